@@ -1,0 +1,78 @@
+#pragma once
+// The process-wide values that every window reads, kept in a few explicit
+// structs with one accessor each so that tests can set and reset them.
+// Values that belong to one window (a calibration's worksheet, CalInfo) are
+// kept by that window, not here.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace tsl::platform { class Database; }
+
+namespace tsl::core {
+
+// The log-on session.
+struct Session {
+    // The user's connection for the whole session (null while off-line).
+    std::shared_ptr<platform::Database> MainConnection;
+    QString LoginDSN;
+    QString LoginUser;
+    QString LoginPassword;
+    QString UserFullName;
+    QString UserLevel;            // "0" to "5"
+    QString UserTaskPermission;   // decimal text of a bit mask
+    QString SegregateOwner;       // the user's segregation code; "ZV" sees all
+    QString DatabaseVersion;
+    QString RequiredFieldColor;
+    QString DefaultFieldColor;
+    bool CanUpdateI4241 = false;
+    QString LogonCancelled = QStringLiteral("False");
+    // System Manager (owner account) log-on, kept only while needed.
+    QString SysMgrID;
+    QString SysMgrPassword;
+};
+Session& session();
+
+// The options row of tsl_Options plus the INI switch pass100.
+struct Options {
+    QString AsFoundField;
+    QString AsLeftField;
+    int CertMethod = 0;
+    bool Pass100 = true;
+    bool EnableApproval = false;
+    bool DisableAsLeft = false;
+    bool Beep = true;
+    bool ForceMfgModel = false;
+    QString SaveFormFields;
+    bool Cancelled = false;
+    bool AutoRenumber = true;
+};
+Options& appOptions();
+
+// Other shared values of the program.
+struct Globals {
+    QString CurrentLanguage = QStringLiteral("English");
+    int LanguageColumn = 0;
+    QString DecimalSymbol = QStringLiteral(".");
+    QString CurrentSQL;
+    QString DlgResult;
+    QString IniFilePath;
+    QString IniDirectory;
+    QString ReportDirectory;
+    double AdjustmentThreshold = 0.70;
+    int FieldTitleSet = 1;
+    QString StepNumberFormat;
+    QString FoundDatasheetID;
+    QString PromptAssetNo;
+    bool PromptMostRecent = false;
+};
+Globals& globals();
+
+// Fields, and rows in chooser results, are joined by these three characters
+// (codes 253, 254 and 255).
+inline QString ListDelimiter() { return QString{QChar(253), QChar(254), QChar(255)}; }
+
+// Back to the values of a fresh start (tests).
+void resetState();
+
+} // namespace tsl::core

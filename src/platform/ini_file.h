@@ -1,0 +1,40 @@
+#pragma once
+// INI files with the semantics of the Windows private-profile functions:
+// sections and keys compared without case, blanks around names and values
+// ignored, a value read up to 254 characters, and a write that changes one
+// line in place and keeps every other byte of the file (comments included).
+#include <QString>
+#include <QStringList>
+
+namespace tsl::platform {
+
+class IniFile {
+public:
+    explicit IniFile(QString path) : path_(std::move(path)) {}
+
+    const QString& path() const { return path_; }
+    bool exists() const;
+
+    // The value of key in section, or def when the file, section or key is
+    // missing. A value wholly inside double or single quotes loses them.
+    // At most maxChars characters are returned (the Windows buffer of 255).
+    QString read(const QString& section, const QString& key, const QString& def = {},
+                 int maxChars = 254) const;
+    // The keys of a section, in file order.
+    QStringList keys(const QString& section) const;
+    QStringList sections() const;
+
+    // Writes key=value into section: the key's line is replaced in place, a
+    // new key goes after the last line of its section, a new section at the
+    // end of the file. The file is created when missing. False when the file
+    // cannot be written.
+    bool write(const QString& section, const QString& key, const QString& value);
+    // Removes one key (the line) or a whole section.
+    bool removeKey(const QString& section, const QString& key);
+    bool removeSection(const QString& section);
+
+private:
+    QString path_;
+};
+
+} // namespace tsl::platform
