@@ -70,7 +70,10 @@ Globals& globals();
 
 // Fields, and rows in chooser results, are joined by these three characters
 // (codes 253, 254 and 255).
-inline QString ListDelimiter() { return QString{QChar(253), QChar(254), QChar(255)}; }
+inline QString ListDelimiter() {
+    const QChar d[3] = {QChar(253), QChar(254), QChar(255)};
+    return QString(d, 3);
+}
 
 // Back to the values of a fresh start (tests).
 void resetState();
