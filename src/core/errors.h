@@ -1,0 +1,61 @@
+#pragma once
+// Error reporting: the modal error window, the error log of failed
+// statements and the box that lists a connection's database errors.
+//
+// A procedure that traps its own failures catches them at its boundary and
+// hands them to ReportError, then returns the result it held:
+//
+//     try { ... } catch (...) { reportCurrentError("General.Asset_Exists"); }
+//
+// None of these texts is translated; they always appear in English.
+#include "platform/db_error.h"
+#include "platform/failure.h"
+
+#include <QString>
+#include <exception>
+
+namespace tsl::core {
+
+// The message nearly every trap passes (spelled as the program always had it).
+inline const QString kOperationalError = QStringLiteral("An operational error occured");
+
+using platform::Failure;
+
+// The number and description of a failure, as the error window shows them.
+struct ErrorInfo {
+    qint32 number = 0;
+    QString description;
+};
+// A platform::Failure gives its own number; any other exception the general
+// number of an invalid call with its text.
+ErrorInfo errorInfo(const std::exception& e);
+// The failure being handled (call only inside a catch block).
+ErrorInfo currentErrorInfo();
+
+// Shows the modal error window frm_ErrMessage: the procedure's name and the
+// failure's number, description and (when above 0) line. The message is
+// never shown. Returns when the window is closed. Without a running
+// QApplication the report goes to the standard error stream instead.
+void ReportError(const QString& procedure, qint32 number, const QString& description,
+                 const QString& message, int line = 0);
+// The same for the failure being handled (call only inside a catch block).
+void reportCurrentError(const QString& procedure, const QString& message = kOperationalError,
+                        int line = 0);
+
+// Appends an entry for the failure `failure` of the statement `sql` to
+// "tsl_ErrorLog.txt" in IniDirectory, with the connection's error list.
+// Lines end with CR LF; the file is Windows-1252 text. Passwords are masked.
+// Throws platform::Failure when the log cannot be written.
+void WriteErrorLog(const QString& sql, const ErrorInfo& failure,
+                   const platform::DbErrorList& errors);
+
+// The information box listing a connection's database errors and the line of
+// the failure being handled; title "DB Errors" when the title is blank.
+void ShowDbErrors(const QString& title, const platform::DbErrorList& errors, int line = 0);
+
+// The text with every password it may carry replaced by asterisks: the
+// session's passwords wherever they stand, and the values of password
+// clauses and connection keys ("PASSWORD 'x'", "IDENTIFIED BY x", "pwd=x").
+QString maskPasswords(const QString& text);
+
+} // namespace tsl::core

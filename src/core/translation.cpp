@@ -1,0 +1,255 @@
+#include "core/translation.h"
+
+#include "core/errors.h"
+#include "core/state.h"
+#include "platform/codepage.h"
+#include "platform/prompter.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QWidget>
+
+namespace tsl::core {
+
+using platform::Failure;
+
+namespace {
+
+QString g_programFolder;
+std::unique_ptr<TranslationTable> g_table;
+
+bool isEnglish() { return globals().CurrentLanguage == QLatin1String("english"); }
+
+// Blanks in the sense of the old string functions: spaces only.
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
+    return s.mid(b, e - b);
+}
+
+// Hourglass while the file loads; restored on every path.
+class WaitCursor {
+public:
+    WaitCursor() {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            active_ = true;
+        }
+        QCoreApplication::processEvents();
+    }
+    ~WaitCursor() {
+        if (active_) QApplication::restoreOverrideCursor();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    bool active_ = false;
+};
+
+} // namespace
+
+// --- The table ---------------------------------------------------------------
+
+void TranslationTable::resize(qsizetype rows) {
+    rows_ = QList<Row>(rows);
+    indexed_ = false;
+}
+
+void TranslationTable::set(qsizetype i, const QString& english, const QString& local) {
+    rows_[i] = Row{english, local};
+    indexed_ = false;
+}
+
+const QString* TranslationTable::find(const QString& english) const {
+    if (!indexed_) {
+        index_.clear();
+        for (qsizetype i = 0; i < rows_.size(); ++i)
+            if (!index_.contains(rows_.at(i).english)) index_.insert(rows_.at(i).english, i);
+        indexed_ = true;
+    }
+    const auto it = index_.constFind(english);
+    return it == index_.constEnd() ? nullptr : &rows_.at(*it).local;
+}
+
+TranslationTable* translationTable() { return g_table.get(); }
+void setTranslationTable(std::unique_ptr<TranslationTable> table) { g_table = std::move(table); }
+void newTranslationTable() { g_table = std::make_unique<TranslationTable>(1); }
+
+// --- Program folder ----------------------------------------------------------
+
+QString ProgramFolder() {
+    if (!g_programFolder.isEmpty()) return g_programFolder;
+    const QString dir = QCoreApplication::applicationDirPath();
+    return dir.isEmpty() ? QDir::currentPath() : dir;
+}
+
+QString programFile(const QString& name) {
+    const QString own = QDir(ProgramFolder()).filePath(name);
+    if (QFileInfo::exists(own) || !g_programFolder.isEmpty()) return own;
+    const QString installed =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/tessaly/") + name);
+    return QFileInfo::exists(installed) ? QDir::cleanPath(installed) : own;
+}
+
+void setProgramFolder(const QString& folder) { g_programFolder = folder; }
+
+// --- Translate ---------------------------------------------------------------
+
+QString Translate(const QString& text) {
+    try {
+        if (isEnglish() || text == QLatin1String("Tessaly") || text == QLatin1String("-")) return text;
+        const TranslationTable* table = translationTable();
+        if (!table) return text;
+        const QString* found = table->find(text);
+        return found ? *found : text;
+    } catch (...) {
+        reportCurrentError(QStringLiteral("Tessaly.General.Translate."),
+                           QStringLiteral("TranslatiOn Error      "));
+        return QString();
+    }
+}
+
+// --- LoadTranslatedNames -----------------------------------------------------
+
+void LoadTranslatedNames() {
+    if (isEnglish()) return;
+    const QString path = programFile(QStringLiteral("tsl_Language.dat"));
+    if (!QFileInfo(path).isFile()) {
+        sMsgBox(QStringLiteral("Cannot locate language file. Continuing in English."), 16,
+                QStringLiteral("Warning"));
+        return;
+    }
+    try {
+        WaitCursor wait;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error: ") + path);
+        // Lines end with CR LF only: a lone LF stays inside its line.
+        const QStringList lines = platform::fromAnsi(file.readAll()).split(QStringLiteral("\r\n"));
+        if (lines.size() > 32768) throw Failure(platform::ErrOverflow, QStringLiteral("Overflow"));
+        if (!g_table) newTranslationTable();
+        TranslationTable& table = *g_table;
+        table.resize(lines.size());
+        const int column = globals().LanguageColumn;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QString& line = lines.at(i);
+            if (line.isEmpty() || line.startsWith(QLatin1String("***"))) continue;
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (column < 0 || column >= fields.size())
+                throw Failure(platform::ErrOutOfRange,
+                              QStringLiteral("Subscript out of range (line %1)").arg(i));
+            QString english = trimBlanks(fields.at(0));
+            english.remove(QLatin1Char('"'));
+            table.set(i, english, fields.at(column));
+        }
+    } catch (...) {
+        reportCurrentError(QStringLiteral("General.LoadTranslatedNames."),
+                           QStringLiteral("Translate file corrupted"));
+    }
+}
+
+// --- TranslateFormToLocal ----------------------------------------------------
+
+namespace {
+
+bool isMenuItem(const QAction* a) {
+    for (const QObject* o : a->associatedObjects())
+        if (qobject_cast<const QMenu*>(o) || qobject_cast<const QMenuBar*>(o)) return true;
+    return false;
+}
+
+template <class W>
+void translateCaption(W* w, const TranslationTable& table) {
+    const QString caption = trimBlanks(w->text());
+    const QString* found = table.find(caption);
+    const QString text = found ? *found : caption;
+    if (text != w->text()) w->setText(text);
+    const QString tip = w->toolTip();
+    if (!tip.isEmpty()) {
+        if (const QString* t = table.find(tip)) w->setToolTip(*t);
+    }
+}
+
+} // namespace
+
+void TranslateFormToLocal(QWidget* window) {
+    // The language fonts: Qt picks glyphs per character, so a language needs
+    // no character set of its own, and controls keep their designed face,
+    // size and weight.
+    if (!window || isEnglish()) return;
+    const TranslationTable* table = translationTable();
+    if (!table) return;
+    try {
+        window->setWindowTitle(Translate(window->windowTitle()));
+        const QList<QObject*> controls = window->findChildren<QObject*>();
+        for (QObject* o : controls) {
+            if (auto* label = qobject_cast<QLabel*>(o)) {
+                translateCaption(label, *table);
+            } else if (auto* frame = qobject_cast<QGroupBox*>(o)) {
+                const QString caption = trimBlanks(frame->title());
+                const QString* found = table->find(caption);
+                frame->setTitle(found ? *found : caption);
+                if (!frame->toolTip().isEmpty()) {
+                    if (const QString* t = table->find(frame->toolTip())) frame->setToolTip(*t);
+                }
+            } else if (auto* button = qobject_cast<QAbstractButton*>(o)) {
+                if (qobject_cast<QTabBar*>(button->parentWidget())) continue;   // scroll arrows
+                translateCaption(button, *table);
+            } else if (auto* action = qobject_cast<QAction*>(o)) {
+                if (!isMenuItem(action)) continue;
+                if (const QString* found = table->find(action->text())) action->setText(*found);
+            } else if (auto* tabs = qobject_cast<QTabBar*>(o)) {
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setTabText(i, Translate(tabs->tabText(i)));
+                    tabs->setTabToolTip(i, Translate(tabs->tabToolTip(i)));
+                }
+            }
+        }
+        QCoreApplication::processEvents();
+    } catch (...) {
+        reportCurrentError(QStringLiteral("General.TranslateFormToLocal."),
+                           QStringLiteral("Unable to translate"));
+    }
+}
+
+// --- sMsgBox -------------------------------------------------------------------
+
+void sMsgBox(const QString& prompt, int buttons, const QString& title) {
+    try {
+        platform::MessageRequest r;
+        r.text = Translate(prompt);
+        r.title = Translate(title);
+        if (r.title.isEmpty()) r.title = QStringLiteral("Tessaly");
+        switch (buttons & 0x70) {
+        case 16: r.icon = platform::MsgIcon::Critical; break;
+        case 32: r.icon = platform::MsgIcon::Question; break;
+        case 48: r.icon = platform::MsgIcon::Exclamation; break;
+        case 64: r.icon = platform::MsgIcon::Information; break;
+        default: r.icon = platform::MsgIcon::None; break;
+        }
+        switch (buttons & 0x7) {
+        case 1: r.buttons = platform::MsgButtons::OKCancel; break;
+        case 2: r.buttons = platform::MsgButtons::AbortRetryIgnore; break;
+        case 3: r.buttons = platform::MsgButtons::YesNoCancel; break;
+        case 4: r.buttons = platform::MsgButtons::YesNo; break;
+        case 5: r.buttons = platform::MsgButtons::RetryCancel; break;
+        default: r.buttons = platform::MsgButtons::OK; break;
+        }
+        r.defaultButton = (buttons >> 8) & 0x3;
+        platform::prompter().message(r);
+    } catch (...) {
+        reportCurrentError(QStringLiteral("Tessaly.General.sMsgBox."));
+    }
+}
+
+} // namespace tsl::core

@@ -1,0 +1,80 @@
+#pragma once
+// Translation of the user interface: the table loaded from the language file
+// "tsl_Language.dat", the lookup of one English text, the translation of a
+// whole window when it loads, and the message box whose texts are translated.
+//
+// The language file is Windows-1252 text, lines ended by CR LF, fields
+// separated by TAB: English, Spanish, Italian, French, German, Portuguese.
+// Line 0 is a header; lines beginning "***" are comments.
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+namespace tsl::core {
+
+// The loaded language file: row i holds line i of the file (the English text
+// and the translation in the column of the current language); the rows of
+// the header, of comments and of empty lines stay empty.
+class TranslationTable {
+public:
+    struct Row {
+        QString english;
+        QString local;
+    };
+    explicit TranslationTable(qsizetype rows = 1) : rows_(rows) {}
+
+    qsizetype size() const { return rows_.size(); }
+    const Row& row(qsizetype i) const { return rows_.at(i); }
+    void resize(qsizetype rows);
+    void set(qsizetype i, const QString& english, const QString& local);
+    // The translation of the first row whose English text equals `english`
+    // exactly (letter case and blanks count); nullptr when none.
+    const QString* find(const QString& english) const;
+
+private:
+    QList<Row> rows_;
+    mutable QHash<QString, qsizetype> index_;   // first row of each English text
+    mutable bool indexed_ = false;
+};
+
+// The folder of the program's own files (the language file, reports, help):
+// the folder of the executable, or the installed data folder next to it
+// ("../share/tessaly") when the file is not there. Tests may point it
+// elsewhere with setProgramFolder (empty restores the default).
+QString ProgramFolder();
+QString programFile(const QString& name);
+void setProgramFolder(const QString& folder);
+
+// The current table; nullptr while no language file has been loaded.
+TranslationTable* translationTable();
+// Replaces the table (the language switch creates a new one of one empty row
+// before it loads the file); nullptr removes it.
+void setTranslationTable(std::unique_ptr<TranslationTable> table);
+// A new table of one empty row, as the language switch makes before loading.
+void newTranslationTable();
+
+// The text in the current language: unchanged in English, for "Tessaly" and
+// "-", without a table, or when the table has no entry for it.
+QString Translate(const QString& text);
+
+// Loads "tsl_Language.dat" from the program's folder into the current table
+// for LanguageColumn. A missing file gives a warning box; a line with too
+// few fields stops the loading with a "Translate file corrupted" report.
+void LoadTranslatedNames();
+
+// Translates the window's caption and the captions and tool tips of its
+// labels, group boxes, buttons, check and option boxes, menu items and tabs
+// into the current language. Does nothing in English or without a table.
+void TranslateFormToLocal(QWidget* window);
+
+// A message box with OK only; prompt and title pass through Translate and an
+// empty title becomes "Tessaly". `buttons` is the old style value: the icon
+// 16 stop, 32 question, 48 exclamation, 64 information, plus the buttons in
+// its low bits; the answer is discarded.
+void sMsgBox(const QString& prompt, int buttons, const QString& title);
+
+} // namespace tsl::core
