@@ -1,5 +1,7 @@
 #include "datasheet/editor.h"
 
+#include "datasheet/messages.h"
+
 namespace tsl::ds {
 
 DatasheetEditor::DatasheetEditor() = default;
@@ -43,7 +45,7 @@ void DatasheetEditor::dsCheckEnabled(bool state) {
 }
 
 void DatasheetEditor::setCaptionFor(const QString& datasheetName) {
-    caption_ = QStringLiteral("Datasheet Designer") + QStringLiteral(" [") + datasheetName.toLower() +
+    caption_ = tr(QStringLiteral("Datasheet Designer")) + QStringLiteral(" [") + datasheetName.toLower() +
                QStringLiteral("]");
     view_->captionChanged(caption_);
 }

@@ -6,6 +6,8 @@
 #include "datasheet/model.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -21,6 +23,40 @@ struct CommandStates {
     bool mnuExportDatasheet = false;   // File menu "Export Datasheet"
     bool operator==(const CommandStates&) const = default;
 };
+
+// What the instruction panel shows after a load.
+struct InstructionPanel {
+    int indicator = 0;          // 0 none, 1 document, 2 file, 3 web (Set_RadioButtons)
+    QString filespec;           // lbl_Filespec caption
+    bool filespecWhite = false; // white background (else button face)
+    QString specTitle;          // lbl_SpecTitle caption (already translated)
+    bool previewEnabled = false; // cmd_ExtPreview
+    bool operator==(const InstructionPanel&) const = default;
+};
+
+// The settings of the row chooser for one query, and what it returns.
+struct ChooserRequest {
+    QString sql;                 // the list query
+    QVariantList params;         // its bound values
+    QString keyColumn;           // the column whose value is returned
+    QStringList hiddenColumns;
+    bool setColumnCaptions = true;
+    bool translateCaptions = true;
+    QString caption;
+    double widthOfScreen = 0.7;  // share of the screen's width and height
+    double heightOfScreen = 0.5;
+    int firstColumnTwips = 0;    // 0: the chooser's own width
+    bool readOnly = false;
+    bool hideFilter = false;
+    bool multiSelect = false;
+};
+struct ChooserResult {
+    QString SelectedKeys;        // the key of the chosen row; empty when cancelled
+    QString SelectedRows;        // every field followed by ListDelimiter()
+};
+// Shows the row chooser modally (the program's frmGrid_Selection; tests
+// script it).
+using RowChooser = std::function<ChooserResult(const ChooserRequest&)>;
 
 // What the procedures ask of the designer window. Every call has a harmless
 // default so that the procedures run without a window (tests, batch use).
@@ -45,8 +81,32 @@ public:
     virtual void captionChanged(const QString& caption) {}
     // Let pending window events run.
     virtual void processEvents() {}
-    // Give the grid the keyboard focus.
+    // Give the grid the keyboard focus (when it is visible).
     virtual void focusGrid() {}
+    // The hourglass (true) or the normal mouse pointer (false).
+    virtual void setBusy(bool busy) {}
+    // The passed-check signal: the Check button green for a moment.
+    virtual void flashCheckButton() {}
+    // How the grid marks its current cell.
+    enum class Marquee { FloatingEditor, HighlightRow, HighlightCell, None };
+    virtual void setMarqueeStyle(Marquee style) {}
+    // Relabel the steps in the designer's numbering format.
+    virtual void renumberRows() {}
+    // A fresh one-row array is being bound to the grid (Init_Grid_Columns).
+    virtual void initGridColumns() {}
+    // The instruction panel after a load.
+    virtual void instructionPanelChanged(const InstructionPanel& panel) {}
+    // Enable the Insert button (cmd_Insert_line).
+    virtual void enableInsertButton() {}
+    // The transducer switch after a load (on: transducer mode).
+    virtual void setTransducerSwitch(bool on) {}
+    // Empty the wizard panels' fields (File New).
+    virtual void clearWizardFields() {}
+    // Enable or disable the grid and the row buttons during a save.
+    virtual void setControlsEnabled(bool enabled) {}
+    // The save signal: the Save button green (saved) or red (failed) for a
+    // moment.
+    virtual void flashSaveButton(bool saved) {}
 };
 
 class DatasheetEditor {
@@ -71,8 +131,6 @@ public:
     bool FormActivated = false;
     // 0 the Save button, 1 the Save menu, 2 Save As.
     int SaveMode = 0;
-    // Whether steps are renumbered automatically before a check.
-    bool AutoRenumber = true;
 
     const CommandStates& commands() const { return commands_; }
     QString caption() const { return caption_; }
@@ -90,13 +148,59 @@ public:
     void ClearAll();
     // Sets the instruction link to none without marking the datasheet changed.
     void Reset_Instructions();
+    // ---- validation
+    // The Check command: renumbering when automatic, the validator of the
+    // mode, the passed signal and the states of the save commands.
+    void ds_Check();
+    // The validators: true when every row passed; on the first fault they show
+    // its message, put the grid cursor on the faulty cell and return false.
+    bool CheckDS();
+    bool CheckTransducerDS();
+    // Silent: every row holds the values its test type needs.
+    bool OK_to_Save();
+
+    // ---- new, open, load
+    // Asks when the datasheet changed ("Really clear datasheet?") and makes a
+    // new one.
+    void ds_New();
+    // File New: ds_New, then the wizard fields are emptied.
+    void Make_NewDS();
+    // Lets the user choose a stored datasheet and loads it.
+    void ds_Open();
+    // Loads the datasheet of Current_Datasheet_ID into the model; the caller
+    // has set the key and made a fresh one-row array. False when it has no
+    // step rows or the load failed.
+    bool LoadDatasheet();
+    // The list query of the Open chooser.
+    static QString openChooserSql(bool enableApproval);
+    // The chooser the Open command uses (unset: nothing is chosen).
+    void setRowChooser(RowChooser chooser) { chooser_ = std::move(chooser); }
+    const InstructionPanel& instructionPanel() const { return panel_; }
+
+    // ---- save
+    // One save in the mode of SaveMode, in one transaction.
+    void ds_Save();
+    // The header row; true when it was written.
+    bool SaveDatasheetInfo();
+    // The step rows; true when there was at least one and every one was written.
+    bool SaveDataSheet();
+    // The save dialog frm_Save_DS: edits the header fields of dsInfo() and
+    // sets dsInfo().SaveCancelled (unset: every save counts as cancelled).
+    void setSaveDialog(std::function<void()> dialog) { saveDialog_ = std::move(dialog); }
+
     // "Datasheet Designer" (translated) + " [" + name in lower case + "]".
     void setCaptionFor(const QString& datasheetName);
 
 private:
     void notifyCommands();
 
+    void showSaveDialog();
+    void setPanel(const InstructionPanel& p);
+
     DesignerView defaultView_;
+    RowChooser chooser_;
+    std::function<void()> saveDialog_;
+    InstructionPanel panel_;
     DesignerView* view_ = &defaultView_;
     CommandStates commands_;
     QString caption_;

@@ -71,6 +71,25 @@ bool typeUsesColumn(int code, int col, bool transducer) {
     }
 }
 
+void StepArray::redim(int rows, int cols) {
+    XArray::redim(rows, cols);
+    for (int r = 0; r < this->rows(); ++r)
+        for (int c = 0; c < this->cols(); ++c) set(r, c, QString(QLatin1String("")));
+}
+
+void StepArray::resize(int rows, int cols) {
+    StepArray n(rows, cols);
+    for (int r = 0; r < std::min(rows, this->rows()); ++r)
+        for (int c = 0; c < std::min(cols, this->cols()); ++c) n.set(r, c, at(r, c));
+    *this = std::move(n);
+}
+
+void StepArray::insertRow(int r) {
+    if (r < 0 || r > rows()) return;
+    XArray::insertRow(r);
+    for (int c = 0; c < cols(); ++c) set(r, c, QString(QLatin1String("")));
+}
+
 void StepArray::makeNew() {
     redim(1, StepColumnCount);
     set(0, Col::TestType, 1);

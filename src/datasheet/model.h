@@ -127,9 +127,20 @@ bool typeUsesColumn(int code, int col, bool transducer);
 
 // The designer's step array: rows by the thirteen columns, counted from 0.
 // Row r is step r and is stored with Row = r.
+//
+// A cell that was never written holds the empty text; only the load puts Null
+// into a cell, where the stored column is null. So the shape-changing calls
+// below fill new cells with the empty text (they hide XArray's, which give
+// Null).
 class StepArray : public platform::XArray {
 public:
     StepArray() = default;
+    StepArray(int rows, int cols) { redim(rows, cols); }
+    void redim(int rows, int cols);
+    void resize(int rows, int cols);
+    void insertRow(int r);
+    // Appends one row of empty cells; returns its index.
+    int appendRow() { insertRow(rows()); return rows() - 1; }
     // The test-type code of a row (-1 when unreadable).
     int testType(int row) const { return testTypeCode(at(row, Col::TestType)); }
     // One row of type 1, every other cell empty: a new datasheet.

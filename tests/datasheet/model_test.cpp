@@ -40,7 +40,11 @@ TEST_F(ModelTest, ClearAllGivesOneTypeOneRowDefaultHeaderAndEmptyCaption) {
     EXPECT_EQ(stepArray().cols(), 13);
     EXPECT_EQ(stepArray().testType(0), BetweenPasses);
     for (int c = 0; c < 13; ++c)
-        if (c != Col::TestType) EXPECT_TRUE(stepArray().isNull(0, c)) << c;
+        if (c != Col::TestType) {
+            // never written: the empty text, not Null
+            EXPECT_FALSE(stepArray().isNull(0, c)) << c;
+            EXPECT_EQ(stepArray().text(0, c), QString()) << c;
+        }
     EXPECT_TRUE(ed.Current_Datasheet_ID.isEmpty());
     EXPECT_TRUE(ed.caption().endsWith(QStringLiteral(" []")));
     EXPECT_FALSE(ed.IsDirty);
@@ -76,6 +80,7 @@ TEST_F(ModelTest, BlankDataSheetLooksOnlyAtRowZeroColumnsOneToTwelve) {
     stepArray().set(0, Col::TestDesc, QStringLiteral("Volts"));
     EXPECT_FALSE(BlankDataSheet());
     stepArray().set(0, Col::TestDesc, QVariant());
+    EXPECT_TRUE(BlankDataSheet()) << "Null reads as the empty text";
     stepArray().set(0, Col::TestType, 2);
     EXPECT_FALSE(BlankDataSheet());
     stepArray().set(0, Col::TestType, QStringLiteral("1"));
@@ -105,7 +110,7 @@ TEST_F(ModelTest, DecimalConversionsFollowTheirColumnRules) {
     EXPECT_EQ(a.text(1, Col::TestValue), "Is it on. Really?");
     EXPECT_EQ(a.text(2, Col::TUR), "1,5");
     EXPECT_EQ(a.text(3, Col::TestValue), "2,5");
-    EXPECT_TRUE(a.isNull(3, Col::LowLimit));
+    EXPECT_EQ(a.text(3, Col::LowLimit), "");
     EXPECT_EQ(a.text(3, Col::Uncertainty), "0,01");
     EXPECT_FALSE(a.isNull(3, Col::HighLimit));
 
@@ -117,7 +122,9 @@ TEST_F(ModelTest, DecimalConversionsFollowTheirColumnRules) {
     EXPECT_EQ(a.text(1, Col::TestValue), "Is it on. Really?");
     EXPECT_EQ(a.text(2, Col::TUR), "1,5") << "non-numeric rows are not turned back";
     EXPECT_EQ(a.text(3, Col::Uncertainty), "0.01");
-    EXPECT_TRUE(a.isNull(3, Col::LowLimit));
+    a.setNull(3, Col::LowLimit);
+    SetDecimalSymbol();
+    EXPECT_TRUE(a.isNull(3, Col::LowLimit)) << "Null stays Null";
 }
 
 TEST_F(ModelTest, DecimalConversionsWithPointChangeNothing) {
