@@ -1,0 +1,261 @@
+// The error window (offscreen, driven with real clicks), the error log file
+// and the database-error box.
+#include "core/errors.h"
+#include "core/frm_ErrMessage.h"
+#include "core/state.h"
+#include "platform/prompter.h"
+#include "qstring_print.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tsl::core;
+using tsl::platform::DbError;
+using tsl::platform::DbErrorList;
+using tsl::platform::MsgIcon;
+using tsl::platform::ScriptedPrompter;
+
+namespace {
+
+struct Shown {
+    QString title, heading1, heading2, message, details, close;
+    bool visibleWhileShown = false;
+    bool closedByButton = false;
+    bool cursorRestored = false;
+    QStringList allTexts;
+};
+
+// Shows the loaded window offscreen, reads it, then closes it with a real
+// click on its button.
+ScriptedPrompter::DialogDriver readAndClose(Shown& s) {
+    return [&s](QDialog& d) {
+        auto& w = dynamic_cast<frm_ErrMessage&>(d);
+        w.show();
+        s.visibleWhileShown = w.isVisible();
+        s.cursorRestored = QApplication::overrideCursor() == nullptr;
+        s.title = w.windowTitle();
+        s.heading1 = w.Label1->text();
+        s.heading2 = w.Label2->text();
+        s.message = w.lblMsg->text();
+        s.details = w.lblDetailedMsg->text();
+        s.close = w.cmdClose->text();
+        for (QLabel* l : w.findChildren<QLabel*>()) s.allTexts << l->text();
+        QTest::mouseClick(w.cmdClose, Qt::LeftButton);
+        s.closedByButton = !w.isVisible() && w.result() == QDialog::Accepted;
+        return w.result();
+    };
+}
+
+class ErrorsTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetState(); }
+    void TearDown() override { resetState(); }
+};
+
+} // namespace
+
+TEST_F(ErrorsTest, ErrorWindowShowsProcedureNumberDescriptionAndLine) {
+    ScriptedPrompter p;
+    Shown s;
+    p.onDialog(readAndClose(s));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ReportError("Tessaly.frm_Editor.ds_Save", -193, "Table 'tsl_Options' not found",
+                "Unable to save the datasheet", 12);
+    EXPECT_TRUE(p.exhausted());
+    EXPECT_TRUE(s.visibleWhileShown);
+    EXPECT_TRUE(s.cursorRestored);
+    EXPECT_EQ(s.title, "Error...");
+    EXPECT_EQ(s.heading1, "Warning...");
+    EXPECT_EQ(s.heading2, "Error Information");
+    EXPECT_EQ(s.close, "&Close");
+    EXPECT_EQ(s.message, "An error has occured in module:\nTessaly.frm_Editor.ds_Save");
+    EXPECT_EQ(s.details,
+              "Err number: -193\nDescription: Table 'tsl_Options' not found\nLine: 12");
+    for (const QString& t : s.allTexts) EXPECT_FALSE(t.contains("Unable to save")) << t.toStdString();
+    EXPECT_TRUE(s.closedByButton);
+}
+
+TEST_F(ErrorsTest, ErrorWindowWithoutLineHasTwoDetailLines) {
+    const struct {
+        int line;
+        const char* description;
+        const char* details;
+    } cases[] = {
+        {0, "Type mismatch", "Err number: 13\nDescription: Type mismatch"},
+        {-4, "Type mismatch", "Err number: 13\nDescription: Type mismatch"},
+        {0, "", "Err number: 13\nDescription: "},
+        {1, "x", "Err number: 13\nDescription: x\nLine: 1"},
+    };
+    for (const auto& c : cases) {
+        ScriptedPrompter p;
+        Shown s;
+        p.onDialog(readAndClose(s));
+        ReportError("General.Asset_Exists", 13, c.description, kOperationalError, c.line);
+        EXPECT_EQ(s.details, QString(c.details)) << c.line;
+        EXPECT_EQ(s.message, "An error has occured in module:\nGeneral.Asset_Exists");
+    }
+}
+
+TEST_F(ErrorsTest, EachReportLoadsAFreshWindow) {
+    ScriptedPrompter p;
+    Shown first, second;
+    const frm_ErrMessage* windows[2] = {nullptr, nullptr};
+    p.onDialog([&](QDialog& d) {
+        windows[0] = &dynamic_cast<frm_ErrMessage&>(d);
+        return readAndClose(first)(d);
+    });
+    p.onDialog([&](QDialog& d) { return readAndClose(second)(d); });
+    ReportError("A.One", 1, "first", kOperationalError, 7);
+    ReportError("B.Two", 2, "second", kOperationalError, 0);
+    EXPECT_EQ(first.details, "Err number: 1\nDescription: first\nLine: 7");
+    EXPECT_EQ(second.message, "An error has occured in module:\nB.Two");
+    EXPECT_EQ(second.details, "Err number: 2\nDescription: second");
+}
+
+TEST_F(ErrorsTest, ErrorWindowIsFixedSizeWithoutMinimiseOrMaximise) {
+    frm_ErrMessage w;
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w.Label1->font().bold());
+    EXPECT_TRUE(w.Label2->font().bold());
+    EXPECT_FALSE(w.imgAlert->pixmap().isNull());
+}
+
+TEST_F(ErrorsTest, TrappedFailuresGiveTheirNumberAndText) {
+    ScriptedPrompter p;
+    Shown a, b;
+    p.onDialog(readAndClose(a));
+    p.onDialog(readAndClose(b));
+    try {
+        throw Failure(tsl::platform::ErrTypeMismatch, "Type mismatch");
+    } catch (...) {
+        reportCurrentError("General.True_Value");
+    }
+    try {
+        throw std::runtime_error("disk full");
+    } catch (...) {
+        reportCurrentError("General.Other", kOperationalError, 3);
+    }
+    EXPECT_EQ(a.details, "Err number: 13\nDescription: Type mismatch");
+    EXPECT_EQ(b.details, "Err number: 5\nDescription: disk full\nLine: 3");
+}
+
+// --- Error log ---------------------------------------------------------------
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+} // namespace
+
+TEST_F(ErrorsTest, ErrorLogEntriesHaveTheExactLayoutAndAppend) {
+    QTemporaryDir dir;
+    globals().IniDirectory = dir.path();
+    session().DatabaseVersion = "7.1";
+    session().LoginUser = "tech";
+    const QString sql = "Select * from zv.tsl_DatasheetMgr\r\nwhere Datasheet_ID = ?";
+    WriteErrorLog(sql, {-193, "Table not found"},
+                  DbErrorList{DbError{-193, "42S02", "Table 'x' not found", "QSQLITE"},
+                              DbError{100, "", "Second", "QSQLITE"}});
+    WriteErrorLog("commit;", {13, "Type mismatch"}, {});
+
+    const QByteArray bytes = readAll(dir.filePath("tsl_ErrorLog.txt"));
+    // Every line ends with CR LF.
+    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+    QString text = QString::fromLatin1(bytes);
+    const QRegularExpression time("Time:[^\r\n]+\r\n");
+    EXPECT_EQ(text.count(time), 2);
+    text.replace(time, "Time:T\r\n");
+    const QString stars(39, '*');
+    const QString expected =
+        "\r\n\r\n" + stars + "\r\n"
+        "Error Number: -193\r\n"
+        "Error Description: Table not found\r\n"
+        "TSL Version: 1.0 Build: 0\r\n\r\n\r\n"
+        "Quorvin version: 7.1\r\n"
+        "Time:T\r\n"
+        "User : tech\r\n" +
+        stars + "\r\n"
+        "\r\n"
+        "Select * from zv.tsl_DatasheetMgr\r\nwhere Datasheet_ID = ?\r\n"
+        "\r\n\r\n"
+        "Database Error 193\tTable 'x' not found\r\n"
+        "Database Error 100\tSecond\r\n"
+        "\r\n\r\n\r\n"
+        // the second entry: no database errors, ends after the statement
+        "\r\n\r\n" + stars + "\r\n"
+        "Error Number: 13\r\n"
+        "Error Description: Type mismatch\r\n"
+        "TSL Version: 1.0 Build: 0\r\n\r\n\r\n"
+        "Quorvin version: 7.1\r\n"
+        "Time:T\r\n"
+        "User : tech\r\n" +
+        stars + "\r\n"
+        "\r\n"
+        "commit;\r\n"
+        "\r\n\r\n";
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(ErrorsTest, ErrorLogNeverHoldsAPassword) {
+    QTemporaryDir dir;
+    globals().IniDirectory = dir.path();
+    session().LoginPassword = "s3cret!";
+    session().SysMgrPassword = "ownerPw";
+    WriteErrorLog("CREATE ROLE bob LOGIN PASSWORD 'hunter2';\r\n"
+                  "GRANT CONNECT TO amy IDENTIFIED BY tiger;\r\n"
+                  "-- DSN=demo;UID=zv;PWD=opensesame;\r\n"
+                  "host=127.0.0.1 user=zv password=pgpass\r\n"
+                  "select 's3cret!' , 'ownerPw'",
+                  {-1, "password authentication failed for s3cret!"},
+                  DbErrorList{DbError{-1, "", "bad password=pgpass", "QPSQL"}});
+    const QString text = QString::fromLatin1(readAll(dir.filePath("tsl_ErrorLog.txt")));
+    for (const char* secret : {"hunter2", "tiger", "opensesame", "pgpass", "s3cret!", "ownerPw"})
+        EXPECT_FALSE(text.contains(secret)) << secret;
+    EXPECT_TRUE(text.contains("CREATE ROLE bob LOGIN PASSWORD ********"));
+    EXPECT_TRUE(text.contains("IDENTIFIED BY ********"));
+}
+
+TEST_F(ErrorsTest, ErrorLogIsWrittenInTheAnsiCodePage) {
+    QTemporaryDir dir;
+    globals().IniDirectory = dir.path();
+    session().LoginUser = QString::fromUtf8("José");
+    WriteErrorLog(QString::fromUtf8("select 'µ'"), {1, "x"}, {});
+    const QByteArray bytes = readAll(dir.filePath("tsl_ErrorLog.txt"));
+    EXPECT_TRUE(bytes.contains("User : Jos\xE9\r\n"));
+    EXPECT_TRUE(bytes.contains("select '\xB5'\r\n"));
+}
+
+TEST_F(ErrorsTest, ErrorLogThatCannotBeWrittenFailsToTheCaller) {
+    QTemporaryDir dir;
+    globals().IniDirectory = dir.filePath("missing/folder");
+    EXPECT_THROW(WriteErrorLog("select 1", {1, "x"}, {}), Failure);
+}
+
+// --- Database error box ----------------------------------------------------
+
+TEST_F(ErrorsTest, DatabaseErrorBoxListsEveryError) {
+    ScriptedPrompter p;
+    ShowDbErrors("   ", DbErrorList{DbError{-193, "", "Table not found", "QSQLITE"},
+                                    DbError{7, "", "Second", "QSQLITE"}});
+    ShowDbErrors("", {});
+    ShowDbErrors("Saving", {}, 4);
+    ASSERT_EQ(p.messages.size(), 3u);
+    EXPECT_EQ(p.messages[0].title, "DB Errors");
+    EXPECT_EQ(p.messages[0].text, "Error 193\tTable not found\nError 7\tSecond\n\nLine: 0");
+    EXPECT_EQ(p.messages[0].icon, MsgIcon::Information);
+    EXPECT_EQ(p.messages[1].text, "\nLine: 0");
+    EXPECT_EQ(p.messages[2].title, "Saving");
+    EXPECT_EQ(p.messages[2].text, "\nLine: 4");
+}

@@ -1,0 +1,339 @@
+// The language file loader on small fixtures with awkward lines, the lookup,
+// the translation of a whole window and the translated message box.
+#include "core/frm_ErrMessage.h"
+#include "core/state.h"
+#include "core/translation.h"
+#include "platform/codepage.h"
+#include "platform/prompter.h"
+#include "qstring_print.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringDecoder>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace tsl::core;
+using tsl::platform::MsgIcon;
+using tsl::platform::ScriptedPrompter;
+
+namespace {
+
+QString fixture(const char* name) { return QStringLiteral(TESSALY_TEST_DATA "/core/") + name; }
+
+class TranslationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetState();
+        setTranslationTable(nullptr);
+        ASSERT_TRUE(dir.isValid());
+        setProgramFolder(dir.path());
+    }
+    void TearDown() override {
+        setProgramFolder(QString());
+        setTranslationTable(nullptr);
+        resetState();
+    }
+    // Installs a fixture as the program's language file.
+    void install(const char* name) {
+        QFile::remove(dir.filePath("tsl_Language.dat"));
+        ASSERT_TRUE(QFile::copy(fixture(name), dir.filePath("tsl_Language.dat")));
+    }
+    // What the language switch does: a new table, then the loading.
+    void switchTo(const QString& language, int column) {
+        globals().CurrentLanguage = language;
+        globals().LanguageColumn = column;
+        newTranslationTable();
+        LoadTranslatedNames();
+    }
+    // Records the procedure and message of every error window shown.
+    void expectReports(ScriptedPrompter& p, QStringList& procedures, int n) {
+        for (int i = 0; i < n; ++i)
+            p.onDialog([&procedures](QDialog& d) {
+                procedures << dynamic_cast<frm_ErrMessage&>(d).lblMsg->text().section('\n', 1);
+                return 0;
+            });
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(TranslationTest, LoaderFollowsTheRulesOfTheFile) {
+    install("language_awkward.dat");
+    ScriptedPrompter p;
+    p.strict = true;
+    bool unscripted = false;
+    p.onUnscripted = [&](const QString&) { unscripted = true; };
+    switchTo("french", 3);
+    EXPECT_FALSE(unscripted);   // no report, no message
+
+    const TranslationTable* table = translationTable();
+    ASSERT_NE(table, nullptr);
+    // Row i holds line i: header, comment and empty line stay empty.
+    EXPECT_EQ(table->row(0).english, "");
+    EXPECT_EQ(table->row(1).english, "");
+    EXPECT_EQ(table->row(2).english, "");
+    EXPECT_EQ(table->row(3).english, "Close");
+
+    const struct {
+        QString english;
+        QString french;
+    } cases[] = {
+        {"Close", "Fermer"},                          // the line nearer the top wins
+        {"Open", "\"Ouvrir\""},                       // quotes leave the English, stay in the translation
+        {"Save", " Enregistrer "},                    // English trimmed, translation kept as it is
+        {"  Save  ", "  Save  "},                     // the lookup does not trim
+        {"close", "close"},                           // letter case counts
+        {"Close ", "Close "},                         // so does a trailing blank
+        {"Line one\nstill line one", "Ligne un\nencore"},   // a lone LF does not end a line
+        {"Tessaly", "Tessaly"},                       // never translated
+        {"-", "-"},
+        {"Not in the file", "Not in the file"},
+        {QString::fromUtf8("Notice"), QString::fromUtf8("Avis")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Translate(c.english), c.french) << c.english.toStdString();
+}
+
+TEST_F(TranslationTest, LoaderReadsTheAnsiCodePage) {
+    install("language_awkward.dat");
+    switchTo("deutsch", 4);
+    EXPECT_EQ(Translate("Close"), QString::fromUtf8("Schließen"));
+    EXPECT_EQ(Translate("&Open"), QString::fromUtf8("&Öffnen"));
+    switchTo("portuguese", 5);
+    EXPECT_EQ(Translate("Options"), QString::fromUtf8("Opções"));
+}
+
+TEST_F(TranslationTest, EnglishTranslatesNothing) {
+    install("language_awkward.dat");
+    switchTo("french", 3);
+    globals().CurrentLanguage = "english";
+    EXPECT_EQ(Translate("Close"), "Close");
+    // Loading in English does nothing at all.
+    newTranslationTable();
+    LoadTranslatedNames();
+    EXPECT_EQ(translationTable()->size(), 1);
+}
+
+TEST_F(TranslationTest, ShortLineStopsTheLoadingWithAReport) {
+    install("language_short_line.dat");
+    const struct {
+        const char* language;
+        int column;
+        const char* save;   // line 2 has three fields
+        const char* open;   // line 4 lies below the line of blanks
+    } cases[] = {
+        {"french", 3, "Save", "Open"},      // stops at line 2
+        {"italiano", 2, "Salva", "Open"},   // stops at the line of blanks (one field)
+    };
+    for (const auto& c : cases) {
+        ScriptedPrompter p;
+        QStringList reports;
+        QStringList messages;
+        p.onDialog([&](QDialog& d) {
+            auto& w = dynamic_cast<frm_ErrMessage&>(d);
+            reports << w.lblMsg->text().section('\n', 1);
+            messages << w.lblDetailedMsg->text();
+            return 0;
+        });
+        switchTo(c.language, c.column);
+        EXPECT_EQ(reports, QStringList{"General.LoadTranslatedNames."}) << c.language;
+        EXPECT_EQ(Translate("Save"), c.save) << c.language;
+        EXPECT_EQ(Translate("Open"), c.open) << c.language;
+        EXPECT_NE(Translate("Close"), "Close") << c.language;   // lines above are translated
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(TranslationTest, MissingFileWarnsAndKeepsEnglish) {
+    ScriptedPrompter p;
+    switchTo("french", 3);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, "Cannot locate language file. Continuing in English.");
+    EXPECT_EQ(p.messages[0].title, "Warning");
+    EXPECT_EQ(p.messages[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(p.dialogTitles.isEmpty());   // no error report
+    EXPECT_EQ(Translate("Close"), "Close");
+}
+
+TEST_F(TranslationTest, WithoutATableEveryTextStaysEnglish) {
+    globals().CurrentLanguage = "french";
+    EXPECT_EQ(Translate("Close"), "Close");
+}
+
+TEST_F(TranslationTest, FileOfMoreThan32768LinesLoadsNothing) {
+    QFile f(dir.filePath("tsl_Language.dat"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("English\tes\tit\tfr\tde\tpt\r\n");
+    for (int i = 0; i < 32768; ++i) f.write("Close\tes\tit\tFermer\tde\tpt\r\n");
+    f.close();
+    ScriptedPrompter p;
+    QStringList reports;
+    expectReports(p, reports, 1);
+    switchTo("french", 3);
+    EXPECT_EQ(reports, QStringList{"General.LoadTranslatedNames."});
+    EXPECT_EQ(translationTable()->size(), 1);
+    EXPECT_EQ(Translate("Close"), "Close");
+}
+
+// --- Windows ---------------------------------------------------------------
+
+namespace {
+
+struct SampleWindow {
+    QDialog window;
+    QLabel* save = new QLabel("Save ", &window);
+    QLabel* unknown = new QLabel(" Unknown ", &window);
+    QLabel* picture = new QLabel(&window);
+    QPushButton* close = new QPushButton("Close", &window);
+    QGroupBox* frame = new QGroupBox("Frame", &window);
+    QCheckBox* check = new QCheckBox("Check me", frame);
+    QRadioButton* choice = new QRadioButton("Choice", frame);
+    QLineEdit* edit = new QLineEdit("Close", &window);
+    QMenuBar* menuBar = new QMenuBar(&window);
+    QMenu* file = menuBar->addMenu("File");
+    QAction* open = file->addAction("&Open");
+    QAction* separator = file->addSeparator();
+    QAction* dash = file->addAction("-");
+    QAction* notFound = file->addAction("Options ");
+    QTabWidget* tabs = new QTabWidget(&window);
+
+    SampleWindow() {
+        window.setWindowTitle("Options");
+        close->setToolTip("Tool tip text");
+        save->setToolTip("Not in the file");
+        QPixmap pm(8, 8);
+        pm.fill(Qt::red);
+        picture->setPixmap(pm);
+        tabs->addTab(new QWidget, "Tab one");
+        tabs->setTabToolTip(0, "Tab one");
+        tabs->addTab(new QWidget, "Tessaly");
+        QFont big = save->font();
+        big.setPointSize(24);
+        big.setBold(true);
+        save->setFont(big);
+    }
+};
+
+} // namespace
+
+TEST_F(TranslationTest, WindowIsTranslatedControlByControl) {
+    install("language_awkward.dat");
+    switchTo("french", 3);
+    SampleWindow w;
+    const QFont font = w.save->font();
+    TranslateFormToLocal(&w.window);
+
+    EXPECT_EQ(w.window.windowTitle(), "Options FR");
+    EXPECT_EQ(w.save->text(), " Enregistrer ");       // caption trimmed before the lookup
+    EXPECT_EQ(w.save->toolTip(), "Not in the file");   // tool tip not found: unchanged
+    EXPECT_EQ(w.unknown->text(), "Unknown");          // not found: loses its blanks
+    EXPECT_FALSE(w.picture->pixmap().isNull());       // a picture stays a picture
+    EXPECT_EQ(w.close->text(), "Fermer");
+    EXPECT_EQ(w.close->toolTip(), "Info-bulle");
+    EXPECT_EQ(w.frame->title(), "Cadre");
+    EXPECT_EQ(w.check->text(), "Cochez");
+    EXPECT_EQ(w.choice->text(), "Choix");
+    EXPECT_EQ(w.edit->text(), "Close");               // not a caption
+    EXPECT_EQ(w.file->title(), "Fichier");
+    EXPECT_EQ(w.open->text(), "&Ouvrir");
+    EXPECT_EQ(w.dash->text(), "Tiret");               // menu captions have no exceptions
+    EXPECT_TRUE(w.separator->isSeparator());
+    EXPECT_EQ(w.notFound->text(), "Options ");        // menu captions are looked up untrimmed
+    EXPECT_EQ(w.tabs->tabText(0), "Onglet un");
+    EXPECT_EQ(w.tabs->tabToolTip(0), "Onglet un");
+    EXPECT_EQ(w.tabs->tabText(1), "Tessaly");
+    // Controls keep their designed face, size and weight.
+    EXPECT_EQ(w.save->font(), font);
+}
+
+TEST_F(TranslationTest, WindowStaysAsDesignedInEnglishOrWithoutTable) {
+    install("language_awkward.dat");
+    for (bool english : {true, false}) {
+        if (english) {
+            switchTo("french", 3);
+            globals().CurrentLanguage = "english";
+        } else {
+            setTranslationTable(nullptr);
+            globals().CurrentLanguage = "french";
+        }
+        SampleWindow w;
+        TranslateFormToLocal(&w.window);
+        EXPECT_EQ(w.window.windowTitle(), "Options");
+        EXPECT_EQ(w.save->text(), "Save ");
+        EXPECT_EQ(w.unknown->text(), " Unknown ");
+        EXPECT_EQ(w.file->title(), "File");
+        EXPECT_EQ(w.tabs->tabText(0), "Tab one");
+    }
+}
+
+TEST_F(TranslationTest, MessageBoxTranslatesPromptAndTitle) {
+    install("language_awkward.dat");
+    switchTo("french", 3);
+    ScriptedPrompter p;
+    sMsgBox("Please enter a value.", 48, "Notice");
+    sMsgBox("Close", 0, "");
+    sMsgBox("Close", 64, "Blank title");   // translates to an empty title
+    sMsgBox("Close", 16, "Tessaly");
+    ASSERT_EQ(p.messages.size(), 4u);
+    EXPECT_EQ(p.messages[0].text, "Veuillez saisir une valeur.");
+    EXPECT_EQ(p.messages[0].title, "Avis");
+    EXPECT_EQ(p.messages[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(p.messages[0].buttons, tsl::platform::MsgButtons::OK);
+    EXPECT_EQ(p.messages[1].title, "Tessaly");
+    EXPECT_EQ(p.messages[1].icon, MsgIcon::None);
+    EXPECT_EQ(p.messages[2].title, "Tessaly");
+    EXPECT_EQ(p.messages[2].icon, MsgIcon::Information);
+    EXPECT_EQ(p.messages[3].title, "Tessaly");
+    EXPECT_EQ(p.messages[3].icon, MsgIcon::Critical);
+}
+
+// The installed language file: every line other helpers append must keep
+// the file's form, or the loading stops at it for some language.
+TEST_F(TranslationTest, InstalledLanguageFileIsWellFormed) {
+    setProgramFolder(QString());
+    const QString path = programFile("tsl_Language.dat");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray bytes = f.readAll();
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].endsWith('\r')) << "line " << i << " does not end with CR LF";
+    const QStringList text = tsl::platform::fromAnsi(bytes).split("\r\n");
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QString& line = text[i];
+        if (line.isEmpty() || line.startsWith("***")) continue;
+        EXPECT_GE(line.split('\t').size(), 6) << "line " << i << ": " << line.toStdString();
+        // Non-ASCII bytes that decode as UTF-8 were written in the wrong code page.
+        const QByteArray raw = tsl::platform::toAnsi(line);
+        bool ascii = true;
+        for (char c : raw) ascii = ascii && uchar(c) < 128;
+        if (!ascii) {
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            (void)QString(utf8(raw));
+            EXPECT_TRUE(utf8.hasError()) << "line " << i << " is UTF-8, not Windows-1252";
+        }
+    }
+    // Each language loads the whole file without a report.
+    for (const auto& [language, column] : {std::pair{"español", 1}, {"italiano", 2}, {"french", 3},
+                                           {"deutsch", 4}, {"portuguese", 5}}) {
+        setProgramFolder(QFileInfo(path).absolutePath());
+        ScriptedPrompter p;
+        switchTo(QString::fromUtf8(language), column);
+        EXPECT_TRUE(p.dialogTitles.isEmpty()) << language;
+        EXPECT_TRUE(p.messages.empty()) << language;
+        EXPECT_NE(Translate("Error Information"), "Error Information") << language;
+    }
+}
