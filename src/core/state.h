@@ -51,7 +51,7 @@ Options& appOptions();
 
 // Other shared values of the program.
 struct Globals {
-    QString CurrentLanguage = QStringLiteral("English");
+    QString CurrentLanguage = QStringLiteral("english");   // always lower case
     int LanguageColumn = 0;
     QString DecimalSymbol = QStringLiteral(".");
     QString CurrentSQL;
