@@ -1,0 +1,274 @@
+#pragma once
+// The database layer: one connection to the shared asset-management database,
+// on either engine (an embedded SQLite file or a PostgreSQL server), reached
+// through a data source of the standard ODBC data-source files.
+//
+//   auto db = Database::open("Lab", user, password);   // throws DbException
+//   db->exec("UPDATE zv.inventory SET I4241 = ? WHERE mtag = ?", {id, mtag});
+//   auto n = db->scalar("SELECT count(*) FROM " + db->dialect().assetView(seg, "inventory"));
+//   {
+//       auto tx = db->begin();        // BEGIN IMMEDIATE on SQLite
+//       db->exec(...); db->exec(...);
+//       tx.commit();                  // throws when the commit fails
+//   }                                 // not committed: rolled back
+//
+// Every value is a bound parameter ('?' placeholders on both engines). Names
+// that come from data (field numbers, segregation codes) pass checkedName()
+// before they enter SQL text. One statement per execution.
+#include "platform/db_error.h"
+#include "platform/rowset.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tsl::platform {
+
+enum class Engine { SQLite, PostgreSQL };
+QString engineName(Engine e);   // "SQLite", "PostgreSQL"
+
+// ---------------------------------------------------------------------------
+// Data sources
+
+// One data source as the ODBC data-source files define it.
+struct DataSource {
+    QString name;          // the section name
+    Engine engine = Engine::SQLite;
+    QString driver;        // the Driver value as written
+    QString database;      // SQLite: the file; PostgreSQL: the database name
+    QString host;          // Servername, Server or Host
+    int port = 0;          // 0: the engine's default
+    QString sslMode;       // PostgreSQL SSLmode, empty for the default
+};
+
+// The data-source files searched, in order: $ODBCINI (else ~/.odbc.ini), then
+// $ODBCSYSINI/odbc.ini (else /etc/odbc.ini).
+QStringList dataSourceFiles();
+
+// The data source of that name (section names compared without case), or
+// nullopt when no file defines it. Throws DbException(Other) when it is
+// defined with a driver that is neither SQLite nor PostgreSQL.
+std::optional<DataSource> findDataSource(const QString& name);
+
+// Writes (or replaces) the data source's section in an ODBC data-source file,
+// keeping the rest of the file. False when the file cannot be written.
+bool writeDataSource(const QString& iniPath, const DataSource& ds);
+
+// A libpq key=value connection text split into its items (single-quoted values
+// and backslash escapes as libpq reads them). Throws DbException(Other) on a
+// malformed text.
+struct ConnInfo {
+    DataSource server;     // engine PostgreSQL, host, port, database (dbname), sslMode
+    QString user;
+    QString password;
+};
+ConnInfo parseConnInfo(const QString& conninfo);
+
+// ---------------------------------------------------------------------------
+// Errors
+
+class DbException : public std::exception {
+public:
+    enum class Kind {
+        Unreachable,   // undefined data source, missing or unreadable file, server not answering
+        Refused,       // user or password refused
+        Other          // anything else: see errors()
+    };
+    DbException(Kind kind, QString message, DbErrorList errors = {}, QString sql = {});
+
+    Kind kind() const { return kind_; }
+    const QString& message() const { return message_; }
+    // The engine's errors (number, state and text per error); never empty.
+    const DbErrorList& errors() const { return errors_; }
+    // The statement that failed (empty for a connection failure).
+    const QString& sql() const { return sql_; }
+    const char* what() const noexcept override { return what_.c_str(); }
+
+private:
+    Kind kind_;
+    QString message_;
+    DbErrorList errors_;
+    QString sql_;
+    std::string what_;
+};
+
+// ---------------------------------------------------------------------------
+// Names from data
+
+enum class NameKind {
+    Identifier,    // a plain SQL name: letter or '_', then letters, digits, '_' (at most 63)
+    FieldNumber,   // a field of the asset product: one letter and 3 to 5 digits ("C2301", "I4241")
+    Segregation    // a segregation code: a letter, then letters, digits or '_' (at most 30)
+};
+// The name when it matches its strict pattern; throws DbException(Other)
+// otherwise. Use it for every name that comes from data before it enters SQL.
+QString checkedName(const QString& name, NameKind kind = NameKind::Identifier);
+bool isValidName(const QString& name, NameKind kind = NameKind::Identifier);
+
+// ---------------------------------------------------------------------------
+// The engine's dialect: everything in SQL text that differs between engines.
+
+class Dialect {
+public:
+    explicit Dialect(Engine e) : engine_(e) {}
+    Engine engine() const { return engine_; }
+
+    // The full name of an asset view of a segregation (view is one of
+    // "inventory", "calibration", "standards", "customers"; any case):
+    //   PostgreSQL: east.inventory; SQLite: temp.seg_inventory (the TEMP views
+    //   made at log-on for the logged-on user's code); code ZV: zv.inventory.
+    // The code is checked (NameKind::Segregation).
+    QString assetView(const QString& segregationCode, const QString& view) const;
+    // The owner-qualified name of a table of the owner zv: zv.<name>.
+    QString table(const QString& name) const;
+
+    // A quoted identifier, as the program writes Row, Interval, "Version Date":
+    // PostgreSQL folds it to lower case (names are created in lower case there).
+    QString quoteIdent(const QString& name) const;
+
+    // Types for DDL.
+    QString varcharType(int n) const;      // varchar(n)
+    QString textType() const;              // long text
+    QString bitType() const;               // smallint
+    QString timestampType() const;         // timestamp / text
+    QString ciTextType(int n = 0) const;   // case-insensitive text: varchar(n) COLLATE NOCASE / citext
+    QString integerType() const;
+    QString doubleType() const;
+    QString autoKeyType() const;           // an integer key the engine numbers itself
+
+    // The engine's current local time as an SQL expression.
+    QString currentTimestamp() const;
+    // A statement that returns the names of the columns of a table of the owner
+    // zv in their order; bind the table name (any case) as its one parameter.
+    QString columnsQuery() const;
+    // A statement that returns one row when a table or view of the owner zv
+    // exists; bind the name as its one parameter.
+    QString tableExistsQuery() const;
+    // A statement that returns one row when a function of the owner zv exists
+    // (PostgreSQL only; on SQLite the asset product's procedures are C++).
+    QString functionExistsQuery() const;
+    // UPDATE ... SET ... WHERE ... RETURNING ...: one atomic statement for a
+    // counter on both engines.
+    QString updateReturning(const QString& table, const QString& assignments, const QString& where,
+                            const QString& returning) const;
+    // A literal for a boolean-like bit column.
+    QString bitLiteral(bool v) const { return v ? QStringLiteral("1") : QStringLiteral("0"); }
+
+private:
+    Engine engine_;
+};
+
+// ---------------------------------------------------------------------------
+// The connection
+
+class Transaction;
+
+class Database : public std::enable_shared_from_this<Database> {
+public:
+    // Opens a connection through a data source with a user and password.
+    // The two are handed to the engine as separate values, never written into
+    // a connection text. On SQLite the password is checked against the
+    // accounts of the stand-in database, where a server would check it.
+    // Throws DbException: Unreachable (no such data source, missing or
+    // unreadable file, server not answering), Refused (user or password), Other.
+    static std::shared_ptr<Database> open(const QString& dsn, const QString& user, const QString& password);
+    static std::shared_ptr<Database> open(const DataSource& ds, const QString& user, const QString& password);
+    // A SQLite file without the account check, as the user named: for the
+    // tool that creates the file (create: make it when missing) and tests.
+    static std::shared_ptr<Database> openSqliteFile(const QString& path, bool create,
+                                                    const QString& asUser = QStringLiteral("zv"));
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    Engine engine() const { return dialect_.engine(); }
+    const Dialect& dialect() const { return dialect_; }
+    // The user as logged on (lower case on PostgreSQL, as its roles are).
+    const QString& user() const { return user_; }
+    const DataSource& dataSource() const { return ds_; }
+    // The underlying Qt connection (for models that need one).
+    QSqlDatabase qt() const { return db_; }
+
+    // Runs one statement with bound values ('?' placeholders). Throws
+    // DbException(Other) with the engine's errors and the statement. A text
+    // with more than one statement is refused.
+    QSqlQuery exec(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row, or a null QVariant when no row.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // The whole result in memory (a disconnected set).
+    RowSet select(const QString& sql, const QVariantList& params = {});
+
+    // Catalog helpers on the owner zv.
+    bool tableExists(const QString& name);
+    QStringList columns(const QString& table);
+
+    // Starts a transaction (SQLite: BEGIN IMMEDIATE, waiting up to the busy
+    // timeout for other writers). Nested calls make savepoints. A statement
+    // that fails inside a transaction spoils it on both engines: its commit
+    // then throws and rolls back.
+    [[nodiscard]] Transaction begin();
+    bool inTransaction() const { return !levels_.empty(); }
+
+    // Test seam: the n-th statement run through exec() from now on (1 = the
+    // next one) fails as if the engine had refused it. 0 turns it off.
+    void failAtStatement(int n);
+    // Statements run through exec() so far.
+    int statementCount() const { return statementCount_; }
+
+    // SQLite: how long a statement waits for another program's lock.
+    static constexpr int BusyTimeoutMs = 10000;
+
+private:
+    friend class Transaction;
+    Database(Engine e, DataSource ds, QString user);
+    void openSqlite(const QString& password, bool checkAccount, bool create);
+    void openPostgres(const QString& password);
+    void control(const QString& sql);          // transaction control, not counted
+    void beginLevel();
+    void commitLevel(int depth);
+    void rollbackLevel(int depth) noexcept;
+    void markFailed();
+    DbException errorOf(const class QSqlError& e, const QString& sql) const;
+
+    Dialect dialect_;
+    DataSource ds_;
+    QString user_;
+    QString connectionName_;
+    QSqlDatabase db_;
+    std::vector<bool> levels_;                 // one entry per open level: spoiled?
+    int statementCount_ = 0;
+    int failAt_ = 0;
+    std::unique_ptr<std::string> sqliteUser_;  // kept alive for the registered function
+};
+
+// A transaction (or a savepoint inside one) that rolls back unless committed.
+class [[nodiscard]] Transaction {
+public:
+    Transaction(Transaction&& o) noexcept : db_(o.db_), depth_(o.depth_), open_(o.open_) { o.open_ = false; }
+    Transaction& operator=(Transaction&&) = delete;
+    Transaction(const Transaction&) = delete;
+    ~Transaction();
+
+    // Commits; throws DbException when the commit fails or a statement of the
+    // transaction failed before (the transaction is then rolled back).
+    void commit();
+    void rollback() noexcept;
+    bool isOpen() const { return open_; }
+
+private:
+    friend class Database;
+    Transaction(Database& db, int depth) : db_(&db), depth_(depth), open_(true) {}
+    Database* db_;
+    int depth_;
+    bool open_;
+};
+
+} // namespace tsl::platform

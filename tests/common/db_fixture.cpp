@@ -1,0 +1,252 @@
+#include "db_fixture.h"
+
+#include "core/state.h"
+#include "platform/standin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+#include <atomic>
+
+namespace tsl::test {
+
+using tsl::platform::Database;
+using tsl::platform::DataSource;
+using tsl::platform::DbException;
+using tsl::platform::Engine;
+
+namespace {
+
+std::atomic<int> dbCounter{0};
+
+const char* contentName(int c) {
+    static const char* names[] = {"empty", "standin", "demo", "demoown"};
+    return names[c];
+}
+
+QString uniqueSuffix() {
+    return QStringLiteral("%1_%2_%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(++dbCounter)
+        .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
+}
+
+std::shared_ptr<Database> adminConnection(const QString& database = {}) {
+    auto ci = platform::parseConnInfo(*testClusterConnInfo());
+    if (!database.isEmpty())
+        ci.server.database = database;
+    return Database::open(ci.server, ci.user, ci.password);
+}
+
+// Fills a new database with the content (the own-table creation comes from
+// the shell once it exists).
+void fill(Database& admin, int content) {
+    platform::standin::CreateOptions opt;
+    opt.demo = content >= 2;
+    opt.sysMgrPassword = QStringLiteral("zv");
+    platform::standin::create(admin, opt);
+    if (content == 3)
+        throw DbException(DbException::Kind::Other,
+                          QStringLiteral("Tessaly's own tables cannot be created by the test fixture yet."));
+}
+
+QString sqliteTemplate(int content) {
+    const QString dir = QDir::tempPath() + QStringLiteral("/tessaly-test-templates");
+    QDir().mkpath(dir);
+    const QString path =
+        QStringLiteral("%1/%2-%3.db").arg(dir, QString::fromLatin1(contentName(content)), platform::standin::fingerprint());
+    if (QFileInfo::exists(path))
+        return path;
+    const QString tmp = path + QStringLiteral(".tmp-") + uniqueSuffix();
+    {
+        auto db = Database::openSqliteFile(tmp, true);
+        fill(*db, content);
+    }
+    QFile::remove(tmp + QStringLiteral("-journal"));
+    // Another process may have won the race: its file is as good as ours.
+    if (!QFile::rename(tmp, path))
+        QFile::remove(tmp);
+    return path;
+}
+
+void createDatabaseFrom(Database& admin, const QString& name, const QString& templ) {
+    const QString sql = templ.isEmpty() ? QStringLiteral("CREATE DATABASE %1").arg(name)
+                                        : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, templ);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            admin.exec(sql);
+            return;
+        } catch (const DbException& e) {
+            // Copying a template that another process is still closing.
+            if (attempt < 50 && e.message().contains(QLatin1String("being accessed by other users"))) {
+                QThread::msleep(100);
+                continue;
+            }
+            throw;
+        }
+    }
+}
+
+QString pgTemplate(Database& admin, int content) {
+    const QString name = QStringLiteral("tsl_tpl_%1_%2")
+                             .arg(QString::fromLatin1(contentName(content)), platform::standin::fingerprint());
+    // One builder at a time in the whole cluster (all fixtures lock in the
+    // same maintenance database).
+    admin.exec(QStringLiteral("SELECT pg_advisory_lock(727001)"));
+    struct Unlock {
+        Database& db;
+        ~Unlock() {
+            try {
+                db.exec(QStringLiteral("SELECT pg_advisory_unlock(727001)"));
+            } catch (...) {
+            }
+        }
+    } unlock{admin};
+    if (admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {name}).isValid())
+        return name;
+    const QString build = QStringLiteral("tsl_build_") + uniqueSuffix();
+    createDatabaseFrom(admin, build, {});
+    try {
+        auto ci = platform::parseConnInfo(*testClusterConnInfo());
+        ci.server.database = build;
+        auto db = Database::open(ci.server, ci.user, ci.password);
+        fill(*db, content);
+    } catch (...) {
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(build));
+        throw;
+    }
+    admin.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(build, name));
+    return name;
+}
+
+} // namespace
+
+std::optional<QString> testClusterConnInfo() {
+    const QString v = qEnvironmentVariable("TESSALY_TEST_PG");
+    if (v.trimmed().isEmpty())
+        return std::nullopt;
+    return v;
+}
+
+std::string engineParamName(const ::testing::TestParamInfo<Engine>& info) {
+    return platform::engineName(info.param).toStdString();
+}
+
+void DbTest::SetUp() {
+    core::resetState();
+    tmp_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(tmp_->isValid());
+    hadOdbcIni_ = qEnvironmentVariableIsSet("ODBCINI");
+    oldOdbcIni_ = qgetenv("ODBCINI");
+    qputenv("ODBCINI", odbcIniPath().toLocal8Bit());
+    dsn_ = QStringLiteral("TslTest");
+    if (isPostgres() && !testClusterConnInfo())
+        GTEST_SKIP() << "PostgreSQL case skipped: TESSALY_TEST_PG is not set (scripts/test sets it; "
+                        "or start a cluster with scripts/pg-cluster and export its connection text)";
+}
+
+void DbTest::TearDown() {
+    core::resetState();
+    if (!pgDatabases_.isEmpty()) {
+        try {
+            auto admin = adminConnection();
+            for (const QString& name : pgDatabases_)
+                admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        } catch (const DbException& e) {
+            ADD_FAILURE() << "cannot drop the test database: " << e.what();
+        }
+    }
+    if (hadOdbcIni_)
+        qputenv("ODBCINI", oldOdbcIni_);
+    else
+        qunsetenv("ODBCINI");
+    tmp_.reset();
+}
+
+QString DbTest::odbcIniPath() const { return tmp_->filePath(QStringLiteral("odbc.ini")); }
+
+QString DbTest::adminConnInfo() const {
+    if (!isPostgres() || pgDatabase_.isEmpty())
+        return {};
+    auto ci = platform::parseConnInfo(*testClusterConnInfo());
+    auto q = [](const QString& v) {
+        QString s = v;
+        s.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        return QLatin1Char('\'') + s + QLatin1Char('\'');
+    };
+    QString out = QStringLiteral("host=%1 dbname=%2 user=%3 password=%4")
+                      .arg(q(ci.server.host), q(pgDatabase_), q(ci.user), q(ci.password));
+    if (ci.server.port > 0)
+        out += QStringLiteral(" port=%1").arg(ci.server.port);
+    return out;
+}
+
+QString DbTest::newEmptyPgDatabase() {
+    const QString name = QStringLiteral("tsl_t_") + uniqueSuffix();
+    auto admin = adminConnection();
+    createDatabaseFrom(*admin, name, {});
+    pgDatabases_ << name;
+    const QString keep = pgDatabase_;
+    pgDatabase_ = name;
+    const QString ci = adminConnInfo();
+    pgDatabase_ = keep;
+    return ci;
+}
+
+std::shared_ptr<Database> DbTest::makeDatabase(Content content) {
+    if (made_) {
+        ADD_FAILURE() << "makeDatabase called twice in one test";
+        return nullptr;
+    }
+    made_ = true;
+    const int c = int(content);
+    try {
+        DataSource ds;
+        ds.name = dsn_;
+        ds.engine = engine();
+        if (engine() == Engine::SQLite) {
+            sqlitePath_ = tmp_->filePath(QStringLiteral("test.db"));
+            if (content == Content::Empty) {
+                auto db = Database::openSqliteFile(sqlitePath_, true);
+                ds.database = sqlitePath_;
+                platform::writeDataSource(odbcIniPath(), ds);
+                return db;
+            }
+            if (!QFile::copy(sqliteTemplate(c), sqlitePath_)) {
+                ADD_FAILURE() << "cannot copy the template database";
+                return nullptr;
+            }
+            QFile(sqlitePath_).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            ds.database = sqlitePath_;
+        } else {
+            auto admin = adminConnection();
+            const QString name = QStringLiteral("tsl_t_") + uniqueSuffix();
+            const QString templ = content == Content::Empty ? QString() : pgTemplate(*admin, c);
+            createDatabaseFrom(*admin, name, templ);
+            pgDatabases_ << name;
+            pgDatabase_ = name;
+            auto ci = platform::parseConnInfo(*testClusterConnInfo());
+            ds.host = ci.server.host;
+            ds.port = ci.server.port;
+            ds.sslMode = ci.server.sslMode;
+            ds.database = name;
+            platform::writeDataSource(odbcIniPath(), ds);
+            if (content == Content::Empty)
+                return adminConnection(name);
+        }
+        platform::writeDataSource(odbcIniPath(), ds);
+        return Database::open(dsn_, QStringLiteral("zv"), QStringLiteral("zv"));
+    } catch (const DbException& e) {
+        ADD_FAILURE() << "cannot make the test database: " << e.what() << " [" << e.sql().toStdString() << "]";
+        return nullptr;
+    }
+}
+
+std::shared_ptr<Database> DbTest::connectAs(const QString& user, const QString& password) {
+    return Database::open(dsn_, user, password);
+}
+
+} // namespace tsl::test

@@ -1,0 +1,106 @@
+#pragma once
+// A test fixture that gives every database test a fresh database of its own,
+// once on SQLite and once on PostgreSQL.
+//
+//   class MyDbTest : public tsl::test::DbTest {};
+//
+//   TEST_P(MyDbTest, SavesARecord) {
+//       auto db = makeDatabase(Content::Demo);        // connected as the System Manager zv
+//       db->exec("INSERT INTO zv.Results ...", {...});
+//       auto user = connectAs("east", "east");        // another connection, as a demo user
+//       EXPECT_EQ(user->scalar("SELECT count(*) FROM " +
+//                              user->dialect().assetView("EAST", "inventory")).toInt(), 5);
+//   }
+//   TSL_DB_TEST_SUITE(MyDbTest);                      // instantiates it on both engines
+//
+// Contents: Empty (no tables; the System Manager connection is replaced by an
+// administrator's), StandIn (the asset product's stand-in schema, no demo
+// data), Demo (schema and demo data set), DemoOwnTables (also Tessaly's own
+// tables, as the System Manager creates them on first use).
+//
+// The test's database is also a data source: dsn() names it in an ODBC
+// data-source file of the test's own, and $ODBCINI points at that file while
+// the test runs, so Database::open(dsn(), user, password) and a log-in string
+// "dsn=...;uid=...;pwd=..." work as in the program. Demo accounts: zv, tech
+// (level 2), super (level 4), admin (level 5), one user per segregation code
+// (east, west, std) and level0 .. level5; each password is the account name.
+//
+// PostgreSQL: the cluster named by TESSALY_TEST_PG (a libpq connection text of
+// a superuser; scripts/test sets it). Without it the PostgreSQL cases are
+// skipped. Each test gets a fresh database copied from a template database
+// (built once per schema version), dropped when the test ends.
+// SQLite: a temporary file, copied from a cached template file.
+//
+// The fixture also resets the process-wide state (tsl::core::resetState())
+// before and after each test.
+#include "platform/database.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace tsl::test {
+
+class DbTest : public ::testing::TestWithParam<tsl::platform::Engine> {
+protected:
+    using Engine = tsl::platform::Engine;
+    using Database = tsl::platform::Database;
+    enum class Content { Empty, StandIn, Demo, DemoOwnTables };
+
+    void SetUp() override;
+    void TearDown() override;
+
+    Engine engine() const { return GetParam(); }
+    bool isPostgres() const { return GetParam() == Engine::PostgreSQL; }
+
+    // Makes this test's database (once per test) and returns a connection of
+    // the System Manager zv (password "zv"); with Content::Empty, a
+    // connection of the cluster's superuser (PostgreSQL) or to the bare file
+    // (SQLite). Fails the test (ADD_FAILURE, null) when it cannot be made.
+    std::shared_ptr<Database> makeDatabase(Content content = Content::Demo);
+    // Another connection to this test's database through its data source,
+    // with the account's password checked.
+    std::shared_ptr<Database> connectAs(const QString& user, const QString& password);
+
+    // The data source of this test's database (defined in odbcIniPath()).
+    QString dsn() const { return dsn_; }
+    QString odbcIniPath() const;
+    // A folder of the test's own, removed afterwards.
+    QString tempPath() const { return tmp_->path(); }
+    // SQLite: the database file. PostgreSQL: empty.
+    QString sqlitePath() const { return sqlitePath_; }
+    // PostgreSQL: a libpq connection text of the superuser to this test's
+    // database (for tests of tessaly-db). SQLite: empty.
+    QString adminConnInfo() const;
+    // PostgreSQL: a fresh, empty database of its own (dropped afterwards) and
+    // its superuser connection text, for a second target in one test.
+    QString newEmptyPgDatabase();
+
+private:
+    std::unique_ptr<QTemporaryDir> tmp_;
+    QString dsn_;
+    QString sqlitePath_;
+    QStringList pgDatabases_;     // made by this test, dropped in TearDown
+    QString pgDatabase_;
+    QByteArray oldOdbcIni_;
+    bool hadOdbcIni_ = false;
+    bool made_ = false;
+};
+
+// The printable name of an engine parameter ("SQLite", "PostgreSQL").
+std::string engineParamName(const ::testing::TestParamInfo<tsl::platform::Engine>& info);
+
+// The superuser connection text of the test cluster, or nullopt when
+// TESSALY_TEST_PG is not set.
+std::optional<QString> testClusterConnInfo();
+
+} // namespace tsl::test
+
+// Instantiates a DbTest-derived suite on both engines.
+#define TSL_DB_TEST_SUITE(Suite)                                                                    \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                                        \
+                             ::testing::Values(::tsl::platform::Engine::SQLite,                     \
+                                               ::tsl::platform::Engine::PostgreSQL),                \
+                             ::tsl::test::engineParamName)

@@ -1,0 +1,417 @@
+// The database layer on both engines: data sources, failures told apart,
+// bound values, one statement per execution, transactions and the fault hook.
+#include "db_fixture.h"
+#include "platform/database.h"
+#include "platform/password_hash.h"
+#include "platform/rowset.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+using namespace tsl::platform;
+using tsl::test::DbTest;
+
+namespace {
+
+void writeFile(const QString& path, const QString& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
+    ~EnvGuard() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Data sources (no engine needed)
+
+TEST(DataSources, FoundInUserThenSystemFileWithoutCase) {
+    QTemporaryDir dir;
+    EnvGuard g1("ODBCINI"), g2("ODBCSYSINI");
+    writeFile(dir.filePath("user.ini"),
+              "[ODBC Data Sources]\nLab=SQLite3\n\n[Lab]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
+              "Database=/data/lab.db\n");
+    writeFile(dir.filePath("odbc.ini"),
+              "[Lab]\nDriver=PostgreSQL Unicode\nDatabase=other\n\n[Server]\nDriver=psqlodbcw.so\n"
+              "Servername=db.example\nPort=5433\nDatabase=assets\nSSLmode=require\n");
+    qputenv("ODBCINI", dir.filePath("user.ini").toLocal8Bit());
+    qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
+
+    auto lab = findDataSource("lab");
+    ASSERT_TRUE(lab);
+    EXPECT_EQ(lab->engine, Engine::SQLite);   // the user's file comes first
+    EXPECT_EQ(lab->database, "/data/lab.db");
+
+    auto server = findDataSource("SERVER");
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->engine, Engine::PostgreSQL);
+    EXPECT_EQ(server->host, "db.example");
+    EXPECT_EQ(server->port, 5433);
+    EXPECT_EQ(server->database, "assets");
+    EXPECT_EQ(server->sslMode, "require");
+
+    EXPECT_FALSE(findDataSource("Nowhere"));
+    EXPECT_FALSE(findDataSource(""));
+}
+
+TEST(DataSources, UnknownDriverIsAClearError) {
+    QTemporaryDir dir;
+    EnvGuard g1("ODBCINI"), g2("ODBCSYSINI");
+    writeFile(dir.filePath("user.ini"), "[Acc]\nDriver=Microsoft Access Driver\nDatabase=x.mdb\n");
+    qputenv("ODBCINI", dir.filePath("user.ini").toLocal8Bit());
+    qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
+    try {
+        findDataSource("Acc");
+        FAIL() << "no error";
+    } catch (const DbException& e) {
+        EXPECT_EQ(e.kind(), DbException::Kind::Other);
+        EXPECT_TRUE(e.message().contains("Microsoft Access Driver"));
+    }
+}
+
+TEST(DataSources, WrittenSourceIsFoundAgainAndReplaced) {
+    QTemporaryDir dir;
+    EnvGuard g1("ODBCINI");
+    const QString ini = dir.filePath("odbc.ini");
+    writeFile(ini, "; kept comment\n[Other]\nDriver=SQLite3\nDatabase=/x.db\n");
+    qputenv("ODBCINI", ini.toLocal8Bit());
+    DataSource ds;
+    ds.name = "Demo";
+    ds.engine = Engine::PostgreSQL;
+    ds.host = "127.0.0.1";
+    ds.port = 5999;
+    ds.database = "first";
+    ASSERT_TRUE(writeDataSource(ini, ds));
+    ds.database = "second";
+    ASSERT_TRUE(writeDataSource(ini, ds));
+    auto found = findDataSource("demo");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->engine, Engine::PostgreSQL);
+    EXPECT_EQ(found->database, "second");
+    EXPECT_EQ(found->port, 5999);
+    ASSERT_TRUE(findDataSource("Other"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains("; kept comment"));
+    EXPECT_EQ(text.count("[Demo]"), 1);
+}
+
+TEST(ConnInfo, ItemsQuotingAndEscapes) {
+    auto ci = parseConnInfo("host=127.0.0.1 port=5432 user=admin password='p w' dbname = lab");
+    EXPECT_EQ(ci.server.host, "127.0.0.1");
+    EXPECT_EQ(ci.server.port, 5432);
+    EXPECT_EQ(ci.user, "admin");
+    EXPECT_EQ(ci.server.database, "lab");
+    // libpq: inside quotes a backslash escapes; '' ends and reopens nothing
+    auto ci2 = parseConnInfo("password='a\\'b c' user=u");
+    EXPECT_EQ(ci2.password, "a'b c");
+    EXPECT_EQ(ci2.server.database, "u");   // dbname defaults to the user
+    EXPECT_THROW(parseConnInfo("host"), DbException);
+    EXPECT_THROW(parseConnInfo("password='open"), DbException);
+    EXPECT_THROW(parseConnInfo("postgresql://u@h/db"), DbException);
+}
+
+TEST(Names, CheckedPatterns) {
+    struct Case {
+        const char* name;
+        NameKind kind;
+        bool ok;
+    } cases[] = {
+        {"C2301", NameKind::FieldNumber, true},   {"I4241", NameKind::FieldNumber, true},
+        {"c2301", NameKind::FieldNumber, true},   {"C23", NameKind::FieldNumber, false},
+        {"C2301;", NameKind::FieldNumber, false}, {"C2301 or 1=1", NameKind::FieldNumber, false},
+        {"2301", NameKind::FieldNumber, false},   {"", NameKind::FieldNumber, false},
+        {"EAST", NameKind::Segregation, true},    {"ZV", NameKind::Segregation, true},
+        {"east_2", NameKind::Segregation, true},  {"e.ast", NameKind::Segregation, false},
+        {"EAST--", NameKind::Segregation, false}, {"\"x\"", NameKind::Segregation, false},
+        {"tsl_Options", NameKind::Identifier, true}, {"_x1", NameKind::Identifier, true},
+        {"a b", NameKind::Identifier, false},     {"x'y", NameKind::Identifier, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isValidName(c.name, c.kind), c.ok) << c.name;
+        if (c.ok)
+            EXPECT_EQ(checkedName(c.name, c.kind), QString(c.name));
+        else
+            EXPECT_THROW(checkedName(c.name, c.kind), DbException) << c.name;
+    }
+}
+
+TEST(Dialect, AssetViewsAndQuoting) {
+    Dialect pg(Engine::PostgreSQL), lite(Engine::SQLite);
+    EXPECT_EQ(pg.assetView("EAST", "inventory"), "east.inventory");
+    EXPECT_EQ(pg.assetView("East", "Standards"), "east.standards");
+    EXPECT_EQ(lite.assetView("EAST", "inventory"), "temp.seg_inventory");
+    EXPECT_EQ(pg.assetView("zv", "calibration"), "zv.calibration");
+    EXPECT_EQ(lite.assetView("ZV", "Calibration"), "zv.calibration");
+    EXPECT_THROW(pg.assetView("east; drop", "inventory"), DbException);
+    EXPECT_EQ(pg.quoteIdent("Version Date"), "\"version date\"");
+    EXPECT_EQ(lite.quoteIdent("Version Date"), "\"Version Date\"");
+    EXPECT_EQ(lite.quoteIdent("a\"b"), "\"a\"\"b\"");
+}
+
+TEST(Passwords, Pbkdf2KnownVectorAndVerify) {
+    // RFC 7914 test vector for PBKDF2-HMAC-SHA256
+    EXPECT_EQ(pbkdf2Sha256("passwd", "salt", 1, 64).toHex(),
+              QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                         "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
+    const QString h = hashPassword("Secret", 1000);
+    EXPECT_TRUE(verifyPassword("Secret", h));
+    EXPECT_FALSE(verifyPassword("secret", h));
+    EXPECT_FALSE(verifyPassword("Secret", "plain"));
+    EXPECT_NE(hashPassword("Secret", 1000), h);   // salted
+}
+
+// ---------------------------------------------------------------------------
+// RowSet
+
+TEST(RowSet, FilterAndSortInMemory) {
+    RowSet rs({"FieldName", "Num", "When"});
+    rs.appendRow({"C2301", 3, QDate(2024, 5, 1)});
+    rs.appendRow({"c2302", 10, QDate(2023, 1, 1)});
+    rs.appendRow({"I4241", QVariant(), QDate(2024, 1, 1)});
+    rs.appendRow({"C2303", 2});   // padded with a null
+    EXPECT_EQ(rs.indexOf("fieldname"), 0);
+    EXPECT_EQ(rs.find("FIELDNAME", "c2301"), 0);
+    EXPECT_EQ(rs.filteredEq("fieldname", "C2302").rowCount(), 1);
+    EXPECT_EQ(rs.filtered([](const RowSet& s, int r) { return s.text(r, "FieldName").startsWith("C", Qt::CaseInsensitive); })
+                  .rowCount(),
+              3);
+    auto byNum = rs.sorted("num");
+    EXPECT_TRUE(byNum.value(0, "num").isNull());   // nulls first
+    EXPECT_EQ(byNum.value(1, "num").toInt(), 2);
+    EXPECT_EQ(byNum.value(3, "num").toInt(), 10);   // numbers as numbers, not texts
+    auto byName = rs.sorted(QList<RowSet::SortKey>{{"FieldName", false}});
+    EXPECT_EQ(byName.text(0, "fieldname"), "I4241");
+    EXPECT_EQ(byName.text(1, "fieldname"), "C2303");
+    auto byDate = rs.sorted("When");
+    EXPECT_EQ(byDate.text(1, "FieldName"), "c2302");
+    EXPECT_TRUE(rs.value(9, "Num").isNull());
+    EXPECT_TRUE(rs.value(0, "nope").isNull());
+}
+
+// ---------------------------------------------------------------------------
+// Both engines
+
+class DatabaseTest : public DbTest {};
+
+TEST_P(DatabaseTest, UndefinedDataSourceIsUnreachable) {
+    try {
+        Database::open("NoSuchSource", "zv", "zv");
+        FAIL() << "opened";
+    } catch (const DbException& e) {
+        EXPECT_EQ(e.kind(), DbException::Kind::Unreachable);
+        EXPECT_FALSE(e.errors().isEmpty());
+    }
+}
+
+TEST_P(DatabaseTest, WrongPasswordRefusedUnknownUserRefusedGoodOneOpens) {
+    ASSERT_TRUE(makeDatabase(Content::Demo));
+    for (auto [user, pw] : {std::pair{"tech", "wrong"}, std::pair{"tech", "TECH"}, std::pair{"nobody", "nobody"},
+                            std::pair{"tech", ""}}) {
+        try {
+            connectAs(user, pw);
+            FAIL() << "opened as " << user << "/" << pw;
+        } catch (const DbException& e) {
+            EXPECT_EQ(e.kind(), DbException::Kind::Refused) << user << " " << e.what();
+        }
+    }
+    auto db = connectAs("tech", "tech");
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->user(), "tech");
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.dummy").toInt(), 1);
+}
+
+TEST_P(DatabaseTest, MissingFileOrSilentServerIsUnreachable) {
+    DataSource ds;
+    ds.name = "Gone";
+    ds.engine = engine();
+    if (engine() == Engine::SQLite) {
+        ds.database = tempPath() + "/missing.db";
+    } else {
+        ds.host = "127.0.0.1";
+        ds.port = 1;   // nothing listens there
+        ds.database = "x";
+    }
+    writeDataSource(odbcIniPath(), ds);
+    try {
+        Database::open("Gone", "zv", "zv");
+        FAIL() << "opened";
+    } catch (const DbException& e) {
+        EXPECT_EQ(e.kind(), DbException::Kind::Unreachable) << e.what();
+    }
+    if (engine() == Engine::SQLite) {
+        EXPECT_FALSE(QFile::exists(ds.database));   // not created by the attempt
+        // a file that is no database
+        writeFile(ds.database, QString(4096, QLatin1Char('x')));
+        try {
+            Database::open("Gone", "zv", "zv");
+            FAIL() << "opened";
+        } catch (const DbException& e) {
+            EXPECT_EQ(e.kind(), DbException::Kind::Unreachable) << e.what();
+        }
+    }
+}
+
+TEST_P(DatabaseTest, BoundValuesRoundTrip) {
+    auto db = makeDatabase(Content::Empty);
+    ASSERT_TRUE(db);
+    const QString t = engine() == Engine::SQLite ? "zv.t" : "t";
+    db->exec("CREATE TABLE " + t + " (s varchar(40), n integer, d timestamp, x double precision, b smallint)");
+    const QString nasty = "O'Brien; DROP TABLE t; --";
+    const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 7));
+    db->exec("INSERT INTO " + t + " (s, n, d, x, b) VALUES (?, ?, ?, ?, ?)", {nasty, 42, when, 1.25, true});
+    db->exec("INSERT INTO " + t + " (s, n, d, x, b) VALUES (?, ?, ?, ?, ?)", {QVariant(), QVariant(), QVariant(), 0.0, false});
+    auto rs = db->select("SELECT s, n, d, x, b FROM " + t + " WHERE s = ?", {nasty});
+    ASSERT_EQ(rs.rowCount(), 1);
+    EXPECT_EQ(rs.text(0, "S"), nasty);
+    EXPECT_EQ(rs.value(0, "n").toInt(), 42);
+    EXPECT_EQ(rs.value(0, "d").toDateTime(), when);
+    EXPECT_DOUBLE_EQ(rs.value(0, "x").toDouble(), 1.25);
+    EXPECT_EQ(rs.value(0, "b").toInt(), 1);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM " + t + " WHERE s IS NULL AND n IS NULL AND b = ?", {0}).toInt(), 1);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM " + t + " WHERE d = ?", {when}).toInt(), 1);
+    EXPECT_FALSE(db->scalar("SELECT s FROM " + t + " WHERE n = ?", {-1}).isValid());
+}
+
+TEST_P(DatabaseTest, OneStatementPerExecution) {
+    auto db = makeDatabase(Content::Empty);
+    ASSERT_TRUE(db);
+    const QString t = engine() == Engine::SQLite ? "zv.t" : "t";
+    db->exec("CREATE TABLE " + t + " (s varchar(40));");   // a trailing ';' is fine
+    try {
+        db->exec("INSERT INTO " + t + " VALUES ('a'); INSERT INTO " + t + " VALUES ('b')");
+        FAIL() << "ran two statements";
+    } catch (const DbException& e) {
+        EXPECT_EQ(e.kind(), DbException::Kind::Other);
+        EXPECT_FALSE(e.sql().isEmpty());
+    }
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM " + t).toInt(), 0);
+    // semicolons inside literals, quoted names and comments are no statement end
+    db->exec("INSERT INTO " + t + " VALUES ('x;y') -- ; comment");
+    db->exec("INSERT INTO " + t + " VALUES (?) /* ; */", {"a;b"});
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM " + t + " WHERE s LIKE '%;%'").toInt(), 2);
+}
+
+TEST_P(DatabaseTest, EngineErrorCarriesListAndStatement) {
+    auto db = makeDatabase(Content::Empty);
+    ASSERT_TRUE(db);
+    try {
+        db->exec("SELECT * FROM zv.no_such_table WHERE a = ?", {1});
+        FAIL();
+    } catch (const DbException& e) {
+        EXPECT_EQ(e.kind(), DbException::Kind::Other);
+        ASSERT_EQ(e.errors().size(), 1);
+        EXPECT_TRUE(e.errors()[0].description.contains("no_such_table")) << e.errors()[0].description.toStdString();
+        EXPECT_EQ(e.sql(), "SELECT * FROM zv.no_such_table WHERE a = ?");
+        if (engine() == Engine::PostgreSQL)
+            EXPECT_EQ(e.errors()[0].sqlState, "42P01");
+        else
+            EXPECT_EQ(e.errors()[0].number, 1);   // SQLITE_ERROR
+    }
+}
+
+// A save that fails at its third statement leaves the database as it was.
+TEST_P(DatabaseTest, FailureAtThirdStatementRollsEverythingBack) {
+    auto db = makeDatabase(Content::Empty);
+    ASSERT_TRUE(db);
+    const QString t = engine() == Engine::SQLite ? "zv.t" : "t";
+    db->exec("CREATE TABLE " + t + " (n integer)");
+    db->exec("INSERT INTO " + t + " VALUES (1)");
+    db->failAtStatement(3);
+    try {
+        auto tx = db->begin();
+        db->exec("INSERT INTO " + t + " VALUES (2)");
+        db->exec("UPDATE " + t + " SET n = n + 10");
+        db->exec("INSERT INTO " + t + " VALUES (3)");   // fails
+        db->exec("INSERT INTO " + t + " VALUES (4)");
+        tx.commit();
+        FAIL() << "no failure";
+    } catch (const DbException& e) {
+        EXPECT_EQ(e.kind(), DbException::Kind::Other);
+        EXPECT_EQ(e.sql(), "INSERT INTO " + t + " VALUES (3)");
+    }
+    EXPECT_FALSE(db->inTransaction());
+    auto rs = db->select("SELECT n FROM " + t);
+    ASSERT_EQ(rs.rowCount(), 1);
+    EXPECT_EQ(rs.value(0, "n").toInt(), 1);
+    // another connection sees the same
+    db->exec("INSERT INTO " + t + " VALUES (5)");   // the hook fired once only
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM " + t).toInt(), 2);
+}
+
+// A caller that catches a failed statement and commits anyway must not be told
+// the save worked (PostgreSQL would silently roll back such a commit).
+TEST_P(DatabaseTest, CommitAfterAFailedStatementThrows) {
+    auto db = makeDatabase(Content::Empty);
+    ASSERT_TRUE(db);
+    const QString t = engine() == Engine::SQLite ? "zv.t" : "t";
+    db->exec("CREATE TABLE " + t + " (n integer PRIMARY KEY)");
+    auto tx = db->begin();
+    db->exec("INSERT INTO " + t + " VALUES (1)");
+    EXPECT_THROW(db->exec("INSERT INTO " + t + " VALUES (1)"), DbException);
+    EXPECT_THROW(tx.commit(), DbException);
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM " + t).toInt(), 0);
+}
+
+TEST_P(DatabaseTest, NestedTransactionRollsBackOnlyItsOwnPart) {
+    auto db = makeDatabase(Content::Empty);
+    ASSERT_TRUE(db);
+    const QString t = engine() == Engine::SQLite ? "zv.t" : "t";
+    db->exec("CREATE TABLE " + t + " (n integer)");
+    {
+        auto outer = db->begin();
+        db->exec("INSERT INTO " + t + " VALUES (1)");
+        {
+            auto inner = db->begin();
+            db->exec("INSERT INTO " + t + " VALUES (2)");
+            EXPECT_THROW(db->exec("INSERT INTO no_table VALUES (3)"), DbException);
+        }   // inner rolled back
+        db->exec("INSERT INTO " + t + " VALUES (4)");
+        outer.commit();
+    }
+    EXPECT_EQ(db->scalar("SELECT sum(n) FROM " + t).toInt(), 5);
+    {
+        auto tx = db->begin();
+        db->exec("INSERT INTO " + t + " VALUES (100)");
+    }   // not committed
+    EXPECT_EQ(db->scalar("SELECT sum(n) FROM " + t).toInt(), 5);
+}
+
+TEST_P(DatabaseTest, CatalogAndReturning) {
+    auto db = makeDatabase(Content::StandIn);
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(db->tableExists("DBCONFIG"));
+    EXPECT_FALSE(db->tableExists("nothing"));
+    const QStringList cols = db->columns("dbconfig");
+    EXPECT_TRUE(cols.contains("version", Qt::CaseInsensitive)) << cols.join(",").toStdString();
+    db->exec("INSERT INTO zv.dbconfig (version) VALUES (?)", {7});
+    const QString upd = db->dialect().updateReturning("zv.dbconfig", "version = version + 1", "version = ?", "version");
+    EXPECT_EQ(db->scalar(upd, {7}).toInt(), 8);
+    const QVariant now = db->scalar("SELECT " + db->dialect().currentTimestamp());
+    const QDateTime t = now.toDateTime();
+    ASSERT_TRUE(t.isValid()) << now.toString().toStdString();
+    EXPECT_LT(qAbs(t.secsTo(QDateTime::currentDateTime())), 120);
+}
+
+TSL_DB_TEST_SUITE(DatabaseTest);
