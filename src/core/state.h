@@ -3,8 +3,11 @@
 // structs with one accessor each so that tests can set and reset them.
 // Values that belong to one window (a calibration's worksheet, CalInfo) are
 // kept by that window, not here.
+#include "core/field_set.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 
 namespace tsl::platform { class Database; }
@@ -30,6 +33,7 @@ struct Session {
     // System Manager (owner account) log-on, kept only while needed.
     QString SysMgrID;
     QString SysMgrPassword;
+    QString SysMgrPrompt;         // the message the System Manager dialog shows
 };
 Session& session();
 
@@ -65,8 +69,31 @@ struct Globals {
     QString FoundDatasheetID;
     QString PromptAssetNo;
     bool PromptMostRecent = false;
+    // The developer switch "\Drop" was on the command line: shows the Tools
+    // item that drops the own tables.
+    bool DropSwitch = false;
 };
 Globals& globals();
+
+// Lists of the copy-forward of a calibration save and its due dates.
+struct CopyForward {
+    QString CopyFromColumns;   // source columns, joined by ","
+    QString CopyToColumns;     // target columns of the calibration record
+    QString CopyValues;        // SQL literals of one asset, joined by ", "
+    QVariantList CopyValueList;   // the same values, typed, for bound parameters
+    QString DueDateList;       // one line per unit under test, each ended by CR LF
+};
+CopyForward& copyForward();
+
+// The asset product's field definitions, loaded once after the first log-on.
+struct FieldDefinitions {
+    FieldSet CustomFields;     // every form of the screen set 'default'
+    FieldSet CalFormFields;    // the calibration record form (8)
+    QVariantList DbConfigRow;  // the first row of zv.dbconfig
+};
+FieldDefinitions& fieldDefinitions();
+inline FieldSet& customFields() { return fieldDefinitions().CustomFields; }
+inline FieldSet& calFormFields() { return fieldDefinitions().CalFormFields; }
 
 // Fields, and rows in chooser results, are joined by these three characters
 // (codes 253, 254 and 255).
