@@ -15,10 +15,21 @@ Globals& globals() {
     return g;
 }
 
+CopyForward& copyForward() {
+    static CopyForward c;
+    return c;
+}
+FieldDefinitions& fieldDefinitions() {
+    static FieldDefinitions f;
+    return f;
+}
+
 void resetState() {
     session() = Session{};
     appOptions() = Options{};
     globals() = Globals{};
+    copyForward() = CopyForward{};
+    fieldDefinitions() = FieldDefinitions{};
 }
 
 } // namespace tsl::core

@@ -1,0 +1,184 @@
+#include "core/settings.h"
+
+#include "core/lookups.h"
+#include "core/lookups_internal.h"
+#include "core/numbers.h"
+#include "platform/failure.h"
+#include "core/state.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTime>
+
+namespace tsl::core {
+
+namespace {
+
+QString programFolder() {
+    const QString dir = QCoreApplication::applicationDirPath();
+    return dir.isEmpty() ? QDir::currentPath() : dir;
+}
+
+QString withoutTrailingSeparator(QString dir) {
+    while (dir.size() > 1 && (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\'))))
+        dir.chop(1);
+    return dir;
+}
+
+} // namespace
+
+QString QuorvinConfigDirectory() {
+    const QString own = qEnvironmentVariable("QUORVIN_CONFIG_DIR");
+    if (!own.trimmed().isEmpty()) return withoutTrailingSeparator(own);
+    // Honours $XDG_CONFIG_HOME and falls back to ~/.config as the XDG rules say.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty()) return {};
+    return withoutTrailingSeparator(base) + QStringLiteral("/quorvin");
+}
+
+void GetQuorvinDirectory() {
+    auto& g = globals();
+    // Without a usable configuration directory the program's own folder holds
+    // the file (the analogue of the bare name that Windows looks up in its
+    // own folder: a bare relative name here would depend on the working
+    // directory).
+    g.IniDirectory = programFolder();
+    g.IniFilePath = QDir(g.IniDirectory).filePath(QStringLiteral("quorvin.ini"));
+    const QString dir = QuorvinConfigDirectory();
+    if (dir.isEmpty()) return;
+    const QString candidate = dir + QStringLiteral("/quorvin.ini");
+    if (QFileInfo(candidate).isFile()) {
+        g.IniFilePath = candidate;
+        g.IniDirectory = dir;
+    }
+}
+
+void ReadIniSettings() {
+    GetQuorvinDirectory();
+    auto& g = globals();
+    const platform::IniFile ini(g.IniFilePath);
+    g.ReportDirectory = ini.read(QStringLiteral("startup"), QStringLiteral("report_dir"), QString());
+
+    const QString text =
+        ini.read(QStringLiteral("startup"), QStringLiteral("adjustmentthreshold"), QStringLiteral("70"));
+    bool ok = false;
+    float percent = QLocale().toFloat(text.trimmed(), &ok);
+    // A file written with "." still reads under a locale that uses ",".
+    if (!ok) percent = QLocale::c().toFloat(text.trimmed(), &ok);
+    if (!ok) {
+        throw platform::Failure(platform::ErrTypeMismatch,
+                                QStringLiteral("Type mismatch: the startup key adjustmentthreshold is not a number"));
+    }
+    // Kept in single precision, as the judging has always compared it.
+    float threshold = percent / 100.0f;
+    if (threshold < 0.40f) threshold = 0.40f;
+    if (threshold > 0.99f) threshold = 0.99f;
+    g.AdjustmentThreshold = threshold;
+}
+
+QString GetFromINI(const QString& section, const QString& key) {
+    try {
+        return platform::IniFile(globals().IniFilePath).read(section, key, QString(), 254);
+    } catch (...) {
+        reportTrapped(QStringLiteral("General.GetFromINI"));
+        return {};
+    }
+}
+
+void Get_Options() {
+    auto& o = appOptions();
+    try {
+        auto db = mainConnection();
+        auto rows = db->select(QStringLiteral("Select * from zv.tsl_Options"));
+        if (rows.rowCount() == 0) {
+            o.AsFoundField.clear();
+            o.AsLeftField.clear();
+            o.SaveFormFields.clear();
+            o.CertMethod = 0;
+            o.EnableApproval = false;
+            o.DisableAsLeft = false;
+            o.Beep = false;
+            o.ForceMfgModel = false;
+            o.AutoRenumber = false;
+        } else {
+            // Read in the order of old: a Null among the switches ends the
+            // load with the earlier members already taken.
+            o.AsFoundField = textOf(rows, 0, QStringLiteral("as_found"));
+            o.AsLeftField = textOf(rows, 0, QStringLiteral("as_left"));
+            o.CertMethod = int16Of(rows, 0, QStringLiteral("cert_method"));
+            o.EnableApproval = int16Of(rows, 0, QStringLiteral("EnableApproval")) != 0;
+            o.ForceMfgModel = int16Of(rows, 0, QStringLiteral("ForceMfgModel")) != 0;
+            o.DisableAsLeft = int16Of(rows, 0, QStringLiteral("DisableAsLeft")) != 0;
+            o.Beep = int16Of(rows, 0, QStringLiteral("beep")) != 0;
+            o.AutoRenumber = int16Of(rows, 0, QStringLiteral("AutoRenumber")) != 0;
+            const QVariant fields = rows.value(0, QStringLiteral("SaveForm_Fields"));
+            o.SaveFormFields = fields.isNull() ? QString() : fields.toString();
+        }
+    } catch (...) {
+        reportTrapped(QStringLiteral("General.Get_Options"));
+        return;
+    }
+    const QString pass = platform::IniFile(globals().IniFilePath)
+                             .read(QStringLiteral("startup"), QStringLiteral("pass100"), QStringLiteral("YES"))
+                             .trimmed()
+                             .toLower();
+    o.Pass100 = pass != QStringLiteral("no");
+}
+
+void Get_Cal_Environment(QString& temperature, QString& humidity) {
+    temperature.clear();
+    humidity.clear();
+    try {
+        const platform::IniFile ini(globals().IniFilePath);
+        const QString dataFile = ini.read(QStringLiteral("RHT"), QStringLiteral("rht_DataFile"), QString());
+        if (!dataFile.isEmpty() && QFileInfo(dataFile).isFile()) {
+            const QString serial = ini.read(QStringLiteral("RHT"), QStringLiteral("RHT_SerialNumber"), QString());
+            const platform::IniFile rht(dataFile);
+            temperature = doubleText(leadingNumber(rht.read(serial, QStringLiteral("temperature"), QString())), QStringLiteral("."));
+            humidity = doubleText(leadingNumber(rht.read(serial, QStringLiteral("humidity"), QString())), QStringLiteral("."));
+            return;
+        }
+        auto& fields = customFields();
+        fields.setFilter(QString());
+        fields.setFilter(QStringLiteral("Fldnum = '2311' AND fform = '8' and desktop = 'default'"));
+        temperature = storedDefault(fields);
+        fields.setFilter(QStringLiteral("Fldnum = '2312' AND fform = '8' and desktop = 'default'"));
+        humidity = storedDefault(fields);
+        fields.setFilter(QString());
+    } catch (...) {
+        reportTrapped(QStringLiteral("Tessaly.frm_Save_Cal.Get_Cal_Environment"));
+    }
+}
+
+QString Get_Default_Value(const QString& storedDefault) {
+    try {
+        const QString token = storedDefault.toLower();
+        if (token.trimmed().isEmpty()) return QString();
+        const QLocale locale;
+        if (token == QStringLiteral("99/99/99")) return locale.toString(QDate::currentDate(), QLocale::ShortFormat);
+        if (token == QStringLiteral("99:99")) return localTimeText(QTime::currentTime());
+        if (token == QStringLiteral("dsk_top")) return QStringLiteral("default");
+        if (token == QStringLiteral("u_nam")) return session().LoginUser;
+        if (token == QStringLiteral("u_fnam")) return session().UserFullName;
+        if (token == QStringLiteral("u_seg")) return session().SegregateOwner;
+        if (token == QStringLiteral("u_wrk")) {
+            const QString wrk = platform::IniFile(globals().IniFilePath)
+                                    .read(QStringLiteral("database"), QStringLiteral("Workstation"), QString());
+            if (!wrk.trimmed().isEmpty()) return wrk;
+            return QSysInfo::machineHostName();
+        }
+        return storedDefault;
+    } catch (...) {
+        reportTrapped(QStringLiteral("frm_Save_Cal.Get_Default_Value"));
+        return {};
+    }
+}
+
+} // namespace tsl::core

@@ -1,0 +1,41 @@
+#pragma once
+// Readers of the family configuration file quorvin.ini, of the options row of
+// tsl_Options and of the room sensor's temperature and humidity file, and the
+// expansion of the default-value tokens of the field definitions.
+#include <QString>
+
+namespace tsl::core {
+
+// The configuration directory of the product family: QUORVIN_CONFIG_DIR,
+// else $XDG_CONFIG_HOME/quorvin (~/.config/quorvin when unset). Empty when
+// none can be named. Without a trailing separator.
+QString QuorvinConfigDirectory();
+
+// Sets IniFilePath and IniDirectory: the configuration directory when
+// quorvin.ini is there, else the program's own folder.
+void GetQuorvinDirectory();
+
+// Locates quorvin.ini and sets ReportDirectory and AdjustmentThreshold.
+// Has no trap of its own: throws platform::Failure (type mismatch) when
+// adjustmentthreshold is present but is not a number, for the start-up to
+// report; what was set before stays.
+void ReadIniSettings();
+
+// The value of key in section of IniFilePath; empty when missing.
+QString GetFromINI(const QString& section, const QString& key);
+
+// Reads the options row of zv.tsl_Options (on MainConnection) and the INI
+// switch pass100 into AppOptions. Reports its own failures.
+void Get_Options();
+
+// The room's temperature and humidity for a calibration being saved: from the
+// RHT data file when quorvin.ini names one that exists, else the stored
+// defaults of fields 2311 and 2312 (CustomFields must be loaded). Both are
+// emptied first. Temperature has "." as its decimal point.
+void Get_Cal_Environment(QString& temperature, QString& humidity);
+
+// The value of a field definition's default: a token ("99/99/99", "u_nam",
+// ...) becomes its value, anything else comes back unchanged.
+QString Get_Default_Value(const QString& storedDefault);
+
+} // namespace tsl::core
