@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/codepage.h"
+#include "platform/database.h"
 #include "platform/prompter.h"
 
 #include <QApplication>
@@ -27,6 +28,17 @@ using platform::Failure;
 
 ErrorInfo errorInfo(const std::exception& e) {
     if (const auto* f = dynamic_cast<const Failure*>(&e)) return {f->number(), f->description()};
+    if (const auto* db = dynamic_cast<const platform::DbException*>(&e)) {
+        // The engine's own code where it gives one; otherwise the general
+        // failure number of a database call.
+        qint32 number = kDatabaseFailure;
+        for (const platform::DbError& d : db->errors())
+            if (d.number != 0) {
+                number = qint32(d.number);
+                break;
+            }
+        return {number, db->message()};
+    }
     return {platform::ErrInvalidArgument, QString::fromUtf8(e.what())};
 }
 

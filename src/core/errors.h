@@ -21,13 +21,17 @@ inline const QString kOperationalError = QStringLiteral("An operational error oc
 
 using platform::Failure;
 
+// The number a database failure shows when its engine gives no code of its own.
+constexpr qint32 kDatabaseFailure = -2147467259;
+
 // The number and description of a failure, as the error window shows them.
 struct ErrorInfo {
     qint32 number = 0;
     QString description;
 };
-// A platform::Failure gives its own number; any other exception the general
-// number of an invalid call with its text.
+// A platform::Failure gives its own number, a platform::DbException its
+// engine's code (or kDatabaseFailure); any other exception the general number
+// of an invalid call; each with its text.
 ErrorInfo errorInfo(const std::exception& e);
 // The failure being handled (call only inside a catch block).
 ErrorInfo currentErrorInfo();

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/frm_ErrMessage.h"
 #include "core/state.h"
+#include "platform/database.h"
 #include "platform/prompter.h"
 #include "qstring_print.h"
 
@@ -145,6 +146,18 @@ TEST_F(ErrorsTest, TrappedFailuresGiveTheirNumberAndText) {
     }
     EXPECT_EQ(a.details, "Err number: 13\nDescription: Type mismatch");
     EXPECT_EQ(b.details, "Err number: 5\nDescription: disk full\nLine: 3");
+}
+
+TEST_F(ErrorsTest, DatabaseFailuresGiveTheEngineCode) {
+    using tsl::platform::DbException;
+    const ErrorInfo withCode = errorInfo(DbException(
+        DbException::Kind::Other, "no such table: x", {DbError{1, "", "no such table: x", "QSQLITE"}}));
+    EXPECT_EQ(withCode.number, 1);
+    EXPECT_EQ(withCode.description, "no such table: x");
+    const ErrorInfo stateOnly = errorInfo(DbException(
+        DbException::Kind::Other, "relation does not exist", {DbError{0, "42P01", "relation", "QPSQL"}}));
+    EXPECT_EQ(stateOnly.number, kDatabaseFailure);
+    EXPECT_EQ(stateOnly.description, "relation does not exist");
 }
 
 // --- Error log ---------------------------------------------------------------
