@@ -1,0 +1,147 @@
+// The asset prompt and the calibration-date chooser, driven offscreen with
+// real keys and clicks (the answers that need no database).
+#include "core/asset_prompt.h"
+#include "core/select_dates.h"
+#include "core/state.h"
+#include "lookups_support.h"
+#include "qstring_print.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tsl::core;
+
+namespace {
+
+class PromptsTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetState(); }
+    void TearDown() override { resetState(); }
+};
+
+void fillDates(frm_SelectDates& d) {
+    for (const char* line : {"12/04/2012\t\t10:15:00", "01/03/2011\t\t09:00:00", "05/05/2010\t\t", "02/02/2009\t\t08:00:00"})
+        d.List1->addItem(QString::fromLatin1(line));
+    d.List1->setCurrentRow(0);
+}
+
+void clickRow(QListWidget* list, int row, bool dbl) {
+    const QRect r = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    if (dbl) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+TEST_F(PromptsTest, DateChooserHandsBackThePositionOfTheChosenLine) {
+    enum Way { OkButton, DoubleClick, EnterKey };
+    for (Way way : {OkButton, DoubleClick, EnterKey}) {
+        globals().DlgResult = QStringLiteral("unchanged");
+        frm_SelectDates d;
+        fillDates(d);
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Select date of calibration..."));
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        clickRow(d.List1, 2, way == DoubleClick);
+        if (way == OkButton) QTest::mouseClick(d.OKButton, Qt::LeftButton);
+        if (way == EnterKey) QTest::keyClick(d.List1, Qt::Key_Return);
+        EXPECT_EQ(globals().DlgResult, QStringLiteral("2")) << int(way);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+}
+
+TEST_F(PromptsTest, DateChooserCancelEmptiesAndTheCloseBoxKeepsTheResult) {
+    {
+        globals().DlgResult = QStringLiteral("7");
+        frm_SelectDates d;
+        fillDates(d);
+        d.show();
+        QTest::mouseClick(d.CancelButton, Qt::LeftButton);
+        EXPECT_EQ(globals().DlgResult, QString());
+        EXPECT_FALSE(d.isVisible());
+    }
+    {
+        globals().DlgResult = QStringLiteral("7");
+        frm_SelectDates d;
+        fillDates(d);
+        d.show();
+        d.close();   // the window's close box
+        EXPECT_EQ(globals().DlgResult, QStringLiteral("7"));
+        EXPECT_FALSE(d.isVisible());
+    }
+}
+
+TEST_F(PromptsTest, DateChooserKeepsTheOrderOfTheLines) {
+    frm_SelectDates d;
+    fillDates(d);
+    ASSERT_EQ(d.List1->count(), 4);
+    EXPECT_EQ(d.List1->item(0)->text(), QStringLiteral("12/04/2012\t\t10:15:00"));
+    EXPECT_EQ(d.List1->item(3)->text(), QStringLiteral("02/02/2009\t\t08:00:00"));
+}
+
+TEST_F(PromptsTest, AssetPromptStartsWithTheLastNumberAndMostRecent) {
+    globals().PromptAssetNo = QStringLiteral("A-1001");
+    frm_AssetPrompt p;
+    EXPECT_EQ(p.Combo1->currentText(), QStringLiteral("A-1001"));
+    EXPECT_EQ(p.Label1->text(), QStringLiteral("Enter Asset Number:"));
+    EXPECT_TRUE(p.Opt_ReportScope[0]->isChecked());
+    EXPECT_FALSE(p.Opt_ReportScope[1]->isChecked());
+    EXPECT_TRUE(p.lblAcceptance->isHidden());
+    EXPECT_EQ(p.OKButton->toolTip(), QStringLiteral("OK"));
+}
+
+TEST_F(PromptsTest, AssetPromptEscAndCancelEmptyTheNumberTheCloseBoxKeepsIt) {
+    for (int way = 0; way < 3; ++way) {
+        globals().PromptAssetNo = QStringLiteral("A-1001");
+        globals().PromptMostRecent = false;
+        frm_AssetPrompt p;
+        p.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+        p.Combo1->setFocus();
+        QTest::keyClicks(p.Combo1->lineEdit(), QStringLiteral("9"));
+        if (way == 0) QTest::keyClick(p.Combo1->lineEdit(), Qt::Key_Escape);
+        if (way == 1) QTest::mouseClick(p.CancelButton, Qt::LeftButton);
+        if (way == 2) p.close();
+        EXPECT_FALSE(p.isVisible()) << way;
+        EXPECT_EQ(globals().PromptAssetNo, way == 2 ? QStringLiteral("A-1001") : QString()) << way;
+        EXPECT_FALSE(globals().PromptMostRecent) << way;
+    }
+}
+
+TEST_F(PromptsTest, AssetPromptRefusesTypingBeyondItsLimitButNotBackspace) {
+    frm_AssetPrompt p;
+    p.show();
+    QLineEdit* edit = p.Combo1->lineEdit();
+    const QString full(frm_AssetPrompt::LengthLimit, QLatin1Char('7'));
+    QTest::keyClicks(edit, full + QStringLiteral("89"));
+    EXPECT_EQ(p.Combo1->currentText(), full);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(p.Combo1->currentText().size(), frm_AssetPrompt::LengthLimit - 1);
+    QTest::keyClicks(edit, QStringLiteral("X"));
+    EXPECT_EQ(p.Combo1->currentText().right(1), QStringLiteral("X"));
+}
+
+TEST_F(PromptsTest, AssetPromptWithoutConnectionRefusesTheNumberAndTheNextKeyHidesTheMessage) {
+    tsl::test::RecordingPrompter rec;
+    frm_AssetPrompt p;
+    p.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+    QTest::keyClicks(p.Combo1->lineEdit(), QStringLiteral("  NOPE "));
+    QTest::mouseClick(p.Opt_ReportScope[1], Qt::LeftButton);
+    QTest::mouseClick(p.OKButton, Qt::LeftButton);
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_TRUE(p.lblAcceptance->isVisible());
+    EXPECT_EQ(p.lblAcceptance->text(), QStringLiteral("Asset number cannot be located. Try again!"));
+    EXPECT_EQ(globals().PromptAssetNo, QStringLiteral("NOPE"));
+    EXPECT_FALSE(globals().PromptMostRecent);
+    EXPECT_EQ(rec.reports, QStringList{QStringLiteral("General.ValidAsset")});
+    QTest::keyClick(p.Combo1->lineEdit(), Qt::Key_A);
+    EXPECT_FALSE(p.lblAcceptance->isVisible());
+}
+
+} // namespace
