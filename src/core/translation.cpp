@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
+#include <QToolButton>
 #include <QWidget>
 
 namespace tsl::core {
@@ -204,6 +205,9 @@ void TranslateFormToLocal(QWidget* window) {
                 }
             } else if (auto* button = qobject_cast<QAbstractButton*>(o)) {
                 if (qobject_cast<QTabBar*>(button->parentWidget())) continue;   // scroll arrows
+                // Tool bar buttons show their action's text; tool bars are not translated.
+                if (auto* tool = qobject_cast<QToolButton*>(button); tool && tool->defaultAction())
+                    continue;
                 translateCaption(button, *table);
             } else if (auto* action = qobject_cast<QAction*>(o)) {
                 if (!isMenuItem(action)) continue;

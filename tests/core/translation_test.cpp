@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QStringDecoder>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -209,6 +210,8 @@ struct SampleWindow {
     QAction* dash = file->addAction("-");
     QAction* notFound = file->addAction("Options ");
     QTabWidget* tabs = new QTabWidget(&window);
+    QToolBar* toolBar = new QToolBar(&window);
+    QAction* toolOpen = toolBar->addAction("Close");
 
     SampleWindow() {
         window.setWindowTitle("Options");
@@ -255,6 +258,7 @@ TEST_F(TranslationTest, WindowIsTranslatedControlByControl) {
     EXPECT_EQ(w.tabs->tabText(0), "Onglet un");
     EXPECT_EQ(w.tabs->tabToolTip(0), "Onglet un");
     EXPECT_EQ(w.tabs->tabText(1), "Tessaly");
+    EXPECT_EQ(w.toolOpen->text(), "Close");           // tool bars are not translated
     // Controls keep their designed face, size and weight.
     EXPECT_EQ(w.save->font(), font);
 }
