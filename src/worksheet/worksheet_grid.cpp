@@ -76,13 +76,14 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QWidget(parent) {
     ws_ = new Worksheet(this);
     model_ = new WorksheetModel(*ws_, this);
     delegate_ = new WorksheetDelegate(this);
+    stepDelegate_ = new WorksheetDelegate(this);
     minRowHeight_ = twipsToPixels(RowHeightTwips);
 
-    auto makeView = [&](const char* name) {
+    auto makeView = [&](const char* name, WorksheetDelegate* d) {
         auto* v = new QTableView(this);
         v->setObjectName(QString::fromLatin1(name));
         v->setModel(model_);
-        v->setItemDelegate(delegate_);
+        v->setItemDelegate(d);
         v->verticalHeader()->hide();
         v->verticalHeader()->setDefaultSectionSize(minRowHeight_);
         v->verticalHeader()->setMinimumSectionSize(minRowHeight_);
@@ -97,8 +98,8 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QWidget(parent) {
         v->viewport()->installEventFilter(this);
         return v;
     };
-    stepView_ = makeView("Grid_Split0");
-    unitView_ = makeView("Grid_Split1");
+    stepView_ = makeView("Grid_Split0", stepDelegate_);
+    unitView_ = makeView("Grid_Split1", delegate_);
     stepView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     labelStrip_ = new QWidget(this);
@@ -172,8 +173,9 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QWidget(parent) {
         Position_Asset_Labels();
     });
     connect(model_, &WorksheetModel::committed, this, &WorksheetGrid::Grid_AfterColUpdate);
-    connect(delegate_, &WorksheetDelegate::committedByEnter, this, &WorksheetGrid::moveDownAfterEnter,
-            Qt::QueuedConnection);
+    for (WorksheetDelegate* d : {delegate_, stepDelegate_})
+        connect(d, &WorksheetDelegate::committedByEnter, this, &WorksheetGrid::moveDownAfterEnter,
+                Qt::QueuedConnection);
 
     ws_->controls.enableControls = [this](bool state) { Enable_Controls(window(), state); };
     ws_->measureFont = font();
@@ -200,7 +202,7 @@ void WorksheetGrid::setCurrentCell(int row, int col) {
     v->setCurrentIndex(model_->index(row, col));
 }
 
-void WorksheetGrid::commitPendingEdit() { delegate_->commitOpenEditor(); }
+void WorksheetGrid::commitPendingEdit() { delegate(currentSplit_)->commitOpenEditor(); }
 
 int WorksheetGrid::fTrueRow() const {
     try {
@@ -444,6 +446,7 @@ void WorksheetGrid::moveDownAfterEnter() {
 
 void WorksheetGrid::installKeyFilter(QObject* filter) {
     delegate_->addEditorFilter(filter);
+    stepDelegate_->addEditorFilter(filter);
     stepView_->installEventFilter(filter);
     unitView_->installEventFilter(filter);
 }
@@ -457,7 +460,7 @@ bool WorksheetGrid::eventFilter(QObject* object, QEvent* event) {
         if (event->type() == QEvent::KeyPress && (object == stepView_ || object == unitView_)) {
             auto* ke = static_cast<QKeyEvent*>(event);
             if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
-                !delegate_->openEditor()) {
+                !delegate(inStep ? 0 : 1)->openEditor()) {
                 currentSplit_ = inStep ? 0 : 1;
                 moveDownAfterEnter();
                 return true;

@@ -62,7 +62,8 @@ public:
     WorksheetModel& model() { return *model_; }
     // Pane 0 (steps) or pane 1 (readings).
     QTableView* pane(int split) const { return split == 0 ? stepView_ : unitView_; }
-    WorksheetDelegate* delegate() const { return delegate_; }
+    // The cell editor of a pane (each pane has its own).
+    WorksheetDelegate* delegate(int split = 1) const { return split == 0 ? stepDelegate_ : delegate_; }
 
     // ---- The grid's current cell -------------------------------------------
     int currentSplit() const { return currentSplit_; }
@@ -122,7 +123,8 @@ private:
 
     Worksheet* ws_ = nullptr;
     WorksheetModel* model_ = nullptr;
-    WorksheetDelegate* delegate_ = nullptr;
+    WorksheetDelegate* delegate_ = nullptr;       // readings pane
+    WorksheetDelegate* stepDelegate_ = nullptr;   // steps pane
     QTableView* stepView_ = nullptr;
     QTableView* unitView_ = nullptr;
     QWidget* labelStrip_ = nullptr;
