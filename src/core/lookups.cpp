@@ -237,7 +237,7 @@ QString Get_cTag_2(const QString& mtag, const QString& dateText) {
         } else {
             r = firstRow(QStringLiteral("Select ctag from ") + assetView(QStringLiteral("calibration")) +
                              QStringLiteral("  where mtag = ? And C2301 = ? AND C2333 = ?"),
-                         {mtag, when.date(), when.time().toString(QStringLiteral("HH:mm:ss"))});
+                         {mtag, when.date().toString(QStringLiteral("yyyy-MM-dd")), when.time().toString(QStringLiteral("HH:mm:ss"))});
         }
         return r.isEmpty() ? QString() : textOf(r, 0, QStringLiteral("ctag"));
     } catch (...) {
@@ -355,19 +355,21 @@ QDateTime DatasheetModified(const QString& datasheetName) {
 // ---------------------------------------------------------------------------
 // Certificate numbers
 
+QString nextCertNumber(platform::Database& db) {
+    // One atomic statement: two users saving at once never get one number.
+    const QString sql = db.dialect().updateReturning(QStringLiteral("zv.tsl_options"),
+                                                     QStringLiteral("cert_num = cert_num + 1"), QString(),
+                                                     db.dialect().quoteIdent(QStringLiteral("cert_num")));
+    QSqlQuery q = db.exec(sql);
+    if (!q.next()) throw Failure(3021, QStringLiteral("Either BOF or EOF is True: the options table has no row"));
+    const QVariant v = q.value(0);
+    if (v.isNull()) throw Failure(94, QStringLiteral("Invalid use of Null (cert_num)"));
+    return v.toString();
+}
+
 QString GetCertNumber() {
     try {
-        auto db = mainConnection();
-        // One atomic statement: two users saving at once never get one number.
-        const QString sql = db->dialect().updateReturning(
-            QStringLiteral("zv.tsl_options"), QStringLiteral("cert_num = cert_num + 1"), QString(),
-            db->dialect().quoteIdent(QStringLiteral("cert_num")));
-        QSqlQuery q = db->exec(sql);
-        if (!q.next())
-            throw Failure(3021, QStringLiteral("Either BOF or EOF is True: the options table has no row"));
-        const QVariant v = q.value(0);
-        if (v.isNull()) throw Failure(94, QStringLiteral("Invalid use of Null (cert_num)"));
-        return v.toString();
+        return nextCertNumber(*mainConnection());
     } catch (...) {
         reportTrapped(QStringLiteral("General.GetCertNumber"));
         return {};

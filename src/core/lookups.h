@@ -61,6 +61,8 @@ QDateTime DatasheetModified(const QString& datasheetName);
 // statement and returns the new number; empty on failure (an empty options
 // table included).
 QString GetCertNumber();
+// The same on a given connection, without a trap: throws on a failure.
+QString nextCertNumber(platform::Database& db);
 
 // Loads DbConfigRow and CustomFields (no trap of its own; always true).
 bool Open_Qx7Customiz_And_DbConfig();
