@@ -1,0 +1,384 @@
+#include "datasheet/exchange.h"
+
+#include "core/errors.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "datasheet/messages.h"
+#include "datasheet/model.h"
+#include "platform/codepage.h"
+#include "platform/failure.h"
+#include "platform/prompter.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace tsl::ds {
+
+using platform::Failure;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QChar kCommentBreak = QChar(255);
+const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
+
+// Blanks in the sense of the exchange text: spaces only (a TAB is a field
+// separator, never a blank).
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
+    return s.mid(b, e - b);
+}
+
+// The columns that hold numbers on a step of a numeric type.
+bool isNumberColumn(int col) {
+    return col == Col::InputValue || col == Col::TestValue || col == Col::LowLimit || col == Col::HighLimit ||
+           col == Col::TUR || col == Col::Uncertainty;
+}
+
+// The date format of the user's locale with a four-digit year, so that the
+// text reads back to the same date.
+QString localeDateFormat() {
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+QString localeTimeFormat() {
+    QString f = QLocale().timeFormat(QLocale::LongFormat);
+    f.remove(QLatin1Char('t'));   // no time zone
+    return f.trimmed();
+}
+
+QString versionDateText(const QDateTime& dt) {
+    if (!dt.isValid()) return QString();
+    QString text = QLocale().toString(dt.date(), localeDateFormat());
+    if (dt.time().isValid() && dt.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + QLocale().toString(dt.time(), localeTimeFormat());
+    return text;
+}
+
+// The version date of a file: the user's locale first, then the ISO form.
+QDateTime parseVersionDate(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return {};
+    const QLocale loc;
+    const QString df = localeDateFormat();
+    QDateTime dt = loc.toDateTime(t, df + QLatin1Char(' ') + localeTimeFormat());
+    if (dt.isValid()) return dt;
+    const QDate d = loc.toDate(t, df);
+    if (d.isValid()) return QDateTime(d, QTime(0, 0));
+    dt = loc.toDateTime(t, QLocale::ShortFormat);
+    if (dt.isValid()) return dt;
+    dt = QDateTime::fromString(t, Qt::ISODate);
+    if (dt.isValid()) return dt;
+    const QDate iso = QDate::fromString(t, Qt::ISODate);
+    if (iso.isValid()) return QDateTime(iso, QTime(0, 0));
+    return {};
+}
+
+// The text of one cell as a step line carries it.
+QString cellText(const StepArray& a, int r, int c, bool numericRow) {
+    QString s = a.text(r, c);
+    if (c == Col::TestDesc) {
+        s.replace(kCrLf, QStringLiteral(" "));
+        s.replace(QStringLiteral("  "), QStringLiteral(" "));
+    }
+    // Nothing inside a cell may end the line or start another field.
+    for (QChar& ch : s)
+        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch == QLatin1Char('\t')) ch = QLatin1Char(' ');
+    if (numericRow && isNumberColumn(c)) {
+        const QString sym = core::globals().DecimalSymbol;
+        if (sym != QLatin1String(".") && core::isNumber(s, sym)) s.replace(sym, QStringLiteral("."));
+    }
+    return s;
+}
+
+QString stepLine(const StepArray& a, int r) {
+    const bool numericRow = isNumericType(a.testType(r));
+    QString line;
+    if (holdsValue(a.at(r, Col::TestStep))) line += QLatin1Char(' ') + cellText(a, r, Col::TestStep, numericRow);
+    for (int c = Col::TestDesc; c <= Col::Uncertainty; ++c)
+        line += QStringLiteral(" \t") + cellText(a, r, c, numericRow);
+    return line;
+}
+
+// One step line into a new row at the end of the array.
+void addStepRow(const QString& line) {
+    StepArray& a = stepArray();
+    if (a.cols() < StepColumnCount) a.resize(a.rows(), StepColumnCount);
+    const QStringList fields = line.split(QLatin1Char('\t'));
+    const int row = a.appendRow();
+    const int n = std::min<int>(int(fields.size()), StepColumnCount);   // further fields have no column
+    for (int k = 0; k < n; ++k) {
+        QString f = fields.at(k);
+        // The blanks the writer puts around the label and before each TAB
+        // are layout, not data.
+        if (k == 0 && f.startsWith(QLatin1Char(' '))) f.remove(0, 1);
+        if (k + 1 < fields.size() && f.endsWith(QLatin1Char(' '))) f.chop(1);
+        a.set(row, k, f);
+    }
+    if (!isNumericType(a.testType(row))) return;
+    const QString sym = core::globals().DecimalSymbol;
+    for (int c = 0; c < n; ++c) {
+        if (!isNumberColumn(c)) continue;
+        QString f = a.text(row, c);
+        if (core::isNumber(f, QStringLiteral("."))) {
+            f.replace(QLatin1Char('.'), sym);
+        } else if (core::isNumber(f, QStringLiteral(","))) {
+            f.replace(QLatin1Char(','), sym);
+        } else {
+            continue;
+        }
+        a.set(row, c, f);
+    }
+}
+
+void applyTransducer(DatasheetEditor& ed, bool transducer) {
+    dsInfo().DataSheetType = transducer ? 1 : 0;
+    ed.StandardMode = !transducer;
+    ed.view().setTransducerSwitch(transducer);
+}
+
+// The process's current directory, restored on leaving.
+class CurrentDirGuard {
+public:
+    CurrentDirGuard() : dir_(QDir::currentPath()) {}
+    ~CurrentDirGuard() { QDir::setCurrent(dir_); }
+
+private:
+    QString dir_;
+};
+
+} // namespace
+
+// ---- the view's defaults ---------------------------------------------------------
+
+bool ExchangeView::transducerChecked() { return dsInfo().DataSheetType != 0; }
+
+QString ExchangeView::clipboardText() {
+    QClipboard* cb = QGuiApplication::clipboard();
+    return cb ? cb->text() : QString();
+}
+
+void ExchangeView::setClipboardText(const QString& text) {
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (!cb) throw Failure(platform::ErrInvalidArgument, QStringLiteral("The clipboard is not available"));
+    cb->clear();
+    cb->setText(text);
+}
+
+// ---- writing and reading the text --------------------------------------------------
+
+QString DatasheetText(ExchangeForm form, bool transducer) {
+    const DS_InfoType& d = dsInfo();
+    QString comments = d.Comments;
+    if (form == ExchangeForm::File) comments.replace(kCrLf, QString(kCommentBreak));
+
+    QString t;
+    t += QStringLiteral("Begin Header") + kCrLf;
+    t += QStringLiteral(" Name: ") + d.DatasheetName + kCrLf;
+    t += QStringLiteral(" Manufacturer: ") + d.Manufacturer + kCrLf;
+    t += QStringLiteral(" Model: ") + d.Model + kCrLf;
+    t += QStringLiteral(" Description: ") + d.Description + kCrLf;
+    t += QStringLiteral(" Interval: ") + d.Interval + kCrLf;
+    t += QStringLiteral(" Interval Type: ") + d.IntervalType + kCrLf;
+    t += QStringLiteral(" Status: ") + d.Status + kCrLf;
+    t += QStringLiteral(" Version: ") + d.Version + kCrLf;
+    t += QStringLiteral(" Version Date: ") + versionDateText(d.VersionDate) + kCrLf;
+    t += QStringLiteral(" Author: ") + d.Author + kCrLf;
+    t += QStringLiteral(" Comments: ") + comments + kCrLf;
+    t += (transducer ? QStringLiteral(" Type: Transducer") : QStringLiteral(" Type: Standard")) + kCrLf;
+    t += QStringLiteral("End Header") + kCrLf;
+    t += kCrLf;
+    t += QStringLiteral("Begin Datasheet") + kCrLf;
+    const StepArray& a = stepArray();
+    for (int r = 0; r < a.rows(); ++r) t += stepLine(a, r) + kCrLf;
+    t += QStringLiteral("End Datasheet");
+    return t;
+}
+
+bool ReadDatasheetText(const QString& text, ExchangeRead how) {
+    DS_InfoType& d = dsInfo();
+    bool transducer = false;
+    bool inBlock = false;
+    const QStringList lines = text.split(kCrLf);
+    for (const QString& original : lines) {
+        if (how == ExchangeRead::Paste && original.isEmpty()) continue;
+        QString line = original;
+
+        // Header lines count wherever they stand; the last one of a key wins.
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon >= 0 && !trimBlanks(line).isEmpty()) {
+            const QString key = trimBlanks(line.left(colon)).toLower();
+            const QString value = trimBlanks(line.mid(colon + 1));
+            if (key == QLatin1String("name")) {
+                d.DatasheetName = value;
+            } else if (key == QLatin1String("type")) {
+                transducer = !line.toLower().contains(QLatin1String("standard"));
+            } else if (how == ExchangeRead::Import) {
+                if (key == QLatin1String("manufacturer")) d.Manufacturer = value;
+                else if (key == QLatin1String("model")) d.Model = value;
+                else if (key == QLatin1String("description")) d.Description = value;
+                else if (key == QLatin1String("interval")) d.Interval = value;
+                else if (key == QLatin1String("interval type")) d.IntervalType = value;
+                else if (key == QLatin1String("status")) d.Status = value;
+                else if (key == QLatin1String("version")) d.Version = value;
+                else if (key == QLatin1String("author")) d.Author = value;
+                else if (key == QLatin1String("comments")) {
+                    QString c = value;
+                    d.Comments = c.replace(kCommentBreak, kCrLf);
+                } else if (key == QLatin1String("version date")) {
+                    const QDateTime dt = parseVersionDate(value);
+                    if (dt.isValid()) d.VersionDate = dt;
+                }
+            }
+        }
+
+        const QString lower = line.toLower();
+        if (lower.contains(QLatin1String("begin datasheet"))) {
+            inBlock = true;
+            line.clear();
+        } else if (lower.contains(QLatin1String("end datasheet"))) {
+            inBlock = false;
+            line.clear();
+        }
+
+        if (inBlock && !trimBlanks(line).isEmpty()) addStepRow(line);
+    }
+    return transducer;
+}
+
+QByteArray encodeExchangeFile(const QString& text) {
+    const QByteArray ansi = platform::toAnsi(text);
+    if (platform::fromAnsi(ansi) == text) return ansi;
+    return kUtf8Bom + text.toUtf8();
+}
+
+QString decodeExchangeFile(const QByteArray& bytes) {
+    if (bytes.startsWith(kUtf8Bom)) return QString::fromUtf8(bytes.mid(kUtf8Bom.size()));
+    return platform::fromAnsi(bytes);
+}
+
+// ---- the commands ----------------------------------------------------------------------
+
+void Copy_Datasheet(DatasheetEditor& ed, ExchangeView& view) {
+    DesignerView& v = ed.view();
+    try {
+        view.gridCaretToStart();
+        const QString text = DatasheetText(ExchangeForm::Clipboard, view.transducerChecked());
+        view.setClipboardText(text);
+        v.processEvents();
+        v.processEvents();
+        v.processEvents();
+        v.focusGrid();
+    } catch (...) {
+        v.setBusy(false);
+        core::reportCurrentError(QStringLiteral("frm_Editor.Copy_Datasheet"));
+    }
+}
+
+void mnuCopyDS_Click(DatasheetEditor& ed, ExchangeView& view) {
+    try {
+        Copy_Datasheet(ed, view);
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_Editor.mnuCopyDS_Click"));
+    }
+}
+
+void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
+    DesignerView& v = ed.view();
+    try {
+        CurrentDirGuard keepDir;
+        platform::FileRequest req;
+        req.title = tr(QStringLiteral("Save As..."));
+        req.directory = QDir::currentPath();
+        req.filter = QStringLiteral("Datasheet (*.TDS *.tds);;All Files(*.*) (*)");
+        const QString name = trimBlanks(platform::prompter().saveFileName(req));
+        if (!name.isEmpty()) {
+            view.gridCaretToStart();
+            const QString text = DatasheetText(ExchangeForm::File, view.transducerChecked()) + kCrLf;
+            QSaveFile f(name);
+            if (!f.open(QIODevice::WriteOnly) || f.write(encodeExchangeFile(text)) < 0 || !f.commit())
+                throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
+        }
+        v.processEvents();
+        v.focusGrid();
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_Editor.mnuExportDatasheet_Click"));
+    }
+}
+
+void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
+    DesignerView& v = ed.view();
+    try {
+        CurrentDirGuard keepDir;
+        platform::FileRequest req;
+        req.title = tr(QStringLiteral("Import Datasheet"));
+        req.directory = QDir::currentPath();
+        req.filter = QStringLiteral("TSL Datasheets (*.TDS *.tds)");
+        const QString name = trimBlanks(platform::prompter().openFileName(req));
+        if (!name.isEmpty()) {
+            QFile f(name);
+            if (!f.exists()) throw Failure(platform::ErrFileNotFound, QStringLiteral("File not found"));
+            if (!f.open(QIODevice::ReadOnly))
+                throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
+            const QString text = decodeExchangeFile(f.readAll());
+            if (text.isEmpty()) return;
+            const QString lower = text.toLower();
+            for (const char* marker : {"begin header", "end header", "begin datasheet", "end datasheet"}) {
+                if (!lower.contains(QLatin1String(marker))) {
+                    msgBox(QStringLiteral("The datasheet file has been corrupted."), IconStop,
+                           QStringLiteral("Waning"));
+                    return;
+                }
+            }
+            ed.ClearAll();
+            if (BlankDataSheet()) stepArray().redim(0, StepColumnCount);
+            const bool transducer = ReadDatasheetText(text, ExchangeRead::Import);
+            // The designer always holds at least one step row.
+            if (stepArray().rows() == 0) stepArray().makeNew();
+            applyTransducer(ed, transducer);
+            view.rebindGrid();
+            v.refreshGrid();
+            v.focusGrid();
+        }
+        CommandStates s = ed.commands();
+        s.cmd_CheckDS = true;
+        ed.setCommands(s);
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_Editor.mnuImportDatasheet_Click"));
+    }
+}
+
+void mnuPasteDS_Click(DatasheetEditor& ed, ExchangeView& view) {
+    DesignerView& v = ed.view();
+    try {
+        const QString text = trimBlanks(view.clipboardText());
+        if (text.isEmpty()) return;
+        const StepArray before = stepArray();
+        const QString nameBefore = dsInfo().DatasheetName;
+        const int typeBefore = dsInfo().DataSheetType;
+
+        if (BlankDataSheet()) stepArray().redim(0, StepColumnCount);
+        const bool transducer = ReadDatasheetText(text, ExchangeRead::Paste);
+        if (stepArray().rows() == 0) stepArray() = before;
+        applyTransducer(ed, transducer);
+        view.rebindGrid();
+        v.refreshGrid();
+        v.focusGrid();
+        // Pasted steps are a change like any other: they must be checked
+        // before a save, and closing the designer asks to keep them.
+        if (!(stepArray() == before) || dsInfo().DatasheetName != nameBefore ||
+            dsInfo().DataSheetType != typeBefore)
+            ed.MakeDirty();
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_Editor.mnuPasteDS_Click"));
+    }
+}
+
+} // namespace tsl::ds

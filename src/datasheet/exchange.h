@@ -1,0 +1,78 @@
+#pragma once
+// The datasheet exchange text: the header and the step rows of the datasheet
+// in the designer as plain text, written to a .TDS file ("Export
+// Datasheet"), read from one ("Import Datasheet"), put on the clipboard
+// ("Copy Datasheet", Ctrl+P in the step grid) and taken from it ("Paste
+// Datasheet").
+//
+// Layout: "Begin Header", one " Key: value" line per header field, "End
+// Header", an empty line, "Begin Datasheet", one line per step and "End
+// Datasheet"; lines end with CR LF. A step line is a blank and the step
+// label (both left out when there is none), then for each of columns 1 to 11
+// a blank, a TAB and the cell's text. In the file, line breaks of the
+// comments become the character 255; on the clipboard they stay.
+//
+// Numbers are written with "." whatever the user's decimal symbol, and read
+// with "." or ",", so a text written under one locale reads the same under
+// another. The file is Windows-1252 text; a datasheet holding characters that
+// code page cannot hold (Greek letters such as the ohm sign) is written as
+// UTF-8 with a byte-order mark instead, which the import recognises.
+#include "datasheet/editor.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace tsl::ds {
+
+enum class ExchangeForm { File, Clipboard };
+enum class ExchangeRead { Import, Paste };
+
+// What the exchange procedures need of the designer window beyond
+// DesignerView. Every call has a default that works without a window.
+class ExchangeView {
+public:
+    virtual ~ExchangeView() = default;
+    // Put the caret of the grid's current cell at the start of its text with
+    // nothing selected.
+    virtual void gridCaretToStart() {}
+    // The designer's "Transducer" check box (by default the datasheet type).
+    virtual bool transducerChecked();
+    // Bind the grid to the step array again and show the test-type pictures.
+    virtual void rebindGrid() {}
+    // The clipboard as plain text (by default the application's clipboard).
+    virtual QString clipboardText();
+    virtual void setClipboardText(const QString& text);
+};
+
+// The exchange text of the datasheet in the designer (dsInfo(), stepArray())
+// in the file or the clipboard form. The text ends right after "End
+// Datasheet"; the file adds one CR LF.
+QString DatasheetText(ExchangeForm form, bool transducer);
+
+// Applies the exchange text's line rules: header lines set header fields
+// (the import all of them, the paste only the name), lines inside the step
+// block append rows to the step array. Returns whether the text declares a
+// transducer datasheet (the last "Type" line; standard when there is none).
+bool ReadDatasheetText(const QString& text, ExchangeRead how);
+
+// The bytes of an exchange file and back.
+QByteArray encodeExchangeFile(const QString& text);
+QString decodeExchangeFile(const QByteArray& bytes);
+
+// ---- the designer's commands -----------------------------------------------
+
+// Puts the clipboard form on the clipboard. Errors: "frm_Editor.Copy_Datasheet".
+void Copy_Datasheet(DatasheetEditor& ed, ExchangeView& view);
+void mnuCopyDS_Click(DatasheetEditor& ed, ExchangeView& view);
+// Asks a file name and writes the file form. Errors:
+// "Tessaly.frm_Editor.mnuExportDatasheet_Click".
+void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view);
+// Asks a file and replaces the datasheet by the one it holds; a file without
+// the four markers is refused ("The datasheet file has been corrupted.").
+// Errors: "Tessaly.frm_Editor.mnuImportDatasheet_Click".
+void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view);
+// Replaces an untouched datasheet's rows by the clipboard's steps, or
+// appends them. Errors: "Tessaly.frm_Editor.mnuPasteDS_Click".
+void mnuPasteDS_Click(DatasheetEditor& ed, ExchangeView& view);
+
+} // namespace tsl::ds

@@ -1,0 +1,439 @@
+// The datasheet exchange text: the exact layout of the file and clipboard
+// forms, export and import of every test type, the import's refusals, paste,
+// and numbers written under one locale read under another.
+#include "datasheet/exchange.h"
+
+#include "core/state.h"
+#include "datasheet/editor.h"
+#include "datasheet/model.h"
+#include "platform/prompter.h"
+#include "recording_view.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tsl::ds;
+using tsl::platform::MsgIcon;
+using tsl::platform::ScriptedPrompter;
+
+namespace {
+
+class MemoryExchangeView : public ExchangeView {
+public:
+    void gridCaretToStart() override { ++carets; }
+    void rebindGrid() override { ++rebinds; }
+    QString clipboardText() override { return clipboard; }
+    void setClipboardText(const QString& t) override { clipboard = t; }
+    QString clipboard;
+    int carets = 0;
+    int rebinds = 0;
+};
+
+class TransducerRecordingView : public tsl::ds::testing::RecordingView {
+public:
+    void setTransducerSwitch(bool on) override { switches.push_back(on); }
+    std::vector<bool> switches;
+};
+
+using Row = std::array<const char*, 12>;
+
+void fill(const std::vector<Row>& rows) {
+    StepArray& a = stepArray();
+    a.redim(int(rows.size()), StepColumnCount);
+    for (int r = 0; r < int(rows.size()); ++r)
+        for (int c = 0; c < 12; ++c) a.set(r, c, QString::fromUtf8(rows[size_t(r)][size_t(c)]));
+}
+
+// A datasheet with a step of every test type.
+const std::vector<Row> kEveryType = {
+    {"1", "Warm-up", "0", "", "", "", "", "", "", "", "", ""},
+    {"1.01", "DC Volts", "1", "", "", "10.000", "V", "9.990", "10.010", "3", "4", ""},
+    {"1.02", "Leakage", "2", "", "", "5.0", "µA", "", "5.5", "1", "4", "0.02 µA"},
+    {"1.03", "Insulation", "3", "", "", "2.5", "GΩ", "2.4", "", "2", "", ""},
+    {"1.04", "Display", "4", "", "", "Is the display readable? (all segments)", "", "", "", "", "", ""},
+    {"1.05", "Smoke", "5", "", "", "Any smoke: yes or no?", "", "", "", "", "", ""},
+    {"1.06", "Fuse", "6", "", "", "Check the fuse is 1.5 A", "", "", "", "", "", ""},
+    {"1.07", "Report label", "7", "", "", "", "", "", "", "", "", ""},
+    {"1.08", "Bold label", "8", "", "", "", "", "", "", "", "", ""},
+    {"1.10", "Serial number", "9", "", "", "", "", "", "", "", "", ""},
+};
+
+class ExchangeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tsl::core::resetState();
+        resetModelState();
+        ed.setView(&dv);
+        ed.ClearAll();
+    }
+    void TearDown() override {
+        tsl::core::resetState();
+        resetModelState();
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QByteArray readFile(const QString& p) const {
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    void writeFile(const QString& p, const QByteArray& bytes) const {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    void setHeader() {
+        DS_InfoType& d = dsInfo();
+        d.DatasheetName = QStringLiteral("Fluke 87 DMM");
+        d.Manufacturer = QStringLiteral("Fluke");
+        d.Model = QStringLiteral("87V");
+        d.Description = QStringLiteral("Handheld multimeter");
+        d.Interval = QStringLiteral("12");
+        d.IntervalType = QStringLiteral("M");
+        d.Status = QStringLiteral("Draft");
+        d.Version = QStringLiteral("2.1");
+        d.VersionDate = QDateTime(QDate(2026, 3, 4), QTime(13, 14, 15));
+        d.Author = QStringLiteral("Ann Smith");
+        d.Comments = QStringLiteral("First line\r\nSecond line");
+    }
+    void exportTo(const QString& p) {
+        sp.file(p);
+        mnuExportDatasheet_Click(ed, xv);
+    }
+    void importFrom(const QString& p) {
+        sp.file(p);
+        mnuImportDatasheet_Click(ed, xv);
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompter sp;
+    TransducerRecordingView dv;
+    MemoryExchangeView xv;
+    DatasheetEditor ed;
+};
+
+TEST_F(ExchangeTest, ExportWritesTheExactLayout) {
+    setHeader();
+    dsInfo().VersionDate = QDateTime();
+    fill({{"1", "DC Volts", "1", "", "", "10.000", "V", "9.990", "10.010", "3", "4", ""},
+          {"", "Note", "7", "", "", "", "", "", "", "", "", ""}});
+    exportTo(path("dmm.TDS"));
+    const QByteArray expected =
+        "Begin Header\r\n"
+        " Name: Fluke 87 DMM\r\n"
+        " Manufacturer: Fluke\r\n"
+        " Model: 87V\r\n"
+        " Description: Handheld multimeter\r\n"
+        " Interval: 12\r\n"
+        " Interval Type: M\r\n"
+        " Status: Draft\r\n"
+        " Version: 2.1\r\n"
+        " Version Date: \r\n"
+        " Author: Ann Smith\r\n"
+        " Comments: First line\xFFSecond line\r\n"
+        " Type: Standard\r\n"
+        "End Header\r\n"
+        "\r\n"
+        "Begin Datasheet\r\n"
+        " 1 \tDC Volts \t1 \t \t \t10.000 \tV \t9.990 \t10.010 \t3 \t4 \t\r\n"
+        " \tNote \t7 \t \t \t \t \t \t \t \t \t\r\n"
+        "End Datasheet\r\n";
+    EXPECT_EQ(readFile(path("dmm.TDS")), expected);
+    ASSERT_EQ(sp.fileRequests.size(), 1u);
+    EXPECT_EQ(sp.fileRequests[0].title, QStringLiteral("Save As..."));
+    EXPECT_TRUE(sp.fileRequests[0].filter.startsWith(QStringLiteral("Datasheet (*.TDS")));
+    EXPECT_EQ(xv.carets, 1);
+}
+
+TEST_F(ExchangeTest, ClipboardFormKeepsCommentLinesAndEndsWithoutALineBreak) {
+    setHeader();
+    fill({{"1", "DC Volts", "1", "", "", "10.000", "V", "9.990", "10.010", "3", "4", ""}});
+    dsInfo().DataSheetType = 1;
+    mnuCopyDS_Click(ed, xv);
+    EXPECT_TRUE(xv.clipboard.contains(QStringLiteral(" Comments: First line\r\nSecond line\r\n")));
+    EXPECT_TRUE(xv.clipboard.contains(QStringLiteral(" Type: Transducer\r\n")));
+    EXPECT_TRUE(xv.clipboard.endsWith(QStringLiteral("\r\nEnd Datasheet")));
+    EXPECT_TRUE(sp.dialogTitles.isEmpty());
+}
+
+TEST_F(ExchangeTest, ExportThenImportGivesTheSameDatasheetOfEveryTestType) {
+    setHeader();
+    dsInfo().Description = QStringLiteral("  Handheld multimeter  ");
+    fill(kEveryType);
+    const StepArray original = stepArray();
+    exportTo(path("every.TDS"));
+
+    // Something else in the designer, changed and stored.
+    ed.ClearAll();
+    fill({{"9", "Other", "1", "", "", "1", "V", "0", "2", "0", "", ""}});
+    ed.Current_Datasheet_ID = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
+    instLink().InstType = InstWeb;
+    instLink().InstSource = QStringLiteral("https://example.com");
+    ed.MakeDirty();
+
+    importFrom(path("every.TDS"));
+    EXPECT_TRUE(sp.messages.empty());
+    EXPECT_TRUE(sp.dialogTitles.isEmpty());
+    EXPECT_TRUE(stepArray() == original);
+    for (int r = 0; r < original.rows(); ++r)
+        for (int c = 0; c < StepColumnCount; ++c)
+            EXPECT_EQ(stepArray().text(r, c), original.text(r, c)) << r << "," << c;
+
+    const DS_InfoType& d = dsInfo();
+    EXPECT_EQ(d.DatasheetName, QStringLiteral("Fluke 87 DMM"));
+    EXPECT_EQ(d.Manufacturer, QStringLiteral("Fluke"));
+    EXPECT_EQ(d.Model, QStringLiteral("87V"));
+    EXPECT_EQ(d.Description, QStringLiteral("Handheld multimeter")) << "blanks at the ends aside";
+    EXPECT_EQ(d.Interval, QStringLiteral("12"));
+    EXPECT_EQ(d.IntervalType, QStringLiteral("M"));
+    EXPECT_EQ(d.Status, QStringLiteral("Draft"));
+    EXPECT_EQ(d.Version, QStringLiteral("2.1"));
+    EXPECT_EQ(d.VersionDate, QDateTime(QDate(2026, 3, 4), QTime(13, 14, 15)));
+    EXPECT_EQ(d.Author, QStringLiteral("Ann Smith"));
+    EXPECT_EQ(d.Comments, QStringLiteral("First line\r\nSecond line"));
+    EXPECT_EQ(d.DataSheetType, 0);
+
+    // A new datasheet: no key, no instructions, clean, ready to be checked.
+    EXPECT_TRUE(ed.Current_Datasheet_ID.isEmpty());
+    EXPECT_EQ(instLink().InstType, InstNone);
+    EXPECT_TRUE(instLink().InstSource.isEmpty());
+    EXPECT_FALSE(ed.IsDirty);
+    EXPECT_TRUE(ed.commands().cmd_CheckDS);
+    EXPECT_FALSE(ed.commands().cmd_Save_Procedure);
+    EXPECT_FALSE(ed.commands().mnuExportDatasheet);
+    EXPECT_TRUE(ed.caption().endsWith(QStringLiteral(" []")));
+    EXPECT_EQ(xv.rebinds, 1);
+}
+
+TEST_F(ExchangeTest, TransducerDatasheetComesBackInTransducerMode) {
+    fill({{"1", "4 mA", "1", "-25.0000", "°C", "4.0000", "mA", "3.9800", "4.0200", "4", "", ""},
+          {"2", "20 mA", "1", "100.0000", "°C", "20.0000", "mA", "19.9000", "20.1000", "4", "", ""}});
+    dsInfo().DataSheetType = 1;
+    const StepArray original = stepArray();
+    exportTo(path("tc.TDS"));
+    // Already in transducer mode: the type is still set from the file.
+    importFrom(path("tc.TDS"));
+    EXPECT_TRUE(stepArray() == original);
+    EXPECT_EQ(dsInfo().DataSheetType, 1);
+    EXPECT_FALSE(ed.StandardMode);
+    ASSERT_FALSE(dv.switches.empty());
+    EXPECT_TRUE(dv.switches.back());
+    EXPECT_EQ(readFile(path("tc.TDS")).count("\xB0"), 2) << "the degree sign in Windows-1252";
+}
+
+TEST_F(ExchangeTest, NumbersAreWrittenWithAPointAndReadWithEitherSeparator) {
+    tsl::core::globals().DecimalSymbol = QStringLiteral(",");
+    fill({{"1.01", "DC Volts", "1", "", "", "10,000", "V", "9,990", "10,010", "3", "4,5", "0,002 V, k=2"},
+          {"1.02", "Check", "6", "", "", "Is it 1,5 V, or more?", "", "", "", "", "", ""}});
+    const StepArray commaForm = stepArray();
+    exportTo(path("comma.TDS"));
+    const QByteArray bytes = readFile(path("comma.TDS"));
+    EXPECT_TRUE(bytes.contains(" 1.01 \tDC Volts \t1 \t \t \t10.000 \tV \t9.990 \t10.010 \t3 \t4.5 \t0,002 V, k=2\r\n"));
+    EXPECT_TRUE(bytes.contains("Is it 1,5 V, or more? \t")) << "texts are not numbers";
+
+    // Read back under the same locale: unchanged.
+    importFrom(path("comma.TDS"));
+    EXPECT_TRUE(stepArray() == commaForm);
+
+    // Read under a point locale: the same values with points.
+    tsl::core::globals().DecimalSymbol = QStringLiteral(".");
+    importFrom(path("comma.TDS"));
+    EXPECT_EQ(stepArray().text(0, Col::TestValue), QStringLiteral("10.000"));
+    EXPECT_EQ(stepArray().text(0, Col::LowLimit), QStringLiteral("9.990"));
+    EXPECT_EQ(stepArray().text(0, Col::TUR), QStringLiteral("4.5"));
+    EXPECT_EQ(stepArray().text(0, Col::TestStep), QStringLiteral("1.01")) << "a label is not a number";
+}
+
+TEST_F(ExchangeTest, ACommaDecimalFileImportsUnderAPointLocale) {
+    // As a Windows program under a comma locale wrote it.
+    writeFile(path("old.tds"),
+              "Begin Header\r\n Name: Old meter\r\n Type: Standard\r\nEnd Header\r\n\r\nBegin Datasheet\r\n"
+              " 1 \tAC Volts \t1 \t \t \t230,0 \tV \t228,5 \t231,5 \t1 \t4 \t\r\n"
+              " 2 \tLimit \t2 \t \t \t1,25 \tA \t \t1,3 \t2 \t \t0,01\r\n"
+              "End Datasheet\r\n");
+    importFrom(path("old.tds"));
+    EXPECT_EQ(dsInfo().DatasheetName, QStringLiteral("Old meter"));
+    ASSERT_EQ(stepArray().rows(), 2);
+    EXPECT_EQ(stepArray().text(0, Col::TestValue), QStringLiteral("230.0"));
+    EXPECT_EQ(stepArray().text(0, Col::LowLimit), QStringLiteral("228.5"));
+    EXPECT_EQ(stepArray().text(0, Col::HighLimit), QStringLiteral("231.5"));
+    EXPECT_EQ(stepArray().text(1, Col::HighLimit), QStringLiteral("1.3"));
+    EXPECT_EQ(stepArray().text(1, Col::Uncertainty), QStringLiteral("0.01"));
+    EXPECT_EQ(stepArray().text(1, Col::LowLimit), QString()) << "an empty field is an empty cell";
+}
+
+TEST_F(ExchangeTest, AFileMissingAMarkerIsRefusedAndChangesNothing) {
+    const char* bodies[] = {
+        "Begin Header\r\n Name: X\r\n\r\nBegin Datasheet\r\n 1 \tA \t1\r\nEnd Datasheet\r\n",   // no end header
+        "Begin Header\r\n Name: X\r\nEnd Header\r\n 1 \tA \t1\r\nEnd Datasheet\r\n",            // no begin datasheet
+        "Name: X\r\nEnd Header\r\nBegin Datasheet\r\nEnd Datasheet\r\n",                      // no begin header
+        "Begin Header\r\nEnd Header\r\nBegin Datasheet\r\n 1 \tA \t1\r\n",                     // no end datasheet
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        fill({{"7", "Keep me", "1", "", "", "1", "V", "0", "2", "0", "", ""}});
+        dsInfo().DatasheetName = QStringLiteral("Mine");
+        ed.Current_Datasheet_ID = QStringLiteral("{KEY}");
+        ed.MakeDirty();
+        sp.messages.clear();
+        writeFile(path("bad.TDS"), body);
+        importFrom(path("bad.TDS"));
+        ASSERT_EQ(sp.messages.size(), 1u);
+        EXPECT_EQ(sp.messages[0].text, QStringLiteral("The datasheet file has been corrupted."));
+        EXPECT_EQ(sp.messages[0].title, QStringLiteral("Waning"));
+        EXPECT_EQ(sp.messages[0].icon, MsgIcon::Critical);
+        EXPECT_EQ(stepArray().rows(), 1);
+        EXPECT_EQ(stepArray().text(0, Col::TestDesc), QStringLiteral("Keep me"));
+        EXPECT_EQ(dsInfo().DatasheetName, QStringLiteral("Mine"));
+        EXPECT_EQ(ed.Current_Datasheet_ID, QStringLiteral("{KEY}"));
+        EXPECT_TRUE(ed.IsDirty);
+    }
+}
+
+TEST_F(ExchangeTest, AnEmptyFileOrACancelledDialogChangesNothing) {
+    fill({{"7", "Keep me", "1", "", "", "1", "V", "0", "2", "0", "", ""}});
+    writeFile(path("empty.TDS"), "");
+    importFrom(path("empty.TDS"));
+    importFrom(QString());
+    EXPECT_TRUE(sp.messages.empty());
+    EXPECT_EQ(stepArray().text(0, Col::TestDesc), QStringLiteral("Keep me"));
+    EXPECT_TRUE(ed.commands().cmd_CheckDS) << "a cancelled import enables Check";
+}
+
+TEST_F(ExchangeTest, ImportLineRules) {
+    writeFile(path("rules.TDS"),
+              "Comments: written before the header\r\n"
+              "Begin Header\r\n"
+              " Model: first\r\n"
+              " Colour: red\r\n"
+              "End Header\r\n"
+              "Begin Datasheet\r\n"
+              " 1 \tName the type: here \t9 \r\n"
+              "   \r\n"
+              " 2 \tMany \t1 \t \t \t1 \tV \t0 \t2 \t0 \t \t \tx \ty \tz\r\n"
+              "End Datasheet\r\n"
+              " Model: last wins\r\n"
+              " 3 \tAfter the block \t7\r\n");
+    importFrom(path("rules.TDS"));
+    EXPECT_EQ(dsInfo().DatasheetName, QStringLiteral("Untitled")) << "no Name line";
+    EXPECT_EQ(dsInfo().DataSheetType, 0) << "no Type line";
+    EXPECT_EQ(dsInfo().Model, QStringLiteral("last wins"));
+    EXPECT_EQ(dsInfo().Comments, QStringLiteral("written before the header"));
+    ASSERT_EQ(stepArray().rows(), 2);
+    EXPECT_EQ(stepArray().text(0, Col::TestDesc), QStringLiteral("Name the type: here"));
+    EXPECT_EQ(stepArray().testType(0), EnterText);
+    EXPECT_EQ(stepArray().text(1, Col::Spare), QStringLiteral("x")) << "field 12 fills the spare column";
+    EXPECT_EQ(stepArray().cols(), StepColumnCount) << "further fields are dropped";
+}
+
+TEST_F(ExchangeTest, CellsThatWouldBreakTheLayoutAreWrittenWithBlanks) {
+    fill({{"1", "Two\r\nlines  here", "7", "", "", "", "", "", "", "", "", ""},
+          {"2", "A\tTAB", "9", "", "", "", "", "", "", "", "", "odd\nend"}});
+    exportTo(path("odd.TDS"));
+    importFrom(path("odd.TDS"));
+    ASSERT_EQ(stepArray().rows(), 2);
+    EXPECT_EQ(stepArray().text(0, Col::TestDesc), QStringLiteral("Two lines here"));
+    EXPECT_EQ(stepArray().text(1, Col::TestDesc), QStringLiteral("A TAB"));
+    EXPECT_EQ(stepArray().text(1, Col::TestType), QStringLiteral("9"));
+    EXPECT_EQ(stepArray().text(1, Col::Uncertainty), QStringLiteral("odd end"));
+}
+
+TEST_F(ExchangeTest, CharactersOutsideWindows1252SurviveTheFile) {
+    fill(kEveryType);   // holds "GΩ"
+    const StepArray original = stepArray();
+    dsInfo().Comments = QStringLiteral("Résistance 10 MΩ\r\nÿ end");
+    exportTo(path("ohm.TDS"));
+    EXPECT_TRUE(readFile(path("ohm.TDS")).startsWith("\xEF\xBB\xBF" "Begin Header"));
+    importFrom(path("ohm.TDS"));
+    EXPECT_TRUE(stepArray() == original);
+    EXPECT_EQ(dsInfo().Comments, QStringLiteral("Résistance 10 MΩ\r\n\r\n end"))
+        << "a 255 character in a comment comes back as a line break";
+}
+
+TEST_F(ExchangeTest, AnExportThatCannotBeWrittenIsReported) {
+    QStringList labels;
+    sp.onDialog([&labels](QDialog& d) {
+        for (QLabel* l : d.findChildren<QLabel*>()) labels << l->text();
+        return int(QDialog::Rejected);
+    });
+    exportTo(path("no/such/folder/x.TDS"));
+    EXPECT_EQ(sp.dialogTitles, QStringList{QStringLiteral("Error...")});
+    EXPECT_TRUE(labels.join('\n').contains(QStringLiteral("Tessaly.frm_Editor.mnuExportDatasheet_Click")));
+}
+
+TEST_F(ExchangeTest, PasteIntoAFreshDesignerReplacesTheUntouchedRow) {
+    setHeader();
+    fill(kEveryType);
+    const StepArray original = stepArray();
+    mnuCopyDS_Click(ed, xv);
+
+    ed.ClearAll();
+    ASSERT_TRUE(BlankDataSheet());
+    mnuPasteDS_Click(ed, xv);
+    EXPECT_TRUE(stepArray() == original);
+    EXPECT_EQ(dsInfo().DatasheetName, QStringLiteral("Fluke 87 DMM"));
+    EXPECT_EQ(dsInfo().Manufacturer, QString()) << "paste takes only the name";
+    EXPECT_TRUE(ed.IsDirty) << "pasted steps must be checked before a save";
+    EXPECT_FALSE(ed.commands().cmd_Save_Procedure);
+}
+
+TEST_F(ExchangeTest, PasteIntoADatasheetAppendsAndRenames) {
+    xv.clipboard = QStringLiteral(
+        "Begin Header\r\n Name: Pasted\r\n Comments: one\r\nName: from a comment line\r\n Type: Transducer\r\n"
+        "End Header\r\n\r\nBegin Datasheet\r\n 5 \tPasted step \t7 \t \t \t \t \t \t \t \t \t\r\n"
+        "End Datasheet");
+    fill({{"1", "Mine", "7", "", "", "", "", "", "", "", "", ""}});
+    dsInfo().DatasheetName = QStringLiteral("Stored");
+    dsInfo().Manufacturer = QStringLiteral("Acme");
+    ed.Current_Datasheet_ID = QStringLiteral("{KEY}");
+    instLink().InstType = InstFile;
+    instLink().InstSource = QStringLiteral("/docs/p.pdf");
+    mnuPasteDS_Click(ed, xv);
+    ASSERT_EQ(stepArray().rows(), 2);
+    EXPECT_EQ(stepArray().text(0, Col::TestDesc), QStringLiteral("Mine"));
+    EXPECT_EQ(stepArray().text(1, Col::TestDesc), QStringLiteral("Pasted step"));
+    EXPECT_EQ(dsInfo().DatasheetName, QStringLiteral("from a comment line")) << "the later Name line wins";
+    EXPECT_EQ(dsInfo().Manufacturer, QStringLiteral("Acme"));
+    EXPECT_EQ(dsInfo().DataSheetType, 1);
+    EXPECT_EQ(ed.Current_Datasheet_ID, QStringLiteral("{KEY}"));
+    EXPECT_EQ(instLink().InstSource, QStringLiteral("/docs/p.pdf"));
+}
+
+TEST_F(ExchangeTest, PasteOfNothingUsefulKeepsTheDatasheet) {
+    xv.clipboard = QStringLiteral("   ");
+    mnuPasteDS_Click(ed, xv);
+    EXPECT_TRUE(BlankDataSheet());
+    EXPECT_FALSE(ed.IsDirty);
+
+    xv.clipboard = QStringLiteral("just some text without steps");
+    mnuPasteDS_Click(ed, xv);
+    EXPECT_EQ(stepArray().rows(), 1) << "the designer keeps its one row";
+    EXPECT_TRUE(BlankDataSheet());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExchangeTest, VersionDateReadsBackUnderEachLocale) {
+    for (const char* name : {"en_US", "de_DE", "fr_FR", "C"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        ed.ClearAll();
+        dsInfo().VersionDate = QDateTime(QDate(2031, 12, 30), QTime(7, 8, 9));
+        mnuCopyDS_Click(ed, xv);
+        dsInfo().VersionDate = QDateTime();
+        writeFile(path("date.TDS"), xv.clipboard.toUtf8());
+        importFrom(path("date.TDS"));
+        EXPECT_EQ(dsInfo().VersionDate, QDateTime(QDate(2031, 12, 30), QTime(7, 8, 9)));
+
+        dsInfo().VersionDate = QDateTime(QDate(2031, 1, 2), QTime(0, 0));
+        mnuCopyDS_Click(ed, xv);
+        EXPECT_FALSE(xv.clipboard.contains(QStringLiteral("00:00"))) << "no time when it has none";
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
+} // namespace
