@@ -242,6 +242,17 @@ void WriteErrorLog(const QString& sql, const ErrorInfo& failure,
     file.close();
 }
 
+void WriteErrorLog(const QString& sql) {
+    platform::DbErrorList errors;
+    try {
+        throw;
+    } catch (const platform::DbException& e) {
+        errors = e.errors();
+    } catch (...) {
+    }
+    WriteErrorLog(sql, currentErrorInfo(), errors);
+}
+
 // --- ShowDbErrors ------------------------------------------------------------
 
 void ShowDbErrors(const QString& title, const platform::DbErrorList& errors, int line) {

@@ -53,6 +53,10 @@ void reportCurrentError(const QString& procedure, const QString& message = kOper
 void WriteErrorLog(const QString& sql, const ErrorInfo& failure,
                    const platform::DbErrorList& errors);
 
+// The same inside a catch block: the failure being handled, and its engine's
+// error list when it is a database failure.
+void WriteErrorLog(const QString& sql);
+
 // The information box listing a connection's database errors and the line of
 // the failure being handled; title "DB Errors" when the title is blank.
 void ShowDbErrors(const QString& title, const platform::DbErrorList& errors, int line = 0);

@@ -221,6 +221,20 @@ TEST_F(ErrorsTest, ErrorLogEntriesHaveTheExactLayoutAndAppend) {
     EXPECT_EQ(text, expected);
 }
 
+TEST_F(ErrorsTest, ErrorLogOfTheFailureBeingHandled) {
+    QTemporaryDir dir;
+    globals().IniDirectory = dir.path();
+    try {
+        throw tsl::platform::DbException(tsl::platform::DbException::Kind::Other, "no such table: x",
+                                         {DbError{1, "", "no such table: x", "QSQLITE"}});
+    } catch (...) {
+        WriteErrorLog("select * from x");
+    }
+    const QString text = QString::fromLatin1(readAll(dir.filePath("tsl_ErrorLog.txt")));
+    EXPECT_TRUE(text.contains("Error Number: 1\r\nError Description: no such table: x\r\n"));
+    EXPECT_TRUE(text.contains("select * from x\r\n\r\n\r\nDatabase Error 1\tno such table: x\r\n"));
+}
+
 TEST_F(ErrorsTest, ErrorLogNeverHoldsAPassword) {
     QTemporaryDir dir;
     globals().IniDirectory = dir.path();
