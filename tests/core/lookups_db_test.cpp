@@ -399,7 +399,7 @@ TEST_P(LookupsDbTest, PromptForCtagMostRecentCancelAndNeverCalibrated) {
     }
 }
 
-TEST_P(LookupsDbTest, AssetPromptListsTheUsersInventoryOnFirstOpening) {
+TEST_P(LookupsDbTest, AssetPromptListsTheUsersInventoryAndAcceptsAnyStoredAsset) {
     ASSERT_TRUE(logOn(QStringLiteral("east"), QStringLiteral("EAST")));
     frm_AssetPrompt p;
     p.show();
@@ -414,8 +414,14 @@ TEST_P(LookupsDbTest, AssetPromptListsTheUsersInventoryOnFirstOpening) {
     EXPECT_FALSE(numbers.contains(QStringLiteral("W-200")));
     EXPECT_EQ(p.Combo1->currentText(), QStringLiteral("E-1"));   // what was typed stays
     p.Combo1->hidePopup();
-    // An asset of another segregation is accepted (it exists), an unknown one not.
-    QTest::keyClick(p.Combo1->lineEdit(), Qt::Key_Escape);
+    // An asset of another segregation is accepted: it exists.
+    p.Combo1->lineEdit()->clear();
+    QTest::keyClicks(p.Combo1->lineEdit(), QStringLiteral("W-200"));
+    QTest::keyClick(p.Combo1->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_EQ(p.result(), QDialog::Accepted);
+    EXPECT_EQ(globals().PromptAssetNo, QStringLiteral("W-200"));
+    EXPECT_TRUE(globals().PromptMostRecent);
 }
 
 TSL_DB_TEST_SUITE(LookupsDbTest);
