@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/prompter.h"
+#include "shell/grid_selection.h"
 #include "worksheet/ws_text.h"
 
 #include <QAbstractButton>
@@ -205,7 +206,8 @@ void Worksheet::Add_UUT_Columns(const QStringList& assetNumbers) {
             UnitAssets.append(asset);
             ++UUTCount;
         }
-        if (controls.clearChooserResults) controls.clearChooserResults();
+        shell::chooser().SelectedKeys.clear();
+        shell::chooser().SelectedRows.clear();
         setEnabled(controls.cmd_AsLeft, !appOptions().DisableAsLeft);
         NumMeas.recreate(WorksheetArray.cols() - 1, WorksheetArray.rows() - 1, 0);
         SDev.recreate(WorksheetArray.cols() - 1, WorksheetArray.rows() - 1);
@@ -253,7 +255,8 @@ void Worksheet::Clear_All_UUT() {
         resizeTables(1, BaseColumnCount);
         NumMeas.recreate(100, 0, 0);
         SDev.recreate(100, 0);
-        if (controls.clearChooserResults) controls.clearChooserResults();
+        shell::chooser().SelectedKeys.clear();
+        shell::chooser().SelectedRows.clear();
         setEnabled(controls.cmd_PopSave, false);
         setEnabled(controls.cmd_reports, false);
         setEnabled(controls.cmd_UpdateDB, false);

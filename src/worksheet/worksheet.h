@@ -152,8 +152,6 @@ struct WorksheetControls {
     std::function<void(bool)> setAsLeftMenuVisible;
     // Enables or disables the whole window (Enable_Controls).
     std::function<void(bool)> enableControls;
-    // Empties the row chooser's results when the unit columns change.
-    std::function<void()> clearChooserResults;
 };
 
 class Worksheet : public QObject {

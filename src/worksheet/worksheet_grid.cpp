@@ -6,6 +6,7 @@
 #include "worksheet/ws_text.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
@@ -313,10 +314,12 @@ void WorksheetGrid::Init_Worksheet_Columns() { ws_->Init_Worksheet_Columns(); }
 
 bool WorksheetGrid::Load_Datasheet(const QString& chosenDatasheetId, const QString& datasheetName,
                                    int unitCount) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     stepView_->setEnabled(false);
     unitView_->setEnabled(false);
     ws_->measureFont = font();
     const bool ok = ws_->Load_Datasheet(chosenDatasheetId, datasheetName, unitCount);
+    QApplication::restoreOverrideCursor();
     if (ok) {
         stepView_->setEnabled(true);
         unitView_->setEnabled(true);
