@@ -22,6 +22,8 @@ struct MainWindowActions {
     std::function<void()> unloadMainWindow;     // close the main window
     std::function<void(bool)> mainMenuState;    // menus on or off
     std::function<void(bool)> toolbarEnabled;   // toolbar buttons on or off
+    std::function<void(bool)> approvalMenu;     // "&Approve Datasheets" shown and enabled, or hidden
+    std::function<void()> getTasks;             // the user's rights applied to menus and toolbar
 };
 MainWindowActions& mainWindowActions();
 

@@ -2,6 +2,7 @@
 
 #include "core/state.h"
 #include "db_fixture.h"
+#include "qt_print.h"
 #include "platform/prompter.h"
 
 #include <QCheckBox>
