@@ -1,6 +1,8 @@
 #include "worksheet/worksheet_window.h"
 
 #include "core/errors.h"
+#include "platform/desktop_opener.h"
+#include "platform/prompter.h"
 #include "platform/rich_text_view.h"
 #include "worksheet/ws_text.h"
 
@@ -111,7 +113,28 @@ void WorksheetWindow::ShowInstructions(bool show) {
 }
 
 void WorksheetWindow::chk_Instructions_Click() {
-    ShowInstructions(chk_Instructions->isChecked());
+    const Worksheet& ws = Grid->worksheet();
+    const QString source = ws.InstructionSource;
+    const QString lower = source.toLower();
+    const bool external =
+        ws.InstructionKind == 3 ||
+        (ws.InstructionKind == 2 && !lower.contains(QLatin1String(".rtf")) && !lower.contains(QLatin1String(".txt")));
+    if (!external) {
+        ShowInstructions(chk_Instructions->isChecked());
+        return;
+    }
+    // Documents of other kinds and web addresses open on the desktop, and
+    // only those on the allow-list.
+    chk_Instructions->setChecked(false);
+    const platform::OpenResult r =
+        ws.InstructionKind == 3 ? platform::openWebAddress(source) : platform::openDocument(source);
+    if (r != platform::OpenResult::Opened) {
+        platform::MessageRequest m;
+        m.text = wsTranslate(QStringLiteral("The instructions cannot be opened:")) + QLatin1Char('\n') + source;
+        m.title = wsTranslate(QStringLiteral("Notice..."));
+        m.icon = platform::MsgIcon::Information;
+        platform::prompter().message(m, this);
+    }
 }
 
 } // namespace tsl::ws

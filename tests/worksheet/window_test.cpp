@@ -3,6 +3,7 @@
 // both engines.
 #include "core/state.h"
 #include "db_fixture.h"
+#include "platform/desktop_opener.h"
 #include "platform/prompter.h"
 #include "platform/rich_text_view.h"
 #include "shell/own_tables.h"
@@ -283,6 +284,41 @@ TEST_P(WorksheetDbTest, InstructionsOfTheDatasheet) {
         EXPECT_EQ(w.chk_Instructions->isChecked(), c.checked);
         EXPECT_EQ(w.RTB->isVisible(), c.shown);
         if (c.shown) EXPECT_TRUE(w.RTB->toPlainText().contains("Warm up for one hour."));
+    }
+}
+
+// Other documents and web addresses open on the desktop from the button, and
+// only those on the allow-list.
+TEST_P(WorksheetDbTest, InstructionButtonOpensExternalInstructions) {
+    platform::RecordingDesktopOpener opener;
+    const QString pdf = tempPath() + QStringLiteral("/steps.pdf");
+    const QString exe = tempPath() + QStringLiteral("/steps.sh");
+    for (const QString& path : {pdf, exe}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    storeDatasheet(kId, QStringLiteral("Ext"), kMeter, 1, 2, pdf);
+    struct Case {
+        int kind;
+        QString source;
+        bool opens;
+    };
+    for (const Case& c : {Case{2, pdf, true}, Case{3, QStringLiteral("https://example.com/cal"), true},
+                          Case{2, exe, false}, Case{3, QStringLiteral("file:///bin/sh"), false}}) {
+        SCOPED_TRACE(c.source.toStdString());
+        db->exec(QStringLiteral("update zv.tsl_DatasheetMgr set Inst_Type = ?, Inst_Source = ?"), {c.kind, c.source});
+        WorksheetWindow w;
+        w.show();
+        ASSERT_TRUE(w.showDatasheet(kId, QString(), {"A-100"}));
+        ASSERT_TRUE(w.chk_Instructions->isEnabled());
+        const auto before = opener.opened.size();
+        const auto messages = prompter.messages.size();
+        QTest::mouseClick(w.chk_Instructions, Qt::LeftButton);
+        EXPECT_EQ(opener.opened.size() - before, c.opens ? 1 : 0);
+        EXPECT_EQ(prompter.messages.size() - messages, c.opens ? 0u : 1u);
+        EXPECT_FALSE(w.chk_Instructions->isChecked());
+        EXPECT_FALSE(w.RTB->isVisible());
     }
 }
 
