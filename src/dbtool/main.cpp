@@ -1,8 +1,203 @@
+// tessaly-db: creates the asset product's stand-in database (with or without
+// the demo data set) as a SQLite file or on a PostgreSQL server, optionally
+// with Tessaly's own tables, and writes the matching data source.
+//
+//   tessaly-db create --sqlite FILE   [--demo] [--own-tables] [--dsn NAME --odbcini FILE]
+//   tessaly-db create --postgres "CONNINFO" [--demo] [--own-tables] [--dsn NAME --odbcini FILE]
+//
+// Without --demo the System Manager's (zv) password is read from the
+// environment variable TESSALY_SYSMGR_PASSWORD, or asked for on the terminal.
+#include "platform/database.h"
+#include "platform/standin.h"
+#include "shell/delete_patch.h"
+#include "shell/own_tables.h"
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace tsl::platform;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage:\n"
+                 "  tessaly-db create --sqlite FILE [--demo] [--own-tables] [--dsn NAME --odbcini FILE]\n"
+                 "  tessaly-db create --postgres \"CONNINFO\" [--demo] [--own-tables] [--dsn NAME --odbcini FILE]\n"
+                 "\n"
+                 "  --demo        add the demo data set and its accounts (each password is the account name)\n"
+                 "  --own-tables  also create Tessaly's own tables, as the System Manager does on first use\n"
+                 "  --dsn NAME    write a data source of that name into the ODBC file given by --odbcini\n"
+                 "Without --demo the System Manager's password comes from TESSALY_SYSMGR_PASSWORD\n"
+                 "or is asked for on the terminal.\n");
+    return 2;
+}
+
+void fail(const QString& text) { std::fprintf(stderr, "tessaly-db: %s\n", qPrintable(text)); }
+
+QString askPassword() {
+    const QString env = qEnvironmentVariable("TESSALY_SYSMGR_PASSWORD");
+    if (!env.isEmpty())
+        return env;
+    if (!isatty(STDIN_FILENO))
+        return {};
+    std::fprintf(stderr, "Password of the System Manager (zv): ");
+    termios old{};
+    tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    std::string line;
+    std::getline(std::cin, line);
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::fprintf(stderr, "\n");
+    return QString::fromStdString(line);
+}
+
+QString describe(const DbException& e) {
+    QString s = e.message();
+    for (const DbError& err : e.errors())
+        if (err.description != e.message())
+            s += QStringLiteral("\n  ") + err.description.trimmed();
+    if (!e.sql().isEmpty())
+        s += QStringLiteral("\n  in: ") + e.sql().left(300);
+    return s;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::fprintf(stderr, "tessaly-db: not available in this build yet\n");
-    return 2;
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first() != QLatin1String("create"))
+        return usage();
+    args.removeFirst();
+
+    QString sqlite, postgres, dsn, odbcini;
+    bool demo = false, ownTables = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args[i];
+        auto value = [&](QString& target) {
+            if (i + 1 >= args.size())
+                return false;
+            target = args[++i];
+            return true;
+        };
+        if (a == QLatin1String("--sqlite")) {
+            if (!value(sqlite))
+                return usage();
+        } else if (a == QLatin1String("--postgres")) {
+            if (!value(postgres))
+                return usage();
+        } else if (a == QLatin1String("--dsn")) {
+            if (!value(dsn))
+                return usage();
+        } else if (a == QLatin1String("--odbcini")) {
+            if (!value(odbcini))
+                return usage();
+        } else if (a == QLatin1String("--demo")) {
+            demo = true;
+        } else if (a == QLatin1String("--own-tables")) {
+            ownTables = true;
+        } else {
+            fail(QStringLiteral("unknown argument \"%1\"").arg(a));
+            return usage();
+        }
+    }
+    if (sqlite.isEmpty() == postgres.isEmpty()) {
+        fail(QStringLiteral("give exactly one of --sqlite FILE and --postgres CONNINFO"));
+        return usage();
+    }
+    if (dsn.isEmpty() != odbcini.isEmpty()) {
+        fail(QStringLiteral("--dsn and --odbcini go together"));
+        return usage();
+    }
+    if (!dsn.isEmpty() && !isValidName(dsn.trimmed().replace(QLatin1Char(' '), QLatin1Char('_')))) {
+        fail(QStringLiteral("\"%1\" is not a usable data-source name").arg(dsn));
+        return 2;
+    }
+
+    standin::CreateOptions options;
+    options.demo = demo;
+    if (!demo) {
+        options.sysMgrPassword = askPassword();
+        if (options.sysMgrPassword.isEmpty()) {
+            fail(QStringLiteral("no password for the System Manager: set TESSALY_SYSMGR_PASSWORD or run it on a terminal"));
+            return 2;
+        }
+    }
+
+    DataSource ds;
+    ds.name = dsn;
+    bool createdFile = false;
+    try {
+        std::shared_ptr<Database> admin;
+        if (!sqlite.isEmpty()) {
+            const QFileInfo fi(sqlite);
+            ds.engine = Engine::SQLite;
+            ds.driver = QStringLiteral("SQLite3");
+            ds.database = fi.absoluteFilePath();
+            if (fi.exists() && fi.size() > 0) {
+                // Refuse before touching it: only an empty file may be used.
+                auto probe = Database::openSqliteFile(ds.database, false);
+                if (standin::exists(*probe))
+                    throw DbException(DbException::Kind::Other,
+                                      QStringLiteral("%1 already holds the stand-in database; nothing was changed.")
+                                          .arg(ds.database));
+            }
+            createdFile = !fi.exists();
+            admin = Database::openSqliteFile(ds.database, true);
+        } else {
+            const ConnInfo ci = parseConnInfo(postgres);
+            ds = ci.server;
+            ds.name = dsn;
+            admin = Database::open(ci.server, ci.user, ci.password);
+        }
+        standin::create(*admin, options);
+        admin.reset();
+
+        if (ownTables) {
+            // As the System Manager creates them on first use, on the owner's
+            // own connection.
+            const QString pw = demo ? QStringLiteral("zv") : options.sysMgrPassword;
+            auto owner = ds.engine == Engine::SQLite ? Database::openSqliteFile(ds.database, false, QStringLiteral("zv"))
+                                                     : Database::open(ds, QStringLiteral("zv"), pw);
+            tsl::shell::createAllOwnTables(*owner);
+            tsl::shell::patchDeleteProcedures(*owner);
+        }
+
+        if (!dsn.isEmpty()) {
+            if (!writeDataSource(odbcini, ds)) {
+                fail(QStringLiteral("the database was made, but the data source could not be written to %1")
+                         .arg(odbcini));
+                return 1;
+            }
+        }
+    } catch (const DbException& e) {
+        fail(describe(e));
+        // A SQLite file that this run made and could not fill is removed, so
+        // that a second run starts clean.
+        if (createdFile) {
+            QFile::remove(ds.database);
+            QFile::remove(ds.database + QStringLiteral("-journal"));
+        }
+        return 1;
+    }
+
+    std::printf("Created the stand-in database%s%s on %s.\n", demo ? " with demo data" : "",
+                ownTables ? " and Tessaly's own tables" : "",
+                qPrintable(ds.engine == Engine::SQLite ? ds.database : ds.host + QLatin1Char('/') + ds.database));
+    if (!dsn.isEmpty())
+        std::printf("Data source \"%s\" written to %s.\n", qPrintable(dsn), qPrintable(odbcini));
+    if (demo)
+        std::printf("Demo accounts (password = account name): zv (System Manager), tech, super, admin, east, west, "
+                    "std, level0 ... level5.\n");
+    return 0;
 }

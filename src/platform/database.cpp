@@ -268,6 +268,46 @@ QString Dialect::currentTimestamp() const {
                                          : QStringLiteral("datetime('now','localtime')");
 }
 
+QString Dialect::currentTimestampDefault() const {
+    return engine_ == Engine::PostgreSQL ? QStringLiteral("localtimestamp(0)")
+                                         : QStringLiteral("(datetime('now','localtime'))");
+}
+
+QString Dialect::currentUser() const {
+    return engine_ == Engine::PostgreSQL ? QStringLiteral("session_user") : QStringLiteral("zv_current_user()");
+}
+
+QStringList Dialect::auditTriggerStatements(const QString& table, const QString& whoCreated,
+                                            const QString& whoModified, const QString& whenModified) const {
+    const QString t = checkedName(table, NameKind::Identifier);
+    auto name = [](const QString& c) { return c.isEmpty() ? QString() : checkedName(c, NameKind::Identifier); };
+    const QString wc = name(whoCreated), wm = name(whoModified), tm = name(whenModified);
+    if (engine_ == Engine::PostgreSQL)
+        return {QStringLiteral("CREATE TRIGGER %1_audit BEFORE INSERT OR UPDATE ON zv.%1 FOR EACH ROW "
+                               "EXECUTE FUNCTION zv.zv_audit('%2', '%3', '%4')")
+                    .arg(t.toLower(), wc.toLower(), wm.toLower(), tm.toLower())};
+    QStringList out;
+    QStringList ins, upd;
+    for (const QString& c : {wc, wm})
+        if (!c.isEmpty())
+            ins << QStringLiteral("%1 = COALESCE(%1, zv_current_user())").arg(c);
+    if (!tm.isEmpty())
+        ins << QStringLiteral("%1 = COALESCE(%1, datetime('now','localtime'))").arg(tm);
+    if (!wm.isEmpty())
+        upd << QStringLiteral("%1 = zv_current_user()").arg(wm);
+    if (!tm.isEmpty())
+        upd << QStringLiteral("%1 = datetime('now','localtime')").arg(tm);
+    if (!ins.isEmpty())
+        out << QStringLiteral("CREATE TRIGGER zv.%1_audit_ins AFTER INSERT ON %1 FOR EACH ROW BEGIN "
+                              "UPDATE %1 SET %2 WHERE rowid = NEW.rowid; END")
+                   .arg(t, ins.join(QStringLiteral(", ")));
+    if (!upd.isEmpty())
+        out << QStringLiteral("CREATE TRIGGER zv.%1_audit_upd AFTER UPDATE ON %1 FOR EACH ROW BEGIN "
+                              "UPDATE %1 SET %2 WHERE rowid = NEW.rowid; END")
+                   .arg(t, upd.join(QStringLiteral(", ")));
+    return out;
+}
+
 QString Dialect::columnsQuery() const {
     if (engine_ == Engine::PostgreSQL)
         return QStringLiteral("SELECT column_name FROM information_schema.columns "
@@ -309,7 +349,17 @@ std::atomic<int> connectionCounter{0};
 QString singleStatement(const QString& sql) {
     int end = -1;   // position of the first ';' outside quotes and comments
     const int n = int(sql.size());
-    for (int i = 0; i < n && end < 0; ++i) {
+    int start = 0;
+    // A trigger's body (BEGIN ... END) holds statements of its own.
+    static const QRegularExpression trigger(QStringLiteral("^\\s*CREATE\\s+(TEMP\\s+|TEMPORARY\\s+)?TRIGGER\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (trigger.match(sql).hasMatch()) {
+        static const QRegularExpression endWord(QStringLiteral("\\bEND\\b"), QRegularExpression::CaseInsensitiveOption);
+        auto it = endWord.globalMatch(sql);
+        while (it.hasNext())
+            start = int(it.next().capturedEnd());
+    }
+    for (int i = start; i < n && end < 0; ++i) {
         const QChar c = sql[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             for (++i; i < n; ++i) {
@@ -514,6 +564,11 @@ void Database::openPostgres(const QString& password) {
                                       .arg(ds_.name.isEmpty() ? ds_.host : ds_.name);
         throw DbException(kind, msg, {makeError(text.trimmed(), QStringLiteral("QPSQL"), 0, e.nativeErrorCode())});
     }
+    // Notices (such as "does not exist, skipping") are no news to the user.
+    try {
+        control(QStringLiteral("SET client_min_messages TO warning"));
+    } catch (const DbException&) {
+    }
     // The server's clock in the client's time zone, so that current times
     // written by the server and by the program agree.
     try {
@@ -566,6 +621,14 @@ QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
                                      QStringLiteral("Tessaly"), -1)},
                           sqlIn);
     }
+    // On SQLite, inserts through a segregation view are counted by its trigger.
+    const bool countView = sqliteViewCounter_ && sql.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive) &&
+                           sql.contains(QLatin1String("seg_"), Qt::CaseInsensitive);
+    auto viewCount = [this]() {
+        QSqlQuery c(db_);
+        return c.exec(QStringLiteral("SELECT n FROM temp.tsl_view_changes")) && c.next() ? c.value(0).toInt() : 0;
+    };
+    const int viewBefore = countView ? viewCount() : 0;
     QSqlQuery q(db_);
     bool ok;
     if (params.isEmpty()) {
@@ -579,11 +642,17 @@ QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
         }
     }
     if (!ok) {
+        lastRowsAffected_ = -1;
         markFailed();
         throw errorOf(q.lastError(), sqlIn);
     }
+    lastRowsAffected_ = q.numRowsAffected();
+    if (countView)
+        lastRowsAffected_ = std::max(lastRowsAffected_, 0) + (viewCount() - viewBefore);
     return q;
 }
+
+void markSqliteViewCounter(Database& db) { db.sqliteViewCounter_ = true; }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
     QSqlQuery q = exec(sql, params);

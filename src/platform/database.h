@@ -143,8 +143,21 @@ public:
     QString doubleType() const;
     QString autoKeyType() const;           // an integer key the engine numbers itself
 
-    // The engine's current local time as an SQL expression.
+    // The engine's current local time as an SQL expression, and as a column
+    // DEFAULT.
     QString currentTimestamp() const;
+    QString currentTimestampDefault() const;
+    // The logged-on user as an SQL expression (SQLite: a function that the
+    // connection registers, since the engine has no users).
+    QString currentUser() const;
+    // Statements that keep a table of the owner zv's audit columns, as a
+    // server's "default current user / last user / timestamp" would: on
+    // insert, the user and time columns left empty get the session's user and
+    // the time; on update, the modifying user and the time of the change. Empty names are skipped;
+    // the creation time is a plain DEFAULT of the table (currentTimestampDefault).
+    // PostgreSQL uses the function zv.zv_audit of the stand-in schema.
+    QStringList auditTriggerStatements(const QString& table, const QString& whoCreated, const QString& whoModified,
+                                       const QString& whenModified) const;
     // A statement that returns the names of the columns of a table of the owner
     // zv in their order; bind the table name (any case) as its one parameter.
     QString columnsQuery() const;
@@ -169,6 +182,9 @@ private:
 // The connection
 
 class Transaction;
+class Database;
+// Internal: the SQLite session's TEMP views are in place (see lastRowsAffected).
+void markSqliteViewCounter(Database& db);
 
 class Database : public std::enable_shared_from_this<Database> {
 public:
@@ -201,6 +217,10 @@ public:
     // DbException(Other) with the engine's errors and the statement. A text
     // with more than one statement is refused.
     QSqlQuery exec(const QString& sql, const QVariantList& params = {});
+    // The rows the last exec() inserted, changed or deleted. Use it rather
+    // than QSqlQuery::numRowsAffected(): on SQLite an INSERT through a
+    // segregation view is carried out by a trigger, which that count misses.
+    int lastRowsAffected() const { return lastRowsAffected_; }
     // The first column of the first row, or a null QVariant when no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     // The whole result in memory (a disconnected set).
@@ -228,6 +248,7 @@ public:
 
 private:
     friend class Transaction;
+    friend void markSqliteViewCounter(Database& db);
     Database(Engine e, DataSource ds, QString user);
     void openSqlite(const QString& password, bool checkAccount, bool create);
     void openPostgres(const QString& password);
@@ -245,6 +266,8 @@ private:
     QSqlDatabase db_;
     std::vector<bool> levels_;                 // one entry per open level: spoiled?
     int statementCount_ = 0;
+    int lastRowsAffected_ = -1;
+    bool sqliteViewCounter_ = false;           // the session's TEMP views count their inserts
     int failAt_ = 0;
     std::unique_ptr<std::string> sqliteUser_;  // kept alive for the registered function
 };

@@ -4,6 +4,7 @@
 #include "platform/standin_sql.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 
 namespace tsl::platform::standin {
 
@@ -35,8 +36,11 @@ QString fingerprint() {
     for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
         for (const QString& s : schemaStatements(e))
             h.addData(s.toUtf8());
-        for (const QString& s : demoStatements(e))
-            h.addData(s.toUtf8());
+        for (const Statement& s : demoStatements(e)) {
+            h.addData(s.sql.toUtf8());
+            for (const QVariant& v : s.params)
+                h.addData(v.toString().toUtf8());
+        }
         for (const QString& code : segregationCodes(true))
             for (const QString& s : segregationStatements(e, code))
                 h.addData(s.toUtf8());
@@ -93,6 +97,9 @@ void create(Database& admin, const CreateOptions& options) {
         // transaction so that concurrent creators of other databases agree.
         for (const DemoAccount& a : accounts)
             createRole(admin, a.name, a.password);
+        // The asset product's group of report users.
+        admin.exec(QStringLiteral("DO $tsl$ BEGIN CREATE ROLE zvreports NOLOGIN; "
+                                  "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $tsl$"));
     }
 
     auto tx = admin.begin();
@@ -118,8 +125,8 @@ void create(Database& admin, const CreateOptions& options) {
             admin.exec(s, accountParams(a));
     }
     if (options.demo)
-        for (const QString& s : demoStatements(engine))
-            admin.exec(s);
+        for (const Statement& s : demoStatements(engine))
+            admin.exec(s.sql, s.params);
     if (engine == Engine::PostgreSQL)
         for (const QString& s : grantStatements(segregationCodes(options.demo)))
             admin.exec(s);
@@ -149,6 +156,68 @@ void prepareSqliteSession(Database& db) {
         return;
     for (const QString& s : sqliteSessionStatements(seg))
         db.exec(s);
+    markSqliteViewCounter(db);
+}
+
+DueDateResult calcDueDate(const QString& caldate, const QString& caltime, const QString& passfail,
+                          const QString& inttype, const QVariant& interval) {
+    DueDateResult r;
+    r.duetime = caltime.isNull() ? QVariant() : QVariant(caltime);
+    static const QRegularExpression datePattern(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    const QDate d = QDate::fromString(caldate, QStringLiteral("yyyy-MM-dd"));
+    if (!datePattern.match(caldate).hasMatch() || !d.isValid()) {
+        r.rtn = -1;
+        return r;
+    }
+    const QString t = inttype.trimmed().toUpper();
+    if (t == QLatin1String("N") || t == QLatin1String("U")) {
+        r.rtn = 1;
+        return r;
+    }
+    if (interval.isNull() || !interval.isValid()) {
+        r.rtn = -3;
+        return r;
+    }
+    const int n = interval.toInt();
+    if (passfail.trimmed().toLower() != QLatin1String("y")) {
+        r.duedate = d.toString(QStringLiteral("yyyy-MM-dd"));
+        return r;
+    }
+    QDate due;
+    if (t == QLatin1String("D"))
+        due = d.addDays(n);
+    else if (t == QLatin1String("W"))
+        due = d.addDays(7LL * n);
+    else if (t == QLatin1String("M"))
+        due = d.addMonths(n);
+    else if (t == QLatin1String("Y"))
+        due = d.addYears(n);
+    else {
+        r.rtn = -2;
+        return r;
+    }
+    r.duedate = due.toString(QStringLiteral("yyyy-MM-dd"));
+    return r;
+}
+
+DueDateResult zv_calc_due_date(Database& db, const QString& caldate, const QString& caltime,
+                               const QString& passfail, const QString& inttype, const QVariant& interval) {
+    if (db.engine() == Engine::SQLite)
+        return calcDueDate(caldate, caltime, passfail, inttype, interval);
+    const RowSet rs = db.select(QStringLiteral("SELECT duedate, duetime, rtn FROM zv.zv_calc_due_date("
+                                               "CAST(? AS char(10)), CAST(? AS char(8)), CAST(? AS char(1)), "
+                                               "CAST(? AS char(1)), CAST(? AS integer))"),
+                                {caldate, caltime, passfail, inttype,
+                                 interval.isNull() ? QVariant() : QVariant(interval.toInt())});
+    DueDateResult r;
+    if (rs.isEmpty())
+        throw DbException(Kind::Other, QStringLiteral("zv_calc_due_date gave no answer."));
+    const QVariant due = rs.value(0, QStringLiteral("duedate"));
+    r.duedate = due.isNull() ? QVariant() : QVariant(due.toString().trimmed());
+    const QVariant time = rs.value(0, QStringLiteral("duetime"));
+    r.duetime = time.isNull() ? QVariant() : QVariant(time.toString());
+    r.rtn = rs.value(0, QStringLiteral("rtn")).toInt();
+    return r;
 }
 
 } // namespace tsl::platform::standin

@@ -2,6 +2,8 @@
 
 #include "core/state.h"
 #include "platform/standin.h"
+#include "shell/delete_patch.h"
+#include "shell/own_tables.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <atomic>
+#include <functional>
 
 namespace tsl::test {
 
@@ -41,16 +44,18 @@ std::shared_ptr<Database> adminConnection(const QString& database = {}) {
     return Database::open(ci.server, ci.user, ci.password);
 }
 
-// Fills a new database with the content (the own-table creation comes from
-// the shell once it exists).
-void fill(Database& admin, int content) {
+// Fills a new database with the content; `owner` opens a connection as the
+// System Manager (for Tessaly's own tables, which belong to zv).
+void fill(Database& admin, int content, const std::function<std::shared_ptr<Database>()>& owner) {
     platform::standin::CreateOptions opt;
     opt.demo = content >= 2;
     opt.sysMgrPassword = QStringLiteral("zv");
     platform::standin::create(admin, opt);
-    if (content == 3)
-        throw DbException(DbException::Kind::Other,
-                          QStringLiteral("Tessaly's own tables cannot be created by the test fixture yet."));
+    if (content == 3) {
+        auto zv = owner();
+        shell::createAllOwnTables(*zv);
+        shell::patchDeleteProcedures(*zv);
+    }
 }
 
 QString sqliteTemplate(int content) {
@@ -63,7 +68,7 @@ QString sqliteTemplate(int content) {
     const QString tmp = path + QStringLiteral(".tmp-") + uniqueSuffix();
     {
         auto db = Database::openSqliteFile(tmp, true);
-        fill(*db, content);
+        fill(*db, content, [&] { return db; });
     }
     QFile::remove(tmp + QStringLiteral("-journal"));
     // Another process may have won the race: its file is as good as ours.
@@ -113,7 +118,7 @@ QString pgTemplate(Database& admin, int content) {
         auto ci = platform::parseConnInfo(*testClusterConnInfo());
         ci.server.database = build;
         auto db = Database::open(ci.server, ci.user, ci.password);
-        fill(*db, content);
+        fill(*db, content, [&] { return Database::open(ci.server, QStringLiteral("zv"), QStringLiteral("zv")); });
     } catch (...) {
         admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(build));
         throw;
