@@ -209,6 +209,34 @@ TEST_P(WorksheetDbTest, LoadsByKeyAndByNameWithAQuote) {
     ASSERT_TRUE(b.Load_Datasheet(QString(), QStringLiteral("O'Brien meter"), 1));
     EXPECT_EQ(b.Loaded.DatasheetID, kId);
     EXPECT_TRUE(b.DatasheetLoaded);
+    // Under a "," locale the shown texts carry the comma, the stored ones the point.
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    Worksheet c;
+    ASSERT_TRUE(c.Load_Datasheet(kId, QString(), 1));
+    EXPECT_EQ(c.cellText(0, WsCol::Limits), QStringLiteral("9,5") + QString(8, ' ') + QStringLiteral("10,5"));
+    EXPECT_EQ(c.cellText(0, WsCol::LowLimit), "9.5");
+    EXPECT_EQ(c.cellText(0, WsCol::HighLimit), "10.5");
+    EXPECT_EQ(c.cellText(0, WsCol::TestValue), "10 V");
+}
+
+TEST_P(WorksheetDbTest, TransducerDatasheetWithoutHibernation) {
+    storeDatasheet(kId, QStringLiteral("Transmitter"), kMeter, 0);
+    db->exec(QStringLiteral("update zv.tsl_DatasheetMgr set DataSheet_Type = 1"));
+    db->exec(QStringLiteral("update zv.tsl_DatasheetDetails set SourceNominal = ?, SourceUnits = ? where Test_Type = 1"),
+             {QStringLiteral("25"), QStringLiteral("°C")});
+    WorksheetWindow w;
+    w.show();
+    ASSERT_TRUE(w.showDatasheet(kId, QString(), {"A-100"}));
+    QTableView* steps = w.Grid->pane(0);
+    EXPECT_FALSE(steps->isColumnHidden(WsCol::TransducerInput));
+    EXPECT_EQ(w.Grid->model().headerData(WsCol::TransducerInput, Qt::Horizontal).toString(), "Input Value");
+    EXPECT_EQ(w.Grid->worksheet().cellText(0, WsCol::TransducerInput), "25 °C");
+    EXPECT_FALSE(w.cmdSetActual->isEnabled());
+    EXPECT_FALSE(w.cmd_SavePartial->isEnabled());
+    // An empty required cell leaves Hibernate as it was.
+    w.Grid->CheckForAllDataEntered();
+    EXPECT_FALSE(w.cmd_SavePartial->isEnabled());
+    EXPECT_FALSE(w.cmd_PopSave->isEnabled());
 }
 
 // A load that fails returns failure, so the calibration does not go on with
