@@ -72,6 +72,8 @@ struct Globals {
     // The developer switch "\Drop" was on the command line: shows the Tools
     // item that drops the own tables.
     bool DropSwitch = false;
+    // The program's command line after its name, as one text.
+    QString CommandLine;
 };
 Globals& globals();
 

@@ -119,7 +119,7 @@ QList<TableDef> makeTables() {
     }
     {
         TableDef d{QStringLiteral("dbconfig"), {}, {}, false};
-        d.columns << col("version", 'i') << col("productname", 'c') << col("dbname", 'c') << col("released", 'd');
+        d.columns << col("version", 'c') << col("productname", 'c') << col("dbname", 'c') << col("released", 'd');
         t << d;
     }
     {

@@ -24,6 +24,12 @@ struct MainWindowActions {
     std::function<void(bool)> toolbarEnabled;   // toolbar buttons on or off
     std::function<void(bool)> approvalMenu;     // "&Approve Datasheets" shown and enabled, or hidden
     std::function<void()> getTasks;             // the user's rights applied to menus and toolbar
+    std::function<void(bool)> showSplash;       // the splash panel shown or hidden
+    std::function<void(bool)> offline;          // the off-line label and picture shown or hidden
+    std::function<void(const QString&)> segregationLabel;   // lbl_Segregate: caption, or hidden when empty
+    std::function<void(bool)> logOutMenuEnabled;   // "Log-&out"
+    std::function<void(bool)> assignMenuEnabled;   // "Assign Datasheets to Assets"
+    std::function<void()> unloadChildWindows;   // every window but the main window, newest first
 };
 MainWindowActions& mainWindowActions();
 

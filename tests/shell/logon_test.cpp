@@ -1,0 +1,231 @@
+#include "shell/logon.h"
+
+#include "core/field_set.h"
+#include "core/lookups.h"
+#include "core/state.h"
+#include "db_fixture.h"
+#include "platform/prompter.h"
+#include "qt_print.h"
+#include "shell/program_end.h"
+#include "shell/schema_ui.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using platform::MsgAnswer;
+using platform::ScriptedPrompter;
+
+namespace {
+
+struct LoginCase {
+    const char* text;
+    const char* dsn;
+    const char* user;
+    const char* password;
+};
+
+TEST(ParseLoginString, ItemsBlanksOverridesAndCase) {
+    const LoginCase cases[] = {
+        {"dsn=Lab;uid=Tech;pwd=Secret", "lab", "tech", "Secret"},
+        {"DSN = Lab ; UID= tech ;PWD =MiXeD", "lab", "tech", "MiXeD"},
+        {"dsn=lab;uid=a;uid=b;pwd=1;pwd=2", "lab", "b", "2"},
+        {"dsn=lab;uid=only", "lab", "only", "(kept)"},
+        {"uid=x;dsn=lab", "(kept)", "(kept)", "(kept)"},   // the data source is read from the first item only
+        {"dsn=lab;uid=u pwd=p", "lab", "u pwd=p", "u pwd=p"},   // one item holding both keys sets both
+        {"lab", "(kept)", "(kept)", "(kept)"},
+    };
+    for (const auto& c : cases) {
+        auto& s = core::session();
+        s.LoginDSN = "(kept)";
+        s.LoginUser = "(kept)";
+        s.LoginPassword = "(kept)";
+        shell::ParseLoginString(c.text);
+        EXPECT_EQ(s.LoginDSN, c.dsn) << c.text;
+        EXPECT_EQ(s.LoginUser, c.user) << c.text;
+        EXPECT_EQ(s.LoginPassword, c.password) << c.text;
+    }
+}
+
+TEST(ParseLoginString, CommandLineSwitch) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"-l \"dsn=lab;uid=tech;pwd=tech\"", "dsn=lab;uid=tech;pwd=tech"},
+        {"-L dsn=lab;uid=tech;pwd=tech -ds=,", "dsn=lab;uid=tech;pwd=tech"},   // the next switch ends it
+        {"-l dsn=my-lab;uid=tech", "dsn=my"},                                  // "-" inside a value cuts it
+        {"-ds=. -l dsn=lab", "dsn=lab"},
+    };
+    for (const auto& [line, expected] : cases) EXPECT_EQ(shell::loginStringOfCommandLine(line), expected) << line;
+    EXPECT_TRUE(shell::loginStringOfCommandLine("-ds=,").isNull());
+}
+
+TEST(UserCanUpdateI4241, LevelAgainstFieldSecurity) {
+    struct Case {
+        const char* level;
+        const char* slevels;
+        bool can;
+    };
+    const Case cases[] = {{"5", "", true},   {"3", "", false}, {"2", "23", true}, {"4", "12", true},
+                          {"5", "45", false}, {"1", "2", false}, {"3", "3", true}};
+    for (const auto& c : cases) {
+        platform::RowSet rows({"fldnum", "fform", "desktop", "slevels"});
+        rows.appendRow({"4241", 7, "default", QString(c.slevels)});
+        core::customFields() = core::FieldSet(rows);
+        core::session().UserLevel = c.level;
+        shell::UserCanUpdate_I4241();
+        EXPECT_EQ(core::session().CanUpdateI4241, c.can) << c.level << " " << c.slevels;
+    }
+}
+
+class LogonTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        owner = makeDatabase(Content::DemoOwnTables);
+        ASSERT_TRUE(owner);
+        shell::ForceLogonDialog() = false;
+        shell::setEndProgramHook([](int code) { throw shell::ProgramEnded{code}; });
+        shell::mainWindowActions().segregationLabel = [this](const QString& t) { label = t; };
+    }
+    void TearDown() override {
+        shell::setEndProgramHook({});
+        shell::mainWindowActions() = {};
+        core::session().MainConnection.reset();
+        owner.reset();
+        DbTest::TearDown();
+    }
+    void commandLine(const QString& user, const QString& password) {
+        core::globals().CommandLine = QString("-l \"dsn=%1;uid=%2;pwd=%3\"").arg(dsn(), user, password);
+    }
+    // A dialog driver that types a user and password and presses OK.
+    static ScriptedPrompter::DialogDriver typing(const QString& user, const QString& password) {
+        return [user, password](QDialog& d) {
+            auto& f = static_cast<shell::frm_ODBCLogon&>(d);
+            QTest::keyClicks(f.txtUID, user);
+            QTest::keyClicks(f.txtPWD, password);
+            QTest::keyClick(f.txtPWD, Qt::Key_Return);
+            return d.result();
+        };
+    }
+
+    std::shared_ptr<platform::Database> owner;
+    QString label = "(unset)";
+};
+
+TEST_P(LogonTest, CommandLineLogsOnWithoutDialogAndFillsSession) {
+    commandLine("east", "east");
+    ScriptedPrompter p;
+    ASSERT_TRUE(shell::OpenDatabase());
+    EXPECT_TRUE(p.dialogTitles.isEmpty());
+    auto& s = core::session();
+    ASSERT_TRUE(s.MainConnection);
+    EXPECT_EQ(s.SegregateOwner, "EAST");
+    EXPECT_EQ(label, "Segregate = EAST");
+    EXPECT_FALSE(s.UserLevel.isEmpty());
+    EXPECT_GE(s.DatabaseVersion.toDouble(), 7.0);
+    // The user sees the assets of the own and the 'STD' segregation only.
+    const auto segs = s.MainConnection->select("SELECT DISTINCT I4240 FROM " +
+                                               s.MainConnection->dialect().assetView(s.SegregateOwner, "inventory") +
+                                               " ORDER BY 1");
+    QStringList seen;
+    for (int r = 0; r < segs.rowCount(); ++r) seen << segs.value(r, 0).toString().toUpper();
+    EXPECT_EQ(seen, (QStringList{"EAST", "STD"}));
+}
+
+TEST_P(LogonTest, RefusedPasswordAnsweredNoReturnsFalseAndYesShowsDialogAgain) {
+    commandLine("tech", "wrong");
+    {
+        ScriptedPrompter p;
+        p.answer(MsgAnswer::No);
+        EXPECT_FALSE(shell::OpenDatabase());
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text, "Invalid User ID or Password, Try again?");
+    }
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::Yes).onDialog(typing("tech", "tech"));
+    EXPECT_TRUE(shell::OpenDatabase());
+    EXPECT_EQ(core::session().LoginUser, "tech");
+}
+
+TEST_P(LogonTest, SystemManagerIdInAnyCaseIsRefused) {
+    commandLine("ZV", "zv");
+    ScriptedPrompter p;
+    p.onDialog(typing("zV", "zv")).onDialog([](QDialog& d) {
+        static_cast<shell::frm_ODBCLogon&>(d).cmdCancel->click();
+        return d.result();
+    });
+    EXPECT_FALSE(shell::OpenDatabase());
+    ASSERT_EQ(p.messages.size(), 2u);
+    EXPECT_EQ(p.messages[0].text, "The system manager ID cannot be used.");
+    EXPECT_EQ(p.messages[1].text, "The system manager ID cannot be used.");
+}
+
+TEST_P(LogonTest, MissingPasswordOpensDialogAndEmptyBoxesAskAgain) {
+    core::globals().CommandLine = QString("-l dsn=%1;uid=east").arg(dsn());
+    ScriptedPrompter p;
+    p.onDialog(typing("", "")).onDialog(typing("west", "west"));
+    ASSERT_TRUE(shell::OpenDatabase());
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, "Insufficient data to Log-On. Try again");
+    EXPECT_EQ(core::session().SegregateOwner, "WEST");
+}
+
+TEST_P(LogonTest, DatabaseVersionBelowSevenEndsTheProgram) {
+    const std::pair<const char*, bool> versions[] = {{"6.9", true}, {"7", false}, {"7.1", false}, {"", true}};
+    for (const auto& [version, ends] : versions) {
+        owner->exec("UPDATE zv.dbconfig SET version = ?", {QString(version)});
+        core::session().MainConnection.reset();
+        commandLine("tech", "tech");
+        ScriptedPrompter p;
+        bool ended = false;
+        try {
+            shell::OpenDatabase();
+        } catch (const shell::ProgramEnded&) {
+            ended = true;
+        }
+        EXPECT_EQ(ended, ends) << version;
+        if (ends) {
+            ASSERT_FALSE(p.messages.empty());
+            EXPECT_TRUE(p.messages.back().text.startsWith(QString("Tessaly cannot be run in version %1.").arg(version)));
+        }
+    }
+}
+
+TEST_P(LogonTest, UndefinedDataSourceEndsAtStartButGoesOfflineFromMenu) {
+    core::globals().CommandLine = "-l dsn=nowhere;uid=tech;pwd=tech";
+    {
+        ScriptedPrompter p;
+        EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_TRUE(p.messages[0].text.startsWith("Terminating...\r\nUnable to connect to the database."));
+    }
+    // "Log-in as a new user" towards a data source that went away.
+    core::session().LoginDSN = "nowhere";
+    bool offline = false;
+    shell::mainWindowActions().offline = [&](bool on) { offline = on; };
+    ScriptedPrompter p;
+    p.onDialog(typing("tech", "tech"));
+    shell::mnu_Log_In_Click();
+    EXPECT_TRUE(offline);
+    EXPECT_FALSE(core::session().MainConnection);
+}
+
+TEST_P(LogonTest, AboutYouTicksTheRowsOfTheTaskMask) {
+    commandLine("tech", "tech");
+    ASSERT_TRUE(shell::OpenDatabase());
+    const std::pair<int, std::array<bool, 4>> masks[] = {
+        {0, {false, false, false, false}}, {896, {true, true, true, false}}, {4, {false, false, false, true}}};
+    for (const auto& [mask, rows] : masks) {
+        owner->exec("UPDATE zv.userlist SET TaskPermission = ? WHERE zvuser = ?", {QString::number(mask), "tech"});
+        shell::frm_AboutYou about;
+        EXPECT_EQ(about.lbl_Info[0]->text(), "tech");
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(about.taskTicked(i), rows[i]) << mask << " row " << i;
+    }
+}
+
+TSL_DB_TEST_SUITE(LogonTest);
+
+} // namespace
