@@ -31,6 +31,7 @@ struct InstructionPanel {
     bool filespecWhite = false; // white background (else button face)
     QString specTitle;          // lbl_SpecTitle caption (already translated)
     bool previewEnabled = false; // cmd_ExtPreview
+    bool resetEnabled = false;   // cmd_Inst_Clear ("Reset Instructions")
     bool operator==(const InstructionPanel&) const = default;
 };
 
@@ -46,6 +47,8 @@ struct ChooserRequest {
     double widthOfScreen = 0.7;  // share of the screen's width and height
     double heightOfScreen = 0.5;
     int firstColumnTwips = 0;    // 0: the chooser's own width
+    int widthTwips = 0;          // a fixed size instead of the shares above (0: none)
+    int heightTwips = 0;
     bool readOnly = false;
     bool hideFilter = false;
     bool multiSelect = false;
@@ -175,7 +178,14 @@ public:
     static QString openChooserSql(bool enableApproval);
     // The chooser the Open command uses (unset: nothing is chosen).
     void setRowChooser(RowChooser chooser) { chooser_ = std::move(chooser); }
+    const RowChooser& rowChooser() const { return chooser_; }
     const InstructionPanel& instructionPanel() const { return panel_; }
+    // Shows a new state of the instruction panel (choosing and removing a link).
+    void setInstructionPanel(const InstructionPanel& p) {
+        panel_ = p;
+        view_->setRadioButtons(p.indicator);
+        view_->instructionPanelChanged(p);
+    }
 
     // ---- save
     // One save in the mode of SaveMode, in one transaction.
