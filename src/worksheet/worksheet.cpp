@@ -65,7 +65,6 @@ std::optional<double> readJudgedNumber(const QString& text) {
 }
 
 Worksheet::Worksheet(QObject* parent) : QObject(parent) {
-    measureFont = QFont();
     Init_Worksheet_Columns();
 }
 
@@ -418,6 +417,8 @@ bool Worksheet::layOut(const StoredHeader& h, const std::vector<StoredStep>& ste
 
     applyInstructions(h);
 
+    // A Null flag (the column has a default, so only a row written by hand)
+    // means not allowed, rather than a failed load.
     HibernationAllowed = h.AllowHibernation.toInt();
     setEnabled(controls.cmd_SavePartial, HibernationAllowed == 1);
     setEnabled(controls.cmdSetActual, DatasheetType != 1);

@@ -150,7 +150,8 @@ struct WorksheetControls {
     std::function<void()> closeWindow;
     // Context-menu items the loader hides when As-Left readings are off.
     std::function<void(bool)> setAsLeftMenuVisible;
-    // Enables or disables the whole window (Enable_Controls).
+    // Enables or disables the whole window (Enable_Controls; the grid sets
+    // it to its own window).
     std::function<void(bool)> enableControls;
 };
 
@@ -253,7 +254,7 @@ public:
     int TotalMarginal(int asFoundCol) const;
     int TotalAdjustments(int asFoundCol) const;
 
-    // The text the window shows for the mark of a cell (styles).
+    // Whether a cell carries a note (shown in the cell's style).
     bool hasNote(int r, int c) const { return !CellNotes.text(r, c).trimmed().isEmpty(); }
 
 Q_SIGNALS:
