@@ -191,6 +191,10 @@ bool ownerColumnExists(Database& db, const QString& table, const QString& column
                 .isNull();
 }
 
+void refreshSchema(Database& db) {
+    if (db.engine() == Engine::SQLite) db.scalar(QStringLiteral("select count(*) from zv.sqlite_master"));
+}
+
 QList<OwnTable> existingOwnTables(Database& db) {
     QList<OwnTable> found;
     for (OwnTable t : allOwnTables())
@@ -216,6 +220,7 @@ CheckOutcome Init_Database() {
         if (present.isEmpty()) {
             const bool created = Create_All_Tables();
             ui::doEvents();
+            if (s.MainConnection) refreshSchema(*s.MainConnection);
             return created ? CheckOutcome::Done : CheckOutcome::Failed;
         }
         if (present.size() < allOwnTables().size()) {
@@ -259,6 +264,7 @@ CheckOutcome Init_Database() {
         };
         for (const auto& p : probes) {
             const QString table = QString::fromLatin1(p.table);
+            refreshSchema(main);
             if (!ownerTableExists(main, table)) continue;
             if (ownerColumnExists(main, table, QString::fromLatin1(p.column))) continue;
             const CheckOutcome o = p.step();
@@ -266,6 +272,7 @@ CheckOutcome Init_Database() {
             // A step that logged out or ends the program ends the check.
             if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
         }
+        refreshSchema(main);
         return CheckOutcome::Done;
     } catch (...) {
         ui::reportCurrent(QStringLiteral("Tessaly.Main.Init_Database"));

@@ -28,6 +28,12 @@ bool ownerColumnExists(platform::Database& db, const QString& table, const QStri
 // The own tables that exist (compared by their whole names, without case).
 QList<OwnTable> existingOwnTables(platform::Database& db);
 
+// Makes a connection take up schema changes that another connection made
+// (SQLite keeps each connection's copy of the schema until a statement finds
+// it stale; a SELECT * prepared on the stale copy then reads wrong columns
+// through Qt's driver). Nothing to do on PostgreSQL.
+void refreshSchema(platform::Database& db);
+
 // The check run at every log-on, on the session's MainConnection.
 CheckOutcome Init_Database();
 

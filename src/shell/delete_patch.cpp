@@ -52,7 +52,7 @@ QString patchedDefinition(const QString& definition, const QString& keyColumn, i
     const QString block =
         QStringLiteral("\n  -- Results kept by earlier Tessaly versions.\n"
                        "  IF to_regclass('%1') IS NOT NULL THEN\n"
-                       "    DELETE FROM %1 WHERE %2::text = $%3::text;\n"
+                       "    DELETE FROM %1 r WHERE r.%2::text = $%3::text;\n"
                        "  END IF;\n")
             .arg(patchMarker(), keyColumn)
             .arg(argNumber);

@@ -1,0 +1,574 @@
+// Tessaly's own tables: first-time creation, the check at log-on, the
+// upgrades of tables of earlier versions and the developer items, on both
+// engines.
+#include "core/state.h"
+#include "db_fixture.h"
+#include "platform/prompter.h"
+#include "shell/db_check.h"
+#include "shell/delete_patch.h"
+#include "shell/own_tables.h"
+#include "shell/schema_ui.h"
+#include "shell/sysmgr_logon.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+using namespace tsl;
+using platform::Database;
+using platform::DbException;
+using platform::MsgAnswer;
+using platform::ScriptedPrompter;
+using shell::CheckOutcome;
+using shell::OwnTable;
+
+namespace {
+
+ScriptedPrompter::DialogDriver sysMgr(const QString& id, const QString& password) {
+    return [=](QDialog& d) {
+        auto& f = dynamic_cast<shell::frm_SysMgrLogOn&>(d);
+        QTest::keyClicks(f.txtUID, id);
+        QTest::keyClicks(f.txtPWD, password);
+        QTest::mouseClick(f.cmdOK, Qt::LeftButton);
+        return d.result();
+    };
+}
+
+ScriptedPrompter::DialogDriver sysMgrCancel() {
+    return [](QDialog& d) {
+        QTest::mouseClick(dynamic_cast<shell::frm_SysMgrLogOn&>(d).cmdCancel, Qt::LeftButton);
+        return d.result();
+    };
+}
+
+QStringList texts(const ScriptedPrompter& p) {
+    QStringList out;
+    for (const auto& m : p.messages) out << m.text;
+    return out;
+}
+
+const QString kFirstUse = "The system must be prepared for first time use.\r\n"
+                          "Please enter the System Manager ID and Password.";
+const QString kMissing = "The Database needs to be inititized by the System Manager.\r\n"
+                         "Please enter the System Manager ID and Password.";
+const QString kUpdate = "Tessaly needs to update the Database.\r\n"
+                        "Please enter the System Manager ID and Password.";
+
+class OwnTablesTest : public tsl::test::DbTest {
+protected:
+    std::shared_ptr<Database> owner;   // the System Manager's connection of the test
+    int logOutMenu = 0, logOut = 0, endProgram = 0, unloadMain = 0, menusOff = 0, toolbarOff = 0;
+    QStringList prompts;               // the prompts the System Manager dialog showed
+
+    // A database with the asset product's tables and demo users; the session
+    // logged on as the technician.
+    void start() {
+        owner = makeDatabase(Content::Demo);
+        ASSERT_TRUE(owner);
+        core::session().LoginDSN = dsn();
+        core::session().LoginUser = "tech";
+        core::session().MainConnection = connectAs("tech", "tech");
+        ASSERT_TRUE(core::session().MainConnection);
+        auto& a = shell::mainWindowActions();
+        a.logOutMenu = [this] { ++logOutMenu; };
+        a.logOut = [this] { ++logOut; };
+        a.endProgram = [this] { ++endProgram; };
+        a.unloadMainWindow = [this] { ++unloadMain; };
+        a.mainMenuState = [this](bool on) { if (!on) ++menusOff; };
+        a.toolbarEnabled = [this](bool on) { if (!on) ++toolbarOff; };
+    }
+    void TearDown() override {
+        shell::mainWindowActions() = {};
+        core::session().MainConnection.reset();
+        owner.reset();
+        DbTest::TearDown();
+    }
+    // Records the prompt, then answers as `driver` does.
+    ScriptedPrompter::DialogDriver recording(ScriptedPrompter::DialogDriver driver) {
+        return [this, driver](QDialog& d) {
+            prompts << core::session().SysMgrPrompt;
+            return driver(d);
+        };
+    }
+
+    QString t(const char* name) const { return owner->dialect().table(name); }
+    QString q(const char* name) const { return owner->dialect().quoteIdent(name); }
+    int count(const char* table) { return owner->scalar("select count(*) from " + t(table)).toInt(); }
+    bool hasColumn(const char* table, const char* column) {
+        return shell::ownerColumnExists(*owner, table, column);
+    }
+    void dropTable(const char* table) { owner->exec("drop table " + t(table)); }
+    void insertDatasheet(const QString& id, const QString& name) {
+        owner->exec(QString("insert into %1 (%2, %3, %4) values (?, ?, ?)")
+                        .arg(t("tsl_DatasheetMgr"), q("DatasheetName"), q("Datasheet_ID"), q("SaveCount")),
+                    {name, id, 3});
+        owner->exec(QString("insert into %1 (%2, %3, %4) values (?, ?, ?)")
+                        .arg(t("tsl_DatasheetDetails"), q("Datasheet_ID"), q("Row"), q("Test_Step")),
+                    {id, 0, "1.0"});
+    }
+};
+
+TEST_P(OwnTablesTest, EmptyDatabaseGetsTheFiveTablesAfterOnePrompt) {
+    start();
+    ScriptedPrompter p;
+    p.onDialog(recording(sysMgr("zv", "zv")));
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+
+    EXPECT_EQ(prompts, QStringList{kFirstUse});
+    EXPECT_EQ(core::globals().DlgResult, "12367");
+    EXPECT_EQ(shell::existingOwnTables(*owner).size(), 5);
+    for (const auto& m : texts(p)) EXPECT_FALSE(m.contains("ail")) << m.toStdString();
+    EXPECT_EQ(logOutMenu, 0);
+
+    // The first options row.
+    ASSERT_EQ(count("tsl_Options"), 1);
+    auto row = owner->select("select * from " + t("tsl_Options"));
+    EXPECT_EQ(row.text(0, "as_found"), "");
+    EXPECT_EQ(row.text(0, "as_left"), "");
+    EXPECT_EQ(row.text(0, "cal_cert"), "");
+    EXPECT_EQ(row.value(0, "cert_method").toInt(), 0);
+    EXPECT_EQ(row.value(0, "cert_num").toInt(), 999);
+    EXPECT_EQ(row.value(0, "autorenumber").toInt(), 1);
+    EXPECT_EQ(row.value(0, "disablecertreports").toInt(), 1);
+    EXPECT_TRUE(row.value(0, "saveform_fields").isNull());
+    // Every column of every table.
+    for (OwnTable tb : shell::allOwnTables())
+        for (const auto& c : shell::ownColumnNames(tb))
+            EXPECT_TRUE(shell::ownerColumnExists(*owner, shell::ownTableName(tb), c)) << c.toStdString();
+
+    // The next check finds everything in place: no prompt, no message.
+    ScriptedPrompter again;
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_TRUE(again.dialogTitles.isEmpty());
+    EXPECT_TRUE(again.messages.empty());
+}
+
+TEST_P(OwnTablesTest, UsersWriteTheTablesAndTheAuditColumnsFollowTheChanges) {
+    start();
+    shell::createAllOwnTables(*owner);
+    auto& user = *core::session().MainConnection;
+    // An insert by the user, with a modification time of long ago.
+    user.exec(QString("insert into %1 (%2, %3, %4) values (?, ?, ?)")
+                  .arg(t("tsl_Documents"), q("Document_ID"), q("Title"), q("When_Modified")),
+              {"{DOC}", "Title", QDateTime(QDate(2000, 1, 1), QTime(0, 0))});
+    auto before = owner->select("select * from " + t("tsl_Documents"));
+    EXPECT_EQ(before.text(0, "who_created"), "tech");
+    EXPECT_EQ(before.text(0, "who_modified"), "tech");
+    EXPECT_EQ(before.value(0, "when_modified").toDateTime().date(), QDate(2000, 1, 1));
+    EXPECT_FALSE(before.value(0, "when_created").isNull());
+
+    owner->exec(QString("update %1 set %2 = ?").arg(t("tsl_Documents"), q("Author")), {"Me"});
+    auto after = owner->select("select * from " + t("tsl_Documents"));
+    EXPECT_EQ(after.text(0, "who_modified"), "zv");
+    EXPECT_EQ(after.text(0, "who_created"), "tech");
+    EXPECT_GT(after.value(0, "when_modified").toDateTime().date().year(), 2000);
+
+    // Users may change the certificate counter, not add options rows.
+    user.exec(QString("update %1 set %2 = %2 + 1").arg(t("tsl_Options"), q("Cert_Num")));
+    EXPECT_EQ(owner->scalar("select " + q("Cert_Num") + " from " + t("tsl_Options")).toInt(), 1000);
+    if (isPostgres()) {
+        EXPECT_THROW(user.exec(QString("insert into %1 (%2) values ('1')").arg(t("tsl_Options"), q("As_Found"))),
+                     DbException);
+        EXPECT_THROW(user.exec(QString("update %1 set %2 = 1").arg(t("tsl_Options"), q("EnableApproval"))),
+                     DbException);
+    }
+}
+
+TEST_P(OwnTablesTest, CreationIsAllOrNothing) {
+    start();
+    owner->failAtStatement(9);
+    EXPECT_THROW(shell::createAllOwnTables(*owner), DbException);
+    owner->failAtStatement(0);
+    EXPECT_TRUE(shell::existingOwnTables(*owner).isEmpty());
+}
+
+TEST_P(OwnTablesTest, MissingTablesAreCreatedAndTheOthersKeepTheirData) {
+    start();
+    shell::createAllOwnTables(*owner);
+    insertDatasheet("{DS1}", "Meter");
+    owner->exec(QString("update %1 set %2 = 1234").arg(t("tsl_Options"), q("Cert_Num")));
+    dropTable("tsl_Documents");
+    dropTable("tsl_Viewers");
+    // Other tables whose names begin with "tsl": they hide no missing table.
+    owner->exec("create table " + t("tsl_Results") + " (mtag integer, ctag integer)");
+    for (const char* copy : {"tsl_Copy1", "tsl_Copy2", "tsl_Copy3"})
+        owner->exec("create table " + t(copy) + " (x integer)");
+
+    ScriptedPrompter p;
+    p.onDialog(recording(sysMgr("zv", "zv")));
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_EQ(prompts, QStringList{kMissing});
+    EXPECT_TRUE(p.messages.empty()) << texts(p).join(" | ").toStdString();
+    EXPECT_EQ(shell::existingOwnTables(*owner).size(), 5);
+    EXPECT_EQ(count("tsl_DatasheetMgr"), 1);
+    EXPECT_EQ(count("tsl_DatasheetDetails"), 1);
+    EXPECT_EQ(owner->scalar("select " + q("Cert_Num") + " from " + t("tsl_Options")).toInt(), 1234);
+    EXPECT_EQ(count("tsl_Results"), 0);   // untouched, still there
+}
+
+TEST_P(OwnTablesTest, AllFiveWithAnOldResultsTableAskNothingAndDropNothing) {
+    start();
+    shell::createAllOwnTables(*owner);
+    insertDatasheet("{DS1}", "Meter");
+    owner->exec("create table " + t("tsl_Results") + " (mtag integer, ctag integer)");
+    ScriptedPrompter p;
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_TRUE(p.dialogTitles.isEmpty());
+    EXPECT_TRUE(p.messages.empty());
+    EXPECT_EQ(count("tsl_DatasheetMgr"), 1);
+}
+
+TEST_P(OwnTablesTest, ATableTheUserCannotReadIsNotTakenForMissing) {
+    if (!isPostgres()) GTEST_SKIP() << "SQLite has no grants";
+    start();
+    shell::createAllOwnTables(*owner);
+    owner->exec(QString("insert into %1 (%2, %3, %4, %5) values ('Mine', 'select 1', 'zv', '0')")
+                    .arg(t("tsl_Viewers"), q("View_Name"), q("Query"), q("View_Owner"), q("View_Public")));
+    owner->exec("revoke all on " + t("tsl_Viewers") + " from public");
+    EXPECT_THROW(core::session().MainConnection->scalar("select count(*) from " + t("tsl_Viewers")), DbException);
+
+    ScriptedPrompter p;
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_TRUE(p.dialogTitles.isEmpty());
+    EXPECT_EQ(count("tsl_Viewers"), 1);
+}
+
+TEST_P(OwnTablesTest, CancelledPromptForMissingTablesLogsOutAndCreatesNothing) {
+    start();
+    shell::createAllOwnTables(*owner);
+    dropTable("tsl_Viewers");
+    ScriptedPrompter p;
+    p.onDialog(sysMgrCancel());
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::LoggedOut);
+    EXPECT_EQ(logOutMenu, 2);   // by the prompt and by the check
+    EXPECT_FALSE(shell::ownerTableExists(*owner, "tsl_Viewers"));
+}
+
+TEST_P(OwnTablesTest, FirstUseAsksAgainAfterAnEmptyOrWrongPassword) {
+    start();
+    ScriptedPrompter p;
+    p.onDialog(recording(sysMgr("zv", ""))).answer(MsgAnswer::OK);
+    p.onDialog(recording(sysMgr("zv", "wrong"))).answer(MsgAnswer::OK);
+    p.onDialog(recording(sysMgr("zv", "zv")));
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_EQ(prompts, (QStringList{kFirstUse, kFirstUse, kFirstUse}));
+    const QStringList shown = texts(p);
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown[0], "Incorrect System Manager password. Try again?");
+    EXPECT_EQ(shown[1], "Incorrect System Manager password. Try again?");
+    EXPECT_EQ(p.messages[0].buttons, platform::MsgButtons::OKCancel);
+    EXPECT_EQ(shell::existingOwnTables(*owner).size(), 5);
+}
+
+TEST_P(OwnTablesTest, FirstUseRefusedAndCancelledClosesTheMainWindow) {
+    start();
+    ScriptedPrompter p;
+    p.onDialog(sysMgr("zv", "wrong")).answer(MsgAnswer::Cancel);
+    shell::Init_Database();
+    EXPECT_EQ(unloadMain, 1);
+    EXPECT_TRUE(shell::existingOwnTables(*owner).isEmpty());
+}
+
+TEST_P(OwnTablesTest, FirstUseCancelledEndsTheProgram) {
+    start();
+    ScriptedPrompter p;
+    p.onDialog(sysMgrCancel());
+    shell::Init_Database();
+    EXPECT_EQ(logOutMenu, 1);
+    EXPECT_EQ(endProgram, 1);
+    EXPECT_EQ(texts(p), QStringList{"Cannot initilize the system. Terminating."});
+    EXPECT_TRUE(shell::existingOwnTables(*owner).isEmpty());
+}
+
+TEST_P(OwnTablesTest, AFailedCreateIsReportedAndLeavesNoHalfMadeTables) {
+    start();
+    // Something else already holds the name of one table.
+    owner->exec("create view " + t("tsl_Documents") + " as select 1 as x");
+    ScriptedPrompter p;
+    p.onDialog(sysMgr("zv", "zv"));
+    shell::Init_Database();
+    const QStringList shown = texts(p);
+    EXPECT_TRUE(shown.contains("Create Table tsl_Documents Failed")) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains("Initialization Failed. Contact the Auxenda hot line."));
+    EXPECT_EQ(core::globals().DlgResult, "1367");
+    EXPECT_EQ(logOutMenu, 1);
+    EXPECT_TRUE(shell::existingOwnTables(*owner).isEmpty());
+}
+
+// Tables as an earlier version made them: the old column names, without the
+// later columns, with rows in them.
+void createOldVersionTables(Database& db) {
+    const auto& d = db.dialect();
+    auto q = [&](const char* n) { return d.quoteIdent(n); };
+    const QString who = QString("%1 %2, %3 %4, %5 %2, %6 %4")
+                            .arg(q("Who_Created"), d.varcharType(128), q("When_Created"), d.timestampType(),
+                                 q("Who_Modified"), q("When_Modified"));
+    db.exec(QString("create table %1 (%2 %3 not null unique, %4 %3, %5 %3, %6 %3, %7 %8 not null unique, "
+                    "%9 integer not null default 0, %10 %11, %12 integer default 0, %13 %14, %15 date, "
+                    "%16 numeric(3) default 90, %17 %18 default 'D', %19 %11, %20 integer default 0, %21 %22, "
+                    "%23 smallint default 0, %24 %11, %25 timestamp, %26 %27 not null default '', %28 %14, %29, "
+                    "primary key (%7))")
+                .arg(d.table("tsl_DatasheetMgr"), q("Datasheet Name"), d.ciTextType(64), q("Manufacturer"),
+                     q("Model"), q("Description"), q("Datasheet_ID"), d.ciTextType(38), q("DataSheet_Revision"))
+                .arg(q("Status"), d.varcharType(32), q("DataSheet_Type"), q("Version"), d.varcharType(10),
+                     q("Version Date"), q("Interval"), q("Interval Type"), d.ciTextType(1))
+                .arg(q("Author"), q("Inst_Type"), q("Inst_Source"), d.varcharType(128), q("Approved"), q("Approver"),
+                     q("Approved Date"), q("Comments"), d.varcharType(254))
+                .arg(q("AppVersion"), who));
+    QStringList steps;
+    for (const char* c : {"Test_Step", "Test_Desc", "SourceNominal", "SourceUnits", "Nominal", "Units", "Low_Limit",
+                          "High_Limit"})
+        steps << q(c) + " " + d.varcharType(64);
+    db.exec(QString("create table %1 (%2 %3, %4 integer, %5, %6 integer default 0, %7, "
+                    "foreign key (%2) references %8 (%2))")
+                .arg(d.table("tsl_DatasheetDetails"), q("Datasheet_ID"), d.ciTextType(38), q("Row"),
+                     steps.join(", "), q("Test_Type"), who,
+                     db.engine() == platform::Engine::PostgreSQL ? d.table("tsl_DatasheetMgr")
+                                                                 : QString("tsl_DatasheetMgr")));
+    db.exec(QString("create table %1 (%2 %3 unique default '', %4 %3 unique default '', %5 %3 unique default '', "
+                    "%6 integer default 0, %7 integer default 999, %8 integer default 1, %9 integer default 1, "
+                    "%10 integer default 1, %11)")
+                .arg(d.table("tsl_Options"), q("As_Found"), d.ciTextType(4), q("As_Left"), q("Cal_Cert"),
+                     q("Cert_Method"), q("Cert_Num"), q("Pass100"), q("DisableCertReports"))
+                .arg(q("DisableAdHocReports"), who));
+    for (OwnTable t : {OwnTable::DatasheetMgr, OwnTable::DatasheetDetails, OwnTable::Options})
+        for (const auto& s : shell::auditStatements(db, t)) shell::runSchemaStatement(db, s);
+    for (OwnTable t : {OwnTable::Documents, OwnTable::Viewers})
+        for (const auto& s : shell::createStatements(db, t)) shell::runSchemaStatement(db, s);
+
+    db.exec(QString("insert into %1 (%2, %3, %4, %5) values ('Old Meter', '{OLD1}', 7, 'note')")
+                .arg(d.table("tsl_DatasheetMgr"), q("Datasheet Name"), q("Datasheet_ID"), q("DataSheet_Revision"),
+                     q("Comments")));
+    db.exec(QString("insert into %1 (%2, %3, %4) values ('Old Scope', '{OLD2}', 2)")
+                .arg(d.table("tsl_DatasheetMgr"), q("Datasheet Name"), q("Datasheet_ID"), q("DataSheet_Revision")));
+    for (int row = 0; row < 3; ++row)
+        db.exec(QString("insert into %1 (%2, %3, %4) values ('{OLD1}', ?, ?)")
+                    .arg(d.table("tsl_DatasheetDetails"), q("Datasheet_ID"), q("Row"), q("Test_Step")),
+                {row, QString("1.%1").arg(row)});
+    db.exec(QString("insert into %1 (%2, %3, %4, %5, %6) values ('2307', '2308', '', 2, 4321)")
+                .arg(d.table("tsl_Options"), q("As_Found"), q("As_Left"), q("Cal_Cert"), q("Cert_Method"),
+                     q("Cert_Num")));
+}
+
+TEST_P(OwnTablesTest, OldVersionTablesAreUpgradedKeepingEveryRow) {
+    start();
+    createOldVersionTables(*owner);
+    ScriptedPrompter p;
+    p.onDialog(recording(sysMgr("zv", "zv")));
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+
+    // One prompt serves every step.
+    EXPECT_EQ(prompts, QStringList{kUpdate});
+    EXPECT_EQ(texts(p), QStringList{"Version 2.0 update complete."});
+    shell::refreshSchema(*owner);
+    for (OwnTable tb : {OwnTable::DatasheetMgr, OwnTable::DatasheetDetails, OwnTable::Options})
+        for (const auto& c : shell::ownColumnNames(tb))
+            EXPECT_TRUE(shell::ownerColumnExists(*owner, shell::ownTableName(tb), c)) << c.toStdString();
+    EXPECT_FALSE(hasColumn("tsl_Options", "Pass100"));
+    EXPECT_FALSE(hasColumn("tsl_DatasheetMgr", "Datasheet Name"));
+    EXPECT_FALSE(hasColumn("tsl_DatasheetMgr", "DataSheet_Revision"));
+
+    auto mgr = owner->select(QString("select * from %1 order by %2").arg(t("tsl_DatasheetMgr"), q("Datasheet_ID")));
+    ASSERT_EQ(mgr.rowCount(), 2);
+    EXPECT_EQ(mgr.text(0, "datasheetname"), "Old Meter");
+    EXPECT_EQ(mgr.value(0, "savecount").toInt(), 7);
+    EXPECT_EQ(mgr.text(0, "comments"), "note");
+    EXPECT_EQ(mgr.value(0, "uutmeasures").toInt(), 1);
+    EXPECT_EQ(mgr.value(0, "allowhibernation").toInt(), 0);
+    EXPECT_EQ(mgr.text(1, "datasheetname"), "Old Scope");
+    EXPECT_EQ(count("tsl_DatasheetDetails"), 3);
+
+    auto options = owner->select("select * from " + t("tsl_Options"));
+    ASSERT_EQ(options.rowCount(), 1);
+    EXPECT_EQ(options.value(0, "cert_num").toInt(), 4321);
+    EXPECT_EQ(options.text(0, "as_found"), "2307");
+    EXPECT_EQ(options.value(0, "cert_method").toInt(), 2);
+    EXPECT_EQ(options.value(0, "autorenumber").toInt(), 1);
+    EXPECT_EQ(options.value(0, "enableapproval").toInt(), 0);
+
+    // The save count may be left empty now, and the audit columns follow.
+    owner->exec(QString("update %1 set %2 = null").arg(t("tsl_DatasheetMgr"), q("SaveCount")));
+    EXPECT_EQ(owner->scalar("select " + q("Who_Modified") + " from " + t("tsl_DatasheetMgr")).toString(), "zv");
+
+    // Upgraded once: the next check does nothing.
+    ScriptedPrompter again;
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_TRUE(again.dialogTitles.isEmpty());
+    EXPECT_TRUE(again.messages.empty());
+}
+
+TEST_P(OwnTablesTest, AddingAutoRenumberKeepsTheOptionsRow) {
+    start();
+    shell::createAllOwnTables(*owner);
+    owner->exec(QString("update %1 set %2 = 1500, %3 = 1, %4 = '2307,2311'")
+                    .arg(t("tsl_Options"), q("Cert_Num"), q("EnableApproval"), q("SaveForm_Fields")));
+    owner->exec(QString("alter table %1 drop column %2").arg(t("tsl_Options"), q("AutoRenumber")));
+
+    ScriptedPrompter p;
+    p.onDialog(recording(sysMgr("zv", "zv")));
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_EQ(prompts, QStringList{kUpdate});
+    EXPECT_TRUE(p.messages.empty()) << texts(p).join(" | ").toStdString();
+    shell::refreshSchema(*owner);   // the test's own connection saw the table before
+    auto options = owner->select("select * from " + t("tsl_Options"));
+    ASSERT_EQ(options.rowCount(), 1);
+    EXPECT_EQ(options.value(0, "cert_num").toInt(), 1500);
+    EXPECT_EQ(options.value(0, "enableapproval").toInt(), 1);
+    EXPECT_EQ(options.text(0, "saveform_fields"), "2307,2311");
+    EXPECT_EQ(owner->scalar("select " + q("AutoRenumber") + " from " + t("tsl_Options")).toInt(), 1);
+    // The user's connection, as the options are read after the log-on.
+    EXPECT_EQ(core::session().MainConnection->select("select * from " + t("tsl_Options")).value(0, "autorenumber").toInt(),
+              1);
+    if (isPostgres())   // users may switch renumbering again
+        core::session().MainConnection->exec(
+            QString("update %1 set %2 = 0").arg(t("tsl_Options"), q("AutoRenumber")));
+}
+
+TEST_P(OwnTablesTest, UpgradeAsksAgainAfterARefusedPassword) {
+    start();
+    shell::createAllOwnTables(*owner);
+    owner->exec(QString("alter table %1 drop column %2").arg(t("tsl_Options"), q("AutoRenumber")));
+    ScriptedPrompter p;
+    p.onDialog(recording(sysMgr("zv", "wrong"))).answer(MsgAnswer::OK);
+    p.onDialog(recording(sysMgr("zv", "zv")));
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_EQ(prompts.size(), 2);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, "Incorrect System Manager Log-on. Try Again?");
+    EXPECT_EQ(p.messages[0].title, "Warning");
+    EXPECT_TRUE(hasColumn("tsl_Options", "AutoRenumber"));
+}
+
+TEST_P(OwnTablesTest, UpgradeRefusedAndCancelledLogsOut) {
+    start();
+    shell::createAllOwnTables(*owner);
+    owner->exec(QString("alter table %1 drop column %2").arg(t("tsl_Options"), q("AutoRenumber")));
+    ScriptedPrompter p;
+    p.onDialog(sysMgr("zv", "wrong")).answer(MsgAnswer::Cancel);
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::LoggedOut);
+    EXPECT_EQ(menusOff, 1);
+    EXPECT_EQ(toolbarOff, 1);
+    EXPECT_EQ(logOut, 1);
+    EXPECT_FALSE(hasColumn("tsl_Options", "AutoRenumber"));
+}
+
+TEST_P(OwnTablesTest, UpgradeCancelledAsksTryAgain) {
+    start();
+    shell::createAllOwnTables(*owner);
+    owner->exec(QString("alter table %1 drop column %2").arg(t("tsl_Options"), q("AutoRenumber")));
+    {
+        // Cancel, Yes, then OK with the right password: OK leaves the cancel
+        // mark, so "Try again?" comes once more; Yes then runs the step.
+        ScriptedPrompter p;
+        p.onDialog(sysMgrCancel()).answer(MsgAnswer::Yes);
+        p.onDialog(sysMgr("zv", "zv")).answer(MsgAnswer::Yes);
+        EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+        EXPECT_EQ(texts(p), (QStringList{"Try again?", "Try again?"}));
+        EXPECT_EQ(p.dialogTitles.size(), 2);
+        EXPECT_TRUE(hasColumn("tsl_Options", "AutoRenumber"));
+    }
+    owner->exec(QString("alter table %1 drop column %2").arg(t("tsl_Options"), q("AutoRenumber")));
+    core::session().SysMgrPassword.clear();
+    {
+        ScriptedPrompter p;
+        p.onDialog(sysMgrCancel()).answer(MsgAnswer::No);
+        EXPECT_EQ(shell::Init_Database(), CheckOutcome::Ended);
+        EXPECT_EQ(texts(p), (QStringList{"Try again?", "Unable to update the database. Terminating"}));
+        EXPECT_EQ(endProgram, 1);
+        EXPECT_FALSE(core::session().MainConnection);
+    }
+}
+
+TEST_P(OwnTablesTest, DropTablesNeedsTheSwitchAndTheDevelopmentAccount) {
+    start();
+    shell::createAllOwnTables(*owner);
+    {
+        ScriptedPrompter p;
+        shell::mnuDropTables_Click();   // no switch: nothing at all
+        EXPECT_TRUE(p.messages.empty());
+        EXPECT_EQ(shell::existingOwnTables(*owner).size(), 5);
+    }
+    core::globals().DropSwitch = true;
+    EXPECT_TRUE(shell::dropTablesVisible());
+    EXPECT_EQ(shell::dropTablesUser(), "DBA");
+    QSettings settings;
+    settings.setValue("Developer/DropTablesUser", "zv");
+    settings.setValue("Developer/DropTablesPassword", "zv");
+    {
+        ScriptedPrompter p;
+        shell::mnuDropTables_Click();
+        const QStringList shown = texts(p);
+        ASSERT_EQ(shown.size(), 3) << shown.join(" | ").toStdString();
+        EXPECT_TRUE(shown[0].startsWith("Drop Table zv.TSL_DatasheetDetails;\r\nDrop Table zv.TSL_DatasheetMgr;"));
+        EXPECT_EQ(shown[1], "Drop table succeeded");
+        EXPECT_EQ(shown[2], "Quitting...");
+        EXPECT_EQ(logOut, 1);
+        EXPECT_EQ(endProgram, 1);
+        EXPECT_TRUE(shell::existingOwnTables(*owner).isEmpty());
+    }
+    {
+        // Nothing left to drop: the failure is reported and the program goes on.
+        ScriptedPrompter p;
+        shell::mnuDropTables_Click();
+        EXPECT_EQ(p.dialogTitles, QStringList{"Error..."});
+        EXPECT_EQ(endProgram, 1);
+    }
+    settings.remove("Developer");
+}
+
+TEST_P(OwnTablesTest, DeleteProceduresAlsoDeleteOldResultsOnce) {
+    start();
+    if (!isPostgres()) {
+        // No stored procedures: nothing is patched and nothing is said.
+        EXPECT_EQ(shell::patchDeleteProcedures(*owner), shell::PatchOutcome::NothingToDo);
+        return;
+    }
+    // The key type of the asset product's delete procedure.
+    QString type = owner->scalar("select format_type(p.proargtypes[0], null) from pg_proc p "
+                                 "join pg_namespace n on n.oid = p.pronamespace "
+                                 "where n.nspname = 'zv' and p.proname = 'zv_inv_delete'").toString();
+    if (type.isEmpty()) {
+        type = "integer";
+        owner->exec("create function zv.zv_inv_delete(mtag integer) returns void language plpgsql as $f$\n"
+                     "declare n integer;\nbegin\n  n := 0;\nend\n$f$");
+        owner->exec("comment on function zv.zv_inv_delete(integer) is 'Deletes an asset'");
+    }
+    owner->exec(QString("create table zv.tsl_results (mtag %1, ctag %1, step integer)").arg(type));
+    for (int m : {1, 1, 2}) owner->exec(QString("insert into zv.tsl_results values (cast(? as %1), null, 0)").arg(type), {m});
+    const QString oldComment =
+        owner->scalar("select coalesce(obj_description('zv.zv_inv_delete'::regproc, 'pg_proc'), '')").toString();
+
+    EXPECT_EQ(shell::patchDeleteProcedures(*owner), shell::PatchOutcome::Patched);
+    const QString definition = owner->scalar("select pg_get_functiondef('zv.zv_inv_delete'::regproc)").toString();
+    EXPECT_TRUE(definition.toLower().contains("zv.tsl_results"));
+    EXPECT_EQ(owner->scalar("select obj_description('zv.zv_inv_delete'::regproc, 'pg_proc')").toString(),
+              "July 2004: TSL: " + oldComment);
+
+    owner->exec(QString("select zv.zv_inv_delete(cast(? as %1))").arg(type), {1});
+    EXPECT_EQ(owner->scalar("select count(*) from zv.tsl_results where mtag::text = '1'").toInt(), 0);
+    EXPECT_EQ(owner->scalar("select count(*) from zv.tsl_results where mtag::text = '2'").toInt(), 1);
+
+    // Patched once: a second run changes nothing.
+    EXPECT_EQ(shell::patchDeleteProcedures(*owner), shell::PatchOutcome::NothingToDo);
+    EXPECT_EQ(owner->scalar("select pg_get_functiondef('zv.zv_inv_delete'::regproc)").toString(), definition);
+
+    // Without the old table the procedure still works.
+    owner->exec("drop table zv.tsl_results");
+    EXPECT_NO_THROW(owner->exec(QString("select zv.zv_inv_delete(cast(? as %1))").arg(type), {2}));
+}
+
+TSL_DB_TEST_SUITE(OwnTablesTest);
+
+TEST(DeletePatchText, InsertsTheBlockAfterTheFirstBeginOfTheBody) {
+    const QString def = "CREATE OR REPLACE FUNCTION zv.zv_cal_delete(p integer, ctag integer)\n RETURNS void\n"
+                        " LANGUAGE plpgsql\nAS $function$\nDECLARE\n  n integer;\nBEGIN\n  n := 1;\nEND;\n$function$\n";
+    const QString out = shell::patchedDefinition(def, "ctag", 2);
+    EXPECT_TRUE(out.startsWith(def.left(def.indexOf("BEGIN") + 5)));
+    EXPECT_TRUE(out.contains("DELETE FROM zv.tsl_results r WHERE r.ctag::text = $2::text;"));
+    EXPECT_TRUE(out.endsWith("  n := 1;\nEND;\n$function$\n"));
+    EXPECT_TRUE(shell::patchedDefinition("CREATE FUNCTION f() RETURNS int LANGUAGE sql AS 'select 1'", "mtag", 1)
+                    .isEmpty());
+}
+
+} // namespace
