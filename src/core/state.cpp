@@ -1,5 +1,7 @@
 #include "core/state.h"
 
+#include "core/translation.h"
+
 namespace tsl::core {
 
 Session& session() {
@@ -30,6 +32,7 @@ void resetState() {
     globals() = Globals{};
     copyForward() = CopyForward{};
     fieldDefinitions() = FieldDefinitions{};
+    setTranslationTable(nullptr);   // no language file loaded
 }
 
 } // namespace tsl::core

@@ -170,6 +170,10 @@ TEST_F(TranslationTest, MissingFileWarnsAndKeepsEnglish) {
 }
 
 TEST_F(TranslationTest, WithoutATableEveryTextStaysEnglish) {
+    install("language_awkward.dat");
+    switchTo("french", 3);
+    resetState();   // a fresh start has no table
+    EXPECT_EQ(translationTable(), nullptr);
     globals().CurrentLanguage = "french";
     EXPECT_EQ(Translate("Close"), "Close");
 }
