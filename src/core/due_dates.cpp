@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "platform/database.h"
 #include "platform/failure.h"
+#include "platform/standin.h"
 
 #include <QDate>
 #include <QLocale>
@@ -174,19 +175,13 @@ QString Get_DueDate(const QString& calDate, const QString& calTime, const QStrin
 namespace tsl::core {
 
 DueDateAnswer callDueDateProcedure(platform::Database& db, const DueDateCall& call) {
+    const platform::standin::DueDateResult r = platform::standin::zv_calc_due_date(
+        db, call.caldate, call.caltime, call.passfail, call.inttype, QVariant(call.interval));
     DueDateAnswer a;
-    if (db.engine() == platform::Engine::PostgreSQL) {
-        const RowSet r = db.select(QStringLiteral("SELECT duedate, duetime, rtn FROM zv.zv_calc_due_date("
-                                                  "CAST(? AS char(10)), CAST(? AS char(8)), CAST(? AS char(1)), "
-                                                  "CAST(? AS char(1)), CAST(? AS integer))"),
-                                   {call.caldate, call.caltime, call.passfail, call.inttype, call.interval});
-        if (r.isEmpty()) throw Failure(3021, QStringLiteral("zv_calc_due_date gave no answer"));
-        a.duedate = r.value(0, QStringLiteral("duedate"));
-        a.duetime = r.value(0, QStringLiteral("duetime"));
-        a.rtn = r.value(0, QStringLiteral("rtn"));
-        return a;
-    }
-    throw Failure(453, QStringLiteral("zv_calc_due_date is not available on this engine"));
+    a.duedate = r.duedate;
+    a.duetime = r.duetime;
+    a.rtn = r.rtn;
+    return a;
 }
 
 } // namespace tsl::core
