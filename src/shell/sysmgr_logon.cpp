@@ -1,6 +1,7 @@
 #include "shell/sysmgr_logon.h"
 
 #include "core/state.h"
+#include "core/translation.h"
 #include "shell/schema_ui.h"
 
 #include <QHBoxLayout>
@@ -73,10 +74,13 @@ frm_SysMgrLogOn::frm_SysMgrLogOn(QWidget* parent) : QDialog(parent) {
     txtPWD->installEventFilter(this);
 
     // Load.
-    lbl_Message->setText(session().SysMgrPrompt);
-    lbl_Message->repaint();
     appOptions().Cancelled = true;
     ui::translateForm(this);
+    // The prompt is translated line by line: the language file holds lines.
+    QStringList lines = session().SysMgrPrompt.split(QStringLiteral("\r\n"));
+    for (QString& line : lines) line = core::Translate(line);
+    lbl_Message->setText(lines.join(QStringLiteral("\r\n")));
+    lbl_Message->repaint();
     txtUID->setFocus();
 }
 

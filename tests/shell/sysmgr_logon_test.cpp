@@ -1,5 +1,6 @@
 // The System Manager log-on dialog, driven through the prompter's script.
 #include "core/state.h"
+#include "core/translation.h"
 #include "platform/prompter.h"
 #include "shell/sysmgr_logon.h"
 
@@ -179,4 +180,25 @@ TEST_F(SysMgrLogOnTest, PasswordIsMaskedAndForgottenAtLogOut) {
     shell::forgetSysMgrLogOn();
     EXPECT_TRUE(core::session().SysMgrID.isEmpty());
     EXPECT_TRUE(core::session().SysMgrPassword.isEmpty());
+}
+
+TEST_F(SysMgrLogOnTest, ShowsItsTextsAndThePromptInTheUsersLanguage) {
+    // The real language file, in German.
+    core::setProgramFolder(TESSALY_SOURCE_DIR "/data");
+    core::globals().CurrentLanguage = "German";
+    core::globals().LanguageColumn = 4;
+    core::LoadTranslatedNames();
+    ScriptedPrompter p;
+    QString caption, prompt;
+    p.onDialog([&](QDialog& d) {
+        caption = d.windowTitle();
+        prompt = static_cast<frm_SysMgrLogOn&>(d).lbl_Message->text();
+        return typeAndOk("zv", "pw")(d);
+    });
+    shell::showSysMgrLogOn("Tessaly needs to update the Database.\r\nPlease enter the System Manager ID and Password.");
+    core::setTranslationTable(nullptr);
+    core::setProgramFolder(QString());
+    EXPECT_EQ(caption, QString("Anmeldung des Systemverwalters"));
+    EXPECT_EQ(prompt, QString("Tessaly muss die Datenbank aktualisieren.\r\n"
+                              "Bitte Kennung und Kennwort des Systemverwalters eingeben."));
 }
