@@ -101,6 +101,10 @@ PatchOutcome patchDeleteProcedures(Database& owner) {
 void Init_Procedures(Database& owner) {
     try {
         if (patchDeleteProcedures(owner) == PatchOutcome::Patched) ui::sMsg(QStringLiteral("Modification succeded"));
+    } catch (const DbException&) {
+        // The batch runs in one transaction, which is rolled back.
+        ui::reportCurrent(QStringLiteral("Main.Init_Procedures"));
+        ui::sMsg(QStringLiteral("Modification did not succeed. Transcation rolled back"));
     } catch (...) {
         ui::reportCurrent(QStringLiteral("Main.Init_Procedures"));
     }
