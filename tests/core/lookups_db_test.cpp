@@ -308,6 +308,23 @@ TEST_P(LookupsDbTest, FieldDefinitionsAndTheirTitles) {
     EXPECT_TRUE(customFields().filter().contains(QStringLiteral("C9999")));
 }
 
+TEST_P(LookupsDbTest, OptionsLoadStopsAtANullSwitch) {
+    addOwnTables();
+    owner()->exec(QStringLiteral("update zv.tsl_options set as_found = '2330', cert_method = 1, beep = NULL"));
+    ASSERT_TRUE(logOn(QStringLiteral("tech"), QStringLiteral("ZV")));
+    RecordingPrompter rec;
+    appOptions().Beep = true;
+    appOptions().AutoRenumber = true;
+    appOptions().Pass100 = false;
+    Get_Options();
+    EXPECT_EQ(rec.reports, QStringList{QStringLiteral("General.Get_Options")});
+    EXPECT_EQ(appOptions().AsFoundField, QStringLiteral("2330"));   // read before the Null
+    EXPECT_EQ(appOptions().CertMethod, 1);
+    EXPECT_TRUE(appOptions().Beep);                                 // not read
+    EXPECT_TRUE(appOptions().AutoRenumber);
+    EXPECT_FALSE(appOptions().Pass100);                             // not read either
+}
+
 // --- The calibration prompt ---------------------------------------------
 
 // Types an asset number, chooses the scope and presses OK.
@@ -361,6 +378,11 @@ TEST_P(LookupsDbTest, PromptForCtagMostRecentCancelAndNeverCalibrated) {
         EXPECT_EQ(Prompt_for_CTAG(), current);
         EXPECT_TRUE(globals().PromptMostRecent);
         EXPECT_EQ(rec.dialogTitles.size(), 1);
+        // An asset without a current record: no calibration, no message.
+        rec.onDialog(answerAsset(QStringLiteral("E-101"), true));
+        EXPECT_EQ(Prompt_for_CTAG(), QString());
+        EXPECT_TRUE(rec.messages.empty());
+        EXPECT_TRUE(rec.reports.isEmpty());
     }
     {
         // Cancel in the asset prompt: nothing asked of the database, no result.
