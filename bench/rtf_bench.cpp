@@ -1,0 +1,155 @@
+// Reading and writing a 200-page RTF document against QTextDocument's own
+// HTML import and export of the same content, in the same run. The target:
+// RTF no slower than twice HTML (the "ratio" counter of RtfOverHtml).
+#include "platform/rich_document.h"
+#include "platform/rtf_reader.h"
+#include "platform/rtf_writer.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTextCursor>
+#include <QTextList>
+#include <QTextTable>
+
+#include <benchmark/benchmark.h>
+
+using namespace tsl::platform;
+
+namespace {
+
+// A calibration procedure of about 200 Letter pages: headings, paragraphs
+// with bold and italic runs, numbered steps and a table of readings per section.
+void buildDocument(RichDocument& d, int sections) {
+    QTextCursor c(d.body());
+    QTextCharFormat plain;
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    QTextCharFormat heading;
+    heading.setFontWeight(QFont::Bold);
+    heading.setFontPointSize(16);
+    for (int s = 0; s < sections; ++s) {
+        QTextBlockFormat h;
+        h.setHeadingLevel(1);
+        h.setTopMargin(12);
+        h.setBottomMargin(6);
+        if (s > 0) c.insertBlock(h, heading);
+        else c.setBlockFormat(h);
+        c.insertText(QStringLiteral("Section %1: pressure gauge check").arg(s + 1), heading);
+        for (int p = 0; p < 6; ++p) {
+            QTextBlockFormat b;
+            b.setBottomMargin(6);
+            b.setAlignment(p % 3 == 2 ? Qt::AlignJustify : Qt::AlignLeft);
+            c.insertBlock(b, plain);
+            for (int w = 0; w < 4; ++w) {
+                c.insertText(QStringLiteral("Apply the reference pressure slowly and wait until the reading is "
+                                            "stable, then note the value shown at "),
+                             plain);
+                c.insertText(QStringLiteral("%1 kPa").arg((s * 7 + p * 3 + w) % 400), bold);
+                c.insertText(QStringLiteral(" at 20 \u00b0C \u00b1 2 \u00b0C; "), plain);
+                c.insertText(QStringLiteral("repeat it twice"), italic);
+                c.insertText(QStringLiteral(" before the next point. "), plain);
+            }
+        }
+        QTextListFormat lf;
+        lf.setStyle(QTextListFormat::ListDecimal);
+        c.insertBlock(QTextBlockFormat(), plain);
+        QTextList* list = c.createList(lf);
+        for (int i = 0; i < 5; ++i) {
+            if (i > 0) {
+                c.insertBlock();
+                list->add(c.block());
+            }
+            c.insertText(QStringLiteral("Step %1: read the gauge and write the value in the worksheet.").arg(i + 1),
+                         plain);
+        }
+        c.insertBlock(QTextBlockFormat(), plain);
+        QTextTableFormat tf;
+        tf.setBorder(1);
+        tf.setCellPadding(2);
+        QTextTable* t = c.insertTable(6, 4, tf);
+        for (int r = 0; r < 6; ++r)
+            for (int col = 0; col < 4; ++col)
+                t->cellAt(r, col).firstCursorPosition().insertText(
+                    r == 0 ? QStringLiteral("Column %1").arg(col + 1) : QString::number(r * 10.5 + col, 'f', 2),
+                    r == 0 ? bold : plain);
+        c.movePosition(QTextCursor::End);
+    }
+}
+
+struct Content {
+    QByteArray rtf;
+    QString html;
+    int pages = 0;
+};
+
+const Content& content() {
+    static const Content c = [] {
+        Content out;
+        RichDocument d;
+        buildDocument(d, 115);
+        out.pages = d.pageCount();
+        out.rtf = writeRtf(d);
+        out.html = d.body()->toHtml();
+        return out;
+    }();
+    return c;
+}
+
+void rtfRoundTrip() {
+    RichDocument d;
+    readRtf(content().rtf, d);
+    benchmark::DoNotOptimize(writeRtf(d));
+}
+
+void htmlRoundTrip() {
+    QTextDocument d;
+    d.setHtml(content().html);
+    benchmark::DoNotOptimize(d.toHtml());
+}
+
+void BM_HtmlSetAndToHtml(benchmark::State& state) {
+    for (auto _ : state) htmlRoundTrip();
+    state.counters["pages"] = content().pages;
+}
+BENCHMARK(BM_HtmlSetAndToHtml)->Unit(benchmark::kMillisecond);
+
+void BM_RtfReadAndWrite(benchmark::State& state) {
+    for (auto _ : state) rtfRoundTrip();
+    state.counters["pages"] = content().pages;
+}
+BENCHMARK(BM_RtfReadAndWrite)->Unit(benchmark::kMillisecond);
+
+// Both in each iteration, alternately, so that the ratio is measured under
+// the same conditions.
+void BM_RtfOverHtml(benchmark::State& state) {
+    double rtf = 0, html = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        htmlRoundTrip();
+        const qint64 h = t.nsecsElapsed();
+        t.restart();
+        rtfRoundTrip();
+        const qint64 r = t.nsecsElapsed();
+        html += h;
+        rtf += r;
+        state.SetIterationTime((h + r) / 1e9);
+    }
+    state.counters["ratio"] = html > 0 ? rtf / html : 0;
+    state.counters["pages"] = content().pages;
+}
+BENCHMARK(BM_RtfOverHtml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

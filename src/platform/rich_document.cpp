@@ -1,0 +1,84 @@
+#include "platform/rich_document.h"
+
+#include <QTextBlock>
+#include <QTextFrame>
+
+namespace tsl::platform {
+
+namespace {
+std::unique_ptr<QTextDocument> newPart() {
+    auto d = std::make_unique<QTextDocument>();
+    d->setUndoRedoEnabled(false);
+    d->setDocumentMargin(0);
+    d->setUndoRedoEnabled(true);
+    return d;
+}
+} // namespace
+
+RichDocument::RichDocument()
+    : body_(newPart()), header_(newPart()), footer_(newPart()), firstHeader_(newPart()),
+      firstFooter_(newPart()) {}
+
+RichDocument::~RichDocument() = default;
+
+void RichDocument::clear() {
+    for (QTextDocument* d : {body(), header(), footer(), firstHeader(), firstFooter()}) d->clear();
+    page = PageSetup{};
+}
+
+bool isEmptyDocument(const QTextDocument* d) {
+    if (d->blockCount() > 1) return false;
+    if (!d->rootFrame()->childFrames().isEmpty()) return false;
+    return d->firstBlock().length() <= 1;
+}
+
+bool RichDocument::hasHeaderFooter() const {
+    return !isEmptyDocument(header()) || !isEmptyDocument(footer()) || hasFirstHeaderFooter();
+}
+
+bool RichDocument::hasFirstHeaderFooter() const {
+    return !isEmptyDocument(firstHeader()) || !isEmptyDocument(firstFooter());
+}
+
+bool RichDocument::deleteHeaderFooter() {
+    const bool had = !isEmptyDocument(header()) || !isEmptyDocument(footer());
+    header()->clear();
+    footer()->clear();
+    return had;
+}
+
+bool RichDocument::deleteFirstHeaderFooter() {
+    const bool had = hasFirstHeaderFooter();
+    firstHeader()->clear();
+    firstFooter()->clear();
+    page.titlePage = false;
+    return had;
+}
+
+namespace {
+void applyPage(QTextDocument* d, const PageSetup& page) {
+    // Points: 20 twips each. Margins become the root frame's margins so that
+    // the text width follows the page set-up.
+    int w = page.paperWidth, h = page.paperHeight;
+    if (page.landscape && w < h) std::swap(w, h);
+    d->setPageSize(QSizeF(std::max(w, 1440) / 20.0, std::max(h, 1440) / 20.0));
+    QTextFrameFormat ff = d->rootFrame()->frameFormat();
+    ff.setLeftMargin(std::max(page.marginLeft, 0) / 20.0);
+    ff.setRightMargin(std::max(page.marginRight, 0) / 20.0);
+    ff.setTopMargin(std::max(page.marginTop, 0) / 20.0);
+    ff.setBottomMargin(std::max(page.marginBottom, 0) / 20.0);
+    d->rootFrame()->setFrameFormat(ff);
+}
+} // namespace
+
+void RichDocument::applyPageSize() { applyPage(body(), page); }
+
+int RichDocument::pageCount() const {
+    // Laid out on a copy: a view showing the body sets the body's own page
+    // size to its window.
+    std::unique_ptr<QTextDocument> copy(body()->clone());
+    applyPage(copy.get(), page);
+    return copy->pageCount();
+}
+
+} // namespace tsl::platform

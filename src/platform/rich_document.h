@@ -1,0 +1,93 @@
+#pragma once
+// The document of the word-processor control: the body as a QTextDocument,
+// plus what a word processor keeps beside it (default and first-page headers
+// and footers, and the page set-up of the section). RTF is read into and
+// written from this model (rtf_reader.h, rtf_writer.h).
+#include <QTextDocument>
+#include <QTextFormat>
+
+#include <memory>
+
+namespace tsl::platform {
+
+// Page set-up of the document's (first) section. Lengths in twips.
+struct PageSetup {
+    int paperWidth = 12240;   // US Letter, 8.5 in
+    int paperHeight = 15840;  // 11 in
+    int marginLeft = 1800;
+    int marginRight = 1800;
+    int marginTop = 1440;
+    int marginBottom = 1440;
+    int headerDistance = 720;
+    int footerDistance = 720;
+    bool landscape = false;
+    bool titlePage = false;  // a different header and footer on the first page
+
+    bool operator==(const PageSetup&) const = default;
+};
+
+// Properties of our own on text formats for what QTextDocument has no notion
+// of, so that a document read from RTF is written back with it.
+namespace rtfprop {
+// QTextCharFormat: the field instruction of a field's result text
+// (e.g. "PAGE", "NUMPAGES", "DATE \@ \"d MMMM yyyy\"").
+constexpr int FieldInstruction = QTextFormat::UserProperty + 0x7400;
+// QTextBlockFormat: a section break comes before this paragraph.
+constexpr int SectionBreakBefore = QTextFormat::UserProperty + 0x7401;
+// QTextBlockFormat: keep with the next paragraph.
+constexpr int KeepWithNext = QTextFormat::UserProperty + 0x7402;
+// QTextBlockFormat: paragraph border, as sides (1 top, 2 bottom, 4 left,
+// 8 right), width in twips and colour.
+constexpr int BorderSides = QTextFormat::UserProperty + 0x7403;
+constexpr int BorderWidth = QTextFormat::UserProperty + 0x7404;
+constexpr int BorderColor = QTextFormat::UserProperty + 0x7405;
+// QTextImageFormat: a picture that cannot be drawn here (e.g. a Windows
+// metafile) shows a placeholder box; its original RTF picture kind (such as
+// "emfblip") and bytes are kept so that writing the document keeps it.
+constexpr int PictureKind = QTextFormat::UserProperty + 0x7406;
+constexpr int PictureData = QTextFormat::UserProperty + 0x7407;
+// QTextImageFormat: the picture's own size in pixels (\picw, \pich) for a kept picture.
+constexpr int PictureSourceSize = QTextFormat::UserProperty + 0x7408;
+// QTextListFormat: the first number of a numbered list when it is not 1.
+constexpr int ListStart = QTextFormat::UserProperty + 0x7409;
+} // namespace rtfprop
+
+class RichDocument {
+public:
+    RichDocument();
+    ~RichDocument();
+    RichDocument(const RichDocument&) = delete;
+    RichDocument& operator=(const RichDocument&) = delete;
+
+    QTextDocument* body() const { return body_.get(); }
+    QTextDocument* header() const { return header_.get(); }
+    QTextDocument* footer() const { return footer_.get(); }
+    QTextDocument* firstHeader() const { return firstHeader_.get(); }
+    QTextDocument* firstFooter() const { return firstFooter_.get(); }
+
+    PageSetup page;
+
+    // Empties the body, the headers and footers and resets the page set-up.
+    void clear();
+    // True when a header or footer of either kind holds text.
+    bool hasHeaderFooter() const;
+    bool hasFirstHeaderFooter() const;
+    // Deletes the default header and footer (kind 16/17 of the control), or
+    // the first-page ones. True when there was something to delete.
+    bool deleteHeaderFooter();
+    bool deleteFirstHeaderFooter();
+
+    // Applies the page set-up to the body's page size so that pagination
+    // (page count, print) follows it.
+    void applyPageSize();
+    // Pages of the body on the page set-up, page breaks included.
+    int pageCount() const;
+
+private:
+    std::unique_ptr<QTextDocument> body_, header_, footer_, firstHeader_, firstFooter_;
+};
+
+// True when the document part holds no text and no object.
+bool isEmptyDocument(const QTextDocument* d);
+
+} // namespace tsl::platform

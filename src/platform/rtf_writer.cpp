@@ -1,0 +1,596 @@
+#include "platform/rtf_writer.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace tsl::platform {
+
+namespace {
+
+// Unicode -> Windows-1252 byte for the characters 0x80..0xFF of that code page.
+const QHash<char16_t, uchar>& ansiTable() {
+    static const QHash<char16_t, uchar> table = [] {
+        QHash<char16_t, uchar> t;
+        for (int b = 0x80; b < 0x100; ++b) {
+            QStringDecoder dec("windows-1252", QStringConverter::Flag::Stateless);
+            const char c = char(b);
+            const QString s = dec.decode(QByteArrayView(&c, 1));
+            if (!dec.hasError() && s.size() == 1 && s.at(0) != QChar::ReplacementCharacter)
+                t.insert(s.at(0).unicode(), uchar(b));
+        }
+        return t;
+    }();
+    return table;
+}
+
+int twips(double points) { return int(std::lround(points * 20.0)); }
+
+const char* hexDigits = "0123456789abcdef";
+
+class Writer {
+public:
+    explicit Writer(const RichDocument& doc) : doc_(doc) {}
+    QByteArray run();
+
+private:
+    void collect(QTextDocument* d);
+    void collectFrame(QTextFrame* f);
+    void collectBlock(const QTextBlock& b);
+    void collectCharFormat(const QTextCharFormat& f);
+    int fontIndex(const QString& family);
+    int colorIndex(const QColor& c);
+
+    void writeHeader();
+    void writeSection();
+    void writeFrame(QTextDocument* d, QTextFrame* f, bool inTable);
+    void writeTable(QTextDocument* d, QTextTable* t);
+    void writeBlock(QTextDocument* d, const QTextBlock& b, bool inTable, bool lastInCell);
+    void writeParaFormat(const QTextBlock& b, bool inTable);
+    void writeCharFormat(const QTextCharFormat& f);
+    void writeText(QStringView s);
+    void writeImage(QTextDocument* d, const QTextImageFormat& f);
+    void word(const char* w) { out_.append('\\').append(w); }
+    void word(const char* w, int n) { out_.append('\\').append(w).append(QByteArray::number(n)); }
+    void escapeInto(QStringView s);
+
+    const RichDocument& doc_;
+    QByteArray out_;
+    QString defaultFamily_;
+    std::vector<QString> fonts_;
+    QHash<QString, int> fontIndex_;
+    std::vector<QColor> colors_;
+    QHash<QRgb, int> colorIndex_;
+    std::vector<const QTextList*> lists_;
+    QHash<const QTextList*, int> listIndex_;
+};
+
+int Writer::fontIndex(const QString& family) {
+    if (family.isEmpty()) return 0;
+    auto it = fontIndex_.find(family);
+    if (it != fontIndex_.end()) return *it;
+    fonts_.push_back(family);
+    const int i = int(fonts_.size()) - 1;
+    fontIndex_.insert(family, i);
+    return i;
+}
+
+int Writer::colorIndex(const QColor& c) {
+    if (!c.isValid()) return 0;
+    const QRgb rgb = c.rgb();
+    auto it = colorIndex_.find(rgb);
+    if (it != colorIndex_.end()) return *it;
+    colors_.push_back(QColor(rgb));
+    const int i = int(colors_.size());  // index 0 is "auto"
+    colorIndex_.insert(rgb, i);
+    return i;
+}
+
+QString familyOf(const QTextCharFormat& f) {
+    const QStringList fam = f.fontFamilies().toStringList();
+    return fam.isEmpty() ? QString() : fam.first();
+}
+
+void Writer::collectCharFormat(const QTextCharFormat& f) {
+    if (f.hasProperty(QTextFormat::FontFamilies)) fontIndex(familyOf(f));
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        colorIndex(f.foreground().color());
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        colorIndex(f.background().color());
+}
+
+void Writer::collectBlock(const QTextBlock& b) {
+    const QTextBlockFormat bf = b.blockFormat();
+    if (bf.hasProperty(QTextFormat::BackgroundBrush) && bf.background().style() != Qt::NoBrush)
+        colorIndex(bf.background().color());
+    if (bf.hasProperty(rtfprop::BorderColor)) colorIndex(bf.property(rtfprop::BorderColor).value<QColor>());
+    if (QTextList* l = b.textList(); l && !listIndex_.contains(l)) {
+        listIndex_.insert(l, int(lists_.size()) + 1);
+        lists_.push_back(l);
+    }
+    collectCharFormat(b.charFormat());
+    for (auto it = b.begin(); !it.atEnd(); ++it) collectCharFormat(it.fragment().charFormat());
+}
+
+void Writer::collectFrame(QTextFrame* f) {
+    if (auto* t = qobject_cast<QTextTable*>(f)) {
+        for (int r = 0; r < t->rows(); ++r)
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                if (cf.hasProperty(QTextFormat::BackgroundBrush) && cf.background().style() != Qt::NoBrush)
+                    colorIndex(cf.background().color());
+                for (auto side : {QTextFormat::TableCellTopBorderBrush, QTextFormat::TableCellBottomBorderBrush,
+                                  QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellRightBorderBrush})
+                    if (cf.hasProperty(side)) colorIndex(cf.brushProperty(side).color());
+            }
+    }
+    for (auto it = f->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame()) collectFrame(child);
+        else collectBlock(it.currentBlock());
+    }
+}
+
+void Writer::collect(QTextDocument* d) { collectFrame(d->rootFrame()); }
+
+QByteArray Writer::run() {
+    defaultFamily_ = doc_.body()->defaultFont().family();
+    fontIndex(defaultFamily_);
+    QTextDocument* all[5] = {doc_.body(), doc_.header(), doc_.footer(), doc_.firstHeader(),
+                             doc_.firstFooter()};
+    for (QTextDocument* d : all) collect(d);
+    out_.reserve(doc_.body()->characterCount() * 3 + 1024);
+    writeHeader();
+    writeSection();
+    struct Part { QTextDocument* d; const char* name; };
+    const Part hf[] = {{doc_.header(), "header"}, {doc_.footer(), "footer"},
+                       {doc_.firstHeader(), "headerf"}, {doc_.firstFooter(), "footerf"}};
+    for (const Part& p : hf) {
+        if (isEmptyDocument(p.d)) continue;
+        out_.append("{\\").append(p.name).append(' ');
+        writeFrame(p.d, p.d->rootFrame(), false);
+        out_.append("}\n");
+    }
+    writeFrame(doc_.body(), doc_.body()->rootFrame(), false);
+    out_.append("}\n");
+    return out_;
+}
+
+void Writer::writeHeader() {
+    out_.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl");
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+        out_.append("{\\f").append(QByteArray::number(qsizetype(i))).append("\\fnil\\fcharset0 ");
+        escapeInto(fonts_[i]);
+        out_.append(";}");
+    }
+    out_.append("}\n{\\colortbl;");
+    for (const QColor& c : colors_) {
+        out_.append("\\red").append(QByteArray::number(c.red()));
+        out_.append("\\green").append(QByteArray::number(c.green()));
+        out_.append("\\blue").append(QByteArray::number(c.blue())).append(';');
+    }
+    out_.append("}\n");
+    if (!lists_.empty()) {
+        out_.append("{\\*\\listtable");
+        for (size_t i = 0; i < lists_.size(); ++i) {
+            const QTextListFormat lf = lists_[i]->format();
+            int nfc = 23;
+            switch (lf.style()) {
+            case QTextListFormat::ListDecimal: nfc = 0; break;
+            case QTextListFormat::ListUpperRoman: nfc = 1; break;
+            case QTextListFormat::ListLowerRoman: nfc = 2; break;
+            case QTextListFormat::ListUpperAlpha: nfc = 3; break;
+            case QTextListFormat::ListLowerAlpha: nfc = 4; break;
+            default: break;
+            }
+            out_.append("\n{\\list\\listtemplateid").append(QByteArray::number(qsizetype(i + 1)));
+            for (int lvl = 0; lvl < 9; ++lvl) {
+                out_.append("{\\listlevel\\levelnfc").append(QByteArray::number(nfc));
+                out_.append("\\levelnfcn").append(QByteArray::number(nfc));
+                out_.append("\\leveljc0\\levelstartat").append(QByteArray::number(lf.hasProperty(rtfprop::ListStart) ? lf.intProperty(rtfprop::ListStart) : 1));
+                if (nfc == 23)
+                    out_.append("{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}");
+                else
+                    out_.append("{\\leveltext\\'02\\'0").append(QByteArray::number(lvl)).append(".;}{\\levelnumbers\\'01;}");
+                out_.append("\\fi-360\\li").append(QByteArray::number(360 * (lvl + 1))).append('}');
+            }
+            out_.append("\\listid").append(QByteArray::number(qsizetype(i + 1))).append('}');
+        }
+        out_.append("}\n{\\*\\listoverridetable");
+        for (size_t i = 0; i < lists_.size(); ++i) {
+            const QByteArray n = QByteArray::number(qsizetype(i + 1));
+            out_.append("{\\listoverride\\listid").append(n).append("\\listoverridecount0\\ls").append(n).append('}');
+        }
+        out_.append("}\n");
+    }
+    const PageSetup& p = doc_.page;
+    word("paperw", p.paperWidth);
+    word("paperh", p.paperHeight);
+    word("margl", p.marginLeft);
+    word("margr", p.marginRight);
+    word("margt", p.marginTop);
+    word("margb", p.marginBottom);
+    if (p.landscape) word("landscape");
+    out_.append('\n');
+}
+
+void Writer::writeSection() {
+    const PageSetup& p = doc_.page;
+    word("sectd");
+    // The landscape mark is directly followed by the page size: others look
+    // for the text "\lndscpsxn\".
+    if (p.landscape) word("lndscpsxn");
+    word("pgwsxn", p.paperWidth);
+    word("pghsxn", p.paperHeight);
+    word("marglsxn", p.marginLeft);
+    word("margrsxn", p.marginRight);
+    word("margtsxn", p.marginTop);
+    word("margbsxn", p.marginBottom);
+    word("headery", p.headerDistance);
+    word("footery", p.footerDistance);
+    if (p.titlePage) word("titlepg");
+    out_.append('\n');
+}
+
+void Writer::writeFrame(QTextDocument* d, QTextFrame* f, bool inTable) {
+    for (auto it = f->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            if (auto* t = qobject_cast<QTextTable*>(child); t && !inTable) writeTable(d, t);
+            else writeFrame(d, child, inTable);  // nested tables and frames: their paragraphs
+        } else {
+            writeBlock(d, it.currentBlock(), inTable, false);
+        }
+    }
+}
+
+void Writer::writeTable(QTextDocument* d, QTextTable* t) {
+    const QTextTableFormat tf = t->format();
+    const int cols = t->columns();
+    // Column boundaries from the width constraints; others share the text width.
+    const PageSetup& p = doc_.page;
+    const int pageW = (p.landscape ? std::max(p.paperWidth, p.paperHeight) : p.paperWidth);
+    const int textW = std::max(1440, pageW - p.marginLeft - p.marginRight);
+    const QList<QTextLength> cons = tf.columnWidthConstraints();
+    const int left = twips(tf.leftMargin());
+    std::vector<int> rights(cols);
+    int fixed = 0, nvar = 0;
+    std::vector<int> w(cols, -1);
+    for (int c = 0; c < cols; ++c) {
+        if (c < cons.size() && cons[c].type() == QTextLength::FixedLength) w[c] = std::max(1, twips(cons[c].rawValue()));
+        else if (c < cons.size() && cons[c].type() == QTextLength::PercentageLength)
+            w[c] = std::max(1, int(textW * cons[c].rawValue() / 100.0));
+        if (w[c] >= 0) fixed += w[c];
+        else ++nvar;
+    }
+    for (int c = 0; c < cols; ++c)
+        if (w[c] < 0) w[c] = std::max(144, (textW - fixed) / std::max(1, nvar));
+    int x = left;
+    for (int c = 0; c < cols; ++c) rights[c] = (x += w[c]);
+
+    const bool tableBorder = tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None;
+    const int gap = twips(tf.cellPadding());
+    for (int r = 0; r < t->rows(); ++r) {
+        word("trowd");
+        word("trgaph", gap);
+        word("trleft", left);
+        if (r < tf.headerRowCount()) word("trhdr");
+        for (int c = 0; c < cols; ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (!cell.isValid() || cell.column() != c) continue;
+            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            if (cell.row() != r) word("clvmrg");
+            else if (cell.rowSpan() > 1) word("clvmgf");
+            switch (cf.verticalAlignment()) {
+            case QTextCharFormat::AlignMiddle: word("clvertalc"); break;
+            case QTextCharFormat::AlignBottom: word("clvertalb"); break;
+            default: word("clvertalt"); break;
+            }
+            struct Side { const char* name; QTextFormat::Property width, brush; };
+            const Side sides[] = {
+                {"clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderBrush},
+                {"clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderBrush},
+                {"clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderBrush},
+                {"clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderBrush}};
+            for (const Side& s : sides) {
+                double bw = -1;
+                QColor bc;
+                if (cf.hasProperty(s.width)) {
+                    bw = cf.doubleProperty(s.width);
+                    if (cf.hasProperty(s.brush)) bc = cf.brushProperty(s.brush).color();
+                } else if (tableBorder) {
+                    bw = tf.border();
+                    bc = tf.borderBrush().style() != Qt::NoBrush ? tf.borderBrush().color() : QColor();
+                }
+                if (bw <= 0) continue;
+                word(s.name);
+                word("brdrs");
+                word("brdrw", std::max(1, twips(bw)));
+                if (const int ci = colorIndex_.value(bc.isValid() ? bc.rgb() : 0, 0); ci && bc.isValid()) word("brdrcf", ci);
+            }
+            if (cf.hasProperty(QTextFormat::BackgroundBrush) && cf.background().style() != Qt::NoBrush)
+                word("clcbpat", colorIndex_.value(cf.background().color().rgb(), 0));
+            word("cellx", rights[c + cell.columnSpan() - 1 < cols ? c + cell.columnSpan() - 1 : cols - 1]);
+        }
+        out_.append('\n');
+        for (int c = 0; c < cols; ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (!cell.isValid() || cell.column() != c) continue;
+            if (cell.row() != r) {
+                out_.append("\\pard\\plain\\intbl\\cell\n");
+                continue;
+            }
+            // The cell's paragraphs: the last one ends with the cell mark.
+            std::vector<QTextBlock> blocks;
+            for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                if (QTextFrame* nested = it.currentFrame()) {
+                    // A table inside a cell: its paragraphs, in reading order.
+                    for (QTextBlock b = nested->firstCursorPosition().block();
+                         b.isValid() && b.position() <= nested->lastPosition(); b = b.next())
+                        blocks.push_back(b);
+                } else {
+                    blocks.push_back(it.currentBlock());
+                }
+            }
+            if (blocks.empty()) {
+                out_.append("\\pard\\plain\\intbl\\cell\n");
+                continue;
+            }
+            for (size_t i = 0; i < blocks.size(); ++i)
+                writeBlock(d, blocks[i], true, i + 1 == blocks.size());
+        }
+        out_.append("\\row\n");
+    }
+}
+
+void Writer::writeParaFormat(const QTextBlock& b, bool inTable) {
+    const QTextBlockFormat f = b.blockFormat();
+    if (f.boolProperty(rtfprop::SectionBreakBefore)) {
+        out_.append("\\sect");
+        writeSection();
+    }
+    out_.append("\\pard\\plain");
+    if (inTable) word("intbl");
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignHCenter) word("qc");
+    else if (a & Qt::AlignJustify) word("qj");
+    else if ((a & Qt::AlignRight) && !(a & Qt::AlignAbsolute)) word("qr");
+    else word("ql");
+    if (QTextList* l = b.textList()) {
+        const int level = std::clamp(l->format().indent() - 1, 0, 8);
+        word("ls", listIndex_.value(l, 1));
+        word("ilvl", level);
+        word("li", 360 * (level + 1));
+        word("fi", -360);
+    } else {
+        if (f.leftMargin() != 0 || f.indent() > 0)
+            word("li", twips(f.leftMargin() + f.indent() * b.document()->indentWidth()));
+        if (f.textIndent() != 0) word("fi", twips(f.textIndent()));
+    }
+    if (f.rightMargin() != 0) word("ri", twips(f.rightMargin()));
+    if (f.topMargin() != 0) word("sb", twips(f.topMargin()));
+    if (f.bottomMargin() != 0) word("sa", twips(f.bottomMargin()));
+    switch (f.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        if (f.lineHeight() != 100 && f.lineHeight() > 0) {
+            word("sl", int(std::lround(f.lineHeight() * 240.0 / 100.0)));
+            word("slmult", 1);
+        }
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        word("sl", std::max(1, twips(f.lineHeight())));
+        word("slmult", 0);
+        break;
+    case QTextBlockFormat::FixedHeight:
+        word("sl", -std::max(1, twips(f.lineHeight())));
+        word("slmult", 0);
+        break;
+    default:
+        break;
+    }
+    if (f.nonBreakableLines()) word("keep");
+    if (f.boolProperty(rtfprop::KeepWithNext)) word("keepn");
+    if ((f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) &&
+        !f.boolProperty(rtfprop::SectionBreakBefore))
+        word("pagebb");
+    if (f.headingLevel() > 0 && f.headingLevel() <= 9) word("outlinelevel", f.headingLevel() - 1);
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        word("cbpat", colorIndex_.value(f.background().color().rgb(), 0));
+    if (const int sides = f.intProperty(rtfprop::BorderSides)) {
+        const int bw = std::max(1, f.intProperty(rtfprop::BorderWidth));
+        const QColor bc = f.property(rtfprop::BorderColor).value<QColor>();
+        const char* names[] = {"brdrt", "brdrb", "brdrl", "brdrr"};
+        for (int i = 0; i < 4; ++i) {
+            if (!(sides & (1 << i))) continue;
+            word(names[i]);
+            word("brdrs");
+            word("brdrw", bw);
+            if (bc.isValid()) word("brdrcf", colorIndex_.value(bc.rgb(), 0));
+        }
+    }
+    for (const QTextOption::Tab& tab : f.tabPositions()) {
+        if (tab.type == QTextOption::RightTab) word("tqr");
+        else if (tab.type == QTextOption::CenterTab) word("tqc");
+        else if (tab.type == QTextOption::DelimiterTab) word("tqdec");
+        word("tx", twips(tab.position));
+    }
+}
+
+void Writer::writeCharFormat(const QTextCharFormat& f) {
+    const QString fam = f.hasProperty(QTextFormat::FontFamilies) ? familyOf(f) : QString();
+    word("f", fam.isEmpty() ? 0 : fontIndex_.value(fam, 0));
+    double pt = f.fontPointSize();
+    if (pt <= 0) pt = doc_.body()->defaultFont().pointSizeF();
+    if (pt <= 0) pt = 12;
+    word("fs", std::max(2, int(std::lround(pt * 2))));
+    if (f.fontWeight() >= QFont::DemiBold) word("b");
+    if (f.fontItalic()) word("i");
+    if (f.fontStrikeOut()) word("strike");
+    switch (f.underlineStyle()) {
+    case QTextCharFormat::NoUnderline: break;
+    case QTextCharFormat::DashUnderline: word("uldash"); break;
+    case QTextCharFormat::DotLine: word("uld"); break;
+    case QTextCharFormat::WaveUnderline:
+    case QTextCharFormat::SpellCheckUnderline: word("ulwave"); break;
+    default: word("ul"); break;
+    }
+    if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript) word("super");
+    else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript) word("sub");
+    if (f.fontCapitalization() == QFont::AllUppercase) word("caps");
+    else if (f.fontCapitalization() == QFont::SmallCaps) word("scaps");
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        word("cf", colorIndex_.value(f.foreground().color().rgb(), 0));
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        word("chcbpat", colorIndex_.value(f.background().color().rgb(), 0));
+    out_.append(' ');
+}
+
+void Writer::escapeInto(QStringView s) {
+    const auto& ansi = ansiTable();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= 0x20 && c < 0x80) {
+            if (c == '\\' || c == '{' || c == '}') out_.append('\\');
+            out_.append(char(c));
+            continue;
+        }
+        switch (c) {
+        case u'\t': out_.append("\\tab "); continue;
+        case 0x2028: case u'\n': out_.append("\\line "); continue;
+        case 0x00A0: out_.append("\\~"); continue;
+        case 0x00AD: out_.append("\\-"); continue;
+        case 0x2011: out_.append("\\_"); continue;
+        case QChar::ObjectReplacementCharacter: continue;
+        default: break;
+        }
+        if (c < 0x20) continue;
+        if (auto it = ansi.constFind(c); it != ansi.constEnd()) {
+            const uchar b = *it;
+            out_.append("\\'").append(hexDigits[b >> 4]).append(hexDigits[b & 15]);
+            continue;
+        }
+        const int n = c > 32767 ? int(c) - 65536 : int(c);
+        out_.append("\\u").append(QByteArray::number(n)).append('?');
+    }
+}
+
+void Writer::writeText(QStringView s) { escapeInto(s); }
+
+void Writer::writeImage(QTextDocument* d, const QTextImageFormat& f) {
+    QByteArray data;
+    QByteArray kind;
+    QSize px;
+    if (f.hasProperty(rtfprop::PictureKind)) {
+        kind = f.stringProperty(rtfprop::PictureKind).toLatin1();
+        data = f.property(rtfprop::PictureData).toByteArray();
+        px = f.property(rtfprop::PictureSourceSize).toSize();
+    }
+    if (kind.isEmpty() || data.isEmpty()) {
+        // Only the document's own resources: nothing is fetched from outside.
+        const QVariant res = d->resource(QTextDocument::ImageResource, QUrl(f.name()));
+        QImage img;
+        if (res.typeId() == QMetaType::QImage) img = res.value<QImage>();
+        else if (res.typeId() == QMetaType::QPixmap) img = res.value<QPixmap>().toImage();
+        else if (res.typeId() == QMetaType::QByteArray) img = QImage::fromData(res.toByteArray());
+        if (img.isNull()) return;
+        QBuffer buf(&data);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        kind = "pngblip";
+        px = img.size();
+    }
+    const double w = f.width() > 0 ? f.width() : px.width();
+    const double h = f.height() > 0 ? f.height() : px.height();
+    out_.append("{\\pict\\").append(kind);
+    word("picw", px.width());
+    word("pich", px.height());
+    word("picwgoal", int(std::lround(w * 15)));
+    word("pichgoal", int(std::lround(h * 15)));
+    out_.append('\n');
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const uchar b = uchar(data[i]);
+        out_.append(hexDigits[b >> 4]).append(hexDigits[b & 15]);
+        if (i % 64 == 63) out_.append('\n');
+    }
+    out_.append("}");
+}
+
+void Writer::writeBlock(QTextDocument* d, const QTextBlock& b, bool inTable, bool lastInCell) {
+    writeParaFormat(b, inTable);
+    out_.append(' ');
+    bool any = false;
+    QString openField;  // instruction of the field whose result is being written
+    auto closeField = [&] {
+        if (!openField.isNull()) out_.append("}}");
+        openField = QString();
+    };
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        const QTextCharFormat cf = frag.charFormat();
+        QString inst;
+        if (cf.isAnchor() && !cf.anchorHref().isEmpty()) {
+            // Field-code quoting: a quote or backslash in the address is escaped.
+            QString href = cf.anchorHref();
+            const bool local = href.startsWith(u'#');
+            if (local) href.remove(0, 1);
+            href.replace(u'\\', QLatin1String("\\\\")).replace(u'"', QLatin1String("\\\""));
+            inst = local ? QStringLiteral("HYPERLINK \\l \"%1\"").arg(href)
+                         : QStringLiteral("HYPERLINK \"%1\"").arg(href);
+        } else if (cf.hasProperty(rtfprop::FieldInstruction)) {
+            inst = cf.stringProperty(rtfprop::FieldInstruction);
+        }
+        if (inst != openField || inst.isNull() != openField.isNull()) {
+            closeField();
+            if (!inst.isEmpty()) {
+                out_.append("{\\field{\\*\\fldinst ");
+                escapeInto(inst);
+                out_.append("}{\\fldrslt ");
+                openField = inst;
+            }
+        }
+        any = true;
+        if (cf.isImageFormat()) {
+            const QTextImageFormat imf = cf.toImageFormat();
+            const QString text = frag.text();
+            out_.append('{');
+            writeCharFormat(cf);
+            for (QChar c : text)
+                if (c == QChar::ObjectReplacementCharacter) writeImage(d, imf);
+            out_.append('}');
+            continue;
+        }
+        out_.append('{');
+        writeCharFormat(cf);
+        writeText(frag.text());
+        out_.append('}');
+    }
+    closeField();
+    if (!any) {
+        // The paragraph mark's own format keeps an empty line's height.
+        const QTextCharFormat mark = b.charFormat();
+        writeCharFormat(mark);
+    }
+    out_.append(lastInCell ? "\\cell\n" : "\\par\n");
+}
+
+} // namespace
+
+QByteArray writeRtf(const RichDocument& doc) {
+    Writer w(doc);
+    return w.run();
+}
+
+QString writeRtfText(const RichDocument& doc) { return QString::fromLatin1(writeRtf(doc)); }
+
+} // namespace tsl::platform

@@ -1,0 +1,863 @@
+// RTF reader and writer: round trips on a table of documents, fixtures made
+// by real word processors, and hostile input.
+#include "platform/rich_document.h"
+#include "platform/rich_text_view.h"
+#include "platform/rtf_reader.h"
+#include "platform/rtf_writer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace tsl::platform;
+
+namespace {
+
+QString fixturePath(const QString& name) {
+    return QStringLiteral(TESSALY_SOURCE_DIR "/tests/platform/data/rtf/") + name;
+}
+
+QByteArray fixture(const QString& name) {
+    QFile f(fixturePath(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+}
+
+// ---------------------------------------------------------------- structural dump
+// What a reader of the document sees: text, character and paragraph formats,
+// lists, tables, breaks. Two documents that dump alike are the same document.
+
+QString num(double v) { return QString::number(qRound(v * 20)); }  // twips
+
+QString charDump(const QTextCharFormat& f, const QTextDocument* d) {
+    QStringList p;
+    const QStringList fam = f.fontFamilies().toStringList();
+    p << (fam.isEmpty() ? d->defaultFont().family() : fam.first());
+    p << QString::number(f.fontPointSize() > 0 ? f.fontPointSize() : d->defaultFont().pointSizeF());
+    if (f.fontWeight() >= QFont::DemiBold) p << "b";
+    if (f.fontItalic()) p << "i";
+    if (f.underlineStyle() != QTextCharFormat::NoUnderline) p << "u" + QString::number(f.underlineStyle());
+    if (f.fontStrikeOut()) p << "s";
+    if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript) p << "sup";
+    if (f.verticalAlignment() == QTextCharFormat::AlignSubScript) p << "sub";
+    if (f.fontCapitalization() != QFont::MixedCase) p << "caps" + QString::number(f.fontCapitalization());
+    if (f.hasProperty(QTextFormat::ForegroundBrush)) p << "fg" + f.foreground().color().name();
+    if (f.hasProperty(QTextFormat::BackgroundBrush)) p << "bg" + f.background().color().name();
+    if (f.isAnchor()) p << "href=" + f.anchorHref();
+    if (f.hasProperty(rtfprop::FieldInstruction)) p << "field=" + f.stringProperty(rtfprop::FieldInstruction);
+    if (f.isImageFormat()) {
+        const QTextImageFormat im = f.toImageFormat();
+        const QImage img = d->resource(QTextDocument::ImageResource, QUrl(im.name())).value<QImage>();
+        p << QStringLiteral("img%1x%2/%3x%4").arg(qRound(im.width())).arg(qRound(im.height()))
+                 .arg(img.width()).arg(img.height());
+    }
+    return p.join(',');
+}
+
+QString blockDump(const QTextBlock& b) {
+    const QTextBlockFormat f = b.blockFormat();
+    QStringList p;
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    p << (a & Qt::AlignHCenter ? "C" : a & Qt::AlignJustify ? "J" : (a & Qt::AlignRight) ? "R" : "L");
+    if (!b.textList()) {
+        if (f.leftMargin()) p << "li" + num(f.leftMargin());
+        if (f.textIndent()) p << "fi" + num(f.textIndent());
+    } else {
+        p << QStringLiteral("list%1/%2#%3").arg(b.textList()->format().style())
+                 .arg(b.textList()->format().indent()).arg(b.textList()->itemNumber(b));
+    }
+    if (f.rightMargin()) p << "ri" + num(f.rightMargin());
+    if (f.topMargin()) p << "sb" + num(f.topMargin());
+    if (f.bottomMargin()) p << "sa" + num(f.bottomMargin());
+    if (f.lineHeightType() != QTextBlockFormat::SingleHeight)
+        p << QStringLiteral("lh%1:%2").arg(f.lineHeightType()).arg(f.lineHeight());
+    if (f.nonBreakableLines()) p << "keep";
+    if (f.boolProperty(rtfprop::KeepWithNext)) p << "keepn";
+    if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) p << "pagebreak";
+    if (f.boolProperty(rtfprop::SectionBreakBefore)) p << "section";
+    if (f.headingLevel()) p << "h" + QString::number(f.headingLevel());
+    if (f.hasProperty(QTextFormat::BackgroundBrush)) p << "bg" + f.background().color().name();
+    if (f.intProperty(rtfprop::BorderSides)) p << "border" + QString::number(f.intProperty(rtfprop::BorderSides));
+    for (const auto& t : f.tabPositions()) p << QStringLiteral("tab%1:%2").arg(t.type).arg(num(t.position));
+    QString s = "P[" + p.join(',') + "]";
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fr = it.fragment();
+        s += "{" + charDump(fr.charFormat(), b.document()) + "|" + fr.text() + "}";
+    }
+    return s;
+}
+
+QString frameDump(QTextFrame* frame);
+
+QString tableDump(QTextTable* t) {
+    QString s = QStringLiteral("T[%1x%2,hdr%3]{").arg(t->rows()).arg(t->columns()).arg(t->format().headerRowCount());
+    for (int r = 0; r < t->rows(); ++r)
+        for (int c = 0; c < t->columns(); ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c) continue;
+            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            s += QStringLiteral("cell(%1,%2,%3x%4").arg(r).arg(c).arg(cell.rowSpan()).arg(cell.columnSpan());
+            if (cf.hasProperty(QTextFormat::BackgroundBrush)) s += ",bg" + cf.background().color().name();
+            if (cf.verticalAlignment() != QTextCharFormat::AlignNormal && cf.verticalAlignment() != QTextCharFormat::AlignTop)
+                s += ",va" + QString::number(cf.verticalAlignment());
+            s += "){";
+            for (auto it = cell.begin(); !it.atEnd(); ++it)
+                s += it.currentFrame() ? "frame" : blockDump(it.currentBlock()) + "\n";
+            s += "}";
+        }
+    return s + "}";
+}
+
+QString frameDump(QTextFrame* frame) {
+    QString s;
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* f = it.currentFrame()) {
+            if (auto* t = qobject_cast<QTextTable*>(f)) s += tableDump(t) + "\n";
+            else s += "F{" + frameDump(f) + "}\n";
+        } else {
+            s += blockDump(it.currentBlock()) + "\n";
+        }
+    }
+    return s;
+}
+
+QString dump(const RichDocument& d) {
+    const PageSetup& p = d.page;
+    QString s = QStringLiteral("page %1x%2 m%3,%4,%5,%6 h%7 f%8%9%10\n")
+                    .arg(p.paperWidth).arg(p.paperHeight).arg(p.marginLeft).arg(p.marginRight)
+                    .arg(p.marginTop).arg(p.marginBottom).arg(p.headerDistance).arg(p.footerDistance)
+                    .arg(p.landscape ? " landscape" : "").arg(p.titlePage ? " titlepg" : "");
+    s += "BODY\n" + frameDump(d.body()->rootFrame());
+    s += "HEADER\n" + frameDump(d.header()->rootFrame());
+    s += "FOOTER\n" + frameDump(d.footer()->rootFrame());
+    s += "FIRSTHEADER\n" + frameDump(d.firstHeader()->rootFrame());
+    s += "FIRSTFOOTER\n" + frameDump(d.firstFooter()->rootFrame());
+    return s;
+}
+
+// Plain text of a document part, paragraphs joined by '\n', cells by '|'.
+QString plainText(QTextFrame* frame) {
+    QStringList out;
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) {
+            for (int r = 0; r < t->rows(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < t->columns(); ++c) {
+                    const QTextTableCell cell = t->cellAt(r, c);
+                    if (cell.row() != r || cell.column() != c) continue;
+                    QTextCursor cur(cell.firstCursorPosition());
+                    cur.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                    cells << cur.selectedText().replace(QChar::ParagraphSeparator, u'/');
+                }
+                out << cells.join('|');
+            }
+        } else if (!it.currentFrame()) {
+            out << it.currentBlock().text();
+        }
+    }
+    return out.join('\n');
+}
+
+// ---------------------------------------------------------------- documents
+
+using Builder = std::function<void(RichDocument&)>;
+
+QTextCharFormat fmt(std::function<void(QTextCharFormat&)> f) {
+    QTextCharFormat c;
+    f(c);
+    return c;
+}
+
+QImage testImage() {
+    QImage img(12, 7, QImage::Format_RGB32);
+    img.fill(QColor(10, 200, 30));
+    img.setPixelColor(3, 3, Qt::red);
+    return img;
+}
+
+struct DocCase {
+    const char* name;
+    Builder build;
+};
+
+const std::vector<DocCase>& docCases() {
+    static const std::vector<DocCase> cases = {
+        {"empty", [](RichDocument&) {}},
+        {"character formats", [](RichDocument& d) {
+             QTextCursor c(d.body());
+             c.insertText("plain ");
+             c.insertText("bold ", fmt([](auto& f) { f.setFontWeight(QFont::Bold); }));
+             c.insertText("italic ", fmt([](auto& f) { f.setFontItalic(true); }));
+             c.insertText("under ", fmt([](auto& f) { f.setFontUnderline(true); }));
+             c.insertText("strike ", fmt([](auto& f) { f.setFontStrikeOut(true); }));
+             c.insertText("x", fmt([](auto& f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }));
+             c.insertText("2", fmt([](auto& f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); }));
+             c.insertText(" red", fmt([](auto& f) { f.setForeground(QColor(200, 0, 0)); }));
+             c.insertText(" marked", fmt([](auto& f) { f.setBackground(QColor(255, 255, 0)); }));
+             c.insertText(" big serif", fmt([](auto& f) {
+                 f.setFontFamilies(QStringList{"DejaVu Serif"});
+                 f.setFontPointSize(18);
+                 f.setFontWeight(QFont::Bold);
+                 f.setFontItalic(true);
+             }));
+             c.insertText(" small caps", fmt([](auto& f) { f.setFontCapitalization(QFont::SmallCaps); }));
+         }},
+        {"characters", [](RichDocument& d) {
+             QTextCursor c(d.body());
+             c.insertText(QString::fromUtf8("20 °C ± 0,5 µA — “quoted” ‘single’ € Ωmega Łódź 日本語 \U0001F600"));
+             c.insertBlock();
+             c.insertText(QString::fromUtf8("back\\slash {braces} tab\there") + QChar(0x2028) +
+                          QString::fromUtf8("next line, nbsp\u00a0and soft\u00adhyphen, nb\u2011hyphen"));
+         }},
+        {"paragraph formats", [](RichDocument& d) {
+             QTextCursor c(d.body());
+             QTextBlockFormat b;
+             b.setAlignment(Qt::AlignHCenter);
+             b.setTopMargin(12);
+             b.setBottomMargin(6);
+             c.setBlockFormat(b);
+             c.insertText("centred, spaced");
+             b = QTextBlockFormat();
+             b.setAlignment(Qt::AlignRight);
+             b.setLeftMargin(36);
+             b.setRightMargin(18);
+             b.setTextIndent(-18);
+             b.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+             c.insertBlock(b);
+             c.insertText("right, indented, one and a half lines");
+             b = QTextBlockFormat();
+             b.setAlignment(Qt::AlignJustify);
+             b.setLineHeight(20, QTextBlockFormat::FixedHeight);
+             b.setNonBreakableLines(true);
+             b.setProperty(rtfprop::KeepWithNext, true);
+             b.setBackground(QColor(220, 230, 240));
+             b.setProperty(rtfprop::BorderSides, 15);
+             b.setProperty(rtfprop::BorderWidth, 15);
+             b.setTabPositions({QTextOption::Tab(72, QTextOption::LeftTab), QTextOption::Tab(144, QTextOption::RightTab),
+                                QTextOption::Tab(216, QTextOption::CenterTab)});
+             c.insertBlock(b);
+             c.insertText("justified\texactly\ttwenty\tpoints");
+             b = QTextBlockFormat();
+             b.setHeadingLevel(2);
+             c.insertBlock(b);
+             c.insertText("A heading", fmt([](auto& f) { f.setFontWeight(QFont::Bold); f.setFontPointSize(16); }));
+             b = QTextBlockFormat();
+             b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+             c.insertBlock(b);
+             c.insertText("on a new page");
+             b = QTextBlockFormat();
+             b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+             b.setProperty(rtfprop::SectionBreakBefore, true);
+             c.insertBlock(b);
+             c.insertText("in a new section");
+             c.insertBlock(QTextBlockFormat());
+             c.insertBlock(QTextBlockFormat());
+             c.insertText("after two empty paragraphs");
+             c.insertBlock(QTextBlockFormat());
+         }},
+        {"lists", [](RichDocument& d) {
+             QTextCursor c(d.body());
+             c.insertText("Before");
+             QTextListFormat bullets;
+             bullets.setStyle(QTextListFormat::ListDisc);
+             bullets.setIndent(1);
+             c.insertBlock();
+             QTextList* l = c.createList(bullets);
+             c.insertText("bullet one");
+             c.insertBlock();
+             c.insertText("bullet two");
+             QTextListFormat nested;
+             nested.setStyle(QTextListFormat::ListLowerAlpha);
+             nested.setIndent(2);
+             c.insertBlock();
+             c.createList(nested);
+             c.insertText("nested a");
+             c.insertBlock();
+             c.insertText("nested b");
+             c.insertBlock();
+             l->add(c.block());
+             c.insertText("bullet three");
+             QTextListFormat numbers;
+             numbers.setStyle(QTextListFormat::ListDecimal);
+             numbers.setIndent(1);
+             c.insertBlock(QTextBlockFormat());
+             c.createList(numbers);
+             c.insertText("step one");
+             c.insertBlock();
+             c.insertText("step two");
+             QTextListFormat roman;
+             roman.setStyle(QTextListFormat::ListUpperRoman);
+             roman.setIndent(1);
+             c.insertBlock(QTextBlockFormat());
+             c.createList(roman);
+             c.insertText("roman");
+             c.insertBlock(QTextBlockFormat());
+             c.insertText("After");
+         }},
+        {"tables", [](RichDocument& d) {
+             QTextCursor c(d.body());
+             c.insertText("Table:");
+             c.insertBlock();
+             QTextTableFormat tf;
+             tf.setHeaderRowCount(1);
+             tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 72),
+                                           QTextLength(QTextLength::FixedLength, 108),
+                                           QTextLength(QTextLength::FixedLength, 144)});
+             QTextTable* t = c.insertTable(4, 3, tf);
+             const char* texts[4][3] = {{"Head", "", "Unit"}, {"a1", "b1", "c1"}, {"a2", "b2", ""}, {"a3", "b3", "c3"}};
+             for (int r = 0; r < 4; ++r)
+                 for (int col = 0; col < 3; ++col) {
+                     QTextCursor cc = t->cellAt(r, col).firstCursorPosition();
+                     cc.insertText(texts[r][col]);
+                 }
+             t->mergeCells(0, 0, 1, 2);   // heading across two columns
+             t->mergeCells(1, 2, 2, 1);   // c1 down two rows
+             QTextTableCell cell = t->cellAt(3, 0);
+             QTextTableCellFormat cf = cell.format().toTableCellFormat();
+             cf.setBackground(QColor(200, 220, 255));
+             cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+             cell.setFormat(cf);
+             QTextCursor cc = t->cellAt(3, 1).lastCursorPosition();
+             cc.insertBlock();
+             cc.insertText("two paragraphs", fmt([](auto& f) { f.setFontWeight(QFont::Bold); }));
+             c.movePosition(QTextCursor::End);
+             c.insertText("After the table");
+         }},
+        {"table first", [](RichDocument& d) {
+             QTextCursor c(d.body());
+             QTextTable* t = c.insertTable(2, 2);
+             t->cellAt(0, 0).firstCursorPosition().insertText("x");
+             t->cellAt(1, 1).firstCursorPosition().insertText("y");
+         }},
+        {"headers footers and page", [](RichDocument& d) {
+             d.page.landscape = true;
+             d.page.paperWidth = 15840;
+             d.page.paperHeight = 12240;
+             d.page.marginLeft = 1000;
+             d.page.marginRight = 1100;
+             d.page.marginTop = 900;
+             d.page.marginBottom = 800;
+             d.page.headerDistance = 500;
+             d.page.footerDistance = 400;
+             d.page.titlePage = true;
+             QTextCursor(d.body()).insertText("Body");
+             QTextCursor(d.header()).insertText("Default header", fmt([](auto& f) { f.setFontItalic(true); }));
+             QTextCursor f(d.footer());
+             f.insertText("Page ");
+             f.insertText("3", fmt([](auto& x) { x.setProperty(rtfprop::FieldInstruction, "PAGE"); }));
+             f.insertText(" of ", QTextCharFormat());
+             f.insertText("9", fmt([](auto& x) { x.setProperty(rtfprop::FieldInstruction, "NUMPAGES"); }));
+             QTextCursor(d.firstHeader()).insertText("First page header");
+             QTextCursor(d.firstFooter()).insertText("First page footer");
+         }},
+        {"fields and links", [](RichDocument& d) {
+             QTextCursor c(d.body());
+             c.insertText("See ");
+             c.insertText("the notes", fmt([](auto& f) {
+                 f.setAnchor(true);
+                 f.setAnchorHref("https://example.org/a?b=1&c=\"2\"");
+                 f.setFontUnderline(true);
+             }));
+             c.insertText(" and ", QTextCharFormat());
+             c.insertText("bold link", fmt([](auto& f) {
+                 f.setAnchor(true);
+                 f.setAnchorHref("file:///C:/x/y.txt");
+                 f.setFontWeight(QFont::Bold);
+             }));
+             c.insertText(", printed ", QTextCharFormat());
+             c.insertText("2026-01-02", fmt([](auto& f) { f.setProperty(rtfprop::FieldInstruction, "DATE \\@ \"yyyy-MM-dd\""); }));
+         }},
+        {"picture", [](RichDocument& d) {
+             d.body()->addResource(QTextDocument::ImageResource, QUrl("mem:pic"), testImage());
+             QTextCursor c(d.body());
+             c.insertText("Picture: ");
+             QTextImageFormat im;
+             im.setName("mem:pic");
+             im.setWidth(24);
+             im.setHeight(14);
+             c.insertImage(im);
+             c.insertText(" done", QTextCharFormat());
+         }},
+    };
+    return cases;
+}
+
+class RtfRoundTrip : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(RtfRoundTrip, WritingAndReadingBackKeepsTheDocument) {
+    const DocCase& dc = docCases()[GetParam()];
+    RichDocument original;
+    dc.build(original);
+    const QByteArray rtf = writeRtf(original);
+    for (char ch : rtf) ASSERT_TRUE(uchar(ch) < 0x80) << "the RTF is 7-bit";
+    RichDocument back;
+    const RtfReadResult r = readRtf(rtf, back);
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
+    EXPECT_EQ(dump(back).toStdString(), dump(original).toStdString()) << rtf.toStdString();
+    // Deterministic, and stable on a second trip.
+    EXPECT_EQ(writeRtf(original).toStdString(), rtf.toStdString());
+    EXPECT_EQ(writeRtf(back).toStdString(), rtf.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, RtfRoundTrip, ::testing::Range<size_t>(0, docCases().size()),
+                         [](const auto& info) {
+                             QString n = QString::fromLatin1(docCases()[info.param].name);
+                             n.replace(' ', '_');
+                             return n.toStdString();
+                         });
+
+
+// ---------------------------------------------------------------- real word processors
+
+// Runs of a paragraph as "text" with a marker for bold and italic: [b]..., [i]...
+QString runs(const QTextBlock& b) {
+    QString s;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat f = it.fragment().charFormat();
+        QString tag;
+        if (f.fontWeight() >= QFont::DemiBold) tag += 'b';
+        if (f.fontItalic()) tag += 'i';
+        s += tag.isEmpty() ? it.fragment().text() : "[" + tag + "]" + it.fragment().text() + "[/]";
+    }
+    return s;
+}
+
+std::vector<QTextBlock> topBlocks(QTextDocument* d) {
+    std::vector<QTextBlock> v;
+    for (auto it = d->rootFrame()->begin(); !it.atEnd(); ++it)
+        if (!it.currentFrame()) v.push_back(it.currentBlock());
+    return v;
+}
+
+QTextTable* firstTable(QTextDocument* d) {
+    for (auto it = d->rootFrame()->begin(); !it.atEnd(); ++it)
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) return t;
+    return nullptr;
+}
+
+TEST(RtfFixtures, LibreOfficeWriterDocument) {
+    RichDocument d;
+    const RtfReadResult r = readRtf(fixture("libreoffice_writer.rtf"), d);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
+
+    EXPECT_EQ(plainText(d.body()->rootFrame()).toStdString(),
+              QString::fromUtf8("Pressure gauge calibration\n"
+                                "Plain text with bold words and italic words, degrees: 20 °C ± 0,5 — µA.\n"
+                                "Centred line\nFirst bullet\nSecond bullet\nStep one\nStep two\nStep three\n"
+                                "Merged heading|Unit\nA1|B1|kPa\nA2|B2|bar\n"
+                                "See the gauge notes.\nPicture: \uFFFC\nSecond page text.")
+                  .toStdString());
+    const auto blocks = topBlocks(d.body());
+    ASSERT_EQ(blocks.size(), 11u);
+    EXPECT_EQ(blocks[0].blockFormat().headingLevel(), 1);
+    EXPECT_EQ(runs(blocks[0]), "[b]Pressure gauge calibration[/]");
+    EXPECT_EQ(blocks[0].textList(), nullptr) << "a heading numbered 'none' is no list";
+    EXPECT_EQ(runs(blocks[1]), QString::fromUtf8("Plain text with [b]bold words[/] and [i]italic words[/], "
+                                                 "degrees: 20 °C ± 0,5 — µA."));
+    EXPECT_EQ(blocks[2].blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+
+    // Two bullets in one list, three numbered steps in another.
+    ASSERT_NE(blocks[3].textList(), nullptr);
+    EXPECT_EQ(blocks[3].textList(), blocks[4].textList());
+    EXPECT_EQ(blocks[3].textList()->format().style(), QTextListFormat::ListDisc);
+    ASSERT_NE(blocks[5].textList(), nullptr);
+    EXPECT_EQ(blocks[5].textList()->format().style(), QTextListFormat::ListDecimal);
+    EXPECT_EQ(blocks[5].textList()->count(), 3);
+    EXPECT_EQ(blocks[7].textList()->itemNumber(blocks[7]), 2);
+
+    // The table: its first cell spans two of the three columns.
+    QTextTable* t = firstTable(d.body());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 3);
+    EXPECT_EQ(t->columns(), 3);
+    EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(t->cellAt(0, 2).firstCursorPosition().block().text(), "Unit");
+    EXPECT_EQ(t->cellAt(2, 2).firstCursorPosition().block().text(), "bar");
+
+    // The link is kept as a link; the picture is the PNG, sized as in Writer (0.5 x 0.375 in).
+    bool link = false;
+    for (auto it = blocks[8].begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().anchorHref() == "https://example.org/gauges")
+            link = it.fragment().text() == "the gauge notes";
+    EXPECT_TRUE(link);
+    bool picture = false;
+    for (auto it = blocks[9].begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat f = it.fragment().charFormat();
+        if (!f.isImageFormat()) continue;
+        const QTextImageFormat im = f.toImageFormat();
+        const QImage img = d.body()->resource(QTextDocument::ImageResource, QUrl(im.name())).value<QImage>();
+        picture = img.size() == QSize(8, 6) && qRound(im.width()) == 48 && qRound(im.height()) == 36 &&
+                  !im.hasProperty(rtfprop::PictureKind);
+    }
+    EXPECT_TRUE(picture);
+    EXPECT_TRUE(blocks[10].blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+
+    // Section: landscape Letter with Writer's margins; header and footer with fields.
+    EXPECT_TRUE(d.page.landscape);
+    EXPECT_EQ(d.page.paperWidth, 15840);
+    EXPECT_EQ(d.page.paperHeight, 12240);
+    EXPECT_EQ(d.page.marginLeft, 1440);
+    EXPECT_EQ(d.page.marginTop, 1008);
+    EXPECT_EQ(d.header()->toPlainText(), "Calibration procedure header");
+    EXPECT_EQ(d.footer()->toPlainText(), "Page 2 of 2");
+    QStringList fields;
+    for (auto it = d.footer()->firstBlock().begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().hasProperty(rtfprop::FieldInstruction))
+            fields << it.fragment().charFormat().stringProperty(rtfprop::FieldInstruction);
+    EXPECT_EQ(fields, QStringList({"PAGE", "NUMPAGES"}));
+    EXPECT_TRUE(isEmptyDocument(d.firstHeader()));
+
+    // Written again, the landscape section is marked the way the preview looks for it.
+    const QString again = writeRtfText(d);
+    EXPECT_TRUE(again.contains("\\lndscpsxn\\"));
+    RichDocument back;
+    readRtfText(again, back);
+    EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
+}
+
+TEST(RtfFixtures, PandocDocument) {
+    RichDocument d;
+    const RtfReadResult r = readRtf(fixture("pandoc.rtf"), d);
+    ASSERT_TRUE(r.ok);
+    // pandoc writes list markers as text and a trailing paragraph mark in each cell.
+    EXPECT_EQ(plainText(d.body()->rootFrame()).toStdString(),
+              QString::fromUtf8("Torque wrench check\nPlain text with bold words and italic words, 20 °C.\n"
+                                "\u2022\tFirst bullet\n\u2022\tSecond bullet\n1.\tStep one\n2.\tStep two\n"
+                                "Item|Value\nA1|10\nA2|20\n\nSee the notes.")
+                  .toStdString());
+    const auto blocks = topBlocks(d.body());
+    ASSERT_GE(blocks.size(), 7u);
+    EXPECT_EQ(runs(blocks[0]), "[b]Torque wrench check[/]");
+    EXPECT_EQ(blocks[0].blockFormat().headingLevel(), 1);
+    EXPECT_EQ(blocks[0].begin().fragment().charFormat().fontPointSize(), 18);
+    EXPECT_EQ(runs(blocks[1]), QString::fromUtf8("Plain text with [b]bold words[/] and [i]italic words[/], 20 °C."));
+    EXPECT_EQ(qRound(blocks[2].blockFormat().leftMargin() * 20), 360);
+    EXPECT_EQ(qRound(blocks[2].blockFormat().textIndent() * 20), -360);
+    QTextTable* t = firstTable(d.body());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 3);
+    EXPECT_EQ(t->columns(), 2);
+    EXPECT_EQ(t->cellAt(0, 0).format().toTableCellFormat().bottomBorder(), 0.5);
+    EXPECT_EQ(d.body()->lastBlock().text(), "See the notes.");
+    bool link = false;
+    for (auto it = d.body()->lastBlock().begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().anchorHref() == "https://example.org/notes")
+            link = it.fragment().text() == "the notes" && it.fragment().charFormat().fontUnderline();
+    EXPECT_TRUE(link);
+}
+
+// ---------------------------------------------------------------- characters and code pages
+
+TEST(RtfCharacters, CodePagesUnicodeAndSpecialCharacters) {
+    struct Case {
+        const char* rtf;
+        const char* text;  // UTF-8
+    };
+    const Case cases[] = {
+        {R"({\rtf1\ansi\ansicpg1252 caf\'e9 \'80 \'93q\'94})", "café € “q”"},
+        {R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\'e2\'e5\'f2})", "Привет"},
+        {R"({\rtf1\ansi\ansicpg1250 \'a3\'f3d\'9f})", "Łódź"},
+        {R"({\rtf1\ansi\ansicpg1253 \'e1\'e2\'e3})", "αβγ"},
+        {R"({\rtf1\ansi\ansicpg932 \'93\'fa\'96\'7b})", "日本"},
+        // A font's character set decides for its text.
+        {R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0 Arial;}{\f1\fcharset204 Arial Cyr;}}\f0 a\'e9{\f1 \'e9}})", "aéй"},
+        // \u with its fallback: one character by default, \uc2 two, groups restore.
+        {R"({\rtf1 \u8364?x\uc2\u937\'4f\'4dy{\uc0\u937 z}\u8226?})", "€xΩyΩz•"},
+        {R"({\rtf1 \u-3913?\u-10179?\u-8704?})", "\xEF\x82\xB7\xF0\x9F\x98\x80"},  // negative values, a surrogate pair
+        {R"({\rtf1 a\tab b\line c\~d\-e\_f\emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote})",
+         "a\tb\u2028c\u00a0d\u00ade\u2011f—–•‘’“”"},
+        {R"({\rtf1 \\ \{ \} {\*\unknowndest hidden}{\info{\title T}}visible{\v hidden}})", "\\ { } visible"},
+    };
+    for (const Case& c : cases) {
+        RichDocument d;
+        ASSERT_TRUE(readRtf(c.rtf, d).ok) << c.rtf;
+        EXPECT_EQ(d.body()->toRawText().toStdString(), std::string(c.text)) << c.rtf;
+    }
+}
+
+TEST(RtfCharacters, WriterUsesAnsiEscapesThenUnicode) {
+    RichDocument d;
+    QTextCursor(d.body()).insertText(QString::fromUtf8("é€Ω\U0001F600{}\\"));
+    const QByteArray rtf = writeRtf(d);
+    EXPECT_TRUE(rtf.contains("\\'e9\\'80\\u937?\\u-10179?\\u-8704?\\{\\}\\\\")) << rtf.toStdString();
+}
+
+TEST(RtfPlainText, FilesThatAreNotRtfAreText) {
+    QTemporaryDir dir;
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {QByteArray("first line\r\nsecond {\\rtf1 not at the start}"), "first line\nsecond {\\rtf1 not at the start}"},
+        {QByteArray("caf\xc3\xa9 \xe2\x82\xac"), QString::fromUtf8("café €")},      // UTF-8
+        {QByteArray("caf\xe9 \x80"), QString::fromUtf8("café €")},                  // Windows-1252
+        {QByteArray("  {\\rtf1 {\\b bold} text}"), "bold text"},                       // RTF whatever the name
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("f%1.TXT").arg(i++));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        RichDocument d;
+        EXPECT_TRUE(readRichTextFile(path, d).ok);
+        EXPECT_EQ(d.body()->toPlainText(), c.text);
+    }
+    RichDocument d;
+    const RtfReadResult r = readRichTextFile(dir.filePath("missing.rtf"), d);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_FALSE(readRtf("plain words", d).ok);
+}
+
+// ---------------------------------------------------------------- other writers' constructs
+
+TEST(RtfConstructs, OlderNumberingStylesAndTablesWithMerges) {
+    // Numbering words of older writers, a style sheet, vertical merges and
+    // row definitions repeated after the cells.
+    const QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times;}{\f1 Arial;}}
+{\colortbl;\red255\green0\blue0;\red0\green0\blue255;}
+{\stylesheet{\s0 Normal;}{\s1\b\fs32\f1\sb240 heading 1;}}
+\pard\plain\s1 Title\par
+\pard\plain{\pntext 1.\tab}{\*\pn\pnlvlbody\pndec\pnstart1{\pntxta .}}\fi-360\li360 first\par
+{\pntext 2.\tab}second\par
+\pard\plain{\pntext\f0 \'b7\tab}{\*\pn\pnlvlblt{\pntxtb \'b7}}bullet\par
+\pard\plain after\par
+\trowd\trgaph108\clvmgf\clcbpat1\cellx2000\cellx4000\pard\intbl tall\cell b1\cell\row
+\trowd\trgaph108\clvmrg\cellx2000\clvertalc\cellx4000\pard\intbl\cell b2\cell\row
+\pard {\cf2\highlight1 coloured}\par
+\pard\qc\sl360\slmult1\sa120\keep\keepn\brdrb\brdrs\brdrw15\brdrcf1 spaced\par
+})";
+    RichDocument d;
+    ASSERT_TRUE(readRtf(rtf, d).ok);
+    const auto blocks = topBlocks(d.body());
+    EXPECT_EQ(runs(blocks[0]), "[b]Title[/]");
+    EXPECT_EQ(blocks[0].charFormat().fontPointSize(), 0) << "the mark keeps no stray size";
+    EXPECT_EQ(blocks[0].begin().fragment().charFormat().fontPointSize(), 16);
+    EXPECT_EQ(blocks[0].begin().fragment().charFormat().fontFamilies().toStringList(), QStringList{"Arial"});
+    EXPECT_EQ(qRound(blocks[0].blockFormat().topMargin() * 20), 240);
+    ASSERT_NE(blocks[1].textList(), nullptr);
+    EXPECT_EQ(blocks[1].textList(), blocks[2].textList());
+    EXPECT_EQ(blocks[1].textList()->format().style(), QTextListFormat::ListDecimal);
+    EXPECT_EQ(blocks[1].text(), "first");
+    ASSERT_NE(blocks[3].textList(), nullptr);
+    EXPECT_EQ(blocks[3].textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(blocks[3].text(), "bullet");
+    EXPECT_EQ(blocks[4].textList(), nullptr);
+
+    QTextTable* t = firstTable(d.body());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 2);
+    EXPECT_EQ(t->columns(), 2);
+    EXPECT_EQ(t->cellAt(0, 0).rowSpan(), 2);
+    EXPECT_EQ(t->cellAt(0, 0).firstCursorPosition().block().text(), "tall");
+    EXPECT_EQ(t->cellAt(0, 0).format().background().color(), QColor(255, 0, 0));
+    EXPECT_EQ(t->cellAt(1, 1).firstCursorPosition().block().text(), "b2");
+    EXPECT_EQ(t->cellAt(1, 1).format().toTableCellFormat().verticalAlignment(), QTextCharFormat::AlignMiddle);
+
+    const auto after = topBlocks(d.body());
+    const QTextBlock coloured = after[after.size() - 2];
+    EXPECT_EQ(coloured.begin().fragment().charFormat().foreground().color(), QColor(0, 0, 255));
+    EXPECT_EQ(coloured.begin().fragment().charFormat().background().color(), QColor(255, 0, 0));
+    const QTextBlockFormat spaced = after.back().blockFormat();
+    EXPECT_EQ(spaced.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(spaced.lineHeightType(), QTextBlockFormat::ProportionalHeight);
+    EXPECT_EQ(spaced.lineHeight(), 150);
+    EXPECT_EQ(qRound(spaced.bottomMargin() * 20), 120);
+    EXPECT_TRUE(spaced.nonBreakableLines());
+    EXPECT_TRUE(spaced.boolProperty(rtfprop::KeepWithNext));
+    EXPECT_EQ(spaced.intProperty(rtfprop::BorderSides), 2);
+}
+
+TEST(RtfConstructs, PicturesFieldsAndBreaks) {
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        testImage().save(&b, "PNG");
+    }
+    // A 2x1 24-bit device-independent bitmap (bottom-up, rows padded to 4 bytes).
+    const QByteArray dib = QByteArray::fromHex("28000000020000000100000001001800000000000800000000000000000000000000000000000000"
+                                               "0000ff00ff000000");
+    const QByteArray rtf = "{\\rtf1 {\\pict\\pngblip\\picw12\\pich7\\picwgoal360\\pichgoal210 " + png.toHex() +
+                           "}{\\pict\\dibitmap0\\picw2\\pich1 " + dib.toHex() +
+                           "}{\\pict\\wmetafile8\\picw2540\\pich1270 0100090000}"
+                           "{\\pict\\jpegblip\\bin4 \xff\xd8\xff\xe0}"
+                           "\\par{\\field{\\*\\fldinst PAGE}{\\fldrslt }} {\\field{\\*\\fldinst {\\b INCLUDEPICTURE} \"x.png\"}{\\fldrslt kept}}"
+                           "\\page after page\\sect\\sectd after section\\par}";
+    RichDocument d;
+    ASSERT_TRUE(readRtf(rtf, d).ok);
+    QList<QTextImageFormat> images;
+    for (auto it = d.body()->firstBlock().begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat()) images << it.fragment().charFormat().toImageFormat();
+    ASSERT_EQ(images.size(), 4);
+    auto image = [&](int i) {
+        return d.body()->resource(QTextDocument::ImageResource, QUrl(images[i].name())).value<QImage>();
+    };
+    EXPECT_EQ(image(0).size(), QSize(12, 7));
+    EXPECT_EQ(qRound(images[0].width()), 24);
+    EXPECT_EQ(image(0).pixelColor(3, 3), QColor(Qt::red));
+    EXPECT_EQ(image(1).size(), QSize(2, 1));
+    EXPECT_EQ(image(1).pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(image(1).pixelColor(1, 0), QColor(0, 255, 0));
+    // A metafile cannot be drawn here: a placeholder box of its size (1 x 0.5 in), kept for writing.
+    EXPECT_EQ(qRound(images[2].width()), 96);
+    EXPECT_EQ(qRound(images[2].height()), 48);
+    EXPECT_EQ(images[2].stringProperty(rtfprop::PictureKind), "wmetafile8");
+    EXPECT_TRUE(writeRtf(d).contains("{\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720\n0100090000}"));
+    EXPECT_FALSE(image(3).isNull()) << "a broken JPEG still takes its place";
+
+    const auto blocks = topBlocks(d.body());
+    ASSERT_EQ(blocks.size(), 4u);
+    EXPECT_TRUE(blocks[1].text().startsWith("1 kept")) << blocks[1].text().toStdString();
+    EXPECT_TRUE(blocks[2].blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+    EXPECT_EQ(blocks[2].text(), "after page");
+    EXPECT_TRUE(blocks[3].blockFormat().boolProperty(rtfprop::SectionBreakBefore));
+    EXPECT_EQ(blocks[3].text(), "after section");
+}
+
+// ---------------------------------------------------------------- hostile input
+
+void expectBounded(const QByteArray& input, const RichDocument& d) {
+    // Nothing is invented: the text is never longer than the input.
+    qint64 chars = 0;
+    for (QTextDocument* p : {d.body(), d.header(), d.footer(), d.firstHeader(), d.firstFooter()})
+        chars += p->characterCount();
+    EXPECT_LE(chars, input.size() + 64);
+}
+
+TEST(RtfMalformed, BestEffortWithoutCrash) {
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        const char* text;  // expected body text; nullptr: anything
+        bool warned;
+    };
+    QByteArray deep = "{\\rtf1 ";
+    for (int i = 0; i < 10000; ++i) deep += "{\\b ";
+    deep += "deep";
+    for (int i = 0; i < 10000; ++i) deep += "}";
+    deep += " out}";
+    QByteArray hugeNumber = "{\\rtf1 a\\fs";
+    hugeNumber += QByteArray(100 * 1024 * 1024, '7');
+    hugeNumber += " b\\li-" + QByteArray(40, '9') + " c\\u" + QByteArray(30, '9') + "?d}";
+    QByteArray blob = "{\\rtf1 ";
+    QRandomGenerator gen(42);
+    for (int i = 0; i < 200000; ++i) blob += char(gen.bounded(256));
+    blob += "}";
+    const QByteArray lo = fixture("libreoffice_writer.rtf");
+    const Case cases[] = {
+        {"truncated", lo.left(lo.indexOf("Centred line") + 6), nullptr, true},
+        {"unbalanced open", "{\\rtf1 {{{{ one {\\b two", " one two", true},
+        {"unbalanced close", "{\\rtf1 one}}}} two}", "one", false},
+        {"10000 nested groups", deep, "deep out", true},
+        {"100 MB number", hugeNumber, nullptr, false},
+        {"binary blob", blob, nullptr, false},
+        {"huge \\bin", "{\\rtf1 a\\bin999999999999 xyz}", "a", true},
+        {"huge table", "{\\rtf1 \\trowd" + QByteArray("\\cellx99999999999").repeated(500) + "\\intbl a\\cell\\row}", nullptr, false},
+        {"cell without row", "{\\rtf1 \\cell\\cell\\row\\row x\\cell\\nestcell\\nestrow}", nullptr, false},
+        {"picture without data", "{\\rtf1 {\\pict\\pngblip\\picw99999999\\pich99999999}}", nullptr, false},
+        {"field without result", "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK}} {\\field}{\\fldrslt x}}", nullptr, false},
+        {"only header", "{\\rtf1", "", true},
+        {"backslash at end", "{\\rtf1 a\\", "a", true},
+        {"lists without tables", "{\\rtf1 \\ls99\\ilvl99 x\\par\\ls-5 y\\par}", "x\ny", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichDocument d;
+        const RtfReadResult r = readRtf(c.rtf, d);
+        EXPECT_TRUE(r.ok);
+        if (c.text) EXPECT_EQ(d.body()->toPlainText().toStdString(), std::string(c.text));
+        EXPECT_EQ(!r.warnings.isEmpty(), c.warned) << r.warnings.join(';').toStdString();
+        expectBounded(c.rtf, d);
+        // Whatever was read can be written and read again.
+        RichDocument again;
+        EXPECT_TRUE(readRtf(writeRtf(d), again).ok);
+    }
+}
+
+TEST(RtfMalformed, RandomMutationsOfTheFixtures) {
+    // A bounded fuzz run: random edits of real documents, a fixed seed, at most
+    // a couple of seconds. The reader must neither crash nor grow.
+    const QList<QByteArray> seeds = {fixture("libreoffice_writer.rtf"), fixture("pandoc.rtf"),
+                                     [] {
+                                         RichDocument d;
+                                         docCases()[5].build(d);  // tables
+                                         return writeRtf(d);
+                                     }()};
+    const QByteArray tokens[] = {"{", "}", "\\", "\\par", "\\cell", "\\row", "\\trowd", "\\intbl", "\\bin",
+                                 "\\u", "\\'", "\\*", "\\pict", "\\field", "\\fldrslt", "\\header", "\\ls",
+                                 "\\cellx", "\\clvmrg", "\\sect", "\\pn", "-", "999999999999", "\\'ff"};
+    QRandomGenerator gen(qEnvironmentVariableIsSet("RTF_FUZZ_SEED") ? quint32(qEnvironmentVariableIntValue("RTF_FUZZ_SEED")) : 20261213u);
+    QElapsedTimer timer;
+    timer.start();
+    int runs = 0;
+    while (timer.elapsed() < qEnvironmentVariableIntValue("RTF_FUZZ_MS") + 2000 && runs < (qEnvironmentVariableIsSet("RTF_FUZZ_MS") ? 1000000 : 5000)) {
+        QByteArray input = seeds[gen.bounded(int(seeds.size()))];
+        const int edits = 1 + gen.bounded(8);
+        for (int e = 0; e < edits && !input.isEmpty(); ++e) {
+            const int pos = gen.bounded(int(input.size()));
+            switch (gen.bounded(5)) {
+            case 0: input[pos] = char(gen.bounded(256)); break;
+            case 1: input.insert(pos, tokens[gen.bounded(int(std::size(tokens)))]); break;
+            case 2: input.remove(pos, gen.bounded(64)); break;
+            case 3: input.truncate(pos); break;
+            case 4: input.insert(pos, input.mid(gen.bounded(int(input.size())), gen.bounded(200))); break;
+            }
+        }
+        RichDocument d;
+        if (qEnvironmentVariableIsSet("RTF_FUZZ_DUMP")) {
+            QFile dumpFile(qEnvironmentVariable("RTF_FUZZ_DUMP"));
+            dumpFile.open(QIODevice::WriteOnly);
+            dumpFile.write(input);
+        }
+        readRtf(input, d);
+        expectBounded(input, d);
+        if (runs % 10 == 0) {
+            RichDocument again;
+            readRtf(writeRtf(d), again);
+        }
+        ++runs;
+    }
+    EXPECT_GT(runs, 50);
+}
+
+// ---------------------------------------------------------------- the view
+
+TEST(RichTextView, ShowsRtfAndFilesReadOnly) {
+    RichTextView view;
+    EXPECT_TRUE(view.isReadOnly());
+    view.setRtf("{\\rtf1 {\\b Step} one\\par{\\field{\\*\\fldinst HYPERLINK \"https://example.org\"}{\\fldrslt link}}}");
+    EXPECT_EQ(view.toPlainText(), "Step one\nlink");
+    EXPECT_EQ(view.textInteractionFlags() & Qt::LinksAccessibleByMouse, 0) << "links are not followed";
+    view.setRtf("not rtf {\\b}");
+    EXPECT_EQ(view.toPlainText(), "not rtf {\\b}");
+
+    QTemporaryDir dir;
+    QFile f(dir.filePath("inst.rtf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margr1440 one\\par\\page two\\par}");
+    f.close();
+    EXPECT_TRUE(view.loadFile(f.fileName()).ok);
+    EXPECT_EQ(view.toPlainText(), "one\ntwo");
+    view.setPageMode(true);
+    EXPECT_EQ(view.pageCount(), 2);
+}
+
+} // namespace
