@@ -235,6 +235,10 @@ QString Dialect::assetView(const QString& segregationCode, const QString& view) 
     return code.toLower() + QLatin1Char('.') + v;
 }
 
+QString Dialect::assetViewAs(const QString& segregationCode, const QString& view) const {
+    return assetView(segregationCode, view) + QStringLiteral(" AS ") + view.toLower();
+}
+
 QString Dialect::table(const QString& name) const {
     return QStringLiteral("zv.") + checkedName(name, NameKind::Identifier);
 }

@@ -126,6 +126,11 @@ public:
     //   made at log-on for the logged-on user's code); code ZV: zv.inventory.
     // The code is checked (NameKind::Segregation).
     QString assetView(const QString& segregationCode, const QString& view) const;
+    // The same followed by " AS <view>" ("temp.seg_inventory AS inventory"),
+    // so that a statement can name its columns inventory.mtag on every engine
+    // (SQLite's TEMP view has a name of its own). Columns are then qualified
+    // by the alias only.
+    QString assetViewAs(const QString& segregationCode, const QString& view) const;
     // The owner-qualified name of a table of the owner zv: zv.<name>.
     QString table(const QString& name) const;
 

@@ -48,6 +48,15 @@ TEST_P(StandInTest, SegregationViewsShowOwnAndStdAssetsOnly) {
     EXPECT_EQ(east->scalar("SELECT count(*) FROM " + east->dialect().assetView("EAST", "customers") +
                            " WHERE ktag = ?", {"K2"}).toInt(), 0);
 
+    // the program's join of inventory and calibration, written once for every engine
+    const auto& d = east->dialect();
+    const QString join = "SELECT I4201, C2301, C2303, inventory.mtag FROM " + d.assetViewAs("EAST", "inventory") +
+                         " LEFT OUTER JOIN " + d.assetViewAs("EAST", "calibration") +
+                         " ON inventory.mtag = calibration.mtag WHERE I4201 = ? AND (C2339 = 1 OR C2339 IS NULL)";
+    EXPECT_EQ(east->select(join, {"std-003"}).rowCount(), 1);   // never calibrated: the asset alone
+    EXPECT_EQ(east->select(join, {"E-100"}).rowCount(), 1);     // the current record only
+    EXPECT_EQ(east->select(join, {"W-200"}).rowCount(), 0);
+
     auto west = connectAs("west", "west");
     const QStringList westSeen =
         column(west->select("SELECT I4201 FROM " + west->dialect().assetView("WEST", "inventory")), "I4201");

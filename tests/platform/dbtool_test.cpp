@@ -1,0 +1,122 @@
+// The command tessaly-db, run as a program, on both engines.
+#include "db_fixture.h"
+#include "platform/database.h"
+#include "platform/standin.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace tsl::platform;
+using tsl::test::DbTest;
+
+namespace {
+
+struct ToolRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+QString toolPath() { return QCoreApplication::applicationDirPath() + "/tessaly-db"; }
+
+ToolRun runTool(const QStringList& args) {
+    QProcess p;
+    p.setProgram(toolPath());
+    p.setArguments(args);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    ToolRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
+}
+
+} // namespace
+
+class DbToolTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!QFileInfo::exists(toolPath()))
+            GTEST_SKIP() << "tessaly-db is not built next to the tests";
+    }
+    // The target of the command: a new SQLite file, or a fresh empty
+    // PostgreSQL database.
+    QStringList target() {
+        if (!isPostgres())
+            return {"--sqlite", tempPath() + "/made.db"};
+        return {"--postgres", newEmptyPgDatabase()};
+    }
+};
+
+TEST_P(DbToolTest, CreatesDemoDatabaseAndDataSourceThenRefusesASecondRun) {
+    const QStringList where = target();
+    const QString ini = tempPath() + "/made-odbc.ini";
+    ToolRun r = runTool(QStringList{"create"} + where + QStringList{"--demo", "--own-tables", "--dsn", "Made", "--odbcini", ini});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    qputenv("ODBCINI", ini.toLocal8Bit());
+    {
+        auto db = Database::open("Made", "super", "super");
+        EXPECT_EQ(db->engine(), engine());
+        EXPECT_GT(db->scalar("SELECT count(*) FROM zv.inventory").toInt(), 0);
+        EXPECT_TRUE(db->tableExists("tsl_options"));   // the own tables, as the System Manager makes them
+        EXPECT_THROW(Database::open("Made", "super", "wrong"), DbException);
+    }
+
+    const QByteArray before = isPostgres() ? QByteArray() : fileHash(where[1]);
+    r = runTool(QStringList{"create"} + where + QStringList{"--demo"});
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains("already holds the stand-in")) << r.err.toStdString();
+    if (!isPostgres())
+        EXPECT_EQ(fileHash(where[1]), before);
+    auto db = Database::open("Made", "super", "super");
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.userlist WHERE zvuser = 'tech'").toInt(), 1);
+}
+
+TEST_P(DbToolTest, WithoutDemoDataTheSystemManagerPasswordIsRequired) {
+    const QStringList where = target();
+    ToolRun r = runTool(QStringList{"create"} + where);   // no terminal, no TESSALY_SYSMGR_PASSWORD
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("TESSALY_SYSMGR_PASSWORD")) << r.err.toStdString();
+
+    qputenv("TESSALY_SYSMGR_PASSWORD", "S3cret-pw");
+    r = runTool(QStringList{"create"} + where + QStringList{"--dsn", "Plain", "--odbcini", odbcIniPath()});
+    qunsetenv("TESSALY_SYSMGR_PASSWORD");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    if (!isPostgres()) {   // on PostgreSQL the role zv may already exist in the cluster
+        EXPECT_THROW(Database::open("Plain", "zv", "zv"), DbException);
+        auto db = Database::open("Plain", "zv", "S3cret-pw");
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.inventory").toInt(), 0);
+    }
+}
+
+TEST(DbTool, BadArgumentsExitNonZero) {
+    if (!QFileInfo::exists(toolPath()))
+        GTEST_SKIP() << "tessaly-db is not built next to the tests";
+    EXPECT_EQ(runTool({}).code, 2);
+    EXPECT_EQ(runTool({"create"}).code, 2);
+    EXPECT_EQ(runTool({"create", "--sqlite", "/tmp/x.db", "--postgres", "host=x"}).code, 2);
+    EXPECT_EQ(runTool({"create", "--sqlite", "/tmp/x.db", "--dsn", "X"}).code, 2);
+    EXPECT_EQ(runTool({"create", "--sqlite", "/tmp/x.db", "--bogus"}).code, 2);
+    const ToolRun r = runTool({"create", "--sqlite", "/no/such/folder/x.db", "--demo"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(r.err.isEmpty());
+}
+
+TSL_DB_TEST_SUITE(DbToolTest);
