@@ -37,6 +37,14 @@ QString shortFormat() {
     return f;
 }
 
+TEST(SqlSafeTest, DoublesEverySingleQuoteAndNothingElse) {
+    EXPECT_EQ(SQLSafe(QStringLiteral("Fluke 87V")), QStringLiteral("Fluke 87V"));
+    EXPECT_EQ(SQLSafe(QStringLiteral("O'Neil")), QStringLiteral("O''Neil"));
+    EXPECT_EQ(SQLSafe(QStringLiteral("''")), QStringLiteral("''''"));
+    EXPECT_EQ(SQLSafe(QStringLiteral("back\\slash \"x\"")), QStringLiteral("back\\slash \"x\""));
+    EXPECT_EQ(SQLSafe(QString()), QString());
+}
+
 class LookupsDbTest : public tsl::test::DbTest {
 protected:
     // The System Manager's connection to this test's demo database.
