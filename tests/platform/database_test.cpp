@@ -405,9 +405,11 @@ TEST_P(DatabaseTest, CatalogAndReturning) {
     EXPECT_FALSE(db->tableExists("nothing"));
     const QStringList cols = db->columns("dbconfig");
     EXPECT_TRUE(cols.contains("version", Qt::CaseInsensitive)) << cols.join(",").toStdString();
-    db->exec("INSERT INTO zv.dbconfig (version) VALUES (?)", {7});
-    const QString upd = db->dialect().updateReturning("zv.dbconfig", "version = version + 1", "version = ?", "version");
+    db->exec("UPDATE zv.dummy SET dummy_col = ?", {7});
+    const QString upd = db->dialect().updateReturning("zv.dummy", "dummy_col = dummy_col + 1", "dummy_col = ?", "dummy_col");
     EXPECT_EQ(db->scalar(upd, {7}).toInt(), 8);
+    EXPECT_EQ(db->scalar(upd, {8}).toInt(), 9);
+    EXPECT_FALSE(db->scalar(upd, {7}).isValid());   // no row matched
     const QVariant now = db->scalar("SELECT " + db->dialect().currentTimestamp());
     const QDateTime t = now.toDateTime();
     ASSERT_TRUE(t.isValid()) << now.toString().toStdString();
