@@ -245,6 +245,8 @@ struct Target {
     std::vector<int> grid;          // right boundaries of the table's columns
     std::vector<int> cellStart;     // first column of each cell of the current row
     std::vector<int> cellSpan;
+    std::vector<char> absorbed;     // cells merged into the one before (\clmrg)
+    bool discard = false;           // the current cell is absorbed: its content is dropped
     RowDef rowDef;                  // definitions used for the current row
     std::map<std::pair<int, int>, QTextList*> lists;   // (\ls, level) -> list
     std::map<std::pair<int, int>, QTextList*> pnLists; // (kind, level) -> list
@@ -809,6 +811,7 @@ void Reader::textToDestination(const QString& s) {
     switch (g.dest) {
     case Dest::Text: {
         if (g.chr.hidden) return;
+        if (target().discard && target().inRow) return;
         if (g.fieldInst) {
             if (!fields_.empty()) fields_.back().inst += s;
             return;
@@ -973,6 +976,10 @@ void Reader::ensureBlock() {
 void Reader::endParagraph(bool cellEnd) {
     flushText();
     Target& t = target();
+    if (t.discard && t.inRow) {
+        t.pendingBlock = false;
+        return;
+    }
     const ParaState& p = st().para;
     if (p.intbl) {
         if (!t.inRow) beginRow();
@@ -1159,13 +1166,28 @@ void Reader::beginRow() {
             t.cellSpan.push_back(last - col + 1);
             col = last + 1;
         }
+        // Older writers merge across with \clmgf and \clmrg: the continued
+        // cells join the first one.
+        t.absorbed.assign(t.cellStart.size(), 0);
+        int owner = -1;
+        for (size_t i = 0; i < t.cellStart.size(); ++i) {
+            const bool cont = i < def.cells.size() && def.cells[i].hCont && !def.cells[i].hFirst;
+            if (cont && owner >= 0) {
+                t.cellSpan[owner] += t.cellSpan[i];
+                t.absorbed[i] = 1;
+            } else {
+                owner = int(i);
+            }
+        }
         for (size_t i = 0; i < t.cellStart.size(); ++i)
-            if (t.cellSpan[i] > 1) t.table->mergeCells(t.row, t.cellStart[i], 1, t.cellSpan[i]);
+            if (!t.absorbed[i] && t.cellSpan[i] > 1) t.table->mergeCells(t.row, t.cellStart[i], 1, t.cellSpan[i]);
     } else {
         t.cellStart.push_back(0);
         t.cellSpan.push_back(1);
+        t.absorbed.assign(1, 0);
     }
     t.cellIndex = 0;
+    t.discard = false;
     t.inRow = true;
     t.cursor = t.table->cellAt(t.row, t.cellStart[0]).firstCursorPosition();
     t.pendingBlock = false;
@@ -1191,6 +1213,7 @@ void Reader::endCell() {
             if (t.cellIndex >= t.table->columns()) t.table->appendColumns(1);
             t.cellStart.push_back(t.cellIndex);
             t.cellSpan.push_back(1);
+            t.absorbed.push_back(0);
         } else {
             // More cells than defined: the rest joins the last cell.
             t.cellIndex = int(t.cellStart.size()) - 1;
@@ -1198,7 +1221,8 @@ void Reader::endCell() {
             return;
         }
     }
-    t.cursor = t.table->cellAt(t.row, t.cellStart[t.cellIndex]).firstCursorPosition();
+    t.discard = t.cellIndex < int(t.absorbed.size()) && t.absorbed[t.cellIndex];
+    if (!t.discard) t.cursor = t.table->cellAt(t.row, t.cellStart[t.cellIndex]).firstCursorPosition();
     t.pendingBlock = false;
 }
 
@@ -1209,6 +1233,7 @@ void Reader::endRow() {
     // Definitions given after the cells (or repeated) apply now.
     const RowDef& def = rowDef_.cells.empty() ? t.rowDef : rowDef_;
     for (size_t i = 0; i < t.cellStart.size() && i < def.cells.size(); ++i) {
+        if (i < t.absorbed.size() && t.absorbed[i]) continue;
         const CellDef& cd = def.cells[i];
         const int col = t.cellStart[i];
         if (cd.vCont && t.row > 0) {
@@ -1241,6 +1266,7 @@ void Reader::endRow() {
         t.table->setFormat(tf);
     }
     t.inRow = false;
+    t.discard = false;
     t.pendingBlock = false;
     // The next paragraph either starts a row of this table or ends it.
 }
@@ -1251,6 +1277,7 @@ void Reader::closeTable(Target& t) {
     t.cursor.movePosition(QTextCursor::NextBlock);
     t.table = nullptr;
     t.inRow = false;
+    t.discard = false;
     t.row = -1;
     t.grid.clear();
     t.pendingBlock = false;
@@ -1308,6 +1335,10 @@ void Reader::finishPicture() {
         h *= sy;
     }
     Target& t = target();
+    if (t.discard && t.inRow) {
+        pictData_.clear();
+        return;
+    }
     ensureBlock();
     const QString name = QStringLiteral("rtfimage:%1/%2").arg(st().target).arg(++t.imageCount);
     t.doc->addResource(QTextDocument::ImageResource, QUrl(name), img);

@@ -685,6 +685,17 @@ TEST(RtfConstructs, OlderNumberingStylesAndTablesWithMerges) {
     EXPECT_EQ(spaced.intProperty(rtfprop::BorderSides), 2);
 }
 
+TEST(RtfConstructs, CellsMergedAcrossTheOlderWay) {
+    RichDocument d;
+    ASSERT_TRUE(readRtf(R"({\rtf1 \trowd\clmgf\cellx1000\clmrg\cellx2000\cellx3000\intbl wide\cell\cell c\cell\row
+\trowd\cellx1000\cellx2000\cellx3000\intbl a\cell b\cell c\cell\row\pard after\par})", d).ok);
+    QTextTable* t = firstTable(d.body());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->columns(), 3);
+    EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(plainText(d.body()->rootFrame()), "\nwide|c\na|b|c\nafter");
+}
+
 TEST(RtfConstructs, PicturesFieldsAndBreaks) {
     QByteArray png;
     {
