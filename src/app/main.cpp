@@ -1,16 +1,24 @@
+// Tessaly: calibration datasheets and manual calibrations.
+#include "core/state.h"
+#include "shell/main_window.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMdiArea>
+#include <QStringList>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName("Tessaly");
-    QApplication::setApplicationName("Tessaly");
-    QMainWindow w;
-    w.setWindowTitle("Tessaly");
-    w.setCentralWidget(new QMdiArea(&w));
-    w.resize(1024, 720);
-    w.show();
+    QApplication::setOrganizationName(QStringLiteral("Tessaly"));
+    QApplication::setApplicationName(QStringLiteral("Tessaly"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tessaly"));
+
+    // The command line after the program's name, as one text.
+    QStringList args = QApplication::arguments();
+    if (!args.isEmpty()) args.removeFirst();
+    for (QString& a : args)
+        if (a.contains(QLatin1Char(' '))) a = QLatin1Char('"') + a + QLatin1Char('"');
+    tsl::core::globals().CommandLine = args.join(QLatin1Char(' '));
+
+    tsl::shell::Main w;
+    if (!w.Form_Load()) return 0;
     return app.exec();
 }

@@ -13,6 +13,7 @@
 #include "shell/db_check.h"
 #include "shell/program_end.h"
 #include "shell/schema_ui.h"
+#include "shell/session_helpers.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -503,13 +504,11 @@ frm_AboutYou::frm_AboutYou(QWidget* parent) : QDialog(parent) {
 
 void frm_AboutYou::DisplayTasks(const QString& taskPermission) {
     try {
-        const qint16 mask = qint16(core::leadingNumber(taskPermission));
-        const QString digits = core::Num2Bin(mask, 10);
-        // Digits counted from the left of ten: 2 = 256, 1 = 512, 3 = 128, 8 = 4.
+        // The same digits, counted from the left, by which the menus are enabled.
+        const QString digits = taskDigits(taskPermission);
         const int digitOf[4] = {2, 1, 3, 8};
         for (int i = 0; i < 4; ++i) {
-            const int pos = int(digits.size()) - 10 + digitOf[i] - 1;
-            ticked_[i] = pos >= 0 && pos < digits.size() && digits.at(pos) != QLatin1Char('0');
+            ticked_[i] = taskGranted(digits, digitOf[i]);
             pic_Task[i]->setPixmap(checkBoxPicture(ticked_[i]));
         }
     } catch (...) {

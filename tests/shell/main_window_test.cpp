@@ -1,0 +1,289 @@
+#include "shell/main_window.h"
+
+#include "core/state.h"
+#include "core/translation.h"
+#include "db_fixture.h"
+#include "platform/prompter.h"
+#include "qt_print.h"
+#include "shell/logon.h"
+#include "shell/program_end.h"
+#include "shell/schema_ui.h"
+#include "shell/session_helpers.h"
+#include "shell/single_instance.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using platform::ScriptedPrompter;
+using shell::Main;
+
+namespace {
+
+bool enabled(Main& m, const char* name) {
+    if (QAction* a = m.action(name)) return a->isEnabled();
+    return m.menu(name)->menuAction()->isEnabled();
+}
+
+// The rights of levels and task masks on a main window without a database.
+TEST(MainWindowRights, LevelsAndTaskMasksSetMenusAndButtons) {
+    struct Case {
+        const char* level;
+        const char* mask;
+        bool design, calibrate, erase, reports, tools;
+    };
+    const Case cases[] = {
+        {"0", "1023", false, false, false, true, false},
+        {"1", "896", false, false, false, true, false},
+        {"2", "768", true, true, false, false, true},
+        {"2", "4", false, false, false, true, true},
+        {"3", "128", false, false, true, false, true},
+        {"4", "", false, false, false, false, true},
+        {"2", "1024", false, false, false, true, true},   // wider masks: the same four digits from the left
+        {"2", "1500", false, false, false, true, true},
+        {"5", "0", true, true, true, true, true},
+    };
+    Main m;
+    for (const Case& c : cases) {
+        core::session().UserLevel = c.level;
+        core::session().UserTaskPermission = c.mask;
+        shell::GetTasks();
+        const std::string at = std::string(c.level) + "/" + c.mask;
+        EXPECT_EQ(m.cmd_Design->isEnabled(), c.design) << at;
+        EXPECT_EQ(enabled(m, "mnuDesign"), c.design) << at;
+        EXPECT_EQ(enabled(m, "mnuDesignDS"), c.design || std::string(c.level) < "2") << at;
+        EXPECT_EQ(m.cmd_Cal->isEnabled(), c.calibrate) << at;
+        EXPECT_EQ(enabled(m, "mnuCalibrate"), c.calibrate) << at;
+        if (std::string(c.level) >= "2") {
+            EXPECT_EQ(enabled(m, "mnuDeleteDatasheet"), c.erase) << at;
+            EXPECT_EQ(enabled(m, "mnuPrintDatasheet"), c.calibrate) << at;
+        }
+        EXPECT_EQ(m.cmd_InstReports->isEnabled(), c.reports) << at;
+        EXPECT_EQ(enabled(m, "mnuTools"), c.tools) << at;
+        EXPECT_TRUE(enabled(m, "mnuHelp")) << at;
+        EXPECT_FALSE(enabled(m, "mnuWindow")) << at;
+    }
+    // An unknown level: Tools and Reports on, Calibrate and Designers off,
+    // the Calibrate and Reports buttons as they were.
+    core::session().UserLevel = "7";
+    m.cmd_Cal->setEnabled(true);
+    m.cmd_InstReports->setEnabled(false);
+    shell::GetTasks();
+    EXPECT_TRUE(enabled(m, "mnuTools"));
+    EXPECT_TRUE(enabled(m, "mnuRunReports"));
+    EXPECT_FALSE(enabled(m, "mnuCalibrate"));
+    EXPECT_FALSE(m.cmd_Design->isEnabled());
+    EXPECT_TRUE(m.cmd_Cal->isEnabled());
+    EXPECT_FALSE(m.cmd_InstReports->isEnabled());
+    core::resetState();
+}
+
+TEST(MainWindowHelpers, IsInListAndFileTests) {
+    const QString D = core::ListDelimiter();
+    EXPECT_TRUE(shell::IsInList("a12" + D + "B7", " A12", D));
+    EXPECT_FALSE(shell::IsInList("", "x", D));
+    QTemporaryDir dir;
+    EXPECT_FALSE(shell::FileExists(dir.path()));
+    EXPECT_TRUE(shell::IsDirectory(dir.path()));
+    EXPECT_FALSE(shell::IsDirectory(""));
+    QFile f(dir.filePath("x.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_TRUE(shell::FileExists(f.fileName()));
+    EXPECT_FALSE(shell::IsDirectory(f.fileName()));
+}
+
+TEST(SingleInstanceTest, SecondStartActivatesTheFirst) {
+    const QString key = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    shell::SingleInstance first(key);
+    ASSERT_TRUE(first.tryBecomeFirst());
+    int activated = 0;
+    first.onActivate = [&] { ++activated; };
+    shell::SingleInstance second(key);
+    EXPECT_FALSE(second.tryBecomeFirst());
+    // The first copy answers from its event loop while the second waits.
+    bool answered = false;
+    QMetaObject::invokeMethod(qApp, [&] { answered = second.ActivatePrevInstance(); }, Qt::QueuedConnection);
+    for (int i = 0; i < 200 && activated == 0; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(activated, 1);
+}
+
+class MainWindowTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        owner = makeDatabase(Content::DemoOwnTables);
+        ASSERT_TRUE(owner);
+        shell::ForceLogonDialog() = false;
+        shell::setEndProgramHook([](int code) { throw shell::ProgramEnded{code}; });
+        // quorvin.ini of the test's own, so no test writes the build tree's.
+        qputenv("QUORVIN_CONFIG_DIR", tempPath().toUtf8());
+        QFile ini(tempPath() + "/quorvin.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[startup]\r\n");
+        ini.close();
+        QSettings().clear();
+    }
+    void TearDown() override {
+        shell::setEndProgramHook({});
+        core::setProgramFolder({});
+        QSettings().clear();
+        owner.reset();
+        qunsetenv("QUORVIN_CONFIG_DIR");
+        DbTest::TearDown();
+    }
+    std::unique_ptr<Main> start(const QString& user, const QString& extra = {}) {
+        core::globals().CommandLine = QString("-l \"dsn=%1;uid=%2;pwd=%2\" %3").arg(dsn(), user, extra);
+        auto m = std::make_unique<Main>();
+        m->instanceKey = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        m->pause = [](int) {};
+        EXPECT_TRUE(m->Form_Load());
+        return m;
+    }
+    std::shared_ptr<platform::Database> owner;
+};
+
+TEST_P(MainWindowTest, StartsLoggedOnWithRightsAndApprovalByLevel) {
+    owner->exec("UPDATE zv.tsl_options SET enableapproval = 1");
+    {
+        ScriptedPrompter p;
+        auto m = start("super");   // level 4
+        EXPECT_TRUE(p.dialogTitles.isEmpty());
+        EXPECT_TRUE(m->action("mnuApproveDS")->isVisible());
+        EXPECT_TRUE(m->action("mnuLog_out")->isEnabled());
+        EXPECT_FALSE(m->pic_Splash->isVisible());
+        EXPECT_TRUE(m->toolBarPanel()->isVisible());
+        m->mnuExit_Click();
+    }
+    core::session() = core::Session{};
+    owner->exec("UPDATE zv.userlist SET zvlevel = '3' WHERE zvuser = 'east'");
+    ScriptedPrompter p;
+    auto m = start("east");
+    EXPECT_FALSE(m->action("mnuApproveDS")->isVisible());
+    EXPECT_TRUE(m->lbl_Segregate->isVisible());
+    EXPECT_EQ(m->lbl_Segregate->text(), "Segregate = EAST");
+    m->mnuExit_Click();
+}
+
+TEST_P(MainWindowTest, LanguagesTranslateFromEnglishAndCommaSwitchWins) {
+    ScriptedPrompter p;
+    auto m = start("tech", "-ds=. -DS=,");
+    EXPECT_EQ(core::globals().DecimalSymbol, ",");
+    EXPECT_EQ(core::globals().StepNumberFormat, "1,00");
+    m->chooseLanguage("french");
+    EXPECT_EQ(m->action("mnuExit")->text(), "&Quitter");
+    EXPECT_EQ(m->cmd_Cal->text(), "Étalonner");
+    m->chooseLanguage("deutsch");
+    EXPECT_EQ(m->action("mnuExit")->text(), "&Beenden");
+    EXPECT_EQ(m->action("mnuLang_Ger")->text(), "Deutsch");
+    EXPECT_TRUE(m->action("mnuLang_Ger")->isChecked());
+    EXPECT_FALSE(m->action("mnuLang_Fra")->isChecked());
+    m->chooseLanguage("english");
+    EXPECT_EQ(m->action("mnuExit")->text(), "E&xit");
+    EXPECT_EQ(m->action("mnuLang_Ger")->text(), "German");
+    // The choice is kept in quorvin.ini.
+    QFile ini(core::globals().IniFilePath);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("Language=english"));
+    m->mnuExit_Click();
+}
+
+TEST_P(MainWindowTest, MissingLanguageFileGivesNoticeAndStaysEnglish) {
+    QTemporaryDir empty;
+    core::setProgramFolder(empty.path());
+    ScriptedPrompter p;
+    auto m = start("tech");
+    m->chooseLanguage("español");
+    ASSERT_FALSE(p.messages.empty());
+    EXPECT_EQ(p.messages.back().text,
+              "Quorvin is configured for Español, but the language file\r\n\"tsl_language.dat\" cannot be found.\r\n\r\n"
+              "Tessaly will continue in English.");
+    EXPECT_EQ(m->action("mnuExit")->text(), "E&xit");
+    EXPECT_TRUE(m->action("mnuLang_Spa")->isChecked());
+    m->mnuExit_Click();
+}
+
+// A working window that refuses to close and counts the attempts.
+class Stubborn : public QWidget {
+public:
+    int attempts = 0;
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        ++attempts;
+        e->ignore();
+    }
+};
+
+TEST_P(MainWindowTest, ClosingLogsOutButExitDoesNotLogOutTwice) {
+    ScriptedPrompter p;
+    {
+        auto m = start("tech");
+        QApplication::clipboard()->setText("copied");
+        auto* child = new Stubborn;
+        m->mdiArea()->addSubWindow(child)->show();
+        m->close();
+        EXPECT_FALSE(core::session().MainConnection);
+        EXPECT_TRUE(core::session().LoginUser.isEmpty());
+        EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+        // Asked by the log-out, and again by the unload.
+        EXPECT_EQ(child->attempts, 2);
+    }
+    core::session() = core::Session{};
+    auto m = start("tech");
+    auto* child = new Stubborn;
+    m->mdiArea()->addSubWindow(child)->show();
+    m->mnuExit_Click();
+    EXPECT_FALSE(core::session().MainConnection);
+    EXPECT_EQ(child->attempts, 2);
+}
+
+TEST_P(MainWindowTest, CancelledLogOnEndsAfterItsMessage) {
+    core::globals().CommandLine = QString("-l dsn=%1;uid=tech").arg(dsn());
+    Main m;
+    m.instanceKey = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    ScriptedPrompter p;
+    p.onDialog([](QDialog& d) {
+        static_cast<shell::frm_ODBCLogon&>(d).cmdCancel->click();
+        return d.result();
+    });
+    EXPECT_THROW(m.Form_Load(), shell::ProgramEnded);
+    ASSERT_FALSE(p.messages.empty());
+    EXPECT_EQ(p.messages.back().text, "Log-on canceled. \r\n\r\nTerminating");
+}
+
+TEST_P(MainWindowTest, CommandsCheckFirstAndToolbarSettingIsKept) {
+    owner->exec("DELETE FROM zv.tsl_datasheetdetails");
+    owner->exec("DELETE FROM zv.tsl_datasheetmgr");
+    ScriptedPrompter p;
+    auto m = start("admin");
+    m->mnu_Calibrate_Select_Procedure_Click();
+    ASSERT_FALSE(p.messages.empty());
+    EXPECT_EQ(p.messages.back().text,
+              "There are no datasheets available. Datasheets are created with the Datasheet Designer.");
+    core::globals().ReportDirectory = "";
+    m->mnuReportBrowser_Click();
+    EXPECT_EQ(p.messages.back().text, "The report directory '' cannot be located.");
+    // The toolbar switch is stored per user.
+    m->action("mnuViewToolbar")->trigger();
+    EXPECT_FALSE(m->toolBarPanel()->isVisible());
+    EXPECT_EQ(QSettings().value("Settings/Toolbar").toString(), "0");
+    m->mnuExit_Click();
+}
+
+TSL_DB_TEST_SUITE(MainWindowTest);
+
+} // namespace
