@@ -434,7 +434,7 @@ private:
         return !l || l->nfc != 255;  // 255: a level without number or bullet
     }
     void beginRow();
-    std::vector<int> scanGrid() const;
+    std::vector<int> scanGrid();
     void endCell();
     void endRow();
     void closeTable(Target& t);
@@ -457,6 +457,7 @@ private:
 
     std::vector<GroupState> stack_;
     int overflowDepth_ = 0;
+    qint64 scanBudget_ = 0;
     bool done_ = false;
     int ucSkip_ = 0;
     bool skipNextDest_ = false;  // after \*
@@ -534,6 +535,7 @@ RtfReadResult Reader::run() {
     doc_.page = PageSetup{};
     p_ = data_.constData();
     end_ = p_ + data_.size();
+    scanBudget_ = std::max<qint64>(kMaxScan, 4 * qint64(data_.size()));
     stack_.reserve(64);
     stack_.push_back(GroupState{});
     parse();
@@ -1058,10 +1060,13 @@ void Reader::applyList(Target& t, const ParaState& p) {
 // The right boundaries of the cells of the table that starts here, from a
 // quick look ahead at its row definitions: Qt's tables are safest when their
 // columns are known before any cell is filled or merged.
-std::vector<int> Reader::scanGrid() const {
+std::vector<int> Reader::scanGrid() {
     std::vector<int> bounds;
     const char* p = p_;
-    const char* limit = end_ - p_ > kMaxScan ? p_ + kMaxScan : end_;
+    // Each look-ahead is bounded, and so is their total: many small tables
+    // that never end must not make reading quadratic.
+    const qint64 span = std::min<qint64>({end_ - p_, kMaxScan, scanBudget_});
+    const char* limit = p_ + std::max<qint64>(span, 0);
     bool afterRow = false;
     while (p < limit) {
         const char c = *p++;
@@ -1102,6 +1107,7 @@ std::vector<int> Reader::scanGrid() const {
             break;  // text after the last row
         }
     }
+    scanBudget_ -= p - p_;
     std::sort(bounds.begin(), bounds.end());
     bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
     if (int(bounds.size()) > kMaxColumns) {

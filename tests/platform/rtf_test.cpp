@@ -787,6 +787,7 @@ TEST(RtfMalformed, BestEffortWithoutCrash) {
         {"field without result", "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK}} {\\field}{\\fldrslt x}}", nullptr, false},
         {"only header", "{\\rtf1", "", true},
         {"backslash at end", "{\\rtf1 a\\", "a", true},
+        {"many tables that never end", "{\\rtf1 " + QByteArray("\\pard\\intbl a\\cell\\pard b\\par ").repeated(5000) + "}", nullptr, false},
         {"lists without tables", "{\\rtf1 \\ls99\\ilvl99 x\\par\\ls-5 y\\par}", "x\ny", false},
     };
     for (const Case& c : cases) {
