@@ -437,3 +437,21 @@ TEST_F(ExchangeTest, VersionDateReadsBackUnderEachLocale) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExchangeTest, CopyAndPasteThroughTheApplicationClipboard) {
+    ExchangeView systemClipboard;
+    fill(kEveryType);
+    const StepArray original = stepArray();
+    dsInfo().DatasheetName = QStringLiteral("Through the clipboard");
+    Copy_Datasheet(ed, systemClipboard);
+    EXPECT_TRUE(systemClipboard.clipboardText().endsWith(QStringLiteral("End Datasheet")));
+    ed.ClearAll();
+    mnuPasteDS_Click(ed, systemClipboard);
+    EXPECT_TRUE(stepArray() == original);
+    EXPECT_EQ(dsInfo().DatasheetName, QStringLiteral("Through the clipboard"));
+    EXPECT_TRUE(sp.dialogTitles.isEmpty());
+}
+
+} // namespace
