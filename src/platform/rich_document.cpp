@@ -15,6 +15,12 @@ std::unique_ptr<QTextDocument> newPart() {
 }
 } // namespace
 
+void PageSetup::setLandscape(bool on) {
+    landscape = on;
+    if ((on && paperWidth < paperHeight) || (!on && paperWidth > paperHeight))
+        std::swap(paperWidth, paperHeight);
+}
+
 RichDocument::RichDocument()
     : body_(newPart()), header_(newPart()), footer_(newPart()), firstHeader_(newPart()),
       firstFooter_(newPart()) {}

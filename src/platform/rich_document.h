@@ -23,6 +23,10 @@ struct PageSetup {
     bool landscape = false;
     bool titlePage = false;  // a different header and footer on the first page
 
+    // Turns the page: the width becomes the longer side in landscape and the
+    // shorter one in portrait, as word processors write it.
+    void setLandscape(bool on);
+
     bool operator==(const PageSetup&) const = default;
 };
 

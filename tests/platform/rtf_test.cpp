@@ -850,6 +850,31 @@ TEST(RtfMalformed, RandomMutationsOfTheFixtures) {
     EXPECT_GT(runs, 50);
 }
 
+TEST(RichDocumentModel, OrientationAndHeaderFooterDeletion) {
+    RichDocument d;
+    d.page.setLandscape(true);
+    EXPECT_EQ(d.page.paperWidth, 15840);
+    EXPECT_EQ(d.page.paperHeight, 12240);
+    EXPECT_TRUE(writeRtfText(d).contains("\\lndscpsxn\\pgwsxn15840\\pghsxn12240"));
+    d.page.setLandscape(false);
+    EXPECT_EQ(d.page.paperWidth, 12240);
+    EXPECT_FALSE(writeRtfText(d).contains("lndscpsxn"));
+
+    EXPECT_FALSE(d.hasHeaderFooter());
+    EXPECT_FALSE(d.deleteHeaderFooter());
+    QTextCursor(d.footer()).insertText("footer");
+    QTextCursor(d.firstHeader()).insertText("first");
+    d.page.titlePage = true;
+    EXPECT_TRUE(d.hasHeaderFooter());
+    EXPECT_TRUE(d.deleteFirstHeaderFooter());
+    EXPECT_FALSE(d.page.titlePage);
+    EXPECT_FALSE(d.hasFirstHeaderFooter());
+    EXPECT_TRUE(d.hasHeaderFooter());
+    EXPECT_TRUE(d.deleteHeaderFooter());
+    EXPECT_FALSE(d.hasHeaderFooter());
+    EXPECT_FALSE(writeRtf(d).contains("{\\footer "));
+}
+
 // ---------------------------------------------------------------- the view
 
 TEST(RichTextView, ShowsRtfAndFilesReadOnly) {
