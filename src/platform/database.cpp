@@ -682,6 +682,11 @@ QStringList Database::columns(const QString& table) {
     return out;
 }
 
+void Database::setBusyTimeout(int ms) {
+    if (engine() == Engine::SQLite)
+        control(QStringLiteral("PRAGMA busy_timeout = %1").arg(qMax(0, ms)));
+}
+
 void Database::failAtStatement(int n) { failAt_ = n > 0 ? statementCount_ + n : 0; }
 
 void Database::markFailed() {

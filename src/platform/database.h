@@ -250,6 +250,9 @@ public:
 
     // SQLite: how long a statement waits for another program's lock.
     static constexpr int BusyTimeoutMs = 10000;
+    // SQLite: another waiting time for this connection (tests); no effect on
+    // PostgreSQL, where the server queues writers itself.
+    void setBusyTimeout(int ms);
 
 private:
     friend class Transaction;

@@ -374,6 +374,48 @@ TEST_P(DatabaseTest, CommitAfterAFailedStatementThrows) {
     EXPECT_EQ(db->scalar("SELECT count(*) FROM " + t).toInt(), 0);
 }
 
+// A commit that the engine refuses (a deferred constraint) is a failure, and
+// nothing of the transaction stays.
+TEST_P(DatabaseTest, RefusedCommitThrowsAndLeavesNothing) {
+    auto db = makeDatabase(Content::Empty);
+    ASSERT_TRUE(db);
+    const QString p = engine() == Engine::SQLite ? "zv.parent" : "parent";
+    const QString c = engine() == Engine::SQLite ? "zv.child" : "child";
+    if (engine() == Engine::SQLite)
+        db->exec("PRAGMA foreign_keys = ON");
+    db->exec("CREATE TABLE " + p + " (id integer PRIMARY KEY)");
+    db->exec("CREATE TABLE " + c + " (pid integer REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED)");
+    auto tx = db->begin();
+    db->exec("INSERT INTO " + c + " (pid) VALUES (99)");   // accepted until the commit
+    EXPECT_THROW(tx.commit(), DbException);
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM " + c).toInt(), 0);
+    db->exec("INSERT INTO " + p + " (id) VALUES (1)");   // the connection goes on working
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM " + p).toInt(), 1);
+}
+
+// SQLite: a write transaction takes the write lock at its start, so a second
+// writer waits (up to the busy timeout) at begin(), not halfway through a save;
+// readers go on reading.
+TEST_P(DatabaseTest, SecondWriterWaitsAtBeginThenGivesUp) {
+    ASSERT_TRUE(makeDatabase(Content::Demo));
+    auto a = connectAs("tech", "tech");
+    auto b = connectAs("super", "super");
+    b->setBusyTimeout(300);
+    auto txA = a->begin();
+    a->exec("UPDATE zv.dummy SET dummy_col = 1");
+    if (engine() == Engine::SQLite) {
+        EXPECT_THROW({ auto txB = b->begin(); }, DbException);
+        EXPECT_FALSE(b->inTransaction());
+    }
+    EXPECT_EQ(b->scalar("SELECT dummy_col FROM zv.dummy").toInt(), 0);   // not yet committed
+    txA.commit();
+    auto txB = b->begin();
+    b->exec("UPDATE zv.dummy SET dummy_col = 2");
+    txB.commit();
+    EXPECT_EQ(a->scalar("SELECT dummy_col FROM zv.dummy").toInt(), 2);
+}
+
 TEST_P(DatabaseTest, NestedTransactionRollsBackOnlyItsOwnPart) {
     auto db = makeDatabase(Content::Empty);
     ASSERT_TRUE(db);
