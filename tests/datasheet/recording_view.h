@@ -23,6 +23,7 @@ public:
     void setBusy(bool b) override { busy = b; }
     void flashCheckButton() override { ++flashes; }
     void setMarqueeStyle(Marquee m) override { marquees.push_back(m); }
+    void enableInsertButton() override { calls << QStringLiteral("enableInsertButton"); }
     void renumberRows() override { ++renumbers; if (renumber) renumber(); }
 
     QStringList calls;
