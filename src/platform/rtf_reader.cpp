@@ -1574,7 +1574,7 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
         flushBytes();
         int v = n;
         if (v < 0) v += 65536;
-        if (v >= 0 && v <= 0xFFFF) {
+        if (hasParam && v > 0 && v <= 0xFFFF) {
             if (g.dest == Dest::Text || g.dest == Dest::FontTable || g.dest == Dest::StyleEntry)
                 text_.append(QChar(char16_t(v)));
         }
