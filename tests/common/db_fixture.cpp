@@ -6,6 +6,7 @@
 #include "shell/own_tables.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,11 +59,27 @@ void fill(Database& admin, int content, const std::function<std::shared_ptr<Data
     }
 }
 
+// The key of a template: the stand-in schema's fingerprint and, for the own
+// tables, the sources that define them (so that a changed definition never
+// meets an old template).
+QString templateKey(int content) {
+    QStringList files = {"/src/platform/standin.cpp"};
+    if (content == 3)
+        files << "/src/shell/own_tables.cpp" << "/src/shell/own_tables.h" << "/src/shell/delete_patch.cpp";
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    for (const QString& f : files) {
+        QFile file(QStringLiteral(TESSALY_SOURCE_DIR) + f);
+        if (file.open(QIODevice::ReadOnly))
+            h.addData(file.readAll());
+    }
+    return platform::standin::fingerprint() + QString::fromLatin1(h.result().toHex().left(8));
+}
+
 QString sqliteTemplate(int content) {
     const QString dir = QDir::tempPath() + QStringLiteral("/tessaly-test-templates");
     QDir().mkpath(dir);
     const QString path =
-        QStringLiteral("%1/%2-%3.db").arg(dir, QString::fromLatin1(contentName(content)), platform::standin::fingerprint());
+        QStringLiteral("%1/%2-%3.db").arg(dir, QString::fromLatin1(contentName(content)), templateKey(content));
     if (QFileInfo::exists(path))
         return path;
     const QString tmp = path + QStringLiteral(".tmp-") + uniqueSuffix();
@@ -97,7 +114,7 @@ void createDatabaseFrom(Database& admin, const QString& name, const QString& tem
 
 QString pgTemplate(Database& admin, int content) {
     const QString name = QStringLiteral("tsl_tpl_%1_%2")
-                             .arg(QString::fromLatin1(contentName(content)), platform::standin::fingerprint());
+                             .arg(QString::fromLatin1(contentName(content)), templateKey(content));
     // One builder at a time in the whole cluster (all fixtures lock in the
     // same maintenance database).
     admin.exec(QStringLiteral("SELECT pg_advisory_lock(727001)"));
