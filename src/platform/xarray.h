@@ -33,8 +33,12 @@ public:
         static const QVariant null;
         return inRange(r, c) ? cells_[size_t(r) * size_t(cols_) + size_t(c)] : null;
     }
-    // The cell as text; Null reads as the empty text.
-    QString text(int r, int c) const { return at(r, c).toString(); }
+    // The cell as text; Null (also a typed Null, as drivers return for a null
+    // number column) reads as the empty text.
+    QString text(int r, int c) const {
+        const QVariant& v = at(r, c);
+        return v.isNull() ? QString() : v.toString();
+    }
     bool isNull(int r, int c) const { return at(r, c).isNull(); }
     // Writes outside the array are ignored.
     void set(int r, int c, const QVariant& v) {
