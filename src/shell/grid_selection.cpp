@@ -234,7 +234,9 @@ void frmGrid_Selection::Form_Load() {
 
         auto db = core::session().MainConnection;
         if (!db) throw platform::Failure(91, QStringLiteral("No database connection"));
-        model_->setRows(db->select(globals().CurrentSQL));
+        const QVariantList params = c.CurrentParams;
+        c.CurrentParams.clear();
+        model_->setRows(db->select(globals().CurrentSQL, params));
 
         if (!c.HiddenColumns.isEmpty()) {
             const QStringList names = c.HiddenColumns.split(ListDelimiter());

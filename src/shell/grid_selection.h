@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <vector>
 
 class QCheckBox;
@@ -30,6 +31,8 @@ namespace tsl::shell {
 
 // The chooser's side of the protocol (CurrentSQL lives in core::globals()).
 struct ChooserValues {
+    // Values for the '?' placeholders of CurrentSQL (emptied at the load).
+    QVariantList CurrentParams;
     QString KeyColumn;
     QString HiddenColumns;          // field names joined by ListDelimiter
     bool SetColumnCaptions = false;
