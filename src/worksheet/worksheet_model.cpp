@@ -115,6 +115,11 @@ Qt::ItemFlags WorksheetModel::flags(const QModelIndex& index) const {
     if (c < ws_.columnCount() && !ws_.columns()[size_t(c)].locked && ws_.isReadingColumn(c) &&
         !isLockedRow(r))
         f |= Qt::ItemIsEditable;
+    // The Actual cell of a numeric step takes the actual value while its
+    // column is open for typing (the Set-Actual mode).
+    const int t = ws_.rowType(r);
+    if (c == WsCol::Actual && c < ws_.columnCount() && !ws_.columns()[size_t(c)].locked && t >= 1 && t <= 3)
+        f |= Qt::ItemIsEditable;
     return f;
 }
 

@@ -35,6 +35,10 @@ WorksheetWindow::WorksheetWindow(QWidget* parent) : QWidget(parent) {
     cmdSetActual = button("cmdSetActual", wsTranslate(QStringLiteral("Set Actual")));
     chk_Instructions = button("chk_Instructions", wsTranslate(QStringLiteral("Instructions")));
     chk_Instructions->setCheckable(true);
+    cmd_Average = button("cmd_Average", wsTranslate(QStringLiteral("Average")),
+                         wsTranslate(QStringLiteral("Average readings ")));
+    cmd_Comments = button("cmd_Comments", wsTranslate(QStringLiteral("Note")),
+                          wsTranslate(QStringLiteral("Add a note or comment")));
     bar->addStretch(1);
     lbl_DS_ID = new QLabel(this);
     lbl_DS_ID->setObjectName(QStringLiteral("lbl_DS_ID"));
@@ -82,7 +86,27 @@ WorksheetWindow::WorksheetWindow(QWidget* parent) : QWidget(parent) {
     };
     c.closeWindow = [this] { close(); };
 
-    connect(cmd_AsLeft, &QPushButton::clicked, this, [this] { Grid->Add_AsLeftColumn(); });
+    Commands = new WorksheetCommands(*Grid);
+    Commands->controls().cmd_Average = cmd_Average;
+    Commands->controls().cmd_Comments = cmd_Comments;
+    cmd_AsLeft->setToolTip(wsTranslate(QStringLiteral("Toggle As-Left column")));
+    cmdSetActual->setToolTip(wsTranslate(QStringLiteral("Set Actual Test Value")));
+    connect(cmd_AsLeft, &QPushButton::clicked, this, [this] { Commands->cmd_AsLeft_Click(); });
+    connect(cmdSetActual, &QPushButton::clicked, this, [this] { Commands->cmdSetActual_Click(); });
+    connect(cmd_Average, &QPushButton::clicked, this, [this] {
+        try {
+            Commands->Pop_Average();
+        } catch (...) {
+            core::reportCurrentError(QStringLiteral("Tessaly.cmd_Average_Click"));
+        }
+    });
+    connect(cmd_Comments, &QPushButton::clicked, this, [this] {
+        try {
+            Commands->InsertComment();
+        } catch (...) {
+            core::reportCurrentError(QStringLiteral("Tessaly.cmd_Comments_Click"));
+        }
+    });
     connect(chk_Instructions, &QPushButton::clicked, this, [this] { chk_Instructions_Click(); });
     resize(1000, 600);
 }

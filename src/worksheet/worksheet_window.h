@@ -4,6 +4,7 @@
 // read-only instructions pane under the grid. It shows a stored datasheet as
 // a worksheet for some units under test; the calibration window lays out the
 // same grid and controls on its Calibrate tab.
+#include "worksheet/worksheet_commands.h"
 #include "worksheet/worksheet_grid.h"
 
 #include <QWidget>
@@ -37,6 +38,10 @@ public:
     QPushButton* cmd_AsLeft = nullptr;
     QPushButton* cmdSetActual = nullptr;
     QPushButton* chk_Instructions = nullptr;
+    QPushButton* cmd_Average = nullptr;
+    QPushButton* cmd_Comments = nullptr;
+    // Key rules, cell commands, actual values and averaging on the grid.
+    WorksheetCommands* Commands = nullptr;
     QLabel* lbl_DS_ID = nullptr;
     QLabel* lbl_Instructions = nullptr;
     platform::RichTextView* RTB = nullptr;

@@ -155,8 +155,8 @@ TEST_P(WorksheetDbTest, ThreeUnitsTypedJudgedAndComplete) {
     EXPECT_TRUE(failed.data(Qt::FontRole).value<QFont>().bold());
     EXPECT_NE(w.Grid->model().index(0, 19).data(Qt::ForegroundRole).value<QBrush>().color(),
               QColor(255, 0, 0));
-    // Enter moved the cursor down a row.
-    EXPECT_EQ(units->currentIndex().row(), 1);
+    // Enter moved the cursor down, past the report label of row 1.
+    EXPECT_EQ(units->currentIndex().row(), 2);
     // A label row takes no reading.
     EXPECT_FALSE(w.Grid->model().flags(w.Grid->model().index(1, 19)) & Qt::ItemIsEditable);
 
@@ -176,7 +176,11 @@ TEST_P(WorksheetDbTest, ThreeUnitsTypedJudgedAndComplete) {
     EXPECT_TRUE(w.cmd_PopSave->isEnabled());
     EXPECT_FALSE(w.cmd_SavePartial->isEnabled());
     // Emptying a required cell makes it incomplete again.
-    type(w, 3, 23, " ");
+    // (a blank is refused by the number filter; the cell is cleared instead)
+    w.Grid->setCurrentCell(3, 23);
+    prompter.answer(platform::MsgAnswer::OK);
+    QTest::keyClick(units, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(ws.cellText(3, 23), "");
     EXPECT_FALSE(w.cmd_PopSave->isEnabled());
     EXPECT_TRUE(w.cmd_SavePartial->isEnabled());
 
