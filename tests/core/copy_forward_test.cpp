@@ -5,7 +5,7 @@
 #include "core/state.h"
 #include "db_fixture.h"
 #include "lookups_support.h"
-#include "qstring_print.h"
+#include "qt_print.h"
 
 #include <QDate>
 #include <QLocale>

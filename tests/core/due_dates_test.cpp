@@ -4,7 +4,7 @@
 #include "core/state.h"
 #include "db_fixture.h"
 #include "lookups_support.h"
-#include "qstring_print.h"
+#include "qt_print.h"
 
 #include <QDate>
 #include <gtest/gtest.h>

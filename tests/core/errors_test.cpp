@@ -5,7 +5,7 @@
 #include "core/state.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
-#include "qstring_print.h"
+#include "qt_print.h"
 
 #include <QApplication>
 #include <QFile>

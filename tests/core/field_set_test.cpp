@@ -1,7 +1,7 @@
 // The in-memory field definitions with their shared filter and sort.
 #include "core/field_set.h"
 #include "platform/failure.h"
-#include "qstring_print.h"
+#include "qt_print.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "core/state.h"
 #include "db_fixture.h"
 #include "lookups_support.h"
-#include "qstring_print.h"
+#include "qt_print.h"
 #include "shell/own_tables.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/prompter.h"
-#include "qstring_print.h"
+#include "qt_print.h"
 
 #include <QLabel>
 #include <QLocale>

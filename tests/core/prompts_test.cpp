@@ -4,7 +4,7 @@
 #include "core/select_dates.h"
 #include "core/state.h"
 #include "lookups_support.h"
-#include "qstring_print.h"
+#include "qt_print.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "core/state.h"
 #include "lookups_support.h"
 #include "platform/failure.h"
-#include "qstring_print.h"
+#include "qt_print.h"
 
 #include <QCoreApplication>
 #include <QDate>

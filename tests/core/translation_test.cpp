@@ -5,7 +5,7 @@
 #include "core/translation.h"
 #include "platform/codepage.h"
 #include "platform/prompter.h"
-#include "qstring_print.h"
+#include "qt_print.h"
 
 #include <QApplication>
 #include <QCheckBox>

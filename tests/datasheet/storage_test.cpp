@@ -4,7 +4,7 @@
 #include "datasheet/model.h"
 #include "db_fixture.h"
 #include "platform/prompter.h"
-#include "qstring_print.h"
+#include "qt_print.h"
 #include "recording_view.h"
 #include "shell/own_tables.h"
 

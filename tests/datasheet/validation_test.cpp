@@ -1,7 +1,7 @@
 #include "core/state.h"
 #include "datasheet/editor.h"
 #include "platform/prompter.h"
-#include "qstring_print.h"
+#include "qt_print.h"
 #include "recording_view.h"
 
 #include <gtest/gtest.h>
