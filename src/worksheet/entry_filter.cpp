@@ -145,6 +145,7 @@ bool WorksheetCommands::eventFilter(QObject* object, QEvent* event) {
             }
             const QModelIndex i = view->currentIndex();
             if (!i.isValid()) return false;
+            if (backspace) return Grid_KeyPress(nullptr, ke);
             if (grid_.model().flags(i) & Qt::ItemIsEditable) {
                 // The editor opens with this key; it reaches the rules there.
                 if (!Grid_BeforeColEdit(i.row(), i.column())) return true;

@@ -1,0 +1,621 @@
+// Typing into the worksheet with keys: the rules of each test type, the
+// shortcuts, the context menus, notes, actual values, the Set-Actual mode and
+// averaging, all through the real grid of the worksheet window.
+#include "core/state.h"
+#include "platform/masked_edit.h"
+#include "platform/prompter.h"
+#include "worksheet/frm_AvgReadings_2.h"
+#include "worksheet/frm_SetActual.h"
+#include "worksheet/worksheet_window.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using namespace tsl::ws;
+
+namespace {
+
+StoredStep step(int type, const char* nominal = nullptr, const char* units = nullptr, const char* low = nullptr,
+                const char* high = nullptr, QVariant res = {}) {
+    auto text = [](const char* s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(); };
+    StoredStep s;
+    s.Test_Type = type;
+    s.Test_Step = QStringLiteral("1");
+    s.Test_Desc = QStringLiteral("Step");
+    s.Nominal = text(nominal);
+    s.Units = text(units);
+    s.Low_Limit = text(low);
+    s.High_Limit = text(high);
+    s.Resolution = res;
+    return s;
+}
+
+class EntryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core::resetState();
+        core::globals().DecimalSymbol = QStringLiteral(".");
+        core::appOptions().Pass100 = true;
+        core::appOptions().Beep = false;
+        core::appOptions().DisableAsLeft = false;
+    }
+    void TearDown() override {
+        w.reset();
+        core::resetState();
+    }
+
+    void load(const std::vector<StoredStep>& steps, const QStringList& assets = {"A-1", "A-2"}) {
+        w = std::make_unique<WorksheetWindow>();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        tab.setEnabled(true);
+        ws().controls.TabStrip1 = &tab;
+        ASSERT_TRUE(ws().layOut(StoredHeader{}, steps, int(assets.size())));
+        w->Grid->Add_UUT_Columns(assets);
+        w->Grid->setCurrentSplit(1);
+    }
+    Worksheet& ws() { return w->Grid->worksheet(); }
+    QTableView* units() { return w->Grid->pane(1); }
+
+    void click(int row, int col, int split = 1) {
+        QTableView* v = w->Grid->pane(split);
+        const QRect r = v->visualRect(w->Grid->model().index(row, col));
+        ASSERT_TRUE(r.isValid()) << "cell not in view: " << row << "," << col;
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+        ASSERT_EQ(v->currentIndex(), w->Grid->model().index(row, col));
+    }
+    QLineEdit* editor(int split = 1) { return w->Grid->delegate(split)->openEditor(); }
+    // Types the characters one by one into the cell editor (the first key
+    // opens it, as in the grid).
+    void keys(const QString& text, int split = 1) {
+        for (QChar c : text) {
+            QWidget* target = editor(split);
+            if (!target) target = w->Grid->pane(split);
+            QTest::keyClick(target, c.toLatin1());
+        }
+    }
+    void enter(int split = 1) {
+        QWidget* target = editor(split);
+        if (!target) target = w->Grid->pane(split);
+        QTest::keyClick(target, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    QString shown(int split = 1) { return editor(split) ? editor(split)->text() : QString(); }
+
+    std::unique_ptr<WorksheetWindow> w;
+    QWidget tab;
+    platform::ScriptedPrompter prompter;
+};
+
+} // namespace
+
+TEST_F(EntryTest, MinusAlwaysStandsFirst) {
+    load({step(1, "12", "V", "11", "13", 2)});
+    click(0, 19);
+    keys("12.5");
+    EXPECT_EQ(shown(), "12.5");
+    editor()->setCursorPosition(1);
+    keys("-");
+    EXPECT_EQ(shown(), "-12.5");
+    EXPECT_EQ(editor()->cursorPosition(), 5);
+    keys("-");
+    EXPECT_EQ(shown(), "-12.5");
+    // The separator is there already.
+    keys(".");
+    EXPECT_EQ(shown(), "-12.5");
+    keys("x");
+    EXPECT_EQ(shown(), "-12.5");
+    EXPECT_FALSE(tab.isEnabled());
+    EXPECT_TRUE(ws().UnsavedReadings);
+}
+
+TEST_F(EntryTest, SeparatorAndLengthRules) {
+    struct Case {
+        QVariant res;
+        QString typed;
+        QString expected;
+    } cases[] = {
+        {0, "12.5", "125"},                     // no decimals: no separator
+        {2, "1.2.3", "1.23"},                   // one separator only
+        {2, "12345678901", "1234567890"},       // ten characters at most
+    };
+    for (const Case& c : cases) {
+        load({step(1, "12", "V", "11", "13", c.res)});
+        click(0, 19);
+        keys(c.typed);
+        EXPECT_EQ(shown(), c.expected) << c.typed.toStdString();
+    }
+    // Backspace still works on a full cell.
+    QTest::keyClick(editor(), Qt::Key_Backspace);
+    EXPECT_EQ(shown(), "123456789");
+}
+
+TEST_F(EntryTest, YesNoIsUpperCasedAndJudgedAtOnce) {
+    load({step(4), step(5)});
+    click(0, 19);
+    keys("y");
+    EXPECT_EQ(ws().cellText(0, 19), "Y");
+    EXPECT_EQ(ws().mark(0, 19), "pass");
+    click(1, 19);
+    keys("y");
+    EXPECT_EQ(ws().mark(1, 19), "fail");
+    // Another key is refused and leaves the tab strip alone.
+    tab.setEnabled(true);
+    click(1, 21);
+    keys("x");
+    EXPECT_EQ(shown(), "");
+    EXPECT_TRUE(tab.isEnabled());
+}
+
+TEST_F(EntryTest, CheckStepTogglesChecked) {
+    load({step(6)});
+    click(0, 19);
+    keys("c");
+    EXPECT_EQ(ws().cellText(0, 19), "Checked");
+    EXPECT_EQ(ws().mark(0, 19), "checked");
+    keys(" ");
+    EXPECT_EQ(ws().cellText(0, 19), "");
+    EXPECT_EQ(ws().mark(0, 19), "");
+}
+
+TEST_F(EntryTest, EnterSkipsLabelsAndBlankLines) {
+    load({step(1, "10", "V", "9", "11", 1), step(7), step(0), step(4), step(8)});
+    click(0, 19);
+    keys("10");
+    enter();
+    EXPECT_EQ(units()->currentIndex().row(), 3);
+    keys("y");
+    enter();
+    // The last row is a label: the cursor stays on it.
+    EXPECT_EQ(units()->currentIndex().row(), 4);
+}
+
+TEST_F(EntryTest, CtrlIOnAFailedCellGivesNAAndMovesDown) {
+    load({step(1, "10", "V", "9", "11", 1), step(7), step(1, "5", "V", "4", "6", 1)});
+    click(0, 19);
+    keys("20");
+    enter();
+    ASSERT_EQ(ws().mark(0, 19), "fail");
+    click(0, 19);
+    ws().CellNotes.set(0, 19, QStringLiteral("old note"));
+    QTest::keyClick(units(), Qt::Key_I, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ws().cellText(0, 19), "N/A");
+    EXPECT_EQ(ws().mark(0, 19), "n/a");
+    EXPECT_EQ(ws().CellNotes.text(0, 19), "");
+    EXPECT_EQ(units()->currentIndex().row(), 2);
+    // Backspace on N/A empties the cell and its mark.
+    click(0, 19);
+    QTest::keyClick(units(), Qt::Key_Backspace);
+    EXPECT_EQ(ws().cellText(0, 19), "");
+    EXPECT_EQ(ws().mark(0, 19), "");
+    // Ctrl+I does nothing on a report label.
+    w->Grid->setCurrentCell(1, 19);
+    QTest::keyClick(units(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(ws().cellText(1, 19), "");
+}
+
+TEST_F(EntryTest, NotesKeepTheirTextAndAreCutTo255) {
+    load({step(1, "10", "V", "9", "11", 1)});
+    click(0, 19);
+    const QString longNote(300, QLatin1Char('n'));
+    prompter.onDialog([&](QDialog& d) {
+        static_cast<NoteDialog&>(d).setText(QStringLiteral("  ") + longNote);
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(units(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(ws().CellNotes.text(0, 19), longNote.left(255));
+    EXPECT_TRUE(ws().UnsavedReadings);
+    EXPECT_EQ(w->Grid->model().index(0, 19).data(Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(204, 255, 255));
+
+    // A quote is kept as typed; editing offers it and keeps it single.
+    prompter.onDialog([&](QDialog& d) {
+        static_cast<NoteDialog&>(d).setText(QStringLiteral("Operator's remark"));
+        return int(QDialog::Accepted);
+    });
+    w->Commands->InsertComment();
+    QString offered;
+    prompter.onDialog([&](QDialog& d) {
+        offered = static_cast<NoteDialog&>(d).text();
+        return int(QDialog::Accepted);
+    });
+    w->Commands->InsertComment();
+    EXPECT_EQ(offered, "Operator's remark");
+    EXPECT_EQ(ws().CellNotes.text(0, 19), "Operator's remark");
+
+    // Blanks only, or Cancel, keep the note.
+    prompter.onDialog([&](QDialog& d) {
+        static_cast<NoteDialog&>(d).setText(QStringLiteral("   "));
+        return int(QDialog::Accepted);
+    });
+    w->Commands->InsertComment();
+    prompter.onDialog([&](QDialog&) { return int(QDialog::Rejected); });
+    w->Commands->InsertComment();
+    EXPECT_EQ(ws().CellNotes.text(0, 19), "Operator's remark");
+
+    // Delete Note empties only the note.
+    ws().setCellText(0, 19, QStringLiteral("10.0"));
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->mnuDeleteComment_Click();
+    EXPECT_EQ(ws().CellNotes.text(0, 19), "");
+    EXPECT_EQ(ws().cellText(0, 19), "10.0");
+}
+
+TEST_F(EntryTest, ClearCellAsksAndEmptiesEverything) {
+    load({step(1, "10", "V", "9", "11", 1)});
+    ws().setCellText(0, 19, QStringLiteral("10.0"));
+    ws().setMark(0, 19, Mark::Pass);
+    ws().CellNotes.set(0, 19, QStringLiteral("n"));
+    ws().NumMeas.set(19, 0, 3);
+    w->Grid->setCurrentCell(0, 19);
+    prompter.answer(platform::MsgAnswer::Cancel);
+    w->Commands->ClearCell();
+    EXPECT_EQ(ws().cellText(0, 19), "10.0");
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->ClearCell();
+    EXPECT_EQ(ws().cellText(0, 19), "");
+    EXPECT_EQ(ws().mark(0, 19), "");
+    EXPECT_EQ(ws().CellNotes.text(0, 19), "");
+    EXPECT_EQ(ws().NumMeas.get(19, 0), 0);
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[0].text, "Really Clear Cell?");
+    // An empty cell asks nothing.
+    w->Commands->ClearCell();
+    EXPECT_EQ(prompter.messages.size(), 2u);
+}
+
+TEST_F(EntryTest, EditingAnAveragedReadingAsksFirst) {
+    load({step(1, "10", "V", "9", "11", 1)});
+    ws().setCellText(0, 19, QStringLiteral("10.05"));
+    ws().setMark(0, 19, Mark::Pass);
+    ws().NumMeas.set(19, 0, 2);
+    ws().CellNotes.set(0, 19, QStringLiteral("avg"));
+    // Shown bold in the averaged colour.
+    EXPECT_EQ(w->Grid->model().index(0, 19).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(146, 7, 151));
+    click(0, 19);
+    prompter.answer(platform::MsgAnswer::Cancel);
+    keys("9");
+    EXPECT_EQ(ws().cellText(0, 19), "10.05");
+    EXPECT_EQ(ws().NumMeas.get(19, 0), 2);
+    EXPECT_EQ(ws().CellNotes.text(0, 19), "avg");
+    EXPECT_EQ(prompter.messages.back().text, "Really delete the information gathered by averaging?");
+    prompter.answer(platform::MsgAnswer::OK);
+    keys("9");
+    EXPECT_EQ(ws().NumMeas.get(19, 0), 0);
+    EXPECT_EQ(ws().CellNotes.text(0, 19), "");
+    EXPECT_EQ(ws().mark(0, 19), "");
+}
+
+TEST_F(EntryTest, ContextMenuItemStates) {
+    load({step(1, "10", "V", "9", "11", 1), step(4), step(7)});
+    auto& c = *w->Commands;
+    const auto idx = [&](int r, int col) { return w->Grid->model().index(r, col); };
+    EXPECT_EQ(c.prepareContextMenu(1, idx(0, 19)), c.mnuPopup);
+    EXPECT_TRUE(c.mnu_AvgReadings->isEnabled());
+    EXPECT_TRUE(c.mnuTestNA->isEnabled());
+    EXPECT_TRUE(c.mnuAdd_As_Left->isVisible());
+    EXPECT_FALSE(c.mnu_RemoveAs_Left->isVisible());
+    EXPECT_FALSE(c.mnuDeleteComment->isEnabled());
+    ws().CellNotes.set(1, 19, QStringLiteral("n"));
+    c.prepareContextMenu(1, idx(1, 19));
+    EXPECT_FALSE(c.mnu_AvgReadings->isEnabled());
+    EXPECT_TRUE(c.mnuTestNA->isEnabled());
+    EXPECT_TRUE(c.mnuDeleteComment->isEnabled());
+    c.prepareContextMenu(1, idx(2, 19));
+    EXPECT_FALSE(c.mnuInsertComment->isEnabled());
+    EXPECT_FALSE(c.mnuClearCell->isEnabled());
+    // Ctrl+A follows the item the last menu set.
+    w->Grid->setCurrentCell(0, 19);
+    int dialogs = 0;
+    prompter.onDialog([&](QDialog&) { ++dialogs; return int(QDialog::Rejected); });
+    QTest::keyClick(units(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(dialogs, 0);
+    // The Test Value column of a numeric step offers Set and Reset Actual.
+    EXPECT_EQ(c.prepareContextMenu(0, idx(0, WsCol::TestValue)), c.mnuPopup1);
+    EXPECT_FALSE(c.mnu_ClearActual->isEnabled());
+    EXPECT_EQ(c.prepareContextMenu(0, idx(0, WsCol::TestDesc)), nullptr);
+    // On an As-Left column the menu offers to remove it.
+    w->Grid->setCurrentCell(0, 19);
+    c.cmd_AsLeft_Click();
+    EXPECT_EQ(w->Grid->currentColumn(), 20);
+    c.prepareContextMenu(1, idx(0, 20));
+    EXPECT_TRUE(c.mnu_RemoveAs_Left->isVisible());
+    EXPECT_FALSE(c.mnuAdd_As_Left->isVisible());
+}
+
+TEST_F(EntryTest, AsLeftToggleAsksBeforeDeletingReadings) {
+    load({step(1, "10", "V", "9", "11", 1)});
+    w->Grid->setCurrentCell(0, 19);
+    w->Commands->cmd_AsLeft_Click();
+    ASSERT_FALSE(units()->isColumnHidden(20));
+    ws().setCellText(0, 20, QStringLiteral("10.0"));
+    prompter.answer(platform::MsgAnswer::Cancel);
+    w->Commands->cmd_AsLeft_Click();
+    EXPECT_FALSE(units()->isColumnHidden(20));
+    EXPECT_EQ(ws().cellText(0, 20), "10.0");
+    EXPECT_EQ(prompter.messages.back().text, "The as-Left data will be deleted.");
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->cmd_AsLeft_Click();
+    EXPECT_TRUE(units()->isColumnHidden(20));
+    EXPECT_EQ(ws().cellText(0, 20), "");
+    EXPECT_EQ(w->Grid->model().headerData(19, Qt::Horizontal).toString(), "UUT Reading");
+    EXPECT_EQ(w->Grid->currentColumn(), 19);
+}
+
+TEST_F(EntryTest, ActualUnderACommaLocaleShiftsLimitsAndJudging) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    load({step(1, "10.5", "V", "10.4", "10.6", 3), step(2, "5", "V", nullptr, "5.5", 1),
+          step(3, "5", "V", "4.5", nullptr, 1)});
+    w->Grid->setCurrentCell(0, WsCol::TestValue);
+    prompter.onDialog([](QDialog& d) {
+        auto& dlg = static_cast<frm_SetActual&>(d);
+        EXPECT_EQ(dlg.lbl_NominalValue->text(), "10,5");
+        dlg.nb_StdValue->selectAll();
+        QTest::keyClicks(dlg.nb_StdValue, "10,6");
+        QTest::keyClick(dlg.nb_StdValue, Qt::Key_Return);
+        return dlg.result();
+    });
+    w->Commands->mnu_SetActual_Click();
+    EXPECT_EQ(ws().cellText(0, WsCol::TestValue), "@10,600 V");
+    EXPECT_EQ(ws().cellText(0, WsCol::Limits), "10,500        10,700");
+    EXPECT_EQ(ws().cellText(0, WsCol::LowLimit), "10.4");
+    EXPECT_EQ(ws().cellText(0, WsCol::HighLimit), "10.6");
+    EXPECT_EQ(w->Grid->model().index(0, WsCol::TestValue).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(0, 0, 255));
+    EXPECT_EQ(w->Grid->currentSplit(), 1);
+    // New readings are judged against the shifted limits.
+    click(0, 19);
+    keys("10,65");
+    enter();
+    EXPECT_EQ(ws().mark(0, 19), "pass");
+    click(0, 21);
+    keys("10,45");
+    enter();
+    EXPECT_EQ(ws().mark(0, 21), "fail");
+
+    // Less-than and greater-than steps show their one shifted limit.
+    for (int row : {1, 2}) {
+        w->Grid->setCurrentCell(row, WsCol::TestValue);
+        prompter.onDialog([](QDialog& d) {
+            auto& dlg = static_cast<frm_SetActual&>(d);
+            dlg.nb_StdValue->setText(QStringLiteral("5,2"));
+            dlg.OKButton_Click();
+            return dlg.result();
+        });
+        prompter.answer(platform::MsgAnswer::OK);   // readings are unsaved
+        w->Commands->mnu_SetActual_Click();
+    }
+    EXPECT_EQ(ws().cellText(1, WsCol::Limits), "5,7");
+    EXPECT_EQ(ws().cellText(2, WsCol::Limits), "4,7");
+
+    // Reset Actual gives the nominal texts back.
+    w->Grid->setCurrentCell(0, WsCol::TestValue);
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->mnu_ClearActual_Click();
+    EXPECT_EQ(ws().cellText(0, WsCol::TestValue), "10,5 V");
+    EXPECT_EQ(ws().cellText(0, WsCol::Actual), "10.5");
+    EXPECT_EQ(ws().cellText(0, WsCol::Limits), "10,4        10,6");
+    EXPECT_EQ(ws().cellText(0, 19), "");
+}
+
+TEST_F(EntryTest, SetActualCancelledChangesNothing) {
+    load({step(1, "10", "V", "9", "11", 2)});
+    ws().setCellText(0, 19, QStringLiteral("10.00"));
+    w->Grid->setCurrentCell(0, WsCol::TestValue);
+    prompter.onDialog([](QDialog& d) {
+        static_cast<frm_SetActual&>(d).CancelButton_Click();
+        return int(QDialog::Rejected);
+    });
+    w->Commands->mnu_SetActual_Click();
+    EXPECT_EQ(ws().cellText(0, WsCol::TestValue), "10 V");
+    EXPECT_EQ(ws().cellText(0, 19), "10.00");
+    EXPECT_EQ(w->Grid->currentSplit(), 1);
+}
+
+TEST_F(EntryTest, SetActualModeTypesActualsAndAppliesThemOnLeaving) {
+    load({step(1, "10", "V", "9", "11", 2), step(7), step(1, "20", "V", "19", "21", 1),
+          step(3, "5", "V", "4", nullptr, 1)});
+    QPushButton save;
+    ws().controls.cmd_PopSave = &save;
+    ws().setCellText(0, 19, QStringLiteral("10.00"));
+    ws().setMark(0, 19, Mark::Pass);
+    // Step 2 already has an actual from before.
+    w->Grid->setCurrentCell(2, WsCol::TestValue);
+    prompter.onDialog([](QDialog& d) {
+        auto& dlg = static_cast<frm_SetActual&>(d);
+        dlg.nb_StdValue->setText(QStringLiteral("20.3"));
+        dlg.OKButton_Click();
+        return dlg.result();
+    });
+    w->Commands->mnu_SetActual_Click();
+    ASSERT_EQ(ws().cellText(2, WsCol::TestValue), "@20.3 V");
+    ws().UnsavedReadings = true;
+
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->mnuSetActualAll_Click();
+    EXPECT_EQ(prompter.messages.back().text,
+              "After entering Actual Values, click this button again.\r\n\r\nExisting readings will be cleared.");
+    ASSERT_TRUE(w->Commands->actualColumnShown());
+    EXPECT_FALSE(ws().UnsavedReadings);
+    EXPECT_FALSE(w->cmd_Average->isEnabled());
+    EXPECT_FALSE(w->cmd_AsLeft->isEnabled());
+    EXPECT_EQ(w->Grid->currentSplit(), 0);
+    EXPECT_EQ(w->Grid->currentColumn(), WsCol::Actual);
+
+    // Type 10.0 as the first step's actual; empty the second step's.
+    click(0, WsCol::Actual, 0);
+    keys("10.0", 0);
+    enter(0);
+    EXPECT_EQ(ws().cellText(0, WsCol::Actual), "10.0");
+    ws().setCellText(2, WsCol::Actual, QString());
+    // Keys in the readings pane only empty the cell while the mode is on.
+    ws().setCellText(3, 19, QStringLiteral("7"));
+    w->Grid->setCurrentCell(3, 19);
+    QTest::keyClick(units(), '5');
+    QTest::keyClick(editor() ? static_cast<QWidget*>(editor()) : units(), '5');
+    EXPECT_EQ(shown(), "");
+
+    w->Commands->cmdSetActual_Click();
+    EXPECT_FALSE(w->Commands->actualColumnShown());
+    EXPECT_EQ(ws().cellText(0, WsCol::TestValue), "@10.00 V");
+    EXPECT_EQ(ws().cellText(0, WsCol::Limits), "9.00        11.00");
+    // The emptied actual: nominal again, and no shifted texts left.
+    EXPECT_EQ(ws().cellText(2, WsCol::Actual), "20");
+    EXPECT_EQ(ws().cellText(2, WsCol::TestValue), "20 V");
+    EXPECT_EQ(ws().cellText(2, WsCol::Limits), "19        21");
+    EXPECT_EQ(ws().cellText(3, WsCol::TestValue), "5 V");
+    // Every reading emptied; Save stays off.
+    EXPECT_EQ(ws().cellText(0, 19), "");
+    EXPECT_EQ(ws().mark(0, 19), "");
+    EXPECT_FALSE(save.isEnabled());
+    EXPECT_TRUE(w->cmd_AsLeft->isEnabled());
+    EXPECT_EQ(w->Grid->currentSplit(), 1);
+    EXPECT_EQ(w->Grid->currentColumn(), 19);
+}
+
+TEST_F(EntryTest, ResetAllGivesEveryStepItsNominal) {
+    load({step(1, "10", "V", "9", "11", 2), step(7)});
+    w->Grid->setCurrentCell(0, WsCol::TestValue);
+    prompter.onDialog([](QDialog& d) {
+        auto& dlg = static_cast<frm_SetActual&>(d);
+        dlg.nb_StdValue->setText(QStringLiteral("10.1"));
+        dlg.OKButton_Click();
+        return dlg.result();
+    });
+    w->Commands->mnu_SetActual_Click();
+    ws().setCellText(0, 19, QStringLiteral("10.10"));
+    // No unsaved readings: no question, readings stay.
+    w->Commands->mnuClearActualAll_Click();
+    EXPECT_EQ(ws().cellText(0, WsCol::TestValue), "10 V");
+    EXPECT_EQ(ws().cellText(0, WsCol::Actual), "10");
+    EXPECT_EQ(ws().cellText(1, WsCol::TestValue), " ");
+    EXPECT_EQ(ws().cellText(0, 19), "10.10");
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(EntryTest, AveragingPutsTheMeanCountAndDeviationIntoTheCell) {
+    load({step(1, "10.000", "V", "9.990", "10.010", 3), step(1, "5", "V", "4", "6", 1)});
+    click(0, 19);
+    prompter.onDialog([](QDialog& d) {
+        auto& dlg = static_cast<frm_AvgReadings_2&>(d);
+        EXPECT_EQ(dlg.nb_Reading->text(), "10.000");
+        EXPECT_FALSE(dlg.OKButton->isEnabled());
+        // Enter in an empty box adds nothing.
+        dlg.nb_Reading->clear();
+        QTest::keyClick(dlg.nb_Reading, Qt::Key_Return);
+        EXPECT_EQ(dlg.Reading_Grid->rowCount(), 0);
+        QTest::keyClicks(dlg.nb_Reading, "10.001");
+        QTest::keyClick(dlg.nb_Reading, Qt::Key_Return);
+        EXPECT_FALSE(dlg.OKButton->isEnabled());   // one reading
+        EXPECT_EQ(dlg.lbl_Average->text(), "Average: ");
+        EXPECT_EQ(dlg.lbl_StdDev->text(), "Std Dev:");
+        dlg.nb_Reading->selectAll();
+        QTest::keyClicks(dlg.nb_Reading, "10.003");
+        QTest::keyClick(dlg.nb_Reading, Qt::Key_Return);
+        EXPECT_TRUE(dlg.OKButton->isEnabled());
+        EXPECT_EQ(dlg.lbl_Average->text(), "Average: 10.002");
+        EXPECT_EQ(dlg.lbl_StdDev->text(), "Std Dev: 0.00141");
+        QTest::mouseClick(dlg.OKButton, Qt::LeftButton);
+        return dlg.result();
+    });
+    QTest::keyClick(units(), Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ws().cellText(0, 19), "10.002");
+    EXPECT_EQ(ws().NumMeas.get(19, 0), 2);
+    EXPECT_EQ(ws().SDev.get(19, 0), "0.00141");
+    EXPECT_EQ(ws().mark(0, 19), "pass");
+    EXPECT_TRUE(ws().UnsavedReadings);
+    // The cursor moved on.
+    EXPECT_EQ(units()->currentIndex().row(), 1);
+}
+
+TEST_F(EntryTest, AveragingListEditsAndKeepsAnExtraDecimal) {
+    load({step(1, "10.000", "V", "9.990", "10.010", 3)});
+    w->Grid->setCurrentCell(0, 19);
+    prompter.onDialog([&](QDialog& d) {
+        auto& dlg = static_cast<frm_AvgReadings_2&>(d);
+        for (const char* r : {"10.001", "10.002", "10.002"}) {
+            dlg.nb_Reading->setText(QString::fromLatin1(r));
+            dlg.AppendValue();
+        }
+        EXPECT_EQ(dlg.lbl_Average->text(), "Average: 10.0017");
+        EXPECT_EQ(dlg.lbl_StdDev->text(), "Std Dev: 0.00058");
+        prompter.answer(platform::MsgAnswer::OK).answer(platform::MsgAnswer::OK);
+        dlg.Reading_Grid->selectRow(0);
+        dlg.cmd_ClearCurrent_Click();
+        dlg.cmd_ClearCurrent_Click();
+        EXPECT_EQ(dlg.Reading_Grid->rowCount(), 1);
+        EXPECT_EQ(dlg.Reading_Grid->item(0, 0)->text(), "1");
+        EXPECT_FALSE(dlg.OKButton->isEnabled());
+        prompter.answer(platform::MsgAnswer::OK);
+        dlg.cmd_ClearAll_Click();
+        EXPECT_EQ(dlg.Reading_Grid->rowCount(), 0);
+        EXPECT_FALSE(dlg.cmd_ClearAll->isEnabled());
+        dlg.nb_Reading->setText(QStringLiteral("10.004"));
+        dlg.AppendValue();
+        dlg.nb_Reading->setText(QStringLiteral("10.004"));
+        dlg.AppendValue();
+        EXPECT_EQ(dlg.lbl_StdDev->text(), "Std Dev: 0.0");
+        dlg.OKButton_Click();
+        return dlg.result();
+    });
+    w->Commands->Pop_Average();
+    EXPECT_EQ(ws().cellText(0, 19), "10.004");
+    EXPECT_EQ(ws().NumMeas.get(19, 0), 2);
+    EXPECT_EQ(ws().SDev.get(19, 0), "0.0");
+}
+
+TEST_F(EntryTest, AveragingCancelledKeepsTheCell) {
+    load({step(1, "10", "V", "9", "11", 1), step(1, "10", "V", "9", "11", 1)});
+    ws().setCellText(0, 19, QStringLiteral("10.0"));
+    w->Grid->setCurrentCell(0, 19);
+    prompter.onDialog([](QDialog& d) {
+        auto& dlg = static_cast<frm_AvgReadings_2&>(d);
+        dlg.CancelButton_Click();
+        return dlg.result();
+    });
+    w->Commands->Pop_Average();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ws().cellText(0, 19), "10.0");
+    EXPECT_EQ(ws().NumMeas.get(19, 0), 0);
+    EXPECT_EQ(units()->currentIndex().row(), 1);
+}
+
+TEST_F(EntryTest, AveragingUnderACommaLocaleKeepsTheDecimals) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    load({step(1, "10.000", "V", "9.990", "10.010", 3)});
+    // The actual as the Set-Actual mode leaves it: with ",".
+    ws().setCellText(0, WsCol::Actual, QStringLiteral("10,000"));
+    w->Grid->setCurrentCell(0, 19);
+    prompter.onDialog([](QDialog& d) {
+        auto& dlg = static_cast<frm_AvgReadings_2&>(d);
+        EXPECT_EQ(dlg.nb_Reading->text(), "10,000");
+        EXPECT_EQ(dlg.nb_Reading->thousandsSeparator(), QLatin1Char(' '));
+        for (const char* r : {"10,001", "10,003"}) {
+            dlg.nb_Reading->setText(QString::fromLatin1(r));
+            dlg.AppendValue();
+        }
+        EXPECT_EQ(dlg.lbl_Average->text(), "Average: 10,002");
+        EXPECT_EQ(dlg.lbl_StdDev->text(), "Std Dev: 0,00141");
+        dlg.OKButton_Click();
+        return dlg.result();
+    });
+    w->Commands->Pop_Average();
+    EXPECT_EQ(ws().cellText(0, 19), "10,002");
+    EXPECT_EQ(ws().SDev.get(19, 0), "0,00141");
+    EXPECT_EQ(ws().mark(0, 19), "pass");
+}
