@@ -397,15 +397,18 @@ bool LoadCalFormFields() {
     return true;
 }
 
+QString titleColumn() {
+    const int set = globals().FieldTitleSet;
+    return set <= 1 || set > 5 ? QStringLiteral("title") : QStringLiteral("title%1").arg(set);
+}
+
 QString GetFldTitle(const QString& datacol, int /*form*/) {
     try {
         auto& f = customFields();
         f.setFilter(QString());
         f.setFilter(QStringLiteral("datacol = '") + SQLSafe(datacol) + QStringLiteral("' and fform > '6'"));
         if (f.rowCount() == 0) return QStringLiteral("-----");
-        static const char* titles[] = {"title", "title2", "title3", "title4", "title5"};
-        const int set = globals().FieldTitleSet;
-        const QString column = QString::fromLatin1(titles[(set >= 1 && set <= 5) ? set - 1 : 0]);
+        const QString column = titleColumn();
         if (f.rows().indexOf(column) < 0)
             throw Failure(3265, QStringLiteral("Item cannot be found in the collection: %1").arg(column));
         const QVariant v = f.value(0, column);

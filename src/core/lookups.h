@@ -69,6 +69,10 @@ bool Open_Qx7Customiz_And_DbConfig();
 // Loads CalFormFields (no trap of its own; always true).
 bool LoadCalFormFields();
 
+// The title column of the field definitions for FieldTitleSet ("title",
+// "title2" ... "title5"; out of range: "title").
+QString titleColumn();
+
 // The caption of the field held in column `datacol` (forms above 6) in the
 // title set FieldTitleSet; "-----" when it has none. The filter stays set.
 QString GetFldTitle(const QString& datacol, int form = 7);

@@ -1,6 +1,7 @@
 #include "shell/options_dialog.h"
 
 #include "core/errors.h"
+#include "core/lookups.h"
 #include "core/field_set.h"
 #include "core/state.h"
 #include "core/translation.h"
@@ -36,11 +37,6 @@ namespace {
 
 const QList<int> kStatusFields = {2330, 2354, 2355, 2356, 2357, 2358, 2359, 2360,
                                   2361, 2364, 2365, 2366, 2367, 2368, 2369, 2370};
-
-QString titleColumn() {
-    const int set = globals().FieldTitleSet;
-    return set <= 1 || set > 5 ? QStringLiteral("title") : QStringLiteral("title%1").arg(set);
-}
 
 // The load step that failed, for the "Error in line" message.
 struct LoadStep {
@@ -190,7 +186,7 @@ void frm_Options::fillStatusLists() {
     Combo[1]->clear();
     Combo[0]->addItem(QString());
     Combo[1]->addItem(QString());
-    const QString titleCol = titleColumn();
+    const QString titleCol = core::titleColumn();
     for (int r = 0; r < f.rowCount(); ++r) {
         bool ok = false;
         const int n = f.text(r, QStringLiteral("fldnum")).trimmed().toInt(&ok);

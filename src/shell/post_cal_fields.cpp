@@ -1,6 +1,7 @@
 #include "shell/post_cal_fields.h"
 
 #include "core/errors.h"
+#include "core/lookups.h"
 #include "core/field_set.h"
 #include "core/state.h"
 #include "core/translation.h"
@@ -25,11 +26,6 @@ const QList<int> kTextFields = {2304, 2307, 2313, 2314, 2322, 2327, 2329, 2330, 
                                 2360, 2361, 2364, 2365, 2366, 2367, 2368, 2369, 2370, 2395, 2396, 2326, 2328, 2384, 2385};
 const QList<int> kDateFields = {2306, 2371, 2372, 2373, 2374, 2316};
 const QList<int> kNumberFields = {2324, 2375, 2376, 2377, 2378, 2379};
-
-QString titleColumn() {
-    const int set = core::globals().FieldTitleSet;
-    return set <= 1 || set > 5 ? QStringLiteral("title") : QStringLiteral("title%1").arg(set);
-}
 
 // The default of a text field with the field-definition tokens spelled out.
 QString textDefault(QString d) {
@@ -224,7 +220,7 @@ void PostCalFields::Populate_CalFields() {
     core::FieldSet& fields = core::calFormFields();
     try {
         lv_AvailableFields->clear();
-        const QString titleCol = titleColumn();
+        const QString titleCol = core::titleColumn();
         struct Group {
             const QList<int>* numbers;
             const char* type;
