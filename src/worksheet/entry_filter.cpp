@@ -7,6 +7,7 @@
 #include "worksheet/ws_text.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +30,23 @@ WorksheetCommands::WorksheetCommands(WorksheetGrid& grid) : QObject(&grid), grid
     connect(&grid_, &WorksheetGrid::contextMenuRequested, this, &WorksheetCommands::Grid_MouseDown);
     connect(&grid_, &WorksheetGrid::currentCellChanged, this,
             [this](int, int, int prevRow, int prevCol) { Grid_RowColChange(prevRow, prevCol); });
+    // Columns are never made narrower than their minimum (twips): the step
+    // number 900, the description, test value, actual and limits 1500,
+    // reading columns 1000.
+    for (int split : {0, 1}) {
+        QHeaderView* h = grid_.pane(split)->horizontalHeader();
+        connect(h, &QHeaderView::sectionResized, this, [this, split, h](int c, int, int size) {
+            try {
+                const bool stepCol = c == 0 || c == WsCol::TestDesc || c == WsCol::TestValue ||
+                                     c == WsCol::Actual || c == WsCol::Limits;
+                if (stepCol != (split == 0) || size == 0 || h->isSectionHidden(c)) return;
+                const int min = twipsToPixels(c == 0 ? 900 : stepCol ? 1500 : 1000);
+                if (size < min) h->resizeSection(c, min);
+            } catch (...) {
+                core::reportCurrentError(QStringLiteral("Grid_ColResize"));
+            }
+        });
+    }
     // After the grid's own move down on Enter, blank lines and labels are skipped.
     for (int split : {0, 1})
         connect(grid_.delegate(split), &WorksheetDelegate::committedByEnter, this,

@@ -7,8 +7,10 @@
 #include "worksheet/frm_AvgReadings_2.h"
 #include "worksheet/frm_SetActual.h"
 #include "worksheet/worksheet_window.h"
+#include "worksheet/ws_text.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -618,4 +620,14 @@ TEST_F(EntryTest, AveragingUnderACommaLocaleKeepsTheDecimals) {
     EXPECT_EQ(ws().cellText(0, 19), "10,002");
     EXPECT_EQ(ws().SDev.get(19, 0), "0,00141");
     EXPECT_EQ(ws().mark(0, 19), "pass");
+}
+
+TEST_F(EntryTest, ColumnsKeepTheirMinimumWidth) {
+    load({step(1, "10", "V", "9", "11", 1)});
+    units()->horizontalHeader()->resizeSection(19, 10);
+    EXPECT_EQ(units()->columnWidth(19), twipsToPixels(1000));
+    units()->horizontalHeader()->resizeSection(19, 200);
+    EXPECT_EQ(units()->columnWidth(19), 200);
+    w->Grid->pane(0)->horizontalHeader()->resizeSection(0, 5);
+    EXPECT_EQ(w->Grid->pane(0)->columnWidth(0), twipsToPixels(900));
 }
