@@ -444,6 +444,16 @@ TEST_F(EntryTest, SetActualModeTypesActualsAndAppliesThemOnLeaving) {
     });
     w->Commands->mnu_SetActual_Click();
     ASSERT_EQ(ws().cellText(2, WsCol::TestValue), "@20.3 V");
+    // And so has step 4.
+    w->Grid->setCurrentCell(3, WsCol::TestValue);
+    prompter.onDialog([](QDialog& d) {
+        auto& dlg = static_cast<frm_SetActual&>(d);
+        dlg.nb_StdValue->setText(QStringLiteral("5.2"));
+        dlg.OKButton_Click();
+        return dlg.result();
+    });
+    w->Commands->mnu_SetActual_Click();
+    ASSERT_EQ(ws().cellText(3, WsCol::Limits), "4.2");
     ws().UnsavedReadings = true;
 
     prompter.answer(platform::MsgAnswer::OK);
@@ -463,6 +473,8 @@ TEST_F(EntryTest, SetActualModeTypesActualsAndAppliesThemOnLeaving) {
     enter(0);
     EXPECT_EQ(ws().cellText(0, WsCol::Actual), "10.0");
     ws().setCellText(2, WsCol::Actual, QString());
+    // Step 4's actual set back to its nominal.
+    ws().setCellText(3, WsCol::Actual, QStringLiteral("5"));
     // Keys in the readings pane only empty the cell while the mode is on.
     ws().setCellText(3, 19, QStringLiteral("7"));
     w->Grid->setCurrentCell(3, 19);
@@ -479,6 +491,8 @@ TEST_F(EntryTest, SetActualModeTypesActualsAndAppliesThemOnLeaving) {
     EXPECT_EQ(ws().cellText(2, WsCol::TestValue), "20 V");
     EXPECT_EQ(ws().cellText(2, WsCol::Limits), "19        21");
     EXPECT_EQ(ws().cellText(3, WsCol::TestValue), "5 V");
+    EXPECT_EQ(ws().cellText(3, WsCol::Limits), "4");
+    EXPECT_EQ(ws().cellText(3, WsCol::Actual), "5");
     // Every reading emptied; Save stays off.
     EXPECT_EQ(ws().cellText(0, 19), "");
     EXPECT_EQ(ws().mark(0, 19), "");
