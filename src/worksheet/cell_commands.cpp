@@ -51,13 +51,13 @@ void NoteDialog::setText(const QString& t) { edit->setPlainText(t); }
 
 // ---- As-Left column ---------------------------------------------------------
 
-void WorksheetCommands::removeAsLeftColumn(int c, bool fromButton) {
+bool WorksheetCommands::removeAsLeftColumn(int c, bool fromButton) {
     Worksheet& w = ws();
     if (w.IveGotData(c)) {
         if (ask(wsTranslate(QStringLiteral("The as-Left data will be deleted.")), wsTranslate(QStringLiteral("Warning")),
                 platform::MsgIcon::Information, parentWindow()) != platform::MsgAnswer::OK) {
             if (fromButton) grid_.pane(1)->setFocus();
-            throw false;   // cancelled: nothing else happens
+            return false;   // cancelled: nothing else happens
         }
         w.Clear_Column(c);
     }
@@ -66,6 +66,7 @@ void WorksheetCommands::removeAsLeftColumn(int c, bool fromButton) {
     left.resizable[1] = false;
     w.column(c - 1).caption = wsTranslate(QStringLiteral("UUT Reading"));
     Q_EMIT w.columnsChanged();
+    return true;
 }
 
 void WorksheetCommands::cmd_AsLeft_Click() {
@@ -79,11 +80,7 @@ void WorksheetCommands::cmd_AsLeft_Click() {
             grid_.Position_Asset_Labels();
             target = c + 1;
         } else if (w.isAsLeftColumn(c)) {
-            try {
-                removeAsLeftColumn(c, true);
-            } catch (bool) {
-                return;
-            }
+            if (!removeAsLeftColumn(c, true)) return;
             grid_.Position_Asset_Labels();
             target = c - 1;
         } else {
@@ -111,11 +108,7 @@ void WorksheetCommands::mnu_RemoveAs_Left_Click() {
         const int c = grid_.currentColumn();
         if (!ws().isAsLeftColumn(c)) return;
         const int row = grid_.fTrueRow();
-        try {
-            removeAsLeftColumn(c, false);
-        } catch (bool) {
-            return;
-        }
+        if (!removeAsLeftColumn(c, false)) return;
         if (grid_.isVisible()) grid_.Position_Asset_Labels();
         grid_.setCurrentCell(row, c - 1);
         grid_.setCurrentSplit(1);

@@ -132,7 +132,9 @@ private:
     void setEnabled(QWidget* w, bool on);
     void setCellAndTable(int row, int col, const QString& text);
     void moveOnAsAfterEnter();
-    void removeAsLeftColumn(int col, bool fromButton);
+    // Hides an As-Left column, asking first when it holds readings; false
+    // when the operator cancelled.
+    bool removeAsLeftColumn(int col, bool fromButton);
     QWidget* parentWindow();
 
     WorksheetGrid& grid_;
