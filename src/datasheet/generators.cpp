@@ -113,6 +113,15 @@ struct GenRow {
     int places = 0;
 };
 
+// The row a generated step goes to: the empty first row when it may be
+// reused, else a new row inserted after the last one written (r moves on).
+int placeGeneratedRow(StepArray& a, int& r, bool reuseFirstRow) {
+    if (reuseFirstRow) return 0;
+    ++r;
+    a.insertRow(r);
+    return r;
+}
+
 } // namespace
 
 // ---- the shared rules -------------------------------------------------------
@@ -319,14 +328,7 @@ bool CreateDataSheet(DatasheetEditor& ed, const TestWizardPanel& p, WizardView& 
         }
 
         for (size_t i = 0; i < rows.size(); ++i) {
-            int row;
-            if (i == 0 && reuseFirst) {
-                row = 0;
-            } else {
-                ++r;
-                a.insertRow(r);
-                row = r;
-            }
+            const int row = placeGeneratedRow(a, r, i == 0 && reuseFirst);
             const GenRow& g = rows[i];
             a.set(row, Col::TestType, int(BetweenPasses));
             if (!blank(p.tb_Units)) a.set(row, Col::Units, p.tb_Units);
@@ -436,14 +438,7 @@ bool CreateT_DataSheet(DatasheetEditor& ed, const TransducerPanel& p, WizardView
         }
 
         for (size_t i = 0; i < rows.size(); ++i) {
-            int row;
-            if (i == 0 && reuseFirst) {
-                row = 0;
-            } else {
-                ++r;
-                a.insertRow(r);
-                row = r;
-            }
+            const int row = placeGeneratedRow(a, r, i == 0 && reuseFirst);
             const GenRow& g = rows[i];
             a.set(row, Col::InputValue, g.input);
             a.set(row, Col::TestValue, g.value);
