@@ -982,17 +982,8 @@ void Reader::endParagraph(bool cellEnd) {
         t.pendingBlock = false;
         return;
     }
+    ensureBlock();
     const ParaState& p = st().para;
-    if (p.intbl) {
-        if (!t.inRow) beginRow();
-    } else if (t.table) {
-        closeTable(t);
-    }
-    if (t.pendingBlock) {
-        t.cursor.insertBlock(QTextBlockFormat(), charFormat());
-        t.pendingBlock = false;
-    }
-    t.started = true;
     QTextBlockFormat f = blockFormat(p);
     if (t.breakBefore) {
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
