@@ -11,8 +11,9 @@
 #include "datasheet/model.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
-#include "platform/standin.h"
-#include "shell/own_tables.h"
+#include "platform/ui/prompters.h"
+#include "schema/standin.h"
+#include "schema/own_tables.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -44,7 +45,7 @@ std::map<Engine, Target> g_targets;
 
 Target makeTarget(Engine e) {
     Target t;
-    platform::standin::CreateOptions opts;
+    schema::standin::CreateOptions opts;
     opts.demo = false;
     opts.sysMgrPassword = QStringLiteral("zv");
     if (e == Engine::SQLite) {
@@ -61,8 +62,8 @@ Target makeTarget(Engine e) {
         ds.database = t.pgName;
         t.db = Database::open(ds, ci.user, ci.password);
     }
-    platform::standin::create(*t.db, opts);
-    shell::createAllOwnTables(*t.db);
+    schema::standin::create(*t.db, opts);
+    schema::createAllOwnTables(*t.db);
     return t;
 }
 

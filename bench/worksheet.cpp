@@ -10,8 +10,9 @@
 #include "datasheet/model.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
-#include "shell/own_tables.h"
-#include "worksheet/worksheet_grid.h"
+#include "platform/ui/prompters.h"
+#include "schema/own_tables.h"
+#include "worksheet/ui/worksheet_grid.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -73,7 +74,7 @@ std::shared_ptr<platform::Database> g_db;
 bool makeDatabase(const QString& folder) {
     try {
         g_db = platform::Database::openSqliteFile(folder + QStringLiteral("/bench.db"), true);
-        shell::createAllOwnTables(*g_db);
+        schema::createAllOwnTables(*g_db);
         auto tx = g_db->begin();
         g_db->exec(QStringLiteral("insert into zv.tsl_DatasheetMgr (Datasheet_ID, DatasheetName, Version, "
                                   "SaveCount, AllowHibernation) values (?, ?, ?, ?, ?)"),

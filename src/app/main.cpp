@@ -1,6 +1,7 @@
 // Tessaly: calibration datasheets and manual calibrations.
 #include "core/state.h"
-#include "shell/main_window.h"
+#include "platform/ui/prompters.h"
+#include "shell/ui/main_window.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     for (QString& a : args)
         if (a.contains(QLatin1Char(' '))) a = QLatin1Char('"') + a + QLatin1Char('"');
     tsl::core::globals().CommandLine = args.join(QLatin1Char(' '));
+
+    // Message boxes, dialogs and the error window answer with real windows.
+    tsl::platform::QtPrompter prompter;
+    tsl::platform::setPrompter(&prompter);
 
     tsl::shell::Main w;
     if (!w.Form_Load()) return 0;

@@ -1,7 +1,8 @@
 #pragma once
 // Translation of the user interface: the table loaded from the language file
-// "tsl_Language.dat", the lookup of one English text, the translation of a
-// whole window when it loads, and the message box whose texts are translated.
+// "tsl_Language.dat", the lookup of one English text and the message box
+// whose texts are translated. (A whole window is translated when it loads by
+// TranslateFormToLocal, core/ui/form_translation.h.)
 //
 // The language file is Windows-1252 text, lines ended by CR LF, fields
 // separated by TAB: English, Spanish, Italian, French, German, Portuguese.
@@ -11,8 +12,6 @@
 #include <QString>
 
 #include <memory>
-
-class QWidget;
 
 namespace tsl::core {
 
@@ -65,11 +64,6 @@ QString Translate(const QString& text);
 // for LanguageColumn. A missing file gives a warning box; a line with too
 // few fields stops the loading with a "Translate file corrupted" report.
 void LoadTranslatedNames();
-
-// Translates the window's caption and the captions and tool tips of its
-// labels, group boxes, buttons, check and option boxes, menu items and tabs
-// into the current language. Does nothing in English or without a table.
-void TranslateFormToLocal(QWidget* window);
 
 // A message box with OK only; prompt and title pass through Translate and an
 // empty title becomes "Tessaly". `buttons` is the old style value: the icon

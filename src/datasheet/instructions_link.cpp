@@ -8,7 +8,6 @@
 #include "platform/prompter.h"
 
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QStandardPaths>
 
 namespace tsl::ds {
@@ -50,12 +49,10 @@ void restoreState(DatasheetEditor& ed, const LinkState& s) {
 
 // The web address box: an input box with the prompt "Enter Web address".
 QString askWebAddress() {
-    QInputDialog box;
-    box.setWindowTitle(QStringLiteral("Tessaly"));
-    box.setLabelText(QStringLiteral("Enter Web address"));
-    box.setInputMode(QInputDialog::TextInput);
-    if (platform::prompter().exec(box) != QDialog::Accepted) return QString();
-    return box.textValue();
+    platform::InputRequest r;
+    r.title = QStringLiteral("Tessaly");
+    r.label = QStringLiteral("Enter Web address");
+    return platform::prompter().input(r).value_or(QString());
 }
 
 } // namespace

@@ -8,9 +8,9 @@
 // Without --demo the System Manager's (zv) password is read from the
 // environment variable TESSALY_SYSMGR_PASSWORD, or asked for on the terminal.
 #include "platform/database.h"
-#include "platform/standin.h"
-#include "shell/delete_patch.h"
-#include "shell/own_tables.h"
+#include "schema/delete_patch.h"
+#include "schema/own_tables.h"
+#include "schema/standin.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 using namespace tsl::platform;
+namespace standin = tsl::schema::standin;
 
 namespace {
 
@@ -169,8 +170,8 @@ int main(int argc, char** argv) {
             const QString pw = demo ? QStringLiteral("zv") : options.sysMgrPassword;
             auto owner = ds.engine == Engine::SQLite ? Database::openSqliteFile(ds.database, false, QStringLiteral("zv"))
                                                      : Database::open(ds, QStringLiteral("zv"), pw);
-            tsl::shell::createAllOwnTables(*owner);
-            tsl::shell::patchDeleteProcedures(*owner);
+            tsl::schema::createAllOwnTables(*owner);
+            tsl::schema::patchDeleteProcedures(*owner);
         }
 
         if (!dsn.isEmpty()) {

@@ -1,13 +1,14 @@
 // The lookups on the demo database, on both engines.
-#include "core/asset_prompt.h"
+#include "core/ui/asset_prompt.h"
+#include "core/ui/calibration_prompt.h"
 #include "core/lookups.h"
-#include "core/select_dates.h"
+#include "core/ui/select_dates.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "db_fixture.h"
 #include "lookups_support.h"
 #include "qt_print.h"
-#include "shell/own_tables.h"
+#include "schema/own_tables.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -63,7 +64,7 @@ protected:
         return db;
     }
     // Adds Tessaly's own tables as the System Manager would.
-    void addOwnTables() { tsl::shell::createAllOwnTables(*owner()); }
+    void addOwnTables() { tsl::schema::createAllOwnTables(*owner()); }
     QString scalarText(const QString& sql, const QVariantList& p = {}) { return owner()->scalar(sql, p).toString(); }
     QString ctagOf(const QString& mtag, const QDate& date) {
         return scalarText(QStringLiteral("select ctag from zv.calibration where mtag = ? and C2301 = ?"),

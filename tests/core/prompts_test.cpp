@@ -1,7 +1,7 @@
 // The asset prompt and the calibration-date chooser, driven offscreen with
 // real keys and clicks (the answers that need no database).
-#include "core/asset_prompt.h"
-#include "core/select_dates.h"
+#include "core/ui/asset_prompt.h"
+#include "core/ui/select_dates.h"
 #include "core/state.h"
 #include "lookups_support.h"
 #include "qt_print.h"

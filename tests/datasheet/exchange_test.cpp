@@ -7,6 +7,7 @@
 #include "datasheet/editor.h"
 #include "datasheet/model.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "recording_view.h"
 
 #include <QDialog>

@@ -8,6 +8,7 @@
 #include "datasheet/model.h"
 #include "platform/failure.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "recording_view.h"
 
 #include <QDialog>

@@ -1,10 +1,11 @@
-#include "datasheet/grid_chooser.h"
+#include "datasheet/ui/grid_chooser.h"
 
 #include "core/state.h"
 #include "db_fixture.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "qt_print.h"
-#include "shell/grid_selection.h"
+#include "core/ui/row_chooser.h"
 
 #include <QPushButton>
 #include <QTableView>
@@ -32,7 +33,7 @@ TEST_P(GridChooserTest, BindsTheRequestsValuesAndReturnsTheChosenKey) {
     req.caption = "Open Datasheet";
     platform::ScriptedPrompter p;
     p.onDialog([](QDialog& d) {
-        auto& w = static_cast<shell::frmGrid_Selection&>(d);
+        auto& w = static_cast<core::frmGrid_Selection&>(d);
         EXPECT_EQ(w.windowTitle(), "Open Datasheet");
         EXPECT_EQ(w.model()->rowCount(), 1);
         w.okButton()->click();
@@ -42,7 +43,7 @@ TEST_P(GridChooserTest, BindsTheRequestsValuesAndReturnsTheChosenKey) {
     EXPECT_EQ(r.SelectedKeys, "A");
     EXPECT_EQ(r.SelectedRows, "A" + core::ListDelimiter() + "O'Brien" + core::ListDelimiter());
     // The values were consumed by the load.
-    EXPECT_TRUE(shell::chooser().CurrentParams.isEmpty());
+    EXPECT_TRUE(core::chooser().CurrentParams.isEmpty());
     core::session().MainConnection.reset();
 }
 

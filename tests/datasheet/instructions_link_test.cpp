@@ -9,8 +9,9 @@
 #include "db_fixture.h"
 #include "platform/desktop_opener.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "recording_view.h"
-#include "shell/own_tables.h"
+#include "schema/own_tables.h"
 
 #include <QDialog>
 #include <QFile>
@@ -313,7 +314,7 @@ protected:
         if (IsSkipped()) return;
         db = makeDatabase(Content::Demo);
         ASSERT_TRUE(db);
-        tsl::shell::createAllOwnTables(*db);
+        tsl::schema::createAllOwnTables(*db);
         tsl::core::session().MainConnection = db;
         resetModelState();
         ed.setView(&dv);

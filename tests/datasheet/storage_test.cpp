@@ -4,9 +4,10 @@
 #include "datasheet/model.h"
 #include "db_fixture.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "qt_print.h"
 #include "recording_view.h"
-#include "shell/own_tables.h"
+#include "schema/own_tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,7 @@ protected:
         if (IsSkipped()) return;
         db = makeDatabase(Content::Demo);
         ASSERT_TRUE(db);
-        tsl::shell::createAllOwnTables(*db);
+        tsl::schema::createAllOwnTables(*db);
         tsl::core::session().MainConnection = db;
         tsl::core::session().UserFullName = QStringLiteral("Ann Smith");
         tsl::core::session().LoginUser = QStringLiteral("ann");

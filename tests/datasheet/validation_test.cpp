@@ -1,6 +1,7 @@
 #include "core/state.h"
 #include "datasheet/editor.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "qt_print.h"
 #include "recording_view.h"
 

@@ -1,7 +1,7 @@
 // RTF reader and writer: round trips on a table of documents, fixtures made
 // by real word processors, and hostile input.
 #include "platform/rich_document.h"
-#include "platform/rich_text_view.h"
+#include "platform/ui/rich_text_view.h"
 #include "platform/rtf_reader.h"
 #include "platform/rtf_writer.h"
 

@@ -1,15 +1,16 @@
-#include "shell/main_window.h"
+#include "shell/ui/main_window.h"
 
 #include "core/state.h"
 #include "core/translation.h"
 #include "db_fixture.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "qt_print.h"
-#include "shell/logon.h"
+#include "shell/ui/logon.h"
 #include "shell/program_end.h"
-#include "shell/schema_ui.h"
-#include "shell/session_helpers.h"
-#include "shell/single_instance.h"
+#include "shell/ui/schema_ui.h"
+#include "shell/ui/session_helpers.h"
+#include "shell/ui/single_instance.h"
 
 #include <QAction>
 #include <QApplication>

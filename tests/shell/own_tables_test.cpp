@@ -4,11 +4,13 @@
 #include "core/state.h"
 #include "db_fixture.h"
 #include "platform/prompter.h"
-#include "shell/db_check.h"
-#include "shell/delete_patch.h"
-#include "shell/own_tables.h"
-#include "shell/schema_ui.h"
-#include "shell/sysmgr_logon.h"
+#include "platform/ui/prompters.h"
+#include "shell/ui/db_check.h"
+#include "schema/delete_patch.h"
+#include "schema/own_tables.h"
+#include "shell/ui/schema_ui.h"
+#include "shell/ui/sysmgr_logon.h"
+#include "shell/ui/table_creation.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,10 +115,11 @@ TEST_P(OwnTablesTest, EmptyDatabaseGetsTheFiveTablesAfterOnePrompt) {
     start();
     ScriptedPrompter p;
     p.onDialog(recording(sysMgr("zv", "zv")));
-    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    QString progress;
+    EXPECT_EQ(shell::Init_Database(&progress), CheckOutcome::Done);
 
     EXPECT_EQ(prompts, QStringList{kFirstUse});
-    EXPECT_EQ(core::globals().DlgResult, "12367");
+    EXPECT_EQ(progress, "12367");
     EXPECT_EQ(shell::existingOwnTables(*owner).size(), 5);
     for (const auto& m : texts(p)) EXPECT_FALSE(m.contains("ail")) << m.toStdString();
     EXPECT_EQ(logOutMenu, 0);
@@ -133,9 +136,9 @@ TEST_P(OwnTablesTest, EmptyDatabaseGetsTheFiveTablesAfterOnePrompt) {
     EXPECT_EQ(row.value(0, "disablecertreports").toInt(), 1);
     EXPECT_TRUE(row.value(0, "saveform_fields").isNull());
     // Every column of every table.
-    for (OwnTable tb : shell::allOwnTables())
-        for (const auto& c : shell::ownColumnNames(tb))
-            EXPECT_TRUE(shell::ownerColumnExists(*owner, shell::ownTableName(tb), c)) << c.toStdString();
+    for (OwnTable tb : tsl::schema::allOwnTables())
+        for (const auto& c : tsl::schema::ownColumnNames(tb))
+            EXPECT_TRUE(shell::ownerColumnExists(*owner, tsl::schema::ownTableName(tb), c)) << c.toStdString();
 
     // The next check finds everything in place: no prompt, no message.
     ScriptedPrompter again;
@@ -146,7 +149,7 @@ TEST_P(OwnTablesTest, EmptyDatabaseGetsTheFiveTablesAfterOnePrompt) {
 
 TEST_P(OwnTablesTest, UsersWriteTheTablesAndTheAuditColumnsFollowTheChanges) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     auto& user = *core::session().MainConnection;
     // An insert by the user, with a modification time of long ago.
     user.exec(QString("insert into %1 (%2, %3, %4) values (?, ?, ?)")
@@ -178,14 +181,14 @@ TEST_P(OwnTablesTest, UsersWriteTheTablesAndTheAuditColumnsFollowTheChanges) {
 TEST_P(OwnTablesTest, CreationIsAllOrNothing) {
     start();
     owner->failAtStatement(9);
-    EXPECT_THROW(shell::createAllOwnTables(*owner), DbException);
+    EXPECT_THROW(tsl::schema::createAllOwnTables(*owner), DbException);
     owner->failAtStatement(0);
     EXPECT_TRUE(shell::existingOwnTables(*owner).isEmpty());
 }
 
 TEST_P(OwnTablesTest, MissingTablesAreCreatedAndTheOthersKeepTheirData) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     insertDatasheet("{DS1}", "Meter");
     owner->exec(QString("update %1 set %2 = 1234").arg(t("tsl_Options"), q("Cert_Num")));
     dropTable("tsl_Documents");
@@ -209,7 +212,7 @@ TEST_P(OwnTablesTest, MissingTablesAreCreatedAndTheOthersKeepTheirData) {
 
 TEST_P(OwnTablesTest, AllFiveWithAnOldResultsTableAskNothingAndDropNothing) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     insertDatasheet("{DS1}", "Meter");
     owner->exec("create table " + t("tsl_Results") + " (mtag integer, ctag integer)");
     ScriptedPrompter p;
@@ -222,7 +225,7 @@ TEST_P(OwnTablesTest, AllFiveWithAnOldResultsTableAskNothingAndDropNothing) {
 TEST_P(OwnTablesTest, ATableTheUserCannotReadIsNotTakenForMissing) {
     if (!isPostgres()) GTEST_SKIP() << "SQLite has no grants";
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     owner->exec(QString("insert into %1 (%2, %3, %4, %5) values ('Mine', 'select 1', 'zv', '0')")
                     .arg(t("tsl_Viewers"), q("View_Name"), q("Query"), q("View_Owner"), q("View_Public")));
     owner->exec("revoke all on " + t("tsl_Viewers") + " from public");
@@ -236,7 +239,7 @@ TEST_P(OwnTablesTest, ATableTheUserCannotReadIsNotTakenForMissing) {
 
 TEST_P(OwnTablesTest, CancelledPromptForMissingTablesLogsOutAndCreatesNothing) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     dropTable("tsl_Viewers");
     ScriptedPrompter p;
     p.onDialog(sysMgrCancel());
@@ -287,11 +290,12 @@ TEST_P(OwnTablesTest, AFailedCreateIsReportedAndLeavesNoHalfMadeTables) {
     owner->exec("create view " + t("tsl_Documents") + " as select 1 as x");
     ScriptedPrompter p;
     p.onDialog(sysMgr("zv", "zv"));
-    shell::Init_Database();
+    QString progress;
+    shell::Init_Database(&progress);
     const QStringList shown = texts(p);
     EXPECT_TRUE(shown.contains("Create Table tsl_Documents Failed")) << shown.join(" | ").toStdString();
     EXPECT_TRUE(shown.contains("Initialization Failed. Contact the Auxenda hot line."));
-    EXPECT_EQ(core::globals().DlgResult, "1367");
+    EXPECT_EQ(progress, "1367");
     EXPECT_EQ(logOutMenu, 1);
     EXPECT_TRUE(shell::existingOwnTables(*owner).isEmpty());
 }
@@ -333,9 +337,9 @@ void createOldVersionTables(Database& db) {
                      q("Cert_Method"), q("Cert_Num"), q("Pass100"), q("DisableCertReports"))
                 .arg(q("DisableAdHocReports"), who));
     for (OwnTable t : {OwnTable::DatasheetMgr, OwnTable::DatasheetDetails, OwnTable::Options})
-        for (const auto& s : shell::auditStatements(db, t)) shell::runSchemaStatement(db, s);
+        for (const auto& s : tsl::schema::auditStatements(db, t)) tsl::schema::runSchemaStatement(db, s);
     for (OwnTable t : {OwnTable::Documents, OwnTable::Viewers})
-        for (const auto& s : shell::createStatements(db, t)) shell::runSchemaStatement(db, s);
+        for (const auto& s : tsl::schema::createStatements(db, t)) tsl::schema::runSchemaStatement(db, s);
 
     db.exec(QString("insert into %1 (%2, %3, %4, %5) values ('Old Meter', '{OLD1}', 7, 'note')")
                 .arg(d.table("tsl_DatasheetMgr"), q("Datasheet Name"), q("Datasheet_ID"), q("DataSheet_Revision"),
@@ -363,8 +367,8 @@ TEST_P(OwnTablesTest, OldVersionTablesAreUpgradedKeepingEveryRow) {
     EXPECT_EQ(texts(p), QStringList{"Version 2.0 update complete."});
     shell::refreshSchema(*owner);
     for (OwnTable tb : {OwnTable::DatasheetMgr, OwnTable::DatasheetDetails, OwnTable::Options})
-        for (const auto& c : shell::ownColumnNames(tb))
-            EXPECT_TRUE(shell::ownerColumnExists(*owner, shell::ownTableName(tb), c)) << c.toStdString();
+        for (const auto& c : tsl::schema::ownColumnNames(tb))
+            EXPECT_TRUE(shell::ownerColumnExists(*owner, tsl::schema::ownTableName(tb), c)) << c.toStdString();
     EXPECT_FALSE(hasColumn("tsl_Options", "Pass100"));
     EXPECT_FALSE(hasColumn("tsl_DatasheetMgr", "Datasheet Name"));
     EXPECT_FALSE(hasColumn("tsl_DatasheetMgr", "DataSheet_Revision"));
@@ -400,7 +404,7 @@ TEST_P(OwnTablesTest, OldVersionTablesAreUpgradedKeepingEveryRow) {
 
 TEST_P(OwnTablesTest, AddingAutoRenumberKeepsTheOptionsRow) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     owner->exec(QString("update %1 set %2 = 1500, %3 = 1, %4 = '2307,2311'")
                     .arg(t("tsl_Options"), q("Cert_Num"), q("EnableApproval"), q("SaveForm_Fields")));
     owner->exec(QString("alter table %1 drop column %2").arg(t("tsl_Options"), q("AutoRenumber")));
@@ -427,7 +431,7 @@ TEST_P(OwnTablesTest, AddingAutoRenumberKeepsTheOptionsRow) {
 
 TEST_P(OwnTablesTest, UpgradeAsksAgainAfterARefusedPassword) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     owner->exec(QString("alter table %1 drop column %2").arg(t("tsl_Options"), q("AutoRenumber")));
     ScriptedPrompter p;
     p.onDialog(recording(sysMgr("zv", "wrong"))).answer(MsgAnswer::OK);
@@ -442,7 +446,7 @@ TEST_P(OwnTablesTest, UpgradeAsksAgainAfterARefusedPassword) {
 
 TEST_P(OwnTablesTest, UpgradeRefusedAndCancelledLogsOut) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     owner->exec(QString("alter table %1 drop column %2").arg(t("tsl_Options"), q("AutoRenumber")));
     ScriptedPrompter p;
     p.onDialog(sysMgr("zv", "wrong")).answer(MsgAnswer::Cancel);
@@ -455,7 +459,7 @@ TEST_P(OwnTablesTest, UpgradeRefusedAndCancelledLogsOut) {
 
 TEST_P(OwnTablesTest, UpgradeCancelledAsksTryAgain) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     owner->exec(QString("alter table %1 drop column %2").arg(t("tsl_Options"), q("AutoRenumber")));
     {
         // Cancel, Yes, then OK with the right password: OK leaves the cancel
@@ -482,7 +486,7 @@ TEST_P(OwnTablesTest, UpgradeCancelledAsksTryAgain) {
 
 TEST_P(OwnTablesTest, DropTablesNeedsTheSwitchAndTheDevelopmentAccount) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     {
         ScriptedPrompter p;
         shell::mnuDropTables_Click();   // no switch: nothing at all
@@ -521,7 +525,7 @@ TEST_P(OwnTablesTest, DeleteProceduresAlsoDeleteOldResultsOnce) {
     start();
     if (!isPostgres()) {
         // No stored procedures: nothing is patched and nothing is said.
-        EXPECT_EQ(shell::patchDeleteProcedures(*owner), shell::PatchOutcome::NothingToDo);
+        EXPECT_EQ(tsl::schema::patchDeleteProcedures(*owner), tsl::schema::PatchOutcome::NothingToDo);
         return;
     }
     // The key type of the asset product's delete procedure.
@@ -539,7 +543,7 @@ TEST_P(OwnTablesTest, DeleteProceduresAlsoDeleteOldResultsOnce) {
     const QString oldComment =
         owner->scalar("select coalesce(obj_description('zv.zv_inv_delete'::regproc, 'pg_proc'), '')").toString();
 
-    EXPECT_EQ(shell::patchDeleteProcedures(*owner), shell::PatchOutcome::Patched);
+    EXPECT_EQ(tsl::schema::patchDeleteProcedures(*owner), tsl::schema::PatchOutcome::Patched);
     const QString definition = owner->scalar("select pg_get_functiondef('zv.zv_inv_delete'::regproc)").toString();
     EXPECT_TRUE(definition.toLower().contains("zv.tsl_results"));
     EXPECT_EQ(owner->scalar("select obj_description('zv.zv_inv_delete'::regproc, 'pg_proc')").toString(),
@@ -550,7 +554,7 @@ TEST_P(OwnTablesTest, DeleteProceduresAlsoDeleteOldResultsOnce) {
     EXPECT_EQ(owner->scalar("select count(*) from zv.tsl_results where mtag::text = '2'").toInt(), 1);
 
     // Patched once: a second run changes nothing.
-    EXPECT_EQ(shell::patchDeleteProcedures(*owner), shell::PatchOutcome::NothingToDo);
+    EXPECT_EQ(tsl::schema::patchDeleteProcedures(*owner), tsl::schema::PatchOutcome::NothingToDo);
     EXPECT_EQ(owner->scalar("select pg_get_functiondef('zv.zv_inv_delete'::regproc)").toString(), definition);
 
     // Without the old table the procedure still works.
@@ -563,11 +567,11 @@ TSL_DB_TEST_SUITE(OwnTablesTest);
 TEST(DeletePatchText, InsertsTheBlockAfterTheFirstBeginOfTheBody) {
     const QString def = "CREATE OR REPLACE FUNCTION zv.zv_cal_delete(p integer, ctag integer)\n RETURNS void\n"
                         " LANGUAGE plpgsql\nAS $function$\nDECLARE\n  n integer;\nBEGIN\n  n := 1;\nEND;\n$function$\n";
-    const QString out = shell::patchedDefinition(def, "ctag", 2);
+    const QString out = tsl::schema::patchedDefinition(def, "ctag", 2);
     EXPECT_TRUE(out.startsWith(def.left(def.indexOf("BEGIN") + 5)));
     EXPECT_TRUE(out.contains("DELETE FROM zv.tsl_results r WHERE r.ctag::text = $2::text;"));
     EXPECT_TRUE(out.endsWith("  n := 1;\nEND;\n$function$\n"));
-    EXPECT_TRUE(shell::patchedDefinition("CREATE FUNCTION f() RETURNS int LANGUAGE sql AS 'select 1'", "mtag", 1)
+    EXPECT_TRUE(tsl::schema::patchedDefinition("CREATE FUNCTION f() RETURNS int LANGUAGE sql AS 'select 1'", "mtag", 1)
                     .isEmpty());
 }
 

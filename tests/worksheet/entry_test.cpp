@@ -2,11 +2,12 @@
 // shortcuts, the context menus, notes, actual values, the Set-Actual mode and
 // averaging, all through the real grid of the worksheet window.
 #include "core/state.h"
-#include "platform/masked_edit.h"
+#include "platform/ui/masked_edit.h"
 #include "platform/prompter.h"
-#include "worksheet/frm_AvgReadings_2.h"
-#include "worksheet/frm_SetActual.h"
-#include "worksheet/worksheet_window.h"
+#include "platform/ui/prompters.h"
+#include "worksheet/ui/frm_AvgReadings_2.h"
+#include "worksheet/ui/frm_SetActual.h"
+#include "worksheet/ui/worksheet_window.h"
 #include "worksheet/ws_text.h"
 
 #include <QAction>

@@ -2,8 +2,9 @@
 // current row, and enabling a whole window.
 #include "core/state.h"
 #include "platform/prompter.h"
-#include "shell/grid_selection.h"
-#include "worksheet/worksheet_grid.h"
+#include "platform/ui/prompters.h"
+#include "core/ui/row_chooser.h"
+#include "worksheet/ui/worksheet_grid.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -49,11 +50,11 @@ TEST_F(GridTest, AsLeftColumnFirstInViewCarriesTheAssetNumber) {
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     ASSERT_TRUE(grid.worksheet().layOut(StoredHeader{}, steps(3), 10));
-    shell::chooser().SelectedKeys = QStringLiteral("k");
+    core::chooser().SelectedKeys = QStringLiteral("k");
     QStringList assets;
     for (int k = 1; k <= 10; ++k) assets << QStringLiteral("A-%1").arg(k);
     grid.Add_UUT_Columns(assets);
-    EXPECT_TRUE(shell::chooser().SelectedKeys.isEmpty());
+    EXPECT_TRUE(core::chooser().SelectedKeys.isEmpty());
     grid.setCurrentCell(0, 19);
     grid.Add_AsLeftColumn();
     QTableView* units = grid.pane(1);

@@ -2,7 +2,8 @@
 // a worksheet filled from datasheet rows (no database, no window).
 #include "core/state.h"
 #include "platform/prompter.h"
-#include "worksheet/worksheet.h"
+#include "platform/ui/prompters.h"
+#include "worksheet/ui/worksheet.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,10 @@
 #include "db_fixture.h"
 #include "platform/desktop_opener.h"
 #include "platform/prompter.h"
-#include "platform/rich_text_view.h"
-#include "shell/own_tables.h"
-#include "worksheet/worksheet_window.h"
+#include "platform/ui/prompters.h"
+#include "platform/ui/rich_text_view.h"
+#include "schema/own_tables.h"
+#include "worksheet/ui/worksheet_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -42,7 +43,7 @@ protected:
         if (::testing::Test::IsSkipped()) return;
         db = makeDatabase(Content::Demo);
         ASSERT_TRUE(db);
-        if (!db->tableExists(QStringLiteral("tsl_DatasheetMgr"))) shell::createAllOwnTables(*db);
+        if (!db->tableExists(QStringLiteral("tsl_DatasheetMgr"))) tsl::schema::createAllOwnTables(*db);
         core::session().MainConnection = db;
         core::globals().DecimalSymbol = QStringLiteral(".");
         core::appOptions().Pass100 = true;

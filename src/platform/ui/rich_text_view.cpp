@@ -1,0 +1,52 @@
+#include "platform/ui/rich_text_view.h"
+
+namespace tsl::platform {
+
+RichTextView::RichTextView(QWidget* parent) : QTextEdit(parent) {
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    // Selection and copy stay possible; links are inert.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setDocument(doc_.body());
+}
+
+RtfReadResult RichTextView::setRtf(const QString& text) {
+    RtfReadResult r;
+    const QByteArray bytes = text.toUtf8();
+    if (looksLikeRtf(bytes)) {
+        r = readRtfText(text, doc_);
+    } else {
+        doc_.clear();
+        doc_.body()->setPlainText(text);
+    }
+    refresh();
+    return r;
+}
+
+RtfReadResult RichTextView::loadFile(const QString& path) {
+    RtfReadResult r = readRichTextFile(path, doc_);
+    refresh();
+    return r;
+}
+
+void RichTextView::refresh() {
+    if (document() != doc_.body()) setDocument(doc_.body());
+    setPageMode(pageMode_);
+    moveCursor(QTextCursor::Start);
+}
+
+void RichTextView::setPageMode(bool on) {
+    pageMode_ = on;
+    if (on) {
+        doc_.applyPageSize();
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        const QSizeF page = doc_.body()->pageSize();
+        setLineWrapColumnOrWidth(int(page.width()));
+    } else {
+        setLineWrapMode(QTextEdit::WidgetWidth);
+    }
+}
+
+int RichTextView::pageCount() { return doc_.pageCount(); }
+
+} // namespace tsl::platform
