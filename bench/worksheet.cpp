@@ -101,7 +101,7 @@ bool makeDatabase(const QString& folder) {
 void BM_LoadDatasheetItself(benchmark::State& state) {
     ds::DatasheetEditor editor;
     for (auto _ : state) {
-        ds::stepArray().redim(1, ds::StepColumnCount);
+        editor.stepArray().redim(1);
         editor.Current_Datasheet_ID = kId;
         if (!editor.LoadDatasheet()) state.SkipWithError("the designer's load failed");
     }

@@ -306,18 +306,17 @@ qint16 ValidAsset(const QString& assetNumber) {
     }
 }
 
-qint16 DS_Exists(const QString& datasheetName) {
+qint16 DS_Exists(const QString& datasheetName, QString* foundId) {
+    if (foundId) foundId->clear();
     try {
         auto db = mainConnection();
         const RowSet r = db->select(QStringLiteral("Select * from zv.tsl_datasheetmgr where ") +
                                         db->dialect().quoteIdent(QStringLiteral("DatasheetName")) +
                                         QStringLiteral(" = ?"),
                                     {datasheetName});
-        if (r.isEmpty()) {
-            globals().FoundDatasheetID.clear();
-            return NotFound;
-        }
-        globals().FoundDatasheetID = textOf(r, 0, QStringLiteral("Datasheet_ID"));
+        if (r.isEmpty()) return NotFound;
+        const QString id = textOf(r, 0, QStringLiteral("Datasheet_ID"));
+        if (foundId) *foundId = id;
         if (!appOptions().EnableApproval) return Usable;
         const QVariant approved = r.value(0, QStringLiteral("Approved"));
         if (approved.isNull()) return NotUsable;

@@ -51,9 +51,10 @@ bool Asset_Exists(const QString& assetNumber);
 // 0 not in the asset directory; 1 visible to the user (own segregation code,
 // "STD", or the owner code ZV that sees all); 2 outside the user's code.
 qint16 ValidAsset(const QString& assetNumber);
-// 0 no datasheet of that name (FoundDatasheetID empty); 1 usable; 2 awaiting
-// approval while approval is on. Sets FoundDatasheetID.
-qint16 DS_Exists(const QString& datasheetName);
+// 0 no datasheet of that name; 1 usable; 2 awaiting approval while approval
+// is on. `foundId` (when given) receives the key of the datasheet of that
+// name (empty when there is none).
+qint16 DS_Exists(const QString& datasheetName, QString* foundId = nullptr);
 // When_Modified of a stored datasheet. No trap of its own: throws when the
 // statement fails, the name is not stored or the time is Null.
 QDateTime DatasheetModified(const QString& datasheetName);

@@ -17,10 +17,6 @@ Globals& globals() {
     return g;
 }
 
-CopyForward& copyForward() {
-    static CopyForward c;
-    return c;
-}
 FieldDefinitions& fieldDefinitions() {
     static FieldDefinitions f;
     return f;
@@ -30,7 +26,6 @@ void resetState() {
     session() = Session{};
     appOptions() = Options{};
     globals() = Globals{};
-    copyForward() = CopyForward{};
     fieldDefinitions() = FieldDefinitions{};
     setTranslationTable(nullptr);   // no language file loaded
 }

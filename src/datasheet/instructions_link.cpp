@@ -37,10 +37,10 @@ struct LinkState {
     CommandStates commands;
 };
 LinkState saveState(const DatasheetEditor& ed) {
-    return {instLink(), ed.instructionPanel(), ed.Inst_Type_Shown, ed.IsDirty, ed.commands()};
+    return {ed.instLink(), ed.instructionPanel(), ed.Inst_Type_Shown, ed.IsDirty, ed.commands()};
 }
 void restoreState(DatasheetEditor& ed, const LinkState& s) {
-    instLink() = s.link;
+    ed.instLink() = s.link;
     ed.Inst_Type_Shown = s.shown;
     ed.setInstructionPanel(s.panel);
     ed.IsDirty = s.dirty;
@@ -57,7 +57,7 @@ QString askWebAddress() {
 
 } // namespace
 
-void InstructionView::showSelectInstructions() { instLink().Cancelled = -1; }
+std::optional<int> InstructionView::showSelectInstructions(int) { return std::nullopt; }
 
 bool instructionFileAllowed(const QString& path) {
     for (const char* bad : {".dll", ".exe", ".zip"})
@@ -83,18 +83,18 @@ bool pickInternalDocument(DatasheetEditor& ed) {
         req.heightTwips = 7000;
         req.caption = tr(QStringLiteral("Select Instructions"));
         req.multiSelect = false;
-        const ChooserResult chosen = ed.rowChooser() ? ed.rowChooser()(req) : ChooserResult{};
+        const std::optional<ChooserResult> chosen = ed.rowChooser() ? ed.rowChooser()(req) : std::nullopt;
 
         InstructionPanel p = ed.instructionPanel();
-        if (chosen.SelectedKeys.isEmpty()) {
+        if (!chosen || chosen->SelectedKeys.isEmpty()) {
             moveIndicator(p, 0);
             p.previewEnabled = false;
             ed.setInstructionPanel(p);
             return false;
         }
-        const QString title = chosen.SelectedRows.split(core::ListDelimiter()).value(0);
+        const QString title = chosen->SelectedRows.split(core::ListDelimiter()).value(0);
         p.filespec = title;
-        instLink().InstSource = title;
+        ed.instLink().InstSource = title;
         p.previewEnabled = true;
         p.indicator = 1;
         ed.Inst_Type_Shown = 1;
@@ -166,12 +166,12 @@ void Get_Inst_Type(DatasheetEditor& ed) { pickInstFile(ed); }
 void cmd_Inst_Select_Click(DatasheetEditor& ed, InstructionView& view) {
     try {
         const LinkState before = saveState(ed);
-        instLink().Cancelled = 0;
-        view.showSelectInstructions();
-        if (instLink().Cancelled == -1) return;
+        const std::optional<int> chosen = view.showSelectInstructions(ed.instLink().InstType);
+        if (!chosen) return;
+        ed.instLink().InstType = *chosen;
 
         InstructionPanel p = ed.instructionPanel();
-        switch (instLink().InstType) {
+        switch (ed.instLink().InstType) {
         case InstNone:
             p.filespec.clear();
             p.filespecWhite = false;
@@ -198,7 +198,7 @@ void cmd_Inst_Select_Click(DatasheetEditor& ed, InstructionView& view) {
             p.specTitle = tr(QStringLiteral("Instruction Title"));
             p.resetEnabled = true;
             p.indicator = 1;
-            instLink().InstType = InstDocument;
+            ed.instLink().InstType = InstDocument;
             ed.setInstructionPanel(p);
             ed.MakeDirty();
             break;
@@ -243,7 +243,7 @@ void cmd_Inst_Select_Click(DatasheetEditor& ed, InstructionView& view) {
             restoreState(ed, before);
             return;
         }
-        instLink().InstSource = ed.instructionPanel().filespec;
+        ed.instLink().InstSource = ed.instructionPanel().filespec;
         view.focusPanelClose();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Editor.cmd_Inst_Select_Click"));
@@ -260,8 +260,8 @@ void Clear_Inst(DatasheetEditor& ed) {
         p.filespecWhite = false;
         p.previewEnabled = false;
         p.resetEnabled = false;
-        instLink().InstType = InstNone;
-        instLink().InstSource.clear();
+        ed.instLink().InstType = InstNone;
+        ed.instLink().InstSource.clear();
         moveIndicator(p, 0);
         ed.setInstructionPanel(p);
         ed.MakeDirty();

@@ -17,7 +17,8 @@
 using namespace tsl;
 using platform::MsgAnswer;
 using platform::ScriptedPrompter;
-using core::chooser;
+using core::ChooserRequest;
+using core::ChooserResult;
 using core::frmGrid_Selection;
 
 namespace {
@@ -38,8 +39,10 @@ protected:
         };
         for (const auto& r : rows) db->exec("INSERT INTO zv.chooser_rows VALUES (?, ?, ?, ?)", r);
         core::session().MainConnection = db;
-        core::globals().CurrentSQL = "select id, maker, model, note from zv.chooser_rows order by id";
-        chooser() = core::ChooserValues{};
+        req = ChooserRequest{};
+        req.sql = "select id, maker, model, note from zv.chooser_rows order by id";
+        req.setColumnCaptions = false;
+        req.translateCaptions = false;
         core::resetChooserSortDirection();
     }
     void TearDown() override {
@@ -50,54 +53,60 @@ protected:
 
     // Opens the chooser, lets the driver act on it and returns exec()'s result.
     int run(std::function<void(frmGrid_Selection&)> driver, bool multi = false) {
-        frmGrid_Selection w;
+        frmGrid_Selection w(req);
         w.setMultiSelect(multi);
         ScriptedPrompter p;
         p.onDialog([&](QDialog&) {
             driver(w);
             return w.result();
         });
-        return platform::prompter().exec(w);
+        const int r = platform::prompter().exec(w);
+        answer = w.answer();
+        return r;
     }
+    // The chosen keys and rows (empty when nothing was handed back).
+    QString keys() const { return answer ? answer->SelectedKeys : QString(); }
+    QString rows() const { return answer ? answer->SelectedRows : QString(); }
 
     static QString D() { return core::ListDelimiter(); }
     std::shared_ptr<platform::Database> db;
+    ChooserRequest req;
+    std::optional<ChooserResult> answer;
 };
 
 TEST_P(GridSelectionTest, SingleRowGivesEveryValueFollowedByDelimiterHiddenColumnsIncluded) {
-    chooser().KeyColumn = "id";
-    chooser().HiddenColumns = "note";
+    req.keyColumn = "id";
+    req.hiddenColumns = QStringList{"note"};
     run([](frmGrid_Selection& w) {
         EXPECT_TRUE(w.grid()->isColumnHidden(3));
         QTest::keyClick(w.grid(), Qt::Key_Down);
         QTest::keyClick(w.grid(), Qt::Key_Return);
     });
-    EXPECT_EQ(chooser().SelectedKeys, "K2");
+    EXPECT_EQ(keys(), "K2");
     // A Null value gives the empty text; the result ends with the delimiter.
-    EXPECT_EQ(chooser().SelectedRows, "K2" + D() + "Fluke" + D() + "8845A" + D() + D());
-    EXPECT_EQ(chooser().SelectedRows.split(D()).size(), 5);
-    EXPECT_TRUE(chooser().HiddenColumns.isEmpty());
+    EXPECT_EQ(rows(), "K2" + D() + "Fluke" + D() + "8845A" + D() + D());
+    EXPECT_EQ(rows().split(D()).size(), 5);
 }
 
 TEST_P(GridSelectionTest, EmptyKeyColumnGivesRowsButNoKey) {
     run([](frmGrid_Selection& w) { w.okButton()->click(); });
-    EXPECT_EQ(chooser().SelectedKeys, "");
-    EXPECT_TRUE(chooser().SelectedRows.startsWith("K1" + D()));
+    EXPECT_EQ(keys(), "");
+    EXPECT_TRUE(rows().startsWith("K1" + D()));
 }
 
 TEST_P(GridSelectionTest, SeveralRowsEndEachRowWithCrLfOnlyWhenTwoOrMore) {
-    chooser().KeyColumn = "id";
+    req.keyColumn = "id";
     // Straight after opening the first row is marked.
     run([](frmGrid_Selection& w) { w.okButton()->click(); }, true);
-    EXPECT_EQ(chooser().SelectedKeys, "K1");
-    EXPECT_EQ(chooser().SelectedRows, "K1" + D() + "Acme" + D() + "4500" + D() + "first");
+    EXPECT_EQ(keys(), "K1");
+    EXPECT_EQ(rows(), "K1" + D() + "Acme" + D() + "4500" + D() + "first");
 
     run([](frmGrid_Selection& w) {
         QTest::keyClick(w.grid(), Qt::Key_Down, Qt::ShiftModifier);
         w.okButton()->click();
     }, true);
-    EXPECT_EQ(chooser().SelectedKeys, "K1" + D() + "K2");
-    EXPECT_EQ(chooser().SelectedRows, "K1" + D() + "Acme" + D() + "4500" + D() + "first\r\n" + "K2" + D() +
+    EXPECT_EQ(keys(), "K1" + D() + "K2");
+    EXPECT_EQ(rows(), "K1" + D() + "Acme" + D() + "4500" + D() + "first\r\n" + "K2" + D() +
                                           "Fluke" + D() + "8845A" + D() + "\r\n");
 
     // Every mark removed: OK closes with nothing chosen.
@@ -106,8 +115,9 @@ TEST_P(GridSelectionTest, SeveralRowsEndEachRowWithCrLfOnlyWhenTwoOrMore) {
         w.okButton()->click();
     }, true);
     EXPECT_EQ(r, QDialog::Accepted);
-    EXPECT_EQ(chooser().SelectedKeys, "");
-    EXPECT_EQ(chooser().SelectedRows, "");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(keys(), "");
+    EXPECT_EQ(rows(), "");
 }
 
 TEST_P(GridSelectionTest, CancelEscAndCloseBoxEmptyBothResults) {
@@ -117,18 +127,18 @@ TEST_P(GridSelectionTest, CancelEscAndCloseBoxEmptyBothResults) {
         [](frmGrid_Selection& w) { w.close(); },
     };
     for (const auto& way : ways) {
-        chooser().KeyColumn = "id";
-        chooser().SelectedKeys = "old";
-        chooser().SelectedRows = "old";
+        req.keyColumn = "id";
+        answer = ChooserResult{"old", "old"};
         const int r = run(way);
         EXPECT_EQ(r, QDialog::Rejected);
-        EXPECT_EQ(chooser().SelectedKeys, "");
-        EXPECT_EQ(chooser().SelectedRows, "");
+        EXPECT_FALSE(answer.has_value());
+        EXPECT_EQ(keys(), "");
+        EXPECT_EQ(rows(), "");
     }
 }
 
 TEST_P(GridSelectionTest, FilterByPrefixAndAnywhereAndOkIgnoredWhileOn) {
-    chooser().KeyColumn = "id";
+    req.keyColumn = "id";
     run([](frmGrid_Selection& w) {
         QTest::mouseClick(w.filterButton(), Qt::LeftButton);
         ASSERT_TRUE(w.filterOn());
@@ -142,17 +152,16 @@ TEST_P(GridSelectionTest, FilterByPrefixAndAnywhereAndOkIgnoredWhileOn) {
         EXPECT_EQ(w.model()->rowCount(), 2);
         EXPECT_EQ(w.GetFilter(), "[maker] LIKE 'A*' AND [model] LIKE '*45*'");
         // OK does nothing while the filter is on.
-        chooser().SelectedKeys = "old";
         w.okButton()->click();
         EXPECT_TRUE(w.isVisible());
-        EXPECT_EQ(chooser().SelectedKeys, "");
+        EXPECT_FALSE(w.answer().has_value());
         // Switching the filter off empties the cells and shows every row.
         QTest::mouseClick(w.filterButton(), Qt::LeftButton);
         EXPECT_EQ(w.model()->rowCount(), 4);
         EXPECT_TRUE(w.filterCell(2)->text().isEmpty());
         w.okButton()->click();
     });
-    EXPECT_EQ(chooser().SelectedKeys, "K1");
+    EXPECT_EQ(keys(), "K1");
 }
 
 TEST_P(GridSelectionTest, BlankFilterAddsNoTermAndQuoteIsReportedKeepingFilter) {
@@ -173,7 +182,7 @@ TEST_P(GridSelectionTest, BlankFilterAddsNoTermAndQuoteIsReportedKeepingFilter) 
 }
 
 TEST_P(GridSelectionTest, SortDirectionAlternatesAcrossColumnsAndOpenings) {
-    chooser().KeyColumn = "id";
+    req.keyColumn = "id";
     run([](frmGrid_Selection& w) {
         w.Grid_HeadClick(1);   // ascending by maker
         EXPECT_EQ(w.model()->value(0, 1).toString(), "Acme");
@@ -188,29 +197,56 @@ TEST_P(GridSelectionTest, SortDirectionAlternatesAcrossColumnsAndOpenings) {
         EXPECT_EQ(w.model()->value(0, 0).toString(), "K4");
         QTest::keyClick(w.grid(), Qt::Key_Return);
     });
-    EXPECT_EQ(chooser().SelectedKeys, "K4");
+    EXPECT_EQ(keys(), "K4");
 }
 
 TEST_P(GridSelectionTest, FailedStatementIsReportedAndWindowStillOpens) {
-    core::globals().CurrentSQL = "select nothing from zv.no_such_table";
-    chooser().HiddenColumns = "x";
-    chooser().SetColumnCaptions = true;
+    req.sql = "select nothing from zv.no_such_table";
+    req.hiddenColumns = QStringList{"x"};
+    req.setColumnCaptions = true;
     ScriptedPrompter errors;
-    frmGrid_Selection w;
+    frmGrid_Selection w(req);
     EXPECT_EQ(errors.dialogTitles.size(), 1);
     EXPECT_EQ(w.model()->rowCount(), 0);
-    // The load stopped before these were consumed.
-    EXPECT_EQ(chooser().HiddenColumns, "x");
-    EXPECT_TRUE(chooser().SetColumnCaptions);
+    EXPECT_FALSE(w.answer().has_value());
 }
 
-TEST_P(GridSelectionTest, CaptionsByTranslationAndFlagsResetAfterLoad) {
-    chooser().SetColumnCaptions = true;
-    chooser().TranslateCaptions = true;
-    frmGrid_Selection w;
+TEST_P(GridSelectionTest, CaptionsByTranslation) {
+    req.setColumnCaptions = true;
+    req.translateCaptions = true;
+    frmGrid_Selection w(req);
     EXPECT_EQ(w.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "maker");
-    EXPECT_FALSE(chooser().SetColumnCaptions);
-    EXPECT_FALSE(chooser().TranslateCaptions);
+}
+
+// The chooser behind a RowChooser: the request's values are bound, its
+// caption shown, and the chosen key handed back.
+TEST_P(GridSelectionTest, RowChooserBindsTheRequestsValuesAndReturnsTheChosenKey) {
+    db->exec("CREATE TABLE zv.choose_me (k varchar(10), name varchar(40))");
+    for (const auto& [k, n] : {std::pair{"A", "O'Brien"}, std::pair{"B", "Other"}})
+        db->exec("INSERT INTO zv.choose_me VALUES (?, ?)", {QString(k), QString(n)});
+    ChooserRequest r;
+    r.sql = "select k, name from zv.choose_me where name = ?";
+    r.params = {QString("O'Brien")};
+    r.keyColumn = "k";
+    r.caption = "Open Datasheet";
+    ScriptedPrompter p;
+    p.onDialog([](QDialog& d) {
+        auto& w = static_cast<frmGrid_Selection&>(d);
+        EXPECT_EQ(w.windowTitle(), "Open Datasheet");
+        EXPECT_EQ(w.model()->rowCount(), 1);
+        w.okButton()->click();
+        return d.result();
+    });
+    const std::optional<ChooserResult> got = core::gridRowChooser()(r);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->SelectedKeys, "A");
+    EXPECT_EQ(got->SelectedRows, "A" + D() + "O'Brien" + D());
+    // Cancelled: no answer.
+    p.onDialog([](QDialog& d) {
+        static_cast<frmGrid_Selection&>(d).cancelButton()->click();
+        return d.result();
+    });
+    EXPECT_FALSE(core::gridRowChooser()(r).has_value());
 }
 
 TSL_DB_TEST_SUITE(GridSelectionTest);

@@ -61,7 +61,7 @@ TEST(MainWindowRights, LevelsAndTaskMasksSetMenusAndButtons) {
     for (const Case& c : cases) {
         core::session().UserLevel = c.level;
         core::session().UserTaskPermission = c.mask;
-        shell::GetTasks();
+        shell::GetTasks(m);
         const std::string at = std::string(c.level) + "/" + c.mask;
         EXPECT_EQ(m.cmd_Design->isEnabled(), c.design) << at;
         EXPECT_EQ(enabled(m, "mnuDesign"), c.design) << at;
@@ -82,7 +82,7 @@ TEST(MainWindowRights, LevelsAndTaskMasksSetMenusAndButtons) {
     core::session().UserLevel = "7";
     m.cmd_Cal->setEnabled(true);
     m.cmd_InstReports->setEnabled(false);
-    shell::GetTasks();
+    shell::GetTasks(m);
     EXPECT_TRUE(enabled(m, "mnuTools"));
     EXPECT_TRUE(enabled(m, "mnuRunReports"));
     EXPECT_FALSE(enabled(m, "mnuCalibrate"));

@@ -50,11 +50,9 @@ TEST_F(GridTest, AsLeftColumnFirstInViewCarriesTheAssetNumber) {
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     ASSERT_TRUE(grid.worksheet().layOut(StoredHeader{}, steps(3), 10));
-    core::chooser().SelectedKeys = QStringLiteral("k");
     QStringList assets;
     for (int k = 1; k <= 10; ++k) assets << QStringLiteral("A-%1").arg(k);
     grid.Add_UUT_Columns(assets);
-    EXPECT_TRUE(core::chooser().SelectedKeys.isEmpty());
     grid.setCurrentCell(0, 19);
     grid.Add_AsLeftColumn();
     QTableView* units = grid.pane(1);

@@ -36,7 +36,8 @@ public:
 
 } // namespace
 
-frm_AssetPrompt::frm_AssetPrompt(QWidget* parent) : QDialog(parent) {
+frm_AssetPrompt::frm_AssetPrompt(const AssetPromptRequest& request, QWidget* parent)
+    : QDialog(parent), request_(request), answer_{request.PromptAssetNo, request.PromptMostRecent} {
     setObjectName(QStringLiteral("frm_AssetPrompt"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(tw(5910), tw(1650));
@@ -101,7 +102,7 @@ void frm_AssetPrompt::Form_Load() {
         CancelButton->setToolTip(QStringLiteral("Cancel"));
         translateWindow(*this);
         lblAcceptance->hide();
-        Combo1->setEditText(globals().PromptAssetNo);
+        Combo1->setEditText(request_.PromptAssetNo);
     } catch (...) {
         reportTrapped(QStringLiteral("frm_AssetPrompt.Form_Load"));
     }
@@ -135,10 +136,9 @@ void frm_AssetPrompt::Combo1_DropDown() {
 }
 
 void frm_AssetPrompt::OKButton_Click() {
-    auto& g = globals();
-    g.PromptAssetNo = Combo1->currentText().trimmed();
-    g.PromptMostRecent = Opt_ReportScope[0]->isChecked();
-    if (ValidAsset(g.PromptAssetNo) != 0) {
+    answer_.PromptAssetNo = Combo1->currentText().trimmed();
+    answer_.PromptMostRecent = Opt_ReportScope[0]->isChecked();
+    if (ValidAsset(answer_.PromptAssetNo) != 0) {
         lblAcceptance->hide();
         accept();
         return;
@@ -150,7 +150,7 @@ void frm_AssetPrompt::OKButton_Click() {
 }
 
 void frm_AssetPrompt::CancelButton_Click() {
-    globals().PromptAssetNo.clear();
+    answer_.PromptAssetNo.clear();
     reject();
 }
 

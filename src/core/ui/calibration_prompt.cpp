@@ -23,11 +23,13 @@ QString Prompt_for_CTAG() {
     try {
         auto& g = globals();
         {
-            frm_AssetPrompt prompt(qobject_cast<QApplication*>(QCoreApplication::instance())
-                                       ? QApplication::activeWindow()
-                                       : nullptr);
+            // The prompt starts with the number asked last.
+            frm_AssetPrompt prompt({g.PromptAssetNo, g.PromptMostRecent}, QApplication::activeWindow());
             prompt.setWindowTitle(QStringLiteral("Select item..."));
             platform::prompter().exec(prompt);
+            const AssetPromptAnswer answer = prompt.answer();
+            g.PromptAssetNo = answer.PromptAssetNo;
+            g.PromptMostRecent = answer.PromptMostRecent;
         }
         g.PromptAssetNo = g.PromptAssetNo.trimmed();
         const QString asset = g.PromptAssetNo;
@@ -47,13 +49,11 @@ QString Prompt_for_CTAG() {
             {asset});
         if (r.isEmpty()) {
             sMsgBox(QStringLiteral("Asset ") + asset + QStringLiteral(" has never been calibrated."), 0, QString());
-            g.DlgResult.clear();
             return {};
         }
 
         QStringList ctags;
-        frm_SelectDates dates(qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow()
-                                                                                          : nullptr);
+        frm_SelectDates dates(QApplication::activeWindow());
         const QString dateFormat = shortDateFormat();
         for (int i = 0; i < r.rowCount(); ++i) {
             const QDate d = dateOf(r.value(i, QStringLiteral("C2301")));
@@ -69,10 +69,10 @@ QString Prompt_for_CTAG() {
         dates.List1->setCurrentRow(0);
         platform::prompter().exec(dates);
 
-        if (g.DlgResult.isEmpty()) return {};
-        bool ok = false;
-        const int index = g.DlgResult.toInt(&ok);
-        if (!ok || index < 0 || index >= ctags.size())
+        const std::optional<int> chosen = dates.answer();
+        if (!chosen) return {};
+        const int index = *chosen;
+        if (index < 0 || index >= ctags.size())
             throw Failure(platform::ErrOutOfRange, QStringLiteral("Subscript out of range"));
         return ctags.at(index);
     } catch (...) {

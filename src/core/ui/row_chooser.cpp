@@ -7,6 +7,7 @@
 #include "core/ui/form_translation.h"
 #include "platform/database.h"
 #include "platform/failure.h"
+#include "platform/prompter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -32,16 +34,7 @@ namespace tsl::core {
 using tsl::core::globals;
 using tsl::core::ListDelimiter;
 
-ChooserValues& chooser() {
-    static ChooserValues v;
-    return v;
-}
-
 namespace {
-// True when the last heading click sorted ascending. It belongs to the
-// chooser for the whole run of the program, so the direction alternates
-// across openings.
-bool g_lastSortAscending = false;
 
 struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -63,7 +56,7 @@ QRegularExpression likePattern(const QString& typed) {
 }
 } // namespace
 
-void resetChooserSortDirection() { g_lastSortAscending = false; }
+void resetChooserSortDirection() { globals().ChooserLastSortAscending = false; }
 
 // ---------------------------------------------------------------------------
 // The list model
@@ -150,7 +143,8 @@ QVariant ChooserModel::headerData(int section, Qt::Orientation o, int role) cons
 // ---------------------------------------------------------------------------
 // The window
 
-frmGrid_Selection::frmGrid_Selection(QWidget* parent) : QDialog(parent) {
+frmGrid_Selection::frmGrid_Selection(const ChooserRequest& request, QWidget* parent)
+    : QDialog(parent), request_(request) {
     setObjectName(QStringLiteral("frmGrid_Selection"));
     setWindowTitle(QStringLiteral("Datasheets"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -230,35 +224,25 @@ void frmGrid_Selection::Form_Load() {
         BusyCursor busy;
         if (globals().CurrentLanguage.compare(QLatin1String("english"), Qt::CaseInsensitive) != 0)
             core::TranslateFormToLocal(this);
-        auto& c = chooser();
-        c.SelectedKeys.clear();
-
+        const ChooserRequest& c = request_;
         auto db = core::session().MainConnection;
         if (!db) throw platform::Failure(91, QStringLiteral("No database connection"));
-        const QVariantList params = c.CurrentParams;
-        c.CurrentParams.clear();
-        model_->setRows(db->select(globals().CurrentSQL, params));
+        model_->setRows(db->select(c.sql, c.params));
 
-        if (!c.HiddenColumns.isEmpty()) {
-            const QStringList names = c.HiddenColumns.split(ListDelimiter());
-            for (const QString& name : names) {
-                const int col = model_->all().indexOf(name);
-                if (col < 0)
-                    throw platform::Failure(3265,
-                                            QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
-                grid_->setColumnHidden(col, true);
-            }
-            c.HiddenColumns.clear();
+        for (const QString& name : c.hiddenColumns) {
+            const int col = model_->all().indexOf(name);
+            if (col < 0)
+                throw platform::Failure(3265,
+                                        QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+            grid_->setColumnHidden(col, true);
         }
 
-        if (c.SetColumnCaptions) {
+        if (c.setColumnCaptions) {
             const QStringList fields = model_->all().columns();
             for (int i = 0; i < fields.size(); ++i)
-                model_->setCaption(i, c.TranslateCaptions ? core::Translate(fields[i])
+                model_->setCaption(i, c.translateCaptions ? core::Translate(fields[i])
                                                           : core::GetFldTitle(fields[i], 7));
         }
-        c.SetColumnCaptions = false;
-        c.TranslateCaptions = false;
 
         // One filter cell per column.
         for (int i = 0; i < model_->columnCount(); ++i) {
@@ -335,10 +319,9 @@ void frmGrid_Selection::setCurrentRow(int row) {
 }
 
 void frmGrid_Selection::cmd_OK_Click() {
-    auto& c = chooser();
+    const QString keyColumn = request_.keyColumn;
     try {
-        c.SelectedKeys.clear();
-        c.SelectedRows.clear();
+        answer_.reset();
         if (filterOn()) return;
         const QString D = ListDelimiter();
         const int cols = model_->columnCount();
@@ -346,8 +329,8 @@ void frmGrid_Selection::cmd_OK_Click() {
             QList<int> marked;
             for (const QModelIndex& i : grid_->selectionModel()->selectedRows()) marked << i.row();
             std::sort(marked.begin(), marked.end());
-            const int keyCol = c.KeyColumn.trimmed().isEmpty() ? -1 : model_->all().indexOf(c.KeyColumn);
-            if (!marked.isEmpty() && !c.KeyColumn.trimmed().isEmpty() && keyCol < 0)
+            const int keyCol = keyColumn.trimmed().isEmpty() ? -1 : model_->all().indexOf(keyColumn);
+            if (!marked.isEmpty() && !keyColumn.trimmed().isEmpty() && keyCol < 0)
                 throw platform::Failure(3265,
                                         QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
             QString keys, rows;
@@ -362,40 +345,37 @@ void frmGrid_Selection::cmd_OK_Click() {
                 }
                 if (marked.size() > 1) rows += QStringLiteral("\r\n");
             }
-            c.SelectedKeys = keys;
-            c.SelectedRows = rows;
+            answer_ = ChooserResult{keys, rows};
         } else {
             const int r = currentRow();
             if (r < 0 || model_->rowCount() == 0) {
                 // An empty list: nothing was chosen.
+                answer_ = ChooserResult{};
                 closingByCode_ = true;
                 accept();
                 return;
             }
             QString keys, rows;
-            if (!c.KeyColumn.trimmed().isEmpty()) {
-                const int keyCol = model_->all().indexOf(c.KeyColumn);
+            if (!keyColumn.trimmed().isEmpty()) {
+                const int keyCol = model_->all().indexOf(keyColumn);
                 if (keyCol < 0)
                     throw platform::Failure(3265,
                                             QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
                 keys = ChooserModel::displayText(model_->value(r, keyCol));
             }
             for (int col = 0; col < cols; ++col) rows += ChooserModel::displayText(model_->value(r, col)) + D;
-            c.SelectedKeys = keys;
-            c.SelectedRows = rows;
+            answer_ = ChooserResult{keys, rows};
         }
         closingByCode_ = true;
         accept();
     } catch (...) {
-        c.SelectedKeys.clear();
-        c.SelectedRows.clear();
+        answer_.reset();
         core::reportCurrentError(QStringLiteral("frmGrid_Selection.cmd_OK_Click"));
     }
 }
 
 void frmGrid_Selection::cmd_Cancel_Click() {
-    chooser().SelectedKeys.clear();
-    chooser().SelectedRows.clear();
+    answer_.reset();
     closingByCode_ = true;
     QDialog::reject();
 }
@@ -406,10 +386,7 @@ void frmGrid_Selection::reject() {
 }
 
 void frmGrid_Selection::closeEvent(QCloseEvent* e) {
-    if (!closingByCode_) {
-        chooser().SelectedKeys.clear();
-        chooser().SelectedRows.clear();
-    }
+    if (!closingByCode_) answer_.reset();
     QDialog::closeEvent(e);
 }
 
@@ -479,8 +456,11 @@ void frmGrid_Selection::ClearFilter() {
 void frmGrid_Selection::Grid_HeadClick(int column) {
     try {
         const int scroll = grid_->horizontalScrollBar()->value();
-        const bool descending = g_lastSortAscending;
-        g_lastSortAscending = !g_lastSortAscending;
+        // The direction belongs to the chooser for the whole run of the
+        // program, so it alternates across openings.
+        bool& lastAscending = globals().ChooserLastSortAscending;
+        const bool descending = lastAscending;
+        lastAscending = !lastAscending;
         BusyCursor busy;
         grid_->setUpdatesEnabled(false);
         model_->setSort(column, descending);
@@ -529,6 +509,30 @@ void frmGrid_Selection::layoutFilterBar() {
         cell->setGeometry(x, 0, h->sectionSize(i), filterBar_->height());
         cell->show();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Showing it
+
+std::optional<ChooserResult> chooseRow(const ChooserRequest& req, QWidget* parent) {
+    frmGrid_Selection w(req, parent);
+    if (!req.caption.isEmpty()) w.setWindowTitle(req.caption);
+    if (req.widthTwips > 0 && req.heightTwips > 0) {
+        w.resize(req.widthTwips / 15, req.heightTwips / 15);
+    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QSize sz = s->availableGeometry().size();
+        w.resize(int(sz.width() * req.widthOfScreen), int(sz.height() * req.heightOfScreen));
+    }
+    if (req.firstColumnTwips > 0) w.setFirstColumnWidth(req.firstColumnTwips / 15);
+    w.setMultiSelect(req.multiSelect);
+    if (req.hideFilter) w.filterButton()->hide();
+    platform::prompter().exec(w);
+    return w.answer();
+}
+
+RowChooser gridRowChooser(QWidget* parent) {
+    QPointer<QWidget> owner(parent);
+    return [owner](const ChooserRequest& req) { return chooseRow(req, owner.data()); };
 }
 
 } // namespace tsl::core

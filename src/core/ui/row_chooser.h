@@ -3,15 +3,15 @@
 // that lists the rows of a SELECT statement, sorts them by any column,
 // narrows them with prefix filters and hands the chosen row(s) back.
 //
-// The caller talks to it through the process-wide values of chooser():
+// It takes a request and gives an answer (core/chooser.h):
 //
-//     auto& c = tsl::shell::chooser();
-//     tsl::core::globals().CurrentSQL = "select Datasheet_ID, DS_Name ... ";
-//     c.KeyColumn = "Datasheet_ID";
-//     frmGrid_Selection w(parent);          // the load: runs the statement
-//     w.setWindowTitle("Open Datasheet");
-//     tsl::platform::prompter().exec(w);
-//     if (!c.SelectedKeys.isEmpty()) ...
+//     core::ChooserRequest req;
+//     req.sql = "select Datasheet_ID, DS_Name ... where x = ?";
+//     req.params = {x};
+//     req.keyColumn = "Datasheet_ID";
+//     const auto chosen = core::chooseRow(req, parent);   // nullopt: cancelled
+//     if (chosen && !chosen->SelectedKeys.isEmpty()) ...
+#include "core/chooser.h"
 #include "platform/rowset.h"
 
 #include <QAbstractTableModel>
@@ -28,20 +28,6 @@ class QTableView;
 class QWidget;
 
 namespace tsl::core {
-
-// The chooser's side of the protocol (CurrentSQL lives in core::globals()).
-struct ChooserValues {
-    // Values for the '?' placeholders of CurrentSQL (emptied at the load).
-    QVariantList CurrentParams;
-    QString KeyColumn;
-    QString HiddenColumns;          // field names joined by ListDelimiter
-    bool SetColumnCaptions = false;
-    bool TranslateCaptions = false;
-    QString ColumnWidths;           // set by some callers; read by nothing
-    QString SelectedKeys;
-    QString SelectedRows;
-};
-ChooserValues& chooser();
 
 // The rows of the list, in the order the chooser currently shows them.
 class ChooserModel : public QAbstractTableModel {
@@ -85,7 +71,7 @@ class frmGrid_Selection : public QDialog {
     Q_OBJECT
 public:
     // Creating the window is its load (Form_Load): the statement runs here.
-    explicit frmGrid_Selection(QWidget* parent = nullptr);
+    explicit frmGrid_Selection(const ChooserRequest& request, QWidget* parent = nullptr);
     ~frmGrid_Selection() override;
 
     // The grid options that callers set after the load.
@@ -101,6 +87,10 @@ public:
     // The filter cell of a column (visible while the filter is on).
     QLineEdit* filterCell(int column) const;
     bool filterOn() const;
+
+    // What OK handed back (possibly nothing chosen); nullopt until OK, and
+    // after Cancel, Esc or the close box.
+    const std::optional<ChooserResult>& answer() const { return answer_; }
 
     // The expression the filter cells make, as the data layer would take it:
     // [Name] LIKE 'Ac*' AND [Model] LIKE '45*'; "" when no cell holds text.
@@ -129,6 +119,8 @@ private:
     void setCurrentRow(int row);
     int currentRow() const;
 
+    ChooserRequest request_;
+    std::optional<ChooserResult> answer_;
     QWidget* toolBar_ = nullptr;
     QPushButton* cmd_OK_ = nullptr;
     QPushButton* cmd_Cancel_ = nullptr;
@@ -144,5 +136,11 @@ private:
 
 // Resets the sort direction that the chooser keeps for the whole run (tests).
 void resetChooserSortDirection();
+
+// Shows the chooser for a request modally (through the prompter), sized and
+// captioned as the request asks; its answer.
+std::optional<ChooserResult> chooseRow(const ChooserRequest& request, QWidget* parent = nullptr);
+// A RowChooser that shows it over `parent` (while that window lives).
+RowChooser gridRowChooser(QWidget* parent = nullptr);
 
 } // namespace tsl::core

@@ -67,7 +67,7 @@ void frm_SelectDates::Form_Load() {
 
 void frm_SelectDates::OKButton_Click() {
     try {
-        globals().DlgResult = QString::number(List1->currentRow());
+        answer_ = List1->currentRow();
         accept();
     } catch (...) {
         reportTrapped(QStringLiteral("frm_SelectDates.OKButton_Click"));
@@ -76,7 +76,7 @@ void frm_SelectDates::OKButton_Click() {
 
 void frm_SelectDates::CancelButton_Click() {
     try {
-        globals().DlgResult.clear();
+        answer_.reset();
         reject();
     } catch (...) {
         reportTrapped(QStringLiteral("frm_SelectDates.CancelButton_Click"));
@@ -99,7 +99,7 @@ bool frm_SelectDates::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frm_SelectDates::keyPressEvent(QKeyEvent* event) {
-    // Esc answers as the Cancel button; the close box alone leaves DlgResult.
+    // Esc answers as the Cancel button.
     if (event->key() == Qt::Key_Escape) {
         CancelButton_Click();
         return;

@@ -1,9 +1,9 @@
 #pragma once
 // The calibration-date chooser: the caller fills List1 and selects its first
-// line; OK, a double click or Enter leave the chosen line's position in
-// DlgResult ("0" for the first), Cancel leaves the empty text, the close box
-// leaves DlgResult as it was.
+// line; OK, a double click or Enter answer the chosen line's position (0 for
+// the first); Cancel, Esc and the close box answer nothing.
 #include <QDialog>
+#include <optional>
 
 class QLabel;
 class QListWidget;
@@ -21,6 +21,9 @@ public:
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
 
+    // The position of the chosen line; nullopt when none was chosen.
+    std::optional<int> answer() const { return answer_; }
+
 public Q_SLOTS:
     void OKButton_Click();
     void CancelButton_Click();
@@ -31,6 +34,7 @@ protected:
 
 private:
     void Form_Load();
+    std::optional<int> answer_;
 };
 
 } // namespace tsl::core

@@ -38,10 +38,7 @@ using platform::MsgAnswer;
 using platform::MsgButtons;
 using platform::MsgIcon;
 
-bool& ForceLogonDialog() {
-    static bool force = false;
-    return force;
-}
+bool& ForceLogonDialog() { return core::session().ForceLogonDialog; }
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/session_helpers.h"
 #include "shell/ui/single_instance.h"
-#include "shell/ui/window_registry.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -148,12 +147,10 @@ Main::Main(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     bindActions();
     SetMyIcon(this);
-    setMainWindow(this);
 }
 
 Main::~Main() {
     MDIForm_Unload();
-    if (mainWindow() == this) setMainWindow(nullptr);
     mainWindowActions() = {};
 }
 
@@ -394,17 +391,17 @@ void Main::bindActions() {
     // What the other parts of the program ask of the main window.
     auto& a = mainWindowActions();
     a.logOutMenu = [this] { mnuLog_out_Click(); };
-    a.logOut = [] { Log_out(); };
+    a.logOut = [this] { Log_out(*this); };
     a.endProgram = [] { EndProgram(0); };
     a.unloadMainWindow = [this] { close(); };
     a.mainMenuState = [this](bool s) { MainMenu_State(s); };
-    a.toolbarEnabled = [](bool s) { Toolbar_enabled(s); };
+    a.toolbarEnabled = [this](bool s) { Toolbar_enabled(*this, s); };
     a.approvalMenu = [this](bool on) {
         action(QStringLiteral("mnuApproveDS"))->setEnabled(on);
         action(QStringLiteral("mnuApproveDS"))->setVisible(on);
         action(QStringLiteral("SepApprove"))->setVisible(on);
     };
-    a.getTasks = [] { GetTasks(); };
+    a.getTasks = [this] { GetTasks(*this); };
     a.showSplash = [this](bool s) { ShowSplash(s); };
     a.offline = [this](bool on) {
         lbl_disconnected->setVisible(on);
@@ -508,8 +505,8 @@ void Main::mnuViewToolbar_Click() {
 void Main::mnuLog_out_Click() {
     try {
         MainMenu_State(false);
-        Toolbar_enabled(false);
-        Log_out();
+        Toolbar_enabled(*this, false);
+        Log_out(*this);
         lbl_disconnected->show();
         pic_Disconnected->show();
     } catch (const std::exception&) {
@@ -693,7 +690,7 @@ bool Main::Form_Load() {
         core::Get_Options();
         UserCanUpdate_I4241();
         action(QStringLiteral("mnuAssignDS"))->setEnabled(session().CanUpdateI4241);
-        GetTasks();
+        GetTasks(*this);
         menu(QStringLiteral("mnuHelp"))->menuAction()->setEnabled(true);
         const bool approval = core::leadingNumber(session().UserLevel) > 3 && core::appOptions().EnableApproval;
         mainWindowActions().approvalMenu(approval);
@@ -715,8 +712,8 @@ bool Main::Form_Load() {
 void Main::closeEvent(QCloseEvent* e) {
     try {
         if (!closingFromCode_) {
-            Toolbar_enabled(false);
-            Log_out();
+            Toolbar_enabled(*this, false);
+            Log_out(*this);
         }
         QApplication::clipboard()->clear();
     } catch (const std::exception&) {
@@ -745,8 +742,8 @@ void Main::MDIForm_Unload() {
 
 void Main::mnuExit_Click() {
     try {
-        Toolbar_enabled(false);
-        Log_out();
+        Toolbar_enabled(*this, false);
+        Log_out(*this);
         QApplication::processEvents();
         closingFromCode_ = true;
         close();
@@ -772,8 +769,9 @@ void Main::mnu_Calibrate_Select_Procedure_Click() {
             return;
         }
         if (approved > 0) {
-            if (workingWindows().calibration) workingWindows().calibration(mdi_);
-            else notAvailable();
+            // The calibration window (frm_RunTime) opens here, a new child
+            // of the frame at each request, once it is built.
+            notAvailable();
             return;
         }
         QString text = Translate(QStringLiteral("There are xxx datasheets available, but none approved for use. A supervisor "
@@ -797,8 +795,8 @@ void Main::mnuPrintDatasheet_Click() {
             core::sMsgBox(QStringLiteral("The Field calibration reports are missing."), 16, QStringLiteral("Notice"));
             return;
         }
-        if (workingWindows().printDatasheet) workingWindows().printDatasheet(this);
-        else notAvailable();
+        // The print-datasheet window (frm_PrintDatasheet) opens here.
+        notAvailable();
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Main.mnuPrintDatasheet_Click"));
     }
@@ -808,10 +806,10 @@ void Main::reportsCommand(const QString& failureName) {
     try {
         const QString dir = globals().ReportDirectory;
         if (IsDirectory(dir)) {
-            Toolbar_enabled(false);
-            if (workingWindows().reportBrowser) workingWindows().reportBrowser(this);
-            else notAvailable();
-            GetTasks();
+            Toolbar_enabled(*this, false);
+            // The report browser (frm_Reports_Browser) opens here.
+            notAvailable();
+            GetTasks(*this);
         } else {
             QString text = Translate(QStringLiteral("The report directory xxx cannot be located."));
             text.replace(QLatin1String("xxx"), QLatin1Char('\'') + dir + QLatin1Char('\''));
@@ -827,12 +825,12 @@ void Main::mnuReportBrowser_Click() { reportsCommand(QStringLiteral("Tessaly.Mai
 void Main::designerCommand(bool shared, const QString& failureName) {
     try {
         QApplication::processEvents();
-        Toolbar_enabled(false);
+        Toolbar_enabled(*this, false);
         QApplication::processEvents();
-        if (!shared) Toolbar_enabled(false);
-        if (workingWindows().designer) workingWindows().designer(this, shared);
-        else notAvailable();
-        GetTasks();
+        if (!shared) Toolbar_enabled(*this, false);
+        // The designer (frm_Editor) opens here: a new one, or the shared one.
+        notAvailable();
+        GetTasks(*this);
     } catch (const std::exception&) {
         core::reportCurrentError(failureName);
     }
@@ -842,16 +840,16 @@ void Main::mnuDesignDS_Click() { designerCommand(false, QStringLiteral("Tessaly.
 void Main::cmd_Design_Click() { designerCommand(true, QStringLiteral("Tessaly.Main.cmd_Design_Click")); }
 
 void Main::mnuInst_Click() {
-    if (workingWindows().instructionEditor) workingWindows().instructionEditor(this);
-    else notAvailable();
+    // The instruction editor (frm_WordProcessor) opens here.
+    notAvailable();
 }
 
 void Main::mnuApproveDS_Click() {
     if (core::Get_Row_Count(QStringLiteral("zv.tsl_DatasheetMgr")) > 0) {
-        Toolbar_enabled(false);
-        if (workingWindows().approveDatasheets) workingWindows().approveDatasheets(this);
-        else notAvailable();
-        GetTasks();
+        Toolbar_enabled(*this, false);
+        // The approval manager (frm_ApproveDS) opens here.
+        notAvailable();
+        GetTasks(*this);
     } else {
         core::sMsgBox(QStringLiteral("There are no Datasheets available. Datasheets are created with the Datasheet Designer."),
                       48, QStringLiteral("Notice..."));
@@ -860,10 +858,10 @@ void Main::mnuApproveDS_Click() {
 
 void Main::mnuAssignDS_Click() {
     if (core::Get_Row_Count(QStringLiteral("zv.tsl_DatasheetMgr")) > 0) {
-        Toolbar_enabled(false);
-        if (workingWindows().assignDatasheets) workingWindows().assignDatasheets(this);
-        else notAvailable();
-        GetTasks();
+        Toolbar_enabled(*this, false);
+        // The assignment window (frm_Assign_Datasheets) opens here.
+        notAvailable();
+        GetTasks(*this);
     } else {
         core::sMsgBox(QStringLiteral("There are no Datasheets available. Datasheets are created with the Datasheet Designer."),
                       48, QStringLiteral("Notice..."));
@@ -871,29 +869,23 @@ void Main::mnuAssignDS_Click() {
 }
 
 void Main::mnuDeleteDatasheet_Click() {
-    if (workingWindows().deleteDatasheets) workingWindows().deleteDatasheets();
-    else notAvailable();
+    // The deletion of datasheets runs here.
+    notAvailable();
 }
 
 void Main::mnuDeleteInstructions_Click() {
-    if (workingWindows().deleteInstructions) workingWindows().deleteInstructions();
-    else notAvailable();
+    // The deletion of instruction documents runs here.
+    notAvailable();
 }
 
 void Main::mnuResultsViewer_Click() {
     try {
-        Toolbar_enabled(false);
-        if (!workingWindows().resultsViewer) {
-            notAvailable();
-            GetTasks();
-            return;
-        }
-        workingWindows().resultsViewer(mdi_);
-        QApplication::processEvents();
-        int viewers = 0;
-        for (QMdiSubWindow* w : mdi_->subWindowList())
-            if (w->windowTitle().toLower() == QLatin1String("cal results viewer...")) ++viewers;
-        if (viewers > 1) Arrange(0);
+        Toolbar_enabled(*this, false);
+        // The results viewer (frm_View_Results) opens here, a new child of
+        // the frame at each request; with more than one open they are
+        // cascaded (Arrange(0)).
+        notAvailable();
+        GetTasks(*this);
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Main.mnuResultsViewer_Click"));
     }

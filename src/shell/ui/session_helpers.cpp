@@ -8,7 +8,6 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
-#include "shell/ui/window_registry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,18 +30,6 @@ namespace tsl::shell {
 
 using core::session;
 
-namespace {
-QPointer<Main> g_main;
-} // namespace
-
-Main* mainWindow() { return g_main.data(); }
-void setMainWindow(Main* w) { g_main = w; }
-
-WorkingWindows& workingWindows() {
-    static WorkingWindows w;
-    return w;
-}
-
 QString taskDigits(const QString& taskPermission) {
     // The mask is a 16-bit integer, as the rights have always been read.
     const double v = core::leadingNumber(taskPermission);
@@ -54,9 +41,8 @@ bool taskGranted(const QString& digits, int digit) {
     return digit >= 1 && digit <= digits.size() && digits.at(digit - 1) != QLatin1Char('0');
 }
 
-void GetTasks() {
-    Main* m = mainWindow();
-    if (!m) return;
+void GetTasks(Main& main) {
+    Main* m = &main;
     try {
         m->MainMenu_State(false);
         const QString digits = taskDigits(session().UserTaskPermission);
@@ -115,23 +101,21 @@ void GetTasks() {
     }
 }
 
-void Toolbar_enabled(bool enabled) {
+void Toolbar_enabled(Main& m, bool enabled) {
     try {
-        if (Main* m = mainWindow()) {
-            for (QToolButton* b : {m->cmd_Cal, m->cmd_InstReports, m->cmd_Design})
-                if (b) b->setEnabled(enabled);
-        }
+        for (QToolButton* b : {m.cmd_Cal, m.cmd_InstReports, m.cmd_Design})
+            if (b) b->setEnabled(enabled);
         QApplication::processEvents();
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Toolbar_enabled"));
     }
 }
 
-void Log_out() {
+void Log_out(Main& main) {
+    Main* m = &main;
     try {
         QApplication::processEvents();
-        Main* m = mainWindow();
-        if (m) {
+        {
             // The working windows, newest first; one that refuses stays open.
             const auto children = m->mdiArea()->subWindowList(QMdiArea::CreationOrder);
             for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -184,8 +168,9 @@ void SetMyIcon(QWidget* window) {
 
 void CenterForm(QWidget* window) {
     try {
-        Main* m = mainWindow();
-        if (!window || !m) return;
+        if (!window || !window->parentWidget()) return;
+        Main* m = qobject_cast<Main*>(window->parentWidget()->window());
+        if (!m) return;
         const QRect area = m->mdiArea()->geometry();
         const int w = area.width() / 2;
         const int h = area.height() / 2;

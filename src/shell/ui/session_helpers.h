@@ -11,22 +11,21 @@ namespace tsl::shell {
 
 class Main;
 
-// The program's main window (null before it exists and in tests without one).
-Main* mainWindow();
-void setMainWindow(Main* w);
-
 // Sets the main window's menus and toolbar buttons from UserLevel and the
 // task bits of UserTaskPermission.
-void GetTasks();
+void GetTasks(Main& m);
 // Switches the three toolbar buttons together.
-void Toolbar_enabled(bool enabled);
+void Toolbar_enabled(Main& m, bool enabled);
 // Closes every working window (newest first; one that refuses stays open),
 // the connection, and clears the user of the session.
-void Log_out();
+void Log_out(Main& m);
+// (Windows below the main window reach these through mainWindowActions(),
+// which the main window binds when it loads.)
 
 // The program's icon for a window.
 void SetMyIcon(QWidget* window);
-// Moves a window to the middle of the main window's work area.
+// Moves a window to the middle of the work area of the main window it
+// belongs to (the top-level window of its parent).
 void CenterForm(QWidget* window);
 // The help file of the program's folder, and the help window on it.
 QString helpFilePath();

@@ -81,7 +81,6 @@ bool Worksheet::Load_Datasheet(const QString& chosenId, const QString& datasheet
             sql = QStringLiteral("Select * from zv.tsl_DatasheetMgr where DatasheetName = ?");
             params = {datasheetName};
         }
-        core::globals().CurrentSQL = sql;
         const platform::RowSet header = db->select(sql, params);
         // A datasheet that is not stored (deleted or renamed meanwhile) is a
         // failed load: the calibration must not go on with an empty sheet.
@@ -94,7 +93,6 @@ bool Worksheet::Load_Datasheet(const QString& chosenId, const QString& datasheet
 
         sql = QStringLiteral("Select * from zv.tsl_DatasheetDetails where Datasheet_ID = ? order by %1")
                   .arg(db->dialect().quoteIdent(QStringLiteral("Row")));
-        core::globals().CurrentSQL = sql;
         const platform::RowSet rows = db->select(sql, {h.Datasheet_ID});
 
         std::weak_ptr<platform::Database> weak = db;

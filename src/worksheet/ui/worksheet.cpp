@@ -4,7 +4,6 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/prompter.h"
-#include "core/ui/row_chooser.h"
 #include "worksheet/ws_text.h"
 
 #include <QAbstractButton>
@@ -205,8 +204,6 @@ void Worksheet::Add_UUT_Columns(const QStringList& assetNumbers) {
             UnitAssets.append(asset);
             ++UUTCount;
         }
-        core::chooser().SelectedKeys.clear();
-        core::chooser().SelectedRows.clear();
         setEnabled(controls.cmd_AsLeft, !appOptions().DisableAsLeft);
         NumMeas.recreate(WorksheetArray.cols() - 1, WorksheetArray.rows() - 1, 0);
         SDev.recreate(WorksheetArray.cols() - 1, WorksheetArray.rows() - 1);
@@ -254,8 +251,6 @@ void Worksheet::Clear_All_UUT() {
         resizeTables(1, BaseColumnCount);
         NumMeas.recreate(100, 0, 0);
         SDev.recreate(100, 0);
-        core::chooser().SelectedKeys.clear();
-        core::chooser().SelectedRows.clear();
         setEnabled(controls.cmd_PopSave, false);
         setEnabled(controls.cmd_reports, false);
         setEnabled(controls.cmd_UpdateDB, false);
