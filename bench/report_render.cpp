@@ -196,8 +196,12 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // The connection goes before the application does.
+    g_db.reset();
+    g_tmp.reset();
     if (reporter.medianRatio < 0) return 0;   // filtered out
     std::printf("1,000-row report to PDF / QTextDocument to PDF: median ratio %.2f (target at most 2.00)\n",
                 reporter.medianRatio);
+    std::fflush(stdout);
     return reporter.medianRatio > 2.0 ? 1 : 0;
 }
