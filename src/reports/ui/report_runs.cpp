@@ -57,6 +57,27 @@ bool reportFileExists(const QString& path) {
 
 using namespace runs;
 
+namespace {
+
+// The output of a print run: the busy pointer between two yields, then the
+// report rendered and printed on the program's printer.
+void renderAndPrint(const Report& report, Hourglass& busy, int copies, bool collate) {
+    yield();
+    busy.on();
+    yield();
+    const LaidOutReport doc = renderForSession(report);
+    printReport(doc, programPrinter(), copies, collate);
+}
+
+// A print run that failed says what failed (call inside a catch block).
+void failed(const QString& path, Hourglass& busy, QWidget* owner) {
+    const core::ErrorInfo e = core::currentErrorInfo();
+    busy.off();
+    notice(runFailedText(path, e.description), owner);
+}
+
+} // namespace
+
 void PrintWorksheet(const QString& fileName, WorksheetPrintState& state, QWidget* owner) {
     const QString path = QDir(core::ProgramFolder()).filePath(fileName);
     Hourglass busy;
@@ -77,16 +98,10 @@ void PrintWorksheet(const QString& fileName, WorksheetPrintState& state, QWidget
         ParameterInputs in;
         in.dlgResult = &core::globals().DlgResult;
         applyParameterRules(report, RunKind::WorksheetPrint, in);
-        yield();
-        busy.on();
-        yield();
-        const LaidOutReport doc = renderForSession(report);
         QPrinter& printer = programPrinter();
-        printReport(doc, printer, printer.copyCount(), printer.collateCopies());
+        renderAndPrint(report, busy, printer.copyCount(), printer.collateCopies());
     } catch (...) {
-        const core::ErrorInfo e = core::currentErrorInfo();
-        busy.off();
-        notice(runFailedText(path, e.description), owner);
+        failed(path, busy, owner);
     }
 }
 
@@ -104,15 +119,9 @@ void PrintReportFile(int copyCount, QWidget* owner) {
         in.ctag = reportInfo().CTag;
         in.dlgResult = &core::globals().DlgResult;
         applyParameterRules(report, RunKind::BatchPrint, in);
-        yield();
-        busy.on();
-        yield();
-        const LaidOutReport doc = renderForSession(report);
-        printReport(doc, programPrinter(), copyCount, true);
+        renderAndPrint(report, busy, copyCount, true);
     } catch (...) {
-        const core::ErrorInfo e = core::currentErrorInfo();
-        busy.off();
-        notice(runFailedText(path, e.description), owner);
+        failed(path, busy, owner);
     }
 }
 
