@@ -1,5 +1,6 @@
 #include "core/state.h"
 
+#include "core/main_window_actions.h"
 #include "core/translation.h"
 
 namespace tsl::core {
@@ -17,6 +18,11 @@ Globals& globals() {
     return g;
 }
 
+MainWindowActions& mainWindowActions() {
+    static MainWindowActions a;
+    return a;
+}
+
 FieldDefinitions& fieldDefinitions() {
     static FieldDefinitions f;
     return f;
@@ -27,6 +33,7 @@ void resetState() {
     appOptions() = Options{};
     globals() = Globals{};
     fieldDefinitions() = FieldDefinitions{};
+    mainWindowActions() = MainWindowActions{};
     setTranslationTable(nullptr);   // no language file loaded
 }
 

@@ -10,11 +10,6 @@
 
 namespace tsl::shell {
 
-MainWindowActions& mainWindowActions() {
-    static MainWindowActions a;
-    return a;
-}
-
 namespace ui {
 
 using platform::MessageRequest;

@@ -5,6 +5,7 @@
 // The main window binds the actions when it loads; until then they do
 // nothing, so that the routines also run without a main window (the
 // database command, tests).
+#include "core/main_window_actions.h"
 #include "platform/prompter.h"
 
 #include <QString>
@@ -14,24 +15,8 @@ class QWidget;
 
 namespace tsl::shell {
 
-// What the schema routines ask of the main window.
-struct MainWindowActions {
-    std::function<void()> logOutMenu;           // the File menu's log-out
-    std::function<void()> logOut;               // Log_out: close windows and the connection
-    std::function<void()> endProgram;           // end the program
-    std::function<void()> unloadMainWindow;     // close the main window
-    std::function<void(bool)> mainMenuState;    // menus on or off
-    std::function<void(bool)> toolbarEnabled;   // toolbar buttons on or off
-    std::function<void(bool)> approvalMenu;     // "&Approve Datasheets" shown and enabled, or hidden
-    std::function<void()> getTasks;             // the user's rights applied to menus and toolbar
-    std::function<void(bool)> showSplash;       // the splash panel shown or hidden
-    std::function<void(bool)> offline;          // the off-line label and picture shown or hidden
-    std::function<void(const QString&)> segregationLabel;   // lbl_Segregate: caption, or hidden when empty
-    std::function<void(bool)> logOutMenuEnabled;   // "Log-&out"
-    std::function<void(bool)> assignMenuEnabled;   // "Assign Datasheets to Assets"
-    std::function<void()> unloadChildWindows;   // every window but the main window, newest first
-};
-MainWindowActions& mainWindowActions();
+using core::MainWindowActions;
+using core::mainWindowActions;
 
 namespace ui {
 

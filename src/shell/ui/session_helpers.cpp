@@ -145,47 +145,6 @@ void Log_out(Main& main) {
     }
 }
 
-void SetMyIcon(QWidget* window) {
-    try {
-        if (!window) return;
-        static QIcon icon = [] {
-            QPixmap pm(32, 32);
-            pm.fill(Qt::transparent);
-            QPainter p(&pm);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setBrush(QColor(255, 236, 139));
-            p.setPen(QPen(QColor(120, 100, 30), 1.5));
-            p.drawRoundedRect(QRectF(4, 3, 24, 26), 3, 3);
-            p.setPen(QPen(QColor(60, 60, 60), 1.5));
-            for (int y = 10; y <= 22; y += 6) p.drawLine(9, y, 23, y);
-            return QIcon(pm);
-        }();
-        window->setWindowIcon(icon);
-    } catch (const std::exception&) {
-        core::reportCurrentError(QStringLiteral("Tessaly.General.SetMyIcon"));
-    }
-}
-
-void CenterForm(QWidget* window) {
-    try {
-        if (!window || !window->parentWidget()) return;
-        Main* m = qobject_cast<Main*>(window->parentWidget()->window());
-        if (!m) return;
-        const QRect area = m->mdiArea()->geometry();
-        const int w = area.width() / 2;
-        const int h = area.height() / 2;
-        if (qobject_cast<QMdiSubWindow*>(window->parentWidget()) || window->parentWidget() == m->mdiArea()) {
-            window->move(w - window->width() / 2, h - window->height() / 2);
-        } else {
-            const QPoint origin = m->mdiArea()->mapToGlobal(QPoint(0, 0));
-            window->move(origin.x() + w - window->frameGeometry().width() / 2,
-                         origin.y() + h - window->frameGeometry().height() / 2);
-        }
-    } catch (const std::exception&) {
-        core::reportCurrentError(QStringLiteral("General.CenterForm"));
-    }
-}
-
 QString helpFilePath() { return core::programFile(QStringLiteral("help/Tessaly.html")); }
 
 void ShowHelp(QWidget* owner) {

@@ -3,6 +3,8 @@
 // rights turned into the main window's menus and buttons, the toolbar
 // switched while a working window is open, the log-out, the window icon and
 // centring, the help and a few file and list tests.
+#include "core/ui/window_services.h"
+
 #include <QString>
 
 class QWidget;
@@ -22,11 +24,8 @@ void Log_out(Main& m);
 // (Windows below the main window reach these through mainWindowActions(),
 // which the main window binds when it loads.)
 
-// The program's icon for a window.
-void SetMyIcon(QWidget* window);
-// Moves a window to the middle of the work area of the main window it
-// belongs to (the top-level window of its parent).
-void CenterForm(QWidget* window);
+using core::CenterForm;
+using core::SetMyIcon;
 // The help file of the program's folder, and the help window on it.
 QString helpFilePath();
 void ShowHelp(QWidget* owner);
