@@ -5,17 +5,12 @@
 // shows the text as typed (edit mask: only digits, one decimal point and a
 // leading minus are taken); when it loses the focus the value is shown with
 // the display mask.
+#include "platform/number_mask.h"
+
 #include <QLineEdit>
 #include <optional>
 
 namespace tsl::platform {
-
-// The value written with a mask: the decimals after the mask's point are
-// rounded to the number of "0" and "#" there, trailing zeros are kept only up
-// to the number of "0"; the whole part has a leading zero only when the mask
-// has a "0" before its point (VB masks give ".5" for "#.0"). The decimal
-// point of the result is the given character.
-QString formatWithMask(double value, const QString& mask, QChar decimalPoint = QLatin1Char('.'));
 
 class MaskedEdit : public QLineEdit {
     Q_OBJECT

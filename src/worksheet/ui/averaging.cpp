@@ -3,6 +3,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/ui/masked_edit.h"
+#include "worksheet/arithmetic.h"
 #include "platform/prompter.h"
 #include "worksheet/ui/frm_AvgReadings_2.h"
 #include "worksheet/ws_text.h"
@@ -39,7 +40,7 @@ platform::MsgAnswer askQuestion(const QString& text, QWidget* parent) {
 
 } // namespace
 
-frm_AvgReadings_2::frm_AvgReadings_2(AvgInfo& info, QWidget* parent) : QDialog(parent), info_(info) {
+frm_AvgReadings_2::frm_AvgReadings_2(const AverageRequest& request, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frm_AvgReadings_2"));
     setWindowTitle(wsTranslate(QStringLiteral("Average readings...")));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -96,6 +97,15 @@ frm_AvgReadings_2::frm_AvgReadings_2(AvgInfo& info, QWidget* parent) : QDialog(p
     connect(CancelButton, &QPushButton::clicked, this, &frm_AvgReadings_2::CancelButton_Click);
     connect(nb_Reading, &platform::MaskedEdit::doubleClicked, this, [this] { nb_Reading->clear(); });
     updateButtons();
+
+    // The reading box in the user's notation, masked for the step.
+    const bool comma = ds() != QLatin1String(".");
+    nb_Reading->setDecimalPoint(comma ? QLatin1Char(',') : QLatin1Char('.'));
+    nb_Reading->setThousandsSeparator(comma ? QLatin1Char(' ') : QLatin1Char(','));
+    nb_Reading->setEditFormat(request.mask);
+    nb_Reading->setDisplayFormat(request.mask);
+    nb_Reading->setValue(request.value);
+    nb_Reading->selectAll();
 }
 
 QStringList frm_AvgReadings_2::readings() const {
@@ -156,18 +166,8 @@ void frm_AvgReadings_2::AppendValue() {
 
 QString frm_AvgReadings_2::GetAvgReadings() {
     try {
-        const QStringList list = readings();
-        const int n = int(list.size());
-        QString text;
-        if (n >= 2) {
-            double sum = 0;
-            for (QString s : list) {
-                if (!ds().isEmpty()) s.replace(ds(), QStringLiteral("."));
-                sum += core::readNumber(s.trimmed(), QStringLiteral(".")).value_or(core::leadingNumber(s));
-            }
-            const QChar point = ds().isEmpty() ? QLatin1Char('.') : ds().at(0);
-            text = platform::formatWithMask(sum / n, nb_Reading->displayFormat(), point);
-        }
+        const QChar point = ds().isEmpty() ? QLatin1Char('.') : ds().at(0);
+        const QString text = averageText(readings(), nb_Reading->displayFormat(), point, ds());
         lbl_Average->setText(wsTranslate(QStringLiteral("Average: ")) + text);
         return text;
     } catch (...) {
@@ -178,24 +178,9 @@ QString frm_AvgReadings_2::GetAvgReadings() {
 
 QString frm_AvgReadings_2::StandardDeviation() {
     try {
-        const QStringList list = readings();
-        if (list.size() < 2) {
-            lbl_StdDev->setText(wsTranslate(QStringLiteral("Std Dev:")));
-            return QString();
-        }
-        std::vector<double> values;
-        for (const QString& s : list)
-            if (const auto v = core::readNumber(s.trimmed())) values.push_back(*v);
-        const double m = double(values.size());
-        double sum = 0;
-        for (double v : values) sum += v;
-        const double mean = sum / m;
-        double sq = 0;
-        for (double v : values) sq += (v - mean) * (v - mean);
-        const double s = m > 1 ? std::sqrt(sq / (m - 1)) : 0.0;
-        QString text = platform::formatWithMask(s, QStringLiteral("#0.0####"));
-        text.replace(QLatin1Char('.'), ds());
-        lbl_StdDev->setText(wsTranslate(QStringLiteral("Std Dev: ")) + text);
+        const QString text = standardDeviationText(readings(), ds());
+        lbl_StdDev->setText(text.isEmpty() ? wsTranslate(QStringLiteral("Std Dev:"))
+                                           : wsTranslate(QStringLiteral("Std Dev: ")) + text);
         return text;
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_AvgReadings_2.StandardDeviation"));
@@ -247,28 +232,20 @@ void frm_AvgReadings_2::OKButton_Click() {
     QApplication::restoreOverrideCursor();
     // An average is never made of fewer than two readings.
     if (Reading_Grid->rowCount() < 2) return;
-    info_.Cancelled = 0;
-    info_.ReadingCount = Reading_Grid->rowCount();
-    info_.Average = average_;
-    info_.StdDev = stdDev_;
+    answer_ = AverageAnswer{Reading_Grid->rowCount(), average_, stdDev_};
     closingByCode_ = true;
     accept();
 }
 
 void frm_AvgReadings_2::CancelButton_Click() {
     QApplication::restoreOverrideCursor();
-    info_.Cancelled = -1;
-    info_.Average = QStringLiteral("0");
-    info_.StdDev.clear();
+    answer_.reset();
     closingByCode_ = true;
     reject();
 }
 
 void frm_AvgReadings_2::closeEvent(QCloseEvent* event) {
-    if (!closingByCode_) {
-        info_.Cancelled = -1;
-        info_.Average = QStringLiteral("0");
-    }
+    if (!closingByCode_) answer_.reset();
     QDialog::closeEvent(event);
 }
 
@@ -289,29 +266,18 @@ void WorksheetCommands::Pop_Average() {
         // locale it would otherwise lose its decimals in the mask and value.
         QString actual = w.cellText(row, WsCol::Actual).trimmed();
         if (ds() != QLatin1String(".") && !ds().isEmpty()) actual.replace(ds(), QStringLiteral("."));
-        const double value = core::readNumber(actual, QStringLiteral(".")).value_or(core::leadingNumber(actual));
-        QString mask = core::GetFormatString(actual, w.cellText(row, WsCol::Res));
-        mask.remove(QLatin1Char('-'));
-        mask += QLatin1Char('#');
+        const AverageRequest request{averagingMask(actual, w.cellText(row, WsCol::Res)), storedValue(actual)};
 
-        frm_AvgReadings_2 dlg(avgInfo, parentWindow());
-        const bool comma = ds() != QLatin1String(".");
-        dlg.nb_Reading->setDecimalPoint(comma ? QLatin1Char(',') : QLatin1Char('.'));
-        dlg.nb_Reading->setThousandsSeparator(comma ? QLatin1Char(' ') : QLatin1Char(','));
-        dlg.nb_Reading->setEditFormat(mask);
-        dlg.nb_Reading->setDisplayFormat(mask);
-        dlg.nb_Reading->setValue(value);
-        dlg.nb_Reading->selectAll();
-        avgInfo.Cancelled = 0;
+        frm_AvgReadings_2 dlg(request, parentWindow());
         platform::prompter().exec(dlg);
-        if (avgInfo.Cancelled == 0) {
-            QString average = avgInfo.Average;
+        if (const std::optional<AverageAnswer> answer = dlg.answer()) {
+            QString average = answer->Average;
             average.replace(QLatin1Char('.'), ds());
             if (QLineEdit* e = grid_.delegate(grid_.currentSplit())->openEditor()) e->setText(average);
             w.setCellText(row, col, average);
-            if (!avgInfo.StdDev.isEmpty()) {
-                w.NumMeas.set(col, row, avgInfo.ReadingCount);
-                w.SDev.set(col, row, avgInfo.StdDev);
+            if (!answer->StdDev.isEmpty()) {
+                w.setNumMeas(row, col, answer->ReadingCount);
+                w.setSDev(row, col, answer->StdDev);
             }
             grid_.Set_PassFail();
         }

@@ -134,8 +134,8 @@ void WorksheetCommands::ClearCell() {
                 ask(wsTranslate(QStringLiteral("Really Clear Cell?")), wsTranslate(QStringLiteral("Warning")),
                     platform::MsgIcon::Question, parentWindow()) == platform::MsgAnswer::OK) {
                 if (editor) editor->clear();
-                w.CellNotes.set(row, col, QString());
-                w.NumMeas.set(col, row, 0);
+                w.setNote(row, col, QString());
+                w.setNumMeas(row, col, 0);
                 w.setMark(row, col, QString());
                 w.setCellText(row, col, QString());
             }
@@ -154,8 +154,8 @@ void WorksheetCommands::mnuTestNA_Click() {
         // An actual value never becomes N/A.
         if (col < 0 || !w.isReadingColumn(col)) return;
         const int row = grid_.fTrueRow();
-        w.CellNotes.set(row, col, QString());
-        w.NumMeas.set(col, row, 0);
+        w.setNote(row, col, QString());
+        w.setNumMeas(row, col, 0);
         w.setMark(row, col, Mark::NA);
         w.setCellText(row, col, Mark::NA);
         QTableView* v = grid_.pane(1);
@@ -187,12 +187,12 @@ void WorksheetCommands::InsertComment() {
         v->selectRow(row);
         // The note is kept as typed; quotes are escaped only by binding when
         // the calibration is written to the database.
-        NoteDialog dlg(QStringLiteral("Enter a note or comment."), w.CellNotes.text(row, col), parentWindow());
+        NoteDialog dlg(QStringLiteral("Enter a note or comment."), w.note(row, col), parentWindow());
         dlg.setWindowTitle(QString());
         const bool accepted = platform::prompter().exec(dlg) == QDialog::Accepted;
         const QString answer = accepted ? dlg.text().trimmed() : QString();
         if (!answer.isEmpty()) {
-            w.CellNotes.set(row, col, answer.left(NoteLength));
+            w.setNote(row, col, answer.left(NoteLength));
             w.UnsavedReadings = true;
             Q_EMIT w.cellChanged(row, col);
         }
@@ -212,7 +212,7 @@ void WorksheetCommands::mnuDeleteComment_Click() {
         const int col = grid_.currentColumn();
         if (col < 0) return;
         const int row = grid_.fTrueRow();
-        ws().CellNotes.set(row, col, QString());
+        ws().setNote(row, col, QString());
         Q_EMIT ws().cellChanged(row, col);
         grid_.pane(grid_.currentSplit())->setFocus();
     } catch (...) {

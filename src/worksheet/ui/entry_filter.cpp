@@ -194,7 +194,7 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
         if (editor) editor->clear();
         w.setCellText(row, col, QString());
         w.setMark(row, col, QString());
-        setEnabled(w.controls.cmd_PopSave, false);
+        setEnabled(controls().cmd_PopSave, false);
         return true;
     }
     // 2. Enter: committed by the grid, blank lines and labels skipped after its move.
@@ -209,7 +209,7 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
     if (split == 0 && type >= 4 && type <= 6) return true;
     // 5. Typing over N/A starts from an empty cell.
     if (w.cellText(row, col).toLower() == Mark::NA) {
-        w.WorksheetArray.set(row, col, QString());
+        w.setCellText(row, col, QString());
         w.setMark(row, col, QString());
         if (editor && editor->text().toLower() == Mark::NA) editor->clear();
     }
@@ -273,7 +273,7 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
         break;
     }
     // 7. Readings are under way: no going back to the set-up.
-    setEnabled(w.controls.TabStrip1, false);
+    setEnabled(controls().TabStrip1, false);
     if (col != WsCol::Actual) w.UnsavedReadings = true;
     // A locked cell takes no key at all.
     if (!editor) return true;
@@ -292,7 +292,7 @@ bool WorksheetCommands::Grid_KeyDown(QKeyEvent* ke) {
         if (editor) editor->clear();
         w.setCellText(row, col, QString());
         w.setMark(row, col, QString());
-        setEnabled(w.controls.cmd_PopSave, false);
+        setEnabled(controls().cmd_PopSave, false);
         return true;
     }
     if ((ke->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier)) !=
@@ -351,9 +351,9 @@ void WorksheetCommands::moveOnAsAfterEnter() {
 bool WorksheetCommands::Grid_BeforeColEdit(int row, int col) {
     try {
         Worksheet& w = ws();
-        if (grid_.Grid_Complete()) setEnabled(w.controls.cmd_PopSave, false);
+        if (grid_.Grid_Complete()) setEnabled(controls().cmd_PopSave, false);
         if (col < w.FirstUUTCol) return true;
-        if (w.NumMeas.get(col, row) < 1) return true;
+        if (w.numMeas(row, col) < 1) return true;
         platform::MessageRequest m;
         m.text = wsTranslate(QStringLiteral("Really delete the information gathered by averaging?"));
         m.title = wsTranslate(QStringLiteral("Warning"));
@@ -362,8 +362,8 @@ bool WorksheetCommands::Grid_BeforeColEdit(int row, int col) {
         m.defaultButton = 1;
         const bool ok = platform::prompter().message(m, parentWindow()) == platform::MsgAnswer::OK;
         if (ok) {
-            w.CellNotes.set(row, col, QString());
-            w.NumMeas.set(col, row, 0);
+            w.setNote(row, col, QString());
+            w.setNumMeas(row, col, 0);
             w.setMark(row, col, QString());
             w.setCellText(row, col, QString());
         }
@@ -435,15 +435,15 @@ void WorksheetCommands::Grid_MouseDown(int split, const QModelIndex& index, cons
 void WorksheetCommands::Grid_RowColChange(int, int) {
     try {
         if (actualColumnShown()) {
-            setEnabled(controls_.cmd_Average, false);
-            setEnabled(controls_.cmd_Comments, false);
+            setEnabled(controls().cmd_Average, false);
+            setEnabled(controls().cmd_Comments, false);
             return;
         }
         const int type = ws().rowType(grid_.fTrueRow());
         const bool numeric = numericType(type);
         const bool comments = numeric || (type >= 4 && type <= 6) || type == 9;
-        setEnabled(controls_.cmd_Average, numeric);
-        setEnabled(controls_.cmd_Comments, comments);
+        setEnabled(controls().cmd_Average, numeric);
+        setEnabled(controls().cmd_Comments, comments);
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Tessaly.frm_RunTime.Grid_RowColChange"));
     }

@@ -17,7 +17,12 @@ namespace tsl::ws {
 class frm_AvgReadings_2 : public QDialog {
     Q_OBJECT
 public:
-    explicit frm_AvgReadings_2(AvgInfo& info, QWidget* parent = nullptr);
+    // The reading box takes the request's mask and starts with its value.
+    explicit frm_AvgReadings_2(const AverageRequest& request, QWidget* parent = nullptr);
+
+    // The count, mean and deviation after OK; nullopt after Cancel and the
+    // close box.
+    const std::optional<AverageAnswer>& answer() const { return answer_; }
 
     void AppendValue();
     // The average text (empty with fewer than two readings).
@@ -50,7 +55,7 @@ protected:
 private:
     void updateButtons();
     void recompute();
-    AvgInfo& info_;
+    std::optional<AverageAnswer> answer_;
     QString average_;
     QString stdDev_;
     bool closingByCode_ = false;

@@ -13,8 +13,12 @@ namespace tsl::ws {
 class frm_SetActual : public QDialog {
     Q_OBJECT
 public:
-    // Reads Nominal and Resolution from info and writes the result back.
-    frm_SetActual(ActualInfo& info, QWidget* parent = nullptr);
+    // Shows the request's nominal and takes an actual value in a box masked
+    // by its resolution.
+    frm_SetActual(const ActualRequest& request, QWidget* parent = nullptr);
+
+    // The actual value after OK; nullopt after Cancel and the close box.
+    const std::optional<ActualAnswer>& answer() const { return answer_; }
 
     void OKButton_Click();
     void CancelButton_Click();
@@ -32,7 +36,8 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    ActualInfo& info_;
+    ActualRequest request_;
+    std::optional<ActualAnswer> answer_;
 };
 
 } // namespace tsl::ws

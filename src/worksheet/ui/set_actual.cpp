@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/ui/masked_edit.h"
+#include "worksheet/arithmetic.h"
 #include "platform/prompter.h"
 #include "worksheet/ui/frm_SetActual.h"
 #include "worksheet/ws_text.h"
@@ -47,16 +48,12 @@ platform::MsgAnswer askOkCancel(const QString& text, const QString& title, QWidg
     return platform::prompter().message(m, parent);
 }
 
-// A number in stored notation ("." decimal point).
-double storedNumber(const QString& text) {
-    return core::readNumber(text.trimmed(), QStringLiteral(".")).value_or(core::leadingNumber(text));
-}
 
 } // namespace
 
 // ---- The dialog -------------------------------------------------------------
 
-frm_SetActual::frm_SetActual(ActualInfo& info, QWidget* parent) : QDialog(parent), info_(info) {
+frm_SetActual::frm_SetActual(const ActualRequest& request, QWidget* parent) : QDialog(parent), request_(request) {
     setObjectName(QStringLiteral("frm_SetActual"));
     setWindowTitle(wsTranslate(QStringLiteral("Set Actual...")));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -86,23 +83,16 @@ frm_SetActual::frm_SetActual(ActualInfo& info, QWidget* parent) : QDialog(parent
     lay->addWidget(CancelButton, 1, 1, 2, 1);
     lay->addWidget(Command1, 3, 1);
 
-    info_.Cancelled = -1;
-    QString nominal = info_.Nominal;
+    QString nominal = request_.Nominal;
     if (ds() != QLatin1String(".")) nominal.replace(QLatin1Char('.'), ds());
     lbl_NominalValue->setText(nominal);
 
-    if (!info_.Resolution.isEmpty()) {
-        QString mask = core::GetFormatString(info_.Nominal, info_.Resolution);
-        mask.remove(QLatin1Char('-'));
-        nb_StdValue->setDisplayFormat(mask);
-        nb_StdValue->setEditFormat(mask);
-    } else {
-        nb_StdValue->setDisplayFormat(QStringLiteral("######0.0#######"));
-        nb_StdValue->setEditFormat(QStringLiteral("######0.0######"));
-    }
+    const EntryMasks masks = actualEntryMasks(request_.Nominal, request_.Resolution);
+    nb_StdValue->setDisplayFormat(masks.display);
+    nb_StdValue->setEditFormat(masks.edit);
     nb_StdValue->setDecimalPoint(ds().isEmpty() ? QLatin1Char('.') : ds().at(0));
     nb_StdValue->setThousandsSeparator(ds() != QLatin1String(".") ? QLatin1Char(' ') : QLatin1Char(','));
-    nb_StdValue->setValue(double(float(storedNumber(info_.Nominal))));
+    nb_StdValue->setValue(double(float(storedValue(request_.Nominal))));
     nb_StdValue->installEventFilter(this);
 
     connect(OKButton, &QPushButton::clicked, this, &frm_SetActual::OKButton_Click);
@@ -133,9 +123,8 @@ bool frm_SetActual::eventFilter(QObject* object, QEvent* event) {
 
 void frm_SetActual::OKButton_Click() {
     try {
-        info_.Cancelled = 0;
-        info_.Actual = nb_StdValue->text();
-        info_.Offset = float(nb_StdValue->value().value_or(0.0) - storedNumber(info_.Nominal));
+        answer_ = ActualAnswer{nb_StdValue->text(),
+                               actualOffset(nb_StdValue->value().value_or(0.0), request_.Nominal)};
         accept();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_SetActual.OKButton_Click"));
@@ -143,7 +132,7 @@ void frm_SetActual::OKButton_Click() {
 }
 
 void frm_SetActual::CancelButton_Click() {
-    info_.Cancelled = -1;
+    answer_.reset();
     reject();
 }
 
@@ -160,7 +149,7 @@ void frm_SetActual::Command1_Click() {
 
 void frm_SetActual::closeEvent(QCloseEvent* event) {
     try {
-        info_.Cancelled = -1;
+        if (result() != QDialog::Accepted) answer_.reset();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_SetActual.Form_QueryUnload"));
     }
@@ -176,38 +165,19 @@ bool WorksheetCommands::actualColumnShown() const {
 
 QString WorksheetCommands::stepFormat(int row) const {
     const Worksheet& w = grid_.worksheet();
-    const QString res = w.cellText(row, WsCol::Res);
-    const double places = core::readNumber(res.trimmed(), QStringLiteral(".")).value_or(0.0);
-    if (places > 0) return QStringLiteral("0.") + QString(int(std::lround(places)), QLatin1Char('0'));
-    return core::GetFormatString(w.cellText(row, WsCol::LowLimit), res);
+    return ws::stepFormat(w.cellText(row, WsCol::Res), w.cellText(row, WsCol::LowLimit));
 }
 
-void WorksheetCommands::Actual_Value_Set(int row) {
+void WorksheetCommands::Actual_Value_Set(int row, float offset) {
     try {
         Worksheet& w = ws();
-        const QString fmt = stepFormat(row);
         const QChar point = ds().isEmpty() ? QLatin1Char('.') : ds().at(0);
         const double actual = readJudgedNumber(w.cellText(row, WsCol::Actual).trimmed()).value_or(0.0);
-        QString tv = QStringLiteral("@") + platform::formatWithMask(actual, fmt) + QLatin1Char(' ') +
-                     w.cellText(row, WsCol::Tunits);
-        w.setCellText(row, WsCol::TestValue, toLocal(tv));
-        const double offset = double(actualInfo.Offset);
-        auto shifted = [&](int col) {
-            return platform::formatWithMask(storedNumber(w.cellText(row, col)) + offset, fmt, point);
-        };
-        switch (w.rowType(row)) {
-        case 1:
-            w.setCellText(row, WsCol::Limits, shifted(WsCol::LowLimit) + Blanks8 + shifted(WsCol::HighLimit));
-            break;
-        case 2:
-            w.setCellText(row, WsCol::Limits, shifted(WsCol::HighLimit));
-            break;
-        case 3:
-            w.setCellText(row, WsCol::Limits, shifted(WsCol::LowLimit));
-            break;
-        default:
-            break;
-        }
+        const ShiftedStep shown =
+            shiftedStep(w.rowType(row), actual, w.cellText(row, WsCol::Tunits), w.cellText(row, WsCol::LowLimit),
+                        w.cellText(row, WsCol::HighLimit), double(offset), stepFormat(row), point);
+        w.setCellText(row, WsCol::TestValue, shown.testValue);
+        if (!shown.limits.isEmpty()) w.setCellText(row, WsCol::Limits, shown.limits);
         w.column(WsCol::Limits).centredText = true;
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Actual_Value_Set"));
@@ -244,12 +214,7 @@ void WorksheetCommands::Actual_Value_Clear(int row) {
 
 void WorksheetCommands::emptyStepReadings(int row) {
     Worksheet& w = ws();
-    for (int c = w.FirstUUTCol; c < w.columnCount(); ++c) {
-        w.CellNotes.set(row, c, QString());
-        w.NumMeas.set(c, row, 0);
-        w.setMark(row, c, QString());
-        w.setCellText(row, c, QString());
-    }
+    for (int c = w.FirstUUTCol; c < w.columnCount(); ++c) w.clearReading(row, c);
 }
 
 // ---- One step ---------------------------------------------------------------
@@ -264,7 +229,7 @@ void WorksheetCommands::mnu_SetActual_Click() {
         auto backToUnits = [&] {
             grid_.setCurrentCell(row, w.FirstUUTCol);
             grid_.setCurrentSplit(1);
-            setEnabled(w.controls.cmd_PopSave, false);
+            setEnabled(controls().cmd_PopSave, false);
             grid_.pane(1)->setFocus();
         };
         if (w.UnsavedReadings &&
@@ -273,19 +238,16 @@ void WorksheetCommands::mnu_SetActual_Click() {
             grid_.setCurrentCell(row, w.FirstUUTCol);
             return;
         }
-        actualInfo.Units = w.cellText(row, WsCol::Tunits);
-        actualInfo.Nominal = w.cellText(row, WsCol::Tnominal);
-        actualInfo.Offset = 0;
-        actualInfo.Cancelled = 0;
-        actualInfo.Resolution = w.cellText(row, WsCol::Res);
+        std::optional<ActualAnswer> answer;
         {
-            frm_SetActual dlg(actualInfo, parentWindow());
+            frm_SetActual dlg({w.cellText(row, WsCol::Tnominal), w.cellText(row, WsCol::Res)}, parentWindow());
             platform::prompter().exec(dlg);
+            answer = dlg.answer();
         }
-        if (actualInfo.Cancelled == 0) {
-            w.setCellText(row, WsCol::Actual, actualInfo.Actual);
+        if (answer) {
+            w.setCellText(row, WsCol::Actual, answer->Actual);
             if (hadReadings) emptyStepReadings(row);
-            Actual_Value_Set(row);
+            Actual_Value_Set(row, answer->Offset);
         }
         backToUnits();
     } catch (...) {
@@ -304,10 +266,10 @@ void WorksheetCommands::mnu_ClearActual_Click() {
                 return;
             }
             emptyStepReadings(row);
-            setEnabled(w.controls.cmd_PopSave, false);
+            setEnabled(controls().cmd_PopSave, false);
         }
         Actual_Value_Clear(row);
-        setEnabled(w.controls.cmd_PopSave, false);
+        setEnabled(controls().cmd_PopSave, false);
         grid_.setCurrentCell(row, w.FirstUUTCol);
         grid_.setCurrentSplit(1);
         grid_.pane(1)->setFocus();
@@ -322,7 +284,7 @@ void WorksheetCommands::cmdSetActual_Click() {
     try {
         Worksheet& w = ws();
         if (!actualColumnShown()) {
-            QWidget* b = w.controls.cmdSetActual;
+            QWidget* b = controls().cmdSetActual;
             const QPoint at = b ? b->mapToGlobal(QPoint(0, b->height())) : QCursor::pos();
             mnuPopup2->popup(at);
             return;
@@ -349,10 +311,10 @@ void WorksheetCommands::mnuSetActualAll_Click() {
             return;
         }
         Toggle_Actual_Column();
-        for (QWidget* b : {static_cast<QWidget*>(w.controls.cmd_AsLeft), static_cast<QWidget*>(controls_.cmd_Comments),
-                           static_cast<QWidget*>(controls_.cmd_Average), static_cast<QWidget*>(w.controls.cmd_PopSave),
-                           static_cast<QWidget*>(w.controls.cmd_SavePartial),
-                           static_cast<QWidget*>(w.controls.TabStrip1)})
+        for (QWidget* b : {static_cast<QWidget*>(controls().cmd_AsLeft), static_cast<QWidget*>(controls().cmd_Comments),
+                           static_cast<QWidget*>(controls().cmd_Average), static_cast<QWidget*>(controls().cmd_PopSave),
+                           static_cast<QWidget*>(controls().cmd_SavePartial),
+                           static_cast<QWidget*>(controls().TabStrip1)})
             setEnabled(b, false);
         w.UnsavedReadings = false;
     } catch (...) {
@@ -365,10 +327,10 @@ void WorksheetCommands::Toggle_Actual_Column() {
         Worksheet& w = ws();
         ColumnSpec& actual = w.column(WsCol::Actual);
         if (!actualColumnShown()) {
-            setEnabled(w.controls.cmd_AsLeft, false);
-            setEnabled(controls_.cmd_Comments, false);
-            setEnabled(controls_.cmd_Average, false);
-            setEnabled(w.controls.TabStrip1, false);
+            setEnabled(controls().cmd_AsLeft, false);
+            setEnabled(controls().cmd_Comments, false);
+            setEnabled(controls().cmd_Average, false);
+            setEnabled(controls().TabStrip1, false);
             int first = -1;
             for (int r = 0; r < w.rowCount(); ++r) {
                 if (!numericType(w.rowType(r))) continue;
@@ -392,7 +354,7 @@ void WorksheetCommands::Toggle_Actual_Column() {
             actual.locked = false;
             Q_EMIT w.columnsChanged();
             grid_.Position_Asset_Labels();
-            if (w.controls.cmdSetActual) w.controls.cmdSetActual->setProperty("picture", QStringLiteral("Actual_Close"));
+            if (controls().cmdSetActual) controls().cmdSetActual->setProperty("picture", QStringLiteral("Actual_Close"));
             grid_.setCurrentCell(first, WsCol::Actual);
             grid_.setCurrentSplit(0);
             grid_.pane(0)->setFocus();
@@ -400,10 +362,10 @@ void WorksheetCommands::Toggle_Actual_Column() {
         }
         // Leaving: the actual being typed counts too.
         grid_.commitPendingEdit();
-        setEnabled(w.controls.cmd_AsLeft, !core::appOptions().DisableAsLeft);
-        setEnabled(controls_.cmd_Comments, true);
-        setEnabled(controls_.cmd_Average, true);
-        setEnabled(w.controls.TabStrip1, true);
+        setEnabled(controls().cmd_AsLeft, !core::appOptions().DisableAsLeft);
+        setEnabled(controls().cmd_Comments, true);
+        setEnabled(controls().cmd_Average, true);
+        setEnabled(controls().TabStrip1, true);
         for (int r = 0; r < w.rowCount(); ++r) emptyStepReadings(r);
         grid_.setEnabled(true);
         actual.takesCursor[0] = false;
@@ -423,11 +385,10 @@ void WorksheetCommands::Toggle_Actual_Column() {
                 else w.setCellText(r, WsCol::Actual, a.trimmed().isEmpty() ? nominal : a);
                 continue;
             }
-            actualInfo.Offset = float(readJudgedNumber(a.trimmed()).value_or(0.0) - storedNumber(nominal));
-            Actual_Value_Set(r);
+            Actual_Value_Set(r, actualOffset(readJudgedNumber(a.trimmed()).value_or(0.0), nominal));
         }
         Q_EMIT w.columnsChanged();
-        if (w.controls.cmdSetActual) w.controls.cmdSetActual->setProperty("picture", QStringLiteral("Actual_Open"));
+        if (controls().cmdSetActual) controls().cmdSetActual->setProperty("picture", QStringLiteral("Actual_Open"));
         const int row = modeTopRow_ >= 0 && modeTopRow_ < w.rowCount() ? modeTopRow_ : 0;
         grid_.setCurrentCell(row, w.FirstUUTCol);
         grid_.setCurrentSplit(1);
@@ -447,7 +408,7 @@ void WorksheetCommands::mnuClearActualAll_Click() {
                 return;
             }
             for (int r = 0; r < w.rowCount(); ++r) emptyStepReadings(r);
-            setEnabled(w.controls.cmd_PopSave, false);
+            setEnabled(controls().cmd_PopSave, false);
         }
         for (int r = 0; r < w.rowCount(); ++r) {
             const QString nominal = w.cellText(r, WsCol::Tnominal);

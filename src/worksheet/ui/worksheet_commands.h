@@ -6,8 +6,8 @@
 // time or all at once in the Set-Actual mode; and averaging several readings
 // into one cell.
 //
-// One WorksheetCommands is attached to each WorksheetGrid; the calibration
-// window points its buttons at it (controls()).
+// One WorksheetCommands is attached to each WorksheetGrid; the commands
+// reach the window's buttons through the grid's buttons().
 #include "worksheet/ui/worksheet_grid.h"
 
 #include <QDialog>
@@ -20,28 +20,27 @@ class QPlainTextEdit;
 
 namespace tsl::ws {
 
-// The hand-over between the single-step "Set Actual" command and its dialog.
-struct ActualInfo {
-    qint16 Cancelled = -1;
+// The single-step "Set Actual" dialog is given the step's nominal (stored
+// form) and resolution, and answers the actual value typed and its offset.
+struct ActualRequest {
     QString Nominal;
-    QString Units;
-    float Offset = 0;
-    QString Actual;
     QString Resolution;
 };
+struct ActualAnswer {
+    QString Actual;       // as typed, with the user's decimal symbol
+    float Offset = 0;     // actual minus nominal
+};
 
-// The hand-over between averaging and its dialog.
-struct AvgInfo {
-    qint16 Cancelled = -1;
+// The averaging dialog is given the mask of its reading box and the value it
+// starts with, and answers the count, mean and standard deviation.
+struct AverageRequest {
+    QString mask;
+    double value = 0;
+};
+struct AverageAnswer {
     int ReadingCount = 0;
     QString Average;
     QString StdDev;
-};
-
-// Buttons of the window that the commands enable and disable.
-struct CommandControls {
-    QPointer<QWidget> cmd_Average;
-    QPointer<QWidget> cmd_Comments;
 };
 
 // The input box that asks for a note.
@@ -61,9 +60,7 @@ public:
 
     WorksheetGrid& grid() { return grid_; }
     Worksheet& ws() { return grid_.worksheet(); }
-    CommandControls& controls() { return controls_; }
-    ActualInfo actualInfo;
-    AvgInfo avgInfo;
+    WorksheetButtons& controls() { return grid_.buttons(); }
 
     // ---- Menus (built with the commands; shown only as pop-ups) ------------
     QMenu* mnuPopup = nullptr;
@@ -104,7 +101,8 @@ public:
     bool actualColumnShown() const;
     // The number format of a step's actual value and shifted limits.
     QString stepFormat(int row) const;
-    void Actual_Value_Set(int row);
+    // Shows a step's actual value with the limits shifted by `offset`.
+    void Actual_Value_Set(int row, float offset);
     void Actual_Value_Clear(int row);
     // Empties the reading cells of one step (text, mark, note, count).
     void emptyStepReadings(int row);
@@ -138,7 +136,6 @@ private:
     QWidget* parentWindow();
 
     WorksheetGrid& grid_;
-    CommandControls controls_;
     // Where the view was when the Set-Actual mode was entered.
     int modeTopRow_ = -1;
 };

@@ -178,12 +178,16 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QWidget(parent) {
         connect(d, &WorksheetDelegate::committedByEnter, this, &WorksheetGrid::moveDownAfterEnter,
                 Qt::QueuedConnection);
 
-    ws_->controls.enableControls = [this](bool state) { Enable_Controls(window(), state); };
+    buttons_.EnableControls = [this](bool state) { Enable_Controls(window(), state); };
+    ws_->setView(&buttons_);
     ws_->measureFont = font();
     applyColumns();
 }
 
-WorksheetGrid::~WorksheetGrid() = default;
+WorksheetGrid::~WorksheetGrid() {
+    // The buttons go before the worksheet (a child object).
+    ws_->setView(nullptr);
+}
 
 // ---- Current cell ----------------------------------------------------------
 
@@ -399,7 +403,7 @@ bool WorksheetGrid::Grid_Complete() {
     bool result = false;
     try {
         if (currentSplit_ == 0) {
-            enable(ws_->controls.cmd_PopSave, false);
+            enable(buttons_.cmd_PopSave, false);
             return false;
         }
         result = ws_->allRequiredEntered();
@@ -412,11 +416,11 @@ bool WorksheetGrid::Grid_Complete() {
 void WorksheetGrid::CheckForAllDataEntered() {
     try {
         if (Grid_Complete()) {
-            enable(ws_->controls.cmd_SavePartial, false);
-            enable(ws_->controls.cmd_PopSave, true);
+            enable(buttons_.cmd_SavePartial, false);
+            enable(buttons_.cmd_PopSave, true);
         } else {
-            enable(ws_->controls.cmd_PopSave, false);
-            if (ws_->HibernationAllowed == 1) enable(ws_->controls.cmd_SavePartial, true);
+            enable(buttons_.cmd_PopSave, false);
+            if (ws_->HibernationAllowed == 1) enable(buttons_.cmd_SavePartial, true);
         }
     } catch (...) {
         core::reportCurrentError(QStringLiteral("CheckForAllDataEntered"));

@@ -5,12 +5,13 @@
 // columns of the units under test. Above pane 1 a strip of labels names the
 // asset number of each unit over its columns.
 //
-// The calibration window embeds one WorksheetGrid and points the worksheet's
-// controls (worksheet().controls) at its own buttons. Key rules and context
+// The calibration window embeds one WorksheetGrid and points its buttons()
+// at its own controls. Key rules and context
 // menus are added from outside: installKeyFilter() puts an event filter on
 // both panes and on every cell editor, and contextMenuRequested() is raised
 // on a right click.
-#include "worksheet/ui/worksheet.h"
+#include "worksheet/worksheet.h"
+#include "worksheet/ui/worksheet_buttons.h"
 #include "worksheet/ui/worksheet_model.h"
 
 #include <QPointer>
@@ -59,6 +60,8 @@ public:
 
     Worksheet& worksheet() { return *ws_; }
     const Worksheet& worksheet() const { return *ws_; }
+    // The window's buttons and panes the worksheet reaches (its view).
+    WorksheetButtons& buttons() { return buttons_; }
     WorksheetModel& model() { return *model_; }
     // Pane 0 (steps) or pane 1 (readings).
     QTableView* pane(int split) const { return split == 0 ? stepView_ : unitView_; }
@@ -121,6 +124,7 @@ private:
     void updateStepPaneWidth();
     void moveDownAfterEnter();
 
+    WorksheetButtons buttons_;
     Worksheet* ws_ = nullptr;
     WorksheetModel* model_ = nullptr;
     WorksheetDelegate* delegate_ = nullptr;       // readings pane

@@ -1,6 +1,6 @@
 #include "worksheet/ui/worksheet_model.h"
 
-#include "worksheet/ui/worksheet.h"
+#include "worksheet/worksheet.h"
 
 #include <QBrush>
 #include <QFont>
@@ -43,7 +43,7 @@ QVariant WorksheetModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return ws_.WorksheetArray.at(r, c);
+        return ws_.cell(r, c);
     case Qt::TextAlignmentRole:
         return col.centredText ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::FontRole: {
@@ -53,7 +53,7 @@ QVariant WorksheetModel::data(const QModelIndex& index, int role) const {
         if (col.cellStyles) {
             const QString m = ws_.mark(r, c);
             if (m == Mark::Fail) bold = true;
-            else if (ws_.isReadingColumn(c) && ws_.NumMeas.get(c, r) > 0) bold = true;
+            else if (ws_.isReadingColumn(c) && ws_.numMeas(r, c) > 0) bold = true;
             if (c == WsCol::TestDesc) {
                 if (type == 0) italic = true;
                 if (type == 7) bold = false;
@@ -71,7 +71,7 @@ QVariant WorksheetModel::data(const QModelIndex& index, int role) const {
             const QString m = ws_.mark(r, c);
             if (m == Mark::Fail)
                 fore = Style::FailedFore;
-            else if (ws_.isReadingColumn(c) && ws_.NumMeas.get(c, r) > 0)
+            else if (ws_.isReadingColumn(c) && ws_.numMeas(r, c) > 0)
                 fore = Style::AveragedFore;
             if (c == WsCol::TestDesc) {
                 if (type == 0) fore = QColor(0, 0, 0);

@@ -66,7 +66,7 @@ WorksheetWindow::WorksheetWindow(QWidget* parent) : QWidget(parent) {
     cmd_SavePartial->setEnabled(false);
     cmd_AsLeft->setEnabled(false);
 
-    WorksheetControls& c = Grid->worksheet().controls;
+    WorksheetButtons& c = Grid->buttons();
     c.cmd_PopSave = cmd_PopSave;
     c.cmd_SavePartial = cmd_SavePartial;
     c.cmd_AsLeft = cmd_AsLeft;
@@ -74,21 +74,21 @@ WorksheetWindow::WorksheetWindow(QWidget* parent) : QWidget(parent) {
     c.chk_Instructions = chk_Instructions;
     c.lbl_DS_ID = lbl_DS_ID;
     c.ShowInstructions = [this](bool on) { ShowInstructions(on); };
-    c.setInstructionsRtf = [this](const QString& rtf) {
+    c.InstructionsRtf = [this](const QString& rtf) {
         const bool ok = RTB->setRtf(rtf).ok;
         RTB->setReadOnly(true);
         return ok;
     };
-    c.loadInstructionsFile = [this](const QString& path) {
+    c.InstructionsFile = [this](const QString& path) {
         const bool ok = RTB->loadFile(path).ok;
         RTB->setReadOnly(true);
         return ok;
     };
-    c.closeWindow = [this] { close(); };
+    c.CloseWindow = [this] { close(); };
+    c.cmd_Average = cmd_Average;
+    c.cmd_Comments = cmd_Comments;
 
     Commands = new WorksheetCommands(*Grid);
-    Commands->controls().cmd_Average = cmd_Average;
-    Commands->controls().cmd_Comments = cmd_Comments;
     cmd_AsLeft->setToolTip(wsTranslate(QStringLiteral("Toggle As-Left column")));
     cmdSetActual->setToolTip(wsTranslate(QStringLiteral("Set Actual Test Value")));
     connect(cmd_AsLeft, &QPushButton::clicked, this, [this] { Commands->cmd_AsLeft_Click(); });
