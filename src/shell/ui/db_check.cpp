@@ -80,8 +80,10 @@ QStringList options1Statements(const Database& db) {
 }
 
 // Runs the statements of one step on the owner connection, in one
-// transaction, each under a savepoint.
+// transaction, each under a savepoint; what failed is said once the
+// transaction has ended.
 void runStepStatements(Database& owner, Step step) {
+    QStringList failures;
     auto tx = owner.begin();
     if (step == Step::Update20) {
         for (const QString& entry : update20Statements(owner)) {
@@ -96,7 +98,7 @@ void runStepStatements(Database& owner, Step step) {
                         runSchemaStatement(owner, entry);
                 },
                 &error);
-            if (!ok) ui::plainBox(QStringLiteral("Failed: ") + entry + kCrLf + error);
+            if (!ok) failures << QStringLiteral("Failed: ") + entry + kCrLf + error;
         }
     } else {
         const QStringList statements =
@@ -104,6 +106,7 @@ void runStepStatements(Database& owner, Step step) {
         for (const QString& s : statements) tryRun(owner, [&] { runSchemaStatement(owner, s); });
     }
     tx.commit();
+    for (const QString& f : failures) ui::plainBox(f);
 }
 
 // The frame the three upgrade steps share.
