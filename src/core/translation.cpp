@@ -22,13 +22,6 @@ std::unique_ptr<TranslationTable> g_table;
 
 bool isEnglish() { return globals().CurrentLanguage == QLatin1String("english"); }
 
-// Blanks in the sense of the old string functions: spaces only.
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
 
 // Hourglass while the file loads; restored on every path.
 class WaitCursor {
@@ -72,6 +65,13 @@ const QString* TranslationTable::find(const QString& english) const {
     }
     const auto it = index_.constFind(english);
     return it == index_.constEnd() ? nullptr : &rows_.at(*it).local;
+}
+
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
+    return s.mid(b, e - b);
 }
 
 TranslationTable* translationTable() { return g_table.get(); }

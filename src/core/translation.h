@@ -56,6 +56,10 @@ void setTranslationTable(std::unique_ptr<TranslationTable> table);
 // A new table of one empty row, as the language switch makes before loading.
 void newTranslationTable();
 
+// The text without the blanks around it, in the sense of the old string
+// functions: spaces only (tabs and line breaks stay).
+QString trimBlanks(const QString& s);
+
 // The text in the current language: unchanged in English, for "Tessaly" and
 // "-", without a table, or when the table has no entry for it.
 QString Translate(const QString& text);

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/numbers.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "datasheet/messages.h"
 #include "datasheet/model.h"
 #include "platform/codepage.h"
@@ -18,6 +19,8 @@
 
 namespace tsl::ds {
 
+using core::trimBlanks;
+
 using platform::Failure;
 
 namespace {
@@ -25,15 +28,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QChar kCommentBreak = QChar(255);
 const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
-
-// Blanks in the sense of the exchange text: spaces only (a TAB is a field
-// separator, never a blank).
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
 
 // The columns that hold numbers on a step of a numeric type.
 bool isNumberColumn(int col) {

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/numbers.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "datasheet/messages.h"
 #include "datasheet/model.h"
 #include "platform/failure.h"
@@ -14,6 +15,8 @@
 
 namespace tsl::ds {
 
+using core::trimBlanks;
+
 using platform::Failure;
 
 bool WizardView::autoRenumberChecked() { return core::appOptions().AutoRenumber; }
@@ -22,13 +25,6 @@ namespace {
 
 const QString kDot = QStringLiteral(".");
 
-// Blanks in the sense of the wizard boxes: spaces only.
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
 bool blank(const QString& s) { return trimBlanks(s).isEmpty(); }
 
 // A box read by the locale's number rules; a text that is not a number is a

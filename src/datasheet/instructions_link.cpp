@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/lookups.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "datasheet/messages.h"
 #include "datasheet/model.h"
 #include "platform/prompter.h"
@@ -12,14 +13,9 @@
 
 namespace tsl::ds {
 
-namespace {
+using core::trimBlanks;
 
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
+namespace {
 
 // The panel with its indicator moved: moving it to "No Instructions" also
 // empties the source box.

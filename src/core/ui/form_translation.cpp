@@ -21,14 +21,6 @@ namespace {
 
 bool isEnglish() { return globals().CurrentLanguage == QLatin1String("english"); }
 
-// Blanks in the sense of the old string functions: spaces only.
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
-
 } // namespace
 
 // --- TranslateFormToLocal ----------------------------------------------------

@@ -844,28 +844,27 @@ void Main::mnuInst_Click() {
     notAvailable();
 }
 
+bool Main::anyDatasheetStored() {
+    if (core::Get_Row_Count(QStringLiteral("zv.tsl_DatasheetMgr")) > 0) return true;
+    core::sMsgBox(QStringLiteral("There are no Datasheets available. Datasheets are created with the Datasheet Designer."),
+                  48, QStringLiteral("Notice..."));
+    return false;
+}
+
 void Main::mnuApproveDS_Click() {
-    if (core::Get_Row_Count(QStringLiteral("zv.tsl_DatasheetMgr")) > 0) {
-        Toolbar_enabled(*this, false);
-        // The approval manager (frm_ApproveDS) opens here.
-        notAvailable();
-        GetTasks(*this);
-    } else {
-        core::sMsgBox(QStringLiteral("There are no Datasheets available. Datasheets are created with the Datasheet Designer."),
-                      48, QStringLiteral("Notice..."));
-    }
+    if (!anyDatasheetStored()) return;
+    Toolbar_enabled(*this, false);
+    // The approval manager (frm_ApproveDS) opens here.
+    notAvailable();
+    GetTasks(*this);
 }
 
 void Main::mnuAssignDS_Click() {
-    if (core::Get_Row_Count(QStringLiteral("zv.tsl_DatasheetMgr")) > 0) {
-        Toolbar_enabled(*this, false);
-        // The assignment window (frm_Assign_Datasheets) opens here.
-        notAvailable();
-        GetTasks(*this);
-    } else {
-        core::sMsgBox(QStringLiteral("There are no Datasheets available. Datasheets are created with the Datasheet Designer."),
-                      48, QStringLiteral("Notice..."));
-    }
+    if (!anyDatasheetStored()) return;
+    Toolbar_enabled(*this, false);
+    // The assignment window (frm_Assign_Datasheets) opens here.
+    notAvailable();
+    GetTasks(*this);
 }
 
 void Main::mnuDeleteDatasheet_Click() {

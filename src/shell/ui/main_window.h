@@ -96,6 +96,8 @@ private:
     void reportsCommand(const QString& failureName);
     void designerCommand(bool shared, const QString& failureName);
     void notAvailable();
+    // True when a datasheet is stored; otherwise says there is none.
+    bool anyDatasheetStored();
     QAction* addItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = {});
 
     QMdiArea* mdi_ = nullptr;
