@@ -9,7 +9,6 @@
 // environment variable TESSALY_SYSMGR_PASSWORD, or asked for on the terminal.
 #include "platform/database.h"
 #include "platform/standin.h"
-#include "shell/delete_patch.h"
 #include "shell/own_tables.h"
 
 #include <QCoreApplication>
@@ -170,7 +169,6 @@ int main(int argc, char** argv) {
             auto owner = ds.engine == Engine::SQLite ? Database::openSqliteFile(ds.database, false, QStringLiteral("zv"))
                                                      : Database::open(ds, QStringLiteral("zv"), pw);
             tsl::shell::createAllOwnTables(*owner);
-            tsl::shell::patchDeleteProcedures(*owner);
         }
 
         if (!dsn.isEmpty()) {
