@@ -154,9 +154,27 @@ void ReportError(const QString& procedure, qint32 number, const QString& descrip
 }
 
 void reportCurrentError(const QString& procedure, const QString& message, int line) {
+    if (currentIsDatabaseBusy()) {
+        // Nothing is wrong with the program or the data: the user is told in
+        // plain words, and the caller keeps what the user was doing.
+        ShowDatabaseBusy();
+        return;
+    }
     const ErrorInfo e = currentErrorInfo();
     ReportError(procedure, e.number, e.description, message, line);
 }
+
+bool currentIsDatabaseBusy() {
+    try {
+        throw;
+    } catch (const platform::DbException& e) {
+        return e.kind() == platform::DbException::Kind::Busy;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ShowDatabaseBusy() { sMsgBox(platform::databaseBusyMessage(), 48, QStringLiteral("Notice")); }
 
 // --- Passwords ---------------------------------------------------------------
 

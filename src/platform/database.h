@@ -79,6 +79,7 @@ public:
     enum class Kind {
         Unreachable,   // undefined data source, missing or unreadable file, server not answering
         Refused,       // user or password refused
+        Busy,          // another program holds the lock the statement waited for
         Other          // anything else: see errors()
     };
     DbException(Kind kind, QString message, DbErrorList errors = {}, QString sql = {});
@@ -98,6 +99,10 @@ private:
     QString sql_;
     std::string what_;
 };
+
+// The message of DbException::Kind::Busy: what the user is told when
+// another program holds the database longer than a statement waits.
+QString databaseBusyMessage();
 
 // ---------------------------------------------------------------------------
 // Names from data
@@ -250,6 +255,9 @@ public:
 
     // SQLite: how long a statement waits for another program's lock.
     static constexpr int BusyTimeoutMs = 10000;
+    // Tests: the waiting time of the SQLite connections opened from now on
+    // (0 restores BusyTimeoutMs).
+    static void setDefaultBusyTimeout(int ms);
     // SQLite: another waiting time for this connection (tests); no effect on
     // PostgreSQL, where the server queues writers itself.
     void setBusyTimeout(int ms);

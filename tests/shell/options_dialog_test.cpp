@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "db_fixture.h"
 #include "qt_print.h"
+#include "platform/database.h"
 #include "platform/prompter.h"
 #include "shell/post_cal_fields.h"
 #include "shell/schema_ui.h"
@@ -154,6 +155,37 @@ TEST_P(OptionsDialogTest, StoredStatusFieldThatNoLongerQualifiesShowsAsNone) {
     EXPECT_EQ(dlg.Combo[0]->currentText(), "");
     dlg.cmdApply->click();
     EXPECT_EQ(storedRow().value(0).toString(), "");
+}
+
+TEST_P(OptionsDialogTest, ADatabaseHeldByAnotherProgramIsSaidPlainlyAndTheDialogKeepsItsChoices) {
+    if (isPostgres()) GTEST_SKIP() << "the server queues writers without a time limit";
+    platform::Database::setDefaultBusyTimeout(200);
+    core::session().SysMgrPassword = "zv";
+    frm_Options dlg;
+    ASSERT_TRUE(dlg.Form_Load());
+    platform::Database::setDefaultBusyTimeout(0);
+    dlg.Combo[0]->setCurrentIndex(entryOf(dlg.Combo[0], "2330"));
+    dlg.cb_ApproveDS->setChecked(true);
+    ScriptedPrompter p;
+    {
+        // Another program writes meanwhile.
+        auto other = owner->begin();
+        owner->exec("UPDATE zv.tsl_options SET cert_num = cert_num");
+        dlg.cmdApply->click();
+        other.commit();
+    }
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(p.dialogTitles.isEmpty());   // no error window
+    EXPECT_EQ(p.messages[0].text, platform::databaseBusyMessage());
+    EXPECT_EQ(p.messages[0].title, "Notice");
+    // The dialog stays open with the user's choices; OK then stores them.
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.Combo[0]->currentIndex(), entryOf(dlg.Combo[0], "2330"));
+    EXPECT_TRUE(dlg.cb_ApproveDS->isChecked());
+    dlg.cmdApply->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(storedRow().value(0).toString(), "2330");
+    EXPECT_EQ(p.messages.size(), 1u);
 }
 
 TEST_P(OptionsDialogTest, WrongSystemManagerPasswordAsksAgainThenCancelCloses) {
