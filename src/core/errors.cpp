@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "tessaly_version.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -213,12 +214,7 @@ QString generalDate(const QDateTime& t) {
 }
 
 QString versionLine() {
-    const QStringList v = QStringLiteral(TESSALY_VERSION).split(QLatin1Char('.'));
-    const QString major = v.value(0, QStringLiteral("0"));
-    const QString minor = v.value(1, QStringLiteral("0"));
-    const QString build = v.value(2, QStringLiteral("0"));
-    return QStringLiteral("TSL Version: ") + major + QLatin1Char('.') + minor +
-           QStringLiteral(" Build: ") + build;
+    return QStringLiteral("TSL Version: %1.%2 Build: %3").arg(version::kMajor).arg(version::kMinor).arg(version::kBuild);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "shell/main_window.h"
 
+#include "core/errors.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "db_fixture.h"
 #include "platform/prompter.h"
 #include "qt_print.h"
+#include "shell/about.h"
 #include "shell/logon.h"
 #include "shell/program_end.h"
 #include "shell/schema_ui.h"
@@ -285,5 +287,25 @@ TEST_P(MainWindowTest, CommandsCheckFirstAndToolbarSettingIsKept) {
 }
 
 TSL_DB_TEST_SUITE(MainWindowTest);
+
+// One version for the whole program: the error log writes the release that
+// About shows.
+TEST(AboutWindow, ShowsTheVersionThatTheErrorLogWrites) {
+    core::resetState();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    core::globals().IniDirectory = dir.path();
+    core::WriteErrorLog("select 1", {1, "x"}, {});
+    QFile log(dir.filePath("tsl_ErrorLog.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QString logged;
+    for (const QByteArray& line : log.readAll().split('\n'))
+        if (line.startsWith("TSL Version: ")) logged = QString::fromLatin1(line.mid(13)).trimmed();
+    EXPECT_EQ(logged, "2.1 Build: 33");   // the release of this build
+
+    shell::frm_About about;
+    EXPECT_EQ(about.lblVersion->text(), "Version: " + logged);
+    core::resetState();
+}
 
 } // namespace
