@@ -118,8 +118,10 @@ int main(int argc, char** argv) {
         fail(QStringLiteral("--dsn and --odbcini go together"));
         return usage();
     }
-    if (!dsn.isEmpty() && !isValidName(dsn.trimmed().replace(QLatin1Char(' '), QLatin1Char('_')))) {
-        fail(QStringLiteral("\"%1\" is not a usable data-source name").arg(dsn));
+    dsn = dsn.trimmed();
+    if (!odbcini.isEmpty() && !isValidDataSourceName(dsn)) {
+        fail(QStringLiteral("\"%1\" is not a usable data-source name: it may hold none of []{}(),;?*=!@\\")
+                 .arg(dsn));
         return 2;
     }
 

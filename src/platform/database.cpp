@@ -95,6 +95,16 @@ std::optional<DataSource> findDataSource(const QString& name) {
     return std::nullopt;
 }
 
+bool isValidDataSourceName(const QString& name) {
+    if (name.trimmed().isEmpty())
+        return false;
+    static const QString forbidden = QStringLiteral("[]{}(),;?*=!@\\");
+    for (const QChar c : name)
+        if (forbidden.contains(c) || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
 bool writeDataSource(const QString& iniPath, const DataSource& ds) {
     IniFile ini(iniPath);
     ini.removeSection(ds.name);

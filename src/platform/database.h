@@ -57,6 +57,11 @@ QStringList dataSourceFiles();
 // defined with a driver that is neither SQLite nor PostgreSQL.
 std::optional<DataSource> findDataSource(const QString& name);
 
+// Whether a name may name a data source in the ODBC data-source files: not
+// blank, no control character and none of []{}(),;?*=!@\ (blanks, hyphens,
+// dots and letters of any script are fine).
+bool isValidDataSourceName(const QString& name);
+
 // Writes (or replaces) the data source's section in an ODBC data-source file,
 // keeping the rest of the file. False when the file cannot be written.
 bool writeDataSource(const QString& iniPath, const DataSource& ds);

@@ -117,6 +117,14 @@ TEST(DataSources, WrittenSourceIsFoundAgainAndReplaced) {
     EXPECT_EQ(text.count("[Demo]"), 1);
 }
 
+TEST(DataSources, NamesAreWhatTheDataSourceFilesAllow) {
+    for (const QString good : {"Lab", "Lab-East", "Lab East 2", "lab.main", "Lab_1", "Zürich Labor", "x"})
+        EXPECT_TRUE(isValidDataSourceName(good)) << good.toStdString();
+    for (const QString bad : {"", "   ", "Lab[1]", "Lab]", "{Lab}", "Lab(1)", "a,b", "a;b", "Lab?", "Lab*", "a=b",
+                              "Lab!", "who@lab", "back\\slash", "two\nlines", "tab\there"})
+        EXPECT_FALSE(isValidDataSourceName(bad)) << bad.toStdString();
+}
+
 TEST(ConnInfo, ItemsQuotingAndEscapes) {
     auto ci = parseConnInfo("host=127.0.0.1 port=5432 user=admin password='p w' dbname = lab");
     EXPECT_EQ(ci.server.host, "127.0.0.1");
