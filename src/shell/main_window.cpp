@@ -545,7 +545,8 @@ void Main::RevertFormToEnglish() {
 void Main::SetNewLanguage() {
     auto& g = globals();
     try {
-        g.DecimalSymbol = core::GetLocaleText(core::UserLcid(), core::LOCALE_SDECIMAL);
+        g.LocaleID = core::UserLcid();
+        g.DecimalSymbol = core::GetLocaleText(g.LocaleID, core::LOCALE_SDECIMAL);
         const QString cmd = g.CommandLine.toLower();
         if (cmd.contains(QLatin1String("-ds=."))) g.DecimalSymbol = QStringLiteral(".");
         if (cmd.contains(QLatin1String("-ds=,"))) g.DecimalSymbol = QStringLiteral(",");

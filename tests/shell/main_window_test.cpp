@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include "core/errors.h"
+#include "core/numbers.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "db_fixture.h"
@@ -19,6 +20,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -287,6 +289,32 @@ TEST_P(MainWindowTest, CommandsCheckFirstAndToolbarSettingIsKept) {
 }
 
 TSL_DB_TEST_SUITE(MainWindowTest);
+
+// The language switch keeps the user's locale for the windows that read
+// locale information, and the decimal symbol follows it.
+TEST(MainWindowLanguages, KeepsTheUsersLocaleIdWithItsDecimalSymbol) {
+    core::resetState();
+    EXPECT_EQ(core::globals().LocaleID, 0);   // the system's default until the switch
+    const QLocale saved;
+    struct Case {
+        QLocale locale;
+        qint32 id;
+        const char* decimal;
+    };
+    const Case cases[] = {{QLocale(QLocale::German, QLocale::Germany), 0x0407, ","},
+                          {QLocale(QLocale::English, QLocale::UnitedStates), 0x0409, "."},
+                          {QLocale(QLocale::French, QLocale::France), 0x040C, ","}};
+    Main m;
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        m.SetNewLanguage();
+        EXPECT_EQ(core::globals().LocaleID, c.id) << c.locale.name().toStdString();
+        EXPECT_EQ(core::globals().DecimalSymbol, c.decimal);
+        EXPECT_EQ(core::GetLocaleText(core::globals().LocaleID, core::LOCALE_SDECIMAL), c.decimal);
+    }
+    QLocale::setDefault(saved);
+    core::resetState();
+}
 
 // One version for the whole program: the error log writes the release that
 // About shows.
