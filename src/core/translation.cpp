@@ -130,18 +130,24 @@ void LoadTranslatedNames() {
                 QStringLiteral("Warning"));
         return;
     }
+    bool empty = false;
     try {
         WaitCursor wait;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error: ") + path);
-        // Lines end with CR LF only: a lone LF stays inside its line.
-        const QStringList lines = platform::fromAnsi(file.readAll()).split(QStringLiteral("\r\n"));
+        // Lines end with CR LF, and a lone LF then stays inside its line. A
+        // file that holds no CR LF at all was saved with LF line ends (as
+        // editors on this platform save it): its LFs end the lines.
+        const QString text = platform::fromAnsi(file.readAll());
+        const QString eol = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        const QStringList lines = text.split(eol);
         if (lines.size() > 32768) throw Failure(platform::ErrOverflow, QStringLiteral("Overflow"));
         if (!g_table) newTranslationTable();
         TranslationTable& table = *g_table;
         table.resize(lines.size());
         const int column = globals().LanguageColumn;
+        qsizetype loaded = 0;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QString& line = lines.at(i);
             if (line.isEmpty() || line.startsWith(QLatin1String("***"))) continue;
@@ -152,11 +158,18 @@ void LoadTranslatedNames() {
             QString english = trimBlanks(fields.at(0));
             english.remove(QLatin1Char('"'));
             table.set(i, english, fields.at(column));
+            ++loaded;
         }
+        empty = loaded == 0;
     } catch (...) {
         reportCurrentError(QStringLiteral("General.LoadTranslatedNames."),
                            QStringLiteral("Translate file corrupted"));
     }
+    // A file that yields no line would leave the program in English without
+    // a word.
+    if (empty)
+        sMsgBox(QStringLiteral("The language file holds no translations. Continuing in English."), 48,
+                QStringLiteral("Warning"));
 }
 
 // --- TranslateFormToLocal ----------------------------------------------------

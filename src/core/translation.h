@@ -3,8 +3,8 @@
 // "tsl_Language.dat", the lookup of one English text, the translation of a
 // whole window when it loads, and the message box whose texts are translated.
 //
-// The language file is Windows-1252 text, lines ended by CR LF, fields
-// separated by TAB: English, Spanish, Italian, French, German, Portuguese.
+// The language file is Windows-1252 text, lines ended by CR LF (or by LF in
+// a file without any CR LF), fields separated by TAB: English, Spanish, Italian, French, German, Portuguese.
 // Line 0 is a header; lines beginning "***" are comments.
 #include <QHash>
 #include <QList>
@@ -62,8 +62,9 @@ void newTranslationTable();
 QString Translate(const QString& text);
 
 // Loads "tsl_Language.dat" from the program's folder into the current table
-// for LanguageColumn. A missing file gives a warning box; a line with too
-// few fields stops the loading with a "Translate file corrupted" report.
+// for LanguageColumn. A missing file, or one that yields no line, gives a
+// warning box; a line with too few fields stops the loading with a
+// "Translate file corrupted" report.
 void LoadTranslatedNames();
 
 // Translates the window's caption and the captions and tool tips of its

@@ -169,6 +169,51 @@ TEST_F(TranslationTest, MissingFileWarnsAndKeepsEnglish) {
     EXPECT_EQ(Translate("Close"), "Close");
 }
 
+TEST_F(TranslationTest, LineEndsOfTheFileItself) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* close;   // Translate("Close")
+        const char* open;    // Translate("Open")
+    } cases[] = {
+        // Saved with LF alone, as editors on this platform save it.
+        {"LF", "English\tes\tit\tfr\tde\tpt\n*** comment\nClose\tes\tit\tFermer\tde\tpt\nOpen\tes\tit\tOuvrir\tde\tpt\n",
+         "Fermer", "Ouvrir"},
+        {"LF, last line unended", "English\tes\tit\tfr\tde\tpt\nClose\tes\tit\tFermer\tde\tpt", "Fermer", "Open"},
+        // With CR LF a lone LF stays inside its line.
+        {"CR LF", "English\tes\tit\tfr\tde\tpt\r\nClose\nOpen\tes\tit\tFermer\nOuvrir\tde\tpt\r\n", "Close", "Open"},
+    };
+    for (const auto& c : cases) {
+        QFile f(dir.filePath("tsl_Language.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        ScriptedPrompter p;
+        switchTo("french", 3);
+        EXPECT_TRUE(p.messages.empty()) << c.name;
+        EXPECT_TRUE(p.dialogTitles.isEmpty()) << c.name;
+        EXPECT_EQ(Translate("Close"), c.close) << c.name;
+        EXPECT_EQ(Translate("Open"), c.open) << c.name;
+    }
+    EXPECT_EQ(Translate("Close\nOpen"), "Fermer\nOuvrir");   // the CR LF file's one line
+}
+
+TEST_F(TranslationTest, AFileThatYieldsNoLineSaysSo) {
+    for (const QByteArray bytes : {QByteArray(), QByteArray("English\tes\tit\tfr\tde\tpt\r\n"),
+                                   QByteArray("English\tes\tit\tfr\tde\tpt\n*** only a comment\n\n")}) {
+        QFile f(dir.filePath("tsl_Language.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        ScriptedPrompter p;
+        switchTo("french", 3);
+        ASSERT_EQ(p.messages.size(), 1u) << bytes.constData();
+        EXPECT_EQ(p.messages[0].text, "The language file holds no translations. Continuing in English.");
+        EXPECT_EQ(p.messages[0].icon, MsgIcon::Exclamation);
+        EXPECT_TRUE(p.dialogTitles.isEmpty());   // no error report
+    }
+}
+
 TEST_F(TranslationTest, WithoutATableEveryTextStaysEnglish) {
     install("language_awkward.dat");
     switchTo("french", 3);
