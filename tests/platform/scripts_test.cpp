@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -108,6 +109,26 @@ TEST_F(ScriptsTest, BuildMakesTheNamedTargetsOrEverything) {
     r = run("scripts/build", {}, QString(), {{"TESSALY_JOBS", "3"}});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.calls, QStringList{"cmake --build " + path("build") + " -j 3"});
+}
+
+// The README tells what the commands read and how to start the program on a
+// data source of one's own.
+TEST(Readme, NamesEveryVariableOfTheScriptsAndTheLogInString) {
+    auto text = [](const char* rel) {
+        QFile f(QStringLiteral(TESSALY_SOURCE_DIR "/") + rel);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << rel;
+        return QString::fromUtf8(f.readAll());
+    };
+    const QString readme = text("README.md");
+    static const QRegularExpression variable(QStringLiteral("\\$\\{(TESSALY_[A-Z_]+)"));
+    QStringList read;
+    for (const char* script : {"scripts/demo", "scripts/build", "scripts/test"})
+        for (const auto& m : variable.globalMatch(text(script))) read << m.captured(1);
+    read.removeAll("TESSALY_TEST_PG");   // set by the test command itself
+    read.removeDuplicates();
+    EXPECT_FALSE(read.isEmpty());
+    for (const QString& v : read) EXPECT_TRUE(readme.contains("`" + v + "`")) << v.toStdString();
+    EXPECT_TRUE(readme.contains("tessaly -l \"dsn=")) << "how to start on one's own data source";
 }
 
 } // namespace
