@@ -8,6 +8,7 @@
 #include "platform/prompter.h"
 #include "qt_print.h"
 #include "shell/about.h"
+#include "shell/app_identity.h"
 #include "shell/logon.h"
 #include "shell/program_end.h"
 #include "shell/schema_ui.h"
@@ -289,6 +290,22 @@ TEST_P(MainWindowTest, CommandsCheckFirstAndToolbarSettingIsKept) {
 }
 
 TSL_DB_TEST_SUITE(MainWindowTest);
+
+// Window captions are the program's own as they stand: no display name
+// that the toolkit would append to each of them (" — Tessaly").
+TEST(ApplicationIdentity, SetsTheSettingsNamesAndNoDisplayName) {
+    const QString organisation = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    shell::setApplicationIdentity();
+    EXPECT_EQ(QCoreApplication::organizationName(), "Tessaly");
+    EXPECT_EQ(QCoreApplication::applicationName(), "Tessaly");
+    // Without a display name of its own the application's name stands in,
+    // and follows it; a display name once set would stay.
+    QCoreApplication::setApplicationName("Probe");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Probe");
+    QCoreApplication::setOrganizationName(organisation);
+    QCoreApplication::setApplicationName(application);
+}
 
 // The language switch keeps the user's locale for the windows that read
 // locale information, and the decimal symbol follows it.
