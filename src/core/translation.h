@@ -32,12 +32,24 @@ public:
     void resize(qsizetype rows);
     void set(qsizetype i, const QString& english, const QString& local);
     // The translation of the first row whose English text equals `english`
-    // exactly (letter case and blanks count); nullptr when none.
+    // exactly (letter case and blanks count), else of the first row whose
+    // English text differs from it only in its ampersands (a mnemonic "&x",
+    // a doubled "&&" for one shown "&"); nullptr when none.
     const QString* find(const QString& english) const;
+    // The row that find() takes; nullptr when none.
+    const Row* findRow(const QString& english) const;
+
+    // A text without its ampersands: the key of the second lookup.
+    static QString ampersandKey(const QString& text);
+    // A caption as a control without mnemonics shows it: "&&" is one "&",
+    // the "&" of a mnemonic goes.
+    static QString shownText(const QString& caption);
 
 private:
+    void buildIndex() const;
     QList<Row> rows_;
-    mutable QHash<QString, qsizetype> index_;   // first row of each English text
+    mutable QHash<QString, qsizetype> index_;      // first row of each English text
+    mutable QHash<QString, qsizetype> keyIndex_;   // first row of each English text without ampersands
     mutable bool indexed_ = false;
 };
 

@@ -312,6 +312,47 @@ TEST_F(TranslationTest, WindowIsTranslatedControlByControl) {
     EXPECT_EQ(w.save->font(), font);
 }
 
+TEST_F(TranslationTest, CaptionsAreFoundWhateverTheirAmpersands) {
+    QFile f(dir.filePath("tsl_Language.dat"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(tsl::platform::toAnsi(QString::fromUtf8(
+        "English\tes\tit\tfr\tde\tpt\r\n"
+        "Create / Edit Datasheets && Reports\tes\tit\tCréer / modifier fiches && rapports\tde\tpt\r\n"
+        "&Delete Note\tes\tit\t&Supprimer la note\tde\tpt\r\n"
+        "Cancel\tes\tit\tAnnuler\tde\tpt\r\n"
+        "Save && Close\tes\tit\tEnregistrer et fermer\tde\tpt\r\n"
+        "Save & Close\tes\tit\tSauver & fermer\tde\tpt\r\n")));
+    f.close();
+    switchTo("french", 3);
+    const struct {
+        const char* english;
+        const char* french;
+    } cases[] = {
+        {"Create / Edit Datasheets && Reports", "Créer / modifier fiches && rapports"},
+        {"Create / Edit Datasheets & Reports", "Créer / modifier fiches && rapports"},   // the text a label shows
+        {"Delete Note", "&Supprimer la note"},
+        {"&Delete Note", "&Supprimer la note"},
+        {"&Cancel", "Annuler"},
+        {"Save & Close", "Sauver & fermer"},   // an exact line comes first
+        {"Delete  Note", "Delete  Note"},      // only ampersands are passed over
+        {"&", "&"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Translate(QString::fromUtf8(c.english)), QString::fromUtf8(c.french)) << c.english;
+
+    // A label shows its text as it stands, a button as a caption.
+    QDialog window;
+    auto* label = new QLabel("Create / Edit Datasheets & Reports", &window);
+    auto* note = new QLabel("Delete Note", &window);
+    auto* button = new QPushButton("Delete Note", &window);
+    auto* cancel = new QPushButton("&Cancel", &window);
+    TranslateFormToLocal(&window);
+    EXPECT_EQ(label->text(), QString::fromUtf8("Créer / modifier fiches & rapports"));
+    EXPECT_EQ(note->text(), "Supprimer la note");
+    EXPECT_EQ(button->text(), "&Supprimer la note");
+    EXPECT_EQ(cancel->text(), "Annuler");
+}
+
 TEST_F(TranslationTest, WindowStaysAsDesignedInEnglishOrWithoutTable) {
     install("language_awkward.dat");
     for (bool english : {true, false}) {
