@@ -11,6 +11,7 @@
 #include "shell/schema_ui.h"
 #include "shell/sysmgr_logon.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -144,6 +145,45 @@ TEST_P(OptionsDialogTest, SameStatusFieldAndStatusFieldAmongPostCalFieldsAreRefu
     // Nothing was stored.
     EXPECT_EQ(storedRow().value(0).toString(), "2357");
     EXPECT_EQ(core::appOptions().AsFoundField, "2357");
+}
+
+TEST_P(OptionsDialogTest, LeavingAStatusListChecksButCancelClosesWithoutChecking) {
+    core::session().SysMgrPassword = "zv";
+    frm_Options dlg;
+    ASSERT_TRUE(dlg.Form_Load());
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.Combo[1]->setFocus(Qt::OtherFocusReason);
+    dlg.Combo[0]->setCurrentIndex(entryOf(dlg.Combo[0], "2330"));
+    dlg.Combo[1]->setCurrentIndex(entryOf(dlg.Combo[1], "2330"));
+    {
+        // Tab out of the As-Left list: the check, and the focus stays.
+        ScriptedPrompter p;
+        QTest::keyClick(dlg.Combo[1], Qt::Key_Tab);
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text, "The field for As-found field and the field for As-Left cannot be the same.");
+        QTest::qWait(20);
+        EXPECT_EQ(QApplication::focusWidget(), dlg.Combo[1]);
+    }
+    ScriptedPrompter p;
+    core::appOptions().Cancelled = false;
+    QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
+    EXPECT_TRUE(p.messages.empty()) << p.messages[0].text.toStdString();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_TRUE(core::appOptions().Cancelled);
+
+    // Esc presses Cancel.
+    frm_Options again;
+    ASSERT_TRUE(again.Form_Load());
+    again.show();
+    QApplication::setActiveWindow(&again);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
+    core::appOptions().Cancelled = false;
+    QTest::keyClick(again.Combo[2], Qt::Key_Escape);
+    EXPECT_FALSE(again.isVisible());
+    EXPECT_TRUE(core::appOptions().Cancelled);
 }
 
 TEST_P(OptionsDialogTest, StoredStatusFieldThatNoLongerQualifiesShowsAsNone) {
