@@ -1,0 +1,44 @@
+// The worksheet's dialogs show their texts in full in each language.
+#include "dialog_check.h"
+
+#include "core/state.h"
+#include "platform/prompter.h"
+#include "worksheet/frm_AvgReadings_2.h"
+#include "worksheet/frm_SetActual.h"
+#include "worksheet/worksheet_commands.h"
+
+#include <QApplication>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tsl;
+
+namespace {
+
+void check(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make) {
+    for (const test::Language& l : test::kLanguages) {
+        core::resetState();
+        test::switchTo(l);
+        platform::ScriptedPrompter p;
+        std::unique_ptr<QWidget> w = make();
+        w->show();
+        QCoreApplication::processEvents();
+        const QStringList cut = test::clipped(w.get());
+        EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << " in " << l.name << ":\n  " << cut.join("\n  ").toStdString();
+        test::grab(w.get(), name, l);
+    }
+    core::resetState();
+}
+
+} // namespace
+
+TEST(WorksheetDialogLayout, SetActualAveragingAndNote) {
+    ws::ActualInfo actual;
+    actual.Nominal = "10";
+    actual.Units = "V";
+    actual.Resolution = "3";
+    check("setactual", [&] { return std::make_unique<ws::frm_SetActual>(actual); });
+    ws::AvgInfo avg;
+    check("average", [&] { return std::make_unique<ws::frm_AvgReadings_2>(avg); });
+}
