@@ -63,6 +63,49 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation o, int role) cons
 }
 
 // ---------------------------------------------------------------------------
+// Clipboard text
+
+namespace {
+
+const QString kTab = QStringLiteral("\t");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The field names and their underlines, each line ended.
+QString headingLines(const ResultsModel& m, int first, int last) {
+    QStringList names;
+    QStringList lines;
+    for (int c = first; c <= last; ++c) {
+        names << m.heading(c);
+        lines << QString(m.heading(c).size(), QLatin1Char('='));
+    }
+    return names.join(kTab) + kCrLf + lines.join(kTab) + kCrLf;
+}
+
+} // namespace
+
+QString allCellsText(const ResultsModel& model) {
+    const int last = model.columnCount() - 1;
+    QString text = headingLines(model, 0, last);
+    for (int r = 0; r < model.rowCount(); ++r) {
+        for (int c = 0; c <= last; ++c) {
+            if (c) text += kTab;
+            text += model.text(r, c);
+        }
+        text += kCrLf;
+    }
+    return text + kCrLf;
+}
+
+QString selectedCellsText(const ResultsModel& model, int firstColumn, int lastColumn, const QList<int>& rows) {
+    QString text = headingLines(model, firstColumn, lastColumn);
+    for (int r : rows) {
+        for (int c = firstColumn; c <= lastColumn; ++c) text += model.text(r, c) + kTab;
+        text += kCrLf;
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
 // Reading
 
 RowSet ResultsLoader::assetList() {

@@ -50,6 +50,15 @@ private:
     QStringList headings_;
 };
 
+// The clipboard text of the results (ResultsGridText): a line of field
+// names joined by Tabs, a line of "=" runs as long as each name, then one
+// line per record; every line ends with CR LF and a Null value is empty.
+// The whole set: values joined by Tabs, and one more CR LF at the end.
+QString allCellsText(const ResultsModel& model);
+// Columns first to last of the given rows: every value followed by a Tab,
+// nothing after the last record's line.
+QString selectedCellsText(const ResultsModel& model, int firstColumn, int lastColumn, const QList<int>& rows);
+
 // One entry of a date list: its text and the key of its record.
 struct CalDate {
     QString text;

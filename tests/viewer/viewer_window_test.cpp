@@ -1,6 +1,7 @@
 // The results viewer window on both engines, driven through its controls:
 // the view tree, the asset and date lists, the grid and the view commands.
 #include "viewer/ui/frm_view_results.h"
+#include "viewer/ui/frm_view_builder.h"
 
 #include "core/state.h"
 #include "db_fixture.h"
@@ -12,6 +13,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -179,6 +182,14 @@ TEST_P(ViewerWindowTest, TheFirstHeadingClickSortsDescendingThenTheDirectionAlte
     EXPECT_EQ(column(0), QStringList({"3", "2", "1"}));
     clickHeading(0);
     EXPECT_EQ(column(0), QStringList({"1", "2", "3"}));
+    // One direction flag for both lists: a sort of the asset list (descending
+    // now) makes the grid's next sort ascending.
+    w->Test_UUT_HeadClick(0);
+    clickHeading(0);
+    EXPECT_EQ(column(0), QStringList({"1", "2", "3"}));
+    clickHeading(0);
+    EXPECT_EQ(column(0), QStringList({"3", "2", "1"}));
+    clickHeading(0);
     // Pivoted, a heading click does nothing.
     w->GridView1->click();
     EXPECT_TRUE(w->isPivoted());
@@ -364,6 +375,70 @@ TEST_P(ViewerWindowTest, AnotherViewerOpensAndClosingEmptiesTheClipboard) {
     QGuiApplication::clipboard()->setText("copied");
     frame->subWindowList().first()->close();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+TEST_P(ViewerWindowTest, CtrlCCopiesTheWholeSetOrTheSelectedCellsAndNothingWhilePivoted) {
+    const QString ctag = db->scalar("select ctag from zv.calibration where mtag = 'ME102'").toString();
+    for (const auto& [n, step, type] : {std::tuple{0, "1", "P"}, std::tuple{1, "2", "F"}})
+        db->exec("insert into zv.results (row_num, test_step, result_type, ctag, mtag) values (?, ?, ?, ?, 'ME102')",
+                 {n, QString(step), QString(type), ctag});
+    storeRow("Steps", "admin", "0",
+             "Select test_step, result_type from zv.results where ctag = ''xxx'' order by row_num");
+    open();
+    w->TreeView1->setCurrentItem(node("Steps"));
+    showAsset("E-102");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 2);
+    QClipboard* clip = QGuiApplication::clipboard();
+
+    w->Grid->clearSelection();
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clip->text(), "test_step\tresult_type\r\n=========\t===========\r\n1\tP\r\n2\tF\r\n\r\n");
+
+    w->Grid->selectionModel()->select(QItemSelection(w->resultsModel()->index(0, 0), w->resultsModel()->index(1, 1)),
+                                      QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clip->text(), "test_step\tresult_type\r\n=========\t===========\r\n1\tP\t\r\n2\tF\t\r\n");
+    EXPECT_FALSE(w->Grid->selectionModel()->hasSelection());   // the copy clears the selection
+
+    // The order of the last heading sort holds for the copy.
+    QHeaderView* h = w->Grid->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(0) + 4, 5));
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(clip->text().endsWith("2\tF\r\n1\tP\r\n\r\n"));
+
+    clip->setText("before");
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(clip->text(), "before");
+    w->GridView1->click();
+    w->Grid->setCurrentIndex(w->Grid->model()->index(0, 0));
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clip->text(), "before");
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_P(ViewerWindowTest, AddingAViewThroughTheBuilderShowsItRedAndSelected) {
+    open();
+    showAsset("E-100");
+    prompter.onDialog([](QDialog& d) {
+        auto& b = static_cast<frm_View_Builder&>(d);
+        b.tb_ViewName->setText("Mine");
+        for (int r = 0; r < b.columns()->rowCount(); ++r)
+            if (b.columns()->lines()[r].tag == "test_desc")
+                b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
+        b.OKButton->click();
+        return d.result();
+    });
+    w->cmd_AddView->click();
+    QTreeWidgetItem* n = node("Mine");
+    ASSERT_TRUE(n);
+    EXPECT_TRUE(w->isNewNode(n));
+    EXPECT_EQ(w->resultsModel()->columnCount(), 1);
+    EXPECT_EQ(w->resultsModel()->text(0, 0), "DC Volts 10 V");
+    // A cancelled builder changes nothing.
+    prompter.onDialog([](QDialog& d) { return int(QDialog::Rejected); });
+    w->cmd_AddView->click();
+    EXPECT_EQ(nodeTexts().size(), 6);
 }
 
 TSL_DB_TEST_SUITE(ViewerWindowTest);

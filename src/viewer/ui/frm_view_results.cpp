@@ -7,6 +7,7 @@
 #include "platform/database.h"
 #include "platform/prompter.h"
 #include "shell/session_helpers.h"
+#include "viewer/ui/frm_view_builder.h"
 #include "viewer/ui/viewer_icons.h"
 #include "viewer/view_store.h"
 
@@ -32,6 +33,7 @@
 #include <QTransposeProxyModel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace tsl::viewer {
@@ -114,6 +116,8 @@ frm_View_Results::frm_View_Results(QWidget* parent) : QWidget(parent) {
     pivot_ = new QTransposeProxyModel(this);
     pivot_->setSourceModel(results_);
     buildControls();
+    gridPalette_ = Grid->palette();
+    viewBuilder = [this](const QStringList& names) { return frm_View_Builder::ask(names, this); };
 }
 
 frm_View_Results::~frm_View_Results() = default;
@@ -250,6 +254,9 @@ void frm_View_Results::buildControls() {
     Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 6);
     Grid->horizontalHeader()->setSectionsClickable(true);
     Grid->horizontalHeader()->setHighlightSections(false);
+    // A heading click sorts; it does not select the column as well.
+    disconnect(Grid->horizontalHeader(), &QHeaderView::sectionPressed, Grid, nullptr);
+    disconnect(Grid->horizontalHeader(), &QHeaderView::sectionEntered, Grid, nullptr);
     Grid->installEventFilter(this);
     right->addWidget(Grid, 1);
 
@@ -780,7 +787,7 @@ void frm_View_Results::Grid_HeadClick(int column) {
         Grid->horizontalScrollBar()->setValue(firstVisible);
         Grid->horizontalHeader()->setSortIndicatorShown(true);
         Grid->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-        Grid->setCurrentIndex(results_->index(0, column));
+        Grid->selectionModel()->setCurrentIndex(results_->index(0, column), QItemSelectionModel::NoUpdate);
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("frm_View_Results.Grid_HeadClick"));
     }
@@ -805,6 +812,57 @@ void frm_View_Results::GridView_Click(int index) {
         if (Grid->isVisible() && Grid->isEnabled()) Grid->setFocus();
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Tessaly.frm_View_Results.GridView_Click"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Copies to the clipboard
+
+void frm_View_Results::flashGrid(QPalette::ColorRole role, int ms) {
+    QPalette p = gridPalette_;
+    p.setColor(role, QColor(0, 255, 0));
+    Grid->setPalette(p);
+    Grid->viewport()->repaint();
+    QTimer::singleShot(ms, Grid, [this] { Grid->setPalette(gridPalette_); });
+}
+
+void frm_View_Results::Copy_AllCells() {
+    try {
+        // Nothing shown: nothing to copy, and the clipboard stays as it is.
+        if (results_->isEmpty()) return;
+        const QString text = allCellsText(*results_);
+        flashGrid(QPalette::Base, 300);
+        QGuiApplication::clipboard()->setText(text);
+        Grid->clearSelection();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_View_Results.Copy_AllCells"));
+    }
+}
+
+void frm_View_Results::Copy_SelectedCells() {
+    try {
+        const QModelIndexList cells = Grid->selectionModel()->selectedIndexes();
+        if (cells.isEmpty() || isPivoted()) {
+            core::sMsgBox(QStringLiteral("Please select a range of cells"), 64, QStringLiteral("Notice:"));
+            Grid->setFocus();
+            return;
+        }
+        int first = cells.first().column();
+        int last = first;
+        QList<int> rows;
+        for (const QModelIndex& i : cells) {
+            first = qMin(first, i.column());
+            last = qMax(last, i.column());
+            if (!rows.contains(i.row())) rows << i.row();
+        }
+        std::sort(rows.begin(), rows.end());
+        const QString text = selectedCellsText(*results_, first, last, rows);
+        flashGrid(QPalette::Highlight, 400);
+        QGuiApplication::clipboard()->setText(text);
+        Grid->clearSelection();
+        Grid->setFocus();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_View_Results.Copy_SelectedCells"));
     }
 }
 
@@ -877,6 +935,22 @@ void frm_View_Results::applySplitterLimits() {
 }
 
 bool frm_View_Results::eventFilter(QObject* o, QEvent* e) {
+    if (o == Grid && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool ctrlC = k->key() == Qt::Key_C && k->modifiers().testFlag(Qt::ControlModifier);
+        if (ctrlC || k->matches(QKeySequence::Copy)) {
+            // Ctrl alone with C, in the normal display; never the grid's own copy.
+            if (ctrlC && k->modifiers() == Qt::ControlModifier && !isPivoted()) {
+                try {
+                    if (Grid->selectionModel()->hasSelection()) Copy_SelectedCells();
+                    else Copy_AllCells();
+                } catch (const std::exception&) {
+                    core::reportCurrentError(QStringLiteral("Tessaly.frm_View_Results.Grid_KeyDown"));
+                }
+            }
+            return true;
+        }
+    }
     if (o == FieldsSplitter && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) applySplitterLimits();
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);

@@ -8,6 +8,7 @@
 #include "viewer/view_sql.h"
 
 #include <QComboBox>
+#include <QPalette>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -64,6 +65,8 @@ public:
     void GetCalDates();
     void AutoSizeGridColumns();
     void ShowAnotherViewer();
+    void Copy_AllCells();
+    void Copy_SelectedCells();
     void SetCurrentNodeClean(bool clean);
     void SetCurrentNodeSaved(bool saved);
     // The record of a user view's node (nullopt for the root and built-ins).
@@ -135,6 +138,8 @@ private:
     void applySplitterLimits();
     // A colour on a command button for a moment (green: done, red: failed).
     void flash(QToolButton* button, bool ok);
+    // A colour of the grid green for a moment while a copy goes to the clipboard.
+    void flashGrid(QPalette::ColorRole role, int ms);
     void notice(const QString& englishTemplate, const QString& title, const QStringList& values = {});
     void doArrange(int mode, const QString& failureName);
 
@@ -144,6 +149,7 @@ private:
     QTransposeProxyModel* pivot_ = nullptr;
     QWidget* leftPane_ = nullptr;
     QWidget* rightPane_ = nullptr;
+    QPalette gridPalette_;
     bool terminated_ = false;
 };
 
