@@ -52,7 +52,8 @@ void ResultsModel::sortRows(int column, bool descending) {
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole) return text(index.row(), index.column());
+    // The edit role too: an editable drop-down list reads its text by it.
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return text(index.row(), index.column());
     return {};
 }
 

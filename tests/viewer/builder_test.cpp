@@ -135,6 +135,7 @@ protected:
 
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped()) return;
         db = makeDatabase(Content::DemoOwnTables);
         ASSERT_TRUE(db);
         core::session().MainConnection = db;

@@ -9,6 +9,7 @@
 #include "platform/prompter.h"
 #include "qt_print.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -42,6 +43,7 @@ protected:
 
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped()) return;
         db = makeDatabase(Content::DemoOwnTables);
         ASSERT_TRUE(db);
         core::session().MainConnection = db;
@@ -66,11 +68,11 @@ protected:
         db->exec("insert into zv.tsl_Viewers (Source, View_Owner, View_Public, View_Name, Query) values (0, ?, ?, ?, ?)",
                  {owner, pub, name, query});
     }
-    // Types an asset number and presses Enter.
+    // Types an asset number into the list (which has the focus) and presses Enter.
     void showAsset(const QString& asset) {
         w->Test_UUT->lineEdit()->clear();
-        QTest::keyClicks(w->Test_UUT->lineEdit(), asset);
-        QTest::keyClick(w->Test_UUT->lineEdit(), Qt::Key_Return);
+        QTest::keyClicks(w->Test_UUT, asset);
+        QTest::keyClick(w->Test_UUT, Qt::Key_Return);
     }
     QStringList nodeTexts() const {
         QStringList out;
@@ -339,12 +341,19 @@ TEST_P(ViewerWindowTest, TheAssetListLoadsAtItsFirstOpeningWithCounts) {
     // Closing the list loads the results of the text it holds.
     QCoreApplication::processEvents();
     EXPECT_EQ(lastMessage(), "Asset \"E-1\" does not exist in the database.");
-    // A typed number that names a row of the list stays when the list opens.
+    // A typed number that names a row of the list stays when the list opens
+    // and when it is closed with Escape.
     w->Test_UUT->setEditText("E-102");
     w->Test_UUT->showPopup();
     EXPECT_EQ(w->Test_UUT->currentText(), "E-102");
-    w->Test_UUT->hidePopup();
+    QTest::keyClick(w->Test_UUT->view(), Qt::Key_Escape);
+    EXPECT_EQ(w->Test_UUT->currentText(), "E-102");
     QCoreApplication::processEvents();
+    // Leaving the list keeps it as well.
+    QApplication::setActiveWindow(frame.get());
+    w->Test_UUT->setFocus();
+    w->Grid->setFocus();
+    EXPECT_EQ(w->Test_UUT->currentText(), "E-102");
     EXPECT_EQ(lastMessage(),
               "The most recent calibration record for asset \"E-102\" does not contain any results data.");
 }

@@ -90,11 +90,7 @@ QLabel* blueLabel(const char* name, const char* text, QWidget* parent) {
 
 void DropDownList::showPopup() {
     Q_EMIT opening();
-    // Opening the list keeps what was typed (the list would take it away
-    // when it names the current row).
-    const QString typed = isEditable() ? currentText() : QString();
     QComboBox::showPopup();
-    if (isEditable() && currentText() != typed) setEditText(typed);
 }
 
 void DropDownList::hidePopup() {
@@ -214,6 +210,9 @@ void frm_View_Results::buildControls() {
     Test_UUT->setModel(assets_);
     Test_UUT->setView(assetPopup);
     Test_UUT->setModelColumn(0);
+    // Keys reach the combo (which passes them on to its line edit) or,
+    // typed into the line edit directly, the line edit.
+    Test_UUT->installEventFilter(this);
     Test_UUT->lineEdit()->installEventFilter(this);
 
     lb_CalDate = new DropDownList(rightPane_);
@@ -955,7 +954,7 @@ bool frm_View_Results::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-        if (enter && (o == Test_UUT->lineEdit() || o == lb_CalDate || o == TreeView1)) {
+        if (enter && (o == Test_UUT || o == Test_UUT->lineEdit() || o == lb_CalDate || o == TreeView1)) {
             try {
                 PopulateGrid();
             } catch (const std::exception&) {
