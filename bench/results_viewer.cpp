@@ -12,11 +12,10 @@
 //
 // SQLite always runs; PostgreSQL runs when TESSALY_TEST_PG names a cluster.
 // Exit code 1 when a ratio is above 2.
+#include "bench_databases.h"
 #include "core/state.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
-#include "platform/standin.h"
-#include "shell/own_tables.h"
 #include "viewer/results.h"
 #include "viewer/view_sql.h"
 
@@ -46,34 +45,13 @@ const QString kUserView = QStringLiteral(
     "Select test_step, test_desc as \"Description\", nominal, uut_ind, test_status, result_type "
     "from zv.results where ctag = 'xxx' order by row_num");
 
-struct Target {
-    std::shared_ptr<Database> db;
-    std::shared_ptr<Database> admin;
-    QString pgName;
-};
+using Target = bench::BenchDatabase;
 
 std::unique_ptr<QTemporaryDir> g_tmp;
 std::map<Engine, Target> g_targets;
 
 Target makeTarget(Engine e) {
-    Target t;
-    platform::standin::CreateOptions opts;
-    opts.demo = false;
-    opts.sysMgrPassword = QStringLiteral("zv");
-    if (e == Engine::SQLite) {
-        t.db = Database::openSqliteFile(g_tmp->filePath(QStringLiteral("bench.db")), true);
-    } else {
-        const platform::ConnInfo ci = platform::parseConnInfo(QString::fromUtf8(qgetenv("TESSALY_TEST_PG")));
-        t.admin = Database::open(ci.server, ci.user, ci.password);
-        t.pgName = QStringLiteral("tsl_bench_viewer_%1").arg(QCoreApplication::applicationPid());
-        t.admin->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + t.pgName);
-        t.admin->exec(QStringLiteral("CREATE DATABASE ") + t.pgName);
-        platform::DataSource ds = ci.server;
-        ds.database = t.pgName;
-        t.db = Database::open(ds, ci.user, ci.password);
-    }
-    platform::standin::create(*t.db, opts);
-    shell::createAllOwnTables(*t.db);
+    Target t = bench::makeStandInBenchDatabase(e, g_tmp->filePath(QStringLiteral("bench.db")), QStringLiteral("tsl_bench_viewer"));
 
     Database& db = *t.db;
     db.exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4202, I4203, I4240) VALUES ('MB1', 'BENCH-1', "
@@ -212,9 +190,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     g_tmp = std::make_unique<QTemporaryDir>();
 
-    std::vector<std::pair<Engine, std::string>> engines = {{Engine::SQLite, "SQLite"}};
-    if (!qgetenv("TESSALY_TEST_PG").isEmpty()) engines.push_back({Engine::PostgreSQL, "PostgreSQL"});
-    else std::printf("PostgreSQL not measured: TESSALY_TEST_PG is not set\n");
+    const auto engines = bench::benchEngines();
 
     std::vector<std::string> names;
     for (auto& [e, name] : engines) {
@@ -254,15 +230,7 @@ int main(int argc, char** argv) {
         if (r > 2.0) rc = 1;
     }
 
-    for (auto& [e, t] : g_targets) {
-        t.db.reset();
-        if (t.admin && !t.pgName.isEmpty()) {
-            try {
-                t.admin->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + t.pgName);
-            } catch (...) {
-            }
-        }
-    }
+    for (auto& [e, t] : g_targets) bench::dropBenchDatabase(t);
     g_targets.clear();
     return rc;
 }

@@ -3,12 +3,9 @@
 #include "viewer/builder.h"
 #include "viewer/ui/frm_view_builder.h"
 
-#include "core/state.h"
-#include "db_fixture.h"
-#include "platform/database.h"
-#include "platform/prompter.h"
 #include "qt_print.h"
 #include "viewer/results.h"
+#include "viewer_test_support.h"
 
 #include <QCheckBox>
 #include <QInputDialog>
@@ -128,25 +125,8 @@ TEST(BuilderColumnsTest, ADroppedLineLandsAboveItsTargetChecked) {
 // ---------------------------------------------------------------------------
 // The dialog
 
-class ViewBuilderDialogTest : public test::DbTest {
+class ViewBuilderDialogTest : public test::ViewerDbTest {
 protected:
-    std::shared_ptr<platform::Database> db;
-    platform::ScriptedPrompter prompter;
-
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped()) return;
-        db = makeDatabase(Content::DemoOwnTables);
-        ASSERT_TRUE(db);
-        core::session().MainConnection = db;
-        core::session().LoginUser = "admin";
-        core::session().SegregateOwner = "ZV";
-    }
-    void TearDown() override {
-        core::session().MainConnection.reset();
-        db.reset();
-        DbTest::TearDown();
-    }
     static int row(frm_View_Builder& b, const QString& text) {
         const auto& l = b.columns()->lines();
         for (int r = 0; r < l.size(); ++r)

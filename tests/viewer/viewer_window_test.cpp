@@ -3,11 +3,8 @@
 #include "viewer/ui/frm_view_results.h"
 #include "viewer/ui/frm_view_builder.h"
 
-#include "core/state.h"
-#include "db_fixture.h"
-#include "platform/database.h"
-#include "platform/prompter.h"
 #include "qt_print.h"
+#include "viewer_test_support.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,27 +31,14 @@ using platform::MsgAnswer;
 
 namespace {
 
-class ViewerWindowTest : public test::DbTest {
+class ViewerWindowTest : public test::ViewerDbTest {
 protected:
-    std::shared_ptr<platform::Database> db;
-    platform::ScriptedPrompter prompter;
     std::unique_ptr<QMdiArea> frame;
     frm_View_Results* w = nullptr;
 
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped()) return;
-        db = makeDatabase(Content::DemoOwnTables);
-        ASSERT_TRUE(db);
-        core::session().MainConnection = db;
-        core::session().LoginUser = "admin";
-        core::session().SegregateOwner = "ZV";
-    }
     void TearDown() override {
         frame.reset();
-        core::session().MainConnection.reset();
-        db.reset();
-        DbTest::TearDown();
+        ViewerDbTest::TearDown();
     }
     void open() {
         frame = std::make_unique<QMdiArea>();
@@ -63,10 +47,6 @@ protected:
         w = openResultsViewer(frame.get());
         ASSERT_TRUE(w);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    }
-    void storeRow(const QString& name, const QString& owner, const QString& pub, const QString& query) {
-        db->exec("insert into zv.tsl_Viewers (Source, View_Owner, View_Public, View_Name, Query) values (0, ?, ?, ?, ?)",
-                 {owner, pub, name, query});
     }
     // Types an asset number into the list (which has the focus) and presses Enter.
     void showAsset(const QString& asset) {

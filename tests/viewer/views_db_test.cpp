@@ -1,14 +1,11 @@
 // The results views against a database, on both engines: the built-in views
 // run, stored views are kept per owner, and a stored view runs only in the
 // builder's form.
-#include "core/state.h"
-#include "db_fixture.h"
-#include "platform/database.h"
-#include "platform/prompter.h"
 #include "qt_print.h"
 #include "viewer/results.h"
 #include "viewer/view_sql.h"
 #include "viewer/view_store.h"
+#include "viewer_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,37 +14,17 @@ using namespace tsl::viewer;
 
 namespace {
 
-class ViewsDbTest : public test::DbTest {
+class ViewsDbTest : public test::ViewerDbTest {
 protected:
-    std::shared_ptr<platform::Database> db;
-    platform::ScriptedPrompter prompter;
-
-    void open() {
-        db = makeDatabase(Content::DemoOwnTables);
-        ASSERT_TRUE(db);
-        core::session().MainConnection = db;
-        core::session().LoginUser = "admin";
-        core::session().SegregateOwner = "ZV";
-    }
-    void TearDown() override {
-        core::session().MainConnection.reset();
-        db.reset();
-        DbTest::TearDown();
-    }
     void addResult(int row, const char* step, const QVariant& nominal, const QVariant& prefix, const QVariant& unit,
                    const QString& ctag) {
         db->exec("insert into zv.results (row_num, test_step, nominal, nominal_p, nominal_u, ctag, mtag) "
                  "values (?, ?, ?, ?, ?, ?, ?)",
                  {row, QString(step), nominal, prefix, unit, ctag, QString("MX")});
     }
-    void storeRow(const QString& name, const QString& owner, const QString& pub, const QString& query) {
-        db->exec("insert into zv.tsl_Viewers (Source, View_Owner, View_Public, View_Name, Query) values (0, ?, ?, ?, ?)",
-                 {owner, pub, name, query});
-    }
 };
 
 TEST_P(ViewsDbTest, BuiltInViewsRunAndShowValuesWithTheirUnits) {
-    open();
     addResult(0, "1", "10", "m", "V", "CT1");
     addResult(1, "2", "5", QVariant(), QVariant(), "CT1");
     addResult(2, "3", QVariant(), "k", "Ohm", "CT1");
@@ -74,7 +51,6 @@ TEST_P(ViewsDbTest, BuiltInViewsRunAndShowValuesWithTheirUnits) {
 }
 
 TEST_P(ViewsDbTest, LoadListsOwnAndPublicViewsByNameAndReadsQuotesOnce) {
-    open();
     storeRow("Zeta", "admin", "0", "Select test_step from zv.results where ctag = ''xxx'' order by row_num");
     storeRow("Alpha", "tech", "1", "q1");
     storeRow("Hidden", "tech", "0", "q2");
@@ -92,7 +68,6 @@ TEST_P(ViewsDbTest, LoadListsOwnAndPublicViewsByNameAndReadsQuotesOnce) {
 }
 
 TEST_P(ViewsDbTest, SaveStoresSourceOwnerPublicAndTheDoubledQuery) {
-    open();
     ViewRecord r;
     r.owner = "admin";
     r.isPublic = true;
@@ -121,7 +96,6 @@ TEST_P(ViewsDbTest, SaveStoresSourceOwnerPublicAndTheDoubledQuery) {
 }
 
 TEST_P(ViewsDbTest, RenameAndDeleteTouchOnlyTheUsersOwnRows) {
-    open();
     storeRow("Theirs", "tech", "1", "q");
     storeRow("Mine", "admin", "0", "q");
     ViewStore store(*db);
@@ -135,7 +109,6 @@ TEST_P(ViewsDbTest, RenameAndDeleteTouchOnlyTheUsersOwnRows) {
 }
 
 TEST_P(ViewsDbTest, SavingANewViewNeverReplacesAnotherUsersRow) {
-    open();
     storeRow("Shared", "tech", "0", "theirs");
     storeRow("Again", "admin", "0", "old");
     ViewRecord r;
@@ -151,7 +124,6 @@ TEST_P(ViewsDbTest, SavingANewViewNeverReplacesAnotherUsersRow) {
 }
 
 TEST_P(ViewsDbTest, AStoredViewOutsideTheBuildersFormIsRefusedAndNothingRuns) {
-    open();
     addResult(0, "1", "10", "m", "V", "CT1");
     db->exec("update zv.calibration set ctag = 'CT1' where mtag = 'ME102'");
     storeRow("Inventory", "admin", "0", "select * from zv.inventory");
@@ -178,7 +150,6 @@ TEST_P(ViewsDbTest, AStoredViewOutsideTheBuildersFormIsRefusedAndNothingRuns) {
 }
 
 TEST_P(ViewsDbTest, MostRecentWithoutACurrentRecordAndAKeyNoLongerStoredAreTold) {
-    open();
     db->exec("update zv.calibration set C2339 = 0 where mtag = 'ME102'");
     ResultsLoader loader;
     EXPECT_EQ(loader.load("ME102", {}, Get_FR_Basic_Fields(), true).kind, ResultsOutcome::NoCurrentRecord);

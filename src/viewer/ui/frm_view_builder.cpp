@@ -7,6 +7,7 @@
 #include "platform/database.h"
 #include "platform/prompter.h"
 #include "shell/session_helpers.h"
+#include "viewer/ui/viewer_look.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,21 +24,6 @@
 #include <QVBoxLayout>
 
 namespace tsl::viewer {
-
-namespace {
-
-constexpr int tw(int twips) { return (twips + 7) / 15; }
-
-QLabel* blueLabel(const char* name, const char* text, QWidget* parent) {
-    auto* l = new QLabel(QLatin1String(text), parent);
-    l->setObjectName(QLatin1String(name));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    l->setPalette(p);
-    return l;
-}
-
-} // namespace
 
 QString& frm_View_Builder::LastSearchText() {
     static QString text;

@@ -8,7 +8,7 @@
 #include "platform/prompter.h"
 #include "shell/session_helpers.h"
 #include "viewer/ui/frm_view_builder.h"
-#include "viewer/ui/viewer_icons.h"
+#include "viewer/ui/viewer_look.h"
 #include "viewer/view_store.h"
 
 #include <QApplication>
@@ -45,9 +45,6 @@ using platform::MsgIcon;
 
 namespace {
 
-// Sizes of the design are in twips; 15 twips make a pixel at 96 dots an inch.
-constexpr int tw(int twips) { return (twips + 7) / 15; }
-
 constexpr int kTagRole = Qt::UserRole;        // built-in view: its SQL; user view: its record
 constexpr int kNewRole = Qt::UserRole + 1;    // a view added in this window, not saved yet
 constexpr int kKeyRole = Qt::UserRole + 2;    // the root's key "FR"
@@ -74,14 +71,6 @@ QToolButton* pictureButton(const char* name, icons::Picture pic, const char* tip
     return b;
 }
 
-QLabel* blueLabel(const char* name, const char* text, QWidget* parent) {
-    auto* l = new QLabel(QLatin1String(text), parent);
-    l->setObjectName(QLatin1String(name));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    l->setPalette(p);
-    return l;
-}
 
 } // namespace
 
@@ -450,11 +439,7 @@ void frm_View_Results::cmd_RenameView_Click() {
         auto record = nodeRecord(node);
         if (!record) return;
         const QString& user = core::session().LoginUser;
-        if (record->saved && !sameUser(record->owner, user)) {
-            notice(QStringLiteral("Only the owner of a view can rename or delete it."), QStringLiteral("Notice:"));
-            Grid->setFocus();
-            return;
-        }
+        if (refusedAsOthers(*record)) return;
         const QString oldName = node->text(0).trimmed();
         QString newName;
         for (;;) {
@@ -476,37 +461,19 @@ void frm_View_Results::cmd_RenameView_Click() {
                           QStringLiteral("Notice:"));
         }
 
-        if (!record->saved) {
-            // Not stored: the name changes in this window only.
-            node->setText(0, newName);
-            record->name = newName;
-            node->setData(0, kTagRole, record->toText());
-            flash(cmd_RenameView, true);
-            cmd_Save->setEnabled(true);
-            Grid->setFocus();
+        if (record->saved &&
+            !storeCommand(cmd_RenameView,
+                          [&] { return ViewStore(*core::mainConnection()).rename(record->name, newName, user); },
+                          QStringLiteral("The view xxx was not renamed: it is no longer in the database."),
+                          record->name))
             return;
-        }
-        int renamed = 0;
-        try {
-            renamed = ViewStore(*core::mainConnection()).rename(record->name, newName, user);
-        } catch (const platform::DbException& e) {
-            core::ShowDbErrors(QString(), e.errors());
-            flash(cmd_RenameView, false);
-            Grid->setFocus();
-            return;
-        }
-        if (renamed == 0) {
-            notice(QStringLiteral("The view xxx was not renamed: it is no longer in the database."),
-                   QStringLiteral("Notice"), {quoted(record->name)});
-            flash(cmd_RenameView, false);
-            Grid->setFocus();
-            return;
-        }
-        // The stored row carries the new name: the view stays clean.
         node->setText(0, newName);
         record->name = newName;
         node->setData(0, kTagRole, record->toText());
         flash(cmd_RenameView, true);
+        // Not stored, the name changed in this window only and Save stores
+        // it; a stored row carries the new name and the view stays clean.
+        if (!record->saved) cmd_Save->setEnabled(true);
         Grid->setFocus();
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("frm_View_Results.cmd_RenameView_Click"));
@@ -520,14 +487,11 @@ void frm_View_Results::cmd_Save_Click() {
         if (!record) return;
         const bool added = isNewNode(node);
         drawStored(node);
-        try {
-            ViewStore(*core::mainConnection()).save(*record, added);
-        } catch (const platform::DbException& e) {
-            core::ShowDbErrors(QString(), e.errors());
-            flash(cmd_Save, false);
-            Grid->setFocus();
+        if (!storeCommand(cmd_Save, [&] {
+                ViewStore(*core::mainConnection()).save(*record, added);
+                return 1;
+            }))
             return;
-        }
         SetCurrentNodeClean(true);
         SetCurrentNodeSaved(true);
         flash(cmd_Save, true);
@@ -544,11 +508,7 @@ void frm_View_Results::cmdDeleteView_Click() {
         const auto record = nodeRecord(node);
         if (!record) return;
         const QString& user = core::session().LoginUser;
-        if (record->saved && !sameUser(record->owner, user)) {
-            notice(QStringLiteral("Only the owner of a view can rename or delete it."), QStringLiteral("Notice:"));
-            Grid->setFocus();
-            return;
-        }
+        if (refusedAsOthers(*record)) return;
         platform::MessageRequest ask;
         ask.text = Translate(QStringLiteral("Really delete view?")) + QLatin1Char(' ') + quoted(node->text(0)) +
                    QLatin1Char('?');
@@ -557,24 +517,11 @@ void frm_View_Results::cmdDeleteView_Click() {
         ask.buttons = MsgButtons::OKCancel;
         if (platform::prompter().message(ask, this) != MsgAnswer::OK) return;
 
-        if (record->saved) {
-            int deleted = 0;
-            try {
-                deleted = ViewStore(*core::mainConnection()).remove(record->name, user);
-            } catch (const platform::DbException& e) {
-                core::ShowDbErrors(QString(), e.errors());
-                flash(cmdDeleteView, false);
-                Grid->setFocus();
-                return;
-            }
-            if (deleted == 0) {
-                notice(QStringLiteral("The view xxx was not deleted: it is no longer in the database."),
-                       QStringLiteral("Notice"), {quoted(record->name)});
-                flash(cmdDeleteView, false);
-                Grid->setFocus();
-                return;
-            }
-        }
+        if (record->saved &&
+            !storeCommand(cmdDeleteView, [&] { return ViewStore(*core::mainConnection()).remove(record->name, user); },
+                          QStringLiteral("The view xxx was not deleted: it is no longer in the database."),
+                          record->name))
+            return;
         flash(cmdDeleteView, true);
         TreeView1->blockSignals(true);
         delete node;
@@ -587,6 +534,31 @@ void frm_View_Results::cmdDeleteView_Click() {
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("frm_View_Results.cmdDeleteView_Click"));
     }
+}
+
+bool frm_View_Results::refusedAsOthers(const ViewRecord& record) {
+    if (!record.saved || sameUser(record.owner, core::session().LoginUser)) return false;
+    notice(QStringLiteral("Only the owner of a view can rename or delete it."), QStringLiteral("Notice:"));
+    Grid->setFocus();
+    return true;
+}
+
+bool frm_View_Results::storeCommand(QToolButton* button, const std::function<int()>& run,
+                                    const QString& missingTemplate, const QString& name) {
+    int rows = 0;
+    try {
+        rows = run();
+    } catch (const platform::DbException& e) {
+        core::ShowDbErrors(QString(), e.errors());
+        flash(button, false);
+        Grid->setFocus();
+        return false;
+    }
+    if (rows > 0) return true;
+    notice(missingTemplate, QStringLiteral("Notice"), {quoted(name)});
+    flash(button, false);
+    Grid->setFocus();
+    return false;
 }
 
 void frm_View_Results::flash(QToolButton* button, bool ok) {

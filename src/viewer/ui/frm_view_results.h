@@ -138,6 +138,12 @@ private:
     void applySplitterLimits();
     // A colour on a command button for a moment (green: done, red: failed).
     void flash(QToolButton* button, bool ok);
+    // Tells the user and is true when the view is stored and another user's.
+    bool refusedAsOthers(const ViewRecord& record);
+    // Runs a statement on tsl_Viewers: false (shown, the button flashed red)
+    // when the database refused it or it touched no row.
+    bool storeCommand(QToolButton* button, const std::function<int()>& run, const QString& missingTemplate = {},
+                      const QString& name = {});
     // A colour of the grid green for a moment while a copy goes to the clipboard.
     void flashGrid(QPalette::ColorRole role, int ms);
     void notice(const QString& englishTemplate, const QString& title, const QStringList& values = {});

@@ -1,8 +1,22 @@
-#include "viewer/ui/viewer_icons.h"
+#include "viewer/ui/viewer_look.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+namespace tsl::viewer {
+
+QLabel* blueLabel(const char* objectName, const char* text, QWidget* parent) {
+    auto* l = new QLabel(QLatin1String(text), parent);
+    l->setObjectName(QLatin1String(objectName));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    l->setPalette(p);
+    return l;
+}
+
+} // namespace tsl::viewer
 
 namespace tsl::viewer::icons {
 

@@ -1,6 +1,20 @@
 #pragma once
-// The pictures of the results viewer's buttons, drawn by the program.
+// The look of the results viewer's windows: sizes of the design in twips,
+// the blue captions and the pictures of the buttons, drawn by the program.
 #include <QIcon>
+
+class QLabel;
+class QWidget;
+
+namespace tsl::viewer {
+
+// Sizes of the design are in twips; 15 twips make a pixel at 96 dots an inch.
+constexpr int tw(int twips) { return (twips + 7) / 15; }
+
+// A caption in blue text.
+QLabel* blueLabel(const char* objectName, const char* text, QWidget* parent);
+
+} // namespace tsl::viewer
 
 namespace tsl::viewer::icons {
 
