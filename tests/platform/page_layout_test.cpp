@@ -7,6 +7,7 @@
 #include "text_recorder.h"
 
 #include <QBuffer>
+#include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -192,11 +193,8 @@ TEST(Pages, LongBodyFlowsOntoPagesAndPrintsARange) {
     // Every line is painted exactly once over all pages.
     QStringList all;
     for (int i = 0; i < pages.pageCount(); ++i) all << paintedPage(pages, i).body;
-    const QString text = all.join(u' ');
-    for (int i : {0, 57, 199, 399}) EXPECT_EQ(text.count(QStringLiteral("Line %1 ").arg(i)) +
-                                                  (text.endsWith(QStringLiteral("Line %1").arg(i)) ? 1 : 0),
-                                              1)
-                                        << i;
+    const QString text = all.join(u' ') + u' ';
+    for (int i : {0, 57, 199, 399}) EXPECT_EQ(text.count(QStringLiteral("Line %1 ").arg(i)), 1) << i;
 
     QByteArray bytes;
     QBuffer buf(&bytes);
@@ -233,7 +231,16 @@ struct FieldCase {
     const char* expected;  // nullptr: not a page field
 };
 
-class PageFieldResults : public ::testing::TestWithParam<FieldCase> {};
+class PageFieldResults : public ::testing::TestWithParam<FieldCase> {
+protected:
+    // Month and day names in English, whatever the machine's language.
+    void SetUp() override {
+        saved_ = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override { QLocale::setDefault(saved_); }
+    QLocale saved_;
+};
 
 TEST_P(PageFieldResults, FieldShowsItsValue) {
     const FieldCase& c = GetParam();

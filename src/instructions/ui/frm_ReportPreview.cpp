@@ -105,6 +105,9 @@ bool frm_ReportPreview::event(QEvent* e) {
 }
 
 void frm_ReportPreview::Form_Activate() {
+    // (Letting events run below may deliver the activation once more.)
+    if (activating_) return;
+    activating_ = true;
     try {
         const int pages = rtb->pageCount();
         QWidget* target = rtb->bodyEditor();
@@ -120,6 +123,7 @@ void frm_ReportPreview::Form_Activate() {
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_ReportPreview.Form_Activate"));
     }
+    activating_ = false;
 }
 
 void frm_ReportPreview::cmd_Close_Click() {

@@ -41,6 +41,7 @@ protected:
 
 private:
     void Form_Resize();
+    bool activating_ = false;
 };
 
 } // namespace tsl::instructions

@@ -178,13 +178,15 @@ void PageTextEdit::updateMargins() {
     if (adjusting_) return;
     adjusting_ = true;
     int side = 0;
-    const bool paper = mode_ == Mode::Pages || mode_ == Mode::Draft;
+    const bool paper = mode_ != Mode::Fitted;
     // A scroll bar that comes and goes would move the paper sideways.
     setVerticalScrollBarPolicy(paper ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     if (paper) {
+        // The paper (or a header's text column) in the middle of the desk.
         const int scrollbar = verticalScrollBar()->sizeHint().width();
         const int available = contentsRect().width() - scrollbar;
-        side = std::max(0, (available - qRound(geo_.paper.width() * zoom_)) / 2);
+        const double width = mode_ == Mode::Part ? geo_.textWidth() : geo_.paper.width() * zoom_;
+        side = std::max(0, (available - qRound(width)) / 2);
     }
     setViewportMargins(side, 0, side, 0);
     QPalette pal = palette();
@@ -251,6 +253,25 @@ void PageTextEdit::paintEvent(QPaintEvent* e) {
     const QRectF clip = QRectF(exposed).translated(hs, vs);
     paintParagraphBorders(p, document(), clip);
     if (gridlines_) paintGridlines(p, exposed);
+    if (mode_ == Mode::Draft || mode_ == Mode::Fitted) paintBreaks(p, clip);
+}
+
+void PageTextEdit::paintBreaks(QPainter& p, const QRectF& clip) {
+    // Without pages, a page break shows as a dotted line above its paragraph.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const int from = layout->hitTest(QPointF(clip.left(), clip.top()), Qt::FuzzyHit);
+    p.save();
+    p.setPen(QPen(QColor(0x70, 0x70, 0x70), 0, Qt::DotLine));
+    const double width = document()->size().width();
+    for (QTextBlock b = document()->findBlock(std::max(0, from)); b.isValid(); b = b.next()) {
+        const QRectF r = layout->blockBoundingRect(b);
+        if (r.top() > clip.bottom()) break;
+        if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
+            const double y = r.top() - 2 - b.blockFormat().topMargin() * zoom_;
+            p.drawLine(QPointF(0, y), QPointF(width, y));
+        }
+    }
+    p.restore();
 }
 
 void PageTextEdit::paintPages(QPainter& p, const QRect& exposed) {

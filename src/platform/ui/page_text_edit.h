@@ -71,6 +71,7 @@ private:
     void documentSizeChanged();
     void paintPages(QPainter& p, const QRect& exposed);
     void paintGridlines(QPainter& p, const QRect& exposed);
+    void paintBreaks(QPainter& p, const QRectF& clip);
     int commandOfKey(const QKeyEvent* e) const;
 
     Mode mode_ = Mode::Draft;

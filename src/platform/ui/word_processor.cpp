@@ -34,6 +34,8 @@
 #include <QTextBlock>
 #include <QTextList>
 #include <QTextTable>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -178,37 +180,24 @@ WordProcessor::WordProcessor(QWidget* parent) : QWidget(parent) {
         e->setFixedHeight(e->fontMetrics().height() * 5);
         return e;
     };
-    auto box = [this](const char* caption, PageTextEdit* e) {
-        auto* w = new QWidget(this);
-        auto* l = new QVBoxLayout(w);
-        l->setContentsMargins(4, 2, 4, 2);
-        l->setSpacing(1);
-        auto* label = new QLabel(wpText(caption), w);
-        QFont f = label->font();
-        f.setPointSizeF(f.pointSizeF() - 1);
-        label->setFont(f);
-        l->addWidget(label);
-        l->addWidget(e);
-        return w;
-    };
     header_ = makePart(QStringLiteral("header"));
     footer_ = makePart(QStringLiteral("footer"));
     firstHeader_ = makePart(QStringLiteral("firstHeader"));
     firstFooter_ = makePart(QStringLiteral("firstFooter"));
-    headerPane_ = new QWidget(this);
-    headerPane_->setObjectName(QStringLiteral("headerPane"));
-    auto* hl = new QHBoxLayout(headerPane_);
-    hl->setContentsMargins(0, 0, 0, 0);
-    firstHeaderBox_ = box("First Page Header", firstHeader_);
-    hl->addWidget(firstHeaderBox_);
-    hl->addWidget(box("Header", header_));
-    footerPane_ = new QWidget(this);
-    footerPane_->setObjectName(QStringLiteral("footerPane"));
-    auto* fl = new QHBoxLayout(footerPane_);
-    fl->setContentsMargins(0, 0, 0, 0);
-    firstFooterBox_ = box("First Page Footer", firstFooter_);
-    fl->addWidget(firstFooterBox_);
-    fl->addWidget(box("Footer", footer_));
+    // The headers above the text and the footers below it, the first page's
+    // in a tab of its own while the document has a different first page.
+    auto pane = [this](const char* name, PageTextEdit* first, const char* firstCaption, PageTextEdit* other,
+                       const char* otherCaption) {
+        auto* tabs = new QTabWidget(this);
+        tabs->setObjectName(QString::fromLatin1(name));
+        tabs->setDocumentMode(true);
+        tabs->addTab(other, wpText(otherCaption));
+        tabs->addTab(first, wpText(firstCaption));
+        tabs->setFixedHeight(tabs->tabBar()->sizeHint().height() + first->maximumHeight() + 2);
+        return tabs;
+    };
+    headerPane_ = pane("headerPane", firstHeader_, "First Page Header", header_, "Header");
+    footerPane_ = pane("footerPane", firstFooter_, "First Page Footer", footer_, "Footer");
 
     stack_ = new QStackedWidget(this);
     body_ = new PageTextEdit(stack_);
@@ -365,8 +354,7 @@ void WordProcessor::loaded() {
     --quiet_;
     modified_ = false;
     pageCountCache_ = -1;
-    firstHeaderBox_->setVisible(doc_.page.titlePage);
-    firstFooterBox_->setVisible(doc_.page.titlePage);
+    showPartTabs();
     body_->moveCursor(QTextCursor::Start);
     body_->verticalScrollBar()->setValue(0);
     body_->horizontalScrollBar()->setValue(0);
@@ -490,6 +478,7 @@ void WordProcessor::setPreview(bool on) {
         stack_->setCurrentWidget(body_);
         body_->setFocus();
     }
+    ruler_->setVisible(rulerShown_ && !on);
     updateToolbar();
 }
 
@@ -571,10 +560,13 @@ void WordProcessor::applyPageFormat() {
     applyView();
 }
 
+void WordProcessor::showPartTabs() {
+    for (QTabWidget* tabs : {headerPane_, footerPane_}) tabs->setTabVisible(1, doc_.page.titlePage);
+}
+
 void WordProcessor::refreshHeaderFooter() {
     applyPageFormat();
-    firstHeaderBox_->setVisible(doc_.page.titlePage);
-    firstFooterBox_->setVisible(doc_.page.titlePage);
+    showPartTabs();
 }
 
 void WordProcessor::applyView() {
@@ -599,8 +591,7 @@ void WordProcessor::setHeaderFooterEditing(bool on) {
     hfEditing_ = on;
     headerPane_->setVisible(on);
     footerPane_->setVisible(on);
-    firstHeaderBox_->setVisible(doc_.page.titlePage);
-    firstFooterBox_->setVisible(doc_.page.titlePage);
+    showPartTabs();
     if (!on) {
         active_ = body_;
         refreshHeaderFooter();
@@ -762,6 +753,8 @@ void WordProcessor::moveCursorToHeaderFooter(bool header, bool firstPage) {
     PageTextEdit* e = editorOf(header ? (firstPage ? Part::FirstHeader : Part::Header)
                                       : (firstPage ? Part::FirstFooter : Part::Footer));
     active_ = e;
+    for (QTabWidget* tabs : {headerPane_, footerPane_})
+        if (tabs->indexOf(e) >= 0) tabs->setCurrentWidget(e);
     e->moveCursor(QTextCursor::Start);
     e->setFocus();
 }
@@ -945,7 +938,7 @@ void WordProcessor::execute(int code) {
     case wp::EditHeaderFooter: setHeaderFooterEditing(!hfEditing_); break;
     case wp::Ruler:
         rulerShown_ = !rulerShown_;
-        ruler_->setVisible(rulerShown_);
+        ruler_->setVisible(rulerShown_ && !isPreview());
         updateStatus();
         break;
     case wp::ToolBar:

@@ -35,6 +35,7 @@ class QLabel;
 class QPrinter;
 class QPrintPreviewWidget;
 class QStackedWidget;
+class QTabWidget;
 class QTextEdit;
 class QToolBar;
 
@@ -178,6 +179,7 @@ private:
     void updateStatus();
     void updateToolbar();
     void setHeaderFooterEditing(bool on);
+    void showPartTabs();
     void setView(View v);
     QPrinter& printer();
     PageTextEdit* editorOf(Part p) const;
@@ -217,10 +219,8 @@ private:
     PageTextEdit* footer_ = nullptr;
     PageTextEdit* firstHeader_ = nullptr;
     PageTextEdit* firstFooter_ = nullptr;
-    QWidget* headerPane_ = nullptr;
-    QWidget* footerPane_ = nullptr;
-    QWidget* firstHeaderBox_ = nullptr;
-    QWidget* firstFooterBox_ = nullptr;
+    QTabWidget* headerPane_ = nullptr;
+    QTabWidget* footerPane_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QPrintPreviewWidget* preview_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
