@@ -94,33 +94,35 @@ const RichDocument& document() {
     return *d;
 }
 
-qint64 ours(int* pages = nullptr) {
+// Times one PDF of the document made by `print`, which gives its page count.
+template <class Print> qint64 timedPdf(int* pages, Print print) {
     QElapsedTimer t;
     t.start();
     QByteArray bytes;
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
     QPdfWriter w(&buf);
-    Paginator p(document());
-    p.print(w);
-    if (pages) *pages = p.pageCount();
+    const int n = print(w, bytes);
+    if (pages) *pages = n;
     benchmark::DoNotOptimize(bytes.size());
     return t.nsecsElapsed();
 }
 
+qint64 ours(int* pages = nullptr) {
+    return timedPdf(pages, [](QPdfWriter& w, const QByteArray&) {
+        Paginator p(document());
+        p.print(w);
+        return p.pageCount();
+    });
+}
+
 qint64 qtPrint(int* pages = nullptr) {
-    QElapsedTimer t;
-    t.start();
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    QPdfWriter w(&buf);
     // The same body, as QTextDocument prints it: laid out again for the
     // device, with its own page numbers.
-    document().body()->print(&w);
-    if (pages) *pages = int(bytes.count("/Type /Page\n"));
-    benchmark::DoNotOptimize(bytes.size());
-    return t.nsecsElapsed();
+    return timedPdf(pages, [](QPdfWriter& w, const QByteArray& bytes) {
+        document().body()->print(&w);
+        return int(bytes.count("/Type /Page\n"));
+    });
 }
 
 double median(std::vector<qint64> v) {
@@ -156,7 +158,7 @@ void BM_PagesOverQtPrint(benchmark::State& state) {
     state.counters["pages"] = ownPages;
     state.counters["qt_pages"] = qtPages;
 }
-BENCHMARK(BM_PagesOverQtPrint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_PagesOverQtPrint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 
 } // namespace
 

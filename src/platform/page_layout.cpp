@@ -298,6 +298,22 @@ bool updatePageFields(QTextDocument* d, const PageFieldContext& ctx) {
     return changed;
 }
 
+bool setPageMargins(QTextDocument* body, const QMarginsF& m) {
+    QTextFrameFormat ff = body->rootFrame()->frameFormat();
+    auto same = [](double a, double b) { return std::abs(a - b) < 0.01; };
+    if (same(ff.leftMargin(), m.left()) && same(ff.rightMargin(), m.right()) && same(ff.topMargin(), m.top()) &&
+        same(ff.bottomMargin(), m.bottom()) && ff.padding() == 0 && ff.border() == 0)
+        return false;
+    ff.setPadding(0);
+    ff.setBorder(0);
+    ff.setLeftMargin(m.left());
+    ff.setRightMargin(m.right());
+    ff.setTopMargin(m.top());
+    ff.setBottomMargin(m.bottom());
+    body->rootFrame()->setFrameFormat(ff);
+    return true;
+}
+
 // ---- Paragraph borders ----------------------------------------------------------------
 
 namespace {
@@ -446,14 +462,7 @@ namespace {
 // Lays the copy out on its pages: paper size, margins on every page.
 void applyPages(QTextDocument* body, const PageGeometry& geo, const QMarginsF& margins) {
     body->setUseDesignMetrics(true);
-    QTextFrameFormat ff = body->rootFrame()->frameFormat();
-    ff.setPadding(0);
-    ff.setBorder(0);
-    ff.setLeftMargin(margins.left());
-    ff.setRightMargin(margins.right());
-    ff.setTopMargin(margins.top());
-    ff.setBottomMargin(margins.bottom());
-    body->rootFrame()->setFrameFormat(ff);
+    setPageMargins(body, margins);
     body->setPageSize(geo.paper);
 }
 

@@ -82,6 +82,11 @@ bool hasPageFields(const QTextDocument* d);
 // Writes each page field's text for ctx into d. True when a text changed.
 bool updatePageFields(QTextDocument* d, const PageFieldContext& ctx);
 
+// Gives the body's pages these margins (the root frame's, so that every page
+// of a paginated layout starts below its top margin). Only a change is
+// written; true when the margins changed.
+bool setPageMargins(QTextDocument* body, const QMarginsF& margins);
+
 // ---- Painting -------------------------------------------------------------------------
 
 // Paragraph borders of the part within clip (the text layout draws none),

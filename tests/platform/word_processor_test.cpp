@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -593,4 +595,63 @@ TEST(WordProcessorOutput, PdfOfTheControlsDocument) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();
     EXPECT_EQ(pdf.count("/MediaBox [0 0 792.000000 612.000000]"), 2);
+}
+
+TEST(WordProcessorContent, NewOpenInsertAndCursor) {
+    Control c;
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("procedure.rtf");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240 first\\par second\\par}");
+    }
+    prompter.file(path);
+    ASSERT_TRUE(c.wp.runCommand(cmd::OpenDocument));
+    EXPECT_EQ(c.wp.documentName(), path);
+    EXPECT_TRUE(c.wp.isLandscape());
+    EXPECT_FALSE(c.wp.isModified());
+    EXPECT_EQ(c.wp.buffer().left(5), "{\\rtf");
+    c.wp.setDataFormat(WordProcessor::TextFormat);
+    EXPECT_EQ(c.wp.buffer(), "first\nsecond");
+
+    // RTF into a document that has text goes in at the cursor; the page
+    // set-up stays the document's.
+    c.wp.setCursorPosition(1, 0);
+    EXPECT_EQ(c.body()->textCursor().block().text(), "second");
+    c.wp.insertRtf(QStringLiteral("{\\rtf1\\ansi\\paperw5000 {\\b inserted }\\par}"));
+    EXPECT_EQ(c.body()->toPlainText(), "first\ninserted second");
+    EXPECT_TRUE(c.wp.isLandscape());
+    EXPECT_TRUE(c.wp.isModified());
+
+    // A file that cannot be read leaves the document and says so.
+    prompter.file(dir.filePath("missing.rtf"));
+    c.wp.runCommand(cmd::OpenDocument);
+    EXPECT_EQ(c.body()->toPlainText(), "first\ninserted second");
+    ASSERT_EQ(prompter.messages.size(), 1u);
+
+    ASSERT_TRUE(c.wp.runCommand(cmd::NewDocument));
+    EXPECT_TRUE(c.body()->toPlainText().isEmpty());
+    EXPECT_FALSE(c.wp.isLandscape());
+    EXPECT_TRUE(c.wp.documentName().isEmpty());
+    EXPECT_FALSE(c.wp.isModified());
+}
+
+TEST(WordProcessorOutput, PrintsOnItsOwnPaperThroughAPrinter) {
+    Control c;
+    c.wp.setRtfText(QStringLiteral("{\\rtf1\\ansi\\paperw11906\\paperh16838 one\\par\\page two\\par\\page three\\par}"));
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    c.wp.print(printer);
+    QFile f(dir.filePath("printed.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString pdf = QString::fromLatin1(f.readAll());
+    // Two A4 pages (595 x 842 points).
+    static const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 595[.0-9]* 841[.0-9]*\\]|/MediaBox \\[0 0 595[.0-9]* 842[.0-9]*\\]"));
+    EXPECT_EQ(pdf.count(box), 2);
 }

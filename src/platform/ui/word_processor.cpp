@@ -396,12 +396,11 @@ RtfReadResult WordProcessor::insertRtf(const QString& rtf) {
 }
 
 RtfReadResult WordProcessor::readFile(const QString& path) {
-    RichDocument probe;
-    RtfReadResult r = readRichTextFile(path, probe);
-    if (!r.ok) return r;
     ++quiet_;
-    r = readRichTextFile(path, doc_);
+    // (A file that cannot be read leaves the document as it was.)
+    const RtfReadResult r = readRichTextFile(path, doc_);
     --quiet_;
+    if (!r.ok) return r;
     docName_ = path;
     loaded();
     return r;
@@ -540,22 +539,9 @@ void WordProcessor::applyPageFormat() {
     // view starts below its top margin. A change of them is a change of the
     // document that undo must not take back on its own, so it starts the
     // undo history afresh (it happens on page set-up changes only).
-    QTextDocument* body = doc_.body();
-    QTextFrameFormat ff = body->rootFrame()->frameFormat();
-    auto same = [](double a, double b) { return std::abs(a - b) < 0.01; };
-    if (!same(ff.leftMargin(), m.left()) || !same(ff.rightMargin(), m.right()) || !same(ff.topMargin(), m.top()) ||
-        !same(ff.bottomMargin(), m.bottom()) || ff.padding() != 0 || ff.border() != 0) {
-        ++quiet_;
-        ff.setPadding(0);
-        ff.setBorder(0);
-        ff.setLeftMargin(m.left());
-        ff.setRightMargin(m.right());
-        ff.setTopMargin(m.top());
-        ff.setBottomMargin(m.bottom());
-        body->rootFrame()->setFrameFormat(ff);
-        body->clearUndoRedoStacks();
-        --quiet_;
-    }
+    ++quiet_;
+    if (setPageMargins(doc_.body(), m)) doc_.body()->clearUndoRedoStacks();
+    --quiet_;
     body_->setHeaderFooter(hf_);
     applyView();
 }
@@ -713,9 +699,12 @@ WordProcessor::Part WordProcessor::activePart() const {
 }
 
 QPrinter& WordProcessor::printer() {
+    if (sharedPrinter_) return *sharedPrinter_;
     if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer_;
 }
+
+void WordProcessor::setPrinter(QPrinter* printer) { sharedPrinter_ = printer; }
 
 // ---- Headers and footers ----------------------------------------------------------------
 

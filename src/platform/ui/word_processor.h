@@ -150,6 +150,9 @@ public:
     // The document on a printer (its own paper, the printer's page range).
     void print(QPrinter& printer);
     bool exportPdf(const QString& path, QString* error = nullptr) const;
+    // The printer that Print, Printer Setup and the preview use (not owned;
+    // nullptr: one of the control's own).
+    void setPrinter(QPrinter* printer);
 
     // The editors: the text, and the part the commands work on.
     QTextEdit* bodyEditor() const;
@@ -224,6 +227,7 @@ private:
     QStackedWidget* stack_ = nullptr;
     QPrintPreviewWidget* preview_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
+    QPrinter* sharedPrinter_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     WpRuler* ruler_ = nullptr;
     QLabel* status_ = nullptr;
