@@ -84,6 +84,12 @@ PageTextEdit::PageTextEdit(QWidget* parent) : QTextEdit(parent) {
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &PageTextEdit::extendScrollRange);
 }
 
+PageTextEdit::~PageTextEdit() {
+    // The document outlives its editor: it must not keep the zoom's device.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    if (layout->paintDevice() == &zoomDevice_) layout->setPaintDevice(nullptr);
+}
+
 void PageTextEdit::attachDocument(QTextDocument* d) {
     if (document() != d) {
         // The zoom device belongs to the layout of the document shown.

@@ -20,6 +20,7 @@ public:
     enum class Mode { Draft, Fitted, Pages, Part };
 
     explicit PageTextEdit(QWidget* parent = nullptr);
+    ~PageTextEdit() override;
 
     // Edits d (not owned) from now on, shown as before.
     void attachDocument(QTextDocument* d);

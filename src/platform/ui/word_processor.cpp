@@ -234,7 +234,10 @@ WordProcessor::WordProcessor(QWidget* parent) : QWidget(parent) {
         connect(d, &QTextDocument::contentsChange, this, [this, isBody](int, int removed, int added) {
             if (quiet_ || (removed == 0 && added == 0)) return;
             contentChanged();
-            if (!isBody) QTimer::singleShot(0, this, [this] { refreshHeaderFooter(); });
+            if (!isBody && !hfRefreshPending_) {
+                hfRefreshPending_ = true;
+                QTimer::singleShot(0, this, [this] { refreshHeaderFooter(); });
+            }
         });
         connect(e, &QTextEdit::cursorPositionChanged, this, [this, e] {
             // Text typed after a field is not part of it.
@@ -250,6 +253,13 @@ WordProcessor::WordProcessor(QWidget* parent) : QWidget(parent) {
         connect(e, &QTextEdit::selectionChanged, this, [this] { updateToolbar(); });
         connect(e->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateStatus(); });
     }
+    statusTimer_ = new QTimer(this);
+    statusTimer_->setSingleShot(true);
+    statusTimer_->setInterval(400);
+    connect(statusTimer_, &QTimer::timeout, this, [this] {
+        pages();
+        updateStatus();
+    });
     active_ = body_;
     toolbar_->hide();
     ruler_->hide();
@@ -353,7 +363,7 @@ void WordProcessor::loaded() {
     }
     --quiet_;
     modified_ = false;
-    pageCountCache_ = -1;
+    pages_.reset();
     showPartTabs();
     body_->moveCursor(QTextCursor::Start);
     body_->verticalScrollBar()->setValue(0);
@@ -365,7 +375,7 @@ void WordProcessor::loaded() {
 
 void WordProcessor::contentChanged() {
     modified_ = true;
-    pageCountCache_ = -1;
+    pages_.reset();
     emit modified();
 }
 
@@ -441,23 +451,27 @@ void WordProcessor::setReadOnly(bool on) {
     updateToolbar();
 }
 
+const Paginator& WordProcessor::pages() const {
+    if (!pages_) pages_ = std::make_unique<Paginator>(doc_);
+    return *pages_;
+}
+
 int WordProcessor::pageCount() const {
     if (view_ == View::Pages) return body_->pagesShown();
-    if (pageCountCache_ < 0) pageCountCache_ = Paginator(doc_).pageCount();
-    return pageCountCache_;
+    return pages().pageCount();
 }
 
 int WordProcessor::currentPage() const {
     if (view_ == View::Pages) return active_ == body_ ? body_->cursorPage() : 1;
     if (active_ != body_) return 1;
-    return Paginator(doc_).pageOf(body_->textCursor().position()) + 1;
+    return pages().pageOf(body_->textCursor().position()) + 1;
 }
 
 void WordProcessor::setSectionOrientation(bool landscape) {
     if (doc_.page.landscape == landscape) return;
     doc_.page.setLandscape(landscape);
     applyPageFormat();
-    pageCountCache_ = -1;
+    pages_.reset();
     if (isPreview()) preview_->updatePreview();
 }
 
@@ -488,7 +502,7 @@ void WordProcessor::setDefaultFont(const QString& family, double pointSize) {
     if (pointSize > 0) f.setPointSizeF(pointSize);
     for (QTextDocument* d : {doc_.body(), doc_.header(), doc_.footer(), doc_.firstHeader(), doc_.firstFooter()})
         d->setDefaultFont(f);
-    pageCountCache_ = -1;
+    pages_.reset();
 }
 
 void WordProcessor::setMetricUnits(bool on) {
@@ -531,7 +545,7 @@ bool WordProcessor::gridlines() const { return body_->gridlines(); }
 
 // ---- Views ------------------------------------------------------------------------------
 
-void WordProcessor::applyPageFormat() {
+void WordProcessor::applyPageFormat(bool layOutAgain) {
     const PageSetup page = sectionPageSetup(doc_, 0);
     hf_ = std::make_shared<HeaderFooterSet>(doc_, page);
     const QMarginsF m = hf_->bodyMargins();
@@ -540,10 +554,11 @@ void WordProcessor::applyPageFormat() {
     // document that undo must not take back on its own, so it starts the
     // undo history afresh (it happens on page set-up changes only).
     ++quiet_;
-    if (setPageMargins(doc_.body(), m)) doc_.body()->clearUndoRedoStacks();
+    const bool changed = setPageMargins(doc_.body(), m);
+    if (changed) doc_.body()->clearUndoRedoStacks();
     --quiet_;
     body_->setHeaderFooter(hf_);
-    applyView();
+    if (changed || layOutAgain) applyView();
 }
 
 void WordProcessor::showPartTabs() {
@@ -551,7 +566,10 @@ void WordProcessor::showPartTabs() {
 }
 
 void WordProcessor::refreshHeaderFooter() {
-    applyPageFormat();
+    // The text is laid out again only when the headers' heights move its
+    // margins.
+    hfRefreshPending_ = false;
+    applyPageFormat(false);
     showPartTabs();
 }
 
@@ -608,6 +626,12 @@ void WordProcessor::updateStatus() {
         ruler_->setState(s);
     }
     if (statusShown_) {
+        if (view_ != View::Pages && !pages_) {
+            // Without the page view the pages are counted on a copy of the
+            // text: once typing pauses, not at every key.
+            statusTimer_->start();
+            return;
+        }
         const QTextCursor c = active_->textCursor();
         status_->setText(QStringLiteral("%1 %2 %3 %4     %5 %6     %7 %8")
                              .arg(wpText("Page"))
@@ -960,7 +984,7 @@ void WordProcessor::execute(int code) {
     case wp::Numbering: toggleList(QTextListFormat::ListDecimal); break;
     case wp::Zoom: zoomDialog(); break;
     case wp::Repaginate:
-        pageCountCache_ = -1;
+        pages_.reset();
         applyPageFormat();
         if (isPreview()) preview_->updatePreview();
         break;

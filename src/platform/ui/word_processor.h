@@ -37,6 +37,7 @@ class QPrintPreviewWidget;
 class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
+class QTimer;
 class QToolBar;
 
 namespace tsl::platform {
@@ -177,7 +178,8 @@ private:
     void loaded();
     void contentChanged();
     void applyView();
-    void applyPageFormat();
+    void applyPageFormat(bool layOutAgain = true);
+    const Paginator& pages() const;
     void refreshHeaderFooter();
     void updateStatus();
     void updateToolbar();
@@ -251,7 +253,9 @@ private:
     int quiet_ = 0;          // > 0 while the control itself changes the text
     int preprocessDepth_ = 0;
     bool ignored_ = false;
-    mutable int pageCountCache_ = -1;
+    mutable std::unique_ptr<Paginator> pages_;  // the pages of a copy, until the text changes
+    QTimer* statusTimer_ = nullptr;
+    bool hfRefreshPending_ = false;
 };
 
 } // namespace tsl::platform
