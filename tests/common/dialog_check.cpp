@@ -1,17 +1,21 @@
 #include "dialog_check.h"
 
 #include "core/state.h"
+#include "platform/prompter.h"
 #include "core/translation.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace tsl::test {
 
@@ -67,6 +71,10 @@ QStringList clipped(QWidget* window) {
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             text = button->text();
             if (text.isEmpty()) continue;
+            // A tool button that shows only its picture (the text is its tip).
+            if (auto* tool = qobject_cast<QToolButton*>(w);
+                tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
             const QFontMetrics fm(button->font());
             if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
                 need = QSize(button->sizeHint().width(), fm.height());   // the indicator, its spacing and the text
@@ -109,6 +117,22 @@ void grab(QWidget* w, const QString& name, const Language& l) {
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
     w->grab().save(QDir(dir).filePath(name + "-" + QString::fromLatin1(l.name).left(3) + ".png"));
+}
+
+void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make) {
+    for (const Language& l : kLanguages) {
+        core::resetState();
+        switchTo(l);
+        platform::ScriptedPrompter p;   // a window that reports a missing connection
+        std::unique_ptr<QWidget> w = make();
+        w->show();
+        QCoreApplication::processEvents();
+        const QStringList cut = clipped(w.get());
+        EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << " in " << l.name << ":\n  "
+                                   << cut.join(QStringLiteral("\n  ")).toStdString();
+        grab(w.get(), name, l);
+    }
+    core::resetState();
 }
 
 } // namespace tsl::test

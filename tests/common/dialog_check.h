@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class QWidget;
 
 namespace tsl::test {
@@ -22,6 +25,12 @@ void switchTo(const Language& l);
 // not shown in full: cut by the control's own size or by the window's edge.
 // Each entry names the control, its text and the sizes.
 QStringList clipped(QWidget* window);
+
+// Builds the window with `make` in each of the six languages (a fresh
+// state, the language loaded, a scripted prompter for what the window may
+// report), shows it and expects no text of it cut (a test failure names
+// the controls). With TESSALY_GRAB_DIR set the windows are saved as pictures.
+void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make);
 
 // With TESSALY_GRAB_DIR set, saves a picture of `w` there as
 // name-language.png, to be looked at.

@@ -19,15 +19,9 @@
 #include "shell/post_cal_fields.h"
 #include "shell/sysmgr_logon.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
-#include <QDir>
-#include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -46,21 +40,8 @@ class DialogLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override { core::resetState(); }
     void TearDown() override { core::resetState(); }
-
-    // Builds the window in each language, shows it and checks its texts.
     void check(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make) {
-        for (const Language& l : kLanguages) {
-            core::resetState();
-            switchTo(l);
-            platform::ScriptedPrompter p;   // a window that reports a missing connection
-            std::unique_ptr<QWidget> w = make();
-            w->show();
-            QCoreApplication::processEvents();
-            const QStringList cut = clipped(w.get());
-            EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << " in " << l.name << ":\n  "
-                                       << cut.join("\n  ").toStdString();
-            grab(w.get(), name, l);
-        }
+        test::expectTextsInFull(name, make);
     }
 };
 

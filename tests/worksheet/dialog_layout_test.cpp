@@ -17,18 +17,7 @@ using namespace tsl;
 namespace {
 
 void check(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make) {
-    for (const test::Language& l : test::kLanguages) {
-        core::resetState();
-        test::switchTo(l);
-        platform::ScriptedPrompter p;
-        std::unique_ptr<QWidget> w = make();
-        w->show();
-        QCoreApplication::processEvents();
-        const QStringList cut = test::clipped(w.get());
-        EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << " in " << l.name << ":\n  " << cut.join("\n  ").toStdString();
-        test::grab(w.get(), name, l);
-    }
-    core::resetState();
+    test::expectTextsInFull(name, make);
 }
 
 } // namespace
