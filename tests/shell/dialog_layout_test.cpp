@@ -28,11 +28,6 @@
 #include <memory>
 
 using namespace tsl;
-using tsl::test::clipped;
-using tsl::test::grab;
-using tsl::test::kLanguages;
-using tsl::test::Language;
-using tsl::test::switchTo;
 
 namespace {
 
@@ -108,9 +103,9 @@ TEST_F(DialogLayoutTest, CorePrompts) {
 }
 
 TEST_F(DialogLayoutTest, Splash) {
-    for (const Language& l : kLanguages) {
+    for (const test::Language& l : test::kLanguages) {
         core::resetState();
-        switchTo(l);
+        test::switchTo(l);
         platform::ScriptedPrompter p;
         shell::Main m;
         core::TranslateFormToLocal(&m);
@@ -118,9 +113,9 @@ TEST_F(DialogLayoutTest, Splash) {
         m.resize(640, 480);
         m.show();
         QCoreApplication::processEvents();
-        const QStringList cut = clipped(m.container_Splash);
+        const QStringList cut = test::clipped(m.container_Splash);
         EXPECT_TRUE(cut.isEmpty()) << "splash in " << l.name << ":\n  " << cut.join("\n  ").toStdString();
-        grab(m.container_Splash, "splash", l);
+        test::grab(m.container_Splash, "splash", l);
     }
 }
 
