@@ -1,6 +1,7 @@
 // Tessaly: calibration datasheets and manual calibrations.
 #include "core/state.h"
 #include "platform/ui/prompters.h"
+#include "shell/app_identity.h"
 #include "shell/ui/main_window.h"
 
 #include <QApplication>
@@ -8,9 +9,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tessaly"));
-    QApplication::setApplicationName(QStringLiteral("Tessaly"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tessaly"));
+    tsl::shell::setApplicationIdentity();
 
     // The command line after the program's name, as one text.
     QStringList args = QApplication::arguments();

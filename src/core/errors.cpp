@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "tessaly_version.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -67,9 +69,27 @@ void ReportError(const QString& procedure, qint32 number, const QString& descrip
 }
 
 void reportCurrentError(const QString& procedure, const QString& message, int line) {
+    if (currentIsDatabaseBusy()) {
+        // Nothing is wrong with the program or the data: the user is told in
+        // plain words, and the caller keeps what the user was doing.
+        ShowDatabaseBusy();
+        return;
+    }
     const ErrorInfo e = currentErrorInfo();
     ReportError(procedure, e.number, e.description, message, line);
 }
+
+bool currentIsDatabaseBusy() {
+    try {
+        throw;
+    } catch (const platform::DbException& e) {
+        return e.kind() == platform::DbException::Kind::Busy;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ShowDatabaseBusy() { sMsgBox(platform::databaseBusyMessage(), 48, QStringLiteral("Notice")); }
 
 // --- Passwords ---------------------------------------------------------------
 
@@ -108,12 +128,7 @@ QString generalDate(const QDateTime& t) {
 }
 
 QString versionLine() {
-    const QStringList v = QStringLiteral(TESSALY_VERSION).split(QLatin1Char('.'));
-    const QString major = v.value(0, QStringLiteral("0"));
-    const QString minor = v.value(1, QStringLiteral("0"));
-    const QString build = v.value(2, QStringLiteral("0"));
-    return QStringLiteral("TSL Version: ") + major + QLatin1Char('.') + minor +
-           QStringLiteral(" Build: ") + build;
+    return QStringLiteral("TSL Version: %1.%2 Build: %3").arg(version::kMajor).arg(version::kMinor).arg(version::kBuild);
 }
 
 } // namespace

@@ -61,6 +61,10 @@ struct Globals {
     QString CurrentLanguage = QStringLiteral("english");   // always lower case
     int LanguageColumn = 0;
     QString DecimalSymbol = QStringLiteral(".");
+    // The user's default locale identifier, settled with DecimalSymbol by the
+    // language switch; windows read further locale information by it
+    // (GetLocaleText). 0 until then: the system's default locale.
+    qint32 LocaleID = 0;
     // The text the report runs share: the print-datasheet run leaves the
     // datasheet key in it for the report parameter "{?datasheet_id}", and the
     // runs empty it at the points their parameter rules name, so a later

@@ -8,7 +8,6 @@
 // Without --demo the System Manager's (zv) password is read from the
 // environment variable TESSALY_SYSMGR_PASSWORD, or asked for on the terminal.
 #include "platform/database.h"
-#include "schema/delete_patch.h"
 #include "schema/own_tables.h"
 #include "schema/standin.h"
 
@@ -120,8 +119,10 @@ int main(int argc, char** argv) {
         fail(QStringLiteral("--dsn and --odbcini go together"));
         return usage();
     }
-    if (!dsn.isEmpty() && !isValidName(dsn.trimmed().replace(QLatin1Char(' '), QLatin1Char('_')))) {
-        fail(QStringLiteral("\"%1\" is not a usable data-source name").arg(dsn));
+    dsn = dsn.trimmed();
+    if (!odbcini.isEmpty() && !isValidDataSourceName(dsn)) {
+        fail(QStringLiteral("\"%1\" is not a usable data-source name: it may hold none of []{}(),;?*=!@\\")
+                 .arg(dsn));
         return 2;
     }
 
@@ -171,7 +172,6 @@ int main(int argc, char** argv) {
             auto owner = ds.engine == Engine::SQLite ? Database::openSqliteFile(ds.database, false, QStringLiteral("zv"))
                                                      : Database::open(ds, QStringLiteral("zv"), pw);
             tsl::schema::createAllOwnTables(*owner);
-            tsl::schema::patchDeleteProcedures(*owner);
         }
 
         if (!dsn.isEmpty()) {

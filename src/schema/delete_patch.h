@@ -33,9 +33,14 @@ inline QString patchCommentPrefix() { return QStringLiteral("July 2004: TSL: ");
 // body to patch.
 QString patchedDefinition(const QString& definition, const QString& keyColumn, int argNumber);
 
-// Patches both procedures on `owner` (opened as zv) in one transaction; a
-// procedure already patched or not found is left out. Throws
-// platform::DbException on failure (the transaction is rolled back).
+// Whether a procedure still lacks the block (and can take it): read from
+// the catalog, so the user's own connection may ask. Always false on SQLite.
+bool deleteProceduresNeedPatch(platform::Database& db);
+
+// Patches both procedures on `owner` (opened as zv) in one transaction (a
+// savepoint when the caller's transaction is open); a procedure already
+// patched or not found is left out. Throws platform::DbException on failure
+// (the transaction is rolled back).
 PatchOutcome patchDeleteProcedures(platform::Database& owner);
 
 // A text that changes when the patch changes (the test fixtures key their

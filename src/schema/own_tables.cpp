@@ -1,5 +1,7 @@
 #include "schema/own_tables.h"
 
+#include "schema/delete_patch.h"
+
 #include "platform/database.h"
 
 #include <QCryptographicHash>
@@ -341,6 +343,9 @@ void createAllOwnTables(Database& owner) {
         for (const auto& s : grantStatements(owner, t)) runSchemaStatement(owner, s);
     }
     owner.exec(firstOptionsRowStatement(owner), firstOptionsRowValues());
+    // The delete procedures in the same transaction: the tables never stand
+    // without them.
+    patchDeleteProcedures(owner);
     tx.commit();
 }
 

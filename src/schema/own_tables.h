@@ -58,7 +58,8 @@ QVariantList firstOptionsRowValues();
 void runSchemaStatement(platform::Database& db, const QString& sql);
 
 // Creates all five tables with their comments and grants and the first
-// options row on the owner's connection, in one transaction; any failure
+// options row on the owner's connection, and patches the asset product's
+// delete procedures, in one transaction; any failure
 // rolls everything back and is thrown (platform::DbException). No window is
 // shown.
 void createAllOwnTables(platform::Database& owner);

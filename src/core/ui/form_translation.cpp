@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <type_traits>
+
 namespace tsl::core {
 
 namespace {
@@ -36,8 +38,14 @@ bool isMenuItem(const QAction* a) {
 template <class W>
 void translateCaption(W* w, const TranslationTable& table) {
     const QString caption = trimBlanks(w->text());
-    const QString* found = table.find(caption);
-    const QString text = found ? *found : caption;
+    const TranslationTable::Row* found = table.findRow(caption);
+    QString text = found ? found->local : caption;
+    // A label without a buddy shows its text as it stands; a line found
+    // through its ampersands is written with them as a designer writes a
+    // caption, so the label shows it as such a caption shows.
+    if constexpr (std::is_same_v<W, QLabel>) {
+        if (found && found->english != caption && !w->buddy()) text = TranslationTable::shownText(text);
+    }
     if (text != w->text()) w->setText(text);
     const QString tip = w->toolTip();
     if (!tip.isEmpty()) {

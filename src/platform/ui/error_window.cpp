@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace tsl::platform {
 
 // --- The error window ------------------------------------------------------
@@ -72,6 +74,45 @@ frm_ErrMessage::frm_ErrMessage(QWidget* parent) : QDialog(parent) {
     cmdClose->setDefault(true);
     connect(cmdClose, &QPushButton::clicked, this, &frm_ErrMessage::cmdClose_Click);
 
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+void frm_ErrMessage::fitTexts() {
+    // The designed heights hold four lines; a longer text (a server's error
+    // with its detail) moves what lies below it down.
+    const int limit = [] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->availableGeometry().height() / 3 : 300;
+    }();
+    // A word longer than a line (a long procedure name) widens the window.
+    int widen = 0;
+    for (QLabel* label : {lblMsg, lblDetailedMsg})
+        widen = std::max(widen, label->minimumSizeHint().width() - label->width());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        widen = std::min(widen, std::max(0, screen->availableGeometry().width() - kWidth));
+    QFrame* line = findChild<QFrame*>(QStringLiteral("Line1"));
+    if (widen > 0) {
+        for (QWidget* w : std::initializer_list<QWidget*>{lblMsg, lblDetailedMsg, line})
+            if (w) w->resize(w->width() + widen, w->height());
+        cmdClose->move(cmdClose->x() + widen, cmdClose->y());
+    }
+    int shift = 0;
+    for (QLabel* label : {lblMsg, lblDetailedMsg}) {
+        label->move(label->x(), label->y() + shift);
+        const int need = std::clamp(label->heightForWidth(label->width()), 69, std::max(69, limit));
+        const int grow = need - label->height();
+        label->resize(label->width(), need);
+        if (label == lblMsg) {
+            for (QWidget* below : std::initializer_list<QWidget*>{line, Label2})
+                if (below) below->move(below->x(), below->y() + grow);
+        }
+        shift += grow;
+    }
+    cmdClose->move(cmdClose->x(), cmdClose->y() + shift);
+    setFixedSize(kWidth + std::max(widen, 0), kHeight - 24 + shift);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());

@@ -11,6 +11,11 @@
 
 namespace tsl::platform {
 
+// Places a dialog centred over the window that owns it: its parent's window
+// when that is on screen, else the active window, else the program's visible
+// main window. Both prompters call it before they show a dialog.
+void placeOverOwner(QDialog& dialog);
+
 // Answers with real Qt windows.
 class QtPrompter : public Prompter {
 public:

@@ -2,8 +2,10 @@
 
 #include "core/state.h"
 #include "platform/database.h"
+#include "schema/delete_patch.h"
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
+#include "shell/ui/table_creation.h"
 
 #include <QSettings>
 
@@ -48,7 +50,11 @@ std::shared_ptr<Database> openOwner() {
     return Database::open(s.LoginDSN, QStringLiteral("ZV"), s.SysMgrPassword);
 }
 
-enum class Step { Update20, AutoRenumber, Options1 };
+enum class Step { Update20, AutoRenumber, Options1, DeletePatch };
+
+// Steps that a cancelled System Manager log-on skips (tried again at the
+// next log-on) rather than ending the program.
+bool skippable(Step step) { return step == Step::Options1 || step == Step::DeletePatch; }
 
 QString promptOf(Step step) {
     const QString first = step == Step::Options1 ? QStringLiteral("The Options Table needs to be updated.")
@@ -114,13 +120,14 @@ CheckOutcome upgradeStep(Step step) {
     auto& s = session();
     const QString procedure = step == Step::Update20        ? QStringLiteral("Datavase update to Version 2.0 failed")
                               : step == Step::AutoRenumber ? QStringLiteral("Database update to Version 2.0 failed")
+                              : step == Step::DeletePatch  ? QStringLiteral("Main.Init_Procedures")
                                                            : QStringLiteral("General.Patch_Options_1");
     try {
         for (;;) {
             // 1. The System Manager, unless a password was given before.
             if (s.SysMgrPassword.isEmpty()) {
                 showSysMgrLogOn(promptOf(step));
-                if (step != Step::Options1) {
+                if (!skippable(step)) {
                     ui::doEvents();
                     if (s.LogonCancelled == QStringLiteral("True")) {
                         const MsgAnswer again = ui::plainBox(QStringLiteral("Try again?"), QString(),
@@ -158,6 +165,10 @@ CheckOutcome upgradeStep(Step step) {
                 return CheckOutcome::LoggedOut;
             }
             // 5. The statements; their failures do not stop the step.
+            if (step == Step::DeletePatch) {
+                Init_Procedures(*owner);
+                return CheckOutcome::Done;
+            }
             runStepStatements(*owner, step);
             if (step == Step::Update20)
                 ui::sMsg(QStringLiteral("Version 2.0 update complete."), MsgIcon::Information,
@@ -286,6 +297,13 @@ CheckOutcome Init_Database(QString* progress) {
             // A step that logged out or ends the program ends the check.
             if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
         }
+        // The delete procedures are patched when the tables are first made.
+        // A program that stopped in between (or a patch that failed) left
+        // them without the block: finish it now.
+        if (schema::deleteProceduresNeedPatch(main)) {
+            const CheckOutcome o = Patch_DeleteProcedures();
+            if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
+        }
         refreshSchema(main);
         return CheckOutcome::Done;
     } catch (...) {
@@ -297,6 +315,7 @@ CheckOutcome Init_Database(QString* progress) {
 CheckOutcome Update_Database_2_0() { return upgradeStep(Step::Update20); }
 CheckOutcome Patch_AutoRenumber() { return upgradeStep(Step::AutoRenumber); }
 CheckOutcome Patch_Options_1() { return upgradeStep(Step::Options1); }
+CheckOutcome Patch_DeleteProcedures() { return upgradeStep(Step::DeletePatch); }
 
 QStringList update20Statements(const Database& db) {
     const auto& d = db.dialect();

@@ -16,6 +16,7 @@
 #include "shell/program_end.h"
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/session_helpers.h"
+#include "viewer/ui/frm_view_results.h"
 #include "shell/ui/single_instance.h"
 
 #include <QAbstractButton>
@@ -215,7 +216,8 @@ void Main::buildSplash() {
     auto* outer = new QVBoxLayout(pic_Splash);
     container_Splash = new QFrame(pic_Splash);
     container_Splash->setObjectName(QStringLiteral("container_Splash"));
-    container_Splash->setFixedSize(337, 185);   // 5055 by 2775 twips
+    // 5055 by 2775 twips, wider where a language's notice lines need it.
+    container_Splash->setMinimumSize(337, 185);
     container_Splash->setStyleSheet(QStringLiteral("#container_Splash { background: white; border: 1px solid #808080; }"));
     auto* v = new QVBoxLayout(container_Splash);
     auto* name = new QLabel(QStringLiteral("Tessaly"), container_Splash);
@@ -543,7 +545,8 @@ void Main::RevertFormToEnglish() {
 void Main::SetNewLanguage() {
     auto& g = globals();
     try {
-        g.DecimalSymbol = core::GetLocaleText(core::UserLcid(), core::LOCALE_SDECIMAL);
+        g.LocaleID = core::UserLcid();
+        g.DecimalSymbol = core::GetLocaleText(g.LocaleID, core::LOCALE_SDECIMAL);
         const QString cmd = g.CommandLine.toLower();
         if (cmd.contains(QLatin1String("-ds=."))) g.DecimalSymbol = QStringLiteral(".");
         if (cmd.contains(QLatin1String("-ds=,"))) g.DecimalSymbol = QStringLiteral(",");
@@ -880,11 +883,14 @@ void Main::mnuDeleteInstructions_Click() {
 void Main::mnuResultsViewer_Click() {
     try {
         Toolbar_enabled(*this, false);
-        // The results viewer (frm_View_Results) opens here, a new child of
-        // the frame at each request; with more than one open they are
-        // cascaded (Arrange(0)).
-        notAvailable();
-        GetTasks(*this);
+        // A new viewer, a child of the frame at each request; with more than
+        // one open they are cascaded.
+        viewer::openResultsViewer(mdi_, [this](int mode) { Arrange(mode); });
+        QApplication::processEvents();
+        int viewers = 0;
+        for (QMdiSubWindow* w : mdi_->subWindowList())
+            if (w->windowTitle().toLower() == QLatin1String("cal results viewer...")) ++viewers;
+        if (viewers > 1) Arrange(0);
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Main.mnuResultsViewer_Click"));
     }

@@ -137,22 +137,28 @@ bool Create_All_Tables(QString* progressOut) {
                 if (OwnerConnection) {
                     std::vector<std::pair<OwnTable, TableRoutineOutcome>> done;
                     QString progress;
+                    PatchRun patch;
                     {
-                        // The five tables are made together or not at all; what
-                        // failed is said once the transaction has ended.
+                        // The five tables are made together or not at all,
+                        // and the delete procedures are patched in the same
+                        // transaction, so that the tables never stand without
+                        // them; what failed is said once the transaction has
+                        // ended.
                         auto tx = OwnerConnection->begin();
                         for (OwnTable t : schema::allOwnTables())
                             done.emplace_back(t, createTableRoutine(*OwnerConnection, t));
                         progress = progressOf(done);
-                        if (progress == schema::completeProgress())
+                        if (progress == schema::completeProgress()) {
+                            patch = runDeletePatch(*OwnerConnection);
                             tx.commit();
-                        else
+                        } else {
                             tx.rollback();
+                        }
                     }
                     if (progressOut) *progressOut = progress;
                     for (const auto& step : done) showNotices({step.second});
-                    Init_Procedures(*OwnerConnection);
                     const bool complete = progress == schema::completeProgress();
+                    if (complete) reportDeletePatch(patch);
                     if (!complete) {
                         ui::run(mainWindowActions().logOutMenu);
                         ui::doEvents();
@@ -180,17 +186,32 @@ bool Create_All_Tables(QString* progressOut) {
     }
 }
 
-void Init_Procedures(Database& owner) {
+PatchRun runDeletePatch(Database& owner) {
+    PatchRun run;
     try {
-        if (schema::patchDeleteProcedures(owner) == PatchOutcome::Patched) ui::sMsg(QStringLiteral("Modification succeded"));
+        run.outcome = schema::patchDeleteProcedures(owner);
     } catch (const DbException&) {
-        // The batch runs in one transaction, which is rolled back.
-        ui::reportCurrent(QStringLiteral("Main.Init_Procedures"));
-        ui::sMsg(QStringLiteral("Modification did not succeed. Transcation rolled back"));
+        // The batch runs in one transaction (or savepoint), which is rolled back.
+        run.failed = true;
+        run.error = core::currentErrorInfo();
     } catch (...) {
-        ui::reportCurrent(QStringLiteral("Main.Init_Procedures"));
+        run.failed = true;
+        run.rolledBack = false;
+        run.error = core::currentErrorInfo();
+    }
+    return run;
+}
+
+void reportDeletePatch(const PatchRun& run) {
+    if (run.failed) {
+        core::ReportError(QStringLiteral("Main.Init_Procedures"), run.error.number, run.error.description,
+                          core::kOperationalError);
+        if (run.rolledBack) ui::sMsg(QStringLiteral("Modification did not succeed. Transcation rolled back"));
+    } else if (run.outcome == schema::PatchOutcome::Patched) {
+        ui::sMsg(QStringLiteral("Modification succeded"));
     }
 }
 
+void Init_Procedures(Database& owner) { reportDeletePatch(runDeletePatch(owner)); }
 
 } // namespace tsl::shell

@@ -3,6 +3,8 @@
 // under the System Manager's log-on and the routine of one table, which says
 // what failed in a message. The messages of a creation are shown after its
 // transaction has ended, never while it is open.
+#include "core/errors.h"
+#include "schema/delete_patch.h"
 #include "schema/own_tables.h"
 
 #include <QString>
@@ -36,15 +38,29 @@ QString progressOf(const std::vector<std::pair<OwnTable, TableRoutineOutcome>>& 
 
 // The first-time creation: asks for the System Manager, opens the owner's
 // connection on the session's data source, creates the five tables in one
-// transaction, patches the asset product's delete procedures and reports the
-// outcome. May log out or end the program through the main window's actions.
+// transaction with the patch of the asset product's delete procedures (so
+// that the tables never stand without it) and reports the outcome. May log out or end the program through the main window's actions.
 // Returns true when the five tables were created; `progress` (when given)
 // receives the progress code ("12367" when complete).
 bool Create_All_Tables(QString* progress = nullptr);
 
-// The interactive patch of the delete procedures run after the first-time
-// creation: reports "Modification succeded" when it changed the procedures,
-// and a failure through the error report.
+// A patch run of the delete procedures whose outcome is shown later, once
+// the caller's transaction has ended (no window is shown while it is open).
+struct PatchRun {
+    schema::PatchOutcome outcome = schema::PatchOutcome::NothingToDo;
+    bool failed = false;
+    bool rolledBack = true;      // a failure of the batch, which was rolled back
+    core::ErrorInfo error;
+};
+// Runs the patch on `owner` and catches its failure.
+PatchRun runDeletePatch(platform::Database& owner);
+// Shows what a run did: "Modification succeded" when it changed the
+// procedures; a failure through the error report and, when the batch was
+// rolled back, "Modification did not succeed. Transcation rolled back".
+void reportDeletePatch(const PatchRun& run);
+
+// The interactive patch of the delete procedures (the log-on check's step
+// for a procedure still without the block): runs it and reports it.
 void Init_Procedures(platform::Database& owner);
 
 } // namespace tsl::shell
