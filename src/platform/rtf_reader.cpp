@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -248,8 +249,11 @@ struct Target {
     std::vector<char> absorbed;     // cells merged into the one before (\clmrg)
     bool discard = false;           // the current cell is absorbed: its content is dropped
     RowDef rowDef;                  // definitions used for the current row
-    std::map<std::pair<int, int>, QTextList*> lists;   // (\ls, level) -> list
-    std::map<std::pair<int, int>, QTextList*> pnLists; // (kind, level) -> list
+    // (\ls, level) -> list, and (kind, level) -> list of the older numbering.
+    // Guarded: the document deletes a list as soon as its last paragraph
+    // leaves it (a paragraph moved into a table cell, say).
+    std::map<std::pair<int, int>, QPointer<QTextList>> lists;
+    std::map<std::pair<int, int>, QPointer<QTextList>> pnLists;
     int imageCount = 0;
 };
 
@@ -1543,6 +1547,7 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
         targets_[part].pendingBlock = false;
         targets_[part].table = nullptr;
         targets_[part].lists.clear();
+        targets_[part].pnLists.clear();
         g.target = part;
         g.para = ParaState{};
         g.chr = CharState{};

@@ -789,6 +789,10 @@ TEST(RtfMalformed, BestEffortWithoutCrash) {
         {"backslash at end", "{\\rtf1 a\\", "a", true},
         {"many tables that never end", "{\\rtf1 " + QByteArray("\\pard\\intbl a\\cell\\pard b\\par ").repeated(5000) + "}", nullptr, false},
         {"lists without tables", "{\\rtf1 \\ls99\\ilvl99 x\\par\\ls-5 y\\par}", "x\ny", false},
+        // A listed paragraph moved into a cell leaves its list, which the
+        // document then deletes: the reader must not use it afterwards.
+        {"list left for a cell", "{\\rtf1 \\ls1{\\intbl x}\\cell\\par}", nullptr, false},
+        {"old numbering left for a cell", "{\\rtf1 {\\*\\pn\\pnlvlbody\\pndec}{\\intbl x}\\cell\\par}", nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
