@@ -34,7 +34,8 @@ namespace {
 constexpr int kMaxDepth = 1000;        // groups deeper than this share their parent's state
 constexpr int kMaxWordLength = 32;     // longer control words are truncated (and unknown)
 constexpr int kMaxColumns = 64;        // cells of a table row beyond this join the last one
-constexpr int kMaxPictureSide = 4000;  // pixels of a placeholder box
+constexpr int kMaxPictureSide = 4000;  // pixels of a picture as shown
+constexpr double kMaxPlaceholderSide = 256;  // pixels of the bitmap of a box that stands for a picture
 constexpr qint64 kMaxParam = 1'000'000'000;
 constexpr qint64 kMaxScan = 4 * 1024 * 1024;  // look-ahead for a table's columns
 
@@ -255,6 +256,7 @@ struct Target {
     std::map<std::pair<int, int>, QPointer<QTextList>> lists;
     std::map<std::pair<int, int>, QPointer<QTextList>> pnLists;
     int imageCount = 0;
+    bool sharedBox = false;  // the box shared by pictures past the memory limit is there
 };
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -395,7 +397,8 @@ QTextListFormat::Style styleOfNfc(int nfc) {
 
 class Reader {
 public:
-    Reader(const QByteArray& data, RichDocument& doc) : data_(data), doc_(doc) {
+    Reader(const QByteArray& data, RichDocument& doc, const RtfReadLimits& limits)
+        : data_(data), doc_(doc), limits_(limits) {
         QTextDocument* parts[5] = {doc.body(), doc.header(), doc.footer(), doc.firstHeader(),
                                    doc.firstFooter()};
         for (int i = 0; i < 5; ++i) {
@@ -443,6 +446,8 @@ private:
     void endRow();
     void closeTable(Target& t);
     void finishPicture();
+    QImage decodePicture(const QByteArray& bytes, const char* format);
+    void picturesOverLimit();
     void finishField(int index);
     void insertFieldResult(Field& f, const QString& text);
     QColor color(int index) const {
@@ -456,6 +461,8 @@ private:
 
     const QByteArray& data_;
     RichDocument& doc_;
+    const RtfReadLimits limits_;
+    qint64 pictureMemory_ = 0;  // decoded pictures and boxes so far
     const char* p_ = nullptr;
     const char* end_ = nullptr;
 
@@ -1286,11 +1293,43 @@ void Reader::closeTable(Target& t) {
 
 // ------------------------------------------------------------------ pictures and fields
 
+QImage Reader::decodePicture(const QByteArray& bytes, const char* format) {
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf, format);
+    reader.setDecideFormatFromContent(true);  // the content decides, whatever the word says
+    // The size from the picture's header, before a single pixel is decoded.
+    const QSize size = reader.size();
+    if (size.isValid() && pictureMemory_ + qint64(size.width()) * size.height() * 4 > limits_.pictureMemory) {
+        picturesOverLimit();
+        return QImage();
+    }
+    QImage img = reader.read();
+    if (img.isNull()) return img;
+    if (pictureMemory_ + img.sizeInBytes() > limits_.pictureMemory) {
+        picturesOverLimit();
+        return QImage();
+    }
+    pictureMemory_ += img.sizeInBytes();
+    return img;
+}
+
+void Reader::picturesOverLimit() {
+    result_.picturesLimited = true;
+    warn(QStringLiteral("The pictures of this document need more memory than allowed: some are shown as "
+                        "empty boxes. They are kept unchanged when the document is saved."));
+}
+
 void Reader::finishPicture() {
+    Target& t = target();
+    if (t.discard && t.inRow) {
+        pictData_.clear();
+        return;
+    }
     QImage img;
-    bool placeholder = false;
     if (pictKind_ == K_pngblip || pictKind_ == K_jpegblip) {
-        img = QImage::fromData(pictData_);  // the content decides, whatever the word says
+        img = decodePicture(pictData_, nullptr);
     } else if (pictKind_ == K_dibitmap && pictData_.size() >= 40) {
         // A device-independent bitmap lacks the file header of a .bmp file.
         const uchar* d = reinterpret_cast<const uchar*>(pictData_.constData());
@@ -1307,42 +1346,55 @@ void Reader::finishPicture() {
         bmp.remove(6, 4);  // two reserved words in 4 bytes
         bmp.insert(6, QByteArray(4, '\0'));
         bmp.append(pictData_);
-        img = QImage::fromData(bmp, "BMP");
+        img = decodePicture(bmp, "BMP");
     }
     const double sx = std::clamp(scalex_, 1, 1000) / 100.0, sy = std::clamp(scaley_, 1, 1000) / 100.0;
     double w = picwgoal_ > 0 ? picwgoal_ / 15.0 : 0;
     double h = pichgoal_ > 0 ? pichgoal_ / 15.0 : 0;
-    if (img.isNull()) {
-        placeholder = true;
+    const bool placeholder = img.isNull();
+    if (placeholder) {
         if (w <= 0) w = picw_ > 0 ? picw_ : 64;  // \picw is in pixels for bitmaps, .01 mm for metafiles
         if (h <= 0) h = pich_ > 0 ? pich_ : 64;
         if (pictKind_ == K_emfblip || pictKind_ == K_wmetafile || pictKind_ == K_pmmetafile) {
             if (picwgoal_ <= 0 && picw_ > 0) w = picw_ * 96.0 / 2540.0;
             if (pichgoal_ <= 0 && pich_ > 0) h = pich_ * 96.0 / 2540.0;
         }
-        w = std::clamp(w * sx, 4.0, double(kMaxPictureSide));
-        h = std::clamp(h * sy, 4.0, double(kMaxPictureSide));
-        img = QImage(int(w), int(h), QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter pt(&img);
-        pt.setPen(QPen(Qt::gray, 1));
-        pt.drawRect(0, 0, img.width() - 1, img.height() - 1);
-        pt.drawLine(0, 0, img.width() - 1, img.height() - 1);
-        pt.drawLine(0, img.height() - 1, img.width() - 1, 0);
     } else {
         if (w <= 0) w = img.width();
         if (h <= 0) h = img.height();
-        w *= sx;
-        h *= sy;
     }
-    Target& t = target();
-    if (t.discard && t.inRow) {
-        pictData_.clear();
-        return;
-    }
+    const double least = placeholder ? 4.0 : 1.0;
+    w = std::clamp(w * sx, least, double(kMaxPictureSide));
+    h = std::clamp(h * sy, least, double(kMaxPictureSide));
     ensureBlock();
-    const QString name = QStringLiteral("rtfimage:%1/%2").arg(st().target).arg(++t.imageCount);
-    t.doc->addResource(QTextDocument::ImageResource, QUrl(name), img);
+    QString name;
+    if (placeholder) {
+        // The box is drawn small and scaled to the picture's size when shown:
+        // its memory does not grow with the size the document states.
+        const double scale = std::min(1.0, kMaxPlaceholderSide / std::max(w, h));
+        const int bw = std::max(4, int(w * scale)), bh = std::max(4, int(h * scale));
+        if (pictureMemory_ + qint64(bw) * bh * 4 <= limits_.pictureMemory) {
+            img = QImage(bw, bh, QImage::Format_RGB32);
+            pictureMemory_ += img.sizeInBytes();
+        } else if (!t.sharedBox) {
+            // Past the limit, every further box of this part shares one small bitmap.
+            img = QImage(16, 16, QImage::Format_RGB32);
+            t.sharedBox = true;
+            name = QStringLiteral("rtfimage:%1/box").arg(st().target);
+        } else {
+            name = QStringLiteral("rtfimage:%1/box").arg(st().target);
+        }
+        if (!img.isNull()) {
+            img.fill(Qt::white);
+            QPainter pt(&img);
+            pt.setPen(QPen(Qt::gray, 1));
+            pt.drawRect(0, 0, img.width() - 1, img.height() - 1);
+            pt.drawLine(0, 0, img.width() - 1, img.height() - 1);
+            pt.drawLine(0, img.height() - 1, img.width() - 1, 0);
+        }
+    }
+    if (name.isEmpty()) name = QStringLiteral("rtfimage:%1/%2").arg(st().target).arg(++t.imageCount);
+    if (!img.isNull()) t.doc->addResource(QTextDocument::ImageResource, QUrl(name), img);
     QTextImageFormat f;
     f.merge(charFormat());
     f.setName(name);
@@ -1843,13 +1895,17 @@ bool looksLikeRtf(const QByteArray& data) {
 }
 
 RtfReadResult readRtf(const QByteArray& data, RichDocument& doc) {
+    return readRtf(data, doc, RtfReadLimits{});
+}
+
+RtfReadResult readRtf(const QByteArray& data, RichDocument& doc, const RtfReadLimits& limits) {
     if (!looksLikeRtf(data)) {
         RtfReadResult r;
         r.ok = false;
         r.error = QStringLiteral("The text is not an RTF document.");
         return r;
     }
-    Reader reader(data, doc);
+    Reader reader(data, doc, limits);
     return reader.run();
 }
 

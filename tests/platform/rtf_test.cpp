@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -741,6 +742,107 @@ TEST(RtfConstructs, PicturesFieldsAndBreaks) {
     EXPECT_EQ(blocks[2].text(), "after page");
     EXPECT_TRUE(blocks[3].blockFormat().boolProperty(rtfprop::SectionBreakBefore));
     EXPECT_EQ(blocks[3].text(), "after section");
+}
+
+// ---------------------------------------------------------------- picture memory
+
+// The pictures of every part of a document, in reading order.
+QList<QTextImageFormat> imagesOf(QTextDocument* d) {
+    QList<QTextImageFormat> out;
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                for (int i = 0; i < it.fragment().length(); ++i) out << f;
+            }
+    return out;
+}
+
+QImage imageOf(QTextDocument* d, const QTextImageFormat& f) {
+    return d->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+}
+
+// Bytes of the bitmaps that the document's pictures use (each bitmap once).
+qint64 pictureBytes(const RichDocument& d) {
+    qint64 total = 0;
+    for (QTextDocument* part : {d.body(), d.header(), d.footer(), d.firstHeader(), d.firstFooter()}) {
+        QSet<QString> seen;
+        for (const QTextImageFormat& f : imagesOf(part))
+            if (!seen.contains(f.name())) {
+                seen.insert(f.name());
+                total += imageOf(part, f).sizeInBytes();
+            }
+    }
+    return total;
+}
+
+TEST(RtfPictureMemory, BoxesDoNotGrowWithTheSizeADocumentStates) {
+    // 49 bytes that state a metafile of about one metre square.
+    const QByteArray one = "{\\rtf1{\\pict\\wmetafile8\\picw99999\\pich99999 00}}";
+    RichDocument d;
+    const RtfReadResult r = readRtf(one, d);
+    ASSERT_TRUE(r.ok);
+    const QList<QTextImageFormat> images = imagesOf(d.body());
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_LE(pictureBytes(d), 256 * 256 * 4);
+    EXPECT_NEAR(images[0].width(), 99999 * 96.0 / 2540, 1) << "shown at the size it states";
+    EXPECT_FALSE(r.picturesLimited);
+    EXPECT_TRUE(writeRtf(d).contains("{\\pict\\wmetafile8\\picw99999\\pich99999")) << "and kept as it was";
+
+    // Seven kilobytes of them.
+    QByteArray many = "{\\rtf1 ";
+    for (int i = 0; i < 150; ++i) many += "{\\pict\\wmetafile8\\picw99999\\pich99999 00}";
+    many += "}";
+    RichDocument m;
+    ASSERT_TRUE(readRtf(many, m).ok);
+    EXPECT_EQ(imagesOf(m.body()).size(), 150);
+    EXPECT_LE(pictureBytes(m), 150 * 256 * 256 * 4);
+    // Past the document's limit the boxes share one small bitmap.
+    RichDocument capped;
+    ASSERT_TRUE(readRtf(many, capped, RtfReadLimits{1024 * 1024}).ok);
+    EXPECT_EQ(imagesOf(capped.body()).size(), 150);
+    EXPECT_LE(pictureBytes(capped), 1024 * 1024 + 16 * 16 * 4);
+    EXPECT_EQ(writeRtf(capped).count("\\wmetafile8\\picw99999"), 150);
+}
+
+TEST(RtfPictureMemory, PicturesPastTheDocumentsLimitAreBoxesKeptUnchanged) {
+    QImage big(400, 400, QImage::Format_RGB32);
+    big.fill(QColor(20, 120, 200));
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        big.save(&b, "PNG");
+    }
+    const QByteArray rtf = "{\\rtf1 " + QByteArray("{\\pict\\pngblip\\picw400\\pich400 " + png.toHex() + "}").repeated(3) + "}";
+
+    RichDocument all;
+    const RtfReadResult full = readRtf(rtf, all);
+    EXPECT_FALSE(full.picturesLimited);
+    for (const QTextImageFormat& f : imagesOf(all.body())) EXPECT_EQ(imageOf(all.body(), f).size(), QSize(400, 400));
+
+    // 1 MB holds one of them (625 KB decoded), not two.
+    RichDocument d;
+    const RtfReadResult r = readRtf(rtf, d, RtfReadLimits{1024 * 1024});
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.picturesLimited);
+    ASSERT_EQ(r.warnings.size(), 1);
+    EXPECT_TRUE(r.warnings[0].contains("memory")) << r.warnings[0].toStdString();
+    const QList<QTextImageFormat> images = imagesOf(d.body());
+    ASSERT_EQ(images.size(), 3);
+    EXPECT_EQ(imageOf(d.body(), images[0]).size(), QSize(400, 400));
+    EXPECT_FALSE(images[0].hasProperty(rtfprop::PictureKind));
+    for (int i : {1, 2}) {
+        EXPECT_EQ(qRound(images[i].width()), 400);
+        EXPECT_EQ(images[i].stringProperty(rtfprop::PictureKind), "pngblip");
+        EXPECT_EQ(images[i].property(rtfprop::PictureData).toByteArray(), png);
+    }
+    EXPECT_LE(pictureBytes(d), 1024 * 1024);
+    // Written back, nothing of them is lost.
+    RichDocument back;
+    EXPECT_FALSE(readRtf(writeRtf(d), back).picturesLimited);
+    for (const QTextImageFormat& f : imagesOf(back.body())) EXPECT_EQ(imageOf(back.body(), f).pixelColor(5, 5), QColor(20, 120, 200));
+    EXPECT_EQ(imagesOf(back.body()).size(), 3);
 }
 
 // ---------------------------------------------------------------- hostile input
