@@ -34,10 +34,11 @@ namespace {
 constexpr int kMaxDepth = 1000;        // groups deeper than this share their parent's state
 constexpr int kMaxWordLength = 32;     // longer control words are truncated (and unknown)
 constexpr int kMaxColumns = 64;        // cells of a table row beyond this join the last one
+constexpr int kMaxInitialCells = 1 << 20;  // cells of a table made before they are read
 constexpr int kMaxPictureSide = 4000;  // pixels of a picture as shown
 constexpr double kMaxPlaceholderSide = 256;  // pixels of the bitmap of a box that stands for a picture
 constexpr qint64 kMaxParam = 1'000'000'000;
-constexpr qint64 kMaxScan = 4 * 1024 * 1024;  // look-ahead for a table's columns
+constexpr qint64 kMaxScan = 4 * 1024 * 1024;  // look-ahead for tables' columns, at least
 
 // ---------------------------------------------------------------- code pages
 
@@ -242,6 +243,7 @@ struct Target {
     // table being filled
     QTextTable* table = nullptr;
     int row = -1;
+    int allocatedRows = 0;          // rows of the table, the last ones possibly not used yet
     bool inRow = false;
     int cellIndex = 0;
     std::vector<int> grid;          // right boundaries of the table's columns
@@ -441,7 +443,12 @@ private:
         return !l || l->nfc != 255;  // 255: a level without number or bullet
     }
     void beginRow();
-    std::vector<int> scanGrid();
+    struct Grid {
+        std::vector<int> bounds;  // right boundaries of the columns
+        int rows = 0;             // rows that hold a cell
+        bool complete = true;     // false: the look-ahead stopped before the table's end
+    };
+    Grid scanGrid();
     void endCell();
     void endRow();
     void closeTable(Target& t);
@@ -1062,12 +1069,14 @@ void Reader::applyList(Target& t, const ParaState& p) {
 // The right boundaries of the cells of the table that starts here, from a
 // quick look ahead at its row definitions: Qt's tables are safest when their
 // columns are known before any cell is filled or merged.
-std::vector<int> Reader::scanGrid() {
-    std::vector<int> bounds;
+Reader::Grid Reader::scanGrid() {
+    Grid grid;
+    std::vector<int>& bounds = grid.bounds;
+    bool cellSeen = true;  // the row being started holds the content that starts it
     const char* p = p_;
-    // Each look-ahead is bounded, and so is their total: many small tables
-    // that never end must not make reading quadratic.
-    const qint64 span = std::min<qint64>({end_ - p_, kMaxScan, scanBudget_});
+    // The look-aheads together are bounded: many small tables that never
+    // end must not make reading quadratic.
+    const qint64 span = std::min<qint64>(end_ - p_, scanBudget_);
     const char* limit = p_ + std::max<qint64>(span, 0);
     bool afterRow = false;
     while (p < limit) {
@@ -1098,8 +1107,12 @@ std::vector<int> Reader::scanGrid() {
                 if (bounds.size() < 4096) bounds.push_back(int(std::clamp<qint64>(n, -kMaxParam, kMaxParam)));
             } else if (word == "trowd" || word == "intbl") {
                 afterRow = false;
+            } else if (word == "cell") {
+                cellSeen = true;
             } else if (word == "row") {
                 afterRow = true;
+                if (cellSeen) ++grid.rows;
+                cellSeen = false;
             } else if (word == "bin") {
                 p += std::min<qint64>(std::max<qint64>(n, 0), limit - p);
             } else if (afterRow && (word == "par" || word == "sect" || word == "page")) {
@@ -1109,6 +1122,7 @@ std::vector<int> Reader::scanGrid() {
             break;  // text after the last row
         }
     }
+    grid.complete = p < limit || limit == end_;
     scanBudget_ -= p - p_;
     std::sort(bounds.begin(), bounds.end());
     bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
@@ -1117,7 +1131,7 @@ std::vector<int> Reader::scanGrid() {
         bounds.resize(kMaxColumns - 1);
         bounds.push_back(last);
     }
-    return bounds;
+    return grid;
 }
 
 void Reader::beginRow() {
@@ -1129,7 +1143,8 @@ void Reader::beginRow() {
         // A table always follows a paragraph of its own (Qt keeps one before
         // every table): the one just ended, or the empty first one.
         t.pendingBlock = false;
-        std::vector<int> grid = scanGrid();
+        const Grid scanned = scanGrid();
+        std::vector<int> grid = scanned.bounds;
         for (int r : rights)
             if (!std::binary_search(grid.begin(), grid.end(), r) && int(grid.size()) < kMaxColumns)
                 grid.insert(std::lower_bound(grid.begin(), grid.end(), r), r);
@@ -1152,11 +1167,23 @@ void Reader::beginRow() {
             }
             tf.setColumnWidthConstraints(widths);
         }
-        t.table = t.cursor.insertTable(1, ncols, tf);
+        // All the rows the look-ahead found at once: a table grown a row at
+        // a time is laid out anew for each, which makes long tables quadratic.
+        t.allocatedRows = std::clamp(scanned.rows, 1, std::max(1, kMaxInitialCells / ncols));
+        t.table = t.cursor.insertTable(t.allocatedRows, ncols, tf);
         t.row = 0;
     } else {
-        t.table->appendRows(1);
-        t.row = t.table->rows() - 1;
+        ++t.row;
+        if (t.row >= t.allocatedRows) {
+            // More rows than foreseen: those of a look-ahead from here, or
+            // an eighth more when it cannot see the end (closeTable drops
+            // what is left over; a table grown a row at a time is quadratic).
+            const Grid scanned = scanGrid();
+            int more = scanned.complete ? scanned.rows : std::max(16, t.allocatedRows / 8);
+            more = std::clamp(more, 1, std::max(1, kMaxInitialCells / std::max(1, t.table->columns())));
+            t.table->appendRows(more);
+            t.allocatedRows += more;
+        }
     }
     t.rowDef = def;
     t.rowDef.cells.resize(std::min<size_t>(def.cells.size(), kMaxColumns));
@@ -1281,6 +1308,7 @@ void Reader::endRow() {
 
 void Reader::closeTable(Target& t) {
     if (!t.table) return;
+    if (t.row + 1 < t.allocatedRows) t.table->removeRows(t.row + 1, t.allocatedRows - t.row - 1);
     t.cursor = t.table->lastCursorPosition();
     t.cursor.movePosition(QTextCursor::NextBlock);
     t.table = nullptr;

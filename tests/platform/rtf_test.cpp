@@ -697,6 +697,36 @@ TEST(RtfConstructs, CellsMergedAcrossTheOlderWay) {
     EXPECT_EQ(plainText(d.body()->rootFrame()), "\nwide|c\na|b|c\nafter");
 }
 
+TEST(RtfConstructs, TablesKeepTheRowsTheyHold) {
+    // The reader makes a table's rows ahead of its cells from a look-ahead;
+    // where that look-ahead counts more or fewer rows than the table holds,
+    // the table still has exactly its own.
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"row marks in a skipped group", R"({\rtf1 \trowd\cellx1000\intbl a\cell\row{\*\junk \cell\row\cell\row}\intbl b\cell\row\pard after\par})",
+         "\na\nb\nafter"},
+        {"a paragraph mark between rows", R"({\rtf1 \trowd\cellx1000\intbl a\cell\row\par\intbl b\cell\row\intbl c\cell\row\pard after\par})",
+         "\na\n/b\nc\nafter"},
+        {"rows without cells", R"({\rtf1 \trowd\cellx1000\row\row\intbl a\cell\row\row\pard after\par})", "\na\nafter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichDocument d;
+        ASSERT_TRUE(readRtf(c.rtf, d).ok);
+        QTextTable* t = firstTable(d.body());
+        ASSERT_NE(t, nullptr);
+        const QString text = plainText(d.body()->rootFrame());
+        if (c.text) EXPECT_EQ(text.toStdString(), std::string(c.text));
+        // No row is left empty at the end of a table.
+        const QTextTableCell last = t->cellAt(t->rows() - 1, 0);
+        EXPECT_GT(last.lastPosition(), last.firstPosition()) << text.toStdString();
+    }
+}
+
 TEST(RtfConstructs, PicturesFieldsAndBreaks) {
     QByteArray png;
     {
