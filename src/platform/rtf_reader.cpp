@@ -141,6 +141,9 @@ enum class Dest {
     Picture,
     FieldInst,
     PnDef,         // old paragraph numbering, applied to the enclosing group
+    ShapeInst,     // a shape's properties: only its picture ("pib") is read
+    ShapeProp,     // one property of a shape: {\sp{\sn name}{\sv value}}
+    ShapePropName,
 };
 
 struct CharState {
@@ -278,7 +281,7 @@ enum Kw {
     K_rtf, K_fonttbl, K_colortbl, K_stylesheet, K_info, K_listtable, K_listoverridetable, K_list,
     K_listlevel, K_listoverride, K_pict, K_field, K_fldinst, K_fldrslt, K_header, K_headerl,
     K_headerr, K_headerf, K_footer, K_footerl, K_footerr, K_footerf, K_pn, K_pntext, K_listtext,
-    K_shppict, K_nonshppict, K_shp, K_shprslt, K_shpinst, K_star,
+    K_shppict, K_nonshppict, K_shp, K_shprslt, K_shpinst, K_sp, K_sn, K_sv, K_shptxt, K_star,
     // document
     K_ansicpg, K_ansi, K_mac, K_pc, K_pca, K_deff, K_uc, K_u, K_paperw, K_paperh, K_margl, K_margr,
     K_margt, K_margb, K_landscape, K_sectd, K_lndscpsxn, K_pgwsxn, K_pghsxn, K_marglsxn, K_margrsxn,
@@ -323,7 +326,8 @@ const QHash<QByteArray, Kw>& keywords() {
             {"footer", K_footer}, {"footerl", K_footerl}, {"footerr", K_footerr},
             {"footerf", K_footerf}, {"pn", K_pn}, {"pntext", K_pntext}, {"listtext", K_listtext},
             {"shppict", K_shppict}, {"nonshppict", K_nonshppict}, {"shp", K_shp},
-            {"shprslt", K_shprslt}, {"shpinst", K_shpinst},
+            {"shprslt", K_shprslt}, {"shpinst", K_shpinst}, {"sp", K_sp}, {"sn", K_sn},
+            {"sv", K_sv}, {"shptxt", K_shptxt},
             {"ansicpg", K_ansicpg}, {"ansi", K_ansi}, {"mac", K_mac}, {"pc", K_pc}, {"pca", K_pca},
             {"deff", K_deff}, {"uc", K_uc}, {"u", K_u}, {"paperw", K_paperw}, {"paperh", K_paperh},
             {"margl", K_margl}, {"margr", K_margr}, {"margt", K_margt}, {"margb", K_margb},
@@ -511,6 +515,17 @@ private:
     QByteArray pictKindName_;
     int picw_ = 0, pich_ = 0, picwgoal_ = 0, pichgoal_ = 0, scalex_ = 100, scaley_ = 100;
     int dibBits_ = 0;
+
+    // Shape groups and \shppict groups being read: their depth and the
+    // pictures read before them.
+    struct PictureMark {
+        int depth = 0;
+        int pictures = 0;
+    };
+    std::vector<PictureMark> shapes_, shppicts_;
+    int picturesInserted_ = 0;
+    bool shppictRead_ = false;  // the \shppict just read gave a picture: its \nonshppict is skipped
+    QString shapePropName_;
 
     std::vector<Field> fields_;
     std::array<Target, 5> targets_;
@@ -766,6 +781,11 @@ void Reader::groupClose() {
     default:
         break;
     }
+    while (!shapes_.empty() && shapes_.back().depth > int(stack_.size())) shapes_.pop_back();
+    while (!shppicts_.empty() && shppicts_.back().depth > int(stack_.size())) {
+        shppictRead_ = picturesInserted_ > shppicts_.back().pictures;
+        shppicts_.pop_back();
+    }
     // A field ends with its own group.
     while (!fields_.empty() && fields_.back().depth > int(stack_.size())) {
         finishField(int(fields_.size()) - 1);
@@ -864,6 +884,9 @@ void Reader::textToDestination(const QString& s) {
         break;
     case Dest::StyleEntry:
         styleName_ += s;
+        break;
+    case Dest::ShapePropName:
+        if (shapePropName_.size() < 64) shapePropName_ += s;
         break;
     default:
         break;
@@ -1434,6 +1457,7 @@ void Reader::finishPicture() {
         f.setProperty(rtfprop::PictureSourceSize, QSize(picw_, pich_));
     }
     t.cursor.insertImage(f);
+    ++picturesInserted_;
     pictData_.clear();
     pictKind_ = 0;
     pictKindName_.clear();
@@ -1566,11 +1590,59 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
         if (g.dest == Dest::ListLevel && !listDefs_.empty() && !listDefs_.back().levels.empty())
             listDefs_.back().levels.back().start = n;
         return;
-    case K_info: case K_pntext: case K_listtext: case K_nonshppict: case K_shpinst:
+    case K_info: case K_pntext: case K_listtext:
         skip();
         return;
-    case K_shppict: case K_shp: case K_shprslt:
-        return;  // their pictures and text are read
+    // Pictures of shapes. Writers give a picture twice: as the shape's own
+    // (\shppict, or the "pib" property of a \shp) and as a fallback for
+    // readers that know no shapes (\nonshppict, \shprslt). The fallback is
+    // read only when the shape gave no picture.
+    case K_shppict:
+        if (g.dest != Dest::Text) return;
+        shppicts_.push_back(PictureMark{int(stack_.size()), picturesInserted_});
+        shppictRead_ = false;
+        return;
+    case K_nonshppict:
+        if (shppictRead_) {
+            shppictRead_ = false;
+            skip();
+        }
+        return;
+    case K_shp:
+        if (g.dest != Dest::Text) return;
+        shapes_.push_back(PictureMark{int(stack_.size()), picturesInserted_});
+        return;
+    case K_shpinst:
+        if (g.dest != Dest::Text) {
+            skip();
+            return;
+        }
+        g.dest = Dest::ShapeInst;
+        return;
+    case K_shprslt:
+        if (!shapes_.empty() && picturesInserted_ > shapes_.back().pictures) skip();
+        return;
+    case K_sp:
+        if (g.dest == Dest::ShapeInst) {
+            g.dest = Dest::ShapeProp;
+            shapePropName_.clear();
+        } else {
+            skip();
+        }
+        return;
+    case K_sn:
+        if (g.dest == Dest::ShapeProp) g.dest = Dest::ShapePropName;
+        else skip();
+        return;
+    case K_sv:
+        // The value of the picture property holds the picture; others are
+        // of no use here.
+        if (g.dest == Dest::ShapeProp && shapePropName_.trimmed() == QLatin1String("pib")) g.dest = Dest::Text;
+        else skip();
+        return;
+    case K_shptxt:
+        skip();
+        return;
     case K_pict:
         if (g.dest != Dest::Text) {
             skip();

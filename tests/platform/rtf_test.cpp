@@ -171,6 +171,22 @@ QString plainText(QTextFrame* frame) {
     return out.join('\n');
 }
 
+// The pictures of every part of a document, in reading order.
+QList<QTextImageFormat> imagesOf(QTextDocument* d) {
+    QList<QTextImageFormat> out;
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                for (int i = 0; i < it.fragment().length(); ++i) out << f;
+            }
+    return out;
+}
+
+QImage imageOf(QTextDocument* d, const QTextImageFormat& f) {
+    return d->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+}
+
 // ---------------------------------------------------------------- documents
 
 using Builder = std::function<void(RichDocument&)>;
@@ -530,6 +546,47 @@ TEST(RtfFixtures, LibreOfficeWriterDocument) {
     EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
 }
 
+// Writer's document with what instruction documents written elsewhere hold
+// (see data/rtf/libreoffice_fidelity.fodt).
+TEST(RtfFixtures, LibreOfficeFidelityDocument) {
+    RichDocument d;
+    const RtfReadResult r = readRtf(fixture("libreoffice_fidelity.rtf"), d);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
+
+    // Three PNG pictures: the body's (a shape), the table cell's and the
+    // header's (\shppict, their metafile fallbacks skipped), at Writer's sizes.
+    const QList<QTextImageFormat> body = imagesOf(d.body()), header = imagesOf(d.header());
+    ASSERT_EQ(body.size(), 2);
+    ASSERT_EQ(header.size(), 1);
+    struct Picture {
+        QTextDocument* part;
+        QTextImageFormat f;
+        QSize pixels;
+        QColor colour;
+        double inchesWide, inchesHigh;
+    };
+    const Picture pictures[] = {{d.body(), body[0], QSize(8, 6), QColor(220, 30, 30), 0.5, 0.375},
+                                {d.body(), body[1], QSize(6, 4), QColor(40, 60, 220), 0.3, 0.2},
+                                {d.header(), header[0], QSize(10, 10), QColor(30, 180, 60), 0.4, 0.4}};
+    for (const Picture& p : pictures) {
+        const QImage img = imageOf(p.part, p.f);
+        EXPECT_EQ(img.size(), p.pixels);
+        EXPECT_EQ(img.pixelColor(0, 0), p.colour);
+        EXPECT_FALSE(p.f.hasProperty(rtfprop::PictureKind));
+        EXPECT_NEAR(p.f.width(), p.inchesWide * 96, 1);
+        EXPECT_NEAR(p.f.height(), p.inchesHigh * 96, 1);
+    }
+    QTextTable* outer = firstTable(d.body());
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(imagesOf(d.body())[1].name(), [&] {
+        for (auto it = outer->cellAt(0, 0).begin(); !it.atEnd(); ++it)
+            for (auto f = it.currentBlock().begin(); !f.atEnd(); ++f)
+                if (f.fragment().charFormat().isImageFormat()) return f.fragment().charFormat().toImageFormat().name();
+        return QString();
+    }()) << "the second picture stands in the first cell";
+}
+
 TEST(RtfFixtures, PandocDocument) {
     RichDocument d;
     const RtfReadResult r = readRtf(fixture("pandoc.rtf"), d);
@@ -774,23 +831,76 @@ TEST(RtfConstructs, PicturesFieldsAndBreaks) {
     EXPECT_EQ(blocks[3].text(), "after section");
 }
 
+// ---------------------------------------------------------------- pictures of shapes
+
+QByteArray pngHex(const QColor& colour, QSize size = QSize(4, 3)) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return png.toHex();
+}
+
+// The pictures of a document part in reading order (table cells included):
+// the colour of a picture's first pixel, or the kind of a picture kept as a box.
+QString pictureList(QTextDocument* d) {
+    QStringList out;
+    for (const QTextImageFormat& f : imagesOf(d))
+        out << (f.hasProperty(rtfprop::PictureKind) ? "box:" + f.stringProperty(rtfprop::PictureKind)
+                                                    : imageOf(d, f).pixelColor(0, 0).name());
+    return out.join(',');
+}
+
+TEST(RtfShapes, PicturesOfShapesAreReadOnceWhereverTheyStand) {
+    const QByteArray red = pngHex(QColor(255, 0, 0)), green = pngHex(QColor(0, 255, 0)),
+                     blue = pngHex(QColor(0, 0, 255));
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        const char* body;    // pictures of the body
+        const char* header;  // pictures of the header
+    };
+    const Case cases[] = {
+        {"a shape's picture property; its result is skipped",
+         "{\\rtf1 {\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright600\\shpbottom400{\\sp{\\sn shapeType}{\\sv 75}}"
+         "{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + blue + "}}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + red + "}}}}"
+         "{\\shprslt\\par\\pard{\\pict\\wmetafile8 0100}\\par}}after\\par}",
+         "#ff0000", ""},
+        {"\\shppict in a table cell; its \\nonshppict is skipped",
+         "{\\rtf1 \\trowd\\cellx2000\\pard\\intbl {\\*\\shppict{\\pict\\pngblip " + green + "}}"
+         "{\\nonshppict{\\pict\\wmetafile8 0100}}\\cell\\row\\pard after\\par}",
+         "#00ff00", ""},
+        {"a shape in the header",
+         "{\\rtf1 {\\header\\pard {\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + red + "}}}}"
+         "{\\shprslt{\\pict\\wmetafile8 0100}}}\\par}body\\par}",
+         "", "#ff0000"},
+        {"a \\nonshppict without \\shppict is read",
+         "{\\rtf1 {\\nonshppict{\\pict\\pngblip " + red + "}}\\par}", "#ff0000", ""},
+        {"a shape without a picture shows its result",
+         "{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}{\\shptxt text box}}{\\shprslt{\\pict\\pngblip " + green +
+             "}}}\\par}",
+         "#00ff00", ""},
+        {"a shape picture that cannot be drawn is kept; the fallback is skipped",
+         "{\\rtf1 {\\*\\shppict{\\pict\\emfblip 0102}}{\\nonshppict{\\pict\\pngblip " + red + "}}\\par}",
+         "box:emfblip", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichDocument d;
+        ASSERT_TRUE(readRtf(c.rtf, d).ok);
+        EXPECT_EQ(pictureList(d.body()).toStdString(), c.body);
+        EXPECT_EQ(pictureList(d.header()).toStdString(), c.header);
+        // Written back and read again, the same pictures.
+        RichDocument back;
+        ASSERT_TRUE(readRtf(writeRtf(d), back).ok);
+        EXPECT_EQ(pictureList(back.body()).toStdString(), c.body);
+        EXPECT_EQ(pictureList(back.header()).toStdString(), c.header);
+    }
+}
+
 // ---------------------------------------------------------------- picture memory
-
-// The pictures of every part of a document, in reading order.
-QList<QTextImageFormat> imagesOf(QTextDocument* d) {
-    QList<QTextImageFormat> out;
-    for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat()) {
-                const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
-                for (int i = 0; i < it.fragment().length(); ++i) out << f;
-            }
-    return out;
-}
-
-QImage imageOf(QTextDocument* d, const QTextImageFormat& f) {
-    return d->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
-}
 
 // Bytes of the bitmaps that the document's pictures use (each bitmap once).
 qint64 pictureBytes(const RichDocument& d) {
