@@ -35,6 +35,7 @@ constexpr int kMaxDepth = 1000;        // groups deeper than this share their pa
 constexpr int kMaxWordLength = 32;     // longer control words are truncated (and unknown)
 constexpr int kMaxColumns = 64;        // cells of a table row beyond this join the last one
 constexpr int kMaxInitialCells = 1 << 20;  // cells of a table made before they are read
+constexpr int kMaxNesting = 8;         // tables nested deeper than this join their parent level
 constexpr int kMaxPictureSide = 4000;  // pixels of a picture as shown
 constexpr double kMaxPlaceholderSide = 256;  // pixels of the bitmap of a box that stands for a picture
 constexpr qint64 kMaxParam = 1'000'000'000;
@@ -144,6 +145,7 @@ enum class Dest {
     ShapeInst,     // a shape's properties: only its picture ("pib") is read
     ShapeProp,     // one property of a shape: {\sp{\sn name}{\sv value}}
     ShapePropName,
+    NestTableProps, // the definition of a nested table's row, after its cells
 };
 
 struct CharState {
@@ -166,6 +168,7 @@ struct ParaState {
     int sl = 0;
     bool slmult = false;
     bool keep = false, keepn = false, pagebb = false, intbl = false;
+    int itap = 0;  // nesting level of a table paragraph (\itap; \intbl alone is level 1)
     int ls = 0, ilvl = 0;
     int outline = -1;
     int cbpat = 0, cfpat = 0, shading = 0;
@@ -235,15 +238,8 @@ struct Field {
     int depth = 0;
 };
 
-// One part of the document (body, header, ...) and where the text goes in it.
-struct Target {
-    QTextDocument* doc = nullptr;
-    QTextCursor cursor;
-    bool started = false;      // something was put into this part
-    bool pendingBlock = false; // a paragraph ended: the next content starts a new one
-    bool breakBefore = false;  // the next paragraph starts a page
-    bool sectionBefore = false;
-    // table being filled
+// A table being filled.
+struct TableLevel {
     QTextTable* table = nullptr;
     int row = -1;
     int allocatedRows = 0;          // rows of the table, the last ones possibly not used yet
@@ -255,6 +251,26 @@ struct Target {
     std::vector<char> absorbed;     // cells merged into the one before (\clmrg)
     bool discard = false;           // the current cell is absorbed: its content is dropped
     RowDef rowDef;                  // definitions used for the current row
+};
+
+// One part of the document (body, header, ...) and where the text goes in it.
+struct Target {
+    QTextDocument* doc = nullptr;
+    QTextCursor cursor;
+    bool started = false;      // something was put into this part
+    bool pendingBlock = false; // a paragraph ended: the next content starts a new one
+    bool breakBefore = false;  // the next paragraph starts a page
+    bool sectionBefore = false;
+    // Tables being filled: the outermost first, then a table nested in one
+    // of its cells, and so on.
+    std::vector<TableLevel> tables;
+    int depth() const { return int(tables.size()); }
+    // The content at hand belongs to a cell merged into the one before: dropped.
+    bool discarding() const {
+        for (const TableLevel& l : tables)
+            if (l.inRow && l.discard) return true;
+        return false;
+    }
     // (\ls, level) -> list, and (kind, level) -> list of the older numbering.
     // Guarded: the document deletes a list as soon as its last paragraph
     // leaves it (a paragraph moved into a table cell, say).
@@ -301,7 +317,7 @@ enum Kw {
     // lists
     K_listid, K_levelnfc, K_levelnfcn, K_levelstartat,
     // tables
-    K_trowd, K_trleft, K_trgaph, K_trhdr, K_trrh, K_cellx, K_cell, K_row, K_nestcell, K_nestrow,
+    K_trowd, K_trleft, K_trgaph, K_trhdr, K_trrh, K_cellx, K_cell, K_row, K_nestcell, K_nestrow, K_nesttableprops, K_nonesttables,
     K_clmgf, K_clmrg, K_clvmgf, K_clvmrg, K_clcbpat, K_clvertalt, K_clvertalc, K_clvertalb,
     K_clbrdrt, K_clbrdrb, K_clbrdrl, K_clbrdrr, K_trbrdrt, K_trbrdrb, K_trbrdrl, K_trbrdrr,
     K_trbrdrh, K_trbrdrv,
@@ -364,7 +380,8 @@ const QHash<QByteArray, Kw>& keywords() {
             {"levelstartat", K_levelstartat},
             {"trowd", K_trowd}, {"trleft", K_trleft}, {"trgaph", K_trgaph}, {"trhdr", K_trhdr},
             {"trrh", K_trrh}, {"cellx", K_cellx}, {"cell", K_cell}, {"row", K_row},
-            {"nestcell", K_nestcell}, {"nestrow", K_nestrow}, {"clmgf", K_clmgf},
+            {"nestcell", K_nestcell}, {"nestrow", K_nestrow},
+            {"nesttableprops", K_nesttableprops}, {"nonesttables", K_nonesttables}, {"clmgf", K_clmgf},
             {"clmrg", K_clmrg}, {"clvmgf", K_clvmgf}, {"clvmrg", K_clvmrg},
             {"clcbpat", K_clcbpat}, {"clvertalt", K_clvertalt}, {"clvertalc", K_clvertalc},
             {"clvertalb", K_clvertalb}, {"clbrdrt", K_clbrdrt}, {"clbrdrb", K_clbrdrb},
@@ -446,16 +463,24 @@ private:
         const ListLevelDef* l = listLevel(p);
         return !l || l->nfc != 255;  // 255: a level without number or bullet
     }
-    void beginRow();
+    int wantedDepth();
+    void ensureTables(int depth);
+    void beginRow(int level);
     struct Grid {
         std::vector<int> bounds;  // right boundaries of the columns
         int rows = 0;             // rows that hold a cell
         bool complete = true;     // false: the look-ahead stopped before the table's end
     };
-    Grid scanGrid();
-    void endCell();
-    void endRow();
+    template <class OnWord, class OnBrace, class OnText>
+    bool lookAhead(OnWord onWord, OnBrace onBrace, OnText onText);
+    Grid scanGrid(int level);
+    RowDef scanRowDef(int level);
+    void endCell(int level);
+    void endRow(int level);
     void closeTable(Target& t);
+    // The row definition that table words change: a nested row's inside its
+    // {\*\nesttableprops} group.
+    RowDef& curDef() { return st().dest == Dest::NestTableProps ? nestDef_ : rowDef_; }
     void finishPicture();
     QImage decodePicture(const QByteArray& bytes, const char* format);
     void picturesOverLimit();
@@ -506,6 +531,8 @@ private:
     int overrideLs_ = 0;
 
     RowDef rowDef_;
+    RowDef nestDef_;
+    int forcedDepth_ = -1;  // the table level of the paragraph at hand, when a cell mark decides it
     BorderTarget border_ = BNone;
 
     // picture being read
@@ -581,9 +608,9 @@ RtfReadResult Reader::run() {
     for (auto& t : targets_) {
         if (t.started && !t.pendingBlock) {
             const QTextBlockFormat f = blockFormat(st().para);
-            if (!t.table && t.cursor.block().length() > 1) t.cursor.setBlockFormat(f);
+            if (t.tables.empty() && t.cursor.block().length() > 1) t.cursor.setBlockFormat(f);
         }
-        if (t.table) closeTable(t);
+        while (!t.tables.empty()) closeTable(t);
     }
     for (size_t i = 0; i < targets_.size(); ++i) {
         editBlocks[i].endEditBlock();
@@ -851,7 +878,7 @@ void Reader::textToDestination(const QString& s) {
     switch (g.dest) {
     case Dest::Text: {
         if (g.chr.hidden) return;
-        if (target().discard && target().inRow) return;
+        if (target().discarding()) return;
         if (g.fieldInst) {
             if (!fields_.empty()) fields_.back().inst += s;
             return;
@@ -1004,11 +1031,7 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p) {
 
 void Reader::ensureBlock() {
     Target& t = target();
-    if (st().para.intbl) {
-        if (!t.inRow) beginRow();
-    } else if (t.table) {
-        closeTable(t);
-    }
+    ensureTables(wantedDepth());
     if (t.pendingBlock) {
         t.cursor.insertBlock(QTextBlockFormat(), charFormat());
         t.pendingBlock = false;
@@ -1019,7 +1042,7 @@ void Reader::ensureBlock() {
 void Reader::endParagraph(bool cellEnd) {
     flushText();
     Target& t = target();
-    if (t.discard && t.inRow) {
+    if (t.discarding()) {
         t.pendingBlock = false;
         return;
     }
@@ -1035,7 +1058,7 @@ void Reader::endParagraph(bool cellEnd) {
     // The paragraph mark's own character format, so an empty paragraph keeps its size.
     // (Not in a table: a cell's first block carries the cell's own marker
     // in its character format, which must not be replaced.)
-    if (t.cursor.block().length() <= 1 && !t.table) t.cursor.setBlockCharFormat(charFormat());
+    if (t.cursor.block().length() <= 1 && t.tables.empty()) t.cursor.setBlockCharFormat(charFormat());
     applyList(t, p);
     if (!cellEnd) t.pendingBlock = true;
 }
@@ -1089,20 +1112,19 @@ void Reader::applyList(Target& t, const ParaState& p) {
 
 // ------------------------------------------------------------------ tables
 
-// The right boundaries of the cells of the table that starts here, from a
-// quick look ahead at its row definitions: Qt's tables are safest when their
-// columns are known before any cell is filled or merged.
-Reader::Grid Reader::scanGrid() {
-    Grid grid;
-    std::vector<int>& bounds = grid.bounds;
-    bool cellSeen = true;  // the row being started holds the content that starts it
+// Walks the input ahead of the reader without reading it: calls onWord for
+// each control word (name, parameter), onBrace for each brace (+1, -1) and
+// onText for any other character that is not a blank; a callback that returns
+// true stops the walk. The walks together stay within a budget proportional
+// to the input. Returns false when the walk ran out of budget before it was
+// stopped or reached the end of the input.
+template <class OnWord, class OnBrace, class OnText>
+bool Reader::lookAhead(OnWord onWord, OnBrace onBrace, OnText onText) {
     const char* p = p_;
-    // The look-aheads together are bounded: many small tables that never
-    // end must not make reading quadratic.
     const qint64 span = std::min<qint64>(end_ - p_, scanBudget_);
     const char* limit = p_ + std::max<qint64>(span, 0);
-    bool afterRow = false;
-    while (p < limit) {
+    bool stopped = false;
+    while (p < limit && !stopped) {
         const char c = *p++;
         if (c == '\\') {
             if (p >= limit) break;
@@ -1126,27 +1148,116 @@ Reader::Grid Reader::scanGrid() {
             }
             if (neg) n = -n;
             if (p < limit && *p == ' ') ++p;
-            if (word == "cellx") {
-                if (bounds.size() < 4096) bounds.push_back(int(std::clamp<qint64>(n, -kMaxParam, kMaxParam)));
-            } else if (word == "trowd" || word == "intbl") {
-                afterRow = false;
-            } else if (word == "cell") {
-                cellSeen = true;
-            } else if (word == "row") {
-                afterRow = true;
-                if (cellSeen) ++grid.rows;
-                cellSeen = false;
-            } else if (word == "bin") {
-                p += std::min<qint64>(std::max<qint64>(n, 0), limit - p);
-            } else if (afterRow && (word == "par" || word == "sect" || word == "page")) {
-                break;
-            }
-        } else if (afterRow && c != '{' && c != '}' && c != '\r' && c != '\n' && c != ' ') {
-            break;  // text after the last row
+            if (word == "bin") p += std::min<qint64>(std::max<qint64>(n, 0), limit - p);
+            else stopped = onWord(word, std::clamp<qint64>(n, -kMaxParam, kMaxParam));
+        } else if (c == '{') {
+            stopped = onBrace(1);
+        } else if (c == '}') {
+            stopped = onBrace(-1);
+        } else if (c != '\r' && c != '\n' && c != ' ') {
+            stopped = onText();
         }
     }
-    grid.complete = p < limit || limit == end_;
-    scanBudget_ -= p - p_;
+    const bool complete = stopped || limit == end_;
+    scanBudget_ -= std::min<qint64>(p - p_, scanBudget_);
+    return complete;
+}
+
+namespace {
+// Follows, in a look-ahead, the nesting level of the paragraph at hand and
+// whether the walk is inside a nested row's definition group or a group for
+// readers that know no nested tables.
+struct NestTracker {
+    int level;           // of the paragraph at hand
+    int depth = 0;       // braces since the start
+    int propsDepth = -1; // depth of the {\*\nesttableprops} group being walked, else -1
+    int propsLevel = 0;  // the level of the row it defines
+    int skipDepth = -1;  // depth of the {\nonesttables} group being walked, else -1
+
+    bool inProps() const { return propsDepth >= 0; }
+    bool skipping() const { return skipDepth >= 0; }
+    // Returns true when the word was taken care of here.
+    bool word(QByteArrayView w, qint64 n) {
+        if (skipping()) return true;
+        if (w == "pard") level = 0;
+        else if (w == "intbl") level = std::max(level, 1);
+        else if (w == "itap") level = int(std::clamp<qint64>(n, 0, kMaxNesting));
+        else if (w == "nesttableprops") {
+            propsDepth = depth;
+            propsLevel = std::max(level, 2);
+        } else if (w == "nonesttables") {
+            skipDepth = depth;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    void brace(int d) {
+        depth += d;
+        if (propsDepth >= 0 && depth < propsDepth) propsDepth = -1;
+        if (skipDepth >= 0 && depth < skipDepth) skipDepth = -1;
+    }
+};
+} // namespace
+
+// The right boundaries of the cells of the table (at the given nesting
+// level) that starts here, and the number of its rows, from a quick look
+// ahead at its row definitions: Qt's tables are safest when their columns are
+// known before any cell is filled or merged, and a table made with all its
+// rows at once is made in time linear in its rows.
+Reader::Grid Reader::scanGrid(int level) {
+    Grid grid;
+    std::vector<int>& bounds = grid.bounds;
+    auto addBound = [&](qint64 n) {
+        if (bounds.size() < 4096) bounds.push_back(int(n));
+    };
+    NestTracker nest{level};
+    if (level == 1) {
+        bool cellSeen = true;  // the row being started holds the content that starts it
+        bool afterRow = false;
+        grid.complete = lookAhead(
+            [&](QByteArrayView word, qint64 n) {
+                if (nest.word(word, n) || nest.inProps()) return false;  // nested tables' rows are theirs
+                if (word == "cellx") {
+                    addBound(n);
+                } else if (word == "trowd" || word == "intbl") {
+                    afterRow = false;
+                } else if (word == "cell") {
+                    cellSeen = true;
+                } else if (word == "row") {
+                    afterRow = true;
+                    if (cellSeen) ++grid.rows;
+                    cellSeen = false;
+                } else if (afterRow && (word == "par" || word == "sect" || word == "page")) {
+                    return true;
+                }
+                return false;
+            },
+            [&](int d) {
+                nest.brace(d);
+                return false;
+            },
+            [&] { return afterRow && !nest.skipping(); });  // text after the last row
+    } else {
+        grid.complete = lookAhead(
+            [&](QByteArrayView word, qint64 n) {
+                if (nest.word(word, n)) return false;
+                if (nest.inProps()) {
+                    if (nest.propsLevel != level) return false;
+                    if (word == "cellx") addBound(n);
+                    else if (word == "nestrow") ++grid.rows;
+                    return false;
+                }
+                // The cell that holds this table ends, or its row.
+                return word == "cell" || word == "row" || (word == "nestcell" && nest.level < level);
+            },
+            [&](int d) {
+                nest.brace(d);
+                return false;
+            },
+            [&] { return !nest.skipping() && !nest.inProps() && nest.level < level; });
+        grid.rows = std::max(grid.rows, 1);
+    }
     std::sort(bounds.begin(), bounds.end());
     bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
     if (int(bounds.size()) > kMaxColumns) {
@@ -1157,21 +1268,82 @@ Reader::Grid Reader::scanGrid() {
     return grid;
 }
 
-void Reader::beginRow() {
+// The definition of the nested row that starts here: it comes after the
+// row's cells, in its {\*\nesttableprops} group. Only what places the cells
+// is taken here; the rest is read with the group.
+RowDef Reader::scanRowDef(int level) {
+    RowDef def;
+    CellDef pending;
+    NestTracker nest{level};
+    lookAhead(
+        [&](QByteArrayView word, qint64 n) {
+            if (nest.word(word, n)) return false;
+            if (nest.inProps()) {
+                if (nest.propsLevel != level) return false;
+                if (word == "trleft") def.left = int(n);
+                else if (word == "clmgf") pending.hFirst = true;
+                else if (word == "clmrg") pending.hCont = true;
+                else if (word == "cellx" && def.cells.size() < size_t(kMaxColumns)) {
+                    pending.right = int(n);
+                    def.cells.push_back(pending);
+                    pending = CellDef{};
+                } else if (word == "nestrow") {
+                    return true;
+                }
+                return false;
+            }
+            return word == "cell" || word == "row" || (word == "nestcell" && nest.level < level);
+        },
+        [&](int d) {
+            nest.brace(d);
+            return false;
+        },
+        [&] { return !nest.skipping() && !nest.inProps() && nest.level < level; });
+    // Boundaries as the reader makes them: each to the right of the one before.
+    for (size_t i = 0; i < def.cells.size(); ++i) {
+        const int before = i ? def.cells[i - 1].right : def.left;
+        if (def.cells[i].right <= before) def.cells[i].right = before + 1;
+    }
+    return def;
+}
+
+int Reader::wantedDepth() {
+    if (forcedDepth_ >= 0) return forcedDepth_;
+    const ParaState& p = st().para;
+    return p.intbl ? std::clamp(p.itap, 1, kMaxNesting) : 0;
+}
+
+void Reader::ensureTables(int want) {
     Target& t = target();
-    const RowDef& def = rowDef_;
+    while (t.depth() > want) closeTable(t);
+    for (int level = 1; level <= want; ++level) {
+        // Content of a cell merged into the one before opens nothing.
+        if (t.discarding()) return;
+        if (t.depth() < level) {
+            beginRow(level);
+        } else if (!t.tables[level - 1].inRow) {
+            while (t.depth() > level) closeTable(t);
+            beginRow(level);
+        }
+    }
+}
+
+void Reader::beginRow(int level) {
+    Target& t = target();
+    // The outermost rows are defined before their cells; nested rows after
+    // them, so their definition is looked for ahead.
+    const RowDef def = level == 1 ? rowDef_ : scanRowDef(level);
     std::vector<int> rights;
     for (const CellDef& c : def.cells) rights.push_back(c.right);
-    if (!t.table) {
+    if (t.depth() < level) {
         // A table always follows a paragraph of its own (Qt keeps one before
         // every table): the one just ended, or the empty first one.
         t.pendingBlock = false;
-        const Grid scanned = scanGrid();
+        const Grid scanned = scanGrid(level);
         std::vector<int> grid = scanned.bounds;
         for (int r : rights)
             if (!std::binary_search(grid.begin(), grid.end(), r) && int(grid.size()) < kMaxColumns)
                 grid.insert(std::lower_bound(grid.begin(), grid.end(), r), r);
-        t.grid = grid;
         const int ncols = std::max<int>(1, int(grid.size()));
         QTextTableFormat tf;
         tf.setCellPadding(std::clamp(def.gap, 0, 1440) / 20.0);
@@ -1190,119 +1362,134 @@ void Reader::beginRow() {
             }
             tf.setColumnWidthConstraints(widths);
         }
+        TableLevel table;
+        table.grid = grid;
         // All the rows the look-ahead found at once: a table grown a row at
         // a time is laid out anew for each, which makes long tables quadratic.
-        t.allocatedRows = std::clamp(scanned.rows, 1, std::max(1, kMaxInitialCells / ncols));
-        t.table = t.cursor.insertTable(t.allocatedRows, ncols, tf);
-        t.row = 0;
+        table.allocatedRows = std::clamp(scanned.rows, 1, std::max(1, kMaxInitialCells / ncols));
+        table.table = t.cursor.insertTable(table.allocatedRows, ncols, tf);
+        table.row = 0;
+        t.tables.push_back(std::move(table));
     } else {
-        ++t.row;
-        if (t.row >= t.allocatedRows) {
+        TableLevel& L = t.tables[level - 1];
+        ++L.row;
+        if (L.row >= L.allocatedRows) {
             // More rows than foreseen: those of a look-ahead from here, or
             // an eighth more when it cannot see the end (closeTable drops
             // what is left over; a table grown a row at a time is quadratic).
-            const Grid scanned = scanGrid();
-            int more = scanned.complete ? scanned.rows : std::max(16, t.allocatedRows / 8);
-            more = std::clamp(more, 1, std::max(1, kMaxInitialCells / std::max(1, t.table->columns())));
-            t.table->appendRows(more);
-            t.allocatedRows += more;
+            const Grid scanned = scanGrid(level);
+            int more = scanned.complete ? scanned.rows : std::max(16, L.allocatedRows / 8);
+            more = std::clamp(more, 1, std::max(1, kMaxInitialCells / std::max(1, L.table->columns())));
+            L.table->appendRows(more);
+            L.allocatedRows += more;
         }
     }
-    t.rowDef = def;
-    t.rowDef.cells.resize(std::min<size_t>(def.cells.size(), kMaxColumns));
+    TableLevel& L = t.tables[level - 1];
+    L.rowDef = def;
+    L.rowDef.cells.resize(std::min<size_t>(def.cells.size(), kMaxColumns));
     // Place the row's cells on the table's columns: a wide cell spans several.
-    t.cellStart.clear();
-    t.cellSpan.clear();
-    const int cols = t.table->columns();
-    if (!rights.empty() && !t.grid.empty()) {
+    L.cellStart.clear();
+    L.cellSpan.clear();
+    const int cols = L.table->columns();
+    if (!rights.empty() && !L.grid.empty()) {
         int col = 0;
         for (size_t i = 0; i < rights.size() && col < cols; ++i) {
-            auto it = std::lower_bound(t.grid.begin(), t.grid.end(), rights[i]);
-            int last = std::min<int>(int(it - t.grid.begin()), cols - 1);
+            auto it = std::lower_bound(L.grid.begin(), L.grid.end(), rights[i]);
+            int last = std::min<int>(int(it - L.grid.begin()), cols - 1);
             if (last < col) last = col;
-            t.cellStart.push_back(col);
-            t.cellSpan.push_back(last - col + 1);
+            L.cellStart.push_back(col);
+            L.cellSpan.push_back(last - col + 1);
             col = last + 1;
         }
         // Older writers merge across with \clmgf and \clmrg: the continued
         // cells join the first one.
-        t.absorbed.assign(t.cellStart.size(), 0);
+        L.absorbed.assign(L.cellStart.size(), 0);
         int owner = -1;
-        for (size_t i = 0; i < t.cellStart.size(); ++i) {
+        for (size_t i = 0; i < L.cellStart.size(); ++i) {
             const bool cont = i < def.cells.size() && def.cells[i].hCont && !def.cells[i].hFirst;
             if (cont && owner >= 0) {
-                t.cellSpan[owner] += t.cellSpan[i];
-                t.absorbed[i] = 1;
+                L.cellSpan[owner] += L.cellSpan[i];
+                L.absorbed[i] = 1;
             } else {
                 owner = int(i);
             }
         }
-        for (size_t i = 0; i < t.cellStart.size(); ++i)
-            if (!t.absorbed[i] && t.cellSpan[i] > 1) t.table->mergeCells(t.row, t.cellStart[i], 1, t.cellSpan[i]);
+        for (size_t i = 0; i < L.cellStart.size(); ++i)
+            if (!L.absorbed[i] && L.cellSpan[i] > 1) L.table->mergeCells(L.row, L.cellStart[i], 1, L.cellSpan[i]);
     } else {
-        t.cellStart.push_back(0);
-        t.cellSpan.push_back(1);
-        t.absorbed.assign(1, 0);
+        L.cellStart.push_back(0);
+        L.cellSpan.push_back(1);
+        L.absorbed.assign(1, 0);
     }
-    t.cellIndex = 0;
-    t.discard = false;
-    t.inRow = true;
-    t.cursor = t.table->cellAt(t.row, t.cellStart[0]).firstCursorPosition();
+    L.cellIndex = 0;
+    L.discard = false;
+    L.inRow = true;
+    t.cursor = L.table->cellAt(L.row, L.cellStart[0]).firstCursorPosition();
     t.pendingBlock = false;
 }
 
-void Reader::endCell() {
+void Reader::endCell(int level) {
     Target& t = target();
-    if (!t.inRow) {
-        if (!st().para.intbl) st().para.intbl = true;  // a \cell outside any row starts one
-        beginRow();
-    }
+    // The cell mark ends a paragraph of its own level, and a cell mark
+    // outside any row starts one.
+    const int saved = forcedDepth_;
+    forcedDepth_ = level;
+    flushText();
+    ensureTables(level);
     if (t.pendingBlock) {
         // "text\par\cell": the paragraph mark already ended the cell's last paragraph.
         t.pendingBlock = false;
     } else {
         endParagraph(true);
     }
-    if (!t.table) return;
-    ++t.cellIndex;
-    if (t.cellIndex >= int(t.cellStart.size())) {
-        if (t.grid.empty() && t.table->columns() < kMaxColumns) {
+    forcedDepth_ = saved;
+    if (t.depth() < level) return;
+    TableLevel& L = t.tables[level - 1];
+    if (!L.inRow) return;
+    ++L.cellIndex;
+    if (L.cellIndex >= int(L.cellStart.size())) {
+        if (L.grid.empty() && L.table->columns() < kMaxColumns) {
             // Row definitions after the cells: one column per cell as they come.
-            if (t.cellIndex >= t.table->columns()) t.table->appendColumns(1);
-            t.cellStart.push_back(t.cellIndex);
-            t.cellSpan.push_back(1);
-            t.absorbed.push_back(0);
+            if (L.cellIndex >= L.table->columns()) L.table->appendColumns(1);
+            L.cellStart.push_back(L.cellIndex);
+            L.cellSpan.push_back(1);
+            L.absorbed.push_back(0);
         } else {
             // More cells than defined: the rest joins the last cell.
-            t.cellIndex = int(t.cellStart.size()) - 1;
+            L.cellIndex = int(L.cellStart.size()) - 1;
             t.pendingBlock = true;
             return;
         }
     }
-    t.discard = t.cellIndex < int(t.absorbed.size()) && t.absorbed[t.cellIndex];
-    if (!t.discard) t.cursor = t.table->cellAt(t.row, t.cellStart[t.cellIndex]).firstCursorPosition();
+    L.discard = L.cellIndex < int(L.absorbed.size()) && L.absorbed[L.cellIndex];
+    if (!L.discard) t.cursor = L.table->cellAt(L.row, L.cellStart[L.cellIndex]).firstCursorPosition();
     t.pendingBlock = false;
 }
 
-void Reader::endRow() {
+void Reader::endRow(int level) {
     flushText();
     Target& t = target();
-    if (!t.table || !t.inRow) return;
+    if (t.depth() < level) return;
+    // Tables nested in the row's cells end with it.
+    while (t.depth() > level) closeTable(t);
+    TableLevel& L = t.tables[level - 1];
+    if (!L.inRow) return;
     // Definitions given after the cells (or repeated) apply now.
-    const RowDef& def = rowDef_.cells.empty() ? t.rowDef : rowDef_;
-    for (size_t i = 0; i < t.cellStart.size() && i < def.cells.size(); ++i) {
-        if (i < t.absorbed.size() && t.absorbed[i]) continue;
+    const RowDef& given = level == 1 ? rowDef_ : nestDef_;
+    const RowDef& def = given.cells.empty() ? L.rowDef : given;
+    for (size_t i = 0; i < L.cellStart.size() && i < def.cells.size(); ++i) {
+        if (i < L.absorbed.size() && L.absorbed[i]) continue;
         const CellDef& cd = def.cells[i];
-        const int col = t.cellStart[i];
-        if (cd.vCont && t.row > 0) {
-            QTextTableCell above = t.table->cellAt(t.row - 1, col);
+        const int col = L.cellStart[i];
+        if (cd.vCont && L.row > 0) {
+            QTextTableCell above = L.table->cellAt(L.row - 1, col);
             // Only a clean rectangle is merged: the cell above has the same columns.
-            if (above.isValid() && above.column() == col && above.columnSpan() == t.cellSpan[i] &&
-                t.table->cellAt(t.row, col).columnSpan() == t.cellSpan[i])
-                t.table->mergeCells(above.row(), col, t.row - above.row() + 1, t.cellSpan[i]);
+            if (above.isValid() && above.column() == col && above.columnSpan() == L.cellSpan[i] &&
+                L.table->cellAt(L.row, col).columnSpan() == L.cellSpan[i])
+                L.table->mergeCells(above.row(), col, L.row - above.row() + 1, L.cellSpan[i]);
             continue;
         }
-        QTextTableCell cell = t.table->cellAt(t.row, col);
+        QTextTableCell cell = L.table->cellAt(L.row, col);
         QTextTableCellFormat cf = cell.format().toTableCellFormat();
         if (QColor bg = color(cd.shading); bg.isValid()) cf.setBackground(bg);
         if (cd.vAlign == 1) cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
@@ -1318,27 +1505,26 @@ void Reader::endRow() {
         }
         cell.setFormat(cf);
     }
-    if (def.header && t.row == 0) {
-        QTextTableFormat tf = t.table->format();
+    if (def.header && L.row == 0) {
+        QTextTableFormat tf = L.table->format();
         tf.setHeaderRowCount(1);
-        t.table->setFormat(tf);
+        L.table->setFormat(tf);
     }
-    t.inRow = false;
-    t.discard = false;
+    if (level > 1) nestDef_ = RowDef{};
+    L.inRow = false;
+    L.discard = false;
     t.pendingBlock = false;
     // The next paragraph either starts a row of this table or ends it.
 }
 
+// Ends the innermost table: the text goes on after it.
 void Reader::closeTable(Target& t) {
-    if (!t.table) return;
-    if (t.row + 1 < t.allocatedRows) t.table->removeRows(t.row + 1, t.allocatedRows - t.row - 1);
-    t.cursor = t.table->lastCursorPosition();
+    if (t.tables.empty()) return;
+    TableLevel& L = t.tables.back();
+    if (L.row + 1 < L.allocatedRows) L.table->removeRows(L.row + 1, L.allocatedRows - L.row - 1);
+    t.cursor = L.table->lastCursorPosition();
     t.cursor.movePosition(QTextCursor::NextBlock);
-    t.table = nullptr;
-    t.inRow = false;
-    t.discard = false;
-    t.row = -1;
-    t.grid.clear();
+    t.tables.pop_back();
     t.pendingBlock = false;
 }
 
@@ -1374,7 +1560,7 @@ void Reader::picturesOverLimit() {
 
 void Reader::finishPicture() {
     Target& t = target();
-    if (t.discard && t.inRow) {
+    if (t.discarding()) {
         pictData_.clear();
         return;
     }
@@ -1697,7 +1883,7 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
         targets_[part].cursor.setBlockFormat(QTextBlockFormat());
         targets_[part].cursor.setBlockCharFormat(QTextCharFormat());
         targets_[part].pendingBlock = false;
-        targets_[part].table = nullptr;
+        targets_[part].tables.clear();
         targets_[part].lists.clear();
         targets_[part].pnLists.clear();
         g.target = part;
@@ -1752,7 +1938,8 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
     case K_sect: {
         if (g.dest != Dest::Text || g.target != 0) return;
         Target& t = target();
-        if (t.started && t.cursor.block().length() > 1 && !t.pendingBlock) endParagraph();
+        // (Not in a table: the paragraph after the table takes the break.)
+        if (t.started && t.depth() == 0 && t.cursor.block().length() > 1 && !t.pendingBlock) endParagraph();
         sectionSeen_ = true;
         t.breakBefore = true;
         t.sectionBefore = true;
@@ -1761,7 +1948,7 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
     case K_page: {
         if (g.dest != Dest::Text) return;
         Target& t = target();
-        if (t.table) return;
+        if (t.depth() > 0) return;
         if (!t.pendingBlock && t.cursor.block().length() > 1) endParagraph();
         t.breakBefore = true;
         return;
@@ -1786,8 +1973,10 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
             styleNumber_ = n;
         } else if (auto it = styles_.find(n); it != styles_.end()) {
             const bool intbl = g.para.intbl;
+            const int itap = g.para.itap;
             g.para = it->second.para;
             g.para.intbl = intbl;
+            g.para.itap = itap;
             g.chr = it->second.chr;
         }
         return;
@@ -1844,7 +2033,7 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
     case K_keepn: g.para.keepn = on; return;
     case K_pagebb: g.para.pagebb = on; return;
     case K_intbl: g.para.intbl = true; return;
-    case K_itap: g.para.intbl = n > 0; return;
+    case K_itap: g.para.itap = n; g.para.intbl = n > 0; return;
     case K_ls: g.para.ls = n; if (g.dest == Dest::ListOverride) { overrideLs_ = n; if (overrideListId_) overrides_[n] = overrideListId_; } return;
     case K_ilvl: g.para.ilvl = n; return;
     case K_outlinelevel: g.para.outline = n; return;
@@ -1863,16 +2052,16 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
             const int bit = border_ == BParaBox ? 15 : 1 << (border_ - BParaTop);
             g.para.borderSides &= ~bit;
         } else if (border_ >= BCellTop && border_ <= BCellRight) {
-            rowDef_.pending.borders &= ~(1 << (border_ - BCellTop));
+            curDef().pending.borders &= ~(1 << (border_ - BCellTop));
         }
         return;
     case K_brdrw:
         if (border_ >= BParaTop && border_ <= BParaBox) g.para.borderWidth = n;
-        else if (border_ >= BCellTop && border_ <= BCellRight) rowDef_.pending.borderWidth = n;
+        else if (border_ >= BCellTop && border_ <= BCellRight) curDef().pending.borderWidth = n;
         return;
     case K_brdrcf:
         if (border_ >= BParaTop && border_ <= BParaBox) g.para.borderColor = n;
-        else if (border_ >= BCellTop && border_ <= BCellRight) rowDef_.pending.borderColor = n;
+        else if (border_ >= BCellTop && border_ <= BCellRight) curDef().pending.borderColor = n;
         return;
     case K_tqr: g.para.tabKind = 2; return;
     case K_tqc: g.para.tabKind = 1; return;
@@ -1902,55 +2091,64 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
 
     // ---- tables
     case K_trowd:
-        rowDef_ = RowDef{};
+        curDef() = RowDef{};
         border_ = BNone;
         return;
-    case K_trleft: rowDef_.left = n; return;
-    case K_trgaph: rowDef_.gap = n; return;
-    case K_trhdr: rowDef_.header = true; return;
-    case K_trrh: rowDef_.height = n; return;
+    case K_trleft: curDef().left = n; return;
+    case K_trgaph: curDef().gap = n; return;
+    case K_trhdr: curDef().header = true; return;
+    case K_trrh: curDef().height = n; return;
     case K_cellx:
-        if (rowDef_.cells.size() < size_t(kMaxColumns)) {
-            rowDef_.pending.right = n;
-            if (!rowDef_.cells.empty() && n <= rowDef_.cells.back().right)
-                rowDef_.pending.right = rowDef_.cells.back().right + 1;
-            else if (rowDef_.cells.empty() && n <= rowDef_.left)
-                rowDef_.pending.right = rowDef_.left + 1;
-            if (rowDef_.pending.borders) rowDef_.borders = 1;
-            rowDef_.cells.push_back(rowDef_.pending);
+        if (curDef().cells.size() < size_t(kMaxColumns)) {
+            curDef().pending.right = n;
+            if (!curDef().cells.empty() && n <= curDef().cells.back().right)
+                curDef().pending.right = curDef().cells.back().right + 1;
+            else if (curDef().cells.empty() && n <= curDef().left)
+                curDef().pending.right = curDef().left + 1;
+            if (curDef().pending.borders) curDef().borders = 1;
+            curDef().cells.push_back(curDef().pending);
         }
-        rowDef_.pending = CellDef{};
+        curDef().pending = CellDef{};
         border_ = BNone;
         return;
-    case K_clmgf: rowDef_.pending.hFirst = true; return;
-    case K_clmrg: rowDef_.pending.hCont = true; return;
-    case K_clvmgf: rowDef_.pending.vFirst = true; return;
-    case K_clvmrg: rowDef_.pending.vCont = true; return;
-    case K_clcbpat: rowDef_.pending.shading = n; return;
-    case K_clvertalt: rowDef_.pending.vAlign = 0; return;
-    case K_clvertalc: rowDef_.pending.vAlign = 1; return;
-    case K_clvertalb: rowDef_.pending.vAlign = 2; return;
-    case K_clbrdrt: border_ = BCellTop; rowDef_.pending.borders |= 1; return;
-    case K_clbrdrb: border_ = BCellBottom; rowDef_.pending.borders |= 2; return;
-    case K_clbrdrl: border_ = BCellLeft; rowDef_.pending.borders |= 4; return;
-    case K_clbrdrr: border_ = BCellRight; rowDef_.pending.borders |= 8; return;
+    case K_clmgf: curDef().pending.hFirst = true; return;
+    case K_clmrg: curDef().pending.hCont = true; return;
+    case K_clvmgf: curDef().pending.vFirst = true; return;
+    case K_clvmrg: curDef().pending.vCont = true; return;
+    case K_clcbpat: curDef().pending.shading = n; return;
+    case K_clvertalt: curDef().pending.vAlign = 0; return;
+    case K_clvertalc: curDef().pending.vAlign = 1; return;
+    case K_clvertalb: curDef().pending.vAlign = 2; return;
+    case K_clbrdrt: border_ = BCellTop; curDef().pending.borders |= 1; return;
+    case K_clbrdrb: border_ = BCellBottom; curDef().pending.borders |= 2; return;
+    case K_clbrdrl: border_ = BCellLeft; curDef().pending.borders |= 4; return;
+    case K_clbrdrr: border_ = BCellRight; curDef().pending.borders |= 8; return;
     case K_trbrdrt: case K_trbrdrb: case K_trbrdrl: case K_trbrdrr: case K_trbrdrh: case K_trbrdrv:
         border_ = BTable;
-        rowDef_.borders = 1;
+        curDef().borders = 1;
         return;
-    case K_cell: case K_nestcell:
+    case K_cell:
         if (g.dest != Dest::Text || g.fieldInst) return;
-        if (k == K_nestcell) {
-            endParagraph();
-            return;
-        }
-        endCell();
+        endCell(1);
+        return;
+    case K_nestcell:
+        if (g.dest != Dest::Text || g.fieldInst) return;
+        endCell(g.para.intbl ? std::clamp(g.para.itap, 2, kMaxNesting) : 2);
         return;
     case K_row:
         if (g.dest != Dest::Text || g.fieldInst) return;
-        endRow();
+        endRow(1);
         return;
     case K_nestrow:
+        if ((g.dest != Dest::Text && g.dest != Dest::NestTableProps) || g.fieldInst) return;
+        endRow(std::max(2, target().depth()));
+        return;
+    case K_nesttableprops:
+        if (g.dest == Dest::Text) g.dest = Dest::NestTableProps;
+        else skip();
+        return;
+    case K_nonesttables:
+        skip();  // the nested rows again as paragraphs, for readers that know no nesting
         return;
 
     // ---- pictures outside \pict

@@ -101,6 +101,7 @@ QString blockDump(const QTextBlock& b) {
 }
 
 QString frameDump(QTextFrame* frame);
+QString tableDump(QTextTable* t);
 
 QString tableDump(QTextTable* t) {
     QString s = QStringLiteral("T[%1x%2,hdr%3]{").arg(t->rows()).arg(t->columns()).arg(t->format().headerRowCount());
@@ -114,8 +115,11 @@ QString tableDump(QTextTable* t) {
             if (cf.verticalAlignment() != QTextCharFormat::AlignNormal && cf.verticalAlignment() != QTextCharFormat::AlignTop)
                 s += ",va" + QString::number(cf.verticalAlignment());
             s += "){";
-            for (auto it = cell.begin(); !it.atEnd(); ++it)
-                s += it.currentFrame() ? "frame" : blockDump(it.currentBlock()) + "\n";
+            for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                if (auto* nested = qobject_cast<QTextTable*>(it.currentFrame())) s += tableDump(nested) + "\n";
+                else if (it.currentFrame()) s += "frame\n";
+                else s += blockDump(it.currentBlock()) + "\n";
+            }
             s += "}";
         }
     return s + "}";
@@ -186,6 +190,34 @@ QList<QTextImageFormat> imagesOf(QTextDocument* d) {
 QImage imageOf(QTextDocument* d, const QTextImageFormat& f) {
     return d->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
 }
+
+// The text of a frame or cell with its tables as [cell|cell;next row],
+// nested ones included, and paragraphs separated by '/'.
+QString tableStructure(QTextTable* t);
+
+QString itemsStructure(QTextFrame::iterator it) {
+    QStringList parts;
+    for (; !it.atEnd(); ++it) {
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) parts << tableStructure(t);
+        else if (!it.currentFrame()) parts << it.currentBlock().text();
+    }
+    return parts.join('/');
+}
+
+QString tableStructure(QTextTable* t) {
+    QStringList rows;
+    for (int r = 0; r < t->rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < t->columns(); ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() == r && cell.column() == c) cells << itemsStructure(cell.begin());
+        }
+        rows << cells.join('|');
+    }
+    return "[" + rows.join(';') + "]";
+}
+
+QString structure(QTextDocument* d) { return itemsStructure(d->rootFrame()->begin()); }
 
 // ---------------------------------------------------------------- documents
 
@@ -459,6 +491,13 @@ std::vector<QTextBlock> topBlocks(QTextDocument* d) {
     return v;
 }
 
+// The first table nested in a cell.
+QTextTable* nestedTable(const QTextTableCell& cell) {
+    for (auto it = cell.begin(); !it.atEnd(); ++it)
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) return t;
+    return nullptr;
+}
+
 QTextTable* firstTable(QTextDocument* d) {
     for (auto it = d->rootFrame()->begin(); !it.atEnd(); ++it)
         if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) return t;
@@ -585,6 +624,16 @@ TEST(RtfFixtures, LibreOfficeFidelityDocument) {
                 if (f.fragment().charFormat().isImageFormat()) return f.fragment().charFormat().toImageFormat().name();
         return QString();
     }()) << "the second picture stands in the first cell";
+
+    // The table in the second cell is a table of its own, with Writer's column widths.
+    EXPECT_EQ(tableStructure(outer).toStdString(),
+              QString::fromUtf8("[Cell picture: \uFFFC|Outer B/[in1|in2;in3|in4]/After inner;A2|B2]").toStdString());
+    QTextTable* inner = nestedTable(outer->cellAt(0, 1));
+    ASSERT_NE(inner, nullptr);
+    const QList<QTextLength> widths = inner->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 2);
+    EXPECT_EQ(qRound(widths[0].rawValue() * 20), 2340);
+    EXPECT_EQ(qRound(widths[1].rawValue() * 20), 2341);
 }
 
 TEST(RtfFixtures, PandocDocument) {
@@ -782,6 +831,61 @@ TEST(RtfConstructs, TablesKeepTheRowsTheyHold) {
         const QTextTableCell last = t->cellAt(t->rows() - 1, 0);
         EXPECT_GT(last.lastPosition(), last.firstPosition()) << text.toStdString();
     }
+}
+
+TEST(RtfNestedTables, ReadAsTablesInCellsAndWrittenBackSo) {
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        const char* structure;
+    };
+    const Case cases[] = {
+        {"a nested table at the start of a cell; its columns are not the outer table's",
+         R"({\rtf1 \trowd\cellx3000\cellx6000
+\pard\intbl\itap2 a\nestcell b\nestcell{\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow}{\nonesttables\par}
+\pard\intbl\itap2 c\nestcell d\nestcell{\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow}{\nonesttables\par}
+\pard\intbl after\cell outer2\cell\trowd\cellx3000\cellx6000\row
+\pard next\par})",
+         "/[/[a|b;c|d]/after|outer2]/next"},
+        {"three levels",
+         R"({\rtf1 \trowd\cellx4000\pard\intbl top\par
+\pard\intbl\itap2 mid\par
+\pard\intbl\itap3 deep\nestcell{\*\nesttableprops\trowd\cellx500\nestrow}{\nonesttables\par}
+\pard\intbl\itap2 \nestcell{\*\nesttableprops\trowd\cellx2000\nestrow}{\nonesttables\par}
+\pard\intbl\cell\row})",
+         "/[top/[mid/[deep]/]/]/"},
+        {"a nested cell two columns wide",
+         R"({\rtf1 \trowd\cellx6000
+\pard\intbl\itap2 wide\nestcell right\nestcell{\*\nesttableprops\trowd\cellx2000\cellx3000\nestrow}{\nonesttables\par}
+\pard\intbl\itap2 x\nestcell y\nestcell z\nestcell{\*\nesttableprops\trowd\cellx1000\cellx2000\cellx3000\nestrow}{\nonesttables\par}
+\pard\intbl\cell\row})",
+         "/[/[wide|right;x|y|z]/]/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichDocument d;
+        const RtfReadResult r = readRtf(c.rtf, d);
+        ASSERT_TRUE(r.ok);
+        EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
+        EXPECT_EQ(structure(d.body()).toStdString(), c.structure);
+        const QByteArray rtf = writeRtf(d);
+        EXPECT_TRUE(rtf.contains("\\nestrow")) << rtf.toStdString();
+        RichDocument back;
+        ASSERT_TRUE(readRtf(rtf, back).ok);
+        EXPECT_EQ(structure(back.body()).toStdString(), c.structure) << rtf.toStdString();
+        EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
+    }
+    RichDocument d;
+    ASSERT_TRUE(readRtf(cases[0].rtf, d).ok);
+    QTextTable* outer = firstTable(d.body());
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->columns(), 2);
+    ASSERT_TRUE(readRtf(cases[2].rtf, d).ok);
+    QTextTable* nested = nestedTable(firstTable(d.body())->cellAt(0, 0));
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->columns(), 3);
+    EXPECT_EQ(nested->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(nested->cellAt(1, 2).firstCursorPosition().block().text(), "z");
 }
 
 TEST(RtfConstructs, PicturesFieldsAndBreaks) {
@@ -1054,6 +1158,7 @@ TEST(RtfMalformed, RandomMutationsOfTheFixtures) {
     // A bounded fuzz run: random edits of real documents, a fixed seed, at most
     // a couple of seconds. The reader must neither crash nor grow.
     const QList<QByteArray> seeds = {fixture("libreoffice_writer.rtf"), fixture("pandoc.rtf"),
+                                     fixture("libreoffice_fidelity.rtf"), fixture("pandoc_notes.rtf"),
                                      [] {
                                          RichDocument d;
                                          docCases()[5].build(d);  // tables
@@ -1061,7 +1166,9 @@ TEST(RtfMalformed, RandomMutationsOfTheFixtures) {
                                      }()};
     const QByteArray tokens[] = {"{", "}", "\\", "\\par", "\\cell", "\\row", "\\trowd", "\\intbl", "\\bin",
                                  "\\u", "\\'", "\\*", "\\pict", "\\field", "\\fldrslt", "\\header", "\\ls",
-                                 "\\cellx", "\\clvmrg", "\\sect", "\\pn", "-", "999999999999", "\\'ff"};
+                                 "\\cellx", "\\clvmrg", "\\sect", "\\pn", "-", "999999999999", "\\'ff",
+                                 "\\itap2", "\\itap9", "\\nestcell", "\\nestrow", "{\\*\\nesttableprops", "\\shp",
+                                 "{\\sp{\\sn pib}{\\sv ", "\\shppict", "\\nonshppict"};
     QRandomGenerator gen(qEnvironmentVariableIsSet("RTF_FUZZ_SEED") ? quint32(qEnvironmentVariableIntValue("RTF_FUZZ_SEED")) : 20261213u);
     QElapsedTimer timer;
     timer.start();
