@@ -1,6 +1,7 @@
 #include "platform/rich_document.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFrame>
 
 namespace tsl::platform {
@@ -78,6 +79,37 @@ void applyPage(QTextDocument* d, const PageSetup& page) {
 } // namespace
 
 void RichDocument::applyPageSize() { applyPage(body(), page); }
+
+std::vector<Section> RichDocument::sections() const {
+    std::vector<Section> out{Section{body()->firstBlock(), page}};
+    for (QTextBlock b = body()->firstBlock().next(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        if (!f.boolProperty(rtfprop::SectionBreakBefore)) continue;
+        const QVariant v = f.property(rtfprop::SectionPage);
+        out.push_back(Section{b, v.canConvert<PageSetup>() ? v.value<PageSetup>() : out.back().page});
+    }
+    return out;
+}
+
+int RichDocument::sectionAt(int position) const {
+    int index = 0;
+    for (QTextBlock b = body()->firstBlock().next(); b.isValid() && b.position() <= position; b = b.next())
+        if (b.blockFormat().boolProperty(rtfprop::SectionBreakBefore)) ++index;
+    return index;
+}
+
+bool RichDocument::setSectionPage(const QTextBlock& first, const PageSetup& setup) {
+    if (!first.isValid() || first.document() != body()) return false;
+    if (first == body()->firstBlock()) {
+        page = setup;
+        return true;
+    }
+    QTextBlockFormat f = first.blockFormat();
+    if (!f.boolProperty(rtfprop::SectionBreakBefore)) return false;
+    f.setProperty(rtfprop::SectionPage, QVariant::fromValue(setup));
+    QTextCursor(first).setBlockFormat(f);
+    return true;
+}
 
 int RichDocument::pageCount() const {
     // Laid out on a copy: a view showing the body sets the body's own page

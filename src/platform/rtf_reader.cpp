@@ -557,8 +557,19 @@ private:
     std::vector<Field> fields_;
     std::array<Target, 5> targets_;
     std::array<bool, 5> partTaken_{};
-    bool sectionSeen_ = false;
     bool inFirstSection_ = true;
+    PageSetup docDefaults_;  // the document's page set-up, which \sectd restores
+    PageSetup nextSection_;  // the set-up of the section after the latest \sect
+    PageSetup& sectionPage() { return inFirstSection_ ? doc_.page : nextSection_; }
+    void docPage(int PageSetup::*field, int value) {
+        docDefaults_.*field = value;
+        if (inFirstSection_) doc_.page.*field = value;
+    }
+    // A page wider than high is a landscape page, whatever word says so.
+    static PageSetup finishedSection(PageSetup p) {
+        if (p.paperWidth > p.paperHeight) p.landscape = true;
+        return p;
+    }
 
     QTextCharFormat lastFmt_;
     CharState lastChr_;
@@ -605,6 +616,7 @@ RtfReadResult Reader::run() {
         finishField(int(fields_.size()) - 1);
         fields_.pop_back();
     }
+    doc_.page = finishedSection(doc_.page);
     for (auto& t : targets_) {
         if (t.started && !t.pendingBlock) {
             const QTextBlockFormat f = blockFormat(st().para);
@@ -1051,7 +1063,10 @@ void Reader::endParagraph(bool cellEnd) {
     QTextBlockFormat f = blockFormat(p);
     if (t.breakBefore) {
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        if (t.sectionBefore) f.setProperty(rtfprop::SectionBreakBefore, true);
+        if (t.sectionBefore) {
+            f.setProperty(rtfprop::SectionBreakBefore, true);
+            f.setProperty(rtfprop::SectionPage, QVariant::fromValue(finishedSection(nextSection_)));
+        }
         t.breakBefore = t.sectionBefore = false;
     }
     t.cursor.setBlockFormat(f);
@@ -1336,6 +1351,17 @@ void Reader::beginRow(int level) {
     std::vector<int> rights;
     for (const CellDef& c : def.cells) rights.push_back(c.right);
     if (t.depth() < level) {
+        if (level == 1 && t.sectionBefore) {
+            // A section that starts with a table: the paragraph before the
+            // table carries the section's start, which a cell cannot.
+            if (t.pendingBlock) t.cursor.insertBlock(QTextBlockFormat(), charFormat());
+            QTextBlockFormat f = t.cursor.blockFormat();
+            f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            f.setProperty(rtfprop::SectionBreakBefore, true);
+            f.setProperty(rtfprop::SectionPage, QVariant::fromValue(finishedSection(nextSection_)));
+            t.cursor.setBlockFormat(f);
+            t.breakBefore = t.sectionBefore = false;
+        }
         // A table always follows a paragraph of its own (Qt keeps one before
         // every table): the one just ended, or the empty first one.
         t.pendingBlock = false;
@@ -1915,32 +1941,40 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
         ucSkip_ = g.uc;
         return;
     }
-    case K_paperw: if (n > 0) doc_.page.paperWidth = n; return;
-    case K_paperh: if (n > 0) doc_.page.paperHeight = n; return;
-    case K_margl: doc_.page.marginLeft = n; return;
-    case K_margr: doc_.page.marginRight = n; return;
-    case K_margt: doc_.page.marginTop = n; return;
-    case K_margb: doc_.page.marginBottom = n; return;
-    case K_landscape: doc_.page.landscape = true; return;
-    case K_sectd:
-        if (sectionSeen_) inFirstSection_ = false;
+    // Document-wide page set-up: the default of every section.
+    case K_paperw: if (n > 0) docPage(&PageSetup::paperWidth, n); return;
+    case K_paperh: if (n > 0) docPage(&PageSetup::paperHeight, n); return;
+    case K_margl: docPage(&PageSetup::marginLeft, n); return;
+    case K_margr: docPage(&PageSetup::marginRight, n); return;
+    case K_margt: docPage(&PageSetup::marginTop, n); return;
+    case K_margb: docPage(&PageSetup::marginBottom, n); return;
+    case K_landscape:
+        docDefaults_.landscape = true;
+        if (inFirstSection_) doc_.page.landscape = true;
         return;
-    case K_lndscpsxn: if (inFirstSection_) doc_.page.landscape = true; return;
-    case K_pgwsxn: if (inFirstSection_ && n > 0) doc_.page.paperWidth = n; return;
-    case K_pghsxn: if (inFirstSection_ && n > 0) doc_.page.paperHeight = n; return;
-    case K_marglsxn: if (inFirstSection_) doc_.page.marginLeft = n; return;
-    case K_margrsxn: if (inFirstSection_) doc_.page.marginRight = n; return;
-    case K_margtsxn: if (inFirstSection_) doc_.page.marginTop = n; return;
-    case K_margbsxn: if (inFirstSection_) doc_.page.marginBottom = n; return;
-    case K_titlepg: if (inFirstSection_) doc_.page.titlePage = true; return;
-    case K_headery: if (inFirstSection_) doc_.page.headerDistance = n; return;
-    case K_footery: if (inFirstSection_) doc_.page.footerDistance = n; return;
+    // The section's own: the first section's is the document's page, a later
+    // one's goes with the paragraph where it starts.
+    case K_sectd:
+        if (!inFirstSection_) nextSection_ = docDefaults_;
+        return;
+    case K_lndscpsxn: sectionPage().landscape = true; return;
+    case K_pgwsxn: if (n > 0) sectionPage().paperWidth = n; return;
+    case K_pghsxn: if (n > 0) sectionPage().paperHeight = n; return;
+    case K_marglsxn: sectionPage().marginLeft = n; return;
+    case K_margrsxn: sectionPage().marginRight = n; return;
+    case K_margtsxn: sectionPage().marginTop = n; return;
+    case K_margbsxn: sectionPage().marginBottom = n; return;
+    case K_titlepg: sectionPage().titlePage = true; return;
+    case K_headery: sectionPage().headerDistance = n; return;
+    case K_footery: sectionPage().footerDistance = n; return;
     case K_sect: {
         if (g.dest != Dest::Text || g.target != 0) return;
         Target& t = target();
         // (Not in a table: the paragraph after the table takes the break.)
         if (t.started && t.depth() == 0 && t.cursor.block().length() > 1 && !t.pendingBlock) endParagraph();
-        sectionSeen_ = true;
+        // The new section starts with the settings of the one before; \sectd resets them.
+        if (inFirstSection_) nextSection_ = doc_.page;
+        inFirstSection_ = false;
         t.breakBefore = true;
         t.sectionBefore = true;
         return;

@@ -54,7 +54,7 @@ private:
     int colorIndex(const QColor& c);
 
     void writeHeader();
-    void writeSection();
+    void writeSection(const PageSetup& p);
     // level: 0 outside tables, 1 in a table, 2 in a table nested in one, ...
     void writeFrame(QTextDocument* d, QTextFrame* f);
     void writeTable(QTextDocument* d, QTextTable* t, int level);
@@ -69,6 +69,7 @@ private:
 
     const RichDocument& doc_;
     QByteArray out_;
+    PageSetup sectionPage_;  // of the section being written
     QString defaultFamily_;
     std::vector<QString> fonts_;
     QHash<QString, int> fontIndex_;
@@ -154,7 +155,8 @@ QByteArray Writer::run() {
     for (QTextDocument* d : all) collect(d);
     out_.reserve(doc_.body()->characterCount() * 3 + 1024);
     writeHeader();
-    writeSection();
+    sectionPage_ = doc_.page;
+    writeSection(doc_.page);
     struct Part { QTextDocument* d; const char* name; };
     const Part hf[] = {{doc_.header(), "header"}, {doc_.footer(), "footer"},
                        {doc_.firstHeader(), "headerf"}, {doc_.firstFooter(), "footerf"}};
@@ -227,8 +229,7 @@ void Writer::writeHeader() {
     out_.append('\n');
 }
 
-void Writer::writeSection() {
-    const PageSetup& p = doc_.page;
+void Writer::writeSection(const PageSetup& p) {
     word("sectd");
     // The landscape mark is directly followed by the page size: others look
     // for the text "\lndscpsxn\".
@@ -392,8 +393,11 @@ void Writer::writeTable(QTextDocument* d, QTextTable* t, int level) {
 void Writer::writeParaFormat(const QTextBlock& b, int level) {
     const QTextBlockFormat f = b.blockFormat();
     if (f.boolProperty(rtfprop::SectionBreakBefore)) {
+        // A section's own set-up, else the one of the section before.
+        const QVariant v = f.property(rtfprop::SectionPage);
+        if (v.canConvert<PageSetup>()) sectionPage_ = v.value<PageSetup>();
         out_.append("\\sect");
-        writeSection();
+        writeSection(sectionPage_);
     }
     out_.append("\\pard\\plain");
     if (level > 0) word("intbl");

@@ -219,6 +219,19 @@ QString tableStructure(QTextTable* t) {
 
 QString structure(QTextDocument* d) { return itemsStructure(d->rootFrame()->begin()); }
 
+// Each section as "first paragraph's text: width x height, landscape, left margin".
+QStringList sectionList(const RichDocument& d) {
+    QStringList out;
+    for (const Section& s : d.sections())
+        out << QStringLiteral("%1: %2x%3%4 l%5")
+                   .arg(s.firstBlock.text())
+                   .arg(s.page.paperWidth)
+                   .arg(s.page.paperHeight)
+                   .arg(s.page.landscape ? " landscape" : "")
+                   .arg(s.page.marginLeft);
+    return out;
+}
+
 // ---------------------------------------------------------------- documents
 
 using Builder = std::function<void(RichDocument&)>;
@@ -634,6 +647,14 @@ TEST(RtfFixtures, LibreOfficeFidelityDocument) {
     ASSERT_EQ(widths.size(), 2);
     EXPECT_EQ(qRound(widths[0].rawValue() * 20), 2340);
     EXPECT_EQ(qRound(widths[1].rawValue() * 20), 2341);
+
+    // A portrait first section and a landscape second one (Writer gives its
+    // size, wider than high, without the landscape word).
+    EXPECT_EQ(sectionList(d), QStringList({"Balance calibration: 12240x15840 l1440",
+                                           "Landscape section text.: 15840x12240 landscape l720"}));
+    const PageSetup second = d.sections()[1].page;
+    EXPECT_EQ(second.marginTop, 1080);
+    EXPECT_EQ(second.marginBottom, 1080);
 }
 
 TEST(RtfFixtures, PandocDocument) {
@@ -826,7 +847,7 @@ TEST(RtfConstructs, TablesKeepTheRowsTheyHold) {
         QTextTable* t = firstTable(d.body());
         ASSERT_NE(t, nullptr);
         const QString text = plainText(d.body()->rootFrame());
-        if (c.text) EXPECT_EQ(text.toStdString(), std::string(c.text));
+        EXPECT_EQ(text.toStdString(), std::string(c.text));
         // No row is left empty at the end of a table.
         const QTextTableCell last = t->cellAt(t->rows() - 1, 0);
         EXPECT_GT(last.lastPosition(), last.firstPosition()) << text.toStdString();
@@ -886,6 +907,39 @@ TEST(RtfNestedTables, ReadAsTablesInCellsAndWrittenBackSo) {
     EXPECT_EQ(nested->columns(), 3);
     EXPECT_EQ(nested->cellAt(0, 0).columnSpan(), 2);
     EXPECT_EQ(nested->cellAt(1, 2).firstCursorPosition().block().text(), "z");
+}
+
+TEST(RtfSections, EachSectionKeepsItsOwnPageSetUp) {
+    const QByteArray rtf = R"({\rtf1\paperw12240\paperh15840\margl1800\margr1800
+\sectd first\par
+\sect\sectd\lndscpsxn\pgwsxn15840\pghsxn12240\marglsxn720 second\par
+\sect third, as the second\par
+\sect\sectd back to the document's page\par
+\sect\sectd\pgwsxn16838\pghsxn11906 \trowd\cellx2000\pard\intbl a table first\cell\row\pard after\par})";
+    const QStringList expected = {"first: 12240x15840 l1800", "second: 15840x12240 landscape l720",
+                                  "third, as the second: 15840x12240 landscape l720",
+                                  "back to the document's page: 12240x15840 l1800",
+                                  ": 16838x11906 landscape l1800"};
+    RichDocument d;
+    ASSERT_TRUE(readRtf(rtf, d).ok);
+    EXPECT_EQ(sectionList(d), expected);
+    const std::vector<Section> sections = d.sections();
+    ASSERT_EQ(sections.size(), 5u);
+    EXPECT_EQ(sections[1].page.marginRight, 1800) << "the document's margin, not set by the section";
+    EXPECT_EQ(d.sectionAt(0), 0);
+    EXPECT_EQ(d.sectionAt(sections[2].firstBlock.position()), 2);
+    EXPECT_EQ(d.sectionAt(d.body()->lastBlock().position()), 4);
+    // The last section starts with a table: the paragraph before it starts the section.
+    ASSERT_TRUE(sections[4].firstBlock.next().isValid());
+    EXPECT_NE(firstTable(d.body()), nullptr);
+    EXPECT_EQ(d.sectionAt(firstTable(d.body())->cellAt(0, 0).firstPosition()), 4);
+
+    const QByteArray written = writeRtf(d);
+    EXPECT_TRUE(written.contains("\\sect\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240\\marglsxn720")) << written.toStdString();
+    RichDocument back;
+    ASSERT_TRUE(readRtf(written, back).ok);
+    EXPECT_EQ(sectionList(back), expected);
+    EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
 }
 
 TEST(RtfConstructs, PicturesFieldsAndBreaks) {
@@ -1226,6 +1280,40 @@ TEST(RichDocumentModel, OrientationAndHeaderFooterDeletion) {
     EXPECT_TRUE(d.deleteHeaderFooter());
     EXPECT_FALSE(d.hasHeaderFooter());
     EXPECT_FALSE(writeRtf(d).contains("{\\footer "));
+}
+
+TEST(RichDocumentModel, SectionsAndTheirPageSetUp) {
+    RichDocument d;
+    QTextCursor c(d.body());
+    c.insertText("one");
+    QTextBlockFormat section;
+    section.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    section.setProperty(rtfprop::SectionBreakBefore, true);
+    c.insertBlock(section);
+    c.insertText("two");
+    c.insertBlock(QTextBlockFormat());
+    c.insertText("still two");
+    ASSERT_EQ(d.sections().size(), 2u);
+    EXPECT_EQ(d.sections()[1].page, d.page) << "a section break without its own set-up has the one before";
+
+    PageSetup wide = d.page;
+    wide.setLandscape(true);
+    wide.marginTop = 500;
+    const QTextBlock two = d.sections()[1].firstBlock;
+    EXPECT_TRUE(d.setSectionPage(two, wide));
+    EXPECT_EQ(d.sections()[1].page, wide);
+    EXPECT_FALSE(d.page.landscape) << "the first section keeps its own";
+    EXPECT_FALSE(d.setSectionPage(two.next(), wide)) << "no section starts there";
+    PageSetup small = d.page;
+    small.paperWidth = 11906;
+    EXPECT_TRUE(d.setSectionPage(d.body()->firstBlock(), small));
+    EXPECT_EQ(d.page.paperWidth, 11906);
+    EXPECT_EQ(d.sectionAt(two.next().position()), 1);
+
+    RichDocument back;
+    ASSERT_TRUE(readRtf(writeRtf(d), back).ok);
+    EXPECT_EQ(sectionList(back), sectionList(d));
+    EXPECT_EQ(back.sections()[1].page, wide);
 }
 
 // ---------------------------------------------------------------- the view
