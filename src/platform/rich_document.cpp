@@ -1,20 +1,46 @@
 #include "platform/rich_document.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QTextBlock>
+#include <QTextObjectInterface>
 #include <QTextCursor>
 #include <QTextFrame>
 
 namespace tsl::platform {
 
 namespace {
+
+// Hidden text: no room, nothing drawn. (Without a handler the layout still
+// gives each object a pixel of its own.)
+class HiddenTextHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    using QObject::QObject;
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat&) override { return QSizeF(0, 0); }
+    void drawObject(QPainter*, const QRectF&, QTextDocument*, int, const QTextFormat&) override {}
+};
+
 std::unique_ptr<QTextDocument> newPart() {
     auto d = std::make_unique<QTextDocument>();
     d->setUndoRedoEnabled(false);
     d->setDocumentMargin(0);
     d->setUndoRedoEnabled(true);
+    // The layout is made when the part is first shown or measured (not
+    // before: reading into a part with a layout would lay it out): its
+    // handlers come with it.
+    QTextDocument* part = d.get();
+    QObject::connect(part, &QTextDocument::documentLayoutChanged, part, [part] { registerObjectHandlers(part); });
     return d;
 }
 } // namespace
+
+void registerObjectHandlers(QTextDocument* d) {
+    QAbstractTextDocumentLayout* layout = d->documentLayout();
+    if (layout->handlerForObject(rtfprop::HiddenTextObject)) return;
+    layout->registerHandler(rtfprop::HiddenTextObject, new HiddenTextHandler(d));
+}
 
 void PageSetup::setLandscape(bool on) {
     landscape = on;
@@ -115,8 +141,11 @@ int RichDocument::pageCount() const {
     // Laid out on a copy: a view showing the body sets the body's own page
     // size to its window.
     std::unique_ptr<QTextDocument> copy(body()->clone());
+    registerObjectHandlers(copy.get());
     applyPage(copy.get(), page);
     return copy->pageCount();
 }
 
 } // namespace tsl::platform
+
+#include "rich_document.moc"

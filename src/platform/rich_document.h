@@ -61,6 +61,13 @@ constexpr int ListStart = QTextFormat::UserProperty + 0x7409;
 // the section's page set-up (a PageSetup). A section break without it has the
 // set-up of the section before.
 constexpr int SectionPage = QTextFormat::UserProperty + 0x740A;
+// QTextCharFormat: hidden text (RTF \v) is kept as one object replacement
+// character of this object type, with the text in HiddenText and the text's
+// own formats in the rest of the format. No handler draws this type, so the
+// layout gives it no room and it is not shown; the writer writes it back as
+// hidden text. (toPlainText() gives U+FFFC for it, as for a picture.)
+constexpr int HiddenTextObject = QTextFormat::UserObject + 0x74;
+constexpr int HiddenText = QTextFormat::UserProperty + 0x740B;
 } // namespace rtfprop
 
 // A section of the body: from its first paragraph to the paragraph before
@@ -120,6 +127,12 @@ private:
 
 // True when the document part holds no text and no object.
 bool isEmptyDocument(const QTextDocument* d);
+
+// Makes a document's layout lay out the objects of our own kinds (hidden
+// text takes no room). The parts of a RichDocument get it with their layout,
+// whenever that is made; a copy (QTextDocument::clone(), a printing copy)
+// needs it.
+void registerObjectHandlers(QTextDocument* d);
 
 } // namespace tsl::platform
 

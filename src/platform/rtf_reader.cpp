@@ -447,6 +447,7 @@ private:
     void flushBytes();
     void flushText();
     void textToDestination(const QString& s);
+    void insertHidden(Target& t, const QString& s);
 
     // document building
     Target& target() { return targets_[st().target]; }
@@ -889,7 +890,6 @@ void Reader::textToDestination(const QString& s) {
     GroupState& g = st();
     switch (g.dest) {
     case Dest::Text: {
-        if (g.chr.hidden) return;
         if (target().discarding()) return;
         if (g.fieldInst) {
             if (!fields_.empty()) fields_.back().inst += s;
@@ -897,7 +897,8 @@ void Reader::textToDestination(const QString& s) {
         }
         Target& t = target();
         ensureBlock();
-        t.cursor.insertText(s, charFormat());
+        if (g.chr.hidden) insertHidden(t, s);
+        else t.cursor.insertText(s, charFormat());
         if (g.field >= 0 && g.field < int(fields_.size())) fields_[g.field].resultChars += s.size();
         break;
     }
@@ -930,6 +931,30 @@ void Reader::textToDestination(const QString& s) {
     default:
         break;
     }
+}
+
+// Hidden text is kept as an object of its own kind that takes no room and
+// draws nothing (no handler is registered for it), with the text in a
+// property: it is not shown, and written back as hidden text.
+void Reader::insertHidden(Target& t, const QString& s) {
+    QTextCharFormat f = charFormat();
+    f.setObjectType(rtfprop::HiddenTextObject);
+    // A run that control words split continues the object just before it.
+    if (!t.cursor.atBlockStart() && t.doc->characterAt(t.cursor.position() - 1) == QChar::ObjectReplacementCharacter) {
+        QTextCursor at(t.doc);
+        at.setPosition(t.cursor.position());
+        QTextCharFormat before = at.charFormat();
+        QTextCharFormat plain = before;
+        plain.clearProperty(rtfprop::HiddenText);
+        if (before.objectType() == rtfprop::HiddenTextObject && plain == f) {
+            before.setProperty(rtfprop::HiddenText, before.stringProperty(rtfprop::HiddenText) + s);
+            at.setPosition(t.cursor.position() - 1, QTextCursor::KeepAnchor);
+            at.setCharFormat(before);
+            return;
+        }
+    }
+    f.setProperty(rtfprop::HiddenText, s);
+    t.cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
 }
 
 // ------------------------------------------------------------------ formats

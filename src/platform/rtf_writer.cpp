@@ -600,6 +600,17 @@ void Writer::writeBlock(QTextDocument* d, const QTextBlock& b, int level, bool l
             }
         }
         any = true;
+        if (cf.objectType() == rtfprop::HiddenTextObject) {
+            const QString hidden = cf.stringProperty(rtfprop::HiddenText);
+            out_.append('{');
+            writeCharFormat(cf);
+            word("v");
+            out_.append(' ');
+            for (QChar c : frag.text())
+                if (c == QChar::ObjectReplacementCharacter) writeText(hidden);
+            out_.append('}');
+            continue;
+        }
         if (cf.isImageFormat()) {
             const QTextImageFormat imf = cf.toImageFormat();
             const QString text = frag.text();

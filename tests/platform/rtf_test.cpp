@@ -14,6 +14,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextLayout>
+#include <QAbstractTextDocumentLayout>
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
@@ -58,6 +60,7 @@ QString charDump(const QTextCharFormat& f, const QTextDocument* d) {
     if (f.hasProperty(QTextFormat::BackgroundBrush)) p << "bg" + f.background().color().name();
     if (f.isAnchor()) p << "href=" + f.anchorHref();
     if (f.hasProperty(rtfprop::FieldInstruction)) p << "field=" + f.stringProperty(rtfprop::FieldInstruction);
+    if (f.objectType() == rtfprop::HiddenTextObject) p << "hidden=" + f.stringProperty(rtfprop::HiddenText);
     if (f.isImageFormat()) {
         const QTextImageFormat im = f.toImageFormat();
         const QImage img = d->resource(QTextDocument::ImageResource, QUrl(im.name())).value<QImage>();
@@ -229,6 +232,19 @@ QStringList sectionList(const RichDocument& d) {
                    .arg(s.page.paperHeight)
                    .arg(s.page.landscape ? " landscape" : "")
                    .arg(s.page.marginLeft);
+    return out;
+}
+
+// The hidden texts of a document part in order, with [b] before bold ones.
+QStringList hiddenTexts(QTextDocument* d) {
+    QStringList out;
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.objectType() != rtfprop::HiddenTextObject) continue;
+            for (int i = 0; i < it.fragment().length(); ++i)
+                out << (f.fontWeight() >= QFont::DemiBold ? "[b]" : "") + f.stringProperty(rtfprop::HiddenText);
+        }
     return out;
 }
 
@@ -655,6 +671,10 @@ TEST(RtfFixtures, LibreOfficeFidelityDocument) {
     const PageSetup second = d.sections()[1].page;
     EXPECT_EQ(second.marginTop, 1080);
     EXPECT_EQ(second.marginBottom, 1080);
+
+    // The hidden words are kept, out of sight.
+    EXPECT_EQ(hiddenTexts(d.body()), QStringList{" hidden remark"});
+    EXPECT_EQ(topBlocks(d.body())[2].text(), QString::fromUtf8("Visible text\uFFFC continues. After the mark."));
 }
 
 TEST(RtfFixtures, PandocDocument) {
@@ -708,7 +728,8 @@ TEST(RtfCharacters, CodePagesUnicodeAndSpecialCharacters) {
         {R"({\rtf1 \u-3913?\u-10179?\u-8704?})", "\xEF\x82\xB7\xF0\x9F\x98\x80"},  // negative values, a surrogate pair
         {R"({\rtf1 a\tab b\line c\~d\-e\_f\emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote})",
          "a\tb\u2028c\u00a0d\u00ade\u2011f—–•‘’“”"},
-        {R"({\rtf1 \\ \{ \} {\*\unknowndest hidden}{\info{\title T}}visible{\v hidden}})", "\\ { } visible"},
+        // Hidden text is kept as an object that is not shown (see RtfHiddenText).
+        {R"({\rtf1 \\ \{ \} {\*\unknowndest hidden}{\info{\title T}}visible{\v hidden}})", "\\ { } visible\uFFFC"},
     };
     for (const Case& c : cases) {
         RichDocument d;
@@ -939,6 +960,42 @@ TEST(RtfSections, EachSectionKeepsItsOwnPageSetUp) {
     RichDocument back;
     ASSERT_TRUE(readRtf(written, back).ok);
     EXPECT_EQ(sectionList(back), expected);
+    EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
+}
+
+TEST(RtfHiddenText, KeptOutOfSightAndWrittenBack) {
+    const QByteArray rtf = R"({\rtf1 Visible{\v  hidden {\b bold} part\emdash  end} text.\par{\v whole hidden paragraph}\par shown\par})";
+    RichDocument d;
+    ASSERT_TRUE(readRtf(rtf, d).ok);
+    const QStringList expected = {" hidden ", "[b]bold", QString::fromUtf8(" part\u2014 end"), "whole hidden paragraph"};
+    EXPECT_EQ(hiddenTexts(d.body()), expected);
+    QString visible = d.body()->toPlainText();
+    EXPECT_EQ(visible.count(QChar::ObjectReplacementCharacter), 4);
+    visible.remove(QChar::ObjectReplacementCharacter);
+    EXPECT_EQ(visible, "Visible text.\n\nshown");
+
+    // Laid out, the hidden text takes no room.
+    d.body()->setTextWidth(600);
+    d.body()->documentLayout();
+    const QTextBlock first = d.body()->firstBlock();
+    QTextLayout* layout = first.layout();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_GT(layout->lineCount(), 0);
+    const QTextLine line = layout->lineAt(0);
+    int objects = 0;
+    for (int i = 0; i < first.length() - 1; ++i) {
+        if (first.text().at(i) != QChar::ObjectReplacementCharacter) continue;
+        ++objects;
+        EXPECT_EQ(line.cursorToX(i), line.cursorToX(i + 1)) << "object at " << i;
+    }
+    EXPECT_EQ(objects, 3);
+    EXPECT_GT(line.cursorToX(first.length() - 1), line.cursorToX(7)) << "the visible text does take room";
+
+    const QByteArray written = writeRtf(d);
+    EXPECT_TRUE(written.contains("\\v  hidden }")) << written.toStdString();
+    RichDocument back;
+    ASSERT_TRUE(readRtf(written, back).ok);
+    EXPECT_EQ(hiddenTexts(back.body()), expected);
     EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
 }
 
