@@ -146,6 +146,9 @@ enum class Dest {
     ShapeProp,     // one property of a shape: {\sp{\sn name}{\sv value}}
     ShapePropName,
     NestTableProps, // the definition of a nested table's row, after its cells
+    LevelText,      // a list level's number text, such as "\'02\'00)" for "a)"
+    PnTextBefore,   // old numbering: text before the number
+    PnTextAfter,    // and after it
 };
 
 struct CharState {
@@ -179,6 +182,7 @@ struct ParaState {
     int pnKind = 0;  // 0 none, else QTextListFormat::Style
     int pnLevel = 0;
     int pnStart = 1;
+    QString pnBefore, pnAfter;  // text around the number, such as "(" and ")"
 };
 
 struct GroupState {
@@ -205,6 +209,8 @@ struct StyleDef {
 struct ListLevelDef {
     int nfc = 0;
     int start = 1;
+    bool numberText = false;  // the level text gives the text around the number:
+    QString prefix, suffix;
 };
 struct ListDef {
     int id = 0;
@@ -315,7 +321,7 @@ enum Kw {
     K_brdrdot, K_brdrdash, K_brdrsh, K_brdrw, K_brdrcf, K_brdrnone, K_tx, K_tqr, K_tqc, K_tqdec,
     K_pnlvlblt, K_pnlvlbody, K_pnlvl, K_pndec, K_pnucltr, K_pnlcltr, K_pnucrm, K_pnlcrm, K_pnstart,
     // lists
-    K_listid, K_levelnfc, K_levelnfcn, K_levelstartat,
+    K_listid, K_levelnfc, K_levelnfcn, K_levelstartat, K_leveltext, K_levelnumbers, K_pntxta, K_pntxtb,
     // tables
     K_trowd, K_trleft, K_trgaph, K_trhdr, K_trrh, K_cellx, K_cell, K_row, K_nestcell, K_nestrow, K_nesttableprops, K_nonesttables,
     K_clmgf, K_clmrg, K_clvmgf, K_clvmrg, K_clcbpat, K_clvertalt, K_clvertalc, K_clvertalb,
@@ -377,7 +383,8 @@ const QHash<QByteArray, Kw>& keywords() {
             {"pndec", K_pndec}, {"pnucltr", K_pnucltr}, {"pnlcltr", K_pnlcltr},
             {"pnucrm", K_pnucrm}, {"pnlcrm", K_pnlcrm}, {"pnstart", K_pnstart},
             {"listid", K_listid}, {"levelnfc", K_levelnfc}, {"levelnfcn", K_levelnfcn},
-            {"levelstartat", K_levelstartat},
+            {"levelstartat", K_levelstartat}, {"leveltext", K_leveltext},
+            {"levelnumbers", K_levelnumbers}, {"pntxta", K_pntxta}, {"pntxtb", K_pntxtb},
             {"trowd", K_trowd}, {"trleft", K_trleft}, {"trgaph", K_trgaph}, {"trhdr", K_trhdr},
             {"trrh", K_trrh}, {"cellx", K_cellx}, {"cell", K_cell}, {"row", K_row},
             {"nestcell", K_nestcell}, {"nestrow", K_nestrow},
@@ -403,6 +410,25 @@ const QHash<QByteArray, Kw>& keywords() {
         return t;
     }();
     return table;
+}
+
+// A list level's number text: its length, then the text with the number of
+// each level as a character 0 to 8 ("\'03(\'00)" is "(" number ")"). Qt shows
+// one number with a prefix and a suffix: the text before the first number
+// and after the last.
+void setLevelText(ListLevelDef& level, const QString& raw) {
+    if (raw.isEmpty()) return;
+    const QString text = raw.mid(1, std::min<qsizetype>(raw.at(0).unicode(), raw.size() - 1));
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text.at(i).unicode() <= 8) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    if (first < 0) return;  // a bullet or a fixed text
+    level.numberText = true;
+    level.prefix = text.left(first);
+    level.suffix = text.mid(last + 1);
 }
 
 QTextListFormat::Style styleOfNfc(int nfc) {
@@ -554,6 +580,7 @@ private:
     int picturesInserted_ = 0;
     bool shppictRead_ = false;  // the \shppict just read gave a picture: its \nonshppict is skipped
     QString shapePropName_;
+    QString destText_;  // text of a list level's number text or of old numbering's
 
     std::vector<Field> fields_;
     std::array<Target, 5> targets_;
@@ -811,7 +838,19 @@ void Reader::groupClose() {
             st().para.pnKind = closing.para.pnKind;
             st().para.pnLevel = closing.para.pnLevel;
             st().para.pnStart = closing.para.pnStart;
+            st().para.pnBefore = closing.para.pnBefore;
+            st().para.pnAfter = closing.para.pnAfter;
         }
+        break;
+    case Dest::PnTextBefore:
+        if (st().dest != Dest::PnTextBefore) st().para.pnBefore = destText_;
+        break;
+    case Dest::PnTextAfter:
+        if (st().dest != Dest::PnTextAfter) st().para.pnAfter = destText_;
+        break;
+    case Dest::LevelText:
+        if (st().dest != Dest::LevelText && !listDefs_.empty() && !listDefs_.back().levels.empty())
+            setLevelText(listDefs_.back().levels.back(), destText_);
         break;
     case Dest::FontTable:
         if (st().dest == Dest::FontTable && curFont_ >= 0 && !fontName_.trimmed().isEmpty() &&
@@ -927,6 +966,9 @@ void Reader::textToDestination(const QString& s) {
         break;
     case Dest::ShapePropName:
         if (shapePropName_.size() < 64) shapePropName_ += s;
+        break;
+    case Dest::LevelText: case Dest::PnTextBefore: case Dest::PnTextAfter:
+        if (destText_.size() < 256) destText_ += s.left(256);
         break;
     default:
         break;
@@ -1128,6 +1170,10 @@ void Reader::applyList(Target& t, const ParaState& p) {
         if (const ListLevelDef* ld = listLevel(p)) {
             lf.setStyle(styleOfNfc(ld->nfc));
             if (ld->start != 1) lf.setProperty(rtfprop::ListStart, ld->start);
+            if (ld->numberText && lf.style() != QTextListFormat::ListDisc) {
+                lf.setNumberPrefix(ld->prefix);
+                lf.setNumberSuffix(ld->suffix);
+            }
         }
         lf.setIndent(level + 1);
         t.lists[key] = t.cursor.createList(lf);
@@ -1143,6 +1189,11 @@ void Reader::applyList(Target& t, const ParaState& p) {
         QTextListFormat lf;
         lf.setStyle(QTextListFormat::Style(p.pnKind));
         if (p.pnStart != 1) lf.setProperty(rtfprop::ListStart, p.pnStart);
+        if (p.pnKind != QTextListFormat::ListDisc) {
+            // The number alone unless the numbering gives text around it.
+            lf.setNumberPrefix(p.pnBefore);
+            lf.setNumberSuffix(p.pnAfter);
+        }
         lf.setIndent(std::clamp(p.pnLevel, 1, 9));
         t.pnLists[key] = t.cursor.createList(lf);
         return;
@@ -1827,6 +1878,21 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
         if (g.dest == Dest::ListLevel && !listDefs_.empty() && !listDefs_.back().levels.empty())
             listDefs_.back().levels.back().start = n;
         return;
+    case K_leveltext:
+        if (g.dest == Dest::ListLevel) {
+            g.dest = Dest::LevelText;
+            destText_.clear();
+        } else {
+            skip();
+        }
+        return;
+    case K_levelnumbers:
+        skip();  // the number's place is known from the level text itself
+        return;
+    case K_pntxta: case K_pntxtb:
+        g.dest = k == K_pntxta ? Dest::PnTextAfter : Dest::PnTextBefore;
+        destText_.clear();
+        return;
     case K_info: case K_pntext: case K_listtext:
         skip();
         return;
@@ -1960,7 +2026,8 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
         int v = n;
         if (v < 0) v += 65536;
         if (hasParam && v > 0 && v <= 0xFFFF) {
-            if (g.dest == Dest::Text || g.dest == Dest::FontTable || g.dest == Dest::StyleEntry)
+            if (g.dest == Dest::Text || g.dest == Dest::FontTable || g.dest == Dest::StyleEntry ||
+                g.dest == Dest::LevelText || g.dest == Dest::PnTextBefore || g.dest == Dest::PnTextAfter)
                 text_.append(QChar(char16_t(v)));
         }
         ucSkip_ = g.uc;

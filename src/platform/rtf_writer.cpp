@@ -40,6 +40,11 @@ int twips(double points) { return int(std::lround(points * 20.0)); }
 
 const char* hexDigits = "0123456789abcdef";
 
+QByteArray hexByte(int v) {
+    v = std::clamp(v, 0, 255);
+    return QByteArray(1, hexDigits[v >> 4]) + hexDigits[v & 15];
+}
+
 class Writer {
 public:
     explicit Writer(const RichDocument& doc) : doc_(doc) {}
@@ -203,10 +208,17 @@ void Writer::writeHeader() {
                 out_.append("{\\listlevel\\levelnfc").append(QByteArray::number(nfc));
                 out_.append("\\levelnfcn").append(QByteArray::number(nfc));
                 out_.append("\\leveljc0\\levelstartat").append(QByteArray::number(lf.hasProperty(rtfprop::ListStart) ? lf.intProperty(rtfprop::ListStart) : 1));
-                if (nfc == 23)
+                if (nfc == 23) {
                     out_.append("{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}");
-                else
-                    out_.append("{\\leveltext\\'02\\'0").append(QByteArray::number(lvl)).append(".;}{\\levelnumbers\\'01;}");
+                } else {
+                    // Its length, the text before the number, the number, the text after it.
+                    const QString prefix = lf.numberPrefix().left(100), suffix = lf.numberSuffix().left(100);
+                    out_.append("{\\leveltext\\'").append(hexByte(int(prefix.size() + 1 + suffix.size())));
+                    escapeInto(prefix);
+                    out_.append("\\'0").append(QByteArray::number(lvl));
+                    escapeInto(suffix);
+                    out_.append(";}{\\levelnumbers\\'").append(hexByte(int(prefix.size() + 1))).append(";}");
+                }
                 out_.append("\\fi-360\\li").append(QByteArray::number(360 * (lvl + 1))).append('}');
             }
             out_.append("\\listid").append(QByteArray::number(qsizetype(i + 1))).append('}');

@@ -672,6 +672,14 @@ TEST(RtfFixtures, LibreOfficeFidelityDocument) {
     EXPECT_EQ(second.marginTop, 1080);
     EXPECT_EQ(second.marginBottom, 1080);
 
+    // Lists numbered "a)" and "(i)".
+    const auto items = topBlocks(d.body());
+    ASSERT_GE(items.size(), 6u);
+    for (const auto& [i, mark] : std::vector<std::pair<int, QString>>{{3, "a)"}, {4, "b)"}, {5, "(i)"}}) {
+        ASSERT_NE(items[i].textList(), nullptr) << i;
+        EXPECT_EQ(items[i].textList()->itemText(items[i]), mark);
+    }
+
     // The hidden words are kept, out of sight.
     EXPECT_EQ(hiddenTexts(d.body()), QStringList{" hidden remark"});
     EXPECT_EQ(topBlocks(d.body())[2].text(), QString::fromUtf8("Visible text\uFFFC continues. After the mark."));
@@ -997,6 +1005,44 @@ TEST(RtfHiddenText, KeptOutOfSightAndWrittenBack) {
     ASSERT_TRUE(readRtf(written, back).ok);
     EXPECT_EQ(hiddenTexts(back.body()), expected);
     EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
+}
+
+TEST(RtfLists, TextAroundTheNumberIsKept) {
+    auto listTable = [](const char* nfc, const char* levelText) {
+        return QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc") + nfc + "\\levelstartat1{\\leveltext " +
+               levelText + ";}{\\levelnumbers\\'01;}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}" +
+               "\\pard\\ls1\\ilvl0 one\\par\\pard\\ls1\\ilvl0 two\\par}";
+    };
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        const char* first;  // the marks of the two items
+        const char* second;
+    };
+    const Case cases[] = {
+        {"letter and bracket", listTable("4", "\\'02\\'00)"), "a)", "b)"},
+        {"roman in brackets", listTable("2", "\\'03(\\'00)"), "(i)", "(ii)"},
+        {"the number alone", listTable("0", "\\'01\\'00"), "1", "2"},
+        {"a number of the level above too", listTable("0", "\\'04\\'01.\\'00."), "1.", "2."},
+        {"older numbering, text after", R"({\rtf1 \pard{\*\pn\pnlvlbody\pnlcltr\pnstart1{\pntxta )}}one\par two\par})", "a)", "b)"},
+        {"older numbering, text around",
+         R"({\rtf1 \pard{\*\pn\pnlvlbody\pnucrm\pnstart1{\pntxtb (}{\pntxta )}}one\par two\par})", "(I)", "(II)"},
+        {"older numbering without text", R"({\rtf1 \pard{\*\pn\pnlvlbody\pndec}one\par two\par})", "1", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int trip = 0; trip < 2; ++trip) {
+            RichDocument d;
+            RichDocument original;
+            ASSERT_TRUE(readRtf(c.rtf, original).ok);
+            ASSERT_TRUE(readRtf(trip ? writeRtf(original) : c.rtf, d).ok);
+            const QTextBlock one = d.body()->firstBlock(), two = one.next();
+            ASSERT_NE(one.textList(), nullptr);
+            EXPECT_EQ(one.textList(), two.textList());
+            EXPECT_EQ(one.textList()->itemText(one).toStdString(), c.first) << (trip ? "written back" : "read");
+            EXPECT_EQ(two.textList()->itemText(two).toStdString(), c.second) << (trip ? "written back" : "read");
+        }
+    }
 }
 
 TEST(RtfConstructs, PicturesFieldsAndBreaks) {
