@@ -36,6 +36,10 @@ constexpr int kMaxWordLength = 32;     // longer control words are truncated (an
 constexpr int kMaxColumns = 64;        // cells of a table row beyond this join the last one
 constexpr int kMaxInitialCells = 1 << 20;  // cells of a table made before they are read
 constexpr int kMaxNesting = 8;         // tables nested deeper than this join their parent level
+
+// The parts that text goes to: the RichDocument's five, then the notes.
+constexpr int kParts = 6;
+constexpr int kNotes = 5;
 constexpr int kMaxPictureSide = 4000;  // pixels of a picture as shown
 constexpr double kMaxPlaceholderSide = 256;  // pixels of the bitmap of a box that stands for a picture
 constexpr qint64 kMaxParam = 1'000'000'000;
@@ -333,6 +337,7 @@ enum Kw {
     // special characters
     K_line, K_tab, K_emdash, K_endash, K_bullet, K_lquote, K_rquote, K_ldblquote, K_rdblquote,
     K_emspace, K_enspace, K_qmspace, K_zwj, K_zwnj, K_zwbo, K_ltrmark, K_rtlmark, K_chpgn,
+    K_footnote, K_chftn,
 };
 
 const QHash<QByteArray, Kw>& keywords() {
@@ -405,6 +410,7 @@ const QHash<QByteArray, Kw>& keywords() {
             {"ldblquote", K_ldblquote}, {"rdblquote", K_rdblquote}, {"emspace", K_emspace},
             {"enspace", K_enspace}, {"qmspace", K_qmspace}, {"zwj", K_zwj}, {"zwnj", K_zwnj},
             {"zwbo", K_zwbo}, {"ltrmark", K_ltrmark}, {"rtlmark", K_rtlmark}, {"chpgn", K_chpgn},
+            {"footnote", K_footnote}, {"chftn", K_chftn},
         };
         for (const auto& [name, k] : items) t.insert(QByteArray(name), k);
         return t;
@@ -448,9 +454,9 @@ class Reader {
 public:
     Reader(const QByteArray& data, RichDocument& doc, const RtfReadLimits& limits)
         : data_(data), doc_(doc), limits_(limits) {
-        QTextDocument* parts[5] = {doc.body(), doc.header(), doc.footer(), doc.firstHeader(),
-                                   doc.firstFooter()};
-        for (int i = 0; i < 5; ++i) {
+        QTextDocument* parts[kParts] = {doc.body(),        doc.header(),      doc.footer(),
+                                        doc.firstHeader(), doc.firstFooter(), notes_.get()};
+        for (int i = 0; i < kParts; ++i) {
             targets_[i].doc = parts[i];
             targets_[i].cursor = QTextCursor(parts[i]);
         }
@@ -583,7 +589,11 @@ private:
     QString destText_;  // text of a list level's number text or of old numbering's
 
     std::vector<Field> fields_;
-    std::array<Target, 5> targets_;
+    // Footnotes are read apart and put at the end of the body.
+    std::unique_ptr<QTextDocument> notes_ = std::make_unique<QTextDocument>();
+    int noteNumber_ = 0;  // of the latest automatically numbered note
+    void appendNotes();
+    std::array<Target, kParts> targets_;
     std::array<bool, 5> partTaken_{};
     bool inFirstSection_ = true;
     PageSetup docDefaults_;  // the document's page set-up, which \sectd restores
@@ -622,7 +632,7 @@ const CodePage& Reader::codePage() {
 RtfReadResult Reader::run() {
     // One edit block per part: the cursors then skip their per-insert
     // layout work, which would make long paragraphs quadratic.
-    std::array<QTextCursor, 5> editBlocks;
+    std::array<QTextCursor, kParts> editBlocks;
     for (size_t i = 0; i < targets_.size(); ++i) {
         Target& t = targets_[i];
         t.doc->setUndoRedoEnabled(false);
@@ -652,6 +662,7 @@ RtfReadResult Reader::run() {
         }
         while (!t.tables.empty()) closeTable(t);
     }
+    appendNotes();
     for (size_t i = 0; i < targets_.size(); ++i) {
         editBlocks[i].endEditBlock();
         targets_[i].doc->setUndoRedoEnabled(true);
@@ -820,6 +831,12 @@ void Reader::groupClose() {
     if (stack_.size() <= 1) {
         done_ = true;  // the document's closing brace: anything after it is ignored
         return;
+    }
+    if (stack_.back().target == kNotes && stack_[stack_.size() - 2].target != kNotes &&
+        stack_.back().dest == Dest::Text) {
+        // The note ends with its group, and its last paragraph with it.
+        Target& n = targets_[kNotes];
+        if (n.started && !n.pendingBlock) endParagraph();
     }
     GroupState closing = std::move(stack_.back());
     stack_.pop_back();
@@ -1733,7 +1750,9 @@ void Reader::finishPicture() {
         }
     }
     if (name.isEmpty()) name = QStringLiteral("rtfimage:%1/%2").arg(st().target).arg(++t.imageCount);
-    if (!img.isNull()) t.doc->addResource(QTextDocument::ImageResource, QUrl(name), img);
+    // (The notes end up in the body: their pictures are the body's.)
+    QTextDocument* owner = st().target == kNotes ? doc_.body() : t.doc;
+    if (!img.isNull()) owner->addResource(QTextDocument::ImageResource, QUrl(name), img);
     QTextImageFormat f;
     f.merge(charFormat());
     f.setName(name);
@@ -1773,6 +1792,21 @@ void Reader::finishField(int index) {
     else if (kind == QLatin1String("DATE") || kind.endsWith(QLatin1String("DATE")))
         text = QDate::currentDate().toString(Qt::ISODate);
     if (!text.isEmpty()) insertFieldResult(f, text);
+}
+
+// The notes follow the body's last paragraph after an empty one, each note
+// a paragraph (or more) that starts with its number: a document shown or
+// printed here keeps the notes' text, and writing it back keeps them as
+// paragraphs at the end.
+void Reader::appendNotes() {
+    Target& n = targets_[kNotes];
+    if (!n.started || isEmptyDocument(n.doc)) return;
+    while (!n.tables.empty()) closeTable(n);
+    QTextCursor c(doc_.body());
+    c.movePosition(QTextCursor::End);
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertBlock(n.doc->firstBlock().blockFormat(), n.doc->firstBlock().charFormat());
+    c.insertFragment(QTextDocumentFragment(n.doc));
 }
 
 // ------------------------------------------------------------------ control words
@@ -2302,6 +2336,27 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
     case K_ltrmark: addUnicode(0x200E); return;
     case K_rtlmark: addUnicode(0x200F); return;
     case K_chpgn: if (g.dest == Dest::Text) addUnicode(U'1'); return;
+    // A footnote (or endnote): its text leaves the paragraph that holds its
+    // mark and goes to the notes, which end the body.
+    case K_footnote: {
+        if (g.dest != Dest::Text || g.target == kNotes || g.fieldInst) {
+            skip();
+            return;
+        }
+        Target& n = targets_[kNotes];
+        if (n.started) n.pendingBlock = true;  // each note a paragraph of its own
+        g.target = kNotes;
+        g.para = ParaState{};
+        g.field = -1;
+        return;
+    }
+    // The number of an automatically numbered note: in the text, the next
+    // note's; in the note, its own.
+    case K_chftn:
+        if (g.dest != Dest::Text || g.fieldInst) return;
+        if (g.target != kNotes || noteNumber_ == 0) ++noteNumber_;
+        for (QChar c : QString::number(noteNumber_)) addUnicode(c.unicode());
+        return;
     default:
         return;
     }

@@ -248,6 +248,26 @@ QStringList hiddenTexts(QTextDocument* d) {
     return out;
 }
 
+QByteArray pngHex(const QColor& colour, QSize size = QSize(4, 3)) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return png.toHex();
+}
+
+// The pictures of a document part in reading order (table cells included):
+// the colour of a picture's first pixel, or the kind of a picture kept as a box.
+QString pictureList(QTextDocument* d) {
+    QStringList out;
+    for (const QTextImageFormat& f : imagesOf(d))
+        out << (f.hasProperty(rtfprop::PictureKind) ? "box:" + f.stringProperty(rtfprop::PictureKind)
+                                                    : imageOf(d, f).pixelColor(0, 0).name());
+    return out.join(',');
+}
+
 // ---------------------------------------------------------------- documents
 
 using Builder = std::function<void(RichDocument&)>;
@@ -682,7 +702,30 @@ TEST(RtfFixtures, LibreOfficeFidelityDocument) {
 
     // The hidden words are kept, out of sight.
     EXPECT_EQ(hiddenTexts(d.body()), QStringList{" hidden remark"});
-    EXPECT_EQ(topBlocks(d.body())[2].text(), QString::fromUtf8("Visible text\uFFFC continues. After the mark."));
+    // The footnote's mark stays in its paragraph; its text ends the body.
+    EXPECT_EQ(topBlocks(d.body())[2].text(), QString::fromUtf8("Visible text\uFFFC continues.1 After the mark."));
+    EXPECT_EQ(d.body()->lastBlock().text(), "1\tFootnote: use the class F1 weights.");
+    EXPECT_EQ(d.body()->lastBlock().previous().text(), "");
+    EXPECT_EQ(d.body()->lastBlock().previous().previous().text(), "Landscape section text.");
+}
+
+// pandoc's footnote and picture (see data/rtf/pandoc_notes.md).
+TEST(RtfFixtures, PandocNotesDocument) {
+    RichDocument d;
+    const RtfReadResult r = readRtf(fixture("pandoc_notes.rtf"), d);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
+    EXPECT_EQ(structure(d.body()).toStdString(),
+              QString::fromUtf8("Thermometer check/Read the display at the reference point.1 Then go on./"
+                                "a)\tImmerse the probe/b)\tWait two minutes/\uFFFC//1\u00a0Use the ice point as the reference.")
+                  .toStdString());
+    const QList<QTextImageFormat> images = imagesOf(d.body());
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(imageOf(d.body(), images[0]).size(), QSize(8, 6));
+    EXPECT_NEAR(images[0].width(), 48, 1);
+    RichDocument back;
+    ASSERT_TRUE(readRtf(writeRtf(d), back).ok);
+    EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
 }
 
 TEST(RtfFixtures, PandocDocument) {
@@ -1045,6 +1088,49 @@ TEST(RtfLists, TextAroundTheNumberIsKept) {
     }
 }
 
+TEST(RtfFootnotes, NoteTextLeavesItsParagraphForTheEndOfTheBody) {
+    const QByteArray red = pngHex(QColor(255, 0, 0));
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        const char* structure;
+    };
+    const Case cases[] = {
+        {"two numbered notes",
+         R"({\rtf1 Text{\super\chftn}{\footnote\pard\plain{\super\chftn} First note.} continues{\super\chftn}{\footnote\pard Second {\b bold} note.\par}.\par Last paragraph.\par})",
+         "Text1 continues2./Last paragraph.//1 First note./Second bold note."},
+        {"a note in a table cell",
+         R"({\rtf1 \trowd\cellx2000\pard\intbl cell{\super\chftn}{\footnote\pard\plain note in a cell\par}\cell\row\pard after\par})",
+         "/[cell1]/after//note in a cell"},
+        {"an endnote of two paragraphs, the document without a last paragraph mark",
+         R"({\rtf1 An endnote{\super\chftn}{\*\footnote\ftnalt\pard{\super\chftn} at the end.\par And more.}})",
+         "An endnote1//1 at the end./And more."},
+        {"a note with a picture", "{\\rtf1 Look{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} here: {\\pict\\pngblip " + red + "}}\\par}",
+         "Look1//1 here: \xEF\xBF\xBC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichDocument d;
+        const RtfReadResult r = readRtf(c.rtf, d);
+        ASSERT_TRUE(r.ok);
+        EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
+        EXPECT_EQ(structure(d.body()).toStdString(), c.structure);
+        // The mark stays where it was, raised.
+        bool raised = false;
+        for (QTextBlock b = d.body()->begin(); b.isValid() && !raised; b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().text() == "1" &&
+                    it.fragment().charFormat().verticalAlignment() == QTextCharFormat::AlignSuperScript)
+                    raised = true;
+        EXPECT_TRUE(raised);
+        for (const QTextImageFormat& f : imagesOf(d.body())) EXPECT_EQ(imageOf(d.body(), f).pixelColor(0, 0), QColor(255, 0, 0));
+        RichDocument back;
+        ASSERT_TRUE(readRtf(writeRtf(d), back).ok);
+        EXPECT_EQ(structure(back.body()).toStdString(), c.structure);
+        EXPECT_EQ(pictureList(back.body()), pictureList(d.body()));
+    }
+}
+
 TEST(RtfConstructs, PicturesFieldsAndBreaks) {
     QByteArray png;
     {
@@ -1093,26 +1179,6 @@ TEST(RtfConstructs, PicturesFieldsAndBreaks) {
 }
 
 // ---------------------------------------------------------------- pictures of shapes
-
-QByteArray pngHex(const QColor& colour, QSize size = QSize(4, 3)) {
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray png;
-    QBuffer b(&png);
-    b.open(QIODevice::WriteOnly);
-    img.save(&b, "PNG");
-    return png.toHex();
-}
-
-// The pictures of a document part in reading order (table cells included):
-// the colour of a picture's first pixel, or the kind of a picture kept as a box.
-QString pictureList(QTextDocument* d) {
-    QStringList out;
-    for (const QTextImageFormat& f : imagesOf(d))
-        out << (f.hasProperty(rtfprop::PictureKind) ? "box:" + f.stringProperty(rtfprop::PictureKind)
-                                                    : imageOf(d, f).pixelColor(0, 0).name());
-    return out.join(',');
-}
 
 TEST(RtfShapes, PicturesOfShapesAreReadOnceWhereverTheyStand) {
     const QByteArray red = pngHex(QColor(255, 0, 0)), green = pngHex(QColor(0, 255, 0)),
@@ -1325,7 +1391,8 @@ TEST(RtfMalformed, RandomMutationsOfTheFixtures) {
                                  "\\u", "\\'", "\\*", "\\pict", "\\field", "\\fldrslt", "\\header", "\\ls",
                                  "\\cellx", "\\clvmrg", "\\sect", "\\pn", "-", "999999999999", "\\'ff",
                                  "\\itap2", "\\itap9", "\\nestcell", "\\nestrow", "{\\*\\nesttableprops", "\\shp",
-                                 "{\\sp{\\sn pib}{\\sv ", "\\shppict", "\\nonshppict"};
+                                 "{\\sp{\\sn pib}{\\sv ", "\\shppict", "\\nonshppict", "{\\footnote ", "\\chftn",
+                                 "\\v", "{\\leveltext\\'", "\\pntxta"};
     QRandomGenerator gen(qEnvironmentVariableIsSet("RTF_FUZZ_SEED") ? quint32(qEnvironmentVariableIntValue("RTF_FUZZ_SEED")) : 20261213u);
     QElapsedTimer timer;
     timer.start();
