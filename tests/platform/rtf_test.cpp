@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
@@ -1484,6 +1485,74 @@ TEST(RichDocumentModel, SectionsAndTheirPageSetUp) {
     ASSERT_TRUE(readRtf(writeRtf(d), back).ok);
     EXPECT_EQ(sectionList(back), sectionList(d));
     EXPECT_EQ(back.sections()[1].page, wide);
+}
+
+// How many pixels of an image have about this colour.
+int pixelsOf(const QImage& img, const QColor& colour) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) < 8 && qAbs(c.green() - colour.green()) < 8 && qAbs(c.blue() - colour.blue()) < 8) ++n;
+        }
+    return n;
+}
+
+QImage rendered(QTextDocument* d) {
+    d->setTextWidth(700);
+    QImage img(d->size().toSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    d->drawContents(&p);
+    return img;
+}
+
+// A document that another word processor wrote, with three pictures (body,
+// table cell, header), a nested table and a landscape second section: read,
+// shown, and written back with all of them.
+TEST(RtfFidelity, AnotherWordProcessorsDocumentIsReadShownAndWrittenBack) {
+    RichTextView view;
+    ASSERT_TRUE(view.setRtf(QString::fromLatin1(fixture("libreoffice_fidelity.rtf"))).ok);
+    RichDocument& d = view.richDocument();
+    EXPECT_EQ(view.document(), d.body());
+
+    // Shown: the pictures are drawn where they stand (each in its colour),
+    // and the nested table lies inside the outer table's cell.
+    const QImage body = rendered(d.body()), header = rendered(d.header());
+    EXPECT_GT(pixelsOf(body, QColor(220, 30, 30)), 48 * 36 / 2) << "the body's picture";
+    EXPECT_GT(pixelsOf(body, QColor(40, 60, 220)), 29 * 19 / 2) << "the cell's picture";
+    EXPECT_GT(pixelsOf(header, QColor(30, 180, 60)), 38 * 38 / 2) << "the header's picture";
+    QTextTable* outer = firstTable(d.body());
+    ASSERT_NE(outer, nullptr);
+    QTextTable* inner = nestedTable(outer->cellAt(0, 1));
+    ASSERT_NE(inner, nullptr);
+    const QRectF outerRect = d.body()->documentLayout()->frameBoundingRect(outer);
+    const QRectF innerRect = d.body()->documentLayout()->frameBoundingRect(inner);
+    EXPECT_FALSE(innerRect.isEmpty());
+    EXPECT_TRUE(outerRect.contains(innerRect));
+    EXPECT_GE(innerRect.left(), outerRect.center().x() - 1) << "in the second column";
+    view.setPageMode(true);
+    EXPECT_GE(view.pageCount(), 1);
+
+    // Written back and read again: the same document, part by part.
+    const QByteArray written = writeRtf(d);
+    RichDocument back;
+    const RtfReadResult r = readRtf(written, back);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
+    EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
+    EXPECT_EQ(pictureList(back.body()), "#dc1e1e,#283cdc");
+    EXPECT_EQ(pictureList(back.header()), "#1eb43c");
+    EXPECT_EQ(structure(back.body()), structure(d.body()));
+    EXPECT_EQ(tableStructure(firstTable(back.body())).toStdString(),
+              QString::fromUtf8("[Cell picture: \uFFFC|Outer B/[in1|in2;in3|in4]/After inner;A2|B2]").toStdString());
+    EXPECT_EQ(sectionList(back), sectionList(d));
+    ASSERT_EQ(back.sections().size(), 2u);
+    EXPECT_TRUE(back.sections()[1].page.landscape);
+    EXPECT_FALSE(back.sections()[0].page.landscape);
+    EXPECT_EQ(hiddenTexts(back.body()), QStringList{" hidden remark"});
+    // And once more: what we write, we read and write alike.
+    EXPECT_EQ(writeRtf(back).toStdString(), written.toStdString());
 }
 
 // ---------------------------------------------------------------- the view
