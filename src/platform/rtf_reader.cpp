@@ -506,6 +506,8 @@ private:
     };
     template <class OnWord, class OnBrace, class OnText>
     bool lookAhead(OnWord onWord, OnBrace onBrace, OnText onText);
+    template <class OnRowWord>
+    bool lookAheadNested(int level, OnRowWord onRowWord);
     Grid scanGrid(int level);
     RowDef scanRowDef(int level);
     void endCell(int level);
@@ -1308,6 +1310,28 @@ struct NestTracker {
 };
 } // namespace
 
+// Walks ahead through the nested table (at the given level) that starts
+// here, up to the end of the cell that holds it: calls onRowWord for each
+// word of the table's own row definitions ({\*\nesttableprops} groups of
+// its level); onRowWord returning true stops the walk. Returns what
+// lookAhead() does.
+template <class OnRowWord>
+bool Reader::lookAheadNested(int level, OnRowWord onRowWord) {
+    NestTracker nest{level};
+    return lookAhead(
+        [&](QByteArrayView word, qint64 n) {
+            if (nest.word(word, n)) return false;
+            if (nest.inProps()) return nest.propsLevel == level && onRowWord(word, n);
+            // The cell that holds this table ends, or its row.
+            return word == "cell" || word == "row" || (word == "nestcell" && nest.level < level);
+        },
+        [&](int d) {
+            nest.brace(d);
+            return false;
+        },
+        [&] { return !nest.skipping() && !nest.inProps() && nest.level < level; });
+}
+
 // The right boundaries of the cells of the table (at the given nesting
 // level) that starts here, and the number of its rows, from a quick look
 // ahead at its row definitions: Qt's tables are safest when their columns are
@@ -1347,23 +1371,11 @@ Reader::Grid Reader::scanGrid(int level) {
             },
             [&] { return afterRow && !nest.skipping(); });  // text after the last row
     } else {
-        grid.complete = lookAhead(
-            [&](QByteArrayView word, qint64 n) {
-                if (nest.word(word, n)) return false;
-                if (nest.inProps()) {
-                    if (nest.propsLevel != level) return false;
-                    if (word == "cellx") addBound(n);
-                    else if (word == "nestrow") ++grid.rows;
-                    return false;
-                }
-                // The cell that holds this table ends, or its row.
-                return word == "cell" || word == "row" || (word == "nestcell" && nest.level < level);
-            },
-            [&](int d) {
-                nest.brace(d);
-                return false;
-            },
-            [&] { return !nest.skipping() && !nest.inProps() && nest.level < level; });
+        grid.complete = lookAheadNested(level, [&](QByteArrayView word, qint64 n) {
+            if (word == "cellx") addBound(n);
+            else if (word == "nestrow") ++grid.rows;
+            return false;
+        });
         grid.rows = std::max(grid.rows, 1);
     }
     std::sort(bounds.begin(), bounds.end());
@@ -1382,31 +1394,19 @@ Reader::Grid Reader::scanGrid(int level) {
 RowDef Reader::scanRowDef(int level) {
     RowDef def;
     CellDef pending;
-    NestTracker nest{level};
-    lookAhead(
-        [&](QByteArrayView word, qint64 n) {
-            if (nest.word(word, n)) return false;
-            if (nest.inProps()) {
-                if (nest.propsLevel != level) return false;
-                if (word == "trleft") def.left = int(n);
-                else if (word == "clmgf") pending.hFirst = true;
-                else if (word == "clmrg") pending.hCont = true;
-                else if (word == "cellx" && def.cells.size() < size_t(kMaxColumns)) {
-                    pending.right = int(n);
-                    def.cells.push_back(pending);
-                    pending = CellDef{};
-                } else if (word == "nestrow") {
-                    return true;
-                }
-                return false;
-            }
-            return word == "cell" || word == "row" || (word == "nestcell" && nest.level < level);
-        },
-        [&](int d) {
-            nest.brace(d);
-            return false;
-        },
-        [&] { return !nest.skipping() && !nest.inProps() && nest.level < level; });
+    lookAheadNested(level, [&](QByteArrayView word, qint64 n) {
+        if (word == "trleft") def.left = int(n);
+        else if (word == "clmgf") pending.hFirst = true;
+        else if (word == "clmrg") pending.hCont = true;
+        else if (word == "cellx" && def.cells.size() < size_t(kMaxColumns)) {
+            pending.right = int(n);
+            def.cells.push_back(pending);
+            pending = CellDef{};
+        } else if (word == "nestrow") {
+            return true;
+        }
+        return false;
+    });
     // Boundaries as the reader makes them: each to the right of the one before.
     for (size_t i = 0; i < def.cells.size(); ++i) {
         const int before = i ? def.cells[i - 1].right : def.left;

@@ -269,6 +269,21 @@ QString pictureList(QTextDocument* d) {
     return out.join(',');
 }
 
+// A case of a table of RTF inputs: what is expected of reading it.
+struct RtfCase {
+    const char* name;
+    QByteArray rtf;
+    const char* expected;
+};
+
+// Reads a case's RTF into d: it reads without a warning, to the expected structure.
+void readCase(const RtfCase& c, RichDocument& d) {
+    const RtfReadResult r = readRtf(c.rtf, d);
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
+    EXPECT_EQ(structure(d.body()).toStdString(), c.expected);
+}
+
 // ---------------------------------------------------------------- documents
 
 using Builder = std::function<void(RichDocument&)>;
@@ -901,26 +916,21 @@ TEST(RtfConstructs, TablesKeepTheRowsTheyHold) {
     // The reader makes a table's rows ahead of its cells from a look-ahead;
     // where that look-ahead counts more or fewer rows than the table holds,
     // the table still has exactly its own.
-    struct Case {
-        const char* name;
-        QByteArray rtf;
-        const char* text;
-    };
-    const Case cases[] = {
+    const RtfCase cases[] = {
         {"row marks in a skipped group", R"({\rtf1 \trowd\cellx1000\intbl a\cell\row{\*\junk \cell\row\cell\row}\intbl b\cell\row\pard after\par})",
          "\na\nb\nafter"},
         {"a paragraph mark between rows", R"({\rtf1 \trowd\cellx1000\intbl a\cell\row\par\intbl b\cell\row\intbl c\cell\row\pard after\par})",
          "\na\n/b\nc\nafter"},
         {"rows without cells", R"({\rtf1 \trowd\cellx1000\row\row\intbl a\cell\row\row\pard after\par})", "\na\nafter"},
     };
-    for (const Case& c : cases) {
+    for (const RtfCase& c : cases) {
         SCOPED_TRACE(c.name);
         RichDocument d;
         ASSERT_TRUE(readRtf(c.rtf, d).ok);
         QTextTable* t = firstTable(d.body());
         ASSERT_NE(t, nullptr);
         const QString text = plainText(d.body()->rootFrame());
-        EXPECT_EQ(text.toStdString(), std::string(c.text));
+        EXPECT_EQ(text.toStdString(), std::string(c.expected));
         // No row is left empty at the end of a table.
         const QTextTableCell last = t->cellAt(t->rows() - 1, 0);
         EXPECT_GT(last.lastPosition(), last.firstPosition()) << text.toStdString();
@@ -928,12 +938,7 @@ TEST(RtfConstructs, TablesKeepTheRowsTheyHold) {
 }
 
 TEST(RtfNestedTables, ReadAsTablesInCellsAndWrittenBackSo) {
-    struct Case {
-        const char* name;
-        QByteArray rtf;
-        const char* structure;
-    };
-    const Case cases[] = {
+    const RtfCase cases[] = {
         {"a nested table at the start of a cell; its columns are not the outer table's",
          R"({\rtf1 \trowd\cellx3000\cellx6000
 \pard\intbl\itap2 a\nestcell b\nestcell{\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow}{\nonesttables\par}
@@ -955,18 +960,15 @@ TEST(RtfNestedTables, ReadAsTablesInCellsAndWrittenBackSo) {
 \pard\intbl\cell\row})",
          "/[/[wide|right;x|y|z]/]/"},
     };
-    for (const Case& c : cases) {
+    for (const RtfCase& c : cases) {
         SCOPED_TRACE(c.name);
         RichDocument d;
-        const RtfReadResult r = readRtf(c.rtf, d);
-        ASSERT_TRUE(r.ok);
-        EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
-        EXPECT_EQ(structure(d.body()).toStdString(), c.structure);
+        readCase(c, d);
         const QByteArray rtf = writeRtf(d);
         EXPECT_TRUE(rtf.contains("\\nestrow")) << rtf.toStdString();
         RichDocument back;
         ASSERT_TRUE(readRtf(rtf, back).ok);
-        EXPECT_EQ(structure(back.body()).toStdString(), c.structure) << rtf.toStdString();
+        EXPECT_EQ(structure(back.body()).toStdString(), c.expected) << rtf.toStdString();
         EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
     }
     RichDocument d;
@@ -1091,12 +1093,7 @@ TEST(RtfLists, TextAroundTheNumberIsKept) {
 
 TEST(RtfFootnotes, NoteTextLeavesItsParagraphForTheEndOfTheBody) {
     const QByteArray red = pngHex(QColor(255, 0, 0));
-    struct Case {
-        const char* name;
-        QByteArray rtf;
-        const char* structure;
-    };
-    const Case cases[] = {
+    const RtfCase cases[] = {
         {"two numbered notes",
          R"({\rtf1 Text{\super\chftn}{\footnote\pard\plain{\super\chftn} First note.} continues{\super\chftn}{\footnote\pard Second {\b bold} note.\par}.\par Last paragraph.\par})",
          "Text1 continues2./Last paragraph.//1 First note./Second bold note."},
@@ -1109,13 +1106,10 @@ TEST(RtfFootnotes, NoteTextLeavesItsParagraphForTheEndOfTheBody) {
         {"a note with a picture", "{\\rtf1 Look{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} here: {\\pict\\pngblip " + red + "}}\\par}",
          "Look1//1 here: \xEF\xBF\xBC"},
     };
-    for (const Case& c : cases) {
+    for (const RtfCase& c : cases) {
         SCOPED_TRACE(c.name);
         RichDocument d;
-        const RtfReadResult r = readRtf(c.rtf, d);
-        ASSERT_TRUE(r.ok);
-        EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
-        EXPECT_EQ(structure(d.body()).toStdString(), c.structure);
+        readCase(c, d);
         // The mark stays where it was, raised.
         bool raised = false;
         for (QTextBlock b = d.body()->begin(); b.isValid() && !raised; b = b.next())
@@ -1127,7 +1121,7 @@ TEST(RtfFootnotes, NoteTextLeavesItsParagraphForTheEndOfTheBody) {
         for (const QTextImageFormat& f : imagesOf(d.body())) EXPECT_EQ(imageOf(d.body(), f).pixelColor(0, 0), QColor(255, 0, 0));
         RichDocument back;
         ASSERT_TRUE(readRtf(writeRtf(d), back).ok);
-        EXPECT_EQ(structure(back.body()).toStdString(), c.structure);
+        EXPECT_EQ(structure(back.body()).toStdString(), c.expected);
         EXPECT_EQ(pictureList(back.body()), pictureList(d.body()));
     }
 }
