@@ -1569,6 +1569,10 @@ TEST(RichTextView, ShowsRtfAndFilesReadOnly) {
     EXPECT_EQ(view.toPlainText(), "one\ntwo");
     view.setPageMode(true);
     EXPECT_EQ(view.pageCount(), 2);
+    // Page mode wraps at the page's text width, not at nothing.
+    EXPECT_EQ(view.lineWrapMode(), QTextEdit::FixedPixelWidth);
+    EXPECT_GT(view.lineWrapColumnOrWidth(), 100);
+    EXPECT_EQ(view.document()->lineCount(), 2) << "one line per paragraph";
 }
 
 } // namespace

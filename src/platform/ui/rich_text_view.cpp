@@ -38,9 +38,11 @@ void RichTextView::refresh() {
 void RichTextView::setPageMode(bool on) {
     pageMode_ = on;
     if (on) {
+        // The wrap mode resets the document's text width, so the page's
+        // width is read first.
         doc_.applyPageSize();
-        setLineWrapMode(QTextEdit::FixedPixelWidth);
         const QSizeF page = doc_.body()->pageSize();
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
         setLineWrapColumnOrWidth(int(page.width()));
     } else {
         setLineWrapMode(QTextEdit::WidgetWidth);
