@@ -1,0 +1,270 @@
+#include "calibration/save_flow.h"
+
+#include "calibration/result_rows.h"
+#include "core/copy_forward.h"
+#include "core/errors.h"
+#include "core/lookups.h"
+#include "core/state.h"
+#include "core/translation.h"
+#include "platform/database.h"
+#include "platform/prompter.h"
+
+#include <QSettings>
+
+namespace tsl::cal {
+
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using ws::WsCommand;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool noCopyFrom() { return core::globals().CommandLine.toLower().contains(QLatin1String("-nocopyfrom")); }
+
+void startSaveTime(CalibrationState& state, int unitCount) {
+    state.CalInfo.Cancelled = 0;
+    if (state.CalInfo.SaveTime == 0) state.CalInfo.SaveTime = secondsSinceMidnight();
+    state.CalInfo.UUTCount = qint16(unitCount);
+}
+
+// The temperature and humidity confirmed in the dialog, kept per user.
+void rememberEnvironment(const CalInfoType& info) {
+    QSettings settings;
+    settings.setValue(QStringLiteral("Environment/Temp"), info.Temperature);
+    settings.setValue(QStringLiteral("Environment/Humidity"), info.Humidity);
+}
+
+} // namespace
+
+QString quotedList(const QStringList& assetNumbers) {
+    QStringList q;
+    for (const QString& a : assetNumbers) q << QLatin1Char('\'') + a + QLatin1Char('\'');
+    return q.join(core::ListDelimiter());
+}
+
+SaveUnits unitsOf(const ws::Worksheet& sheet) {
+    SaveUnits s;
+    QStringList assets;
+    for (int c = sheet.FirstUUTCol, k = 0; c <= sheet.columnCount() - 2; c += 2, ++k) {
+        UnitResult u;
+        u.asFoundCol = c;
+        u.asFoundPasses = sheet.Column_Passed(c);
+        u.asLeftPasses = sheet.Column_Passed(c + 1);
+        u.hasAsLeftData = sheet.shownInUnitPane(c + 1) && sheet.IveGotData(c + 1);
+        u.passedOverall = sheet.PassedOverall(c);
+        u.totalPasses = sheet.TotalPasses(c);
+        u.totalFails = sheet.TotalFails(c);
+        u.totalMarginal = sheet.TotalMarginal(c);
+        u.totalAdjustments = sheet.TotalAdjustments(c);
+        u.resultRows = [&sheet, c](const QString& ctag, const QString& mtag) {
+            return Full_Results_Rows(sheet, c, ctag, mtag);
+        };
+        s.units.push_back(std::move(u));
+        assets << sheet.UnitAssets.value(k);
+    }
+    s.unitList = quotedList(assets);
+    return s;
+}
+
+int runTimeReportCount(const QString& mark) {
+    auto db = core::mainConnection();
+    return core::Get_Row_Count(db->dialect().table(QStringLiteral("Reports")),
+                               db->dialect().quoteIdent(QStringLiteral("run-time")) + QStringLiteral(" = ?"), {mark});
+}
+
+// For each unit whose As-Found readings failed and whose As-Left column is
+// hidden: offers the As-Left column. True when one was shown (the save ends).
+bool SaveFlow::offerAsLeft() {
+    for (int c = sheet_.FirstUUTCol, k = 0; c <= sheet_.columnCount() - 2; c += 2, ++k) {
+        if (sheet_.Column_Passed(c) || sheet_.shownInUnitPane(c + 1)) continue;
+        platform::MessageRequest r;
+        r.title = core::Translate(QStringLiteral("Notice"));
+        r.icon = MsgIcon::Exclamation;
+        r.buttons = MsgButtons::YesNo;
+        r.text = core::Translate(QStringLiteral("Asset number")) + QStringLiteral(" '") + sheet_.UnitAssets.value(k) +
+                 QStringLiteral("' ") + core::Translate(QStringLiteral("has failed.")) + kCrLf +
+                 core::Translate(QStringLiteral("Do you want to correct the problem, then enter the As-Left data?"));
+        if (platform::prompter().message(r) == MsgAnswer::Yes) {
+            sheet_.Add_AsLeftColumn(c);
+            view_.showAsLeftColumn(c);
+            return true;
+        }
+    }
+    return false;
+}
+
+// For each unit with a shown, empty As-Left column whose As-Found readings
+// failed: OK saves, Cancel returns to the grid. True when the save goes on.
+bool SaveFlow::confirmMissingAsLeft() {
+    for (int c = sheet_.FirstUUTCol, k = 0; c <= sheet_.columnCount() - 2; c += 2, ++k) {
+        if (!sheet_.shownInUnitPane(c + 1) || sheet_.IveGotData(c + 1) || sheet_.Column_Passed(c)) continue;
+        platform::MessageRequest r;
+        r.title = core::Translate(QStringLiteral("Notice"));
+        r.icon = MsgIcon::Exclamation;
+        r.buttons = MsgButtons::OKCancel;
+        r.text = core::Translate(QStringLiteral("Asset")) + QStringLiteral(" \"") + sheet_.UnitAssets.value(k) +
+                 QStringLiteral("\" ") + core::Translate(QStringLiteral("is missing the \"As-Left\" data.")) + kCrLf +
+                 core::Translate(QStringLiteral("Click OK to save,")) + kCrLf +
+                 core::Translate(QStringLiteral("Cancel to enter data."));
+        if (platform::prompter().message(r) != MsgAnswer::OK) {
+            view_.focusGrid();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every standard in calibration on the calibration date; otherwise the
+// message names the first one that was not, and the window is locked.
+bool SaveFlow::standardsInCalibration() {
+    for (const StandardItem& s : standards) {
+        QString asset = s.assetNumber;
+        asset.remove(QLatin1Char('\''));
+        if (stdInCal && stdInCal(s.assetNumber, state_.CalInfo.CalDate)) continue;
+        QString text = core::Translate(QStringLiteral("The calibration cannot be saved. Calibration standard xxx was "
+                                                      "out-of-calibration on the calibration date of yyy."));
+        text.replace(QLatin1String("xxx"), QLatin1Char('"') + asset + QLatin1Char('"'));
+        text.replace(QLatin1String("yyy"), state_.CalInfo.CalDate);
+        platform::prompter().message({text, QStringLiteral("Warning"), MsgIcon::Critical, MsgButtons::OK});
+        view_.setCommandEnabled(WsCommand::Save, false);
+        view_.setPanelEnabled(false);
+        view_.setCommandEnabled(WsCommand::Tabs, false);
+        sheet_.UnsavedReadings = false;
+        return false;
+    }
+    return true;
+}
+
+// The record writer with the window's part around it: the tab strip on, the
+// hourglass and a disabled Save button while it writes; after a complete
+// save the flash and the whole window disabled. After a failure (reported
+// and logged by the writer) the readings stay on screen and unsaved.
+void SaveFlow::writeRecords() {
+    view_.setCommandEnabled(WsCommand::Tabs, true);
+    view_.setBusy(true);
+    view_.setCommandEnabled(WsCommand::Save, false);
+    SaveUnits units = unitsOf(sheet_);
+    for (const StandardItem& s : standards) units.standards << s.mtag;
+    outcome_ = Save_CalResults(state_, units);
+    view_.setBusy(false);
+    if (!outcome_->completed) return;
+    view_.setCommandEnabled(WsCommand::Save, true);
+    view_.flashSave(true);
+    sheet_.UnsavedReadings = false;
+    view_.disableAllControls();
+}
+
+void SaveFlow::cmd_PopSave_Click() {
+    int progress = 0;
+    try {
+        view_.commitPendingEdit();
+        view_.focusGrid();
+        view_.setCommandEnabled(WsCommand::Save, false);
+        state_.PartialSave = false;
+        outcome_.reset();
+        if (!noCopyFrom()) {
+            progress = 1;
+            const core::CopyColumns lists = core::Get_sCopy_Flds();
+            state_.CopyLists = lists;
+            progress = 2;
+        }
+        progress = 3;
+        if (!core::appOptions().DisableAsLeft) {
+            if (offerAsLeft()) return;
+            progress = 4;
+            if (!confirmMissingAsLeft()) return;
+        }
+        startSaveTime(state_, sheet_.UUTCount);
+        view_.setCommandEnabled(WsCommand::Save, false);
+        progress = 6;
+        const bool confirmed = view_.runSaveDialog(state_);
+        if (!confirmed) state_.CalInfo.Cancelled = -1;
+        progress = 7;
+        if (state_.CalInfo.Cancelled != 0) {
+            sheet_.UnsavedReadings = true;
+            view_.setCommandEnabled(WsCommand::Save, true);
+            view_.focusGrid();
+            return;
+        }
+        if (!standardsInCalibration()) return;
+        rememberEnvironment(state_.CalInfo);
+        progress = 8;
+        writeRecords();
+        progress = 9;
+        if (runTimeReportCount(QStringLiteral("255")) > 0 || runTimeReportCount(QStringLiteral("-1")) > 0) {
+            view_.setPanelEnabled(true);
+            view_.setCommandEnabled(WsCommand::Reports, true);
+        }
+        view_.setPanelEnabled(true);
+        view_.setCommandEnabled(WsCommand::New, true);
+        // A save stopped by a failure leaves the units it did not write
+        // unsaved.
+        if (outcome_ && outcome_->completed) sheet_.UnsavedReadings = false;
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Save calibration"),
+                                 QStringLiteral("An error occured while saving the calibration record."), progress);
+    }
+}
+
+void SaveFlow::cmd_SavePartial_Click() {
+    try {
+        platform::MessageRequest ask;
+        ask.text = core::Translate(QStringLiteral("Hibernate this incomplete calibration?"));
+        ask.title = core::Translate(QStringLiteral("Notice"));
+        ask.icon = MsgIcon::Exclamation;
+        ask.buttons = MsgButtons::OKCancel;
+        ask.defaultButton = 1;
+        if (platform::prompter().message(ask) != MsgAnswer::OK) return;
+
+        view_.setCommandEnabled(WsCommand::Hibernate, false);
+        state_.PartialSave = true;
+        outcome_.reset();
+        startSaveTime(state_, sheet_.UUTCount);
+        view_.setCommandEnabled(WsCommand::Save, false);
+        const bool confirmed = view_.runSaveDialog(state_);
+        if (!confirmed) state_.CalInfo.Cancelled = -1;
+        if (state_.CalInfo.Cancelled != 0) {
+            view_.setCommandEnabled(WsCommand::Hibernate, true);
+            view_.focusGrid();
+        } else {
+            rememberEnvironment(state_.CalInfo);
+            writeRecords();
+            view_.setCommandEnabled(WsCommand::Save, false);
+            // A hibernation that did not complete keeps the window and its
+            // readings.
+            if (outcome_ && outcome_->completed) {
+                if (runTimeReportCount(QStringLiteral("-1")) == 0) {
+                    state_.PartialSave = false;
+                    view_.closeWindow();
+                    return;
+                }
+                view_.setPanelEnabled(true);
+                view_.setCommandEnabled(WsCommand::Reports, true);
+            }
+        }
+        state_.PartialSave = false;
+        view_.clearHibernatedLabel();
+        view_.setCommandEnabled(WsCommand::New, true);
+    } catch (const std::exception&) {
+        state_.PartialSave = false;
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_RunTime.cmd_SavePartial_Click"));
+    }
+}
+
+void SaveFlow::cmd_reports_Click() {
+    try {
+        view_.setCommandEnabled(WsCommand::Reports, false);
+        BatchReportRequest request;
+        request.units = sheet_.UnitAssets;
+        if (!state_.SavedCTags.isEmpty()) request.savedCTags = state_.SavedCTags.split(QLatin1Char(','));
+        view_.runBatchReports(request);
+        view_.setCommandEnabled(WsCommand::Reports, true);
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("cmd_reports_Click"));
+    }
+}
+
+} // namespace tsl::cal
