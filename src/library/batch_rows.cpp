@@ -146,8 +146,13 @@ QString BatchRows::displayText(const QVariant& v) {
     }
 }
 
-void BatchRows::setValue(int row, int column, const QVariant& v) {
+void BatchRows::setValue(int row, int column, const QVariant& value) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return;
+    // An empty text is a value, not Null (the database layer would bind a
+    // null string as Null).
+    const QVariant v = value.typeId() == QMetaType::QString && value.toString().isNull()
+                           ? QVariant(QStringLiteral(""))
+                           : value;
     const int r = sourceRow(row);
     const int c = dataColumn(column);
     current_[r][c] = v;

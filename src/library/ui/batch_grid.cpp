@@ -2,15 +2,75 @@
 
 #include "library/batch_rows.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace tsl::library {
+
+namespace {
+
+// A check box column: the box in the middle of its cell, ticked by a click on
+// it or by the space key.
+class CentredCheckDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static QRect boxRect(const QStyleOptionViewItem& option) {
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        QStyleOptionButton b;
+        const QRect r = style->subElementRect(QStyle::SE_CheckBoxIndicator, &b, option.widget);
+        return QRect(option.rect.center() - QPoint(r.width() / 2, r.height() / 2), r.size());
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        o.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        o.text.clear();
+        const QWidget* w = option.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+        QStyleOptionButton box;
+        box.rect = boxRect(option);
+        box.state = QStyle::State_Enabled |
+                    (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, w);
+    }
+
+    bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (!(index.flags() & Qt::ItemIsUserCheckable)) return false;
+        bool toggle = false;
+        switch (e->type()) {
+        case QEvent::MouseButtonRelease:
+            toggle = static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
+                     boxRect(option).contains(static_cast<QMouseEvent*>(e)->position().toPoint());
+            break;
+        case QEvent::MouseButtonDblClick:
+            return boxRect(option).contains(static_cast<QMouseEvent*>(e)->position().toPoint());
+        case QEvent::KeyPress: {
+            const int k = static_cast<QKeyEvent*>(e)->key();
+            toggle = k == Qt::Key_Space || k == Qt::Key_Select;
+            break;
+        }
+        default: break;
+        }
+        if (!toggle) return false;
+        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+};
+
+} // namespace
 
 BatchGrid::BatchGrid(BatchRows* rows, QWidget* parent) : QWidget(parent), rows_(rows) {
     auto* v = new QVBoxLayout(this);
@@ -35,12 +95,16 @@ BatchGrid::BatchGrid(BatchRows* rows, QWidget* parent) : QWidget(parent), rows_(
     connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { layoutFilterBar(); });
     connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutFilterBar(); });
     connect(rows_, &QAbstractItemModel::modelReset, this, [this] {
-        if (cells_.size() != rows_->columnCount()) rebuildFilterCells();
+        if (cells_.size() != rows_->columnCount()) rebuildColumns();
     });
-    rebuildFilterCells();
+    checkDelegate_ = new CentredCheckDelegate(table_);
+    rebuildColumns();
 }
 
-void BatchGrid::rebuildFilterCells() {
+void BatchGrid::rebuildColumns() {
+    for (int c = 0; c < rows_->columnCount(); ++c)
+        if (table_->itemDelegateForColumn(c) == checkDelegate_) table_->setItemDelegateForColumn(c, nullptr);
+    if (rows_->checkColumn() >= 0) table_->setItemDelegateForColumn(rows_->checkColumn(), checkDelegate_);
     qDeleteAll(cells_);
     cells_.clear();
     for (int c = 0; c < rows_->columnCount(); ++c) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QAbstractItemDelegate;
 class QLineEdit;
 class QTableView;
 
@@ -21,10 +22,11 @@ public:
     QTableView* table() const { return table_; }
     BatchRows* rows() const { return rows_; }
 
-    // The filter bar, and its cells (made for the columns the rows have now).
+    // The filter bar, and its cells (made for the columns the rows have now;
+    // also puts the check box of the rows' check column in the cell's middle).
     void setFilterBarVisible(bool on);
     bool filterBarVisible() const;
-    void rebuildFilterCells();
+    void rebuildColumns();
     QLineEdit* filterCell(int column) const;
     // The texts of every cell, by column.
     QStringList filterTexts() const;
@@ -56,6 +58,7 @@ private:
     QWidget* filterBar_ = nullptr;
     QList<QLineEdit*> cells_;
     QTableView* table_ = nullptr;
+    QAbstractItemDelegate* checkDelegate_ = nullptr;
 };
 
 } // namespace tsl::library

@@ -170,7 +170,7 @@ void frm_ApproveDS::Populate_Grid() {
         auto db = core::mainConnection();
         core::globals().CurrentSQL = approvalListSql();
         loadApprovalList(*db, *rows_);
-        Grid->rebuildFilterCells();
+        Grid->rebuildColumns();
         Grid->table()->setColumnWidth(ApprovalCol::Approved, 68);   // 1020 twips
         if (rows_->rowCount() > 0) Grid->setCurrentRow(0);
     } catch (...) {

@@ -161,9 +161,9 @@ void frm_Assign_Datasheets::Form_Load() {
         auto db = core::mainConnection();
         segregation_ = core::session().SegregateOwner;
         loadAssignDatasheets(*db, core::appOptions().EnableApproval, *datasheets_);
-        DatasheetGrid->rebuildFilterCells();
+        DatasheetGrid->rebuildColumns();
         loadAssignAssets(*db, segregation_, *assets_);
-        AssetGrid->rebuildFilterCells();
+        AssetGrid->rebuildColumns();
         if (datasheets_->rowCount() > 0) DatasheetGrid->setCurrentRow(0);
         enableAssignButtons(datasheets_->rowCount() > 0);
     } catch (...) {
