@@ -6,13 +6,12 @@
 // SQLite always runs; PostgreSQL runs when TESSALY_TEST_PG names a cluster
 // (a libpq connection text of a superuser, as scripts/test and
 // scripts/pg-cluster give it). Exit code 1 when a ratio is above 2.
+#include "bench_databases.h"
 #include "core/state.h"
 #include "datasheet/editor.h"
 #include "datasheet/model.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
-#include "platform/standin.h"
-#include "shell/own_tables.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,36 +32,13 @@ namespace {
 
 constexpr int kSteps = 1000;
 
-struct Target {
-    std::shared_ptr<Database> db;
-    std::shared_ptr<Database> admin;   // PostgreSQL: the cluster connection that made the database
-    QString pgName;
-};
+using Target = bench::BenchDatabase;
 
 std::unique_ptr<QTemporaryDir> g_tmp;
 std::map<Engine, Target> g_targets;
 
 Target makeTarget(Engine e) {
-    Target t;
-    platform::standin::CreateOptions opts;
-    opts.demo = false;
-    opts.sysMgrPassword = QStringLiteral("zv");
-    if (e == Engine::SQLite) {
-        const QString path = g_tmp->filePath(QStringLiteral("bench.db"));
-        t.db = Database::openSqliteFile(path, true);
-    } else {
-        const QByteArray conn = qgetenv("TESSALY_TEST_PG");
-        const platform::ConnInfo ci = platform::parseConnInfo(QString::fromUtf8(conn));
-        t.admin = Database::open(ci.server, ci.user, ci.password);
-        t.pgName = QStringLiteral("tsl_bench_%1").arg(QCoreApplication::applicationPid());
-        t.admin->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + t.pgName);
-        t.admin->exec(QStringLiteral("CREATE DATABASE ") + t.pgName);
-        platform::DataSource ds = ci.server;
-        ds.database = t.pgName;
-        t.db = Database::open(ds, ci.user, ci.password);
-    }
-    platform::standin::create(*t.db, opts);
-    shell::createAllOwnTables(*t.db);
+    Target t = bench::makeStandInBenchDatabase(e, g_tmp->filePath(QStringLiteral("bench.db")), QStringLiteral("tsl_bench"));
     return t;
 }
 
@@ -222,9 +198,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     g_tmp = std::make_unique<QTemporaryDir>();
 
-    std::vector<std::pair<Engine, std::string>> engines = {{Engine::SQLite, "SQLite"}};
-    if (!qgetenv("TESSALY_TEST_PG").isEmpty()) engines.push_back({Engine::PostgreSQL, "PostgreSQL"});
-    else std::printf("PostgreSQL not measured: TESSALY_TEST_PG is not set\n");
+    const auto engines = bench::benchEngines();
 
     for (auto& [e, name] : engines) {
         try {
@@ -258,15 +232,7 @@ int main(int argc, char** argv) {
         if (ratio > 2.0) rc = 1;
     }
 
-    for (auto& [e, t] : g_targets) {
-        t.db.reset();
-        if (t.admin && !t.pgName.isEmpty()) {
-            try {
-                t.admin->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + t.pgName);
-            } catch (...) {
-            }
-        }
-    }
+    for (auto& [e, t] : g_targets) bench::dropBenchDatabase(t);
     g_targets.clear();
     return rc;
 }

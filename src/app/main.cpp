@@ -1,6 +1,8 @@
 // Tessaly: calibration datasheets and manual calibrations.
 #include "core/state.h"
 #include "shell/main_window.h"
+#include "shell/window_registry.h"
+#include "viewer/ui/frm_view_results.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -19,6 +21,10 @@ int main(int argc, char** argv) {
     tsl::core::globals().CommandLine = args.join(QLatin1Char(' '));
 
     tsl::shell::Main w;
+    // Results viewers open in the main frame and arrange it through it.
+    tsl::shell::workingWindows().resultsViewer = [&w](QMdiArea* frame) {
+        tsl::viewer::openResultsViewer(frame, [&w](int mode) { w.Arrange(mode); });
+    };
     if (!w.Form_Load()) return 0;
     return app.exec();
 }

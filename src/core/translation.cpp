@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "platform/codepage.h"
 #include "platform/prompter.h"
+#include "platform/ui_text.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -105,6 +106,12 @@ QString programFile(const QString& name) {
 void setProgramFolder(const QString& folder) { g_programFolder = folder; }
 
 // --- Translate ---------------------------------------------------------------
+
+namespace {
+// The platform's own windows (the word-processor control and its dialogs)
+// show their texts in the user's language too.
+[[maybe_unused]] const bool platformTextsTranslated = (platform::setTextTranslator(&Translate), true);
+} // namespace
 
 QString Translate(const QString& text) {
     try {

@@ -1,0 +1,679 @@
+#include "platform/page_layout.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tsl::platform {
+
+// ---- Units ----------------------------------------------------------------------------
+
+double layoutDpi() {
+    // Measured rather than assumed: the layout scales a length given in its
+    // own units by (device dpi / its resolution) when it lays out for a
+    // device, so a margin laid out for a device of known resolution tells
+    // the resolution it works in.
+    static const double dpi = [] {
+        QTextDocument d;
+        d.setPlainText(QStringLiteral("x"));
+        QTextFrameFormat ff = d.rootFrame()->frameFormat();
+        ff.setMargin(0);
+        ff.setLeftMargin(1000);
+        d.rootFrame()->setFrameFormat(ff);
+        QImage device(1, 1, QImage::Format_RGB32);
+        const int probe = 960;
+        device.setDotsPerMeterX(qRound(probe / 0.0254));
+        device.setDotsPerMeterY(qRound(probe / 0.0254));
+        d.documentLayout()->setPaintDevice(&device);
+        d.markContentsDirty(0, d.characterCount());
+        const double x = d.documentLayout()->blockBoundingRect(d.firstBlock()).x();
+        d.documentLayout()->setPaintDevice(nullptr);
+        if (x <= 0) return 96.0;
+        return std::round(1000.0 * device.logicalDpiX() / x * 100.0) / 100.0;
+    }();
+    return dpi;
+}
+
+PageGeometry PageGeometry::of(const PageSetup& page) {
+    double w = std::max(page.paperWidth, 1440), h = std::max(page.paperHeight, 1440);
+    if (page.landscape && w < h) std::swap(w, h);
+    // Margins that leave less than half an inch of text are cut back.
+    auto fit = [](double a, double b, double room) {
+        a = std::max(a, 0.0);
+        b = std::max(b, 0.0);
+        const double spare = room - 720;
+        if (a + b > spare) {
+            const double k = spare > 0 && a + b > 0 ? spare / (a + b) : 0;
+            a *= k;
+            b *= k;
+        }
+        return std::pair(a, b);
+    };
+    const auto [l, r] = fit(page.marginLeft, page.marginRight, w);
+    const auto [t, b] = fit(page.marginTop, page.marginBottom, h);
+    PageGeometry g;
+    g.paper = QSizeF(twipsToLayout(w), twipsToLayout(h));
+    g.margins = QMarginsF(twipsToLayout(l), twipsToLayout(t), twipsToLayout(r), twipsToLayout(b));
+    g.headerTop = twipsToLayout(std::clamp(page.headerDistance, 0, int(h / 2)));
+    g.footerBottom = twipsToLayout(std::clamp(page.footerDistance, 0, int(h / 2)));
+    return g;
+}
+
+// ---- Sections -------------------------------------------------------------------------
+
+PageSetup sectionPageSetup(const RichDocument& doc, int section) {
+    Q_UNUSED(section);
+    return doc.page;
+}
+
+namespace {
+// The positions at which the body's sections start (the first is 0).
+std::vector<int> sectionStarts(const QTextDocument* body) {
+    std::vector<int> starts{0};
+    for (QTextBlock b = body->begin(); b.isValid(); b = b.next())
+        if (b.position() > 0 && b.blockFormat().boolProperty(rtfprop::SectionBreakBefore))
+            starts.push_back(b.position());
+    return starts;
+}
+} // namespace
+
+int sectionCount(const QTextDocument* body) { return int(sectionStarts(body).size()); }
+
+// ---- Page fields ----------------------------------------------------------------------
+
+namespace {
+
+QString firstWord(const QString& instruction) {
+    const QString t = instruction.trimmed();
+    qsizetype e = 0;
+    while (e < t.size() && !t.at(e).isSpace() && t.at(e) != u'\\') ++e;
+    return t.left(e).toUpper();
+}
+
+// The argument of a switch such as \@ or \*: quoted text or one word.
+QString switchArgument(const QString& instruction, QStringView sw) {
+    const qsizetype at = instruction.indexOf(sw);
+    if (at < 0) return QString();
+    qsizetype i = at + sw.size();
+    while (i < instruction.size() && instruction.at(i).isSpace()) ++i;
+    if (i >= instruction.size()) return QString();
+    QString out;
+    if (instruction.at(i) == u'"') {
+        for (++i; i < instruction.size(); ++i) {
+            const QChar c = instruction.at(i);
+            if (c == u'\\' && i + 1 < instruction.size() && (instruction.at(i + 1) == u'"' || instruction.at(i + 1) == u'\\')) {
+                out += instruction.at(++i);
+            } else if (c == u'"') {
+                break;
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    }
+    while (i < instruction.size() && !instruction.at(i).isSpace()) out += instruction.at(i++);
+    return out;
+}
+
+QString roman(int n) {
+    if (n <= 0 || n >= 4000) return QString::number(n);
+    static const std::pair<int, const char*> parts[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                        {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                        {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                        {1, "i"}};
+    QString s;
+    for (const auto& [v, t] : parts)
+        while (n >= v) {
+            s += QLatin1String(t);
+            n -= v;
+        }
+    return s;
+}
+
+QString alphabetic(int n) {
+    if (n <= 0) return QString::number(n);
+    // a..z, then aa..zz, as word processors count.
+    const int letter = (n - 1) % 26, times = (n - 1) / 26 + 1;
+    return QString(times, QChar(u'a' + letter));
+}
+
+QString formatNumber(int n, const QString& instruction) {
+    const QString style = switchArgument(instruction, u"\\*");
+    if (style == QLatin1String("roman")) return roman(n);
+    if (style == QLatin1String("ROMAN")) return roman(n).toUpper();
+    if (style == QLatin1String("alphabetic")) return alphabetic(n);
+    if (style == QLatin1String("ALPHABETIC")) return alphabetic(n).toUpper();
+    return QString::number(n);
+}
+
+struct FieldRange {
+    int start = 0;
+    int length = 0;
+    QString instruction;
+    QTextCharFormat format;
+};
+
+// The runs of text that belong to one page field, in document order.
+std::vector<FieldRange> pageFieldRanges(const QTextDocument* d) {
+    std::vector<FieldRange> out;
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            if (!cf.hasProperty(rtfprop::FieldInstruction)) continue;
+            const QString inst = cf.stringProperty(rtfprop::FieldInstruction);
+            if (fieldKind(inst) == FieldKind::Other) continue;
+            if (!out.empty() && out.back().instruction == inst &&
+                out.back().start + out.back().length == f.position()) {
+                out.back().length += f.length();
+                continue;
+            }
+            out.push_back({f.position(), f.length(), inst, cf});
+        }
+    }
+    return out;
+}
+
+// Replaces the text of one field; true when it changed.
+bool setFieldText(QTextDocument* d, const FieldRange& r, const QString& text) {
+    QTextCursor c(d);
+    c.setPosition(r.start);
+    c.setPosition(r.start + r.length, QTextCursor::KeepAnchor);
+    if (c.selectedText() == text) return false;
+    // An empty result would lose the field: it keeps one blank.
+    c.insertText(text.isEmpty() ? QStringLiteral(" ") : text, r.format);
+    return true;
+}
+
+QPalette printPalette() {
+    QPalette pal;
+    pal.setColor(QPalette::Text, Qt::black);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Window, Qt::white);
+    return pal;
+}
+
+} // namespace
+
+FieldKind fieldKind(const QString& instruction) {
+    const QString w = firstWord(instruction);
+    if (w == QLatin1String("PAGE")) return FieldKind::Page;
+    if (w == QLatin1String("NUMPAGES") || w == QLatin1String("SECTIONPAGES")) return FieldKind::NumPages;
+    if (w == QLatin1String("DATE") || w == QLatin1String("PRINTDATE") || w == QLatin1String("SAVEDATE") ||
+        w == QLatin1String("CREATEDATE"))
+        return FieldKind::Date;
+    if (w == QLatin1String("TIME")) return FieldKind::Time;
+    return FieldKind::Other;
+}
+
+QString datePictureToQt(const QString& picture) {
+    QString out;
+    out.reserve(picture.size());
+    for (qsizetype i = 0; i < picture.size(); ++i) {
+        const QChar c = picture.at(i);
+        if (c == u'\'') {  // quoted text passes unchanged
+            const qsizetype end = picture.indexOf(u'\'', i + 1);
+            const qsizetype stop = end < 0 ? picture.size() - 1 : end;
+            out += picture.mid(i, stop - i + 1);
+            i = stop;
+            continue;
+        }
+        if (picture.mid(i, 5).compare(QLatin1String("AM/PM"), Qt::CaseSensitive) == 0) {
+            out += QLatin1String("AP");
+            i += 4;
+        } else if (picture.mid(i, 5) == QLatin1String("am/pm")) {
+            out += QLatin1String("ap");
+            i += 4;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString qtFormatToDatePicture(const QString& format) {
+    QString out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            const qsizetype end = format.indexOf(u'\'', i + 1);
+            const qsizetype stop = end < 0 ? format.size() - 1 : end;
+            out += format.mid(i, stop - i + 1);
+            i = stop;
+            continue;
+        }
+        if (format.mid(i, 2) == QLatin1String("AP")) {
+            out += QLatin1String("AM/PM");
+            ++i;
+        } else if (format.mid(i, 2) == QLatin1String("ap")) {
+            out += QLatin1String("am/pm");
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString fieldResult(const QString& instruction, const PageFieldContext& ctx) {
+    const QDateTime now = ctx.now.isValid() ? ctx.now : QDateTime::currentDateTime();
+    switch (fieldKind(instruction)) {
+    case FieldKind::Page: return formatNumber(ctx.page, instruction);
+    case FieldKind::NumPages: return formatNumber(ctx.pageCount, instruction);
+    case FieldKind::Date:
+    case FieldKind::Time: {
+        const QString picture = switchArgument(instruction, u"\\@");
+        if (!picture.isEmpty()) return QLocale().toString(now, datePictureToQt(picture));
+        if (fieldKind(instruction) == FieldKind::Time) return QLocale().toString(now.time(), QLocale::ShortFormat);
+        return QLocale().toString(now.date(), QLocale::ShortFormat);
+    }
+    case FieldKind::Other: break;
+    }
+    return QString();
+}
+
+bool hasPageFields(const QTextDocument* d) { return !pageFieldRanges(d).empty(); }
+
+bool updatePageFields(QTextDocument* d, const PageFieldContext& ctx) {
+    const std::vector<FieldRange> fields = pageFieldRanges(d);
+    bool changed = false;
+    // From the end, so that earlier positions stay valid.
+    for (auto it = fields.rbegin(); it != fields.rend(); ++it)
+        changed |= setFieldText(d, *it, fieldResult(it->instruction, ctx));
+    return changed;
+}
+
+bool setPageMargins(QTextDocument* body, const QMarginsF& m) {
+    QTextFrameFormat ff = body->rootFrame()->frameFormat();
+    auto same = [](double a, double b) { return std::abs(a - b) < 0.01; };
+    if (same(ff.leftMargin(), m.left()) && same(ff.rightMargin(), m.right()) && same(ff.topMargin(), m.top()) &&
+        same(ff.bottomMargin(), m.bottom()) && ff.padding() == 0 && ff.border() == 0)
+        return false;
+    ff.setPadding(0);
+    ff.setBorder(0);
+    ff.setLeftMargin(m.left());
+    ff.setRightMargin(m.right());
+    ff.setTopMargin(m.top());
+    ff.setBottomMargin(m.bottom());
+    body->rootFrame()->setFrameFormat(ff);
+    return true;
+}
+
+// ---- Paragraph borders ----------------------------------------------------------------
+
+namespace {
+
+std::vector<int> borderedBlocks(const QTextDocument* d) {
+    std::vector<int> out;
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+        if (b.blockFormat().intProperty(rtfprop::BorderSides) != 0) out.push_back(b.blockNumber());
+    return out;
+}
+
+void paintBorder(QPainter& p, QTextDocument* d, const QTextBlock& b, const QRectF& clip) {
+    const QTextBlockFormat f = b.blockFormat();
+    const int sides = f.intProperty(rtfprop::BorderSides);
+    if (!sides) return;
+    QRectF r = d->documentLayout()->blockBoundingRect(b);
+    if (!r.intersects(clip)) return;
+    const double w = std::max(0.5, twipsToLayout(std::max(1, f.intProperty(rtfprop::BorderWidth))));
+    // A little room between the text and its border, as word processors leave.
+    const double gap = twipsToLayout(40);
+    r.adjust(-gap, -gap, gap, gap);
+    QColor colour = f.property(rtfprop::BorderColor).value<QColor>();
+    if (!colour.isValid()) colour = Qt::black;
+    p.save();
+    p.setPen(QPen(colour, w, Qt::SolidLine, Qt::FlatCap));
+    if (sides & 1) p.drawLine(r.topLeft(), r.topRight());
+    if (sides & 2) p.drawLine(r.bottomLeft(), r.bottomRight());
+    if (sides & 4) p.drawLine(r.topLeft(), r.bottomLeft());
+    if (sides & 8) p.drawLine(r.topRight(), r.bottomRight());
+    p.restore();
+}
+
+void paintBorders(QPainter& p, QTextDocument* d, const std::vector<int>& blocks, const QRectF& clip) {
+    for (int n : blocks) paintBorder(p, d, d->findBlockByNumber(n), clip);
+}
+
+} // namespace
+
+void paintParagraphBorders(QPainter& p, QTextDocument* d, const QRectF& clip) {
+    paintBorders(p, d, borderedBlocks(d), clip);
+}
+
+// ---- Headers and footers --------------------------------------------------------------
+
+struct HeaderFooterSet::Part {
+    std::unique_ptr<QTextDocument> doc;
+    bool fields = false;
+    std::vector<int> bordered;
+    double height() const { return doc->documentLayout()->documentSize().height(); }
+};
+
+HeaderFooterSet::HeaderFooterSet(const RichDocument& doc, const PageSetup& page)
+    : geo_(PageGeometry::of(page)), titlePage_(page.titlePage) {
+    auto make = [&](QTextDocument* src) -> std::unique_ptr<Part> {
+        if (isEmptyDocument(src)) return nullptr;
+        auto p = std::make_unique<Part>();
+        p->doc.reset(src->clone());
+        p->doc->setUseDesignMetrics(true);
+        QTextFrameFormat ff = p->doc->rootFrame()->frameFormat();
+        ff.setMargin(0);
+        ff.setPadding(0);
+        ff.setBorder(0);
+        p->doc->rootFrame()->setFrameFormat(ff);
+        p->doc->setTextWidth(geo_.textWidth());
+        p->fields = hasPageFields(p->doc.get());
+        if (p->fields) updatePageFields(p->doc.get(), PageFieldContext{});
+        p->bordered = borderedBlocks(p->doc.get());
+        return p;
+    };
+    header_ = make(doc.header());
+    footer_ = make(doc.footer());
+    firstHeader_ = make(doc.firstHeader());
+    firstFooter_ = make(doc.firstFooter());
+}
+
+HeaderFooterSet::~HeaderFooterSet() = default;
+
+HeaderFooterSet::Part* HeaderFooterSet::part(bool header, bool firstPage) const {
+    if (firstPage && titlePage_) return header ? firstHeader_.get() : firstFooter_.get();
+    return header ? header_.get() : footer_.get();
+}
+
+double HeaderFooterSet::headerHeight(bool firstPage) const {
+    const Part* p = part(true, firstPage);
+    return p ? p->height() : 0;
+}
+
+double HeaderFooterSet::footerHeight(bool firstPage) const {
+    const Part* p = part(false, firstPage);
+    return p ? p->height() : 0;
+}
+
+QMarginsF HeaderFooterSet::bodyMargins() const {
+    QMarginsF m = geo_.margins;
+    // A little space between a header or footer and the text.
+    const double gap = twipsToLayout(120);
+    const double header = std::max(headerHeight(false), headerHeight(true));
+    const double footer = std::max(footerHeight(false), footerHeight(true));
+    if (header > 0) m.setTop(std::max(m.top(), geo_.headerTop + header + gap));
+    if (footer > 0) m.setBottom(std::max(m.bottom(), geo_.footerBottom + footer + gap));
+    // The text keeps at least an inch of height.
+    const double room = geo_.paper.height() - twipsToLayout(1440);
+    if (m.top() + m.bottom() > room && room > 0) {
+        const double k = room / (m.top() + m.bottom());
+        m.setTop(m.top() * k);
+        m.setBottom(m.bottom() * k);
+    }
+    return m;
+}
+
+void HeaderFooterSet::paintPart(QPainter& p, Part* part, bool footer, const PageFieldContext& ctx) {
+    if (!part) return;
+    if (part->fields) updatePageFields(part->doc.get(), ctx);
+    const double top = footer ? geo_.paper.height() - geo_.footerBottom - part->height() : geo_.headerTop;
+    p.save();
+    p.translate(geo_.margins.left(), top);
+    QAbstractTextDocumentLayout::PaintContext c;
+    c.palette = printPalette();
+    c.clip = QRectF(-geo_.margins.left(), -top, geo_.paper.width(), geo_.paper.height());
+    part->doc->documentLayout()->draw(&p, c);
+    paintBorders(p, part->doc.get(), part->bordered, c.clip);
+    p.restore();
+}
+
+void HeaderFooterSet::paint(QPainter& p, bool firstPage, const PageFieldContext& ctx) {
+    paintPart(p, part(true, firstPage), false, ctx);
+    paintPart(p, part(false, firstPage), true, ctx);
+}
+
+// ---- Paginator ------------------------------------------------------------------------
+
+struct Paginator::Run {
+    PageSetup setup;
+    PageGeometry geo;
+    std::unique_ptr<HeaderFooterSet> hf;
+    std::unique_ptr<QTextDocument> body;
+    std::vector<int> bordered;
+    int start = 0, end = 0;  // positions of the document's body laid out here
+    int firstPage = 0;
+    int pages = 1;
+    bool fields = false;
+};
+
+namespace {
+
+// Lays the copy out on its pages: paper size, margins on every page.
+void applyPages(QTextDocument* body, const PageGeometry& geo, const QMarginsF& margins) {
+    body->setUseDesignMetrics(true);
+    setPageMargins(body, margins);
+    body->setPageSize(geo.paper);
+}
+
+// Keeps the text of [start, end) of a copy of the whole body.
+void trimToRange(QTextDocument* d, int start, int end) {
+    const QTextBlockFormat firstFormat = d->findBlock(start).blockFormat();
+    QTextCursor c(d);
+    c.beginEditBlock();
+    if (end < d->characterCount()) {
+        c.setPosition(std::max(0, end - 1));
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    if (start > 0) {
+        c.setPosition(0);
+        c.setPosition(start, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        c.setPosition(0);
+        c.setBlockFormat(firstFormat);
+    }
+    c.endEditBlock();
+}
+
+// Fills the body's page fields with the page each one stands on.
+bool updateBodyFields(QTextDocument* d, int firstPage, double pageHeight, int pageCount, const QDateTime& now) {
+    const std::vector<FieldRange> fields = pageFieldRanges(d);
+    QAbstractTextDocumentLayout* layout = d->documentLayout();
+    std::vector<int> pages;
+    pages.reserve(fields.size());
+    for (const FieldRange& r : fields) {
+        const QTextBlock b = d->findBlock(r.start);
+        double y = layout->blockBoundingRect(b).top();
+        if (const QTextLayout* tl = b.layout()) {
+            const QTextLine line = tl->lineForTextPosition(r.start - b.position());
+            if (line.isValid()) y += line.y();
+        }
+        pages.push_back(firstPage + int(std::floor(y / pageHeight)) + 1);
+    }
+    bool changed = false;
+    for (size_t i = fields.size(); i-- > 0;) {
+        PageFieldContext ctx{pages[i], pageCount, now};
+        changed |= setFieldText(d, fields[i], fieldResult(fields[i].instruction, ctx));
+    }
+    return changed;
+}
+
+QPageLayout pageLayoutOf(const PageGeometry& geo) {
+    const double w = layoutToTwips(geo.paper.width()) / 20.0, h = layoutToTwips(geo.paper.height()) / 20.0;
+    const QPageSize size(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Point, QString(),
+                         QPageSize::FuzzyMatch);
+    return QPageLayout(size, w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+} // namespace
+
+Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
+    : now_(now.isValid() ? now : QDateTime::currentDateTime()) {
+    if (!setup) setup = [&doc](int section) { return sectionPageSetup(doc, section); };
+    const std::vector<int> starts = sectionStarts(doc.body());
+    const int end = doc.body()->characterCount();
+    // Consecutive sections on the same page set-up are laid out together.
+    struct Range { int start, end; PageSetup page; };
+    std::vector<Range> ranges;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const PageSetup page = setup(int(i));
+        const int to = i + 1 < starts.size() ? starts[i + 1] : end;
+        if (!ranges.empty() && ranges.back().page == page) ranges.back().end = to;
+        else ranges.push_back({starts[i], to, page});
+    }
+    for (const Range& r : ranges) {
+        auto run = std::make_unique<Run>();
+        run->setup = r.page;
+        run->start = r.start;
+        run->end = r.end;
+        run->geo = PageGeometry::of(r.page);
+        run->hf = std::make_unique<HeaderFooterSet>(doc, r.page);
+        run->body.reset(doc.body()->clone());
+        if (ranges.size() > 1) {
+            trimToRange(run->body.get(), r.start, r.end);
+            if (r.start > 0) {
+                // The section's break is the page change itself.
+                QTextCursor c(run->body.get());
+                QTextBlockFormat bf = c.blockFormat();
+                bf.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+                bf.clearProperty(rtfprop::SectionBreakBefore);
+                c.setBlockFormat(bf);
+            }
+        }
+        applyPages(run->body.get(), run->geo, run->hf->bodyMargins());
+        run->fields = hasPageFields(run->body.get());
+        run->bordered = borderedBlocks(run->body.get());
+        runs_.push_back(std::move(run));
+    }
+    auto count = [this] {
+        pageCount_ = 0;
+        for (auto& r : runs_) {
+            r->firstPage = pageCount_;
+            r->pages = std::max(1, r->body->pageCount());
+            pageCount_ += r->pages;
+        }
+    };
+    count();
+    // Page fields of the body: their texts can move text to another page, so
+    // they are filled in until the pages stay as they are.
+    for (int pass = 0; pass < 3; ++pass) {
+        bool changed = false;
+        for (auto& r : runs_)
+            if (r->fields)
+                changed |= updateBodyFields(r->body.get(), r->firstPage, r->geo.paper.height(), pageCount_, now_);
+        if (!changed) break;
+        count();
+    }
+}
+
+Paginator::~Paginator() = default;
+
+const Paginator::Run* Paginator::runOf(int page) const {
+    for (const auto& r : runs_)
+        if (page < r->firstPage + r->pages) return r.get();
+    return runs_.empty() ? nullptr : runs_.back().get();
+}
+
+PageSetup Paginator::pageSetup(int page) const {
+    const Run* r = runOf(page);
+    return r ? r->setup : PageSetup{};
+}
+
+QSizeF Paginator::pageSize(int page) const {
+    const Run* r = runOf(page);
+    return r ? r->geo.paper : QSizeF();
+}
+
+int Paginator::pageOf(int position) const {
+    for (const auto& r : runs_) {
+        if (position >= r->end && r != runs_.back()) continue;
+        QTextDocument* d = r->body.get();
+        const int local = std::clamp(position - r->start, 0, std::max(0, d->characterCount() - 1));
+        const QTextBlock b = d->findBlock(local);
+        double y = d->documentLayout()->blockBoundingRect(b).top();
+        if (const QTextLayout* tl = b.layout()) {
+            const QTextLine line = tl->lineForTextPosition(local - b.position());
+            if (line.isValid()) y += line.y();
+        }
+        return r->firstPage + std::clamp(int(y / r->geo.paper.height()), 0, r->pages - 1);
+    }
+    return 0;
+}
+
+void Paginator::paintPage(QPainter& p, int page) const {
+    const Run* r = runOf(page);
+    if (!r || page < 0 || page >= pageCount_) return;
+    const int k = page - r->firstPage;
+    const QSizeF paper = r->geo.paper;
+    p.save();
+    p.fillRect(QRectF(QPointF(0, 0), paper), Qt::white);
+    PageFieldContext ctx{page + 1, pageCount_, now_};
+    r->hf->paint(p, page == 0, ctx);
+    p.setClipRect(QRectF(QPointF(0, 0), paper), Qt::IntersectClip);
+    p.translate(0, -k * paper.height());
+    QAbstractTextDocumentLayout::PaintContext c;
+    c.palette = printPalette();
+    c.clip = QRectF(0, k * paper.height(), paper.width(), paper.height());
+    r->body->documentLayout()->draw(&p, c);
+    paintBorders(p, r->body.get(), r->bordered, c.clip);
+    p.restore();
+}
+
+bool Paginator::print(QPagedPaintDevice& device, int fromPage, int toPage) const {
+    if (pageCount_ <= 0) return false;
+    const int first = std::clamp(fromPage <= 0 ? 1 : fromPage, 1, pageCount_);
+    const int last = std::clamp(toPage <= 0 ? pageCount_ : toPage, first, pageCount_);
+    QPainter painter;
+    for (int page = first - 1; page < last; ++page) {
+        const QPageLayout layout = pageLayoutOf(runOf(page)->geo);
+        if (page == first - 1) {
+            device.setPageLayout(layout);
+            if (!painter.begin(&device)) return false;
+        } else {
+            if (!device.pageLayout().isEquivalentTo(layout)) device.setPageLayout(layout);
+            if (!device.newPage()) return false;
+        }
+        painter.save();
+        painter.scale(device.logicalDpiX() / layoutDpi(), device.logicalDpiY() / layoutDpi());
+        paintPage(painter, page);
+        painter.restore();
+    }
+    return painter.end();
+}
+
+// ---- PDF ------------------------------------------------------------------------------
+
+bool writePdf(const RichDocument& doc, QIODevice* out, QString* error) {
+    QPdfWriter writer(out);
+    writer.setCreator(QStringLiteral("Tessaly"));
+    Paginator pages(doc);
+    if (!pages.print(writer)) {
+        if (error) *error = QStringLiteral("The PDF cannot be written.");
+        return false;
+    }
+    return true;
+}
+
+bool writePdf(const RichDocument& doc, const QString& path, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error) *error = QStringLiteral("The file \"%1\" cannot be written.").arg(path);
+        return false;
+    }
+    const bool ok = writePdf(doc, &f, error);
+    f.close();
+    return ok && f.error() == QFileDevice::NoError;
+}
+
+} // namespace tsl::platform

@@ -1,0 +1,443 @@
+#include "platform/ui/page_text_edit.h"
+
+#include "platform/rtf_reader.h"
+#include "platform/rtf_writer.h"
+#include "platform/wp_commands.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QUrl>
+
+#include <cmath>
+#include <memory>
+
+namespace tsl::platform {
+
+namespace {
+
+const char* kRtfMime = "text/rtf";
+const QColor kDesk(0x8c, 0x8c, 0x8c);
+constexpr int kPageGap = 10;  // pixels of desk between two pages
+
+// Gives the pictures of `from` names that `to` does not use, and copies them
+// into `to`'s resources, so that pasted pictures never replace others.
+void adoptPictures(QTextDocument* from, QTextDocument* to) {
+    static int serial = 0;
+    QTextCursor c(from);
+    for (QTextBlock b = from->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.charFormat().isImageFormat()) continue;
+            QTextImageFormat imf = f.charFormat().toImageFormat();
+            const QVariant picture = from->resource(QTextDocument::ImageResource, QUrl(imf.name()));
+            if (!picture.isValid()) continue;
+            const QString name = QStringLiteral("pasted:%1").arg(++serial);
+            to->addResource(QTextDocument::ImageResource, QUrl(name), picture);
+            imf.setName(name);
+            c.setPosition(f.position());
+            c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(imf);
+        }
+    }
+}
+
+// Copies the pictures a fragment shows from the document it came from.
+void copyPictures(const QTextDocument* from, QTextDocument* to) {
+    for (QTextBlock b = to->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat cf = it.fragment().charFormat();
+            if (!cf.isImageFormat()) continue;
+            const QUrl url(cf.toImageFormat().name());
+            const QVariant v = from->resource(QTextDocument::ImageResource, url);
+            if (v.isValid()) to->addResource(QTextDocument::ImageResource, url, v);
+        }
+}
+
+void collectTables(QTextFrame* f, std::vector<QTextTable*>& out) {
+    for (QTextFrame* child : f->childFrames()) {
+        if (auto* t = qobject_cast<QTextTable*>(child)) out.push_back(t);
+        collectTables(child, out);
+    }
+}
+
+bool tableShowsBorders(QTextTable* t) {
+    const QTextTableFormat tf = t->format();
+    if (tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None) return true;
+    const QTextTableCellFormat cf = t->cellAt(0, 0).format().toTableCellFormat();
+    return cf.topBorder() > 0 || cf.leftBorder() > 0 || cf.bottomBorder() > 0 || cf.rightBorder() > 0;
+}
+
+} // namespace
+
+PageTextEdit::PageTextEdit(QWidget* parent) : QTextEdit(parent) {
+    setAcceptRichText(true);
+    setTabChangesFocus(false);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &PageTextEdit::extendScrollRange);
+}
+
+PageTextEdit::~PageTextEdit() {
+    // The document outlives its editor: it must not keep the zoom's device.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    if (layout->paintDevice() == &zoomDevice_) layout->setPaintDevice(nullptr);
+}
+
+void PageTextEdit::attachDocument(QTextDocument* d) {
+    if (document() != d) {
+        // The zoom device belongs to the layout of the document shown.
+        document()->documentLayout()->setPaintDevice(nullptr);
+        setDocument(d);
+    }
+    connect(d->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &PageTextEdit::documentSizeChanged, Qt::UniqueConnection);
+    const double z = zoom_;
+    zoom_ = 0;  // forces the layout's device to be set again
+    setView(mode_, geo_, z);
+}
+
+void PageTextEdit::setView(Mode mode, const PageGeometry& geo, double zoom) {
+    mode_ = mode;
+    geo_ = geo;
+    // The zoom is a paint device of the zoomed resolution: the layout scales
+    // fonts, margins, indents and pictures to it.
+    const double base = layoutDpi();
+    const int dpi = mode == Mode::Part ? qRound(base) : std::clamp(qRound(base * zoom), 10, 2000);
+    const double newZoom = dpi / base;
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const bool deviceChanged = std::abs(newZoom - zoom_) > 1e-9 || layout->paintDevice() != (std::abs(newZoom - 1) < 1e-9 ? nullptr : &zoomDevice_);
+    zoom_ = newZoom;
+    if (std::abs(zoom_ - 1.0) < 1e-9) {
+        layout->setPaintDevice(nullptr);
+    } else {
+        zoomDevice_ = QImage(1, 1, QImage::Format_RGB32);
+        zoomDevice_.setDotsPerMeterX(qRound(dpi / 0.0254));
+        zoomDevice_.setDotsPerMeterY(qRound(dpi / 0.0254));
+        layout->setPaintDevice(&zoomDevice_);
+    }
+    document()->setUseDesignMetrics(true);
+    if (mode == Mode::Fitted) {
+        setLineWrapMode(QTextEdit::WidgetWidth);
+    } else {
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        const double width = mode == Mode::Part ? geo.textWidth() : geo.paper.width() * zoom_;
+        setLineWrapColumnOrWidth(std::max(1, qRound(width)));
+    }
+    applyPageSize();
+    if (deviceChanged) document()->markContentsDirty(0, document()->characterCount());
+    updateMargins();
+    // (A scroll bar that came or went made the editor lay the text out
+    // again, without pages.)
+    applyPageSize();
+    extendScrollRange();
+    viewport()->update();
+}
+
+void PageTextEdit::applyPageSize() {
+    QTextDocument* d = document();
+    if (mode_ == Mode::Pages) {
+        const QSizeF page(qRound(geo_.paper.width() * zoom_), geo_.paper.height() * zoom_);
+        if (d->pageSize() != page) d->setPageSize(page);
+        return;
+    }
+    if (d->pageSize().height() > 0) {
+        const double width = mode_ == Mode::Fitted ? viewport()->width()
+                             : mode_ == Mode::Part ? geo_.textWidth()
+                                                   : qRound(geo_.paper.width() * zoom_);
+        d->setPageSize(QSizeF(width, -1));
+    }
+}
+
+void PageTextEdit::setHeaderFooter(std::shared_ptr<HeaderFooterSet> hf) {
+    hf_ = std::move(hf);
+    viewport()->update();
+}
+
+void PageTextEdit::setGridlines(bool on) {
+    gridlines_ = on;
+    viewport()->update();
+}
+
+double PageTextEdit::pageHeight() const { return document()->pageSize().height(); }
+
+int PageTextEdit::pagesShown() const {
+    if (mode_ != Mode::Pages || pageHeight() <= 0) return 0;
+    return std::max(1, document()->pageCount());
+}
+
+int PageTextEdit::cursorPage() const {
+    if (mode_ != Mode::Pages || pageHeight() <= 0) return 0;
+    const double y = cursorRect().center().y() + verticalScrollBar()->value();
+    return std::clamp(int(y / pageHeight()) + 1, 1, pagesShown());
+}
+
+int PageTextEdit::paperLeft() const { return viewport()->x() - horizontalScrollBar()->value(); }
+
+void PageTextEdit::updateMargins() {
+    if (adjusting_) return;
+    adjusting_ = true;
+    int side = 0;
+    const bool paper = mode_ != Mode::Fitted;
+    // A scroll bar that comes and goes would move the paper sideways.
+    setVerticalScrollBarPolicy(paper ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    if (paper) {
+        // The paper (or a header's text column) in the middle of the desk.
+        const int scrollbar = verticalScrollBar()->sizeHint().width();
+        const int available = contentsRect().width() - scrollbar;
+        const double width = mode_ == Mode::Part ? geo_.textWidth() : geo_.paper.width() * zoom_;
+        side = std::max(0, (available - qRound(width)) / 2);
+    }
+    setViewportMargins(side, 0, side, 0);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, paper ? kDesk : pal.color(QPalette::Base));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    adjusting_ = false;
+}
+
+void PageTextEdit::documentSizeChanged() {
+    // The editor lays the text out again without pages whenever its
+    // viewport changes width; the pages come back at once after.
+    if (mode_ == Mode::Pages && document()->pageSize().height() <= 0 && !repaging_) {
+        repaging_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            repaging_ = false;
+            applyPageSize();
+        }, Qt::QueuedConnection);
+    }
+    extendScrollRange();
+}
+
+void PageTextEdit::extendScrollRange() {
+    // The layout ends where the text ends; the last page ends at its paper's
+    // bottom edge, with its footer.
+    if (adjusting_ || mode_ != Mode::Pages) return;
+    QScrollBar* bar = verticalScrollBar();
+    const int need = int(std::ceil(pagesShown() * pageHeight())) - viewport()->height();
+    if (need > bar->maximum()) {
+        adjusting_ = true;
+        bar->setRange(0, need);
+        bar->setPageStep(viewport()->height());
+        adjusting_ = false;
+    }
+}
+
+void PageTextEdit::resizeEvent(QResizeEvent* e) {
+    QTextEdit::resizeEvent(e);
+    applyPageSize();
+    updateMargins();
+    extendScrollRange();
+}
+
+void PageTextEdit::changeEvent(QEvent* e) {
+    QTextEdit::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) applyPageSize();
+}
+
+void PageTextEdit::paintEvent(QPaintEvent* e) {
+    const QRect exposed = e->rect();
+    if (mode_ == Mode::Pages || mode_ == Mode::Draft) {
+        QPainter p(viewport());
+        if (mode_ == Mode::Pages) {
+            p.fillRect(exposed, kDesk);
+            paintPages(p, exposed);
+        } else {
+            p.fillRect(exposed, Qt::white);
+        }
+    }
+    QTextEdit::paintEvent(e);
+    QPainter p(viewport());
+    const int hs = horizontalScrollBar()->value(), vs = verticalScrollBar()->value();
+    p.translate(-hs, -vs);
+    const QRectF clip = QRectF(exposed).translated(hs, vs);
+    paintParagraphBorders(p, document(), clip);
+    if (gridlines_) paintGridlines(p, exposed);
+    if (mode_ == Mode::Draft || mode_ == Mode::Fitted) paintBreaks(p, clip);
+}
+
+void PageTextEdit::paintBreaks(QPainter& p, const QRectF& clip) {
+    // Without pages, a page break shows as a dotted line above its paragraph.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const int from = layout->hitTest(QPointF(clip.left(), clip.top()), Qt::FuzzyHit);
+    p.save();
+    p.setPen(QPen(QColor(0x70, 0x70, 0x70), 0, Qt::DotLine));
+    const double width = document()->size().width();
+    for (QTextBlock b = document()->findBlock(std::max(0, from)); b.isValid(); b = b.next()) {
+        const QRectF r = layout->blockBoundingRect(b);
+        if (r.top() > clip.bottom()) break;
+        if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
+            const double y = r.top() - 2 - b.blockFormat().topMargin() * zoom_;
+            p.drawLine(QPointF(0, y), QPointF(width, y));
+        }
+    }
+    p.restore();
+}
+
+void PageTextEdit::paintPages(QPainter& p, const QRect& exposed) {
+    const double h = pageHeight();
+    if (h <= 0) return;
+    const int pages = pagesShown();
+    const double w = geo_.paper.width() * zoom_;
+    const int hs = horizontalScrollBar()->value(), vs = verticalScrollBar()->value();
+    const int first = std::max(0, int((vs + exposed.top()) / h));
+    const int last = std::min(pages - 1, int((vs + exposed.bottom()) / h));
+    for (int i = first; i <= last; ++i) {
+        const QRectF page(-hs, i * h - vs, w, h);
+        const QRectF paper = page.adjusted(0, i == 0 ? 0 : kPageGap / 2.0, 0, -kPageGap / 2.0);
+        p.fillRect(paper, Qt::white);
+        p.save();
+        p.setPen(QColor(0x50, 0x50, 0x50));
+        p.drawRect(paper.adjusted(0, 0, -1, -1));
+        p.restore();
+        if (hf_) {
+            p.save();
+            p.setClipRect(paper);
+            p.translate(page.topLeft());
+            p.scale(zoom_, zoom_);
+            hf_->paint(p, i == 0, PageFieldContext{i + 1, pages, {}});
+            p.restore();
+        }
+    }
+}
+
+void PageTextEdit::paintGridlines(QPainter& p, const QRect& exposed) {
+    std::vector<QTextTable*> tables;
+    collectTables(document()->rootFrame(), tables);
+    if (tables.empty()) return;
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const int hs = horizontalScrollBar()->value(), vs = verticalScrollBar()->value();
+    const QRectF view = QRectF(exposed).translated(hs, vs);
+    p.save();
+    p.setPen(QPen(QColor(0x80, 0x80, 0xc0), 0, Qt::DotLine));
+    for (QTextTable* t : tables) {
+        if (tableShowsBorders(t)) continue;
+        const QRectF box = layout->frameBoundingRect(t);
+        if (!box.intersects(view)) continue;
+        const double pad = t->format().cellPadding() * zoom_;
+        p.drawRect(box);
+        // Each cell's left and top edge, from the first line of its text.
+        for (int r = 0; r < t->rows(); ++r)
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c) continue;
+                const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
+                const double x = first.left() - pad, y = first.top() - pad;
+                if (c > 0) p.drawLine(QPointF(x, y), QPointF(x, y + first.height() + 2 * pad));
+                if (r > 0) p.drawLine(QPointF(x, y), QPointF(x + first.width() + 2 * pad, y));
+            }
+    }
+    p.restore();
+}
+
+int PageTextEdit::commandOfKey(const QKeyEvent* e) const {
+    if (e->matches(QKeySequence::Copy)) return wp::Copy;
+    if (e->matches(QKeySequence::Cut)) return wp::Cut;
+    if (e->matches(QKeySequence::Paste)) return wp::Paste;
+    if (e->matches(QKeySequence::Undo)) return wp::Undo;
+    if (e->matches(QKeySequence::Redo)) return wp::Redo;
+    if (e->matches(QKeySequence::SelectAll)) return wp::SelectAll;
+    if (e->matches(QKeySequence::Bold)) return wp::Bold;
+    if (e->matches(QKeySequence::Italic)) return wp::Italic;
+    if (e->matches(QKeySequence::Underline)) return wp::Underline;
+    return 0;
+}
+
+bool PageTextEdit::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride && commandHandler) {
+        if (commandOfKey(static_cast<QKeyEvent*>(e))) {
+            e->accept();
+            return true;
+        }
+    }
+    return QTextEdit::event(e);
+}
+
+void PageTextEdit::keyPressEvent(QKeyEvent* e) {
+    if (commandHandler) {
+        if (const int code = commandOfKey(e)) {
+            commandHandler(code);
+            e->accept();
+            return;
+        }
+    }
+    const bool pageKey = e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown;
+    if (pageKey && mode_ == Mode::Pages && pageHeight() > 0 && !(e->modifiers() & ~Qt::ShiftModifier)) {
+        // Page Up and Page Down turn whole pages in the page view.
+        const double h = pageHeight();
+        const int hs = horizontalScrollBar()->value(), vs = verticalScrollBar()->value();
+        const QRect at = cursorRect();
+        const double y = at.center().y() + vs + (e->key() == Qt::Key_PageUp ? -h : h);
+        const auto move = (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+        QTextCursor c = textCursor();
+        int page = 0;
+        if (y < 0) {
+            c.movePosition(QTextCursor::Start, move);
+        } else if (y >= pagesShown() * h) {
+            c.movePosition(QTextCursor::End, move);
+            page = pagesShown() - 1;
+        } else {
+            c.setPosition(document()->documentLayout()->hitTest(QPointF(at.center().x() + hs, y), Qt::FuzzyHit), move);
+            page = int(y / h);
+        }
+        setTextCursor(c);
+        verticalScrollBar()->setValue(int(page * h));
+        e->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(e);
+}
+
+QMimeData* PageTextEdit::createMimeDataFromSelection() const {
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection()) return QTextEdit::createMimeDataFromSelection();
+    // Qt's own formats (its mime data lists a fixed set, so they are copied
+    // into plain mime data that can carry one more).
+    std::unique_ptr<QMimeData> qt(QTextEdit::createMimeDataFromSelection());
+    auto* m = new QMimeData;
+    for (const QString& format : qt->formats()) m->setData(format, qt->data(format));
+    // The selection as RTF too: word processors (and this one) read it with
+    // its fields, borders and pictures.
+    RichDocument part;
+    QTextCursor(part.body()).insertFragment(c.selection());
+    copyPictures(document(), part.body());
+    m->setData(QString::fromLatin1(kRtfMime), writeRtf(part));
+    return m;
+}
+
+bool PageTextEdit::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasFormat(QString::fromLatin1(kRtfMime)) || QTextEdit::canInsertFromMimeData(source);
+}
+
+void PageTextEdit::insertFromMimeData(const QMimeData* source) {
+    if (source->hasFormat(QString::fromLatin1(kRtfMime))) {
+        insertRtfAtCursor(source->data(QString::fromLatin1(kRtfMime)));
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+void PageTextEdit::insertRtfAtCursor(const QByteArray& rtf) {
+    RichDocument part;
+    if (!readRtf(rtf, part).ok) return;
+    adoptPictures(part.body(), document());
+    QTextCursor c = textCursor();
+    c.insertFragment(QTextDocumentFragment(part.body()));
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+void PageTextEdit::pastePlainText() {
+    const QMimeData* m = QApplication::clipboard()->mimeData();
+    if (!m || !m->hasText()) return;
+    textCursor().insertText(m->text());
+    ensureCursorVisible();
+}
+
+} // namespace tsl::platform

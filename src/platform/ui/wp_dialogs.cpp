@@ -1,0 +1,119 @@
+#include "platform/ui/wp_dialogs.h"
+
+#include "platform/ui_text.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tsl::platform {
+
+FormDialog::FormDialog(const QString& title, QWidget* parent, bool withOkCancel) : QDialog(parent) {
+    setWindowTitle(uiText(title));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* outer = new QVBoxLayout(this);
+    form_ = new QFormLayout;
+    outer->addLayout(form_);
+    buttons_ = new QHBoxLayout;
+    buttons_->addStretch(1);
+    outer->addLayout(buttons_);
+    if (withOkCancel) {
+        auto* ok = new QPushButton(uiText(QStringLiteral("OK")), this);
+        ok->setObjectName(QStringLiteral("ok"));
+        ok->setDefault(true);
+        auto* cancel = new QPushButton(uiText(QStringLiteral("Cancel")), this);
+        cancel->setObjectName(QStringLiteral("cancel"));
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        buttons_->addWidget(ok);
+        buttons_->addWidget(cancel);
+    }
+}
+
+QSpinBox* FormDialog::addInt(const QString& name, const QString& label, int min, int max, int value) {
+    auto* w = new QSpinBox(this);
+    w->setObjectName(name);
+    w->setRange(min, max);
+    w->setValue(value);
+    form_->addRow(uiText(label), w);
+    return w;
+}
+
+QDoubleSpinBox* FormDialog::addNumber(const QString& name, const QString& label, double min, double max,
+                                      double value, int decimals, const QString& suffix) {
+    auto* w = new QDoubleSpinBox(this);
+    w->setObjectName(name);
+    w->setDecimals(decimals);
+    w->setRange(min, max);
+    w->setValue(value);
+    if (!suffix.isEmpty()) w->setSuffix(suffix);
+    form_->addRow(uiText(label), w);
+    return w;
+}
+
+QCheckBox* FormDialog::addCheck(const QString& name, const QString& label, bool checked) {
+    auto* w = new QCheckBox(uiText(label), this);
+    w->setObjectName(name);
+    w->setChecked(checked);
+    form_->addRow(QString(), w);
+    return w;
+}
+
+QComboBox* FormDialog::addChoice(const QString& name, const QString& label, const QStringList& items, int current) {
+    auto* w = new QComboBox(this);
+    w->setObjectName(name);
+    for (const QString& i : items) w->addItem(uiText(i));
+    w->setCurrentIndex(std::clamp(current, 0, int(items.size()) - 1));
+    form_->addRow(uiText(label), w);
+    return w;
+}
+
+QLineEdit* FormDialog::addText(const QString& name, const QString& label, const QString& text) {
+    auto* w = new QLineEdit(text, this);
+    w->setObjectName(name);
+    form_->addRow(uiText(label), w);
+    return w;
+}
+
+QListWidget* FormDialog::addList(const QString& name, const QString& label, const QStringList& items, int current) {
+    auto* w = new QListWidget(this);
+    w->setObjectName(name);
+    w->addItems(items);
+    if (!items.isEmpty()) w->setCurrentRow(std::clamp(current, 0, int(items.size()) - 1));
+    connect(w, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    if (label.isEmpty()) form_->addRow(w);
+    else form_->addRow(uiText(label), w);
+    return w;
+}
+
+QPushButton* FormDialog::addButton(const QString& name, const QString& text, std::function<void()> action) {
+    auto* b = new QPushButton(uiText(text), this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    buttons_->insertWidget(1 + extraButtons_++, b);
+    return b;
+}
+
+QDoubleSpinBox* FormDialog::addLength(const QString& name, const QString& label, int twips, bool metric,
+                                      double maxInches) {
+    const double perUnit = metric ? 1440.0 / 2.54 : 1440.0;
+    return addNumber(name, label, 0, maxInches * 1440.0 / perUnit, twips / perUnit, 2,
+                     metric ? QStringLiteral(" cm") : QStringLiteral(" in"));
+}
+
+int FormDialog::twipsOf(const QDoubleSpinBox* length, bool metric) {
+    const double perUnit = metric ? 1440.0 / 2.54 : 1440.0;
+    return int(std::lround(length->value() * perUnit));
+}
+
+} // namespace tsl::platform

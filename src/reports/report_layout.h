@@ -1,0 +1,62 @@
+#pragma once
+// The laid-out report: its pages, each a list of items placed in millimetres
+// from the paper's top left corner, with every field already replaced by its
+// value. The layout takes two passes: the first runs the datasets, places the
+// bands and breaks the pages; the second, once the page count is known, puts
+// the page numbers and counts into the texts. Painting (report_paint.h) only
+// draws the items, the same way on every device.
+#include "reports/report_definition.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QList>
+#include <QVariant>
+
+namespace tsl::reports {
+
+class RowSource;
+
+struct PageItem {
+    enum Kind : quint8 { Text, Line, Box, Image };
+    Kind kind = Text;
+    bool pageFields = false;  // first pass only: the text still holds page-number marks
+    QRectF rect;              // Text, Box, Image
+    QLineF line;              // Line
+    QString text;
+    QFont font;
+    int flags = 0;            // Qt alignment and wrapping of the text
+    QColor color = Qt::black;
+    QColor fill;              // invalid: none
+    double pen = 0;           // outline width (mm); 0 none
+    double padding = 0;
+    QImage image;
+};
+
+struct LaidOutReport {
+    QString title;
+    PageSetup page;
+    QList<QList<PageItem>> pages;
+
+    int pageCount() const { return int(pages.size()); }
+    // The texts of a page from top to bottom and left to right, one per line
+    // (for searching and for tests).
+    QString pageText(int page) const;
+};
+
+// Lays the report out with the parameters' values (a null value for a
+// parameter that was given none) and the rows of `source`. `now` gives the
+// {Date} and {Time} fields. Throws ReportFailure for a field the datasets do
+// not have, and whatever the source throws.
+LaidOutReport layoutReport(const ReportDefinition& def, const QVariantList& parameterValues, RowSource& source,
+                           const QDateTime& now);
+
+// The font of a text style, set up to measure the same on every device.
+QFont reportFont(const TextStyle& style);
+
+// The formatted text of a value: a number format ("0.000": that many
+// decimals), a date or time format of Qt ("dd MMM yyyy", for values that are
+// dates or ISO date texts), or nothing (the value as it stands; dates as
+// yyyy-MM-dd).
+QString formatValue(const QVariant& value, const QString& format);
+
+} // namespace tsl::reports

@@ -1,0 +1,136 @@
+#include "reports/report_paint.h"
+
+#include <QFile>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <cmath>
+
+namespace tsl::reports {
+
+QPageLayout pageLayoutOf(const LaidOutReport& doc) {
+    const QPageSize size(doc.page.paperMm, QPageSize::Millimeter, doc.page.paperName);
+    return QPageLayout(size, doc.page.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void paintPage(const LaidOutReport& doc, int page, QPainter& p) {
+    if (page < 0 || page >= doc.pages.size()) return;
+    const QPaintDevice* dev = p.device();
+    const double sx = dev->logicalDpiX() / 25.4;
+    const double sy = dev->logicalDpiY() / 25.4;
+    auto toDevice = [&](const QRectF& r) { return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy); };
+    auto pen = [&](const QColor& c, double mm) {
+        QPen pn(c, mm * sx, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+        return pn;
+    };
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const PageItem& it : doc.pages[page]) {
+        switch (it.kind) {
+        case PageItem::Box:
+            p.setPen(it.pen > 0 ? pen(it.color, it.pen) : QPen(Qt::NoPen));
+            p.setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush(Qt::NoBrush));
+            p.drawRect(toDevice(it.rect));
+            break;
+        case PageItem::Line:
+            if (it.pen <= 0) break;
+            p.setPen(pen(it.color, it.pen));
+            p.drawLine(QLineF(it.line.x1() * sx, it.line.y1() * sy, it.line.x2() * sx, it.line.y2() * sy));
+            break;
+        case PageItem::Text: {
+            const QRectF r = toDevice(it.rect);
+            if (it.fill.isValid()) p.fillRect(r, it.fill);
+            if (it.pen > 0) {
+                p.setPen(pen(Qt::black, it.pen));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(r);
+            }
+            if (it.text.isEmpty()) break;
+            const QRectF inner = r.adjusted(it.padding * sx, it.padding * sy, -it.padding * sx, -it.padding * sy);
+            p.setFont(it.font);
+            p.setPen(it.color);
+            p.drawText(inner, it.flags, it.text);
+            break;
+        }
+        case PageItem::Image: {
+            if (it.image.isNull()) break;
+            // Kept in its proportions, centred in its box.
+            const QRectF box = toDevice(it.rect);
+            QSizeF s = it.image.size();
+            s.scale(box.size(), Qt::KeepAspectRatio);
+            const QRectF target(box.x() + (box.width() - s.width()) / 2, box.y() + (box.height() - s.height()) / 2,
+                                s.width(), s.height());
+            p.drawImage(target, it.image);
+            break;
+        }
+        }
+    }
+    p.restore();
+}
+
+void paintDocument(const LaidOutReport& doc, QPagedPaintDevice& device, int copies, bool collate) {
+    QPainter p;
+    if (!p.begin(&device)) throw ReportFailure(QStringLiteral("The report cannot be painted on its output."));
+    copies = std::max(1, copies);
+    bool first = true;
+    auto one = [&](int page) {
+        if (!first && !device.newPage()) {
+            p.end();
+            throw ReportFailure(QStringLiteral("The output refused a new page."));
+        }
+        first = false;
+        paintPage(doc, page, p);
+    };
+    if (collate) {
+        for (int c = 0; c < copies; ++c)
+            for (int pg = 0; pg < doc.pageCount(); ++pg) one(pg);
+    } else {
+        for (int pg = 0; pg < doc.pageCount(); ++pg)
+            for (int c = 0; c < copies; ++c) one(pg);
+    }
+    p.end();
+}
+
+void writePdf(const LaidOutReport& doc, QIODevice& out) {
+    QPdfWriter w(&out);
+    w.setResolution(1200);
+    w.setPageLayout(pageLayoutOf(doc));
+    w.setTitle(doc.title);
+    w.setCreator(QStringLiteral("Tessaly"));
+    paintDocument(doc, w);
+}
+
+void writePdf(const LaidOutReport& doc, const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(path, f.errorString()),
+                            platform::ErrFileAccess);
+    writePdf(doc, f);
+    if (!f.flush() || f.error() != QFileDevice::NoError)
+        throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(path, f.errorString()),
+                            platform::ErrFileAccess);
+    f.close();
+}
+
+QImage pageImage(const LaidOutReport& doc, int page, double dpi) {
+    // Devices give their resolution in whole dots per inch.
+    dpi = std::max(1.0, std::round(dpi));
+    const QSizeF mm = doc.page.pageSizeMm();
+    const QSize px(std::max(1, int(std::lround(mm.width() * dpi / 25.4))),
+                   std::max(1, int(std::lround(mm.height() * dpi / 25.4))));
+    QImage img(px, QImage::Format_ARGB32_Premultiplied);
+    const int dpm = int(std::lround(dpi / 0.0254));
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paintPage(doc, page, p);
+    p.end();
+    return img;
+}
+
+} // namespace tsl::reports

@@ -1,0 +1,191 @@
+#include "reports/ui/report_runs.h"
+
+#include "reports/report.h"
+#include "reports/runner.h"
+#include "reports/ui/report_printing.h"
+#include "reports/ui/report_view.h"
+#include "reports/ui/run_support.h"
+
+#include "core/errors.h"
+#include "core/lookups.h"
+#include "core/state.h"
+#include "core/translation.h"
+#include "platform/prompter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+
+namespace tsl::reports {
+
+namespace runs {
+
+void Hourglass::on() {
+    if (on_ || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    on_ = true;
+}
+
+void Hourglass::off() {
+    if (!on_) return;
+    QApplication::restoreOverrideCursor();
+    on_ = false;
+}
+
+void yield() { QCoreApplication::processEvents(); }
+
+void notice(const QString& text, QWidget* owner) {
+    platform::MessageRequest r;
+    r.text = text;
+    r.title = core::Translate(QStringLiteral("Notice"));
+    r.icon = platform::MsgIcon::Exclamation;
+    r.buttons = platform::MsgButtons::OK;
+    platform::prompter().message(r, owner);
+}
+
+LaidOutReport renderForSession(const Report& report) {
+    return report.render(*core::mainConnection(), core::session().SegregateOwner);
+}
+
+bool reportFileExists(const QString& path) {
+    const QFileInfo fi(path);
+    return !path.isEmpty() && fi.exists() && fi.isFile();
+}
+
+} // namespace runs
+
+using namespace runs;
+
+namespace {
+
+// The output of a print run: the busy pointer between two yields, then the
+// report rendered and printed on the program's printer.
+void renderAndPrint(const Report& report, Hourglass& busy, int copies, bool collate) {
+    yield();
+    busy.on();
+    yield();
+    const LaidOutReport doc = renderForSession(report);
+    printReport(doc, programPrinter(), copies, collate);
+}
+
+// A print run that failed says what failed (call inside a catch block).
+void failed(const QString& path, Hourglass& busy, QWidget* owner) {
+    const core::ErrorInfo e = core::currentErrorInfo();
+    busy.off();
+    notice(runFailedText(path, e.description), owner);
+}
+
+} // namespace
+
+void PrintWorksheet(const QString& fileName, WorksheetPrintState& state, QWidget* owner) {
+    const QString path = QDir(core::ProgramFolder()).filePath(fileName);
+    Hourglass busy;
+    try {
+        if (!reportFileExists(path)) {
+            notice(cannotFindFileText(path), owner);
+            return;
+        }
+        // The printer dialog once per print run, before the first worksheet.
+        if (state.PrinterDialogPending) {
+            state.PrinterDialogPending = false;
+            if (!showPrinterDialog(programPrinter(), owner)) {
+                state.PrintCancelled = true;
+                return;
+            }
+        }
+        Report report = Report::open(path);
+        ParameterInputs in;
+        in.dlgResult = &core::globals().DlgResult;
+        applyParameterRules(report, RunKind::WorksheetPrint, in);
+        QPrinter& printer = programPrinter();
+        renderAndPrint(report, busy, printer.copyCount(), printer.collateCopies());
+    } catch (...) {
+        failed(path, busy, owner);
+    }
+}
+
+void PrintReportFile(int copyCount, QWidget* owner) {
+    startRun(RunKind::BatchPrint, core::globals().DlgResult);
+    const QString path = reportInfo().ReportFile;
+    Hourglass busy;
+    try {
+        if (!reportFileExists(path)) {
+            notice(cannotFindFileText(path), owner);
+            return;
+        }
+        Report report = Report::open(path);
+        ParameterInputs in;
+        in.ctag = reportInfo().CTag;
+        in.dlgResult = &core::globals().DlgResult;
+        applyParameterRules(report, RunKind::BatchPrint, in);
+        renderAndPrint(report, busy, copyCount, true);
+    } catch (...) {
+        failed(path, busy, owner);
+    }
+}
+
+void RunBrowserReport(const BrowserRunRequest& rq) {
+    bool scratch = false;
+    bool& running = rq.reportRunning ? *rq.reportRunning : scratch;
+    running = true;
+    yield();
+    int stage = 1;
+    startRun(RunKind::BrowserRun, core::globals().DlgResult);
+    const QString path = QDir(rq.folder).filePath(rq.file);
+    Hourglass busy;
+    try {
+        if (!reportFileExists(path)) {
+            notice(cannotFindFileText(path), rq.owner);
+            running = false;
+            return;
+        }
+        stage = 2;
+        busy.on();
+        Report report = Report::open(path);
+        stage = 3;   // the datasets run on the session's own log-on: nothing to hand over
+        stage = 4;
+        ParameterInputs in;
+        in.dlgResult = &core::globals().DlgResult;
+        in.promptCtag = [&] {
+            // The prompts show the normal pointer.
+            busy.off();
+            const QString ctag = rq.promptCtag ? rq.promptCtag() : QString();
+            busy.on();
+            return ctag;
+        };
+        if (!applyParameterRules(report, RunKind::BrowserRun, in)) {
+            busy.off();
+            running = false;
+            return;
+        }
+        stage = 5;
+        LaidOutReport doc = renderForSession(report);
+        if (rq.viewer) {
+            rq.viewer->setVisible(true);
+            rq.viewer->setReport(std::move(doc));
+            rq.viewer->setFocus();
+        }
+        yield();
+        stage = 6;
+        if (rq.viewer) rq.viewer->setZoom(report.paperOrientation() == 1 ? 1 : 2);
+        yield();
+        stage = 7;
+        yield();
+        stage = 8;
+        busy.off();
+        running = false;
+        yield();
+    } catch (...) {
+        const core::ErrorInfo e = core::currentErrorInfo();
+        busy.off();
+        platform::MessageRequest r;
+        r.text = browserRunErrorText(e.number, stage, path);
+        r.title = QStringLiteral("Tessaly");
+        r.buttons = platform::MsgButtons::OK;
+        platform::prompter().message(r, rq.owner);
+        running = false;
+    }
+}
+
+} // namespace tsl::reports

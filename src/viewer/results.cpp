@@ -1,0 +1,197 @@
+#include "viewer/results.h"
+
+#include "core/lookups.h"
+#include "core/state.h"
+#include "platform/database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace tsl::viewer {
+
+using platform::RowSet;
+
+// ---------------------------------------------------------------------------
+// The grid's rows
+
+void ResultsModel::setResult(RowSet rows, const QStringList& headings) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    headings_ = headings.size() == rows_.columnCount() ? headings : rows_.columns();
+    endResetModel();
+}
+
+void ResultsModel::clear() { setResult(RowSet(), {}); }
+
+QString ResultsModel::heading(int column) const { return headings_.value(column); }
+
+QString ResultsModel::text(const QVariant& v) {
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return v.toString();
+}
+
+void ResultsModel::sortRows(int column, bool descending) {
+    if (column < 0 || column >= rows_.columnCount()) return;
+    std::vector<int> order(rows_.rowCount());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int cmp = RowSet::compare(rows_.value(a, column), rows_.value(b, column));
+        return descending ? cmp > 0 : cmp < 0;
+    });
+    RowSet sorted(rows_.columns());
+    for (int r : order) sorted.appendRow(rows_.row(r));
+    beginResetModel();
+    rows_ = std::move(sorted);
+    endResetModel();
+}
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    // The edit role too: an editable drop-down list reads its text by it.
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return text(index.row(), index.column());
+    return {};
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (o == Qt::Horizontal) return headings_.value(section);
+    return section + 1;
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard text
+
+namespace {
+
+const QString kTab = QStringLiteral("\t");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The field names and their underlines, each line ended.
+QString headingLines(const ResultsModel& m, int first, int last) {
+    QStringList names;
+    QStringList lines;
+    for (int c = first; c <= last; ++c) {
+        names << m.heading(c);
+        lines << QString(m.heading(c).size(), QLatin1Char('='));
+    }
+    return names.join(kTab) + kCrLf + lines.join(kTab) + kCrLf;
+}
+
+} // namespace
+
+QString allCellsText(const ResultsModel& model) {
+    const int last = model.columnCount() - 1;
+    QString text = headingLines(model, 0, last);
+    for (int r = 0; r < model.rowCount(); ++r) {
+        for (int c = 0; c <= last; ++c) {
+            if (c) text += kTab;
+            text += model.text(r, c);
+        }
+        text += kCrLf;
+    }
+    return text + kCrLf;
+}
+
+QString selectedCellsText(const ResultsModel& model, int firstColumn, int lastColumn, const QList<int>& rows) {
+    QString text = headingLines(model, firstColumn, lastColumn);
+    for (int r : rows) {
+        for (int c = firstColumn; c <= lastColumn; ++c) text += model.text(r, c) + kTab;
+        text += kCrLf;
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+RowSet ResultsLoader::assetList() {
+    auto db = core::mainConnection();
+    const auto& d = db->dialect();
+    const QString seg = core::session().SegregateOwner;
+    return db->select(QStringLiteral("Select inventory.I4201, inventory.I4202, inventory.I4203, count(calibration.C2301) "
+                                     "\"Cal count\" from ") +
+                      d.assetViewAs(seg, QStringLiteral("inventory")) + QStringLiteral(" left outer join ") +
+                      d.assetViewAs(seg, QStringLiteral("calibration")) +
+                      QStringLiteral(" on inventory.mtag = calibration.mtag "
+                                     "group by inventory.I4201, inventory.I4202, inventory.I4203 "
+                                     "order by inventory.I4201"));
+}
+
+QList<CalDate> ResultsLoader::calibrationDates(const QString& mtag) {
+    auto db = core::mainConnection();
+    const RowSet r = db->select(QStringLiteral("Select C2301, C2333, ctag from ") + core::assetView(QStringLiteral("calibration")) +
+                                    QStringLiteral(" where mtag = ? order by C2301 desc nulls last, C2333 desc nulls last"),
+                                {mtag});
+    QList<CalDate> out;
+    out.reserve(r.rowCount());
+    const QLocale loc;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        const QVariant date = r.value(i, 0);
+        QString dateText;
+        if (date.typeId() == QMetaType::QDate) dateText = loc.toString(date.toDate(), QLocale::ShortFormat);
+        else if (!date.isNull()) {
+            const QDate d = QDate::fromString(date.toString().left(10), Qt::ISODate);
+            dateText = d.isValid() ? loc.toString(d, QLocale::ShortFormat) : date.toString();
+        }
+        out.append({dateText + QStringLiteral(" @ ") + ResultsModel::text(r.value(i, 1)), r.text(i, QStringLiteral("ctag"))});
+    }
+    return out;
+}
+
+AssetCheck ResultsLoader::checkAsset(const QString& assetNumber) {
+    AssetCheck c;
+    c.mtag = core::Get_mTag(assetNumber);
+    if (c.mtag.isEmpty()) return c;
+    c.calibrationCount =
+        core::Get_Row_Count(core::assetView(QStringLiteral("calibration")), QStringLiteral("mtag = ?"), {c.mtag});
+    return c;
+}
+
+const QStringList& ResultsLoader::resultsColumns() {
+    if (!catalogue_) catalogue_ = core::mainConnection()->columns(QStringLiteral("results"));
+    return *catalogue_;
+}
+
+std::optional<ViewStatement> ResultsLoader::statementFor(const QString& viewSql, bool builtIn) {
+    if (builtIn) return builtInStatement(viewSql);
+    const auto columns = readBuilderForm(viewSql, resultsColumns());
+    if (!columns) return std::nullopt;
+    return userViewStatement(*columns);
+}
+
+ResultsOutcome ResultsLoader::load(const QString& mtag, const QString& ctag, const QString& viewSql, bool builtIn) {
+    ResultsOutcome out;
+    const auto statement = statementFor(viewSql, builtIn);
+    if (!statement) {
+        out.kind = ResultsOutcome::ViewRefused;
+        return out;
+    }
+    auto db = core::mainConnection();
+    if (ctag.isEmpty()) {
+        out.ctag = core::Get_cTag(mtag);
+        if (out.ctag.isEmpty()) {
+            out.kind = ResultsOutcome::NoCurrentRecord;
+            return out;
+        }
+    } else {
+        out.ctag = ctag;
+        const QVariant n = db->scalar(QStringLiteral("Select count(*) from ") +
+                                          core::assetView(QStringLiteral("calibration")) +
+                                          QStringLiteral(" where ctag = ? and mtag = ?"),
+                                      {ctag, mtag});
+        if (n.toLongLong() == 0) {
+            out.kind = ResultsOutcome::RecordGone;
+            return out;
+        }
+    }
+    out.rows = db->select(statement->sql, {out.ctag});
+    out.headings = statement->headings;
+    return out;
+}
+
+} // namespace tsl::viewer

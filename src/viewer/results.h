@@ -1,0 +1,115 @@
+#pragma once
+// The data side of a results viewer window: the asset list with its
+// calibration counts, an asset's calibration dates (each with its record's
+// key), the resolution of an asset and a date entry to one calibration, the
+// run of a view for it and the rows as the grid shows them. Everything runs
+// on the session's connection (core::session().MainConnection).
+#include "platform/rowset.h"
+#include "viewer/view_sql.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tsl::viewer {
+
+// Rows of a result set as a grid shows them: a Null value as an empty cell.
+// The order is the set's own: a sort reorders the rows themselves, so that
+// every later reader (the clipboard copies) sees them in that order.
+class ResultsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ResultsModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    // Shows the rows; headings (when given, one per column) replace the
+    // column names as the headers.
+    void setResult(platform::RowSet rows, const QStringList& headings = {});
+    // No rows and no columns.
+    void clear();
+    bool isEmpty() const { return rows_.columnCount() == 0; }
+    const platform::RowSet& rows() const { return rows_; }
+    // The heading of a column (its field name).
+    QString heading(int column) const;
+    // The text of a value as shown and copied: empty for Null.
+    static QString text(const QVariant& v);
+    QString text(int row, int column) const { return text(rows_.value(row, column)); }
+
+    // A stable sort of the rows by one column (Nulls first when ascending).
+    void sortRows(int column, bool descending);
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_.rowCount(); }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : rows_.columnCount();
+    }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+private:
+    platform::RowSet rows_;
+    QStringList headings_;
+};
+
+// The clipboard text of the results (ResultsGridText): a line of field
+// names joined by Tabs, a line of "=" runs as long as each name, then one
+// line per record; every line ends with CR LF and a Null value is empty.
+// The whole set: values joined by Tabs, and one more CR LF at the end.
+QString allCellsText(const ResultsModel& model);
+// Columns first to last of the given rows: every value followed by a Tab,
+// nothing after the last record's line.
+QString selectedCellsText(const ResultsModel& model, int firstColumn, int lastColumn, const QList<int>& rows);
+
+// One entry of a date list: its text and the key of its record.
+struct CalDate {
+    QString text;
+    QString ctag;
+};
+
+// What the asset text names.
+struct AssetCheck {
+    QString mtag;                // empty: no such asset in the asset directory
+    int calibrationCount = 0;    // records of the asset that the user's segregation shows
+};
+
+// What a request for one calibration's results gave.
+struct ResultsOutcome {
+    enum Kind {
+        Rows,             // rows (possibly none) in `rows`
+        NoCurrentRecord,  // "Most Recent" while no record of the asset is marked current
+        RecordGone,       // the chosen date's record is no longer stored
+        ViewRefused,      // a user view whose query is not the builder's form
+    } kind = Rows;
+    QString ctag;
+    platform::RowSet rows;
+    QStringList headings;       // empty: the field names
+};
+
+class ResultsLoader {
+public:
+    // The asset list: I4201, I4202, I4203 and "Cal count" (records with a
+    // calibration date) of every asset the user's segregation shows, by
+    // asset number.
+    platform::RowSet assetList();
+    // The asset's calibration records, newest first: "date @ time" and key.
+    QList<CalDate> calibrationDates(const QString& mtag);
+
+    // The asset's key and the number of its calibration records.
+    AssetCheck checkAsset(const QString& assetNumber);
+
+    // The statement of a view: a built-in view's text as it is, a user view's
+    // only when it reads as the builder's form (nullopt otherwise).
+    std::optional<ViewStatement> statementFor(const QString& viewSql, bool builtIn);
+
+    // The rows of the view for the asset's calibration named by `ctag`; an
+    // empty key means its current record ("Most Recent").
+    ResultsOutcome load(const QString& mtag, const QString& ctag, const QString& viewSql, bool builtIn);
+
+    // The columns of the results table from the catalogue, in order (read
+    // once per loader).
+    const QStringList& resultsColumns();
+
+private:
+    std::optional<QStringList> catalogue_;
+};
+
+} // namespace tsl::viewer

@@ -1,0 +1,954 @@
+#include "viewer/ui/frm_view_results.h"
+
+#include "core/errors.h"
+#include "core/lookups.h"
+#include "core/state.h"
+#include "core/translation.h"
+#include "platform/database.h"
+#include "platform/prompter.h"
+#include "shell/session_helpers.h"
+#include "viewer/ui/frm_view_builder.h"
+#include "viewer/ui/viewer_look.h"
+#include "viewer/view_store.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTransposeProxyModel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace tsl::viewer {
+
+using core::Translate;
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+namespace {
+
+constexpr int kTagRole = Qt::UserRole;        // built-in view: its SQL; user view: its record
+constexpr int kNewRole = Qt::UserRole + 1;    // a view added in this window, not saved yet
+constexpr int kKeyRole = Qt::UserRole + 2;    // the root's key "FR"
+
+QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+// The busy pointer while a database read runs.
+class Hourglass {
+public:
+    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Hourglass() { QApplication::restoreOverrideCursor(); }
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+};
+
+QToolButton* pictureButton(const char* name, icons::Picture pic, const char* tip, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setIcon(icons::icon(pic));
+    b->setIconSize(QSize(20, 20));
+    b->setToolTip(QLatin1String(tip));
+    b->setAutoRaise(false);
+    b->setFixedSize(28, 26);
+    return b;
+}
+
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Drop-down lists
+
+void DropDownList::showPopup() {
+    Q_EMIT opening();
+    QComboBox::showPopup();
+}
+
+void DropDownList::hidePopup() {
+    QComboBox::hidePopup();
+    // The list closes before the item clicked in it becomes the current one:
+    // tell it once that choice has landed.
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT closed(); }, Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------
+// Building the window
+
+frm_View_Results::frm_View_Results(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frm_View_Results"));
+    setWindowTitle(QStringLiteral("Cal Results Viewer..."));
+    setMinimumSize(tw(9165), tw(4600));
+    results_ = new ResultsModel(this);
+    assets_ = new ResultsModel(this);
+    pivot_ = new QTransposeProxyModel(this);
+    pivot_->setSourceModel(results_);
+    buildControls();
+    gridPalette_ = Grid->palette();
+    viewBuilder = [this](const QStringList& names) { return frm_View_Builder::ask(names, this); };
+}
+
+frm_View_Results::~frm_View_Results() = default;
+
+void frm_View_Results::buildControls() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(tw(75), tw(60), tw(60), tw(60));
+    outer->setSpacing(4);
+
+    // Opening and arranging viewers.
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(2);
+    cmd_New_Viewer = pictureButton("cmd_New_Viewer", icons::Picture::NewViewer, "Add another viewer", this);
+    cmd_Cascade = pictureButton("cmd_Cascade", icons::Picture::Cascade, "Cascade", this);
+    cmd_V_Tile = pictureButton("cmd_V_Tile", icons::Picture::TileVertically, "Tile Vertically", this);
+    cmd_H_Tile = pictureButton("cmd_H_Tile", icons::Picture::TileHorizontally, "Tile Horizontally", this);
+    for (QToolButton* b : {cmd_New_Viewer, cmd_Cascade, cmd_V_Tile, cmd_H_Tile}) bar->addWidget(b);
+    bar->addStretch(1);
+    outer->addLayout(bar);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    outer->addWidget(line);
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(4);
+    outer->addLayout(body, 1);
+
+    // The view commands, left of the tree.
+    auto* viewCommands = new QVBoxLayout;
+    viewCommands->setSpacing(4);
+    cmd_AddView = pictureButton("cmd_AddView", icons::Picture::AddView, "Create a new view", this);
+    cmd_Save = pictureButton("cmd_Save", icons::Picture::SaveView, "Save View", this);
+    cmd_RenameView = new QToolButton(this);
+    cmd_RenameView->setObjectName(QStringLiteral("cmd_RenameView"));
+    cmd_RenameView->setText(QStringLiteral("R"));
+    cmd_RenameView->setToolTip(QStringLiteral("Rename View"));
+    cmd_RenameView->setFixedSize(28, 26);
+    QFont bold = cmd_RenameView->font();
+    bold.setBold(true);
+    cmd_RenameView->setFont(bold);
+    cmdDeleteView = pictureButton("cmdDeleteView", icons::Picture::DeleteView, "Delete View", this);
+    viewCommands->addSpacing(tw(1080 - 660));
+    for (QToolButton* b : {cmd_AddView, cmd_Save, cmd_RenameView, cmdDeleteView}) viewCommands->addWidget(b);
+    viewCommands->addStretch(1);
+    body->addLayout(viewCommands);
+
+    FieldsSplitter = new QSplitter(Qt::Horizontal, this);
+    FieldsSplitter->setObjectName(QStringLiteral("FieldsSplitter"));
+    FieldsSplitter->setChildrenCollapsible(false);
+    FieldsSplitter->setHandleWidth(tw(90));
+    FieldsSplitter->installEventFilter(this);
+    body->addWidget(FieldsSplitter, 1);
+
+    leftPane_ = new QWidget(FieldsSplitter);
+    auto* left = new QVBoxLayout(leftPane_);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(2);
+    lbl_View = blueLabel("lbl_View", "View", leftPane_);
+    TreeView1 = new QTreeWidget(leftPane_);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setToolTip(QStringLiteral("Select a View"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setColumnCount(1);
+    TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeView1->installEventFilter(this);
+    left->addWidget(lbl_View);
+    left->addWidget(TreeView1, 1);
+
+    rightPane_ = new QWidget(FieldsSplitter);
+    auto* right = new QVBoxLayout(rightPane_);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(2);
+    auto* pick = new QGridLayout;
+    pick->setHorizontalSpacing(tw(60));
+    pick->setVerticalSpacing(2);
+    lbl_sampleAsset = blueLabel("lbl_sampleAsset", "Asset Number", rightPane_);
+    lbl_CalDate = blueLabel("lbl_CalDate", "Cal Date", rightPane_);
+
+    Test_UUT = new DropDownList(rightPane_);
+    Test_UUT->setObjectName(QStringLiteral("Test_UUT"));
+    Test_UUT->setEditable(true);
+    Test_UUT->setInsertPolicy(QComboBox::NoInsert);
+    Test_UUT->setCompleter(nullptr);
+    Test_UUT->setMinimumWidth(tw(1935));
+    auto* assetPopup = new QTableView(Test_UUT);
+    assetPopup->setObjectName(QStringLiteral("Test_UUT_List"));
+    assetPopup->setSelectionBehavior(QAbstractItemView::SelectRows);
+    assetPopup->setSelectionMode(QAbstractItemView::SingleSelection);
+    assetPopup->verticalHeader()->hide();
+    assetPopup->horizontalHeader()->setSectionsClickable(true);
+    assetPopup->horizontalHeader()->setHighlightSections(false);
+    assetPopup->setShowGrid(false);
+    Test_UUT->setModel(assets_);
+    Test_UUT->setView(assetPopup);
+    Test_UUT->setModelColumn(0);
+    // Keys reach the combo (which passes them on to its line edit) or,
+    // typed into the line edit directly, the line edit.
+    Test_UUT->installEventFilter(this);
+    Test_UUT->lineEdit()->installEventFilter(this);
+
+    lb_CalDate = new DropDownList(rightPane_);
+    lb_CalDate->setObjectName(QStringLiteral("lb_CalDate"));
+    lb_CalDate->setMinimumWidth(tw(3075));
+    lb_CalDate->installEventFilter(this);
+
+    cmd_RefreshView = pictureButton("cmd_RefreshView", icons::Picture::Refresh, "Refresh view", rightPane_);
+    cmd_AutosizeColumns =
+        pictureButton("cmd_AutosizeColumns", icons::Picture::Autosize, "Autosize all columns", rightPane_);
+    GridView0 = new QRadioButton(QStringLiteral("&Normal View"), rightPane_);
+    GridView0->setObjectName(QStringLiteral("GridView0"));
+    GridView1 = new QRadioButton(QStringLiteral("&Pivot Data"), rightPane_);
+    GridView1->setObjectName(QStringLiteral("GridView1"));
+    GridView0->setChecked(true);
+
+    pick->addWidget(lbl_sampleAsset, 0, 0);
+    pick->addWidget(lbl_CalDate, 0, 1);
+    pick->addWidget(Test_UUT, 1, 0);
+    pick->addWidget(lb_CalDate, 1, 1);
+    pick->addWidget(cmd_RefreshView, 1, 2);
+    pick->addWidget(cmd_AutosizeColumns, 1, 3);
+    pick->setColumnStretch(4, 1);
+    pick->addWidget(GridView0, 1, 5);
+    pick->addWidget(GridView1, 1, 6);
+    right->addLayout(pick);
+    right->addSpacing(tw(120));
+    lbl_Data = blueLabel("lbl_Data", "Calibration Results Data", rightPane_);
+    right->addWidget(lbl_Data);
+
+    Grid = new QTableView(rightPane_);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->setModel(results_);
+    Grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid->setAlternatingRowColors(true);
+    Grid->setWordWrap(false);
+    Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 6);
+    Grid->horizontalHeader()->setSectionsClickable(true);
+    Grid->horizontalHeader()->setHighlightSections(false);
+    // A heading click sorts; it does not select the column as well.
+    disconnect(Grid->horizontalHeader(), &QHeaderView::sectionPressed, Grid, nullptr);
+    disconnect(Grid->horizontalHeader(), &QHeaderView::sectionEntered, Grid, nullptr);
+    Grid->installEventFilter(this);
+    right->addWidget(Grid, 1);
+
+    FieldsSplitter->addWidget(leftPane_);
+    FieldsSplitter->addWidget(rightPane_);
+    FieldsSplitter->setStretchFactor(0, 0);
+    FieldsSplitter->setStretchFactor(1, 1);
+    FieldsSplitter->setSizes({tw(2500), 1000});
+    // The panes may be narrower than their contents: the limits of the
+    // splitter are those of applySplitterLimits.
+    leftPane_->setMinimumWidth(1);
+    rightPane_->setMinimumWidth(1);
+
+    // Commands.
+    connect(cmd_New_Viewer, &QToolButton::clicked, this, &frm_View_Results::ShowAnotherViewer);
+    connect(cmd_Cascade, &QToolButton::clicked, this, &frm_View_Results::cmd_Cascade_Click);
+    connect(cmd_H_Tile, &QToolButton::clicked, this, &frm_View_Results::cmd_H_Tile_Click);
+    connect(cmd_V_Tile, &QToolButton::clicked, this, &frm_View_Results::cmd_V_Tile_Click);
+    connect(cmd_AddView, &QToolButton::clicked, this, &frm_View_Results::cmd_AddView_Click);
+    connect(cmd_Save, &QToolButton::clicked, this, &frm_View_Results::cmd_Save_Click);
+    connect(cmd_RenameView, &QToolButton::clicked, this, &frm_View_Results::cmd_RenameView_Click);
+    connect(cmdDeleteView, &QToolButton::clicked, this, &frm_View_Results::cmdDeleteView_Click);
+    connect(cmd_RefreshView, &QToolButton::clicked, this, [this] {
+        try {
+            PopulateGrid();
+        } catch (const std::exception&) {
+            core::reportCurrentError(QStringLiteral("frm_View_Results.cmd_RefreshView_Click"));
+        }
+    });
+    connect(cmd_AutosizeColumns, &QToolButton::clicked, this, &frm_View_Results::AutoSizeGridColumns);
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1_Click(); });
+    connect(Test_UUT, &DropDownList::opening, this, &frm_View_Results::Test_UUT_Open);
+    connect(Test_UUT, &DropDownList::closed, this, &frm_View_Results::PopulateGrid);
+    connect(lb_CalDate, &DropDownList::closed, this, &frm_View_Results::PopulateGrid);
+    connect(assetPopup->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &frm_View_Results::Test_UUT_HeadClick);
+    connect(Grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &frm_View_Results::Grid_HeadClick);
+    connect(GridView0, &QRadioButton::clicked, this, [this] { GridView_Click(0); });
+    connect(GridView1, &QRadioButton::clicked, this, [this] { GridView_Click(1); });
+    connect(FieldsSplitter, &QSplitter::splitterMoved, this, [this] { Grid->setFocus(); });
+
+    cmd_Save->setEnabled(false);
+    cmd_RenameView->setEnabled(false);
+    cmdDeleteView->setEnabled(false);
+}
+
+void frm_View_Results::Form_Load() {
+    try {
+        shell::SetMyIcon(this);
+        if (parentWidget()) shell::SetMyIcon(parentWidget());
+        // Size and place against the main frame: 0.9 of its width, half its
+        // height, 400 twips from the top, centred.
+        QWidget* sub = parentWidget();
+        if (auto* s = qobject_cast<QMdiSubWindow*>(sub); s && frame) {
+            const QWidget* main = frame->window();
+            const int w = int(std::lround(0.9 * main->width()));
+            const int h = int(std::lround(0.5 * main->height()));
+            s->resize(qMax(w, s->minimumSizeHint().width()), qMax(h, s->minimumSizeHint().height()));
+            s->move(main->width() / 2 - s->width() / 2, tw(400));
+        }
+        if (sub) sub->show();
+        else show();
+        PopulateTreeView();
+        Test_UUT->setEditText(QString());
+        clearDates();
+        if (core::globals().CurrentLanguage != QLatin1String("english")) core::TranslateFormToLocal(this);
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("frm_ResultsViewer.Form_Load"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The view tree
+
+QTreeWidgetItem* frm_View_Results::rootNode() const { return TreeView1->topLevelItem(0); }
+
+bool frm_View_Results::isUserView(QTreeWidgetItem* node) const {
+    // Index in the tree counted from 1: root 1, built-in views 2 to 5.
+    return node && node->parent() == rootNode() && rootNode()->indexOfChild(node) + 2 > BuiltInViewCount;
+}
+
+bool frm_View_Results::isNewNode(QTreeWidgetItem* node) const {
+    return node && node->data(0, kNewRole).toBool();
+}
+
+std::optional<ViewRecord> frm_View_Results::nodeRecord(QTreeWidgetItem* node) const {
+    if (!isUserView(node)) return std::nullopt;
+    return ViewRecord::fromText(node->data(0, kTagRole).toString());
+}
+
+void frm_View_Results::PopulateTreeView() {
+    TreeView1->blockSignals(true);
+    TreeView1->clear();
+    auto* root = new QTreeWidgetItem(TreeView1, {Translate(QStringLiteral("Calibration results"))});
+    root->setData(0, kKeyRole, QStringLiteral("FR"));
+    for (BuiltInView v : kBuiltInViews) {
+        auto* n = new QTreeWidgetItem(root, {Translate(builtInViewName(v))});
+        n->setData(0, kTagRole, builtInViewSql(v));
+    }
+    BuiltInViewCount = 1 + root->childCount();
+    TreeView1->blockSignals(false);
+    try {
+        // Views of other sources (none of this program's builder) are shown
+        // with the others: they are refused when chosen, and may be deleted.
+        ViewStore store(*core::mainConnection());
+        for (const ViewRecord& r : store.load(core::session().LoginUser)) {
+            auto* n = new QTreeWidgetItem(root, {r.name});
+            n->setData(0, kTagRole, r.toText());
+        }
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("frm_View_Results.PopulateTreeView"));
+        return;
+    }
+    TreeView1->expandAll();
+    TreeView1->setCurrentItem(root->child(0));
+}
+
+void frm_View_Results::SetCurrentNodeClean(bool clean) {
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    auto r = nodeRecord(node);
+    if (!r) return;
+    r->dirty = !clean;
+    node->setData(0, kTagRole, r->toText());
+}
+
+void frm_View_Results::SetCurrentNodeSaved(bool saved) {
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    auto r = nodeRecord(node);
+    if (!r) return;
+    r->saved = saved;
+    node->setData(0, kTagRole, r->toText());
+}
+
+void frm_View_Results::TreeView1_Click() {
+    try {
+        QTreeWidgetItem* node = TreeView1->currentItem();
+        const auto record = nodeRecord(node);
+        cmd_RenameView->setEnabled(record.has_value());
+        cmdDeleteView->setEnabled(record.has_value());
+        cmd_Save->setEnabled(record && record->dirty);
+        PopulateGrid();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("frm_View_Results.TreeView1_Click"));
+    }
+}
+
+void frm_View_Results::cmd_AddView_Click() {
+    try {
+        if (!viewBuilder) return;
+        QStringList existing;
+        for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+            if (!(*it)->text(0).trimmed().isEmpty()) existing << (*it)->text(0).toLower();
+        const std::optional<ViewRecord> r = viewBuilder(existing);
+        if (!r) return;
+        auto* n = new QTreeWidgetItem(rootNode(), {r->name});
+        n->setData(0, kTagRole, r->toText());
+        n->setData(0, kNewRole, true);
+        n->setForeground(0, QColor(255, 0, 0));
+        QFont f = n->font(0);
+        f.setBold(true);
+        n->setFont(0, f);
+        TreeView1->blockSignals(true);
+        TreeView1->setCurrentItem(n);
+        TreeView1->blockSignals(false);
+        cmd_Save->setEnabled(true);
+        cmd_RenameView->setEnabled(true);
+        cmdDeleteView->setEnabled(true);
+        PopulateGrid();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("frm_View_Results.cmd_AddView_Click"));
+    }
+}
+
+namespace {
+
+// Black and not bold: a view that a save was attempted for.
+void drawStored(QTreeWidgetItem* n) {
+    n->setData(0, kNewRole, false);
+    n->setData(0, Qt::ForegroundRole, QVariant());
+    QFont f = n->font(0);
+    f.setBold(false);
+    n->setFont(0, f);
+}
+
+bool sameUser(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+void frm_View_Results::cmd_RenameView_Click() {
+    try {
+        QTreeWidgetItem* node = TreeView1->currentItem();
+        auto record = nodeRecord(node);
+        if (!record) return;
+        const QString& user = core::session().LoginUser;
+        if (refusedAsOthers(*record)) return;
+        const QString oldName = node->text(0).trimmed();
+        QString newName;
+        for (;;) {
+            QInputDialog box(this);
+            box.setWindowTitle(QStringLiteral("View..."));
+            box.setLabelText(QStringLiteral("Enter new View name"));
+            box.setInputMode(QInputDialog::TextInput);
+            box.setTextValue(oldName);
+            newName = platform::prompter().exec(box) == QDialog::Accepted ? box.textValue().trimmed() : QString();
+            if (newName == oldName || newName.isEmpty()) {
+                Grid->setFocus();
+                return;
+            }
+            bool conflict = false;
+            for (QTreeWidgetItemIterator it(TreeView1); *it && !conflict; ++it)
+                if (!(*it)->data(0, kTagRole).toString().isEmpty() && (*it)->text(0) == newName) conflict = true;
+            if (!conflict) break;
+            core::sMsgBox(QStringLiteral("The new view name conflicts with an existing name. Please re-enter"), 64,
+                          QStringLiteral("Notice:"));
+        }
+
+        if (record->saved &&
+            !storeCommand(cmd_RenameView,
+                          [&] { return ViewStore(*core::mainConnection()).rename(record->name, newName, user); },
+                          QStringLiteral("The view xxx was not renamed: it is no longer in the database."),
+                          record->name))
+            return;
+        node->setText(0, newName);
+        record->name = newName;
+        node->setData(0, kTagRole, record->toText());
+        flash(cmd_RenameView, true);
+        // Not stored, the name changed in this window only and Save stores
+        // it; a stored row carries the new name and the view stays clean.
+        if (!record->saved) cmd_Save->setEnabled(true);
+        Grid->setFocus();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("frm_View_Results.cmd_RenameView_Click"));
+    }
+}
+
+void frm_View_Results::cmd_Save_Click() {
+    try {
+        QTreeWidgetItem* node = TreeView1->currentItem();
+        const auto record = nodeRecord(node);
+        if (!record) return;
+        const bool added = isNewNode(node);
+        drawStored(node);
+        if (!storeCommand(cmd_Save, [&] {
+                ViewStore(*core::mainConnection()).save(*record, added);
+                return 1;
+            }))
+            return;
+        SetCurrentNodeClean(true);
+        SetCurrentNodeSaved(true);
+        flash(cmd_Save, true);
+        cmd_Save->setEnabled(false);
+        Grid->setFocus();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("frm_View_Results.cmd_Save_Click"));
+    }
+}
+
+void frm_View_Results::cmdDeleteView_Click() {
+    try {
+        QTreeWidgetItem* node = TreeView1->currentItem();
+        const auto record = nodeRecord(node);
+        if (!record) return;
+        const QString& user = core::session().LoginUser;
+        if (refusedAsOthers(*record)) return;
+        platform::MessageRequest ask;
+        ask.text = Translate(QStringLiteral("Really delete view?")) + QLatin1Char(' ') + quoted(node->text(0)) +
+                   QLatin1Char('?');
+        ask.title = Translate(QStringLiteral("Delete View"));
+        ask.icon = MsgIcon::Question;
+        ask.buttons = MsgButtons::OKCancel;
+        if (platform::prompter().message(ask, this) != MsgAnswer::OK) return;
+
+        if (record->saved &&
+            !storeCommand(cmdDeleteView, [&] { return ViewStore(*core::mainConnection()).remove(record->name, user); },
+                          QStringLiteral("The view xxx was not deleted: it is no longer in the database."),
+                          record->name))
+            return;
+        flash(cmdDeleteView, true);
+        TreeView1->blockSignals(true);
+        delete node;
+        TreeView1->blockSignals(false);
+        unbindGrid();
+        cmd_Save->setEnabled(false);
+        cmd_RenameView->setEnabled(false);
+        cmdDeleteView->setEnabled(false);
+        Grid->setFocus();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("frm_View_Results.cmdDeleteView_Click"));
+    }
+}
+
+bool frm_View_Results::refusedAsOthers(const ViewRecord& record) {
+    if (!record.saved || sameUser(record.owner, core::session().LoginUser)) return false;
+    notice(QStringLiteral("Only the owner of a view can rename or delete it."), QStringLiteral("Notice:"));
+    Grid->setFocus();
+    return true;
+}
+
+bool frm_View_Results::storeCommand(QToolButton* button, const std::function<int()>& run,
+                                    const QString& missingTemplate, const QString& name) {
+    int rows = 0;
+    try {
+        rows = run();
+    } catch (const platform::DbException& e) {
+        core::ShowDbErrors(QString(), e.errors());
+        flash(button, false);
+        Grid->setFocus();
+        return false;
+    }
+    if (rows > 0) return true;
+    notice(missingTemplate, QStringLiteral("Notice"), {quoted(name)});
+    flash(button, false);
+    Grid->setFocus();
+    return false;
+}
+
+void frm_View_Results::flash(QToolButton* button, bool ok) {
+    button->setStyleSheet(ok ? QStringLiteral("background-color: rgb(0, 255, 0);")
+                             : QStringLiteral("background-color: rgb(255, 0, 0);"));
+    QTimer::singleShot(750, button, [button] { button->setStyleSheet(QString()); });
+}
+
+// ---------------------------------------------------------------------------
+// Asset, dates and results
+
+void frm_View_Results::notice(const QString& englishTemplate, const QString& title, const QStringList& values) {
+    QString text = Translate(englishTemplate);
+    static const QStringList marks = {QStringLiteral("xxx"), QStringLiteral("yyy")};
+    for (int i = 0; i < values.size() && i < marks.size(); ++i) text.replace(marks[i], values[i]);
+    core::sMsgBox(text, title.startsWith(QLatin1String("Notice:")) ? 64 : 48, title);
+}
+
+void frm_View_Results::unbindGrid() { results_->clear(); }
+
+void frm_View_Results::clearDates() {
+    lb_CalDate->clear();
+    lb_CalDate->setCurrentIndex(-1);
+}
+
+void frm_View_Results::Test_UUT_Open() {
+    try {
+        if (assets_->rowCount() > 0 || AssetListLoaded) return;
+        platform::RowSet rows;
+        {
+            Hourglass busy;
+            rows = loader_.assetList();
+        }
+        if (rows.isEmpty()) return;
+        const QString typed = Test_UUT->currentText();
+        assets_->setResult(std::move(rows), {Translate(QStringLiteral("Asset")), Translate(QStringLiteral("Mfg")),
+                                             Translate(QStringLiteral("Model")), Translate(QStringLiteral("Cal Count"))});
+        Test_UUT->setEditText(typed);
+        AssetListLoaded = true;
+        auto* list = static_cast<QTableView*>(Test_UUT->view());
+        list->resizeColumnsToContents();
+        int width = list->verticalScrollBar()->sizeHint().width() + 4;
+        for (int c = 0; c < assets_->columnCount(); ++c) width += list->columnWidth(c);
+        list->setMinimumWidth(width);
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("frm_ResultsViewer.Test_UUT_Open"));
+    }
+}
+
+void frm_View_Results::Test_UUT_HeadClick(int column) {
+    try {
+        const bool descending = !LastSortDescending;
+        LastSortDescending = descending;
+        Hourglass busy;
+        const QString typed = Test_UUT->currentText();
+        assets_->sortRows(column, descending);
+        Test_UUT->setEditText(typed);
+        auto* list = static_cast<QTableView*>(Test_UUT->view());
+        list->horizontalHeader()->setSortIndicatorShown(true);
+        list->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("frm_ResultsViewer.Test_UUT_HeadClick"));
+    }
+}
+
+void frm_View_Results::PopulateGrid() {
+    try {
+        const QString asset = Test_UUT->currentText().trimmed();
+        if (asset.isEmpty()) return;
+        QTreeWidgetItem* node = TreeView1->currentItem();
+        if (!node || node->childCount() > 0) {
+            unbindGrid();
+            return;
+        }
+
+        const AssetCheck check = loader_.checkAsset(asset);
+        CurrentMTag = check.mtag;
+        if (CurrentMTag.isEmpty()) {
+            clearDates();
+            unbindGrid();
+            notice(QStringLiteral("Asset xxx does not exist in the database."), QStringLiteral("Notice"),
+                   {quoted(asset)});
+            Test_UUT->setFocus();
+            return;
+        }
+        if (check.calibrationCount == 0) {
+            notice(QStringLiteral("This item does not have any calibration records."), QStringLiteral("Notice..."));
+            unbindGrid();
+            Test_UUT->setFocus();
+            return;
+        }
+        if (LastMTag != CurrentMTag) {
+            clearDates();
+            lb_CalDate->addItem(Translate(QStringLiteral("Most Recent")), QString());
+            lb_CalDate->setCurrentIndex(0);
+            GetCalDates();
+        }
+
+        const bool builtIn = !isUserView(node);
+        QString viewSql = node->data(0, kTagRole).toString();
+        if (!builtIn) viewSql = nodeRecord(node).value_or(ViewRecord{}).sql;
+        core::globals().CurrentSQL = viewSql;
+        // "Most Recent" (and an empty list) stands for the current record.
+        const QString dateText = lb_CalDate->currentText().trimmed();
+        const QString entryKey = lb_CalDate->currentIndex() >= 0 ? lb_CalDate->currentData().toString() : QString();
+
+        ResultsOutcome out;
+        {
+            Hourglass busy;
+            out = loader_.load(CurrentMTag, entryKey, viewSql, builtIn);
+        }
+        CurrentCTag = out.ctag;
+        LastMTag = CurrentMTag;
+        switch (out.kind) {
+        case ResultsOutcome::ViewRefused:
+            unbindGrid();
+            notice(QStringLiteral("The view xxx cannot be shown: its query is not a results view of the view builder."),
+                   QStringLiteral("Notice"), {quoted(node->text(0))});
+            return;
+        case ResultsOutcome::NoCurrentRecord:
+            unbindGrid();
+            notice(QStringLiteral("Asset xxx has no current calibration record."), QStringLiteral("Notice"),
+                   {quoted(asset)});
+            return;
+        case ResultsOutcome::RecordGone:
+            unbindGrid();
+            notice(QStringLiteral("The calibration record for asset xxx on yyy is no longer in the database."),
+                   QStringLiteral("Notice"), {quoted(asset), quoted(dateText)});
+            return;
+        case ResultsOutcome::Rows: break;
+        }
+        if (out.rows.isEmpty()) {
+            unbindGrid();
+            if (entryKey.isEmpty())
+                notice(QStringLiteral("The most recent calibration record for asset xxx does not contain any results "
+                                      "data."),
+                       QStringLiteral("Notice"), {quoted(asset)});
+            else
+                notice(QStringLiteral("The calibration record for asset xxx on yyy does not contain any results data."),
+                       QStringLiteral("Notice"), {quoted(asset), quoted(dateText)});
+            return;
+        }
+        results_->setResult(std::move(out.rows), out.headings);
+        Grid->horizontalHeader()->setSortIndicatorShown(false);
+        GridLoaded = true;
+        if (Grid->isVisible()) AutoSizeGridColumns();
+        Grid->setFocus();
+    } catch (const std::exception&) {
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        core::reportCurrentError(QStringLiteral("frm_View_Results.PopulateGrid"));
+    }
+}
+
+void frm_View_Results::GetCalDates() {
+    try {
+        const QString asset = Test_UUT->currentText().trimmed();
+        if (asset.isEmpty()) return;
+        const QString mtag = core::Get_mTag(asset);
+        if (lb_CalDate->count() != 1) return;
+        QList<CalDate> dates;
+        {
+            Hourglass busy;
+            dates = loader_.calibrationDates(mtag);
+        }
+        if (dates.isEmpty()) {
+            clearDates();
+            return;
+        }
+        lb_CalDate->setUpdatesEnabled(false);
+        for (const CalDate& d : dates) lb_CalDate->addItem(d.text, d.ctag);
+        lb_CalDate->setUpdatesEnabled(true);
+        lb_CalDate->setCurrentIndex(0);
+    } catch (const std::exception&) {
+        lb_CalDate->setUpdatesEnabled(true);
+        core::reportCurrentError(QStringLiteral("frm_ResultsViewer.GetCalDates"));
+    }
+}
+
+void frm_View_Results::AutoSizeGridColumns() {
+    try {
+        if (!Grid->isVisible()) return;
+        Grid->resizeColumnsToContents();
+        Grid->setFocus();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("frm_View_Results.AutoSizeGridColumns"));
+    }
+}
+
+void frm_View_Results::Grid_HeadClick(int column) {
+    try {
+        if (isPivoted() || !GridLoaded || results_->isEmpty()) return;
+        const bool descending = !LastSortDescending;
+        LastSortDescending = descending;
+        Hourglass busy;
+        const int firstVisible = Grid->horizontalScrollBar()->value();
+        results_->sortRows(column, descending);
+        Grid->horizontalScrollBar()->setValue(firstVisible);
+        Grid->horizontalHeader()->setSortIndicatorShown(true);
+        Grid->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        Grid->selectionModel()->setCurrentIndex(results_->index(0, column), QItemSelectionModel::NoUpdate);
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("frm_View_Results.Grid_HeadClick"));
+    }
+}
+
+bool frm_View_Results::isPivoted() const { return Grid->model() == pivot_; }
+
+void frm_View_Results::GridView_Click(int index) {
+    try {
+        QItemSelectionModel* old = Grid->selectionModel();
+        if (index == 0) {
+            if (Grid->model() != results_) Grid->setModel(results_);
+            GridView0->setChecked(true);
+            GridView1->setEnabled(true);
+        } else {
+            if (Grid->model() != pivot_) Grid->setModel(pivot_);
+            GridView1->setChecked(true);
+        }
+        if (old != Grid->selectionModel()) old->deleteLater();
+        Grid->horizontalHeader()->setSortIndicatorShown(false);
+        if (Grid->isVisible()) AutoSizeGridColumns();
+        if (Grid->isVisible() && Grid->isEnabled()) Grid->setFocus();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_View_Results.GridView_Click"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Copies to the clipboard
+
+void frm_View_Results::flashGrid(QPalette::ColorRole role, int ms) {
+    QPalette p = gridPalette_;
+    p.setColor(role, QColor(0, 255, 0));
+    Grid->setPalette(p);
+    Grid->viewport()->repaint();
+    QTimer::singleShot(ms, Grid, [this] { Grid->setPalette(gridPalette_); });
+}
+
+void frm_View_Results::Copy_AllCells() {
+    try {
+        // Nothing shown: nothing to copy, and the clipboard stays as it is.
+        if (results_->isEmpty()) return;
+        const QString text = allCellsText(*results_);
+        flashGrid(QPalette::Base, 300);
+        QGuiApplication::clipboard()->setText(text);
+        Grid->clearSelection();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_View_Results.Copy_AllCells"));
+    }
+}
+
+void frm_View_Results::Copy_SelectedCells() {
+    try {
+        const QModelIndexList cells = Grid->selectionModel()->selectedIndexes();
+        if (cells.isEmpty() || isPivoted()) {
+            core::sMsgBox(QStringLiteral("Please select a range of cells"), 64, QStringLiteral("Notice:"));
+            Grid->setFocus();
+            return;
+        }
+        int first = cells.first().column();
+        int last = first;
+        QList<int> rows;
+        for (const QModelIndex& i : cells) {
+            first = qMin(first, i.column());
+            last = qMax(last, i.column());
+            if (!rows.contains(i.row())) rows << i.row();
+        }
+        std::sort(rows.begin(), rows.end());
+        const QString text = selectedCellsText(*results_, first, last, rows);
+        flashGrid(QPalette::Highlight, 400);
+        QGuiApplication::clipboard()->setText(text);
+        Grid->clearSelection();
+        Grid->setFocus();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_View_Results.Copy_SelectedCells"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Opening and arranging
+
+frm_View_Results* openResultsViewer(QMdiArea* frame, frm_View_Results::ArrangeFn arrange) {
+    auto* w = new frm_View_Results;
+    w->frame = frame;
+    w->arrange = std::move(arrange);
+    if (frame) {
+        QMdiSubWindow* sub = frame->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(sub, &QMdiSubWindow::windowStateChanged, w,
+                         [w](Qt::WindowStates before, Qt::WindowStates now) {
+                             if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
+                                 w->Form_Activate();
+                         });
+    } else {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    w->Form_Load();
+    return w;
+}
+
+void frm_View_Results::ShowAnotherViewer() {
+    try {
+        frm_View_Results* next = openResultsViewer(frame, arrange);
+        next->viewBuilder = viewBuilder;
+        if (arrange) arrange(0);
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("frm_ResultsViewer.ShowAnotherViewer"));
+    }
+}
+
+void frm_View_Results::doArrange(int mode, const QString& failureName) {
+    try {
+        if (arrange) arrange(mode);
+    } catch (const std::exception&) {
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        core::reportCurrentError(failureName);
+    }
+}
+
+void frm_View_Results::cmd_Cascade_Click() { doArrange(0, QStringLiteral("frm_View_Results.cmd_Cascade_Click")); }
+void frm_View_Results::cmd_H_Tile_Click() { doArrange(2, QStringLiteral("frm_View_Results.cmd_H_Tile_Click")); }
+void frm_View_Results::cmd_V_Tile_Click() { doArrange(1, QStringLiteral("frm_View_Results.cmd_V_Tile_Click")); }
+
+void frm_View_Results::Form_Activate() {
+    try {
+        TreeView1->setFocus();
+        AutoSizeGridColumns();
+        Test_UUT->setFocus();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("frm_ResultsViewer.Form_Activate"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void frm_View_Results::applySplitterLimits() {
+    // The splitter's left edge stays between 1066 twips from the window's
+    // left and 0.9 of its width.
+    const int left = FieldsSplitter->mapTo(this, QPoint(0, 0)).x();
+    const int maxEdge = int(std::lround(0.9 * width()));
+    leftPane_->setMinimumWidth(qMax(1, tw(1066) - left));
+    const int right = left + FieldsSplitter->width();
+    rightPane_->setMinimumWidth(qMax(1, right - maxEdge - FieldsSplitter->handleWidth()));
+}
+
+bool frm_View_Results::eventFilter(QObject* o, QEvent* e) {
+    if (o == Grid && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool ctrlC = k->key() == Qt::Key_C && k->modifiers().testFlag(Qt::ControlModifier);
+        if (ctrlC || k->matches(QKeySequence::Copy)) {
+            // Ctrl alone with C, in the normal display; never the grid's own copy.
+            if (ctrlC && k->modifiers() == Qt::ControlModifier && !isPivoted()) {
+                try {
+                    if (Grid->selectionModel()->hasSelection()) Copy_SelectedCells();
+                    else Copy_AllCells();
+                } catch (const std::exception&) {
+                    core::reportCurrentError(QStringLiteral("Tessaly.frm_View_Results.Grid_KeyDown"));
+                }
+            }
+            return true;
+        }
+    }
+    if (o == FieldsSplitter && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) applySplitterLimits();
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (enter && (o == Test_UUT || o == Test_UUT->lineEdit() || o == lb_CalDate || o == TreeView1)) {
+            try {
+                PopulateGrid();
+            } catch (const std::exception&) {
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void frm_View_Results::closeEvent(QCloseEvent* e) {
+    QWidget::closeEvent(e);
+    if (!e->isAccepted()) return;
+    QGuiApplication::clipboard()->clear();
+    if (!terminated_) {
+        terminated_ = true;
+        try {
+            shell::GetTasks();
+        } catch (const std::exception&) {
+            core::reportCurrentError(QStringLiteral("frm_ResultsViewer.Form_Terminate"));
+        }
+    }
+}
+
+} // namespace tsl::viewer

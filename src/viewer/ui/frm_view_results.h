@@ -1,0 +1,168 @@
+#pragma once
+// frm_View_Results: the results viewer, a child window of the main frame of
+// which any number may be open. It shows the per-step results of one
+// calibration of one asset through the view chosen in its view tree: the
+// four built-in views, the user's own and the public stored views, and the
+// views built in this window.
+#include "viewer/results.h"
+#include "viewer/view_sql.h"
+
+#include <QComboBox>
+#include <QPalette>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QMdiArea;
+class QRadioButton;
+class QSplitter;
+class QTableView;
+class QToolButton;
+class QTransposeProxyModel;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tsl::viewer {
+
+// A drop-down list that tells when its list opens and when it closes.
+class DropDownList : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+    void hidePopup() override;
+Q_SIGNALS:
+    void opening();
+    void closed();
+};
+
+class frm_View_Results : public QWidget {
+    Q_OBJECT
+public:
+    // How the main frame arranges its child windows: 0 cascade, 1 one above
+    // the other, 2 side by side.
+    using ArrangeFn = std::function<void(int mode)>;
+
+    explicit frm_View_Results(QWidget* parent = nullptr);
+    ~frm_View_Results() override;
+
+    // The load: sizes the window against the main frame (when it is a child
+    // of one), fills the view tree, empties asset and dates.
+    void Form_Load();
+
+    // The view builder: given the lower-cased names already in the tree,
+    // the new view, or nullopt when cancelled.
+    std::function<std::optional<ViewRecord>(const QStringList& existingNames)> viewBuilder;
+    // The frame the window lives in and its arrangement (both may be empty).
+    QMdiArea* frame = nullptr;
+    ArrangeFn arrange;
+
+    // Procedures of the window.
+    void PopulateTreeView();
+    void PopulateGrid();
+    void GetCalDates();
+    void AutoSizeGridColumns();
+    void ShowAnotherViewer();
+    void Copy_AllCells();
+    void Copy_SelectedCells();
+    void SetCurrentNodeClean(bool clean);
+    void SetCurrentNodeSaved(bool saved);
+    // The record of a user view's node (nullopt for the root and built-ins).
+    std::optional<ViewRecord> nodeRecord(QTreeWidgetItem* node) const;
+    bool isUserView(QTreeWidgetItem* node) const;
+    // True while the node is a view added in this window that no save was
+    // attempted for (drawn red and bold).
+    bool isNewNode(QTreeWidgetItem* node) const;
+    bool isPivoted() const;
+    ResultsModel* resultsModel() const { return results_; }
+    ResultsModel* assetModel() const { return assets_; }
+    QTreeWidgetItem* rootNode() const;
+
+    // Window state.
+    QString CurrentMTag;
+    QString CurrentCTag;
+    QString LastMTag;
+    bool AssetListLoaded = false;
+    bool GridLoaded = false;
+    bool LastSortDescending = false;
+    int BuiltInViewCount = 0;
+
+    // Controls.
+    QToolButton* cmd_New_Viewer = nullptr;
+    QToolButton* cmd_Cascade = nullptr;
+    QToolButton* cmd_V_Tile = nullptr;
+    QToolButton* cmd_H_Tile = nullptr;
+    QLabel* lbl_View = nullptr;
+    QLabel* lbl_sampleAsset = nullptr;
+    QLabel* lbl_CalDate = nullptr;
+    QLabel* lbl_Data = nullptr;
+    QTreeWidget* TreeView1 = nullptr;
+    DropDownList* Test_UUT = nullptr;
+    DropDownList* lb_CalDate = nullptr;
+    QToolButton* cmd_RefreshView = nullptr;
+    QToolButton* cmd_AutosizeColumns = nullptr;
+    QRadioButton* GridView0 = nullptr;   // "&Normal View"
+    QRadioButton* GridView1 = nullptr;   // "&Pivot Data"
+    QToolButton* cmd_AddView = nullptr;
+    QToolButton* cmd_Save = nullptr;
+    QToolButton* cmd_RenameView = nullptr;
+    QToolButton* cmdDeleteView = nullptr;
+    QSplitter* FieldsSplitter = nullptr;
+    QTableView* Grid = nullptr;
+
+public Q_SLOTS:
+    void TreeView1_Click();
+    void cmd_AddView_Click();
+    void cmd_RenameView_Click();
+    void cmd_Save_Click();
+    void cmdDeleteView_Click();
+    void Test_UUT_Open();
+    void Test_UUT_HeadClick(int column);
+    void Grid_HeadClick(int column);
+    void GridView_Click(int index);
+    void cmd_Cascade_Click();
+    void cmd_H_Tile_Click();
+    void cmd_V_Tile_Click();
+    void Form_Activate();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildControls();
+    void unbindGrid();
+    void clearDates();
+    void applySplitterLimits();
+    // A colour on a command button for a moment (green: done, red: failed).
+    void flash(QToolButton* button, bool ok);
+    // Tells the user and is true when the view is stored and another user's.
+    bool refusedAsOthers(const ViewRecord& record);
+    // Runs a statement on tsl_Viewers: false (shown, the button flashed red)
+    // when the database refused it or it touched no row.
+    bool storeCommand(QToolButton* button, const std::function<int()>& run, const QString& missingTemplate = {},
+                      const QString& name = {});
+    // A colour of the grid green for a moment while a copy goes to the clipboard.
+    void flashGrid(QPalette::ColorRole role, int ms);
+    void notice(const QString& englishTemplate, const QString& title, const QStringList& values = {});
+    void doArrange(int mode, const QString& failureName);
+
+    ResultsLoader loader_;
+    ResultsModel* results_ = nullptr;
+    ResultsModel* assets_ = nullptr;
+    QTransposeProxyModel* pivot_ = nullptr;
+    QWidget* leftPane_ = nullptr;
+    QWidget* rightPane_ = nullptr;
+    QPalette gridPalette_;
+    bool terminated_ = false;
+};
+
+// The window under the name the rest of the program knows it by.
+using frm_ResultsViewer = frm_View_Results;
+
+// Opens a new viewer as a child window of the frame and returns it.
+frm_View_Results* openResultsViewer(QMdiArea* frame, frm_View_Results::ArrangeFn arrange = {});
+
+} // namespace tsl::viewer

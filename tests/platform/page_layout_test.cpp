@@ -1,0 +1,284 @@
+// Pages: the body on pages of the document's paper, with first-page and
+// default headers and footers and their page fields, painted to a recorder
+// and written as PDF.
+#include "platform/page_layout.h"
+#include "platform/rich_document.h"
+#include "platform/rtf_reader.h"
+#include "text_recorder.h"
+
+#include <QBuffer>
+#include <QLocale>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+using namespace tsl::platform;
+using tsl::test::TextRecorder;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 7), QTime(15, 4, 5));
+
+// Three pages (two page breaks), a first-page header "F", a default header
+// "H", both with the page number, and a footer with page number and count.
+const char* kThreePages =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}\\paperw12240\\paperh15840"
+    "\\margl1440\\margr1440\\margt1440\\margb1440\n"
+    "\\sectd\\titlepg\\headery720\\footery720\n"
+    "{\\header\\pard H {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}}\\par}\n"
+    "{\\headerf\\pard F {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}}\\par}\n"
+    "{\\footer\\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}} of {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}}\\par}\n"
+    "{\\footerf\\pard First footer {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}}\\par}\n"
+    "\\pard Alpha text\\par\\page\\pard Beta text\\par\\page\\pard Gamma text\\par}";
+
+void read(RichDocument& doc, const char* rtf) {
+    ASSERT_TRUE(readRtf(QByteArray(rtf), doc).ok);
+}
+
+// What page i shows, painted at layout resolution: the texts above the
+// body's top margin (header), below the bottom margin (footer) and between.
+struct PageTexts {
+    QString header, body, footer;
+};
+PageTexts paintedPage(const Paginator& pages, int page) {
+    const QSizeF size = pages.pageSize(page);
+    TextRecorder rec(size.toSize() + QSize(1, 1), qRound(layoutDpi()));
+    QPainter p(&rec);
+    pages.paintPage(p, page);
+    p.end();
+    const PageGeometry geo = PageGeometry::of(pages.pageSetup(page));
+    PageTexts t;
+    QStringList h, b, f;
+    for (const auto& x : rec.texts()) {
+        if (x.at.y() < geo.margins.top()) h << x.text;
+        else if (x.at.y() > size.height() - geo.margins.bottom()) f << x.text;
+        else b << x.text;
+    }
+    t.header = h.join(u' ').simplified();
+    t.body = b.join(u' ').simplified();
+    t.footer = f.join(u' ').simplified();
+    return t;
+}
+
+QByteArray pdfOf(const RichDocument& doc, Paginator::SectionSetup setup = {}) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QPdfWriter w(&buf);
+    Paginator pages(doc, setup, kNow);
+    EXPECT_TRUE(pages.print(w));
+    return bytes;
+}
+
+// The page boxes of a PDF, in points, in page order.
+std::vector<QSizeF> pdfPageBoxes(const QByteArray& pdf) {
+    std::vector<QSizeF> out;
+    static const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]"));
+    auto it = box.globalMatch(QString::fromLatin1(pdf));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Pages, FirstPageAndDefaultHeadersWithPageNumbers) {
+    RichDocument doc;
+    read(doc, kThreePages);
+    Paginator pages(doc, {}, kNow);
+    ASSERT_EQ(pages.pageCount(), 3);
+
+    const PageTexts p1 = paintedPage(pages, 0), p2 = paintedPage(pages, 1), p3 = paintedPage(pages, 2);
+    EXPECT_EQ(p1.header, "F 1");
+    EXPECT_EQ(p2.header, "H 2");
+    EXPECT_EQ(p3.header, "H 3");
+    EXPECT_EQ(p1.footer, "First footer 1");
+    EXPECT_EQ(p2.footer, "Page 2 of 3");
+    EXPECT_EQ(p3.footer, "Page 3 of 3");
+    EXPECT_EQ(p1.body, "Alpha text");
+    EXPECT_EQ(p2.body, "Beta text");
+    EXPECT_EQ(p3.body, "Gamma text");
+
+    // The document itself is not changed by laying it out.
+    EXPECT_TRUE(doc.header()->toPlainText().contains(u'9'));
+
+    // The same pages as PDF: three Letter pages.
+    const std::vector<QSizeF> boxes = pdfPageBoxes(pdfOf(doc));
+    ASSERT_EQ(boxes.size(), 3u);
+    for (const QSizeF& b : boxes) EXPECT_EQ(b, QSizeF(612, 792));
+}
+
+TEST(Pages, WithoutADifferentFirstPageEveryPageShowsTheDefaultHeader) {
+    RichDocument doc;
+    read(doc, kThreePages);
+    doc.page.titlePage = false;
+    Paginator pages(doc, {}, kNow);
+    EXPECT_EQ(paintedPage(pages, 0).header, "H 1");
+    EXPECT_EQ(paintedPage(pages, 0).footer, "Page 1 of 3");
+}
+
+TEST(Pages, LandscapeDocumentGivesLandscapePages) {
+    RichDocument doc;
+    read(doc, "{\\rtf1\\ansi\\paperw12240\\paperh15840\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240 Wide\\par}");
+    ASSERT_TRUE(doc.page.landscape);
+    Paginator pages(doc, {}, kNow);
+    EXPECT_GT(pages.pageSize(0).width(), pages.pageSize(0).height());
+    const std::vector<QSizeF> boxes = pdfPageBoxes(pdfOf(doc));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], QSizeF(792, 612));
+}
+
+TEST(Pages, EachSectionOnItsOwnPageSetup) {
+    // A portrait section and a landscape one; the page set-up of each section
+    // comes through one function.
+    RichDocument doc;
+    read(doc, "{\\rtf1\\ansi\\pard First section\\par\\sect\\pard Second section\\par\\pard more\\par}");
+    ASSERT_EQ(sectionCount(doc.body()), 2);
+    auto setup = [&doc](int section) {
+        PageSetup p = doc.page;
+        if (section == 1) p.setLandscape(true);
+        return p;
+    };
+    Paginator pages(doc, setup, kNow);
+    ASSERT_EQ(pages.pageCount(), 2);
+    EXPECT_LT(pages.pageSize(0).width(), pages.pageSize(0).height());
+    EXPECT_GT(pages.pageSize(1).width(), pages.pageSize(1).height());
+    EXPECT_EQ(paintedPage(pages, 0).body, "First section");
+    EXPECT_EQ(paintedPage(pages, 1).body, "Second section more");
+    const std::vector<QSizeF> boxes = pdfPageBoxes(pdfOf(doc, setup));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], QSizeF(612, 792));
+    EXPECT_EQ(boxes[1], QSizeF(792, 612));
+}
+
+TEST(Pages, PageFieldsInTheBodyShowTheirOwnPage) {
+    RichDocument doc;
+    read(doc, "{\\rtf1\\ansi\\pard one\\par\\page\\pard on page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of "
+              "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}");
+    Paginator pages(doc, {}, kNow);
+    ASSERT_EQ(pages.pageCount(), 2);
+    EXPECT_EQ(paintedPage(pages, 1).body, "on page 2 of 2");
+}
+
+TEST(Pages, TallHeaderPushesTheBodyDown) {
+    RichDocument doc;
+    read(doc, "{\\rtf1\\ansi\\margt720\\sectd\\margtsxn720\\headery360{\\header\\pard one\\par two\\par three\\par four\\par}"
+              "\\pard Body\\par}");
+    Paginator pages(doc, {}, kNow);
+    TextRecorder rec(pages.pageSize(0).toSize(), qRound(layoutDpi()));
+    QPainter p(&rec);
+    pages.paintPage(p, 0);
+    p.end();
+    double lastHeader = 0, body = 0;
+    for (const auto& t : rec.texts()) {
+        if (t.text == "four") lastHeader = t.at.y();
+        if (t.text == "Body") body = t.at.y();
+    }
+    ASSERT_GT(lastHeader, 0);
+    EXPECT_GT(body, lastHeader + 10);
+}
+
+TEST(Pages, LongBodyFlowsOntoPagesAndPrintsARange) {
+    RichDocument doc;
+    QTextCursor c(doc.body());
+    for (int i = 0; i < 400; ++i) c.insertText(QStringLiteral("Line %1\n").arg(i));
+    Paginator pages(doc, {}, kNow);
+    ASSERT_GT(pages.pageCount(), 3);
+    // Every line is painted exactly once over all pages.
+    QStringList all;
+    for (int i = 0; i < pages.pageCount(); ++i) all << paintedPage(pages, i).body;
+    const QString text = all.join(u' ') + u' ';
+    for (int i : {0, 57, 199, 399}) EXPECT_EQ(text.count(QStringLiteral("Line %1 ").arg(i)), 1) << i;
+
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QPdfWriter w(&buf);
+    EXPECT_TRUE(pages.print(w, 2, 3));
+    EXPECT_EQ(pdfPageBoxes(bytes).size(), 2u);
+}
+
+TEST(Pages, ParagraphBordersArePainted) {
+    RichDocument doc;
+    read(doc, "{\\rtf1\\ansi\\pard\\brdrt\\brdrs\\brdrw30\\brdrb\\brdrs\\brdrw30 Boxed\\par}");
+    Paginator pages(doc, {}, kNow);
+    QImage img(pages.pageSize(0).toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    pages.paintPage(p, 0);
+    p.end();
+    // A dark line spans most of the text width above the text.
+    const PageGeometry geo = PageGeometry::of(doc.page);
+    int darkRows = 0;
+    for (int y = int(geo.margins.top()) - 6; y < int(geo.margins.top()) + 2; ++y) {
+        int dark = 0;
+        for (int x = int(geo.margins.left()); x < int(geo.paper.width() - geo.margins.right()); ++x)
+            if (qGray(img.pixel(x, y)) < 128) ++dark;
+        if (dark > geo.textWidth() * 0.9) ++darkRows;
+    }
+    EXPECT_GE(darkRows, 1);
+}
+
+struct FieldCase {
+    const char* instruction;
+    int page, count;
+    const char* expected;  // nullptr: not a page field
+};
+
+class PageFieldResults : public ::testing::TestWithParam<FieldCase> {
+protected:
+    // Month and day names in English, whatever the machine's language.
+    void SetUp() override {
+        saved_ = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override { QLocale::setDefault(saved_); }
+    QLocale saved_;
+};
+
+TEST_P(PageFieldResults, FieldShowsItsValue) {
+    const FieldCase& c = GetParam();
+    const QString r = fieldResult(QString::fromLatin1(c.instruction), PageFieldContext{c.page, c.count, kNow});
+    if (!c.expected) EXPECT_TRUE(r.isNull()) << r.toStdString();
+    else EXPECT_EQ(r, QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PageFieldResults,
+    ::testing::Values(FieldCase{"PAGE", 4, 9, "4"}, FieldCase{" page  \\* MERGEFORMAT ", 4, 9, "4"},
+                      FieldCase{"PAGE \\* roman", 14, 20, "xiv"}, FieldCase{"PAGE \\* ROMAN", 9, 20, "IX"},
+                      FieldCase{"PAGE \\* alphabetic", 28, 30, "bb"}, FieldCase{"NUMPAGES", 1, 12, "12"},
+                      FieldCase{"SECTIONPAGES", 1, 3, "3"},
+                      FieldCase{"DATE \\@ \"d MMMM yyyy\"", 1, 1, "7 March 2024"},
+                      FieldCase{"DATE \\@ \"yyyy-MM-dd\"", 1, 1, "2024-03-07"},
+                      FieldCase{"TIME \\@ \"h:mm AM/PM\"", 1, 1, "3:04 PM"},
+                      FieldCase{"HYPERLINK \"http://example.com\"", 1, 1, nullptr},
+                      FieldCase{"REF bookmark", 1, 1, nullptr}));
+
+TEST(PageFields, DatePicturesConvertBothWays) {
+    EXPECT_EQ(datePictureToQt("dddd, MMMM d, yyyy h:mm am/pm"), "dddd, MMMM d, yyyy h:mm ap");
+    EXPECT_EQ(datePictureToQt("'AM/PM' HH:mm AM/PM"), "'AM/PM' HH:mm AP");
+    EXPECT_EQ(qtFormatToDatePicture("h:mm AP"), "h:mm AM/PM");
+    EXPECT_EQ(qtFormatToDatePicture(datePictureToQt("d/M/yy h:mm am/pm")), "d/M/yy h:mm am/pm");
+}
+
+TEST(PageFields, UpdateKeepsTheFieldWhenItsTextChanges) {
+    QTextDocument d;
+    QTextCursor c(&d);
+    c.insertText("p. ");
+    QTextCharFormat f;
+    f.setProperty(rtfprop::FieldInstruction, QStringLiteral("PAGE"));
+    c.insertText("1", f);
+    c.insertText(" end", QTextCharFormat());
+    EXPECT_TRUE(updatePageFields(&d, PageFieldContext{123, 200, kNow}));
+    EXPECT_EQ(d.toPlainText(), "p. 123 end");
+    EXPECT_FALSE(updatePageFields(&d, PageFieldContext{123, 200, kNow}));
+    EXPECT_TRUE(updatePageFields(&d, PageFieldContext{7, 200, kNow}));
+    EXPECT_EQ(d.toPlainText(), "p. 7 end");
+}

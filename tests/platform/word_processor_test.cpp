@@ -1,0 +1,657 @@
+// The word-processor control, driven offscreen through its command codes,
+// its keys and its dialogs (answered by the scripted prompter).
+#include "platform/page_layout.h"
+#include "platform/prompter.h"
+#include "platform/rtf_reader.h"
+#include "platform/rtf_writer.h"
+#include "platform/ui/page_text_edit.h"
+#include "platform/ui/word_processor.h"
+#include "qt_print.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextList>
+#include <QTextTable>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using namespace tsl::platform;
+namespace cmd = tsl::platform::wp;
+
+namespace {
+
+struct Control {
+    WordProcessor wp;
+    Control() {
+        wp.resize(900, 700);
+        wp.show();
+    }
+    QTextEdit* body() { return wp.bodyEditor(); }
+    void type(const QString& text) {
+        body()->setFocus();
+        const QStringList lines = text.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) QTest::keyClick(body(), Qt::Key_Return);
+            QTest::keyClicks(body(), lines[i]);
+        }
+    }
+    // Selects [from, to) of the body.
+    void select(int from, int to) {
+        QTextCursor c = body()->textCursor();
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        body()->setTextCursor(c);
+    }
+    void cursorTo(int pos) { select(pos, pos); }
+};
+
+// A dialog driver that fills fields by object name and presses OK.
+ScriptedPrompter::DialogDriver fill(std::function<void(QDialog&)> set) {
+    return [set = std::move(set)](QDialog& d) {
+        set(d);
+        d.accept();
+        return int(QDialog::Accepted);
+    };
+}
+
+void readBack(const QString& rtf, RichDocument& doc) { ASSERT_TRUE(readRtfText(rtf, doc).ok); }
+
+QTextCharFormat formatAt(QTextDocument* d, int pos) {
+    QTextCursor c(d);
+    c.setPosition(pos + 1);
+    return c.charFormat();
+}
+
+QTextTable* firstTable(QTextDocument* d) {
+    for (QTextFrame* f : d->rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f)) return t;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(WordProcessorCommands, AvailabilityFollowsSelectionTableAndReadOnly) {
+    Control c;
+    c.type("alpha beta");
+    EXPECT_FALSE(c.wp.isCommandAvailable(cmd::Copy));
+    EXPECT_FALSE(c.wp.isCommandAvailable(cmd::Cut));
+    EXPECT_FALSE(c.wp.runCommand(cmd::Copy));
+    c.select(0, 5);
+    EXPECT_TRUE(c.wp.isCommandAvailable(cmd::Copy));
+    EXPECT_TRUE(c.wp.isCommandAvailable(cmd::Cut));
+    EXPECT_TRUE(c.wp.isCommandAvailable(cmd::Undo));
+    EXPECT_FALSE(c.wp.isCommandAvailable(cmd::Redo));
+
+    // Outside a table no table command is available.
+    for (int code : {cmd::MergeCells, cmd::SplitCells, cmd::InsertRow, cmd::InsertColumn, cmd::DeleteCells,
+                     cmd::RowHeight, cmd::HeaderRow, cmd::CellBorder, cmd::CellShading, cmd::CellVertAlign,
+                     cmd::SelectColumn})
+        EXPECT_FALSE(c.wp.isCommandAvailable(code)) << code;
+    EXPECT_TRUE(c.wp.isCommandAvailable(cmd::InsertTable));
+    EXPECT_TRUE(c.wp.isCommandAvailable(cmd::PageBreak));
+
+    // Read-only: nothing that changes the text; copying and viewing stay.
+    c.wp.setReadOnly(true);
+    for (int code : {cmd::Cut, cmd::Paste, cmd::Undo, cmd::Bold, cmd::Center, cmd::InsertTable, cmd::PageBreak,
+                     cmd::PageNumber, cmd::NewDocument, cmd::Replace})
+        EXPECT_FALSE(c.wp.isCommandAvailable(code)) << code;
+    for (int code : {cmd::Copy, cmd::SelectAll, cmd::Find, cmd::PageMode, cmd::Zoom, cmd::Print, cmd::PrintPreview})
+        EXPECT_TRUE(c.wp.isCommandAvailable(code)) << code;
+    EXPECT_FALSE(c.wp.runCommand(cmd::Bold));
+    EXPECT_EQ(c.body()->toPlainText(), "alpha beta");
+
+    // Every code of the menus is known to the control.
+    c.wp.setReadOnly(false);
+    for (int code : cmd::kAllCommands) {
+        const bool known = c.wp.isCommandAvailable(code) || code == cmd::Redo || code == cmd::Paste ||
+                           code == cmd::PasteSpecial || code == cmd::MergeCells || code == cmd::SplitCells ||
+                           code == cmd::InsertRow || code == cmd::InsertColumn || code == cmd::DeleteCells ||
+                           code == cmd::RowPosition || code == cmd::RowHeight || code == cmd::HeaderRow ||
+                           code == cmd::KeepRowTogether || code == cmd::CellBorder || code == cmd::CellShading ||
+                           code == cmd::CellColor || code == cmd::CellVertAlign || code == cmd::SelectColumn ||
+                           code == cmd::Copy || code == cmd::Cut;
+        EXPECT_TRUE(known) << code;
+    }
+    EXPECT_FALSE(c.wp.isCommandAvailable(999));
+    EXPECT_FALSE(c.wp.runCommand(999));
+}
+
+TEST(WordProcessorCommands, PasteFollowsTheClipboard) {
+    Control c;
+    QApplication::clipboard()->clear();
+    EXPECT_FALSE(c.wp.isCommandAvailable(cmd::Paste));
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    EXPECT_TRUE(c.wp.isCommandAvailable(cmd::Paste));
+    EXPECT_TRUE(c.wp.runCommand(cmd::Paste));
+    EXPECT_EQ(c.body()->toPlainText(), "pasted");
+}
+
+TEST(WordProcessorState, TypingEmitsModifiedAndReadOnlyIgnoresIt) {
+    Control c;
+    EXPECT_FALSE(c.wp.isModified());
+    QSignalSpy spy(&c.wp, &WordProcessor::modified);
+    c.type("x");
+    EXPECT_GE(spy.count(), 1);
+    EXPECT_TRUE(c.wp.isModified());
+    c.wp.setModified(false);
+    EXPECT_FALSE(c.wp.isModified());
+
+    c.wp.setReadOnly(true);
+    spy.clear();
+    c.type("yz");
+    QTest::keyClick(c.body(), Qt::Key_Backspace);
+    EXPECT_EQ(c.body()->toPlainText(), "x");
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(c.wp.isModified());
+
+    // Loading a document is not a change.
+    c.wp.setReadOnly(false);
+    c.wp.setRtfText(QStringLiteral("{\\rtf1\\ansi new text\\par}"));
+    EXPECT_FALSE(c.wp.isModified());
+    EXPECT_FALSE(c.wp.isCommandAvailable(cmd::Undo));
+}
+
+TEST(WordProcessorState, WordCount) {
+    struct Case { const char* text; int words; };
+    const Case cases[] = {{"", 0}, {"   \t  ", 0}, {"  \n \n  ", 0}, {"one", 1}, {"one two  three", 3},
+                          {"first line\nsecond line", 4}, {"- -- ...", 0}, {"5.25 V, 10 mA", 4}};
+    Control c;
+    for (const Case& k : cases) {
+        c.wp.setRtfText(QString::fromUtf8(k.text));
+        EXPECT_EQ(c.wp.wordCount(), k.words) << k.text;
+    }
+}
+
+TEST(WordProcessorCommands, PreprocessCanDropACommand) {
+    Control c;
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    std::vector<int> seen;
+    QObject::connect(&c.wp, &WordProcessor::preprocess, &c.wp, [&](int code) {
+        seen.push_back(code);
+        if (code == cmd::Save || code == cmd::Bold) c.wp.ignoreCommand();
+    });
+    c.type("words");
+    EXPECT_FALSE(c.wp.runCommand(cmd::Save));
+    EXPECT_TRUE(prompter.fileRequests.empty());  // the control's own save never ran
+    EXPECT_TRUE(c.wp.isModified());
+
+    // The keys of the control go the same way: Ctrl+B is dropped too.
+    c.select(0, 5);
+    QTest::keyClick(c.body(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_LT(c.body()->currentCharFormat().fontWeight(), QFont::DemiBold);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.back(), cmd::Bold);
+
+    // A command that is not dropped runs: Save asks for a file and writes it.
+    c.wp.ignoreCommand();  // outside a handler: no effect on the next command
+    QObject::disconnect(&c.wp, &WordProcessor::preprocess, nullptr, nullptr);
+    const QString path = dir.filePath("saved.rtf");
+    prompter.file(path);
+    EXPECT_TRUE(c.wp.runCommand(cmd::Save));
+    EXPECT_FALSE(c.wp.isModified());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    RichDocument back;
+    ASSERT_TRUE(readRtf(f.readAll(), back).ok);
+    EXPECT_EQ(back.body()->toPlainText(), "words");
+}
+
+TEST(WordProcessorCommands, FormatsAppliedByCodeSurviveRtf) {
+    Control c;
+    ScriptedPrompter prompter;
+    c.type("Bold Italic Under\nCentred\nListed\n");
+    c.select(0, 4);
+    ASSERT_TRUE(c.wp.runCommand(cmd::Bold));
+    c.select(5, 11);
+    ASSERT_TRUE(c.wp.runCommand(cmd::Italic));
+    c.select(12, 17);
+    ASSERT_TRUE(c.wp.runCommand(cmd::Underline));
+    c.cursorTo(20);
+    ASSERT_TRUE(c.wp.runCommand(cmd::Center));
+    c.cursorTo(28);
+    ASSERT_TRUE(c.wp.runCommand(cmd::Bullet));
+    // A table of two rows and three columns at the end, its first two cells merged.
+    c.body()->moveCursor(QTextCursor::End);
+    prompter.onDialog(fill([](QDialog& d) {
+        d.findChild<QSpinBox*>("rows")->setValue(2);
+        d.findChild<QSpinBox*>("columns")->setValue(3);
+    }));
+    ASSERT_TRUE(c.wp.runCommand(cmd::InsertTable));
+    QTextTable* t = c.body()->textCursor().currentTable();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 2);
+    EXPECT_EQ(t->columns(), 3);
+    QTextCursor cell = t->cellAt(0, 0).firstCursorPosition();
+    cell.insertText("merged");
+    EXPECT_FALSE(c.wp.isCommandAvailable(cmd::MergeCells));  // one cell is nothing to merge
+    cell.setPosition(t->cellAt(0, 1).firstPosition(), QTextCursor::KeepAnchor);
+    c.body()->setTextCursor(cell);
+    ASSERT_TRUE(c.wp.runCommand(cmd::MergeCells));
+    EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 2);
+
+    RichDocument back;
+    readBack(c.wp.rtfText(), back);
+    QTextDocument* d = back.body();
+    EXPECT_GE(formatAt(d, 0).fontWeight(), QFont::DemiBold);
+    EXPECT_LT(formatAt(d, 5).fontWeight(), QFont::DemiBold);
+    EXPECT_TRUE(formatAt(d, 5).fontItalic());
+    EXPECT_FALSE(formatAt(d, 0).fontItalic());
+    EXPECT_TRUE(formatAt(d, 12).fontUnderline());
+    EXPECT_EQ(d->findBlockByNumber(1).text(), "Centred");
+    EXPECT_EQ(d->findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(d->findBlockByNumber(0).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    ASSERT_NE(d->findBlockByNumber(2).textList(), nullptr);
+    EXPECT_EQ(d->findBlockByNumber(2).textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(d->findBlockByNumber(1).textList(), nullptr);
+    QTextTable* bt = firstTable(d);
+    ASSERT_NE(bt, nullptr);
+    EXPECT_EQ(bt->rows(), 2);
+    EXPECT_EQ(bt->columns(), 3);
+    EXPECT_EQ(bt->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(bt->cellAt(1, 0).columnSpan(), 1);
+    QTextCursor inCell = bt->cellAt(0, 0).firstCursorPosition();
+    inCell.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    EXPECT_EQ(inCell.selectedText(), "merged");
+}
+
+TEST(WordProcessorCommands, ToggledFormatsGoBackAndCharacterNormalClears) {
+    Control c;
+    c.type("abc def");
+    c.select(0, 3);
+    c.wp.runCommand(cmd::Bold);
+    c.wp.runCommand(cmd::Superscript);
+    EXPECT_GE(c.body()->currentCharFormat().fontWeight(), QFont::DemiBold);
+    EXPECT_EQ(c.body()->currentCharFormat().verticalAlignment(), QTextCharFormat::AlignSuperScript);
+    c.wp.runCommand(cmd::Bold);
+    EXPECT_LT(c.body()->currentCharFormat().fontWeight(), QFont::DemiBold);
+    c.wp.runCommand(cmd::Italic);
+    c.wp.runCommand(cmd::CharNormal);
+    const QTextCharFormat f = formatAt(c.body()->document(), 1);
+    EXPECT_FALSE(f.fontItalic());
+    EXPECT_EQ(f.verticalAlignment(), QTextCharFormat::AlignNormal);
+    c.cursorTo(1);
+    c.wp.runCommand(cmd::Center);
+    c.wp.runCommand(cmd::Center);
+    EXPECT_EQ(c.body()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    c.wp.runCommand(cmd::DoubleSpace);
+    EXPECT_EQ(c.body()->textCursor().blockFormat().lineHeight(), 200);
+    c.wp.runCommand(cmd::ParaNormal);
+    EXPECT_EQ(c.body()->textCursor().blockFormat().lineHeightType(), int(QTextBlockFormat::SingleHeight));
+}
+
+TEST(WordProcessorCommands, TableCellCommandsThroughTheirDialogs) {
+    Control c;
+    ScriptedPrompter prompter;
+    prompter.onDialog(fill([](QDialog& d) {
+        d.findChild<QSpinBox*>("rows")->setValue(2);
+        d.findChild<QSpinBox*>("columns")->setValue(2);
+    }));
+    c.wp.runCommand(cmd::InsertTable);
+    QTextTable* t = c.body()->textCursor().currentTable();
+    ASSERT_NE(t, nullptr);
+
+    prompter.onDialog(fill([](QDialog& d) { d.findChild<QSpinBox*>("shading")->setValue(25); }));
+    ASSERT_TRUE(c.wp.runCommand(cmd::CellShading));
+    prompter.onDialog(fill([](QDialog& d) { d.findChild<QComboBox*>("align")->setCurrentIndex(2); }));
+    ASSERT_TRUE(c.wp.runCommand(cmd::CellVertAlign));
+    prompter.onDialog(fill([](QDialog& d) {
+        d.findChild<QCheckBox*>("left")->setChecked(false);
+        d.findChild<QCheckBox*>("right")->setChecked(false);
+        d.findChild<QDoubleSpinBox*>("width")->setValue(2);
+    }));
+    ASSERT_TRUE(c.wp.runCommand(cmd::CellBorder));
+    ASSERT_TRUE(c.wp.runCommand(cmd::HeaderRow));
+    EXPECT_EQ(t->format().headerRowCount(), 1);
+    ASSERT_TRUE(c.wp.runCommand(cmd::InsertRow));
+    ASSERT_TRUE(c.wp.runCommand(cmd::InsertColumn));
+    EXPECT_EQ(t->rows(), 3);
+    EXPECT_EQ(t->columns(), 3);
+
+    RichDocument back;
+    readBack(c.wp.rtfText(), back);
+    QTextTable* bt = firstTable(back.body());
+    ASSERT_NE(bt, nullptr);
+    EXPECT_EQ(bt->rows(), 3);
+    EXPECT_EQ(bt->columns(), 3);
+    EXPECT_EQ(bt->format().headerRowCount(), 1);
+    const QTextTableCellFormat cf = bt->cellAt(0, 0).format().toTableCellFormat();
+    EXPECT_EQ(cf.background().color().name(), "#bfbfbf");
+    EXPECT_EQ(cf.verticalAlignment(), QTextCharFormat::AlignBottom);
+    EXPECT_NEAR(cf.topBorder(), 2.0, 0.05);
+    EXPECT_FALSE(cf.leftBorder() > 0);
+    // The other cells keep the table's plain look.
+    EXPECT_FALSE(bt->cellAt(1, 1).format().background().style() != Qt::NoBrush);
+
+    // Delete the inserted column again, then the whole table row by row.
+    c.body()->setTextCursor(t->cellAt(0, 2).firstCursorPosition());
+    prompter.onDialog(fill([](QDialog& d) { d.findChild<QComboBox*>("what")->setCurrentIndex(1); }));
+    ASSERT_TRUE(c.wp.runCommand(cmd::DeleteCells));
+    EXPECT_EQ(t->columns(), 2);
+    c.body()->setTextCursor(t->cellAt(2, 0).firstCursorPosition());
+    ASSERT_TRUE(c.wp.runCommand(cmd::SelectColumn));
+    int r = -1, nr = 0, col = -1, nc = 0;
+    c.body()->textCursor().selectedTableCells(&r, &nr, &col, &nc);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(nr, 3);
+    EXPECT_EQ(nc, 1);
+}
+
+TEST(WordProcessorCommands, FindAndReplace) {
+    Control c;
+    ScriptedPrompter prompter;
+    c.type("Volt volt VOLT voltage");
+    c.cursorTo(0);
+    EXPECT_TRUE(c.wp.findNext("volt", QTextDocument::FindCaseSensitively));
+    EXPECT_EQ(c.body()->textCursor().selectionStart(), 5);
+    EXPECT_TRUE(c.wp.findNext("volt", QTextDocument::FindCaseSensitively));
+    EXPECT_EQ(c.body()->textCursor().selectionStart(), 15);
+    EXPECT_TRUE(c.wp.findNext("volt", QTextDocument::FindCaseSensitively));  // wraps round
+    EXPECT_EQ(c.body()->textCursor().selectionStart(), 5);
+    EXPECT_FALSE(c.wp.findNext("ampere", {}));
+
+    EXPECT_EQ(c.wp.replaceAll("volt", "V", QTextDocument::FindWholeWords), 3);
+    EXPECT_EQ(c.body()->toPlainText(), "V V V voltage");
+    // One undo takes the whole replacement back.
+    c.wp.runCommand(cmd::Undo);
+    EXPECT_EQ(c.body()->toPlainText(), "Volt volt VOLT voltage");
+
+    // The Replace dialog: Replace All, then the count is told.
+    prompter.onDialog([](QDialog& d) {
+        d.findChild<QLineEdit*>("find")->setText("volt");
+        d.findChild<QLineEdit*>("replace")->setText("V");
+        d.findChild<QCheckBox*>("matchCase")->setChecked(true);
+        QTest::mouseClick(d.findChild<QPushButton*>("replaceAll"), Qt::LeftButton);
+        QTest::mouseClick(d.findChild<QPushButton*>("close"), Qt::LeftButton);
+        return d.result();
+    });
+    c.wp.runCommand(cmd::Replace);
+    EXPECT_EQ(c.body()->toPlainText(), "Volt V VOLT Vage");
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.endsWith("2"));
+}
+
+TEST(WordProcessorHeaders, CreateEditAndDeleteByKind) {
+    Control c;
+    EXPECT_FALSE(c.wp.hasHeaderFooter());
+    EXPECT_FALSE(c.wp.deleteHeaderFooter(cmd::Header));
+
+    c.wp.moveCursorToHeaderFooter(true);
+    EXPECT_TRUE(c.wp.headerFooterEditing());
+    EXPECT_EQ(c.wp.activeEditor()->document(), c.wp.document().header());
+    QTest::keyClicks(c.wp.activeEditor(), "Head ");
+    ASSERT_TRUE(c.wp.runCommand(cmd::PageNumber));
+    EXPECT_EQ(c.wp.document().header()->toPlainText(), "Head 1");
+    EXPECT_TRUE(c.wp.isModified());
+    // Typing after the field is plain text, not part of it.
+    QTest::keyClicks(c.wp.activeEditor(), " x");
+
+    c.wp.createFirstHeaderFooter();
+    EXPECT_TRUE(c.wp.document().page.titlePage);
+    EXPECT_EQ(c.wp.activeEditor()->document(), c.wp.document().firstHeader());
+    QTest::keyClicks(c.wp.activeEditor(), "First");
+
+    RichDocument back;
+    readBack(c.wp.rtfText(), back);
+    EXPECT_TRUE(back.page.titlePage);
+    EXPECT_EQ(back.firstHeader()->toPlainText(), "First");
+    const QTextBlock hb = back.header()->firstBlock();
+    QStringList fields;
+    for (auto it = hb.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().hasProperty(rtfprop::FieldInstruction))
+            fields << it.fragment().text() + "=" + it.fragment().charFormat().stringProperty(rtfprop::FieldInstruction);
+    EXPECT_EQ(fields, QStringList{"1=PAGE"});
+
+    // Kinds: 25 and 26 the first page's, 17 the header, 16 the footer.
+    EXPECT_TRUE(c.wp.deleteHeaderFooter(cmd::FirstPageHeader));
+    EXPECT_FALSE(c.wp.deleteHeaderFooter(cmd::FirstPageFooter));
+    EXPECT_FALSE(c.wp.document().page.titlePage);
+    EXPECT_TRUE(c.wp.hasHeaderFooter());
+    EXPECT_FALSE(c.wp.deleteHeaderFooter(cmd::Footer));
+    EXPECT_TRUE(c.wp.deleteHeaderFooter(cmd::Header));
+    EXPECT_FALSE(c.wp.hasHeaderFooter());
+
+    c.wp.runCommand(cmd::EditHeaderFooter);
+    EXPECT_FALSE(c.wp.headerFooterEditing());
+    EXPECT_EQ(c.wp.activeEditor(), c.body());
+}
+
+TEST(WordProcessorViews, PageModeCommandsAndBreaks) {
+    Control c;
+    c.type("one");
+    EXPECT_FALSE(c.wp.pageMode());
+    c.wp.runCommand(cmd::PageMode);
+    EXPECT_TRUE(c.wp.pageMode());
+    c.wp.runCommand(cmd::PageMode);
+    EXPECT_FALSE(c.wp.pageMode());
+    // "repaginate, page mode, page mode on, page mode" ends in page mode from either mode.
+    for (bool start : {false, true}) {
+        if (c.wp.pageMode() != start) c.wp.runCommand(cmd::PageMode);
+        for (int code : {cmd::Repaginate, cmd::PageMode, cmd::PageModeOn, cmd::PageMode}) c.wp.runCommand(code);
+        EXPECT_TRUE(c.wp.pageMode()) << start;
+    }
+    EXPECT_EQ(c.wp.pageCount(), 1);
+    c.body()->moveCursor(QTextCursor::End);
+    ASSERT_TRUE(c.wp.runCommand(cmd::PageBreak));
+    QTest::keyClicks(c.body(), "two");
+    ASSERT_TRUE(c.wp.runCommand(cmd::SectionBreak));
+    QTest::keyClicks(c.body(), "three");
+    EXPECT_EQ(c.wp.pageCount(), 3);
+    EXPECT_EQ(c.wp.currentPage(), 3);
+    c.wp.runCommand(cmd::PageMode);
+    EXPECT_FALSE(c.wp.pageMode());
+    EXPECT_EQ(c.wp.pageCount(), 3);  // the same pages, counted on a copy
+    EXPECT_EQ(c.wp.currentPage(), 3);
+    EXPECT_EQ(sectionCount(c.wp.document().body()), 2);
+
+    c.wp.runCommand(cmd::FittedView);
+    EXPECT_TRUE(c.wp.fittedView());
+    c.wp.runCommand(cmd::PageMode);
+    EXPECT_TRUE(c.wp.pageMode());
+    EXPECT_FALSE(c.wp.fittedView());
+
+    // Zoom: the pages are twice as high, and still three.
+    const double before = static_cast<PageTextEdit*>(c.body())->pageHeight();
+    c.wp.setZoomPercent(200);
+    EXPECT_NEAR(static_cast<PageTextEdit*>(c.body())->pageHeight(), 2 * before, 2);
+    EXPECT_EQ(c.wp.pageCount(), 3);
+}
+
+TEST(WordProcessorViews, ViewElementsToggleByCommand) {
+    Control c;
+    auto* toolbar = c.wp.findChild<QToolBar*>("toolbar");
+    auto* ruler = c.wp.findChild<QWidget*>("ruler");
+    auto* status = c.wp.findChild<QWidget*>("statusRibbon");
+    EXPECT_FALSE(toolbar->isVisible());
+    // As the editor sets them up: the Boolean, then the command for each
+    // element that is wanted.
+    c.wp.setToolBar(true);
+    c.wp.runCommand(cmd::ToolBar);
+    c.wp.setStatusRibbon(false);
+    c.wp.setRuler(true);
+    c.wp.runCommand(cmd::Ruler);
+    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_TRUE(ruler->isVisible());
+    EXPECT_FALSE(status->isVisible());
+    c.wp.runCommand(cmd::StatusRibbon);
+    EXPECT_TRUE(status->isVisible());
+    c.wp.runCommand(cmd::ToolBar);
+    EXPECT_FALSE(toolbar->isVisible());
+}
+
+TEST(WordProcessorViews, HiddenToolbarIconsAreLeftOut) {
+    WordProcessor::hideToolbarIcon(WordProcessor::IconNew, true);
+    WordProcessor wp;
+    WordProcessor::hideToolbarIcon(WordProcessor::IconNew, false);
+    auto* toolbar = wp.findChild<QToolBar*>("toolbar");
+    QStringList codes;
+    for (QAction* a : toolbar->actions()) codes << a->data().toString();
+    EXPECT_FALSE(codes.contains(QString::number(cmd::NewDocument)));
+    EXPECT_TRUE(codes.contains(QString::number(cmd::Bold)));
+}
+
+TEST(WordProcessorClipboard, CopyAndPasteKeepFieldsAndFormats) {
+    Control c;
+    c.wp.setRtfText(QStringLiteral(
+        "{\\rtf1\\ansi {\\b Bold} page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} end\\par}"));
+    c.select(0, 11);  // "Bold page 1"
+    ASSERT_TRUE(c.wp.runCommand(cmd::Copy));
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat("text/rtf"));
+    c.body()->moveCursor(QTextCursor::End);
+    ASSERT_TRUE(c.wp.runCommand(cmd::Paste));
+    EXPECT_EQ(c.body()->toPlainText().simplified(), "Bold page 1 endBold page 1");
+    // The pasted copy is bold and keeps its page field.
+    QTextDocument* d = c.body()->document();
+    const int at = c.body()->toPlainText().lastIndexOf("Bold");
+    EXPECT_GE(formatAt(d, at).fontWeight(), QFont::DemiBold);
+    EXPECT_EQ(formatAt(d, c.body()->toPlainText().lastIndexOf('1')).stringProperty(rtfprop::FieldInstruction), "PAGE");
+
+    // Paste Special as plain text drops the formats.
+    ScriptedPrompter prompter;
+    prompter.onDialog(fill([](QDialog& d) { d.findChild<QListWidget*>("format")->setCurrentRow(1); }));
+    c.body()->moveCursor(QTextCursor::End);
+    ASSERT_TRUE(c.wp.runCommand(cmd::PasteSpecial));
+    const int plain = c.body()->toPlainText().lastIndexOf("Bold");
+    EXPECT_GT(plain, at);
+    EXPECT_LT(formatAt(d, plain).fontWeight(), QFont::DemiBold);
+}
+
+TEST(WordProcessorOutput, PageModeWithTableAndHeaderLooksRight) {
+    // A page view of a document with a header and a table: the paper, the
+    // header on it and the table's borders are painted.
+    WordProcessor wp;
+    wp.resize(1000, 760);
+    wp.setRtfText(QStringLiteral(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440"
+        "{\\header\\pard\\qr Calibration instructions - page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}"
+        "\\pard\\fs32\\b Multimeter check\\b0\\fs22\\par\\pard Apply the values below.\\par"
+        "\\trowd\\trgaph108\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx3000"
+        "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx6000"
+        "\\pard\\intbl Range\\cell Value\\cell\\row"
+        "\\trowd\\trgaph108\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx3000"
+        "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx6000"
+        "\\pard\\intbl 10 V\\cell 10.000\\cell\\row\\pard Done.\\par}"));
+    wp.setToolBar(true);
+    wp.runCommand(cmd::ToolBar);
+    wp.setRuler(true);
+    wp.runCommand(cmd::Ruler);
+    wp.runCommand(cmd::StatusRibbon);
+    wp.runCommand(cmd::PageMode);
+    wp.show();
+    QApplication::processEvents();
+    const QImage shot = wp.grab().toImage();
+    if (const QByteArray path = qgetenv("TESSALY_SCREENSHOT"); !path.isEmpty()) shot.save(QString::fromLocal8Bit(path));
+
+    auto* view = static_cast<PageTextEdit*>(wp.bodyEditor());
+    const QPoint origin = view->viewport()->mapTo(&wp, QPoint(0, 0));
+    const int paperLeft = origin.x() - view->horizontalScrollBar()->value();
+    // The desk beside the paper is grey, the paper white.
+    EXPECT_LT(qGray(shot.pixel(origin.x() > 8 ? origin.x() - 4 : 2, origin.y() + 50)), 200);
+    EXPECT_EQ(qGray(shot.pixel(paperLeft + 30, origin.y() + 30)), 255);
+    // Dark pixels in the header band (its text) and a long dark run (a table border) below it.
+    const double dpi = layoutDpi();
+    int headerInk = 0;
+    for (int y = origin.y() + int(dpi * 0.5); y < origin.y() + int(dpi * 0.9); ++y)
+        for (int x = paperLeft; x < paperLeft + int(dpi * 8.5); ++x)
+            if (qGray(shot.pixel(x, y)) < 100) ++headerInk;
+    EXPECT_GT(headerInk, 20);
+    int longestRun = 0;
+    for (int y = origin.y() + int(dpi * 1.0); y < std::min(shot.height(), origin.y() + int(dpi * 3)); ++y) {
+        int run = 0;
+        for (int x = paperLeft; x < paperLeft + int(dpi * 8.5) && x < shot.width(); ++x) {
+            run = qGray(shot.pixel(x, y)) < 200 ? run + 1 : 0;
+            longestRun = std::max(longestRun, run);
+        }
+    }
+    EXPECT_GT(longestRun, int(dpi * 2.5));
+}
+
+TEST(WordProcessorOutput, PdfOfTheControlsDocument) {
+    Control c;
+    c.wp.setRtfText(QString::fromLatin1(
+        "{\\rtf1\\ansi\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240 one\\par\\page two\\par}"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.pdf");
+    ASSERT_TRUE(c.wp.exportPdf(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_EQ(pdf.count("/MediaBox [0 0 792.000000 612.000000]"), 2);
+}
+
+TEST(WordProcessorContent, NewOpenInsertAndCursor) {
+    Control c;
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("procedure.rtf");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240 first\\par second\\par}");
+    }
+    prompter.file(path);
+    ASSERT_TRUE(c.wp.runCommand(cmd::OpenDocument));
+    EXPECT_EQ(c.wp.documentName(), path);
+    EXPECT_TRUE(c.wp.isLandscape());
+    EXPECT_FALSE(c.wp.isModified());
+    EXPECT_EQ(c.wp.buffer().left(5), "{\\rtf");
+    c.wp.setDataFormat(WordProcessor::TextFormat);
+    EXPECT_EQ(c.wp.buffer(), "first\nsecond");
+
+    // RTF into a document that has text goes in at the cursor; the page
+    // set-up stays the document's.
+    c.wp.setCursorPosition(1, 0);
+    EXPECT_EQ(c.body()->textCursor().block().text(), "second");
+    c.wp.insertRtf(QStringLiteral("{\\rtf1\\ansi\\paperw5000 {\\b inserted }\\par}"));
+    EXPECT_EQ(c.body()->toPlainText(), "first\ninserted second");
+    EXPECT_TRUE(c.wp.isLandscape());
+    EXPECT_TRUE(c.wp.isModified());
+
+    // A file that cannot be read leaves the document and says so.
+    prompter.file(dir.filePath("missing.rtf"));
+    c.wp.runCommand(cmd::OpenDocument);
+    EXPECT_EQ(c.body()->toPlainText(), "first\ninserted second");
+    ASSERT_EQ(prompter.messages.size(), 1u);
+
+    ASSERT_TRUE(c.wp.runCommand(cmd::NewDocument));
+    EXPECT_TRUE(c.body()->toPlainText().isEmpty());
+    EXPECT_FALSE(c.wp.isLandscape());
+    EXPECT_TRUE(c.wp.documentName().isEmpty());
+    EXPECT_FALSE(c.wp.isModified());
+}
+
+TEST(WordProcessorOutput, PrintsOnItsOwnPaperThroughAPrinter) {
+    Control c;
+    c.wp.setRtfText(QStringLiteral("{\\rtf1\\ansi\\paperw11906\\paperh16838 one\\par\\page two\\par\\page three\\par}"));
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    c.wp.print(printer);
+    QFile f(dir.filePath("printed.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString pdf = QString::fromLatin1(f.readAll());
+    // Two A4 pages (595 x 842 points).
+    static const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 595[.0-9]* 841[.0-9]*\\]|/MediaBox \\[0 0 595[.0-9]* 842[.0-9]*\\]"));
+    EXPECT_EQ(pdf.count(box), 2);
+}

@@ -1,0 +1,188 @@
+// The report engine on both engines: datasets run read-only with bound
+// parameters, rows come in their order over several pages with the page
+// count, the paper turns for landscape, and the user's segregation applies.
+#include "report_test_support.h"
+
+#include "reports/report.h"
+#include "reports/report_data.h"
+#include "reports/report_paint.h"
+
+#include "db_fixture.h"
+#include "qt_print.h"
+#include "platform/database.h"
+#include "platform/db_error.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <random>
+
+using namespace tsl::reports;
+using tsl::platform::Database;
+using tsl::platform::DbException;
+using namespace tsl::test;
+
+namespace {
+
+class ReportEngineTest : public tsl::test::DbTest {};
+
+int resultCount(Database& db) { return db.scalar(QStringLiteral("SELECT count(*) FROM zv.results")).toInt(); }
+
+// "Row n" texts of every page, in reading order.
+QList<int> rowsShown(const LaidOutReport& doc) {
+    QList<int> out;
+    static const QRegularExpression re(QStringLiteral("^Row (\\d+)$"));
+    for (int p = 0; p < doc.pageCount(); ++p)
+        for (const QString& line : doc.pageText(p).split(QLatin1Char('\n')))
+            if (const auto m = re.match(line); m.hasMatch()) out << m.captured(1).toInt();
+    return out;
+}
+
+} // namespace
+
+TEST_P(ReportEngineTest, RowsComeInRowNumberOrderOverPagesWithTheirCount) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    // Stored out of order, so that only the statement's order can sort them.
+    QList<int> order;
+    for (int i = 0; i < 120; ++i) order << i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    insertResultRows(*db, QStringLiteral("CTAG120"), QStringLiteral("ME100"), order);
+
+    Report r = Report::open(testReport(QStringLiteral("rows.rpt")));
+    r.setParameterValue(0, QStringLiteral("CTAG120"));
+    const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"));
+    ASSERT_EQ(doc.pageCount(), 3);
+    QList<int> expected;
+    for (int i = 0; i < 120; ++i) expected << i;
+    EXPECT_EQ(rowsShown(doc), expected);   // 10 comes after 9
+    EXPECT_TRUE(doc.pageText(2).contains(QLatin1String("Page 3 of 3")));
+    EXPECT_TRUE(doc.pageText(0).contains(QLatin1String("Page 1 of 3")));
+    // The table heading starts every page the rows continue on.
+    for (int p = 0; p < 3; ++p) EXPECT_TRUE(doc.pageText(p).startsWith(QLatin1String("Row heading"))) << p;
+
+    // The same in the PDF.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("rows.pdf"));
+    writePdf(doc, pdf);
+    const QString text = squeezed(pdfText(pdf));
+    EXPECT_EQ(text.count(QLatin1Char('\f')), 3);
+    EXPECT_TRUE(text.contains(QLatin1String("Page 3 of 3")));
+    ASSERT_GE(text.indexOf(QLatin1String("Row 9 S9\n")), 0) << text.toStdString();
+    EXPECT_LT(text.indexOf(QLatin1String("Row 9 S9\n")), text.indexOf(QLatin1String("Row 10 S10\n")));
+}
+
+TEST_P(ReportEngineTest, LandscapePagesAreTurned) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    Report r = Report::open(testReport(QStringLiteral("both_params.rpt")));
+    ASSERT_EQ(r.paperOrientation(), 2);
+    const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"));
+    EXPECT_EQ(doc.page.pageSizeMm(), QSizeF(279.4, 215.9));
+    const QImage img = pageImage(doc, 0, 72);
+    EXPECT_GT(img.width(), img.height());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("l.pdf"));
+    writePdf(doc, pdf);
+    EXPECT_TRUE(pdfInfo(pdf).contains(QLatin1String("792 x 612 pts"))) << pdfInfo(pdf).toStdString();
+}
+
+TEST_P(ReportEngineTest, AQuoteInAParameterIsAValueNotSql) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    insertResultRows(*db, QStringLiteral("CTAG5"), QStringLiteral("ME100"), {0, 1, 2, 3, 4});
+    Report r = Report::open(testReport(QStringLiteral("rows.rpt")));
+    r.setParameterValue(0, QStringLiteral("x' or '1'='1"));
+    const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"));
+    EXPECT_TRUE(rowsShown(doc).isEmpty());
+    // A parameter given no value selects nothing either.
+    Report unset = Report::open(testReport(QStringLiteral("rows.rpt")));
+    EXPECT_TRUE(rowsShown(unset.render(*db, QStringLiteral("ZV"))).isEmpty());
+}
+
+TEST_P(ReportEngineTest, ADatasetThatWritesFailsAndChangesNothing) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    const int before = resultCount(*db);
+    ASSERT_GT(before, 0);
+    // Refused as it is read.
+    EXPECT_THROW(parseReport("TESSALY REPORT 1\n[Dataset d]\nDELETE FROM zv.results\n", QStringLiteral("/tmp/d.rpt")),
+                 ReportFailure);
+    // Looks like a query, writes all the same: the engine refuses it.
+    for (const char* sql : {"WITH x AS (SELECT 1 AS n) DELETE FROM zv.results WHERE 1 = 1",
+                            "WITH x AS (SELECT 1 AS n) UPDATE zv.calibration SET C2307 = 'hacked'",
+                            "WITH x AS (SELECT 1 AS n) INSERT INTO zv.results (row_num) SELECT n FROM x"}) {
+        const Report r(parseReport(QByteArray("TESSALY REPORT 1\n[Dataset d]\n") + sql + "\n[Detail d]\nData = d\n"
+                                                                                          "Height = 5\n",
+                                   QStringLiteral("/tmp/w.rpt")));
+        EXPECT_THROW(r.render(*db, QStringLiteral("ZV")), DbException) << sql;
+        EXPECT_FALSE(db->inTransaction());
+    }
+    EXPECT_EQ(resultCount(*db), before);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE C2307 = 'hacked'")).toInt(), 0);
+    // The connection writes again afterwards.
+    db->exec(QStringLiteral("INSERT INTO zv.results (row_num, ctag) VALUES (?, ?)"), {1, QStringLiteral("AFTER")});
+    EXPECT_EQ(resultCount(*db), before + 1);
+}
+
+TEST_P(ReportEngineTest, AChildDatasetRunsForEachRowOfItsMaster) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    const Report r(parseReport(
+        "TESSALY REPORT 1\n"
+        "[Dataset cal]\nSELECT c.ctag, i.I4201 AS asset FROM zv.calibration c JOIN zv.inventory i ON i.mtag = c.mtag\n"
+        "WHERE i.I4201 IN ('E-100', 'W-200') AND c.cdsrc = 'TSL' ORDER BY i.I4201, c.C2301\n"
+        "[Dataset res : cal]\nSELECT row_num, test_step FROM zv.results WHERE ctag = {cal.ctag} ORDER BY row_num\n"
+        "[Detail cal]\nData = cal\nHeight = 5\nText 0 0 50 5 : Asset {asset} record {RowNumber}\n"
+        "[Detail res]\nData = res\nHeight = 5\nText 10 0 50 5 : step {test_step} of {asset}\n",
+        QStringLiteral("/tmp/c.rpt")));
+    const QStringList lines = r.render(*db, QStringLiteral("ZV")).pageText(0).split(QLatin1Char('\n'));
+    // E-100 has three TSL records, W-200 one; each record lists its three steps.
+    ASSERT_EQ(lines.size(), 4 * 4) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Asset E-100 record 1"));
+    EXPECT_EQ(lines[1], QStringLiteral("step 1 of E-100"));
+    EXPECT_EQ(lines[3], QStringLiteral("step 3 of E-100"));
+    EXPECT_EQ(lines[12], QStringLiteral("Asset W-200 record 4"));
+    EXPECT_EQ(lines[13], QStringLiteral("step 1 of W-200"));
+}
+
+TEST_P(ReportEngineTest, TheUsersSegregationApplies) {
+    auto owner = makeDatabase(Content::Demo);
+    ASSERT_TRUE(owner);
+    const QString eastCtag =
+        owner->scalar(QStringLiteral("SELECT ctag FROM zv.calibration WHERE mtag = 'ME100' AND C2339 = 1")).toString();
+    ASSERT_FALSE(eastCtag.isEmpty());
+    const Report r = [&] {
+        Report x(parseReport("TESSALY REPORT 1\n[Parameters]\n{?asset_ctag}\n"
+                             "[Dataset c]\nSELECT i.I4201 AS asset FROM {view:calibration} c\n"
+                             "JOIN {view:inventory} i ON i.mtag = c.mtag WHERE c.ctag = {?asset_ctag}\n"
+                             "[Detail c]\nData = c\nHeight = 5\nText 0 0 50 5 : Asset {asset}\n",
+                             QStringLiteral("/tmp/s.rpt")));
+        x.setParameterValue(0, eastCtag);
+        return x;
+    }();
+    auto east = connectAs(QStringLiteral("east"), QStringLiteral("east"));
+    auto west = connectAs(QStringLiteral("west"), QStringLiteral("west"));
+    ASSERT_TRUE(east && west);
+    EXPECT_EQ(r.render(*east, QStringLiteral("EAST")).pageText(0), QStringLiteral("Asset E-100"));
+    EXPECT_EQ(r.render(*west, QStringLiteral("WEST")).pageText(0), QString());
+}
+
+TEST_P(ReportEngineTest, AFieldTheDatasetLacksIsAClearError) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    const Report r(parseReport("TESSALY REPORT 1\n[Dataset a]\nSELECT I4201 FROM zv.inventory\n"
+                               "[Detail a]\nData = a\nHeight = 5\nText 0 0 50 5 : {I4299x}\n",
+                               QStringLiteral("/tmp/f.rpt")));
+    try {
+        r.render(*db, QStringLiteral("ZV"));
+        FAIL() << "rendered";
+    } catch (const ReportFailure& e) {
+        EXPECT_TRUE(e.description().contains(QLatin1String("{I4299x} is not a column of the dataset \"a\"")))
+            << e.description().toStdString();
+    }
+    EXPECT_FALSE(db->inTransaction());
+}
+
+TSL_DB_TEST_SUITE(ReportEngineTest);

@@ -1,0 +1,201 @@
+// Reading report files: what a file declares, and refusing files that are
+// not ours or are damaged with a clear error (never a crash).
+#include "reports/report.h"
+#include "reports/report_data.h"
+#include "reports/report_definition.h"
+
+#include "qt_print.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tsl::reports;
+
+namespace {
+
+QString dataFile(const QString& name) { return QStringLiteral(TESSALY_TEST_DATA "/reports/") + name; }
+QString shippedFile(const QString& name) { return QStringLiteral(TESSALY_SOURCE_DIR "/data/") + name; }
+
+ReportDefinition parse(const char* text) { return parseReport(QByteArray(text), QStringLiteral("/tmp/t.rpt")); }
+
+// The failure's text, or "" when the file was read.
+QString failureOf(const QByteArray& bytes) {
+    try {
+        parseReport(bytes, QStringLiteral("/tmp/t.rpt"));
+        return {};
+    } catch (const ReportFailure& e) {
+        return e.description();
+    }
+}
+
+} // namespace
+
+TEST(ReportFile, ParametersKeepTheFileOrder) {
+    const Report r = Report::open(dataFile(QStringLiteral("both_params.rpt")));
+    ASSERT_EQ(r.parameterCount(), 2);
+    EXPECT_EQ(r.parameterName(0), QStringLiteral("{?datasheet_id}"));
+    EXPECT_EQ(r.parameterName(1), QStringLiteral("{?asset_ctag}"));
+    EXPECT_EQ(r.paperOrientation(), 2);
+    EXPECT_FALSE(r.hasValue(0));
+}
+
+TEST(ReportFile, ParameterNamesKeepTheirLetterCase) {
+    const Report r = Report::open(dataFile(QStringLiteral("capitals.rpt")));
+    ASSERT_EQ(r.parameterCount(), 2);
+    EXPECT_EQ(r.parameterName(0), QStringLiteral("{?ASSET_CTAG}"));
+    EXPECT_EQ(r.paperOrientation(), 1);
+}
+
+TEST(ReportFile, PageSetUp) {
+    const ReportDefinition d = parse("TESSALY REPORT 1\n[Report]\nPaper = A4\nOrientation = Landscape\n"
+                                     "Margins = 10 11 12 13\nFont = Serif, 11\n");
+    EXPECT_EQ(d.page.pageSizeMm(), QSizeF(297, 210));
+    EXPECT_EQ(d.page.contentRectMm(), QRectF(10, 11, 297 - 22, 210 - 24));
+    EXPECT_EQ(d.defaultText.family, QStringLiteral("DejaVu Serif"));
+    EXPECT_DOUBLE_EQ(d.defaultText.pointSize, 11);
+    const ReportDefinition custom = parse("TESSALY REPORT 1\n[Report]\nPaper = 100 x 150\n");
+    EXPECT_EQ(custom.page.pageSizeMm(), QSizeF(100, 150));
+}
+
+TEST(ReportFile, ChildDetailsNestUnderTheirMaster) {
+    const ReportDefinition d = parse("TESSALY REPORT 1\n"
+                                     "[Dataset a]\nSELECT 1 AS k\n"
+                                     "[Dataset b : a]\nSELECT 2 AS v WHERE 1 = {a.k}\n"
+                                     "[Detail da]\nData = a\nHeight = 5\n"
+                                     "[Detail db]\nData = b\nHeight = 5\n");
+    ASSERT_EQ(d.details.size(), 2);
+    EXPECT_TRUE(d.details[0].topLevel);
+    EXPECT_FALSE(d.details[1].topLevel);
+    EXPECT_EQ(d.details[0].nested, QList<int>{1});
+}
+
+TEST(ReportFile, SqlTokensBecomeBoundParameters) {
+    const ReportDefinition d = parse("TESSALY REPORT 1\n[Parameters]\n{?asset_ctag}\n"
+                                     "[Dataset a]\nSELECT c.ctag FROM {view:calibration} c\n"
+                                     "WHERE c.ctag = {?ASSET_CTAG} AND c.C2307 <> '{?asset_ctag}' -- {?asset_ctag}\n"
+                                     "[Dataset b : a]\nSELECT * FROM zv.results WHERE ctag = {a.ctag};\n");
+    const CompiledSql a = compileDataset(d, d.datasets[0], [](const QString& v) { return QStringLiteral("east.") + v; });
+    EXPECT_EQ(a.sql, QStringLiteral("SELECT c.ctag FROM east.calibration c\n"
+                                    "WHERE c.ctag = ? AND c.C2307 <> '{?asset_ctag}' -- {?asset_ctag}"));
+    ASSERT_EQ(a.binds.size(), 1);
+    EXPECT_TRUE(a.binds[0].isParameter);
+    const CompiledSql b = compileDataset(d, d.datasets[1], [](const QString& v) { return v; });
+    EXPECT_EQ(b.sql, QStringLiteral("SELECT * FROM zv.results WHERE ctag = ?"));
+    ASSERT_EQ(b.binds.size(), 1);
+    EXPECT_EQ(b.binds[0].column.dataset, QStringLiteral("a"));
+    EXPECT_EQ(b.binds[0].column.key, QStringLiteral("ctag"));
+}
+
+TEST(ReportFile, ForeignAndDamagedFilesAreRefused) {
+    struct Case {
+        const char* why;
+        QByteArray bytes;
+        const char* expected;   // part of the message
+    };
+    const QByteArray ole("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\x00\x00\x00\x00", 12);
+    const Case cases[] = {
+        {"empty", QByteArray(), "not a Tessaly report file"},
+        {"another program's binary file", ole, "not a Tessaly report file"},
+        {"plain text", "Hello\nworld\n", "not a Tessaly report file"},
+        {"a later format", "TESSALY REPORT 7\n", "version 7"},
+        {"unknown section", "TESSALY REPORT 1\n[Pictures]\n", "line 2: unknown section"},
+        {"line before a section", "TESSALY REPORT 1\nTitle = x\n", "line 2"},
+        {"three numbers", "TESSALY REPORT 1\n[ReportHeader]\nHeight = 5\nText 0 0 10 : x\n", "line 4"},
+        {"no height", "TESSALY REPORT 1\n[ReportHeader]\nText 0 0 10 5 : x\n", "Height"},
+        {"unclosed brace", "TESSALY REPORT 1\n[ReportHeader]\nHeight = 5\nText 0 0 10 5 : {Date\n", "line 4"},
+        {"unknown style", "TESSALY REPORT 1\n[ReportHeader]\nHeight = 5\nText 0 0 10 5 blinking : x\n", "blinking"},
+        {"bad colour", "TESSALY REPORT 1\n[ReportHeader]\nHeight = 5\nBox 0 0 10 5 fill=#zz : \n", "colour"},
+        {"undeclared parameter in a text",
+         "TESSALY REPORT 1\n[ReportHeader]\nHeight = 5\nText 0 0 10 5 : {?asset_ctag}\n", "[Parameters]"},
+        {"undeclared parameter in SQL", "TESSALY REPORT 1\n[Dataset a]\nSELECT {?x}\n", "[Parameters]"},
+        {"a DELETE", "TESSALY REPORT 1\n[Dataset a]\nDELETE FROM zv.results\n", "not a SELECT"},
+        {"an UPDATE after a comment", "TESSALY REPORT 1\n[Dataset a]\n-- x\nUPDATE zv.results SET x = 1\n",
+         "not a SELECT"},
+        {"two statements", "TESSALY REPORT 1\n[Dataset a]\nSELECT 1; DELETE FROM zv.results\n", "more than one"},
+        {"unknown token", "TESSALY REPORT 1\n[Dataset a]\nSELECT {password}\n", "unknown token"},
+        {"unknown view", "TESSALY REPORT 1\n[Dataset a]\nSELECT * FROM {view:userlist}\n", "view"},
+        {"a column of no master", "TESSALY REPORT 1\n[Dataset a]\nSELECT 1 AS k\n[Dataset b]\nSELECT {a.k}\n",
+         "not its master"},
+        {"a master defined later", "TESSALY REPORT 1\n[Dataset b : a]\nSELECT 1\n[Dataset a]\nSELECT 1\n", "master"},
+        {"a detail without data", "TESSALY REPORT 1\n[Detail d]\nHeight = 5\n", "Data"},
+        {"a header without its detail", "TESSALY REPORT 1\n[Header d]\nHeight = 5\n", "no [Detail d]"},
+        {"a second report section", "TESSALY REPORT 1\n[Report]\n[Report]\n", "twice"},
+        {"a duplicate parameter", "TESSALY REPORT 1\n[Parameters]\n{?a}\n{?A}\n", "twice"},
+        {"margins too wide", "TESSALY REPORT 1\n[Report]\nMargins = 120\n", "no room"},
+    };
+    for (const Case& c : cases) {
+        const QString msg = failureOf(c.bytes);
+        EXPECT_TRUE(msg.contains(QLatin1String(c.expected))) << c.why << ": " << msg.toStdString();
+    }
+}
+
+TEST(ReportFile, MissingForeignAndDamagedFilesOnDisk) {
+    EXPECT_THROW(Report::open(dataFile(QStringLiteral("no such file.rpt"))), ReportFailure);
+    try {
+        Report::open(dataFile(QStringLiteral("foreign.rpt")));
+        FAIL() << "a foreign file was read";
+    } catch (const ReportFailure& e) {
+        EXPECT_EQ(e.number(), ErrReportFile);
+        EXPECT_TRUE(e.description().contains(QLatin1String("foreign.rpt: not a Tessaly report file")));
+    }
+    try {
+        Report::open(dataFile(QStringLiteral("damaged.rpt")));
+        FAIL() << "a damaged file was read";
+    } catch (const ReportFailure& e) {
+        EXPECT_TRUE(e.description().startsWith(QLatin1String("damaged.rpt, line 6:"))) << e.description().toStdString();
+    }
+}
+
+// A shipped file cut anywhere is read or refused, never more.
+TEST(ReportFile, TruncatedFilesNeverCrash) {
+    for (const QString name : {QStringLiteral("reports/rt_Certificate.rpt"),
+                               QStringLiteral("TSL Field Calibration Worksheet.rpt")}) {
+        QFile f(shippedFile(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray all = f.readAll();
+        ASSERT_NO_THROW(parseReport(all, f.fileName()));
+        for (int cut = 0; cut < all.size(); cut += 37) {
+            try {
+                parseReport(all.left(cut), f.fileName());
+            } catch (const ReportFailure&) {
+            }
+        }
+    }
+}
+
+TEST(ReportFile, ImagesComeOnlyFromTheReportsFolder) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("reports"));
+    QImage img(8, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(dir.filePath(QStringLiteral("reports/logo.png"))));
+    ASSERT_TRUE(img.save(dir.filePath(QStringLiteral("outside.png"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside.png")), dir.filePath(QStringLiteral("reports/link.png"))));
+    const QString path = dir.filePath(QStringLiteral("reports/r.rpt"));
+    auto withImage = [&](const QString& name) {
+        return parseReport("TESSALY REPORT 1\n[ReportHeader]\nHeight = 10\nImage 0 0 20 10 : " + name.toUtf8() + "\n",
+                           path);
+    };
+    const ReportDefinition ok = withImage(QStringLiteral("logo.png"));
+    ASSERT_EQ(ok.reportHeader.elements.size(), 1);
+    EXPECT_EQ(ok.reportHeader.elements[0].image.size(), QSize(8, 4));
+    for (const QString bad : {QStringLiteral("../outside.png"), dir.filePath(QStringLiteral("outside.png")),
+                              QStringLiteral("link.png"), QStringLiteral("missing.png")})
+        EXPECT_THROW(withImage(bad), ReportFailure) << bad.toStdString();
+}
+
+TEST(ReportFile, ShippedReportsAreRead) {
+    for (const QString name :
+         {QStringLiteral("TSL Field Calibration Worksheet.rpt"), QStringLiteral("TSL Field Calibration Worksheet (Transducer).rpt"),
+          QStringLiteral("reports/rt_Certificate.rpt"), QStringLiteral("reports/rt_Results.rpt"),
+          QStringLiteral("reports/AssetList.rpt")}) {
+        try {
+            loadReportFile(shippedFile(name));
+        } catch (const ReportFailure& e) {
+            ADD_FAILURE() << e.description().toStdString();
+        }
+    }
+}

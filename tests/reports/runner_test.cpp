@@ -1,0 +1,337 @@
+// The report runs: the parameter rules of each kind of run, the report
+// window (its messages, its size by the paper's orientation, what it shows),
+// printing with copies, the worksheet print's printer dialog and the
+// browser's run.
+#include "report_test_support.h"
+
+#include "reports/report.h"
+#include "reports/runner.h"
+#include "reports/ui/frm_Report_Called.h"
+#include "reports/ui/report_printing.h"
+#include "reports/ui/report_runs.h"
+#include "reports/ui/report_view.h"
+
+#include "core/state.h"
+#include "core/translation.h"
+#include "db_fixture.h"
+#include "platform/prompter.h"
+#include "qt_print.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+using namespace tsl::reports;
+using namespace tsl::test;
+using tsl::platform::MsgIcon;
+using tsl::platform::ScriptedPrompter;
+
+namespace {
+
+Report reportWith(const QStringList& params) {
+    QByteArray text = "TESSALY REPORT 1\n[Parameters]\n";
+    for (const QString& p : params) text += p.toUtf8() + "\n";
+    return Report(parseReport(text, QStringLiteral("/tmp/p.rpt")));
+}
+
+// A parameter's value as the test writes it: "-" for none.
+QString valueOf(const Report& r, const QString& name) {
+    for (int i = 0; i < r.parameterCount(); ++i)
+        if (r.parameterName(i) == name) return r.hasValue(i) ? r.parameterValue(i).toString() : QStringLiteral("-");
+    return QStringLiteral("absent");
+}
+
+} // namespace
+
+TEST(ReportRunner, ParameterRulesOfEveryRun) {
+    const QString ds = QStringLiteral("{?datasheet_id}"), ct = QStringLiteral("{?asset_ctag}");
+    struct Case {
+        const char* why;
+        RunKind kind;
+        QStringList params;
+        QString ctag, dlgBefore, prompt;
+        bool runs;
+        QString datasheet, asset, dlgAfter;
+    };
+    const Case cases[] = {
+        {"worksheet print", RunKind::WorksheetPrint, {ds, ct}, "C1", "DS1", "", true, "DS1", "-", "DS1"},
+        {"worksheet print, no key", RunKind::WorksheetPrint, {ds}, "", "", "", true, "", "absent", ""},
+        {"batch print", RunKind::BatchPrint, {ct, ds}, "C1", "DS1", "", true, "-", "C1", ""},
+        {"batch print, empty key", RunKind::BatchPrint, {ct}, "", "DS1", "", true, "absent", "-", ""},
+        {"browser", RunKind::BrowserRun, {ds, ct}, "C1", "DS1", "C9", true, "", "C9", ""},
+        {"browser, prompt cancelled", RunKind::BrowserRun, {ct}, "C1", "DS1", "", false, "absent", "-", ""},
+        {"report window, datasheet first", RunKind::ReportWindowRun, {ds, ct}, "C1", "DS1", "", true, "DS1", "C1", ""},
+        {"report window, key first", RunKind::ReportWindowRun, {ct, ds}, "C1", "DS1", "", true, "", "C1", ""},
+        {"report window, empty key", RunKind::ReportWindowRun, {ct, ds}, "", "DS1", "", false, "-", "-", ""},
+        {"report window, no parameters", RunKind::ReportWindowRun, {}, "", "DS1", "", true, "absent", "absent",
+         "DS1"},
+    };
+    for (const Case& c : cases) {
+        Report r = reportWith(c.params);
+        QString dlg = c.dlgBefore;
+        ParameterInputs in;
+        in.ctag = c.ctag;
+        in.dlgResult = &dlg;
+        int prompts = 0;
+        in.promptCtag = [&] {
+            ++prompts;
+            return c.prompt;
+        };
+        startRun(c.kind, dlg);
+        EXPECT_EQ(applyParameterRules(r, c.kind, in), c.runs) << c.why;
+        EXPECT_EQ(valueOf(r, ds), c.datasheet) << c.why;
+        EXPECT_EQ(valueOf(r, ct), c.asset) << c.why;
+        EXPECT_EQ(dlg, c.dlgAfter) << c.why;
+        EXPECT_EQ(prompts, c.kind == RunKind::BrowserRun && c.params.contains(ct) ? 1 : 0) << c.why;
+    }
+}
+
+TEST(ReportRunner, CapitalNamesMatchOnlyTheDatasheetRule) {
+    Report r = Report::open(testReport(QStringLiteral("capitals.rpt")));
+    QString dlg = QStringLiteral("DS1");
+    ParameterInputs in;
+    in.ctag = QStringLiteral("C1");
+    in.dlgResult = &dlg;
+    EXPECT_TRUE(applyParameterRules(r, RunKind::ReportWindowRun, in));
+    EXPECT_FALSE(r.hasValue(0));   // {?ASSET_CTAG}
+    EXPECT_EQ(r.parameterValue(1).toString(), QStringLiteral("DS1"));   // {?DATASHEET_ID}
+    EXPECT_EQ(dlg, QStringLiteral("DS1"));
+}
+
+TEST(ReportRunner, WindowSizeFollowsTheOrientation) {
+    const QSizeF land = reportWindowSizeTwips(2, 11520);
+    EXPECT_DOUBLE_EQ(land.height(), 9216);
+    EXPECT_NEAR(land.width(), 13417, 1);
+    const QSizeF port = reportWindowSizeTwips(1, 11520);
+    EXPECT_DOUBLE_EQ(port.height(), 9216);
+    EXPECT_NEAR(port.width(), 8012, 1);
+}
+
+TEST(ReportRunner, ReportFilesFromTheDatabaseAreBareNames) {
+    EXPECT_EQ(reportFileInFolder(QStringLiteral("/r"), QStringLiteral("rt_Cert.rpt")),
+              std::optional<QString>(QStringLiteral("/r/rt_Cert.rpt")));
+    EXPECT_EQ(reportFileInFolder(QStringLiteral("/r"), QStringLiteral("rt_Cert.rpt   ")),
+              std::optional<QString>(QStringLiteral("/r/rt_Cert.rpt")));
+    for (const char* bad : {"", "  ", "..", ".", "../x.rpt", "sub/x.rpt", "c:x.rpt", "\\\\server\\x.rpt", "/etc/passwd",
+                            "a\x01.rpt"})
+        EXPECT_FALSE(reportFileInFolder(QStringLiteral("/r"), QString::fromLatin1(bad)).has_value()) << bad;
+}
+
+// ---------------------------------------------------------------------------
+
+class ReportRunTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        resetReportInfo();
+        db_ = makeDatabase(Content::Demo);
+        ASSERT_TRUE(db_);
+        tsl::core::session().MainConnection = db_;
+        tsl::core::session().SegregateOwner = QStringLiteral("ZV");
+        frm_Report_Called::setScreenHeightTwips(11520);
+        printer_.setOutputFormat(QPrinter::PdfFormat);
+        printer_.setOutputFileName(pdfPath());
+        setProgramPrinter(&printer_);
+    }
+    void TearDown() override {
+        setProgramPrinter(nullptr);
+        frm_Report_Called::setScreenHeightTwips(0);
+        tsl::core::setProgramFolder(QString());
+        resetReportInfo();
+        DbTest::TearDown();
+    }
+    QString pdfPath() const { return tmp_.filePath(QStringLiteral("printed.pdf")); }
+    // The printed pages, each as its text.
+    QStringList printedPages() {
+        if (!QFileInfo::exists(pdfPath())) return {};
+        QStringList pages = pdfText(pdfPath()).split(QLatin1Char('\f'));
+        if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+        return pages;
+    }
+
+    std::shared_ptr<tsl::platform::Database> db_;
+    QTemporaryDir tmp_;
+    QPrinter printer_{QPrinter::HighResolution};
+    ScriptedPrompter prompter_;
+};
+
+TEST_P(ReportRunTest, MissingReportFileInTheReportWindow) {
+    reportInfo().ReportFile = QStringLiteral("/r/x.rpt");
+    reportInfo().CTag = QStringLiteral("C1");
+    frm_Report_Called w;
+    w.Form_Load();
+    ASSERT_EQ(prompter_.messages.size(), 1u);
+    EXPECT_EQ(prompter_.messages[0].text, QStringLiteral("Cannot find file /r/x.rpt."));
+    EXPECT_EQ(prompter_.messages[0].title, QStringLiteral("Notice"));
+    EXPECT_EQ(prompter_.messages[0].icon, MsgIcon::Exclamation);
+    EXPECT_FALSE(w.ReportViewer1->hasReport());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Reports..."));
+}
+
+TEST_P(ReportRunTest, TheReportWindowTakesThePapersShape) {
+    reportInfo().ReportFile = testReport(QStringLiteral("both_params.rpt"));   // landscape
+    reportInfo().CTag = QStringLiteral("C1");
+    tsl::core::globals().DlgResult = QStringLiteral("DS1");
+    frm_Report_Called land;
+    land.Form_Load();
+    EXPECT_TRUE(prompter_.messages.empty());
+    EXPECT_NEAR(land.height(), 9216 / 15.0, 1);
+    EXPECT_NEAR(land.width(), 13417 / 15.0, 1);
+    ASSERT_TRUE(land.ReportViewer1->hasReport());
+    EXPECT_EQ(land.ReportViewer1->zoom(), 2);
+    EXPECT_TRUE(land.ReportViewer1->isReady());
+    const QString text = land.ReportViewer1->report()->pageText(0);
+    EXPECT_TRUE(text.contains(QLatin1String("Datasheet [DS1]"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("Calibration [C1]"))) << text.toStdString();
+    EXPECT_TRUE(tsl::core::globals().DlgResult.isEmpty());
+    // The viewer fills the window but for 60 twips right and below.
+    EXPECT_EQ(land.ReportViewer1->geometry(), QRect(0, 0, land.width() - 4, land.height() - 4));
+
+    reportInfo().ReportFile = testReport(QStringLiteral("rows.rpt"));   // portrait
+    frm_Report_Called port;
+    port.Form_Load();
+    EXPECT_NEAR(port.width(), 8012 / 15.0, 1);
+    EXPECT_NEAR(port.height(), 9216 / 15.0, 1);
+}
+
+TEST_P(ReportRunTest, ReportWindowWithoutACalibrationKeyStaysEmptyAndSilent) {
+    reportInfo().ReportFile = testReport(QStringLiteral("rows.rpt"));
+    reportInfo().CTag.clear();
+    frm_Report_Called w;
+    w.Form_Load();
+    EXPECT_TRUE(prompter_.messages.empty());
+    EXPECT_FALSE(w.ReportViewer1->hasReport());
+}
+
+TEST_P(ReportRunTest, ReportWindowWithCapitalParameterNames) {
+    reportInfo().ReportFile = testReport(QStringLiteral("capitals.rpt"));
+    reportInfo().CTag = QStringLiteral("C1");
+    tsl::core::globals().DlgResult = QStringLiteral("DS1");
+    frm_Report_Called w;
+    w.Form_Load();
+    ASSERT_TRUE(w.ReportViewer1->hasReport());
+    const QString text = w.ReportViewer1->report()->pageText(0);
+    EXPECT_TRUE(text.contains(QLatin1String("Calibration []"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("Datasheet [DS1]"))) << text.toStdString();
+}
+
+TEST_P(ReportRunTest, AFailureOtherThanAMissingFileSaysWhatFailed) {
+    reportInfo().ReportFile = testReport(QStringLiteral("damaged.rpt"));
+    reportInfo().CTag = QStringLiteral("C1");
+    frm_Report_Called w;
+    w.Form_Load();
+    ASSERT_EQ(prompter_.messages.size(), 1u);
+    const QString text = prompter_.messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The report %1 could not be run.").arg(reportInfo().ReportFile)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("line 6"))) << text.toStdString();
+    EXPECT_EQ(prompter_.messages[0].title, QStringLiteral("Notice"));
+    EXPECT_FALSE(w.ReportViewer1->hasReport());
+}
+
+TEST_P(ReportRunTest, ShowReportWindowIsModalAndLoaded) {
+    insertResultRows(*db_, QStringLiteral("CTAG5"), QStringLiteral("ME100"), {0, 1, 2});
+    reportInfo().ReportFile = testReport(QStringLiteral("rows.rpt"));
+    reportInfo().CTag = QStringLiteral("CTAG5");
+    bool shown = false;
+    prompter_.onDialog([&](QDialog& d) {
+        auto* w = qobject_cast<frm_Report_Called*>(&d);
+        shown = w && w->ReportViewer1->hasReport() && w->ReportViewer1->report()->pageText(0).contains("Row 2");
+        return int(QDialog::Rejected);
+    });
+    showReportWindow();
+    EXPECT_TRUE(shown);
+}
+
+TEST_P(ReportRunTest, BatchPrintSetsCopiesCollated) {
+    // Two pages of rows, three copies.
+    QList<int> rows;
+    for (int i = 0; i < 60; ++i) rows << i;
+    insertResultRows(*db_, QStringLiteral("CTAG60"), QStringLiteral("ME100"), rows);
+    reportInfo().ReportFile = testReport(QStringLiteral("rows.rpt"));
+    reportInfo().CTag = QStringLiteral("CTAG60");
+    tsl::core::globals().DlgResult = QStringLiteral("left over");
+    PrintReportFile(3);
+    EXPECT_TRUE(prompter_.messages.empty());
+    EXPECT_EQ(printer_.copyCount(), 3);
+    EXPECT_TRUE(printer_.collateCopies());
+    EXPECT_TRUE(tsl::core::globals().DlgResult.isEmpty());
+    const QStringList pages = printedPages();
+    ASSERT_EQ(pages.size(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Page %1 of 2").arg(i % 2 + 1))) << i;
+}
+
+TEST_P(ReportRunTest, BatchPrintOfAMissingFile) {
+    reportInfo().ReportFile = QStringLiteral("/r/x.rpt");
+    PrintReportFile(1);
+    ASSERT_EQ(prompter_.messages.size(), 1u);
+    EXPECT_EQ(prompter_.messages[0].text, QStringLiteral("Cannot find file /r/x.rpt."));
+    EXPECT_TRUE(printedPages().isEmpty());
+}
+
+TEST_P(ReportRunTest, WorksheetPrintAsksForThePrinterOncePerRun) {
+    tsl::core::setProgramFolder(QStringLiteral(TESSALY_TEST_DATA "/reports"));
+    WorksheetPrintState state;
+    state.PrinterDialogPending = true;
+    prompter_.onDialog([](QDialog&) { return int(QDialog::Rejected); });
+    PrintWorksheet(QStringLiteral("both_params.rpt"), state);
+    EXPECT_TRUE(state.PrintCancelled);
+    EXPECT_FALSE(state.PrinterDialogPending);
+    EXPECT_TRUE(printedPages().isEmpty());
+
+    state = WorksheetPrintState();
+    state.PrinterDialogPending = true;
+    prompter_.onDialog([](QDialog&) { return int(QDialog::Accepted); });
+    tsl::core::globals().DlgResult = QStringLiteral("DS7");
+    PrintWorksheet(QStringLiteral("both_params.rpt"), state);
+    EXPECT_FALSE(state.PrintCancelled);
+    EXPECT_EQ(prompter_.dialogTitles.size(), 2);
+    const QStringList pages = printedPages();
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QLatin1String("Datasheet [DS7]")));
+    EXPECT_TRUE(pages[0].contains(QLatin1String("Calibration []")));   // not filled in a worksheet print
+    // The next worksheet of the same run goes straight to the printer.
+    PrintWorksheet(QStringLiteral("both_params.rpt"), state);
+    EXPECT_EQ(prompter_.dialogTitles.size(), 2);
+    EXPECT_TRUE(prompter_.messages.empty());
+}
+
+TEST_P(ReportRunTest, BrowserRun) {
+    insertResultRows(*db_, QStringLiteral("CTAG5"), QStringLiteral("ME100"), {0, 1, 2});
+    ReportView viewer;
+    bool running = true;
+    BrowserRunRequest rq;
+    rq.viewer = &viewer;
+    rq.folder = QStringLiteral(TESSALY_TEST_DATA "/reports");
+    rq.file = QStringLiteral("rows.rpt");
+    rq.reportRunning = &running;
+    rq.promptCtag = [] { return QString(); };
+    tsl::core::globals().DlgResult = QStringLiteral("x");
+
+    // The prompt answered with no calibration: nothing, quietly.
+    RunBrowserReport(rq);
+    EXPECT_FALSE(running);
+    EXPECT_FALSE(viewer.hasReport());
+    EXPECT_TRUE(prompter_.messages.empty());
+    EXPECT_TRUE(tsl::core::globals().DlgResult.isEmpty());
+
+    running = true;
+    rq.promptCtag = [] { return QStringLiteral("CTAG5"); };
+    RunBrowserReport(rq);
+    EXPECT_FALSE(running);
+    ASSERT_TRUE(viewer.hasReport());
+    EXPECT_TRUE(viewer.report()->pageText(0).contains(QLatin1String("Row 2")));
+    EXPECT_EQ(viewer.zoom(), 1);   // portrait
+
+    rq.file = QStringLiteral("damaged.rpt");
+    RunBrowserReport(rq);
+    ASSERT_EQ(prompter_.messages.size(), 1u);
+    EXPECT_EQ(prompter_.messages[0].text,
+              QStringLiteral("Error #: 321     Error Line: 2\r\nRunning report %1/damaged.rpt").arg(rq.folder));
+    EXPECT_EQ(prompter_.messages[0].title, QStringLiteral("Tessaly"));
+    EXPECT_FALSE(running);
+}
+
+TSL_DB_TEST_SUITE(ReportRunTest);

@@ -1,0 +1,435 @@
+// The results viewer window on both engines, driven through its controls:
+// the view tree, the asset and date lists, the grid and the view commands.
+#include "viewer/ui/frm_view_results.h"
+#include "viewer/ui/frm_view_builder.h"
+
+#include "qt_print.h"
+#include "viewer_test_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using namespace tsl::viewer;
+using platform::MsgAnswer;
+
+namespace {
+
+class ViewerWindowTest : public test::ViewerDbTest {
+protected:
+    std::unique_ptr<QMdiArea> frame;
+    frm_View_Results* w = nullptr;
+
+    void TearDown() override {
+        frame.reset();
+        ViewerDbTest::TearDown();
+    }
+    void open() {
+        frame = std::make_unique<QMdiArea>();
+        frame->resize(1100, 750);
+        frame->show();
+        w = openResultsViewer(frame.get());
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    // Types an asset number into the list (which has the focus) and presses Enter.
+    void showAsset(const QString& asset) {
+        w->Test_UUT->lineEdit()->clear();
+        QTest::keyClicks(w->Test_UUT, asset);
+        QTest::keyClick(w->Test_UUT, Qt::Key_Return);
+    }
+    QStringList nodeTexts() const {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(w->TreeView1); *it; ++it) out << (*it)->text(0);
+        return out;
+    }
+    QTreeWidgetItem* node(const QString& text) const {
+        for (QTreeWidgetItemIterator it(w->TreeView1); *it; ++it)
+            if ((*it)->text(0) == text) return *it;
+        return nullptr;
+    }
+    QStringList column(int c) const {
+        QStringList out;
+        for (int r = 0; r < w->resultsModel()->rowCount(); ++r) out << w->resultsModel()->text(r, c);
+        return out;
+    }
+    QString lastMessage() const { return prompter.messages.empty() ? QString() : prompter.messages.back().text; }
+};
+
+TEST_P(ViewerWindowTest, NoStoredViewsGiveTheRootAndFourBuiltInViewsWithBasicSelected) {
+    open();
+    EXPECT_EQ(w->windowTitle(), "Cal Results Viewer...");
+    EXPECT_EQ(nodeTexts(), QStringList({"Calibration results", "Basic view", "Meas Uncert view", "All columns",
+                                        "Transducer view"}));
+    EXPECT_EQ(w->BuiltInViewCount, 5);
+    EXPECT_TRUE(w->rootNode()->isExpanded());
+    EXPECT_EQ(w->TreeView1->currentItem()->text(0), "Basic view");
+    EXPECT_TRUE(w->cmd_AddView->isEnabled());
+    EXPECT_FALSE(w->cmd_Save->isEnabled());
+    EXPECT_FALSE(w->cmd_RenameView->isEnabled());
+    EXPECT_FALSE(w->cmdDeleteView->isEnabled());
+    EXPECT_EQ(w->Test_UUT->currentText(), "");
+    EXPECT_EQ(w->lb_CalDate->count(), 0);
+}
+
+TEST_P(ViewerWindowTest, OwnAndPublicViewsAreListedByNameOthersPrivateOnesHidden) {
+    storeRow("Weekly", "admin", "0", "q");
+    storeRow("Daily", "tech", "1", "q");
+    storeRow("Secret", "tech", "0", "q");
+    open();
+    EXPECT_EQ(nodeTexts().mid(5), QStringList({"Daily", "Weekly"}));
+    w->TreeView1->setCurrentItem(node("Daily"));
+    EXPECT_TRUE(w->cmd_RenameView->isEnabled());
+    EXPECT_TRUE(w->cmdDeleteView->isEnabled());
+    EXPECT_FALSE(w->cmd_Save->isEnabled());   // stored and clean
+}
+
+TEST_P(ViewerWindowTest, AnUnknownAssetIsToldAndEmptiesGridAndDates) {
+    open();
+    showAsset("E-100");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    ASSERT_EQ(w->lb_CalDate->count(), 4);
+    showAsset("X1");
+    ASSERT_FALSE(prompter.messages.empty());
+    EXPECT_EQ(lastMessage(), "Asset \"X1\" does not exist in the database.");
+    EXPECT_EQ(prompter.messages.back().title, "Notice");
+    EXPECT_EQ(prompter.messages.back().icon, platform::MsgIcon::Exclamation);
+    EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+    EXPECT_EQ(w->resultsModel()->columnCount(), 0);
+    EXPECT_EQ(w->lb_CalDate->count(), 0);
+    EXPECT_EQ(w->Test_UUT->currentText(), "X1");
+}
+
+TEST_P(ViewerWindowTest, AnAssetWithoutRecordsOrWithoutACurrentRecordIsTold) {
+    open();
+    showAsset("E-101");
+    EXPECT_EQ(lastMessage(), "This item does not have any calibration records.");
+    EXPECT_EQ(prompter.messages.back().title, "Notice...");
+    db->exec("update zv.calibration set C2339 = 0 where mtag = 'ME102'");
+    showAsset("E-102");
+    EXPECT_EQ(lastMessage(), "Asset \"E-102\" has no current calibration record.");
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty());   // no refused query reported
+    EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+}
+
+TEST_P(ViewerWindowTest, DatesListMostRecentThenNewestFirstAndAnOlderDateShowsItsRows) {
+    const QString oldest =
+        db->scalar("select ctag from zv.calibration where mtag = 'ME100' order by C2301 limit 1").toString();
+    db->exec("insert into zv.results (row_num, test_step, test_desc, ctag, mtag) values (9, 'OLD', 'older row', ?, 'ME100')",
+             {oldest});
+    open();
+    showAsset("E-100");
+    ASSERT_EQ(w->lb_CalDate->count(), 4);
+    EXPECT_EQ(w->lb_CalDate->itemText(0), "Most Recent");
+    EXPECT_EQ(w->lb_CalDate->itemData(3).toString(), oldest);
+    EXPECT_EQ(column(0), QStringList({"1", "2", "3"}));
+
+    w->lb_CalDate->setCurrentIndex(3);
+    QTest::keyClick(w->lb_CalDate, Qt::Key_Return);
+    EXPECT_EQ(w->CurrentCTag, oldest);
+    EXPECT_EQ(column(0), QStringList({"1", "2", "3", "OLD"}));
+    // Showing the same asset again keeps the list and the chosen entry.
+    showAsset("E-100");
+    EXPECT_EQ(w->lb_CalDate->currentIndex(), 3);
+    EXPECT_EQ(w->resultsModel()->rowCount(), 4);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_P(ViewerWindowTest, TheFirstHeadingClickSortsDescendingThenTheDirectionAlternates) {
+    open();
+    QTest::mouseClick(w->Grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(w->LastSortDescending);   // nothing loaded yet: nothing sorts
+    showAsset("E-100");
+    auto clickHeading = [&](int c) {
+        QHeaderView* h = w->Grid->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(c) + 4, 5));
+    };
+    clickHeading(0);
+    EXPECT_EQ(column(0), QStringList({"3", "2", "1"}));
+    clickHeading(0);
+    EXPECT_EQ(column(0), QStringList({"1", "2", "3"}));
+    // One direction flag for both lists: a sort of the asset list (descending
+    // now) makes the grid's next sort ascending.
+    w->Test_UUT_HeadClick(0);
+    clickHeading(0);
+    EXPECT_EQ(column(0), QStringList({"1", "2", "3"}));
+    clickHeading(0);
+    EXPECT_EQ(column(0), QStringList({"3", "2", "1"}));
+    clickHeading(0);
+    // Pivoted, a heading click does nothing.
+    w->GridView1->click();
+    EXPECT_TRUE(w->isPivoted());
+    clickHeading(0);
+    EXPECT_EQ(column(0), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(w->Grid->model()->rowCount(), w->resultsModel()->columnCount());
+    w->GridView0->click();
+    EXPECT_FALSE(w->isPivoted());
+}
+
+TEST_P(ViewerWindowTest, SavingANewViewStoresItAndDisablesSave) {
+    open();
+    w->viewBuilder = [](const QStringList& existing) -> std::optional<ViewRecord> {
+        EXPECT_TRUE(existing.contains("basic view"));
+        EXPECT_TRUE(existing.contains("calibration results"));
+        ViewRecord r;
+        r.owner = "admin";
+        r.name = "Weekly";
+        r.sql = "Select test_step, test_desc as \"Step's text\" from zv.results where ctag = 'xxx' order by row_num";
+        return r;
+    };
+    showAsset("E-100");
+    w->cmd_AddView->click();
+    QTreeWidgetItem* n = node("Weekly");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(w->TreeView1->currentItem(), n);
+    EXPECT_TRUE(w->isNewNode(n));
+    EXPECT_EQ(n->foreground(0).color(), QColor(255, 0, 0));
+    EXPECT_TRUE(w->cmd_Save->isEnabled());
+    EXPECT_EQ(w->resultsModel()->heading(1), "Step's text");
+    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
+
+    w->cmd_Save->click();
+    EXPECT_FALSE(w->cmd_Save->isEnabled());
+    EXPECT_FALSE(w->isNewNode(n));
+    EXPECT_FALSE(n->font(0).bold());
+    const platform::RowSet rows =
+        db->select("select Source, View_Owner, View_Public, Query from zv.tsl_Viewers where View_Name = 'Weekly'");
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, "Source").toInt(), 0);
+    EXPECT_EQ(rows.text(0, "View_Owner"), "admin");
+    EXPECT_EQ(rows.text(0, "View_Public"), "1");
+    EXPECT_EQ(rows.text(0, "Query"),
+              "Select test_step, test_desc as \"Step''s text\" from zv.results where ctag = ''xxx'' order by row_num");
+    const auto rec = w->nodeRecord(n);
+    ASSERT_TRUE(rec);
+    EXPECT_FALSE(rec->dirty);
+    EXPECT_TRUE(rec->saved);
+
+    // Deleting asks first; Cancel keeps it.
+    prompter.answer(MsgAnswer::Cancel);
+    w->cmdDeleteView->click();
+    ASSERT_FALSE(prompter.messages.empty());
+    EXPECT_EQ(lastMessage(), "Really delete view? \"Weekly\"?");
+    EXPECT_EQ(prompter.messages.back().title, "Delete View");
+    EXPECT_TRUE(node("Weekly"));
+    prompter.answer(MsgAnswer::OK);
+    w->cmdDeleteView->click();
+    EXPECT_FALSE(node("Weekly"));
+    EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers").toInt(), 0);
+    EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+    EXPECT_FALSE(w->cmdDeleteView->isEnabled());
+}
+
+TEST_P(ViewerWindowTest, AnotherUsersViewCannotBeRenamedOrDeleted) {
+    storeRow("Daily", "tech", "1", "Select test_step from zv.results where ctag = ''xxx'' order by row_num");
+    open();
+    w->TreeView1->setCurrentItem(node("Daily"));
+    w->cmd_RenameView->click();
+    EXPECT_EQ(lastMessage(), "Only the owner of a view can rename or delete it.");
+    w->cmdDeleteView->click();
+    EXPECT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(lastMessage(), "Only the owner of a view can rename or delete it.");
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty());   // no name was asked
+    EXPECT_TRUE(node("Daily"));
+    EXPECT_EQ(db->scalar("select View_Owner from zv.tsl_Viewers where View_Name = 'Daily'").toString(), "tech");
+}
+
+TEST_P(ViewerWindowTest, RenamingAStoredViewAsksAgainOnAConflictAndKeepsItClean) {
+    storeRow("Mine", "admin", "0", "Select test_step from zv.results where ctag = ''xxx'' order by row_num");
+    open();
+    w->TreeView1->setCurrentItem(node("Mine"));
+    auto answer = [&](const QString& proposed, const QString& text) {
+        prompter.onDialog([proposed, text](QDialog& d) {
+            auto& box = static_cast<QInputDialog&>(d);
+            EXPECT_EQ(box.windowTitle(), "View...");
+            EXPECT_EQ(box.textValue(), proposed);   // the old name is proposed each time
+            box.setTextValue(text);
+            return int(QDialog::Accepted);
+        });
+    };
+    answer("Mine", "Basic view");   // taken by a built-in view
+    answer("Mine", "  mine2 ");
+    w->cmd_RenameView->click();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(lastMessage(), "The new view name conflicts with an existing name. Please re-enter");
+    EXPECT_TRUE(node("mine2"));
+    EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers where View_Name = 'mine2'").toInt(), 1);
+    EXPECT_FALSE(w->cmd_Save->isEnabled());
+
+    // Renamed elsewhere meanwhile: the rename says so and keeps the old name.
+    db->exec("update zv.tsl_Viewers set View_Name = 'Gone' where View_Name = 'mine2'");
+    answer("mine2", "mine3");
+    w->cmd_RenameView->click();
+    EXPECT_EQ(lastMessage(), "The view \"mine2\" was not renamed: it is no longer in the database.");
+    EXPECT_TRUE(node("mine2"));
+}
+
+TEST_P(ViewerWindowTest, AStoredViewEditedOutsideTheBuildersFormIsRefused) {
+    storeRow("Edited", "admin", "0", "select * from zv.inventory");
+    open();
+    showAsset("E-100");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    w->TreeView1->setCurrentItem(node("Edited"));
+    EXPECT_EQ(lastMessage(),
+              "The view \"Edited\" cannot be shown: its query is not a results view of the view builder.");
+    EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty());
+}
+
+TEST_P(ViewerWindowTest, TheRootEmptiesTheGridWithoutAMessage) {
+    open();
+    showAsset("E-100");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    w->TreeView1->setCurrentItem(w->rootNode());
+    EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_FALSE(w->cmd_RenameView->isEnabled());
+}
+
+TEST_P(ViewerWindowTest, TheAssetListLoadsAtItsFirstOpeningWithCounts) {
+    open();
+    QTest::keyClicks(w->Test_UUT->lineEdit(), "E-1");
+    w->Test_UUT->showPopup();
+    w->Test_UUT->hidePopup();
+    EXPECT_TRUE(w->AssetListLoaded);
+    EXPECT_EQ(w->Test_UUT->currentText(), "E-1");   // the typed text stays
+    ResultsModel* list = w->assetModel();
+    ASSERT_EQ(list->columnCount(), 4);
+    EXPECT_EQ(list->heading(3), "Cal Count");
+    int e100 = -1;
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (list->text(r, 0) == "E-100") e100 = r;
+    ASSERT_GE(e100, 0);
+    EXPECT_EQ(list->text(e100, 3), "3");
+    EXPECT_EQ(list->text(0, 0), "E-100");   // by asset number
+    // Closing the list loads the results of the text it holds.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lastMessage(), "Asset \"E-1\" does not exist in the database.");
+    // A typed number that names a row of the list stays when the list opens
+    // and when it is closed with Escape.
+    w->Test_UUT->setEditText("E-102");
+    w->Test_UUT->showPopup();
+    EXPECT_EQ(w->Test_UUT->currentText(), "E-102");
+    QTest::keyClick(w->Test_UUT->view(), Qt::Key_Escape);
+    EXPECT_EQ(w->Test_UUT->currentText(), "E-102");
+    QCoreApplication::processEvents();
+    // Leaving the list keeps it as well.
+    QApplication::setActiveWindow(frame.get());
+    w->Test_UUT->setFocus();
+    w->Grid->setFocus();
+    EXPECT_EQ(w->Test_UUT->currentText(), "E-102");
+    EXPECT_EQ(lastMessage(),
+              "The most recent calibration record for asset \"E-102\" does not contain any results data.");
+}
+
+TEST_P(ViewerWindowTest, TheSplitterStopsAtItsLimits) {
+    open();
+    QSplitter* s = w->FieldsSplitter;
+    const int handleLeft = [&] { return s->handle(1)->mapTo(w, QPoint(0, 0)).x(); }();
+    ASSERT_GT(handleLeft, 0);
+    s->setSizes({0, s->width()});
+    EXPECT_EQ(s->handle(1)->mapTo(w, QPoint(0, 0)).x(), (1066 + 7) / 15);
+    s->setSizes({s->width(), 0});
+    EXPECT_LE(s->handle(1)->mapTo(w, QPoint(0, 0)).x(), int(std::lround(0.9 * w->width())));
+    EXPECT_GE(s->handle(1)->mapTo(w, QPoint(0, 0)).x(), int(std::lround(0.9 * w->width())) - 1);
+}
+
+TEST_P(ViewerWindowTest, AnotherViewerOpensAndClosingEmptiesTheClipboard) {
+    open();
+    int arranged = -1;
+    w->arrange = [&](int mode) { arranged = mode; };
+    w->cmd_New_Viewer->click();
+    EXPECT_EQ(frame->subWindowList().size(), 2);
+    EXPECT_EQ(arranged, 0);
+    w->cmd_H_Tile->click();
+    EXPECT_EQ(arranged, 2);
+    w->cmd_V_Tile->click();
+    EXPECT_EQ(arranged, 1);
+    QGuiApplication::clipboard()->setText("copied");
+    frame->subWindowList().first()->close();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+TEST_P(ViewerWindowTest, CtrlCCopiesTheWholeSetOrTheSelectedCellsAndNothingWhilePivoted) {
+    const QString ctag = db->scalar("select ctag from zv.calibration where mtag = 'ME102'").toString();
+    for (const auto& [n, step, type] : {std::tuple{0, "1", "P"}, std::tuple{1, "2", "F"}})
+        db->exec("insert into zv.results (row_num, test_step, result_type, ctag, mtag) values (?, ?, ?, ?, 'ME102')",
+                 {n, QString(step), QString(type), ctag});
+    storeRow("Steps", "admin", "0",
+             "Select test_step, result_type from zv.results where ctag = ''xxx'' order by row_num");
+    open();
+    w->TreeView1->setCurrentItem(node("Steps"));
+    showAsset("E-102");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 2);
+    QClipboard* clip = QGuiApplication::clipboard();
+
+    w->Grid->clearSelection();
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clip->text(), "test_step\tresult_type\r\n=========\t===========\r\n1\tP\r\n2\tF\r\n\r\n");
+
+    w->Grid->selectionModel()->select(QItemSelection(w->resultsModel()->index(0, 0), w->resultsModel()->index(1, 1)),
+                                      QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clip->text(), "test_step\tresult_type\r\n=========\t===========\r\n1\tP\t\r\n2\tF\t\r\n");
+    EXPECT_FALSE(w->Grid->selectionModel()->hasSelection());   // the copy clears the selection
+
+    // The order of the last heading sort holds for the copy.
+    QHeaderView* h = w->Grid->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(0) + 4, 5));
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(clip->text().endsWith("2\tF\r\n1\tP\r\n\r\n"));
+
+    clip->setText("before");
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(clip->text(), "before");
+    w->GridView1->click();
+    w->Grid->setCurrentIndex(w->Grid->model()->index(0, 0));
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clip->text(), "before");
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_P(ViewerWindowTest, AddingAViewThroughTheBuilderShowsItRedAndSelected) {
+    open();
+    showAsset("E-100");
+    prompter.onDialog([](QDialog& d) {
+        auto& b = static_cast<frm_View_Builder&>(d);
+        b.tb_ViewName->setText("Mine");
+        for (int r = 0; r < b.columns()->rowCount(); ++r)
+            if (b.columns()->lines()[r].tag == "test_desc")
+                b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
+        b.OKButton->click();
+        return d.result();
+    });
+    w->cmd_AddView->click();
+    QTreeWidgetItem* n = node("Mine");
+    ASSERT_TRUE(n);
+    EXPECT_TRUE(w->isNewNode(n));
+    EXPECT_EQ(w->resultsModel()->columnCount(), 1);
+    EXPECT_EQ(w->resultsModel()->text(0, 0), "DC Volts 10 V");
+    // A cancelled builder changes nothing.
+    prompter.onDialog([](QDialog& d) { return int(QDialog::Rejected); });
+    w->cmd_AddView->click();
+    EXPECT_EQ(nodeTexts().size(), 6);
+}
+
+TSL_DB_TEST_SUITE(ViewerWindowTest);
+
+} // namespace
