@@ -39,4 +39,14 @@ QString fittingPart(const QString& typed, int length, int selected, int maxLengt
     return typed.left(room);
 }
 
+QString toEditorLines(const QString& stored) {
+    QString t = stored;
+    return t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+QString toStoredLines(const QString& edited) {
+    QString t = edited;
+    return t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
 } // namespace tsl::library

@@ -30,4 +30,8 @@ QString timeStampText(const QDateTime& when, const QLocale& locale = QLocale());
 // `length` characters that may hold at most `maxLength`: its beginning.
 QString fittingPart(const QString& typed, int length, int selected, int maxLength);
 
+// Multi-line texts are stored with lines ended by CR LF and edited with "\n".
+QString toEditorLines(const QString& stored);
+QString toStoredLines(const QString& edited);
+
 } // namespace tsl::library

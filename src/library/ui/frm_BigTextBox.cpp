@@ -19,17 +19,6 @@ namespace tsl::library {
 
 using platform::MsgAnswer;
 
-namespace {
-// The box shows lines ended by "\n"; the program stores them ended by CR LF.
-QString toBox(const QString& stored) {
-    QString t = stored;
-    return t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-}
-QString toStored(const QString& box) {
-    QString t = box;
-    return t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-}
-} // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -104,7 +93,7 @@ frm_BigTextBox::frm_BigTextBox(const BigTextInfoType& info, QWidget* parent) : Q
 void frm_BigTextBox::Form_Load() {
     try {
         translateWindow(this);
-        textBox->setPlainText(toBox(info_.Text));
+        textBox->setPlainText(toEditorLines(info_.Text));
         textBox->setMaxLength(maxCharacters(info_.MaxLength));
         textBox->moveCursor(QTextCursor::End);
         textBox->setFocus();
@@ -137,7 +126,7 @@ void frm_BigTextBox::Command1_Click() {
 void frm_BigTextBox::cmd_Save_Click() {
     changed_ = false;
     info_.Result = 0;
-    info_.Text = toStored(textBox->toPlainText());
+    info_.Text = toStoredLines(textBox->toPlainText());
     closing_ = true;
     accept();
 }
@@ -151,7 +140,7 @@ bool frm_BigTextBox::askToSave() {
     switch (platform::prompter().message(r, this)) {
     case MsgAnswer::Yes:
         info_.Result = 0;
-        info_.Text = toStored(textBox->toPlainText());
+        info_.Text = toStoredLines(textBox->toPlainText());
         changed_ = false;
         return true;
     case MsgAnswer::No:
