@@ -125,7 +125,7 @@ frm_Assign_Datasheets::frm_Assign_Datasheets(QWidget* parent) : QDialog(parent) 
     // Both headings sit on the same line, above the row of buttons.
     lbl_Datasheets->setFixedHeight(lbl_Datasheets->sizeHint().height());
     lbl_Assets->setFixedHeight(lbl_Datasheets->sizeHint().height());
-    DatasheetFilter->setFixedHeight(41);
+    DatasheetFilter->setFixedHeight(std::max(41, cmd_Assign->sizeHint().height()));
     v->addWidget(Splitter, 1);
 
     setUpGrid(DatasheetGrid, false);

@@ -18,8 +18,10 @@ QToolButton* pictureButton(QWidget* parent, const char* name, const char* captio
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setText(QString::fromLatin1(caption));
-    b->setFixedSize(width, height);
     setPictureButton(b, pic);
+    // At least the designed size; wider where a translated caption needs it.
+    b->setMinimumSize(width, height);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
 

@@ -15,7 +15,8 @@ namespace tsl::library {
 
 class BatchConflict;
 
-// A button with a picture over its caption, 720 by 585 twips unless given.
+// A button with a picture over its caption, 720 by 585 twips unless given
+// (wider when its caption needs it).
 QToolButton* pictureButton(QWidget* parent, const char* name, const char* caption, Picture pic, int width = 48,
                            int height = 39);
 // The etched rule under a window's buttons.
