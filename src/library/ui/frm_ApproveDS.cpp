@@ -31,11 +31,6 @@ namespace tsl::library {
 
 namespace {
 
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 // The notes column: the text of the notes with a small button at the cell's
 // right edge that opens the notes editor.
 class NotesButtonDelegate : public QStyledItemDelegate {
@@ -110,15 +105,12 @@ frm_ApproveDS::frm_ApproveDS(QWidget* parent) : QDialog(parent) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 4);
     v->setSpacing(4);
-    auto* bar = new QHBoxLayout();
-    bar->setSpacing(0);
-    cmd_Save = pictureButton(this, "cmd_Save", "&Save", Picture::Save);
-    cmd_Save->setToolTip(QStringLiteral("Save Datasheet"));
-    cmd_Cancel = pictureButton(this, "cmd_Cancel", "Cancel", Picture::Cancel);
+    const ButtonBar buttons = saveCancelBar(this);
+    QHBoxLayout* bar = buttons.row;
+    cmd_Save = buttons.save;
+    cmd_Cancel = buttons.cancel;
     chk_EnableFilter = pictureButton(this, "chk_EnableFilter", "&Filter", Picture::Funnel);
     chk_EnableFilter->setCheckable(true);
-    bar->addWidget(cmd_Save);
-    bar->addWidget(cmd_Cancel);
     bar->addSpacing(12);
     bar->addWidget(chk_EnableFilter);
     bar->addStretch(1);
@@ -282,15 +274,9 @@ bool frm_ApproveDS::saveBatch(const QString& procedure) {
         refuse();
         return false;
     }
-    try {
-        auto db = core::mainConnection();
-        rows_->save(*db, approvalTarget());
+    if (writeBatch(*rows_, approvalTarget(), this, procedure)) {
         changed_ = false;
         return true;
-    } catch (const BatchConflict& c) {
-        reportConflict(c, this);
-    } catch (...) {
-        core::reportCurrentError(procedure);
     }
     Grid->table()->setFocus();
     return false;

@@ -27,11 +27,6 @@ namespace tsl::library {
 
 namespace {
 
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 void refuse() {
     core::sMsgBox(QStringLiteral("You are not allowed to assign datasheets to assets."), 48, QStringLiteral("Notice"));
 }
@@ -63,14 +58,11 @@ frm_Assign_Datasheets::frm_Assign_Datasheets(QWidget* parent) : QDialog(parent) 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 4);
     v->setSpacing(4);
-    auto* bar = new QHBoxLayout();
-    bar->setSpacing(0);
-    cmd_Save = pictureButton(this, "cmd_Save", "&Save", Picture::Save);
-    cmd_Save->setToolTip(QStringLiteral("Save Datasheet"));
-    cmd_Cancel = pictureButton(this, "cmd_Cancel", "Cancel", Picture::Cancel);
+    const ButtonBar buttons = saveCancelBar(this);
+    QHBoxLayout* bar = buttons.row;
+    cmd_Save = buttons.save;
+    cmd_Cancel = buttons.cancel;
     cmd_Cancel->setEnabled(false);
-    bar->addWidget(cmd_Save);
-    bar->addWidget(cmd_Cancel);
     bar->addStretch(1);
     v->addLayout(bar);
     v->addWidget(etchedRule(this));
@@ -264,18 +256,11 @@ bool frm_Assign_Datasheets::saveBatch(const QString& procedure) {
         refuse();
         return false;
     }
-    try {
-        auto db = core::mainConnection();
-        assets_->save(*db, assignTarget(segregation_, db->dialect()));
-        changed_ = false;
-        cmd_Cancel->setEnabled(false);
-        return true;
-    } catch (const BatchConflict& c) {
-        reportConflict(c, this);
-    } catch (...) {
-        core::reportCurrentError(procedure);
-    }
-    return false;
+    auto db = core::session().MainConnection;
+    if (!db || !writeBatch(*assets_, assignTarget(segregation_, db->dialect()), this, procedure)) return false;
+    changed_ = false;
+    cmd_Cancel->setEnabled(false);
+    return true;
 }
 
 void frm_Assign_Datasheets::cmd_Save_Click() {

@@ -1,5 +1,7 @@
 #include "library/ui/window_parts.h"
 
+#include "core/errors.h"
+#include "core/lookups.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "library/batch_rows.h"
@@ -7,6 +9,7 @@
 
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QToolButton>
@@ -22,6 +25,18 @@ QToolButton* pictureButton(QWidget* parent, const char* name, const char* captio
     // At least the designed size; wider where a translated caption needs it.
     b->setMinimumSize(width, height);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return b;
+}
+
+ButtonBar saveCancelBar(QWidget* window) {
+    ButtonBar b;
+    b.row = new QHBoxLayout();
+    b.row->setSpacing(0);
+    b.save = pictureButton(window, "cmd_Save", "&Save", Picture::Save);
+    b.save->setToolTip(QStringLiteral("Save Datasheet"));
+    b.cancel = pictureButton(window, "cmd_Cancel", "Cancel", Picture::Cancel);
+    b.row->addWidget(b.save);
+    b.row->addWidget(b.cancel);
     return b;
 }
 
@@ -59,6 +74,7 @@ void centerOnParent(QWidget* window) {
     if (QWidget* p = window->parentWidget()) window->move(p->window()->frameGeometry().center() - window->rect().center());
 }
 
+namespace {
 void reportConflict(const BatchConflict& conflict, QWidget* parent) {
     platform::MessageRequest r;
     r.text = core::Translate(QStringLiteral("Another user has changed or deleted this row since the list was read:")) +
@@ -68,6 +84,20 @@ void reportConflict(const BatchConflict& conflict, QWidget* parent) {
     r.icon = platform::MsgIcon::Exclamation;
     r.buttons = platform::MsgButtons::OK;
     platform::prompter().message(r, parent);
+}
+} // namespace
+
+bool writeBatch(BatchRows& rows, const BatchRows::Target& target, QWidget* window, const QString& procedure) {
+    try {
+        auto db = core::mainConnection();
+        rows.save(*db, target);
+        return true;
+    } catch (const BatchConflict& c) {
+        reportConflict(c, window);
+    } catch (...) {
+        core::reportCurrentError(procedure);
+    }
+    return false;
 }
 
 SaveAnswer askYesNoCancel(const QString& text, const QString& title, bool warningIcon, QWidget* parent) {
