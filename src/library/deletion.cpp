@@ -1,6 +1,6 @@
 #include "library/deletion.h"
 
-#include "core/numbers.h"
+#include "core/rights.h"
 #include "core/state.h"
 #include "platform/database.h"
 
@@ -27,13 +27,15 @@ QVariantList values(const QStringList& keys) {
 bool mayDelete() {
     const auto& s = core::session();
     if (!s.MainConnection) return false;
+    // As the main window's menus give the right (GetTasks).
     const QString level = s.UserLevel;
     if (level == QLatin1String("5")) return true;
     if (level != QLatin1String("2") && level != QLatin1String("3") && level != QLatin1String("4")) return false;
-    // The task mask is a 16-bit value; 128 is the right to delete.
-    const double mask = core::leadingNumber(s.UserTaskPermission);
-    if (mask > 32767 || mask < -32768) return false;
-    return (int(qint16(mask)) & 128) != 0;
+    try {
+        return core::taskGranted(core::taskDigits(s.UserTaskPermission), 3);
+    } catch (const std::exception&) {
+        return false;   // a mask the menus cannot read grants nothing
+    }
 }
 
 QString datasheetDeleteListSql() {

@@ -8,6 +8,7 @@
 #include "library_fixture.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

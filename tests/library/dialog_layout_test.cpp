@@ -58,7 +58,7 @@ TEST_P(LibraryLayoutTest, EveryWindowInEveryLanguage) {
         session();
         ds::DS_InfoType header;
         header.VersionDate = QDateTime::currentDateTime();
-        return std::make_unique<library::frm_Save_DS>(header, false);
+        return std::make_unique<library::frm_Save_DS>(ds::SaveDialogRequest{header, false});
     });
 }
 

@@ -2,6 +2,7 @@
 #include "library/notes.h"
 #include "library/ui/frm_BigTextBox.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "qt_print.h"
 
 #include <QClipboard>

@@ -3,6 +3,7 @@
 #include "library_fixture.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,14 +34,14 @@ protected:
         header.VersionDate = QDateTime::currentDateTime();
     }
     std::unique_ptr<frm_Save_DS> open(bool hasId = false) {
-        auto d = std::make_unique<frm_Save_DS>(header, hasId);
+        auto d = std::make_unique<frm_Save_DS>(ds::SaveDialogRequest{header, hasId});
         d->show();
         return d;
     }
     // The chooser as the program's would answer for one asset: the request's
     // list read from the database, the asset's row handed back.
     ds::RowChooser pick(const QString& assetNumber) {
-        return [this, assetNumber](const ds::ChooserRequest& req) {
+        return [this, assetNumber](const ds::ChooserRequest& req) -> std::optional<ds::ChooserResult> {
             requests.push_back(req);
             const platform::RowSet rows = core::session().MainConnection->select(req.sql, req.params);
             for (int r = 0; r < rows.rowCount(); ++r) {
@@ -49,7 +50,7 @@ protected:
                 for (int c = 0; c < rows.columnCount(); ++c) fields += rows.value(r, c).toString() + core::ListDelimiter();
                 return ds::ChooserResult{assetNumber, fields};
             }
-            return ds::ChooserResult{};
+            return std::nullopt;
         };
     }
 

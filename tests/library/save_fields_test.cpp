@@ -2,6 +2,7 @@
 #include "library/save_fields.h"
 #include "library_fixture.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 #include "core/lookups.h"
+#include "core/main_window_actions.h"
+#include "core/ui/row_chooser.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "library/deletion.h"
@@ -34,11 +36,13 @@ bool confirm(const QString& text, const QString& title, platform::MsgIcon icon, 
 
 // The user's rights are applied again however the command ends.
 struct RightsAgain {
-    const std::function<void()>& getTasks;
-    ~RightsAgain() {
-        if (getTasks) getTasks();
-    }
+    ~RightsAgain() { core::runAction(core::mainWindowActions().getTasks); }
 };
+
+std::optional<core::ChooserResult> choose(const core::RowChooser& chooser, const core::ChooserRequest& req,
+                                          QWidget* parent) {
+    return chooser ? chooser(req) : core::chooseRow(req, parent);
+}
 
 void refuseLinked(int linking, int chosen) {
     if (chosen == 1) {
@@ -59,7 +63,7 @@ void refuseLinked(int linking, int chosen) {
 
 } // namespace
 
-void mnuDeleteDatasheet_Click(const DeletionContext& cx) {
+void mnuDeleteDatasheet_Click(QWidget* parent, const core::RowChooser& chooser) {
     try {
         if (!mayDelete()) {
             refuse();
@@ -69,7 +73,7 @@ void mnuDeleteDatasheet_Click(const DeletionContext& cx) {
             core::sMsgBox(QStringLiteral("No Datasheets are available"), Exclamation, QStringLiteral("Notice"));
             return;
         }
-        ds::ChooserRequest req;
+        core::ChooserRequest req;
         req.sql = datasheetDeleteListSql();
         req.keyColumn = QStringLiteral("Datasheet_ID");
         req.hiddenColumns = QStringList{QStringLiteral("Datasheet_ID")};
@@ -81,21 +85,22 @@ void mnuDeleteDatasheet_Click(const DeletionContext& cx) {
         req.widthTwips = 13400;
         req.heightOfScreen = 0.5;
 
-        if (cx.toolbarEnabled) cx.toolbarEnabled(false);
-        RightsAgain again{cx.getTasks};
-        const ds::ChooserResult chosen = cx.chooser ? cx.chooser(req) : ds::ChooserResult{};
-        if (chosen.SelectedKeys.isEmpty()) return;
+        core::Toolbar_enabled(false);
+        RightsAgain again;
+        const std::optional<core::ChooserResult> answer = choose(chooser, req, parent);
+        if (!answer || answer->SelectedKeys.isEmpty()) return;
+        const core::ChooserResult& chosen = *answer;
         const QStringList keys = chosen.SelectedKeys.split(core::ListDelimiter());
         const int n = int(keys.size());
         if (n > 1) {
             if (!confirm(Translate(QStringLiteral("Really delete the")) + QLatin1Char(' ') + QString::number(n) +
                              QLatin1Char(' ') + Translate(QStringLiteral("selected datasheets?")),
-                         QStringLiteral("Tessaly"), platform::MsgIcon::Question, cx.parent))
+                         QStringLiteral("Tessaly"), platform::MsgIcon::Question, parent))
                 return;
         } else {
             const QString label = datasheetLabel(chosen.SelectedRows.split(core::ListDelimiter()));
             if (!confirm(QStringLiteral("Really delete datasheet \"") + label + QLatin1Char('"'), QStringLiteral("Tessaly"),
-                         platform::MsgIcon::Question, cx.parent))
+                         platform::MsgIcon::Question, parent))
                 return;
         }
         const int deleted = deleteDatasheets(*core::mainConnection(), keys);
@@ -108,7 +113,7 @@ void mnuDeleteDatasheet_Click(const DeletionContext& cx) {
     }
 }
 
-void mnuDeleteInstructions_Click(const DeletionContext& cx) {
+void mnuDeleteInstructions_Click(QWidget* parent, const core::RowChooser& chooser) {
     try {
         if (!mayDelete()) {
             refuse();
@@ -118,7 +123,7 @@ void mnuDeleteInstructions_Click(const DeletionContext& cx) {
             core::sMsgBox(QStringLiteral("No documents are available."), Exclamation, QStringLiteral("Notice"));
             return;
         }
-        ds::ChooserRequest req;
+        core::ChooserRequest req;
         req.sql = documentDeleteListSql();
         req.keyColumn = QStringLiteral("Document_ID");
         req.hiddenColumns = QStringList{QStringLiteral("Document_ID")};
@@ -129,8 +134,9 @@ void mnuDeleteInstructions_Click(const DeletionContext& cx) {
         req.readOnly = true;
         req.widthTwips = 9485;
         req.heightTwips = 7000;
-        const ds::ChooserResult chosen = cx.chooser ? cx.chooser(req) : ds::ChooserResult{};
-        if (chosen.SelectedKeys.isEmpty() || chosen.SelectedRows.isEmpty()) return;
+        const std::optional<core::ChooserResult> answer = choose(chooser, req, parent);
+        if (!answer || answer->SelectedKeys.isEmpty() || answer->SelectedRows.isEmpty()) return;
+        const core::ChooserResult& chosen = *answer;
 
         const QStringList keys = chosen.SelectedKeys.split(core::ListDelimiter());
         const int n = int(keys.size());
@@ -142,12 +148,12 @@ void mnuDeleteInstructions_Click(const DeletionContext& cx) {
         if (n > 1) {
             if (!confirm(Translate(QStringLiteral("Really delete the")) + QLatin1Char(' ') + QString::number(n) +
                              QLatin1Char(' ') + Translate(QStringLiteral("selected documents")),
-                         Translate(QStringLiteral("Delete")), platform::MsgIcon::Exclamation, cx.parent))
+                         Translate(QStringLiteral("Delete")), platform::MsgIcon::Exclamation, parent))
                 return;
         } else {
             const QString title = chosen.SelectedRows.split(core::ListDelimiter()).value(0);
             if (!confirm(QStringLiteral("Really delete document title \"") + title + QLatin1Char('"'),
-                         QStringLiteral("Delete..."), platform::MsgIcon::Exclamation, cx.parent))
+                         QStringLiteral("Delete..."), platform::MsgIcon::Exclamation, parent))
                 return;
         }
         // A datasheet may have linked one of them meanwhile: counted again

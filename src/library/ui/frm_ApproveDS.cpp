@@ -146,7 +146,7 @@ frm_ApproveDS::~frm_ApproveDS() = default;
 void frm_ApproveDS::Form_Load() {
     changed_ = false;
     sortDescending_ = false;
-    translateWindow(this);
+    setUpWindow(this);
     sizeToScreen(this, 0.85, 0.75);
     if (!mayApprove()) {
         refuse();
@@ -160,7 +160,6 @@ void frm_ApproveDS::Populate_Grid() {
     try {
         BusyCursor busy;
         auto db = core::mainConnection();
-        core::globals().CurrentSQL = approvalListSql();
         loadApprovalList(*db, *rows_);
         Grid->rebuildColumns();
         Grid->table()->setColumnWidth(ApprovalCol::Approved, 68);   // 1020 twips

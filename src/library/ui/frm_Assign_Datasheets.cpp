@@ -141,7 +141,7 @@ frm_Assign_Datasheets::frm_Assign_Datasheets(QWidget* parent) : QDialog(parent) 
 frm_Assign_Datasheets::~frm_Assign_Datasheets() = default;
 
 void frm_Assign_Datasheets::Form_Load() {
-    translateWindow(this);
+    setUpWindow(this);
     sizeToScreen(this, 0.96, 0.7);
     if (!mayAssign()) {
         refuse();

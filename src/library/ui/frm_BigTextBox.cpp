@@ -89,7 +89,7 @@ frm_BigTextBox::frm_BigTextBox(const BigTextInfoType& info, QWidget* parent) : Q
 
 void frm_BigTextBox::Form_Load() {
     try {
-        translateWindow(this);
+        setUpWindow(this);
         textBox->setPlainText(toEditorLines(info_.Text));
         textBox->setMaxLength(maxCharacters(info_.MaxLength));
         textBox->moveCursor(QTextCursor::End);

@@ -4,6 +4,8 @@
 #include "core/lookups.h"
 #include "core/state.h"
 #include "core/translation.h"
+#include "core/ui/row_chooser.h"
+#include "core/ui/window_services.h"
 #include "library/notes.h"
 #include "library/save_fields.h"
 #include "library/ui/window_parts.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -54,8 +57,8 @@ QWidget* labelled(QWidget* parent, const char* caption, QWidget* field) {
 
 } // namespace
 
-frm_Save_DS::frm_Save_DS(const ds::DS_InfoType& header, bool hasId, QWidget* parent)
-    : QDialog(parent), header_(header), hasId_(hasId) {
+frm_Save_DS::frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent)
+    : QDialog(parent), header_(request.header), hasId_(request.HasID) {
     setObjectName(QStringLiteral("frm_Save_DS"));
     setWindowTitle(QStringLiteral("Save..."));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -152,7 +155,7 @@ frm_Save_DS::~frm_Save_DS() = default;
 
 void frm_Save_DS::Form_Load() {
     try {
-        translateWindow(this);
+        setUpWindow(this);
         LB_Int_Type->addItems(intervalTypeEntries());
         LB_Int_Type->setCurrentText(QStringLiteral("M"));
         // The permission stored with the datasheet stays unless the switch
@@ -190,12 +193,17 @@ void frm_Save_DS::Form_Load() {
     }
 }
 
-std::optional<ds::DS_InfoType> frm_Save_DS::edit(const ds::DS_InfoType& header, bool hasId, QWidget* parent,
+std::optional<ds::DS_InfoType> frm_Save_DS::edit(const ds::SaveDialogRequest& request, QWidget* parent,
                                                  const ds::RowChooser& chooser) {
-    frm_Save_DS dlg(header, hasId, parent);
+    frm_Save_DS dlg(request, parent);
     dlg.chooser = chooser;
     platform::prompter().exec(dlg);
     return dlg.answer();
+}
+
+ds::SaveDialog saveDialog(QWidget* parent) {
+    QPointer<QWidget> owner(parent);
+    return [owner](const ds::SaveDialogRequest& request) { return frm_Save_DS::edit(request, owner.data()); };
 }
 
 void frm_Save_DS::showEvent(QShowEvent* e) {
@@ -239,7 +247,7 @@ void frm_Save_DS::keyPressEvent(QKeyEvent* e) {
 
 void frm_Save_DS::cmd_DB_Select_Click() {
     try {
-        if (!core::session().MainConnection || !chooser) return;
+        if (!core::session().MainConnection) return;
         ds::ChooserRequest req;
         req.sql = assetListSql(core::session().SegregateOwner, core::session().MainConnection->dialect());
         req.keyColumn = QStringLiteral("Asset Number");
@@ -249,9 +257,9 @@ void frm_Save_DS::cmd_DB_Select_Click() {
         req.widthTwips = 8600;
         req.heightOfScreen = 0.8;
         req.readOnly = true;
-        const ds::ChooserResult chosen = chooser(req);
-        if (chosen.SelectedRows.isEmpty()) return;
-        const QStringList parts = chosen.SelectedRows.split(core::ListDelimiter());
+        const std::optional<ds::ChooserResult> chosen = chooser ? chooser(req) : core::chooseRow(req, this);
+        if (!chosen || chosen->SelectedRows.isEmpty()) return;
+        const QStringList parts = chosen->SelectedRows.split(core::ListDelimiter());
         tbPic_1[MfrBox]->setText(parts.value(1));
         tbPic_1[ModelBox]->setText(parts.value(2));
         tbPic_1[DescBox]->setText(parts.value(3));
@@ -282,7 +290,6 @@ void frm_Save_DS::cmd_Save_Click() {
             return;
         }
         ds::DS_InfoType h = header_;
-        h.SaveCancelled = false;
         h.DatasheetName = tbPic_1[NameBox]->text();
         h.Manufacturer = tbPic_1[MfrBox]->text();
         h.Model = tbPic_1[ModelBox]->text();

@@ -1,9 +1,12 @@
 #pragma once
 // frm_Save_DS: the modal dialog in which the header fields of the datasheet
 // being saved are entered. It writes nothing: it takes the header and
-// whether the datasheet already has a key, enforces the naming rule of
-// stored datasheets, and hands the edited header back on OK (nothing on
-// Cancel or the close box).
+// whether the datasheet already has a key (ds::SaveDialogRequest), enforces
+// the naming rule of stored datasheets, and hands the edited header back on
+// OK (nothing on Cancel or the close box). The designer binds it to its
+// editor's save:
+//
+//     editor.setSaveDialog(library::saveDialog(designerWindow));
 #include "datasheet/editor.h"
 #include "datasheet/model.h"
 
@@ -24,18 +27,18 @@ namespace tsl::library {
 class frm_Save_DS : public QDialog {
     Q_OBJECT
 public:
-    // Creating the dialog is its load: the fields show the header.
-    frm_Save_DS(const ds::DS_InfoType& header, bool hasId, QWidget* parent = nullptr);
+    // Creating the dialog is its load: the fields show the request's header.
+    explicit frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent = nullptr);
     ~frm_Save_DS() override;
 
     // Shows the dialog modally (through the prompter); the header as OK
     // handed it back, or nullopt when the user cancelled.
-    static std::optional<ds::DS_InfoType> edit(const ds::DS_InfoType& header, bool hasId, QWidget* parent,
-                                               const ds::RowChooser& chooser);
+    static std::optional<ds::DS_InfoType> edit(const ds::SaveDialogRequest& request, QWidget* parent,
+                                               const ds::RowChooser& chooser = {});
 
     const std::optional<ds::DS_InfoType>& answer() const { return answer_; }
 
-    // The chooser "Select from list" opens (unset: the button does nothing).
+    // The chooser "Select from list" opens (unset: the program's row chooser).
     ds::RowChooser chooser;
 
     // tbPic_1: name, manufacturer, model, description, interval length,
@@ -68,5 +71,9 @@ private:
     bool hasId_ = false;
     std::optional<ds::DS_InfoType> answer_;
 };
+
+// The save dialog as the datasheet editor's save asks for it, shown over
+// `parent`.
+ds::SaveDialog saveDialog(QWidget* parent);
 
 } // namespace tsl::library

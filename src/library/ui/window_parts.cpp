@@ -4,6 +4,8 @@
 #include "core/lookups.h"
 #include "core/state.h"
 #include "core/translation.h"
+#include "core/ui/form_translation.h"
+#include "core/ui/window_services.h"
 #include "library/batch_rows.h"
 #include "platform/prompter.h"
 
@@ -57,7 +59,8 @@ QLabel* heading(QWidget* parent, const char* name, const char* caption) {
     return l;
 }
 
-void translateWindow(QWidget* window) {
+void setUpWindow(QWidget* window) {
+    core::SetMyIcon(window);
     if (core::globals().CurrentLanguage.compare(QLatin1String("english"), Qt::CaseInsensitive) != 0)
         core::TranslateFormToLocal(window);
 }

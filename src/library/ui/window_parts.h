@@ -42,8 +42,9 @@ QFrame* etchedRule(QWidget* parent);
 // A dark blue bold heading ("Datasheets:").
 QLabel* heading(QWidget* parent, const char* name, const char* caption);
 
-// Translates a window's texts unless the language is English.
-void translateWindow(QWidget* window);
+// Gives a window the program's icon and translates its texts unless the
+// language is English (what every window does when it loads).
+void setUpWindow(QWidget* window);
 // Sizes a window to shares of the screen's available width and height.
 void sizeToScreen(QWidget* window, double widthShare, double heightShare);
 // Moves a window over the middle of its parent's window.
