@@ -1,5 +1,6 @@
 #include "library/batch_rows.h"
 
+#include "core/list_filter.h"
 #include "core/state.h"
 #include "platform/database.h"
 
@@ -16,18 +17,6 @@ namespace tsl::library {
 namespace {
 
 qint64 cellId(int row, int dataColumn) { return (qint64(row) << 16) | qint64(dataColumn); }
-
-// One filter term: the shown text begins with the typed text; "*" and "%"
-// stand for any run of characters; case does not count.
-QRegularExpression prefixPattern(const QString& typed) {
-    QString rx;
-    for (const QChar c : typed + QLatin1Char('*')) {
-        if (c == QLatin1Char('*') || c == QLatin1Char('%')) rx += QStringLiteral(".*");
-        else rx += QRegularExpression::escape(QString(c));
-    }
-    return QRegularExpression(QRegularExpression::anchoredPattern(rx),
-                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-}
 
 bool isText(const QVariant& v) {
     return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray;
@@ -132,19 +121,7 @@ QVariant BatchRows::key(int row) const {
     return current_.at(sourceRow(row)).value(keyColumn_);
 }
 
-QString BatchRows::displayText(const QVariant& v) {
-    if (v.isNull()) return QString();
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        QString t = QString::number(v.toDouble(), 'g', 15);
-        return t.replace(QLatin1Char('.'), core::globals().DecimalSymbol);
-    }
-    case QMetaType::QDate: return QLocale().toString(v.toDate(), QLocale::ShortFormat);
-    case QMetaType::QDateTime: return QLocale().toString(v.toDateTime(), QLocale::ShortFormat);
-    default: return v.toString();
-    }
-}
+QString BatchRows::displayText(const QVariant& v) { return core::listText(v); }
 
 void BatchRows::setValue(int row, int column, const QVariant& value) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return;
@@ -194,29 +171,9 @@ void BatchRows::setSort(int column, bool descending) {
 
 void BatchRows::rebuild() {
     beginResetModel();
-    order_.clear();
-    QList<std::pair<int, QRegularExpression>> terms;
-    for (int c = 0; c < filter_.size() && c < columnCount(); ++c)
-        if (!filter_[c].trimmed().isEmpty()) terms.append({dataColumn(c), prefixPattern(filter_[c])});
-    for (int r = 0; r < current_.size(); ++r) {
-        bool keep = true;
-        for (const auto& [c, rx] : terms) {
-            const QVariant& v = current_[r].at(c);
-            if (v.isNull() || !rx.match(displayText(v)).hasMatch()) {
-                keep = false;
-                break;
-            }
-        }
-        if (keep) order_.push_back(r);
-    }
-    if (sortColumn_ >= 0 && sortColumn_ < columnCount()) {
-        const int c = dataColumn(sortColumn_);
-        const bool desc = sortDescending_;
-        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-            const int cmp = platform::RowSet::compare(current_[a].at(c), current_[b].at(c));
-            return desc ? cmp > 0 : cmp < 0;
-        });
-    }
+    order_ = core::filteredOrder(
+        int(current_.size()), columnCount(), [this](int r, int c) { return current_[r].at(dataColumn(c)); }, filter_,
+        sortColumn_, sortDescending_);
     endResetModel();
 }
 

@@ -65,6 +65,8 @@ TEST_P(BatchRowsTest, PrefixFiltersCombineByColumn) {
         {"", "12", {"Acme supply", "Aeroflex scope", "No maker"}},
         {"A*e", "", {"Acme supply", "Aeroflex scope", "Agilent 34401A"}},
         {"Z", "", {}},
+        // As LIKE: a Null manufacturer matches no term, not even "*".
+        {"*", "", {"Acme supply", "Aeroflex scope", "Agilent 34401A", "Fluke 87V", "O'Brien gauge"}},
         {"  ", "", {"Acme supply", "Aeroflex scope", "Agilent 34401A", "Fluke 87V", "No maker", "O'Brien gauge"}},
     };
     for (const Case& c : cases) {
