@@ -120,7 +120,7 @@ bool SaveFlow::confirmMissingAsLeft() {
 // Every standard in calibration on the calibration date; otherwise the
 // message names the first one that was not, and the window is locked.
 bool SaveFlow::standardsInCalibration() {
-    for (const StandardItem& s : standards) {
+    for (const StandardUsed& s : standards) {
         QString asset = s.assetNumber;
         asset.remove(QLatin1Char('\''));
         if (stdInCal && stdInCal(s.assetNumber, state_.CalInfo.CalDate)) continue;
@@ -147,7 +147,7 @@ void SaveFlow::writeRecords() {
     view_.setBusy(true);
     view_.setCommandEnabled(WsCommand::Save, false);
     SaveUnits units = unitsOf(sheet_);
-    for (const StandardItem& s : standards) units.standards << s.mtag;
+    for (const StandardUsed& s : standards) units.standards << s.mtag;
     outcome_ = Save_CalResults(state_, units);
     view_.setBusy(false);
     if (!outcome_->completed) return;
@@ -157,7 +157,7 @@ void SaveFlow::writeRecords() {
     view_.disableAllControls();
 }
 
-void SaveFlow::cmd_PopSave_Click() {
+bool SaveFlow::cmd_PopSave_Click() {
     int progress = 0;
     try {
         view_.commitPendingEdit();
@@ -173,9 +173,9 @@ void SaveFlow::cmd_PopSave_Click() {
         }
         progress = 3;
         if (!core::appOptions().DisableAsLeft) {
-            if (offerAsLeft()) return;
+            if (offerAsLeft()) return false;
             progress = 4;
-            if (!confirmMissingAsLeft()) return;
+            if (!confirmMissingAsLeft()) return false;
         }
         startSaveTime(state_, sheet_.UUTCount);
         view_.setCommandEnabled(WsCommand::Save, false);
@@ -187,9 +187,9 @@ void SaveFlow::cmd_PopSave_Click() {
             sheet_.UnsavedReadings = true;
             view_.setCommandEnabled(WsCommand::Save, true);
             view_.focusGrid();
-            return;
+            return false;
         }
-        if (!standardsInCalibration()) return;
+        if (!standardsInCalibration()) return false;
         rememberEnvironment(state_.CalInfo);
         progress = 8;
         writeRecords();
@@ -202,10 +202,15 @@ void SaveFlow::cmd_PopSave_Click() {
         view_.setCommandEnabled(WsCommand::New, true);
         // A save stopped by a failure leaves the units it did not write
         // unsaved.
-        if (outcome_ && outcome_->completed) sheet_.UnsavedReadings = false;
+        if (outcome_ && outcome_->completed) {
+            sheet_.UnsavedReadings = false;
+            return true;
+        }
+        return false;
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Save calibration"),
                                  QStringLiteral("An error occured while saving the calibration record."), progress);
+        return false;
     }
 }
 

@@ -66,7 +66,7 @@ public:
 };
 
 // A standard of the standards list: its asset number and mtag.
-struct StandardItem {
+struct StandardUsed {
     QString assetNumber;
     QString mtag;
 };
@@ -77,12 +77,13 @@ public:
         : sheet_(sheet), state_(state), view_(view) {}
 
     // The standards listed on the Setup tab, in list order.
-    std::vector<StandardItem> standards;
+    std::vector<StandardUsed> standards;
     // The rule at save: whether a standard was in calibration on the date
     // ("yyyy-mm-dd"); throws on a database failure.
     std::function<bool(const QString& assetNumber, const QString& calDate)> stdInCal;
 
-    void cmd_PopSave_Click();
+    // Save: true when every unit was written.
+    bool cmd_PopSave_Click();
     void cmd_SavePartial_Click();
     void cmd_reports_Click();
 

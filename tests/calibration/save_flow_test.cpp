@@ -143,7 +143,7 @@ protected:
 TEST_P(SaveFlowTest, ACompleteSaveWritesEveryUnitAndLeavesOnlyNewAndReports) {
     enter();
     const int before = records();
-    flow->cmd_PopSave_Click();
+    EXPECT_TRUE(flow->cmd_PopSave_Click());
     ASSERT_TRUE(flow->lastOutcome() && flow->lastOutcome()->completed);
     EXPECT_EQ(records(), before + 2);
     EXPECT_EQ(state.SavedCTags.split(QLatin1Char(',')).size(), 2);
@@ -277,7 +277,7 @@ TEST_P(SaveFlowTest, AFailedSaveKeepsTheReadingsUnsaved) {
         if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++n == 2)
             core::session().MainConnection->failAtStatement(1);
     });
-    flow->cmd_PopSave_Click();
+    EXPECT_FALSE(flow->cmd_PopSave_Click());
     core::session().MainConnection->setBeforeStatement(nullptr);
     ASSERT_TRUE(flow->lastOutcome());
     EXPECT_FALSE(flow->lastOutcome()->completed);
