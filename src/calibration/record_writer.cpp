@@ -143,6 +143,23 @@ void logFailure(const core::ErrorInfo& failure, const platform::DbErrorList& err
     core::appendErrorLog(entry);
 }
 
+// Inside a catch block: reports the failure that stopped the save and
+// appends its entry to the error log. Gives the failure.
+core::ErrorInfo reportFailure(int asFoundCol, int standardsCounter, const QString& asset, const QString& statement) {
+    const core::ErrorInfo failure = core::currentErrorInfo();
+    const platform::DbErrorList errors = core::currentDbErrors();
+    core::ReportError(QStringLiteral("Save_CalResults"), failure.number, failure.description,
+                      QStringLiteral("An error occured at Col = %1, Row = %2.").arg(asFoundCol).arg(standardsCounter), 0);
+    try {
+        logFailure(failure, errors, asset, statement);
+    } catch (const std::exception& e) {
+        const core::ErrorInfo logFailed = core::errorInfo(e);
+        core::ReportError(QStringLiteral("Save_CalResults"), logFailed.number, logFailed.description,
+                          core::kOperationalError, 0);
+    }
+    return failure;
+}
+
 } // namespace
 
 QString timeOfDay(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
@@ -349,27 +366,7 @@ SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::v
         } catch (...) {
             // The unit's transaction is rolled back when the failure leaves
             // the block above; only then is anything shown.
-            const core::ErrorInfo failure = core::currentErrorInfo();
-            platform::DbErrorList errors;
-            try {
-                throw;
-            } catch (const platform::DbException& e) {
-                errors = e.errors();
-            } catch (...) {
-            }
-            outcome.failure = failure;
-            core::ReportError(QStringLiteral("Save_CalResults"), failure.number, failure.description,
-                              QStringLiteral("An error occured at Col = %1, Row = %2.")
-                                  .arg(r.asFoundCol)
-                                  .arg(standardsCounter),
-                              0);
-            try {
-                logFailure(failure, errors, r.assetNumber, statement);
-            } catch (const std::exception& e) {
-                const core::ErrorInfo logFailed = core::errorInfo(e);
-                core::ReportError(QStringLiteral("Save_CalResults"), logFailed.number, logFailed.description,
-                                  core::kOperationalError, 0);
-            }
+            outcome.failure = reportFailure(r.asFoundCol, standardsCounter, r.assetNumber, statement);
             return outcome;
         }
         if (!state.SavedCTags.isEmpty()) state.SavedCTags += QLatin1Char(',');
@@ -387,22 +384,7 @@ SaveOutcome Save_CalResults(CalibrationState& state, const SaveUnits& units) {
         records = prepareRecords(state, units);
     } catch (...) {
         SaveOutcome outcome;
-        outcome.failure = core::currentErrorInfo();
-        platform::DbErrorList errors;
-        try {
-            throw;
-        } catch (const platform::DbException& e) {
-            errors = e.errors();
-        } catch (...) {
-        }
-        core::ReportError(QStringLiteral("Save_CalResults"), outcome.failure->number, outcome.failure->description,
-                          QStringLiteral("An error occured at Col = %1, Row = 0.")
-                              .arg(units.units.empty() ? 0 : units.units.front().asFoundCol),
-                          0);
-        try {
-            logFailure(*outcome.failure, errors, QString(), QString());
-        } catch (...) {
-        }
+        outcome.failure = reportFailure(units.units.empty() ? 0 : units.units.front().asFoundCol, 0, {}, {});
         return outcome;
     }
     return writeRecords(*core::mainConnection(), state, records);

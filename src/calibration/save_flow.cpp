@@ -37,6 +37,21 @@ void rememberEnvironment(const CalInfoType& info) {
     settings.setValue(QStringLiteral("Environment/Humidity"), info.Humidity);
 }
 
+// The units of a worksheet in order: the As-Found column and the asset
+// number of each.
+std::vector<std::pair<int, QString>> unitColumns(const ws::Worksheet& sheet) {
+    std::vector<std::pair<int, QString>> units;
+    for (int c = sheet.FirstUUTCol, k = 0; c <= sheet.columnCount() - 2; c += 2, ++k)
+        units.emplace_back(c, sheet.UnitAssets.value(k));
+    return units;
+}
+
+// A question of the calibration window (title "Notice", exclamation icon).
+MsgAnswer ask(const QString& text, MsgButtons buttons, int defaultButton = 0) {
+    return platform::prompter().message(
+        {text, core::Translate(QStringLiteral("Notice")), MsgIcon::Exclamation, buttons, defaultButton});
+}
+
 } // namespace
 
 QString quotedList(const QStringList& assetNumbers) {
@@ -48,7 +63,7 @@ QString quotedList(const QStringList& assetNumbers) {
 SaveUnits unitsOf(const ws::Worksheet& sheet) {
     SaveUnits s;
     QStringList assets;
-    for (int c = sheet.FirstUUTCol, k = 0; c <= sheet.columnCount() - 2; c += 2, ++k) {
+    for (const auto& [c, asset] : unitColumns(sheet)) {
         UnitResult u;
         u.asFoundCol = c;
         u.asFoundPasses = sheet.Column_Passed(c);
@@ -59,11 +74,11 @@ SaveUnits unitsOf(const ws::Worksheet& sheet) {
         u.totalFails = sheet.TotalFails(c);
         u.totalMarginal = sheet.TotalMarginal(c);
         u.totalAdjustments = sheet.TotalAdjustments(c);
-        u.resultRows = [&sheet, c](const QString& ctag, const QString& mtag) {
+        u.resultRows = [&sheet, c = c](const QString& ctag, const QString& mtag) {
             return Full_Results_Rows(sheet, c, ctag, mtag);
         };
         s.units.push_back(std::move(u));
-        assets << sheet.UnitAssets.value(k);
+        assets << asset;
     }
     s.unitList = quotedList(assets);
     return s;
@@ -78,16 +93,12 @@ int runTimeReportCount(const QString& mark) {
 // For each unit whose As-Found readings failed and whose As-Left column is
 // hidden: offers the As-Left column. True when one was shown (the save ends).
 bool SaveFlow::offerAsLeft() {
-    for (int c = sheet_.FirstUUTCol, k = 0; c <= sheet_.columnCount() - 2; c += 2, ++k) {
+    for (const auto& [c, asset] : unitColumns(sheet_)) {
         if (sheet_.Column_Passed(c) || sheet_.shownInUnitPane(c + 1)) continue;
-        platform::MessageRequest r;
-        r.title = core::Translate(QStringLiteral("Notice"));
-        r.icon = MsgIcon::Exclamation;
-        r.buttons = MsgButtons::YesNo;
-        r.text = core::Translate(QStringLiteral("Asset number")) + QStringLiteral(" '") + sheet_.UnitAssets.value(k) +
-                 QStringLiteral("' ") + core::Translate(QStringLiteral("has failed.")) + kCrLf +
-                 core::Translate(QStringLiteral("Do you want to correct the problem, then enter the As-Left data?"));
-        if (platform::prompter().message(r) == MsgAnswer::Yes) {
+        const QString text = core::Translate(QStringLiteral("Asset number")) + QStringLiteral(" '") + asset +
+                             QStringLiteral("' ") + core::Translate(QStringLiteral("has failed.")) + kCrLf +
+                             core::Translate(QStringLiteral("Do you want to correct the problem, then enter the As-Left data?"));
+        if (ask(text, MsgButtons::YesNo) == MsgAnswer::Yes) {
             sheet_.Add_AsLeftColumn(c);
             view_.showAsLeftColumn(c);
             return true;
@@ -99,17 +110,13 @@ bool SaveFlow::offerAsLeft() {
 // For each unit with a shown, empty As-Left column whose As-Found readings
 // failed: OK saves, Cancel returns to the grid. True when the save goes on.
 bool SaveFlow::confirmMissingAsLeft() {
-    for (int c = sheet_.FirstUUTCol, k = 0; c <= sheet_.columnCount() - 2; c += 2, ++k) {
+    for (const auto& [c, asset] : unitColumns(sheet_)) {
         if (!sheet_.shownInUnitPane(c + 1) || sheet_.IveGotData(c + 1) || sheet_.Column_Passed(c)) continue;
-        platform::MessageRequest r;
-        r.title = core::Translate(QStringLiteral("Notice"));
-        r.icon = MsgIcon::Exclamation;
-        r.buttons = MsgButtons::OKCancel;
-        r.text = core::Translate(QStringLiteral("Asset")) + QStringLiteral(" \"") + sheet_.UnitAssets.value(k) +
-                 QStringLiteral("\" ") + core::Translate(QStringLiteral("is missing the \"As-Left\" data.")) + kCrLf +
-                 core::Translate(QStringLiteral("Click OK to save,")) + kCrLf +
-                 core::Translate(QStringLiteral("Cancel to enter data."));
-        if (platform::prompter().message(r) != MsgAnswer::OK) {
+        const QString text = core::Translate(QStringLiteral("Asset")) + QStringLiteral(" \"") + asset +
+                             QStringLiteral("\" ") + core::Translate(QStringLiteral("is missing the \"As-Left\" data.")) +
+                             kCrLf + core::Translate(QStringLiteral("Click OK to save,")) + kCrLf +
+                             core::Translate(QStringLiteral("Cancel to enter data."));
+        if (ask(text, MsgButtons::OKCancel) != MsgAnswer::OK) {
             view_.focusGrid();
             return false;
         }
@@ -216,13 +223,9 @@ bool SaveFlow::cmd_PopSave_Click() {
 
 void SaveFlow::cmd_SavePartial_Click() {
     try {
-        platform::MessageRequest ask;
-        ask.text = core::Translate(QStringLiteral("Hibernate this incomplete calibration?"));
-        ask.title = core::Translate(QStringLiteral("Notice"));
-        ask.icon = MsgIcon::Exclamation;
-        ask.buttons = MsgButtons::OKCancel;
-        ask.defaultButton = 1;
-        if (platform::prompter().message(ask) != MsgAnswer::OK) return;
+        if (ask(core::Translate(QStringLiteral("Hibernate this incomplete calibration?")), MsgButtons::OKCancel, 1) !=
+            MsgAnswer::OK)
+            return;
 
         view_.setCommandEnabled(WsCommand::Hibernate, false);
         state_.PartialSave = true;

@@ -48,6 +48,16 @@ ErrorInfo currentErrorInfo() {
     }
 }
 
+platform::DbErrorList currentDbErrors() {
+    try {
+        throw;
+    } catch (const platform::DbException& e) {
+        return e.errors();
+    } catch (...) {
+        return {};
+    }
+}
+
 // --- ReportError -----------------------------------------------------------
 
 void ReportError(const QString& procedure, qint32 number, const QString& description,
@@ -176,16 +186,7 @@ void WriteErrorLog(const QString& sql, const ErrorInfo& failure,
     appendErrorLog(entry);
 }
 
-void WriteErrorLog(const QString& sql) {
-    platform::DbErrorList errors;
-    try {
-        throw;
-    } catch (const platform::DbException& e) {
-        errors = e.errors();
-    } catch (...) {
-    }
-    WriteErrorLog(sql, currentErrorInfo(), errors);
-}
+void WriteErrorLog(const QString& sql) { WriteErrorLog(sql, currentErrorInfo(), currentDbErrors()); }
 
 // --- ShowDbErrors ------------------------------------------------------------
 

@@ -35,6 +35,9 @@ struct ErrorInfo {
 ErrorInfo errorInfo(const std::exception& e);
 // The failure being handled (call only inside a catch block).
 ErrorInfo currentErrorInfo();
+// The engine's error list of the failure being handled when it is a database
+// failure, else empty (call only inside a catch block).
+platform::DbErrorList currentDbErrors();
 
 // Shows the modal error window frm_ErrMessage through the prompter: the
 // procedure's name and the failure's number, description and (when above 0)

@@ -6,7 +6,7 @@
 #include "core/copy_forward.h"
 #include "core/lookups.h"
 #include "core/state.h"
-#include "db_fixture.h"
+#include "save_support.h"
 #include "platform/ui/error_window.h"
 #include "platform/ui/prompters.h"
 #include "qt_print.h"
@@ -55,21 +55,11 @@ public:
 
 QString ymd(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
-class RecordWriterTest : public test::DbTest {
+class RecordWriterTest : public test::SaveTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
-        owner = makeDatabase(Content::DemoOwnTables);
-        ASSERT_TRUE(owner);
-        auto db = connectAs(QStringLiteral("east"), QStringLiteral("east"));
-        ASSERT_TRUE(db);
-        auto& s = core::session();
-        s.MainConnection = db;
-        s.SegregateOwner = QStringLiteral("EAST");
-        s.LoginUser = QStringLiteral("east");
-        s.DatabaseVersion = QStringLiteral("8");
-        core::globals().IniDirectory = tempPath();
-        core::LoadCalFormFields();
+        SaveTest::SetUp();
+        if (HasFatalFailure()) return;
         prompter = std::make_unique<Prompter>();
 
         calDate = QDate::currentDate().addDays(-1);
@@ -84,7 +74,7 @@ protected:
     }
     void TearDown() override {
         prompter.reset();
-        DbTest::TearDown();
+        SaveTest::TearDown();
     }
     platform::Database& db() { return *core::session().MainConnection; }
 
@@ -142,7 +132,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     }
 
-    std::shared_ptr<platform::Database> owner;
     std::unique_ptr<Prompter> prompter;
     CalibrationState state;
     QDate calDate;

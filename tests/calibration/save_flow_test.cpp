@@ -5,7 +5,7 @@
 #include "calibration/save_flow.h"
 #include "core/lookups.h"
 #include "core/state.h"
-#include "db_fixture.h"
+#include "save_support.h"
 #include "datasheet/model.h"
 #include "platform/ui/prompters.h"
 #include "qt_print.h"
@@ -73,23 +73,11 @@ ds::Step numericStep(const char* label) {
     return s;
 }
 
-class SaveFlowTest : public test::DbTest {
+class SaveFlowTest : public test::SaveTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
-        owner = makeDatabase(Content::DemoOwnTables);
-        ASSERT_TRUE(owner);
-        auto db = connectAs(QStringLiteral("east"), QStringLiteral("east"));
-        ASSERT_TRUE(db);
-        auto& s = core::session();
-        s.MainConnection = db;
-        s.SegregateOwner = QStringLiteral("EAST");
-        s.LoginUser = QStringLiteral("east");
-        core::globals().IniDirectory = tempPath();
-        core::globals().DecimalSymbol = QStringLiteral(".");
-        core::appOptions().Beep = false;
-        core::LoadCalFormFields();
-        core::Open_Qx7Customiz_And_DbConfig();
+        SaveTest::SetUp();
+        if (HasFatalFailure()) return;
         prompter = std::make_unique<platform::ScriptedPrompter>();
         view.calDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 
@@ -112,7 +100,7 @@ protected:
     void TearDown() override {
         flow.reset();
         prompter.reset();
-        DbTest::TearDown();
+        SaveTest::TearDown();
     }
     // Readings for both units (unit 2's first reading as given).
     void enter(const QString& unit2First = QStringLiteral("10.0")) {
@@ -131,7 +119,6 @@ protected:
             .toInt();
     }
 
-    std::shared_ptr<platform::Database> owner;
     std::unique_ptr<platform::ScriptedPrompter> prompter;
     ws::Worksheet sheet;
     CalibrationState state;
