@@ -44,8 +44,9 @@ int postCalibrationReportCount(platform::Database& db, bool hibernated = false);
 
 // Which of `rowCount` listed rows the remembered text checks: one character
 // per row, the first character for the last row; "1" checks. A text that is
-// not a number above 0 ("0", "0000", empty, words) checks nothing;
-// characters missing at the front count as "0".
+// not a number above 0 ("0", "0000", empty, words) checks nothing. The
+// marks go by position only: the last row takes the first character, and
+// rows beyond the text's length stay unchecked.
 std::vector<bool> presetMarks(const QString& stored, int rowCount);
 // The text that remembers the marks of the rows (first row last).
 QString rememberedMarks(const std::vector<bool>& checked);
