@@ -7,12 +7,16 @@
 #include "reports/ui/report_view.h"
 
 #include "platform/prompter.h"
+#include "platform/ui/word_processor.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -20,10 +24,12 @@ namespace tsl::test {
 
 // Writes down "message: <text>" and "window: <title>" in order; a report
 // window as "report: <the first line of its first page>" (empty viewer:
-// "report: -").
+// "report: -") with the whole first page in reportTexts; a window with a
+// word-processor control "rtb" as "instructions: <its first line>".
 class EventPrompter : public platform::ScriptedPrompter {
 public:
     QStringList events;
+    QStringList reportTexts;
 
     platform::MsgAnswer message(const platform::MessageRequest& r, QWidget* parent) override {
         events << QStringLiteral("message: ") + r.text;
@@ -35,6 +41,10 @@ public:
             events << QStringLiteral("report: ") +
                           (v->hasReport() ? v->report()->pageText(0).section(QLatin1Char('\n'), 0, 0).trimmed()
                                           : QStringLiteral("-"));
+            reportTexts << (v->hasReport() ? v->report()->pageText(0) : QString());
+        } else if (auto* rtb = dialog.findChild<platform::WordProcessor*>(QStringLiteral("rtb"))) {
+            events << QStringLiteral("instructions: ") +
+                          rtb->bodyEditor()->toPlainText().section(QLatin1Char('\n'), 0, 0).trimmed();
         } else {
             events << QStringLiteral("window: ") + dialog.windowTitle();
         }
@@ -64,6 +74,24 @@ inline void clickCheckBox(QTreeWidget* list, int row) {
     opt.features |= QStyleOptionViewItem::HasCheckIndicator;
     const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+}
+
+// Clicks a check box or option button on its box, as the user does (Qt
+// takes a click only on the box and its text).
+inline void clickOption(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); }
+
+// A double click at a point of a list, as the user makes it (the first
+// click, then the second).
+inline void doubleClick(QWidget* viewport, const QPoint& at) {
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+}
+
+// Shows a window and makes it the active one, as a window the user works in.
+inline void showActive(QWidget& w) {
+    w.show();
+    QApplication::setActiveWindow(&w);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
 }
 
 } // namespace tsl::test

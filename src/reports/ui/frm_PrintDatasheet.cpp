@@ -17,6 +17,7 @@
 #include "platform/wp_commands.h"
 #include "shell/session_helpers.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -141,7 +142,12 @@ bool frm_PrintDatasheet::Form_Load() {
     try {
         shell::Toolbar_enabled(false);
         shell::SetMyIcon(this);
-        if (core::globals().CurrentLanguage != QLatin1String("english")) core::TranslateFormToLocal(this);
+        if (core::globals().CurrentLanguage != QLatin1String("english")) {
+            core::TranslateFormToLocal(this);
+            // (The caption's leading blank keeps it from the table's lookup.)
+            setWindowTitle(QLatin1Char(' ') + core::Translate(QStringLiteral("Print Datasheet...")));
+        }
+        fitTexts();
 
         File1->clear();
         File1->addItems(QDir(core::ProgramFolder()).entryList({kWorksheetPattern}, QDir::Files, QDir::Name | QDir::IgnoreCase));
@@ -187,6 +193,23 @@ bool frm_PrintDatasheet::Form_Load() {
         core::reportCurrentError(QStringLiteral("frm_PrintDatasheet.Form_Load"));
     }
     return true;
+}
+
+void frm_PrintDatasheet::fitTexts() {
+    // The translated texts in full: the cancel button and the frame of the
+    // options grow with them, the frame moving along; the labels take their
+    // texts' length.
+    CancelButton->resize(std::max(twips(1095), CancelButton->sizeHint().width()), CancelButton->height());
+    int options = twips(2415);
+    for (QCheckBox* c : chk_Print_Options) options = std::max(options, c->sizeHint().width());
+    for (QCheckBox* c : chk_Print_Options) c->resize(options, std::max(c->height(), c->sizeHint().height()));
+    const QFontMetrics fm(frmInclusion->font());
+    const int frameWidth = std::max({twips(3195), chk_Print_Options[0]->x() + options + twips(60),
+                                     fm.horizontalAdvance(frmInclusion->title()) + 24});
+    frmInclusion->setGeometry(CancelButton->geometry().right() + 1 + twips(60), frmInclusion->y(), frameWidth,
+                              frmInclusion->height());
+    for (QLabel* l : {Label2, Label3}) l->resize(std::max(l->width(), l->sizeHint().width()), l->height());
+    Label1->adjustSize();
 }
 
 // --- Check marks and buttons ---------------------------------------------------
@@ -237,7 +260,7 @@ void frm_PrintDatasheet::cmd_DoReport_Click(int Index) {
     } catch (...) {
         const core::ErrorInfo e = core::currentErrorInfo();
         platform::MessageRequest r;
-        r.text = core::Translate(QStringLiteral("Print Datasheet Error: ")) + e.description;
+        r.text = core::Translate(QStringLiteral("Print Datasheet Error:")) + QLatin1Char(' ') + e.description;
         r.title = core::Translate(QStringLiteral("Notice"));
         r.icon = platform::MsgIcon::Exclamation;
         platform::prompter().message(r, this);

@@ -76,6 +76,7 @@ protected:
 
 private:
     void Form_Resize();
+    void fitTexts();
     void lv_Procedures_KeyDown(QKeyEvent* e);
     void findFrom(int row);
     // The printer dialog of this print run, if it is still to come; false

@@ -13,6 +13,7 @@
 #include "platform/prompter.h"
 #include "shell/session_helpers.h"
 
+#include <algorithm>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QRadioButton>
@@ -67,6 +68,12 @@ void frm_Reports_Browser::Form_Load() {
         core::TranslateFormToLocal(this);
         runs::yield();
     }
+    // The button and the options as wide as their translated texts.
+    cmd_Run->resize(std::max(cmd_Run->width(), cmd_Run->sizeHint().width()), cmd_Run->height());
+    for (QRadioButton* o : {Option1, Option2}) o->resize(std::max(o->width(), o->sizeHint().width()), o->height());
+    // Never narrower than the viewer's tool bar in this language.
+    setMinimumWidth(ReportViewer1->x() + ReportViewer1->minimumSizeHint().width() + twips(kMargin));
+    resize(std::max(width(), minimumWidth()), height());
     folder_ = core::globals().ReportDirectory;
     listFiles(kAllReportsPattern);
     runs::yield();

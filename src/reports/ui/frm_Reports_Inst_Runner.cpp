@@ -14,6 +14,7 @@
 #include "platform/prompter.h"
 #include "shell/session_helpers.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -91,6 +92,7 @@ frm_Reports_Inst_Runner::frm_Reports_Inst_Runner(BatchReportRequest request, QWi
     lbl_Copies->setObjectName(QStringLiteral("lbl_Copies"));
     lbl_Copies->setStyleSheet(QStringLiteral("color: #0000c0"));
     lbl_Copies->move(twips(1680), twips(180));
+    lbl_Copies->adjustSize();
     LB_Copies = new QComboBox(client_);
     LB_Copies->setObjectName(QStringLiteral("LB_Copies"));
     LB_Copies->setEditable(false);
@@ -134,6 +136,7 @@ void frm_Reports_Inst_Runner::Form_Load() {
         shell::Toolbar_enabled(false);
         shell::SetMyIcon(this);
         if (core::globals().CurrentLanguage != QLatin1String("english")) core::TranslateFormToLocal(this);
+        lbl_Copies->adjustSize();
         Form_Resize();
         CopyCount = 1;
         // Set after the translation: the caption stays in English.
