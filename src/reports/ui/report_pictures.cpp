@@ -64,10 +64,19 @@ QIcon reportPicture(ReportPicture picture) {
         drawLens(p, QPointF(18, 18), 6);
         break;
     case ReportPicture::Print: drawPrinter(p); break;
-    case ReportPicture::Find:
-        drawPage(p, QRectF(3, 2, 18, 24));
-        drawLens(p, QPointF(17, 15), 7);
+    case ReportPicture::Find: {
+        // A list of names, one of them marked, under a large lens.
+        p.setPen(QPen(QColor(70, 70, 70), 1.2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2, 3, 20, 24));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 214, 90));
+        p.drawRect(QRectF(3, 11, 18, 5));
+        p.setPen(QPen(QColor(40, 90, 160), 1.4));
+        for (double y = 7.5; y < 26; y += 4.5) p.drawLine(QPointF(5, y), QPointF(19, y));
+        drawLens(p, QPointF(19, 15), 8);
         break;
+    }
     }
     return QIcon(pm);
 }
