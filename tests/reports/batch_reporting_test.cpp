@@ -2,6 +2,7 @@
 // run (units, then reports), what a missing file and a unit without a
 // calibration record do, and the batch window as the user drives it, up to
 // the certificates of two units just calibrated.
+#include "report_session_fixture.h"
 #include "report_test_support.h"
 #include "report_windows_support.h"
 
@@ -27,6 +28,7 @@
 
 using namespace tsl::reports;
 using namespace tsl::test;
+namespace core = tsl::core;
 
 namespace {
 
@@ -62,7 +64,7 @@ TEST(BatchMarks, TheRememberedTextChecksRowsFromTheLast) {
 }
 
 TEST(BatchMarks, UnitsAndKeysFromTheCalibrationWindowsTexts) {
-    const QString d = tsl::core::ListDelimiter();
+    const QString d = core::ListDelimiter();
     EXPECT_EQ(batchUnits(QStringLiteral("'E-100'") + d + QStringLiteral("'O''Neil'")),
               (QStringList{QStringLiteral("E-100"), QStringLiteral("ONeil")}));
     EXPECT_TRUE(batchUnits(QString()).isEmpty());
@@ -140,29 +142,14 @@ TEST(BatchRun, UnitsOutsideReportsInside) {
 
 namespace {
 
-class BatchWindowTest : public DbTest {
+class BatchWindowTest : public ReportSessionTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
-        resetReportInfo();
-        db_ = makeDatabase(Content::Demo);
-        ASSERT_TRUE(db_);
-        tsl::core::session().MainConnection = db_;
-        tsl::core::session().SegregateOwner = QStringLiteral("ZV");
-        tsl::core::globals().IniFilePath = tmp_.filePath(QStringLiteral("quorvin.ini"));
+        ReportSessionTest::SetUp();
+        core::globals().IniFilePath = tmp_.filePath(QStringLiteral("quorvin.ini"));
         reportDir_ = tmp_.filePath(QStringLiteral("reports"));
         QDir().mkpath(reportDir_);
-        tsl::core::globals().ReportDirectory = reportDir_;
-        frm_Report_Called::setScreenHeightTwips(11520);
-        printer_.setOutputFormat(QPrinter::PdfFormat);
-        printer_.setOutputFileName(tmp_.filePath(QStringLiteral("printed.pdf")));
-        setProgramPrinter(&printer_);
-    }
-    void TearDown() override {
-        setProgramPrinter(nullptr);
-        frm_Report_Called::setScreenHeightTwips(0);
-        resetReportInfo();
-        DbTest::TearDown();
+        core::globals().ReportDirectory = reportDir_;
     }
 
     // The register's run-time reports become these (name, file), in order;
@@ -180,7 +167,7 @@ protected:
         }
     }
     QString stored() const {
-        return tsl::platform::IniFile(tsl::core::globals().IniFilePath).read(QStringLiteral("TSL"),
+        return tsl::platform::IniFile(core::globals().IniFilePath).read(QStringLiteral("TSL"),
                                                                                QStringLiteral("PostCalReports"),
                                                                                QStringLiteral("(none)"));
     }
@@ -190,18 +177,7 @@ protected:
             if (w.ListView1->topLevelItem(i)->checkState(0) == Qt::Checked) names << w.ListView1->topLevelItem(i)->text(0);
         return names;
     }
-    QStringList printedPages() const {
-        const QString pdf = tmp_.filePath(QStringLiteral("printed.pdf"));
-        if (!QFileInfo::exists(pdf)) return {};
-        QStringList pages = pdfText(pdf).split(QLatin1Char('\f'));
-        if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
-        return pages;
-    }
-
-    std::shared_ptr<tsl::platform::Database> db_;
-    QTemporaryDir tmp_;
     QString reportDir_;
-    QPrinter printer_{QPrinter::HighResolution};
 };
 
 BatchReportRequest twoUnits() {
@@ -249,7 +225,7 @@ TEST_P(BatchWindowTest, TheRememberedMarksComeBackByPosition) {
     setRegister({{QStringLiteral("One"), QStringLiteral("one.rpt")},
                  {QStringLiteral("Two"), QStringLiteral("two.rpt")},
                  {QStringLiteral("Three"), QStringLiteral("three.rpt")}});
-    tsl::platform::IniFile(tsl::core::globals().IniFilePath)
+    tsl::platform::IniFile(core::globals().IniFilePath)
         .write(QStringLiteral("tsl"), QStringLiteral("postcalreports"), QStringLiteral("0101"));
     EventPrompter prompter;
     frm_Reports_Inst_Runner w(twoUnits());
@@ -289,7 +265,7 @@ TEST_P(BatchWindowTest, PreviewShowsEveryCheckedReportForEveryUnitInOrder) {
     setRegister({{QStringLiteral("A"), QStringLiteral("a.rpt")},
                  {QStringLiteral("Skipped"), QStringLiteral("s.rpt")},
                  {QStringLiteral("B"), QStringLiteral("b.rpt")}});
-    tsl::platform::IniFile(tsl::core::globals().IniFilePath)
+    tsl::platform::IniFile(core::globals().IniFilePath)
         .write(QStringLiteral("TSL"), QStringLiteral("PostCalReports"), QStringLiteral("101"));
     EventPrompter prompter;
     frm_Reports_Inst_Runner w(twoUnits());
@@ -309,7 +285,7 @@ TEST_P(BatchWindowTest, PreviewShowsEveryCheckedReportForEveryUnitInOrder) {
 
 TEST_P(BatchWindowTest, AMissingReportIsAnnouncedForEachUnitAndTheOthersStillRun) {
     setRegister({{QStringLiteral("A"), QStringLiteral("a.rpt")}, {QStringLiteral("Gone"), QStringLiteral("gone.rpt")}});
-    tsl::platform::IniFile(tsl::core::globals().IniFilePath)
+    tsl::platform::IniFile(core::globals().IniFilePath)
         .write(QStringLiteral("TSL"), QStringLiteral("PostCalReports"), QStringLiteral("11"));
     EventPrompter prompter;
     BatchReportRequest rq;
@@ -329,7 +305,7 @@ TEST_P(BatchWindowTest, AMissingReportIsAnnouncedForEachUnitAndTheOthersStillRun
 
 TEST_P(BatchWindowTest, APreviewStopsAtTheFirstUnitWithoutARecord) {
     setRegister({{QStringLiteral("A"), QStringLiteral("a.rpt")}});
-    tsl::platform::IniFile(tsl::core::globals().IniFilePath)
+    tsl::platform::IniFile(core::globals().IniFilePath)
         .write(QStringLiteral("TSL"), QStringLiteral("PostCalReports"), QStringLiteral("1"));
     EventPrompter prompter;
     BatchReportRequest rq;
@@ -356,7 +332,7 @@ TEST_P(BatchWindowTest, PrintingMakesTheChosenCopiesCollatedAndSkipsAUnitWithout
     db_->exec(QStringLiteral("INSERT INTO zv.reports (%1, Description, FileName) VALUES ('255', 'Rows', 'rows.rpt')")
                   .arg(db_->dialect().quoteIdent(QStringLiteral("Run-Time"))));
     QFile::copy(testReport(QStringLiteral("rows.rpt")), QDir(reportDir_).filePath(QStringLiteral("rows.rpt")));
-    tsl::platform::IniFile(tsl::core::globals().IniFilePath)
+    tsl::platform::IniFile(core::globals().IniFilePath)
         .write(QStringLiteral("TSL"), QStringLiteral("PostCalReports"), QStringLiteral("1"));
     EventPrompter prompter;
     BatchReportRequest rq;
@@ -474,8 +450,8 @@ TEST_P(BatchCertificateTest, TheCertificateOfEachUnitNamesItsUnitAndItsResults) 
     // The east user, who calibrated them, runs the reports.
     auto east = connectAs(QStringLiteral("east"), QStringLiteral("east"));
     ASSERT_TRUE(east);
-    tsl::core::session().MainConnection = east;
-    tsl::core::session().SegregateOwner = QStringLiteral("EAST");
+    core::session().MainConnection = east;
+    core::session().SegregateOwner = QStringLiteral("EAST");
 
     EventPrompter prompter;
     QStringList pdfs;

@@ -3,6 +3,7 @@
 // printer dialog once per print run, instructions through the
 // word-processor control or the desktop (never run), the search with F3 and
 // the header sort.
+#include "report_session_fixture.h"
 #include "report_test_support.h"
 #include "report_windows_support.h"
 
@@ -158,28 +159,14 @@ TEST(PrintDatasheetRules, WorksheetsFirstThenInstructionsAndACancelEndsAtOnce) {
 
 namespace {
 
-class PrintDatasheetTest : public DbTest {
+class PrintDatasheetTest : public ReportSessionTest {
 protected:
+    Content content() const override { return Content::DemoOwnTables; }
     void SetUp() override {
-        DbTest::SetUp();
-        db_ = makeDatabase(Content::DemoOwnTables);
-        ASSERT_TRUE(db_);
-        tsl::core::session().MainConnection = db_;
-        tsl::core::session().SegregateOwner = QStringLiteral("ZV");
+        ReportSessionTest::SetUp();
         QFile::copy(shippedReport(QStringLiteral("TSL Field Calibration Worksheet.rpt")),
                     tmp_.filePath(QStringLiteral("TSL Field Calibration Worksheet.rpt")));
         tsl::core::setProgramFolder(tmp_.path());
-        frm_Report_Called::setScreenHeightTwips(11520);
-        printer_.setOutputFormat(QPrinter::PdfFormat);
-        printer_.setOutputFileName(pdfPath());
-        setProgramPrinter(&printer_);
-    }
-    void TearDown() override {
-        setProgramPrinter(nullptr);
-        frm_Report_Called::setScreenHeightTwips(0);
-        tsl::core::setProgramFolder(QString());
-        resetReportInfo();
-        DbTest::TearDown();
     }
 
     // A datasheet with one step, stored as the designer's save stores it;
@@ -218,7 +205,16 @@ protected:
         return p;
     }
 
-    QString pdfPath() const { return tmp_.filePath(QStringLiteral("printed.pdf")); }
+    // Loads and shows the window, checks the rows and sets the two options
+    // as the user does.
+    void open(frm_PrintDatasheet& w, const QList<int>& checkedRows, bool worksheet, bool instructions) {
+        ASSERT_TRUE(w.Form_Load());
+        w.show();
+        for (int row : checkedRows) clickCheckBox(w.lv_Procedures, row);
+        if (w.chk_Print_Options[1]->isChecked() != worksheet) clickOption(w.chk_Print_Options[1]);
+        if (w.chk_Print_Options[0]->isChecked() != instructions) clickOption(w.chk_Print_Options[0]);
+    }
+
     QStringList rows(const frm_PrintDatasheet& w, int column = 0) const {
         QStringList r;
         for (int i = 0; i < w.lv_Procedures->topLevelItemCount(); ++i) r << w.lv_Procedures->topLevelItem(i)->text(column);
@@ -235,9 +231,6 @@ protected:
         return w.cmd_DoReport[0]->isEnabled();
     }
 
-    std::shared_ptr<tsl::platform::Database> db_;
-    QTemporaryDir tmp_;
-    QPrinter printer_{QPrinter::HighResolution};
     int n_ = 0;
 };
 
@@ -328,10 +321,7 @@ TEST_P(PrintDatasheetTest, APreviewShowsBothWorksheetsThenBothInstructions) {
     EventPrompter prompter;
     tsl::platform::RecordingDesktopOpener opener;
     frm_PrintDatasheet w;
-    ASSERT_TRUE(w.Form_Load());
-    w.show();
-    for (int row : {0, 1, 2}) clickCheckBox(w.lv_Procedures, row);
-    clickOption(w.chk_Print_Options[0]);
+    open(w, {0, 1, 2}, true, true);
     bool duringRun = false;
     prompter.onDialog([&](QDialog& d) {
         // While the run is under way its buttons are off and Cancel is on; a
@@ -365,11 +355,7 @@ TEST_P(PrintDatasheetTest, APrintRunAsksForThePrinterOnceAndPrintsATextFileThrou
     storeDatasheet(QStringLiteral("Bravo"), true, 2, txt);
     EventPrompter prompter;
     frm_PrintDatasheet w;
-    ASSERT_TRUE(w.Form_Load());
-    w.show();
-    clickCheckBox(w.lv_Procedures, 0);
-    clickCheckBox(w.lv_Procedures, 1);
-    clickOption(w.chk_Print_Options[0]);
+    open(w, {0, 1}, true, true);
     prompter.onDialog(printerDialog(true));
     QTest::mouseClick(w.cmd_DoReport[1], Qt::LeftButton);
     EXPECT_EQ(prompter.dialogTitles.size(), 1) << prompter.events.join(QLatin1Char('\n')).toStdString();
@@ -399,11 +385,7 @@ TEST_P(PrintDatasheetTest, CancellingThePrinterDialogPrintsNothing) {
     storeDatasheet(QStringLiteral("Bravo"), true, 2, txt);
     EventPrompter prompter;
     frm_PrintDatasheet w;
-    ASSERT_TRUE(w.Form_Load());
-    w.show();
-    clickCheckBox(w.lv_Procedures, 0);
-    clickCheckBox(w.lv_Procedures, 1);
-    clickOption(w.chk_Print_Options[0]);
+    open(w, {0, 1}, true, true);
     prompter.onDialog(printerDialog(false));
     QTest::mouseClick(w.cmd_DoReport[1], Qt::LeftButton);
     EXPECT_EQ(prompter.dialogTitles.size(), 1);
@@ -420,10 +402,7 @@ TEST_P(PrintDatasheetTest, CancelPrintEndsTheRunAfterTheCurrentDatasheet) {
     storeDatasheet(QStringLiteral("Bravo"), true);
     EventPrompter prompter;
     frm_PrintDatasheet w;
-    ASSERT_TRUE(w.Form_Load());
-    w.show();
-    clickCheckBox(w.lv_Procedures, 0);
-    clickCheckBox(w.lv_Procedures, 1);
+    open(w, {0, 1}, true, false);
     prompter.onDialog([&](QDialog& d) {
         QTest::mouseClick(w.CancelButton, Qt::LeftButton);
         return int(d.result());
@@ -446,11 +425,7 @@ TEST_P(PrintDatasheetTest, OtherDocumentsGoToTheDesktopAndNothingIsEverRun) {
     EventPrompter prompter;
     tsl::platform::RecordingDesktopOpener opener;
     frm_PrintDatasheet w;
-    ASSERT_TRUE(w.Form_Load());
-    w.show();
-    for (int row : {0, 1, 2}) clickCheckBox(w.lv_Procedures, row);
-    clickOption(w.chk_Print_Options[1]);   // instructions alone
-    clickOption(w.chk_Print_Options[0]);
+    open(w, {0, 1, 2}, false, true);
     QTest::mouseClick(w.cmd_DoReport[0], Qt::LeftButton);
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened[0].toLocalFile(), pdf);

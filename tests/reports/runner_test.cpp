@@ -2,6 +2,7 @@
 // window (its messages, its size by the paper's orientation, what it shows),
 // printing with copies, the worksheet print's printer dialog and the
 // browser's run.
+#include "report_session_fixture.h"
 #include "report_test_support.h"
 
 #include "reports/report.h"
@@ -120,39 +121,8 @@ TEST(ReportRunner, ReportFilesFromTheDatabaseAreBareNames) {
 
 // ---------------------------------------------------------------------------
 
-class ReportRunTest : public DbTest {
+class ReportRunTest : public ReportSessionTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        resetReportInfo();
-        db_ = makeDatabase(Content::Demo);
-        ASSERT_TRUE(db_);
-        tsl::core::session().MainConnection = db_;
-        tsl::core::session().SegregateOwner = QStringLiteral("ZV");
-        frm_Report_Called::setScreenHeightTwips(11520);
-        printer_.setOutputFormat(QPrinter::PdfFormat);
-        printer_.setOutputFileName(pdfPath());
-        setProgramPrinter(&printer_);
-    }
-    void TearDown() override {
-        setProgramPrinter(nullptr);
-        frm_Report_Called::setScreenHeightTwips(0);
-        tsl::core::setProgramFolder(QString());
-        resetReportInfo();
-        DbTest::TearDown();
-    }
-    QString pdfPath() const { return tmp_.filePath(QStringLiteral("printed.pdf")); }
-    // The printed pages, each as its text.
-    QStringList printedPages() {
-        if (!QFileInfo::exists(pdfPath())) return {};
-        QStringList pages = pdfText(pdfPath()).split(QLatin1Char('\f'));
-        if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
-        return pages;
-    }
-
-    std::shared_ptr<tsl::platform::Database> db_;
-    QTemporaryDir tmp_;
-    QPrinter printer_{QPrinter::HighResolution};
     ScriptedPrompter prompter_;
 };
 
