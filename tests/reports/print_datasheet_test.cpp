@@ -8,6 +8,7 @@
 #include "report_windows_support.h"
 
 #include "reports/print_datasheet.h"
+#include "datasheet/store.h"
 #include "reports/runner.h"
 #include "reports/ui/frm_PrintDatasheet.h"
 #include "reports/ui/report_printing.h"
@@ -169,27 +170,36 @@ protected:
         tsl::core::setProgramFolder(tmp_.path());
     }
 
-    // A datasheet with one step, stored as the designer's save stores it;
-    // its instructions of the given kind and source. Returns its key.
+    // A datasheet with one step, saved through the datasheet store (with
+    // approval required when it is not to be approved), its instructions of
+    // the given kind and source. Returns its key.
     QString storeDatasheet(const QString& name, bool approved, int instType = 0, const QString& instSource = {},
-                           const QVariant& interval = 90, const QString& intervalType = QStringLiteral("D")) {
-        const QString id = QStringLiteral("{00000000-0000-4000-8000-%1}").arg(++n_, 12, 10, QLatin1Char('0'));
-        const auto& d = db_->dialect();
-        auto tx = db_->begin();
-        db_->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Manufacturer, Model, Description, "
-                                 "Datasheet_ID, Version, %1, %2, Author, Approved, Inst_Type, Inst_Source) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                      .arg(d.quoteIdent(QStringLiteral("Interval")), d.quoteIdent(QStringLiteral("Interval Type"))),
-                  {name, QStringLiteral("Fluke"), QStringLiteral("87V"), QStringLiteral("DMM ") + name, id,
-                   QStringLiteral("2.%1").arg(n_), interval, intervalType, QStringLiteral("Erin East"),
-                   approved ? 1 : 0, instType, instSource});
-        db_->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetDetails (Datasheet_ID, %1, Test_Step, Test_Desc, Nominal, "
-                                 "Units, Test_Type, Low_Limit, High_Limit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                      .arg(d.quoteIdent(QStringLiteral("Row"))),
-                  {id, 0, QStringLiteral("1"), QStringLiteral("Step of ") + name, QStringLiteral("10"), QStringLiteral("V"),
-                   1, QStringLiteral("9.9"), QStringLiteral("10.1")});
-        tx.commit();
-        return id;
+                           const QString& interval = QStringLiteral("90"),
+                           const QString& intervalType = QStringLiteral("D")) {
+        tsl::ds::Datasheet d;
+        d.header.DatasheetName = name;
+        d.header.Manufacturer = QStringLiteral("Fluke");
+        d.header.Model = QStringLiteral("87V");
+        d.header.Description = QStringLiteral("DMM ") + name;
+        d.header.Version = QStringLiteral("2.%1").arg(++n_);
+        d.header.Interval = interval;
+        d.header.IntervalType = intervalType;
+        d.header.Author = QStringLiteral("Erin East");
+        d.link.InstType = instType;
+        d.link.InstSource = instSource;
+        d.steps.redim(1);
+        d.steps.set(0, tsl::ds::Col::TestStep, QStringLiteral("1"));
+        d.steps.set(0, tsl::ds::Col::TestType, int(tsl::ds::BetweenPasses));
+        d.steps.set(0, tsl::ds::Col::TestDesc, QStringLiteral("Step of ") + name);
+        d.steps.set(0, tsl::ds::Col::TestValue, QStringLiteral("10"));
+        d.steps.set(0, tsl::ds::Col::Units, QStringLiteral("V"));
+        d.steps.set(0, tsl::ds::Col::LowLimit, QStringLiteral("9.9"));
+        d.steps.set(0, tsl::ds::Col::HighLimit, QStringLiteral("10.1"));
+        tsl::ds::SaveOptions options;
+        options.approvalRequired = !approved;
+        const tsl::ds::SaveResult saved = tsl::ds::DatasheetStore(*db_).save(d, options);
+        EXPECT_TRUE(saved.ok()) << (saved.failure ? saved.failure->info.description.toStdString() : std::string());
+        return saved.key;
     }
     QString storeDocument(const QString& title, const QString& text) {
         const QString id = QStringLiteral("{00000000-0000-4000-9000-%1}").arg(++n_, 12, 10, QLatin1Char('0'));
@@ -245,9 +255,9 @@ tsl::platform::ScriptedPrompter::DialogDriver printerDialog(bool confirm) {
 } // namespace
 
 TEST_P(PrintDatasheetTest, TheListFollowsTheApprovalOption) {
-    storeDatasheet(QStringLiteral("Charlie"), true, 0, {}, 90, QStringLiteral("D"));
-    storeDatasheet(QStringLiteral("bravo"), false, 0, {}, 12, QStringLiteral("M"));
-    storeDatasheet(QStringLiteral("Alpha"), true, 0, {}, QVariant(), QStringLiteral("W"));
+    storeDatasheet(QStringLiteral("Charlie"), true, 0, {}, QStringLiteral("90"), QStringLiteral("D"));
+    storeDatasheet(QStringLiteral("bravo"), false, 0, {}, QStringLiteral("12"), QStringLiteral("M"));
+    storeDatasheet(QStringLiteral("Alpha"), true, 0, {}, QString(), QStringLiteral("W"));
     EventPrompter prompter;
     tsl::core::appOptions().EnableApproval = true;
     {

@@ -9,8 +9,8 @@
 #include "reports/ui/frm_Reports_Browser.h"
 #include "reports/ui/report_view.h"
 
-#include "core/asset_prompt.h"
-#include "core/select_dates.h"
+#include "core/ui/asset_prompt.h"
+#include "core/ui/select_dates.h"
 #include "core/state.h"
 #include "db_fixture.h"
 

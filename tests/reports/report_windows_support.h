@@ -7,6 +7,7 @@
 #include "reports/ui/report_view.h"
 
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "platform/ui/word_processor.h"
 
 #include <QAbstractButton>

@@ -7,6 +7,9 @@
 #include "reports/ui/run_support.h"
 
 #include "core/errors.h"
+#include "core/main_window_actions.h"
+#include "core/ui/form_translation.h"
+#include "core/ui/window_services.h"
 #include "core/lookups.h"
 #include "core/state.h"
 #include "core/translation.h"
@@ -15,7 +18,6 @@
 #include "platform/prompter.h"
 #include "platform/ui/word_processor.h"
 #include "platform/wp_commands.h"
-#include "shell/session_helpers.h"
 
 #include <algorithm>
 #include <QApplication>
@@ -24,7 +26,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -44,16 +45,13 @@ constexpr int kMargin = 60;   // twips
 const QString kWorksheetPattern = QStringLiteral("TSL Field Calibration Worksheet*.rpt");
 
 // The input box of the find command: one line under a prompt; an empty
-// text when cancelled.
+// text when cancelled. (Neither text is translated.)
 QString askSearchValue(const QString& suggestion, QWidget* owner) {
-    QInputDialog box(owner);
-    box.setObjectName(QStringLiteral("FindInputBox"));
-    box.setWindowTitle(QStringLiteral("Find..."));
-    box.setLabelText(QStringLiteral("Enter search value"));
-    box.setInputMode(QInputDialog::TextInput);
-    box.setTextValue(suggestion);
-    if (platform::prompter().exec(box) != QDialog::Accepted) return {};
-    return box.textValue();
+    platform::InputRequest r;
+    r.title = QStringLiteral("Find...");
+    r.label = QStringLiteral("Enter search value");
+    r.text = suggestion;
+    return platform::prompter().input(r, owner).value_or(QString());
 }
 
 } // namespace
@@ -140,8 +138,8 @@ QString frm_PrintDatasheet::datasheetIdOf(const QTreeWidgetItem* row) {
 
 bool frm_PrintDatasheet::Form_Load() {
     try {
-        shell::Toolbar_enabled(false);
-        shell::SetMyIcon(this);
+        core::Toolbar_enabled(false);
+        core::SetMyIcon(this);
         if (core::globals().CurrentLanguage != QLatin1String("english")) {
             core::TranslateFormToLocal(this);
             // (The caption's leading blank keeps it from the table's lookup.)
@@ -421,7 +419,7 @@ void frm_PrintDatasheet::done(int r) {
         unloaded_ = true;
         printState.PrintCancelled = true;   // a run still under way ends after its current datasheet
         try {
-            shell::GetTasks();
+            core::runAction(core::mainWindowActions().getTasks);
         } catch (...) {
             core::reportCurrentError(QStringLiteral("frm_PrintDatasheet.FormUnload"));
         }

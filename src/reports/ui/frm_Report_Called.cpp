@@ -9,7 +9,9 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/prompter.h"
-#include "shell/session_helpers.h"
+#include "core/main_window_actions.h"
+#include "core/ui/form_translation.h"
+#include "core/ui/window_services.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -54,12 +56,15 @@ frm_Report_Called::~frm_Report_Called() = default;
 
 void frm_Report_Called::Form_Load() {
     try {
-        shell::SetMyIcon(this);
+        core::SetMyIcon(this);
         if (core::globals().CurrentLanguage != QLatin1String("english")) {
             core::TranslateFormToLocal(this);
             runs::yield();
         }
-        shell::Toolbar_enabled(false);
+        // The toolbar goes back to the state it had when the window closes
+        // (the window that opened this one may have switched it off).
+        toolbarBefore_ = core::Toolbar_state();
+        core::Toolbar_enabled(false);
         toolbarOff_ = true;
         runs::yield();
         RunReport();
@@ -121,7 +126,7 @@ void frm_Report_Called::Form_Resize() {
 void frm_Report_Called::done(int r) {
     if (toolbarOff_) {
         toolbarOff_ = false;
-        shell::Toolbar_enabled(true);
+        core::Toolbar_restore(toolbarBefore_);
     }
     QDialog::done(r);
 }

@@ -7,11 +7,13 @@
 #include "reports/ui/run_support.h"
 
 #include "core/errors.h"
-#include "core/lookups.h"
+#include "core/main_window_actions.h"
+#include "core/ui/form_translation.h"
+#include "core/ui/window_services.h"
+#include "core/ui/calibration_prompt.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/prompter.h"
-#include "shell/session_helpers.h"
 
 #include <algorithm>
 #include <QKeyEvent>
@@ -61,7 +63,7 @@ frm_Reports_Browser::frm_Reports_Browser(QWidget* parent)
 frm_Reports_Browser::~frm_Reports_Browser() = default;
 
 void frm_Reports_Browser::Form_Load() {
-    shell::SetMyIcon(this);
+    core::SetMyIcon(this);
     runs::yield();
     const bool english = core::globals().CurrentLanguage == QLatin1String("english");
     if (!english) {

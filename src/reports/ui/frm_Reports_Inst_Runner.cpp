@@ -8,11 +8,13 @@
 #include "reports/ui/run_support.h"
 
 #include "core/errors.h"
+#include "core/main_window_actions.h"
+#include "core/ui/form_translation.h"
+#include "core/ui/window_services.h"
 #include "core/lookups.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/prompter.h"
-#include "shell/session_helpers.h"
 
 #include <algorithm>
 #include <QApplication>
@@ -133,8 +135,8 @@ QString frm_Reports_Inst_Runner::fileNameOf(const QTreeWidgetItem* row) {
 
 void frm_Reports_Inst_Runner::Form_Load() {
     trapped("frm_Inst_Report_Runner.Form_Load", [&] {
-        shell::Toolbar_enabled(false);
-        shell::SetMyIcon(this);
+        core::Toolbar_enabled(false);
+        core::SetMyIcon(this);
         if (core::globals().CurrentLanguage != QLatin1String("english")) core::TranslateFormToLocal(this);
         lbl_Copies->adjustSize();
         Form_Resize();
