@@ -12,6 +12,7 @@
 #include "reports/ui/report_runs.h"
 #include "reports/ui/report_view.h"
 
+#include "core/main_window_actions.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "db_fixture.h"
@@ -213,6 +214,33 @@ TEST_P(ReportRunTest, ShowReportWindowIsModalAndLoaded) {
     });
     showReportWindow();
     EXPECT_TRUE(shown);
+}
+
+TEST_P(ReportRunTest, ClosingTheReportWindowPutsTheToolbarBackAsItWas) {
+    // A toolbar of three buttons, as the main window binds it.
+    tsl::core::ToolbarState toolbar;
+    auto& a = tsl::core::mainWindowActions();
+    a.toolbarEnabled = [&](bool on) { toolbar.assign(3, on); };
+    a.toolbarState = [&] { return toolbar; };
+    a.restoreToolbar = [&](const tsl::core::ToolbarState& s) { toolbar = s; };
+    reportInfo().ReportFile = testReport(QStringLiteral("rows.rpt"));
+    reportInfo().CTag = QStringLiteral("C1");
+
+    // All on (opened from the main window), all off (opened from a window
+    // that switched the toolbar off), and a mixture left by the user's rights.
+    const std::vector<tsl::core::ToolbarState> before{{true, true, true}, {false, false, false}, {true, false, true}};
+    for (const auto& state : before) {
+        toolbar = state;
+        tsl::core::ToolbarState during;
+        prompter_.onDialog([&](QDialog& d) {
+            during = toolbar;
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        showReportWindow();
+        EXPECT_EQ(during, tsl::core::ToolbarState(3, false));
+        EXPECT_EQ(toolbar, state);
+    }
 }
 
 TEST_P(ReportRunTest, BatchPrintSetsCopiesCollated) {

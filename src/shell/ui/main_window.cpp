@@ -400,13 +400,8 @@ void Main::bindActions() {
     a.unloadMainWindow = [this] { close(); };
     a.mainMenuState = [this](bool s) { MainMenu_State(s); };
     a.toolbarEnabled = [this](bool s) { Toolbar_enabled(*this, s); };
-    a.toolbarState = [this] {
-        return core::ToolbarState{cmd_Cal->isEnabled(), cmd_InstReports->isEnabled(), cmd_Design->isEnabled()};
-    };
-    a.restoreToolbar = [this](const core::ToolbarState& state) {
-        QToolButton* buttons[] = {cmd_Cal, cmd_InstReports, cmd_Design};
-        for (size_t i = 0; i < std::size(buttons) && i < state.size(); ++i) buttons[i]->setEnabled(state[i]);
-    };
+    a.toolbarState = [this] { return Toolbar_state(*this); };
+    a.restoreToolbar = [this](const core::ToolbarState& state) { Toolbar_restore(*this, state); };
     a.approvalMenu = [this](bool on) {
         action(QStringLiteral("mnuApproveDS"))->setEnabled(on);
         action(QStringLiteral("mnuApproveDS"))->setVisible(on);
