@@ -308,6 +308,21 @@ TEST_F(DesignerWindow, ANewResolutionReformatsTheStep) {
     EXPECT_EQ(currentColumn(), Col::TUR);
 }
 
+// The toolbar and the menus leave the focus in the cell editor: a command
+// works on the text being typed, not on what the step held before.
+TEST_F(DesignerWindow, ACommandTakesTheTextStillBeingTyped) {
+    rows({{"1.00", 1, "10", "", "9", "11", "2"}});
+    CellEditor* e = edit(0, Col::Units);
+    ASSERT_TRUE(e);
+    QTest::keyClicks(e, "V");
+    ASSERT_TRUE(w->cmd_CheckDS->isEnabled());
+    w->cmd_CheckDS->click();
+    EXPECT_TRUE(prompter->messages.empty()) << prompter->messages[0].text.toStdString();
+    EXPECT_EQ(cell(0, Col::Units), "V");
+    EXPECT_TRUE(w->cmd_Save_Procedure->isEnabled());
+    EXPECT_EQ(w->Grid->openEditor(), nullptr);
+}
+
 // ---- keys -------------------------------------------------------------------------
 
 TEST_F(DesignerWindow, TheCharacterFilterActsInTheCellEditor) {

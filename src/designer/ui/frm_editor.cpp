@@ -348,15 +348,25 @@ void frm_Editor::buildMenus() {
 
 void frm_Editor::bindCommands() {
     Designer& d = designer_;
-    connect(cmd_OpenDS, &QToolButton::clicked, this, [&d] { d.cmd_OpenDS_Click(); });
-    connect(mnuOpen, &QAction::triggered, this, [&d] { d.mnuOpen_Click(); });
-    connect(cmd_CheckDS, &QToolButton::clicked, this, [&d] { d.cmd_CheckDS_Click(); });
-    connect(mnuCheck, &QAction::triggered, this, [&d] { d.mnuCheck_Click(); });
-    connect(cmd_Save_Procedure, &QToolButton::clicked, this, [&d] { d.cmd_Save_Procedure_Click(); });
-    connect(mnuSave, &QAction::triggered, this, [&d] { d.mnuSave_Click(); });
-    connect(mnuSaveAs, &QAction::triggered, this, [&d] { d.mnuSaveAs_Click(); });
-    connect(mnuNewDS, &QAction::triggered, this, [&d] { d.mnuNewDS_Click(); });
-    connect(mnuClear, &QAction::triggered, this, [&d] { d.mnuClear_Click(); });
+    // A command works on what the user sees: the text still being typed in a
+    // cell is written and its editor closed first (the toolbar buttons and
+    // the menus leave the focus in the cell editor, and an editor left open
+    // over rows that a command replaces would write into the wrong step).
+    auto cmd = [this](auto f) {
+        return [this, f] {
+            Grid->commitAndClose();
+            f();
+        };
+    };
+    connect(cmd_OpenDS, &QToolButton::clicked, this, cmd([&d] { d.cmd_OpenDS_Click(); }));
+    connect(mnuOpen, &QAction::triggered, this, cmd([&d] { d.mnuOpen_Click(); }));
+    connect(cmd_CheckDS, &QToolButton::clicked, this, cmd([&d] { d.cmd_CheckDS_Click(); }));
+    connect(mnuCheck, &QAction::triggered, this, cmd([&d] { d.mnuCheck_Click(); }));
+    connect(cmd_Save_Procedure, &QToolButton::clicked, this, cmd([&d] { d.cmd_Save_Procedure_Click(); }));
+    connect(mnuSave, &QAction::triggered, this, cmd([&d] { d.mnuSave_Click(); }));
+    connect(mnuSaveAs, &QAction::triggered, this, cmd([&d] { d.mnuSaveAs_Click(); }));
+    connect(mnuNewDS, &QAction::triggered, this, cmd([&d] { d.mnuNewDS_Click(); }));
+    connect(mnuClear, &QAction::triggered, this, cmd([&d] { d.mnuClear_Click(); }));
     connect(mnuExit, &QAction::triggered, this, [this] {
         try {
             close();
@@ -364,24 +374,26 @@ void frm_Editor::bindCommands() {
             core::reportCurrentError(QStringLiteral("frm_Editor.mnuExit_Click"));
         }
     });
-    connect(cmd_Info, &QToolButton::clicked, this, [&d] { d.cmd_Info_Click(); });
+    connect(cmd_Info, &QToolButton::clicked, this, cmd([&d] { d.cmd_Info_Click(); }));
     connect(chk_Transducer, &QToolButton::toggled, this, [&d](bool on) { d.chk_Transducer_Click(on); });
     connect(chk_Wizard, &QToolButton::clicked, this, [this] { chk_Wizard_Click(); });
     connect(chk_Instructions, &QToolButton::clicked, this, [this] { chk_Instructions_Click(); });
-    connect(cmd_Append_Line, &QToolButton::clicked, this, [&d] { d.cmd_Append_Line_Click(); });
-    connect(cmd_Insert_line, &QToolButton::clicked, this, [&d] { d.cmd_Insert_line_Click(); });
-    connect(cmd_DupLine, &QToolButton::clicked, this, [&d] { d.cmd_DupLine_Click(); });
-    connect(cmd_Mult, &QToolButton::clicked, this, [&d] { d.cmd_Mult_Click(); });
+    connect(cmd_Append_Line, &QToolButton::clicked, this, cmd([&d] { d.cmd_Append_Line_Click(); }));
+    connect(cmd_Insert_line, &QToolButton::clicked, this, cmd([&d] { d.cmd_Insert_line_Click(); }));
+    connect(cmd_DupLine, &QToolButton::clicked, this, cmd([&d] { d.cmd_DupLine_Click(); }));
+    connect(cmd_Mult, &QToolButton::clicked, this, cmd([&d] { d.cmd_Mult_Click(); }));
     cmd_Mult->installEventFilter(this);
-    connect(cmd_Delete_line, &QToolButton::clicked, this, [&d] { d.cmd_Delete_line_Click(); });
-    connect(Command2, &QToolButton::clicked, this, [&d] { d.Command2_Click(); });
-    connect(mnuAutoRenumber, &QAction::triggered, this, [&d] { d.mnuAutoRenumber_Click(); });
-    connect(mnuTestStepFormat, &QAction::triggered, this, [&d] { d.mnuTestStepFormat_Click(); });
-    connect(mnuRenumber, &QAction::triggered, this, [&d] { d.mnuRenumber_Click(); });
-    connect(mnuCopyDS, &QAction::triggered, this, [this] { mnuCopyDS_Click(editor(), *exchange_); });
-    connect(mnuPasteDS, &QAction::triggered, this, [this] { mnuPasteDS_Click(editor(), *exchange_); });
-    connect(mnuImportDatasheet, &QAction::triggered, this, [this] { mnuImportDatasheet_Click(editor(), *exchange_); });
-    connect(mnuExportDatasheet, &QAction::triggered, this, [this] { mnuExportDatasheet_Click(editor(), *exchange_); });
+    connect(cmd_Delete_line, &QToolButton::clicked, this, cmd([&d] { d.cmd_Delete_line_Click(); }));
+    connect(Command2, &QToolButton::clicked, this, cmd([&d] { d.Command2_Click(); }));
+    connect(mnuAutoRenumber, &QAction::triggered, this, cmd([&d] { d.mnuAutoRenumber_Click(); }));
+    connect(mnuTestStepFormat, &QAction::triggered, this, cmd([&d] { d.mnuTestStepFormat_Click(); }));
+    connect(mnuRenumber, &QAction::triggered, this, cmd([&d] { d.mnuRenumber_Click(); }));
+    connect(mnuCopyDS, &QAction::triggered, this, cmd([this] { mnuCopyDS_Click(editor(), *exchange_); }));
+    connect(mnuPasteDS, &QAction::triggered, this, cmd([this] { mnuPasteDS_Click(editor(), *exchange_); }));
+    connect(mnuImportDatasheet, &QAction::triggered, this,
+            cmd([this] { mnuImportDatasheet_Click(editor(), *exchange_); }));
+    connect(mnuExportDatasheet, &QAction::triggered, this,
+            cmd([this] { mnuExportDatasheet_Click(editor(), *exchange_); }));
     connect(mnuPlusMinus, &QAction::triggered, this, [this] { sendSymbol(QChar(0x00B1)); });
     connect(mnuDegrees, &QAction::triggered, this, [this] { sendSymbol(QChar(0x00B0)); });
     connect(mnuSymbol_micro, &QAction::triggered, this, [this] { sendSymbol(QChar(0x00B5)); });
