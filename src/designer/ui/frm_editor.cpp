@@ -433,7 +433,10 @@ void frm_Editor::Form_Load() {
         lb_Test_Types->clear();
         for (const char* t : TestTypeListTexts) lb_Test_Types->addItem(Translate(QString::fromLatin1(t)));
         lb_Test_Types->setCurrentRow(1);
-        lb_Test_Types->setFixedHeight(twipsToPixels(200) * TestTypeCount + 2 * lb_Test_Types->frameWidth());
+        // 200 twips an item, but never so low that the last items are cut off
+        // in the user's font.
+        const int itemHeight = std::max(twipsToPixels(200), lb_Test_Types->sizeHintForRow(0));
+        lb_Test_Types->setFixedHeight(itemHeight * TestTypeCount + 2 * lb_Test_Types->frameWidth());
         designer_.Form_Load();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Editor.Form_Load"));
