@@ -9,6 +9,7 @@
 #include "datasheet/exchange.h"
 #include "designer/cell_rules.h"
 #include "designer/ui/designer_pictures.h"
+#include "library/ui/frm_Save_DS.h"
 #include "worksheet/ws_text.h"
 
 #include <QAction>
@@ -215,8 +216,7 @@ frm_Editor::frm_Editor(QWidget* parent) : QDialog(parent), exchange_(std::make_u
 
     designer_.setWindow(this);
     designer_.editor().setRowChooser(core::gridRowChooser(this));
-    // The save dialog (frm_Save_DS) is bound here through
-    // editor().setSaveDialog(); until it is, every save counts as cancelled.
+    designer_.editor().setSaveDialog(library::saveDialog(this));
     Form_Load();
 }
 
