@@ -7,10 +7,13 @@
 #include "datasheet/store.h"
 #include "db_fixture.h"
 #include "designer/ui/frm_editor.h"
+#include "library/ui/frm_Save_DS.h"
 #include "platform/ui/prompters.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -306,6 +309,47 @@ TEST_P(DesignerDb, ADatasheetDesignedWithKeysIsTheSameWhenOpenedAgain) {
     EXPECT_EQ(again.editor().dsInfo().DatasheetName, "Designed with keys");
     EXPECT_EQ(again.Grid->model()->index(1, Col::TestValue).data().toString(), "Is the display lit?");
     EXPECT_EQ(again.Grid->model()->index(0, Col::TestStep).data().toString(), "A-1");
+}
+
+// The Save button shows the save-datasheet dialog; what is typed there is
+// stored with the steps, and Cancel there stores nothing.
+TEST_P(DesignerDb, SaveGoesThroughTheSaveDatasheetDialog) {
+    frm_Editor& w = open();
+    typeValidStep(w);
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+    prompter->onDialog([](QDialog& d) {
+        auto* dlg = qobject_cast<library::frm_Save_DS*>(&d);
+        if (!dlg) return int(QDialog::Rejected);
+        dlg->cmd_Cancel->click();
+        return dlg->result();
+    });
+    w.cmd_Save_Procedure->click();
+    EXPECT_EQ(stored(), 0);
+    // As after every save: checked again before the next one.
+    EXPECT_FALSE(w.cmd_Save_Procedure->isEnabled());
+    EXPECT_TRUE(w.editor().IsDirty);
+    type(w, 0, Col::TestDesc, "DC volts, 10 V range");
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+
+    prompter->onDialog([](QDialog& d) {
+        auto* dlg = qobject_cast<library::frm_Save_DS*>(&d);
+        if (!dlg) return int(QDialog::Rejected);
+        dlg->tbPic_1[0]->setText(QStringLiteral("Bench DMM"));
+        dlg->tbPic_1[1]->setText(QStringLiteral("Drevant"));
+        dlg->tbPic_1[2]->setText(QStringLiteral("7Q31"));
+        dlg->cmd_Save->click();
+        return dlg->result();
+    });
+    w.cmd_Save_Procedure->click();
+    ASSERT_EQ(stored(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("select DatasheetName from zv.tsl_DatasheetMgr")).toString(), "Bench DMM");
+    EXPECT_EQ(db->scalar(QStringLiteral("select Manufacturer from zv.tsl_DatasheetMgr")).toString(), "Drevant");
+    EXPECT_EQ(db->scalar(QStringLiteral("select Test_Desc from zv.tsl_DatasheetDetails")).toString(),
+              "DC volts, 10 V range");
+    EXPECT_FALSE(w.editor().IsDirty);
+    EXPECT_EQ(w.windowTitle(), "Datasheet Designer [bench dmm]");
 }
 
 TEST_P(DesignerDb, AutoRenumberIsStoredForEveryone) {
