@@ -1,5 +1,6 @@
 // Tessaly: calibration datasheets and manual calibrations.
 #include "core/state.h"
+#include "shell/app_identity.h"
 #include "shell/main_window.h"
 #include "shell/window_registry.h"
 #include "viewer/ui/frm_view_results.h"
@@ -9,9 +10,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tessaly"));
-    QApplication::setApplicationName(QStringLiteral("Tessaly"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tessaly"));
+    tsl::shell::setApplicationIdentity();
 
     // The command line after the program's name, as one text.
     QStringList args = QApplication::arguments();

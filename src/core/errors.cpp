@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "tessaly_version.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -119,6 +121,45 @@ frm_ErrMessage::frm_ErrMessage(QWidget* parent) : QDialog(parent) {
     }
 }
 
+void frm_ErrMessage::fitTexts() {
+    // The designed heights hold four lines; a longer text (a server's error
+    // with its detail) moves what lies below it down.
+    const int limit = [] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->availableGeometry().height() / 3 : 300;
+    }();
+    // A word longer than a line (a long procedure name) widens the window.
+    int widen = 0;
+    for (QLabel* label : {lblMsg, lblDetailedMsg})
+        widen = std::max(widen, label->minimumSizeHint().width() - label->width());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        widen = std::min(widen, std::max(0, screen->availableGeometry().width() - kWidth));
+    QFrame* line = findChild<QFrame*>(QStringLiteral("Line1"));
+    if (widen > 0) {
+        for (QWidget* w : std::initializer_list<QWidget*>{lblMsg, lblDetailedMsg, line})
+            if (w) w->resize(w->width() + widen, w->height());
+        cmdClose->move(cmdClose->x() + widen, cmdClose->y());
+    }
+    int shift = 0;
+    for (QLabel* label : {lblMsg, lblDetailedMsg}) {
+        label->move(label->x(), label->y() + shift);
+        const int need = std::clamp(label->heightForWidth(label->width()), 69, std::max(69, limit));
+        const int grow = need - label->height();
+        label->resize(label->width(), need);
+        if (label == lblMsg) {
+            for (QWidget* below : std::initializer_list<QWidget*>{line, Label2})
+                if (below) below->move(below->x(), below->y() + grow);
+        }
+        shift += grow;
+    }
+    cmdClose->move(cmdClose->x(), cmdClose->y() + shift);
+    setFixedSize(kWidth + std::max(widen, 0), kHeight - 24 + shift);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
 void frm_ErrMessage::cmdClose_Click() {
     try {
         accept();
@@ -150,13 +191,32 @@ void ReportError(const QString& procedure, qint32 number, const QString& descrip
     window.setWindowTitle(QStringLiteral("Error..."));
     window.lblMsg->setText(msg);
     window.lblDetailedMsg->setText(details);
+    window.fitTexts();
     platform::prompter().exec(window);
 }
 
 void reportCurrentError(const QString& procedure, const QString& message, int line) {
+    if (currentIsDatabaseBusy()) {
+        // Nothing is wrong with the program or the data: the user is told in
+        // plain words, and the caller keeps what the user was doing.
+        ShowDatabaseBusy();
+        return;
+    }
     const ErrorInfo e = currentErrorInfo();
     ReportError(procedure, e.number, e.description, message, line);
 }
+
+bool currentIsDatabaseBusy() {
+    try {
+        throw;
+    } catch (const platform::DbException& e) {
+        return e.kind() == platform::DbException::Kind::Busy;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ShowDatabaseBusy() { sMsgBox(platform::databaseBusyMessage(), 48, QStringLiteral("Notice")); }
 
 // --- Passwords ---------------------------------------------------------------
 
@@ -195,12 +255,7 @@ QString generalDate(const QDateTime& t) {
 }
 
 QString versionLine() {
-    const QStringList v = QStringLiteral(TESSALY_VERSION).split(QLatin1Char('.'));
-    const QString major = v.value(0, QStringLiteral("0"));
-    const QString minor = v.value(1, QStringLiteral("0"));
-    const QString build = v.value(2, QStringLiteral("0"));
-    return QStringLiteral("TSL Version: ") + major + QLatin1Char('.') + minor +
-           QStringLiteral(" Build: ") + build;
+    return QStringLiteral("TSL Version: %1.%2 Build: %3").arg(version::kMajor).arg(version::kMinor).arg(version::kBuild);
 }
 
 } // namespace

@@ -43,8 +43,15 @@ ErrorInfo currentErrorInfo();
 void ReportError(const QString& procedure, qint32 number, const QString& description,
                  const QString& message, int line = 0);
 // The same for the failure being handled (call only inside a catch block).
+// A database that another program holds (DbException::Kind::Busy) is no
+// error of the program: it is said in plain words (ShowDatabaseBusy) instead.
 void reportCurrentError(const QString& procedure, const QString& message = kOperationalError,
                         int line = 0);
+// Whether the failure being handled is a database that another program
+// holds (call only inside a catch block).
+bool currentIsDatabaseBusy();
+// The translated notice that another program is using the database.
+void ShowDatabaseBusy();
 
 // Appends an entry for the failure `failure` of the statement `sql` to
 // "tsl_ErrorLog.txt" in IniDirectory, with the connection's error list.

@@ -1,5 +1,5 @@
 #pragma once
-// The modal error window that ReportError shows: a fixed-size window with an
+// The modal error window that ReportError shows: a fixed window with an
 // alert picture, the message (which procedure failed) and the error
 // information (number, description, line). It is never translated.
 #include <QDialog>
@@ -20,6 +20,10 @@ public:
     QLabel* Label2 = nullptr;          // "Error Information"
     QLabel* lblDetailedMsg = nullptr;  // the details
     QPushButton* cmdClose = nullptr;   // "&Close"
+
+    // Makes the two texts' labels as tall as their texts need (never less
+    // than designed), the window growing with them and staying centred.
+    void fitTexts();
 
 public Q_SLOTS:
     void cmdClose_Click();

@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace tsl::core {
 
 namespace {
@@ -58,6 +60,14 @@ frm_SelectDates::frm_SelectDates(QWidget* parent) : QDialog(parent) {
 void frm_SelectDates::Form_Load() {
     try {
         translateWindow(*this);
+        // The translated texts in full: the label as long as its text, the
+        // two buttons as wide as the wider caption needs, right-aligned with
+        // the list.
+        Label1->adjustSize();
+        const int w = std::max({tw(855), OKButton->sizeHint().width(), CancelButton->sizeHint().width()});
+        const int right = List1->geometry().right() + 1;
+        CancelButton->setGeometry(right - w, tw(5880), w, tw(495));
+        OKButton->setGeometry(right - w - tw(45) - w, tw(5880), w, tw(495));
         // Qt centres a dialog on its parent window when it is shown.
     } catch (...) {
         reportTrapped(QStringLiteral("frm_SelectDates.Form_Load"));

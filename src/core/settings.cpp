@@ -17,6 +17,8 @@
 #include <QSysInfo>
 #include <QTime>
 
+#include <cmath>
+
 namespace tsl::core {
 
 namespace {
@@ -76,6 +78,10 @@ void ReadIniSettings() {
         throw platform::Failure(platform::ErrTypeMismatch,
                                 QStringLiteral("Type mismatch: the startup key adjustmentthreshold is not a number"));
     }
+    // "nan" and "inf" read as numbers here but hold no percentage: the
+    // default, as for a missing key (a NaN would pass both limits below and
+    // make every marginal comparison false).
+    if (!std::isfinite(percent)) percent = 70.0f;
     // Kept in single precision, as the judging has always compared it.
     float threshold = percent / 100.0f;
     if (threshold < 0.40f) threshold = 0.40f;

@@ -58,6 +58,10 @@ struct Globals {
     QString CurrentLanguage = QStringLiteral("english");   // always lower case
     int LanguageColumn = 0;
     QString DecimalSymbol = QStringLiteral(".");
+    // The user's default locale identifier, settled with DecimalSymbol by the
+    // language switch; windows read further locale information by it
+    // (GetLocaleText). 0 until then: the system's default locale.
+    qint32 LocaleID = 0;
     QString CurrentSQL;
     QString DlgResult;
     QString IniFilePath;

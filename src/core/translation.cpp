@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <type_traits>
+
 namespace tsl::core {
 
 using platform::Failure;
@@ -72,15 +74,55 @@ void TranslationTable::set(qsizetype i, const QString& english, const QString& l
     indexed_ = false;
 }
 
-const QString* TranslationTable::find(const QString& english) const {
-    if (!indexed_) {
-        index_.clear();
-        for (qsizetype i = 0; i < rows_.size(); ++i)
-            if (!index_.contains(rows_.at(i).english)) index_.insert(rows_.at(i).english, i);
-        indexed_ = true;
+void TranslationTable::buildIndex() const {
+    index_.clear();
+    keyIndex_.clear();
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        const QString& english = rows_.at(i).english;
+        if (!index_.contains(english)) index_.insert(english, i);
+        if (english.contains(QLatin1Char('&'))) {
+            const QString key = ampersandKey(english);
+            if (!keyIndex_.contains(key)) keyIndex_.insert(key, i);
+        }
     }
-    const auto it = index_.constFind(english);
-    return it == index_.constEnd() ? nullptr : &rows_.at(*it).local;
+    indexed_ = true;
+}
+
+const TranslationTable::Row* TranslationTable::findRow(const QString& english) const {
+    if (!indexed_) buildIndex();
+    auto it = index_.constFind(english);
+    if (it != index_.constEnd()) return &rows_.at(*it);
+    // The language file writes a caption as the window's designer did
+    // ("Datasheets && Reports", "&Open"); a control may hold it otherwise.
+    const QString key = ampersandKey(english);
+    it = keyIndex_.constFind(key);
+    if (it == keyIndex_.constEnd()) it = index_.constFind(key);
+    return it == index_.constEnd() || key.isEmpty() ? nullptr : &rows_.at(*it);
+}
+
+const QString* TranslationTable::find(const QString& english) const {
+    const Row* row = findRow(english);
+    return row ? &row->local : nullptr;
+}
+
+QString TranslationTable::ampersandKey(const QString& text) {
+    QString key = text;
+    key.remove(QLatin1Char('&'));
+    return key;
+}
+
+QString TranslationTable::shownText(const QString& caption) {
+    QString out;
+    out.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        const QChar c = caption.at(i);
+        if (c == QLatin1Char('&') && i + 1 < caption.size() && caption.at(i + 1) != QLatin1Char(' ')) {
+            out += caption.at(++i);   // "&&" gives "&"; "&x" gives "x"
+            continue;
+        }
+        out += c;
+    }
+    return out;
 }
 
 TranslationTable* translationTable() { return g_table.get(); }
@@ -137,18 +179,24 @@ void LoadTranslatedNames() {
                 QStringLiteral("Warning"));
         return;
     }
+    bool empty = false;
     try {
         WaitCursor wait;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error: ") + path);
-        // Lines end with CR LF only: a lone LF stays inside its line.
-        const QStringList lines = platform::fromAnsi(file.readAll()).split(QStringLiteral("\r\n"));
+        // Lines end with CR LF, and a lone LF then stays inside its line. A
+        // file that holds no CR LF at all was saved with LF line ends (as
+        // editors on this platform save it): its LFs end the lines.
+        const QString text = platform::fromAnsi(file.readAll());
+        const QString eol = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        const QStringList lines = text.split(eol);
         if (lines.size() > 32768) throw Failure(platform::ErrOverflow, QStringLiteral("Overflow"));
         if (!g_table) newTranslationTable();
         TranslationTable& table = *g_table;
         table.resize(lines.size());
         const int column = globals().LanguageColumn;
+        qsizetype loaded = 0;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QString& line = lines.at(i);
             if (line.isEmpty() || line.startsWith(QLatin1String("***"))) continue;
@@ -159,11 +207,18 @@ void LoadTranslatedNames() {
             QString english = trimBlanks(fields.at(0));
             english.remove(QLatin1Char('"'));
             table.set(i, english, fields.at(column));
+            ++loaded;
         }
+        empty = loaded == 0;
     } catch (...) {
         reportCurrentError(QStringLiteral("General.LoadTranslatedNames."),
                            QStringLiteral("Translate file corrupted"));
     }
+    // A file that yields no line would leave the program in English without
+    // a word.
+    if (empty)
+        sMsgBox(QStringLiteral("The language file holds no translations. Continuing in English."), 48,
+                QStringLiteral("Warning"));
 }
 
 // --- TranslateFormToLocal ----------------------------------------------------
@@ -179,8 +234,14 @@ bool isMenuItem(const QAction* a) {
 template <class W>
 void translateCaption(W* w, const TranslationTable& table) {
     const QString caption = trimBlanks(w->text());
-    const QString* found = table.find(caption);
-    const QString text = found ? *found : caption;
+    const TranslationTable::Row* found = table.findRow(caption);
+    QString text = found ? found->local : caption;
+    // A label without a buddy shows its text as it stands; a line found
+    // through its ampersands is written with them as a designer writes a
+    // caption, so the label shows it as such a caption shows.
+    if constexpr (std::is_same_v<W, QLabel>) {
+        if (found && found->english != caption && !w->buddy()) text = TranslationTable::shownText(text);
+    }
     if (text != w->text()) w->setText(text);
     const QString tip = w->toolTip();
     if (!tip.isEmpty()) {

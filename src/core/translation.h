@@ -3,8 +3,8 @@
 // "tsl_Language.dat", the lookup of one English text, the translation of a
 // whole window when it loads, and the message box whose texts are translated.
 //
-// The language file is Windows-1252 text, lines ended by CR LF, fields
-// separated by TAB: English, Spanish, Italian, French, German, Portuguese.
+// The language file is Windows-1252 text, lines ended by CR LF (or by LF in
+// a file without any CR LF), fields separated by TAB: English, Spanish, Italian, French, German, Portuguese.
 // Line 0 is a header; lines beginning "***" are comments.
 #include <QHash>
 #include <QList>
@@ -32,12 +32,24 @@ public:
     void resize(qsizetype rows);
     void set(qsizetype i, const QString& english, const QString& local);
     // The translation of the first row whose English text equals `english`
-    // exactly (letter case and blanks count); nullptr when none.
+    // exactly (letter case and blanks count), else of the first row whose
+    // English text differs from it only in its ampersands (a mnemonic "&x",
+    // a doubled "&&" for one shown "&"); nullptr when none.
     const QString* find(const QString& english) const;
+    // The row that find() takes; nullptr when none.
+    const Row* findRow(const QString& english) const;
+
+    // A text without its ampersands: the key of the second lookup.
+    static QString ampersandKey(const QString& text);
+    // A caption as a control without mnemonics shows it: "&&" is one "&",
+    // the "&" of a mnemonic goes.
+    static QString shownText(const QString& caption);
 
 private:
+    void buildIndex() const;
     QList<Row> rows_;
-    mutable QHash<QString, qsizetype> index_;   // first row of each English text
+    mutable QHash<QString, qsizetype> index_;      // first row of each English text
+    mutable QHash<QString, qsizetype> keyIndex_;   // first row of each English text without ampersands
     mutable bool indexed_ = false;
 };
 
@@ -62,8 +74,9 @@ void newTranslationTable();
 QString Translate(const QString& text);
 
 // Loads "tsl_Language.dat" from the program's folder into the current table
-// for LanguageColumn. A missing file gives a warning box; a line with too
-// few fields stops the loading with a "Translate file corrupted" report.
+// for LanguageColumn. A missing file, or one that yields no line, gives a
+// warning box; a line with too few fields stops the loading with a
+// "Translate file corrupted" report.
 void LoadTranslatedNames();
 
 // Translates the window's caption and the captions and tool tips of its

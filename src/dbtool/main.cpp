@@ -9,7 +9,6 @@
 // environment variable TESSALY_SYSMGR_PASSWORD, or asked for on the terminal.
 #include "platform/database.h"
 #include "platform/standin.h"
-#include "shell/delete_patch.h"
 #include "shell/own_tables.h"
 
 #include <QCoreApplication>
@@ -119,8 +118,10 @@ int main(int argc, char** argv) {
         fail(QStringLiteral("--dsn and --odbcini go together"));
         return usage();
     }
-    if (!dsn.isEmpty() && !isValidName(dsn.trimmed().replace(QLatin1Char(' '), QLatin1Char('_')))) {
-        fail(QStringLiteral("\"%1\" is not a usable data-source name").arg(dsn));
+    dsn = dsn.trimmed();
+    if (!odbcini.isEmpty() && !isValidDataSourceName(dsn)) {
+        fail(QStringLiteral("\"%1\" is not a usable data-source name: it may hold none of []{}(),;?*=!@\\")
+                 .arg(dsn));
         return 2;
     }
 
@@ -170,7 +171,6 @@ int main(int argc, char** argv) {
             auto owner = ds.engine == Engine::SQLite ? Database::openSqliteFile(ds.database, false, QStringLiteral("zv"))
                                                      : Database::open(ds, QStringLiteral("zv"), pw);
             tsl::shell::createAllOwnTables(*owner);
-            tsl::shell::patchDeleteProcedures(*owner);
         }
 
         if (!dsn.isEmpty()) {

@@ -35,6 +35,9 @@ QStringList dataSourceFiles() {
 
 namespace {
 
+// The busy timeout of SQLite connections opened from now on.
+std::atomic<int> g_busyTimeoutMs{Database::BusyTimeoutMs};
+
 std::optional<Engine> engineOfDriver(const QString& driver) {
     const QString d = driver.toLower();
     if (d.contains(QLatin1String("sqlite")))
@@ -90,6 +93,16 @@ std::optional<DataSource> findDataSource(const QString& name) {
         return ds;
     }
     return std::nullopt;
+}
+
+bool isValidDataSourceName(const QString& name) {
+    if (name.trimmed().isEmpty())
+        return false;
+    static const QString forbidden = QStringLiteral("[]{}(),;?*=!@\\");
+    for (const QChar c : name)
+        if (forbidden.contains(c) || c.category() == QChar::Other_Control)
+            return false;
+    return true;
 }
 
 bool writeDataSource(const QString& iniPath, const DataSource& ds) {
@@ -491,7 +504,7 @@ void Database::openSqlite(const QString& password, bool checkAccount, bool creat
 
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db_.setDatabaseName(QStringLiteral(":memory:"));
-    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeoutMs.load()));
     if (!db_.open())
         throw DbException(DbException::Kind::Unreachable, QStringLiteral("SQLite cannot be started."),
                           {makeError(db_.lastError().text(), QStringLiteral("QSQLITE"))});
@@ -506,7 +519,7 @@ void Database::openSqlite(const QString& password, bool checkAccount, bool creat
     }
 
     try {
-        control(QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs));
+        control(QStringLiteral("PRAGMA busy_timeout = %1").arg(g_busyTimeoutMs.load()));
         QSqlQuery q(db_);
         q.prepare(QStringLiteral("ATTACH DATABASE ? AS zv"));
         q.addBindValue(fi.absoluteFilePath());
@@ -596,11 +609,22 @@ DbException Database::errorOf(const QSqlError& e, const QString& sql) const {
     } else {
         err.sqlState = code;
     }
+    // Another program's lock outlasted the wait: SQLITE_BUSY (its extended
+    // codes share the low byte) or PostgreSQL's lock_not_available.
+    const bool busy = engine() == Engine::SQLite ? (code.toLongLong() & 0xff) == 5 : code == QLatin1String("55P03");
+    if (busy)
+        return DbException(DbException::Kind::Busy, databaseBusyMessage(), {err}, sql);
     QString msg = err.description.trimmed();
     if (msg.isEmpty())
         msg = QStringLiteral("The database refused the statement.");
     return DbException(DbException::Kind::Other, msg, {err}, sql);
 }
+
+QString databaseBusyMessage() {
+    return QStringLiteral("Another program is using the database. Please wait a moment and try again.");
+}
+
+void Database::setDefaultBusyTimeout(int ms) { g_busyTimeoutMs = ms > 0 ? ms : BusyTimeoutMs; }
 
 void Database::control(const QString& sql) {
     QSqlQuery q(db_);

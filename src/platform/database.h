@@ -57,6 +57,11 @@ QStringList dataSourceFiles();
 // defined with a driver that is neither SQLite nor PostgreSQL.
 std::optional<DataSource> findDataSource(const QString& name);
 
+// Whether a name may name a data source in the ODBC data-source files: not
+// blank, no control character and none of []{}(),;?*=!@\ (blanks, hyphens,
+// dots and letters of any script are fine).
+bool isValidDataSourceName(const QString& name);
+
 // Writes (or replaces) the data source's section in an ODBC data-source file,
 // keeping the rest of the file. False when the file cannot be written.
 bool writeDataSource(const QString& iniPath, const DataSource& ds);
@@ -79,6 +84,7 @@ public:
     enum class Kind {
         Unreachable,   // undefined data source, missing or unreadable file, server not answering
         Refused,       // user or password refused
+        Busy,          // another program holds the lock the statement waited for
         Other          // anything else: see errors()
     };
     DbException(Kind kind, QString message, DbErrorList errors = {}, QString sql = {});
@@ -98,6 +104,10 @@ private:
     QString sql_;
     std::string what_;
 };
+
+// The message of DbException::Kind::Busy: what the user is told when
+// another program holds the database longer than a statement waits.
+QString databaseBusyMessage();
 
 // ---------------------------------------------------------------------------
 // Names from data
@@ -250,6 +260,9 @@ public:
 
     // SQLite: how long a statement waits for another program's lock.
     static constexpr int BusyTimeoutMs = 10000;
+    // Tests: the waiting time of the SQLite connections opened from now on
+    // (0 restores BusyTimeoutMs).
+    static void setDefaultBusyTimeout(int ms);
     // SQLite: another waiting time for this connection (tests); no effect on
     // PostgreSQL, where the server queues writers itself.
     void setBusyTimeout(int ms);

@@ -11,8 +11,20 @@ namespace {
 
 struct Lines {
     QList<QByteArray> lines;   // without their line ends
-    QByteArray eol = "\r\n";   // the file's own line end
-    bool finalEol = true;      // whether the last line was ended
+    QList<QByteArray> ends;    // each line's own end ("\r\n", "\n"; empty for an unended last line)
+    QByteArray eol = "\r\n";   // the end of lines the program adds: the file's own
+
+    // Inserts a line at i with the file's line end, ending the line before
+    // it when that was the unended last line.
+    void insert(qsizetype i, const QByteArray& line) {
+        if (i > 0 && i == lines.size() && ends[i - 1].isEmpty()) ends[i - 1] = eol;
+        lines.insert(i, line);
+        ends.insert(i, eol);
+    }
+    void remove(qsizetype from, qsizetype to) {
+        lines.erase(lines.begin() + from, lines.begin() + to);
+        ends.erase(ends.begin() + from, ends.begin() + to);
+    }
 };
 
 Lines load(const QString& path, bool* ok = nullptr) {
@@ -24,22 +36,25 @@ Lines load(const QString& path, bool* ok = nullptr) {
     }
     if (ok) *ok = true;
     const QByteArray all = f.readAll();
-    if (all.isEmpty()) return l;
-    const qsizetype firstLf = all.indexOf('\n');
-    if (firstLf >= 0 && (firstLf == 0 || all.at(firstLf - 1) != '\r')) l.eol = "\n";
+    qsizetype crlf = 0, lf = 0;
     qsizetype start = 0;
     while (start < all.size()) {
-        qsizetype lf = all.indexOf('\n', start);
-        if (lf < 0) {
+        const qsizetype at = all.indexOf('\n', start);
+        if (at < 0) {
             l.lines.append(all.mid(start));
-            l.finalEol = false;
+            l.ends.append(QByteArray());
             break;
         }
-        qsizetype end = lf;
+        qsizetype end = at;
         if (end > start && all.at(end - 1) == '\r') --end;
         l.lines.append(all.mid(start, end - start));
-        start = lf + 1;
+        l.ends.append(all.mid(end, at + 1 - end));
+        ++(end < at ? crlf : lf);
+        start = at + 1;
     }
+    // Lines the program adds end as most lines of the file do (CR LF in a
+    // new file, as Windows writes it).
+    if (lf > crlf) l.eol = "\n";
     return l;
 }
 
@@ -47,10 +62,7 @@ bool save(const QString& path, const Lines& l) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
     QByteArray out;
-    for (qsizetype i = 0; i < l.lines.size(); ++i) {
-        out += l.lines[i];
-        if (i + 1 < l.lines.size() || l.finalEol) out += l.eol;
-    }
+    for (qsizetype i = 0; i < l.lines.size(); ++i) out += l.lines[i] + l.ends[i];
     f.write(out);
     return f.commit();
 }
@@ -146,10 +158,8 @@ bool IniFile::write(const QString& section, const QString& key, const QString& v
     const QByteArray newLine = toAnsi(key) + '=' + toAnsi(value);
     auto [b, e] = findSection(l, section);
     if (b < 0) {
-        if (!l.lines.isEmpty() && !l.finalEol) l.finalEol = true;
-        l.lines.append('[' + toAnsi(section) + ']');
-        l.lines.append(newLine);
-        l.finalEol = true;
+        l.insert(l.lines.size(), '[' + toAnsi(section) + ']');
+        l.insert(l.lines.size(), newLine);
         return save(path_, l);
     }
     qsizetype lastKey = b - 1;
@@ -165,8 +175,7 @@ bool IniFile::write(const QString& section, const QString& key, const QString& v
     }
     // After the last key of the section, so blank lines and comments that
     // separate it from the next section stay where they are.
-    l.lines.insert(lastKey + 1, newLine);
-    if (lastKey + 1 == l.lines.size() - 1) l.finalEol = true;
+    l.insert(lastKey + 1, newLine);
     return save(path_, l);
 }
 
@@ -176,7 +185,7 @@ bool IniFile::removeKey(const QString& section, const QString& key) {
     for (qsizetype i = b; b >= 0 && i < e; ++i) {
         QString k, v;
         if (keyValue(l.lines[i], &k, &v) && same(k, key)) {
-            l.lines.removeAt(i);
+            l.remove(i, i + 1);
             return save(path_, l);
         }
     }
@@ -187,7 +196,7 @@ bool IniFile::removeSection(const QString& section) {
     Lines l = load(path_);
     auto [b, e] = findSection(l, section);
     if (b < 0) return true;
-    l.lines.erase(l.lines.begin() + (b - 1), l.lines.begin() + e);
+    l.remove(b - 1, e);
     return save(path_, l);
 }
 

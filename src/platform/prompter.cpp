@@ -3,8 +3,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLayout>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace tsl::platform {
 
@@ -31,6 +36,26 @@ std::vector<MsgAnswer> buttonsOf(MsgButtons b) {
     return {MsgAnswer::OK};
 }
 
+namespace {
+
+// The window that owns a dialog or message box: its parent's window when
+// that is on screen (a dialog still loading, such as the options dialog
+// asking for the System Manager, is not), else the active window, else the
+// program's visible main window.
+QWidget* ownerOf(QWidget* parent, const QWidget* self) {
+    QWidget* owner = parent ? parent->window() : nullptr;
+    if (owner && !owner->isVisible()) owner = nullptr;
+    if (!owner) owner = QApplication::activeWindow();
+    if (owner == self || (owner && (owner->windowType() == Qt::Popup || !owner->isVisible()))) owner = nullptr;
+    if (!owner) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != self && w->isVisible() && qobject_cast<QMainWindow*>(w)) return w;
+    }
+    return owner;
+}
+
+} // namespace
+
 static QMessageBox::StandardButton toStd(MsgAnswer a) {
     switch (a) {
     case MsgAnswer::OK: return QMessageBox::Ok;
@@ -45,7 +70,8 @@ static QMessageBox::StandardButton toStd(MsgAnswer a) {
 }
 
 MsgAnswer QtPrompter::message(const MessageRequest& r, QWidget* parent) {
-    QMessageBox box(parent ? parent : QApplication::activeWindow());
+    // Qt centres a message box over its parent.
+    QMessageBox box(ownerOf(parent, nullptr));
     box.setWindowTitle(r.title.isEmpty() ? QStringLiteral("Tessaly") : r.title);
     box.setText(r.text);
     switch (r.icon) {
@@ -71,7 +97,27 @@ MsgAnswer QtPrompter::message(const MessageRequest& r, QWidget* parent) {
     return MsgAnswer::Cancel;
 }
 
-int QtPrompter::exec(QDialog& dialog) { return dialog.exec(); }
+void placeOverOwner(QDialog& dialog) {
+    QWidget* owner = ownerOf(dialog.parentWidget(), &dialog);
+    if (!owner) return;
+    // The size the dialog will have: its layout decides it first.
+    dialog.ensurePolished();
+    if (QLayout* layout = dialog.layout()) layout->activate();
+    QRect r(QPoint(0, 0), dialog.size());
+    r.moveCenter(owner->geometry().center());
+    if (const QScreen* screen = owner->screen()) {
+        const QRect area = screen->availableGeometry();
+        r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() - r.width())));
+        r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() - r.height())));
+    }
+    // The client area centred (the frame is not known before the first show).
+    dialog.setGeometry(r);
+}
+
+int QtPrompter::exec(QDialog& dialog) {
+    placeOverOwner(dialog);
+    return dialog.exec();
+}
 
 QString QtPrompter::openFileName(const FileRequest& r, QWidget* parent) {
     QString start = r.directory;
@@ -121,6 +167,7 @@ int ScriptedPrompter::exec(QDialog& dialog) {
     // The dialog is set up as exec() would: shown (offscreen in tests), so
     // that the driver can send it real key and mouse events.
     dialog.setModal(true);
+    placeOverOwner(dialog);
     dialog.show();
     const int r = d(dialog);
     if (dialog.isVisible()) dialog.hide();

@@ -110,6 +110,11 @@ private:
     Prompter* previous_ = nullptr;
 };
 
+// Places a dialog centred over the window that owns it: its parent's window
+// when that is on screen, else the active window, else the program's visible
+// main window. Both prompters call it before they show a dialog.
+void placeOverOwner(QDialog& dialog);
+
 // The buttons of a request, in order, as answers.
 std::vector<MsgAnswer> buttonsOf(MsgButtons b);
 

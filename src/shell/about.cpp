@@ -19,7 +19,6 @@ frm_About::frm_About(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frm_About"));
     setWindowTitle(QStringLiteral("About..."));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(337, 204);   // 5055 by 3060 twips
     setAutoFillBackground(true);
 
     auto* name = new QLabel(QStringLiteral("Tessaly"), this);
@@ -104,6 +103,8 @@ frm_About::frm_About(QWidget* parent) : QDialog(parent) {
                                 .arg(kVersionMinor)
                                 .arg(kVersionBuild)
                                 .trimmed());
+        // 5055 by 3060 twips, or what the texts need in the window's language.
+        setFixedSize(sizeHint().expandedTo(QSize(337, 204)));
     } catch (const std::exception&) {
         QApplication::restoreOverrideCursor();
         core::reportCurrentError(QStringLiteral("frm_About.Form_Load"));

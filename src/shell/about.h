@@ -1,5 +1,7 @@
 #pragma once
 // frm_About: the program's name, version and build, and the maker's notice.
+#include "tessaly_version.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -18,9 +20,10 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 };
 
-// The version line of the About window and of the splash panel.
-inline constexpr int kVersionMajor = 2;
-inline constexpr int kVersionMinor = 1;
-inline constexpr int kVersionBuild = 33;
+// The version line of the About window and of the splash panel: the
+// build's own version, as the error log writes it.
+inline constexpr int kVersionMajor = version::kMajor;
+inline constexpr int kVersionMinor = version::kMinor;
+inline constexpr int kVersionBuild = version::kBuild;
 
 } // namespace tsl::shell

@@ -2,6 +2,7 @@
 
 #include "core/state.h"
 #include "platform/database.h"
+#include "shell/delete_patch.h"
 #include "shell/schema_ui.h"
 #include "shell/sysmgr_logon.h"
 
@@ -42,7 +43,11 @@ std::shared_ptr<Database> openOwner() {
     return Database::open(s.LoginDSN, QStringLiteral("ZV"), s.SysMgrPassword);
 }
 
-enum class Step { Update20, AutoRenumber, Options1 };
+enum class Step { Update20, AutoRenumber, Options1, DeletePatch };
+
+// Steps that a cancelled System Manager log-on skips (tried again at the
+// next log-on) rather than ending the program.
+bool skippable(Step step) { return step == Step::Options1 || step == Step::DeletePatch; }
 
 QString promptOf(Step step) {
     const QString first = step == Step::Options1 ? QStringLiteral("The Options Table needs to be updated.")
@@ -105,13 +110,14 @@ CheckOutcome upgradeStep(Step step) {
     auto& s = session();
     const QString procedure = step == Step::Update20        ? QStringLiteral("Datavase update to Version 2.0 failed")
                               : step == Step::AutoRenumber ? QStringLiteral("Database update to Version 2.0 failed")
+                              : step == Step::DeletePatch  ? QStringLiteral("Main.Init_Procedures")
                                                            : QStringLiteral("General.Patch_Options_1");
     try {
         for (;;) {
             // 1. The System Manager, unless a password was given before.
             if (s.SysMgrPassword.isEmpty()) {
                 showSysMgrLogOn(promptOf(step));
-                if (step != Step::Options1) {
+                if (!skippable(step)) {
                     ui::doEvents();
                     if (s.LogonCancelled == QStringLiteral("True")) {
                         const MsgAnswer again = ui::plainBox(QStringLiteral("Try again?"), QString(),
@@ -149,6 +155,10 @@ CheckOutcome upgradeStep(Step step) {
                 return CheckOutcome::LoggedOut;
             }
             // 5. The statements; their failures do not stop the step.
+            if (step == Step::DeletePatch) {
+                Init_Procedures(*owner);
+                return CheckOutcome::Done;
+            }
             runStepStatements(*owner, step);
             if (step == Step::Update20)
                 ui::sMsg(QStringLiteral("Version 2.0 update complete."), MsgIcon::Information,
@@ -272,6 +282,13 @@ CheckOutcome Init_Database() {
             // A step that logged out or ends the program ends the check.
             if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
         }
+        // The delete procedures are patched when the tables are first made.
+        // A program that stopped in between (or a patch that failed) left
+        // them without the block: finish it now.
+        if (deleteProceduresNeedPatch(main)) {
+            const CheckOutcome o = Patch_DeleteProcedures();
+            if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
+        }
         refreshSchema(main);
         return CheckOutcome::Done;
     } catch (...) {
@@ -283,6 +300,7 @@ CheckOutcome Init_Database() {
 CheckOutcome Update_Database_2_0() { return upgradeStep(Step::Update20); }
 CheckOutcome Patch_AutoRenumber() { return upgradeStep(Step::AutoRenumber); }
 CheckOutcome Patch_Options_1() { return upgradeStep(Step::Options1); }
+CheckOutcome Patch_DeleteProcedures() { return upgradeStep(Step::DeletePatch); }
 
 QStringList update20Statements(const Database& db) {
     const auto& d = db.dialect();

@@ -45,6 +45,10 @@ void Get_ZV_Password();
 CheckOutcome Update_Database_2_0();
 CheckOutcome Patch_AutoRenumber();
 CheckOutcome Patch_Options_1();
+// Patches the asset product's delete procedures when the check finds one
+// without the block; a cancelled System Manager log-on skips it until the
+// next log-on.
+CheckOutcome Patch_DeleteProcedures();
 
 // The statements of the version 2.0 upgrade on the engine of `db`, in order
 // (an empty entry changes nothing). On SQLite the entry that would change a

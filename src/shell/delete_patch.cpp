@@ -1,5 +1,6 @@
 #include "shell/delete_patch.h"
 
+#include "core/errors.h"
 #include "platform/database.h"
 #include "shell/schema_ui.h"
 
@@ -61,14 +62,19 @@ QString patchedDefinition(const QString& definition, const QString& keyColumn, i
     return out;
 }
 
-PatchOutcome patchDeleteProcedures(Database& owner) {
-    if (owner.engine() != Engine::PostgreSQL) return PatchOutcome::NothingToDo;
+namespace {
 
+// The statements that patch the procedures still without the block: for
+// each, its new definition, the grant and the comment. Empty when both are
+// patched, not found or not of a form that can be patched. Reads only the
+// catalog, so any connection may ask.
+QStringList pendingPatch(Database& db) {
     QStringList batch;
+    if (db.engine() != Engine::PostgreSQL) return batch;
     const bool groupExists =
-        !owner.scalar(QStringLiteral("select 1 from pg_catalog.pg_roles where rolname = 'zvreports'")).isNull();
+        !db.scalar(QStringLiteral("select 1 from pg_catalog.pg_roles where rolname = 'zvreports'")).isNull();
     for (const auto& proc : kProcedures) {
-        const auto rows = owner.select(
+        const auto rows = db.select(
             QStringLiteral(
                 "select pg_catalog.pg_get_functiondef(p.oid), "
                 "coalesce(pg_catalog.obj_description(p.oid, 'pg_proc'), ''), "
@@ -91,6 +97,15 @@ PatchOutcome patchDeleteProcedures(Database& owner) {
         batch << QStringLiteral("comment on function %1 is %2")
                      .arg(signature, literal(patchCommentPrefix() + rows.value(0, 1).toString()));
     }
+    return batch;
+}
+
+} // namespace
+
+bool deleteProceduresNeedPatch(Database& db) { return !pendingPatch(db).isEmpty(); }
+
+PatchOutcome patchDeleteProcedures(Database& owner) {
+    const QStringList batch = pendingPatch(owner);
     if (batch.isEmpty()) return PatchOutcome::NothingToDo;
     auto tx = owner.begin();
     for (const auto& s : batch) owner.exec(s);
@@ -98,16 +113,32 @@ PatchOutcome patchDeleteProcedures(Database& owner) {
     return PatchOutcome::Patched;
 }
 
-void Init_Procedures(Database& owner) {
+PatchRun runDeletePatch(Database& owner) {
+    PatchRun run;
     try {
-        if (patchDeleteProcedures(owner) == PatchOutcome::Patched) ui::sMsg(QStringLiteral("Modification succeded"));
+        run.outcome = patchDeleteProcedures(owner);
     } catch (const DbException&) {
-        // The batch runs in one transaction, which is rolled back.
-        ui::reportCurrent(QStringLiteral("Main.Init_Procedures"));
-        ui::sMsg(QStringLiteral("Modification did not succeed. Transcation rolled back"));
+        // The batch runs in one transaction (or savepoint), which is rolled back.
+        run.failed = true;
+        run.error = core::currentErrorInfo();
     } catch (...) {
-        ui::reportCurrent(QStringLiteral("Main.Init_Procedures"));
+        run.failed = true;
+        run.rolledBack = false;
+        run.error = core::currentErrorInfo();
+    }
+    return run;
+}
+
+void reportDeletePatch(const PatchRun& run) {
+    if (run.failed) {
+        core::ReportError(QStringLiteral("Main.Init_Procedures"), run.error.number, run.error.description,
+                          core::kOperationalError);
+        if (run.rolledBack) ui::sMsg(QStringLiteral("Modification did not succeed. Transcation rolled back"));
+    } else if (run.outcome == PatchOutcome::Patched) {
+        ui::sMsg(QStringLiteral("Modification succeded"));
     }
 }
+
+void Init_Procedures(Database& owner) { reportDeletePatch(runDeletePatch(owner)); }
 
 } // namespace tsl::shell

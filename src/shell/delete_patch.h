@@ -9,6 +9,8 @@
 // On PostgreSQL the procedures are functions of the owner zv. SQLite has no
 // stored procedures (the asset product's logic is C++ there), so there is
 // nothing to patch: the procedures are "not found" and left alone.
+#include "core/errors.h"
+
 #include <QString>
 
 namespace tsl::platform { class Database; }
@@ -33,10 +35,30 @@ inline QString patchCommentPrefix() { return QStringLiteral("July 2004: TSL: ");
 // body to patch.
 QString patchedDefinition(const QString& definition, const QString& keyColumn, int argNumber);
 
-// Patches both procedures on `owner` (opened as zv) in one transaction; a
-// procedure already patched or not found is left out. Throws
-// platform::DbException on failure (the transaction is rolled back).
+// Whether a procedure still lacks the block (and can take it): read from
+// the catalog, so the user's own connection may ask. Always false on SQLite.
+bool deleteProceduresNeedPatch(platform::Database& db);
+
+// Patches both procedures on `owner` (opened as zv) in one transaction (a
+// savepoint when the caller's transaction is open); a procedure already
+// patched or not found is left out. Throws platform::DbException on failure
+// (the transaction is rolled back).
 PatchOutcome patchDeleteProcedures(platform::Database& owner);
+
+// A patch run whose outcome is shown later, once the caller's transaction
+// has ended (no window is shown while it is open).
+struct PatchRun {
+    PatchOutcome outcome = PatchOutcome::NothingToDo;
+    bool failed = false;
+    bool rolledBack = true;      // a failure of the batch, which was rolled back
+    core::ErrorInfo error;
+};
+// Runs the patch on `owner` and catches its failure.
+PatchRun runDeletePatch(platform::Database& owner);
+// Shows what a run did: "Modification succeded" when it changed the
+// procedures; a failure through the error report and, when the batch was
+// rolled back, "Modification did not succeed. Transcation rolled back".
+void reportDeletePatch(const PatchRun& run);
 
 // The interactive patch run after the first-time creation: reports
 // "Modification succeded" when it changed the procedures, and a failure

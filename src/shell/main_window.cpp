@@ -217,7 +217,8 @@ void Main::buildSplash() {
     auto* outer = new QVBoxLayout(pic_Splash);
     container_Splash = new QFrame(pic_Splash);
     container_Splash->setObjectName(QStringLiteral("container_Splash"));
-    container_Splash->setFixedSize(337, 185);   // 5055 by 2775 twips
+    // 5055 by 2775 twips, wider where a language's notice lines need it.
+    container_Splash->setMinimumSize(337, 185);
     container_Splash->setStyleSheet(QStringLiteral("#container_Splash { background: white; border: 1px solid #808080; }"));
     auto* v = new QVBoxLayout(container_Splash);
     auto* name = new QLabel(QStringLiteral("Tessaly"), container_Splash);
@@ -545,7 +546,8 @@ void Main::RevertFormToEnglish() {
 void Main::SetNewLanguage() {
     auto& g = globals();
     try {
-        g.DecimalSymbol = core::GetLocaleText(core::UserLcid(), core::LOCALE_SDECIMAL);
+        g.LocaleID = core::UserLcid();
+        g.DecimalSymbol = core::GetLocaleText(g.LocaleID, core::LOCALE_SDECIMAL);
         const QString cmd = g.CommandLine.toLower();
         if (cmd.contains(QLatin1String("-ds=."))) g.DecimalSymbol = QStringLiteral(".");
         if (cmd.contains(QLatin1String("-ds=,"))) g.DecimalSymbol = QStringLiteral(",");

@@ -15,9 +15,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -226,6 +228,12 @@ void frm_Options::showStoredOptions() {
 
 bool frm_Options::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::FocusOut && (o == Combo[0] || o == Combo[1])) {
+        // Cancel closes without checking; and focus that leaves the window
+        // (the list's own drop-down, a message box) does not leave the list.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        if (QApplication::focusWidget() == cmdCancel || reason == Qt::ActiveWindowFocusReason ||
+            reason == Qt::PopupFocusReason || !isVisible())
+            return QDialog::eventFilter(o, e);
         auto* combo = static_cast<QComboBox*>(o);
         if (!combo->currentText().trimmed().isEmpty() && Combo[0]->currentText() == Combo[1]->currentText()) {
             core::sMsgBox(QStringLiteral("The field for As-found field and the field for As-Left cannot be the same."),
@@ -314,6 +322,15 @@ void frm_Options::cmdCancel_Click() {
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Options.cmdCancel_Click"));
     }
+}
+
+void frm_Options::keyPressEvent(QKeyEvent* e) {
+    // Esc presses Cancel, the dialog's cancel button.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        cmdCancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void frm_Options::closeEvent(QCloseEvent* e) {

@@ -432,6 +432,9 @@ void createAllOwnTables(Database& owner) {
         for (const auto& s : grantStatements(owner, t)) runSchemaStatement(owner, s);
     }
     owner.exec(firstOptionsRowStatement(owner), firstOptionsRowValues());
+    // The delete procedures in the same transaction: the tables never stand
+    // without them.
+    patchDeleteProcedures(owner);
     tx.commit();
 }
 
@@ -462,17 +465,23 @@ bool Create_All_Tables() {
                 }
                 if (OwnerConnection) {
                     core::globals().DlgResult.clear();
+                    PatchRun patch;
                     {
-                        // The five tables are made together or not at all.
+                        // The five tables are made together or not at all,
+                        // and the delete procedures are patched in the same
+                        // transaction, so that the tables never stand
+                        // without them.
                         auto tx = OwnerConnection->begin();
                         for (OwnTable t : allOwnTables()) createTableRoutine(*OwnerConnection, t);
-                        if (core::globals().DlgResult == completeProgress())
+                        if (core::globals().DlgResult == completeProgress()) {
+                            patch = runDeletePatch(*OwnerConnection);
                             tx.commit();
-                        else
+                        } else {
                             tx.rollback();
+                        }
                     }
-                    Init_Procedures(*OwnerConnection);
                     const bool complete = core::globals().DlgResult == completeProgress();
+                    if (complete) reportDeletePatch(patch);
                     if (!complete) {
                         ui::run(mainWindowActions().logOutMenu);
                         ui::doEvents();

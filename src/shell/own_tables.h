@@ -45,7 +45,8 @@ QStringList auditStatements(const platform::Database& owner, OwnTable t);
 void runSchemaStatement(platform::Database& db, const QString& sql);
 
 // Creates all five tables with their comments and grants and the first
-// options row on the owner's connection, in one transaction; any failure
+// options row on the owner's connection, and patches the asset product's
+// delete procedures, in one transaction; any failure
 // rolls everything back and is thrown (platform::DbException). No window is
 // shown. This is what the database command and the test fixtures use.
 void createAllOwnTables(platform::Database& owner);

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tsl::shell {
 
 namespace {
@@ -205,8 +207,12 @@ void PostCalFields::InitPost() {
         lv_AvailableFields->setHeaderLabels(avail);
         lv_SelectedFields->setHeaderLabels(sel);
         for (int c = 0; c < ColumnCount; ++c) {
-            lv_AvailableFields->setColumnWidth(c, widths[c] / 15);
-            lv_SelectedFields->setColumnWidth(c, widths[c] / 15);
+            // The designed width, or what the header needs in the language.
+            for (QTreeWidget* list : {lv_AvailableFields, lv_SelectedFields}) {
+                const QString header = list->headerItem()->text(c);
+                const int need = list->header()->fontMetrics().horizontalAdvance(header) + 16;
+                list->setColumnWidth(c, std::max(widths[c] / 15, need));
+            }
         }
         availableOrder_ = Qt::AscendingOrder;
         Populate_CalFields();

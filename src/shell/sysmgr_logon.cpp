@@ -29,6 +29,8 @@ frm_SysMgrLogOn::frm_SysMgrLogOn(QWidget* parent) : QDialog(parent) {
     lbl_Message = new QLabel(this);
     lbl_Message->setObjectName(QStringLiteral("lbl_Message"));
     lbl_Message->setWordWrap(true);
+    // As wide as the text boxes; as tall as the prompt needs in its language.
+    lbl_Message->setFixedWidth(300);
     lbl_Message->setAutoFillBackground(true);
     lbl_Message->setBackgroundRole(QPalette::Button);   // the button-face colour
 
@@ -64,9 +66,9 @@ frm_SysMgrLogOn::frm_SysMgrLogOn(QWidget* parent) : QDialog(parent) {
     layout->addWidget(txtUID);
     layout->addWidget(lblPWD);
     layout->addWidget(txtPWD);
-    layout->addStretch(1);
     layout->addLayout(buttons);
-    setFixedSize(312, 178);
+    // A fixed dialog that takes the size its texts need.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmdOK, &QPushButton::clicked, this, &frm_SysMgrLogOn::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frm_SysMgrLogOn::cmdCancel_Click);

@@ -195,7 +195,7 @@ TEST_F(ErrorsTest, ErrorLogEntriesHaveTheExactLayoutAndAppend) {
         "\r\n\r\n" + stars + "\r\n"
         "Error Number: -193\r\n"
         "Error Description: Table not found\r\n"
-        "TSL Version: 1.0 Build: 0\r\n\r\n\r\n"
+        "TSL Version: 2.1 Build: 33\r\n\r\n\r\n"
         "Quorvin version: 7.1\r\n"
         "Time:T\r\n"
         "User : tech\r\n" +
@@ -210,7 +210,7 @@ TEST_F(ErrorsTest, ErrorLogEntriesHaveTheExactLayoutAndAppend) {
         "\r\n\r\n" + stars + "\r\n"
         "Error Number: 13\r\n"
         "Error Description: Type mismatch\r\n"
-        "TSL Version: 1.0 Build: 0\r\n\r\n\r\n"
+        "TSL Version: 2.1 Build: 33\r\n\r\n\r\n"
         "Quorvin version: 7.1\r\n"
         "Time:T\r\n"
         "User : tech\r\n" +

@@ -83,6 +83,11 @@ TEST_F(SettingsTest, AdjustmentThresholdIsAPercentageHeldBetween40And99) {
         {"[StartUp]\r\nAdjustmentThreshold = 40\r\n", 0.40f},
         {"[startup]\r\nreport_dir=x\r\n", 0.70f},   // missing key
         {"", 0.70f},                                // empty file
+        // Read as numbers but not finite: the default.
+        {"[startup]\r\nadjustmentthreshold=nan\r\n", 0.70f},
+        {"[startup]\r\nadjustmentthreshold=NaN\r\n", 0.70f},
+        {"[startup]\r\nadjustmentthreshold=inf\r\n", 0.70f},
+        {"[startup]\r\nadjustmentthreshold=-inf\r\n", 0.70f},
     };
     for (const Case& c : cases) {
         writeIni(c.ini);

@@ -169,6 +169,51 @@ TEST_F(TranslationTest, MissingFileWarnsAndKeepsEnglish) {
     EXPECT_EQ(Translate("Close"), "Close");
 }
 
+TEST_F(TranslationTest, LineEndsOfTheFileItself) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* close;   // Translate("Close")
+        const char* open;    // Translate("Open")
+    } cases[] = {
+        // Saved with LF alone, as editors on this platform save it.
+        {"LF", "English\tes\tit\tfr\tde\tpt\n*** comment\nClose\tes\tit\tFermer\tde\tpt\nOpen\tes\tit\tOuvrir\tde\tpt\n",
+         "Fermer", "Ouvrir"},
+        {"LF, last line unended", "English\tes\tit\tfr\tde\tpt\nClose\tes\tit\tFermer\tde\tpt", "Fermer", "Open"},
+        // With CR LF a lone LF stays inside its line.
+        {"CR LF", "English\tes\tit\tfr\tde\tpt\r\nClose\nOpen\tes\tit\tFermer\nOuvrir\tde\tpt\r\n", "Close", "Open"},
+    };
+    for (const auto& c : cases) {
+        QFile f(dir.filePath("tsl_Language.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        ScriptedPrompter p;
+        switchTo("french", 3);
+        EXPECT_TRUE(p.messages.empty()) << c.name;
+        EXPECT_TRUE(p.dialogTitles.isEmpty()) << c.name;
+        EXPECT_EQ(Translate("Close"), c.close) << c.name;
+        EXPECT_EQ(Translate("Open"), c.open) << c.name;
+    }
+    EXPECT_EQ(Translate("Close\nOpen"), "Fermer\nOuvrir");   // the CR LF file's one line
+}
+
+TEST_F(TranslationTest, AFileThatYieldsNoLineSaysSo) {
+    for (const QByteArray bytes : {QByteArray(), QByteArray("English\tes\tit\tfr\tde\tpt\r\n"),
+                                   QByteArray("English\tes\tit\tfr\tde\tpt\n*** only a comment\n\n")}) {
+        QFile f(dir.filePath("tsl_Language.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        ScriptedPrompter p;
+        switchTo("french", 3);
+        ASSERT_EQ(p.messages.size(), 1u) << bytes.constData();
+        EXPECT_EQ(p.messages[0].text, "The language file holds no translations. Continuing in English.");
+        EXPECT_EQ(p.messages[0].icon, MsgIcon::Exclamation);
+        EXPECT_TRUE(p.dialogTitles.isEmpty());   // no error report
+    }
+}
+
 TEST_F(TranslationTest, WithoutATableEveryTextStaysEnglish) {
     install("language_awkward.dat");
     switchTo("french", 3);
@@ -265,6 +310,47 @@ TEST_F(TranslationTest, WindowIsTranslatedControlByControl) {
     EXPECT_EQ(w.toolOpen->text(), "Close");           // tool bars are not translated
     // Controls keep their designed face, size and weight.
     EXPECT_EQ(w.save->font(), font);
+}
+
+TEST_F(TranslationTest, CaptionsAreFoundWhateverTheirAmpersands) {
+    QFile f(dir.filePath("tsl_Language.dat"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(tsl::platform::toAnsi(QString::fromUtf8(
+        "English\tes\tit\tfr\tde\tpt\r\n"
+        "Create / Edit Datasheets && Reports\tes\tit\tCréer / modifier fiches && rapports\tde\tpt\r\n"
+        "&Delete Note\tes\tit\t&Supprimer la note\tde\tpt\r\n"
+        "Cancel\tes\tit\tAnnuler\tde\tpt\r\n"
+        "Save && Close\tes\tit\tEnregistrer et fermer\tde\tpt\r\n"
+        "Save & Close\tes\tit\tSauver & fermer\tde\tpt\r\n")));
+    f.close();
+    switchTo("french", 3);
+    const struct {
+        const char* english;
+        const char* french;
+    } cases[] = {
+        {"Create / Edit Datasheets && Reports", "Créer / modifier fiches && rapports"},
+        {"Create / Edit Datasheets & Reports", "Créer / modifier fiches && rapports"},   // the text a label shows
+        {"Delete Note", "&Supprimer la note"},
+        {"&Delete Note", "&Supprimer la note"},
+        {"&Cancel", "Annuler"},
+        {"Save & Close", "Sauver & fermer"},   // an exact line comes first
+        {"Delete  Note", "Delete  Note"},      // only ampersands are passed over
+        {"&", "&"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Translate(QString::fromUtf8(c.english)), QString::fromUtf8(c.french)) << c.english;
+
+    // A label shows its text as it stands, a button as a caption.
+    QDialog window;
+    auto* label = new QLabel("Create / Edit Datasheets & Reports", &window);
+    auto* note = new QLabel("Delete Note", &window);
+    auto* button = new QPushButton("Delete Note", &window);
+    auto* cancel = new QPushButton("&Cancel", &window);
+    TranslateFormToLocal(&window);
+    EXPECT_EQ(label->text(), QString::fromUtf8("Créer / modifier fiches & rapports"));
+    EXPECT_EQ(note->text(), "Supprimer la note");
+    EXPECT_EQ(button->text(), "&Supprimer la note");
+    EXPECT_EQ(cancel->text(), "Annuler");
 }
 
 TEST_F(TranslationTest, WindowStaysAsDesignedInEnglishOrWithoutTable) {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tsl::platform;
@@ -114,6 +115,14 @@ TEST(DataSources, WrittenSourceIsFoundAgainAndReplaced) {
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains("; kept comment"));
     EXPECT_EQ(text.count("[Demo]"), 1);
+}
+
+TEST(DataSources, NamesAreWhatTheDataSourceFilesAllow) {
+    for (const QString good : {"Lab", "Lab-East", "Lab East 2", "lab.main", "Lab_1", "Zürich Labor", "x"})
+        EXPECT_TRUE(isValidDataSourceName(good)) << good.toStdString();
+    for (const QString bad : {"", "   ", "Lab[1]", "Lab]", "{Lab}", "Lab(1)", "a,b", "a;b", "Lab?", "Lab*", "a=b",
+                              "Lab!", "who@lab", "back\\slash", "two\nlines", "tab\there"})
+        EXPECT_FALSE(isValidDataSourceName(bad)) << bad.toStdString();
 }
 
 TEST(ConnInfo, ItemsQuotingAndEscapes) {
@@ -404,9 +413,26 @@ TEST_P(DatabaseTest, SecondWriterWaitsAtBeginThenGivesUp) {
     b->setBusyTimeout(300);
     auto txA = a->begin();
     a->exec("UPDATE zv.dummy SET dummy_col = 1");
+    // The writer that gives up is told that another program holds the
+    // database, not the engine's "database is locked".
+    auto expectBusy = [](const std::function<void()>& work) {
+        try {
+            work();
+            ADD_FAILURE() << "no failure";
+        } catch (const DbException& e) {
+            EXPECT_EQ(e.kind(), DbException::Kind::Busy) << e.message().toStdString();
+            EXPECT_EQ(e.message(), databaseBusyMessage());
+            ASSERT_FALSE(e.errors().isEmpty());   // the engine's own report stays for the log
+        }
+    };
     if (engine() == Engine::SQLite) {
-        EXPECT_THROW({ auto txB = b->begin(); }, DbException);
+        expectBusy([&] { auto txB = b->begin(); });
         EXPECT_FALSE(b->inTransaction());
+    } else {
+        // The server queues writers; a lock timeout set on the session ends the wait the same way.
+        b->exec("SET lock_timeout = 300");
+        expectBusy([&] { b->exec("UPDATE zv.dummy SET dummy_col = 3"); });
+        b->exec("SET lock_timeout = 0");
     }
     EXPECT_EQ(b->scalar("SELECT dummy_col FROM zv.dummy").toInt(), 0);   // not yet committed
     txA.commit();

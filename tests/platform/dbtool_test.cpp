@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -68,11 +69,13 @@ protected:
 TEST_P(DbToolTest, CreatesDemoDatabaseAndDataSourceThenRefusesASecondRun) {
     const QStringList where = target();
     const QString ini = tempPath() + "/made-odbc.ini";
-    ToolRun r = runTool(QStringList{"create"} + where + QStringList{"--demo", "--own-tables", "--dsn", "Made", "--odbcini", ini});
+    // Any name the data-source files allow: a hyphen and a blank too.
+    ToolRun r = runTool(QStringList{"create"} + where +
+                        QStringList{"--demo", "--own-tables", "--dsn", "Made-Here 2", "--odbcini", ini});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     qputenv("ODBCINI", ini.toLocal8Bit());
     {
-        auto db = Database::open("Made", "super", "super");
+        auto db = Database::open("made-here 2", "super", "super");
         EXPECT_EQ(db->engine(), engine());
         EXPECT_GT(db->scalar("SELECT count(*) FROM zv.inventory").toInt(), 0);
         EXPECT_TRUE(db->tableExists("tsl_options"));   // the own tables, as the System Manager makes them
@@ -85,7 +88,7 @@ TEST_P(DbToolTest, CreatesDemoDatabaseAndDataSourceThenRefusesASecondRun) {
     EXPECT_TRUE(r.err.contains("already holds the stand-in")) << r.err.toStdString();
     if (!isPostgres())
         EXPECT_EQ(fileHash(where[1]), before);
-    auto db = Database::open("Made", "super", "super");
+    auto db = Database::open("Made-Here 2", "super", "super");
     EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.userlist WHERE zvuser = 'tech'").toInt(), 1);
 }
 
@@ -114,6 +117,14 @@ TEST(DbTool, BadArgumentsExitNonZero) {
     EXPECT_EQ(runTool({"create", "--sqlite", "/tmp/x.db", "--postgres", "host=x"}).code, 2);
     EXPECT_EQ(runTool({"create", "--sqlite", "/tmp/x.db", "--dsn", "X"}).code, 2);
     EXPECT_EQ(runTool({"create", "--sqlite", "/tmp/x.db", "--bogus"}).code, 2);
+    // Names that no data-source file can hold are refused before anything is made.
+    const QString made = QDir::tempPath() + "/tessaly-dbtool-refused-" + QString::number(QCoreApplication::applicationPid()) + ".db";
+    for (const QString bad : {"Lab;East", "Lab[1]", "a=b", "who@lab", "back\\slash", "  ", "two\nlines"}) {
+        const ToolRun refused = runTool({"create", "--sqlite", made, "--demo", "--dsn", bad, "--odbcini", made + ".ini"});
+        EXPECT_EQ(refused.code, 2) << bad.toStdString();
+        EXPECT_TRUE(refused.err.contains("not a usable data-source name")) << refused.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(made));
+    }
     const ToolRun r = runTool({"create", "--sqlite", "/no/such/folder/x.db", "--demo"});
     EXPECT_EQ(r.code, 1);
     EXPECT_FALSE(r.err.isEmpty());

@@ -39,6 +39,35 @@ TEST(IniFile, HandEditedFileSurvivesWriteExceptChangedLine) {
     EXPECT_EQ(readAll(p), expected);
 }
 
+TEST(IniFile, WritesKeepTheLineEndsOfTheFile) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("quorvin.ini");
+    const struct {
+        const char* name;
+        QByteArray before;
+        QByteArray after;   // after: TSL/language changed, startup/pass100 added, RHT/x added
+    } cases[] = {
+        {"CR LF", "[startup]\r\nreport_dir=R\r\n[TSL]\r\nlanguage=english\r\n",
+         "[startup]\r\nreport_dir=R\r\npass100=1\r\n[TSL]\r\nlanguage=french\r\n[RHT]\r\nx=1\r\n"},
+        {"CR LF, last line unended", "[startup]\r\nreport_dir=R\r\n[TSL]\r\nlanguage=english",
+         "[startup]\r\nreport_dir=R\r\npass100=1\r\n[TSL]\r\nlanguage=french\r\n[RHT]\r\nx=1\r\n"},
+        // Mostly CR LF, one line ended by LF alone: every line keeps its own end.
+        {"mixed", "; edited here\n[startup]\r\nreport_dir=R\r\n[TSL]\r\nlanguage=english\r\n",
+         "; edited here\n[startup]\r\nreport_dir=R\r\npass100=1\r\n[TSL]\r\nlanguage=french\r\n[RHT]\r\nx=1\r\n"},
+        {"LF", "[startup]\nreport_dir=R\n[TSL]\nlanguage=english\n",
+         "[startup]\nreport_dir=R\npass100=1\n[TSL]\nlanguage=french\n[RHT]\nx=1\n"},
+    };
+    for (const auto& c : cases) {
+        writeAll(p, c.before);
+        IniFile ini(p);
+        ASSERT_TRUE(ini.write("tsl", "language", "french"));
+        ASSERT_TRUE(ini.write("startup", "pass100", "1"));
+        ASSERT_TRUE(ini.write("RHT", "x", "1"));
+        EXPECT_EQ(readAll(p), c.after) << c.name;
+        EXPECT_EQ(ini.read("TSL", "language"), "french") << c.name;
+    }
+}
+
 TEST(IniFile, NewKeyGoesAfterLastKeyOfItsSectionAndNewSectionAtEnd) {
     QTemporaryDir dir;
     const QString p = dir.filePath("a.ini");

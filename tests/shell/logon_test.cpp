@@ -3,6 +3,7 @@
 #include "core/field_set.h"
 #include "core/lookups.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "db_fixture.h"
 #include "platform/prompter.h"
 #include "qt_print.h"
@@ -224,6 +225,18 @@ TEST_P(LogonTest, AboutYouTicksTheRowsOfTheTaskMask) {
         EXPECT_EQ(about.lbl_Info[0]->text(), "tech");
         for (int i = 0; i < 4; ++i) EXPECT_EQ(about.taskTicked(i), rows[i]) << mask << " row " << i;
     }
+    // In French every row is translated, those whose language lines write
+    // their ampersand doubled too.
+    core::globals().CurrentLanguage = "french";
+    core::globals().LanguageColumn = 3;
+    core::newTranslationTable();
+    core::LoadTranslatedNames();
+    shell::frm_AboutYou about;
+    EXPECT_EQ(about.lbl_Tasks[0]->text(), QString::fromUtf8("Effectuer des étalonnages"));
+    EXPECT_EQ(about.lbl_Tasks[1]->text(), QString::fromUtf8("Créer / modifier fiches & rapports"));
+    EXPECT_EQ(about.lbl_Tasks[2]->text(), QString::fromUtf8("Supprimer fiches & rapports"));
+    core::globals().CurrentLanguage = "english";
+    core::setTranslationTable(nullptr);
 }
 
 TSL_DB_TEST_SUITE(LogonTest);

@@ -1,10 +1,14 @@
 #include "shell/main_window.h"
 
+#include "core/errors.h"
+#include "core/numbers.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "db_fixture.h"
 #include "platform/prompter.h"
 #include "qt_print.h"
+#include "shell/about.h"
+#include "shell/app_identity.h"
 #include "shell/logon.h"
 #include "shell/program_end.h"
 #include "shell/schema_ui.h"
@@ -17,6 +21,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -285,5 +290,67 @@ TEST_P(MainWindowTest, CommandsCheckFirstAndToolbarSettingIsKept) {
 }
 
 TSL_DB_TEST_SUITE(MainWindowTest);
+
+// Window captions are the program's own as they stand: no display name
+// that the toolkit would append to each of them (" — Tessaly").
+TEST(ApplicationIdentity, SetsTheSettingsNamesAndNoDisplayName) {
+    const QString organisation = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    shell::setApplicationIdentity();
+    EXPECT_EQ(QCoreApplication::organizationName(), "Tessaly");
+    EXPECT_EQ(QCoreApplication::applicationName(), "Tessaly");
+    // Without a display name of its own the application's name stands in,
+    // and follows it; a display name once set would stay.
+    QCoreApplication::setApplicationName("Probe");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Probe");
+    QCoreApplication::setOrganizationName(organisation);
+    QCoreApplication::setApplicationName(application);
+}
+
+// The language switch keeps the user's locale for the windows that read
+// locale information, and the decimal symbol follows it.
+TEST(MainWindowLanguages, KeepsTheUsersLocaleIdWithItsDecimalSymbol) {
+    core::resetState();
+    EXPECT_EQ(core::globals().LocaleID, 0);   // the system's default until the switch
+    const QLocale saved;
+    struct Case {
+        QLocale locale;
+        qint32 id;
+        const char* decimal;
+    };
+    const Case cases[] = {{QLocale(QLocale::German, QLocale::Germany), 0x0407, ","},
+                          {QLocale(QLocale::English, QLocale::UnitedStates), 0x0409, "."},
+                          {QLocale(QLocale::French, QLocale::France), 0x040C, ","}};
+    Main m;
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        m.SetNewLanguage();
+        EXPECT_EQ(core::globals().LocaleID, c.id) << c.locale.name().toStdString();
+        EXPECT_EQ(core::globals().DecimalSymbol, c.decimal);
+        EXPECT_EQ(core::GetLocaleText(core::globals().LocaleID, core::LOCALE_SDECIMAL), c.decimal);
+    }
+    QLocale::setDefault(saved);
+    core::resetState();
+}
+
+// One version for the whole program: the error log writes the release that
+// About shows.
+TEST(AboutWindow, ShowsTheVersionThatTheErrorLogWrites) {
+    core::resetState();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    core::globals().IniDirectory = dir.path();
+    core::WriteErrorLog("select 1", {1, "x"}, {});
+    QFile log(dir.filePath("tsl_ErrorLog.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QString logged;
+    for (const QByteArray& line : log.readAll().split('\n'))
+        if (line.startsWith("TSL Version: ")) logged = QString::fromLatin1(line.mid(13)).trimmed();
+    EXPECT_EQ(logged, "2.1 Build: 33");   // the release of this build
+
+    shell::frm_About about;
+    EXPECT_EQ(about.lblVersion->text(), "Version: " + logged);
+    core::resetState();
+}
 
 } // namespace

@@ -5,11 +5,13 @@
 #include "core/state.h"
 #include "db_fixture.h"
 #include "qt_print.h"
+#include "platform/database.h"
 #include "platform/prompter.h"
 #include "shell/post_cal_fields.h"
 #include "shell/schema_ui.h"
 #include "shell/sysmgr_logon.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -145,6 +147,45 @@ TEST_P(OptionsDialogTest, SameStatusFieldAndStatusFieldAmongPostCalFieldsAreRefu
     EXPECT_EQ(core::appOptions().AsFoundField, "2357");
 }
 
+TEST_P(OptionsDialogTest, LeavingAStatusListChecksButCancelClosesWithoutChecking) {
+    core::session().SysMgrPassword = "zv";
+    frm_Options dlg;
+    ASSERT_TRUE(dlg.Form_Load());
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.Combo[1]->setFocus(Qt::OtherFocusReason);
+    dlg.Combo[0]->setCurrentIndex(entryOf(dlg.Combo[0], "2330"));
+    dlg.Combo[1]->setCurrentIndex(entryOf(dlg.Combo[1], "2330"));
+    {
+        // Tab out of the As-Left list: the check, and the focus stays.
+        ScriptedPrompter p;
+        QTest::keyClick(dlg.Combo[1], Qt::Key_Tab);
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text, "The field for As-found field and the field for As-Left cannot be the same.");
+        QTest::qWait(20);
+        EXPECT_EQ(QApplication::focusWidget(), dlg.Combo[1]);
+    }
+    ScriptedPrompter p;
+    core::appOptions().Cancelled = false;
+    QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
+    EXPECT_TRUE(p.messages.empty()) << p.messages[0].text.toStdString();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_TRUE(core::appOptions().Cancelled);
+
+    // Esc presses Cancel.
+    frm_Options again;
+    ASSERT_TRUE(again.Form_Load());
+    again.show();
+    QApplication::setActiveWindow(&again);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
+    core::appOptions().Cancelled = false;
+    QTest::keyClick(again.Combo[2], Qt::Key_Escape);
+    EXPECT_FALSE(again.isVisible());
+    EXPECT_TRUE(core::appOptions().Cancelled);
+}
+
 TEST_P(OptionsDialogTest, StoredStatusFieldThatNoLongerQualifiesShowsAsNone) {
     owner->exec("UPDATE zv.tsl_options SET as_found = ?", {"2301"});
     core::Get_Options();
@@ -154,6 +195,37 @@ TEST_P(OptionsDialogTest, StoredStatusFieldThatNoLongerQualifiesShowsAsNone) {
     EXPECT_EQ(dlg.Combo[0]->currentText(), "");
     dlg.cmdApply->click();
     EXPECT_EQ(storedRow().value(0).toString(), "");
+}
+
+TEST_P(OptionsDialogTest, ADatabaseHeldByAnotherProgramIsSaidPlainlyAndTheDialogKeepsItsChoices) {
+    if (isPostgres()) GTEST_SKIP() << "the server queues writers without a time limit";
+    platform::Database::setDefaultBusyTimeout(200);
+    core::session().SysMgrPassword = "zv";
+    frm_Options dlg;
+    ASSERT_TRUE(dlg.Form_Load());
+    platform::Database::setDefaultBusyTimeout(0);
+    dlg.Combo[0]->setCurrentIndex(entryOf(dlg.Combo[0], "2330"));
+    dlg.cb_ApproveDS->setChecked(true);
+    ScriptedPrompter p;
+    {
+        // Another program writes meanwhile.
+        auto other = owner->begin();
+        owner->exec("UPDATE zv.tsl_options SET cert_num = cert_num");
+        dlg.cmdApply->click();
+        other.commit();
+    }
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(p.dialogTitles.isEmpty());   // no error window
+    EXPECT_EQ(p.messages[0].text, platform::databaseBusyMessage());
+    EXPECT_EQ(p.messages[0].title, "Notice");
+    // The dialog stays open with the user's choices; OK then stores them.
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.Combo[0]->currentIndex(), entryOf(dlg.Combo[0], "2330"));
+    EXPECT_TRUE(dlg.cb_ApproveDS->isChecked());
+    dlg.cmdApply->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(storedRow().value(0).toString(), "2330");
+    EXPECT_EQ(p.messages.size(), 1u);
 }
 
 TEST_P(OptionsDialogTest, WrongSystemManagerPasswordAsksAgainThenCancelCloses) {

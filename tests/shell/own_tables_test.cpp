@@ -120,6 +120,9 @@ TEST_P(OwnTablesTest, EmptyDatabaseGetsTheFiveTablesAfterOnePrompt) {
     EXPECT_EQ(shell::existingOwnTables(*owner).size(), 5);
     for (const auto& m : texts(p)) EXPECT_FALSE(m.contains("ail")) << m.toStdString();
     EXPECT_EQ(logOutMenu, 0);
+    // The delete procedures are patched with the tables.
+    EXPECT_FALSE(shell::deleteProceduresNeedPatch(*owner));
+    if (isPostgres()) EXPECT_EQ(texts(p), QStringList{"Modification succeded"});
 
     // The first options row.
     ASSERT_EQ(count("tsl_Options"), 1);
@@ -358,9 +361,12 @@ TEST_P(OwnTablesTest, OldVersionTablesAreUpgradedKeepingEveryRow) {
     p.onDialog(recording(sysMgr("zv", "zv")));
     EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
 
-    // One prompt serves every step.
+    // One prompt serves every step, the patch of the delete procedures too.
     EXPECT_EQ(prompts, QStringList{kUpdate});
-    EXPECT_EQ(texts(p), QStringList{"Version 2.0 update complete."});
+    QStringList expected = {"Version 2.0 update complete."};
+    if (isPostgres()) expected << "Modification succeded";
+    EXPECT_EQ(texts(p), expected);
+    EXPECT_FALSE(shell::deleteProceduresNeedPatch(*owner));
     shell::refreshSchema(*owner);
     for (OwnTable tb : {OwnTable::DatasheetMgr, OwnTable::DatasheetDetails, OwnTable::Options})
         for (const auto& c : shell::ownColumnNames(tb))
@@ -556,6 +562,59 @@ TEST_P(OwnTablesTest, DeleteProceduresAlsoDeleteOldResultsOnce) {
     // Without the old table the procedure still works.
     owner->exec("drop table zv.tsl_results");
     EXPECT_NO_THROW(owner->exec(QString("select zv.zv_inv_delete(cast(? as %1))").arg(type), {2}));
+}
+
+TEST_P(OwnTablesTest, DeleteProceduresLeftUnpatchedAreFinishedByTheCheck) {
+    start();
+    auto& user = *core::session().MainConnection;
+    if (!isPostgres()) {
+        // No stored procedures: nothing to finish, nothing asked.
+        shell::createAllOwnTables(*owner);
+        EXPECT_FALSE(shell::deleteProceduresNeedPatch(user));
+        return;
+    }
+    const QStringList procedures = {"zv.zv_inv_delete(citext)", "zv.zv_cal_delete(citext)"};
+    auto definition = [&](const QString& p) {
+        return owner->scalar("select pg_get_functiondef(cast(? as regprocedure))", {p}).toString();
+    };
+    QStringList original;
+    for (const auto& p : procedures) original << definition(p);
+
+    // The tables and the patch are one step.
+    shell::createAllOwnTables(*owner);
+    for (const auto& p : procedures) EXPECT_TRUE(definition(p).toLower().contains("zv.tsl_results")) << p.toStdString();
+    EXPECT_FALSE(shell::deleteProceduresNeedPatch(user));
+
+    // A database left by a program that stopped after the tables were
+    // committed and before the procedures were patched.
+    for (const auto& d : original) owner->exec(d);
+    EXPECT_TRUE(shell::deleteProceduresNeedPatch(user));   // the user's own connection sees it
+
+    {
+        // A cancelled log-on leaves it for the next log-on, without ending anything.
+        ScriptedPrompter p;
+        p.onDialog(recording(sysMgrCancel()));
+        EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+        EXPECT_EQ(prompts, QStringList{kUpdate});
+        EXPECT_TRUE(p.messages.empty()) << texts(p).join(" | ").toStdString();
+        EXPECT_EQ(endProgram + logOut + logOutMenu, 0);
+        EXPECT_TRUE(shell::deleteProceduresNeedPatch(user));
+    }
+    prompts.clear();
+    {
+        ScriptedPrompter p;
+        p.onDialog(recording(sysMgr("zv", "zv")));
+        EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+        EXPECT_EQ(prompts, QStringList{kUpdate});
+        EXPECT_EQ(texts(p), QStringList{"Modification succeded"});
+        for (const auto& p : procedures)
+            EXPECT_TRUE(definition(p).toLower().contains("zv.tsl_results")) << p.toStdString();
+    }
+    // Finished: the next check asks nothing.
+    ScriptedPrompter again;
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_TRUE(again.dialogTitles.isEmpty());
+    EXPECT_TRUE(again.messages.empty());
 }
 
 TSL_DB_TEST_SUITE(OwnTablesTest);

@@ -7,6 +7,7 @@
 #include "viewer/results.h"
 #include "viewer_test_support.h"
 
+#include <QMimeData>
 #include <QCheckBox>
 #include <QInputDialog>
 #include <QLineEdit>

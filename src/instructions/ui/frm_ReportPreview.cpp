@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tsl::instructions {
@@ -55,7 +56,10 @@ frm_ReportPreview::frm_ReportPreview(QWidget* parent)
     rtb->setGeometry(kMargin, kMargin, px(5835), px(1695));
     cmd_Close = new QPushButton(core::Translate(QStringLiteral("&Close")), this);
     cmd_Close->setObjectName(QStringLiteral("cmd_Close"));
-    cmd_Close->setGeometry(px(6480), px(4080), px(915), px(375));
+    // As designed, or as wide as the caption needs in the language.
+    const int captionWidth =
+        cmd_Close->fontMetrics().horizontalAdvance(cmd_Close->text().remove(QLatin1Char('&'))) + 16;
+    cmd_Close->setGeometry(px(6480), px(4080), std::max(px(915), captionWidth), px(375));
     connect(cmd_Close, &QPushButton::clicked, this, &frm_ReportPreview::cmd_Close_Click);
     resize(px(7980), px(4770));
 

@@ -23,6 +23,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tsl::viewer {
 
 QString& frm_View_Builder::LastSearchText() {
@@ -123,6 +125,8 @@ frm_View_Builder::frm_View_Builder(const QStringList& existingNames, QWidget* pa
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         resize(width(), qMax(tw(4200), int(screen->availableGeometry().height() * 0.75)));
     if (core::globals().CurrentLanguage != QLatin1String("english")) core::TranslateFormToLocal(this);
+    // Wider than designed where a language's captions need it.
+    setFixedWidth(std::max(tw(4875), layout()->minimumSize().width()));
     Populate_FullView();
 }
 

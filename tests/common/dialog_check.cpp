@@ -1,0 +1,138 @@
+#include "dialog_check.h"
+
+#include "core/state.h"
+#include "platform/prompter.h"
+#include "core/translation.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace tsl::test {
+
+const Language kLanguages[6] = {{"english", 0}, {"español", 1}, {"italiano", 2},
+                                {"french", 3},  {"deutsch", 4}, {"portuguese", 5}};
+
+void switchTo(const Language& l) {
+    core::globals().CurrentLanguage = QString::fromUtf8(l.name);
+    core::globals().LanguageColumn = l.column;
+    if (l.column == 0) return;
+    core::newTranslationTable();
+    core::LoadTranslatedNames();
+}
+
+namespace {
+
+// The text a control shows, mnemonics resolved.
+QString shown(QString text) {
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+} // namespace
+
+QStringList clipped(QWidget* window) {
+    QStringList out;
+    const QRect area = window->rect();
+    auto report = [&](QWidget* w, const QString& text, QSize need) {
+        out << QStringLiteral("%1 \"%2\": needs %3x%4, has %5x%6")
+                   .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName(),
+                        text.left(40))
+                   .arg(need.width())
+                   .arg(need.height())
+                   .arg(w->width())
+                   .arg(w->height());
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->window() != window->window()) continue;
+        QString text;
+        QSize need;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text();
+            if (text.isEmpty()) continue;
+            // A wrapped text needs its height at the label's width, and room
+            // for its longest word.
+            need = label->wordWrap() ? QSize(std::max(label->width(), label->minimumSizeHint().width()),
+                                             label->heightForWidth(label->width()))
+                                     : label->sizeHint();
+            // Margins of the frame and the layout of the text.
+            need -= QSize(2, 2);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            text = button->text();
+            if (text.isEmpty()) continue;
+            // A tool button that shows only its picture (the text is its tip).
+            if (auto* tool = qobject_cast<QToolButton*>(w);
+                tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
+            const QFontMetrics fm(button->font());
+            if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+                need = QSize(button->sizeHint().width(), fm.height());   // the indicator, its spacing and the text
+            else   // a push or tool button: the text inside a narrow frame
+                need = QSize(fm.horizontalAdvance(shown(text)) + 4, fm.height());
+        } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            text = box->title();
+            if (text.isEmpty()) continue;
+            const QFontMetrics fm(box->font());
+            need = QSize(fm.horizontalAdvance(shown(text)) + 12, fm.height());
+        } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            // Column captions of lists and grids.
+            const QFontMetrics fm(header->font());
+            for (int i = 0; i < header->count(); ++i) {
+                if (header->isSectionHidden(i)) continue;
+                const QString caption = header->model()->headerData(i, header->orientation()).toString();
+                const int needed = fm.horizontalAdvance(caption) + 6;
+                if (!caption.isEmpty() && header->sectionSize(i) < needed)
+                    out << QStringLiteral("column caption \"%1\": needs %2, has %3")
+                               .arg(caption)
+                               .arg(needed)
+                               .arg(header->sectionSize(i));
+            }
+            continue;
+        } else {
+            continue;
+        }
+        if (w->width() < need.width() || w->height() < need.height()) {
+            report(w, text, need);
+            continue;
+        }
+        const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!area.contains(inWindow)) report(w, text + QStringLiteral(" (beyond the window's edge)"), need);
+    }
+    return out;
+}
+
+void grab(QWidget* w, const QString& name, const Language& l) {
+    const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    w->grab().save(QDir(dir).filePath(name + "-" + QString::fromLatin1(l.name).left(3) + ".png"));
+}
+
+void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make) {
+    for (const Language& l : kLanguages) {
+        core::resetState();
+        switchTo(l);
+        platform::ScriptedPrompter p;   // a window that reports a missing connection
+        std::unique_ptr<QWidget> w = make();
+        w->show();
+        QCoreApplication::processEvents();
+        const QStringList cut = clipped(w.get());
+        EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << " in " << l.name << ":\n  "
+                                   << cut.join(QStringLiteral("\n  ")).toStdString();
+        grab(w.get(), name, l);
+    }
+    core::resetState();
+}
+
+} // namespace tsl::test

@@ -1,0 +1,39 @@
+#pragma once
+// Checks that a window shows its texts in full, in each language of the
+// language file: what the dialog layout tests of every folder share.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace tsl::test {
+
+struct Language {
+    const char* name;   // CurrentLanguage
+    int column;         // LanguageColumn
+};
+// The six languages of the language file, English first.
+extern const Language kLanguages[6];
+
+// Makes `l` the current language, loading the program's language file.
+void switchTo(const Language& l);
+
+// The text controls (labels, buttons, group boxes) of `window` whose text is
+// not shown in full: cut by the control's own size or by the window's edge.
+// Each entry names the control, its text and the sizes.
+QStringList clipped(QWidget* window);
+
+// Builds the window with `make` in each of the six languages (a fresh
+// state, the language loaded, a scripted prompter for what the window may
+// report), shows it and expects no text of it cut (a test failure names
+// the controls). With TESSALY_GRAB_DIR set the windows are saved as pictures.
+void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make);
+
+// With TESSALY_GRAB_DIR set, saves a picture of `w` there as
+// name-language.png, to be looked at.
+void grab(QWidget* w, const QString& name, const Language& l);
+
+} // namespace tsl::test

@@ -1,0 +1,152 @@
+// Every dialog and the splash panel show their texts in full in each of the
+// six languages of the language file, and a dialog without a parent opens
+// centred on the window that owns it.
+//
+// With TESSALY_GRAB_DIR set, the windows are also saved there as pictures
+// (dialog-language.png) to be looked at.
+#include "dialog_check.h"
+#include "core/asset_prompt.h"
+#include "core/frm_ErrMessage.h"
+#include "core/select_dates.h"
+#include "core/state.h"
+#include "core/translation.h"
+#include "platform/prompter.h"
+#include "shell/about.h"
+#include "shell/grid_selection.h"
+#include "shell/logon.h"
+#include "shell/main_window.h"
+#include "shell/options_dialog.h"
+#include "shell/post_cal_fields.h"
+#include "shell/sysmgr_logon.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tsl;
+
+namespace {
+
+class DialogLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override { core::resetState(); }
+    void TearDown() override { core::resetState(); }
+    void check(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make) {
+        test::expectTextsInFull(name, make);
+    }
+};
+
+const QString kPrompts[] = {
+    "The system must be prepared for first time use.\r\nPlease enter the System Manager ID and Password.",
+    "The Database needs to be inititized by the System Manager.\r\nPlease enter the System Manager ID and Password.",
+    "Tessaly needs to update the Database.\r\nPlease enter the System Manager ID and Password.",
+    "The Options Table needs to be updated.\r\nPlease enter the System Manager ID and Password.",
+    "Only the System Manager can set options.\r\nPlease enter the System Manager ID and Password.",
+    "Only the System Manager can change options.\r\nLog-on as the System Manager.",
+};
+
+} // namespace
+
+TEST_F(DialogLayoutTest, SystemManagerLogOnWithEveryPrompt) {
+    int n = 0;
+    for (const QString& prompt : kPrompts)
+        check(QStringLiteral("sysmgr%1").arg(++n), [&] {
+            core::session().SysMgrPrompt = prompt;
+            return std::make_unique<shell::frm_SysMgrLogOn>();
+        });
+}
+
+TEST_F(DialogLayoutTest, LogOnAboutAndAboutYou) {
+    check("logon", [] { return std::make_unique<shell::frm_ODBCLogon>(); });
+    check("about", [] { return std::make_unique<shell::frm_About>(); });
+    check("aboutyou", [] { return std::make_unique<shell::frm_AboutYou>(); });
+}
+
+TEST_F(DialogLayoutTest, OptionsAndRowChooser) {
+    check("options", [] {
+        // Translated as its load translates it, before the System Manager check.
+        auto w = std::make_unique<shell::frm_Options>();
+        core::TranslateFormToLocal(w.get());
+        w->fields->InitPost();
+        return w;
+    });
+    check("chooser", [] { return std::make_unique<shell::frmGrid_Selection>(); });
+}
+
+TEST_F(DialogLayoutTest, CorePrompts) {
+    check("asset", [] { return std::make_unique<core::frm_AssetPrompt>(); });
+    check("dates", [] { return std::make_unique<core::frm_SelectDates>(); });
+    check("error", [] {
+        auto w = std::make_unique<core::frm_ErrMessage>();
+        w->lblMsg->setText("An error has occured in module:\nfrmOptions.cmdApply_Click");
+        w->lblDetailedMsg->setText("Err number: -2147467259\nDescription: The transaction was rolled back because "
+                                   "one of its statements failed.");
+        w->fitTexts();
+        return w;
+    });
+    check("error-long", [] {
+        // A server's error with its detail and hint, as ReportError shows it.
+        auto w = std::make_unique<core::frm_ErrMessage>();
+        w->lblMsg->setText("An error has occured in module:\nDesigner.SaveDatasheet.WriteTheStepsOfTheDatasheet");
+        w->lblDetailedMsg->setText(
+            "Err number: 23503\nDescription: insert or update on table \"tsl_datasheetdetails\" violates foreign key "
+            "constraint \"tsl_datasheetdetails_datasheet_id_fkey\" DETAIL: Key (datasheet_id)=({8B1F2C3D-0000-4000-8000-"
+            "000000000001}) is not present in table \"tsl_datasheetmgr\". HINT: the header row was removed meanwhile.\n"
+            "Line: 12");
+        w->fitTexts();
+        return w;
+    });
+}
+
+TEST_F(DialogLayoutTest, Splash) {
+    for (const test::Language& l : test::kLanguages) {
+        core::resetState();
+        test::switchTo(l);
+        platform::ScriptedPrompter p;
+        shell::Main m;
+        core::TranslateFormToLocal(&m);
+        m.ShowSplash(true);
+        m.resize(640, 480);
+        m.show();
+        QCoreApplication::processEvents();
+        const QStringList cut = test::clipped(m.container_Splash);
+        EXPECT_TRUE(cut.isEmpty()) << "splash in " << l.name << ":\n  " << cut.join("\n  ").toStdString();
+        test::grab(m.container_Splash, "splash", l);
+    }
+}
+
+// The System Manager's prompt, opened again after a wrong password, opens
+// centred on the window that owns it, at the size its texts need.
+TEST(DialogPlacement, ADialogWithoutParentOpensCentredOnItsOwner) {
+    core::resetState();
+    QMainWindow owner;
+    owner.setGeometry(150, 120, 700, 500);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    platform::ScriptedPrompter p;
+    QList<QRect> shownAt;
+    QList<QSize> hints;
+    for (int i = 0; i < 2; ++i)
+        p.onDialog([&](QDialog& d) {
+            shownAt << d.geometry();
+            hints << d.sizeHint();
+            return 0;
+        });
+    shell::showSysMgrLogOn(kPrompts[0]);
+    // The options dialog asks again while it loads, before it is shown itself.
+    QDialog loading;
+    shell::showSysMgrLogOn(kPrompts[4], &loading);
+    ASSERT_EQ(shownAt.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LE((shownAt[i].center() - owner.geometry().center()).manhattanLength(), 2)
+            << i << " " << shownAt[i].x() << "," << shownAt[i].y() << " " << shownAt[i].width() << "x" << shownAt[i].height()
+            << " hint " << hints[i].width() << "x" << hints[i].height();
+        EXPECT_GE(shownAt[i].height(), hints[i].height()) << i;
+    }
+    core::resetState();
+}
