@@ -46,9 +46,6 @@ inline constexpr int kAuthorLength = 32;
 inline constexpr int kVersionLength = 12;
 inline constexpr int kCommentsLength = 64;
 
-// A text without the blanks at both ends (other white space stays).
-QString trimBlanks(const QString& text);
-
 // One row of zv.tsl_Documents as the program writes it (an empty field is
 // written as an empty text, never as Null).
 struct StoredDocument {

@@ -1,8 +1,8 @@
 // Storing, re-storing and opening instruction documents on both engines,
 // through the editor's document procedures with a stand-in for its window.
 #include "core/state.h"
-#include "db_fixture.h"
 #include "document_view_fake.h"
+#include "documents_fixture.h"
 #include "instructions/instruction_documents.h"
 #include "instructions/instruction_store.h"
 #include "platform/database.h"
@@ -20,28 +20,8 @@ using tsl::platform::ScriptedPrompter;
 
 namespace {
 
-class DocumentStoreTest : public tsl::test::DbTest {
+class DocumentStoreTest : public tsl::instructions::testing::DocumentsDbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped()) return;
-        owner = makeDatabase(Content::DemoOwnTables);
-        ASSERT_TRUE(owner);
-        // A technician writes the documents, as in the program.
-        db = connectAs(QStringLiteral("tech"), QStringLiteral("tech"));
-        ASSERT_TRUE(db);
-        tsl::core::session().MainConnection = db;
-        tsl::core::session().UserFullName = QStringLiteral("Tom Tech");
-        tsl::core::session().LoginUser = QStringLiteral("tech");
-    }
-    void TearDown() override {
-        tsl::core::session().MainConnection.reset();
-        db.reset();
-        owner.reset();
-        DbTest::TearDown();
-    }
-
-    int rows() { return owner->scalar(QStringLiteral("select count(*) from zv.tsl_Documents")).toInt(); }
     // A stored row, its Nulls as empty texts.
     StoredDocument row(const QString& id) {
         const auto d = docstore::readDocument(*owner, id);
@@ -76,7 +56,6 @@ protected:
         return out;
     }
 
-    std::shared_ptr<Database> owner, db;
     int stored_ = 0;
 };
 

@@ -2,7 +2,7 @@
 // menus, the header and footer items, import, New and closing, and a
 // document typed through the menus, stored and opened again.
 #include "core/state.h"
-#include "db_fixture.h"
+#include "documents_fixture.h"
 #include "instructions/instruction_store.h"
 #include "instructions/ui/frm_Save_Instructions.h"
 #include "instructions/ui/frm_WordProcessor.h"
@@ -333,28 +333,17 @@ TEST_F(EditorWindowTest, NewAndClosingAskOnlyAboutChanges) {
 
 // ---- with a database ----------------------------------------------------------------------
 
-class EditorWindowDbTest : public test::DbTest {
+class EditorWindowDbTest : public instructions::testing::DocumentsDbTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
-        if (IsSkipped()) return;
-        owner = makeDatabase(Content::DemoOwnTables);
-        ASSERT_TRUE(owner);
-        core::session().MainConnection = connectAs(QStringLiteral("tech"), QStringLiteral("tech"));
-        ASSERT_TRUE(core::session().MainConnection);
-        core::session().UserFullName = QStringLiteral("Tom Tech");
+        DocumentsDbTest::SetUp();
         clearSettings();
         shell::resetChooserSortDirection();
     }
     void TearDown() override {
-        core::session().MainConnection.reset();
-        owner.reset();
         clearSettings();
-        DbTest::TearDown();
+        DocumentsDbTest::TearDown();
     }
-    int rows() { return owner->scalar(QStringLiteral("select count(*) from zv.tsl_Documents")).toInt(); }
-
-    std::shared_ptr<Database> owner;
 };
 
 // What a document is made of, block by block: its text, its bold runs, the
