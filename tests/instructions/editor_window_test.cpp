@@ -331,6 +331,28 @@ TEST_F(EditorWindowTest, NewAndClosingAskOnlyAboutChanges) {
     EXPECT_TRUE(x.close());
 }
 
+TEST_F(EditorWindowTest, TheWindowsOwnItemsAnswerTheirKeys) {
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    body(w)->setFocus();
+    // Opening and closing a menu leaves the keys working.
+    emit w.menu("mnuFile")->aboutToShow();
+    emit w.menu("mnuFile")->aboutToHide();
+    QTest::keyClick(body(w), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "There nothing to save.");
+    QTest::keyClicks(body(w), "typed");
+    QTest::keyClick(body(w), Qt::Key_B, Qt::ControlModifier);   // the control's own key
+    QTest::keyClicks(body(w), "bold");
+    prompter.answer(MsgAnswer::No);
+    QTest::keyClick(body(w), Qt::Key_F3, Qt::ControlModifier);
+    EXPECT_EQ(prompter.messages.back().text, "Save the instructions before exiting?");
+    EXPECT_FALSE(w.isVisible());
+}
+
 // ---- with a database ----------------------------------------------------------------------
 
 class EditorWindowDbTest : public instructions::testing::DocumentsDbTest {
