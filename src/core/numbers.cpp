@@ -20,6 +20,14 @@ namespace {
 
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
+// Blanks in the sense of the old string functions: spaces only.
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
+    return s.mid(b, e - b);
+}
+
 [[noreturn]] void typeMismatch() { throw Failure(platform::ErrTypeMismatch, QStringLiteral("Type mismatch")); }
 
 // Rounds half to even, as the conversion of a number to a whole number did.
@@ -352,13 +360,6 @@ QString Num2Bin(int value, int bits) {
         reportCurrentError(QStringLiteral("Tessaly.General.Num2Bin"));
         return out;
     }
-}
-
-QString trimBlanks(const QString& text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && text.at(from) == QLatin1Char(' ')) ++from;
-    while (to > from && text.at(to - 1) == QLatin1Char(' ')) --to;
-    return text.mid(from, to - from);
 }
 
 QString CreateGUID() {

@@ -76,10 +76,6 @@ QString Sequence(const QString& text);
 // complement.
 QString Num2Bin(int value, int bits);
 
-// The text without the blanks at both ends: spaces only, as the old string
-// functions trimmed (tabs and line ends stay).
-QString trimBlanks(const QString& text);
-
 // A new GUID key: braced, upper case, 38 characters; empty text on failure.
 QString CreateGUID();
 

@@ -1,7 +1,5 @@
 #include "core/translation.h"
 
-#include "core/numbers.h"
-
 #include "core/errors.h"
 #include "core/state.h"
 #include "platform/codepage.h"
@@ -34,6 +32,14 @@ QString g_programFolder;
 std::unique_ptr<TranslationTable> g_table;
 
 bool isEnglish() { return globals().CurrentLanguage == QLatin1String("english"); }
+
+// Blanks in the sense of the old string functions: spaces only.
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
+    return s.mid(b, e - b);
+}
 
 // Hourglass while the file loads; restored on every path.
 class WaitCursor {

@@ -1,7 +1,5 @@
 #include "instructions/ui/frm_Save_Instructions.h"
 
-#include "core/numbers.h"
-
 #include "core/errors.h"
 #include "core/state.h"
 #include "core/translation.h"
@@ -141,7 +139,7 @@ void frm_Save_Instructions::tb_SaveField_Change() {
             tb_Comments->moveCursor(QTextCursor::End);
             limiting_ = false;
         }
-        cmd_Save->setEnabled(!core::trimBlanks(tb_Title->text()).isEmpty());
+        cmd_Save->setEnabled(!trimBlanks(tb_Title->text()).isEmpty());
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Save_Instructions.tb_SaveField_Change"));
     }
