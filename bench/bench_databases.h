@@ -4,8 +4,8 @@
 // connection text of a superuser, as scripts/test and scripts/pg-cluster
 // give it), dropped again at the end.
 #include "platform/database.h"
-#include "platform/standin.h"
-#include "shell/own_tables.h"
+#include "schema/own_tables.h"
+#include "schema/standin.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -55,11 +55,11 @@ inline BenchDatabase makeBenchDatabase(platform::Engine e, const QString& sqlite
 // Tessaly's own tables.
 inline BenchDatabase makeStandInBenchDatabase(platform::Engine e, const QString& sqlitePath, const QString& pgPrefix) {
     BenchDatabase t = makeBenchDatabase(e, sqlitePath, pgPrefix);
-    platform::standin::CreateOptions opts;
+    schema::standin::CreateOptions opts;
     opts.demo = false;
     opts.sysMgrPassword = QStringLiteral("zv");
-    platform::standin::create(*t.db, opts);
-    shell::createAllOwnTables(*t.db);
+    schema::standin::create(*t.db, opts);
+    schema::createAllOwnTables(*t.db);
     return t;
 }
 

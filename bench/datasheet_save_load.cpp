@@ -11,7 +11,9 @@
 #include "datasheet/editor.h"
 #include "datasheet/model.h"
 #include "platform/database.h"
+#include "platform/xarray.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -43,8 +45,8 @@ Target makeTarget(Engine e) {
 }
 
 // A datasheet of kSteps numeric steps (with a label every tenth row).
-void fillDatasheet() {
-    ds::StepArray& a = ds::stepArray();
+void fillDatasheet(ds::Datasheet& d) {
+    ds::StepArray& a = d.steps;
     a.redim(kSteps, ds::StepColumnCount);
     for (int r = 0; r < kSteps; ++r) {
         const bool label = r % 10 == 0;
@@ -60,8 +62,8 @@ void fillDatasheet() {
         a.set(r, ds::Col::TUR, QStringLiteral("4.0"));
         a.set(r, ds::Col::Uncertainty, QStringLiteral("0.001"));
     }
-    ds::Clear_DS_InfoType();
-    ds::dsInfo().DatasheetName = QStringLiteral("Bench datasheet");
+    ds::Clear_DS_InfoType(d.header);
+    d.header.DatasheetName = QStringLiteral("Bench datasheet");
 }
 
 void BM_DatasheetSaveLoad(benchmark::State& state, Engine e) {
@@ -70,10 +72,9 @@ void BM_DatasheetSaveLoad(benchmark::State& state, Engine e) {
     core::session().MainConnection = t.db;
     core::appOptions().AutoRenumber = false;
     platform::ScriptedPrompter prompter;
-    ds::resetModelState();
     ds::DatasheetEditor ed;
-    ed.setSaveDialog([] { ds::dsInfo().SaveCancelled = false; });
-    fillDatasheet();
+    ed.setSaveDialog([](const ds::SaveDialogRequest& r) { return std::optional<ds::DS_InfoType>(r.header); });
+    fillDatasheet(ed.datasheet());
     ed.SaveMode = 0;
     // The first save makes the key (once per engine: the library calls this
     // function more than once); the timed ones replace the stored datasheet.
@@ -84,9 +85,9 @@ void BM_DatasheetSaveLoad(benchmark::State& state, Engine e) {
     for (auto _ : state) {
         ed.ds_Save();
         ed.Current_Datasheet_ID = key;
-        ds::stepArray().redim(1, ds::StepColumnCount);
-        ds::Clear_DS_InfoType();
-        if (!ed.LoadDatasheet() || ds::stepArray().rows() != kSteps) {
+        ed.stepArray().redim(1);
+        ds::Clear_DS_InfoType(ed.dsInfo());
+        if (!ed.LoadDatasheet() || ed.stepArray().rows() != kSteps) {
             const QString why = prompter.messages.empty()
                                     ? (prompter.dialogTitles.isEmpty() ? QStringLiteral("?") : prompter.dialogTitles.join(", "))
                                     : prompter.messages.front().text;
@@ -105,8 +106,9 @@ void BM_DatasheetSaveLoad(benchmark::State& state, Engine e) {
 // The same rows with plain prepared statements in one transaction, then read back.
 void BM_PlainPrepared(benchmark::State& state, Engine e) {
     Target& t = g_targets.at(e);
-    fillDatasheet();
-    const ds::StepArray rows = ds::stepArray();
+    ds::Datasheet sheet;
+    fillDatasheet(sheet);
+    const ds::StepArray rows = sheet.steps;
     QSqlDatabase qdb = t.db->qt();
     const platform::Dialect& d = t.db->dialect();
     const QString key = QStringLiteral("{BBBBBBBB-0000-0000-0000-000000000001}");

@@ -6,7 +6,7 @@
 // ReportOverTextDocument). Exit code 1 when it does not.
 #include "platform/database.h"
 #include "platform/rowset.h"
-#include "platform/standin.h"
+#include "schema/standin.h"
 #include "reports/report.h"
 #include "reports/report_paint.h"
 
@@ -35,9 +35,9 @@ std::shared_ptr<platform::Database> g_db;
 
 void makeDatabase() {
     g_db = platform::Database::openSqliteFile(g_tmp->filePath(QStringLiteral("bench.db")), true);
-    platform::standin::CreateOptions opts;
+    schema::standin::CreateOptions opts;
     opts.sysMgrPassword = QStringLiteral("zv");
-    platform::standin::create(*g_db, opts);
+    schema::standin::create(*g_db, opts);
     auto tx = g_db->begin();
     g_db->exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4202, I4203, I4204, I4206) "
                               "VALUES (?, ?, ?, ?, ?, ?)"),

@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "viewer/results.h"
 #include "viewer/view_sql.h"
 

@@ -1,6 +1,8 @@
 // Reading and writing a 200-page RTF document against QTextDocument's own
 // HTML import and export of the same content, in the same run. The target:
 // RTF no slower than twice HTML (the "ratio" counter of RtfOverHtml).
+// Also: reading a long table takes time in proportion to its rows (the
+// "ratio" counter of TableRowsLinear, per row of 16,000 rows over 2,000).
 #include "platform/rich_document.h"
 #include "platform/rtf_reader.h"
 #include "platform/rtf_writer.h"
@@ -12,6 +14,9 @@
 #include <QTextTable>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace tsl::platform;
 
@@ -141,6 +146,49 @@ void BM_RtfOverHtml(benchmark::State& state) {
     state.counters["pages"] = content().pages;
 }
 BENCHMARK(BM_RtfOverHtml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// A one-column table of n rows, as a word processor writes it: the row
+// definition before each row.
+QByteArray tableRtf(int rows) {
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n\\pard before\\par\n";
+    rtf.reserve(rows * 64 + 128);
+    for (int r = 0; r < rows; ++r)
+        rtf += "\\trowd\\trgaph108\\cellx4000\\pard\\intbl reading " + QByteArray::number(r) + "\\cell\\row\n";
+    rtf += "\\pard after\\par}";
+    return rtf;
+}
+
+double readMs(const QByteArray& rtf) {
+    QElapsedTimer t;
+    t.start();
+    RichDocument d;
+    readRtf(rtf, d);
+    return t.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Reading a table must take time in proportion to its rows: the time per row
+// of 16,000 rows over that of 2,000 ("ratio") stays near 1; a reader that
+// grows with the square of the rows gives about 8. Both sizes alternate in
+// the same run, medians of five repetitions.
+void BM_TableRowsLinear(benchmark::State& state) {
+    const QByteArray small = tableRtf(2000), large = tableRtf(16000);
+    std::vector<double> perRowSmall, perRowLarge;
+    for (auto _ : state) {
+        for (int rep = 0; rep < 5; ++rep) {
+            perRowSmall.push_back(readMs(small) / 2000);
+            perRowLarge.push_back(readMs(large) / 16000);
+        }
+    }
+    state.counters["ms_2000"] = median(perRowSmall) * 2000;
+    state.counters["ms_16000"] = median(perRowLarge) * 16000;
+    state.counters["ratio"] = median(perRowLarge) / median(perRowSmall);
+}
+BENCHMARK(BM_TableRowsLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -8,10 +8,12 @@
 #include "core/state.h"
 #include "datasheet/editor.h"
 #include "datasheet/model.h"
+#include "datasheet/store.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
-#include "shell/own_tables.h"
-#include "worksheet/worksheet_grid.h"
+#include "platform/ui/prompters.h"
+#include "schema/own_tables.h"
+#include "worksheet/ui/worksheet_grid.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -27,27 +29,32 @@ namespace {
 const QString kId = QStringLiteral("{B0000000-0000-4000-8000-000000002000}");
 constexpr int kBigSteps = 2000;
 
-ws::StoredStep benchStep(int i) {
-    ws::StoredStep s;
-    s.Test_Type = 1 + i % 3;
-    s.Test_Step = QString::number(i + 1);
-    s.Test_Desc = QStringLiteral("Step %1").arg(i + 1);
-    s.Nominal = QString::number(10 + i % 50);
-    s.Units = QStringLiteral("V");
-    s.Low_Limit = QString::number(9 + i % 50) + QStringLiteral(".5");
-    s.High_Limit = QString::number(10 + i % 50) + QStringLiteral(".5");
-    s.Resolution = 2;
+ds::Step benchStep(int i) {
+    ds::Step s;
+    s.setCell(ds::Col::TestType, 1 + i % 3);
+    s.setCell(ds::Col::TestStep, QString::number(i + 1));
+    s.setCell(ds::Col::TestDesc, QStringLiteral("Step %1").arg(i + 1));
+    s.setCell(ds::Col::TestValue, QString::number(10 + i % 50));
+    s.setCell(ds::Col::Units, QStringLiteral("V"));
+    s.setCell(ds::Col::LowLimit, QString::number(9 + i % 50) + QStringLiteral(".5"));
+    s.setCell(ds::Col::HighLimit, QString::number(10 + i % 50) + QStringLiteral(".5"));
+    s.setCell(ds::Col::Resolution, 2);
     return s;
+}
+
+ds::Datasheet benchDatasheet(int steps) {
+    ds::Datasheet d;
+    d.key = kId;
+    d.header.DatasheetName = QStringLiteral("Bench");
+    d.header.AllowHibernation = true;
+    for (int i = 0; i < steps; ++i) d.steps.steps().push_back(benchStep(i));
+    return d;
 }
 
 // A grid laid out from steps in memory (no database).
 std::unique_ptr<ws::WorksheetGrid> makeGrid(int steps, int units) {
     auto grid = std::make_unique<ws::WorksheetGrid>();
-    std::vector<ws::StoredStep> rows;
-    for (int i = 0; i < steps; ++i) rows.push_back(benchStep(i));
-    ws::StoredHeader h;
-    h.AllowHibernation = 1;
-    grid->worksheet().layOut(h, rows, units);
+    grid->worksheet().layOut(benchDatasheet(steps), units);
     QStringList assets;
     for (int k = 0; k < units; ++k) assets << QStringLiteral("U%1").arg(k);
     grid->Add_UUT_Columns(assets);
@@ -73,22 +80,9 @@ std::shared_ptr<platform::Database> g_db;
 bool makeDatabase(const QString& folder) {
     try {
         g_db = platform::Database::openSqliteFile(folder + QStringLiteral("/bench.db"), true);
-        shell::createAllOwnTables(*g_db);
-        auto tx = g_db->begin();
-        g_db->exec(QStringLiteral("insert into zv.tsl_DatasheetMgr (Datasheet_ID, DatasheetName, Version, "
-                                  "SaveCount, AllowHibernation) values (?, ?, ?, ?, ?)"),
-                   {kId, QStringLiteral("Bench"), QStringLiteral("1.0"), 1, 1});
-        const QString sql =
-            QStringLiteral("insert into zv.tsl_DatasheetDetails (Datasheet_ID, %1, Test_Step, Test_Desc, "
-                           "Nominal, Units, Test_Type, Low_Limit, High_Limit, Resolution) "
-                           "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                .arg(g_db->dialect().quoteIdent(QStringLiteral("Row")));
-        for (int i = 0; i < kBigSteps; ++i) {
-            const ws::StoredStep s = benchStep(i);
-            g_db->exec(sql, {kId, i, s.Test_Step, s.Test_Desc, s.Nominal, s.Units, s.Test_Type, s.Low_Limit,
-                             s.High_Limit, s.Resolution});
-        }
-        tx.commit();
+        schema::createAllOwnTables(*g_db);
+        const ds::SaveResult saved = ds::DatasheetStore(*g_db).save(benchDatasheet(kBigSteps), {});
+        if (!saved.ok()) throw std::runtime_error(saved.failure->info.description.toStdString());
         core::session().MainConnection = g_db;
         return true;
     } catch (const std::exception& e) {
@@ -100,7 +94,7 @@ bool makeDatabase(const QString& folder) {
 void BM_LoadDatasheetItself(benchmark::State& state) {
     ds::DatasheetEditor editor;
     for (auto _ : state) {
-        ds::stepArray().redim(1, ds::StepColumnCount);
+        editor.stepArray().redim(1);
         editor.Current_Datasheet_ID = kId;
         if (!editor.LoadDatasheet()) state.SkipWithError("the designer's load failed");
     }

@@ -1,9 +1,8 @@
 // Tessaly: calibration datasheets and manual calibrations.
 #include "core/state.h"
+#include "platform/ui/prompters.h"
 #include "shell/app_identity.h"
-#include "shell/main_window.h"
-#include "shell/window_registry.h"
-#include "viewer/ui/frm_view_results.h"
+#include "shell/ui/main_window.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -19,11 +18,11 @@ int main(int argc, char** argv) {
         if (a.contains(QLatin1Char(' '))) a = QLatin1Char('"') + a + QLatin1Char('"');
     tsl::core::globals().CommandLine = args.join(QLatin1Char(' '));
 
+    // Message boxes, dialogs and the error window answer with real windows.
+    tsl::platform::QtPrompter prompter;
+    tsl::platform::setPrompter(&prompter);
+
     tsl::shell::Main w;
-    // Results viewers open in the main frame and arrange it through it.
-    tsl::shell::workingWindows().resultsViewer = [&w](QMdiArea* frame) {
-        tsl::viewer::openResultsViewer(frame, [&w](int mode) { w.Arrange(mode); });
-    };
     if (!w.Form_Load()) return 0;
     return app.exec();
 }

@@ -136,10 +136,8 @@ QString copyColumnOf(const QString& fieldNumber) {
     return fieldNumber;
 }
 
-void Get_sCopy_Flds() {
-    auto& cf = copyForward();
-    cf.CopyFromColumns.clear();
-    cf.CopyToColumns.clear();
+CopyColumns Get_sCopy_Flds() {
+    CopyColumns cf;
     try {
         auto& fields = customFields();
         fields.setFilter(QString());
@@ -165,11 +163,10 @@ void Get_sCopy_Flds() {
     } catch (...) {
         reportTrapped(QStringLiteral("Tessaly.General.Get_sCopy_Flds"));
     }
+    return cf;
 }
 
 QString MakeQuery(const QString& assetNumber, const QString& columnList, QVariantList* params) {
-    auto& g = globals();
-    g.CurrentSQL.clear();
     if (params) params->clear();
     if (columnList.trimmed().isEmpty()) return {};
     try {
@@ -241,28 +238,23 @@ QString MakeQuery(const QString& assetNumber, const QString& columnList, QVarian
                             QStringLiteral("FROM ") + cr + from + cr + cr + QStringLiteral("WHERE") + cr + inv +
                             QStringLiteral(".mtag = ? ") + cr;
         if (params) *params = {mtag};
-        g.CurrentSQL = sql;
         return sql;
     } catch (...) {
-        g.CurrentSQL.clear();
         reportTrapped(QStringLiteral("General.MakeQuery"));
         return {};
     }
 }
 
-void Get_sCopy_Values(QString& assetNumber) {
-    auto& cf = copyForward();
+CopyValues Get_sCopy_Values(QString& assetNumber, const QString& copyFromColumns) {
+    CopyValues cf;
     assetNumber = assetNumber.trimmed();
-    cf.CopyValues.clear();
-    cf.CopyValueList.clear();
-    const QStringList columns = entriesOf(cf.CopyFromColumns);
-    const bool any = !cf.CopyFromColumns.trimmed().isEmpty();
+    const QStringList columns = entriesOf(copyFromColumns);
+    const bool any = !copyFromColumns.trimmed().isEmpty();
     QString literals;
     QVariantList typed;
     try {
         QVariantList params;
-        const QString sql = MakeQuery(assetNumber, cf.CopyFromColumns, &params);
-        globals().CurrentSQL = sql;
+        const QString sql = MakeQuery(assetNumber, copyFromColumns, &params);
         if (!sql.isEmpty()) {
             auto db = mainConnection();
             // The declared types tell a date kept as text from any other text.
@@ -282,7 +274,7 @@ void Get_sCopy_Values(QString& assetNumber) {
                 }
                 cf.CopyValues = literals;
                 cf.CopyValueList = typed;
-                return;
+                return cf;
             }
         }
     } catch (...) {
@@ -291,12 +283,13 @@ void Get_sCopy_Values(QString& assetNumber) {
     // No source row (no such asset, no row visible, or a failed statement):
     // every column still gets its value, Null, so that the calibration
     // record's column and value lists stay the same length.
-    if (!any) return;
+    if (!any) return cf;
     literals.clear();
     typed.clear();
     for (int i = 0; i < columns.size(); ++i) appendValue(QVariant(), QString(), literals, typed);
     cf.CopyValues = literals;
     cf.CopyValueList = typed;
+    return cf;
 }
 
 } // namespace tsl::core

@@ -69,8 +69,6 @@ QString unquoted(const QString& item) {
 void setDueDateProcedure(DueDateProcedure procedure) { installedProcedure() = std::move(procedure); }
 
 QString GetUUT_DueDates(const QString& unitList, const QString& calDate) {
-    auto& cf = copyForward();
-    cf.DueDateList.clear();
     try {
         const QStringList items = unitList.split(ListDelimiter());
         QVariantList numbers;
@@ -124,11 +122,9 @@ QString GetUUT_DueDates(const QString& unitList, const QString& calDate) {
             previousKey = key;
             previousDue = due;
         }
-        cf.DueDateList = result;
         return result;
     } catch (...) {
         reportTrapped(QStringLiteral("frm_RunTime.GetUUT_DueDates"));
-        cf.DueDateList.clear();
         return {};
     }
 }

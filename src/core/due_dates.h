@@ -37,8 +37,8 @@ DueDateAnswer callDueDateProcedure(platform::Database& db, const DueDateCall& ca
 // unit list: asset number, interval type, interval, mtag and the due date
 // ("yyyy-mm-dd", empty when the unit needs none or none could be had),
 // joined by ",". unitList: asset numbers in single quotes joined by
-// ListDelimiter(); calDate "yyyy-mm-dd" (empty: today). Also left in
-// copyForward().DueDateList. Empty after a failure (reported as
+// ListDelimiter(); calDate "yyyy-mm-dd" (empty: today). Empty after a
+// failure (reported as
 // "frm_RunTime.GetUUT_DueDates"), also when a listed unit is not in the
 // user's inventory.
 QString GetUUT_DueDates(const QString& unitList, const QString& calDate);

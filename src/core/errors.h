@@ -36,10 +36,11 @@ ErrorInfo errorInfo(const std::exception& e);
 // The failure being handled (call only inside a catch block).
 ErrorInfo currentErrorInfo();
 
-// Shows the modal error window frm_ErrMessage: the procedure's name and the
-// failure's number, description and (when above 0) line. The message is
-// never shown. Returns when the window is closed. Without a running
-// QApplication the report goes to the standard error stream instead.
+// Shows the modal error window frm_ErrMessage through the prompter: the
+// procedure's name and the failure's number, description and (when above 0)
+// line. The message is never shown. Returns when the window is closed. With
+// no prompter installed (a tool without windows) the report goes to the
+// standard error stream instead.
 void ReportError(const QString& procedure, qint32 number, const QString& description,
                  const QString& message, int line = 0);
 // The same for the failure being handled (call only inside a catch block).

@@ -1,16 +1,14 @@
 #include "core/lookups.h"
 
-#include "core/asset_prompt.h"
 #include "core/lookups_internal.h"
-#include "core/select_dates.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/database.h"
 #include "platform/failure.h"
 #include "platform/prompter.h"
 
-#include <QApplication>
-#include <QListWidget>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -24,11 +22,6 @@ using platform::RowSet;
 // Shared helpers
 
 QString tr_(const QString& english) { return Translate(english); }
-
-void translateWindow(QWidget& window) {
-    if (globals().CurrentLanguage.compare(QLatin1String("english"), Qt::CaseInsensitive) != 0)
-        TranslateFormToLocal(&window);
-}
 
 QString textOf(const RowSet& rows, int row, const QString& column) {
     if (rows.indexOf(column) < 0)
@@ -94,14 +87,14 @@ QString localTimeText(const QTime& t) {
 }
 
 BusyCursor::BusyCursor() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         active_ = true;
     }
 }
 
 BusyCursor::~BusyCursor() {
-    if (active_) QApplication::restoreOverrideCursor();
+    if (active_) QGuiApplication::restoreOverrideCursor();
 }
 
 std::shared_ptr<platform::Database> mainConnection() {
@@ -313,18 +306,17 @@ qint16 ValidAsset(const QString& assetNumber) {
     }
 }
 
-qint16 DS_Exists(const QString& datasheetName) {
+qint16 DS_Exists(const QString& datasheetName, QString* foundId) {
+    if (foundId) foundId->clear();
     try {
         auto db = mainConnection();
         const RowSet r = db->select(QStringLiteral("Select * from zv.tsl_datasheetmgr where ") +
                                         db->dialect().quoteIdent(QStringLiteral("DatasheetName")) +
                                         QStringLiteral(" = ?"),
                                     {datasheetName});
-        if (r.isEmpty()) {
-            globals().FoundDatasheetID.clear();
-            return NotFound;
-        }
-        globals().FoundDatasheetID = textOf(r, 0, QStringLiteral("Datasheet_ID"));
+        if (r.isEmpty()) return NotFound;
+        const QString id = textOf(r, 0, QStringLiteral("Datasheet_ID"));
+        if (foundId) *foundId = id;
         if (!appOptions().EnableApproval) return Usable;
         const QVariant approved = r.value(0, QStringLiteral("Approved"));
         if (approved.isNull()) return NotUsable;
@@ -430,68 +422,6 @@ std::vector<QStringList> assetChoices() {
     for (int i = 0; i < r.rowCount(); ++i)
         out.push_back({r.value(i, 0).toString(), r.value(i, 1).toString(), r.value(i, 2).toString()});
     return out;
-}
-
-QString Prompt_for_CTAG() {
-    try {
-        auto& g = globals();
-        {
-            frm_AssetPrompt prompt(qobject_cast<QApplication*>(QCoreApplication::instance())
-                                       ? QApplication::activeWindow()
-                                       : nullptr);
-            prompt.setWindowTitle(QStringLiteral("Select item..."));
-            platform::prompter().exec(prompt);
-        }
-        g.PromptAssetNo = g.PromptAssetNo.trimmed();
-        const QString asset = g.PromptAssetNo;
-        if (asset.isEmpty()) return {};
-
-        if (g.PromptMostRecent) {
-            return Get_Column(assetView(QStringLiteral("Calibration")), QStringLiteral("CTAG"),
-                              QStringLiteral("Mtag in ( Select mtag from zv.assetlist where I4201 = ?) and C2339 = '1'"),
-                              false, {asset});
-        }
-
-        // The current record first, then the newest; Nulls last on both engines.
-        const RowSet r = mainConnection()->select(
-            QStringLiteral("Select C2301, C2333, ctag from ") + assetView(QStringLiteral("calibration")) +
-                QStringLiteral(" where mtag = (select mtag from zv.assetlist where I4201 = ?)"
-                               " order by C2339 desc nulls last, C2301 desc nulls last, C2333 desc nulls last"),
-            {asset});
-        if (r.isEmpty()) {
-            sMsgBox(QStringLiteral("Asset ") + asset + QStringLiteral(" has never been calibrated."), 0, QString());
-            g.DlgResult.clear();
-            return {};
-        }
-
-        QStringList ctags;
-        frm_SelectDates dates(qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow()
-                                                                                          : nullptr);
-        const QString dateFormat = shortDateFormat();
-        for (int i = 0; i < r.rowCount(); ++i) {
-            const QDate d = dateOf(r.value(i, QStringLiteral("C2301")));
-            const QVariant t = r.value(i, QStringLiteral("C2333"));
-            QString timeText;
-            if (!t.isNull()) {
-                const QTime tt = timeOf(t);
-                timeText = tt.isValid() ? tt.toString(QStringLiteral("HH:mm:ss")) : t.toString();
-            }
-            dates.List1->addItem(QLocale().toString(d, dateFormat) + QStringLiteral("\t\t") + timeText);
-            ctags << textOf(r, i, QStringLiteral("ctag"));
-        }
-        dates.List1->setCurrentRow(0);
-        platform::prompter().exec(dates);
-
-        if (g.DlgResult.isEmpty()) return {};
-        bool ok = false;
-        const int index = g.DlgResult.toInt(&ok);
-        if (!ok || index < 0 || index >= ctags.size())
-            throw Failure(platform::ErrOutOfRange, QStringLiteral("Subscript out of range"));
-        return ctags.at(index);
-    } catch (...) {
-        reportTrapped(QStringLiteral("General.Prompt_for_CTAG"));
-        return {};
-    }
 }
 
 } // namespace tsl::core

@@ -1,8 +1,9 @@
 #pragma once
 // Small lookups on the user's connection (session().MainConnection) that the
 // windows use instead of writing their own queries, the field-definition
-// caches with their caption lookup, the certificate counter and the prompt
-// that leads the user to one calibration record of one asset.
+// caches with their caption lookup and the certificate counter. (The prompt
+// that leads the user to one calibration record of one asset is in
+// core/ui/calibration_prompt.h.)
 //
 // Each lookup traps its own failures: it reports them through ReportError
 // under its own name and returns its failure result. Values always reach
@@ -50,9 +51,10 @@ bool Asset_Exists(const QString& assetNumber);
 // 0 not in the asset directory; 1 visible to the user (own segregation code,
 // "STD", or the owner code ZV that sees all); 2 outside the user's code.
 qint16 ValidAsset(const QString& assetNumber);
-// 0 no datasheet of that name (FoundDatasheetID empty); 1 usable; 2 awaiting
-// approval while approval is on. Sets FoundDatasheetID.
-qint16 DS_Exists(const QString& datasheetName);
+// 0 no datasheet of that name; 1 usable; 2 awaiting approval while approval
+// is on. `foundId` (when given) receives the key of the datasheet of that
+// name (empty when there is none).
+qint16 DS_Exists(const QString& datasheetName, QString* foundId = nullptr);
 // When_Modified of a stored datasheet. No trap of its own: throws when the
 // statement fails, the name is not stored or the time is Null.
 QDateTime DatasheetModified(const QString& datasheetName);
@@ -76,10 +78,6 @@ QString titleColumn();
 // The caption of the field held in column `datacol` (forms above 6) in the
 // title set FieldTitleSet; "-----" when it has none. The filter stays set.
 QString GetFldTitle(const QString& datacol, int form = 7);
-
-// Asks for an asset and one of its calibrations; the chosen record's ctag,
-// or the empty text when none was chosen.
-QString Prompt_for_CTAG();
 
 // The asset numbers, manufacturers and models the user may see, by number,
 // for the asset prompt's list.

@@ -10,18 +10,14 @@
 #include <QTime>
 #include <QVariant>
 
-class QWidget;
-
 namespace tsl::core {
 
 // Reports the failure being handled under the procedure's name (call only
 // inside a catch block).
 inline void reportTrapped(const QString& procedure) { reportCurrentError(procedure); }
 
-// The English text in the current language, and a window translated when the
-// language is not English.
+// The English text in the current language.
 QString tr_(const QString& english);
-void translateWindow(QWidget& window);
 
 // A value of a row read as text; throws when it is Null (a lookup that
 // returns a key as text treats a Null as a failure).

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/state.h"
+#include "core/translation.h"
 
 #include <QLocale>
 #include <QUuid>
@@ -19,14 +20,6 @@ using platform::Failure;
 namespace {
 
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
-// Blanks in the sense of the old string functions: spaces only.
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
 
 [[noreturn]] void typeMismatch() { throw Failure(platform::ErrTypeMismatch, QStringLiteral("Type mismatch")); }
 

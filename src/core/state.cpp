@@ -1,5 +1,6 @@
 #include "core/state.h"
 
+#include "core/main_window_actions.h"
 #include "core/translation.h"
 
 namespace tsl::core {
@@ -17,10 +18,11 @@ Globals& globals() {
     return g;
 }
 
-CopyForward& copyForward() {
-    static CopyForward c;
-    return c;
+MainWindowActions& mainWindowActions() {
+    static MainWindowActions a;
+    return a;
 }
+
 FieldDefinitions& fieldDefinitions() {
     static FieldDefinitions f;
     return f;
@@ -30,8 +32,8 @@ void resetState() {
     session() = Session{};
     appOptions() = Options{};
     globals() = Globals{};
-    copyForward() = CopyForward{};
     fieldDefinitions() = FieldDefinitions{};
+    mainWindowActions() = MainWindowActions{};
     setTranslationTable(nullptr);   // no language file loaded
 }
 

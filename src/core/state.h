@@ -34,6 +34,9 @@ struct Session {
     QString SysMgrID;
     QString SysMgrPassword;
     QString SysMgrPrompt;         // the message the System Manager dialog shows
+    // "Log-in as a new user" was chosen: the next log-on ignores the log-in
+    // string and opens the log-on dialog at once.
+    bool ForceLogonDialog = false;
 };
 Session& session();
 
@@ -62,7 +65,10 @@ struct Globals {
     // language switch; windows read further locale information by it
     // (GetLocaleText). 0 until then: the system's default locale.
     qint32 LocaleID = 0;
-    QString CurrentSQL;
+    // The text the report runs share: the print-datasheet run leaves the
+    // datasheet key in it for the report parameter "{?datasheet_id}", and the
+    // runs empty it at the points their parameter rules name, so a later
+    // parameter sees what an earlier step left. No dialog answers through it.
     QString DlgResult;
     QString IniFilePath;
     QString IniDirectory;
@@ -70,9 +76,14 @@ struct Globals {
     double AdjustmentThreshold = 0.70;
     int FieldTitleSet = 1;
     QString StepNumberFormat;
-    QString FoundDatasheetID;
+    // The asset prompt's memory (core/ui/calibration_prompt.h): the number
+    // asked last is offered again at the next prompt, and a prompt closed by
+    // its close box leaves both as they were.
     QString PromptAssetNo;
     bool PromptMostRecent = false;
+    // The row chooser sorts by a heading click in the other direction from
+    // the last click, across every opening during the run.
+    bool ChooserLastSortAscending = false;
     // The developer switch "\Drop" was on the command line: shows the Tools
     // item that drops the own tables.
     bool DropSwitch = false;
@@ -80,16 +91,6 @@ struct Globals {
     QString CommandLine;
 };
 Globals& globals();
-
-// Lists of the copy-forward of a calibration save and its due dates.
-struct CopyForward {
-    QString CopyFromColumns;   // source columns, joined by ","
-    QString CopyToColumns;     // target columns of the calibration record
-    QString CopyValues;        // SQL literals of one asset, joined by ", "
-    QVariantList CopyValueList;   // the same values, typed, for bound parameters
-    QString DueDateList;       // one line per unit under test, each ended by CR LF
-};
-CopyForward& copyForward();
 
 // The asset product's field definitions, loaded once after the first log-on.
 struct FieldDefinitions {
@@ -108,7 +109,10 @@ inline QString ListDelimiter() {
     return QString(d, 3);
 }
 
-// Back to the values of a fresh start (tests).
+// Back to the values of a fresh start: the session, the options, the shared
+// values, the field definitions and the translation table. The one reset of
+// everything process-wide (the test fixtures call it before and after each
+// test).
 void resetState();
 
 } // namespace tsl::core

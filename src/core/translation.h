@@ -1,7 +1,8 @@
 #pragma once
 // Translation of the user interface: the table loaded from the language file
-// "tsl_Language.dat", the lookup of one English text, the translation of a
-// whole window when it loads, and the message box whose texts are translated.
+// "tsl_Language.dat", the lookup of one English text and the message box
+// whose texts are translated. (A whole window is translated when it loads by
+// TranslateFormToLocal, core/ui/form_translation.h.)
 //
 // The language file is Windows-1252 text, lines ended by CR LF (or by LF in
 // a file without any CR LF), fields separated by TAB: English, Spanish, Italian, French, German, Portuguese.
@@ -11,8 +12,6 @@
 #include <QString>
 
 #include <memory>
-
-class QWidget;
 
 namespace tsl::core {
 
@@ -69,6 +68,10 @@ void setTranslationTable(std::unique_ptr<TranslationTable> table);
 // A new table of one empty row, as the language switch makes before loading.
 void newTranslationTable();
 
+// The text without the blanks around it, in the sense of the old string
+// functions: spaces only (tabs and line breaks stay).
+QString trimBlanks(const QString& s);
+
 // The text in the current language: unchanged in English, for "Tessaly" and
 // "-", without a table, or when the table has no entry for it.
 QString Translate(const QString& text);
@@ -78,11 +81,6 @@ QString Translate(const QString& text);
 // warning box; a line with too few fields stops the loading with a
 // "Translate file corrupted" report.
 void LoadTranslatedNames();
-
-// Translates the window's caption and the captions and tool tips of its
-// labels, group boxes, buttons, check and option boxes, menu items and tabs
-// into the current language. Does nothing in English or without a table.
-void TranslateFormToLocal(QWidget* window);
 
 // A message box with OK only; prompt and title pass through Translate and an
 // empty title becomes "Tessaly". `buttons` is the old style value: the icon

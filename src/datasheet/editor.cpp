@@ -51,7 +51,7 @@ void DatasheetEditor::setCaptionFor(const QString& datasheetName) {
 }
 
 void DatasheetEditor::Reset_Instructions() {
-    InstLinkType& l = instLink();
+    InstLinkType& l = ds_.link;
     l.InstSource.clear();
     l.InstType = InstNone;
     view_->setRadioButtons(0);
@@ -59,15 +59,15 @@ void DatasheetEditor::Reset_Instructions() {
 
 void DatasheetEditor::ClearAll() {
     view_->resetGrid();
-    stepArray().makeNew();
+    ds_.steps.makeNew();
     Current_Datasheet_ID.clear();
     view_->clearInstructionLabel();
     Inst_Type_Shown = 0;
-    Clear_DS_InfoType();
+    Clear_DS_InfoType(ds_.header);
     view_->setCurrentCell(-1, Col::TestDesc);
     MakeClean();
-    instLink().InstType = InstNone;
-    instLink().InstSource.clear();
+    ds_.link.InstType = InstNone;
+    ds_.link.InstSource.clear();
     view_->setRadioButtons(0);
     setCaptionFor(QString());
     view_->processEvents();

@@ -3,6 +3,12 @@
 // designer window binds to a DatasheetEditor, gives it a DesignerView through
 // which the procedures reach the grid and the instruction panel, and follows
 // its command states. Everything runs on the window thread.
+//
+// The editor owns the one datasheet it edits (header, link and steps, in the
+// stored form) and loads and saves it through the store. The grid shows and
+// takes values through shownText and typeCell, which apply the user's
+// decimal symbol; the steps themselves always hold "." numbers.
+#include "core/chooser.h"
 #include "datasheet/model.h"
 
 #include <QString>
@@ -10,6 +16,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tsl::ds {
 
@@ -35,31 +42,18 @@ struct InstructionPanel {
     bool operator==(const InstructionPanel&) const = default;
 };
 
-// The settings of the row chooser for one query, and what it returns.
-struct ChooserRequest {
-    QString sql;                 // the list query
-    QVariantList params;         // its bound values
-    QString keyColumn;           // the column whose value is returned
-    QStringList hiddenColumns;
-    bool setColumnCaptions = true;
-    bool translateCaptions = true;
-    QString caption;
-    double widthOfScreen = 0.7;  // share of the screen's width and height
-    double heightOfScreen = 0.5;
-    int firstColumnTwips = 0;    // 0: the chooser's own width
-    int widthTwips = 0;          // a fixed size instead of the shares above (0: none)
-    int heightTwips = 0;
-    bool readOnly = false;
-    bool hideFilter = false;
-    bool multiSelect = false;
+using core::ChooserRequest;
+using core::ChooserResult;
+using core::RowChooser;
+
+// What the save dialog frm_Save_DS is given: the header to edit and whether
+// the datasheet already has a key.
+struct SaveDialogRequest {
+    DS_InfoType header;
+    bool HasID = false;
 };
-struct ChooserResult {
-    QString SelectedKeys;        // the key of the chosen row; empty when cancelled
-    QString SelectedRows;        // every field followed by ListDelimiter()
-};
-// Shows the row chooser modally (the program's frmGrid_Selection; tests
-// script it).
-using RowChooser = std::function<ChooserResult(const ChooserRequest&)>;
+// Shows the save dialog; the header as accepted, or nullopt when cancelled.
+using SaveDialog = std::function<std::optional<DS_InfoType>(const SaveDialogRequest&)>;
 
 // What the procedures ask of the designer window. Every call has a harmless
 // default so that the procedures run without a window (tests, batch use).
@@ -82,7 +76,8 @@ public:
     virtual void commandsChanged(const CommandStates& states) {}
     // The window caption changed.
     virtual void captionChanged(const QString& caption) {}
-    // Let pending window events run.
+    // Let pending window events run (never called while a transaction is
+    // open).
     virtual void processEvents() {}
     // Give the grid the keyboard focus (when it is visible).
     virtual void focusGrid() {}
@@ -120,6 +115,24 @@ public:
     // The window this editor reports to (not owned; nullptr: none).
     void setView(DesignerView* view);
     DesignerView& view() { return *view_; }
+
+    // ---- the datasheet
+    Datasheet& datasheet() { return ds_; }
+    const Datasheet& datasheet() const { return ds_; }
+    DS_InfoType& dsInfo() { return ds_.header; }
+    const DS_InfoType& dsInfo() const { return ds_.header; }
+    // The link as the designer holds it: for a document its title.
+    InstLinkType& instLink() { return ds_.link; }
+    const InstLinkType& instLink() const { return ds_.link; }
+    StepArray& stepArray() { return ds_.steps; }
+    const StepArray& stepArray() const { return ds_.steps; }
+    // A cell as the grid shows it, and a cell as the user typed it (see
+    // model.h); the steps keep the stored form.
+    QVariant shownCell(int r, int c) const { return ds::shownCell(ds_.steps, r, c); }
+    QString shownText(int r, int c) const { return ds::shownText(ds_.steps, r, c); }
+    void typeCell(int r, int c, const QVariant& typed) { ds::typeCell(ds_.steps, r, c, typed); }
+    // True when the datasheet is an untouched new one (model.h).
+    bool BlankDataSheet() const { return ds::BlankDataSheet(ds_.steps); }
 
     // ---- form-level state of the designer that belongs to the datasheet
     // The key under which the datasheet is stored; empty when never saved.
@@ -170,9 +183,8 @@ public:
     void Make_NewDS();
     // Lets the user choose a stored datasheet and loads it.
     void ds_Open();
-    // Loads the datasheet of Current_Datasheet_ID into the model; the caller
-    // has set the key and made a fresh one-row array. False when it has no
-    // step rows or the load failed.
+    // Loads the datasheet of Current_Datasheet_ID through the store. False
+    // when it is not stored, has no step rows or the load failed (reported).
     bool LoadDatasheet();
     // The list query of the Open chooser.
     static QString openChooserSql(bool enableApproval);
@@ -188,15 +200,11 @@ public:
     }
 
     // ---- save
-    // One save in the mode of SaveMode, in one transaction.
-    void ds_Save();
-    // The header row; true when it was written.
-    bool SaveDatasheetInfo();
-    // The step rows; true when there was at least one and every one was written.
-    bool SaveDataSheet();
-    // The save dialog frm_Save_DS: edits the header fields of dsInfo() and
-    // sets dsInfo().SaveCancelled (unset: every save counts as cancelled).
-    void setSaveDialog(std::function<void()> dialog) { saveDialog_ = std::move(dialog); }
+    // One save in the mode of SaveMode, through the store in one
+    // transaction. True when the datasheet was stored.
+    bool ds_Save();
+    // The save dialog frm_Save_DS (unset: every save counts as cancelled).
+    void setSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
 
     // "Datasheet Designer" (translated) + " [" + name in lower case + "]".
     void setCaptionFor(const QString& datasheetName);
@@ -204,12 +212,14 @@ public:
 private:
     void notifyCommands();
 
-    void showSaveDialog();
+    // The save dialog on the header; false when it was cancelled.
+    bool showSaveDialog(bool hasId);
     void setPanel(const InstructionPanel& p);
 
+    Datasheet ds_;
     DesignerView defaultView_;
     RowChooser chooser_;
-    std::function<void()> saveDialog_;
+    SaveDialog saveDialog_;
     InstructionPanel panel_;
     DesignerView* view_ = &defaultView_;
     CommandStates commands_;

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/numbers.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "datasheet/messages.h"
 #include "datasheet/model.h"
 #include "platform/codepage.h"
@@ -18,6 +19,8 @@
 
 namespace tsl::ds {
 
+using core::trimBlanks;
+
 using platform::Failure;
 
 namespace {
@@ -25,15 +28,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QChar kCommentBreak = QChar(255);
 const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
-
-// Blanks in the sense of the exchange text: spaces only (a TAB is a field
-// separator, never a blank).
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
 
 // The columns that hold numbers on a step of a numeric type.
 bool isNumberColumn(int col) {
@@ -83,7 +77,8 @@ QDateTime parseVersionDate(const QString& text) {
 
 // The text of one cell as a step line carries it.
 QString cellText(const StepArray& a, int r, int c, bool numericRow) {
-    QString s = a.text(r, c);
+    // The cell as the user sees it, written as it always was.
+    QString s = shownText(a, r, c);
     if (c == Col::TestDesc) {
         s.replace(kCrLf, QStringLiteral(" "));
         s.replace(QStringLiteral("  "), QStringLiteral(" "));
@@ -108,8 +103,7 @@ QString stepLine(const StepArray& a, int r) {
 }
 
 // One step line into a new row at the end of the array.
-void addStepRow(const QString& line) {
-    StepArray& a = stepArray();
+void addStepRow(StepArray& a, const QString& line) {
     if (a.cols() < StepColumnCount) a.resize(a.rows(), StepColumnCount);
     const QStringList fields = line.split(QLatin1Char('\t'));
     const int row = a.appendRow();
@@ -123,23 +117,17 @@ void addStepRow(const QString& line) {
         a.set(row, k, f);
     }
     if (!isNumericType(a.testType(row))) return;
-    const QString sym = core::globals().DecimalSymbol;
+    // Numbers are read with "." or "," and kept with ".".
     for (int c = 0; c < n; ++c) {
         if (!isNumberColumn(c)) continue;
         QString f = a.text(row, c);
-        if (core::isNumber(f, QStringLiteral("."))) {
-            f.replace(QLatin1Char('.'), sym);
-        } else if (core::isNumber(f, QStringLiteral(","))) {
-            f.replace(QLatin1Char(','), sym);
-        } else {
-            continue;
-        }
-        a.set(row, c, f);
+        if (core::isNumber(f, QStringLiteral(".")) || !core::isNumber(f, QStringLiteral(","))) continue;
+        a.set(row, c, f.replace(QLatin1Char(','), QLatin1Char('.')));
     }
 }
 
 void applyTransducer(DatasheetEditor& ed, bool transducer) {
-    dsInfo().DataSheetType = transducer ? 1 : 0;
+    ed.dsInfo().DataSheetType = transducer ? 1 : 0;
     ed.StandardMode = !transducer;
     ed.view().setTransducerSwitch(transducer);
 }
@@ -158,7 +146,7 @@ private:
 
 // ---- the view's defaults ---------------------------------------------------------
 
-bool ExchangeView::transducerChecked() { return dsInfo().DataSheetType != 0; }
+bool ExchangeView::transducerChecked(const DatasheetEditor& ed) { return ed.dsInfo().DataSheetType != 0; }
 
 QString ExchangeView::clipboardText() {
     QClipboard* cb = QGuiApplication::clipboard();
@@ -174,8 +162,8 @@ void ExchangeView::setClipboardText(const QString& text) {
 
 // ---- writing and reading the text --------------------------------------------------
 
-QString DatasheetText(ExchangeForm form, bool transducer) {
-    const DS_InfoType& d = dsInfo();
+QString DatasheetText(const Datasheet& ds, ExchangeForm form, bool transducer) {
+    const DS_InfoType& d = ds.header;
     QString comments = d.Comments;
     if (form == ExchangeForm::File) comments.replace(kCrLf, QString(kCommentBreak));
 
@@ -196,14 +184,14 @@ QString DatasheetText(ExchangeForm form, bool transducer) {
     t += QStringLiteral("End Header") + kCrLf;
     t += kCrLf;
     t += QStringLiteral("Begin Datasheet") + kCrLf;
-    const StepArray& a = stepArray();
+    const StepArray& a = ds.steps;
     for (int r = 0; r < a.rows(); ++r) t += stepLine(a, r) + kCrLf;
     t += QStringLiteral("End Datasheet");
     return t;
 }
 
-bool ReadDatasheetText(const QString& text, ExchangeRead how) {
-    DS_InfoType& d = dsInfo();
+bool ReadDatasheetText(Datasheet& ds, const QString& text, ExchangeRead how) {
+    DS_InfoType& d = ds.header;
     bool transducer = false;
     bool inBlock = false;
     const QStringList lines = text.split(kCrLf);
@@ -248,7 +236,7 @@ bool ReadDatasheetText(const QString& text, ExchangeRead how) {
             line.clear();
         }
 
-        if (inBlock && !trimBlanks(line).isEmpty()) addStepRow(line);
+        if (inBlock && !trimBlanks(line).isEmpty()) addStepRow(ds.steps, line);
     }
     return transducer;
 }
@@ -270,7 +258,7 @@ void Copy_Datasheet(DatasheetEditor& ed, ExchangeView& view) {
     DesignerView& v = ed.view();
     try {
         view.gridCaretToStart();
-        const QString text = DatasheetText(ExchangeForm::Clipboard, view.transducerChecked());
+        const QString text = DatasheetText(ed.datasheet(), ExchangeForm::Clipboard, view.transducerChecked(ed));
         view.setClipboardText(text);
         v.processEvents();
         v.processEvents();
@@ -301,7 +289,7 @@ void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
         const QString name = trimBlanks(platform::prompter().saveFileName(req));
         if (!name.isEmpty()) {
             view.gridCaretToStart();
-            const QString text = DatasheetText(ExchangeForm::File, view.transducerChecked()) + kCrLf;
+            const QString text = DatasheetText(ed.datasheet(), ExchangeForm::File, view.transducerChecked(ed)) + kCrLf;
             QSaveFile f(name);
             if (!f.open(QIODevice::WriteOnly) || f.write(encodeExchangeFile(text)) < 0 || !f.commit())
                 throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
@@ -338,10 +326,10 @@ void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
                 }
             }
             ed.ClearAll();
-            if (BlankDataSheet()) stepArray().redim(0, StepColumnCount);
-            const bool transducer = ReadDatasheetText(text, ExchangeRead::Import);
+            if (ed.BlankDataSheet()) ed.stepArray().redim(0);
+            const bool transducer = ReadDatasheetText(ed.datasheet(), text, ExchangeRead::Import);
             // The designer always holds at least one step row.
-            if (stepArray().rows() == 0) stepArray().makeNew();
+            if (ed.stepArray().rows() == 0) ed.stepArray().makeNew();
             applyTransducer(ed, transducer);
             view.rebindGrid();
             v.refreshGrid();
@@ -360,21 +348,21 @@ void mnuPasteDS_Click(DatasheetEditor& ed, ExchangeView& view) {
     try {
         const QString text = trimBlanks(view.clipboardText());
         if (text.isEmpty()) return;
-        const StepArray before = stepArray();
-        const QString nameBefore = dsInfo().DatasheetName;
-        const int typeBefore = dsInfo().DataSheetType;
+        const StepArray before = ed.stepArray();
+        const QString nameBefore = ed.dsInfo().DatasheetName;
+        const int typeBefore = ed.dsInfo().DataSheetType;
 
-        if (BlankDataSheet()) stepArray().redim(0, StepColumnCount);
-        const bool transducer = ReadDatasheetText(text, ExchangeRead::Paste);
-        if (stepArray().rows() == 0) stepArray() = before;
+        if (ed.BlankDataSheet()) ed.stepArray().redim(0);
+        const bool transducer = ReadDatasheetText(ed.datasheet(), text, ExchangeRead::Paste);
+        if (ed.stepArray().rows() == 0) ed.stepArray() = before;
         applyTransducer(ed, transducer);
         view.rebindGrid();
         v.refreshGrid();
         v.focusGrid();
         // Pasted steps are a change like any other: they must be checked
         // before a save, and closing the designer asks to keep them.
-        if (!(stepArray() == before) || dsInfo().DatasheetName != nameBefore ||
-            dsInfo().DataSheetType != typeBefore)
+        if (!(ed.stepArray() == before) || ed.dsInfo().DatasheetName != nameBefore ||
+            ed.dsInfo().DataSheetType != typeBefore)
             ed.MakeDirty();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Tessaly.frm_Editor.mnuPasteDS_Click"));

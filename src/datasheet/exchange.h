@@ -36,7 +36,7 @@ public:
     // nothing selected.
     virtual void gridCaretToStart() {}
     // The designer's "Transducer" check box (by default the datasheet type).
-    virtual bool transducerChecked();
+    virtual bool transducerChecked(const DatasheetEditor& ed);
     // Bind the grid to the step array again and show the test-type pictures.
     virtual void rebindGrid() {}
     // The clipboard as plain text (by default the application's clipboard).
@@ -44,16 +44,16 @@ public:
     virtual void setClipboardText(const QString& text);
 };
 
-// The exchange text of the datasheet in the designer (dsInfo(), stepArray())
-// in the file or the clipboard form. The text ends right after "End
-// Datasheet"; the file adds one CR LF.
-QString DatasheetText(ExchangeForm form, bool transducer);
+// The exchange text of a datasheet in the file or the clipboard form. The
+// text ends right after "End Datasheet"; the file adds one CR LF.
+QString DatasheetText(const Datasheet& ds, ExchangeForm form, bool transducer);
 
-// Applies the exchange text's line rules: header lines set header fields
-// (the import all of them, the paste only the name), lines inside the step
-// block append rows to the step array. Returns whether the text declares a
-// transducer datasheet (the last "Type" line; standard when there is none).
-bool ReadDatasheetText(const QString& text, ExchangeRead how);
+// Applies the exchange text's line rules to a datasheet: header lines set
+// header fields (the import all of them, the paste only the name), lines
+// inside the step block append rows to its steps. Returns whether the text
+// declares a transducer datasheet (the last "Type" line; standard when there
+// is none).
+bool ReadDatasheetText(Datasheet& ds, const QString& text, ExchangeRead how);
 
 // The bytes of an exchange file and back.
 QByteArray encodeExchangeFile(const QString& text);

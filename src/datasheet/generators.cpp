@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/numbers.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "datasheet/messages.h"
 #include "datasheet/model.h"
 #include "platform/failure.h"
@@ -14,6 +15,8 @@
 
 namespace tsl::ds {
 
+using core::trimBlanks;
+
 using platform::Failure;
 
 bool WizardView::autoRenumberChecked() { return core::appOptions().AutoRenumber; }
@@ -22,13 +25,6 @@ namespace {
 
 const QString kDot = QStringLiteral(".");
 
-// Blanks in the sense of the wizard boxes: spaces only.
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
 bool blank(const QString& s) { return trimBlanks(s).isEmpty(); }
 
 // A box read by the locale's number rules; a text that is not a number is a
@@ -96,6 +92,13 @@ QString roundPlain(const QString& plain, int places) {
 void dotsToDecimalSymbol(QString& text) {
     const QString sym = core::globals().DecimalSymbol;
     if (sym != kDot) text.replace(kDot, sym);
+}
+
+// A number in the user's form as the steps keep it: "." as decimal point.
+QString storedFormOf(QString local) {
+    const QString sym = core::globals().DecimalSymbol;
+    if (sym != kDot) local.replace(sym, kDot);
+    return local;
 }
 
 void convertPanelBoxes(TestWizardPanel& p) {
@@ -208,11 +211,11 @@ bool DoSingleStep(DatasheetEditor& ed, TestWizardPanel& p, WizardView& view) {
         const float highF = single(R < 0 ? double(R) - double(T) : double(R) + double(T));
         row.low = core::Format_Places(core::singleText(lowF), placesText);
         row.high = core::Format_Places(core::singleText(highF), placesText);
-        dotsToDecimalSymbol(row.value);
-        dotsToDecimalSymbol(row.low);
-        dotsToDecimalSymbol(row.high);
+        row.value = storedFormOf(row.value);
+        row.low = storedFormOf(row.low);
+        row.high = storedFormOf(row.high);
 
-        StepArray& a = stepArray();
+        StepArray& a = ed.stepArray();
         const int r = std::clamp(view.cursorRow() + 1, 0, a.rows());
         if (r > MaxStepRowIndex) throw Failure(platform::ErrOverflow, QStringLiteral("Overflow"));
         if (a.cols() < StepColumnCount) a.resize(a.rows(), StepColumnCount);
@@ -296,7 +299,7 @@ bool CreateDataSheet(DatasheetEditor& ed, const TestWizardPanel& p, WizardView& 
         const float start = single(core::True_Value(WizardCtrlHeld ? p.Spec[1] : p.Spec[0]));
         const float end = single(core::True_Value(WizardCtrlHeld ? p.Spec[0] : p.Spec[1]));
 
-        StepArray& a = stepArray();
+        StepArray& a = ed.stepArray();
         if (a.cols() < StepColumnCount) a.resize(a.rows(), StepColumnCount);
         const bool reuseFirst = a.rows() == 1 && !holdsValue(a.at(0, Col::TestValue));
         int r = reuseFirst ? 0 : std::clamp(view.cursorRow(), -1, a.rows() - 1);
@@ -317,9 +320,9 @@ bool CreateDataSheet(DatasheetEditor& ed, const TestWizardPanel& p, WizardView& 
             g.places = DecimalPlacesRule(T, p.tb_Places);
             const float lowF = single(x >= 0 ? double(x) - double(T) : double(x) + double(T));
             const float highF = single(x >= 0 ? double(x) + double(T) : double(x) - double(T));
-            g.value = displayPattern(x, g.places);
-            g.low = displayPattern(lowF, g.places);
-            g.high = displayPattern(highF, g.places);
+            g.value = storedFormOf(displayPattern(x, g.places));
+            g.low = storedFormOf(displayPattern(lowF, g.places));
+            g.high = storedFormOf(displayPattern(highF, g.places));
             rows.push_back(g);
             const float next = x + step;
             // A step too small to move the value would never end.
@@ -340,7 +343,6 @@ bool CreateDataSheet(DatasheetEditor& ed, const TestWizardPanel& p, WizardView& 
 
         if (core::appOptions().AutoRenumber) v.renumberRows();
         v.setBusy(false);
-        SetDecimalSymbol();
         view.controlsEnabled(true);
         v.refreshGrid();
         v.processEvents();
@@ -403,7 +405,7 @@ bool CreateT_DataSheet(DatasheetEditor& ed, const TransducerPanel& p, WizardView
         const bool floorTerm = !blank(tb[10]);
         const double floorValue = floorTerm ? readBox(tb[10]) : 0.0;
 
-        StepArray& a = stepArray();
+        StepArray& a = ed.stepArray();
         if (a.cols() < StepColumnCount) a.resize(a.rows(), StepColumnCount);
         int r = a.rows() - 1;
         const bool reuseFirst = r == 0 && !holdsValue(a.at(0, Col::TestValue));
@@ -427,10 +429,10 @@ bool CreateT_DataSheet(DatasheetEditor& ed, const TransducerPanel& p, WizardView
             // A negative output gives a negative reading term; keep the
             // limits in order so the low limit is never above the high one.
             if (lowF > highF) std::swap(lowF, highF);
-            g.input = displayPattern(x, inputPlaces);
-            g.value = core::Format_Places(core::singleText(out), placesText);
-            g.low = core::Format_Places(core::singleText(lowF), placesText);
-            g.high = core::Format_Places(core::singleText(highF), placesText);
+            g.input = storedFormOf(displayPattern(x, inputPlaces));
+            g.value = storedFormOf(core::Format_Places(core::singleText(out), placesText));
+            g.low = storedFormOf(core::Format_Places(core::singleText(lowF), placesText));
+            g.high = storedFormOf(core::Format_Places(core::singleText(highF), placesText));
             rows.push_back(g);
             const float next = ctrl ? x - step : x + step;
             if (next == x) throw Failure(platform::ErrOverflow, QStringLiteral("Overflow"));
@@ -452,7 +454,6 @@ bool CreateT_DataSheet(DatasheetEditor& ed, const TransducerPanel& p, WizardView
 
         v.setBusy(false);
         view.controlsEnabled(true);
-        SetDecimalSymbol();
         v.refreshGrid();
         v.processEvents();
         v.focusGrid();

@@ -3,24 +3,19 @@
 #include "core/errors.h"
 #include "core/lookups.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "datasheet/messages.h"
 #include "datasheet/model.h"
 #include "platform/prompter.h"
 
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QStandardPaths>
 
 namespace tsl::ds {
 
-namespace {
+using core::trimBlanks;
 
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
+namespace {
 
 // The panel with its indicator moved: moving it to "No Instructions" also
 // empties the source box.
@@ -38,10 +33,10 @@ struct LinkState {
     CommandStates commands;
 };
 LinkState saveState(const DatasheetEditor& ed) {
-    return {instLink(), ed.instructionPanel(), ed.Inst_Type_Shown, ed.IsDirty, ed.commands()};
+    return {ed.instLink(), ed.instructionPanel(), ed.Inst_Type_Shown, ed.IsDirty, ed.commands()};
 }
 void restoreState(DatasheetEditor& ed, const LinkState& s) {
-    instLink() = s.link;
+    ed.instLink() = s.link;
     ed.Inst_Type_Shown = s.shown;
     ed.setInstructionPanel(s.panel);
     ed.IsDirty = s.dirty;
@@ -50,17 +45,15 @@ void restoreState(DatasheetEditor& ed, const LinkState& s) {
 
 // The web address box: an input box with the prompt "Enter Web address".
 QString askWebAddress() {
-    QInputDialog box;
-    box.setWindowTitle(QStringLiteral("Tessaly"));
-    box.setLabelText(QStringLiteral("Enter Web address"));
-    box.setInputMode(QInputDialog::TextInput);
-    if (platform::prompter().exec(box) != QDialog::Accepted) return QString();
-    return box.textValue();
+    platform::InputRequest r;
+    r.title = QStringLiteral("Tessaly");
+    r.label = QStringLiteral("Enter Web address");
+    return platform::prompter().input(r).value_or(QString());
 }
 
 } // namespace
 
-void InstructionView::showSelectInstructions() { instLink().Cancelled = -1; }
+std::optional<int> InstructionView::showSelectInstructions(int) { return std::nullopt; }
 
 bool instructionFileAllowed(const QString& path) {
     for (const char* bad : {".dll", ".exe", ".zip"})
@@ -86,18 +79,18 @@ bool pickInternalDocument(DatasheetEditor& ed) {
         req.heightTwips = 7000;
         req.caption = tr(QStringLiteral("Select Instructions"));
         req.multiSelect = false;
-        const ChooserResult chosen = ed.rowChooser() ? ed.rowChooser()(req) : ChooserResult{};
+        const std::optional<ChooserResult> chosen = ed.rowChooser() ? ed.rowChooser()(req) : std::nullopt;
 
         InstructionPanel p = ed.instructionPanel();
-        if (chosen.SelectedKeys.isEmpty()) {
+        if (!chosen || chosen->SelectedKeys.isEmpty()) {
             moveIndicator(p, 0);
             p.previewEnabled = false;
             ed.setInstructionPanel(p);
             return false;
         }
-        const QString title = chosen.SelectedRows.split(core::ListDelimiter()).value(0);
+        const QString title = chosen->SelectedRows.split(core::ListDelimiter()).value(0);
         p.filespec = title;
-        instLink().InstSource = title;
+        ed.instLink().InstSource = title;
         p.previewEnabled = true;
         p.indicator = 1;
         ed.Inst_Type_Shown = 1;
@@ -169,12 +162,12 @@ void Get_Inst_Type(DatasheetEditor& ed) { pickInstFile(ed); }
 void cmd_Inst_Select_Click(DatasheetEditor& ed, InstructionView& view) {
     try {
         const LinkState before = saveState(ed);
-        instLink().Cancelled = 0;
-        view.showSelectInstructions();
-        if (instLink().Cancelled == -1) return;
+        const std::optional<int> chosen = view.showSelectInstructions(ed.instLink().InstType);
+        if (!chosen) return;
+        ed.instLink().InstType = *chosen;
 
         InstructionPanel p = ed.instructionPanel();
-        switch (instLink().InstType) {
+        switch (ed.instLink().InstType) {
         case InstNone:
             p.filespec.clear();
             p.filespecWhite = false;
@@ -201,7 +194,7 @@ void cmd_Inst_Select_Click(DatasheetEditor& ed, InstructionView& view) {
             p.specTitle = tr(QStringLiteral("Instruction Title"));
             p.resetEnabled = true;
             p.indicator = 1;
-            instLink().InstType = InstDocument;
+            ed.instLink().InstType = InstDocument;
             ed.setInstructionPanel(p);
             ed.MakeDirty();
             break;
@@ -246,7 +239,7 @@ void cmd_Inst_Select_Click(DatasheetEditor& ed, InstructionView& view) {
             restoreState(ed, before);
             return;
         }
-        instLink().InstSource = ed.instructionPanel().filespec;
+        ed.instLink().InstSource = ed.instructionPanel().filespec;
         view.focusPanelClose();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Editor.cmd_Inst_Select_Click"));
@@ -263,8 +256,8 @@ void Clear_Inst(DatasheetEditor& ed) {
         p.filespecWhite = false;
         p.previewEnabled = false;
         p.resetEnabled = false;
-        instLink().InstType = InstNone;
-        instLink().InstSource.clear();
+        ed.instLink().InstType = InstNone;
+        ed.instLink().InstSource.clear();
         moveIndicator(p, 0);
         ed.setInstructionPanel(p);
         ed.MakeDirty();

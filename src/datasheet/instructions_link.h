@@ -2,7 +2,8 @@
 // Choosing the instructions a datasheet points the technician to: none, an
 // instruction document of tsl_Documents, an external file or a web address,
 // shown on the designer's instruction panel (DatasheetEditor's
-// InstructionPanel) and held in instLink() until the datasheet is saved.
+// InstructionPanel) and held in the editor's link until the datasheet is
+// saved.
 //
 // A file or address is linked only when it can be opened safely: a document
 // type on the allow-list of platform/desktop_opener.h (rtf, txt, pdf, odt,
@@ -15,6 +16,7 @@
 #include "platform/desktop_opener.h"
 
 #include <QString>
+#include <optional>
 
 namespace tsl::ds {
 
@@ -22,11 +24,11 @@ namespace tsl::ds {
 class InstructionView {
 public:
     virtual ~InstructionView() = default;
-    // Shows the instruction-type dialog frm_Select_Instructions modally. It
-    // preselects instLink().InstType; "Select" writes the chosen type into
-    // InstType and 0 into Cancelled, "Cancel" writes -1 into Cancelled, the
-    // window's close box writes nothing. Without a window: as Cancel.
-    virtual void showSelectInstructions();
+    // Shows the instruction-type dialog frm_Select_Instructions modally with
+    // the type `current` preselected. Returns the type chosen by "Select",
+    // nullopt for "Cancel", and `current` when the window's close box closed
+    // it (it changes nothing then). Without a window: as Cancel.
+    virtual std::optional<int> showSelectInstructions(int current);
     // Give the panel's close button (cmd_Inst_OK) the focus.
     virtual void focusPanelClose() {}
 };

@@ -1,6 +1,9 @@
 #include "datasheet/model.h"
 
+#include "core/numbers.h"
 #include "core/state.h"
+
+#include <algorithm>
 
 namespace tsl::ds {
 
@@ -16,32 +19,22 @@ const std::array<const char*, TestTypeCount> TestTypeListTexts = {
     "Blank Line", "Inside limits Pass", "Less than limit Passes", "Greater than limit Passes",
     "Y = Pass", "Y = Fail", "Check", "Report Label", "Bold Report Label", "Enter Text"};
 
-namespace {
-DS_InfoType g_dsInfo;
-InstLinkType g_instLink;
-StepArray g_stepArray;
-} // namespace
+// ---------------------------------------------------------------------------
+// Header
 
-DS_InfoType& dsInfo() { return g_dsInfo; }
-InstLinkType& instLink() { return g_instLink; }
-StepArray& stepArray() { return g_stepArray; }
-
-void resetModelState() {
-    g_dsInfo = DS_InfoType();
-    g_instLink = InstLinkType();
-    g_stepArray = StepArray();
-}
-
-void Clear_DS_InfoType() {
-    DS_InfoType& d = g_dsInfo;
-    const bool hasId = d.HasID;
-    d = DS_InfoType();
-    d.HasID = hasId;
+DS_InfoType newHeader() {
+    DS_InfoType d;
     d.Author = core::session().UserFullName;
     d.Approver = core::session().LoginUser;
     d.VersionDate = QDateTime::currentDateTime();
     d.ApprovedDate = QDateTime(QDate::currentDate(), QTime(0, 0));
+    return d;
 }
+
+void Clear_DS_InfoType(DS_InfoType& header) { header = newHeader(); }
+
+// ---------------------------------------------------------------------------
+// Types and numbers
 
 int testTypeCode(const QVariant& cell) {
     if (cell.isNull()) return -1;
@@ -71,76 +64,210 @@ bool typeUsesColumn(int code, int col, bool transducer) {
     }
 }
 
-void StepArray::redim(int rows, int cols) {
-    XArray::redim(rows, cols);
-    for (int r = 0; r < this->rows(); ++r)
-        for (int c = 0; c < this->cols(); ++c) set(r, c, QString(QLatin1String("")));
+std::optional<double> storedNumber(const StoredText& text) {
+    if (!text) return std::nullopt;
+    if (auto v = core::readNumber(*text, QStringLiteral("."))) return v;
+    if (!text->contains(QLatin1Char('.'))) return core::readNumber(*text, QStringLiteral(","));
+    return std::nullopt;
 }
 
-void StepArray::resize(int rows, int cols) {
-    StepArray n(rows, cols);
-    for (int r = 0; r < std::min(rows, this->rows()); ++r)
-        for (int c = 0; c < std::min(cols, this->cols()); ++c) n.set(r, c, at(r, c));
-    *this = std::move(n);
+// ---------------------------------------------------------------------------
+// Step
+
+namespace {
+
+StoredText textOf(const QVariant& v) {
+    if (v.isNull()) return std::nullopt;
+    return v.toString();
+}
+
+QVariant cellOf(const StoredText& t) { return t ? QVariant(*t) : QVariant(); }
+
+StoredText emptyText() { return QString(QLatin1String("")); }
+
+Step emptyStep() {
+    Step s;
+    for (int c = 0; c < StepColumnCount; ++c)
+        if (c != Col::TestType) s.setCell(c, emptyText().value());
+    return s;
+}
+
+} // namespace
+
+QVariant Step::cell(int col) const {
+    switch (col) {
+    case Col::TestStep: return cellOf(label);
+    case Col::TestDesc: return cellOf(description);
+    case Col::TestType: return type == NoType ? QVariant(QString(QLatin1String(""))) : QVariant(int(type));
+    case Col::InputValue: return cellOf(input);
+    case Col::InputUnits: return cellOf(inputUnits);
+    case Col::TestValue: return cellOf(value);
+    case Col::Units: return cellOf(units);
+    case Col::LowLimit: return cellOf(low);
+    case Col::HighLimit: return cellOf(high);
+    case Col::Resolution: return cellOf(resolution);
+    case Col::TUR: return cellOf(tur);
+    case Col::Uncertainty: return cellOf(uncertainty);
+    case Col::Spare: return cellOf(spare);
+    default: return {};
+    }
+}
+
+void Step::setCell(int col, const QVariant& v) {
+    switch (col) {
+    case Col::TestStep: label = textOf(v); break;
+    case Col::TestDesc: description = textOf(v); break;
+    case Col::TestType: type = TestType(testTypeCode(v)); break;
+    case Col::InputValue: input = textOf(v); inputNumber = storedNumber(input); break;
+    case Col::InputUnits: inputUnits = textOf(v); break;
+    case Col::TestValue: value = textOf(v); nominal = storedNumber(value); break;
+    case Col::Units: units = textOf(v); break;
+    case Col::LowLimit: low = textOf(v); lowLimit = storedNumber(low); break;
+    case Col::HighLimit: high = textOf(v); highLimit = storedNumber(high); break;
+    case Col::Resolution: {
+        resolution = textOf(v);
+        const auto n = storedNumber(resolution);
+        decimals = n && *n >= 0 && *n <= 99 ? std::optional<int>(int(*n)) : std::nullopt;
+        break;
+    }
+    case Col::TUR: tur = textOf(v); break;
+    case Col::Uncertainty: uncertainty = textOf(v); break;
+    case Col::Spare: spare = textOf(v); break;
+    default: break;
+    }
+}
+
+void Step::updateNumbers() {
+    for (int c : {Col::InputValue, Col::TestValue, Col::LowLimit, Col::HighLimit, Col::Resolution})
+        setCell(c, cell(c));
+}
+
+bool Step::operator==(const Step& o) const {
+    return label == o.label && description == o.description && type == o.type && input == o.input &&
+           inputUnits == o.inputUnits && value == o.value && units == o.units && low == o.low && high == o.high &&
+           resolution == o.resolution && tur == o.tur && uncertainty == o.uncertainty && spare == o.spare;
+}
+
+// ---------------------------------------------------------------------------
+// StepArray
+
+void StepArray::redim(int rows, int) {
+    steps_.assign(size_t(std::max(rows, 0)), emptyStep());
+}
+
+void StepArray::resize(int rows, int) {
+    steps_.resize(size_t(std::max(rows, 0)), emptyStep());
 }
 
 void StepArray::insertRow(int r) {
     if (r < 0 || r > rows()) return;
-    XArray::insertRow(r);
-    for (int c = 0; c < cols(); ++c) set(r, c, QString(QLatin1String("")));
+    steps_.insert(steps_.begin() + r, emptyStep());
+}
+
+void StepArray::removeRow(int r) {
+    if (r < 0 || r >= rows()) return;
+    steps_.erase(steps_.begin() + r);
+}
+
+void StepArray::swapRows(int a, int b) {
+    if (a == b || a < 0 || b < 0 || a >= rows() || b >= rows()) return;
+    std::swap(steps_[size_t(a)], steps_[size_t(b)]);
 }
 
 void StepArray::makeNew() {
-    redim(1, StepColumnCount);
-    set(0, Col::TestType, 1);
+    redim(1);
+    steps_[0].setCell(Col::TestType, int(BetweenPasses));
 }
 
-bool holdsValue(const QVariant& cell) {
-    return !cell.isNull() && !cell.toString().isEmpty();
+QVariant StepArray::at(int r, int c) const {
+    if (!inRange(r, c)) return {};
+    return steps_[size_t(r)].cell(c);
 }
 
-bool BlankDataSheet() {
-    const StepArray& a = g_stepArray;
+QString StepArray::text(int r, int c) const {
+    const QVariant v = at(r, c);
+    return v.isNull() ? QString() : v.toString();
+}
+
+void StepArray::set(int r, int c, const QVariant& v) {
+    Q_ASSERT_X(inRange(r, c), "StepArray::set", "cell outside the steps");
+    if (!inRange(r, c)) return;
+    steps_[size_t(r)].setCell(c, v);
+}
+
+bool holdsValue(const QVariant& cell) { return !cell.isNull() && !cell.toString().isEmpty(); }
+
+bool BlankDataSheet(const StepArray& a) {
     if (a.rows() < 1) return false;
     QString joined;
     for (int c = 1; c < StepColumnCount; ++c) joined += a.text(0, c);
     return joined.trimmed() == QLatin1String("1");
 }
 
+// ---------------------------------------------------------------------------
+// Shown and typed
+
 namespace {
-void replaceIn(StepArray& a, int r, int c, const QString& from, const QString& to) {
-    QString t = a.text(r, c);
-    a.set(r, c, t.replace(from, to));
+
+const QString kDot = QStringLiteral(".");
+
+QString symbol() { return core::globals().DecimalSymbol; }
+
+// Whether the shown form of a cell differs from the stored one.
+bool convertedWhenShown(const StepArray& a, int r, int c) {
+    const QVariant v = a.at(r, c);
+    if (isNumericType(a.testType(r))) {
+        if (c == Col::TestValue) return !v.isNull();
+        if (c == Col::InputValue) return holdsValue(v);
+    }
+    if (c == Col::LowLimit || c == Col::HighLimit || c == Col::TUR || c == Col::Uncertainty) return holdsValue(v);
+    return false;
 }
+
+// Whether typing into a cell turns the local symbol back into ".".
+bool convertedWhenTyped(int type, int c, const QVariant& v) {
+    if (!isNumericType(type)) return false;
+    if (c == Col::TestValue) return !v.isNull();
+    if (c == Col::InputValue || c == Col::LowLimit || c == Col::HighLimit || c == Col::TUR ||
+        c == Col::Uncertainty)
+        return holdsValue(v);
+    return false;
+}
+
+QVariant storedFormOf(int type, int c, const QVariant& typed) {
+    const QString sym = symbol();
+    if (sym == kDot || !convertedWhenTyped(type, c, typed)) return typed;
+    QString t = typed.toString();
+    return t.replace(sym, kDot);
+}
+
 } // namespace
 
-void SetDecimalSymbol() {
-    StepArray& a = g_stepArray;
-    const QString sym = core::globals().DecimalSymbol;
-    const QString dot = QStringLiteral(".");
-    if (sym == dot) return;
-    for (int r = 0; r < a.rows(); ++r) {
-        if (isNumericType(a.testType(r))) {
-            // A Null test value stays Null: only a value is converted.
-            if (!a.isNull(r, Col::TestValue)) replaceIn(a, r, Col::TestValue, dot, sym);
-            if (holdsValue(a.at(r, Col::InputValue))) replaceIn(a, r, Col::InputValue, dot, sym);
-        }
-        for (int c : {Col::LowLimit, Col::HighLimit, Col::TUR, Col::Uncertainty})
-            if (holdsValue(a.at(r, c))) replaceIn(a, r, c, dot, sym);
-    }
+QVariant shownCell(const StepArray& a, int r, int c) {
+    const QVariant v = a.at(r, c);
+    const QString sym = symbol();
+    if (sym == kDot || !convertedWhenShown(a, r, c)) return v;
+    QString t = v.toString();
+    return t.replace(kDot, sym);
 }
 
-void ResetDecimalSymbol() {
-    StepArray& a = g_stepArray;
-    const QString sym = core::globals().DecimalSymbol;
-    const QString dot = QStringLiteral(".");
-    if (sym == dot) return;
-    for (int r = 0; r < a.rows(); ++r) {
-        if (!isNumericType(a.testType(r))) continue;
-        if (!a.isNull(r, Col::TestValue)) replaceIn(a, r, Col::TestValue, sym, dot);
-        for (int c : {Col::InputValue, Col::LowLimit, Col::HighLimit, Col::TUR, Col::Uncertainty})
-            if (holdsValue(a.at(r, c))) replaceIn(a, r, c, sym, dot);
+QString shownText(const StepArray& a, int r, int c) {
+    const QVariant v = shownCell(a, r, c);
+    return v.isNull() ? QString() : v.toString();
+}
+
+void typeCell(StepArray& a, int r, int c, const QVariant& typed) {
+    if (!a.inRange(r, c)) return;
+    if (c == Col::TestType) {
+        const bool wasNumeric = isNumericType(a.testType(r));
+        a.set(r, c, typed);
+        // Numbers typed before the row became numeric were kept as typed.
+        if (!wasNumeric && isNumericType(a.testType(r)))
+            for (int k : {Col::TestValue, Col::InputValue, Col::LowLimit, Col::HighLimit, Col::TUR, Col::Uncertainty})
+                a.set(r, k, storedFormOf(a.testType(r), k, a.at(r, k)));
+        return;
     }
+    a.set(r, c, storedFormOf(a.testType(r), c, typed));
 }
 
 } // namespace tsl::ds

@@ -1,19 +1,25 @@
 #pragma once
-// The datasheet held by the designer: its header record (DS_Info), its
-// instruction link (InstLink) and its step rows (StepArray). There is one of
-// each for the whole process, since the designer is modal and edits one
-// datasheet at a time; each is reached through one accessor so that tests can
-// set and reset it (resetModelState()).
+// The datasheet as the program keeps it: one value type that the designer
+// edits, the store (datasheet/store.h) loads and saves, and the worksheet
+// lays itself out from.
 //
-// Numbers: the database keeps the number texts of a step with "." as decimal
-// point; while the designer shows them they carry the user's DecimalSymbol.
-// SetDecimalSymbol / ResetDecimalSymbol convert between the two forms by plain
-// character replacement (nothing is parsed or reformatted).
-#include "platform/xarray.h"
-
+//   Datasheet
+//     key       the Datasheet_ID it is stored under (empty: never saved)
+//     header    DS_Info: name, maker, model, interval, version, approval ...
+//     link      InstLink: the instructions it points the technician to
+//     steps     StepArray: one Step per row of tsl_DatasheetDetails
+//
+// Texts are held as stored: numbers with "." as decimal point, and Null (the
+// column holds no value) kept apart from the empty text. Beside the texts a
+// step holds its test type as an enum and the numbers its texts read as, so
+// that nothing downstream parses them again. The user's decimal symbol is
+// applied only where a value is shown or typed (shownText, typeCell).
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace tsl::ds {
 
@@ -39,19 +45,18 @@ struct DS_InfoType {
     QDateTime ApprovedDate;                      // date without time; invalid = null
     bool AllowHibernation = false;
     QString Comments;
-    bool SaveCancelled = false;
     int DataSheetType = 0;                       // 0 standard, 1 transducer
-    bool HasID = false;
     bool UUTMeasures = true;
+
+    bool operator==(const DS_InfoType&) const = default;
 };
 
-// The datasheet in the designer.
-DS_InfoType& dsInfo();
-
-// Sets every field that has a default to it (HasID is left alone): the version
-// date is now, the approval date today without time, the author the logged-on
+// The header of a new datasheet: every field at its default, the version
+// date now, the approval date today without time, the author the logged-on
 // user's full name and the approver the log-in user id.
-void Clear_DS_InfoType();
+DS_InfoType newHeader();
+// Sets the header to newHeader().
+void Clear_DS_InfoType(DS_InfoType& header);
 
 // ---------------------------------------------------------------------------
 // Instruction link
@@ -59,19 +64,17 @@ void Clear_DS_InfoType();
 enum InstTypeCode : int { InstNone = 0, InstDocument = 1, InstFile = 2, InstWeb = 3 };
 
 struct InstLinkType {
-    int Cancelled = 0;      // answer of the instruction-type dialog: -1 cancelled, 0 chosen
     int InstType = InstNone;
     // Document: its title (the stored form holds the Document_ID instead);
     // file: the full path; web: the address; none: empty.
     QString InstSource;
+    bool operator==(const InstLinkType&) const = default;
 };
 
-InstLinkType& instLink();
-
 // ---------------------------------------------------------------------------
-// Step rows
+// Steps
 
-// The thirteen columns of a step row.
+// The thirteen columns of a step row, as the designer's grid shows them.
 namespace Col {
 constexpr int TestStep = 0;
 constexpr int TestDesc = 1;
@@ -94,8 +97,11 @@ extern const std::array<const char*, StepColumnCount> StepColumnCaptions;
 // The stored column of tsl_DatasheetDetails for columns 0 to 11; empty for 12.
 extern const std::array<const char*, StepColumnCount> StepStoredColumns;
 
-// Test-type codes: the position of the text in the designer's test-type list.
+// Test types: the position of the text in the designer's test-type list and
+// the stored Test_Type. NoType: the type cell holds nothing that reads as a
+// whole number.
 enum TestType : int {
+    NoType = -1,
     BlankLine = 0,
     BetweenPasses = 1,
     LessThanPasses = 2,
@@ -125,49 +131,136 @@ int testTypeCode(const QVariant& cell);
 // type uses). Columns 3 and 4 count only on transducer datasheets.
 bool typeUsesColumn(int code, int col, bool transducer);
 
-// The designer's step array: rows by the thirteen columns, counted from 0.
-// Row r is step r and is stored with Row = r.
+// A text as stored; nullopt is Null.
+using StoredText = std::optional<QString>;
+
+// A stored number text read as a number: "." is the decimal point (a text
+// written with a decimal comma and no point reads too); nullopt when it holds
+// no number.
+std::optional<double> storedNumber(const StoredText& text);
+
+// One step.
+struct Step {
+    StoredText label;         // Test_Step
+    StoredText description;   // Test_Desc
+    TestType type = NoType;   // Test_Type
+    StoredText input;         // SourceNominal (transducer datasheets)
+    StoredText inputUnits;    // SourceUnits
+    StoredText value;         // Nominal: the nominal, or the question / check text
+    StoredText units;         // Units
+    StoredText low;           // Low_Limit
+    StoredText high;          // High_Limit
+    StoredText resolution;    // Resolution: decimal places of the readings
+    StoredText tur;           // TUR
+    StoredText uncertainty;   // MeasUnc
+    StoredText spare;         // never stored
+
+    // The numbers the texts read as (storedNumber), kept up to date by
+    // setCell: the input, the nominal, the two limits and the decimal places.
+    std::optional<double> inputNumber;
+    std::optional<double> nominal;
+    std::optional<double> lowLimit;
+    std::optional<double> highLimit;
+    std::optional<int> decimals;
+
+    // The cell of a grid column (Col): Null as a null QVariant, the type as
+    // its code (the empty text for NoType), every other cell as its text.
+    QVariant cell(int col) const;
+    // Sets the cell of a grid column from a value (a null QVariant is Null;
+    // the type cell takes a code or its text) and the numbers beside it.
+    void setCell(int col, const QVariant& value);
+    // Reads the numbers from the texts again.
+    void updateNumbers();
+
+    // Equal texts and types (the numbers follow from them).
+    bool operator==(const Step& o) const;
+};
+
+// The steps of a datasheet, addressed by row and grid column as the designer
+// edits them. Row r is step r and is stored with Row = r.
 //
-// A cell that was never written holds the empty text; only the load puts Null
+// A cell that was never written holds the empty text; only a load puts Null
 // into a cell, where the stored column is null. So the shape-changing calls
-// below fill new cells with the empty text (they hide XArray's, which give
-// Null).
-class StepArray : public platform::XArray {
+// fill new rows with the empty text.
+class StepArray {
 public:
     StepArray() = default;
     StepArray(int rows, int cols) { redim(rows, cols); }
-    void redim(int rows, int cols);
-    void resize(int rows, int cols);
+
+    int rows() const { return int(steps_.size()); }
+    int cols() const { return StepColumnCount; }
+    bool isEmpty() const { return steps_.empty(); }
+
+    // `rows` new rows of empty cells (the column count is always 13).
+    void redim(int rows, int cols = StepColumnCount);
+    // Keeps the rows inside the new count and adds empty ones.
+    void resize(int rows, int cols = StepColumnCount);
+    void clear() { steps_.clear(); }
+    // Inserts an empty row before row r (r == rows() appends).
     void insertRow(int r);
+    void removeRow(int r);
+    void swapRows(int a, int b);
     // Appends one row of empty cells; returns its index.
     int appendRow() { insertRow(rows()); return rows() - 1; }
-    // The test-type code of a row (-1 when unreadable).
-    int testType(int row) const { return testTypeCode(at(row, Col::TestType)); }
     // One row of type 1, every other cell empty: a new datasheet.
     void makeNew();
+
+    bool inRange(int r, int c) const { return r >= 0 && c >= 0 && r < rows() && c < StepColumnCount; }
+    // The cell as Step::cell gives it; out of range reads give Null.
+    QVariant at(int r, int c) const;
+    // The cell as text; Null reads as the empty text.
+    QString text(int r, int c) const;
+    bool isNull(int r, int c) const { return at(r, c).isNull(); }
+    // Writes a cell (the value as stored). A write outside the array is a
+    // fault of the caller (checked in debug builds) and changes nothing.
+    void set(int r, int c, const QVariant& v);
+    void setNull(int r, int c) { set(r, c, QVariant()); }
+    // The test-type code of a row (-1 when it has none).
+    int testType(int row) const { return row >= 0 && row < rows() ? int(steps_[size_t(row)].type) : -1; }
+
+    const Step& step(int r) const { return steps_.at(size_t(r)); }
+    Step& step(int r) { return steps_.at(size_t(r)); }
+    const std::vector<Step>& steps() const { return steps_; }
+    std::vector<Step>& steps() { return steps_; }
+
+    bool operator==(const StepArray& o) const { return steps_ == o.steps_; }
+
+private:
+    std::vector<Step> steps_;
 };
 
-StepArray& stepArray();
+// True when the steps are an untouched new datasheet: the texts of columns 1
+// to 12 of row 0, joined and trimmed, are exactly "1".
+bool BlankDataSheet(const StepArray& a);
 
-// True when the datasheet is an untouched new one: the texts of columns 1 to
-// 12 of row 0, joined and trimmed, are exactly "1". False after an error.
-bool BlankDataSheet();
-
-// Stored form to local form: "." becomes DecimalSymbol in the number cells.
-// Rows of type 1-3: column 5, and column 3 when it holds a value; every row:
-// columns 7, 8, 10 and 11 when they hold a value.
-void SetDecimalSymbol();
-
-// Local form to stored form, rows of type 1-3 only: column 5 and each of
-// columns 3, 7, 8, 10, 11 that holds a value get DecimalSymbol back to ".".
-void ResetDecimalSymbol();
-
-// Whether a cell "holds a value" for the conversions: not Null and not the
+// Whether a cell "holds a value" for the decimal rules: not Null and not the
 // empty text.
 bool holdsValue(const QVariant& cell);
 
-// Back to a fresh start of the process: default header (as constructed, not
-// Clear_DS_InfoType), empty instruction link, empty step array. For tests.
-void resetModelState();
+// ---------------------------------------------------------------------------
+// The local decimal symbol, applied only where values are shown or typed.
+
+// The cell as the user sees it: in rows of type 1 to 3 the Test Value and
+// (when it holds a value) the Input Value, and in every row the Low Limit,
+// High Limit, TUR and Uncertainty (when they hold a value) show
+// DecimalSymbol for ".". Null stays Null.
+QVariant shownCell(const StepArray& a, int r, int c);
+QString shownText(const StepArray& a, int r, int c);
+
+// Writes what the user typed into a cell: in rows of type 1 to 3 the Test
+// Value and the Input Value, Low Limit, High Limit, TUR and Uncertainty
+// (when they hold a value) take "." for DecimalSymbol. A type cell that
+// makes a row numeric turns that row's number cells to the stored form.
+void typeCell(StepArray& a, int r, int c, const QVariant& typed);
+
+// ---------------------------------------------------------------------------
+// The datasheet
+
+struct Datasheet {
+    QString key;               // Datasheet_ID; empty: never saved
+    DS_InfoType header;
+    InstLinkType link;
+    StepArray steps;
+};
 
 } // namespace tsl::ds

@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "datasheet/editor.h"
 #include "datasheet/messages.h"
+#include "datasheet/store.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
 
@@ -19,28 +20,6 @@ platform::Database& mainConnection() {
     auto& db = core::session().MainConnection;
     if (!db) throw std::runtime_error("There is no connection to the database.");
     return *db;
-}
-
-// Dates come back as dates on PostgreSQL and as ISO texts on SQLite.
-QDateTime dateTimeOf(const QVariant& v) {
-    if (v.isNull()) return {};
-    if (v.metaType().id() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
-    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime();
-    const QString t = v.toString().trimmed();
-    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!dt.isValid()) dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
-        if (d.isValid()) dt = QDateTime(d, QTime(0, 0));
-    }
-    return dt;
-}
-
-// A flag column: non-zero is true.
-bool flagOf(const QVariant& v) {
-    bool ok = false;
-    const int n = v.toString().trimmed().toInt(&ok);
-    return ok ? n != 0 : v.toBool();
 }
 
 } // namespace
@@ -121,15 +100,14 @@ void DatasheetEditor::ds_Open() {
         req.firstColumnTwips = 4000;
         req.readOnly = true;
         req.hideFilter = true;
-        core::globals().CurrentSQL = req.sql;
-        const ChooserResult chosen = chooser_ ? chooser_(req) : ChooserResult{};
-        if (chosen.SelectedKeys.isEmpty()) return;
+        const std::optional<ChooserResult> chosen = chooser_ ? chooser_(req) : std::nullopt;
+        if (!chosen || chosen->SelectedKeys.isEmpty()) return;
 
         Reset_Instructions();
-        Current_Datasheet_ID = chosen.SelectedKeys;
-        stepArray().clear();
-        Clear_DS_InfoType();
-        stepArray().redim(1, StepColumnCount);
+        Current_Datasheet_ID = chosen->SelectedKeys;
+        ds_.steps.clear();
+        Clear_DS_InfoType(ds_.header);
+        ds_.steps.redim(1);
         view_->initGridColumns();
 
         LoadDatasheet();
@@ -152,106 +130,45 @@ bool DatasheetEditor::LoadDatasheet() {
             result = true;
         } else {
             platform::Database& db = mainConnection();
-            const platform::Dialect& d = db.dialect();
             const QString key = Current_Datasheet_ID;
             view_->resetGrid();
 
-            QString sql = QStringLiteral("Select * from ZV.TSL_DatasheetDetails where Datasheet_ID = ? order by ") +
-                          d.quoteIdent(QStringLiteral("Row"));
-            core::globals().CurrentSQL = sql;
-            const platform::RowSet steps = db.select(sql, {key});
-            if (steps.isEmpty()) {
+            // Header and steps of one version, whatever another user saves
+            // meanwhile. Header fields without a value keep the defaults.
+            DatasheetStore store(db);
+            LoadResult loaded = store.loadByKey(key, ds_.header);
+            if (loaded.failure) {
+                const StoreFailure& f = *loaded.failure;
+                core::ReportError(QStringLiteral("frm_Editor.LoadDatasheet"), f.info.number, f.info.description,
+                                  core::kOperationalError);
                 FormActivated = true;
                 return false;
             }
-
-            StepArray& a = stepArray();
-            if (a.rows() < 1 || a.cols() < StepColumnCount) a.redim(1, StepColumnCount);
-            const int cStep = steps.indexOf(QStringLiteral("Test_Step"));
-            const int cDesc = steps.indexOf(QStringLiteral("Test_Desc"));
-            const int cType = steps.indexOf(QStringLiteral("Test_Type"));
-            const int cSrcNom = steps.indexOf(QStringLiteral("SourceNominal"));
-            const int cSrcUnits = steps.indexOf(QStringLiteral("SourceUnits"));
-            const int cNominal = steps.indexOf(QStringLiteral("Nominal"));
-            const int cUnits = steps.indexOf(QStringLiteral("Units"));
-            const int cLow = steps.indexOf(QStringLiteral("Low_Limit"));
-            const int cHigh = steps.indexOf(QStringLiteral("High_Limit"));
-            const int cRes = steps.indexOf(QStringLiteral("Resolution"));
-            const int cTur = steps.indexOf(QStringLiteral("TUR"));
-            const int cUnc = steps.indexOf(QStringLiteral("MeasUnc"));
-            for (int i = 0; i < steps.rowCount(); ++i) {
-                const int r = i == 0 ? 0 : a.appendRow();
-                // A null of a typed column reads as the engine's zero of that
-                // type; the grid keeps a plain Null.
-                auto v = [&](int c) {
-                    const QVariant x = steps.value(i, c);
-                    return x.isNull() ? QVariant() : x;
-                };
-                a.set(r, Col::TestStep, v(cStep));
-                a.set(r, Col::TestDesc, v(cDesc));
-                a.set(r, Col::TestType, v(cType));
-                const int type = testTypeCode(v(cType));
-                a.set(r, Col::InputValue, core::ConvertToLocalNumeric(v(cSrcNom)));
-                a.set(r, Col::InputUnits, v(cSrcUnits));
-                a.set(r, Col::TestValue, isNumericType(type) ? core::ConvertToLocalNumeric(v(cNominal)) : v(cNominal));
-                a.set(r, Col::Units, v(cUnits));
-                if (type == BetweenPasses || type == GreaterThanPasses)
-                    a.set(r, Col::LowLimit, core::ConvertToLocalNumeric(v(cLow)));
-                if (type == BetweenPasses || type == LessThanPasses)
-                    a.set(r, Col::HighLimit, core::ConvertToLocalNumeric(v(cHigh)));
-                a.set(r, Col::Resolution, core::ConvertToLocalNumeric(v(cRes)));
-                a.set(r, Col::TUR, core::ConvertToLocalNumeric(v(cTur)));
-                a.set(r, Col::Uncertainty, core::ConvertToLocalNumeric(v(cUnc)));
+            if (!loaded.datasheet || loaded.datasheet->steps.isEmpty()) {
+                FormActivated = true;
+                return false;
             }
-            SetDecimalSymbol();
-
-            sql = QStringLiteral("Select * from zv.tsl_DatasheetMgr where Datasheet_ID = ?");
-            core::globals().CurrentSQL = sql;
-            const platform::RowSet head = db.select(sql, {key});
-            if (head.isEmpty()) throw std::runtime_error("The datasheet's header row is missing.");
-
-            DS_InfoType& info = dsInfo();
-            auto h = [&](const char* col) { return head.value(0, QString::fromLatin1(col)); };
-            auto text = [&](const char* col, QString& field) {
-                const QVariant x = h(col);
-                if (!x.isNull()) field = x.toString();
-            };
-            text("DatasheetName", info.DatasheetName);
-            text("Manufacturer", info.Manufacturer);
-            text("Model", info.Model);
-            text("Description", info.Description);
-            text("Interval", info.Interval);
-            text("Interval Type", info.IntervalType);
-            text("Status", info.Status);
-            text("Author", info.Author);
-            text("Version", info.Version);
-            if (!h("Version Date").isNull()) info.VersionDate = dateTimeOf(h("Version Date"));
-            if (!h("DataSheet_Type").isNull()) info.DataSheetType = h("DataSheet_Type").toInt();
-            text("Comments", info.Comments);
-            if (!h("AllowHibernation").isNull()) info.AllowHibernation = flagOf(h("AllowHibernation"));
-            if (!h("SaveCount").isNull()) info.SaveCount = h("SaveCount").toInt();
-            if (!h("UUTMeasures").isNull()) info.UUTMeasures = flagOf(h("UUTMeasures"));
+            Datasheet& ds = *loaded.datasheet;
+            // The designer reads only the limits its test type uses: the low
+            // limit for types 1 and 3, the high limit for types 1 and 2.
+            for (Step& s : ds.steps.steps()) {
+                if (s.type != BetweenPasses && s.type != GreaterThanPasses) s.setCell(Col::LowLimit, QString(""));
+                if (s.type != BetweenPasses && s.type != LessThanPasses) s.setCell(Col::HighLimit, QString(""));
+            }
+            ds_.steps = std::move(ds.steps);
+            ds_.header = ds.header;
+            const DS_InfoType& info = ds_.header;
 
             setCaptionFor(info.DatasheetName);
             view_->processEvents();
 
-            if (!h("Approved").isNull()) {
-                if (flagOf(h("Approved"))) {
-                    info.Approved = true;
-                    if (!h("Approver").isNull()) info.Approver = h("Approver").toString();
-                    info.ApprovedDate = dateTimeOf(h("Approved Date"));
-                } else {
-                    info.Approved = false;
-                }
-            }
-
-            // The instruction link.
+            // The instruction link: a document is shown by its title.
             view_->clearInstructionLabel();
-            Current_Datasheet_ID = h("Datasheet_ID").isNull() ? key : h("Datasheet_ID").toString();
-            const int instType = h("Inst_Type").isNull() ? 0 : h("Inst_Type").toInt();
+            Current_Datasheet_ID = ds.key.isEmpty() ? key : ds.key;
+            const int instType = ds.link.InstType;
             Inst_Type_Shown = instType;
-            instLink().InstType = instType;
-            const QString source = h("Inst_Source").toString();
+            ds_.link.InstType = instType;
+            const QString source = ds.link.InstSource;
             InstructionPanel p;
             switch (instType) {
             case InstDocument: {
@@ -304,16 +221,16 @@ bool DatasheetEditor::LoadDatasheet() {
                 p.previewEnabled = true;
                 break;
             default:
-                instLink().InstType = InstNone;
+                ds_.link.InstType = InstNone;
                 p.indicator = 0;
                 p.specTitle = tr(QStringLiteral("Instruction"));
                 Inst_Type_Shown = 0;
                 break;
             }
             setPanel(p);
-            instLink().InstSource = p.filespec;
+            ds_.link.InstSource = p.filespec;
 
-            if (a.rows() - 1 > 1) view_->enableInsertButton();
+            if (ds_.steps.rows() - 1 > 1) view_->enableInsertButton();
             MakeClean();
             commands_.mnuSaveAs = true;
             notifyCommands();
@@ -322,7 +239,7 @@ bool DatasheetEditor::LoadDatasheet() {
             view_->setCurrentCell(-1, Col::TestDesc);
             result = true;
         }
-        const bool transducer = dsInfo().DataSheetType != 0;
+        const bool transducer = ds_.header.DataSheetType != 0;
         StandardMode = !transducer;
         view_->setTransducerSwitch(transducer);
         return result;

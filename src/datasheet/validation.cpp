@@ -56,9 +56,11 @@ public:
     RowReader(const StepArray& a, int row, bool transducer) : a_(a), row_(row), transducer_(transducer) {}
 
     bool absent(int col) const { return a_.isNull(row_, col); }
-    bool blank(int col) const { return !absent(col) && a_.text(row_, col).trimmed().isEmpty(); }
+    // The cell as the user sees it (the validators read what is shown).
+    QString text(int col) const { return shownText(a_, row_, col); }
+    bool blank(int col) const { return !absent(col) && text(col).trimmed().isEmpty(); }
     bool missing(int col) const { return absent(col) || blank(col); }
-    QString step() const { return a_.text(row_, Col::TestStep); }
+    QString step() const { return text(Col::TestStep); }
 
     // The cell read as a number with DecimalSymbol as separator. A value that
     // does not read as a number is a fault of its own: the row cannot be
@@ -67,10 +69,10 @@ public:
         const QString sym = core::globals().DecimalSymbol;
         std::optional<double> v;
         if (transducer_) {
-            QString t = a_.text(row_, col);
+            QString t = text(col);
             v = core::readNumber(t.replace(sym, QStringLiteral(".")), QStringLiteral("."));
         } else {
-            v = core::readNumber(a_.text(row_, col), sym);
+            v = core::readNumber(text(col), sym);
         }
         if (!v && !fault) fault = stepFault(col, numberSubject(col), step(), "is not a number.");
         return v;
@@ -120,7 +122,7 @@ std::optional<Fault> checkStandardRow(const StepArray& a, int r) {
         return std::nullopt;
     }
     case GreaterThanPasses: {
-        if (row.absent(Col::TestValue) || a.text(r, Col::TestValue).isEmpty())
+        if (row.absent(Col::TestValue) || row.text(Col::TestValue).isEmpty())
             return stepFault(Col::TestValue, "The test value  for test", step);
         if (row.absent(Col::Units)) return plainFault(Col::Units, "The units are blank.");
         if (row.blank(Col::Units)) return stepFault(Col::Units, "The units for test", step);
@@ -176,7 +178,7 @@ std::optional<Fault> checkTransducerRow(const StepArray& a, int r) {
         if (row.missing(Col::HighLimit)) return stepFault(Col::HighLimit, "The upper limit for test", step);
         return std::nullopt;
     case GreaterThanPasses:
-        if (row.absent(Col::TestValue) || a.text(r, Col::TestValue).isEmpty())
+        if (row.absent(Col::TestValue) || row.text(Col::TestValue).isEmpty())
             return stepFault(Col::TestValue, "The test value  for test", step);
         if (row.missing(Col::Units)) return stepFault(Col::Units, "The units for test", step);
         if (row.missing(Col::LowLimit)) return stepFault(Col::LowLimit, "The low limit for test", step);
@@ -204,7 +206,7 @@ std::optional<Fault> checkTransducerRow(const StepArray& a, int r) {
 bool DatasheetEditor::CheckDS() {
     bool result = true;
     try {
-        const StepArray& a = stepArray();
+        const StepArray& a = ds_.steps;
         for (int r = 0; r < a.rows(); ++r) {
             const std::optional<Fault> f = checkStandardRow(a, r);
             if (!f) continue;
@@ -227,7 +229,7 @@ bool DatasheetEditor::CheckDS() {
 bool DatasheetEditor::CheckTransducerDS() {
     bool result = true;
     try {
-        const StepArray& a = stepArray();
+        const StepArray& a = ds_.steps;
         for (int r = 0; r < a.rows(); ++r) {
             const std::optional<Fault> f = checkTransducerRow(a, r);
             if (!f) continue;
@@ -250,7 +252,7 @@ bool DatasheetEditor::CheckTransducerDS() {
 bool DatasheetEditor::OK_to_Save() {
     bool result = true;
     try {
-        const StepArray& a = stepArray();
+        const StepArray& a = ds_.steps;
         for (int r = 0; r < a.rows() && result; ++r) {
             RowReader row(a, r, !StandardMode);
             switch (a.testType(r)) {
@@ -280,7 +282,7 @@ bool DatasheetEditor::OK_to_Save() {
 
 void DatasheetEditor::ds_Check() {
     try {
-        const StepArray& a = stepArray();
+        const StepArray& a = ds_.steps;
         if (a.rows() == 1 && a.testType(0) <= 0) {
             msgBox(QStringLiteral("The procedure is empty."), IconExclamation, QStringLiteral("Warning"));
             commands_.cmd_Save_Procedure = false;

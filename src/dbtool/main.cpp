@@ -8,8 +8,8 @@
 // Without --demo the System Manager's (zv) password is read from the
 // environment variable TESSALY_SYSMGR_PASSWORD, or asked for on the terminal.
 #include "platform/database.h"
-#include "platform/standin.h"
-#include "shell/own_tables.h"
+#include "schema/own_tables.h"
+#include "schema/standin.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 using namespace tsl::platform;
+namespace standin = tsl::schema::standin;
 
 namespace {
 
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
             const QString pw = demo ? QStringLiteral("zv") : options.sysMgrPassword;
             auto owner = ds.engine == Engine::SQLite ? Database::openSqliteFile(ds.database, false, QStringLiteral("zv"))
                                                      : Database::open(ds, QStringLiteral("zv"), pw);
-            tsl::shell::createAllOwnTables(*owner);
+            tsl::schema::createAllOwnTables(*owner);
         }
 
         if (!dsn.isEmpty()) {

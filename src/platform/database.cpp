@@ -640,6 +640,10 @@ QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
         markFailed();
         throw;
     }
+    if (beforeStatement_) {
+        const auto hook = beforeStatement_;   // the hook may replace itself
+        hook(sql);
+    }
     ++statementCount_;
     if (failAt_ > 0 && statementCount_ >= failAt_) {
         failAt_ = 0;
@@ -723,11 +727,35 @@ Transaction Database::begin() {
     return Transaction(*this, int(levels_.size()));
 }
 
-void Database::beginLevel() {
+Transaction Database::beginRead() {
+    beginLevel(true);
+    return Transaction(*this, int(levels_.size()));
+}
+
+void Database::lockForWrite(const QString& name) {
     if (levels_.empty())
-        control(engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-    else
+        throw DbException(DbException::Kind::Other, QStringLiteral("A write lock needs a transaction."));
+    if (engine() != Engine::PostgreSQL)
+        return;
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended(?, 0))"));
+    q.addBindValue(name);
+    if (!q.exec()) {
+        markFailed();
+        throw errorOf(q.lastError(), q.lastQuery());
+    }
+}
+
+void Database::beginLevel(bool readOnly) {
+    if (levels_.empty()) {
+        if (engine() == Engine::SQLite)
+            control(readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+        else
+            control(readOnly ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                             : QStringLiteral("BEGIN"));
+    } else {
         control(QStringLiteral("SAVEPOINT tsl_sp%1").arg(levels_.size() + 1));
+    }
     levels_.push_back(false);
 }
 

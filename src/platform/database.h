@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -250,13 +251,27 @@ public:
     // that fails inside a transaction spoils it on both engines: its commit
     // then throws and rolls back.
     [[nodiscard]] Transaction begin();
+    // Starts a read transaction: every statement until it ends reads one
+    // consistent state of the database, whatever other connections commit
+    // meanwhile (PostgreSQL: REPEATABLE READ, READ ONLY; SQLite: a deferred
+    // transaction, whose shared lock keeps writers from committing until it
+    // ends). Inside a transaction it is a savepoint of that one.
+    [[nodiscard]] Transaction beginRead();
     bool inTransaction() const { return !levels_.empty(); }
+    // Inside a write transaction: holds the thing called `name` for this
+    // transaction, so that other writers of the same name wait until it ends
+    // (PostgreSQL: a transaction-level advisory lock on the name; SQLite:
+    // nothing more, its write transaction holds the whole database).
+    void lockForWrite(const QString& name);
 
     // Test seam: the n-th statement run through exec() from now on (1 = the
     // next one) fails as if the engine had refused it. 0 turns it off.
     void failAtStatement(int n);
     // Statements run through exec() so far.
     int statementCount() const { return statementCount_; }
+    // Test seam: called with each statement before exec() runs it (nullptr:
+    // none), so that a test can act between two statements.
+    void setBeforeStatement(std::function<void(const QString& sql)> hook) { beforeStatement_ = std::move(hook); }
 
     // SQLite: how long a statement waits for another program's lock.
     static constexpr int BusyTimeoutMs = 10000;
@@ -274,7 +289,7 @@ private:
     void openSqlite(const QString& password, bool checkAccount, bool create);
     void openPostgres(const QString& password);
     void control(const QString& sql);          // transaction control, not counted
-    void beginLevel();
+    void beginLevel(bool readOnly = false);
     void commitLevel(int depth);
     void rollbackLevel(int depth) noexcept;
     void markFailed();
@@ -290,6 +305,7 @@ private:
     int lastRowsAffected_ = -1;
     bool sqliteViewCounter_ = false;           // the session's TEMP views count their inserts
     int failAt_ = 0;
+    std::function<void(const QString&)> beforeStatement_;
     std::unique_ptr<std::string> sqliteUser_;  // kept alive for the registered function
 };
 

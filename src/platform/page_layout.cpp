@@ -76,8 +76,9 @@ PageGeometry PageGeometry::of(const PageSetup& page) {
 // ---- Sections -------------------------------------------------------------------------
 
 PageSetup sectionPageSetup(const RichDocument& doc, int section) {
-    Q_UNUSED(section);
-    return doc.page;
+    const std::vector<Section> sections = doc.sections();
+    if (section < 0 || section >= int(sections.size())) return doc.page;
+    return sections[size_t(section)].page;
 }
 
 namespace {
@@ -371,6 +372,7 @@ HeaderFooterSet::HeaderFooterSet(const RichDocument& doc, const PageSetup& page)
         if (isEmptyDocument(src)) return nullptr;
         auto p = std::make_unique<Part>();
         p->doc.reset(src->clone());
+        registerObjectHandlers(p->doc.get());
         p->doc->setUseDesignMetrics(true);
         QTextFrameFormat ff = p->doc->rootFrame()->frameFormat();
         ff.setMargin(0);
@@ -540,6 +542,8 @@ Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
         run->geo = PageGeometry::of(r.page);
         run->hf = std::make_unique<HeaderFooterSet>(doc, r.page);
         run->body.reset(doc.body()->clone());
+        // Hidden text and the other inline objects draw only through their handlers.
+        registerObjectHandlers(run->body.get());
         if (ranges.size() > 1) {
             trimToRange(run->body.get(), r.start, r.end);
             if (r.start > 0) {

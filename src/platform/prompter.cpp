@@ -1,28 +1,26 @@
 #include "platform/prompter.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QFileDialog>
-#include <QLayout>
-#include <QMainWindow>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScreen>
-
-#include <algorithm>
+#include <cstdio>
 
 namespace tsl::platform {
 
 namespace {
-QtPrompter& realPrompter() {
-    static QtPrompter p;
+HeadlessPrompter& headless() {
+    static HeadlessPrompter p;
     return p;
 }
 Prompter* g_current = nullptr;
+
+MsgAnswer defaultAnswer(const MessageRequest& r) {
+    const auto b = buttonsOf(r.buttons);
+    const int def = (r.defaultButton >= 0 && r.defaultButton < int(b.size())) ? r.defaultButton : 0;
+    return b[size_t(def)];
+}
 } // namespace
 
-Prompter& prompter() { return g_current ? *g_current : realPrompter(); }
+Prompter& prompter() { return g_current ? *g_current : headless(); }
 void setPrompter(Prompter* p) { g_current = p; }
+Prompter* installedPrompter() { return g_current; }
 
 std::vector<MsgAnswer> buttonsOf(MsgButtons b) {
     switch (b) {
@@ -36,152 +34,18 @@ std::vector<MsgAnswer> buttonsOf(MsgButtons b) {
     return {MsgAnswer::OK};
 }
 
-namespace {
-
-// The window that owns a dialog or message box: its parent's window when
-// that is on screen (a dialog still loading, such as the options dialog
-// asking for the System Manager, is not), else the active window, else the
-// program's visible main window.
-QWidget* ownerOf(QWidget* parent, const QWidget* self) {
-    QWidget* owner = parent ? parent->window() : nullptr;
-    if (owner && !owner->isVisible()) owner = nullptr;
-    if (!owner) owner = QApplication::activeWindow();
-    if (owner == self || (owner && (owner->windowType() == Qt::Popup || !owner->isVisible()))) owner = nullptr;
-    if (!owner) {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != self && w->isVisible() && qobject_cast<QMainWindow*>(w)) return w;
-    }
-    return owner;
+MsgAnswer HeadlessPrompter::message(const MessageRequest& r, QWidget*) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(r.title.isEmpty() ? QStringLiteral("Tessaly") : r.title),
+                 qPrintable(r.text));
+    return defaultAnswer(r);
 }
 
-} // namespace
+int HeadlessPrompter::exec(QDialog&) { return 0; }   // QDialog::Rejected
+QString HeadlessPrompter::openFileName(const FileRequest&, QWidget*) { return {}; }
+QString HeadlessPrompter::saveFileName(const FileRequest&, QWidget*) { return {}; }
 
-static QMessageBox::StandardButton toStd(MsgAnswer a) {
-    switch (a) {
-    case MsgAnswer::OK: return QMessageBox::Ok;
-    case MsgAnswer::Cancel: return QMessageBox::Cancel;
-    case MsgAnswer::Yes: return QMessageBox::Yes;
-    case MsgAnswer::No: return QMessageBox::No;
-    case MsgAnswer::Retry: return QMessageBox::Retry;
-    case MsgAnswer::Abort: return QMessageBox::Abort;
-    case MsgAnswer::Ignore: return QMessageBox::Ignore;
-    }
-    return QMessageBox::Ok;
+void HeadlessPrompter::errorWindow(const QString& message, const QString& details) {
+    std::fprintf(stderr, "%s\n%s\n", qPrintable(message), qPrintable(details));
 }
-
-MsgAnswer QtPrompter::message(const MessageRequest& r, QWidget* parent) {
-    // Qt centres a message box over its parent.
-    QMessageBox box(ownerOf(parent, nullptr));
-    box.setWindowTitle(r.title.isEmpty() ? QStringLiteral("Tessaly") : r.title);
-    box.setText(r.text);
-    switch (r.icon) {
-    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-    }
-    const auto answers = buttonsOf(r.buttons);
-    QMessageBox::StandardButtons all;
-    for (auto a : answers) all |= toStd(a);
-    box.setStandardButtons(all);
-    const int def = (r.defaultButton >= 0 && r.defaultButton < int(answers.size())) ? r.defaultButton : 0;
-    box.setDefaultButton(toStd(answers[def]));
-    const int res = box.exec();
-    for (auto a : answers)
-        if (res == toStd(a)) return a;
-    // Closed without a button: the escape answer.
-    if (r.buttons == MsgButtons::YesNo) return MsgAnswer::No;
-    if (r.buttons == MsgButtons::OK) return MsgAnswer::OK;
-    if (r.buttons == MsgButtons::AbortRetryIgnore) return MsgAnswer::Abort;
-    return MsgAnswer::Cancel;
-}
-
-void placeOverOwner(QDialog& dialog) {
-    QWidget* owner = ownerOf(dialog.parentWidget(), &dialog);
-    if (!owner) return;
-    // The size the dialog will have: its layout decides it first.
-    dialog.ensurePolished();
-    if (QLayout* layout = dialog.layout()) layout->activate();
-    QRect r(QPoint(0, 0), dialog.size());
-    r.moveCenter(owner->geometry().center());
-    if (const QScreen* screen = owner->screen()) {
-        const QRect area = screen->availableGeometry();
-        r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() - r.width())));
-        r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() - r.height())));
-    }
-    // The client area centred (the frame is not known before the first show).
-    dialog.setGeometry(r);
-}
-
-int QtPrompter::exec(QDialog& dialog) {
-    placeOverOwner(dialog);
-    return dialog.exec();
-}
-
-QString QtPrompter::openFileName(const FileRequest& r, QWidget* parent) {
-    QString start = r.directory;
-    if (!r.defaultName.isEmpty()) start = r.directory.isEmpty() ? r.defaultName : r.directory + "/" + r.defaultName;
-    return QFileDialog::getOpenFileName(parent, r.title, start, r.filter);
-}
-
-QString QtPrompter::saveFileName(const FileRequest& r, QWidget* parent) {
-    QString start = r.directory;
-    if (!r.defaultName.isEmpty()) start = r.directory.isEmpty() ? r.defaultName : r.directory + "/" + r.defaultName;
-    return QFileDialog::getSaveFileName(parent, r.title, start, r.filter);
-}
-
-void QtPrompter::beep() { QApplication::beep(); }
-
-// ---------------------------------------------------------------------------
-
-ScriptedPrompter::ScriptedPrompter() : previous_(g_current) { setPrompter(this); }
-ScriptedPrompter::~ScriptedPrompter() { setPrompter(previous_); }
-
-ScriptedPrompter& ScriptedPrompter::answer(MsgAnswer a) { answers_.push_back(a); return *this; }
-ScriptedPrompter& ScriptedPrompter::onDialog(DialogDriver d) { drivers_.push_back(std::move(d)); return *this; }
-ScriptedPrompter& ScriptedPrompter::file(const QString& path) { files_.push_back(path); return *this; }
-
-MsgAnswer ScriptedPrompter::message(const MessageRequest& r, QWidget*) {
-    messages.push_back(r);
-    if (answers_.empty()) {
-        if (strict && onUnscripted) onUnscripted(QStringLiteral("unscripted message: ") + r.text);
-        const auto b = buttonsOf(r.buttons);
-        const int def = (r.defaultButton >= 0 && r.defaultButton < int(b.size())) ? r.defaultButton : 0;
-        return b[def];
-    }
-    const MsgAnswer a = answers_.front();
-    answers_.pop_front();
-    return a;
-}
-
-int ScriptedPrompter::exec(QDialog& dialog) {
-    dialogTitles << dialog.windowTitle();
-    if (drivers_.empty()) {
-        if (strict && onUnscripted) onUnscripted(QStringLiteral("unscripted dialog: ") + dialog.windowTitle());
-        dialog.reject();
-        return QDialog::Rejected;
-    }
-    DialogDriver d = std::move(drivers_.front());
-    drivers_.pop_front();
-    // The dialog is set up as exec() would: shown (offscreen in tests), so
-    // that the driver can send it real key and mouse events.
-    dialog.setModal(true);
-    placeOverOwner(dialog);
-    dialog.show();
-    const int r = d(dialog);
-    if (dialog.isVisible()) dialog.hide();
-    return r;
-}
-
-QString ScriptedPrompter::openFileName(const FileRequest& r, QWidget*) {
-    fileRequests.push_back(r);
-    if (files_.empty()) return {};
-    QString f = files_.front();
-    files_.pop_front();
-    return f;
-}
-
-QString ScriptedPrompter::saveFileName(const FileRequest& r, QWidget* p) { return openFileName(r, p); }
 
 } // namespace tsl::platform

@@ -1,13 +1,13 @@
 #pragma once
-// The one seam through which every message box that wants an answer and every
-// modal dialog is shown. The program answers with real Qt dialogs; tests
-// install a ScriptedPrompter that answers from a script, so no test ever waits
-// on a real modal window.
+// The one seam through which every message box that wants an answer, every
+// modal dialog and the error window are shown. The program installs a
+// QtPrompter that answers with real Qt dialogs; tests install a
+// ScriptedPrompter that answers from a script, so no test ever waits on a real
+// modal window (both in platform/ui/prompters.h). Logic libraries use only
+// this interface: it names QDialog and QWidget but needs no widget library.
 #include <QString>
 #include <QStringList>
-#include <deque>
-#include <functional>
-#include <memory>
+#include <optional>
 #include <vector>
 
 class QDialog;
@@ -35,6 +35,13 @@ struct FileRequest {
     QString defaultName;
 };
 
+// An input box: one line of text under a prompt.
+struct InputRequest {
+    QString title;
+    QString label;
+    QString text;          // what the box starts with
+};
+
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -42,78 +49,42 @@ public:
     virtual MsgAnswer message(const MessageRequest& request, QWidget* parent = nullptr) = 0;
     // Shows a modal dialog and returns its result code (QDialog::Accepted/Rejected).
     virtual int exec(QDialog& dialog) = 0;
+    // An input box; nullopt when cancelled. Without a window: cancelled.
+    virtual std::optional<QString> input(const InputRequest& request, QWidget* parent = nullptr) {
+        return std::nullopt;
+    }
     // File choosers; an empty text means cancelled.
     virtual QString openFileName(const FileRequest& request, QWidget* parent = nullptr) = 0;
     virtual QString saveFileName(const FileRequest& request, QWidget* parent = nullptr) = 0;
     // The warning sound of the platform.
     virtual void beep() = 0;
+    // The modal error window of a trapped failure (ReportError): `message`
+    // names the procedure, `details` gives number, description and line.
+    // Returns when the window is closed.
+    virtual void errorWindow(const QString& message, const QString& details) = 0;
 };
 
-// The prompter in force: the real one unless a test installed another.
+// The prompter in force: the one installed last, else a HeadlessPrompter.
 Prompter& prompter();
-// Installs p (not owned) as the prompter; nullptr restores the real one.
+// Installs p (not owned) as the prompter; nullptr restores the headless one.
 void setPrompter(Prompter* p);
+// The prompter installed (nullptr: none, the headless one answers).
+Prompter* installedPrompter();
 
-// Answers with real Qt windows.
-class QtPrompter : public Prompter {
+// Answers without any window, for tools and logic that run with no window
+// system: every message gets its default button, every dialog is rejected
+// without being shown, every file chooser is cancelled and an error window
+// goes to the standard error stream. It is in force until the program
+// installs its real prompter (platform/ui/prompters.h).
+class HeadlessPrompter : public Prompter {
 public:
     MsgAnswer message(const MessageRequest& request, QWidget* parent) override;
     int exec(QDialog& dialog) override;
     QString openFileName(const FileRequest& request, QWidget* parent) override;
     QString saveFileName(const FileRequest& request, QWidget* parent) override;
-    void beep() override;
+    void beep() override {}
+    void errorWindow(const QString& message, const QString& details) override;
 };
-
-// Answers from a script, recording what was asked. Installs itself on
-// construction and restores the real prompter on destruction.
-class ScriptedPrompter : public Prompter {
-public:
-    using DialogDriver = std::function<int(QDialog&)>;
-
-    ScriptedPrompter();
-    ~ScriptedPrompter() override;
-
-    // Queue the answer to the next message box.
-    ScriptedPrompter& answer(MsgAnswer a);
-    // Queue a driver for the next modal dialog: it may set fields and click
-    // buttons on the (already loaded) dialog and returns the dialog's result.
-    // Its return value is what exec() returns (drivers that click OK usually
-    // return dialog.result()).
-    ScriptedPrompter& onDialog(DialogDriver driver);
-    // Queue the answer of the next file chooser (empty: cancelled).
-    ScriptedPrompter& file(const QString& path);
-
-    MsgAnswer message(const MessageRequest& request, QWidget* parent) override;
-    int exec(QDialog& dialog) override;
-    QString openFileName(const FileRequest& request, QWidget* parent) override;
-    QString saveFileName(const FileRequest& request, QWidget* parent) override;
-    void beep() override { ++beeps; }
-
-    // What was shown, in order.
-    std::vector<MessageRequest> messages;
-    QStringList dialogTitles;
-    std::vector<FileRequest> fileRequests;
-    int beeps = 0;
-
-    // When the script has no answer left: the default answer is used for a
-    // message (its first button) and a dialog is rejected; strict makes both
-    // a test failure through the handler below instead.
-    bool strict = false;
-    std::function<void(const QString&)> onUnscripted;
-
-    bool exhausted() const { return answers_.empty() && drivers_.empty() && files_.empty(); }
-
-private:
-    std::deque<MsgAnswer> answers_;
-    std::deque<DialogDriver> drivers_;
-    std::deque<QString> files_;
-    Prompter* previous_ = nullptr;
-};
-
-// Places a dialog centred over the window that owns it: its parent's window
-// when that is on screen, else the active window, else the program's visible
-// main window. Both prompters call it before they show a dialog.
-void placeOverOwner(QDialog& dialog);
 
 // The buttons of a request, in order, as answers.
 std::vector<MsgAnswer> buttonsOf(MsgButtons b);

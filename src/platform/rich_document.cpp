@@ -1,19 +1,46 @@
 #include "platform/rich_document.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QTextBlock>
+#include <QTextObjectInterface>
+#include <QTextCursor>
 #include <QTextFrame>
 
 namespace tsl::platform {
 
 namespace {
+
+// Hidden text: no room, nothing drawn. (Without a handler the layout still
+// gives each object a pixel of its own.)
+class HiddenTextHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    using QObject::QObject;
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat&) override { return QSizeF(0, 0); }
+    void drawObject(QPainter*, const QRectF&, QTextDocument*, int, const QTextFormat&) override {}
+};
+
 std::unique_ptr<QTextDocument> newPart() {
     auto d = std::make_unique<QTextDocument>();
     d->setUndoRedoEnabled(false);
     d->setDocumentMargin(0);
     d->setUndoRedoEnabled(true);
+    // The layout is made when the part is first shown or measured (not
+    // before: reading into a part with a layout would lay it out): its
+    // handlers come with it.
+    QTextDocument* part = d.get();
+    QObject::connect(part, &QTextDocument::documentLayoutChanged, part, [part] { registerObjectHandlers(part); });
     return d;
 }
 } // namespace
+
+void registerObjectHandlers(QTextDocument* d) {
+    QAbstractTextDocumentLayout* layout = d->documentLayout();
+    if (layout->handlerForObject(rtfprop::HiddenTextObject)) return;
+    layout->registerHandler(rtfprop::HiddenTextObject, new HiddenTextHandler(d));
+}
 
 void PageSetup::setLandscape(bool on) {
     landscape = on;
@@ -79,12 +106,46 @@ void applyPage(QTextDocument* d, const PageSetup& page) {
 
 void RichDocument::applyPageSize() { applyPage(body(), page); }
 
+std::vector<Section> RichDocument::sections() const {
+    std::vector<Section> out{Section{body()->firstBlock(), page}};
+    for (QTextBlock b = body()->firstBlock().next(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        if (!f.boolProperty(rtfprop::SectionBreakBefore)) continue;
+        const QVariant v = f.property(rtfprop::SectionPage);
+        out.push_back(Section{b, v.canConvert<PageSetup>() ? v.value<PageSetup>() : out.back().page});
+    }
+    return out;
+}
+
+int RichDocument::sectionAt(int position) const {
+    int index = 0;
+    for (QTextBlock b = body()->firstBlock().next(); b.isValid() && b.position() <= position; b = b.next())
+        if (b.blockFormat().boolProperty(rtfprop::SectionBreakBefore)) ++index;
+    return index;
+}
+
+bool RichDocument::setSectionPage(const QTextBlock& first, const PageSetup& setup) {
+    if (!first.isValid() || first.document() != body()) return false;
+    if (first == body()->firstBlock()) {
+        page = setup;
+        return true;
+    }
+    QTextBlockFormat f = first.blockFormat();
+    if (!f.boolProperty(rtfprop::SectionBreakBefore)) return false;
+    f.setProperty(rtfprop::SectionPage, QVariant::fromValue(setup));
+    QTextCursor(first).setBlockFormat(f);
+    return true;
+}
+
 int RichDocument::pageCount() const {
     // Laid out on a copy: a view showing the body sets the body's own page
     // size to its window.
     std::unique_ptr<QTextDocument> copy(body()->clone());
+    registerObjectHandlers(copy.get());
     applyPage(copy.get(), page);
     return copy->pageCount();
 }
 
 } // namespace tsl::platform
+
+#include "rich_document.moc"

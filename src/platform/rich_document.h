@@ -1,16 +1,19 @@
 #pragma once
 // The document of the word-processor control: the body as a QTextDocument,
 // plus what a word processor keeps beside it (default and first-page headers
-// and footers, and the page set-up of the section). RTF is read into and
+// and footers, and the page set-up of each section). RTF is read into and
 // written from this model (rtf_reader.h, rtf_writer.h).
+#include <QMetaType>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFormat>
 
 #include <memory>
+#include <vector>
 
 namespace tsl::platform {
 
-// Page set-up of the document's (first) section. Lengths in twips.
+// Page set-up of a section. Lengths in twips.
 struct PageSetup {
     int paperWidth = 12240;   // US Letter, 8.5 in
     int paperHeight = 15840;  // 11 in
@@ -54,7 +57,25 @@ constexpr int PictureData = QTextFormat::UserProperty + 0x7407;
 constexpr int PictureSourceSize = QTextFormat::UserProperty + 0x7408;
 // QTextListFormat: the first number of a numbered list when it is not 1.
 constexpr int ListStart = QTextFormat::UserProperty + 0x7409;
+// QTextBlockFormat: on a paragraph that starts a section (SectionBreakBefore),
+// the section's page set-up (a PageSetup). A section break without it has the
+// set-up of the section before.
+constexpr int SectionPage = QTextFormat::UserProperty + 0x740A;
+// QTextCharFormat: hidden text (RTF \v) is kept as one object replacement
+// character of this object type, with the text in HiddenText and the text's
+// own formats in the rest of the format. No handler draws this type, so the
+// layout gives it no room and it is not shown; the writer writes it back as
+// hidden text. (toPlainText() gives U+FFFC for it, as for a picture.)
+constexpr int HiddenTextObject = QTextFormat::UserObject + 0x74;
+constexpr int HiddenText = QTextFormat::UserProperty + 0x740B;
 } // namespace rtfprop
+
+// A section of the body: from its first paragraph to the paragraph before
+// the next section's first.
+struct Section {
+    QTextBlock firstBlock;  // the body's first block for the first section
+    PageSetup page;
+};
 
 class RichDocument {
 public:
@@ -69,7 +90,20 @@ public:
     QTextDocument* firstHeader() const { return firstHeader_.get(); }
     QTextDocument* firstFooter() const { return firstFooter_.get(); }
 
+    // Page set-up of the first section (and of the document); later sections
+    // keep theirs on their first paragraph (see sections()).
     PageSetup page;
+
+    // The body's sections in order, each with where it starts and its page
+    // set-up: always at least one, the first starting at the body's first
+    // block with `page`; each later one at a paragraph marked
+    // rtfprop::SectionBreakBefore.
+    std::vector<Section> sections() const;
+    // The index in sections() of the section that holds a position of the body.
+    int sectionAt(int position) const;
+    // Sets the page set-up of the section that starts at the block (the
+    // body's first block: `page`). False when no section starts there.
+    bool setSectionPage(const QTextBlock& first, const PageSetup& setup);
 
     // Empties the body, the headers and footers and resets the page set-up.
     void clear();
@@ -94,4 +128,12 @@ private:
 // True when the document part holds no text and no object.
 bool isEmptyDocument(const QTextDocument* d);
 
+// Makes a document's layout lay out the objects of our own kinds (hidden
+// text takes no room). The parts of a RichDocument get it with their layout,
+// whenever that is made; a copy (QTextDocument::clone(), a printing copy)
+// needs it.
+void registerObjectHandlers(QTextDocument* d);
+
 } // namespace tsl::platform
+
+Q_DECLARE_METATYPE(tsl::platform::PageSetup)

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -33,9 +34,16 @@ namespace {
 constexpr int kMaxDepth = 1000;        // groups deeper than this share their parent's state
 constexpr int kMaxWordLength = 32;     // longer control words are truncated (and unknown)
 constexpr int kMaxColumns = 64;        // cells of a table row beyond this join the last one
-constexpr int kMaxPictureSide = 4000;  // pixels of a placeholder box
+constexpr int kMaxInitialCells = 1 << 20;  // cells of a table made before they are read
+constexpr int kMaxNesting = 8;         // tables nested deeper than this join their parent level
+
+// The parts that text goes to: the RichDocument's five, then the notes.
+constexpr int kParts = 6;
+constexpr int kNotes = 5;
+constexpr int kMaxPictureSide = 4000;  // pixels of a picture as shown
+constexpr double kMaxPlaceholderSide = 256;  // pixels of the bitmap of a box that stands for a picture
 constexpr qint64 kMaxParam = 1'000'000'000;
-constexpr qint64 kMaxScan = 4 * 1024 * 1024;  // look-ahead for a table's columns
+constexpr qint64 kMaxScan = 4 * 1024 * 1024;  // look-ahead for tables' columns, at least
 
 // ---------------------------------------------------------------- code pages
 
@@ -138,6 +146,13 @@ enum class Dest {
     Picture,
     FieldInst,
     PnDef,         // old paragraph numbering, applied to the enclosing group
+    ShapeInst,     // a shape's properties: only its picture ("pib") is read
+    ShapeProp,     // one property of a shape: {\sp{\sn name}{\sv value}}
+    ShapePropName,
+    NestTableProps, // the definition of a nested table's row, after its cells
+    LevelText,      // a list level's number text, such as "\'02\'00)" for "a)"
+    PnTextBefore,   // old numbering: text before the number
+    PnTextAfter,    // and after it
 };
 
 struct CharState {
@@ -160,6 +175,7 @@ struct ParaState {
     int sl = 0;
     bool slmult = false;
     bool keep = false, keepn = false, pagebb = false, intbl = false;
+    int itap = 0;  // nesting level of a table paragraph (\itap; \intbl alone is level 1)
     int ls = 0, ilvl = 0;
     int outline = -1;
     int cbpat = 0, cfpat = 0, shading = 0;
@@ -170,6 +186,7 @@ struct ParaState {
     int pnKind = 0;  // 0 none, else QTextListFormat::Style
     int pnLevel = 0;
     int pnStart = 1;
+    QString pnBefore, pnAfter;  // text around the number, such as "(" and ")"
 };
 
 struct GroupState {
@@ -196,6 +213,8 @@ struct StyleDef {
 struct ListLevelDef {
     int nfc = 0;
     int start = 1;
+    bool numberText = false;  // the level text gives the text around the number:
+    QString prefix, suffix;
 };
 struct ListDef {
     int id = 0;
@@ -229,17 +248,11 @@ struct Field {
     int depth = 0;
 };
 
-// One part of the document (body, header, ...) and where the text goes in it.
-struct Target {
-    QTextDocument* doc = nullptr;
-    QTextCursor cursor;
-    bool started = false;      // something was put into this part
-    bool pendingBlock = false; // a paragraph ended: the next content starts a new one
-    bool breakBefore = false;  // the next paragraph starts a page
-    bool sectionBefore = false;
-    // table being filled
+// A table being filled.
+struct TableLevel {
     QTextTable* table = nullptr;
     int row = -1;
+    int allocatedRows = 0;          // rows of the table, the last ones possibly not used yet
     bool inRow = false;
     int cellIndex = 0;
     std::vector<int> grid;          // right boundaries of the table's columns
@@ -248,9 +261,33 @@ struct Target {
     std::vector<char> absorbed;     // cells merged into the one before (\clmrg)
     bool discard = false;           // the current cell is absorbed: its content is dropped
     RowDef rowDef;                  // definitions used for the current row
-    std::map<std::pair<int, int>, QTextList*> lists;   // (\ls, level) -> list
-    std::map<std::pair<int, int>, QTextList*> pnLists; // (kind, level) -> list
+};
+
+// One part of the document (body, header, ...) and where the text goes in it.
+struct Target {
+    QTextDocument* doc = nullptr;
+    QTextCursor cursor;
+    bool started = false;      // something was put into this part
+    bool pendingBlock = false; // a paragraph ended: the next content starts a new one
+    bool breakBefore = false;  // the next paragraph starts a page
+    bool sectionBefore = false;
+    // Tables being filled: the outermost first, then a table nested in one
+    // of its cells, and so on.
+    std::vector<TableLevel> tables;
+    int depth() const { return int(tables.size()); }
+    // The content at hand belongs to a cell merged into the one before: dropped.
+    bool discarding() const {
+        for (const TableLevel& l : tables)
+            if (l.inRow && l.discard) return true;
+        return false;
+    }
+    // (\ls, level) -> list, and (kind, level) -> list of the older numbering.
+    // Guarded: the document deletes a list as soon as its last paragraph
+    // leaves it (a paragraph moved into a table cell, say).
+    std::map<std::pair<int, int>, QPointer<QTextList>> lists;
+    std::map<std::pair<int, int>, QPointer<QTextList>> pnLists;
     int imageCount = 0;
+    bool sharedBox = false;  // the box shared by pictures past the memory limit is there
 };
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -270,7 +307,7 @@ enum Kw {
     K_rtf, K_fonttbl, K_colortbl, K_stylesheet, K_info, K_listtable, K_listoverridetable, K_list,
     K_listlevel, K_listoverride, K_pict, K_field, K_fldinst, K_fldrslt, K_header, K_headerl,
     K_headerr, K_headerf, K_footer, K_footerl, K_footerr, K_footerf, K_pn, K_pntext, K_listtext,
-    K_shppict, K_nonshppict, K_shp, K_shprslt, K_shpinst, K_star,
+    K_shppict, K_nonshppict, K_shp, K_shprslt, K_shpinst, K_sp, K_sn, K_sv, K_shptxt, K_star,
     // document
     K_ansicpg, K_ansi, K_mac, K_pc, K_pca, K_deff, K_uc, K_u, K_paperw, K_paperh, K_margl, K_margr,
     K_margt, K_margb, K_landscape, K_sectd, K_lndscpsxn, K_pgwsxn, K_pghsxn, K_marglsxn, K_margrsxn,
@@ -288,9 +325,9 @@ enum Kw {
     K_brdrdot, K_brdrdash, K_brdrsh, K_brdrw, K_brdrcf, K_brdrnone, K_tx, K_tqr, K_tqc, K_tqdec,
     K_pnlvlblt, K_pnlvlbody, K_pnlvl, K_pndec, K_pnucltr, K_pnlcltr, K_pnucrm, K_pnlcrm, K_pnstart,
     // lists
-    K_listid, K_levelnfc, K_levelnfcn, K_levelstartat,
+    K_listid, K_levelnfc, K_levelnfcn, K_levelstartat, K_leveltext, K_levelnumbers, K_pntxta, K_pntxtb,
     // tables
-    K_trowd, K_trleft, K_trgaph, K_trhdr, K_trrh, K_cellx, K_cell, K_row, K_nestcell, K_nestrow,
+    K_trowd, K_trleft, K_trgaph, K_trhdr, K_trrh, K_cellx, K_cell, K_row, K_nestcell, K_nestrow, K_nesttableprops, K_nonesttables,
     K_clmgf, K_clmrg, K_clvmgf, K_clvmrg, K_clcbpat, K_clvertalt, K_clvertalc, K_clvertalb,
     K_clbrdrt, K_clbrdrb, K_clbrdrl, K_clbrdrr, K_trbrdrt, K_trbrdrb, K_trbrdrl, K_trbrdrr,
     K_trbrdrh, K_trbrdrv,
@@ -300,6 +337,7 @@ enum Kw {
     // special characters
     K_line, K_tab, K_emdash, K_endash, K_bullet, K_lquote, K_rquote, K_ldblquote, K_rdblquote,
     K_emspace, K_enspace, K_qmspace, K_zwj, K_zwnj, K_zwbo, K_ltrmark, K_rtlmark, K_chpgn,
+    K_footnote, K_chftn,
 };
 
 const QHash<QByteArray, Kw>& keywords() {
@@ -315,7 +353,8 @@ const QHash<QByteArray, Kw>& keywords() {
             {"footer", K_footer}, {"footerl", K_footerl}, {"footerr", K_footerr},
             {"footerf", K_footerf}, {"pn", K_pn}, {"pntext", K_pntext}, {"listtext", K_listtext},
             {"shppict", K_shppict}, {"nonshppict", K_nonshppict}, {"shp", K_shp},
-            {"shprslt", K_shprslt}, {"shpinst", K_shpinst},
+            {"shprslt", K_shprslt}, {"shpinst", K_shpinst}, {"sp", K_sp}, {"sn", K_sn},
+            {"sv", K_sv}, {"shptxt", K_shptxt},
             {"ansicpg", K_ansicpg}, {"ansi", K_ansi}, {"mac", K_mac}, {"pc", K_pc}, {"pca", K_pca},
             {"deff", K_deff}, {"uc", K_uc}, {"u", K_u}, {"paperw", K_paperw}, {"paperh", K_paperh},
             {"margl", K_margl}, {"margr", K_margr}, {"margt", K_margt}, {"margb", K_margb},
@@ -349,10 +388,12 @@ const QHash<QByteArray, Kw>& keywords() {
             {"pndec", K_pndec}, {"pnucltr", K_pnucltr}, {"pnlcltr", K_pnlcltr},
             {"pnucrm", K_pnucrm}, {"pnlcrm", K_pnlcrm}, {"pnstart", K_pnstart},
             {"listid", K_listid}, {"levelnfc", K_levelnfc}, {"levelnfcn", K_levelnfcn},
-            {"levelstartat", K_levelstartat},
+            {"levelstartat", K_levelstartat}, {"leveltext", K_leveltext},
+            {"levelnumbers", K_levelnumbers}, {"pntxta", K_pntxta}, {"pntxtb", K_pntxtb},
             {"trowd", K_trowd}, {"trleft", K_trleft}, {"trgaph", K_trgaph}, {"trhdr", K_trhdr},
             {"trrh", K_trrh}, {"cellx", K_cellx}, {"cell", K_cell}, {"row", K_row},
-            {"nestcell", K_nestcell}, {"nestrow", K_nestrow}, {"clmgf", K_clmgf},
+            {"nestcell", K_nestcell}, {"nestrow", K_nestrow},
+            {"nesttableprops", K_nesttableprops}, {"nonesttables", K_nonesttables}, {"clmgf", K_clmgf},
             {"clmrg", K_clmrg}, {"clvmgf", K_clvmgf}, {"clvmrg", K_clvmrg},
             {"clcbpat", K_clcbpat}, {"clvertalt", K_clvertalt}, {"clvertalc", K_clvertalc},
             {"clvertalb", K_clvertalb}, {"clbrdrt", K_clbrdrt}, {"clbrdrb", K_clbrdrb},
@@ -369,11 +410,31 @@ const QHash<QByteArray, Kw>& keywords() {
             {"ldblquote", K_ldblquote}, {"rdblquote", K_rdblquote}, {"emspace", K_emspace},
             {"enspace", K_enspace}, {"qmspace", K_qmspace}, {"zwj", K_zwj}, {"zwnj", K_zwnj},
             {"zwbo", K_zwbo}, {"ltrmark", K_ltrmark}, {"rtlmark", K_rtlmark}, {"chpgn", K_chpgn},
+            {"footnote", K_footnote}, {"chftn", K_chftn},
         };
         for (const auto& [name, k] : items) t.insert(QByteArray(name), k);
         return t;
     }();
     return table;
+}
+
+// A list level's number text: its length, then the text with the number of
+// each level as a character 0 to 8 ("\'03(\'00)" is "(" number ")"). Qt shows
+// one number with a prefix and a suffix: the text before the first number
+// and after the last.
+void setLevelText(ListLevelDef& level, const QString& raw) {
+    if (raw.isEmpty()) return;
+    const QString text = raw.mid(1, std::min<qsizetype>(raw.at(0).unicode(), raw.size() - 1));
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text.at(i).unicode() <= 8) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    if (first < 0) return;  // a bullet or a fixed text
+    level.numberText = true;
+    level.prefix = text.left(first);
+    level.suffix = text.mid(last + 1);
 }
 
 QTextListFormat::Style styleOfNfc(int nfc) {
@@ -391,10 +452,11 @@ QTextListFormat::Style styleOfNfc(int nfc) {
 
 class Reader {
 public:
-    Reader(const QByteArray& data, RichDocument& doc) : data_(data), doc_(doc) {
-        QTextDocument* parts[5] = {doc.body(), doc.header(), doc.footer(), doc.firstHeader(),
-                                   doc.firstFooter()};
-        for (int i = 0; i < 5; ++i) {
+    Reader(const QByteArray& data, RichDocument& doc, const RtfReadLimits& limits)
+        : data_(data), doc_(doc), limits_(limits) {
+        QTextDocument* parts[kParts] = {doc.body(),        doc.header(),      doc.footer(),
+                                        doc.firstHeader(), doc.firstFooter(), notes_.get()};
+        for (int i = 0; i < kParts; ++i) {
             targets_[i].doc = parts[i];
             targets_[i].cursor = QTextCursor(parts[i]);
         }
@@ -417,6 +479,7 @@ private:
     void flushBytes();
     void flushText();
     void textToDestination(const QString& s);
+    void insertHidden(Target& t, const QString& s);
 
     // document building
     Target& target() { return targets_[st().target]; }
@@ -433,12 +496,29 @@ private:
         const ListLevelDef* l = listLevel(p);
         return !l || l->nfc != 255;  // 255: a level without number or bullet
     }
-    void beginRow();
-    std::vector<int> scanGrid();
-    void endCell();
-    void endRow();
+    int wantedDepth();
+    void ensureTables(int depth);
+    void beginRow(int level);
+    struct Grid {
+        std::vector<int> bounds;  // right boundaries of the columns
+        int rows = 0;             // rows that hold a cell
+        bool complete = true;     // false: the look-ahead stopped before the table's end
+    };
+    template <class OnWord, class OnBrace, class OnText>
+    bool lookAhead(OnWord onWord, OnBrace onBrace, OnText onText);
+    template <class OnRowWord>
+    bool lookAheadNested(int level, OnRowWord onRowWord);
+    Grid scanGrid(int level);
+    RowDef scanRowDef(int level);
+    void endCell(int level);
+    void endRow(int level);
     void closeTable(Target& t);
+    // The row definition that table words change: a nested row's inside its
+    // {\*\nesttableprops} group.
+    RowDef& curDef() { return st().dest == Dest::NestTableProps ? nestDef_ : rowDef_; }
     void finishPicture();
+    QImage decodePicture(const QByteArray& bytes, const char* format);
+    void picturesOverLimit();
     void finishField(int index);
     void insertFieldResult(Field& f, const QString& text);
     QColor color(int index) const {
@@ -452,6 +532,8 @@ private:
 
     const QByteArray& data_;
     RichDocument& doc_;
+    const RtfReadLimits limits_;
+    qint64 pictureMemory_ = 0;  // decoded pictures and boxes so far
     const char* p_ = nullptr;
     const char* end_ = nullptr;
 
@@ -484,6 +566,8 @@ private:
     int overrideLs_ = 0;
 
     RowDef rowDef_;
+    RowDef nestDef_;
+    int forcedDepth_ = -1;  // the table level of the paragraph at hand, when a cell mark decides it
     BorderTarget border_ = BNone;
 
     // picture being read
@@ -494,11 +578,38 @@ private:
     int picw_ = 0, pich_ = 0, picwgoal_ = 0, pichgoal_ = 0, scalex_ = 100, scaley_ = 100;
     int dibBits_ = 0;
 
+    // Shape groups and \shppict groups being read: their depth and the
+    // pictures read before them.
+    struct PictureMark {
+        int depth = 0;
+        int pictures = 0;
+    };
+    std::vector<PictureMark> shapes_, shppicts_;
+    int picturesInserted_ = 0;
+    bool shppictRead_ = false;  // the \shppict just read gave a picture: its \nonshppict is skipped
+    QString shapePropName_;
+    QString destText_;  // text of a list level's number text or of old numbering's
+
     std::vector<Field> fields_;
-    std::array<Target, 5> targets_;
+    // Footnotes are read apart and put at the end of the body.
+    std::unique_ptr<QTextDocument> notes_ = std::make_unique<QTextDocument>();
+    int noteNumber_ = 0;  // of the latest automatically numbered note
+    void appendNotes();
+    std::array<Target, kParts> targets_;
     std::array<bool, 5> partTaken_{};
-    bool sectionSeen_ = false;
     bool inFirstSection_ = true;
+    PageSetup docDefaults_;  // the document's page set-up, which \sectd restores
+    PageSetup nextSection_;  // the set-up of the section after the latest \sect
+    PageSetup& sectionPage() { return inFirstSection_ ? doc_.page : nextSection_; }
+    void docPage(int PageSetup::*field, int value) {
+        docDefaults_.*field = value;
+        if (inFirstSection_) doc_.page.*field = value;
+    }
+    // A page wider than high is a landscape page, whatever word says so.
+    static PageSetup finishedSection(PageSetup p) {
+        if (p.paperWidth > p.paperHeight) p.landscape = true;
+        return p;
+    }
 
     QTextCharFormat lastFmt_;
     CharState lastChr_;
@@ -523,7 +634,7 @@ const CodePage& Reader::codePage() {
 RtfReadResult Reader::run() {
     // One edit block per part: the cursors then skip their per-insert
     // layout work, which would make long paragraphs quadratic.
-    std::array<QTextCursor, 5> editBlocks;
+    std::array<QTextCursor, kParts> editBlocks;
     for (size_t i = 0; i < targets_.size(); ++i) {
         Target& t = targets_[i];
         t.doc->setUndoRedoEnabled(false);
@@ -545,13 +656,15 @@ RtfReadResult Reader::run() {
         finishField(int(fields_.size()) - 1);
         fields_.pop_back();
     }
+    doc_.page = finishedSection(doc_.page);
     for (auto& t : targets_) {
         if (t.started && !t.pendingBlock) {
             const QTextBlockFormat f = blockFormat(st().para);
-            if (!t.table && t.cursor.block().length() > 1) t.cursor.setBlockFormat(f);
+            if (t.tables.empty() && t.cursor.block().length() > 1) t.cursor.setBlockFormat(f);
         }
-        if (t.table) closeTable(t);
+        while (!t.tables.empty()) closeTable(t);
     }
+    appendNotes();
     for (size_t i = 0; i < targets_.size(); ++i) {
         editBlocks[i].endEditBlock();
         targets_[i].doc->setUndoRedoEnabled(true);
@@ -721,6 +834,12 @@ void Reader::groupClose() {
         done_ = true;  // the document's closing brace: anything after it is ignored
         return;
     }
+    if (stack_.back().target == kNotes && stack_[stack_.size() - 2].target != kNotes &&
+        stack_.back().dest == Dest::Text) {
+        // The note ends with its group, and its last paragraph with it.
+        Target& n = targets_[kNotes];
+        if (n.started && !n.pendingBlock) endParagraph();
+    }
     GroupState closing = std::move(stack_.back());
     stack_.pop_back();
     switch (closing.dest) {
@@ -738,7 +857,19 @@ void Reader::groupClose() {
             st().para.pnKind = closing.para.pnKind;
             st().para.pnLevel = closing.para.pnLevel;
             st().para.pnStart = closing.para.pnStart;
+            st().para.pnBefore = closing.para.pnBefore;
+            st().para.pnAfter = closing.para.pnAfter;
         }
+        break;
+    case Dest::PnTextBefore:
+        if (st().dest != Dest::PnTextBefore) st().para.pnBefore = destText_;
+        break;
+    case Dest::PnTextAfter:
+        if (st().dest != Dest::PnTextAfter) st().para.pnAfter = destText_;
+        break;
+    case Dest::LevelText:
+        if (st().dest != Dest::LevelText && !listDefs_.empty() && !listDefs_.back().levels.empty())
+            setLevelText(listDefs_.back().levels.back(), destText_);
         break;
     case Dest::FontTable:
         if (st().dest == Dest::FontTable && curFont_ >= 0 && !fontName_.trimmed().isEmpty() &&
@@ -747,6 +878,11 @@ void Reader::groupClose() {
         break;
     default:
         break;
+    }
+    while (!shapes_.empty() && shapes_.back().depth > int(stack_.size())) shapes_.pop_back();
+    while (!shppicts_.empty() && shppicts_.back().depth > int(stack_.size())) {
+        shppictRead_ = picturesInserted_ > shppicts_.back().pictures;
+        shppicts_.pop_back();
     }
     // A field ends with its own group.
     while (!fields_.empty() && fields_.back().depth > int(stack_.size())) {
@@ -812,15 +948,15 @@ void Reader::textToDestination(const QString& s) {
     GroupState& g = st();
     switch (g.dest) {
     case Dest::Text: {
-        if (g.chr.hidden) return;
-        if (target().discard && target().inRow) return;
+        if (target().discarding()) return;
         if (g.fieldInst) {
             if (!fields_.empty()) fields_.back().inst += s;
             return;
         }
         Target& t = target();
         ensureBlock();
-        t.cursor.insertText(s, charFormat());
+        if (g.chr.hidden) insertHidden(t, s);
+        else t.cursor.insertText(s, charFormat());
         if (g.field >= 0 && g.field < int(fields_.size())) fields_[g.field].resultChars += s.size();
         break;
     }
@@ -847,9 +983,39 @@ void Reader::textToDestination(const QString& s) {
     case Dest::StyleEntry:
         styleName_ += s;
         break;
+    case Dest::ShapePropName:
+        if (shapePropName_.size() < 64) shapePropName_ += s;
+        break;
+    case Dest::LevelText: case Dest::PnTextBefore: case Dest::PnTextAfter:
+        if (destText_.size() < 256) destText_ += s.left(256);
+        break;
     default:
         break;
     }
+}
+
+// Hidden text is kept as an object of its own kind that takes no room and
+// draws nothing (no handler is registered for it), with the text in a
+// property: it is not shown, and written back as hidden text.
+void Reader::insertHidden(Target& t, const QString& s) {
+    QTextCharFormat f = charFormat();
+    f.setObjectType(rtfprop::HiddenTextObject);
+    // A run that control words split continues the object just before it.
+    if (!t.cursor.atBlockStart() && t.doc->characterAt(t.cursor.position() - 1) == QChar::ObjectReplacementCharacter) {
+        QTextCursor at(t.doc);
+        at.setPosition(t.cursor.position());
+        QTextCharFormat before = at.charFormat();
+        QTextCharFormat plain = before;
+        plain.clearProperty(rtfprop::HiddenText);
+        if (before.objectType() == rtfprop::HiddenTextObject && plain == f) {
+            before.setProperty(rtfprop::HiddenText, before.stringProperty(rtfprop::HiddenText) + s);
+            at.setPosition(t.cursor.position() - 1, QTextCursor::KeepAnchor);
+            at.setCharFormat(before);
+            return;
+        }
+    }
+    f.setProperty(rtfprop::HiddenText, s);
+    t.cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
 }
 
 // ------------------------------------------------------------------ formats
@@ -963,11 +1129,7 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p) {
 
 void Reader::ensureBlock() {
     Target& t = target();
-    if (st().para.intbl) {
-        if (!t.inRow) beginRow();
-    } else if (t.table) {
-        closeTable(t);
-    }
+    ensureTables(wantedDepth());
     if (t.pendingBlock) {
         t.cursor.insertBlock(QTextBlockFormat(), charFormat());
         t.pendingBlock = false;
@@ -978,7 +1140,7 @@ void Reader::ensureBlock() {
 void Reader::endParagraph(bool cellEnd) {
     flushText();
     Target& t = target();
-    if (t.discard && t.inRow) {
+    if (t.discarding()) {
         t.pendingBlock = false;
         return;
     }
@@ -987,14 +1149,17 @@ void Reader::endParagraph(bool cellEnd) {
     QTextBlockFormat f = blockFormat(p);
     if (t.breakBefore) {
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        if (t.sectionBefore) f.setProperty(rtfprop::SectionBreakBefore, true);
+        if (t.sectionBefore) {
+            f.setProperty(rtfprop::SectionBreakBefore, true);
+            f.setProperty(rtfprop::SectionPage, QVariant::fromValue(finishedSection(nextSection_)));
+        }
         t.breakBefore = t.sectionBefore = false;
     }
     t.cursor.setBlockFormat(f);
     // The paragraph mark's own character format, so an empty paragraph keeps its size.
     // (Not in a table: a cell's first block carries the cell's own marker
     // in its character format, which must not be replaced.)
-    if (t.cursor.block().length() <= 1 && !t.table) t.cursor.setBlockCharFormat(charFormat());
+    if (t.cursor.block().length() <= 1 && t.tables.empty()) t.cursor.setBlockCharFormat(charFormat());
     applyList(t, p);
     if (!cellEnd) t.pendingBlock = true;
 }
@@ -1024,6 +1189,10 @@ void Reader::applyList(Target& t, const ParaState& p) {
         if (const ListLevelDef* ld = listLevel(p)) {
             lf.setStyle(styleOfNfc(ld->nfc));
             if (ld->start != 1) lf.setProperty(rtfprop::ListStart, ld->start);
+            if (ld->numberText && lf.style() != QTextListFormat::ListDisc) {
+                lf.setNumberPrefix(ld->prefix);
+                lf.setNumberSuffix(ld->suffix);
+            }
         }
         lf.setIndent(level + 1);
         t.lists[key] = t.cursor.createList(lf);
@@ -1039,6 +1208,11 @@ void Reader::applyList(Target& t, const ParaState& p) {
         QTextListFormat lf;
         lf.setStyle(QTextListFormat::Style(p.pnKind));
         if (p.pnStart != 1) lf.setProperty(rtfprop::ListStart, p.pnStart);
+        if (p.pnKind != QTextListFormat::ListDisc) {
+            // The number alone unless the numbering gives text around it.
+            lf.setNumberPrefix(p.pnBefore);
+            lf.setNumberSuffix(p.pnAfter);
+        }
         lf.setIndent(std::clamp(p.pnLevel, 1, 9));
         t.pnLists[key] = t.cursor.createList(lf);
         return;
@@ -1048,18 +1222,19 @@ void Reader::applyList(Target& t, const ParaState& p) {
 
 // ------------------------------------------------------------------ tables
 
-// The right boundaries of the cells of the table that starts here, from a
-// quick look ahead at its row definitions: Qt's tables are safest when their
-// columns are known before any cell is filled or merged.
-std::vector<int> Reader::scanGrid() {
-    std::vector<int> bounds;
+// Walks the input ahead of the reader without reading it: calls onWord for
+// each control word (name, parameter), onBrace for each brace (+1, -1) and
+// onText for any other character that is not a blank; a callback that returns
+// true stops the walk. The walks together stay within a budget proportional
+// to the input. Returns false when the walk ran out of budget before it was
+// stopped or reached the end of the input.
+template <class OnWord, class OnBrace, class OnText>
+bool Reader::lookAhead(OnWord onWord, OnBrace onBrace, OnText onText) {
     const char* p = p_;
-    // Each look-ahead is bounded, and so is their total: many small tables
-    // that never end must not make reading quadratic.
-    const qint64 span = std::min<qint64>({end_ - p_, kMaxScan, scanBudget_});
+    const qint64 span = std::min<qint64>(end_ - p_, scanBudget_);
     const char* limit = p_ + std::max<qint64>(span, 0);
-    bool afterRow = false;
-    while (p < limit) {
+    bool stopped = false;
+    while (p < limit && !stopped) {
         const char c = *p++;
         if (c == '\\') {
             if (p >= limit) break;
@@ -1083,22 +1258,126 @@ std::vector<int> Reader::scanGrid() {
             }
             if (neg) n = -n;
             if (p < limit && *p == ' ') ++p;
-            if (word == "cellx") {
-                if (bounds.size() < 4096) bounds.push_back(int(std::clamp<qint64>(n, -kMaxParam, kMaxParam)));
-            } else if (word == "trowd" || word == "intbl") {
-                afterRow = false;
-            } else if (word == "row") {
-                afterRow = true;
-            } else if (word == "bin") {
-                p += std::min<qint64>(std::max<qint64>(n, 0), limit - p);
-            } else if (afterRow && (word == "par" || word == "sect" || word == "page")) {
-                break;
-            }
-        } else if (afterRow && c != '{' && c != '}' && c != '\r' && c != '\n' && c != ' ') {
-            break;  // text after the last row
+            if (word == "bin") p += std::min<qint64>(std::max<qint64>(n, 0), limit - p);
+            else stopped = onWord(word, std::clamp<qint64>(n, -kMaxParam, kMaxParam));
+        } else if (c == '{') {
+            stopped = onBrace(1);
+        } else if (c == '}') {
+            stopped = onBrace(-1);
+        } else if (c != '\r' && c != '\n' && c != ' ') {
+            stopped = onText();
         }
     }
-    scanBudget_ -= p - p_;
+    const bool complete = stopped || limit == end_;
+    scanBudget_ -= std::min<qint64>(p - p_, scanBudget_);
+    return complete;
+}
+
+namespace {
+// Follows, in a look-ahead, the nesting level of the paragraph at hand and
+// whether the walk is inside a nested row's definition group or a group for
+// readers that know no nested tables.
+struct NestTracker {
+    int level;           // of the paragraph at hand
+    int depth = 0;       // braces since the start
+    int propsDepth = -1; // depth of the {\*\nesttableprops} group being walked, else -1
+    int propsLevel = 0;  // the level of the row it defines
+    int skipDepth = -1;  // depth of the {\nonesttables} group being walked, else -1
+
+    bool inProps() const { return propsDepth >= 0; }
+    bool skipping() const { return skipDepth >= 0; }
+    // Returns true when the word was taken care of here.
+    bool word(QByteArrayView w, qint64 n) {
+        if (skipping()) return true;
+        if (w == "pard") level = 0;
+        else if (w == "intbl") level = std::max(level, 1);
+        else if (w == "itap") level = int(std::clamp<qint64>(n, 0, kMaxNesting));
+        else if (w == "nesttableprops") {
+            propsDepth = depth;
+            propsLevel = std::max(level, 2);
+        } else if (w == "nonesttables") {
+            skipDepth = depth;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    void brace(int d) {
+        depth += d;
+        if (propsDepth >= 0 && depth < propsDepth) propsDepth = -1;
+        if (skipDepth >= 0 && depth < skipDepth) skipDepth = -1;
+    }
+};
+} // namespace
+
+// Walks ahead through the nested table (at the given level) that starts
+// here, up to the end of the cell that holds it: calls onRowWord for each
+// word of the table's own row definitions ({\*\nesttableprops} groups of
+// its level); onRowWord returning true stops the walk. Returns what
+// lookAhead() does.
+template <class OnRowWord>
+bool Reader::lookAheadNested(int level, OnRowWord onRowWord) {
+    NestTracker nest{level};
+    return lookAhead(
+        [&](QByteArrayView word, qint64 n) {
+            if (nest.word(word, n)) return false;
+            if (nest.inProps()) return nest.propsLevel == level && onRowWord(word, n);
+            // The cell that holds this table ends, or its row.
+            return word == "cell" || word == "row" || (word == "nestcell" && nest.level < level);
+        },
+        [&](int d) {
+            nest.brace(d);
+            return false;
+        },
+        [&] { return !nest.skipping() && !nest.inProps() && nest.level < level; });
+}
+
+// The right boundaries of the cells of the table (at the given nesting
+// level) that starts here, and the number of its rows, from a quick look
+// ahead at its row definitions: Qt's tables are safest when their columns are
+// known before any cell is filled or merged, and a table made with all its
+// rows at once is made in time linear in its rows.
+Reader::Grid Reader::scanGrid(int level) {
+    Grid grid;
+    std::vector<int>& bounds = grid.bounds;
+    auto addBound = [&](qint64 n) {
+        if (bounds.size() < 4096) bounds.push_back(int(n));
+    };
+    NestTracker nest{level};
+    if (level == 1) {
+        bool cellSeen = true;  // the row being started holds the content that starts it
+        bool afterRow = false;
+        grid.complete = lookAhead(
+            [&](QByteArrayView word, qint64 n) {
+                if (nest.word(word, n) || nest.inProps()) return false;  // nested tables' rows are theirs
+                if (word == "cellx") {
+                    addBound(n);
+                } else if (word == "trowd" || word == "intbl") {
+                    afterRow = false;
+                } else if (word == "cell") {
+                    cellSeen = true;
+                } else if (word == "row") {
+                    afterRow = true;
+                    if (cellSeen) ++grid.rows;
+                    cellSeen = false;
+                } else if (afterRow && (word == "par" || word == "sect" || word == "page")) {
+                    return true;
+                }
+                return false;
+            },
+            [&](int d) {
+                nest.brace(d);
+                return false;
+            },
+            [&] { return afterRow && !nest.skipping(); });  // text after the last row
+    } else {
+        grid.complete = lookAheadNested(level, [&](QByteArrayView word, qint64 n) {
+            if (word == "cellx") addBound(n);
+            else if (word == "nestrow") ++grid.rows;
+            return false;
+        });
+        grid.rows = std::max(grid.rows, 1);
+    }
     std::sort(bounds.begin(), bounds.end());
     bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
     if (int(bounds.size()) > kMaxColumns) {
@@ -1106,23 +1385,84 @@ std::vector<int> Reader::scanGrid() {
         bounds.resize(kMaxColumns - 1);
         bounds.push_back(last);
     }
-    return bounds;
+    return grid;
 }
 
-void Reader::beginRow() {
+// The definition of the nested row that starts here: it comes after the
+// row's cells, in its {\*\nesttableprops} group. Only what places the cells
+// is taken here; the rest is read with the group.
+RowDef Reader::scanRowDef(int level) {
+    RowDef def;
+    CellDef pending;
+    lookAheadNested(level, [&](QByteArrayView word, qint64 n) {
+        if (word == "trleft") def.left = int(n);
+        else if (word == "clmgf") pending.hFirst = true;
+        else if (word == "clmrg") pending.hCont = true;
+        else if (word == "cellx" && def.cells.size() < size_t(kMaxColumns)) {
+            pending.right = int(n);
+            def.cells.push_back(pending);
+            pending = CellDef{};
+        } else if (word == "nestrow") {
+            return true;
+        }
+        return false;
+    });
+    // Boundaries as the reader makes them: each to the right of the one before.
+    for (size_t i = 0; i < def.cells.size(); ++i) {
+        const int before = i ? def.cells[i - 1].right : def.left;
+        if (def.cells[i].right <= before) def.cells[i].right = before + 1;
+    }
+    return def;
+}
+
+int Reader::wantedDepth() {
+    if (forcedDepth_ >= 0) return forcedDepth_;
+    const ParaState& p = st().para;
+    return p.intbl ? std::clamp(p.itap, 1, kMaxNesting) : 0;
+}
+
+void Reader::ensureTables(int want) {
     Target& t = target();
-    const RowDef& def = rowDef_;
+    while (t.depth() > want) closeTable(t);
+    for (int level = 1; level <= want; ++level) {
+        // Content of a cell merged into the one before opens nothing.
+        if (t.discarding()) return;
+        if (t.depth() < level) {
+            beginRow(level);
+        } else if (!t.tables[level - 1].inRow) {
+            while (t.depth() > level) closeTable(t);
+            beginRow(level);
+        }
+    }
+}
+
+void Reader::beginRow(int level) {
+    Target& t = target();
+    // The outermost rows are defined before their cells; nested rows after
+    // them, so their definition is looked for ahead.
+    const RowDef def = level == 1 ? rowDef_ : scanRowDef(level);
     std::vector<int> rights;
     for (const CellDef& c : def.cells) rights.push_back(c.right);
-    if (!t.table) {
+    if (t.depth() < level) {
+        if (level == 1 && t.sectionBefore) {
+            // A section that starts with a table: the paragraph before the
+            // table carries the section's start, which a cell cannot.
+            if (t.pendingBlock) t.cursor.insertBlock(QTextBlockFormat(), charFormat());
+            QTextBlockFormat f = t.cursor.blockFormat();
+            f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            f.setProperty(rtfprop::SectionBreakBefore, true);
+            f.setProperty(rtfprop::SectionPage, QVariant::fromValue(finishedSection(nextSection_)));
+            t.cursor.setBlockFormat(f);
+            t.breakBefore = t.sectionBefore = false;
+        }
         // A table always follows a paragraph of its own (Qt keeps one before
         // every table): the one just ended, or the empty first one.
         t.pendingBlock = false;
-        std::vector<int> grid = scanGrid();
+        const Grid scanned = scanGrid(level);
+        std::vector<int> grid = scanned.bounds;
         for (int r : rights)
             if (!std::binary_search(grid.begin(), grid.end(), r) && int(grid.size()) < kMaxColumns)
                 grid.insert(std::lower_bound(grid.begin(), grid.end(), r), r);
-        t.grid = grid;
         const int ncols = std::max<int>(1, int(grid.size()));
         QTextTableFormat tf;
         tf.setCellPadding(std::clamp(def.gap, 0, 1440) / 20.0);
@@ -1141,107 +1481,134 @@ void Reader::beginRow() {
             }
             tf.setColumnWidthConstraints(widths);
         }
-        t.table = t.cursor.insertTable(1, ncols, tf);
-        t.row = 0;
+        TableLevel table;
+        table.grid = grid;
+        // All the rows the look-ahead found at once: a table grown a row at
+        // a time is laid out anew for each, which makes long tables quadratic.
+        table.allocatedRows = std::clamp(scanned.rows, 1, std::max(1, kMaxInitialCells / ncols));
+        table.table = t.cursor.insertTable(table.allocatedRows, ncols, tf);
+        table.row = 0;
+        t.tables.push_back(std::move(table));
     } else {
-        t.table->appendRows(1);
-        t.row = t.table->rows() - 1;
+        TableLevel& L = t.tables[level - 1];
+        ++L.row;
+        if (L.row >= L.allocatedRows) {
+            // More rows than foreseen: those of a look-ahead from here, or
+            // an eighth more when it cannot see the end (closeTable drops
+            // what is left over; a table grown a row at a time is quadratic).
+            const Grid scanned = scanGrid(level);
+            int more = scanned.complete ? scanned.rows : std::max(16, L.allocatedRows / 8);
+            more = std::clamp(more, 1, std::max(1, kMaxInitialCells / std::max(1, L.table->columns())));
+            L.table->appendRows(more);
+            L.allocatedRows += more;
+        }
     }
-    t.rowDef = def;
-    t.rowDef.cells.resize(std::min<size_t>(def.cells.size(), kMaxColumns));
+    TableLevel& L = t.tables[level - 1];
+    L.rowDef = def;
+    L.rowDef.cells.resize(std::min<size_t>(def.cells.size(), kMaxColumns));
     // Place the row's cells on the table's columns: a wide cell spans several.
-    t.cellStart.clear();
-    t.cellSpan.clear();
-    const int cols = t.table->columns();
-    if (!rights.empty() && !t.grid.empty()) {
+    L.cellStart.clear();
+    L.cellSpan.clear();
+    const int cols = L.table->columns();
+    if (!rights.empty() && !L.grid.empty()) {
         int col = 0;
         for (size_t i = 0; i < rights.size() && col < cols; ++i) {
-            auto it = std::lower_bound(t.grid.begin(), t.grid.end(), rights[i]);
-            int last = std::min<int>(int(it - t.grid.begin()), cols - 1);
+            auto it = std::lower_bound(L.grid.begin(), L.grid.end(), rights[i]);
+            int last = std::min<int>(int(it - L.grid.begin()), cols - 1);
             if (last < col) last = col;
-            t.cellStart.push_back(col);
-            t.cellSpan.push_back(last - col + 1);
+            L.cellStart.push_back(col);
+            L.cellSpan.push_back(last - col + 1);
             col = last + 1;
         }
         // Older writers merge across with \clmgf and \clmrg: the continued
         // cells join the first one.
-        t.absorbed.assign(t.cellStart.size(), 0);
+        L.absorbed.assign(L.cellStart.size(), 0);
         int owner = -1;
-        for (size_t i = 0; i < t.cellStart.size(); ++i) {
+        for (size_t i = 0; i < L.cellStart.size(); ++i) {
             const bool cont = i < def.cells.size() && def.cells[i].hCont && !def.cells[i].hFirst;
             if (cont && owner >= 0) {
-                t.cellSpan[owner] += t.cellSpan[i];
-                t.absorbed[i] = 1;
+                L.cellSpan[owner] += L.cellSpan[i];
+                L.absorbed[i] = 1;
             } else {
                 owner = int(i);
             }
         }
-        for (size_t i = 0; i < t.cellStart.size(); ++i)
-            if (!t.absorbed[i] && t.cellSpan[i] > 1) t.table->mergeCells(t.row, t.cellStart[i], 1, t.cellSpan[i]);
+        for (size_t i = 0; i < L.cellStart.size(); ++i)
+            if (!L.absorbed[i] && L.cellSpan[i] > 1) L.table->mergeCells(L.row, L.cellStart[i], 1, L.cellSpan[i]);
     } else {
-        t.cellStart.push_back(0);
-        t.cellSpan.push_back(1);
-        t.absorbed.assign(1, 0);
+        L.cellStart.push_back(0);
+        L.cellSpan.push_back(1);
+        L.absorbed.assign(1, 0);
     }
-    t.cellIndex = 0;
-    t.discard = false;
-    t.inRow = true;
-    t.cursor = t.table->cellAt(t.row, t.cellStart[0]).firstCursorPosition();
+    L.cellIndex = 0;
+    L.discard = false;
+    L.inRow = true;
+    t.cursor = L.table->cellAt(L.row, L.cellStart[0]).firstCursorPosition();
     t.pendingBlock = false;
 }
 
-void Reader::endCell() {
+void Reader::endCell(int level) {
     Target& t = target();
-    if (!t.inRow) {
-        if (!st().para.intbl) st().para.intbl = true;  // a \cell outside any row starts one
-        beginRow();
-    }
+    // The cell mark ends a paragraph of its own level, and a cell mark
+    // outside any row starts one.
+    const int saved = forcedDepth_;
+    forcedDepth_ = level;
+    flushText();
+    ensureTables(level);
     if (t.pendingBlock) {
         // "text\par\cell": the paragraph mark already ended the cell's last paragraph.
         t.pendingBlock = false;
     } else {
         endParagraph(true);
     }
-    if (!t.table) return;
-    ++t.cellIndex;
-    if (t.cellIndex >= int(t.cellStart.size())) {
-        if (t.grid.empty() && t.table->columns() < kMaxColumns) {
+    forcedDepth_ = saved;
+    if (t.depth() < level) return;
+    TableLevel& L = t.tables[level - 1];
+    if (!L.inRow) return;
+    ++L.cellIndex;
+    if (L.cellIndex >= int(L.cellStart.size())) {
+        if (L.grid.empty() && L.table->columns() < kMaxColumns) {
             // Row definitions after the cells: one column per cell as they come.
-            if (t.cellIndex >= t.table->columns()) t.table->appendColumns(1);
-            t.cellStart.push_back(t.cellIndex);
-            t.cellSpan.push_back(1);
-            t.absorbed.push_back(0);
+            if (L.cellIndex >= L.table->columns()) L.table->appendColumns(1);
+            L.cellStart.push_back(L.cellIndex);
+            L.cellSpan.push_back(1);
+            L.absorbed.push_back(0);
         } else {
             // More cells than defined: the rest joins the last cell.
-            t.cellIndex = int(t.cellStart.size()) - 1;
+            L.cellIndex = int(L.cellStart.size()) - 1;
             t.pendingBlock = true;
             return;
         }
     }
-    t.discard = t.cellIndex < int(t.absorbed.size()) && t.absorbed[t.cellIndex];
-    if (!t.discard) t.cursor = t.table->cellAt(t.row, t.cellStart[t.cellIndex]).firstCursorPosition();
+    L.discard = L.cellIndex < int(L.absorbed.size()) && L.absorbed[L.cellIndex];
+    if (!L.discard) t.cursor = L.table->cellAt(L.row, L.cellStart[L.cellIndex]).firstCursorPosition();
     t.pendingBlock = false;
 }
 
-void Reader::endRow() {
+void Reader::endRow(int level) {
     flushText();
     Target& t = target();
-    if (!t.table || !t.inRow) return;
+    if (t.depth() < level) return;
+    // Tables nested in the row's cells end with it.
+    while (t.depth() > level) closeTable(t);
+    TableLevel& L = t.tables[level - 1];
+    if (!L.inRow) return;
     // Definitions given after the cells (or repeated) apply now.
-    const RowDef& def = rowDef_.cells.empty() ? t.rowDef : rowDef_;
-    for (size_t i = 0; i < t.cellStart.size() && i < def.cells.size(); ++i) {
-        if (i < t.absorbed.size() && t.absorbed[i]) continue;
+    const RowDef& given = level == 1 ? rowDef_ : nestDef_;
+    const RowDef& def = given.cells.empty() ? L.rowDef : given;
+    for (size_t i = 0; i < L.cellStart.size() && i < def.cells.size(); ++i) {
+        if (i < L.absorbed.size() && L.absorbed[i]) continue;
         const CellDef& cd = def.cells[i];
-        const int col = t.cellStart[i];
-        if (cd.vCont && t.row > 0) {
-            QTextTableCell above = t.table->cellAt(t.row - 1, col);
+        const int col = L.cellStart[i];
+        if (cd.vCont && L.row > 0) {
+            QTextTableCell above = L.table->cellAt(L.row - 1, col);
             // Only a clean rectangle is merged: the cell above has the same columns.
-            if (above.isValid() && above.column() == col && above.columnSpan() == t.cellSpan[i] &&
-                t.table->cellAt(t.row, col).columnSpan() == t.cellSpan[i])
-                t.table->mergeCells(above.row(), col, t.row - above.row() + 1, t.cellSpan[i]);
+            if (above.isValid() && above.column() == col && above.columnSpan() == L.cellSpan[i] &&
+                L.table->cellAt(L.row, col).columnSpan() == L.cellSpan[i])
+                L.table->mergeCells(above.row(), col, L.row - above.row() + 1, L.cellSpan[i]);
             continue;
         }
-        QTextTableCell cell = t.table->cellAt(t.row, col);
+        QTextTableCell cell = L.table->cellAt(L.row, col);
         QTextTableCellFormat cf = cell.format().toTableCellFormat();
         if (QColor bg = color(cd.shading); bg.isValid()) cf.setBackground(bg);
         if (cd.vAlign == 1) cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
@@ -1257,36 +1624,68 @@ void Reader::endRow() {
         }
         cell.setFormat(cf);
     }
-    if (def.header && t.row == 0) {
-        QTextTableFormat tf = t.table->format();
+    if (def.header && L.row == 0) {
+        QTextTableFormat tf = L.table->format();
         tf.setHeaderRowCount(1);
-        t.table->setFormat(tf);
+        L.table->setFormat(tf);
     }
-    t.inRow = false;
-    t.discard = false;
+    if (level > 1) nestDef_ = RowDef{};
+    L.inRow = false;
+    L.discard = false;
     t.pendingBlock = false;
     // The next paragraph either starts a row of this table or ends it.
 }
 
+// Ends the innermost table: the text goes on after it.
 void Reader::closeTable(Target& t) {
-    if (!t.table) return;
-    t.cursor = t.table->lastCursorPosition();
+    if (t.tables.empty()) return;
+    TableLevel& L = t.tables.back();
+    if (L.row + 1 < L.allocatedRows) L.table->removeRows(L.row + 1, L.allocatedRows - L.row - 1);
+    t.cursor = L.table->lastCursorPosition();
     t.cursor.movePosition(QTextCursor::NextBlock);
-    t.table = nullptr;
-    t.inRow = false;
-    t.discard = false;
-    t.row = -1;
-    t.grid.clear();
+    t.tables.pop_back();
     t.pendingBlock = false;
 }
 
 // ------------------------------------------------------------------ pictures and fields
 
+QImage Reader::decodePicture(const QByteArray& bytes, const char* format) {
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf, format);
+    reader.setDecideFormatFromContent(true);  // the content decides, whatever the word says
+    // The size from the picture's header, before a single pixel is decoded.
+    const QSize size = reader.size();
+    if (size.isValid() && pictureMemory_ + qint64(size.width()) * size.height() * 4 > limits_.pictureMemory) {
+        picturesOverLimit();
+        return QImage();
+    }
+    QImage img = reader.read();
+    if (img.isNull()) return img;
+    if (pictureMemory_ + img.sizeInBytes() > limits_.pictureMemory) {
+        picturesOverLimit();
+        return QImage();
+    }
+    pictureMemory_ += img.sizeInBytes();
+    return img;
+}
+
+void Reader::picturesOverLimit() {
+    result_.picturesLimited = true;
+    warn(QStringLiteral("The pictures of this document need more memory than allowed: some are shown as "
+                        "empty boxes. They are kept unchanged when the document is saved."));
+}
+
 void Reader::finishPicture() {
+    Target& t = target();
+    if (t.discarding()) {
+        pictData_.clear();
+        return;
+    }
     QImage img;
-    bool placeholder = false;
     if (pictKind_ == K_pngblip || pictKind_ == K_jpegblip) {
-        img = QImage::fromData(pictData_);  // the content decides, whatever the word says
+        img = decodePicture(pictData_, nullptr);
     } else if (pictKind_ == K_dibitmap && pictData_.size() >= 40) {
         // A device-independent bitmap lacks the file header of a .bmp file.
         const uchar* d = reinterpret_cast<const uchar*>(pictData_.constData());
@@ -1303,42 +1702,57 @@ void Reader::finishPicture() {
         bmp.remove(6, 4);  // two reserved words in 4 bytes
         bmp.insert(6, QByteArray(4, '\0'));
         bmp.append(pictData_);
-        img = QImage::fromData(bmp, "BMP");
+        img = decodePicture(bmp, "BMP");
     }
     const double sx = std::clamp(scalex_, 1, 1000) / 100.0, sy = std::clamp(scaley_, 1, 1000) / 100.0;
     double w = picwgoal_ > 0 ? picwgoal_ / 15.0 : 0;
     double h = pichgoal_ > 0 ? pichgoal_ / 15.0 : 0;
-    if (img.isNull()) {
-        placeholder = true;
+    const bool placeholder = img.isNull();
+    if (placeholder) {
         if (w <= 0) w = picw_ > 0 ? picw_ : 64;  // \picw is in pixels for bitmaps, .01 mm for metafiles
         if (h <= 0) h = pich_ > 0 ? pich_ : 64;
         if (pictKind_ == K_emfblip || pictKind_ == K_wmetafile || pictKind_ == K_pmmetafile) {
             if (picwgoal_ <= 0 && picw_ > 0) w = picw_ * 96.0 / 2540.0;
             if (pichgoal_ <= 0 && pich_ > 0) h = pich_ * 96.0 / 2540.0;
         }
-        w = std::clamp(w * sx, 4.0, double(kMaxPictureSide));
-        h = std::clamp(h * sy, 4.0, double(kMaxPictureSide));
-        img = QImage(int(w), int(h), QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter pt(&img);
-        pt.setPen(QPen(Qt::gray, 1));
-        pt.drawRect(0, 0, img.width() - 1, img.height() - 1);
-        pt.drawLine(0, 0, img.width() - 1, img.height() - 1);
-        pt.drawLine(0, img.height() - 1, img.width() - 1, 0);
     } else {
         if (w <= 0) w = img.width();
         if (h <= 0) h = img.height();
-        w *= sx;
-        h *= sy;
     }
-    Target& t = target();
-    if (t.discard && t.inRow) {
-        pictData_.clear();
-        return;
-    }
+    const double least = placeholder ? 4.0 : 1.0;
+    w = std::clamp(w * sx, least, double(kMaxPictureSide));
+    h = std::clamp(h * sy, least, double(kMaxPictureSide));
     ensureBlock();
-    const QString name = QStringLiteral("rtfimage:%1/%2").arg(st().target).arg(++t.imageCount);
-    t.doc->addResource(QTextDocument::ImageResource, QUrl(name), img);
+    QString name;
+    if (placeholder) {
+        // The box is drawn small and scaled to the picture's size when shown:
+        // its memory does not grow with the size the document states.
+        const double scale = std::min(1.0, kMaxPlaceholderSide / std::max(w, h));
+        const int bw = std::max(4, int(w * scale)), bh = std::max(4, int(h * scale));
+        if (pictureMemory_ + qint64(bw) * bh * 4 <= limits_.pictureMemory) {
+            img = QImage(bw, bh, QImage::Format_RGB32);
+            pictureMemory_ += img.sizeInBytes();
+        } else if (!t.sharedBox) {
+            // Past the limit, every further box of this part shares one small bitmap.
+            img = QImage(16, 16, QImage::Format_RGB32);
+            t.sharedBox = true;
+            name = QStringLiteral("rtfimage:%1/box").arg(st().target);
+        } else {
+            name = QStringLiteral("rtfimage:%1/box").arg(st().target);
+        }
+        if (!img.isNull()) {
+            img.fill(Qt::white);
+            QPainter pt(&img);
+            pt.setPen(QPen(Qt::gray, 1));
+            pt.drawRect(0, 0, img.width() - 1, img.height() - 1);
+            pt.drawLine(0, 0, img.width() - 1, img.height() - 1);
+            pt.drawLine(0, img.height() - 1, img.width() - 1, 0);
+        }
+    }
+    if (name.isEmpty()) name = QStringLiteral("rtfimage:%1/%2").arg(st().target).arg(++t.imageCount);
+    // (The notes end up in the body: their pictures are the body's.)
+    QTextDocument* owner = st().target == kNotes ? doc_.body() : t.doc;
+    if (!img.isNull()) owner->addResource(QTextDocument::ImageResource, QUrl(name), img);
     QTextImageFormat f;
     f.merge(charFormat());
     f.setName(name);
@@ -1350,6 +1764,7 @@ void Reader::finishPicture() {
         f.setProperty(rtfprop::PictureSourceSize, QSize(picw_, pich_));
     }
     t.cursor.insertImage(f);
+    ++picturesInserted_;
     pictData_.clear();
     pictKind_ = 0;
     pictKindName_.clear();
@@ -1377,6 +1792,21 @@ void Reader::finishField(int index) {
     else if (kind == QLatin1String("DATE") || kind.endsWith(QLatin1String("DATE")))
         text = QDate::currentDate().toString(Qt::ISODate);
     if (!text.isEmpty()) insertFieldResult(f, text);
+}
+
+// The notes follow the body's last paragraph after an empty one, each note
+// a paragraph (or more) that starts with its number: a document shown or
+// printed here keeps the notes' text, and writing it back keeps them as
+// paragraphs at the end.
+void Reader::appendNotes() {
+    Target& n = targets_[kNotes];
+    if (!n.started || isEmptyDocument(n.doc)) return;
+    while (!n.tables.empty()) closeTable(n);
+    QTextCursor c(doc_.body());
+    c.movePosition(QTextCursor::End);
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertBlock(n.doc->firstBlock().blockFormat(), n.doc->firstBlock().charFormat());
+    c.insertFragment(QTextDocumentFragment(n.doc));
 }
 
 // ------------------------------------------------------------------ control words
@@ -1482,11 +1912,74 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
         if (g.dest == Dest::ListLevel && !listDefs_.empty() && !listDefs_.back().levels.empty())
             listDefs_.back().levels.back().start = n;
         return;
-    case K_info: case K_pntext: case K_listtext: case K_nonshppict: case K_shpinst:
+    case K_leveltext:
+        if (g.dest == Dest::ListLevel) {
+            g.dest = Dest::LevelText;
+            destText_.clear();
+        } else {
+            skip();
+        }
+        return;
+    case K_levelnumbers:
+        skip();  // the number's place is known from the level text itself
+        return;
+    case K_pntxta: case K_pntxtb:
+        g.dest = k == K_pntxta ? Dest::PnTextAfter : Dest::PnTextBefore;
+        destText_.clear();
+        return;
+    case K_info: case K_pntext: case K_listtext:
         skip();
         return;
-    case K_shppict: case K_shp: case K_shprslt:
-        return;  // their pictures and text are read
+    // Pictures of shapes. Writers give a picture twice: as the shape's own
+    // (\shppict, or the "pib" property of a \shp) and as a fallback for
+    // readers that know no shapes (\nonshppict, \shprslt). The fallback is
+    // read only when the shape gave no picture.
+    case K_shppict:
+        if (g.dest != Dest::Text) return;
+        shppicts_.push_back(PictureMark{int(stack_.size()), picturesInserted_});
+        shppictRead_ = false;
+        return;
+    case K_nonshppict:
+        if (shppictRead_) {
+            shppictRead_ = false;
+            skip();
+        }
+        return;
+    case K_shp:
+        if (g.dest != Dest::Text) return;
+        shapes_.push_back(PictureMark{int(stack_.size()), picturesInserted_});
+        return;
+    case K_shpinst:
+        if (g.dest != Dest::Text) {
+            skip();
+            return;
+        }
+        g.dest = Dest::ShapeInst;
+        return;
+    case K_shprslt:
+        if (!shapes_.empty() && picturesInserted_ > shapes_.back().pictures) skip();
+        return;
+    case K_sp:
+        if (g.dest == Dest::ShapeInst) {
+            g.dest = Dest::ShapeProp;
+            shapePropName_.clear();
+        } else {
+            skip();
+        }
+        return;
+    case K_sn:
+        if (g.dest == Dest::ShapeProp) g.dest = Dest::ShapePropName;
+        else skip();
+        return;
+    case K_sv:
+        // The value of the picture property holds the picture; others are
+        // of no use here.
+        if (g.dest == Dest::ShapeProp && shapePropName_.trimmed() == QLatin1String("pib")) g.dest = Dest::Text;
+        else skip();
+        return;
+    case K_shptxt:
+        skip();
+        return;
     case K_pict:
         if (g.dest != Dest::Text) {
             skip();
@@ -1541,8 +2034,9 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
         targets_[part].cursor.setBlockFormat(QTextBlockFormat());
         targets_[part].cursor.setBlockCharFormat(QTextCharFormat());
         targets_[part].pendingBlock = false;
-        targets_[part].table = nullptr;
+        targets_[part].tables.clear();
         targets_[part].lists.clear();
+        targets_[part].pnLists.clear();
         g.target = part;
         g.para = ParaState{};
         g.chr = CharState{};
@@ -1566,37 +2060,47 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
         int v = n;
         if (v < 0) v += 65536;
         if (hasParam && v > 0 && v <= 0xFFFF) {
-            if (g.dest == Dest::Text || g.dest == Dest::FontTable || g.dest == Dest::StyleEntry)
+            if (g.dest == Dest::Text || g.dest == Dest::FontTable || g.dest == Dest::StyleEntry ||
+                g.dest == Dest::LevelText || g.dest == Dest::PnTextBefore || g.dest == Dest::PnTextAfter)
                 text_.append(QChar(char16_t(v)));
         }
         ucSkip_ = g.uc;
         return;
     }
-    case K_paperw: if (n > 0) doc_.page.paperWidth = n; return;
-    case K_paperh: if (n > 0) doc_.page.paperHeight = n; return;
-    case K_margl: doc_.page.marginLeft = n; return;
-    case K_margr: doc_.page.marginRight = n; return;
-    case K_margt: doc_.page.marginTop = n; return;
-    case K_margb: doc_.page.marginBottom = n; return;
-    case K_landscape: doc_.page.landscape = true; return;
-    case K_sectd:
-        if (sectionSeen_) inFirstSection_ = false;
+    // Document-wide page set-up: the default of every section.
+    case K_paperw: if (n > 0) docPage(&PageSetup::paperWidth, n); return;
+    case K_paperh: if (n > 0) docPage(&PageSetup::paperHeight, n); return;
+    case K_margl: docPage(&PageSetup::marginLeft, n); return;
+    case K_margr: docPage(&PageSetup::marginRight, n); return;
+    case K_margt: docPage(&PageSetup::marginTop, n); return;
+    case K_margb: docPage(&PageSetup::marginBottom, n); return;
+    case K_landscape:
+        docDefaults_.landscape = true;
+        if (inFirstSection_) doc_.page.landscape = true;
         return;
-    case K_lndscpsxn: if (inFirstSection_) doc_.page.landscape = true; return;
-    case K_pgwsxn: if (inFirstSection_ && n > 0) doc_.page.paperWidth = n; return;
-    case K_pghsxn: if (inFirstSection_ && n > 0) doc_.page.paperHeight = n; return;
-    case K_marglsxn: if (inFirstSection_) doc_.page.marginLeft = n; return;
-    case K_margrsxn: if (inFirstSection_) doc_.page.marginRight = n; return;
-    case K_margtsxn: if (inFirstSection_) doc_.page.marginTop = n; return;
-    case K_margbsxn: if (inFirstSection_) doc_.page.marginBottom = n; return;
-    case K_titlepg: if (inFirstSection_) doc_.page.titlePage = true; return;
-    case K_headery: if (inFirstSection_) doc_.page.headerDistance = n; return;
-    case K_footery: if (inFirstSection_) doc_.page.footerDistance = n; return;
+    // The section's own: the first section's is the document's page, a later
+    // one's goes with the paragraph where it starts.
+    case K_sectd:
+        if (!inFirstSection_) nextSection_ = docDefaults_;
+        return;
+    case K_lndscpsxn: sectionPage().landscape = true; return;
+    case K_pgwsxn: if (n > 0) sectionPage().paperWidth = n; return;
+    case K_pghsxn: if (n > 0) sectionPage().paperHeight = n; return;
+    case K_marglsxn: sectionPage().marginLeft = n; return;
+    case K_margrsxn: sectionPage().marginRight = n; return;
+    case K_margtsxn: sectionPage().marginTop = n; return;
+    case K_margbsxn: sectionPage().marginBottom = n; return;
+    case K_titlepg: sectionPage().titlePage = true; return;
+    case K_headery: sectionPage().headerDistance = n; return;
+    case K_footery: sectionPage().footerDistance = n; return;
     case K_sect: {
         if (g.dest != Dest::Text || g.target != 0) return;
         Target& t = target();
-        if (t.started && t.cursor.block().length() > 1 && !t.pendingBlock) endParagraph();
-        sectionSeen_ = true;
+        // (Not in a table: the paragraph after the table takes the break.)
+        if (t.started && t.depth() == 0 && t.cursor.block().length() > 1 && !t.pendingBlock) endParagraph();
+        // The new section starts with the settings of the one before; \sectd resets them.
+        if (inFirstSection_) nextSection_ = doc_.page;
+        inFirstSection_ = false;
         t.breakBefore = true;
         t.sectionBefore = true;
         return;
@@ -1604,7 +2108,7 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
     case K_page: {
         if (g.dest != Dest::Text) return;
         Target& t = target();
-        if (t.table) return;
+        if (t.depth() > 0) return;
         if (!t.pendingBlock && t.cursor.block().length() > 1) endParagraph();
         t.breakBefore = true;
         return;
@@ -1629,8 +2133,10 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
             styleNumber_ = n;
         } else if (auto it = styles_.find(n); it != styles_.end()) {
             const bool intbl = g.para.intbl;
+            const int itap = g.para.itap;
             g.para = it->second.para;
             g.para.intbl = intbl;
+            g.para.itap = itap;
             g.chr = it->second.chr;
         }
         return;
@@ -1687,7 +2193,7 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
     case K_keepn: g.para.keepn = on; return;
     case K_pagebb: g.para.pagebb = on; return;
     case K_intbl: g.para.intbl = true; return;
-    case K_itap: g.para.intbl = n > 0; return;
+    case K_itap: g.para.itap = n; g.para.intbl = n > 0; return;
     case K_ls: g.para.ls = n; if (g.dest == Dest::ListOverride) { overrideLs_ = n; if (overrideListId_) overrides_[n] = overrideListId_; } return;
     case K_ilvl: g.para.ilvl = n; return;
     case K_outlinelevel: g.para.outline = n; return;
@@ -1706,16 +2212,16 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
             const int bit = border_ == BParaBox ? 15 : 1 << (border_ - BParaTop);
             g.para.borderSides &= ~bit;
         } else if (border_ >= BCellTop && border_ <= BCellRight) {
-            rowDef_.pending.borders &= ~(1 << (border_ - BCellTop));
+            curDef().pending.borders &= ~(1 << (border_ - BCellTop));
         }
         return;
     case K_brdrw:
         if (border_ >= BParaTop && border_ <= BParaBox) g.para.borderWidth = n;
-        else if (border_ >= BCellTop && border_ <= BCellRight) rowDef_.pending.borderWidth = n;
+        else if (border_ >= BCellTop && border_ <= BCellRight) curDef().pending.borderWidth = n;
         return;
     case K_brdrcf:
         if (border_ >= BParaTop && border_ <= BParaBox) g.para.borderColor = n;
-        else if (border_ >= BCellTop && border_ <= BCellRight) rowDef_.pending.borderColor = n;
+        else if (border_ >= BCellTop && border_ <= BCellRight) curDef().pending.borderColor = n;
         return;
     case K_tqr: g.para.tabKind = 2; return;
     case K_tqc: g.para.tabKind = 1; return;
@@ -1745,55 +2251,64 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
 
     // ---- tables
     case K_trowd:
-        rowDef_ = RowDef{};
+        curDef() = RowDef{};
         border_ = BNone;
         return;
-    case K_trleft: rowDef_.left = n; return;
-    case K_trgaph: rowDef_.gap = n; return;
-    case K_trhdr: rowDef_.header = true; return;
-    case K_trrh: rowDef_.height = n; return;
+    case K_trleft: curDef().left = n; return;
+    case K_trgaph: curDef().gap = n; return;
+    case K_trhdr: curDef().header = true; return;
+    case K_trrh: curDef().height = n; return;
     case K_cellx:
-        if (rowDef_.cells.size() < size_t(kMaxColumns)) {
-            rowDef_.pending.right = n;
-            if (!rowDef_.cells.empty() && n <= rowDef_.cells.back().right)
-                rowDef_.pending.right = rowDef_.cells.back().right + 1;
-            else if (rowDef_.cells.empty() && n <= rowDef_.left)
-                rowDef_.pending.right = rowDef_.left + 1;
-            if (rowDef_.pending.borders) rowDef_.borders = 1;
-            rowDef_.cells.push_back(rowDef_.pending);
+        if (curDef().cells.size() < size_t(kMaxColumns)) {
+            curDef().pending.right = n;
+            if (!curDef().cells.empty() && n <= curDef().cells.back().right)
+                curDef().pending.right = curDef().cells.back().right + 1;
+            else if (curDef().cells.empty() && n <= curDef().left)
+                curDef().pending.right = curDef().left + 1;
+            if (curDef().pending.borders) curDef().borders = 1;
+            curDef().cells.push_back(curDef().pending);
         }
-        rowDef_.pending = CellDef{};
+        curDef().pending = CellDef{};
         border_ = BNone;
         return;
-    case K_clmgf: rowDef_.pending.hFirst = true; return;
-    case K_clmrg: rowDef_.pending.hCont = true; return;
-    case K_clvmgf: rowDef_.pending.vFirst = true; return;
-    case K_clvmrg: rowDef_.pending.vCont = true; return;
-    case K_clcbpat: rowDef_.pending.shading = n; return;
-    case K_clvertalt: rowDef_.pending.vAlign = 0; return;
-    case K_clvertalc: rowDef_.pending.vAlign = 1; return;
-    case K_clvertalb: rowDef_.pending.vAlign = 2; return;
-    case K_clbrdrt: border_ = BCellTop; rowDef_.pending.borders |= 1; return;
-    case K_clbrdrb: border_ = BCellBottom; rowDef_.pending.borders |= 2; return;
-    case K_clbrdrl: border_ = BCellLeft; rowDef_.pending.borders |= 4; return;
-    case K_clbrdrr: border_ = BCellRight; rowDef_.pending.borders |= 8; return;
+    case K_clmgf: curDef().pending.hFirst = true; return;
+    case K_clmrg: curDef().pending.hCont = true; return;
+    case K_clvmgf: curDef().pending.vFirst = true; return;
+    case K_clvmrg: curDef().pending.vCont = true; return;
+    case K_clcbpat: curDef().pending.shading = n; return;
+    case K_clvertalt: curDef().pending.vAlign = 0; return;
+    case K_clvertalc: curDef().pending.vAlign = 1; return;
+    case K_clvertalb: curDef().pending.vAlign = 2; return;
+    case K_clbrdrt: border_ = BCellTop; curDef().pending.borders |= 1; return;
+    case K_clbrdrb: border_ = BCellBottom; curDef().pending.borders |= 2; return;
+    case K_clbrdrl: border_ = BCellLeft; curDef().pending.borders |= 4; return;
+    case K_clbrdrr: border_ = BCellRight; curDef().pending.borders |= 8; return;
     case K_trbrdrt: case K_trbrdrb: case K_trbrdrl: case K_trbrdrr: case K_trbrdrh: case K_trbrdrv:
         border_ = BTable;
-        rowDef_.borders = 1;
+        curDef().borders = 1;
         return;
-    case K_cell: case K_nestcell:
+    case K_cell:
         if (g.dest != Dest::Text || g.fieldInst) return;
-        if (k == K_nestcell) {
-            endParagraph();
-            return;
-        }
-        endCell();
+        endCell(1);
+        return;
+    case K_nestcell:
+        if (g.dest != Dest::Text || g.fieldInst) return;
+        endCell(g.para.intbl ? std::clamp(g.para.itap, 2, kMaxNesting) : 2);
         return;
     case K_row:
         if (g.dest != Dest::Text || g.fieldInst) return;
-        endRow();
+        endRow(1);
         return;
     case K_nestrow:
+        if ((g.dest != Dest::Text && g.dest != Dest::NestTableProps) || g.fieldInst) return;
+        endRow(std::max(2, target().depth()));
+        return;
+    case K_nesttableprops:
+        if (g.dest == Dest::Text) g.dest = Dest::NestTableProps;
+        else skip();
+        return;
+    case K_nonesttables:
+        skip();  // the nested rows again as paragraphs, for readers that know no nesting
         return;
 
     // ---- pictures outside \pict
@@ -1821,6 +2336,27 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
     case K_ltrmark: addUnicode(0x200E); return;
     case K_rtlmark: addUnicode(0x200F); return;
     case K_chpgn: if (g.dest == Dest::Text) addUnicode(U'1'); return;
+    // A footnote (or endnote): its text leaves the paragraph that holds its
+    // mark and goes to the notes, which end the body.
+    case K_footnote: {
+        if (g.dest != Dest::Text || g.target == kNotes || g.fieldInst) {
+            skip();
+            return;
+        }
+        Target& n = targets_[kNotes];
+        if (n.started) n.pendingBlock = true;  // each note a paragraph of its own
+        g.target = kNotes;
+        g.para = ParaState{};
+        g.field = -1;
+        return;
+    }
+    // The number of an automatically numbered note: in the text, the next
+    // note's; in the note, its own.
+    case K_chftn:
+        if (g.dest != Dest::Text || g.fieldInst) return;
+        if (g.target != kNotes || noteNumber_ == 0) ++noteNumber_;
+        for (QChar c : QString::number(noteNumber_)) addUnicode(c.unicode());
+        return;
     default:
         return;
     }
@@ -1838,13 +2374,17 @@ bool looksLikeRtf(const QByteArray& data) {
 }
 
 RtfReadResult readRtf(const QByteArray& data, RichDocument& doc) {
+    return readRtf(data, doc, RtfReadLimits{});
+}
+
+RtfReadResult readRtf(const QByteArray& data, RichDocument& doc, const RtfReadLimits& limits) {
     if (!looksLikeRtf(data)) {
         RtfReadResult r;
         r.ok = false;
         r.error = QStringLiteral("The text is not an RTF document.");
         return r;
     }
-    Reader reader(data, doc);
+    Reader reader(data, doc, limits);
     return reader.run();
 }
 

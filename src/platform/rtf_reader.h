@@ -18,6 +18,17 @@ struct RtfReadResult {
     bool ok = true;         // false: the input is not RTF at all (nothing was read)
     QString error;          // why not ok
     QStringList warnings;   // best-effort repairs (truncated input, nesting limit, ...)
+    // The document's pictures needed more memory than RtfReadLimits allows:
+    // those over the limit are shown as empty boxes (and written back
+    // unchanged). warnings holds a message for the user.
+    bool picturesLimited = false;
+};
+
+// Bounds on what one document may take. A picture is held decoded, so a few
+// bytes of RTF can ask for a large one: beyond the limit pictures stay
+// undecoded and show as boxes.
+struct RtfReadLimits {
+    qint64 pictureMemory = 256 * 1024 * 1024;  // bytes of decoded pictures and boxes
 };
 
 // True when the data starts with "{\rtf" (after blanks): anything else is plain text.
@@ -25,6 +36,7 @@ bool looksLikeRtf(const QByteArray& data);
 
 // Replaces the content of doc with the RTF data.
 RtfReadResult readRtf(const QByteArray& data, RichDocument& doc);
+RtfReadResult readRtf(const QByteArray& data, RichDocument& doc, const RtfReadLimits& limits);
 // RTF held as text (as stored in the database): converted back to the ANSI
 // code page before it is read, so 8-bit characters of other writers survive.
 RtfReadResult readRtfText(const QString& text, RichDocument& doc);

@@ -40,6 +40,11 @@ int twips(double points) { return int(std::lround(points * 20.0)); }
 
 const char* hexDigits = "0123456789abcdef";
 
+QByteArray hexByte(int v) {
+    v = std::clamp(v, 0, 255);
+    return QByteArray(1, hexDigits[v >> 4]) + hexDigits[v & 15];
+}
+
 class Writer {
 public:
     explicit Writer(const RichDocument& doc) : doc_(doc) {}
@@ -54,11 +59,12 @@ private:
     int colorIndex(const QColor& c);
 
     void writeHeader();
-    void writeSection();
-    void writeFrame(QTextDocument* d, QTextFrame* f, bool inTable);
-    void writeTable(QTextDocument* d, QTextTable* t);
-    void writeBlock(QTextDocument* d, const QTextBlock& b, bool inTable, bool lastInCell);
-    void writeParaFormat(const QTextBlock& b, bool inTable);
+    void writeSection(const PageSetup& p);
+    // level: 0 outside tables, 1 in a table, 2 in a table nested in one, ...
+    void writeFrame(QTextDocument* d, QTextFrame* f);
+    void writeTable(QTextDocument* d, QTextTable* t, int level);
+    void writeBlock(QTextDocument* d, const QTextBlock& b, int level, bool lastInCell);
+    void writeParaFormat(const QTextBlock& b, int level);
     void writeCharFormat(const QTextCharFormat& f);
     void writeText(QStringView s);
     void writeImage(QTextDocument* d, const QTextImageFormat& f);
@@ -68,6 +74,7 @@ private:
 
     const RichDocument& doc_;
     QByteArray out_;
+    PageSetup sectionPage_;  // of the section being written
     QString defaultFamily_;
     std::vector<QString> fonts_;
     QHash<QString, int> fontIndex_;
@@ -153,17 +160,18 @@ QByteArray Writer::run() {
     for (QTextDocument* d : all) collect(d);
     out_.reserve(doc_.body()->characterCount() * 3 + 1024);
     writeHeader();
-    writeSection();
+    sectionPage_ = doc_.page;
+    writeSection(doc_.page);
     struct Part { QTextDocument* d; const char* name; };
     const Part hf[] = {{doc_.header(), "header"}, {doc_.footer(), "footer"},
                        {doc_.firstHeader(), "headerf"}, {doc_.firstFooter(), "footerf"}};
     for (const Part& p : hf) {
         if (isEmptyDocument(p.d)) continue;
         out_.append("{\\").append(p.name).append(' ');
-        writeFrame(p.d, p.d->rootFrame(), false);
+        writeFrame(p.d, p.d->rootFrame());
         out_.append("}\n");
     }
-    writeFrame(doc_.body(), doc_.body()->rootFrame(), false);
+    writeFrame(doc_.body(), doc_.body()->rootFrame());
     out_.append("}\n");
     return out_;
 }
@@ -200,10 +208,17 @@ void Writer::writeHeader() {
                 out_.append("{\\listlevel\\levelnfc").append(QByteArray::number(nfc));
                 out_.append("\\levelnfcn").append(QByteArray::number(nfc));
                 out_.append("\\leveljc0\\levelstartat").append(QByteArray::number(lf.hasProperty(rtfprop::ListStart) ? lf.intProperty(rtfprop::ListStart) : 1));
-                if (nfc == 23)
+                if (nfc == 23) {
                     out_.append("{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}");
-                else
-                    out_.append("{\\leveltext\\'02\\'0").append(QByteArray::number(lvl)).append(".;}{\\levelnumbers\\'01;}");
+                } else {
+                    // Its length, the text before the number, the number, the text after it.
+                    const QString prefix = lf.numberPrefix().left(100), suffix = lf.numberSuffix().left(100);
+                    out_.append("{\\leveltext\\'").append(hexByte(int(prefix.size() + 1 + suffix.size())));
+                    escapeInto(prefix);
+                    out_.append("\\'0").append(QByteArray::number(lvl));
+                    escapeInto(suffix);
+                    out_.append(";}{\\levelnumbers\\'").append(hexByte(int(prefix.size() + 1))).append(";}");
+                }
                 out_.append("\\fi-360\\li").append(QByteArray::number(360 * (lvl + 1))).append('}');
             }
             out_.append("\\listid").append(QByteArray::number(qsizetype(i + 1))).append('}');
@@ -226,8 +241,7 @@ void Writer::writeHeader() {
     out_.append('\n');
 }
 
-void Writer::writeSection() {
-    const PageSetup& p = doc_.page;
+void Writer::writeSection(const PageSetup& p) {
     word("sectd");
     // The landscape mark is directly followed by the page size: others look
     // for the text "\lndscpsxn\".
@@ -244,18 +258,18 @@ void Writer::writeSection() {
     out_.append('\n');
 }
 
-void Writer::writeFrame(QTextDocument* d, QTextFrame* f, bool inTable) {
+void Writer::writeFrame(QTextDocument* d, QTextFrame* f) {
     for (auto it = f->begin(); !it.atEnd(); ++it) {
         if (QTextFrame* child = it.currentFrame()) {
-            if (auto* t = qobject_cast<QTextTable*>(child); t && !inTable) writeTable(d, t);
-            else writeFrame(d, child, inTable);  // nested tables and frames: their paragraphs
+            if (auto* t = qobject_cast<QTextTable*>(child)) writeTable(d, t, 1);
+            else writeFrame(d, child);  // other frames: their paragraphs
         } else {
-            writeBlock(d, it.currentBlock(), inTable, false);
+            writeBlock(d, it.currentBlock(), 0, false);
         }
     }
 }
 
-void Writer::writeTable(QTextDocument* d, QTextTable* t) {
+void Writer::writeTable(QTextDocument* d, QTextTable* t, int level) {
     const QTextTableFormat tf = t->format();
     const int cols = t->columns();
     // Column boundaries from the width constraints; others share the text width.
@@ -281,7 +295,7 @@ void Writer::writeTable(QTextDocument* d, QTextTable* t) {
 
     const bool tableBorder = tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None;
     const int gap = twips(tf.cellPadding());
-    for (int r = 0; r < t->rows(); ++r) {
+    auto writeRowDefinition = [&](int r) {
         word("trowd");
         word("trgaph", gap);
         word("trleft", left);
@@ -323,45 +337,83 @@ void Writer::writeTable(QTextDocument* d, QTextTable* t) {
                 word("clcbpat", colorIndex_.value(cf.background().color().rgb(), 0));
             word("cellx", rights[c + cell.columnSpan() - 1 < cols ? c + cell.columnSpan() - 1 : cols - 1]);
         }
-        out_.append('\n');
+    };
+    const char* cellMark = level > 1 ? "\\nestcell\n" : "\\cell\n";
+    for (int r = 0; r < t->rows(); ++r) {
+        // The outermost rows are defined before their cells, nested rows after them.
+        if (level == 1) {
+            writeRowDefinition(r);
+            out_.append('\n');
+        }
         for (int c = 0; c < cols; ++c) {
             const QTextTableCell cell = t->cellAt(r, c);
             if (!cell.isValid() || cell.column() != c) continue;
             if (cell.row() != r) {
-                out_.append("\\pard\\plain\\intbl\\cell\n");
+                out_.append("\\pard\\plain\\intbl");
+                if (level > 1) word("itap", level);
+                out_.append(cellMark);
                 continue;
             }
-            // The cell's paragraphs: the last one ends with the cell mark.
-            std::vector<QTextBlock> blocks;
+            // The cell's paragraphs and the tables nested in it; the last
+            // paragraph ends with the cell mark. (Qt keeps a paragraph after
+            // every table, so the last is always a paragraph.)
+            struct Item {
+                QTextBlock block;
+                QTextTable* table = nullptr;
+            };
+            std::vector<Item> items;
             for (auto it = cell.begin(); !it.atEnd(); ++it) {
                 if (QTextFrame* nested = it.currentFrame()) {
-                    // A table inside a cell: its paragraphs, in reading order.
-                    for (QTextBlock b = nested->firstCursorPosition().block();
-                         b.isValid() && b.position() <= nested->lastPosition(); b = b.next())
-                        blocks.push_back(b);
+                    if (auto* nt = qobject_cast<QTextTable*>(nested)) {
+                        items.push_back({QTextBlock(), nt});
+                    } else {
+                        for (QTextBlock b = nested->firstCursorPosition().block();
+                             b.isValid() && b.position() <= nested->lastPosition(); b = b.next())
+                            items.push_back({b, nullptr});
+                    }
                 } else {
-                    blocks.push_back(it.currentBlock());
+                    items.push_back({it.currentBlock(), nullptr});
                 }
             }
-            if (blocks.empty()) {
-                out_.append("\\pard\\plain\\intbl\\cell\n");
+            if (items.empty() || items.back().table) {
+                out_.append("\\pard\\plain\\intbl");
+                if (level > 1) word("itap", level);
+                out_.append(cellMark);
                 continue;
             }
-            for (size_t i = 0; i < blocks.size(); ++i)
-                writeBlock(d, blocks[i], true, i + 1 == blocks.size());
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (items[i].table) {
+                    writeTable(d, items[i].table, level + 1);
+                    continue;
+                }
+                // The empty paragraph that Qt keeps before a table at the
+                // start of a cell is no paragraph of the document.
+                if (i == 0 && items.size() > 1 && items[1].table && items[i].block.length() <= 1) continue;
+                writeBlock(d, items[i].block, level, i + 1 == items.size());
+            }
         }
-        out_.append("\\row\n");
+        if (level == 1) {
+            out_.append("\\row\n");
+        } else {
+            out_.append("{\\*\\nesttableprops");
+            writeRowDefinition(r);
+            out_.append("\\nestrow}{\\nonesttables\\par}\n");
+        }
     }
 }
 
-void Writer::writeParaFormat(const QTextBlock& b, bool inTable) {
+void Writer::writeParaFormat(const QTextBlock& b, int level) {
     const QTextBlockFormat f = b.blockFormat();
     if (f.boolProperty(rtfprop::SectionBreakBefore)) {
+        // A section's own set-up, else the one of the section before.
+        const QVariant v = f.property(rtfprop::SectionPage);
+        if (v.canConvert<PageSetup>()) sectionPage_ = v.value<PageSetup>();
         out_.append("\\sect");
-        writeSection();
+        writeSection(sectionPage_);
     }
     out_.append("\\pard\\plain");
-    if (inTable) word("intbl");
+    if (level > 0) word("intbl");
+    if (level > 1) word("itap", level);
     const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
     if (a & Qt::AlignHCenter) word("qc");
     else if (a & Qt::AlignJustify) word("qj");
@@ -526,8 +578,8 @@ void Writer::writeImage(QTextDocument* d, const QTextImageFormat& f) {
     out_.append("}");
 }
 
-void Writer::writeBlock(QTextDocument* d, const QTextBlock& b, bool inTable, bool lastInCell) {
-    writeParaFormat(b, inTable);
+void Writer::writeBlock(QTextDocument* d, const QTextBlock& b, int level, bool lastInCell) {
+    writeParaFormat(b, level);
     out_.append(' ');
     bool any = false;
     QString openField;  // instruction of the field whose result is being written
@@ -560,6 +612,17 @@ void Writer::writeBlock(QTextDocument* d, const QTextBlock& b, bool inTable, boo
             }
         }
         any = true;
+        if (cf.objectType() == rtfprop::HiddenTextObject) {
+            const QString hidden = cf.stringProperty(rtfprop::HiddenText);
+            out_.append('{');
+            writeCharFormat(cf);
+            word("v");
+            out_.append(' ');
+            for (QChar c : frag.text())
+                if (c == QChar::ObjectReplacementCharacter) writeText(hidden);
+            out_.append('}');
+            continue;
+        }
         if (cf.isImageFormat()) {
             const QTextImageFormat imf = cf.toImageFormat();
             const QString text = frag.text();
@@ -581,7 +644,7 @@ void Writer::writeBlock(QTextDocument* d, const QTextBlock& b, bool inTable, boo
         const QTextCharFormat mark = b.charFormat();
         writeCharFormat(mark);
     }
-    out_.append(lastInCell ? "\\cell\n" : "\\par\n");
+    out_.append(!lastInCell ? "\\par\n" : level > 1 ? "\\nestcell\n" : "\\cell\n");
 }
 
 } // namespace

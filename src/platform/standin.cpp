@@ -1,9 +1,8 @@
 #include "platform/standin.h"
 
 #include "platform/password_hash.h"
-#include "platform/standin_sql.h"
 
-#include <QCryptographicHash>
+#include <QDate>
 #include <QRegularExpression>
 
 namespace tsl::platform::standin {
@@ -14,123 +13,67 @@ using Kind = DbException::Kind;
 
 bool isZv(const QString& code) { return code.compare(QLatin1String("ZV"), Qt::CaseInsensitive) == 0; }
 
-// A literal for a value we write into DDL ourselves (role passwords in a DO
-// block, which takes no parameters). Only for values the schema code controls.
-QString literal(const QString& v) {
-    QString s = v;
-    s.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
-}
-
-void createRole(Database& db, const QString& name, const QString& password) {
-    const QString role = checkedName(name, NameKind::Identifier).toLower();
-    db.exec(QStringLiteral("DO $tsl$ BEGIN CREATE ROLE %1 LOGIN PASSWORD %2; "
-                           "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $tsl$")
-                .arg(role, literal(password)));
-}
+bool exists(Database& db) { return db.tableExists(QStringLiteral("dbconfig")); }
 
 } // namespace
 
-QString fingerprint() {
-    QCryptographicHash h(QCryptographicHash::Sha1);
-    for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
-        for (const QString& s : schemaStatements(e))
-            h.addData(s.toUtf8());
-        for (const Statement& s : demoStatements(e)) {
-            h.addData(s.sql.toUtf8());
-            for (const QVariant& v : s.params)
-                h.addData(v.toString().toUtf8());
-        }
-        for (const QString& code : segregationCodes(true))
-            for (const QString& s : segregationStatements(e, code))
-                h.addData(s.toUtf8());
-    }
-    for (const QString& s : grantStatements(segregationCodes(true)))
-        h.addData(s.toUtf8());
-    for (const QString& s : sqliteSessionStatements(QStringLiteral("EAST")))
-        h.addData(s.toUtf8());
-    // the code around the statements
-    h.addData(QByteArrayLiteral("standin-2"));
-    for (const DemoAccount& a : demoAccounts())
-        h.addData((a.name + a.segregation + QString::number(a.level)).toUtf8());
-    return QString::fromLatin1(h.result().toHex().left(12));
+const QList<SegregationView>& segregationViews() {
+    static const QString byAsset = QStringLiteral("mtag IN (SELECT mtag FROM zv.inventory WHERE I4240 IN (%1))");
+    static const QList<SegregationView> views = {
+        {QStringLiteral("inventory"), QStringLiteral("I4240 IN (%1)"), false},
+        {QStringLiteral("calibration"), byAsset, true},
+        {QStringLiteral("standards"), byAsset, false},
+        {QStringLiteral("location"), byAsset, false},
+        {QStringLiteral("repair"), byAsset, false},
+        {QStringLiteral("customers"), QStringLiteral("ktag IN (SELECT ktag FROM zv.inventory WHERE I4240 IN (%1))"),
+         false},
+    };
+    return views;
 }
 
-bool exists(Database& db) { return db.tableExists(QStringLiteral("dbconfig")); }
+QString visibleCodes(const QString& code) {
+    return QStringLiteral("'%1', 'STD'").arg(checkedName(code.trimmed(), NameKind::Segregation).toUpper());
+}
 
-void create(Database& admin, const CreateOptions& options) {
-    const Engine engine = admin.engine();
-    if (engine == Engine::PostgreSQL) {
-        const bool hasZv = admin.scalar(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'zv'")).isValid();
-        if (hasZv && exists(admin))
-            throw DbException(Kind::Other, QStringLiteral("The database already holds the stand-in schema; "
-                                                          "nothing was changed."));
-        if (hasZv)
-            throw DbException(Kind::Other, QStringLiteral("The database already has a schema zv; "
-                                                          "nothing was changed."));
-    } else if (exists(admin)) {
-        throw DbException(Kind::Other,
-                          QStringLiteral("The database already holds the stand-in schema; nothing was changed."));
-    } else if (admin.scalar(QStringLiteral("SELECT count(*) FROM zv.sqlite_master")).toInt() > 0) {
-        throw DbException(Kind::Other, QStringLiteral("The database file already holds tables; nothing was changed."));
+QStringList sqliteSessionStatements(Database& db, const QString& code) {
+    const QString codes = visibleCodes(code);
+    QStringList s;
+    s << QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS tsl_view_changes (n integer)")
+      << QStringLiteral("DELETE FROM temp.tsl_view_changes")
+      << QStringLiteral("INSERT INTO temp.tsl_view_changes (n) VALUES (0)");
+    for (const SegregationView& v : segregationViews()) {
+        const QString view = QStringLiteral("seg_") + v.table;
+        s << QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(view);
+        s << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM zv.%2 WHERE %3")
+                 .arg(view, v.table, v.filter.arg(codes));
+        if (!v.insertable)
+            continue;
+        // The columns and defaults as the database file holds them.
+        const RowSet info = db.select(QStringLiteral("SELECT name, dflt_value FROM pragma_table_info(?, 'zv') "
+                                                     "ORDER BY cid"),
+                                      {v.table});
+        QStringList cols, vals;
+        for (int r = 0; r < info.rowCount(); ++r) {
+            const QString n = Dialect(Engine::SQLite).quoteIdent(info.value(r, 0).toString());
+            cols << n;
+            const QVariant def = info.value(r, 1);
+            vals << (def.isNull() ? QStringLiteral("NEW.") + n
+                                  : QStringLiteral("COALESCE(NEW.%1, (%2))").arg(n, def.toString()));
+        }
+        // A row the view would not show is refused, as the server's check
+        // option refuses it; the insert itself goes to the table of zv.
+        s << QStringLiteral(
+                 "CREATE TEMP TRIGGER %1_insert INSTEAD OF INSERT ON %1 BEGIN "
+                 "SELECT RAISE(ABORT, 'new row violates the segregation of the view %2') "
+                 "WHERE NOT (%3); "
+                 "INSERT INTO %4 (%5) VALUES (%6); "
+                 "UPDATE tsl_view_changes SET n = n + 1; END")
+                 .arg(view, v.table,
+                      // the filter's leading column is the new row's
+                      (QStringLiteral("NEW.") + v.filter).arg(codes),
+                      v.table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
     }
-
-    const QString sysPw = options.demo ? QStringLiteral("zv") : options.sysMgrPassword;
-    if (sysPw.isEmpty())
-        throw DbException(Kind::Other, QStringLiteral("The System Manager's password is missing."));
-
-    QList<DemoAccount> accounts;
-    if (options.demo)
-        accounts = demoAccounts();
-    DemoAccount zv;
-    zv.name = QStringLiteral("zv");
-    zv.password = sysPw;
-    zv.segregation = QStringLiteral("ZV");
-    zv.level = 5;
-    zv.fullName = QStringLiteral("System Manager");
-    zv.tasks = 0x7fffffff;
-    if (!options.demo)
-        accounts = {zv};
-
-    if (engine == Engine::PostgreSQL) {
-        // Roles belong to the cluster: created when missing, outside the
-        // transaction so that concurrent creators of other databases agree.
-        for (const DemoAccount& a : accounts)
-            createRole(admin, a.name, a.password);
-        // The asset product's group of report users.
-        admin.exec(QStringLiteral("DO $tsl$ BEGIN CREATE ROLE zvreports NOLOGIN; "
-                                  "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $tsl$"));
-    }
-
-    auto tx = admin.begin();
-    if (engine == Engine::PostgreSQL) {
-        // Everything below belongs to the owner zv, as on the original server.
-        admin.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public"));
-        admin.exec(QStringLiteral("CREATE SCHEMA zv AUTHORIZATION zv"));
-        for (const QString& code : segregationCodes(options.demo))
-            admin.exec(QStringLiteral("CREATE SCHEMA %1 AUTHORIZATION zv")
-                           .arg(checkedName(code, NameKind::Segregation).toLower()));
-        admin.exec(QStringLiteral("SET LOCAL ROLE zv"));
-    }
-    for (const QString& s : schemaStatements(engine))
-        admin.exec(s);
-    for (const QString& code : segregationCodes(options.demo))
-        for (const QString& s : segregationStatements(engine, code))
-            admin.exec(s);
-    for (const DemoAccount& a : accounts) {
-        if (engine == Engine::SQLite)
-            admin.exec(QStringLiteral("INSERT INTO zv.dbaccounts (user_id, pwhash) VALUES (?, ?)"),
-                       {a.name, hashPassword(a.password)});
-        for (const QString& s : accountStatements(engine, a))
-            admin.exec(s, accountParams(a));
-    }
-    if (options.demo)
-        for (const Statement& s : demoStatements(engine))
-            admin.exec(s.sql, s.params);
-    if (engine == Engine::PostgreSQL)
-        for (const QString& s : grantStatements(segregationCodes(options.demo)))
-            admin.exec(s);
-    tx.commit();
+    return s;
 }
 
 QString checkSqliteAccount(Database& db, const QString& user, const QString& password) {
@@ -154,7 +97,7 @@ void prepareSqliteSession(Database& db) {
     const QString seg = code.toString().trimmed();
     if (seg.isEmpty() || isZv(seg) || !isValidName(seg, NameKind::Segregation))
         return;
-    for (const QString& s : sqliteSessionStatements(seg))
+    for (const QString& s : sqliteSessionStatements(db, seg))
         db.exec(s);
     markSqliteViewCounter(db);
 }

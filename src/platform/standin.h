@@ -1,40 +1,44 @@
 #pragma once
-// The asset product's stand-in database: the tables, views and procedures of
-// the asset-management product that Tessaly reads and writes, for both
-// engines, and its demo data set. The command tessaly-db and the test
-// fixtures create it through these functions.
+// What a session needs of the asset product's database at run time, on both
+// engines: the SQLite account check (where a server would refuse a log-on),
+// the segregation views of a user's code (kept by the server on PostgreSQL,
+// made as TEMP views at log-on on SQLite) and the due-date procedure. The
+// stand-in schema itself and its demo data are made by schema/standin.h.
 #include "platform/database.h"
 
-#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 namespace tsl::platform::standin {
 
-struct CreateOptions {
-    bool demo = false;                  // add the demo data set (and its accounts)
-    // The System Manager's (zv) password when the demo data set is not added.
-    // The demo accounts' passwords are their own names.
-    QString sysMgrPassword;
+// A table of the asset product that a segregation code restricts: the view
+// shows the rows that `filter` keeps (%1: the visible codes, as from
+// visibleCodes); the program inserts through it when `insertable`.
+struct SegregationView {
+    QString table;
+    QString filter;
+    bool insertable = false;
 };
+const QList<SegregationView>& segregationViews();
 
-// Creates the stand-in schema in an empty database, in one transaction where
-// the engine allows it.
-//   SQLite: `admin` is Database::openSqliteFile(path, true).
-//   PostgreSQL: `admin` is a connection of an account that may create roles,
-//   schemas and extensions, to the target database.
-// Roles of the cluster (PostgreSQL) are created when missing and kept as they
-// are when they exist. Throws DbException; refuses (Kind::Other) a database
-// that already holds the stand-in schema.
-void create(Database& admin, const CreateOptions& options);
+// The codes a user of segregation `code` sees, as an SQL list: "'EAST',
+// 'STD'". The code is checked (NameKind::Segregation).
+QString visibleCodes(const QString& code);
 
-// True when the database holds the stand-in schema.
-bool exists(Database& db);
+// SQLite: the statements that make the TEMP segregation views (and the
+// INSTEAD OF triggers of the insertable ones, from the columns the database
+// file holds) for a user of segregation `code`.
+QStringList sqliteSessionStatements(Database& db, const QString& code);
 
-// A fingerprint of the schema and the demo data definitions: it changes when
-// either changes (the test fixtures key their template databases on it).
-QString fingerprint();
+// SQLite: checks the account's password against its salted hash, where a
+// server would refuse the log-on; returns the account's stored name. Throws
+// DbException(Refused).
+QString checkSqliteAccount(Database& db, const QString& user, const QString& password);
+// SQLite: makes the TEMP segregation views of the logged-on user (the server
+// keeps them for every user on PostgreSQL).
+void prepareSqliteSession(Database& db);
 
 // The asset product's due-date procedure zv_calc_due_date. On PostgreSQL it
 // is a function of the owner zv; on SQLite the same arithmetic runs here.
@@ -54,13 +58,5 @@ DueDateResult calcDueDate(const QString& caldate, const QString& caltime, const 
 // The procedure on the connection's engine. Throws DbException.
 DueDateResult zv_calc_due_date(Database& db, const QString& caldate, const QString& caltime,
                                const QString& passfail, const QString& inttype, const QVariant& interval);
-
-// SQLite: checks the account's password against its salted hash, where a
-// server would refuse the log-on; returns the account's stored name. Throws
-// DbException(Refused).
-QString checkSqliteAccount(Database& db, const QString& user, const QString& password);
-// SQLite: makes the TEMP segregation views of the logged-on user (the server
-// keeps them for every user on PostgreSQL).
-void prepareSqliteSession(Database& db);
 
 } // namespace tsl::platform::standin

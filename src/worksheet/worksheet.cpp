@@ -4,16 +4,12 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/prompter.h"
-#include "shell/grid_selection.h"
 #include "worksheet/ws_text.h"
 
-#include <QAbstractButton>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QLabel>
-#include <QWidget>
 #include <cmath>
 #include <stdexcept>
 
@@ -26,10 +22,6 @@ namespace {
 
 const QColor kWhite(255, 255, 255);
 const QColor kLightYellow(255, 255, 192);
-
-void setEnabled(QWidget* w, bool on) {
-    if (w) w->setEnabled(on);
-}
 
 QString decimalSymbol() { return globals().DecimalSymbol; }
 
@@ -50,7 +42,13 @@ bool isRequiredType(int t) {
     return (t >= 1 && t <= 6) || t == 9;
 }
 
-bool isNumericType(int t) { return t >= 1 && t <= 3; }
+bool isNumericType(int t) { return ds::isNumericType(t); }
+
+// A number the step's judging needs: the step holds it, or it is a fault.
+double stepNumber(const char* what, const std::optional<double>& n, const ds::StoredText& text) {
+    if (!n) unreadable(QString::fromLatin1(what), text.value_or(QString()));
+    return *n;
+}
 
 } // namespace
 
@@ -84,15 +82,28 @@ bool Worksheet::shownInUnitPane(int c) const {
 }
 
 void Worksheet::resizeTables(int rows, int cols) {
-    WorksheetArray.redim(rows, cols);
-    PassFail.redim(rows, cols);
-    CellNotes.redim(rows, cols);
+    cells_.recreate(rows, cols);
+    marks_.recreate(rows, cols);
+    notes_.recreate(rows, cols);
+    numMeas_.recreate(rows, cols, 0);
+    sDev_.recreate(rows, cols);
+}
+
+const ds::Step& Worksheet::step(int r) const {
+    static const ds::Step none;
+    return r >= 0 && r < int(steps_.size()) ? steps_[size_t(r)] : none;
+}
+
+void Worksheet::clearReading(int r, int c) {
+    setNote(r, c, QString());
+    setNumMeas(r, c, 0);
+    setMark(r, c, QString());
+    setCellText(r, c, QString());
 }
 
 void Worksheet::Init_Worksheet_Columns() {
     try {
-        NumMeas.recreate(1, 1, 0);
-        SDev.recreate(1, 1);
+        steps_.clear();
         resizeTables(1, BaseColumnCount);
 
         struct Base {
@@ -166,9 +177,9 @@ void Worksheet::Add_UUT_Columns(const QStringList& assetNumbers) {
     try {
         for (const QString& asset : assetNumbers) {
             const int n = columnCount();
-            WorksheetArray.resize(WorksheetArray.rows(), n + 2);
-            PassFail.resize(PassFail.rows(), n + 2);
-            CellNotes.resize(CellNotes.rows(), n + 2);
+            cells_.resize(cells_.rows(), n + 2);
+            marks_.resize(marks_.rows(), n + 2);
+            notes_.resize(notes_.rows(), n + 2);
             // Consecutive units alternate between light yellow and white.
             QColor left = columns_[size_t(n - 2)].background;
             if (!left.isValid()) left = kWhite;
@@ -205,11 +216,9 @@ void Worksheet::Add_UUT_Columns(const QStringList& assetNumbers) {
             UnitAssets.append(asset);
             ++UUTCount;
         }
-        shell::chooser().SelectedKeys.clear();
-        shell::chooser().SelectedRows.clear();
-        setEnabled(controls.cmd_AsLeft, !appOptions().DisableAsLeft);
-        NumMeas.recreate(WorksheetArray.cols() - 1, WorksheetArray.rows() - 1, 0);
-        SDev.recreate(WorksheetArray.cols() - 1, WorksheetArray.rows() - 1);
+        view_->setCommandEnabled(WsCommand::AsLeft, !appOptions().DisableAsLeft);
+        numMeas_.recreate(cells_.rows(), cells_.cols(), 0);
+        sDev_.recreate(cells_.rows(), cells_.cols());
         recountMissing();
         Q_EMIT layoutReset();
     } catch (...) {
@@ -229,12 +238,12 @@ void Worksheet::Add_AsLeftColumn(int c) {
 
 void Worksheet::Clear_Column(int col) {
     try {
-        for (int r = 0; r < WorksheetArray.rows(); ++r) {
-            WorksheetArray.set(r, col, QString());
-            PassFail.set(r, col, QString());
-            CellNotes.set(r, col, QString());
-            NumMeas.set(col, r, 0);
-            SDev.set(col, r, QStringLiteral("0"));
+        for (int r = 0; r < cells_.rows(); ++r) {
+            cells_.set(r, col, QString());
+            marks_.set(r, col, QString());
+            notes_.set(r, col, QString());
+            numMeas_.set(r, col, 0);
+            sDev_.set(r, col, QStringLiteral("0"));
             updateMissing(r, col);
         }
         Q_EMIT layoutReset();
@@ -245,22 +254,17 @@ void Worksheet::Clear_Column(int col) {
 
 void Worksheet::Clear_All_UUT() {
     try {
-        setEnabled(controls.cmd_AsLeft, false);
-        setEnabled(controls.cmd_New, false);
+        view_->setCommandEnabled(WsCommand::AsLeft, false);
+        view_->setCommandEnabled(WsCommand::New, false);
         UUTCount = 0;
         UnitAssets.clear();
         // Only the fixed columns stay; the next load sizes the rows again.
         columns_.resize(BaseColumnCount);
         resizeTables(1, BaseColumnCount);
-        NumMeas.recreate(100, 0, 0);
-        SDev.recreate(100, 0);
-        shell::chooser().SelectedKeys.clear();
-        shell::chooser().SelectedRows.clear();
-        setEnabled(controls.cmd_PopSave, false);
-        setEnabled(controls.cmd_reports, false);
-        setEnabled(controls.cmd_UpdateDB, false);
-        if (controls.tb_AssetNumber && controls.tb_AssetNumber->isVisible())
-            controls.tb_AssetNumber->setFocus();
+        view_->setCommandEnabled(WsCommand::Save, false);
+        view_->setCommandEnabled(WsCommand::Reports, false);
+        view_->setCommandEnabled(WsCommand::UpdateDB, false);
+        view_->focusAssetNumber();
         recountMissing();
         Q_EMIT layoutReset();
     } catch (...) {
@@ -271,84 +275,86 @@ void Worksheet::Clear_All_UUT() {
 // ---------------------------------------------------------------------------
 // Loading
 
-QVariant Worksheet::fillStepRow(int r, const StoredStep& s) {
+QVariant Worksheet::fillStepRow(int r, const ds::Step& s) {
     auto conv = [](const QVariant& v) { return core::ConvertToLocalNumeric(v); };
-    auto put = [&](int c, const QVariant& v) { WorksheetArray.set(r, c, v); };
-    const bool hasSource = !s.SourceNominal.isNull();
-    put(WsCol::TestStep, s.Test_Step);
-    put(WsCol::TestDesc, s.Test_Desc);
+    auto put = [&](int c, const QVariant& v) { cells_.set(r, c, v); };
+    auto cell = [](const ds::StoredText& t) { return t ? QVariant(*t) : QVariant(); };
+    const QVariant Test_Step = cell(s.label), Test_Desc = cell(s.description), SourceNominal = cell(s.input),
+                   SourceUnits = cell(s.inputUnits), Nominal = cell(s.value), Units = cell(s.units),
+                   Low_Limit = cell(s.low), High_Limit = cell(s.high), Resolution = cell(s.resolution),
+                   TUR = cell(s.tur), MeasUnc = cell(s.uncertainty);
+    const bool hasSource = !SourceNominal.isNull();
+    put(WsCol::TestStep, Test_Step);
+    put(WsCol::TestDesc, Test_Desc);
     if (hasSource) {
-        put(WsCol::TInput, conv(s.SourceNominal));
-        put(WsCol::TUnits, s.SourceUnits);
-        put(WsCol::TransducerInput,
-            conv(s.SourceNominal).toString() + QLatin1Char(' ') + s.SourceUnits.toString());
+        put(WsCol::TInput, conv(SourceNominal));
+        put(WsCol::TUnits, SourceUnits);
+        put(WsCol::TransducerInput, conv(SourceNominal).toString() + QLatin1Char(' ') + SourceUnits.toString());
     }
-    if (!s.Nominal.isNull()) put(WsCol::Tnominal, s.Nominal);
-    if (!s.Units.isNull()) put(WsCol::Tunits, s.Units);
+    if (!Nominal.isNull()) put(WsCol::Tnominal, Nominal);
+    if (!Units.isNull()) put(WsCol::Tunits, Units);
 
     // Test value as shown.
-    if (!s.Nominal.isNull()) {
-        QString tv = conv(s.Nominal).toString();
-        if (!s.Units.isNull()) tv += QLatin1Char(' ') + s.Units.toString();
+    if (!Nominal.isNull()) {
+        QString tv = conv(Nominal).toString();
+        if (!Units.isNull()) tv += QLatin1Char(' ') + Units.toString();
         put(WsCol::TestValue, tv);
-    } else if (!s.Units.isNull()) {
-        put(WsCol::TestValue, QString(QLatin1Char(' ') + s.Units.toString()));
+    } else if (!Units.isNull()) {
+        put(WsCol::TestValue, QString(QLatin1Char(' ') + Units.toString()));
     } else {
         put(WsCol::TestValue, QString());
     }
 
-    bool typeOk = false;
-    const int type = s.Test_Type.isNull() ? -1 : s.Test_Type.toString().trimmed().toInt(&typeOk);
-    const int t = typeOk ? type : -1;
-    if (!s.Test_Type.isNull()) put(WsCol::TestType, s.Test_Type);
-    if (!s.Nominal.isNull() && isNumericType(t)) put(WsCol::Actual, s.Nominal);
-    if ((t == 1 || t == 3) && !s.Low_Limit.isNull()) put(WsCol::LowLimit, s.Low_Limit);
+    const int t = int(s.type);
+    if (s.type != ds::NoType) put(WsCol::TestType, t);
+    if (!Nominal.isNull() && isNumericType(t)) put(WsCol::Actual, Nominal);
+    if ((t == 1 || t == 3) && !Low_Limit.isNull()) put(WsCol::LowLimit, Low_Limit);
     if (t == 1 || t == 2) {
-        if (!s.High_Limit.isNull())
-            put(WsCol::HighLimit, s.High_Limit);
-        else if (t == 2 && !s.Low_Limit.isNull())
-            put(WsCol::HighLimit, s.Low_Limit);
+        if (!High_Limit.isNull())
+            put(WsCol::HighLimit, High_Limit);
+        else if (t == 2 && !Low_Limit.isNull())
+            put(WsCol::HighLimit, Low_Limit);
     }
 
     QVariant limits;
     switch (t) {
     case 1: {
-        const bool lo = !s.Low_Limit.isNull(), hi = !s.High_Limit.isNull();
+        const bool lo = !Low_Limit.isNull(), hi = !High_Limit.isNull();
         if (lo && hi)
-            limits = conv(QVariant(s.Low_Limit.toString() + QString(8, QLatin1Char(' ')) +
-                                   s.High_Limit.toString()));
+            limits = conv(QVariant(Low_Limit.toString() + QString(8, QLatin1Char(' ')) + High_Limit.toString()));
         else if (lo)
-            limits = conv(s.Low_Limit).toString() + QString(9, QLatin1Char(' '));
+            limits = conv(Low_Limit).toString() + QString(9, QLatin1Char(' '));
         else if (hi)
-            limits = QString(9, QLatin1Char(' ')) + conv(s.High_Limit).toString();
+            limits = QString(9, QLatin1Char(' ')) + conv(High_Limit).toString();
         else
             limits = QString();
         break;
     }
     case 2:
-        limits = conv(s.High_Limit.isNull() ? s.Low_Limit : s.High_Limit);
+        limits = conv(High_Limit.isNull() ? Low_Limit : High_Limit);
         break;
     case 3:
-        limits = conv(s.Low_Limit);
+        limits = conv(Low_Limit);
         break;
     default:
         limits = QString(20, QLatin1Char(' '));
         break;
     }
     put(WsCol::Limits, limits);
-    if (!s.Resolution.isNull()) put(WsCol::Res, s.Resolution);
-    if (!s.TUR.isNull()) put(WsCol::TUR, s.TUR);
-    if (!s.MeasUnc.isNull()) put(WsCol::MU, s.MeasUnc);
+    if (!Resolution.isNull()) put(WsCol::Res, Resolution);
+    if (!TUR.isNull()) put(WsCol::TUR, TUR);
+    if (!MeasUnc.isNull()) put(WsCol::MU, MeasUnc);
     return limits;
 }
 
-bool Worksheet::layOut(const StoredHeader& h, const std::vector<StoredStep>& steps, int unitCount) {
-    Loaded.DatasheetName = h.DatasheetName.toString();
-    Loaded.DatasheetVersion = h.Version.toString();
-    Loaded.DatasheetID = h.Datasheet_ID.toString();
-    Loaded.UUTMeasures = h.UUTmeasures.toInt() != 0 ||
-                         h.UUTmeasures.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    DatasheetType = h.datasheet_type.isNull() ? 0 : h.datasheet_type.toInt();
+bool Worksheet::layOut(const ds::Datasheet& d, int unitCount) {
+    const ds::DS_InfoType& h = d.header;
+    const std::vector<ds::Step>& steps = d.steps.steps();
+    Loaded.DatasheetName = h.DatasheetName;
+    Loaded.DatasheetVersion = h.Version;
+    Loaded.DatasheetID = d.key;
+    Loaded.UUTMeasures = h.UUTMeasures;
+    DatasheetType = h.DataSheetType;
 
     {
         ColumnSpec& in = columns_[WsCol::TransducerInput];
@@ -368,10 +374,10 @@ bool Worksheet::layOut(const StoredHeader& h, const std::vector<StoredStep>& ste
             in.width[0] = 0;
         }
     }
-    if (controls.enableControls) controls.enableControls(true);
-    setEnabled(controls.cmd_PopSave, false);
-    setEnabled(controls.cmd_reports, false);
-    setEnabled(controls.cmd_New, false);
+    view_->enableControls(true);
+    view_->setCommandEnabled(WsCommand::Save, false);
+    view_->setCommandEnabled(WsCommand::Reports, false);
+    view_->setCommandEnabled(WsCommand::New, false);
 
     if (steps.empty()) {
         platform::MessageRequest m;
@@ -381,14 +387,16 @@ bool Worksheet::layOut(const StoredHeader& h, const std::vector<StoredStep>& ste
         m.icon = platform::MsgIcon::Information;
         platform::prompter().message(m);
         UnsavedReadings = false;
-        if (controls.closeWindow) controls.closeWindow();
+        view_->closeWindow();
         return false;
     }
 
     const int nSteps = int(steps.size());
+    steps_ = steps;
     resizeTables(nSteps, columnCount());
-    NumMeas.recreate(columnCount() - 1 + 2 * unitCount, nSteps, 0);
-    SDev.recreate(columnCount() - 1 + 2 * unitCount, nSteps);
+    // The averaging tables have room for the units' columns to come.
+    numMeas_.recreate(nSteps, columnCount() + 2 * unitCount, 0);
+    sDev_.recreate(nSteps, columnCount() + 2 * unitCount);
 
     // The widest Limits text sets the width of the Limits column. Many steps
     // share a text, so each distinct one is measured once.
@@ -415,40 +423,33 @@ bool Worksheet::layOut(const StoredHeader& h, const std::vector<StoredStep>& ste
     recountMissing();
     Q_EMIT layoutReset();
 
-    applyInstructions(h);
+    applyInstructions(d.link);
 
-    // A Null flag (the column has a default, so only a row written by hand)
-    // means not allowed, rather than a failed load.
-    HibernationAllowed = h.AllowHibernation.toInt();
-    setEnabled(controls.cmd_SavePartial, HibernationAllowed == 1);
-    setEnabled(controls.cmdSetActual, DatasheetType != 1);
-    if (controls.lbl_DS_ID) controls.lbl_DS_ID->setText(QStringLiteral("DS: ") + DatasheetToUse);
+    HibernationAllowed = h.AllowHibernation ? 1 : 0;
+    view_->setCommandEnabled(WsCommand::Hibernate, HibernationAllowed == 1);
+    view_->setCommandEnabled(WsCommand::SetActual, DatasheetType != 1);
+    view_->setDatasheetLabel(QStringLiteral("DS: ") + DatasheetToUse);
     DatasheetLoaded = true;
     if (appOptions().DisableAsLeft) {
-        setEnabled(controls.cmd_AsLeft, false);
-        if (controls.setAsLeftMenuVisible) controls.setAsLeftMenuVisible(false);
+        view_->setCommandEnabled(WsCommand::AsLeft, false);
+        view_->setAsLeftMenuVisible(false);
     }
     return true;
 }
 
-void Worksheet::applyInstructions(const StoredHeader& h) {
+void Worksheet::applyInstructions(const ds::InstLinkType& link) {
     InstructionKind = 3;
     InstructionSource.clear();
-    QAbstractButton* chk = controls.chk_Instructions;
-    auto show = [&](bool on) {
-        if (controls.ShowInstructions) controls.ShowInstructions(on);
-    };
-    if (h.Inst_Source.isNull()) {
-        if (chk) {
-            chk->setChecked(false);
-            chk->setEnabled(false);
-        }
+    WorksheetView& v = *view_;
+    // A link without a source (a null column) has no instructions.
+    if (link.InstSource.isEmpty()) {
+        v.setInstructionsButton(false, false);
         return;
     }
-    InstructionKind = h.Inst_Type.toInt();
+    InstructionKind = link.InstType;
     switch (InstructionKind) {
     case 1: {
-        InstructionSource = h.Inst_Source.toString();
+        InstructionSource = link.InstSource;
         std::optional<QString> rtf = documentReader ? documentReader(InstructionSource) : std::nullopt;
         if (!rtf) {
             platform::MessageRequest m;
@@ -456,55 +457,39 @@ void Worksheet::applyInstructions(const StoredHeader& h) {
             m.title = wsTranslate(QStringLiteral("Notice..."));
             m.icon = platform::MsgIcon::Information;
             platform::prompter().message(m);
-            if (chk) chk->setEnabled(false);
+            v.setInstructionsButton(false, false);
         } else {
-            if (controls.setInstructionsRtf) controls.setInstructionsRtf(*rtf);
-            if (chk) chk->setEnabled(true);
-            show(true);
-            if (chk) chk->setChecked(true);
+            v.setInstructionsRtf(*rtf);
+            v.showInstructions(true);
+            v.setInstructionsButton(true, true);
         }
         break;
     }
     case 2: {
-        InstructionSource = h.Inst_Source.toString();
+        InstructionSource = link.InstSource;
         const QFileInfo fi(InstructionSource);
         const QString lower = InstructionSource.toLower();
         if (fi.exists() && fi.isFile() &&
             (lower.contains(QLatin1String(".rtf")) || lower.contains(QLatin1String(".txt")))) {
-            if (controls.loadInstructionsFile) controls.loadInstructionsFile(InstructionSource);
-            show(true);
-            if (chk) {
-                chk->setEnabled(true);
-                chk->setChecked(true);
-            }
+            v.loadInstructionsFile(InstructionSource);
+            v.showInstructions(true);
+            v.setInstructionsButton(true, true);
         } else if (fi.exists()) {
-            show(false);
-            if (chk) {
-                chk->setEnabled(true);
-                chk->setChecked(false);
-            }
+            v.showInstructions(false);
+            v.setInstructionsButton(true, false);
         } else {
-            show(false);
-            if (chk) {
-                chk->setEnabled(false);
-                chk->setChecked(false);
-            }
+            v.showInstructions(false);
+            v.setInstructionsButton(false, false);
         }
         break;
     }
     case 3:
-        InstructionSource = h.Inst_Source.toString();
-        show(false);
-        if (chk) {
-            chk->setEnabled(true);
-            chk->setChecked(false);
-        }
+        InstructionSource = link.InstSource;
+        v.showInstructions(false);
+        v.setInstructionsButton(true, false);
         break;
     default:
-        if (chk) {
-            chk->setChecked(false);
-            chk->setEnabled(false);
-        }
+        v.setInstructionsButton(false, false);
         break;
     }
 }
@@ -512,23 +497,14 @@ void Worksheet::applyInstructions(const StoredHeader& h) {
 // ---------------------------------------------------------------------------
 // Cells
 
-int Worksheet::rowType(int r) const {
-    const QVariant& v = WorksheetArray.at(r, WsCol::TestType);
-    if (v.isNull()) return -1;
-    if (v.typeId() == QMetaType::Int) return v.toInt();
-    bool ok = false;
-    const int t = v.toString().trimmed().toInt(&ok);
-    return ok ? t : -1;
-}
-
 void Worksheet::setCellText(int r, int c, const QVariant& v) {
-    WorksheetArray.set(r, c, v);
+    cells_.set(r, c, v);
     updateMissing(r, c);
     Q_EMIT cellChanged(r, c);
 }
 
 void Worksheet::setMark(int r, int c, const QString& m) {
-    PassFail.set(r, c, m);
+    marks_.set(r, c, m);
     updateMissing(r, c);
     Q_EMIT cellChanged(r, c);
 }
@@ -537,7 +513,7 @@ bool Worksheet::requiredMissing(int r, int c) const {
     if (!isAsFoundColumn(c) || !columns_[size_t(c)].visible[1]) return false;
     const int t = rowType(r);
     if (!isRequiredType(t)) return false;
-    const QVariant& v = WorksheetArray.at(r, c);
+    const QVariant& v = cells_.at(r, c);
     if (v.isNull()) return true;
     const QString text = v.toString();
     if (text.isEmpty()) return true;
@@ -549,7 +525,7 @@ bool Worksheet::requiredMissing(int r, int c) const {
 }
 
 void Worksheet::recountMissing() {
-    const int rows = WorksheetArray.rows();
+    const int rows = cells_.rows();
     missingFlags_.assign(size_t(rows) * size_t(std::max(UUTCount, 0)), 0);
     missing_ = 0;
     for (int k = 0; k < UUTCount; ++k) {
@@ -563,7 +539,7 @@ void Worksheet::recountMissing() {
 }
 
 void Worksheet::updateMissing(int r, int c) {
-    if (!isAsFoundColumn(c) || r < 0 || r >= WorksheetArray.rows()) return;
+    if (!isAsFoundColumn(c) || r < 0 || r >= cells_.rows()) return;
     const int k = (c - FirstUUTCol) / 2;
     const size_t i = size_t(r) * UUTCount + k;
     if (i >= missingFlags_.size()) return;
@@ -582,9 +558,9 @@ QString Worksheet::judgeCell(int r, int c) {
         const QString ds = decimalSymbol();
         QString entry = cellText(r, c).trimmed();
         if (entry.isEmpty()) {
-            CellNotes.set(r, c, QString());
-            SDev.set(c, r, QString());
-            NumMeas.set(c, r, 0);
+            notes_.set(r, c, QString());
+            sDev_.set(r, c, QString());
+            numMeas_.set(r, c, 0);
             setMark(r, c, QString());
             return QString();
         }
@@ -594,13 +570,13 @@ QString Worksheet::judgeCell(int r, int c) {
             if (core::isNumber(entry) && entry.endsWith(ds)) entry.append(QLatin1Char('0'));
             // Only readings against limits are cut to the step's decimals: a
             // "Y", "Checked" or free text is never padded with zeros.
-            const QString res = WorksheetArray.text(r, WsCol::Res).trimmed();
-            if (NumMeas.get(c, r) < 1 && !res.isEmpty() && isNumericType(type))
+            const QString res = cellText(r, WsCol::Res).trimmed();
+            if (numMeas_.at(r, c) < 1 && !res.isEmpty() && isNumericType(type))
                 entry = core::Format_Places(entry, res);
         }
         if (entry.isEmpty()) {
-            SDev.set(c, r, QStringLiteral("1"));
-            NumMeas.set(c, r, 0);
+            sDev_.set(r, c, QStringLiteral("1"));
+            numMeas_.set(r, c, 0);
             setMark(r, c, QString());
             return QString();
         }
@@ -619,7 +595,10 @@ QString Worksheet::judgeCell(int r, int c) {
                 break;
             }
             const float rd = float(*reading);
-            const double nominal = judgedNumber(QStringLiteral("nominal"), cellText(r, WsCol::Tnominal));
+            // The limits and nominal are the step's numbers; the actual value
+            // is the worksheet's (the operator may have set it).
+            const ds::Step& st = step(r);
+            const double nominal = stepNumber("nominal", st.nominal, st.value);
             const double actual = judgedNumber(QStringLiteral("actual"), cellText(r, WsCol::Actual));
             const bool inclusive = appOptions().Pass100;
             float offset;
@@ -627,20 +606,24 @@ QString Worksheet::judgeCell(int r, int c) {
                 offset = float(actual - nominal);
             else
                 offset = float(actual) - float(nominal);
-            auto limit = [&](int col, const QString& what) -> float {
-                const double l = judgedNumber(what, cellText(r, col));
+            auto limit = [&](double l) -> float {
                 return inclusive ? float(l + double(offset)) : float(float(l) + offset);
             };
+            const double low = type == 2 ? 0.0 : stepNumber("low limit", st.lowLimit, st.low);
+            // A type 2 step without a high limit keeps its limit as its low one.
+            const double high = type == 3 ? 0.0
+                                : type == 2 && !st.high ? stepNumber("high limit", st.lowLimit, st.low)
+                                                        : stepNumber("high limit", st.highLimit, st.high);
             bool pass = false;
             if (type == 1) {
-                const float lo = limit(WsCol::LowLimit, QStringLiteral("low limit"));
-                const float hi = limit(WsCol::HighLimit, QStringLiteral("high limit"));
+                const float lo = limit(low);
+                const float hi = limit(high);
                 pass = inclusive ? (lo <= rd && rd <= hi) : (lo < rd && rd < hi);
             } else if (type == 2) {
-                const float hi = limit(WsCol::HighLimit, QStringLiteral("high limit"));
+                const float hi = limit(high);
                 pass = inclusive ? rd <= hi : rd < hi;
             } else {
-                const float lo = limit(WsCol::LowLimit, QStringLiteral("low limit"));
+                const float lo = limit(low);
                 pass = inclusive ? rd >= lo : rd > lo;
             }
             newMark = pass ? Mark::Pass : Mark::Fail;
@@ -658,7 +641,7 @@ QString Worksheet::judgeCell(int r, int c) {
         default:
             break;   // no mark; the cell keeps the one it had
         }
-        if (newMark) PassFail.set(r, c, *newMark);
+        if (newMark) marks_.set(r, c, *newMark);
         entry.replace(QLatin1Char('.'), ds);
         setCellText(r, c, entry);
         if (appOptions().Beep && mark(r, c) == Mark::Fail) {
@@ -676,7 +659,7 @@ QString Worksheet::judgeCell(int r, int c) {
 // Verdicts and counts
 
 bool Worksheet::Column_Passed(int col) const {
-    for (int r = 0; r < PassFail.rows(); ++r)
+    for (int r = 0; r < marks_.rows(); ++r)
         if (mark(r, col) == Mark::Fail) return false;
     return true;
 }
@@ -684,7 +667,7 @@ bool Worksheet::Column_Passed(int col) const {
 bool Worksheet::AsLeft_Passed(int col) const { return Column_Passed(col); }
 
 bool Worksheet::PassedOverall(int c) const {
-    for (int r = 0; r < PassFail.rows(); ++r) {
+    for (int r = 0; r < marks_.rows(); ++r) {
         const QString left = mark(r, c + 1);
         if (left == Mark::Fail) return false;
         if (mark(r, c) == Mark::Fail && left.isEmpty()) return false;
@@ -693,28 +676,28 @@ bool Worksheet::PassedOverall(int c) const {
 }
 
 bool Worksheet::IveGotData(int col) const {
-    for (int r = 0; r < WorksheetArray.rows(); ++r)
-        if (!WorksheetArray.text(r, col).isEmpty()) return true;
+    for (int r = 0; r < cells_.rows(); ++r)
+        if (!cellText(r, col).isEmpty()) return true;
     return false;
 }
 
 int Worksheet::TotalPasses(int c) const {
     int n = 0;
-    for (int r = 0; r < PassFail.rows(); ++r) n += mark(r, c) == Mark::Pass;
+    for (int r = 0; r < marks_.rows(); ++r) n += mark(r, c) == Mark::Pass;
     return n;
 }
 
 int Worksheet::TotalFails(int c) const {
     int n = 0;
-    for (int r = 0; r < PassFail.rows(); ++r) n += mark(r, c) == Mark::Fail;
+    for (int r = 0; r < marks_.rows(); ++r) n += mark(r, c) == Mark::Fail;
     return n;
 }
 
 int Worksheet::TotalAdjustments(int c) const {
     if (!shownInUnitPane(c + 1)) return 0;
     int n = 0;
-    for (int r = 0; r < WorksheetArray.rows(); ++r)
-        n += !WorksheetArray.text(r, c + 1).trimmed().isEmpty();
+    for (int r = 0; r < cells_.rows(); ++r)
+        n += !cellText(r, c + 1).trimmed().isEmpty();
     return n;
 }
 
@@ -731,14 +714,17 @@ int Worksheet::TotalMarginal(int c) const {
         };
         const bool asLeftShown = shownInUnitPane(c + 1);
         int count = 0;
-        for (int r = 0; r < WorksheetArray.rows(); ++r) {
+        for (int r = 0; r < cells_.rows(); ++r) {
             const int type = rowType(r);
             if (!isNumericType(type)) continue;
-            const QString found = WorksheetArray.text(r, c);
+            const QString found = cellText(r, c);
             if (found.toLower() == Mark::NA) continue;
-            const double N = core::leadingNumber(cellText(r, WsCol::Tnominal));
-            const double L = core::leadingNumber(cellText(r, WsCol::LowLimit));
-            const double H = core::leadingNumber(cellText(r, WsCol::HighLimit));
+            // The step's numbers (none counts as 0); a type 2 step without a
+            // high limit keeps its limit as its low one.
+            const ds::Step& st = step(r);
+            const double N = st.nominal.value_or(0.0);
+            const double L = type == 2 ? 0.0 : st.lowLimit.value_or(0.0);
+            const double H = type == 3 ? 0.0 : (type == 2 && !st.high ? st.lowLimit : st.highLimit).value_or(0.0);
             const QString actualText = cellText(r, WsCol::Actual);
             const double A = actualText.trimmed().isEmpty() ? 0.0 : judgedNumber(QStringLiteral("actual"), actualText);
             const double Hs = H + A - N;
@@ -754,7 +740,7 @@ int Worksheet::TotalMarginal(int c) const {
                 t = (d >= 1e-12 && Ls != A) ? std::fabs(d / (Ls - A)) : 0;
             }
             double t2 = 0;
-            const QVariant& leftCell = WorksheetArray.at(r, c + 1);
+            const QVariant& leftCell = cells_.at(r, c + 1);
             const QString leftText = leftCell.toString();
             // An As-Left cell set to N/A has no reading to measure.
             if (asLeftShown && !leftCell.isNull() && !leftText.isEmpty() &&

@@ -6,24 +6,23 @@
 // windows never share readings, marks or the datasheet they calibrate against.
 //
 // This class holds the data, the column layout and the judging and counting
-// rules; WorksheetGrid (worksheet_grid.h) shows it in two panes and turns the
-// grid's events into calls of the procedures here.
-#include "platform/xarray.h"
+// rules, laid out from the datasheet it was given (ds::Datasheet): judging
+// reads the step's type and numbers, never the texts shown. It reaches the
+// buttons of its window through a WorksheetView; WorksheetGrid
+// (ui/worksheet_grid.h) shows it in two panes and turns the grid's events
+// into calls of the procedures here.
+#include "datasheet/model.h"
+#include "worksheet/grid.h"
 
 #include <QColor>
 #include <QFont>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QAbstractButton;
-class QLabel;
-class QWidget;
 
 namespace tsl::ws {
 
@@ -81,42 +80,6 @@ struct ColumnSpec {
     QColor textColour;        // invalid: default
 };
 
-// A plain two-dimensional array indexed (column, row), re-created with given
-// upper bounds; reads outside give the default value, writes outside are
-// ignored.
-template <typename T>
-class ColRowArray {
-public:
-    void recreate(int lastCol, int lastRow, const T& fill = T()) {
-        cols_ = lastCol < 0 ? 0 : lastCol + 1;
-        rows_ = lastRow < 0 ? 0 : lastRow + 1;
-        cells_.assign(size_t(cols_) * size_t(rows_), fill);
-    }
-    int upperCol() const { return cols_ - 1; }
-    int upperRow() const { return rows_ - 1; }
-    bool inRange(int col, int row) const { return col >= 0 && row >= 0 && col < cols_ && row < rows_; }
-    T get(int col, int row) const { return inRange(col, row) ? cells_[size_t(col) * rows_ + row] : T(); }
-    void set(int col, int row, const T& v) {
-        if (inRange(col, row)) cells_[size_t(col) * rows_ + row] = v;
-    }
-
-private:
-    int cols_ = 0;
-    int rows_ = 0;
-    std::vector<T> cells_;
-};
-
-// The stored datasheet as the worksheet reads it: the header row of
-// tsl_DatasheetMgr and the step rows of tsl_DatasheetDetails (Null kept).
-struct StoredHeader {
-    QVariant DatasheetName, Version, Datasheet_ID, UUTmeasures, datasheet_type, Inst_Type,
-        Inst_Source, AllowHibernation;
-};
-struct StoredStep {
-    QVariant Test_Type, Test_Step, Test_Desc, Nominal, SourceNominal, SourceUnits, Units,
-        Low_Limit, High_Limit, TUR, Resolution, MeasUnc;
-};
-
 // The datasheet a worksheet was loaded from, kept with the worksheet (not in
 // the process-wide records) so that a window's save reads its own datasheet.
 struct LoadedDatasheet {
@@ -126,33 +89,44 @@ struct LoadedDatasheet {
     bool UUTMeasures = true;
 };
 
-// Window controls the worksheet enables, disables or fills. The window that
-// embeds the worksheet points them at its own controls; any may stay null.
-struct WorksheetControls {
-    QPointer<QWidget> cmd_PopSave;       // "&Save"
-    QPointer<QWidget> cmd_SavePartial;   // "&Hibernate"
-    QPointer<QWidget> cmd_reports;
-    QPointer<QWidget> cmd_UpdateDB;
-    QPointer<QWidget> cmd_New;
-    QPointer<QWidget> cmd_AsLeft;
-    QPointer<QWidget> cmdSetActual;
-    QPointer<QAbstractButton> chk_Instructions;
-    QPointer<QLabel> lbl_DS_ID;
-    QPointer<QWidget> tb_AssetNumber;
-    QPointer<QWidget> TabStrip1;
-    // The instructions pane shown or hidden under the grid (ShowInstructions).
-    std::function<void(bool)> ShowInstructions;
+// The commands of the window around a worksheet that it enables and disables.
+enum class WsCommand {
+    Save,          // cmd_PopSave "&Save"
+    Hibernate,     // cmd_SavePartial "&Hibernate"
+    Reports,       // cmd_reports
+    UpdateDB,      // cmd_UpdateDB
+    New,           // cmd_New
+    AsLeft,        // cmd_AsLeft
+    SetActual,     // cmdSetActual
+    Average,       // cmd_Average
+    Comments,      // cmd_Comments
+    Tabs,          // the tab strip of the calibration window
+};
+
+// What the worksheet asks of the window around it. Every call has a harmless
+// default, so that a worksheet runs without a window (tests, batch use).
+class WorksheetView {
+public:
+    virtual ~WorksheetView() = default;
+    virtual void setCommandEnabled(WsCommand command, bool enabled) {}
+    // The instructions button: enabled, and checked (pressed) or not.
+    virtual void setInstructionsButton(bool enabled, bool checked) {}
+    // The instructions pane under the grid shown or hidden.
+    virtual void showInstructions(bool show) {}
     // Puts RTF text, or the contents of an .rtf or .txt file, into the pane
-    // and makes it read-only; returns false when it could not.
-    std::function<bool(const QString&)> setInstructionsRtf;
-    std::function<bool(const QString&)> loadInstructionsFile;
+    // read-only; false when it could not.
+    virtual bool setInstructionsRtf(const QString& rtf) { return false; }
+    virtual bool loadInstructionsFile(const QString& path) { return false; }
     // Closes the calibration window (a datasheet without steps).
-    std::function<void()> closeWindow;
-    // Context-menu items the loader hides when As-Left readings are off.
-    std::function<void(bool)> setAsLeftMenuVisible;
-    // Enables or disables the whole window (Enable_Controls; the grid sets
-    // it to its own window).
-    std::function<void(bool)> enableControls;
+    virtual void closeWindow() {}
+    // The context-menu items of the As-Left column shown or hidden.
+    virtual void setAsLeftMenuVisible(bool visible) {}
+    // Enables or disables the whole window (Enable_Controls).
+    virtual void enableControls(bool enabled) {}
+    // The label that names the datasheet in use.
+    virtual void setDatasheetLabel(const QString& text) {}
+    // Gives the asset-number box the focus when it is shown.
+    virtual void focusAssetNumber() {}
 };
 
 class Worksheet : public QObject {
@@ -160,12 +134,24 @@ class Worksheet : public QObject {
 public:
     explicit Worksheet(QObject* parent = nullptr);
 
-    // ---- The tables --------------------------------------------------------
-    platform::XArray WorksheetArray;
-    platform::XArray PassFail;
-    platform::XArray CellNotes;
-    ColRowArray<int> NumMeas;      // (column, row)
-    ColRowArray<QString> SDev;     // (column, row)
+    // The window this worksheet reports to (not owned; nullptr: none).
+    void setView(WorksheetView* view) { view_ = view ? view : &defaultView_; }
+    WorksheetView& view() { return *view_; }
+
+    // ---- The tables, each (row, column) --------------------------------------
+    // The cell texts, the marks (PassFail), the notes (CellNotes), the
+    // averaging counts (NumMeas) and standard deviations (SDev).
+    int tableRows() const { return cells_.rows(); }
+    int tableCols() const { return cells_.cols(); }
+    const QVariant& cell(int r, int c) const { return cells_.at(r, c); }
+    QString note(int r, int c) const { return textOf(notes_, r, c); }
+    void setNote(int r, int c, const QString& text) { notes_.set(r, c, text); }
+    int numMeas(int r, int c) const { return numMeas_.at(r, c); }
+    void setNumMeas(int r, int c, int n) { numMeas_.set(r, c, n); }
+    QString sDev(int r, int c) const { return sDev_.at(r, c); }
+    void setSDev(int r, int c, const QString& s) { sDev_.set(r, c, s); }
+    // Empties a reading cell: text, mark, note and averaging count.
+    void clearReading(int r, int c);
 
     int FirstUUTCol = BaseColumnCount;
     int UUTCount = 0;
@@ -181,8 +167,6 @@ public:
     LoadedDatasheet Loaded;
     // Asset number of each unit laid out, by unit index.
     QStringList UnitAssets;
-
-    WorksheetControls controls;
 
     // ---- Layout ------------------------------------------------------------
     const std::vector<ColumnSpec>& columns() const { return columns_; }
@@ -212,28 +196,32 @@ public:
     // Reads the RTF text of an instruction document by its key; nullopt when
     // it is not stored. Load_Datasheet points it at the database.
     std::function<std::optional<QString>(const QString&)> documentReader;
-    // Reads the datasheet (by key, else by name) and lays its steps out.
-    // unitCount sizes the averaging tables. Returns false when it failed (the
-    // header not found, a database error) or the datasheet has no steps.
+    // Reads the datasheet (by key, else by name) through the store and lays
+    // its steps out. unitCount sizes the averaging tables. Returns false when
+    // it failed (not stored, a database error) or the datasheet has no steps.
     bool Load_Datasheet(const QString& chosenDatasheetId, const QString& datasheetName, int unitCount);
-    // The part of the load after the rows were read (also used by tests and
-    // by the load without a database): fills the worksheet from the rows.
+    // The part of the load after the datasheet was read (also used by tests
+    // and by a load without a database): lays the worksheet out from it.
     // Returns false when there are no steps.
-    bool layOut(const StoredHeader& header, const std::vector<StoredStep>& steps, int unitCount);
-    // Fills one worksheet row from a step row; returns its Limits text.
-    QVariant fillStepRow(int r, const StoredStep& step);
+    bool layOut(const ds::Datasheet& datasheet, int unitCount);
+    // Fills one worksheet row from a step; returns its Limits text.
+    QVariant fillStepRow(int r, const ds::Step& step);
+    // The step of a row, as the datasheet holds it (out of range: an empty
+    // step).
+    const ds::Step& step(int r) const;
     // Width of the Limits column (twips) after the last load.
     int limitsWidth() const { return columns_[WsCol::Limits].width[0]; }
 
     // ---- Reading cells -----------------------------------------------------
-    int rowCount() const { return WorksheetArray.rows(); }
-    int rowType(int r) const;
-    QString cellText(int r, int c) const { return WorksheetArray.text(r, c); }
+    int rowCount() const { return cells_.rows(); }
+    // The test type of a row (-1 when it has none).
+    int rowType(int r) const { return int(step(r).type); }
+    QString cellText(int r, int c) const { return textOf(cells_, r, c); }
     // Writes a cell's text (every write of a reading goes through here so
     // that completeness is known without scanning the sheet).
     void setCellText(int r, int c, const QVariant& v);
     void setMark(int r, int c, const QString& mark);
-    QString mark(int r, int c) const { return PassFail.text(r, c).toLower(); }
+    QString mark(int r, int c) const { return textOf(marks_, r, c).toLower(); }
 
     // ---- Judging -----------------------------------------------------------
     // Judges the committed text of a reading cell and stores the tidied entry
@@ -255,7 +243,7 @@ public:
     int TotalAdjustments(int asFoundCol) const;
 
     // Whether a cell carries a note (shown in the cell's style).
-    bool hasNote(int r, int c) const { return !CellNotes.text(r, c).trimmed().isEmpty(); }
+    bool hasNote(int r, int c) const { return !note(r, c).trimmed().isEmpty(); }
 
 Q_SIGNALS:
     // The tables were re-shaped (rows or columns).
@@ -268,12 +256,20 @@ Q_SIGNALS:
     void failBeeped(int row, int col);
 
 private:
-    void applyInstructions(const StoredHeader& header);
+    void applyInstructions(const ds::InstLinkType& link);
     void resizeTables(int rows, int cols);
     bool requiredMissing(int r, int c) const;
     void recountMissing();
     void updateMissing(int r, int c);
 
+    WorksheetView defaultView_;
+    WorksheetView* view_ = &defaultView_;
+    Grid<QVariant> cells_;     // WorksheetArray
+    Grid<QVariant> marks_;     // PassFail
+    Grid<QVariant> notes_;     // CellNotes
+    Grid<int> numMeas_;        // NumMeas
+    Grid<QString> sDev_;       // SDev
+    std::vector<ds::Step> steps_;   // the datasheet's steps, one per row
     std::vector<ColumnSpec> columns_;
     // One flag per (row, unit): As-Found cell required and not filled.
     std::vector<char> missingFlags_;

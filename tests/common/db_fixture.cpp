@@ -1,9 +1,9 @@
 #include "db_fixture.h"
 
 #include "core/state.h"
-#include "platform/standin.h"
-#include "shell/delete_patch.h"
-#include "shell/own_tables.h"
+#include "schema/delete_patch.h"
+#include "schema/own_tables.h"
+#include "schema/standin.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -48,31 +48,29 @@ std::shared_ptr<Database> adminConnection(const QString& database = {}) {
 // Fills a new database with the content; `owner` opens a connection as the
 // System Manager (for Tessaly's own tables, which belong to zv).
 void fill(Database& admin, int content, const std::function<std::shared_ptr<Database>()>& owner) {
-    platform::standin::CreateOptions opt;
+    schema::standin::CreateOptions opt;
     opt.demo = content >= 2;
     opt.sysMgrPassword = QStringLiteral("zv");
-    platform::standin::create(admin, opt);
+    schema::standin::create(admin, opt);
     if (content == 3) {
         auto zv = owner();
-        shell::createAllOwnTables(*zv);
-        shell::patchDeleteProcedures(*zv);
+        schema::createAllOwnTables(*zv);
+        schema::patchDeleteProcedures(*zv);
     }
 }
 
-// The key of a template: the stand-in schema's fingerprint and, for the own
-// tables, the sources that define them (so that a changed definition never
-// meets an old template).
+// The key of a template: the statements that fill it, as generated (the
+// stand-in schema's and demo data's, and for the own tables theirs and the
+// delete patch's), so that a changed column type, trigger or default never
+// meets an old template.
 QString templateKey(int content) {
-    QStringList files = {"/src/platform/standin.cpp"};
-    if (content == 3)
-        files << "/src/shell/own_tables.cpp" << "/src/shell/own_tables.h" << "/src/shell/delete_patch.cpp";
     QCryptographicHash h(QCryptographicHash::Sha1);
-    for (const QString& f : files) {
-        QFile file(QStringLiteral(TESSALY_SOURCE_DIR) + f);
-        if (file.open(QIODevice::ReadOnly))
-            h.addData(file.readAll());
+    h.addData(schema::standin::fingerprint().toUtf8());
+    if (content == 3) {
+        h.addData(schema::ownTablesFingerprint().toUtf8());
+        h.addData(schema::deletePatchFingerprint().toUtf8());
     }
-    return platform::standin::fingerprint() + QString::fromLatin1(h.result().toHex().left(8));
+    return QString::fromLatin1(h.result().toHex().left(16));
 }
 
 QString sqliteTemplate(int content) {

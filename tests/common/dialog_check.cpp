@@ -2,6 +2,7 @@
 
 #include "core/state.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "core/translation.h"
 
 #include <QAbstractButton>

@@ -55,19 +55,18 @@ TEST_F(CopyListsTest, SourcesAndTargetsInFieldNumberOrder) {
     });
     customFields().setFilter(QStringLiteral("fform = 7"));   // left over from another reader
     appOptions().SaveFormFields = QStringLiteral("2311,2312");
-    Get_sCopy_Flds();
-    EXPECT_EQ(copyForward().CopyFromColumns, QStringLiteral("C2350,I4203,L2807,K4601,R3210,9999"));
-    EXPECT_EQ(copyForward().CopyToColumns, QStringLiteral("C2350,C2355,C2360,C2361,C2362,C2363"));
+    const CopyColumns lists = Get_sCopy_Flds();
+    EXPECT_EQ(lists.CopyFromColumns, QStringLiteral("C2350,I4203,L2807,K4601,R3210,9999"));
+    EXPECT_EQ(lists.CopyToColumns, QStringLiteral("C2350,C2355,C2360,C2361,C2362,C2363"));
     EXPECT_EQ(customFields().filter(), QString());
     EXPECT_EQ(customFields().sort(), QStringLiteral("fldnum"));
 }
 
 TEST_F(CopyListsTest, NothingLeftToCopyGivesEmptyLists) {
     customFields() = definitions({{8, "2350", "default", "OFF", "N"}, {8, "2307", "default", "ON", "N"}});
-    copyForward().CopyFromColumns = QStringLiteral("stale");
-    Get_sCopy_Flds();
-    EXPECT_EQ(copyForward().CopyFromColumns, QString());
-    EXPECT_EQ(copyForward().CopyToColumns, QString());
+    const CopyColumns lists = Get_sCopy_Flds();
+    EXPECT_EQ(lists.CopyFromColumns, QString());
+    EXPECT_EQ(lists.CopyToColumns, QString());
 }
 
 TEST_F(CopyListsTest, TableLetters) {
@@ -105,9 +104,9 @@ protected:
 TEST_P(CopyForwardDbTest, DemoFieldDefinitionsGiveTheirLists) {
     logOnAs(QStringLiteral("tech"), QStringLiteral("ZV"));
     ASSERT_TRUE(Open_Qx7Customiz_And_DbConfig());
-    Get_sCopy_Flds();
-    EXPECT_EQ(copyForward().CopyFromColumns, QStringLiteral("C2350,I4203,K4601,L2802"));
-    EXPECT_EQ(copyForward().CopyToColumns, QStringLiteral("C2350,C2355,C2357,C2358"));
+    const CopyColumns lists = Get_sCopy_Flds();
+    EXPECT_EQ(lists.CopyFromColumns, QStringLiteral("C2350,I4203,K4601,L2802"));
+    EXPECT_EQ(lists.CopyToColumns, QStringLiteral("C2350,C2355,C2357,C2358"));
 }
 
 TEST_P(CopyForwardDbTest, OneRowWithNullsWhereTheAssetHasNoRecord) {
@@ -137,9 +136,7 @@ TEST_P(CopyForwardDbTest, OneRowWithNullsWhereTheAssetHasNoRecord) {
 TEST_P(CopyForwardDbTest, StatementShapes) {
     logOnAs(QStringLiteral("zv"), QStringLiteral("ZV"));
     EXPECT_EQ(MakeQuery(QStringLiteral("E-100"), QStringLiteral("   ")), QString());
-    EXPECT_EQ(globals().CurrentSQL, QString());
     const QString invOnly = MakeQuery(QStringLiteral("E-100"), QStringLiteral("I4203"));
-    EXPECT_EQ(globals().CurrentSQL, invOnly);
     EXPECT_TRUE(invOnly.startsWith(QStringLiteral("SELECT \r\nI4203\r\n\r\nFROM \r\n")));
     EXPECT_FALSE(invOnly.contains(QStringLiteral("JOIN")));
     EXPECT_TRUE(invOnly.contains(QStringLiteral("WHERE\r\n")));
@@ -154,15 +151,14 @@ TEST_P(CopyForwardDbTest, ValuesAreWrittenByTheirColumnsType) {
                  {QStringLiteral("it's"), QStringLiteral("3-4")});
     const QLocale old;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));   // "," as decimal separator
-    copyForward().CopyFromColumns = QStringLiteral("I4202,I4204,C2301,C2324,C2302,R3202,L2815");
     QString asset = QStringLiteral("  E-100 ");
-    Get_sCopy_Values(asset);
+    const CopyValues values = Get_sCopy_Values(asset, QStringLiteral("I4202,I4204,C2301,C2324,C2302,R3202,L2815"));
     QLocale::setDefault(old);
     EXPECT_EQ(asset, QStringLiteral("E-100"));   // trimmed in the caller's variable
     const QString date = QDate::currentDate().addMonths(-11).toString(QStringLiteral("yyyy-MM-dd"));
-    EXPECT_EQ(copyForward().CopyValues,
+    EXPECT_EQ(values.CopyValues,
               QStringLiteral("'it''s', '3-4', '%1', '0.5', '12', 'Replaced fuse', '1'").arg(date));
-    const QVariantList& typed = copyForward().CopyValueList;
+    const QVariantList& typed = values.CopyValueList;
     ASSERT_EQ(typed.size(), 7);
     EXPECT_EQ(typed[0].toString(), QStringLiteral("it's"));
     EXPECT_EQ(typed[2].toDate(), QDate::currentDate().addMonths(-11));
@@ -172,41 +168,36 @@ TEST_P(CopyForwardDbTest, ValuesAreWrittenByTheirColumnsType) {
 TEST_P(CopyForwardDbTest, EveryColumnGetsAValueEvenWithoutASourceRow) {
     logOnAs(QStringLiteral("east"), QStringLiteral("EAST"));
     RecordingPrompter rec;
-    copyForward().CopyFromColumns = QStringLiteral("I4203,C2350,L2802,R3202,K4601");
+    QString columns = QStringLiteral("I4203,C2350,L2802,R3202,K4601");
     QString asset = QStringLiteral("E-103");
-    Get_sCopy_Values(asset);
-    EXPECT_EQ(copyForward().CopyValues, QStringLiteral("'HH506RA', NULL, NULL, NULL, NULL"));
+    EXPECT_EQ(Get_sCopy_Values(asset, columns).CopyValues, QStringLiteral("'HH506RA', NULL, NULL, NULL, NULL"));
 
     // An asset of another segregation: no row visible.
     asset = QStringLiteral("W-200");
-    Get_sCopy_Values(asset);
-    EXPECT_EQ(copyForward().CopyValues, QStringLiteral("NULL, NULL, NULL, NULL, NULL"));
+    EXPECT_EQ(Get_sCopy_Values(asset, columns).CopyValues, QStringLiteral("NULL, NULL, NULL, NULL, NULL"));
 
     // An asset missing from the asset directory: the message, and Nulls.
     asset = QStringLiteral("NOPE");
-    Get_sCopy_Values(asset);
-    EXPECT_EQ(copyForward().CopyValues, QStringLiteral("NULL, NULL, NULL, NULL, NULL"));
+    EXPECT_EQ(Get_sCopy_Values(asset, columns).CopyValues, QStringLiteral("NULL, NULL, NULL, NULL, NULL"));
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_EQ(rec.messages[0].text, QStringLiteral("No MTAG"));
     EXPECT_TRUE(rec.reports.isEmpty());
 
     // Columns that no table holds, and a name that is no field at all.
-    copyForward().CopyFromColumns = QStringLiteral("K4700,I4203,x;drop table zv.inventory");
+    columns = QStringLiteral("K4700,I4203,x;drop table zv.inventory");
     asset = QStringLiteral("E-100");
-    Get_sCopy_Values(asset);
-    EXPECT_EQ(copyForward().CopyValues, QStringLiteral("NULL, '87V', NULL"));
-    EXPECT_EQ(copyForward().CopyValueList.size(), 3);
+    const CopyValues odd = Get_sCopy_Values(asset, columns);
+    EXPECT_EQ(odd.CopyValues, QStringLiteral("NULL, '87V', NULL"));
+    EXPECT_EQ(odd.CopyValueList.size(), 3);
     EXPECT_TRUE(rec.reports.isEmpty());
 }
 
 TEST_P(CopyForwardDbTest, NoListNoValues) {
     logOnAs(QStringLiteral("east"), QStringLiteral("EAST"));
-    copyForward().CopyFromColumns.clear();
-    copyForward().CopyValues = QStringLiteral("stale");
     QString asset = QStringLiteral("E-100");
-    Get_sCopy_Values(asset);
-    EXPECT_EQ(copyForward().CopyValues, QString());
-    EXPECT_TRUE(copyForward().CopyValueList.isEmpty());
+    const CopyValues none = Get_sCopy_Values(asset, QString());
+    EXPECT_EQ(none.CopyValues, QString());
+    EXPECT_TRUE(none.CopyValueList.isEmpty());
 }
 
 TSL_DB_TEST_SUITE(CopyForwardDbTest);

@@ -68,7 +68,6 @@ TEST_P(DueDatesTest, OneCallPerChangeOfIntervalKey) {
                                             "STD-001,M,12,MSTD001,%1\r\n")
                                  .arg(ymd(cal.addYears(1)), ymd(cal.addDays(180)), ymd(cal.addDays(7 * 13)));
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(copyForward().DueDateList, expected);
     // E-100 | E-101 same key | E-103 none | E-100 again | E-104 | E-102 | STD-001
     ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[0].caldate, QStringLiteral("2024-01-31"));
@@ -107,7 +106,6 @@ TEST_P(DueDatesTest, AUnitMissingFromTheUsersInventoryGivesNoLinesAtAll) {
     for (const QStringList& list : {QStringList{"E-100", "W-200"}, QStringList{"W-200", "E-100"},
                                     QStringList{"NOPE"}}) {
         EXPECT_EQ(GetUUT_DueDates(units(list), QStringLiteral("2024-01-31")), QString()) << list.join(",").toStdString();
-        EXPECT_EQ(copyForward().DueDateList, QString());
     }
     EXPECT_EQ(rec.reports, QStringList(3, QStringLiteral("frm_RunTime.GetUUT_DueDates")));
 }

@@ -1,10 +1,11 @@
 // The error window (offscreen, driven with real clicks), the error log file
 // and the database-error box.
 #include "core/errors.h"
-#include "core/frm_ErrMessage.h"
+#include "platform/ui/error_window.h"
 #include "core/state.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "qt_print.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using tsl::platform::frm_ErrMessage;
 using namespace tsl::core;
 using tsl::platform::DbError;
 using tsl::platform::DbErrorList;

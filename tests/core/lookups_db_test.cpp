@@ -1,13 +1,14 @@
 // The lookups on the demo database, on both engines.
-#include "core/asset_prompt.h"
+#include "core/ui/asset_prompt.h"
+#include "core/ui/calibration_prompt.h"
 #include "core/lookups.h"
-#include "core/select_dates.h"
+#include "core/ui/select_dates.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "db_fixture.h"
 #include "lookups_support.h"
 #include "qt_print.h"
-#include "shell/own_tables.h"
+#include "schema/own_tables.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -63,7 +64,7 @@ protected:
         return db;
     }
     // Adds Tessaly's own tables as the System Manager would.
-    void addOwnTables() { tsl::shell::createAllOwnTables(*owner()); }
+    void addOwnTables() { tsl::schema::createAllOwnTables(*owner()); }
     QString scalarText(const QString& sql, const QVariantList& p = {}) { return owner()->scalar(sql, p).toString(); }
     QString ctagOf(const QString& mtag, const QDate& date) {
         return scalarText(QStringLiteral("select ctag from zv.calibration where mtag = ? and C2301 = ?"),
@@ -223,14 +224,15 @@ TEST_P(LookupsDbTest, DatasheetExistsAndItsApproval) {
                 {QStringLiteral("DMM 4-wire"), QStringLiteral("{11111111-2222-3333-4444-555555555555}"), 0});
     ASSERT_TRUE(logOn(QStringLiteral("tech"), QStringLiteral("ZV")));
     appOptions().EnableApproval = false;
-    EXPECT_EQ(DS_Exists(QStringLiteral("dmm 4-wire")), 1);
-    EXPECT_EQ(globals().FoundDatasheetID, QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
+    QString found;
+    EXPECT_EQ(DS_Exists(QStringLiteral("dmm 4-wire"), &found), 1);
+    EXPECT_EQ(found, QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
     appOptions().EnableApproval = true;
     EXPECT_EQ(DS_Exists(QStringLiteral("DMM 4-wire")), 2);
     owner->exec(QStringLiteral("update zv.tsl_datasheetmgr set approved = 1"));
     EXPECT_EQ(DS_Exists(QStringLiteral("DMM 4-wire")), 1);
-    EXPECT_EQ(DS_Exists(QStringLiteral("Nobody's sheet")), 0);
-    EXPECT_EQ(globals().FoundDatasheetID, QString());
+    EXPECT_EQ(DS_Exists(QStringLiteral("Nobody's sheet"), &found), 0);
+    EXPECT_EQ(found, QString());
 
     EXPECT_TRUE(DatasheetModified(QStringLiteral("DMM 4-wire")).isValid());
     EXPECT_ANY_THROW(DatasheetModified(QStringLiteral("Nobody's sheet")));
@@ -354,6 +356,7 @@ TEST_P(LookupsDbTest, PromptForCtagPicksTheThirdListedCalibration) {
     owner()->exec(QStringLiteral("insert into zv.calibration (ctag, mtag) values ('UNDATED', 'ME100')"));
     RecordingPrompter rec;
     QStringList lines;
+    std::optional<int> chosen;
     rec.onDialog(answerAsset(QStringLiteral(" E-100 "), false));
     rec.onDialog([&](QDialog& d) {
         auto& s = dynamic_cast<frm_SelectDates&>(d);
@@ -362,13 +365,14 @@ TEST_P(LookupsDbTest, PromptForCtagPicksTheThirdListedCalibration) {
         const QRect r = s.List1->visualItemRect(s.List1->item(2));
         QTest::mouseClick(s.List1->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseClick(s.OKButton, Qt::LeftButton);
+        chosen = s.answer();
         return s.result();
     });
     EXPECT_EQ(Prompt_for_CTAG(), ctagOf(QStringLiteral("ME100"), today.addYears(-2)));
     EXPECT_TRUE(rec.reports.isEmpty()) << rec.details.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(rec.dialogTitles, (QStringList{QStringLiteral("Select item..."), QStringLiteral("Select date of calibration...")}));
     EXPECT_EQ(globals().PromptAssetNo, QStringLiteral("E-100"));
-    EXPECT_EQ(globals().DlgResult, QStringLiteral("2"));
+    EXPECT_EQ(chosen, 2);
     ASSERT_EQ(lines.size(), 4);
     const QString fmt = shortFormat();
     EXPECT_EQ(lines[0], QLocale().toString(today.addMonths(-11), fmt) + QStringLiteral("\t\t13:05:00"));
@@ -408,12 +412,11 @@ TEST_P(LookupsDbTest, PromptForCtagMostRecentCancelAndNeverCalibrated) {
     {
         RecordingPrompter rec;
         rec.onDialog(answerAsset(QStringLiteral("E-101"), false));
-        globals().DlgResult = QStringLiteral("5");
         EXPECT_EQ(Prompt_for_CTAG(), QString());
         ASSERT_EQ(rec.messages.size(), 1u);
         EXPECT_EQ(rec.messages[0].text, QStringLiteral("Asset E-101 has never been calibrated."));
         EXPECT_EQ(rec.messages[0].title, QStringLiteral("Tessaly"));
-        EXPECT_EQ(globals().DlgResult, QString());
+        EXPECT_EQ(rec.dialogTitles.size(), 1) << "no date chooser";
     }
     {
         // Cancel in the date chooser.
@@ -450,8 +453,8 @@ TEST_P(LookupsDbTest, AssetPromptListsTheUsersInventoryAndAcceptsAnyStoredAsset)
     QTest::keyClick(p.Combo1->lineEdit(), Qt::Key_Return);
     EXPECT_FALSE(p.isVisible());
     EXPECT_EQ(p.result(), QDialog::Accepted);
-    EXPECT_EQ(globals().PromptAssetNo, QStringLiteral("W-200"));
-    EXPECT_TRUE(globals().PromptMostRecent);
+    EXPECT_EQ(p.answer().PromptAssetNo, QStringLiteral("W-200"));
+    EXPECT_TRUE(p.answer().PromptMostRecent);
 }
 
 TSL_DB_TEST_SUITE(LookupsDbTest);

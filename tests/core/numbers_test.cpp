@@ -1,9 +1,10 @@
 // Number and text helpers: the worked examples, the edge cases of each rule
 // and the shared number readers and float text form.
-#include "core/frm_ErrMessage.h"
+#include "platform/ui/error_window.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "qt_print.h"
 
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+using tsl::platform::frm_ErrMessage;
 using namespace tsl::core;
 using tsl::platform::ScriptedPrompter;
 

@@ -1,7 +1,7 @@
 // The asset prompt and the calibration-date chooser, driven offscreen with
 // real keys and clicks (the answers that need no database).
-#include "core/asset_prompt.h"
-#include "core/select_dates.h"
+#include "core/ui/asset_prompt.h"
+#include "core/ui/select_dates.h"
 #include "core/state.h"
 #include "lookups_support.h"
 #include "qt_print.h"
@@ -40,7 +40,6 @@ void clickRow(QListWidget* list, int row, bool dbl) {
 TEST_F(PromptsTest, DateChooserHandsBackThePositionOfTheChosenLine) {
     enum Way { OkButton, DoubleClick, EnterKey };
     for (Way way : {OkButton, DoubleClick, EnterKey}) {
-        globals().DlgResult = QStringLiteral("unchanged");
         frm_SelectDates d;
         fillDates(d);
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Select date of calibration..."));
@@ -49,29 +48,27 @@ TEST_F(PromptsTest, DateChooserHandsBackThePositionOfTheChosenLine) {
         clickRow(d.List1, 2, way == DoubleClick);
         if (way == OkButton) QTest::mouseClick(d.OKButton, Qt::LeftButton);
         if (way == EnterKey) QTest::keyClick(d.List1, Qt::Key_Return);
-        EXPECT_EQ(globals().DlgResult, QStringLiteral("2")) << int(way);
+        EXPECT_EQ(d.answer(), 2) << int(way);
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(d.result(), QDialog::Accepted);
     }
 }
 
-TEST_F(PromptsTest, DateChooserCancelEmptiesAndTheCloseBoxKeepsTheResult) {
+TEST_F(PromptsTest, DateChooserCancelAndTheCloseBoxChooseNothing) {
     {
-        globals().DlgResult = QStringLiteral("7");
         frm_SelectDates d;
         fillDates(d);
         d.show();
         QTest::mouseClick(d.CancelButton, Qt::LeftButton);
-        EXPECT_EQ(globals().DlgResult, QString());
+        EXPECT_FALSE(d.answer().has_value());
         EXPECT_FALSE(d.isVisible());
     }
     {
-        globals().DlgResult = QStringLiteral("7");
         frm_SelectDates d;
         fillDates(d);
         d.show();
         d.close();   // the window's close box
-        EXPECT_EQ(globals().DlgResult, QStringLiteral("7"));
+        EXPECT_FALSE(d.answer().has_value());
         EXPECT_FALSE(d.isVisible());
     }
 }
@@ -85,8 +82,7 @@ TEST_F(PromptsTest, DateChooserKeepsTheOrderOfTheLines) {
 }
 
 TEST_F(PromptsTest, AssetPromptStartsWithTheLastNumberAndMostRecent) {
-    globals().PromptAssetNo = QStringLiteral("A-1001");
-    frm_AssetPrompt p;
+    frm_AssetPrompt p({QStringLiteral("A-1001"), false});
     EXPECT_EQ(p.Combo1->currentText(), QStringLiteral("A-1001"));
     EXPECT_EQ(p.Label1->text(), QStringLiteral("Enter Asset Number:"));
     EXPECT_TRUE(p.Opt_ReportScope[0]->isChecked());
@@ -97,9 +93,7 @@ TEST_F(PromptsTest, AssetPromptStartsWithTheLastNumberAndMostRecent) {
 
 TEST_F(PromptsTest, AssetPromptEscAndCancelEmptyTheNumberTheCloseBoxKeepsIt) {
     for (int way = 0; way < 3; ++way) {
-        globals().PromptAssetNo = QStringLiteral("A-1001");
-        globals().PromptMostRecent = false;
-        frm_AssetPrompt p;
+        frm_AssetPrompt p({QStringLiteral("A-1001"), false});
         p.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
         p.Combo1->setFocus();
@@ -108,8 +102,8 @@ TEST_F(PromptsTest, AssetPromptEscAndCancelEmptyTheNumberTheCloseBoxKeepsIt) {
         if (way == 1) QTest::mouseClick(p.CancelButton, Qt::LeftButton);
         if (way == 2) p.close();
         EXPECT_FALSE(p.isVisible()) << way;
-        EXPECT_EQ(globals().PromptAssetNo, way == 2 ? QStringLiteral("A-1001") : QString()) << way;
-        EXPECT_FALSE(globals().PromptMostRecent) << way;
+        EXPECT_EQ(p.answer().PromptAssetNo, way == 2 ? QStringLiteral("A-1001") : QString()) << way;
+        EXPECT_FALSE(p.answer().PromptMostRecent) << way;
     }
 }
 
@@ -137,8 +131,8 @@ TEST_F(PromptsTest, AssetPromptWithoutConnectionRefusesTheNumberAndTheNextKeyHid
     EXPECT_TRUE(p.isVisible());
     EXPECT_TRUE(p.lblAcceptance->isVisible());
     EXPECT_EQ(p.lblAcceptance->text(), QStringLiteral("Asset number cannot be located. Try again!"));
-    EXPECT_EQ(globals().PromptAssetNo, QStringLiteral("NOPE"));
-    EXPECT_FALSE(globals().PromptMostRecent);
+    EXPECT_EQ(p.answer().PromptAssetNo, QStringLiteral("NOPE"));
+    EXPECT_FALSE(p.answer().PromptMostRecent);
     EXPECT_EQ(rec.reports, QStringList{QStringLiteral("General.ValidAsset")});
     QTest::keyClick(p.Combo1->lineEdit(), Qt::Key_A);
     EXPECT_FALSE(p.lblAcceptance->isVisible());

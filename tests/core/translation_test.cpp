@@ -1,10 +1,12 @@
 // The language file loader on small fixtures with awkward lines, the lookup,
 // the translation of a whole window and the translated message box.
-#include "core/frm_ErrMessage.h"
+#include "platform/ui/error_window.h"
 #include "core/state.h"
 #include "core/translation.h"
+#include "core/ui/form_translation.h"
 #include "platform/codepage.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "qt_print.h"
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+using tsl::platform::frm_ErrMessage;
 using namespace tsl::core;
 using tsl::platform::MsgIcon;
 using tsl::platform::ScriptedPrompter;

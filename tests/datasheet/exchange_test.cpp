@@ -7,6 +7,7 @@
 #include "datasheet/editor.h"
 #include "datasheet/model.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "recording_view.h"
 
 #include <QDialog>
@@ -40,11 +41,20 @@ public:
 
 using Row = std::array<const char*, 12>;
 
-void fill(const std::vector<Row>& rows) {
-    StepArray& a = stepArray();
-    a.redim(int(rows.size()), StepColumnCount);
+// The rows typed into the designer, as the user's locale writes them.
+void fill(DatasheetEditor& ed, const std::vector<Row>& rows) {
+    ed.stepArray().redim(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < 12; ++c) a.set(r, c, QString::fromUtf8(rows[size_t(r)][size_t(c)]));
+        for (int c = 0; c < 12; ++c) ed.typeCell(r, c, QString::fromUtf8(rows[size_t(r)][size_t(c)]));
+}
+
+// Every cell as the user sees it (Null marked).
+QStringList shownCells(const StepArray& a) {
+    QStringList out;
+    for (int r = 0; r < a.rows(); ++r)
+        for (int c = 0; c < StepColumnCount; ++c)
+            out << (shownCell(a, r, c).isNull() ? QStringLiteral("<null>") : shownText(a, r, c));
+    return out;
 }
 
 // A datasheet with a step of every test type.
@@ -65,13 +75,11 @@ class ExchangeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tsl::core::resetState();
-        resetModelState();
         ed.setView(&dv);
         ed.ClearAll();
     }
     void TearDown() override {
         tsl::core::resetState();
-        resetModelState();
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     QByteArray readFile(const QString& p) const {
@@ -85,7 +93,7 @@ protected:
         f.write(bytes);
     }
     void setHeader() {
-        DS_InfoType& d = dsInfo();
+        DS_InfoType& d = ed.dsInfo();
         d.DatasheetName = QStringLiteral("Fluke 87 DMM");
         d.Manufacturer = QStringLiteral("Fluke");
         d.Model = QStringLiteral("87V");
@@ -116,8 +124,8 @@ protected:
 
 TEST_F(ExchangeTest, ExportWritesTheExactLayout) {
     setHeader();
-    dsInfo().VersionDate = QDateTime();
-    fill({{"1", "DC Volts", "1", "", "", "10.000", "V", "9.990", "10.010", "3", "4", ""},
+    ed.dsInfo().VersionDate = QDateTime();
+    fill(ed, {{"1", "DC Volts", "1", "", "", "10.000", "V", "9.990", "10.010", "3", "4", ""},
           {"", "Note", "7", "", "", "", "", "", "", "", "", ""}});
     exportTo(path("dmm.TDS"));
     const QByteArray expected =
@@ -149,8 +157,8 @@ TEST_F(ExchangeTest, ExportWritesTheExactLayout) {
 
 TEST_F(ExchangeTest, ClipboardFormKeepsCommentLinesAndEndsWithoutALineBreak) {
     setHeader();
-    fill({{"1", "DC Volts", "1", "", "", "10.000", "V", "9.990", "10.010", "3", "4", ""}});
-    dsInfo().DataSheetType = 1;
+    fill(ed, {{"1", "DC Volts", "1", "", "", "10.000", "V", "9.990", "10.010", "3", "4", ""}});
+    ed.dsInfo().DataSheetType = 1;
     mnuCopyDS_Click(ed, xv);
     EXPECT_TRUE(xv.clipboard.contains(QStringLiteral(" Comments: First line\r\nSecond line\r\n")));
     EXPECT_TRUE(xv.clipboard.contains(QStringLiteral(" Type: Transducer\r\n")));
@@ -160,28 +168,28 @@ TEST_F(ExchangeTest, ClipboardFormKeepsCommentLinesAndEndsWithoutALineBreak) {
 
 TEST_F(ExchangeTest, ExportThenImportGivesTheSameDatasheetOfEveryTestType) {
     setHeader();
-    dsInfo().Description = QStringLiteral("  Handheld multimeter  ");
-    fill(kEveryType);
-    const StepArray original = stepArray();
+    ed.dsInfo().Description = QStringLiteral("  Handheld multimeter  ");
+    fill(ed, kEveryType);
+    const StepArray original = ed.stepArray();
     exportTo(path("every.TDS"));
 
     // Something else in the designer, changed and stored.
     ed.ClearAll();
-    fill({{"9", "Other", "1", "", "", "1", "V", "0", "2", "0", "", ""}});
+    fill(ed, {{"9", "Other", "1", "", "", "1", "V", "0", "2", "0", "", ""}});
     ed.Current_Datasheet_ID = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
-    instLink().InstType = InstWeb;
-    instLink().InstSource = QStringLiteral("https://example.com");
+    ed.instLink().InstType = InstWeb;
+    ed.instLink().InstSource = QStringLiteral("https://example.com");
     ed.MakeDirty();
 
     importFrom(path("every.TDS"));
     EXPECT_TRUE(sp.messages.empty());
     EXPECT_TRUE(sp.dialogTitles.isEmpty());
-    EXPECT_TRUE(stepArray() == original);
+    EXPECT_TRUE(ed.stepArray() == original);
     for (int r = 0; r < original.rows(); ++r)
         for (int c = 0; c < StepColumnCount; ++c)
-            EXPECT_EQ(stepArray().text(r, c), original.text(r, c)) << r << "," << c;
+            EXPECT_EQ(ed.shownText(r, c), original.text(r, c)) << r << "," << c;
 
-    const DS_InfoType& d = dsInfo();
+    const DS_InfoType& d = ed.dsInfo();
     EXPECT_EQ(d.DatasheetName, QStringLiteral("Fluke 87 DMM"));
     EXPECT_EQ(d.Manufacturer, QStringLiteral("Fluke"));
     EXPECT_EQ(d.Model, QStringLiteral("87V"));
@@ -197,8 +205,8 @@ TEST_F(ExchangeTest, ExportThenImportGivesTheSameDatasheetOfEveryTestType) {
 
     // A new datasheet: no key, no instructions, clean, ready to be checked.
     EXPECT_TRUE(ed.Current_Datasheet_ID.isEmpty());
-    EXPECT_EQ(instLink().InstType, InstNone);
-    EXPECT_TRUE(instLink().InstSource.isEmpty());
+    EXPECT_EQ(ed.instLink().InstType, InstNone);
+    EXPECT_TRUE(ed.instLink().InstSource.isEmpty());
     EXPECT_FALSE(ed.IsDirty);
     EXPECT_TRUE(ed.commands().cmd_CheckDS);
     EXPECT_FALSE(ed.commands().cmd_Save_Procedure);
@@ -208,15 +216,15 @@ TEST_F(ExchangeTest, ExportThenImportGivesTheSameDatasheetOfEveryTestType) {
 }
 
 TEST_F(ExchangeTest, TransducerDatasheetComesBackInTransducerMode) {
-    fill({{"1", "4 mA", "1", "-25.0000", "°C", "4.0000", "mA", "3.9800", "4.0200", "4", "", ""},
+    fill(ed, {{"1", "4 mA", "1", "-25.0000", "°C", "4.0000", "mA", "3.9800", "4.0200", "4", "", ""},
           {"2", "20 mA", "1", "100.0000", "°C", "20.0000", "mA", "19.9000", "20.1000", "4", "", ""}});
-    dsInfo().DataSheetType = 1;
-    const StepArray original = stepArray();
+    ed.dsInfo().DataSheetType = 1;
+    const StepArray original = ed.stepArray();
     exportTo(path("tc.TDS"));
     // Already in transducer mode: the type is still set from the file.
     importFrom(path("tc.TDS"));
-    EXPECT_TRUE(stepArray() == original);
-    EXPECT_EQ(dsInfo().DataSheetType, 1);
+    EXPECT_TRUE(ed.stepArray() == original);
+    EXPECT_EQ(ed.dsInfo().DataSheetType, 1);
     EXPECT_FALSE(ed.StandardMode);
     ASSERT_FALSE(dv.switches.empty());
     EXPECT_TRUE(dv.switches.back());
@@ -225,25 +233,25 @@ TEST_F(ExchangeTest, TransducerDatasheetComesBackInTransducerMode) {
 
 TEST_F(ExchangeTest, NumbersAreWrittenWithAPointAndReadWithEitherSeparator) {
     tsl::core::globals().DecimalSymbol = QStringLiteral(",");
-    fill({{"1.01", "DC Volts", "1", "", "", "10,000", "V", "9,990", "10,010", "3", "4,5", "0,002 V, k=2"},
+    fill(ed, {{"1.01", "DC Volts", "1", "", "", "10,000", "V", "9,990", "10,010", "3", "4,5", "0,002 V, k=2"},
           {"1.02", "Check", "6", "", "", "Is it 1,5 V, or more?", "", "", "", "", "", ""}});
-    const StepArray commaForm = stepArray();
+    const StepArray commaForm = ed.stepArray();
     exportTo(path("comma.TDS"));
     const QByteArray bytes = readFile(path("comma.TDS"));
     EXPECT_TRUE(bytes.contains(" 1.01 \tDC Volts \t1 \t \t \t10.000 \tV \t9.990 \t10.010 \t3 \t4.5 \t0,002 V, k=2\r\n"));
     EXPECT_TRUE(bytes.contains("Is it 1,5 V, or more? \t")) << "texts are not numbers";
 
-    // Read back under the same locale: unchanged.
+    // Read back under the same locale: unchanged, as the user sees it.
     importFrom(path("comma.TDS"));
-    EXPECT_TRUE(stepArray() == commaForm);
+    EXPECT_EQ(shownCells(ed.stepArray()), shownCells(commaForm));
 
     // Read under a point locale: the same values with points.
     tsl::core::globals().DecimalSymbol = QStringLiteral(".");
     importFrom(path("comma.TDS"));
-    EXPECT_EQ(stepArray().text(0, Col::TestValue), QStringLiteral("10.000"));
-    EXPECT_EQ(stepArray().text(0, Col::LowLimit), QStringLiteral("9.990"));
-    EXPECT_EQ(stepArray().text(0, Col::TUR), QStringLiteral("4.5"));
-    EXPECT_EQ(stepArray().text(0, Col::TestStep), QStringLiteral("1.01")) << "a label is not a number";
+    EXPECT_EQ(ed.shownText(0, Col::TestValue), QStringLiteral("10.000"));
+    EXPECT_EQ(ed.shownText(0, Col::LowLimit), QStringLiteral("9.990"));
+    EXPECT_EQ(ed.shownText(0, Col::TUR), QStringLiteral("4.5"));
+    EXPECT_EQ(ed.shownText(0, Col::TestStep), QStringLiteral("1.01")) << "a label is not a number";
 }
 
 TEST_F(ExchangeTest, ACommaDecimalFileImportsUnderAPointLocale) {
@@ -254,14 +262,14 @@ TEST_F(ExchangeTest, ACommaDecimalFileImportsUnderAPointLocale) {
               " 2 \tLimit \t2 \t \t \t1,25 \tA \t \t1,3 \t2 \t \t0,01\r\n"
               "End Datasheet\r\n");
     importFrom(path("old.tds"));
-    EXPECT_EQ(dsInfo().DatasheetName, QStringLiteral("Old meter"));
-    ASSERT_EQ(stepArray().rows(), 2);
-    EXPECT_EQ(stepArray().text(0, Col::TestValue), QStringLiteral("230.0"));
-    EXPECT_EQ(stepArray().text(0, Col::LowLimit), QStringLiteral("228.5"));
-    EXPECT_EQ(stepArray().text(0, Col::HighLimit), QStringLiteral("231.5"));
-    EXPECT_EQ(stepArray().text(1, Col::HighLimit), QStringLiteral("1.3"));
-    EXPECT_EQ(stepArray().text(1, Col::Uncertainty), QStringLiteral("0.01"));
-    EXPECT_EQ(stepArray().text(1, Col::LowLimit), QString()) << "an empty field is an empty cell";
+    EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Old meter"));
+    ASSERT_EQ(ed.stepArray().rows(), 2);
+    EXPECT_EQ(ed.shownText(0, Col::TestValue), QStringLiteral("230.0"));
+    EXPECT_EQ(ed.shownText(0, Col::LowLimit), QStringLiteral("228.5"));
+    EXPECT_EQ(ed.shownText(0, Col::HighLimit), QStringLiteral("231.5"));
+    EXPECT_EQ(ed.shownText(1, Col::HighLimit), QStringLiteral("1.3"));
+    EXPECT_EQ(ed.shownText(1, Col::Uncertainty), QStringLiteral("0.01"));
+    EXPECT_EQ(ed.shownText(1, Col::LowLimit), QString()) << "an empty field is an empty cell";
 }
 
 TEST_F(ExchangeTest, AFileMissingAMarkerIsRefusedAndChangesNothing) {
@@ -273,8 +281,8 @@ TEST_F(ExchangeTest, AFileMissingAMarkerIsRefusedAndChangesNothing) {
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
-        fill({{"7", "Keep me", "1", "", "", "1", "V", "0", "2", "0", "", ""}});
-        dsInfo().DatasheetName = QStringLiteral("Mine");
+        fill(ed, {{"7", "Keep me", "1", "", "", "1", "V", "0", "2", "0", "", ""}});
+        ed.dsInfo().DatasheetName = QStringLiteral("Mine");
         ed.Current_Datasheet_ID = QStringLiteral("{KEY}");
         ed.MakeDirty();
         sp.messages.clear();
@@ -284,21 +292,21 @@ TEST_F(ExchangeTest, AFileMissingAMarkerIsRefusedAndChangesNothing) {
         EXPECT_EQ(sp.messages[0].text, QStringLiteral("The datasheet file has been corrupted."));
         EXPECT_EQ(sp.messages[0].title, QStringLiteral("Waning"));
         EXPECT_EQ(sp.messages[0].icon, MsgIcon::Critical);
-        EXPECT_EQ(stepArray().rows(), 1);
-        EXPECT_EQ(stepArray().text(0, Col::TestDesc), QStringLiteral("Keep me"));
-        EXPECT_EQ(dsInfo().DatasheetName, QStringLiteral("Mine"));
+        EXPECT_EQ(ed.stepArray().rows(), 1);
+        EXPECT_EQ(ed.shownText(0, Col::TestDesc), QStringLiteral("Keep me"));
+        EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Mine"));
         EXPECT_EQ(ed.Current_Datasheet_ID, QStringLiteral("{KEY}"));
         EXPECT_TRUE(ed.IsDirty);
     }
 }
 
 TEST_F(ExchangeTest, AnEmptyFileOrACancelledDialogChangesNothing) {
-    fill({{"7", "Keep me", "1", "", "", "1", "V", "0", "2", "0", "", ""}});
+    fill(ed, {{"7", "Keep me", "1", "", "", "1", "V", "0", "2", "0", "", ""}});
     writeFile(path("empty.TDS"), "");
     importFrom(path("empty.TDS"));
     importFrom(QString());
     EXPECT_TRUE(sp.messages.empty());
-    EXPECT_EQ(stepArray().text(0, Col::TestDesc), QStringLiteral("Keep me"));
+    EXPECT_EQ(ed.shownText(0, Col::TestDesc), QStringLiteral("Keep me"));
     EXPECT_TRUE(ed.commands().cmd_CheckDS) << "a cancelled import enables Check";
 }
 
@@ -317,38 +325,38 @@ TEST_F(ExchangeTest, ImportLineRules) {
               " Model: last wins\r\n"
               " 3 \tAfter the block \t7\r\n");
     importFrom(path("rules.TDS"));
-    EXPECT_EQ(dsInfo().DatasheetName, QStringLiteral("Untitled")) << "no Name line";
-    EXPECT_EQ(dsInfo().DataSheetType, 0) << "no Type line";
-    EXPECT_EQ(dsInfo().Model, QStringLiteral("last wins"));
-    EXPECT_EQ(dsInfo().Comments, QStringLiteral("written before the header"));
-    ASSERT_EQ(stepArray().rows(), 2);
-    EXPECT_EQ(stepArray().text(0, Col::TestDesc), QStringLiteral("Name the type: here"));
-    EXPECT_EQ(stepArray().testType(0), EnterText);
-    EXPECT_EQ(stepArray().text(1, Col::Spare), QStringLiteral("x")) << "field 12 fills the spare column";
-    EXPECT_EQ(stepArray().cols(), StepColumnCount) << "further fields are dropped";
+    EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Untitled")) << "no Name line";
+    EXPECT_EQ(ed.dsInfo().DataSheetType, 0) << "no Type line";
+    EXPECT_EQ(ed.dsInfo().Model, QStringLiteral("last wins"));
+    EXPECT_EQ(ed.dsInfo().Comments, QStringLiteral("written before the header"));
+    ASSERT_EQ(ed.stepArray().rows(), 2);
+    EXPECT_EQ(ed.shownText(0, Col::TestDesc), QStringLiteral("Name the type: here"));
+    EXPECT_EQ(ed.stepArray().testType(0), EnterText);
+    EXPECT_EQ(ed.shownText(1, Col::Spare), QStringLiteral("x")) << "field 12 fills the spare column";
+    EXPECT_EQ(ed.stepArray().cols(), StepColumnCount) << "further fields are dropped";
 }
 
 TEST_F(ExchangeTest, CellsThatWouldBreakTheLayoutAreWrittenWithBlanks) {
-    fill({{"1", "Two\r\nlines  here", "7", "", "", "", "", "", "", "", "", ""},
+    fill(ed, {{"1", "Two\r\nlines  here", "7", "", "", "", "", "", "", "", "", ""},
           {"2", "A\tTAB", "9", "", "", "", "", "", "", "", "", "odd\nend"}});
     exportTo(path("odd.TDS"));
     importFrom(path("odd.TDS"));
-    ASSERT_EQ(stepArray().rows(), 2);
-    EXPECT_EQ(stepArray().text(0, Col::TestDesc), QStringLiteral("Two lines here"));
-    EXPECT_EQ(stepArray().text(1, Col::TestDesc), QStringLiteral("A TAB"));
-    EXPECT_EQ(stepArray().text(1, Col::TestType), QStringLiteral("9"));
-    EXPECT_EQ(stepArray().text(1, Col::Uncertainty), QStringLiteral("odd end"));
+    ASSERT_EQ(ed.stepArray().rows(), 2);
+    EXPECT_EQ(ed.shownText(0, Col::TestDesc), QStringLiteral("Two lines here"));
+    EXPECT_EQ(ed.shownText(1, Col::TestDesc), QStringLiteral("A TAB"));
+    EXPECT_EQ(ed.shownText(1, Col::TestType), QStringLiteral("9"));
+    EXPECT_EQ(ed.shownText(1, Col::Uncertainty), QStringLiteral("odd end"));
 }
 
 TEST_F(ExchangeTest, CharactersOutsideWindows1252SurviveTheFile) {
-    fill(kEveryType);   // holds "GΩ"
-    const StepArray original = stepArray();
-    dsInfo().Comments = QStringLiteral("Résistance 10 MΩ\r\nÿ end");
+    fill(ed, kEveryType);   // holds "GΩ"
+    const StepArray original = ed.stepArray();
+    ed.dsInfo().Comments = QStringLiteral("Résistance 10 MΩ\r\nÿ end");
     exportTo(path("ohm.TDS"));
     EXPECT_TRUE(readFile(path("ohm.TDS")).startsWith("\xEF\xBB\xBF" "Begin Header"));
     importFrom(path("ohm.TDS"));
-    EXPECT_TRUE(stepArray() == original);
-    EXPECT_EQ(dsInfo().Comments, QStringLiteral("Résistance 10 MΩ\r\n\r\n end"))
+    EXPECT_TRUE(ed.stepArray() == original);
+    EXPECT_EQ(ed.dsInfo().Comments, QStringLiteral("Résistance 10 MΩ\r\n\r\n end"))
         << "a 255 character in a comment comes back as a line break";
 }
 
@@ -365,16 +373,16 @@ TEST_F(ExchangeTest, AnExportThatCannotBeWrittenIsReported) {
 
 TEST_F(ExchangeTest, PasteIntoAFreshDesignerReplacesTheUntouchedRow) {
     setHeader();
-    fill(kEveryType);
-    const StepArray original = stepArray();
+    fill(ed, kEveryType);
+    const StepArray original = ed.stepArray();
     mnuCopyDS_Click(ed, xv);
 
     ed.ClearAll();
-    ASSERT_TRUE(BlankDataSheet());
+    ASSERT_TRUE(ed.BlankDataSheet());
     mnuPasteDS_Click(ed, xv);
-    EXPECT_TRUE(stepArray() == original);
-    EXPECT_EQ(dsInfo().DatasheetName, QStringLiteral("Fluke 87 DMM"));
-    EXPECT_EQ(dsInfo().Manufacturer, QString()) << "paste takes only the name";
+    EXPECT_TRUE(ed.stepArray() == original);
+    EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Fluke 87 DMM"));
+    EXPECT_EQ(ed.dsInfo().Manufacturer, QString()) << "paste takes only the name";
     EXPECT_TRUE(ed.IsDirty) << "pasted steps must be checked before a save";
     EXPECT_FALSE(ed.commands().cmd_Save_Procedure);
 }
@@ -384,33 +392,33 @@ TEST_F(ExchangeTest, PasteIntoADatasheetAppendsAndRenames) {
         "Begin Header\r\n Name: Pasted\r\n Comments: one\r\nName: from a comment line\r\n Type: Transducer\r\n"
         "End Header\r\n\r\nBegin Datasheet\r\n 5 \tPasted step \t7 \t \t \t \t \t \t \t \t \t\r\n"
         "End Datasheet");
-    fill({{"1", "Mine", "7", "", "", "", "", "", "", "", "", ""}});
-    dsInfo().DatasheetName = QStringLiteral("Stored");
-    dsInfo().Manufacturer = QStringLiteral("Acme");
+    fill(ed, {{"1", "Mine", "7", "", "", "", "", "", "", "", "", ""}});
+    ed.dsInfo().DatasheetName = QStringLiteral("Stored");
+    ed.dsInfo().Manufacturer = QStringLiteral("Acme");
     ed.Current_Datasheet_ID = QStringLiteral("{KEY}");
-    instLink().InstType = InstFile;
-    instLink().InstSource = QStringLiteral("/docs/p.pdf");
+    ed.instLink().InstType = InstFile;
+    ed.instLink().InstSource = QStringLiteral("/docs/p.pdf");
     mnuPasteDS_Click(ed, xv);
-    ASSERT_EQ(stepArray().rows(), 2);
-    EXPECT_EQ(stepArray().text(0, Col::TestDesc), QStringLiteral("Mine"));
-    EXPECT_EQ(stepArray().text(1, Col::TestDesc), QStringLiteral("Pasted step"));
-    EXPECT_EQ(dsInfo().DatasheetName, QStringLiteral("from a comment line")) << "the later Name line wins";
-    EXPECT_EQ(dsInfo().Manufacturer, QStringLiteral("Acme"));
-    EXPECT_EQ(dsInfo().DataSheetType, 1);
+    ASSERT_EQ(ed.stepArray().rows(), 2);
+    EXPECT_EQ(ed.shownText(0, Col::TestDesc), QStringLiteral("Mine"));
+    EXPECT_EQ(ed.shownText(1, Col::TestDesc), QStringLiteral("Pasted step"));
+    EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("from a comment line")) << "the later Name line wins";
+    EXPECT_EQ(ed.dsInfo().Manufacturer, QStringLiteral("Acme"));
+    EXPECT_EQ(ed.dsInfo().DataSheetType, 1);
     EXPECT_EQ(ed.Current_Datasheet_ID, QStringLiteral("{KEY}"));
-    EXPECT_EQ(instLink().InstSource, QStringLiteral("/docs/p.pdf"));
+    EXPECT_EQ(ed.instLink().InstSource, QStringLiteral("/docs/p.pdf"));
 }
 
 TEST_F(ExchangeTest, PasteOfNothingUsefulKeepsTheDatasheet) {
     xv.clipboard = QStringLiteral("   ");
     mnuPasteDS_Click(ed, xv);
-    EXPECT_TRUE(BlankDataSheet());
+    EXPECT_TRUE(ed.BlankDataSheet());
     EXPECT_FALSE(ed.IsDirty);
 
     xv.clipboard = QStringLiteral("just some text without steps");
     mnuPasteDS_Click(ed, xv);
-    EXPECT_EQ(stepArray().rows(), 1) << "the designer keeps its one row";
-    EXPECT_TRUE(BlankDataSheet());
+    EXPECT_EQ(ed.stepArray().rows(), 1) << "the designer keeps its one row";
+    EXPECT_TRUE(ed.BlankDataSheet());
 }
 
 } // namespace
@@ -422,14 +430,14 @@ TEST_F(ExchangeTest, VersionDateReadsBackUnderEachLocale) {
         SCOPED_TRACE(name);
         QLocale::setDefault(QLocale(QString::fromLatin1(name)));
         ed.ClearAll();
-        dsInfo().VersionDate = QDateTime(QDate(2031, 12, 30), QTime(7, 8, 9));
+        ed.dsInfo().VersionDate = QDateTime(QDate(2031, 12, 30), QTime(7, 8, 9));
         mnuCopyDS_Click(ed, xv);
-        dsInfo().VersionDate = QDateTime();
+        ed.dsInfo().VersionDate = QDateTime();
         writeFile(path("date.TDS"), xv.clipboard.toUtf8());
         importFrom(path("date.TDS"));
-        EXPECT_EQ(dsInfo().VersionDate, QDateTime(QDate(2031, 12, 30), QTime(7, 8, 9)));
+        EXPECT_EQ(ed.dsInfo().VersionDate, QDateTime(QDate(2031, 12, 30), QTime(7, 8, 9)));
 
-        dsInfo().VersionDate = QDateTime(QDate(2031, 1, 2), QTime(0, 0));
+        ed.dsInfo().VersionDate = QDateTime(QDate(2031, 1, 2), QTime(0, 0));
         mnuCopyDS_Click(ed, xv);
         EXPECT_FALSE(xv.clipboard.contains(QStringLiteral("00:00"))) << "no time when it has none";
     }
@@ -442,15 +450,15 @@ namespace {
 
 TEST_F(ExchangeTest, CopyAndPasteThroughTheApplicationClipboard) {
     ExchangeView systemClipboard;
-    fill(kEveryType);
-    const StepArray original = stepArray();
-    dsInfo().DatasheetName = QStringLiteral("Through the clipboard");
+    fill(ed, kEveryType);
+    const StepArray original = ed.stepArray();
+    ed.dsInfo().DatasheetName = QStringLiteral("Through the clipboard");
     Copy_Datasheet(ed, systemClipboard);
     EXPECT_TRUE(systemClipboard.clipboardText().endsWith(QStringLiteral("End Datasheet")));
     ed.ClearAll();
     mnuPasteDS_Click(ed, systemClipboard);
-    EXPECT_TRUE(stepArray() == original);
-    EXPECT_EQ(dsInfo().DatasheetName, QStringLiteral("Through the clipboard"));
+    EXPECT_TRUE(ed.stepArray() == original);
+    EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Through the clipboard"));
     EXPECT_TRUE(sp.dialogTitles.isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include "datasheet/model.h"
 #include "platform/failure.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "recording_view.h"
 
 #include <QDialog>
@@ -51,26 +52,24 @@ class GeneratorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tsl::core::resetState();
-        resetModelState();
         tsl::core::appOptions().AutoRenumber = false;
         ed.setView(&dv);
-        stepArray().makeNew();
+        ed.stepArray().makeNew();
     }
     void TearDown() override {
         tsl::core::resetState();
-        resetModelState();
     }
     // A datasheet of n numbered description-only rows.
     void rows(int n) {
-        stepArray().redim(n, StepColumnCount);
+        ed.stepArray().redim(n, StepColumnCount);
         for (int r = 0; r < n; ++r) {
-            stepArray().set(r, Col::TestDesc, QStringLiteral("row %1").arg(r));
-            stepArray().set(r, Col::TestType, 7);
+            ed.typeCell(r, Col::TestDesc, QStringLiteral("row %1").arg(r));
+            ed.typeCell(r, Col::TestType, 7);
         }
     }
     QStringList column(int col) const {
         QStringList out;
-        for (int r = 0; r < stepArray().rows(); ++r) out << stepArray().text(r, col);
+        for (int r = 0; r < ed.stepArray().rows(); ++r) out << ed.shownText(r, col);
         return out;
     }
 
@@ -179,16 +178,16 @@ TEST_F(GeneratorTest, SingleStepWritesValueLimitsAndPlaces) {
         TestWizardPanel p = c.panel;
         p.tb_Units = QStringLiteral("  V ");
         ASSERT_TRUE(DoSingleStep(ed, p, wv));
-        ASSERT_EQ(stepArray().rows(), 4);
-        EXPECT_EQ(stepArray().text(1, Col::TestDesc), QStringLiteral("row 1"));
-        EXPECT_EQ(stepArray().text(3, Col::TestDesc), QStringLiteral("row 2"));
-        EXPECT_EQ(stepArray().text(2, Col::TestValue), QString::fromLatin1(c.value));
-        EXPECT_EQ(stepArray().text(2, Col::LowLimit), QString::fromLatin1(c.low));
-        EXPECT_EQ(stepArray().text(2, Col::HighLimit), QString::fromLatin1(c.high));
-        EXPECT_EQ(stepArray().at(2, Col::Resolution).toInt(), c.places);
-        EXPECT_EQ(stepArray().testType(2), BetweenPasses);
-        EXPECT_EQ(stepArray().text(2, Col::Units), QStringLiteral("V"));
-        EXPECT_TRUE(stepArray().text(2, Col::TestDesc).isEmpty());
+        ASSERT_EQ(ed.stepArray().rows(), 4);
+        EXPECT_EQ(ed.shownText(1, Col::TestDesc), QStringLiteral("row 1"));
+        EXPECT_EQ(ed.shownText(3, Col::TestDesc), QStringLiteral("row 2"));
+        EXPECT_EQ(ed.shownText(2, Col::TestValue), QString::fromLatin1(c.value));
+        EXPECT_EQ(ed.shownText(2, Col::LowLimit), QString::fromLatin1(c.low));
+        EXPECT_EQ(ed.shownText(2, Col::HighLimit), QString::fromLatin1(c.high));
+        EXPECT_EQ(ed.stepArray().at(2, Col::Resolution).toInt(), c.places);
+        EXPECT_EQ(ed.stepArray().testType(2), BetweenPasses);
+        EXPECT_EQ(ed.shownText(2, Col::Units), QStringLiteral("V"));
+        EXPECT_TRUE(ed.shownText(2, Col::TestDesc).isEmpty());
         EXPECT_EQ(wv.positionedAt, 2);
         EXPECT_EQ(wv.focus.back(), WizardBox::Spec0);
     }
@@ -199,10 +198,10 @@ TEST_F(GeneratorTest, SingleStepWritesValueLimitsAndPlaces) {
 TEST_F(GeneratorTest, SingleStepGoesBelowTheUntouchedStartingRow) {
     TestWizardPanel p = spec("5", "", "1", "", "", "2");
     ASSERT_TRUE(DoSingleStep(ed, p, wv));
-    ASSERT_EQ(stepArray().rows(), 2);
-    EXPECT_TRUE(stepArray().text(0, Col::TestValue).isEmpty());
-    EXPECT_EQ(stepArray().text(1, Col::TestValue), QStringLiteral("5.00"));
-    EXPECT_TRUE(stepArray().text(1, Col::Units).isEmpty()) << "blank units are not written";
+    ASSERT_EQ(ed.stepArray().rows(), 2);
+    EXPECT_TRUE(ed.shownText(0, Col::TestValue).isEmpty());
+    EXPECT_EQ(ed.shownText(1, Col::TestValue), QStringLiteral("5.00"));
+    EXPECT_TRUE(ed.shownText(1, Col::Units).isEmpty()) << "blank units are not written";
 }
 
 TEST_F(GeneratorTest, SingleStepRenumbersOnlyWhenTheMenuIsChecked) {
@@ -243,7 +242,7 @@ TEST_F(GeneratorTest, SingleStepChecksShowTheirMessageAndChangeNothing) {
         EXPECT_EQ(sp.messages[0].icon, MsgIcon::Exclamation);
         ASSERT_EQ(wv.focus.size(), 1u);
         EXPECT_EQ(wv.focus[0], c.focus);
-        EXPECT_EQ(stepArray().rows(), 1);
+        EXPECT_EQ(ed.stepArray().rows(), 1);
     }
 }
 
@@ -252,7 +251,7 @@ TEST_F(GeneratorTest, SingleStepErrorIsReportedAndLeavesTheArrayAlone) {
     captureDialogLabels(sp, labels);
     TestWizardPanel p = spec("10", "twenty", "", "0.05", "", "2");
     EXPECT_FALSE(DoSingleStep(ed, p, wv));
-    EXPECT_EQ(stepArray().rows(), 1) << "no half-written row";
+    EXPECT_EQ(ed.stepArray().rows(), 1) << "no half-written row";
     ASSERT_EQ(sp.dialogTitles, QStringList{QStringLiteral("Error...")});
     EXPECT_TRUE(labels.join('\n').contains(QStringLiteral("Tessaly.frm_Editor.DoSingleStep")));
     EXPECT_TRUE(labels.join('\n').contains(QStringLiteral("Type mismatch")));
@@ -263,9 +262,9 @@ TEST_F(GeneratorTest, SingleStepUnderACommaLocale) {
     TestWizardPanel p = spec("10", "20.5", "", "", "0,5", "2");
     p.num_Step_Size = QStringLiteral("0.5");
     ASSERT_TRUE(DoSingleStep(ed, p, wv));
-    EXPECT_EQ(stepArray().text(1, Col::TestValue), QStringLiteral("10,00"));
-    EXPECT_EQ(stepArray().text(1, Col::LowLimit), QStringLiteral("9,50"));
-    EXPECT_EQ(stepArray().text(1, Col::HighLimit), QStringLiteral("10,50"));
+    EXPECT_EQ(ed.shownText(1, Col::TestValue), QStringLiteral("10,00"));
+    EXPECT_EQ(ed.shownText(1, Col::LowLimit), QStringLiteral("9,50"));
+    EXPECT_EQ(ed.shownText(1, Col::HighLimit), QStringLiteral("10,50"));
     EXPECT_EQ(p.Spec[1], QStringLiteral("20,5"));
     EXPECT_EQ(p.num_Step_Size, QStringLiteral("0,5"));
 }
@@ -285,14 +284,14 @@ TEST_F(GeneratorTest, RangeWorkedExampleInsertsBelowTheCursor) {
     wv.cursor = 3;
     TestWizardPanel p = range("0", "10", "5", "1", "0.01", "2");
     ASSERT_TRUE(DoMultiStep(ed, p, wv, false));
-    ASSERT_EQ(stepArray().rows(), 9);
+    ASSERT_EQ(ed.stepArray().rows(), 9);
     EXPECT_EQ(column(Col::TestDesc).mid(3),
               (QStringList{"row 3", "", "", "", "row 4", "row 5"}));
     EXPECT_EQ(column(Col::TestValue).mid(4, 3), (QStringList{"0.00", "5.00", "10.00"}));
     EXPECT_EQ(column(Col::LowLimit).mid(4, 3), (QStringList{"-0.01", "4.94", "9.89"}));
     EXPECT_EQ(column(Col::HighLimit).mid(4, 3), (QStringList{"0.01", "5.06", "10.11"}));
     EXPECT_EQ(column(Col::Resolution).mid(4, 3), (QStringList{"2", "2", "2"}));
-    for (int r = 4; r <= 6; ++r) EXPECT_EQ(stepArray().testType(r), BetweenPasses);
+    for (int r = 4; r <= 6; ++r) EXPECT_EQ(ed.stepArray().testType(r), BetweenPasses);
     EXPECT_TRUE(ed.IsDirty);
     EXPECT_TRUE(wv.enabled);
     EXPECT_EQ(wv.bottomRow, 1);
@@ -321,7 +320,7 @@ TEST_F(GeneratorTest, RangeValuesFollowThirtyTwoBitAddition) {
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        stepArray().makeNew();
+        ed.stepArray().makeNew();
         TestWizardPanel p = range(c.start, c.end, c.step, "", "0.01", "2");
         ASSERT_TRUE(DoMultiStep(ed, p, wv, c.ctrl));
         EXPECT_EQ(column(Col::TestValue), c.values) << "the blank starting row is reused";
@@ -331,16 +330,16 @@ TEST_F(GeneratorTest, RangeValuesFollowThirtyTwoBitAddition) {
 TEST_F(GeneratorTest, RangeNegativeValuesExchangeTheLimits) {
     TestWizardPanel p = range("-5", "-5", "1", "1", "0.1", "2");
     ASSERT_TRUE(DoMultiStep(ed, p, wv, false));
-    EXPECT_EQ(stepArray().text(0, Col::TestValue), QStringLiteral("-5.00"));
-    EXPECT_EQ(stepArray().text(0, Col::LowLimit), QStringLiteral("-5.15"));
-    EXPECT_EQ(stepArray().text(0, Col::HighLimit), QStringLiteral("-4.85"));
+    EXPECT_EQ(ed.shownText(0, Col::TestValue), QStringLiteral("-5.00"));
+    EXPECT_EQ(ed.shownText(0, Col::LowLimit), QStringLiteral("-5.15"));
+    EXPECT_EQ(ed.shownText(0, Col::HighLimit), QStringLiteral("-4.85"));
 }
 
 TEST_F(GeneratorTest, RangeWithoutResolutionTakesTheTolerancesDecimals) {
     TestWizardPanel p = range("10", "10", "1", "", "0.5", "");
     ASSERT_TRUE(DoMultiStep(ed, p, wv, false));
-    EXPECT_EQ(stepArray().text(0, Col::TestValue), QStringLiteral("10.0"));
-    EXPECT_EQ(stepArray().at(0, Col::Resolution).toInt(), 1);
+    EXPECT_EQ(ed.shownText(0, Col::TestValue), QStringLiteral("10.0"));
+    EXPECT_EQ(ed.stepArray().at(0, Col::Resolution).toInt(), 1);
 }
 
 TEST_F(GeneratorTest, RangePpmOfFullScaleAddsToEveryRow) {
@@ -386,7 +385,7 @@ TEST_F(GeneratorTest, RangeChecksShowTheirMessages) {
         EXPECT_EQ(sp.messages[0].icon, c.icon);
         EXPECT_EQ(sp.messages[0].title, QString::fromLatin1(c.title));
         EXPECT_EQ(wv.focus, std::vector<WizardBox>{c.focus});
-        EXPECT_EQ(stepArray().rows(), 1);
+        EXPECT_EQ(ed.stepArray().rows(), 1);
         EXPECT_FALSE(ed.IsDirty);
     }
 }
@@ -397,7 +396,7 @@ TEST_F(GeneratorTest, RangeThatWouldPassTheRowLimitWritesNothing) {
     rows(2);
     TestWizardPanel p = range("0", "40000", "1", "", "0.5", "1");
     EXPECT_FALSE(DoMultiStep(ed, p, wv, false));
-    EXPECT_EQ(stepArray().rows(), 2);
+    EXPECT_EQ(ed.stepArray().rows(), 2);
     EXPECT_TRUE(labels.join('\n').contains(QStringLiteral("frm_Editor.CreateDataSheet")));
     EXPECT_FALSE(dv.busy);
 }
@@ -407,8 +406,8 @@ TEST_F(GeneratorTest, RangeWhoseStepNoLongerMovesTheValueWritesNothing) {
     captureDialogLabels(sp, labels);
     TestWizardPanel p = range("100000000", "100000010", "1", "", "0.5", "1");
     EXPECT_FALSE(DoMultiStep(ed, p, wv, false));
-    EXPECT_EQ(stepArray().rows(), 1);
-    EXPECT_TRUE(stepArray().text(0, Col::TestValue).isEmpty());
+    EXPECT_EQ(ed.stepArray().rows(), 1);
+    EXPECT_TRUE(ed.shownText(0, Col::TestValue).isEmpty());
     EXPECT_EQ(sp.dialogTitles, QStringList{QStringLiteral("Error...")});
 }
 
@@ -416,7 +415,7 @@ TEST_F(GeneratorTest, RangeFullScaleThatIsNotANumberIsReportedAndWritesNothing) 
     TestWizardPanel p = range("0", "10m", "5", "", "", "2");
     p.Spec[3] = QStringLiteral("1");
     EXPECT_FALSE(DoMultiStep(ed, p, wv, false));
-    EXPECT_EQ(stepArray().rows(), 1);
+    EXPECT_EQ(ed.stepArray().rows(), 1);
     EXPECT_EQ(sp.dialogTitles, QStringList{QStringLiteral("Error...")});
     EXPECT_EQ(wv.bottomRow, 1) << "the range's closing steps still run";
 }
@@ -441,7 +440,7 @@ TEST_F(GeneratorTest, TransducerWorkedExample) {
     TransducerPanel p = trans("-25", "100", "25", "4", "20", "4");
     p.tb_Trans[8] = QStringLiteral("0.5");
     ASSERT_TRUE(CreateT_DataSheet(ed, p, wv));
-    ASSERT_EQ(stepArray().rows(), 6);
+    ASSERT_EQ(ed.stepArray().rows(), 6);
     EXPECT_EQ(column(Col::InputValue),
               (QStringList{"-25.0000", "0.0000", "25.0000", "50.0000", "75.0000", "100.0000"}));
     EXPECT_EQ(column(Col::TestValue),
@@ -453,7 +452,7 @@ TEST_F(GeneratorTest, TransducerWorkedExample) {
     EXPECT_EQ(column(Col::Resolution), QStringList(6, QStringLiteral("4")));
     EXPECT_EQ(column(Col::InputUnits), QStringList(6, QStringLiteral("°C")));
     EXPECT_EQ(column(Col::Units), QStringList(6, QStringLiteral("mA")));
-    for (int r = 0; r < 6; ++r) EXPECT_EQ(stepArray().testType(r), BetweenPasses);
+    for (int r = 0; r < 6; ++r) EXPECT_EQ(ed.stepArray().testType(r), BetweenPasses);
     EXPECT_TRUE(ed.IsDirty);
     EXPECT_TRUE(wv.enabled);
     EXPECT_EQ(wv.bottomRow, 1);
@@ -481,7 +480,7 @@ TEST_F(GeneratorTest, TransducerRangesAndDirections) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        stepArray().makeNew();
+        ed.stepArray().makeNew();
         wv.ctrl = c.ctrl;
         ASSERT_TRUE(CreateT_DataSheet(ed, c.panel, wv));
         EXPECT_EQ(column(Col::InputValue), c.inputs);
@@ -497,12 +496,12 @@ TEST_F(GeneratorTest, TransducerFullScaleSpanAndFloorTerms) {
     ASSERT_TRUE(CreateT_DataSheet(ed, p, wv));
     EXPECT_EQ(column(Col::LowLimit), (QStringList{"3.980", "19.980"})) << "0.1 % of the output end 20";
 
-    stepArray().makeNew();
+    ed.stepArray().makeNew();
     p.chk_Span = true;
     ASSERT_TRUE(CreateT_DataSheet(ed, p, wv));
     EXPECT_EQ(column(Col::LowLimit), (QStringList{"3.984", "19.984"})) << "0.1 % of the span 16";
 
-    stepArray().makeNew();
+    ed.stepArray().makeNew();
     p = trans("0", "100", "100", "20", "4", "3");
     p.tb_Trans[9] = QStringLiteral("0.1");
     p.chk_Span = true;
@@ -544,7 +543,7 @@ TEST_F(GeneratorTest, TransducerZeroInputSpanIsRefusedWithAMessage) {
     EXPECT_EQ(sp.messages[0].text, QStringLiteral("The input Start and End values must differ."));
     EXPECT_EQ(sp.messages[0].title, QStringLiteral("Notice"));
     EXPECT_TRUE(sp.dialogTitles.isEmpty()) << "no division-by-zero report";
-    EXPECT_EQ(stepArray().rows(), 1);
+    EXPECT_EQ(ed.stepArray().rows(), 1);
     EXPECT_FALSE(ed.IsDirty);
     EXPECT_FALSE(dv.busy);
 }
@@ -554,8 +553,8 @@ TEST_F(GeneratorTest, TransducerBlankResolutionIsReportedAndWritesNothing) {
     captureDialogLabels(sp, labels);
     EXPECT_FALSE(CreateT_DataSheet(ed, trans("0", "10", "5", "4", "20", ""), wv));
     EXPECT_TRUE(labels.join('\n').contains(QStringLiteral("frm_Editor.CreateTDataSheet")));
-    EXPECT_EQ(stepArray().rows(), 1);
-    EXPECT_TRUE(stepArray().text(0, Col::TestValue).isEmpty()) << "no empty row is left behind";
+    EXPECT_EQ(ed.stepArray().rows(), 1);
+    EXPECT_TRUE(ed.shownText(0, Col::TestValue).isEmpty()) << "no empty row is left behind";
     EXPECT_FALSE(dv.busy);
 }
 

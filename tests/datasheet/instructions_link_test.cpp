@@ -9,8 +9,9 @@
 #include "db_fixture.h"
 #include "platform/desktop_opener.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "recording_view.h"
-#include "shell/own_tables.h"
+#include "schema/own_tables.h"
 
 #include <QDialog>
 #include <QFile>
@@ -33,15 +34,12 @@ namespace {
 class ScriptedInstructionView : public InstructionView {
 public:
     static constexpr int CloseBox = -2;
-    void showSelectInstructions() override {
+    std::optional<int> showSelectInstructions(int current) override {
         ++shown;
-        preselected = instLink().InstType;
-        if (answer == -1) {
-            instLink().Cancelled = -1;
-        } else if (answer >= 0) {
-            instLink().InstType = answer;
-            instLink().Cancelled = 0;
-        }
+        preselected = current;
+        if (answer == -1) return std::nullopt;
+        if (answer >= 0) return answer;
+        return current;   // the close box changes nothing
     }
     void focusPanelClose() override { ++closeFocus; }
     int answer = -1;
@@ -71,21 +69,19 @@ class InstructionLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tsl::core::resetState();
-        resetModelState();
         ed.setView(&dv);
         ed.ClearAll();
         ed.MakeClean();
     }
     void TearDown() override {
         tsl::core::resetState();
-        resetModelState();
     }
     // A web link already chosen, the state a refused pick must keep.
     void linkWeb(const QString& address) {
         iv.answer = InstWeb;
         answerWebBox(sp, address);
         cmd_Inst_Select_Click(ed, iv);
-        ASSERT_EQ(instLink().InstSource, address);
+        ASSERT_EQ(ed.instLink().InstSource, address);
         ed.MakeClean();
     }
     QString file(const char* name) {
@@ -115,8 +111,8 @@ TEST_F(InstructionLinkTest, AnAllowedFileIsLinked) {
     EXPECT_TRUE(p.previewEnabled);
     EXPECT_EQ(p.indicator, 2);
     EXPECT_EQ(ed.Inst_Type_Shown, 2);
-    EXPECT_EQ(instLink().InstType, InstFile);
-    EXPECT_EQ(instLink().InstSource, pdf);
+    EXPECT_EQ(ed.instLink().InstType, InstFile);
+    EXPECT_EQ(ed.instLink().InstSource, pdf);
     EXPECT_TRUE(ed.IsDirty);
     EXPECT_EQ(iv.closeFocus, 1);
 
@@ -132,7 +128,7 @@ TEST_F(InstructionLinkTest, AnAllowedFileIsLinked) {
     ASSERT_EQ(sp.fileRequests.size(), 2u);
     EXPECT_EQ(sp.fileRequests[1].defaultName, pdf);
     EXPECT_EQ(iv.preselected, InstFile);
-    EXPECT_EQ(instLink().InstSource, pdf) << "a cancelled pick keeps the link";
+    EXPECT_EQ(ed.instLink().InstSource, pdf) << "a cancelled pick keeps the link";
 }
 
 TEST_F(InstructionLinkTest, RefusedOrCancelledFilesLeaveTheLinkAsItWas) {
@@ -167,8 +163,8 @@ TEST_F(InstructionLinkTest, RefusedOrCancelledFilesLeaveTheLinkAsItWas) {
         } else {
             EXPECT_TRUE(sp.messages.empty());
         }
-        EXPECT_EQ(instLink().InstType, InstWeb);
-        EXPECT_EQ(instLink().InstSource, QStringLiteral("https://example.com/procedure"));
+        EXPECT_EQ(ed.instLink().InstType, InstWeb);
+        EXPECT_EQ(ed.instLink().InstSource, QStringLiteral("https://example.com/procedure"));
         EXPECT_EQ(ed.instructionPanel(), before);
         EXPECT_FALSE(ed.IsDirty);
     }
@@ -180,8 +176,8 @@ TEST_F(InstructionLinkTest, WebAddresses) {
     answerWebBox(sp, QStringLiteral("  https://example.com/dmm  "), &prompt);
     cmd_Inst_Select_Click(ed, iv);
     EXPECT_EQ(prompt, QStringLiteral("Enter Web address"));
-    EXPECT_EQ(instLink().InstType, InstWeb);
-    EXPECT_EQ(instLink().InstSource, QStringLiteral("https://example.com/dmm"));
+    EXPECT_EQ(ed.instLink().InstType, InstWeb);
+    EXPECT_EQ(ed.instLink().InstSource, QStringLiteral("https://example.com/dmm"));
     const InstructionPanel& p = ed.instructionPanel();
     EXPECT_EQ(p.specTitle, QStringLiteral("Instructions URL"));
     EXPECT_EQ(p.indicator, 3);
@@ -199,7 +195,7 @@ TEST_F(InstructionLinkTest, WebAddresses) {
         ASSERT_EQ(sp.messages.size(), 1u);
         EXPECT_EQ(sp.messages[0].text,
                   QStringLiteral("Only web addresses beginning with http:// or https:// can be used."));
-        EXPECT_EQ(instLink().InstSource, QStringLiteral("https://example.com/dmm"));
+        EXPECT_EQ(ed.instLink().InstSource, QStringLiteral("https://example.com/dmm"));
         EXPECT_FALSE(ed.IsDirty);
     }
 
@@ -207,7 +203,7 @@ TEST_F(InstructionLinkTest, WebAddresses) {
     answerWebBox(sp, QStringLiteral("   "));
     cmd_Inst_Select_Click(ed, iv);
     EXPECT_TRUE(sp.messages.empty());
-    EXPECT_EQ(instLink().InstSource, QStringLiteral("https://example.com/dmm"));
+    EXPECT_EQ(ed.instLink().InstSource, QStringLiteral("https://example.com/dmm"));
 }
 
 TEST_F(InstructionLinkTest, NoInstructionsAndTheDialogsCancelAndCloseBox) {
@@ -215,7 +211,7 @@ TEST_F(InstructionLinkTest, NoInstructionsAndTheDialogsCancelAndCloseBox) {
 
     iv.answer = -1;
     cmd_Inst_Select_Click(ed, iv);
-    EXPECT_EQ(instLink().InstType, InstWeb) << "Cancel changes nothing";
+    EXPECT_EQ(ed.instLink().InstType, InstWeb) << "Cancel changes nothing";
     EXPECT_FALSE(ed.IsDirty);
 
     // The close box writes nothing: the flow goes on with the preselected type.
@@ -224,12 +220,12 @@ TEST_F(InstructionLinkTest, NoInstructionsAndTheDialogsCancelAndCloseBox) {
     answerWebBox(sp, QStringLiteral("https://example.com/other"), &prompt);
     cmd_Inst_Select_Click(ed, iv);
     EXPECT_EQ(prompt, QStringLiteral("Enter Web address"));
-    EXPECT_EQ(instLink().InstSource, QStringLiteral("https://example.com/other"));
+    EXPECT_EQ(ed.instLink().InstSource, QStringLiteral("https://example.com/other"));
 
     iv.answer = InstNone;
     cmd_Inst_Select_Click(ed, iv);
-    EXPECT_EQ(instLink().InstType, InstNone);
-    EXPECT_TRUE(instLink().InstSource.isEmpty());
+    EXPECT_EQ(ed.instLink().InstType, InstNone);
+    EXPECT_TRUE(ed.instLink().InstSource.isEmpty());
     const InstructionPanel& p = ed.instructionPanel();
     EXPECT_TRUE(p.filespec.isEmpty());
     EXPECT_FALSE(p.filespecWhite);
@@ -257,12 +253,12 @@ TEST_F(InstructionLinkTest, ClearingTheLink) {
     EXPECT_EQ(sp.messages[0].icon, MsgIcon::Question);
     EXPECT_EQ(sp.messages[0].buttons, tsl::platform::MsgButtons::OKCancel);
     EXPECT_EQ(sp.messages[0].defaultButton, 1);
-    EXPECT_EQ(instLink().InstType, InstWeb);
+    EXPECT_EQ(ed.instLink().InstType, InstWeb);
 
     sp.answer(MsgAnswer::OK);
     cmd_Inst_Clear_Click(ed, iv);
-    EXPECT_EQ(instLink().InstType, InstNone);
-    EXPECT_TRUE(instLink().InstSource.isEmpty());
+    EXPECT_EQ(ed.instLink().InstType, InstNone);
+    EXPECT_TRUE(ed.instLink().InstSource.isEmpty());
     const InstructionPanel& p = ed.instructionPanel();
     EXPECT_EQ(p.specTitle, QStringLiteral("Title"));
     EXPECT_TRUE(p.filespec.isEmpty());
@@ -313,9 +309,8 @@ protected:
         if (IsSkipped()) return;
         db = makeDatabase(Content::Demo);
         ASSERT_TRUE(db);
-        tsl::shell::createAllOwnTables(*db);
+        tsl::schema::createAllOwnTables(*db);
         tsl::core::session().MainConnection = db;
-        resetModelState();
         ed.setView(&dv);
         ed.ClearAll();
         ed.MakeClean();
@@ -335,7 +330,6 @@ protected:
         });
     }
     void TearDown() override {
-        resetModelState();
         tsl::core::session().MainConnection.reset();
         db.reset();
         DbTest::TearDown();
@@ -363,7 +357,7 @@ TEST_P(InstructionDocumentTest, NoDocumentsAreAvailable) {
     EXPECT_EQ(sp.messages[0].title, QStringLiteral("Notice"));
     EXPECT_EQ(sp.messages[0].icon, MsgIcon::Exclamation);
     EXPECT_TRUE(requests.empty());
-    EXPECT_EQ(instLink().InstType, InstNone);
+    EXPECT_EQ(ed.instLink().InstType, InstNone);
     EXPECT_FALSE(ed.IsDirty);
 }
 
@@ -381,8 +375,8 @@ TEST_P(InstructionDocumentTest, AChosenDocumentShowsItsTitle) {
     EXPECT_EQ(requests[0].caption, QStringLiteral("Select Instructions"));
     EXPECT_FALSE(requests[0].multiSelect);
 
-    EXPECT_EQ(instLink().InstType, InstDocument);
-    EXPECT_EQ(instLink().InstSource, QStringLiteral("Multimeters"));
+    EXPECT_EQ(ed.instLink().InstType, InstDocument);
+    EXPECT_EQ(ed.instLink().InstSource, QStringLiteral("Multimeters"));
     const InstructionPanel& p = ed.instructionPanel();
     EXPECT_EQ(p.filespec, QStringLiteral("Multimeters"));
     EXPECT_EQ(p.specTitle, QStringLiteral("Instruction Title"));
@@ -396,7 +390,7 @@ TEST_P(InstructionDocumentTest, AChosenDocumentShowsItsTitle) {
     ed.MakeClean();
     pick.clear();
     cmd_Inst_Select_Click(ed, iv);
-    EXPECT_EQ(instLink().InstSource, QStringLiteral("Multimeters"));
+    EXPECT_EQ(ed.instLink().InstSource, QStringLiteral("Multimeters"));
     EXPECT_EQ(ed.instructionPanel().filespec, QStringLiteral("Multimeters"));
     EXPECT_FALSE(ed.IsDirty);
 }

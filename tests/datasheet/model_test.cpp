@@ -11,47 +11,44 @@ class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tsl::core::resetState();
-        resetModelState();
     }
     void TearDown() override {
         tsl::core::resetState();
-        resetModelState();
     }
+    DatasheetEditor ed;
 };
 
-void setRow(int r, std::initializer_list<std::pair<int, QVariant>> cells) {
-    for (auto& [c, v] : cells) stepArray().set(r, c, v);
+void setRow(StepArray& a, int r, std::initializer_list<std::pair<int, QVariant>> cells) {
+    for (auto& [c, v] : cells) a.set(r, c, v);
 }
 } // namespace
 
 TEST_F(ModelTest, ClearAllGivesOneTypeOneRowDefaultHeaderAndEmptyCaption) {
     tsl::core::session().UserFullName = QStringLiteral("Ann Smith");
     tsl::core::session().LoginUser = QStringLiteral("ann");
-    dsInfo().HasID = true;
-    dsInfo().DatasheetName = QStringLiteral("Old");
-    instLink().InstType = InstWeb;
-    instLink().InstSource = QStringLiteral("http://x");
-    DatasheetEditor ed;
+    ed.dsInfo().DatasheetName = QStringLiteral("Old");
+    ed.instLink().InstType = InstWeb;
+    ed.instLink().InstSource = QStringLiteral("http://x");
     ed.Current_Datasheet_ID = QStringLiteral("{X}");
     ed.MakeDirty();
     ed.ClearAll();
 
-    EXPECT_EQ(stepArray().rows(), 1);
-    EXPECT_EQ(stepArray().cols(), 13);
-    EXPECT_EQ(stepArray().testType(0), BetweenPasses);
+    EXPECT_EQ(ed.stepArray().rows(), 1);
+    EXPECT_EQ(ed.stepArray().cols(), 13);
+    EXPECT_EQ(ed.stepArray().testType(0), BetweenPasses);
     for (int c = 0; c < 13; ++c)
         if (c != Col::TestType) {
             // never written: the empty text, not Null
-            EXPECT_FALSE(stepArray().isNull(0, c)) << c;
-            EXPECT_EQ(stepArray().text(0, c), QString()) << c;
+            EXPECT_FALSE(ed.stepArray().isNull(0, c)) << c;
+            EXPECT_EQ(ed.shownText(0, c), QString()) << c;
         }
     EXPECT_TRUE(ed.Current_Datasheet_ID.isEmpty());
     EXPECT_TRUE(ed.caption().endsWith(QStringLiteral(" []")));
     EXPECT_FALSE(ed.IsDirty);
-    EXPECT_EQ(instLink().InstType, InstNone);
-    EXPECT_TRUE(instLink().InstSource.isEmpty());
+    EXPECT_EQ(ed.instLink().InstType, InstNone);
+    EXPECT_TRUE(ed.instLink().InstSource.isEmpty());
 
-    const DS_InfoType& d = dsInfo();
+    const DS_InfoType& d = ed.dsInfo();
     EXPECT_EQ(d.DatasheetName, QStringLiteral("Untitled"));
     EXPECT_EQ(d.Interval, QStringLiteral("12"));
     EXPECT_EQ(d.IntervalType, QStringLiteral("M"));
@@ -61,60 +58,68 @@ TEST_F(ModelTest, ClearAllGivesOneTypeOneRowDefaultHeaderAndEmptyCaption) {
     EXPECT_TRUE(d.Approved);
     EXPECT_TRUE(d.UUTMeasures);
     EXPECT_EQ(d.SaveCount, 0);
-    EXPECT_TRUE(d.HasID) << "HasID is left as it was";
     EXPECT_TRUE(d.VersionDate.isValid());
     EXPECT_EQ(d.ApprovedDate.time(), QTime(0, 0));
-    EXPECT_TRUE(BlankDataSheet());
+    EXPECT_TRUE(ed.BlankDataSheet());
 }
 
 TEST_F(ModelTest, BlankDataSheetLooksOnlyAtRowZeroColumnsOneToTwelve) {
-    stepArray().makeNew();
-    EXPECT_TRUE(BlankDataSheet());
-    stepArray().set(0, Col::TestStep, QStringLiteral("1.1"));
-    EXPECT_TRUE(BlankDataSheet()) << "the step label is not looked at";
-    stepArray().set(0, Col::TestDesc, QStringLiteral("   "));
-    EXPECT_TRUE(BlankDataSheet()) << "spaces are trimmed";
-    stepArray().insertRow(1);
-    setRow(1, {{Col::TestDesc, QStringLiteral("later row")}, {Col::TestType, 6}});
-    EXPECT_TRUE(BlankDataSheet()) << "later rows are not looked at";
-    stepArray().set(0, Col::TestDesc, QStringLiteral("Volts"));
-    EXPECT_FALSE(BlankDataSheet());
-    stepArray().set(0, Col::TestDesc, QVariant());
-    EXPECT_TRUE(BlankDataSheet()) << "Null reads as the empty text";
-    stepArray().set(0, Col::TestType, 2);
-    EXPECT_FALSE(BlankDataSheet());
-    stepArray().set(0, Col::TestType, QStringLiteral("1"));
-    EXPECT_TRUE(BlankDataSheet());
+    ed.stepArray().makeNew();
+    EXPECT_TRUE(ed.BlankDataSheet());
+    ed.typeCell(0, Col::TestStep, QStringLiteral("1.1"));
+    EXPECT_TRUE(ed.BlankDataSheet()) << "the step label is not looked at";
+    ed.typeCell(0, Col::TestDesc, QStringLiteral("   "));
+    EXPECT_TRUE(ed.BlankDataSheet()) << "spaces are trimmed";
+    ed.stepArray().insertRow(1);
+    setRow(ed.stepArray(), 1, {{Col::TestDesc, QStringLiteral("later row")}, {Col::TestType, 6}});
+    EXPECT_TRUE(ed.BlankDataSheet()) << "later rows are not looked at";
+    ed.typeCell(0, Col::TestDesc, QStringLiteral("Volts"));
+    EXPECT_FALSE(ed.BlankDataSheet());
+    ed.typeCell(0, Col::TestDesc, QVariant());
+    EXPECT_TRUE(ed.BlankDataSheet()) << "Null reads as the empty text";
+    ed.typeCell(0, Col::TestType, 2);
+    EXPECT_FALSE(ed.BlankDataSheet());
+    ed.typeCell(0, Col::TestType, QStringLiteral("1"));
+    EXPECT_TRUE(ed.BlankDataSheet());
 }
 
-TEST_F(ModelTest, DecimalConversionsFollowTheirColumnRules) {
+TEST_F(ModelTest, DecimalSymbolIsShownAndTypedByTheColumnRules) {
     tsl::core::globals().DecimalSymbol = QStringLiteral(",");
-    StepArray& a = stepArray();
+    StepArray& a = ed.stepArray();
     a.redim(4, 13);
-    setRow(0, {{Col::TestType, 1}, {Col::TestValue, "1.5"}, {Col::LowLimit, "1.4"},
-               {Col::HighLimit, "1.6"}, {Col::Resolution, "2"}, {Col::TUR, "4.0"},
-               {Col::InputValue, "0.5"}});
-    setRow(1, {{Col::TestType, 4}, {Col::TestValue, "Is it on. Really?"}});
-    setRow(2, {{Col::TestType, 9}, {Col::TUR, "1.5"}});
+    // The stored form.
+    setRow(a, 0, {{Col::TestType, 1}, {Col::TestValue, "1.5"}, {Col::LowLimit, "1.4"},
+                  {Col::HighLimit, "1.6"}, {Col::Resolution, "2"}, {Col::TUR, "4.0"},
+                  {Col::InputValue, "0.5"}});
+    setRow(a, 1, {{Col::TestType, 4}, {Col::TestValue, "Is it on. Really?"}});
+    setRow(a, 2, {{Col::TestType, 9}, {Col::TUR, "1.5"}});
     // a numeric row whose low limit holds nothing: the others still convert
-    setRow(3, {{Col::TestType, "3"}, {Col::TestValue, "2.5"}, {Col::HighLimit, ""},
-               {Col::Uncertainty, "0.01"}});
+    setRow(a, 3, {{Col::TestType, "3"}, {Col::TestValue, "2.5"}, {Col::HighLimit, ""},
+                  {Col::Uncertainty, "0.01"}});
 
-    SetDecimalSymbol();
-    EXPECT_EQ(a.text(0, Col::TestValue), "1,5");
-    EXPECT_EQ(a.text(0, Col::LowLimit), "1,4");
-    EXPECT_EQ(a.text(0, Col::HighLimit), "1,6");
-    EXPECT_EQ(a.text(0, Col::TUR), "4,0");
-    EXPECT_EQ(a.text(0, Col::InputValue), "0,5");
-    EXPECT_EQ(a.text(0, Col::Resolution), "2");
-    EXPECT_EQ(a.text(1, Col::TestValue), "Is it on. Really?");
-    EXPECT_EQ(a.text(2, Col::TUR), "1,5");
-    EXPECT_EQ(a.text(3, Col::TestValue), "2,5");
-    EXPECT_EQ(a.text(3, Col::LowLimit), "");
-    EXPECT_EQ(a.text(3, Col::Uncertainty), "0,01");
-    EXPECT_FALSE(a.isNull(3, Col::HighLimit));
+    // Shown with the user's symbol; the steps keep the stored form.
+    EXPECT_EQ(ed.shownText(0, Col::TestValue), "1,5");
+    EXPECT_EQ(ed.shownText(0, Col::LowLimit), "1,4");
+    EXPECT_EQ(ed.shownText(0, Col::HighLimit), "1,6");
+    EXPECT_EQ(ed.shownText(0, Col::TUR), "4,0");
+    EXPECT_EQ(ed.shownText(0, Col::InputValue), "0,5");
+    EXPECT_EQ(ed.shownText(0, Col::Resolution), "2");
+    EXPECT_EQ(ed.shownText(1, Col::TestValue), "Is it on. Really?");
+    EXPECT_EQ(ed.shownText(2, Col::TUR), "1,5");
+    EXPECT_EQ(ed.shownText(3, Col::TestValue), "2,5");
+    EXPECT_EQ(ed.shownText(3, Col::LowLimit), "");
+    EXPECT_EQ(ed.shownText(3, Col::Uncertainty), "0,01");
+    EXPECT_FALSE(ed.shownCell(3, Col::HighLimit).isNull());
+    EXPECT_EQ(a.text(0, Col::TestValue), "1.5") << "showing changes nothing stored";
 
-    ResetDecimalSymbol();
+    // Typed in the user's form, kept in the stored form.
+    ed.typeCell(0, Col::TestValue, QStringLiteral("1,5"));
+    ed.typeCell(0, Col::LowLimit, QStringLiteral("1,4"));
+    ed.typeCell(0, Col::HighLimit, QStringLiteral("1,6"));
+    ed.typeCell(0, Col::InputValue, QStringLiteral("0,5"));
+    ed.typeCell(1, Col::TestValue, QStringLiteral("Is it on. Really?"));
+    ed.typeCell(2, Col::TUR, QStringLiteral("1,5"));
+    ed.typeCell(3, Col::Uncertainty, QStringLiteral("0,01"));
     EXPECT_EQ(a.text(0, Col::TestValue), "1.5");
     EXPECT_EQ(a.text(0, Col::LowLimit), "1.4");
     EXPECT_EQ(a.text(0, Col::HighLimit), "1.6");
@@ -122,19 +127,34 @@ TEST_F(ModelTest, DecimalConversionsFollowTheirColumnRules) {
     EXPECT_EQ(a.text(1, Col::TestValue), "Is it on. Really?");
     EXPECT_EQ(a.text(2, Col::TUR), "1,5") << "non-numeric rows are not turned back";
     EXPECT_EQ(a.text(3, Col::Uncertainty), "0.01");
+    // The numbers beside the texts.
+    EXPECT_EQ(a.step(0).nominal, 1.5);
+    EXPECT_EQ(a.step(0).lowLimit, 1.4);
+    EXPECT_EQ(a.step(0).decimals, 2);
+    EXPECT_FALSE(a.step(1).nominal.has_value());
     a.setNull(3, Col::LowLimit);
-    SetDecimalSymbol();
-    EXPECT_TRUE(a.isNull(3, Col::LowLimit)) << "Null stays Null";
+    EXPECT_TRUE(ed.shownCell(3, Col::LowLimit).isNull()) << "Null stays Null";
+
+    // A row that becomes numeric takes the numbers typed before into the
+    // stored form.
+    a.insertRow(4);
+    ed.typeCell(4, Col::TestValue, QStringLiteral("3,25"));
+    ed.typeCell(4, Col::LowLimit, QStringLiteral("3,2"));
+    EXPECT_EQ(a.text(4, Col::TestValue), "3,25");
+    ed.typeCell(4, Col::TestType, 1);
+    EXPECT_EQ(a.text(4, Col::TestValue), "3.25");
+    EXPECT_EQ(a.text(4, Col::LowLimit), "3.2");
+    EXPECT_EQ(a.step(4).nominal, 3.25);
 }
 
-TEST_F(ModelTest, DecimalConversionsWithPointChangeNothing) {
-    StepArray& a = stepArray();
+TEST_F(ModelTest, DecimalRulesWithPointChangeNothing) {
+    StepArray& a = ed.stepArray();
     a.redim(1, 13);
-    setRow(0, {{Col::TestType, 1}, {Col::TestValue, "1.5"}, {Col::LowLimit, "1,4"}});
+    setRow(a, 0, {{Col::TestType, 1}, {Col::TestValue, "1.5"}, {Col::LowLimit, "1,4"}});
     const StepArray before = a;
-    SetDecimalSymbol();
-    EXPECT_TRUE(a == before);
-    ResetDecimalSymbol();
+    for (int c = 0; c < StepColumnCount; ++c) EXPECT_EQ(ed.shownText(0, c), a.text(0, c)) << c;
+    ed.typeCell(0, Col::TestValue, QStringLiteral("1.5"));
+    ed.typeCell(0, Col::LowLimit, QStringLiteral("1,4"));
     EXPECT_TRUE(a == before);
 }
 
@@ -154,7 +174,6 @@ TEST_F(ModelTest, TestTypeCodesAreComparedAsNumbers) {
 }
 
 TEST_F(ModelTest, EditStateTable) {
-    DatasheetEditor ed;
     // Clean keeps the Check button as it was.
     ed.dsCheckEnabled(true);
     ed.setCommands({true, true, true, true, true, true});

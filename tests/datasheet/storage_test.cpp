@@ -4,9 +4,10 @@
 #include "datasheet/model.h"
 #include "db_fixture.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "qt_print.h"
 #include "recording_view.h"
-#include "shell/own_tables.h"
+#include "schema/own_tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,37 +30,38 @@ protected:
         if (IsSkipped()) return;
         db = makeDatabase(Content::Demo);
         ASSERT_TRUE(db);
-        tsl::shell::createAllOwnTables(*db);
+        tsl::schema::createAllOwnTables(*db);
         tsl::core::session().MainConnection = db;
         tsl::core::session().UserFullName = QStringLiteral("Ann Smith");
         tsl::core::session().LoginUser = QStringLiteral("ann");
         tsl::core::globals().IniDirectory = tempPath();
         tsl::core::appOptions().AutoRenumber = false;
-        resetModelState();
         ed.setView(&view);
         ed.ClearAll();
         // The save dialog accepts what DS_Info holds, with a name when none.
-        ed.setSaveDialog([this] {
+        ed.setSaveDialog([this](const SaveDialogRequest& r) -> std::optional<DS_InfoType> {
             ++dialogs;
-            dialogHasID.push_back(dsInfo().HasID);
-            if (nextName) dsInfo().DatasheetName = *nextName;
-            dsInfo().SaveCancelled = cancelDialog;
+            dialogHasID.push_back(r.HasID);
+            if (cancelDialog) return std::nullopt;
+            DS_InfoType header = r.header;
+            if (nextName) header.DatasheetName = *nextName;
+            return header;
         });
     }
     void TearDown() override {
-        resetModelState();
         tsl::core::session().MainConnection.reset();
         db.reset();
         DbTest::TearDown();
     }
 
-    // A datasheet holding a step of every test type, in the "," locale form.
+    // A datasheet holding a step of every test type, typed in the "," locale
+    // form.
     void fillEveryType() {
-        StepArray& a = stepArray();
+        StepArray& a = ed.stepArray();
         a.redim(10, StepColumnCount);
         auto row = [&](int r, std::initializer_list<QVariant> cells) {
             int c = 0;
-            for (const QVariant& v : cells) a.set(r, c++, v);
+            for (const QVariant& v : cells) ed.typeCell(r, c++, v);
         };
         //        step    desc               type in      inU     value              units lo       hi      res  TUR    unc
         row(0, {"1.00", "",                  0,   "",     "",     "",                "",   "",      "",     "",  "",    ""});
@@ -72,7 +74,7 @@ protected:
         row(7, {"1.07", "Section 'A'",       7,   "",     "",     "",                "",   "",      "",     "",  "",    ""});
         row(8, {"1.08", "BOLD LABEL",        8,   "",     "",     "",                "",   "",      "",     "",  "",    ""});
         row(9, {"1.09", "Enter the serial",  9,   "",     "",     "",                "",   "",      "",     "",  "",    ""});
-        DS_InfoType& d = dsInfo();
+        DS_InfoType& d = ed.dsInfo();
         d.DatasheetName = QStringLiteral("Fluke 87's check");
         d.Manufacturer = QStringLiteral("Fluke");
         d.Model = QStringLiteral("87 V");
@@ -86,8 +88,8 @@ protected:
         d.Comments = QStringLiteral("Line one\r\nLine two");
         d.UUTMeasures = false;
         d.ApprovedDate = QDateTime(QDate(2026, 3, 5), QTime(0, 0));
-        instLink().InstType = InstWeb;
-        instLink().InstSource = QStringLiteral("https://example.org/proc");
+        ed.instLink().InstType = InstWeb;
+        ed.instLink().InstSource = QStringLiteral("https://example.org/proc");
     }
 
     // Every row of both tables, as text, in a fixed order.
@@ -141,14 +143,14 @@ TEST_P(DatasheetStorageTest, EveryTestTypeComesBackCellForCell) {
     tsl::core::globals().DecimalSymbol = QStringLiteral(",");
     fillEveryType();
     // Null where the grid keeps Null (as after a load of a null column)
-    stepArray().setNull(1, Col::InputUnits);
-    const StepArray shown = stepArray();
+    ed.stepArray().setNull(1, Col::InputUnits);
+    const StepArray shown = ed.stepArray();
     save(0);
     ASSERT_TRUE(prompter.messages.empty()) << prompter.messages.front().text.toStdString();
     const QString key = ed.Current_Datasheet_ID;
     ASSERT_EQ(key.size(), 38);
     EXPECT_TRUE(key.startsWith('{') && key.endsWith('}'));
-    EXPECT_TRUE(stepArray() == shown) << "the grid is back in the local form after the save";
+    EXPECT_TRUE(ed.stepArray() == shown) << "the grid is back in the local form after the save";
     EXPECT_FALSE(ed.IsDirty);
     EXPECT_EQ(view.flashes, 0);
 
@@ -191,7 +193,7 @@ TEST_P(DatasheetStorageTest, EveryTestTypeComesBackCellForCell) {
             if (!storedColumn || expected.text(r, c).trimmed().isEmpty()) expected.setNull(r, c);
         }
     }
-    const StepArray& got = stepArray();
+    const StepArray& got = ed.stepArray();
     ASSERT_EQ(got.rows(), expected.rows());
     ASSERT_EQ(got.cols(), expected.cols());
     for (int r = 0; r < got.rows(); ++r)
@@ -199,10 +201,10 @@ TEST_P(DatasheetStorageTest, EveryTestTypeComesBackCellForCell) {
             EXPECT_EQ(got.isNull(r, c), expected.isNull(r, c)) << "row " << r << " col " << c;
             EXPECT_EQ(got.text(r, c), expected.text(r, c)) << "row " << r << " col " << c;
         }
-    EXPECT_EQ(got.text(1, Col::TestValue), "10,000");
+    EXPECT_EQ(ed.shownText(1, Col::TestValue), "10,000");
     EXPECT_EQ(got.text(4, Col::TestValue), "Lit, all segments. OK?");
 
-    const DS_InfoType& d = dsInfo();
+    const DS_InfoType& d = ed.dsInfo();
     EXPECT_EQ(d.DatasheetName, "Fluke 87's check");
     EXPECT_EQ(d.Manufacturer, "Fluke");
     EXPECT_EQ(d.Model, "87 V");
@@ -221,8 +223,8 @@ TEST_P(DatasheetStorageTest, EveryTestTypeComesBackCellForCell) {
     EXPECT_EQ(d.Approver, "ann");
     EXPECT_EQ(d.ApprovedDate.date(), QDate(2026, 3, 5));
     EXPECT_EQ(d.DataSheetType, 0);
-    EXPECT_EQ(instLink().InstType, InstWeb);
-    EXPECT_EQ(instLink().InstSource, "https://example.org/proc");
+    EXPECT_EQ(ed.instLink().InstType, InstWeb);
+    EXPECT_EQ(ed.instLink().InstSource, "https://example.org/proc");
     EXPECT_EQ(ed.Inst_Type_Shown, 3);
     EXPECT_EQ(ed.Current_Datasheet_ID, key);
     EXPECT_FALSE(ed.IsDirty);
@@ -239,8 +241,8 @@ TEST_P(DatasheetStorageTest, PointDecimalLocaleShowsStoredCommasAsPoints) {
     db->exec(QStringLiteral("update zv.tsl_DatasheetDetails set Nominal = '1,5' where datasheet_id = ? and \"row\" = 1"),
              {key});
     open(key);
-    EXPECT_EQ(stepArray().text(1, Col::TestValue), "1.5");
-    EXPECT_EQ(stepArray().text(4, Col::TestValue), "Lit, all segments. OK?");
+    EXPECT_EQ(ed.shownText(1, Col::TestValue), "1.5");
+    EXPECT_EQ(ed.shownText(4, Col::TestValue), "Lit, all segments. OK?");
 }
 
 TEST_P(DatasheetStorageTest, SaveButtonCountsSavesAndAsksOnlyTheFirstTime) {
@@ -254,7 +256,7 @@ TEST_P(DatasheetStorageTest, SaveButtonCountsSavesAndAsksOnlyTheFirstTime) {
     EXPECT_TRUE(ed.commands().mnuSaveAs);
     EXPECT_FALSE(ed.commands().cmd_Save_Procedure);
 
-    stepArray().set(1, Col::TestDesc, QStringLiteral("DC volts, changed"));
+    ed.typeCell(1, Col::TestDesc, QStringLiteral("DC volts, changed"));
     save(0);
     EXPECT_EQ(dialogs, 1) << "a stored datasheet is saved without the dialog";
     EXPECT_EQ(ed.Current_Datasheet_ID, key);
@@ -275,10 +277,10 @@ TEST_P(DatasheetStorageTest, SaveCountGoesPastSixteenBits) {
     fillEveryType();
     save(0);
     const QString key = ed.Current_Datasheet_ID;
-    dsInfo().SaveCount = 32767;
+    ed.dsInfo().SaveCount = 32767;
     save(0);
     EXPECT_TRUE(prompter.messages.empty());
-    EXPECT_EQ(dsInfo().SaveCount, 32768);
+    EXPECT_EQ(ed.dsInfo().SaveCount, 32768);
     EXPECT_EQ(headerValue(key, "SaveCount").toInt(), 32768);
 }
 
@@ -296,7 +298,7 @@ TEST_P(DatasheetStorageTest, CancelledDialogStoresNothingAndKeepsTheKey) {
     EXPECT_EQ(ed.Current_Datasheet_ID, key) << "Save As cancelled puts the old key back";
     save(1);
     EXPECT_EQ(ed.Current_Datasheet_ID, key);
-    EXPECT_EQ(dsInfo().SaveCount, 1);
+    EXPECT_EQ(ed.dsInfo().SaveCount, 1);
     EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from zv.tsl_DatasheetMgr")).toInt(), 1);
     EXPECT_TRUE(prompter.messages.empty());
 }
@@ -308,14 +310,14 @@ TEST_P(DatasheetStorageTest, SaveAsMakesANewDatasheetAndLeavesTheOriginal) {
     const QStringList before = snapshot();
 
     nextName = QStringLiteral("Fluke 87 copy");
-    dsInfo().Version = QStringLiteral("3.0");
-    stepArray().set(1, Col::TestDesc, QStringLiteral("changed in the copy"));
+    ed.dsInfo().Version = QStringLiteral("3.0");
+    ed.typeCell(1, Col::TestDesc, QStringLiteral("changed in the copy"));
     save(2);
     ASSERT_TRUE(prompter.messages.empty());
     const QString second = ed.Current_Datasheet_ID;
     EXPECT_NE(second, first);
     EXPECT_EQ(second.size(), 38);
-    EXPECT_EQ(dsInfo().Version, "1.0");
+    EXPECT_EQ(ed.dsInfo().Version, "1.0");
     EXPECT_EQ(headerValue(second, "Version").toString().trimmed(), "1.0");
     EXPECT_TRUE(headerValue(second, "SaveCount").isNull());
     EXPECT_EQ(headerValue(second, "DatasheetName").toString(), "Fluke 87 copy");
@@ -345,18 +347,18 @@ TEST_P(DatasheetStorageTest, FailedSaveLeavesTheDatabaseAsBefore) {
     save(0);
     const QString key = ed.Current_Datasheet_ID;
     const QStringList before = snapshot();
-    const StepArray shown = stepArray();
     ASSERT_FALSE(before.isEmpty());
 
-    // Statements of a save of a stored datasheet: 1-2 the deletes and 3 the
-    // insert of the header; 4 the delete of the steps; 5 the step rows.
-    for (int at : {1, 2, 3, 4, 5}) {
+    // Statements of a save: 1-2 the deletes and 3 the insert of the header;
+    // 4 the step rows.
+    for (int at : {1, 2, 3, 4}) {
         SCOPED_TRACE(at);
         prompter.messages.clear();
         prompter.dialogTitles.clear();
-        stepArray().set(1, Col::TestDesc, QStringLiteral("attempt %1").arg(at));
+        ed.typeCell(1, Col::TestDesc, QStringLiteral("attempt %1").arg(at));
         ed.MakeDirty();
-        const int savedCount = dsInfo().SaveCount;
+        const StepArray stored = ed.stepArray();
+        const int savedCount = ed.dsInfo().SaveCount;
         db->failAtStatement(at);
         save(0);
         db->failAtStatement(0);
@@ -366,9 +368,10 @@ TEST_P(DatasheetStorageTest, FailedSaveLeavesTheDatabaseAsBefore) {
         EXPECT_EQ(prompter.messages.back().title, "Warning");
         EXPECT_EQ(prompter.messages.back().icon, MsgIcon::Critical);
         EXPECT_EQ(ed.Current_Datasheet_ID, key);
-        EXPECT_EQ(dsInfo().SaveCount, savedCount + 1) << "the attempt's count is kept";
+        EXPECT_EQ(ed.dsInfo().SaveCount, savedCount + 1) << "the attempt's count is kept";
         EXPECT_TRUE(ed.IsDirty) << "nothing was saved, so closing must still ask";
-        EXPECT_EQ(stepArray().text(1, Col::TestValue), "10,000") << "the grid stays in the local form";
+        EXPECT_EQ(ed.shownText(1, Col::TestValue), "10,000") << "the grid shows the local form";
+        EXPECT_TRUE(ed.stepArray() == stored) << "a failed save changes nothing held";
         EXPECT_FALSE(ed.commands().cmd_Save_Procedure);
         if (at >= 4) EXPECT_TRUE(ed.commands().cmd_CheckDS) << "failed rows enable Check again";
     }
@@ -384,22 +387,22 @@ TEST_P(DatasheetStorageTest, FailedSaveLeavesTheDatabaseAsBefore) {
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(db->scalar(QStringLiteral("select Test_Desc from zv.tsl_DatasheetDetails where datasheet_id = ? and \"row\" = 1"),
                          {key}).toString(),
-              "attempt 5");
+              "attempt 4");
 }
 
 TEST_P(DatasheetStorageTest, LongDatasheetsAreWrittenInOrderAndWhole) {
     tsl::core::globals().DecimalSymbol = QStringLiteral(",");
-    StepArray& a = stepArray();
+    StepArray& a = ed.stepArray();
     a.redim(250, StepColumnCount);
     for (int r = 0; r < a.rows(); ++r) {
-        a.set(r, Col::TestStep, QString::number(r + 1));
-        a.set(r, Col::TestType, r % 50 == 0 ? 7 : 1);
-        a.set(r, Col::TestDesc, QStringLiteral("step %1").arg(r));
+        ed.typeCell(r, Col::TestStep, QString::number(r + 1));
+        ed.typeCell(r, Col::TestType, r % 50 == 0 ? 7 : 1);
+        ed.typeCell(r, Col::TestDesc, QStringLiteral("step %1").arg(r));
         if (r % 50 == 0) continue;
-        a.set(r, Col::TestValue, QStringLiteral("%1,5").arg(r));
-        a.set(r, Col::Units, QStringLiteral("V"));
-        a.set(r, Col::LowLimit, QStringLiteral("%1,4").arg(r));
-        a.set(r, Col::HighLimit, QStringLiteral("%1,6").arg(r));
+        ed.typeCell(r, Col::TestValue, QStringLiteral("%1,5").arg(r));
+        ed.typeCell(r, Col::Units, QStringLiteral("V"));
+        ed.typeCell(r, Col::LowLimit, QStringLiteral("%1,4").arg(r));
+        ed.typeCell(r, Col::HighLimit, QStringLiteral("%1,6").arg(r));
     }
     const StepArray shown = a;
     save(0);
@@ -409,28 +412,31 @@ TEST_P(DatasheetStorageTest, LongDatasheetsAreWrittenInOrderAndWhole) {
 
     // A failure in the last statement of rows leaves the earlier ones unstored too.
     a.set(0, Col::TestDesc, QStringLiteral("changed"));
-    // 3 header, 1 delete of the steps, then the rows: 10 a statement on
-    // SQLite, 50 on PostgreSQL.
-    db->failAtStatement(isPostgres() ? 9 : 29);
+    // 2 deletes and the header, then the rows: 10 a statement on SQLite, 50
+    // on PostgreSQL.
+    db->failAtStatement(isPostgres() ? 8 : 28);
     save(0);
     db->failAtStatement(0);
     EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(db->scalar(QStringLiteral("select Nominal from zv.TSL_DatasheetDetails where datasheet_id = ? and \"row\" = 1"),
+                         {key}).toString(),
+              "1.5") << "stored with a point";
     ASSERT_FALSE(prompter.messages.empty());
     EXPECT_EQ(prompter.messages.back().text, "Unable to save the datasheet.");
 
     a.set(0, Col::TestDesc, QStringLiteral("step 0"));
     open(key);
-    ASSERT_EQ(stepArray().rows(), 250);
+    ASSERT_EQ(ed.stepArray().rows(), 250);
     for (int r = 0; r < 250; ++r) {
-        EXPECT_EQ(stepArray().text(r, Col::TestDesc), shown.text(r, Col::TestDesc)) << r;
-        EXPECT_EQ(stepArray().text(r, Col::TestValue), shown.text(r, Col::TestValue)) << r;
-        EXPECT_EQ(stepArray().text(r, Col::HighLimit), shown.text(r, Col::HighLimit)) << r;
+        EXPECT_EQ(ed.shownText(r, Col::TestDesc), shownText(shown, r, Col::TestDesc)) << r;
+        EXPECT_EQ(ed.shownText(r, Col::TestValue), shownText(shown, r, Col::TestValue)) << r;
+        EXPECT_EQ(ed.shownText(r, Col::HighLimit), shownText(shown, r, Col::HighLimit)) << r;
     }
 }
 
 TEST_P(DatasheetStorageTest, FailedFirstSaveKeepsItsNewKeyAndStoresNothing) {
     fillEveryType();
-    db->failAtStatement(3);   // 1 header insert, 2 steps delete, 3 first step row
+    db->failAtStatement(4);   // 1-2 the deletes, 3 the header, 4 the first step rows
     save(0);
     db->failAtStatement(0);
     EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from zv.tsl_DatasheetMgr")).toInt(), 0);
@@ -446,7 +452,7 @@ TEST_P(DatasheetStorageTest, FailedFirstSaveKeepsItsNewKeyAndStoresNothing) {
 
 TEST_P(DatasheetStorageTest, EmptyStepArrayFailsAndRollsBack) {
     fillEveryType();
-    stepArray().redim(0, StepColumnCount);
+    ed.stepArray().redim(0, StepColumnCount);
     save(0);
     ASSERT_FALSE(prompter.messages.empty());
     EXPECT_EQ(prompter.messages.back().text, "Unable to save the datasheet.");
@@ -466,11 +472,11 @@ TEST_P(DatasheetStorageTest, EmptyNameIsRefused) {
 
 TEST_P(DatasheetStorageTest, HeaderColumnsFollowTheOptions) {
     fillEveryType();
-    dsInfo().Comments = QStringLiteral("   ");
-    dsInfo().AllowHibernation = false;
-    dsInfo().Manufacturer.clear();
+    ed.dsInfo().Comments = QStringLiteral("   ");
+    ed.dsInfo().AllowHibernation = false;
+    ed.dsInfo().Manufacturer.clear();
     tsl::core::appOptions().EnableApproval = true;
-    instLink().InstType = InstNone;
+    ed.instLink().InstType = InstNone;
     save(0);
     const QString key = ed.Current_Datasheet_ID;
     EXPECT_TRUE(headerValue(key, "Comments").isNull());
@@ -484,8 +490,8 @@ TEST_P(DatasheetStorageTest, HeaderColumnsFollowTheOptions) {
 
     // Loaded back: not approved.
     open(key);
-    EXPECT_FALSE(dsInfo().Approved);
-    EXPECT_TRUE(dsInfo().Manufacturer.isEmpty());
+    EXPECT_FALSE(ed.dsInfo().Approved);
+    EXPECT_TRUE(ed.dsInfo().Manufacturer.isEmpty());
     // An unapproved datasheet writes no approver and no date.
     save(0);
     EXPECT_TRUE(headerValue(key, "Approver").isNull());
@@ -497,8 +503,8 @@ TEST_P(DatasheetStorageTest, DocumentLinkIsStoredByKeyAndLoadedByTitle) {
     db->exec(QStringLiteral("insert into zv.tsl_Documents (Document_ID, Title) values (?, ?)"),
              {docId, QStringLiteral("O'Brien's procedure")});
     fillEveryType();
-    instLink().InstType = InstDocument;
-    instLink().InstSource = QStringLiteral("  O'Brien's procedure ");
+    ed.instLink().InstType = InstDocument;
+    ed.instLink().InstSource = QStringLiteral("  O'Brien's procedure ");
     save(0);
     const QString key = ed.Current_Datasheet_ID;
     EXPECT_EQ(headerValue(key, "Inst_Type").toInt(), 1);
@@ -506,8 +512,8 @@ TEST_P(DatasheetStorageTest, DocumentLinkIsStoredByKeyAndLoadedByTitle) {
 
     ed.ClearAll();
     open(key);
-    EXPECT_EQ(instLink().InstType, InstDocument);
-    EXPECT_EQ(instLink().InstSource, "O'Brien's procedure");
+    EXPECT_EQ(ed.instLink().InstType, InstDocument);
+    EXPECT_EQ(ed.instLink().InstSource, "O'Brien's procedure");
     EXPECT_EQ(ed.Inst_Type_Shown, 1);
     EXPECT_EQ(ed.instructionPanel().indicator, 1);
     EXPECT_TRUE(ed.instructionPanel().previewEnabled);
@@ -515,7 +521,7 @@ TEST_P(DatasheetStorageTest, DocumentLinkIsStoredByKeyAndLoadedByTitle) {
 
     // A title that matches no document stores an empty key; loading it tells
     // the user the instructions are missing, and the datasheet still loads.
-    instLink().InstSource = QStringLiteral("No such document' or '1'='1");
+    ed.instLink().InstSource = QStringLiteral("No such document' or '1'='1");
     save(0);
     EXPECT_EQ(headerValue(key, "Inst_Type").toInt(), 1);
     EXPECT_EQ(headerValue(key, "Inst_Source").toString(), "");
@@ -524,11 +530,11 @@ TEST_P(DatasheetStorageTest, DocumentLinkIsStoredByKeyAndLoadedByTitle) {
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "The specified instructions are missing.");
     EXPECT_EQ(prompter.messages[0].title, "Notice...");
-    EXPECT_EQ(instLink().InstType, InstDocument);
-    EXPECT_TRUE(instLink().InstSource.isEmpty());
+    EXPECT_EQ(ed.instLink().InstType, InstDocument);
+    EXPECT_TRUE(ed.instLink().InstSource.isEmpty());
     EXPECT_EQ(ed.Inst_Type_Shown, 0);
     EXPECT_EQ(ed.instructionPanel().indicator, 0);
-    EXPECT_EQ(stepArray().rows(), 10);
+    EXPECT_EQ(ed.stepArray().rows(), 10);
 }
 
 TEST_P(DatasheetStorageTest, MissingInstructionFileIsNoticed) {
@@ -537,14 +543,14 @@ TEST_P(DatasheetStorageTest, MissingInstructionFileIsNoticed) {
     QFile f(present);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    instLink().InstType = InstFile;
-    instLink().InstSource = present;
+    ed.instLink().InstType = InstFile;
+    ed.instLink().InstSource = present;
     save(0);
     const QString key = ed.Current_Datasheet_ID;
     open(key);
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(ed.Inst_Type_Shown, 2);
-    EXPECT_EQ(instLink().InstSource, present);
+    EXPECT_EQ(ed.instLink().InstSource, present);
     EXPECT_EQ(ed.instructionPanel().specTitle, "Instruction Filespec");
 
     QFile::remove(present);
@@ -552,8 +558,8 @@ TEST_P(DatasheetStorageTest, MissingInstructionFileIsNoticed) {
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "The instruction file " + present + " is missing");
     EXPECT_EQ(prompter.messages[0].title, "Notice");
-    EXPECT_EQ(instLink().InstType, InstFile);
-    EXPECT_TRUE(instLink().InstSource.isEmpty());
+    EXPECT_EQ(ed.instLink().InstType, InstFile);
+    EXPECT_TRUE(ed.instLink().InstSource.isEmpty());
     EXPECT_EQ(ed.Inst_Type_Shown, 0);
     EXPECT_FALSE(ed.instructionPanel().previewEnabled);
 }
@@ -569,7 +575,7 @@ TEST_P(DatasheetStorageTest, LoadReadsRowsInOrderAndOnlyTheLimitsOfTheType) {
     db->exec(QString::fromLatin1(ins), {key, 0, "1", 2, "5", "4", "6"});
     db->exec(QString::fromLatin1(ins), {key, 1, "2", 1, "5", "4", "6"});
     open(key);
-    StepArray& a = stepArray();
+    StepArray& a = ed.stepArray();
     ASSERT_EQ(a.rows(), 3);
     EXPECT_EQ(a.text(0, Col::TestStep), "1");
     EXPECT_EQ(a.text(1, Col::TestStep), "2");
@@ -581,10 +587,10 @@ TEST_P(DatasheetStorageTest, LoadReadsRowsInOrderAndOnlyTheLimitsOfTheType) {
     EXPECT_EQ(a.text(2, Col::LowLimit), "4");
     EXPECT_EQ(a.text(2, Col::HighLimit), "") << "type 3 reads no high limit";
     // Header nulls keep the defaults.
-    EXPECT_EQ(dsInfo().Manufacturer, "");
-    EXPECT_EQ(dsInfo().Interval, "90") << "the column default";
-    EXPECT_EQ(dsInfo().Version, "1.0");
-    EXPECT_EQ(dsInfo().DataSheetType, 1);
+    EXPECT_EQ(ed.dsInfo().Manufacturer, "");
+    EXPECT_EQ(ed.dsInfo().Interval, "90") << "the column default";
+    EXPECT_EQ(ed.dsInfo().Version, "1.0");
+    EXPECT_EQ(ed.dsInfo().DataSheetType, 1);
     EXPECT_FALSE(ed.StandardMode);
     EXPECT_TRUE(view.calls.contains("enableInsertButton")) << "three rows enable Insert";
 }
@@ -602,7 +608,7 @@ TEST_P(DatasheetStorageTest, OpenCommandQuestionsAndChooser) {
     fillEveryType();
     save(0);
     const QString key = ed.Current_Datasheet_ID;
-    stepArray().set(1, Col::TestDesc, QStringLiteral("unsaved change"));
+    ed.typeCell(1, Col::TestDesc, QStringLiteral("unsaved change"));
     ed.MakeDirty();
 
     // Cancel on the question leaves everything.
@@ -627,7 +633,7 @@ TEST_P(DatasheetStorageTest, OpenCommandQuestionsAndChooser) {
     });
     ed.ds_Open();
     EXPECT_FALSE(ed.IsDirty);
-    EXPECT_EQ(stepArray().text(1, Col::TestDesc), "unsaved change");
+    EXPECT_EQ(ed.shownText(1, Col::TestDesc), "unsaved change");
     EXPECT_EQ(seen.keyColumn, "Datasheet_ID");
     EXPECT_EQ(seen.hiddenColumns, QStringList{"Datasheet_ID"});
     EXPECT_EQ(seen.caption, "Datasheet Selector...");
@@ -650,14 +656,14 @@ TEST_P(DatasheetStorageTest, OpenCommandQuestionsAndChooser) {
 
 TEST_P(DatasheetStorageTest, InsertButtonFollowsTheRowCount) {
     fillEveryType();
-    stepArray().resize(2, StepColumnCount);
+    ed.stepArray().resize(2, StepColumnCount);
     save(0);
     const QString key2 = ed.Current_Datasheet_ID;
     open(key2);
     EXPECT_FALSE(view.calls.contains("enableInsertButton"));
     ed.ClearAll();
     fillEveryType();
-    stepArray().resize(3, StepColumnCount);
+    ed.stepArray().resize(3, StepColumnCount);
     nextName = QStringLiteral("three rows");
     save(0);
     open(ed.Current_Datasheet_ID);
@@ -668,7 +674,7 @@ TEST_P(DatasheetStorageTest, NewAsksOnlyWhenChanged) {
     fillEveryType();
     ed.ds_New();
     EXPECT_TRUE(prompter.messages.empty());
-    EXPECT_TRUE(BlankDataSheet());
+    EXPECT_TRUE(ed.BlankDataSheet());
 
     fillEveryType();
     ed.MakeDirty();
@@ -684,12 +690,12 @@ TEST_P(DatasheetStorageTest, NewAsksOnlyWhenChanged) {
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "Really clear datasheet?");
     EXPECT_EQ(prompter.messages[0].defaultButton, 1);
-    EXPECT_EQ(stepArray().rows(), 10) << "Cancel keeps the datasheet";
+    EXPECT_EQ(ed.stepArray().rows(), 10) << "Cancel keeps the datasheet";
     EXPECT_TRUE(cleared) << "but the wizard fields are emptied";
 
     prompter.answer(MsgAnswer::OK);
     ed.ds_New();
-    EXPECT_EQ(stepArray().rows(), 1);
+    EXPECT_EQ(ed.stepArray().rows(), 1);
     EXPECT_FALSE(ed.IsDirty);
     EXPECT_TRUE(ed.caption().endsWith(" []"));
     ed.setView(&view);

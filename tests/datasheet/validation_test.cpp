@@ -1,6 +1,7 @@
 #include "core/state.h"
 #include "datasheet/editor.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "qt_print.h"
 #include "recording_view.h"
 
@@ -33,17 +34,15 @@ class ValidationTest : public ::testing::TestWithParam<ValidationCase> {
 protected:
     void SetUp() override {
         tsl::core::resetState();
-        resetModelState();
         tsl::core::appOptions().AutoRenumber = false;
         ed.setView(&view);
     }
     void TearDown() override {
         tsl::core::resetState();
-        resetModelState();
     }
     // A good type-1 row (complete for either mode) in row r.
-    static void goodRow(int r) {
-        StepArray& a = stepArray();
+    void goodRow(int r) {
+        StepArray& a = ed.stepArray();
         a.set(r, Col::TestStep, "1.00");
         a.set(r, Col::TestDesc, "DC volts");
         a.set(r, Col::TestType, 1);
@@ -61,7 +60,7 @@ protected:
 
 TEST_P(ValidationTest, MessageAndCursor) {
     const ValidationCase& c = GetParam();
-    StepArray& a = stepArray();
+    StepArray& a = ed.stepArray();
     a.redim(2, StepColumnCount);
     goodRow(0);
     a.set(1, Col::TestStep, "2.00");
@@ -194,17 +193,15 @@ class CheckCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tsl::core::resetState();
-        resetModelState();
         tsl::core::appOptions().AutoRenumber = false;
         ed.setView(&view);
         ed.ClearAll();
     }
     void TearDown() override {
         tsl::core::resetState();
-        resetModelState();
     }
     void fillGood() {
-        StepArray& a = stepArray();
+        StepArray& a = ed.stepArray();
         a.set(0, Col::TestStep, "1");
         a.set(0, Col::TestValue, "1,5");
         a.set(0, Col::Units, "V");
@@ -217,7 +214,7 @@ protected:
 };
 
 TEST_F(CheckCommandTest, EmptyProcedureDisablesSavingAndKeepsCheck) {
-    stepArray().set(0, Col::TestType, 0);
+    ed.typeCell(0, Col::TestType, 0);
     ed.setCommands({true, true, true, true, true, true});
     ed.ds_Check();
     ASSERT_EQ(prompter.messages.size(), 1u);
@@ -227,7 +224,7 @@ TEST_F(CheckCommandTest, EmptyProcedureDisablesSavingAndKeepsCheck) {
 }
 
 TEST_F(CheckCommandTest, MissingTypeCountsAsEmptyProcedure) {
-    stepArray().set(0, Col::TestType, QVariant());
+    ed.typeCell(0, Col::TestType, QVariant());
     ed.ds_Check();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "The procedure is empty.");
@@ -270,7 +267,7 @@ TEST_F(CheckCommandTest, PassedCheckOnStoredDatasheetEnablesSaveAs) {
 TEST_F(CheckCommandTest, CommaLimitsAreReadWithTheLocaleSymbol) {
     tsl::core::globals().DecimalSymbol = ",";
     fillGood();
-    stepArray().set(0, Col::LowLimit, "1,51");   // above 1,5
+    ed.typeCell(0, Col::LowLimit, "1,51");   // above 1,5
     ed.ds_Check();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "The low limit must be less equal to or than the test value.");
@@ -280,7 +277,7 @@ TEST_F(CheckCommandTest, PassedButIncompleteRowsKeepSavingOff) {
     // In transducer mode a type-3 test value of spaces passes the validator
     // (it tests for the empty text untrimmed) but the row is not complete.
     ed.StandardMode = false;
-    StepArray& a = stepArray();
+    StepArray& a = ed.stepArray();
     a.set(0, Col::TestType, 3);
     a.set(0, Col::InputValue, "1");
     a.set(0, Col::InputUnits, "V");
@@ -295,7 +292,7 @@ TEST_F(CheckCommandTest, PassedButIncompleteRowsKeepSavingOff) {
 
 TEST_F(CheckCommandTest, CompletenessPerType) {
     fillGood();
-    StepArray& a = stepArray();
+    StepArray& a = ed.stepArray();
     EXPECT_TRUE(ed.OK_to_Save());
     a.set(0, Col::HighLimit, " ");
     EXPECT_FALSE(ed.OK_to_Save());
@@ -313,7 +310,7 @@ TEST_F(CheckCommandTest, CompletenessPerType) {
 
 TEST_F(CheckCommandTest, TransducerModeUsesStrictLimits) {
     fillGood();
-    StepArray& a = stepArray();
+    StepArray& a = ed.stepArray();
     a.set(0, Col::TestValue, "1.5");
     a.set(0, Col::LowLimit, "1.5");
     a.set(0, Col::HighLimit, "1.6");
@@ -331,13 +328,13 @@ TEST_F(CheckCommandTest, TransducerModeUsesStrictLimits) {
 
 TEST_F(CheckCommandTest, AutoRenumberRunsBeforeTheCheckAndLabelsTheMessages) {
     tsl::core::appOptions().AutoRenumber = true;
-    stepArray().set(0, Col::TestStep, "old");
-    view.renumber = [] { stepArray().set(0, Col::TestStep, "1.00"); };
+    ed.typeCell(0, Col::TestStep, "old");
+    view.renumber = [this] { ed.typeCell(0, Col::TestStep, "1.00"); };
     ed.ds_Check();
     EXPECT_EQ(view.renumbers, 1);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "The test value is blank.");
-    stepArray().set(0, Col::TestValue, QVariant());
+    ed.typeCell(0, Col::TestValue, QVariant());
     ed.ds_Check();
     ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(prompter.messages[1].text, "The test value for test 1.00 is blank.");

@@ -2,6 +2,7 @@
 // the Page Up keys on activation, and its two callers' ways of showing it.
 #include "instructions/ui/frm_ReportPreview.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "platform/ui/word_processor.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 // close box, and Enter after choosing an option.
 #include "instructions/ui/frm_Select_Instructions.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,19 +16,27 @@ using instructions::InstTypeChoice;
 
 namespace {
 
-// Opens the chooser for a link of kind `opened`, lets `drive` work the
-// window, and gives the link afterwards.
-ds::InstLinkType choose(int opened, std::function<void(frm_Select_Instructions&)> drive) {
+// What a caller keeps of the chooser's answer: the kind, and 0 or -1 for
+// Select or Cancel (the close box hands back nothing, so both stay).
+struct Link {
+    int InstType = ds::InstNone;
+    int Cancelled = 0;
+};
+
+// Opens the chooser on the kind `opened`, lets `drive` work the window, and
+// gives what its answer makes of the link.
+Link choose(int opened, std::function<void(frm_Select_Instructions&)> drive) {
     platform::ScriptedPrompter prompter;
     prompter.onDialog([&](QDialog& d) {
         drive(static_cast<frm_Select_Instructions&>(d));
         return d.result();
     });
-    ds::InstLinkType link;
+    Link link;
     link.InstType = opened;
-    link.Cancelled = 0;
-    link.InstSource = QStringLiteral("kept");
-    instructions::SelectInstructionType(link, nullptr);
+    if (const auto a = instructions::SelectInstructionType(opened, nullptr)) {
+        link.Cancelled = a->Cancelled;
+        if (a->Cancelled == 0) link.InstType = a->InstType;
+    }
     EXPECT_EQ(prompter.dialogTitles, QStringList{"Instructions..."});
     return link;
 }
@@ -45,10 +54,9 @@ TEST(SelectInstructions, OpensOnTheKindItIsGiven) {
 }
 
 TEST(SelectInstructions, SelectGivesTheChosenKind) {
-    ds::InstLinkType link = choose(2, [](frm_Select_Instructions& w) { click(w.cmd_select); });
+    Link link = choose(2, [](frm_Select_Instructions& w) { click(w.cmd_select); });
     EXPECT_EQ(link.InstType, 2);
     EXPECT_EQ(link.Cancelled, 0);
-    EXPECT_EQ(link.InstSource, "kept");
 
     link = choose(7, [](frm_Select_Instructions& w) { click(w.cmd_select); });
     EXPECT_EQ(link.InstType, 0);
@@ -62,7 +70,7 @@ TEST(SelectInstructions, SelectGivesTheChosenKind) {
 }
 
 TEST(SelectInstructions, CancelKeepsTheKind) {
-    const ds::InstLinkType link = choose(3, [](frm_Select_Instructions& w) {
+    const Link link = choose(3, [](frm_Select_Instructions& w) {
         QTest::mouseClick(w.optInstType[1], Qt::LeftButton);
         click(w.CancelButton);
     });
@@ -76,7 +84,7 @@ TEST(SelectInstructions, CancelKeepsTheKind) {
 }
 
 TEST(SelectInstructions, CloseBoxChangesNothing) {
-    const ds::InstLinkType link = choose(2, [](frm_Select_Instructions& w) {
+    const Link link = choose(2, [](frm_Select_Instructions& w) {
         QTest::mouseClick(w.optInstType[1], Qt::LeftButton);
         w.close();
     });
@@ -85,7 +93,7 @@ TEST(SelectInstructions, CloseBoxChangesNothing) {
 }
 
 TEST(SelectInstructions, ChoosingAnOptionThenEnterSelects) {
-    const ds::InstLinkType link = choose(0, [](frm_Select_Instructions& w) {
+    const Link link = choose(0, [](frm_Select_Instructions& w) {
         QTest::mouseClick(w.optInstType[2], Qt::LeftButton);
         EXPECT_EQ(w.focusWidget(), w.cmd_select);
         QTest::keyClick(w.focusWidget(), Qt::Key_Return);

@@ -1,6 +1,6 @@
 // The masked number entry: writing values with "#"/"0" masks and the keys
 // the box takes.
-#include "platform/masked_edit.h"
+#include "platform/ui/masked_edit.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -157,6 +157,19 @@ TEST(Pages, EachSectionOnItsOwnPageSetup) {
     EXPECT_EQ(boxes[1], QSizeF(792, 612));
 }
 
+TEST(Pages, ALandscapeSecondSectionOfTheFileGivesLandscapePages) {
+    // The section's own settings, as read from the file, decide its pages.
+    RichDocument doc;
+    read(doc, "{\\rtf1\\ansi\\paperw12240\\paperh15840\\pard Tall\\par"
+              "\\sect\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240\\pard Wide\\par}");
+    ASSERT_EQ(doc.sections().size(), 2u);
+    Paginator pages(doc, {}, kNow);
+    ASSERT_EQ(pages.pageCount(), 2);
+    EXPECT_LT(pages.pageSize(0).width(), pages.pageSize(0).height());
+    EXPECT_GT(pages.pageSize(1).width(), pages.pageSize(1).height());
+    EXPECT_EQ(paintedPage(pages, 1).body, "Wide");
+}
+
 TEST(Pages, PageFieldsInTheBodyShowTheirOwnPage) {
     RichDocument doc;
     read(doc, "{\\rtf1\\ansi\\pard one\\par\\page\\pard on page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of "

@@ -1,4 +1,5 @@
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -18,6 +19,8 @@ TEST(ScriptedPrompter, AnswersInOrderAndRecords) {
 }
 
 TEST(ScriptedPrompter, DrivesDialogAndRestoresRealPrompter) {
+    QtPrompter real;
+    setPrompter(&real);
     {
         ScriptedPrompter p;
         QDialog d;
@@ -35,4 +38,16 @@ TEST(ScriptedPrompter, DrivesDialogAndRestoresRealPrompter) {
         EXPECT_EQ(prompter().exec(d2), QDialog::Rejected);
     }
     EXPECT_NE(dynamic_cast<QtPrompter*>(&prompter()), nullptr);
+    setPrompter(nullptr);
+}
+
+// Without an installed prompter (a tool without windows) nothing waits on a
+// window: messages take their default button and dialogs are rejected.
+TEST(HeadlessPrompter, AnswersWithoutAWindow) {
+    ASSERT_EQ(installedPrompter(), nullptr);
+    EXPECT_EQ(prompter().message({"Q", "", MsgIcon::Question, MsgButtons::YesNo, 1}), MsgAnswer::No);
+    QDialog d;
+    EXPECT_EQ(prompter().exec(d), QDialog::Rejected);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(prompter().input({"T", "Enter", "x"}).has_value());
 }

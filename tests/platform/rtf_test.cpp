@@ -1,18 +1,22 @@
 // RTF reader and writer: round trips on a table of documents, fixtures made
 // by real word processors, and hostile input.
 #include "platform/rich_document.h"
-#include "platform/rich_text_view.h"
+#include "platform/ui/rich_text_view.h"
 #include "platform/rtf_reader.h"
 #include "platform/rtf_writer.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextLayout>
+#include <QAbstractTextDocumentLayout>
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
@@ -57,6 +61,7 @@ QString charDump(const QTextCharFormat& f, const QTextDocument* d) {
     if (f.hasProperty(QTextFormat::BackgroundBrush)) p << "bg" + f.background().color().name();
     if (f.isAnchor()) p << "href=" + f.anchorHref();
     if (f.hasProperty(rtfprop::FieldInstruction)) p << "field=" + f.stringProperty(rtfprop::FieldInstruction);
+    if (f.objectType() == rtfprop::HiddenTextObject) p << "hidden=" + f.stringProperty(rtfprop::HiddenText);
     if (f.isImageFormat()) {
         const QTextImageFormat im = f.toImageFormat();
         const QImage img = d->resource(QTextDocument::ImageResource, QUrl(im.name())).value<QImage>();
@@ -100,6 +105,7 @@ QString blockDump(const QTextBlock& b) {
 }
 
 QString frameDump(QTextFrame* frame);
+QString tableDump(QTextTable* t);
 
 QString tableDump(QTextTable* t) {
     QString s = QStringLiteral("T[%1x%2,hdr%3]{").arg(t->rows()).arg(t->columns()).arg(t->format().headerRowCount());
@@ -113,8 +119,11 @@ QString tableDump(QTextTable* t) {
             if (cf.verticalAlignment() != QTextCharFormat::AlignNormal && cf.verticalAlignment() != QTextCharFormat::AlignTop)
                 s += ",va" + QString::number(cf.verticalAlignment());
             s += "){";
-            for (auto it = cell.begin(); !it.atEnd(); ++it)
-                s += it.currentFrame() ? "frame" : blockDump(it.currentBlock()) + "\n";
+            for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                if (auto* nested = qobject_cast<QTextTable*>(it.currentFrame())) s += tableDump(nested) + "\n";
+                else if (it.currentFrame()) s += "frame\n";
+                else s += blockDump(it.currentBlock()) + "\n";
+            }
             s += "}";
         }
     return s + "}";
@@ -168,6 +177,111 @@ QString plainText(QTextFrame* frame) {
         }
     }
     return out.join('\n');
+}
+
+// The pictures of every part of a document, in reading order.
+QList<QTextImageFormat> imagesOf(QTextDocument* d) {
+    QList<QTextImageFormat> out;
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                for (int i = 0; i < it.fragment().length(); ++i) out << f;
+            }
+    return out;
+}
+
+QImage imageOf(QTextDocument* d, const QTextImageFormat& f) {
+    return d->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+}
+
+// The text of a frame or cell with its tables as [cell|cell;next row],
+// nested ones included, and paragraphs separated by '/'.
+QString tableStructure(QTextTable* t);
+
+QString itemsStructure(QTextFrame::iterator it) {
+    QStringList parts;
+    for (; !it.atEnd(); ++it) {
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) parts << tableStructure(t);
+        else if (!it.currentFrame()) parts << it.currentBlock().text();
+    }
+    return parts.join('/');
+}
+
+QString tableStructure(QTextTable* t) {
+    QStringList rows;
+    for (int r = 0; r < t->rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < t->columns(); ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() == r && cell.column() == c) cells << itemsStructure(cell.begin());
+        }
+        rows << cells.join('|');
+    }
+    return "[" + rows.join(';') + "]";
+}
+
+QString structure(QTextDocument* d) { return itemsStructure(d->rootFrame()->begin()); }
+
+// Each section as "first paragraph's text: width x height, landscape, left margin".
+QStringList sectionList(const RichDocument& d) {
+    QStringList out;
+    for (const Section& s : d.sections())
+        out << QStringLiteral("%1: %2x%3%4 l%5")
+                   .arg(s.firstBlock.text())
+                   .arg(s.page.paperWidth)
+                   .arg(s.page.paperHeight)
+                   .arg(s.page.landscape ? " landscape" : "")
+                   .arg(s.page.marginLeft);
+    return out;
+}
+
+// The hidden texts of a document part in order, with [b] before bold ones.
+QStringList hiddenTexts(QTextDocument* d) {
+    QStringList out;
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.objectType() != rtfprop::HiddenTextObject) continue;
+            for (int i = 0; i < it.fragment().length(); ++i)
+                out << (f.fontWeight() >= QFont::DemiBold ? "[b]" : "") + f.stringProperty(rtfprop::HiddenText);
+        }
+    return out;
+}
+
+QByteArray pngHex(const QColor& colour, QSize size = QSize(4, 3)) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return png.toHex();
+}
+
+// The pictures of a document part in reading order (table cells included):
+// the colour of a picture's first pixel, or the kind of a picture kept as a box.
+QString pictureList(QTextDocument* d) {
+    QStringList out;
+    for (const QTextImageFormat& f : imagesOf(d))
+        out << (f.hasProperty(rtfprop::PictureKind) ? "box:" + f.stringProperty(rtfprop::PictureKind)
+                                                    : imageOf(d, f).pixelColor(0, 0).name());
+    return out.join(',');
+}
+
+// A case of a table of RTF inputs: what is expected of reading it.
+struct RtfCase {
+    const char* name;
+    QByteArray rtf;
+    const char* expected;
+};
+
+// Reads a case's RTF into d: it reads without a warning, to the expected structure.
+void readCase(const RtfCase& c, RichDocument& d) {
+    const RtfReadResult r = readRtf(c.rtf, d);
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
+    EXPECT_EQ(structure(d.body()).toStdString(), c.expected);
 }
 
 // ---------------------------------------------------------------- documents
@@ -442,6 +556,13 @@ std::vector<QTextBlock> topBlocks(QTextDocument* d) {
     return v;
 }
 
+// The first table nested in a cell.
+QTextTable* nestedTable(const QTextTableCell& cell) {
+    for (auto it = cell.begin(); !it.atEnd(); ++it)
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) return t;
+    return nullptr;
+}
+
 QTextTable* firstTable(QTextDocument* d) {
     for (auto it = d->rootFrame()->begin(); !it.atEnd(); ++it)
         if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) return t;
@@ -529,6 +650,100 @@ TEST(RtfFixtures, LibreOfficeWriterDocument) {
     EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
 }
 
+// Writer's document with what instruction documents written elsewhere hold
+// (see data/rtf/libreoffice_fidelity.fodt).
+TEST(RtfFixtures, LibreOfficeFidelityDocument) {
+    RichDocument d;
+    const RtfReadResult r = readRtf(fixture("libreoffice_fidelity.rtf"), d);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
+
+    // Three PNG pictures: the body's (a shape), the table cell's and the
+    // header's (\shppict, their metafile fallbacks skipped), at Writer's sizes.
+    const QList<QTextImageFormat> body = imagesOf(d.body()), header = imagesOf(d.header());
+    ASSERT_EQ(body.size(), 2);
+    ASSERT_EQ(header.size(), 1);
+    struct Picture {
+        QTextDocument* part;
+        QTextImageFormat f;
+        QSize pixels;
+        QColor colour;
+        double inchesWide, inchesHigh;
+    };
+    const Picture pictures[] = {{d.body(), body[0], QSize(8, 6), QColor(220, 30, 30), 0.5, 0.375},
+                                {d.body(), body[1], QSize(6, 4), QColor(40, 60, 220), 0.3, 0.2},
+                                {d.header(), header[0], QSize(10, 10), QColor(30, 180, 60), 0.4, 0.4}};
+    for (const Picture& p : pictures) {
+        const QImage img = imageOf(p.part, p.f);
+        EXPECT_EQ(img.size(), p.pixels);
+        EXPECT_EQ(img.pixelColor(0, 0), p.colour);
+        EXPECT_FALSE(p.f.hasProperty(rtfprop::PictureKind));
+        EXPECT_NEAR(p.f.width(), p.inchesWide * 96, 1);
+        EXPECT_NEAR(p.f.height(), p.inchesHigh * 96, 1);
+    }
+    QTextTable* outer = firstTable(d.body());
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(imagesOf(d.body())[1].name(), [&] {
+        for (auto it = outer->cellAt(0, 0).begin(); !it.atEnd(); ++it)
+            for (auto f = it.currentBlock().begin(); !f.atEnd(); ++f)
+                if (f.fragment().charFormat().isImageFormat()) return f.fragment().charFormat().toImageFormat().name();
+        return QString();
+    }()) << "the second picture stands in the first cell";
+
+    // The table in the second cell is a table of its own, with Writer's column widths.
+    EXPECT_EQ(tableStructure(outer).toStdString(),
+              QString::fromUtf8("[Cell picture: \uFFFC|Outer B/[in1|in2;in3|in4]/After inner;A2|B2]").toStdString());
+    QTextTable* inner = nestedTable(outer->cellAt(0, 1));
+    ASSERT_NE(inner, nullptr);
+    const QList<QTextLength> widths = inner->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 2);
+    EXPECT_EQ(qRound(widths[0].rawValue() * 20), 2340);
+    EXPECT_EQ(qRound(widths[1].rawValue() * 20), 2341);
+
+    // A portrait first section and a landscape second one (Writer gives its
+    // size, wider than high, without the landscape word).
+    EXPECT_EQ(sectionList(d), QStringList({"Balance calibration: 12240x15840 l1440",
+                                           "Landscape section text.: 15840x12240 landscape l720"}));
+    const PageSetup second = d.sections()[1].page;
+    EXPECT_EQ(second.marginTop, 1080);
+    EXPECT_EQ(second.marginBottom, 1080);
+
+    // Lists numbered "a)" and "(i)".
+    const auto items = topBlocks(d.body());
+    ASSERT_GE(items.size(), 6u);
+    for (const auto& [i, mark] : std::vector<std::pair<int, QString>>{{3, "a)"}, {4, "b)"}, {5, "(i)"}}) {
+        ASSERT_NE(items[i].textList(), nullptr) << i;
+        EXPECT_EQ(items[i].textList()->itemText(items[i]), mark);
+    }
+
+    // The hidden words are kept, out of sight.
+    EXPECT_EQ(hiddenTexts(d.body()), QStringList{" hidden remark"});
+    // The footnote's mark stays in its paragraph; its text ends the body.
+    EXPECT_EQ(topBlocks(d.body())[2].text(), QString::fromUtf8("Visible text\uFFFC continues.1 After the mark."));
+    EXPECT_EQ(d.body()->lastBlock().text(), "1\tFootnote: use the class F1 weights.");
+    EXPECT_EQ(d.body()->lastBlock().previous().text(), "");
+    EXPECT_EQ(d.body()->lastBlock().previous().previous().text(), "Landscape section text.");
+}
+
+// pandoc's footnote and picture (see data/rtf/pandoc_notes.md).
+TEST(RtfFixtures, PandocNotesDocument) {
+    RichDocument d;
+    const RtfReadResult r = readRtf(fixture("pandoc_notes.rtf"), d);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
+    EXPECT_EQ(structure(d.body()).toStdString(),
+              QString::fromUtf8("Thermometer check/Read the display at the reference point.1 Then go on./"
+                                "a)\tImmerse the probe/b)\tWait two minutes/\uFFFC//1\u00a0Use the ice point as the reference.")
+                  .toStdString());
+    const QList<QTextImageFormat> images = imagesOf(d.body());
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(imageOf(d.body(), images[0]).size(), QSize(8, 6));
+    EXPECT_NEAR(images[0].width(), 48, 1);
+    RichDocument back;
+    ASSERT_TRUE(readRtf(writeRtf(d), back).ok);
+    EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
+}
+
 TEST(RtfFixtures, PandocDocument) {
     RichDocument d;
     const RtfReadResult r = readRtf(fixture("pandoc.rtf"), d);
@@ -580,7 +795,8 @@ TEST(RtfCharacters, CodePagesUnicodeAndSpecialCharacters) {
         {R"({\rtf1 \u-3913?\u-10179?\u-8704?})", "\xEF\x82\xB7\xF0\x9F\x98\x80"},  // negative values, a surrogate pair
         {R"({\rtf1 a\tab b\line c\~d\-e\_f\emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote})",
          "a\tb\u2028c\u00a0d\u00ade\u2011f—–•‘’“”"},
-        {R"({\rtf1 \\ \{ \} {\*\unknowndest hidden}{\info{\title T}}visible{\v hidden}})", "\\ { } visible"},
+        // Hidden text is kept as an object that is not shown (see RtfHiddenText).
+        {R"({\rtf1 \\ \{ \} {\*\unknowndest hidden}{\info{\title T}}visible{\v hidden}})", "\\ { } visible\uFFFC"},
     };
     for (const Case& c : cases) {
         RichDocument d;
@@ -696,6 +912,220 @@ TEST(RtfConstructs, CellsMergedAcrossTheOlderWay) {
     EXPECT_EQ(plainText(d.body()->rootFrame()), "\nwide|c\na|b|c\nafter");
 }
 
+TEST(RtfConstructs, TablesKeepTheRowsTheyHold) {
+    // The reader makes a table's rows ahead of its cells from a look-ahead;
+    // where that look-ahead counts more or fewer rows than the table holds,
+    // the table still has exactly its own.
+    const RtfCase cases[] = {
+        {"row marks in a skipped group", R"({\rtf1 \trowd\cellx1000\intbl a\cell\row{\*\junk \cell\row\cell\row}\intbl b\cell\row\pard after\par})",
+         "\na\nb\nafter"},
+        {"a paragraph mark between rows", R"({\rtf1 \trowd\cellx1000\intbl a\cell\row\par\intbl b\cell\row\intbl c\cell\row\pard after\par})",
+         "\na\n/b\nc\nafter"},
+        {"rows without cells", R"({\rtf1 \trowd\cellx1000\row\row\intbl a\cell\row\row\pard after\par})", "\na\nafter"},
+    };
+    for (const RtfCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichDocument d;
+        ASSERT_TRUE(readRtf(c.rtf, d).ok);
+        QTextTable* t = firstTable(d.body());
+        ASSERT_NE(t, nullptr);
+        const QString text = plainText(d.body()->rootFrame());
+        EXPECT_EQ(text.toStdString(), std::string(c.expected));
+        // No row is left empty at the end of a table.
+        const QTextTableCell last = t->cellAt(t->rows() - 1, 0);
+        EXPECT_GT(last.lastPosition(), last.firstPosition()) << text.toStdString();
+    }
+}
+
+TEST(RtfNestedTables, ReadAsTablesInCellsAndWrittenBackSo) {
+    const RtfCase cases[] = {
+        {"a nested table at the start of a cell; its columns are not the outer table's",
+         R"({\rtf1 \trowd\cellx3000\cellx6000
+\pard\intbl\itap2 a\nestcell b\nestcell{\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow}{\nonesttables\par}
+\pard\intbl\itap2 c\nestcell d\nestcell{\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow}{\nonesttables\par}
+\pard\intbl after\cell outer2\cell\trowd\cellx3000\cellx6000\row
+\pard next\par})",
+         "/[/[a|b;c|d]/after|outer2]/next"},
+        {"three levels",
+         R"({\rtf1 \trowd\cellx4000\pard\intbl top\par
+\pard\intbl\itap2 mid\par
+\pard\intbl\itap3 deep\nestcell{\*\nesttableprops\trowd\cellx500\nestrow}{\nonesttables\par}
+\pard\intbl\itap2 \nestcell{\*\nesttableprops\trowd\cellx2000\nestrow}{\nonesttables\par}
+\pard\intbl\cell\row})",
+         "/[top/[mid/[deep]/]/]/"},
+        {"a nested cell two columns wide",
+         R"({\rtf1 \trowd\cellx6000
+\pard\intbl\itap2 wide\nestcell right\nestcell{\*\nesttableprops\trowd\cellx2000\cellx3000\nestrow}{\nonesttables\par}
+\pard\intbl\itap2 x\nestcell y\nestcell z\nestcell{\*\nesttableprops\trowd\cellx1000\cellx2000\cellx3000\nestrow}{\nonesttables\par}
+\pard\intbl\cell\row})",
+         "/[/[wide|right;x|y|z]/]/"},
+    };
+    for (const RtfCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichDocument d;
+        readCase(c, d);
+        const QByteArray rtf = writeRtf(d);
+        EXPECT_TRUE(rtf.contains("\\nestrow")) << rtf.toStdString();
+        RichDocument back;
+        ASSERT_TRUE(readRtf(rtf, back).ok);
+        EXPECT_EQ(structure(back.body()).toStdString(), c.expected) << rtf.toStdString();
+        EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
+    }
+    RichDocument d;
+    ASSERT_TRUE(readRtf(cases[0].rtf, d).ok);
+    QTextTable* outer = firstTable(d.body());
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->columns(), 2);
+    ASSERT_TRUE(readRtf(cases[2].rtf, d).ok);
+    QTextTable* nested = nestedTable(firstTable(d.body())->cellAt(0, 0));
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->columns(), 3);
+    EXPECT_EQ(nested->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(nested->cellAt(1, 2).firstCursorPosition().block().text(), "z");
+}
+
+TEST(RtfSections, EachSectionKeepsItsOwnPageSetUp) {
+    const QByteArray rtf = R"({\rtf1\paperw12240\paperh15840\margl1800\margr1800
+\sectd first\par
+\sect\sectd\lndscpsxn\pgwsxn15840\pghsxn12240\marglsxn720 second\par
+\sect third, as the second\par
+\sect\sectd back to the document's page\par
+\sect\sectd\pgwsxn16838\pghsxn11906 \trowd\cellx2000\pard\intbl a table first\cell\row\pard after\par})";
+    const QStringList expected = {"first: 12240x15840 l1800", "second: 15840x12240 landscape l720",
+                                  "third, as the second: 15840x12240 landscape l720",
+                                  "back to the document's page: 12240x15840 l1800",
+                                  ": 16838x11906 landscape l1800"};
+    RichDocument d;
+    ASSERT_TRUE(readRtf(rtf, d).ok);
+    EXPECT_EQ(sectionList(d), expected);
+    const std::vector<Section> sections = d.sections();
+    ASSERT_EQ(sections.size(), 5u);
+    EXPECT_EQ(sections[1].page.marginRight, 1800) << "the document's margin, not set by the section";
+    EXPECT_EQ(d.sectionAt(0), 0);
+    EXPECT_EQ(d.sectionAt(sections[2].firstBlock.position()), 2);
+    EXPECT_EQ(d.sectionAt(d.body()->lastBlock().position()), 4);
+    // The last section starts with a table: the paragraph before it starts the section.
+    ASSERT_TRUE(sections[4].firstBlock.next().isValid());
+    EXPECT_NE(firstTable(d.body()), nullptr);
+    EXPECT_EQ(d.sectionAt(firstTable(d.body())->cellAt(0, 0).firstPosition()), 4);
+
+    const QByteArray written = writeRtf(d);
+    EXPECT_TRUE(written.contains("\\sect\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240\\marglsxn720")) << written.toStdString();
+    RichDocument back;
+    ASSERT_TRUE(readRtf(written, back).ok);
+    EXPECT_EQ(sectionList(back), expected);
+    EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
+}
+
+TEST(RtfHiddenText, KeptOutOfSightAndWrittenBack) {
+    const QByteArray rtf = R"({\rtf1 Visible{\v  hidden {\b bold} part\emdash  end} text.\par{\v whole hidden paragraph}\par shown\par})";
+    RichDocument d;
+    ASSERT_TRUE(readRtf(rtf, d).ok);
+    const QStringList expected = {" hidden ", "[b]bold", QString::fromUtf8(" part\u2014 end"), "whole hidden paragraph"};
+    EXPECT_EQ(hiddenTexts(d.body()), expected);
+    QString visible = d.body()->toPlainText();
+    EXPECT_EQ(visible.count(QChar::ObjectReplacementCharacter), 4);
+    visible.remove(QChar::ObjectReplacementCharacter);
+    EXPECT_EQ(visible, "Visible text.\n\nshown");
+
+    // Laid out, the hidden text takes no room.
+    d.body()->setTextWidth(600);
+    d.body()->documentLayout();
+    const QTextBlock first = d.body()->firstBlock();
+    QTextLayout* layout = first.layout();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_GT(layout->lineCount(), 0);
+    const QTextLine line = layout->lineAt(0);
+    int objects = 0;
+    for (int i = 0; i < first.length() - 1; ++i) {
+        if (first.text().at(i) != QChar::ObjectReplacementCharacter) continue;
+        ++objects;
+        EXPECT_EQ(line.cursorToX(i), line.cursorToX(i + 1)) << "object at " << i;
+    }
+    EXPECT_EQ(objects, 3);
+    EXPECT_GT(line.cursorToX(first.length() - 1), line.cursorToX(7)) << "the visible text does take room";
+
+    const QByteArray written = writeRtf(d);
+    EXPECT_TRUE(written.contains("\\v  hidden }")) << written.toStdString();
+    RichDocument back;
+    ASSERT_TRUE(readRtf(written, back).ok);
+    EXPECT_EQ(hiddenTexts(back.body()), expected);
+    EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
+}
+
+TEST(RtfLists, TextAroundTheNumberIsKept) {
+    auto listTable = [](const char* nfc, const char* levelText) {
+        return QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc") + nfc + "\\levelstartat1{\\leveltext " +
+               levelText + ";}{\\levelnumbers\\'01;}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}" +
+               "\\pard\\ls1\\ilvl0 one\\par\\pard\\ls1\\ilvl0 two\\par}";
+    };
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        const char* first;  // the marks of the two items
+        const char* second;
+    };
+    const Case cases[] = {
+        {"letter and bracket", listTable("4", "\\'02\\'00)"), "a)", "b)"},
+        {"roman in brackets", listTable("2", "\\'03(\\'00)"), "(i)", "(ii)"},
+        {"the number alone", listTable("0", "\\'01\\'00"), "1", "2"},
+        {"a number of the level above too", listTable("0", "\\'04\\'01.\\'00."), "1.", "2."},
+        {"older numbering, text after", R"({\rtf1 \pard{\*\pn\pnlvlbody\pnlcltr\pnstart1{\pntxta )}}one\par two\par})", "a)", "b)"},
+        {"older numbering, text around",
+         R"({\rtf1 \pard{\*\pn\pnlvlbody\pnucrm\pnstart1{\pntxtb (}{\pntxta )}}one\par two\par})", "(I)", "(II)"},
+        {"older numbering without text", R"({\rtf1 \pard{\*\pn\pnlvlbody\pndec}one\par two\par})", "1", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int trip = 0; trip < 2; ++trip) {
+            RichDocument d;
+            RichDocument original;
+            ASSERT_TRUE(readRtf(c.rtf, original).ok);
+            ASSERT_TRUE(readRtf(trip ? writeRtf(original) : c.rtf, d).ok);
+            const QTextBlock one = d.body()->firstBlock(), two = one.next();
+            ASSERT_NE(one.textList(), nullptr);
+            EXPECT_EQ(one.textList(), two.textList());
+            EXPECT_EQ(one.textList()->itemText(one).toStdString(), c.first) << (trip ? "written back" : "read");
+            EXPECT_EQ(two.textList()->itemText(two).toStdString(), c.second) << (trip ? "written back" : "read");
+        }
+    }
+}
+
+TEST(RtfFootnotes, NoteTextLeavesItsParagraphForTheEndOfTheBody) {
+    const QByteArray red = pngHex(QColor(255, 0, 0));
+    const RtfCase cases[] = {
+        {"two numbered notes",
+         R"({\rtf1 Text{\super\chftn}{\footnote\pard\plain{\super\chftn} First note.} continues{\super\chftn}{\footnote\pard Second {\b bold} note.\par}.\par Last paragraph.\par})",
+         "Text1 continues2./Last paragraph.//1 First note./Second bold note."},
+        {"a note in a table cell",
+         R"({\rtf1 \trowd\cellx2000\pard\intbl cell{\super\chftn}{\footnote\pard\plain note in a cell\par}\cell\row\pard after\par})",
+         "/[cell1]/after//note in a cell"},
+        {"an endnote of two paragraphs, the document without a last paragraph mark",
+         R"({\rtf1 An endnote{\super\chftn}{\*\footnote\ftnalt\pard{\super\chftn} at the end.\par And more.}})",
+         "An endnote1//1 at the end./And more."},
+        {"a note with a picture", "{\\rtf1 Look{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} here: {\\pict\\pngblip " + red + "}}\\par}",
+         "Look1//1 here: \xEF\xBF\xBC"},
+    };
+    for (const RtfCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichDocument d;
+        readCase(c, d);
+        // The mark stays where it was, raised.
+        bool raised = false;
+        for (QTextBlock b = d.body()->begin(); b.isValid() && !raised; b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().text() == "1" &&
+                    it.fragment().charFormat().verticalAlignment() == QTextCharFormat::AlignSuperScript)
+                    raised = true;
+        EXPECT_TRUE(raised);
+        for (const QTextImageFormat& f : imagesOf(d.body())) EXPECT_EQ(imageOf(d.body(), f).pixelColor(0, 0), QColor(255, 0, 0));
+        RichDocument back;
+        ASSERT_TRUE(readRtf(writeRtf(d), back).ok);
+        EXPECT_EQ(structure(back.body()).toStdString(), c.expected);
+        EXPECT_EQ(pictureList(back.body()), pictureList(d.body()));
+    }
+}
+
 TEST(RtfConstructs, PicturesFieldsAndBreaks) {
     QByteArray png;
     {
@@ -741,6 +1171,140 @@ TEST(RtfConstructs, PicturesFieldsAndBreaks) {
     EXPECT_EQ(blocks[2].text(), "after page");
     EXPECT_TRUE(blocks[3].blockFormat().boolProperty(rtfprop::SectionBreakBefore));
     EXPECT_EQ(blocks[3].text(), "after section");
+}
+
+// ---------------------------------------------------------------- pictures of shapes
+
+TEST(RtfShapes, PicturesOfShapesAreReadOnceWhereverTheyStand) {
+    const QByteArray red = pngHex(QColor(255, 0, 0)), green = pngHex(QColor(0, 255, 0)),
+                     blue = pngHex(QColor(0, 0, 255));
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        const char* body;    // pictures of the body
+        const char* header;  // pictures of the header
+    };
+    const Case cases[] = {
+        {"a shape's picture property; its result is skipped",
+         "{\\rtf1 {\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright600\\shpbottom400{\\sp{\\sn shapeType}{\\sv 75}}"
+         "{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + blue + "}}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + red + "}}}}"
+         "{\\shprslt\\par\\pard{\\pict\\wmetafile8 0100}\\par}}after\\par}",
+         "#ff0000", ""},
+        {"\\shppict in a table cell; its \\nonshppict is skipped",
+         "{\\rtf1 \\trowd\\cellx2000\\pard\\intbl {\\*\\shppict{\\pict\\pngblip " + green + "}}"
+         "{\\nonshppict{\\pict\\wmetafile8 0100}}\\cell\\row\\pard after\\par}",
+         "#00ff00", ""},
+        {"a shape in the header",
+         "{\\rtf1 {\\header\\pard {\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + red + "}}}}"
+         "{\\shprslt{\\pict\\wmetafile8 0100}}}\\par}body\\par}",
+         "", "#ff0000"},
+        {"a \\nonshppict without \\shppict is read",
+         "{\\rtf1 {\\nonshppict{\\pict\\pngblip " + red + "}}\\par}", "#ff0000", ""},
+        {"a shape without a picture shows its result",
+         "{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}{\\shptxt text box}}{\\shprslt{\\pict\\pngblip " + green +
+             "}}}\\par}",
+         "#00ff00", ""},
+        {"a shape picture that cannot be drawn is kept; the fallback is skipped",
+         "{\\rtf1 {\\*\\shppict{\\pict\\emfblip 0102}}{\\nonshppict{\\pict\\pngblip " + red + "}}\\par}",
+         "box:emfblip", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichDocument d;
+        ASSERT_TRUE(readRtf(c.rtf, d).ok);
+        EXPECT_EQ(pictureList(d.body()).toStdString(), c.body);
+        EXPECT_EQ(pictureList(d.header()).toStdString(), c.header);
+        // Written back and read again, the same pictures.
+        RichDocument back;
+        ASSERT_TRUE(readRtf(writeRtf(d), back).ok);
+        EXPECT_EQ(pictureList(back.body()).toStdString(), c.body);
+        EXPECT_EQ(pictureList(back.header()).toStdString(), c.header);
+    }
+}
+
+// ---------------------------------------------------------------- picture memory
+
+// Bytes of the bitmaps that the document's pictures use (each bitmap once).
+qint64 pictureBytes(const RichDocument& d) {
+    qint64 total = 0;
+    for (QTextDocument* part : {d.body(), d.header(), d.footer(), d.firstHeader(), d.firstFooter()}) {
+        QSet<QString> seen;
+        for (const QTextImageFormat& f : imagesOf(part))
+            if (!seen.contains(f.name())) {
+                seen.insert(f.name());
+                total += imageOf(part, f).sizeInBytes();
+            }
+    }
+    return total;
+}
+
+TEST(RtfPictureMemory, BoxesDoNotGrowWithTheSizeADocumentStates) {
+    // 49 bytes that state a metafile of about one metre square.
+    const QByteArray one = "{\\rtf1{\\pict\\wmetafile8\\picw99999\\pich99999 00}}";
+    RichDocument d;
+    const RtfReadResult r = readRtf(one, d);
+    ASSERT_TRUE(r.ok);
+    const QList<QTextImageFormat> images = imagesOf(d.body());
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_LE(pictureBytes(d), 256 * 256 * 4);
+    EXPECT_NEAR(images[0].width(), 99999 * 96.0 / 2540, 1) << "shown at the size it states";
+    EXPECT_FALSE(r.picturesLimited);
+    EXPECT_TRUE(writeRtf(d).contains("{\\pict\\wmetafile8\\picw99999\\pich99999")) << "and kept as it was";
+
+    // Seven kilobytes of them.
+    QByteArray many = "{\\rtf1 ";
+    for (int i = 0; i < 150; ++i) many += "{\\pict\\wmetafile8\\picw99999\\pich99999 00}";
+    many += "}";
+    RichDocument m;
+    ASSERT_TRUE(readRtf(many, m).ok);
+    EXPECT_EQ(imagesOf(m.body()).size(), 150);
+    EXPECT_LE(pictureBytes(m), 150 * 256 * 256 * 4);
+    // Past the document's limit the boxes share one small bitmap.
+    RichDocument capped;
+    ASSERT_TRUE(readRtf(many, capped, RtfReadLimits{1024 * 1024}).ok);
+    EXPECT_EQ(imagesOf(capped.body()).size(), 150);
+    EXPECT_LE(pictureBytes(capped), 1024 * 1024 + 16 * 16 * 4);
+    EXPECT_EQ(writeRtf(capped).count("\\wmetafile8\\picw99999"), 150);
+}
+
+TEST(RtfPictureMemory, PicturesPastTheDocumentsLimitAreBoxesKeptUnchanged) {
+    QImage big(400, 400, QImage::Format_RGB32);
+    big.fill(QColor(20, 120, 200));
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        big.save(&b, "PNG");
+    }
+    const QByteArray rtf = "{\\rtf1 " + QByteArray("{\\pict\\pngblip\\picw400\\pich400 " + png.toHex() + "}").repeated(3) + "}";
+
+    RichDocument all;
+    const RtfReadResult full = readRtf(rtf, all);
+    EXPECT_FALSE(full.picturesLimited);
+    for (const QTextImageFormat& f : imagesOf(all.body())) EXPECT_EQ(imageOf(all.body(), f).size(), QSize(400, 400));
+
+    // 1 MB holds one of them (625 KB decoded), not two.
+    RichDocument d;
+    const RtfReadResult r = readRtf(rtf, d, RtfReadLimits{1024 * 1024});
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.picturesLimited);
+    ASSERT_EQ(r.warnings.size(), 1);
+    EXPECT_TRUE(r.warnings[0].contains("memory")) << r.warnings[0].toStdString();
+    const QList<QTextImageFormat> images = imagesOf(d.body());
+    ASSERT_EQ(images.size(), 3);
+    EXPECT_EQ(imageOf(d.body(), images[0]).size(), QSize(400, 400));
+    EXPECT_FALSE(images[0].hasProperty(rtfprop::PictureKind));
+    for (int i : {1, 2}) {
+        EXPECT_EQ(qRound(images[i].width()), 400);
+        EXPECT_EQ(images[i].stringProperty(rtfprop::PictureKind), "pngblip");
+        EXPECT_EQ(images[i].property(rtfprop::PictureData).toByteArray(), png);
+    }
+    EXPECT_LE(pictureBytes(d), 1024 * 1024);
+    // Written back, nothing of them is lost.
+    RichDocument back;
+    EXPECT_FALSE(readRtf(writeRtf(d), back).picturesLimited);
+    for (const QTextImageFormat& f : imagesOf(back.body())) EXPECT_EQ(imageOf(back.body(), f).pixelColor(5, 5), QColor(20, 120, 200));
+    EXPECT_EQ(imagesOf(back.body()).size(), 3);
 }
 
 // ---------------------------------------------------------------- hostile input
@@ -789,6 +1353,10 @@ TEST(RtfMalformed, BestEffortWithoutCrash) {
         {"backslash at end", "{\\rtf1 a\\", "a", true},
         {"many tables that never end", "{\\rtf1 " + QByteArray("\\pard\\intbl a\\cell\\pard b\\par ").repeated(5000) + "}", nullptr, false},
         {"lists without tables", "{\\rtf1 \\ls99\\ilvl99 x\\par\\ls-5 y\\par}", "x\ny", false},
+        // A listed paragraph moved into a cell leaves its list, which the
+        // document then deletes: the reader must not use it afterwards.
+        {"list left for a cell", "{\\rtf1 \\ls1{\\intbl x}\\cell\\par}", nullptr, false},
+        {"old numbering left for a cell", "{\\rtf1 {\\*\\pn\\pnlvlbody\\pndec}{\\intbl x}\\cell\\par}", nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -808,6 +1376,7 @@ TEST(RtfMalformed, RandomMutationsOfTheFixtures) {
     // A bounded fuzz run: random edits of real documents, a fixed seed, at most
     // a couple of seconds. The reader must neither crash nor grow.
     const QList<QByteArray> seeds = {fixture("libreoffice_writer.rtf"), fixture("pandoc.rtf"),
+                                     fixture("libreoffice_fidelity.rtf"), fixture("pandoc_notes.rtf"),
                                      [] {
                                          RichDocument d;
                                          docCases()[5].build(d);  // tables
@@ -815,7 +1384,10 @@ TEST(RtfMalformed, RandomMutationsOfTheFixtures) {
                                      }()};
     const QByteArray tokens[] = {"{", "}", "\\", "\\par", "\\cell", "\\row", "\\trowd", "\\intbl", "\\bin",
                                  "\\u", "\\'", "\\*", "\\pict", "\\field", "\\fldrslt", "\\header", "\\ls",
-                                 "\\cellx", "\\clvmrg", "\\sect", "\\pn", "-", "999999999999", "\\'ff"};
+                                 "\\cellx", "\\clvmrg", "\\sect", "\\pn", "-", "999999999999", "\\'ff",
+                                 "\\itap2", "\\itap9", "\\nestcell", "\\nestrow", "{\\*\\nesttableprops", "\\shp",
+                                 "{\\sp{\\sn pib}{\\sv ", "\\shppict", "\\nonshppict", "{\\footnote ", "\\chftn",
+                                 "\\v", "{\\leveltext\\'", "\\pntxta"};
     QRandomGenerator gen(qEnvironmentVariableIsSet("RTF_FUZZ_SEED") ? quint32(qEnvironmentVariableIntValue("RTF_FUZZ_SEED")) : 20261213u);
     QElapsedTimer timer;
     timer.start();
@@ -875,6 +1447,108 @@ TEST(RichDocumentModel, OrientationAndHeaderFooterDeletion) {
     EXPECT_FALSE(writeRtf(d).contains("{\\footer "));
 }
 
+TEST(RichDocumentModel, SectionsAndTheirPageSetUp) {
+    RichDocument d;
+    QTextCursor c(d.body());
+    c.insertText("one");
+    QTextBlockFormat section;
+    section.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    section.setProperty(rtfprop::SectionBreakBefore, true);
+    c.insertBlock(section);
+    c.insertText("two");
+    c.insertBlock(QTextBlockFormat());
+    c.insertText("still two");
+    ASSERT_EQ(d.sections().size(), 2u);
+    EXPECT_EQ(d.sections()[1].page, d.page) << "a section break without its own set-up has the one before";
+
+    PageSetup wide = d.page;
+    wide.setLandscape(true);
+    wide.marginTop = 500;
+    const QTextBlock two = d.sections()[1].firstBlock;
+    EXPECT_TRUE(d.setSectionPage(two, wide));
+    EXPECT_EQ(d.sections()[1].page, wide);
+    EXPECT_FALSE(d.page.landscape) << "the first section keeps its own";
+    EXPECT_FALSE(d.setSectionPage(two.next(), wide)) << "no section starts there";
+    PageSetup small = d.page;
+    small.paperWidth = 11906;
+    EXPECT_TRUE(d.setSectionPage(d.body()->firstBlock(), small));
+    EXPECT_EQ(d.page.paperWidth, 11906);
+    EXPECT_EQ(d.sectionAt(two.next().position()), 1);
+
+    RichDocument back;
+    ASSERT_TRUE(readRtf(writeRtf(d), back).ok);
+    EXPECT_EQ(sectionList(back), sectionList(d));
+    EXPECT_EQ(back.sections()[1].page, wide);
+}
+
+// How many pixels of an image have about this colour.
+int pixelsOf(const QImage& img, const QColor& colour) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) < 8 && qAbs(c.green() - colour.green()) < 8 && qAbs(c.blue() - colour.blue()) < 8) ++n;
+        }
+    return n;
+}
+
+QImage rendered(QTextDocument* d) {
+    d->setTextWidth(700);
+    QImage img(d->size().toSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    d->drawContents(&p);
+    return img;
+}
+
+// A document that another word processor wrote, with three pictures (body,
+// table cell, header), a nested table and a landscape second section: read,
+// shown, and written back with all of them.
+TEST(RtfFidelity, AnotherWordProcessorsDocumentIsReadShownAndWrittenBack) {
+    RichTextView view;
+    ASSERT_TRUE(view.setRtf(QString::fromLatin1(fixture("libreoffice_fidelity.rtf"))).ok);
+    RichDocument& d = view.richDocument();
+    EXPECT_EQ(view.document(), d.body());
+
+    // Shown: the pictures are drawn where they stand (each in its colour),
+    // and the nested table lies inside the outer table's cell.
+    const QImage body = rendered(d.body()), header = rendered(d.header());
+    EXPECT_GT(pixelsOf(body, QColor(220, 30, 30)), 48 * 36 / 2) << "the body's picture";
+    EXPECT_GT(pixelsOf(body, QColor(40, 60, 220)), 29 * 19 / 2) << "the cell's picture";
+    EXPECT_GT(pixelsOf(header, QColor(30, 180, 60)), 38 * 38 / 2) << "the header's picture";
+    QTextTable* outer = firstTable(d.body());
+    ASSERT_NE(outer, nullptr);
+    QTextTable* inner = nestedTable(outer->cellAt(0, 1));
+    ASSERT_NE(inner, nullptr);
+    const QRectF outerRect = d.body()->documentLayout()->frameBoundingRect(outer);
+    const QRectF innerRect = d.body()->documentLayout()->frameBoundingRect(inner);
+    EXPECT_FALSE(innerRect.isEmpty());
+    EXPECT_TRUE(outerRect.contains(innerRect));
+    EXPECT_GE(innerRect.left(), outerRect.center().x() - 1) << "in the second column";
+    view.setPageMode(true);
+    EXPECT_GE(view.pageCount(), 1);
+
+    // Written back and read again: the same document, part by part.
+    const QByteArray written = writeRtf(d);
+    RichDocument back;
+    const RtfReadResult r = readRtf(written, back);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
+    EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
+    EXPECT_EQ(pictureList(back.body()), "#dc1e1e,#283cdc");
+    EXPECT_EQ(pictureList(back.header()), "#1eb43c");
+    EXPECT_EQ(structure(back.body()), structure(d.body()));
+    EXPECT_EQ(tableStructure(firstTable(back.body())).toStdString(),
+              QString::fromUtf8("[Cell picture: \uFFFC|Outer B/[in1|in2;in3|in4]/After inner;A2|B2]").toStdString());
+    EXPECT_EQ(sectionList(back), sectionList(d));
+    ASSERT_EQ(back.sections().size(), 2u);
+    EXPECT_TRUE(back.sections()[1].page.landscape);
+    EXPECT_FALSE(back.sections()[0].page.landscape);
+    EXPECT_EQ(hiddenTexts(back.body()), QStringList{" hidden remark"});
+    // And once more: what we write, we read and write alike.
+    EXPECT_EQ(writeRtf(back).toStdString(), written.toStdString());
+}
+
 // ---------------------------------------------------------------- the view
 
 TEST(RichTextView, ShowsRtfAndFilesReadOnly) {
@@ -895,6 +1569,10 @@ TEST(RichTextView, ShowsRtfAndFilesReadOnly) {
     EXPECT_EQ(view.toPlainText(), "one\ntwo");
     view.setPageMode(true);
     EXPECT_EQ(view.pageCount(), 2);
+    // Page mode wraps at the page's text width, not at nothing.
+    EXPECT_EQ(view.lineWrapMode(), QTextEdit::FixedPixelWidth);
+    EXPECT_GT(view.lineWrapColumnOrWidth(), 100);
+    EXPECT_EQ(view.document()->lineCount(), 2) << "one line per paragraph";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // its keys and its dialogs (answered by the scripted prompter).
 #include "platform/page_layout.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "platform/rtf_reader.h"
 #include "platform/rtf_writer.h"
 #include "platform/ui/page_text_edit.h"

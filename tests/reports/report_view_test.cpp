@@ -9,6 +9,7 @@
 #include "reports/ui/report_view.h"
 
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "platform/rowset.h"
 #include "qt_print.h"
 

@@ -15,6 +15,7 @@
 #include "core/translation.h"
 #include "db_fixture.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "qt_print.h"
 
 #include <QDialog>

@@ -5,19 +5,21 @@
 // With TESSALY_GRAB_DIR set, the windows are also saved there as pictures
 // (dialog-language.png) to be looked at.
 #include "dialog_check.h"
-#include "core/asset_prompt.h"
-#include "core/frm_ErrMessage.h"
-#include "core/select_dates.h"
+#include "core/ui/asset_prompt.h"
+#include "core/ui/form_translation.h"
+#include "core/ui/row_chooser.h"
+#include "core/ui/select_dates.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/prompter.h"
-#include "shell/about.h"
-#include "shell/grid_selection.h"
-#include "shell/logon.h"
-#include "shell/main_window.h"
-#include "shell/options_dialog.h"
-#include "shell/post_cal_fields.h"
-#include "shell/sysmgr_logon.h"
+#include "platform/ui/error_window.h"
+#include "platform/ui/prompters.h"
+#include "shell/ui/about.h"
+#include "shell/ui/logon.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/options_dialog.h"
+#include "shell/ui/post_cal_fields.h"
+#include "shell/ui/sysmgr_logon.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -74,14 +76,14 @@ TEST_F(DialogLayoutTest, OptionsAndRowChooser) {
         w->fields->InitPost();
         return w;
     });
-    check("chooser", [] { return std::make_unique<shell::frmGrid_Selection>(); });
+    check("chooser", [] { return std::make_unique<core::frmGrid_Selection>(core::ChooserRequest{}); });
 }
 
 TEST_F(DialogLayoutTest, CorePrompts) {
     check("asset", [] { return std::make_unique<core::frm_AssetPrompt>(); });
     check("dates", [] { return std::make_unique<core::frm_SelectDates>(); });
     check("error", [] {
-        auto w = std::make_unique<core::frm_ErrMessage>();
+        auto w = std::make_unique<platform::frm_ErrMessage>();
         w->lblMsg->setText("An error has occured in module:\nfrmOptions.cmdApply_Click");
         w->lblDetailedMsg->setText("Err number: -2147467259\nDescription: The transaction was rolled back because "
                                    "one of its statements failed.");
@@ -90,7 +92,7 @@ TEST_F(DialogLayoutTest, CorePrompts) {
     });
     check("error-long", [] {
         // A server's error with its detail and hint, as ReportError shows it.
-        auto w = std::make_unique<core::frm_ErrMessage>();
+        auto w = std::make_unique<platform::frm_ErrMessage>();
         w->lblMsg->setText("An error has occured in module:\nDesigner.SaveDatasheet.WriteTheStepsOfTheDatasheet");
         w->lblDetailedMsg->setText(
             "Err number: 23503\nDescription: insert or update on table \"tsl_datasheetdetails\" violates foreign key "

@@ -1,4 +1,4 @@
-#include "shell/logon.h"
+#include "shell/ui/logon.h"
 
 #include "core/field_set.h"
 #include "core/lookups.h"
@@ -6,9 +6,10 @@
 #include "core/translation.h"
 #include "db_fixture.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "qt_print.h"
 #include "shell/program_end.h"
-#include "shell/schema_ui.h"
+#include "shell/ui/schema_ui.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "shell/main_window.h"
+#include "shell/ui/main_window.h"
 
 #include "core/errors.h"
 #include "core/numbers.h"
@@ -6,14 +6,15 @@
 #include "core/translation.h"
 #include "db_fixture.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "qt_print.h"
-#include "shell/about.h"
 #include "shell/app_identity.h"
-#include "shell/logon.h"
+#include "shell/ui/about.h"
+#include "shell/ui/logon.h"
 #include "shell/program_end.h"
-#include "shell/schema_ui.h"
-#include "shell/session_helpers.h"
-#include "shell/single_instance.h"
+#include "shell/ui/schema_ui.h"
+#include "shell/ui/session_helpers.h"
+#include "shell/ui/single_instance.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,7 +66,7 @@ TEST(MainWindowRights, LevelsAndTaskMasksSetMenusAndButtons) {
     for (const Case& c : cases) {
         core::session().UserLevel = c.level;
         core::session().UserTaskPermission = c.mask;
-        shell::GetTasks();
+        shell::GetTasks(m);
         const std::string at = std::string(c.level) + "/" + c.mask;
         EXPECT_EQ(m.cmd_Design->isEnabled(), c.design) << at;
         EXPECT_EQ(enabled(m, "mnuDesign"), c.design) << at;
@@ -86,7 +87,7 @@ TEST(MainWindowRights, LevelsAndTaskMasksSetMenusAndButtons) {
     core::session().UserLevel = "7";
     m.cmd_Cal->setEnabled(true);
     m.cmd_InstReports->setEnabled(false);
-    shell::GetTasks();
+    shell::GetTasks(m);
     EXPECT_TRUE(enabled(m, "mnuTools"));
     EXPECT_TRUE(enabled(m, "mnuRunReports"));
     EXPECT_FALSE(enabled(m, "mnuCalibrate"));

@@ -1,4 +1,4 @@
-#include "shell/options_dialog.h"
+#include "shell/ui/options_dialog.h"
 
 #include "core/lookups.h"
 #include "core/settings.h"
@@ -7,9 +7,10 @@
 #include "qt_print.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
-#include "shell/post_cal_fields.h"
-#include "shell/schema_ui.h"
-#include "shell/sysmgr_logon.h"
+#include "platform/ui/prompters.h"
+#include "shell/ui/post_cal_fields.h"
+#include "shell/ui/schema_ui.h"
+#include "shell/ui/sysmgr_logon.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,11 +4,13 @@
 #include "core/state.h"
 #include "db_fixture.h"
 #include "platform/prompter.h"
-#include "shell/db_check.h"
-#include "shell/delete_patch.h"
-#include "shell/own_tables.h"
-#include "shell/schema_ui.h"
-#include "shell/sysmgr_logon.h"
+#include "platform/ui/prompters.h"
+#include "shell/ui/db_check.h"
+#include "schema/delete_patch.h"
+#include "schema/own_tables.h"
+#include "shell/ui/schema_ui.h"
+#include "shell/ui/sysmgr_logon.h"
+#include "shell/ui/table_creation.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,15 +115,16 @@ TEST_P(OwnTablesTest, EmptyDatabaseGetsTheFiveTablesAfterOnePrompt) {
     start();
     ScriptedPrompter p;
     p.onDialog(recording(sysMgr("zv", "zv")));
-    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    QString progress;
+    EXPECT_EQ(shell::Init_Database(&progress), CheckOutcome::Done);
 
     EXPECT_EQ(prompts, QStringList{kFirstUse});
-    EXPECT_EQ(core::globals().DlgResult, "12367");
+    EXPECT_EQ(progress, "12367");
     EXPECT_EQ(shell::existingOwnTables(*owner).size(), 5);
     for (const auto& m : texts(p)) EXPECT_FALSE(m.contains("ail")) << m.toStdString();
     EXPECT_EQ(logOutMenu, 0);
     // The delete procedures are patched with the tables.
-    EXPECT_FALSE(shell::deleteProceduresNeedPatch(*owner));
+    EXPECT_FALSE(schema::deleteProceduresNeedPatch(*owner));
     if (isPostgres()) EXPECT_EQ(texts(p), QStringList{"Modification succeded"});
 
     // The first options row.
@@ -136,9 +139,9 @@ TEST_P(OwnTablesTest, EmptyDatabaseGetsTheFiveTablesAfterOnePrompt) {
     EXPECT_EQ(row.value(0, "disablecertreports").toInt(), 1);
     EXPECT_TRUE(row.value(0, "saveform_fields").isNull());
     // Every column of every table.
-    for (OwnTable tb : shell::allOwnTables())
-        for (const auto& c : shell::ownColumnNames(tb))
-            EXPECT_TRUE(shell::ownerColumnExists(*owner, shell::ownTableName(tb), c)) << c.toStdString();
+    for (OwnTable tb : tsl::schema::allOwnTables())
+        for (const auto& c : tsl::schema::ownColumnNames(tb))
+            EXPECT_TRUE(shell::ownerColumnExists(*owner, tsl::schema::ownTableName(tb), c)) << c.toStdString();
 
     // The next check finds everything in place: no prompt, no message.
     ScriptedPrompter again;
@@ -149,7 +152,7 @@ TEST_P(OwnTablesTest, EmptyDatabaseGetsTheFiveTablesAfterOnePrompt) {
 
 TEST_P(OwnTablesTest, UsersWriteTheTablesAndTheAuditColumnsFollowTheChanges) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     auto& user = *core::session().MainConnection;
     // An insert by the user, with a modification time of long ago.
     user.exec(QString("insert into %1 (%2, %3, %4) values (?, ?, ?)")
@@ -181,14 +184,14 @@ TEST_P(OwnTablesTest, UsersWriteTheTablesAndTheAuditColumnsFollowTheChanges) {
 TEST_P(OwnTablesTest, CreationIsAllOrNothing) {
     start();
     owner->failAtStatement(9);
-    EXPECT_THROW(shell::createAllOwnTables(*owner), DbException);
+    EXPECT_THROW(tsl::schema::createAllOwnTables(*owner), DbException);
     owner->failAtStatement(0);
     EXPECT_TRUE(shell::existingOwnTables(*owner).isEmpty());
 }
 
 TEST_P(OwnTablesTest, MissingTablesAreCreatedAndTheOthersKeepTheirData) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     insertDatasheet("{DS1}", "Meter");
     owner->exec(QString("update %1 set %2 = 1234").arg(t("tsl_Options"), q("Cert_Num")));
     dropTable("tsl_Documents");
@@ -212,7 +215,7 @@ TEST_P(OwnTablesTest, MissingTablesAreCreatedAndTheOthersKeepTheirData) {
 
 TEST_P(OwnTablesTest, AllFiveWithAnOldResultsTableAskNothingAndDropNothing) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     insertDatasheet("{DS1}", "Meter");
     owner->exec("create table " + t("tsl_Results") + " (mtag integer, ctag integer)");
     ScriptedPrompter p;
@@ -225,7 +228,7 @@ TEST_P(OwnTablesTest, AllFiveWithAnOldResultsTableAskNothingAndDropNothing) {
 TEST_P(OwnTablesTest, ATableTheUserCannotReadIsNotTakenForMissing) {
     if (!isPostgres()) GTEST_SKIP() << "SQLite has no grants";
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     owner->exec(QString("insert into %1 (%2, %3, %4, %5) values ('Mine', 'select 1', 'zv', '0')")
                     .arg(t("tsl_Viewers"), q("View_Name"), q("Query"), q("View_Owner"), q("View_Public")));
     owner->exec("revoke all on " + t("tsl_Viewers") + " from public");
@@ -239,7 +242,7 @@ TEST_P(OwnTablesTest, ATableTheUserCannotReadIsNotTakenForMissing) {
 
 TEST_P(OwnTablesTest, CancelledPromptForMissingTablesLogsOutAndCreatesNothing) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     dropTable("tsl_Viewers");
     ScriptedPrompter p;
     p.onDialog(sysMgrCancel());
@@ -290,11 +293,12 @@ TEST_P(OwnTablesTest, AFailedCreateIsReportedAndLeavesNoHalfMadeTables) {
     owner->exec("create view " + t("tsl_Documents") + " as select 1 as x");
     ScriptedPrompter p;
     p.onDialog(sysMgr("zv", "zv"));
-    shell::Init_Database();
+    QString progress;
+    shell::Init_Database(&progress);
     const QStringList shown = texts(p);
     EXPECT_TRUE(shown.contains("Create Table tsl_Documents Failed")) << shown.join(" | ").toStdString();
     EXPECT_TRUE(shown.contains("Initialization Failed. Contact the Auxenda hot line."));
-    EXPECT_EQ(core::globals().DlgResult, "1367");
+    EXPECT_EQ(progress, "1367");
     EXPECT_EQ(logOutMenu, 1);
     EXPECT_TRUE(shell::existingOwnTables(*owner).isEmpty());
 }
@@ -336,9 +340,9 @@ void createOldVersionTables(Database& db) {
                      q("Cert_Method"), q("Cert_Num"), q("Pass100"), q("DisableCertReports"))
                 .arg(q("DisableAdHocReports"), who));
     for (OwnTable t : {OwnTable::DatasheetMgr, OwnTable::DatasheetDetails, OwnTable::Options})
-        for (const auto& s : shell::auditStatements(db, t)) shell::runSchemaStatement(db, s);
+        for (const auto& s : tsl::schema::auditStatements(db, t)) tsl::schema::runSchemaStatement(db, s);
     for (OwnTable t : {OwnTable::Documents, OwnTable::Viewers})
-        for (const auto& s : shell::createStatements(db, t)) shell::runSchemaStatement(db, s);
+        for (const auto& s : tsl::schema::createStatements(db, t)) tsl::schema::runSchemaStatement(db, s);
 
     db.exec(QString("insert into %1 (%2, %3, %4, %5) values ('Old Meter', '{OLD1}', 7, 'note')")
                 .arg(d.table("tsl_DatasheetMgr"), q("Datasheet Name"), q("Datasheet_ID"), q("DataSheet_Revision"),
@@ -366,11 +370,11 @@ TEST_P(OwnTablesTest, OldVersionTablesAreUpgradedKeepingEveryRow) {
     QStringList expected = {"Version 2.0 update complete."};
     if (isPostgres()) expected << "Modification succeded";
     EXPECT_EQ(texts(p), expected);
-    EXPECT_FALSE(shell::deleteProceduresNeedPatch(*owner));
+    EXPECT_FALSE(schema::deleteProceduresNeedPatch(*owner));
     shell::refreshSchema(*owner);
     for (OwnTable tb : {OwnTable::DatasheetMgr, OwnTable::DatasheetDetails, OwnTable::Options})
-        for (const auto& c : shell::ownColumnNames(tb))
-            EXPECT_TRUE(shell::ownerColumnExists(*owner, shell::ownTableName(tb), c)) << c.toStdString();
+        for (const auto& c : tsl::schema::ownColumnNames(tb))
+            EXPECT_TRUE(shell::ownerColumnExists(*owner, tsl::schema::ownTableName(tb), c)) << c.toStdString();
     EXPECT_FALSE(hasColumn("tsl_Options", "Pass100"));
     EXPECT_FALSE(hasColumn("tsl_DatasheetMgr", "Datasheet Name"));
     EXPECT_FALSE(hasColumn("tsl_DatasheetMgr", "DataSheet_Revision"));
@@ -406,7 +410,7 @@ TEST_P(OwnTablesTest, OldVersionTablesAreUpgradedKeepingEveryRow) {
 
 TEST_P(OwnTablesTest, AddingAutoRenumberKeepsTheOptionsRow) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     owner->exec(QString("update %1 set %2 = 1500, %3 = 1, %4 = '2307,2311'")
                     .arg(t("tsl_Options"), q("Cert_Num"), q("EnableApproval"), q("SaveForm_Fields")));
     owner->exec(QString("alter table %1 drop column %2").arg(t("tsl_Options"), q("AutoRenumber")));
@@ -433,7 +437,7 @@ TEST_P(OwnTablesTest, AddingAutoRenumberKeepsTheOptionsRow) {
 
 TEST_P(OwnTablesTest, UpgradeAsksAgainAfterARefusedPassword) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     owner->exec(QString("alter table %1 drop column %2").arg(t("tsl_Options"), q("AutoRenumber")));
     ScriptedPrompter p;
     p.onDialog(recording(sysMgr("zv", "wrong"))).answer(MsgAnswer::OK);
@@ -448,7 +452,7 @@ TEST_P(OwnTablesTest, UpgradeAsksAgainAfterARefusedPassword) {
 
 TEST_P(OwnTablesTest, UpgradeRefusedAndCancelledLogsOut) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     owner->exec(QString("alter table %1 drop column %2").arg(t("tsl_Options"), q("AutoRenumber")));
     ScriptedPrompter p;
     p.onDialog(sysMgr("zv", "wrong")).answer(MsgAnswer::Cancel);
@@ -461,7 +465,7 @@ TEST_P(OwnTablesTest, UpgradeRefusedAndCancelledLogsOut) {
 
 TEST_P(OwnTablesTest, UpgradeCancelledAsksTryAgain) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     owner->exec(QString("alter table %1 drop column %2").arg(t("tsl_Options"), q("AutoRenumber")));
     {
         // Cancel, Yes, then OK with the right password: OK leaves the cancel
@@ -488,7 +492,7 @@ TEST_P(OwnTablesTest, UpgradeCancelledAsksTryAgain) {
 
 TEST_P(OwnTablesTest, DropTablesNeedsTheSwitchAndTheDevelopmentAccount) {
     start();
-    shell::createAllOwnTables(*owner);
+    tsl::schema::createAllOwnTables(*owner);
     {
         ScriptedPrompter p;
         shell::mnuDropTables_Click();   // no switch: nothing at all
@@ -527,7 +531,7 @@ TEST_P(OwnTablesTest, DeleteProceduresAlsoDeleteOldResultsOnce) {
     start();
     if (!isPostgres()) {
         // No stored procedures: nothing is patched and nothing is said.
-        EXPECT_EQ(shell::patchDeleteProcedures(*owner), shell::PatchOutcome::NothingToDo);
+        EXPECT_EQ(tsl::schema::patchDeleteProcedures(*owner), tsl::schema::PatchOutcome::NothingToDo);
         return;
     }
     // The key type of the asset product's delete procedure.
@@ -545,7 +549,7 @@ TEST_P(OwnTablesTest, DeleteProceduresAlsoDeleteOldResultsOnce) {
     const QString oldComment =
         owner->scalar("select coalesce(obj_description('zv.zv_inv_delete'::regproc, 'pg_proc'), '')").toString();
 
-    EXPECT_EQ(shell::patchDeleteProcedures(*owner), shell::PatchOutcome::Patched);
+    EXPECT_EQ(tsl::schema::patchDeleteProcedures(*owner), tsl::schema::PatchOutcome::Patched);
     const QString definition = owner->scalar("select pg_get_functiondef('zv.zv_inv_delete'::regproc)").toString();
     EXPECT_TRUE(definition.toLower().contains("zv.tsl_results"));
     EXPECT_EQ(owner->scalar("select obj_description('zv.zv_inv_delete'::regproc, 'pg_proc')").toString(),
@@ -556,7 +560,7 @@ TEST_P(OwnTablesTest, DeleteProceduresAlsoDeleteOldResultsOnce) {
     EXPECT_EQ(owner->scalar("select count(*) from zv.tsl_results where mtag::text = '2'").toInt(), 1);
 
     // Patched once: a second run changes nothing.
-    EXPECT_EQ(shell::patchDeleteProcedures(*owner), shell::PatchOutcome::NothingToDo);
+    EXPECT_EQ(tsl::schema::patchDeleteProcedures(*owner), tsl::schema::PatchOutcome::NothingToDo);
     EXPECT_EQ(owner->scalar("select pg_get_functiondef('zv.zv_inv_delete'::regproc)").toString(), definition);
 
     // Without the old table the procedure still works.
@@ -569,8 +573,8 @@ TEST_P(OwnTablesTest, DeleteProceduresLeftUnpatchedAreFinishedByTheCheck) {
     auto& user = *core::session().MainConnection;
     if (!isPostgres()) {
         // No stored procedures: nothing to finish, nothing asked.
-        shell::createAllOwnTables(*owner);
-        EXPECT_FALSE(shell::deleteProceduresNeedPatch(user));
+        schema::createAllOwnTables(*owner);
+        EXPECT_FALSE(schema::deleteProceduresNeedPatch(user));
         return;
     }
     const QStringList procedures = {"zv.zv_inv_delete(citext)", "zv.zv_cal_delete(citext)"};
@@ -581,14 +585,14 @@ TEST_P(OwnTablesTest, DeleteProceduresLeftUnpatchedAreFinishedByTheCheck) {
     for (const auto& p : procedures) original << definition(p);
 
     // The tables and the patch are one step.
-    shell::createAllOwnTables(*owner);
+    schema::createAllOwnTables(*owner);
     for (const auto& p : procedures) EXPECT_TRUE(definition(p).toLower().contains("zv.tsl_results")) << p.toStdString();
-    EXPECT_FALSE(shell::deleteProceduresNeedPatch(user));
+    EXPECT_FALSE(schema::deleteProceduresNeedPatch(user));
 
     // A database left by a program that stopped after the tables were
     // committed and before the procedures were patched.
     for (const auto& d : original) owner->exec(d);
-    EXPECT_TRUE(shell::deleteProceduresNeedPatch(user));   // the user's own connection sees it
+    EXPECT_TRUE(schema::deleteProceduresNeedPatch(user));   // the user's own connection sees it
 
     {
         // A cancelled log-on leaves it for the next log-on, without ending anything.
@@ -598,7 +602,7 @@ TEST_P(OwnTablesTest, DeleteProceduresLeftUnpatchedAreFinishedByTheCheck) {
         EXPECT_EQ(prompts, QStringList{kUpdate});
         EXPECT_TRUE(p.messages.empty()) << texts(p).join(" | ").toStdString();
         EXPECT_EQ(endProgram + logOut + logOutMenu, 0);
-        EXPECT_TRUE(shell::deleteProceduresNeedPatch(user));
+        EXPECT_TRUE(schema::deleteProceduresNeedPatch(user));
     }
     prompts.clear();
     {
@@ -622,11 +626,11 @@ TSL_DB_TEST_SUITE(OwnTablesTest);
 TEST(DeletePatchText, InsertsTheBlockAfterTheFirstBeginOfTheBody) {
     const QString def = "CREATE OR REPLACE FUNCTION zv.zv_cal_delete(p integer, ctag integer)\n RETURNS void\n"
                         " LANGUAGE plpgsql\nAS $function$\nDECLARE\n  n integer;\nBEGIN\n  n := 1;\nEND;\n$function$\n";
-    const QString out = shell::patchedDefinition(def, "ctag", 2);
+    const QString out = tsl::schema::patchedDefinition(def, "ctag", 2);
     EXPECT_TRUE(out.startsWith(def.left(def.indexOf("BEGIN") + 5)));
     EXPECT_TRUE(out.contains("DELETE FROM zv.tsl_results r WHERE r.ctag::text = $2::text;"));
     EXPECT_TRUE(out.endsWith("  n := 1;\nEND;\n$function$\n"));
-    EXPECT_TRUE(shell::patchedDefinition("CREATE FUNCTION f() RETURNS int LANGUAGE sql AS 'select 1'", "mtag", 1)
+    EXPECT_TRUE(tsl::schema::patchedDefinition("CREATE FUNCTION f() RETURNS int LANGUAGE sql AS 'select 1'", "mtag", 1)
                     .isEmpty());
 }
 

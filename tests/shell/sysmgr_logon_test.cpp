@@ -2,7 +2,8 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/prompter.h"
-#include "shell/sysmgr_logon.h"
+#include "platform/ui/prompters.h"
+#include "shell/ui/sysmgr_logon.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,6 +6,7 @@
 #include "db_fixture.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 
 namespace tsl::test {
 

@@ -3,9 +3,9 @@
 
 #include "core/state.h"
 #include "platform/prompter.h"
-#include "worksheet/frm_AvgReadings_2.h"
-#include "worksheet/frm_SetActual.h"
-#include "worksheet/worksheet_commands.h"
+#include "worksheet/ui/frm_AvgReadings_2.h"
+#include "worksheet/ui/frm_SetActual.h"
+#include "worksheet/ui/worksheet_commands.h"
 
 #include <QApplication>
 #include <functional>
@@ -23,11 +23,10 @@ void check(const QString& name, const std::function<std::unique_ptr<QWidget>()>&
 } // namespace
 
 TEST(WorksheetDialogLayout, SetActualAveragingAndNote) {
-    ws::ActualInfo actual;
+    ws::ActualRequest actual;
     actual.Nominal = "10";
-    actual.Units = "V";
     actual.Resolution = "3";
     check("setactual", [&] { return std::make_unique<ws::frm_SetActual>(actual); });
-    ws::AvgInfo avg;
+    ws::AverageRequest avg;
     check("average", [&] { return std::make_unique<ws::frm_AvgReadings_2>(avg); });
 }

@@ -2,11 +2,13 @@
 // shortcuts, the context menus, notes, actual values, the Set-Actual mode and
 // averaging, all through the real grid of the worksheet window.
 #include "core/state.h"
-#include "platform/masked_edit.h"
+#include "platform/ui/masked_edit.h"
 #include "platform/prompter.h"
-#include "worksheet/frm_AvgReadings_2.h"
-#include "worksheet/frm_SetActual.h"
-#include "worksheet/worksheet_window.h"
+#include "platform/ui/prompters.h"
+#include "sheet_support.h"
+#include "worksheet/ui/frm_AvgReadings_2.h"
+#include "worksheet/ui/frm_SetActual.h"
+#include "worksheet/ui/worksheet_window.h"
 #include "worksheet/ws_text.h"
 
 #include <QAction>
@@ -24,22 +26,16 @@
 
 using namespace tsl;
 using namespace tsl::ws;
+using tsl::ws::testing::sheetOf;
+using tsl::ws::testing::stepOf;
 
 namespace {
 
-StoredStep step(int type, const char* nominal = nullptr, const char* units = nullptr, const char* low = nullptr,
-                const char* high = nullptr, QVariant res = {}) {
+ds::Step step(int type, const char* nominal = nullptr, const char* units = nullptr, const char* low = nullptr,
+              const char* high = nullptr, QVariant res = {}) {
     auto text = [](const char* s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(); };
-    StoredStep s;
-    s.Test_Type = type;
-    s.Test_Step = QStringLiteral("1");
-    s.Test_Desc = QStringLiteral("Step");
-    s.Nominal = text(nominal);
-    s.Units = text(units);
-    s.Low_Limit = text(low);
-    s.High_Limit = text(high);
-    s.Resolution = res;
-    return s;
+    return stepOf(type, QStringLiteral("1"), QStringLiteral("Step"), text(nominal), text(units), text(low), text(high),
+                  res);
 }
 
 class EntryTest : public ::testing::Test {
@@ -56,13 +52,13 @@ protected:
         core::resetState();
     }
 
-    void load(const std::vector<StoredStep>& steps, const QStringList& assets = {"A-1", "A-2"}) {
+    void load(const std::vector<ds::Step>& steps, const QStringList& assets = {"A-1", "A-2"}) {
         w = std::make_unique<WorksheetWindow>();
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         tab.setEnabled(true);
-        ws().controls.TabStrip1 = &tab;
-        ASSERT_TRUE(ws().layOut(StoredHeader{}, steps, int(assets.size())));
+        w->Grid->buttons().TabStrip1 = &tab;
+        ASSERT_TRUE(ws().layOut(sheetOf(steps), int(assets.size())));
         w->Grid->Add_UUT_Columns(assets);
         w->Grid->setCurrentSplit(1);
     }
@@ -190,13 +186,13 @@ TEST_F(EntryTest, CtrlIOnAFailedCellGivesNAAndMovesDown) {
     enter();
     ASSERT_EQ(ws().mark(0, 19), "fail");
     click(0, 19);
-    ws().CellNotes.set(0, 19, QStringLiteral("old note"));
+    ws().setNote(0, 19, QStringLiteral("old note"));
     QTest::keyClick(units(), Qt::Key_I, Qt::ControlModifier);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(ws().cellText(0, 19), "N/A");
     EXPECT_EQ(ws().mark(0, 19), "n/a");
-    EXPECT_EQ(ws().CellNotes.text(0, 19), "");
+    EXPECT_EQ(ws().note(0, 19), "");
     EXPECT_EQ(units()->currentIndex().row(), 2);
     // Backspace on N/A empties the cell and its mark.
     click(0, 19);
@@ -218,7 +214,7 @@ TEST_F(EntryTest, NotesKeepTheirTextAndAreCutTo255) {
         return int(QDialog::Accepted);
     });
     QTest::keyClick(units(), Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(ws().CellNotes.text(0, 19), longNote.left(255));
+    EXPECT_EQ(ws().note(0, 19), longNote.left(255));
     EXPECT_TRUE(ws().UnsavedReadings);
     EXPECT_EQ(w->Grid->model().index(0, 19).data(Qt::BackgroundRole).value<QBrush>().color(),
               QColor(204, 255, 255));
@@ -236,7 +232,7 @@ TEST_F(EntryTest, NotesKeepTheirTextAndAreCutTo255) {
     });
     w->Commands->InsertComment();
     EXPECT_EQ(offered, "Operator's remark");
-    EXPECT_EQ(ws().CellNotes.text(0, 19), "Operator's remark");
+    EXPECT_EQ(ws().note(0, 19), "Operator's remark");
 
     // Blanks only, or Cancel, keep the note.
     prompter.onDialog([&](QDialog& d) {
@@ -246,13 +242,13 @@ TEST_F(EntryTest, NotesKeepTheirTextAndAreCutTo255) {
     w->Commands->InsertComment();
     prompter.onDialog([&](QDialog&) { return int(QDialog::Rejected); });
     w->Commands->InsertComment();
-    EXPECT_EQ(ws().CellNotes.text(0, 19), "Operator's remark");
+    EXPECT_EQ(ws().note(0, 19), "Operator's remark");
 
     // Delete Note empties only the note.
     ws().setCellText(0, 19, QStringLiteral("10.0"));
     prompter.answer(platform::MsgAnswer::OK);
     w->Commands->mnuDeleteComment_Click();
-    EXPECT_EQ(ws().CellNotes.text(0, 19), "");
+    EXPECT_EQ(ws().note(0, 19), "");
     EXPECT_EQ(ws().cellText(0, 19), "10.0");
 }
 
@@ -260,8 +256,8 @@ TEST_F(EntryTest, ClearCellAsksAndEmptiesEverything) {
     load({step(1, "10", "V", "9", "11", 1)});
     ws().setCellText(0, 19, QStringLiteral("10.0"));
     ws().setMark(0, 19, Mark::Pass);
-    ws().CellNotes.set(0, 19, QStringLiteral("n"));
-    ws().NumMeas.set(19, 0, 3);
+    ws().setNote(0, 19, QStringLiteral("n"));
+    ws().setNumMeas(0, 19, 3);
     w->Grid->setCurrentCell(0, 19);
     prompter.answer(platform::MsgAnswer::Cancel);
     w->Commands->ClearCell();
@@ -270,8 +266,8 @@ TEST_F(EntryTest, ClearCellAsksAndEmptiesEverything) {
     w->Commands->ClearCell();
     EXPECT_EQ(ws().cellText(0, 19), "");
     EXPECT_EQ(ws().mark(0, 19), "");
-    EXPECT_EQ(ws().CellNotes.text(0, 19), "");
-    EXPECT_EQ(ws().NumMeas.get(19, 0), 0);
+    EXPECT_EQ(ws().note(0, 19), "");
+    EXPECT_EQ(ws().numMeas(0, 19), 0);
     ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(prompter.messages[0].text, "Really Clear Cell?");
     // An empty cell asks nothing.
@@ -283,21 +279,21 @@ TEST_F(EntryTest, EditingAnAveragedReadingAsksFirst) {
     load({step(1, "10", "V", "9", "11", 1)});
     ws().setCellText(0, 19, QStringLiteral("10.05"));
     ws().setMark(0, 19, Mark::Pass);
-    ws().NumMeas.set(19, 0, 2);
-    ws().CellNotes.set(0, 19, QStringLiteral("avg"));
+    ws().setNumMeas(0, 19, 2);
+    ws().setNote(0, 19, QStringLiteral("avg"));
     // Shown bold in the averaged colour.
     EXPECT_EQ(w->Grid->model().index(0, 19).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(146, 7, 151));
     click(0, 19);
     prompter.answer(platform::MsgAnswer::Cancel);
     keys("9");
     EXPECT_EQ(ws().cellText(0, 19), "10.05");
-    EXPECT_EQ(ws().NumMeas.get(19, 0), 2);
-    EXPECT_EQ(ws().CellNotes.text(0, 19), "avg");
+    EXPECT_EQ(ws().numMeas(0, 19), 2);
+    EXPECT_EQ(ws().note(0, 19), "avg");
     EXPECT_EQ(prompter.messages.back().text, "Really delete the information gathered by averaging?");
     prompter.answer(platform::MsgAnswer::OK);
     keys("9");
-    EXPECT_EQ(ws().NumMeas.get(19, 0), 0);
-    EXPECT_EQ(ws().CellNotes.text(0, 19), "");
+    EXPECT_EQ(ws().numMeas(0, 19), 0);
+    EXPECT_EQ(ws().note(0, 19), "");
     EXPECT_EQ(ws().mark(0, 19), "");
 }
 
@@ -311,7 +307,7 @@ TEST_F(EntryTest, ContextMenuItemStates) {
     EXPECT_TRUE(c.mnuAdd_As_Left->isVisible());
     EXPECT_FALSE(c.mnu_RemoveAs_Left->isVisible());
     EXPECT_FALSE(c.mnuDeleteComment->isEnabled());
-    ws().CellNotes.set(1, 19, QStringLiteral("n"));
+    ws().setNote(1, 19, QStringLiteral("n"));
     c.prepareContextMenu(1, idx(1, 19));
     EXPECT_FALSE(c.mnu_AvgReadings->isEnabled());
     EXPECT_TRUE(c.mnuTestNA->isEnabled());
@@ -431,7 +427,7 @@ TEST_F(EntryTest, SetActualModeTypesActualsAndAppliesThemOnLeaving) {
     load({step(1, "10", "V", "9", "11", 2), step(7), step(1, "20", "V", "19", "21", 1),
           step(3, "5", "V", "4", nullptr, 1)});
     QPushButton save;
-    ws().controls.cmd_PopSave = &save;
+    w->Grid->buttons().cmd_PopSave = &save;
     ws().setCellText(0, 19, QStringLiteral("10.00"));
     ws().setMark(0, 19, Mark::Pass);
     // Step 2 already has an actual from before.
@@ -551,8 +547,8 @@ TEST_F(EntryTest, AveragingPutsTheMeanCountAndDeviationIntoTheCell) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(ws().cellText(0, 19), "10.002");
-    EXPECT_EQ(ws().NumMeas.get(19, 0), 2);
-    EXPECT_EQ(ws().SDev.get(19, 0), "0.00141");
+    EXPECT_EQ(ws().numMeas(0, 19), 2);
+    EXPECT_EQ(ws().sDev(0, 19), "0.00141");
     EXPECT_EQ(ws().mark(0, 19), "pass");
     EXPECT_TRUE(ws().UnsavedReadings);
     // The cursor moved on.
@@ -591,8 +587,8 @@ TEST_F(EntryTest, AveragingListEditsAndKeepsAnExtraDecimal) {
     });
     w->Commands->Pop_Average();
     EXPECT_EQ(ws().cellText(0, 19), "10.004");
-    EXPECT_EQ(ws().NumMeas.get(19, 0), 2);
-    EXPECT_EQ(ws().SDev.get(19, 0), "0.0");
+    EXPECT_EQ(ws().numMeas(0, 19), 2);
+    EXPECT_EQ(ws().sDev(0, 19), "0.0");
 }
 
 TEST_F(EntryTest, AveragingCancelledKeepsTheCell) {
@@ -607,7 +603,7 @@ TEST_F(EntryTest, AveragingCancelledKeepsTheCell) {
     w->Commands->Pop_Average();
     QCoreApplication::processEvents();
     EXPECT_EQ(ws().cellText(0, 19), "10.0");
-    EXPECT_EQ(ws().NumMeas.get(19, 0), 0);
+    EXPECT_EQ(ws().numMeas(0, 19), 0);
     EXPECT_EQ(units()->currentIndex().row(), 1);
 }
 
@@ -632,7 +628,7 @@ TEST_F(EntryTest, AveragingUnderACommaLocaleKeepsTheDecimals) {
     });
     w->Commands->Pop_Average();
     EXPECT_EQ(ws().cellText(0, 19), "10,002");
-    EXPECT_EQ(ws().SDev.get(19, 0), "0,00141");
+    EXPECT_EQ(ws().sDev(0, 19), "0,00141");
     EXPECT_EQ(ws().mark(0, 19), "pass");
 }
 

@@ -1,9 +1,11 @@
 // The two-pane grid without a database: asset labels while scrolling, the
 // current row, and enabling a whole window.
 #include "core/state.h"
+#include "sheet_support.h"
 #include "platform/prompter.h"
-#include "shell/grid_selection.h"
-#include "worksheet/worksheet_grid.h"
+#include "platform/ui/prompters.h"
+#include "core/ui/row_chooser.h"
+#include "worksheet/ui/worksheet_grid.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -20,18 +22,12 @@ using namespace tsl::ws;
 
 namespace {
 
-std::vector<StoredStep> steps(int n) {
-    std::vector<StoredStep> v;
-    for (int i = 0; i < n; ++i) {
-        StoredStep s;
-        s.Test_Type = 1;
-        s.Test_Step = QString::number(i + 1);
-        s.Nominal = QStringLiteral("10");
-        s.Low_Limit = QStringLiteral("9");
-        s.High_Limit = QStringLiteral("11");
-        v.push_back(s);
-    }
-    return v;
+ds::Datasheet steps(int n) {
+    std::vector<ds::Step> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(tsl::ws::testing::stepOf(1, QString::number(i + 1), {}, QStringLiteral("10"), {}, QStringLiteral("9"),
+                                    QStringLiteral("11")));
+    return tsl::ws::testing::sheetOf(v);
 }
 
 class GridTest : public ::testing::Test {
@@ -48,12 +44,10 @@ TEST_F(GridTest, AsLeftColumnFirstInViewCarriesTheAssetNumber) {
     grid.resize(1000, 400);
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
-    ASSERT_TRUE(grid.worksheet().layOut(StoredHeader{}, steps(3), 10));
-    shell::chooser().SelectedKeys = QStringLiteral("k");
+    ASSERT_TRUE(grid.worksheet().layOut(steps(3), 10));
     QStringList assets;
     for (int k = 1; k <= 10; ++k) assets << QStringLiteral("A-%1").arg(k);
     grid.Add_UUT_Columns(assets);
-    EXPECT_TRUE(shell::chooser().SelectedKeys.isEmpty());
     grid.setCurrentCell(0, 19);
     grid.Add_AsLeftColumn();
     QTableView* units = grid.pane(1);
@@ -76,7 +70,7 @@ TEST_F(GridTest, AsLeftColumnFirstInViewCarriesTheAssetNumber) {
 TEST_F(GridTest, CurrentRowAndSplit) {
     WorksheetGrid grid;
     grid.show();
-    ASSERT_TRUE(grid.worksheet().layOut(StoredHeader{}, steps(5), 1));
+    ASSERT_TRUE(grid.worksheet().layOut(steps(5), 1));
     grid.Add_UUT_Columns({"A-1"});
     EXPECT_EQ(grid.currentSplit(), 1);
     EXPECT_EQ(grid.currentColumn(), 19);
@@ -87,7 +81,7 @@ TEST_F(GridTest, CurrentRowAndSplit) {
     EXPECT_EQ(grid.currentSplit(), 0);
     QPushButton save;
     save.setEnabled(true);
-    grid.worksheet().controls.cmd_PopSave = &save;
+    grid.buttons().cmd_PopSave = &save;
     grid.worksheet().setCellText(2, 19, QStringLiteral("12"));
     grid.Set_PassFail();
     EXPECT_EQ(grid.worksheet().mark(2, 19), QString());

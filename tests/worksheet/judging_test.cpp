@@ -2,27 +2,21 @@
 // a worksheet filled from datasheet rows (no database, no window).
 #include "core/state.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
+#include "sheet_support.h"
 #include "worksheet/worksheet.h"
 
 #include <gtest/gtest.h>
 
 using namespace tsl;
 using namespace tsl::ws;
+using tsl::ws::testing::sheetOf;
+using tsl::ws::testing::stepOf;
 
 namespace {
 
-StoredStep step(int type, QVariant nominal = {}, QVariant low = {}, QVariant high = {},
-                QVariant res = {}) {
-    StoredStep s;
-    s.Test_Type = type;
-    s.Test_Step = QStringLiteral("1");
-    s.Test_Desc = QStringLiteral("step");
-    s.Nominal = nominal;
-    s.Units = QStringLiteral("V");
-    s.Low_Limit = low;
-    s.High_Limit = high;
-    s.Resolution = res;
-    return s;
+ds::Step step(int type, QVariant nominal = {}, QVariant low = {}, QVariant high = {}, QVariant res = {}) {
+    return stepOf(type, QStringLiteral("1"), QStringLiteral("step"), nominal, QStringLiteral("V"), low, high, res);
 }
 
 class WorksheetTest : public ::testing::Test {
@@ -36,12 +30,8 @@ protected:
     void TearDown() override { core::resetState(); }
 
     // A worksheet of the given steps for `units` units.
-    void load(const std::vector<StoredStep>& steps, int units = 1) {
-        StoredHeader h;
-        h.DatasheetName = QStringLiteral("DS");
-        h.Version = QStringLiteral("1.0");
-        h.AllowHibernation = 1;
-        ASSERT_TRUE(ws.layOut(h, steps, units));
+    void load(const std::vector<ds::Step>& steps, int units = 1) {
+        ASSERT_TRUE(ws.layOut(sheetOf(steps, true), units));
         QStringList assets;
         for (int k = 0; k < units; ++k) assets << QStringLiteral("A%1").arg(k + 1);
         ws.Add_UUT_Columns(assets);
@@ -127,8 +117,8 @@ TEST_F(WorksheetTest, TypeTwoWithItsLimitStoredAsLowLimit) {
 
 TEST_F(WorksheetTest, ActualValueShiftsTheLimitsNotTheReading) {
     load({step(1, "10", "9.5", "10.5"), step(3, "10", "9.5", {})});
-    ws.WorksheetArray.set(0, WsCol::Actual, QStringLiteral("10.02"));
-    ws.WorksheetArray.set(1, WsCol::Actual, QStringLiteral("10.02"));
+    ws.setCellText(0, WsCol::Actual, QStringLiteral("10.02"));
+    ws.setCellText(1, WsCol::Actual, QStringLiteral("10.02"));
     EXPECT_EQ(enter(0, "10.51"), Mark::Pass);
     EXPECT_EQ(enter(0, "9.51"), Mark::Fail);
     EXPECT_EQ(enter(1, "9.51"), Mark::Fail);
@@ -170,23 +160,23 @@ TEST_F(WorksheetTest, YesNoEntryIsNotPaddedByAResolution) {
 TEST_F(WorksheetTest, EmptyingACellClearsItsMarkNoteAndAverage) {
     load({step(1, "10", "9", "11")});
     EXPECT_EQ(enter(0, "12"), Mark::Fail);
-    ws.CellNotes.set(0, BaseColumnCount, QStringLiteral("note"));
-    ws.NumMeas.set(BaseColumnCount, 0, 3);
-    ws.SDev.set(BaseColumnCount, 0, QStringLiteral("0.1"));
+    ws.setNote(0, BaseColumnCount, QStringLiteral("note"));
+    ws.setNumMeas(0, BaseColumnCount, 3);
+    ws.setSDev(0, BaseColumnCount, QStringLiteral("0.1"));
     EXPECT_EQ(enter(0, "  "), QString());
     EXPECT_EQ(ws.mark(0, BaseColumnCount), QString());
-    EXPECT_EQ(ws.CellNotes.text(0, BaseColumnCount), QString());
-    EXPECT_EQ(ws.NumMeas.get(BaseColumnCount, 0), 0);
-    EXPECT_EQ(ws.SDev.get(BaseColumnCount, 0), QString());
+    EXPECT_EQ(ws.note(0, BaseColumnCount), QString());
+    EXPECT_EQ(ws.numMeas(0, BaseColumnCount), 0);
+    EXPECT_EQ(ws.sDev(0, BaseColumnCount), QString());
 }
 
 TEST_F(WorksheetTest, NotApplicableKeepsMarkAndNoteAndDoesNotBeep) {
     core::appOptions().Beep = true;
     load({step(1, "10", "9", "11")});
-    ws.PassFail.set(0, BaseColumnCount, Mark::NA);
-    ws.CellNotes.set(0, BaseColumnCount, QStringLiteral("not fitted"));
+    ws.setMark(0, BaseColumnCount, Mark::NA);
+    ws.setNote(0, BaseColumnCount, QStringLiteral("not fitted"));
     EXPECT_EQ(enter(0, "N/A"), Mark::NA);
-    EXPECT_EQ(ws.CellNotes.text(0, BaseColumnCount), "not fitted");
+    EXPECT_EQ(ws.note(0, BaseColumnCount), "not fitted");
     EXPECT_EQ(prompter.beeps, 0);
     EXPECT_TRUE(ws.allRequiredEntered());
 }
@@ -205,8 +195,8 @@ TEST_F(WorksheetTest, EveryFailingCommitBeepsWhenTheOptionIsOn) {
 
 TEST_F(WorksheetTest, AveragedReadingIsNotCut) {
     load({step(1, "10", "9", "11", "1")});
-    ws.WorksheetArray.set(0, BaseColumnCount, QStringLiteral("10.002"));
-    ws.NumMeas.set(BaseColumnCount, 0, 2);
+    ws.setCellText(0, BaseColumnCount, QStringLiteral("10.002"));
+    ws.setNumMeas(0, BaseColumnCount, 2);
     EXPECT_EQ(ws.judgeCell(0, BaseColumnCount), Mark::Pass);
     EXPECT_EQ(ws.cellText(0, BaseColumnCount), "10.002");
 }
@@ -225,7 +215,7 @@ TEST_F(WorksheetTest, UnreadableReadingFailsAndKeepsTheSheetIncomplete) {
 
 TEST_F(WorksheetTest, CompletenessCountsOnlyRequiredAsFoundCells) {
     // Types 0 to 9, two units.
-    std::vector<StoredStep> steps;
+    std::vector<ds::Step> steps;
     for (int t = 0; t <= 9; ++t) steps.push_back(step(t, "10", "9", "11"));
     load(steps, 2);
     EXPECT_FALSE(ws.allRequiredEntered());
@@ -267,12 +257,12 @@ TEST_F(WorksheetTest, PassedOverall) {
     const int c = ws.FirstUUTCol;
     for (const Case& k : cases) {
         SCOPED_TRACE(QStringLiteral("%1/%2").arg(k.found, k.left).toStdString());
-        ws.PassFail.set(1, c, QString::fromLatin1(k.found));
-        ws.PassFail.set(1, c + 1, QString::fromLatin1(k.left));
+        ws.setMark(1, c, QString::fromLatin1(k.found));
+        ws.setMark(1, c + 1, QString::fromLatin1(k.left));
         EXPECT_EQ(ws.PassedOverall(c), k.overall);
     }
-    ws.PassFail.set(1, c, QStringLiteral("fail"));
-    ws.PassFail.set(1, c + 1, QStringLiteral("pass"));
+    ws.setMark(1, c, QStringLiteral("fail"));
+    ws.setMark(1, c + 1, QStringLiteral("pass"));
     EXPECT_FALSE(ws.Column_Passed(c));
     EXPECT_TRUE(ws.AsLeft_Passed(c + 1));
 }
@@ -296,9 +286,9 @@ TEST_F(WorksheetTest, CountsOfAnEmptyColumnAndOfMarks) {
 TEST_F(WorksheetTest, IveGotDataAndAdjustmentsReadTexts) {
     load({step(1, "10", "9", "11"), step(1, "10", "9", "11")});
     const int c = ws.FirstUUTCol;
-    ws.WorksheetArray.set(0, c + 1, QStringLiteral(" "));
+    ws.setCellText(0, c + 1, QStringLiteral(" "));
     EXPECT_TRUE(ws.IveGotData(c + 1));
-    ws.WorksheetArray.set(1, c + 1, QStringLiteral("10"));
+    ws.setCellText(1, c + 1, QStringLiteral("10"));
     EXPECT_EQ(ws.TotalAdjustments(c), 0);   // As-Left column hidden
     ws.Add_AsLeftColumn(c);
     EXPECT_EQ(ws.TotalAdjustments(c), 1);   // the blank does not count
@@ -338,15 +328,15 @@ TEST_F(WorksheetTest, MarginalAsLeftAndSeveralRows) {
     enter(3, "10");
     EXPECT_EQ(ws.TotalMarginal(c), 3);
     // An As-Left reading counts only while its column is shown.
-    ws.WorksheetArray.set(0, c + 1, QStringLiteral("10.9"));
+    ws.setCellText(0, c + 1, QStringLiteral("10.9"));
     EXPECT_EQ(ws.TotalMarginal(c), 3);
     ws.Add_AsLeftColumn(c);
     EXPECT_EQ(ws.TotalMarginal(c), 4);
     // An N/A As-Found row adds nothing, its As-Left reading included.
-    ws.WorksheetArray.set(0, c, QStringLiteral("N/A"));
+    ws.setCellText(0, c, QStringLiteral("N/A"));
     EXPECT_EQ(ws.TotalMarginal(c), 2);
     // An As-Left cell set to N/A has no reading and is passed over.
-    ws.WorksheetArray.set(1, c + 1, QStringLiteral("n/a"));
+    ws.setCellText(1, c + 1, QStringLiteral("n/a"));
     EXPECT_EQ(ws.TotalMarginal(c), 2);
 }
 
@@ -370,11 +360,11 @@ TEST_F(WorksheetTest, MarginalReadsActualInEitherNotationUnderCommaLocale) {
     core::globals().DecimalSymbol = QStringLiteral(",");
     load({step(1, "10", "9", "11"), step(1, "10", "9", "11")});
     const int c = ws.FirstUUTCol;
-    ws.WorksheetArray.set(0, WsCol::Actual, QStringLiteral("10,12"));
-    ws.WorksheetArray.set(1, WsCol::Actual, QStringLiteral("10.12"));
+    ws.setCellText(0, WsCol::Actual, QStringLiteral("10,12"));
+    ws.setCellText(1, WsCol::Actual, QStringLiteral("10.12"));
     // Shifted limits 9.12 and 11.12; 10.92 has share 0.8.
-    ws.WorksheetArray.set(0, c, QStringLiteral("10,92"));
-    ws.WorksheetArray.set(1, c, QStringLiteral("10,92"));
+    ws.setCellText(0, c, QStringLiteral("10,92"));
+    ws.setCellText(1, c, QStringLiteral("10,92"));
     EXPECT_EQ(ws.TotalMarginal(c), 2);
 }
 
@@ -392,7 +382,7 @@ TEST_F(WorksheetTest, MarginalUsesTheAdjustmentThreshold) {
 TEST_F(WorksheetTest, ThreeUnitsLayOutColumnsNineteenToTwentyFour) {
     load({step(1, "10", "9", "11")}, 3);
     ASSERT_EQ(ws.columnCount(), 25);
-    EXPECT_EQ(ws.WorksheetArray.cols(), 25);
+    EXPECT_EQ(ws.tableCols(), 25);
     EXPECT_EQ(ws.UUTCount, 3);
     QColor previous;
     for (int k = 0; k < 3; ++k) {
@@ -426,30 +416,30 @@ TEST_F(WorksheetTest, ThreeUnitsLayOutColumnsNineteenToTwentyFour) {
 TEST_F(WorksheetTest, ClearColumnSetsDeviationToZeroText) {
     load({step(1, "10", "9", "11"), step(1, "10", "9", "11")});
     const int c = ws.FirstUUTCol + 1;
-    ws.WorksheetArray.set(0, c, QStringLiteral("10"));
-    ws.PassFail.set(0, c, Mark::Pass);
-    ws.CellNotes.set(0, c, QStringLiteral("n"));
-    ws.NumMeas.set(c, 0, 2);
+    ws.setCellText(0, c, QStringLiteral("10"));
+    ws.setMark(0, c, Mark::Pass);
+    ws.setNote(0, c, QStringLiteral("n"));
+    ws.setNumMeas(0, c, 2);
     ws.Clear_Column(c);
     EXPECT_EQ(ws.cellText(0, c), QString());
     EXPECT_EQ(ws.mark(0, c), QString());
-    EXPECT_EQ(ws.CellNotes.text(0, c), QString());
-    EXPECT_EQ(ws.NumMeas.get(c, 0), 0);
-    EXPECT_EQ(ws.SDev.get(c, 1), "0");
+    EXPECT_EQ(ws.note(0, c), QString());
+    EXPECT_EQ(ws.numMeas(0, c), 0);
+    EXPECT_EQ(ws.sDev(1, c), "0");
 }
 
 TEST_F(WorksheetTest, StepRowsAreFilledPerTestType) {
     core::globals().DecimalSymbol = QStringLiteral(",");
-    StoredStep only1High = step(1, "10", {}, "10.5");
-    StoredStep only1Low = step(1, "10", "9.5", {});
-    StoredStep none1 = step(1, "10", {}, {});
-    StoredStep t3 = step(3, "10", {}, {});
-    StoredStep unitsOnly = step(7);
-    StoredStep nominalOnly = step(1, "2.5", "2", "3");
-    nominalOnly.Units = QVariant();
-    StoredStep transducer = step(1, "12", "11.9", "12.1");
-    transducer.SourceNominal = QStringLiteral("50.5");
-    transducer.SourceUnits = QStringLiteral("°C");
+    ds::Step only1High = step(1, "10", {}, "10.5");
+    ds::Step only1Low = step(1, "10", "9.5", {});
+    ds::Step none1 = step(1, "10", {}, {});
+    ds::Step t3 = step(3, "10", {}, {});
+    ds::Step unitsOnly = step(7);
+    ds::Step nominalOnly = step(1, "2.5", "2", "3");
+    nominalOnly.setCell(ds::Col::Units, QVariant());
+    ds::Step transducer = step(1, "12", "11.9", "12.1");
+    transducer.setCell(ds::Col::InputValue, QStringLiteral("50.5"));
+    transducer.setCell(ds::Col::InputUnits, QStringLiteral("°C"));
     load({step(1, "10", "9.5", "10.5", "2"), only1High, only1Low, none1, step(2, "10", "11", {}), t3,
           step(0), step(4), step(9), unitsOnly, nominalOnly, transducer});
     const QString b8(8, ' '), b9(9, ' '), b20(20, ' ');
@@ -462,19 +452,19 @@ TEST_F(WorksheetTest, StepRowsAreFilledPerTestType) {
     EXPECT_EQ(ws.cellText(1, WsCol::Limits), b9 + "10,5");
     EXPECT_EQ(ws.cellText(2, WsCol::Limits), "9,5" + b9);
     EXPECT_EQ(ws.cellText(3, WsCol::Limits), QString());
-    EXPECT_FALSE(ws.WorksheetArray.isNull(3, WsCol::Limits));
+    EXPECT_FALSE(ws.cell(3, WsCol::Limits).isNull());
     EXPECT_EQ(ws.cellText(4, WsCol::Limits), "11");
     EXPECT_EQ(ws.cellText(4, WsCol::HighLimit), "11");
-    EXPECT_TRUE(ws.WorksheetArray.isNull(4, WsCol::LowLimit));
-    EXPECT_TRUE(ws.WorksheetArray.isNull(5, WsCol::Limits));
+    EXPECT_TRUE(ws.cell(4, WsCol::LowLimit).isNull());
+    EXPECT_TRUE(ws.cell(5, WsCol::Limits).isNull());
     for (int r : {6, 7, 8}) EXPECT_EQ(ws.cellText(r, WsCol::Limits), b20);
-    EXPECT_TRUE(ws.WorksheetArray.isNull(7, WsCol::Actual));
+    EXPECT_TRUE(ws.cell(7, WsCol::Actual).isNull());
     EXPECT_EQ(ws.cellText(9, WsCol::TestValue), " V");
     EXPECT_EQ(ws.cellText(10, WsCol::TestValue), "2,5");
     EXPECT_EQ(ws.cellText(11, WsCol::TInput), "50,5");
     EXPECT_EQ(ws.cellText(11, WsCol::TUnits), "°C");
     EXPECT_EQ(ws.cellText(11, WsCol::TransducerInput), "50,5 °C");
-    EXPECT_TRUE(ws.WorksheetArray.isNull(0, WsCol::TransducerInput));
+    EXPECT_TRUE(ws.cell(0, WsCol::TransducerInput).isNull());
 }
 
 TEST_F(WorksheetTest, LimitsColumnIsAtLeast1410TwipsAndFollowsTheWidest) {
@@ -485,23 +475,25 @@ TEST_F(WorksheetTest, LimitsColumnIsAtLeast1410TwipsAndFollowsTheWidest) {
 }
 
 TEST_F(WorksheetTest, TransducerDatasheetShowsTheInputColumn) {
-    StoredHeader h;
-    h.datasheet_type = 1;
-    h.AllowHibernation = 0;
-    ASSERT_TRUE(ws.layOut(h, {step(1, "4", "3.9", "4.1")}, 1));
+    ds::Datasheet h = sheetOf({step(1, "4", "3.9", "4.1")});
+    h.header.DataSheetType = 1;
+    ASSERT_TRUE(ws.layOut(h, 1));
     EXPECT_TRUE(ws.columns()[WsCol::TransducerInput].visible[0]);
     EXPECT_EQ(ws.columns()[WsCol::TransducerInput].caption, "Input Value");
     EXPECT_EQ(ws.columns()[WsCol::TransducerInput].width[0], 1800);
-    StoredHeader s;
-    ASSERT_TRUE(ws.layOut(s, {step(1, "4", "3.9", "4.1")}, 1));
+    ASSERT_TRUE(ws.layOut(sheetOf({step(1, "4", "3.9", "4.1")}), 1));
     EXPECT_FALSE(ws.columns()[WsCol::TransducerInput].visible[0]);
 }
 
 TEST_F(WorksheetTest, DatasheetWithoutStepsIsRefusedWithItsMessage) {
-    bool closed = false;
-    ws.controls.closeWindow = [&] { closed = true; };
-    StoredHeader h;
-    EXPECT_FALSE(ws.layOut(h, {}, 1));
+    struct ClosingView : WorksheetView {
+        bool closed = false;
+        void closeWindow() override { closed = true; }
+    } view;
+    ws.setView(&view);
+    EXPECT_FALSE(ws.layOut(sheetOf({}), 1));
+    const bool closed = view.closed;
+    ws.setView(nullptr);
     EXPECT_TRUE(closed);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text,
@@ -512,9 +504,7 @@ TEST_F(WorksheetTest, DatasheetWithoutStepsIsRefusedWithItsMessage) {
 TEST_F(WorksheetTest, TwoWorksheetsShareNothing) {
     load({step(1, "10", "9", "11")});
     Worksheet other;
-    StoredHeader h;
-    h.DatasheetName = QStringLiteral("Other");
-    ASSERT_TRUE(other.layOut(h, {step(1, "5", "4", "6"), step(4)}, 2));
+    ASSERT_TRUE(other.layOut(sheetOf({step(1, "5", "4", "6"), step(4)}, false, QStringLiteral("Other")), 2));
     other.Add_UUT_Columns({"B1", "B2"});
     enter(0, "10");
     other.setCellText(0, 19, QStringLiteral("10"));

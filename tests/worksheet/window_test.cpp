@@ -3,11 +3,13 @@
 // both engines.
 #include "core/state.h"
 #include "db_fixture.h"
+#include "datasheet/store.h"
 #include "platform/desktop_opener.h"
 #include "platform/prompter.h"
-#include "platform/rich_text_view.h"
-#include "shell/own_tables.h"
-#include "worksheet/worksheet_window.h"
+#include "platform/ui/prompters.h"
+#include "platform/ui/rich_text_view.h"
+#include "schema/own_tables.h"
+#include "worksheet/ui/worksheet_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -40,9 +42,8 @@ protected:
     void SetUp() override {
         test::DbTest::SetUp();
         if (::testing::Test::IsSkipped()) return;
-        db = makeDatabase(Content::Demo);
+        db = makeDatabase(Content::DemoOwnTables);
         ASSERT_TRUE(db);
-        if (!db->tableExists(QStringLiteral("tsl_DatasheetMgr"))) shell::createAllOwnTables(*db);
         core::session().MainConnection = db;
         core::globals().DecimalSymbol = QStringLiteral(".");
         core::appOptions().Pass100 = true;
@@ -55,24 +56,39 @@ protected:
         test::DbTest::TearDown();
     }
 
+    // Stores a datasheet through the store, as the designer saves one.
     void storeDatasheet(const QString& id, const QString& name, const std::vector<StepRow>& steps,
-                        int allowHibernation = 1, QVariant instType = 0, QVariant instSource = {}) {
-        db->exec(QStringLiteral("insert into zv.tsl_DatasheetMgr (Datasheet_ID, DatasheetName, Version, "
-                                "SaveCount, DataSheet_Type, AllowHibernation, UUTMeasures, Inst_Type, "
-                                "Inst_Source) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {id, name, QStringLiteral("2.1"), 3, 0, allowHibernation, 1, instType,
-                  instSource.isNull() ? QVariant(QMetaType::fromType<QString>()) : instSource});
-        int row = 0;
-        auto text = [](const char* s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(QMetaType::fromType<QString>()); };
-        for (const StepRow& s : steps) {
-            db->exec(QStringLiteral("insert into zv.tsl_DatasheetDetails (Datasheet_ID, %1, Test_Step, "
-                                    "Test_Desc, Nominal, Units, Test_Type, Low_Limit, High_Limit, "
-                                    "Resolution) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                         .arg(db->dialect().quoteIdent(QStringLiteral("Row"))),
-                     {id, row++, text(s.step), text(s.desc), text(s.nominal), text(s.units), s.type,
-                      text(s.low), text(s.high),
-                      s.res.isNull() ? QVariant(QMetaType::fromType<int>()) : s.res});
+                        bool allowHibernation = true, int instType = 0, const QString& instSource = {},
+                        int datasheetType = 0, const QString& input = {}, const QString& inputUnits = {}) {
+        ds::Datasheet d;
+        d.key = id;
+        d.header.DatasheetName = name;
+        d.header.Version = QStringLiteral("2.1");
+        d.header.SaveCount = 3;
+        d.header.DataSheetType = datasheetType;
+        d.header.AllowHibernation = allowHibernation;
+        d.header.UUTMeasures = true;
+        d.link.InstType = instType;
+        d.link.InstSource = instSource;
+        auto text = [](const char* t) { return t ? QVariant(QString::fromUtf8(t)) : QVariant(); };
+        d.steps.redim(int(steps.size()));
+        for (int r = 0; r < int(steps.size()); ++r) {
+            const StepRow& s = steps[size_t(r)];
+            d.steps.set(r, ds::Col::TestType, s.type);
+            d.steps.set(r, ds::Col::TestStep, text(s.step));
+            d.steps.set(r, ds::Col::TestDesc, text(s.desc));
+            d.steps.set(r, ds::Col::TestValue, text(s.nominal));
+            d.steps.set(r, ds::Col::Units, text(s.units));
+            d.steps.set(r, ds::Col::LowLimit, text(s.low));
+            d.steps.set(r, ds::Col::HighLimit, text(s.high));
+            d.steps.set(r, ds::Col::Resolution, s.res);
+            if (s.type == 1 && !input.isEmpty()) {
+                d.steps.set(r, ds::Col::InputValue, input);
+                d.steps.set(r, ds::Col::InputUnits, inputUnits);
+            }
         }
+        const ds::SaveResult saved = ds::DatasheetStore(*db).save(d, {});
+        ASSERT_TRUE(saved.ok()) << saved.failure->info.description.toStdString();
     }
 
     // Types a reading into a cell of the readings pane with keys and Enter.
@@ -202,7 +218,7 @@ TEST_P(WorksheetDbTest, ThreeUnitsTypedJudgedAndComplete) {
 }
 
 TEST_P(WorksheetDbTest, LoadsByKeyAndByNameWithAQuote) {
-    storeDatasheet(kId, QStringLiteral("O'Brien meter"), kMeter, 0);
+    storeDatasheet(kId, QStringLiteral("O'Brien meter"), kMeter, false);
     Worksheet a;
     ASSERT_TRUE(a.Load_Datasheet(kId, QString(), 1));
     EXPECT_EQ(a.rowCount(), 4);
@@ -224,10 +240,8 @@ TEST_P(WorksheetDbTest, LoadsByKeyAndByNameWithAQuote) {
 }
 
 TEST_P(WorksheetDbTest, TransducerDatasheetWithoutHibernation) {
-    storeDatasheet(kId, QStringLiteral("Transmitter"), kMeter, 0);
-    db->exec(QStringLiteral("update zv.tsl_DatasheetMgr set DataSheet_Type = 1"));
-    db->exec(QStringLiteral("update zv.tsl_DatasheetDetails set SourceNominal = ?, SourceUnits = ? where Test_Type = 1"),
-             {QStringLiteral("25"), QStringLiteral("°C")});
+    storeDatasheet(kId, QStringLiteral("Transmitter"), kMeter, false, 0, {}, 1, QStringLiteral("25"),
+                   QStringLiteral("°C"));
     WorksheetWindow w;
     w.show();
     ASSERT_TRUE(w.showDatasheet(kId, QString(), {"A-100"}));
@@ -250,14 +264,17 @@ TEST_P(WorksheetDbTest, FailedLoadReturnsFailure) {
     EXPECT_FALSE(ws.Load_Datasheet(QString(), QStringLiteral("No such datasheet"), 1));
     EXPECT_FALSE(ws.DatasheetLoaded);
     EXPECT_EQ(prompter.dialogTitles.size(), 1);   // the error window
+    storeDatasheet(kId, QStringLiteral("Meter"), kMeter);
     db->exec(QStringLiteral("drop table zv.tsl_DatasheetDetails"));
-    storeDatasheet(kId, QStringLiteral("Meter"), {});
     EXPECT_FALSE(ws.Load_Datasheet(kId, QString(), 1));
     EXPECT_FALSE(ws.DatasheetLoaded);
 }
 
 TEST_P(WorksheetDbTest, DatasheetWithoutStepsClosesTheWindow) {
-    storeDatasheet(kId, QStringLiteral("Empty"), {});
+    // A header whose steps are gone (the store never saves a datasheet
+    // without steps).
+    storeDatasheet(kId, QStringLiteral("Empty"), kMeter);
+    db->exec(QStringLiteral("delete from zv.tsl_DatasheetDetails"));
     WorksheetWindow w;
     w.show();
     EXPECT_FALSE(w.showDatasheet(kId, QString(), {"A-100"}));
@@ -271,7 +288,7 @@ TEST_P(WorksheetDbTest, InstructionsOfTheDatasheet) {
     db->exec(QStringLiteral("insert into zv.tsl_Documents (Document_ID, Title, Instructions_RTF) values (?, ?, ?)"),
              {QStringLiteral("{DOC}"), QStringLiteral("Doc"),
               QStringLiteral("{\\rtf1\\ansi Connect the {\\b leads} first.\\par}")});
-    storeDatasheet(kId, QStringLiteral("Doc sheet"), kMeter, 1, 1, QStringLiteral("{DOC}"));
+    storeDatasheet(kId, QStringLiteral("Doc sheet"), kMeter, true, 1, QStringLiteral("{DOC}"));
     {
         WorksheetWindow w;
         w.show();
@@ -283,7 +300,7 @@ TEST_P(WorksheetDbTest, InstructionsOfTheDatasheet) {
         EXPECT_TRUE(w.RTB->toPlainText().contains("Connect the leads first."));
     }
     // A missing document: a notice, the button disabled.
-    db->exec(QStringLiteral("update zv.tsl_DatasheetMgr set Inst_Source = ?"), {QStringLiteral("{GONE}")});
+    storeDatasheet(kId, QStringLiteral("Doc sheet"), kMeter, true, 1, QStringLiteral("{GONE}"));
     {
         WorksheetWindow w;
         w.show();
@@ -308,7 +325,7 @@ TEST_P(WorksheetDbTest, InstructionsOfTheDatasheet) {
     for (const Case& c : {Case{txt, true, true, true}, Case{pdf, true, false, false},
                           Case{tempPath() + QStringLiteral("/none.txt"), false, false, false}}) {
         SCOPED_TRACE(c.path.toStdString());
-        db->exec(QStringLiteral("update zv.tsl_DatasheetMgr set Inst_Type = 2, Inst_Source = ?"), {c.path});
+        storeDatasheet(kId, QStringLiteral("Doc sheet"), kMeter, true, 2, c.path);
         WorksheetWindow w;
         w.show();
         ASSERT_TRUE(w.showDatasheet(kId, QString(), {"A-100"}));
@@ -330,7 +347,7 @@ TEST_P(WorksheetDbTest, InstructionButtonOpensExternalInstructions) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
     }
-    storeDatasheet(kId, QStringLiteral("Ext"), kMeter, 1, 2, pdf);
+    storeDatasheet(kId, QStringLiteral("Ext"), kMeter, true, 2, pdf);
     struct Case {
         int kind;
         QString source;
@@ -339,7 +356,7 @@ TEST_P(WorksheetDbTest, InstructionButtonOpensExternalInstructions) {
     for (const Case& c : {Case{2, pdf, true}, Case{3, QStringLiteral("https://example.com/cal"), true},
                           Case{2, exe, false}, Case{3, QStringLiteral("file:///bin/sh"), false}}) {
         SCOPED_TRACE(c.source.toStdString());
-        db->exec(QStringLiteral("update zv.tsl_DatasheetMgr set Inst_Type = ?, Inst_Source = ?"), {c.kind, c.source});
+        storeDatasheet(kId, QStringLiteral("Ext"), kMeter, true, c.kind, c.source);
         WorksheetWindow w;
         w.show();
         ASSERT_TRUE(w.showDatasheet(kId, QString(), {"A-100"}));

@@ -5,7 +5,8 @@
 #include "core/translation.h"
 #include "platform/prompter.h"
 #include "platform/ui/word_processor.h"
-#include "shell/session_helpers.h"
+#include "core/ui/form_translation.h"
+#include "core/ui/window_services.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ frm_ReportPreview::frm_ReportPreview(QWidget* parent)
 
     // Form_Load
     try {
-        shell::SetMyIcon(this);
+        core::SetMyIcon(this);
         if (core::globals().CurrentLanguage != QLatin1String("english")) {
             core::TranslateFormToLocal(this);
             QCoreApplication::processEvents();
@@ -167,7 +168,7 @@ void frm_ReportPreview::ShowInstructions(const QString& rtf, const QString& path
     frm_ReportPreview w(owner);
     const QSize screen = screenSize(&w);
     w.resize(int(screen.width() * 0.8), int(screen.height() * 0.8));
-    shell::CenterForm(&w);
+    core::CenterForm(&w);
     if (rtf.isEmpty() && !path.isEmpty()) w.rtb->readFile(path);
     else w.rtb->setRtfText(rtf);
     for (int code : {platform::wp::Repaginate, platform::wp::PageMode, platform::wp::PageModeOn,

@@ -4,7 +4,8 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/prompter.h"
-#include "shell/session_helpers.h"
+#include "core/ui/form_translation.h"
+#include "core/ui/window_services.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -64,7 +65,7 @@ frm_Select_Instructions::frm_Select_Instructions(int instType, QWidget* parent)
 
     // Form_Load
     try {
-        shell::SetMyIcon(this);
+        core::SetMyIcon(this);
         if (core::globals().CurrentLanguage != QLatin1String("english")) {
             core::TranslateFormToLocal(this);
             QCoreApplication::processEvents();
@@ -110,13 +111,10 @@ void frm_Select_Instructions::CancelButton_Click() {
     }
 }
 
-void SelectInstructionType(ds::InstLinkType& link, QWidget* parent) {
-    frm_Select_Instructions dlg(link.InstType, parent);
+std::optional<InstTypeChoice> SelectInstructionType(int instType, QWidget* parent) {
+    frm_Select_Instructions dlg(instType, parent);
     platform::prompter().exec(dlg);
-    if (const auto a = dlg.answer()) {
-        link.Cancelled = a->Cancelled;
-        if (a->Cancelled == 0) link.InstType = a->InstType;
-    }
+    return dlg.answer();
 }
 
 } // namespace tsl::instructions

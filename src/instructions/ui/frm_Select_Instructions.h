@@ -47,9 +47,9 @@ private:
     std::optional<InstTypeChoice> answer_;
 };
 
-// Shows the chooser modally for the link: InstType preselected; Select
-// writes the chosen kind into InstType and 0 into Cancelled, Cancel writes
-// -1 into Cancelled, the close box writes nothing.
-void SelectInstructionType(ds::InstLinkType& link, QWidget* parent = nullptr);
+// Shows the chooser modally on the kind `instType` (0 to 3; anything else
+// shows 0) and hands back its answer: the kind chosen and 0 after Select,
+// the kind it opened with and -1 after Cancel, none after the close box.
+std::optional<InstTypeChoice> SelectInstructionType(int instType, QWidget* parent = nullptr);
 
 } // namespace tsl::instructions

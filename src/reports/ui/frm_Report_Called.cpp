@@ -9,7 +9,9 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/prompter.h"
-#include "shell/session_helpers.h"
+#include "core/main_window_actions.h"
+#include "core/ui/form_translation.h"
+#include "core/ui/window_services.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -54,12 +56,12 @@ frm_Report_Called::~frm_Report_Called() = default;
 
 void frm_Report_Called::Form_Load() {
     try {
-        shell::SetMyIcon(this);
+        core::SetMyIcon(this);
         if (core::globals().CurrentLanguage != QLatin1String("english")) {
             core::TranslateFormToLocal(this);
             runs::yield();
         }
-        shell::Toolbar_enabled(false);
+        core::Toolbar_enabled(false);
         toolbarOff_ = true;
         runs::yield();
         RunReport();
@@ -121,7 +123,7 @@ void frm_Report_Called::Form_Resize() {
 void frm_Report_Called::done(int r) {
     if (toolbarOff_) {
         toolbarOff_ = false;
-        shell::Toolbar_enabled(true);
+        core::Toolbar_enabled(true);
     }
     QDialog::done(r);
 }

@@ -6,7 +6,8 @@
 #include "core/translation.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
-#include "shell/session_helpers.h"
+#include "core/ui/form_translation.h"
+#include "core/ui/window_services.h"
 #include "viewer/ui/viewer_look.h"
 
 #include <QApplication>
@@ -119,7 +120,7 @@ frm_View_Builder::frm_View_Builder(const QStringList& existingNames, QWidget* pa
             [this](int row) { Full_ListView->setCurrentIndex(columns_->index(row)); });
 
     // The load.
-    shell::SetMyIcon(this);
+    core::SetMyIcon(this);
     setFixedWidth(tw(4875));
     setMinimumHeight(tw(4200));
     if (const QScreen* screen = QGuiApplication::primaryScreen())

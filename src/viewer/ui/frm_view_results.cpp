@@ -3,10 +3,12 @@
 #include "core/errors.h"
 #include "core/lookups.h"
 #include "core/state.h"
+#include "core/main_window_actions.h"
 #include "core/translation.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
-#include "shell/session_helpers.h"
+#include "core/ui/form_translation.h"
+#include "core/ui/window_services.h"
 #include "viewer/ui/frm_view_builder.h"
 #include "viewer/ui/viewer_look.h"
 #include "viewer/view_store.h"
@@ -293,8 +295,8 @@ void frm_View_Results::buildControls() {
 
 void frm_View_Results::Form_Load() {
     try {
-        shell::SetMyIcon(this);
-        if (parentWidget()) shell::SetMyIcon(parentWidget());
+        core::SetMyIcon(this);
+        if (parentWidget()) core::SetMyIcon(parentWidget());
         // Size and place against the main frame: 0.9 of its width, half its
         // height, 400 twips from the top, centred.
         QWidget* sub = parentWidget();
@@ -660,7 +662,6 @@ void frm_View_Results::PopulateGrid() {
         const bool builtIn = !isUserView(node);
         QString viewSql = node->data(0, kTagRole).toString();
         if (!builtIn) viewSql = nodeRecord(node).value_or(ViewRecord{}).sql;
-        core::globals().CurrentSQL = viewSql;
         // "Most Recent" (and an empty list) stands for the current record.
         const QString dateText = lb_CalDate->currentText().trimmed();
         const QString entryKey = lb_CalDate->currentIndex() >= 0 ? lb_CalDate->currentData().toString() : QString();
@@ -944,7 +945,7 @@ void frm_View_Results::closeEvent(QCloseEvent* e) {
     if (!terminated_) {
         terminated_ = true;
         try {
-            shell::GetTasks();
+            core::runAction(core::mainWindowActions().getTasks);
         } catch (const std::exception&) {
             core::reportCurrentError(QStringLiteral("frm_ResultsViewer.Form_Terminate"));
         }

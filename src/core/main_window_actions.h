@@ -1,0 +1,44 @@
+#pragma once
+// What the program's windows ask of the main window, which sits above them
+// all: log-out, ending the program, the menus, the toolbar, the splash and
+// status labels. The main window binds these when it loads and unbinds them
+// when it closes; until then they do nothing, so that the procedures also run
+// without a main window (the database command, tests). resetState() unbinds
+// them too.
+#include <QString>
+#include <functional>
+
+namespace tsl::core {
+
+// The actions of the main window.
+struct MainWindowActions {
+    std::function<void()> logOutMenu;           // the File menu's log-out
+    std::function<void()> logOut;               // Log_out: close windows and the connection
+    std::function<void()> endProgram;           // end the program
+    std::function<void()> unloadMainWindow;     // close the main window
+    std::function<void(bool)> mainMenuState;    // menus on or off
+    std::function<void(bool)> toolbarEnabled;   // toolbar buttons on or off
+    std::function<void(bool)> approvalMenu;     // "&Approve Datasheets" shown and enabled, or hidden
+    std::function<void()> getTasks;             // the user's rights applied to menus and toolbar
+    std::function<void(bool)> showSplash;       // the splash panel shown or hidden
+    std::function<void(bool)> offline;          // the off-line label and picture shown or hidden
+    std::function<void(const QString&)> segregationLabel;   // lbl_Segregate: caption, or hidden when empty
+    std::function<void(bool)> logOutMenuEnabled;   // "Log-&out"
+    std::function<void(bool)> assignMenuEnabled;   // "Assign Datasheets to Assets"
+    std::function<void()> unloadChildWindows;   // every window but the main window, newest first
+};
+MainWindowActions& mainWindowActions();
+
+// Runs one of the actions when it is bound.
+inline void runAction(const std::function<void()>& action) {
+    if (action) action();
+}
+inline void runAction(const std::function<void(bool)>& action, bool on) {
+    if (action) action(on);
+}
+
+// The toolbar's three buttons on or off (a working window switches them off
+// while it is open and on again when it closes).
+inline void Toolbar_enabled(bool enabled) { runAction(mainWindowActions().toolbarEnabled, enabled); }
+
+} // namespace tsl::core

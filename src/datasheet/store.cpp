@@ -1,0 +1,351 @@
+#include "datasheet/store.h"
+
+#include "core/numbers.h"
+#include "platform/database.h"
+
+#include <QDate>
+#include <QVersionNumber>
+
+namespace tsl::ds {
+
+using platform::Database;
+using platform::DbException;
+using platform::RowSet;
+
+namespace {
+
+// Dates come back as dates on PostgreSQL and as ISO texts on SQLite.
+QDateTime dateTimeOf(const QVariant& v) {
+    if (v.isNull()) return {};
+    if (v.metaType().id() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime();
+    const QString t = v.toString().trimmed();
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid()) dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+        if (d.isValid()) dt = QDateTime(d, QTime(0, 0));
+    }
+    return dt;
+}
+
+// A flag column: non-zero is true.
+bool flagOf(const QVariant& v) {
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    return ok ? n != 0 : v.toBool();
+}
+
+// A number column as the stored form writes it: "." as decimal point.
+QVariant pointForm(const QVariant& v) {
+    if (v.isNull()) return {};
+    QString t = v.toString();
+    return t.replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+// A whole number in a text for an integer column; the text itself otherwise
+// (the engine then decides).
+QVariant integerOrText(const QString& text) {
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    return ok ? QVariant(n) : QVariant(text);
+}
+
+QVariant textOrNull(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+// A step cell as its column stores it: Null for nothing but blanks.
+QVariant storedCell(const StoredText& t, bool trimmed) {
+    if (!t || t->trimmed().isEmpty()) return {};
+    return trimmed ? t->trimmed() : *t;
+}
+
+// "major.minor.revision" of the program.
+QString appVersion() {
+    const QVersionNumber v = QVersionNumber::fromString(QStringLiteral(TESSALY_VERSION));
+    return QStringLiteral("%1.%2.%3").arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion());
+}
+
+StoreFailure failureOf(const std::exception& e, StoreFailure::Stage stage) {
+    StoreFailure f;
+    f.stage = stage;
+    f.info = core::errorInfo(e);
+    if (auto* db = dynamic_cast<const DbException*>(&e)) {
+        f.errors = db->errors();
+        f.statement = db->sql();
+    }
+    return f;
+}
+
+StoreFailure failureOf(const QString& description, StoreFailure::Stage stage, const QString& statement = {}) {
+    StoreFailure f;
+    f.stage = stage;
+    f.info = {platform::ErrInvalidArgument, description};
+    f.statement = statement;
+    return f;
+}
+
+DS_InfoType headerOf(const RowSet& head, const DS_InfoType& base) {
+    DS_InfoType info = base;
+    auto h = [&](const char* col) { return head.value(0, QString::fromLatin1(col)); };
+    auto text = [&](const char* col, QString& field) {
+        const QVariant x = h(col);
+        if (!x.isNull()) field = x.toString();
+    };
+    text("DatasheetName", info.DatasheetName);
+    text("Manufacturer", info.Manufacturer);
+    text("Model", info.Model);
+    text("Description", info.Description);
+    text("Interval", info.Interval);
+    text("Interval Type", info.IntervalType);
+    text("Status", info.Status);
+    text("Author", info.Author);
+    text("Version", info.Version);
+    if (!h("Version Date").isNull()) info.VersionDate = dateTimeOf(h("Version Date"));
+    if (!h("DataSheet_Type").isNull()) info.DataSheetType = h("DataSheet_Type").toInt();
+    text("Comments", info.Comments);
+    if (!h("AllowHibernation").isNull()) info.AllowHibernation = flagOf(h("AllowHibernation"));
+    if (!h("SaveCount").isNull()) info.SaveCount = h("SaveCount").toInt();
+    if (!h("UUTMeasures").isNull()) info.UUTMeasures = flagOf(h("UUTMeasures"));
+    if (!h("Approved").isNull()) {
+        if (flagOf(h("Approved"))) {
+            info.Approved = true;
+            if (!h("Approver").isNull()) info.Approver = h("Approver").toString();
+            info.ApprovedDate = dateTimeOf(h("Approved Date"));
+        } else {
+            info.Approved = false;
+        }
+    }
+    return info;
+}
+
+StepArray stepsOf(const RowSet& rows) {
+    StepArray a;
+    const int cStep = rows.indexOf(QStringLiteral("Test_Step"));
+    const int cDesc = rows.indexOf(QStringLiteral("Test_Desc"));
+    const int cType = rows.indexOf(QStringLiteral("Test_Type"));
+    const int cSrcNom = rows.indexOf(QStringLiteral("SourceNominal"));
+    const int cSrcUnits = rows.indexOf(QStringLiteral("SourceUnits"));
+    const int cNominal = rows.indexOf(QStringLiteral("Nominal"));
+    const int cUnits = rows.indexOf(QStringLiteral("Units"));
+    const int cLow = rows.indexOf(QStringLiteral("Low_Limit"));
+    const int cHigh = rows.indexOf(QStringLiteral("High_Limit"));
+    const int cRes = rows.indexOf(QStringLiteral("Resolution"));
+    const int cTur = rows.indexOf(QStringLiteral("TUR"));
+    const int cUnc = rows.indexOf(QStringLiteral("MeasUnc"));
+    a.redim(rows.rowCount());
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        // A null of a typed column reads as the engine's zero of that type;
+        // the step keeps a plain Null.
+        auto v = [&](int c) {
+            const QVariant x = c < 0 ? QVariant() : rows.value(i, c);
+            return x.isNull() ? QVariant() : x;
+        };
+        Step& s = a.step(i);
+        s.setCell(Col::TestStep, v(cStep));
+        s.setCell(Col::TestDesc, v(cDesc));
+        s.setCell(Col::TestType, v(cType));
+        s.setCell(Col::InputValue, pointForm(v(cSrcNom)));
+        s.setCell(Col::InputUnits, v(cSrcUnits));
+        // The nominal of a numeric step is a number; other steps hold a text.
+        s.setCell(Col::TestValue, isNumericType(s.type) ? pointForm(v(cNominal)) : v(cNominal));
+        s.setCell(Col::Units, v(cUnits));
+        s.setCell(Col::LowLimit, pointForm(v(cLow)));
+        s.setCell(Col::HighLimit, pointForm(v(cHigh)));
+        s.setCell(Col::Resolution, pointForm(v(cRes)));
+        s.setCell(Col::TUR, pointForm(v(cTur)));
+        s.setCell(Col::Uncertainty, pointForm(v(cUnc)));
+        s.setCell(Col::Spare, QString(QLatin1String("")));
+    }
+    return a;
+}
+
+} // namespace
+
+int rowsPerInsert(const Database& db) { return db.engine() == platform::Engine::PostgreSQL ? 50 : 10; }
+
+// ---------------------------------------------------------------------------
+// Loading
+
+LoadResult DatasheetStore::loadByKey(const QString& key, const DS_InfoType& base) {
+    return load(QStringLiteral("Datasheet_ID"), key, base);
+}
+
+LoadResult DatasheetStore::loadByName(const QString& name, const DS_InfoType& base) {
+    return load(QStringLiteral("DatasheetName"), name, base);
+}
+
+LoadResult DatasheetStore::load(const QString& column, const QVariant& value, const DS_InfoType& base) {
+    LoadResult out;
+    try {
+        const auto& d = db_.dialect();
+        // One consistent state for the header and the steps.
+        auto tx = db_.beginRead();
+        const RowSet head =
+            db_.select(QStringLiteral("Select * from zv.tsl_DatasheetMgr where %1 = ?").arg(d.quoteIdent(column)),
+                       {value});
+        if (head.isEmpty()) {
+            tx.commit();
+            return out;
+        }
+        Datasheet ds;
+        const QVariant key = head.value(0, QStringLiteral("Datasheet_ID"));
+        ds.key = key.toString();
+        ds.header = headerOf(head, base);
+        const QVariant instType = head.value(0, QStringLiteral("Inst_Type"));
+        ds.link.InstType = instType.isNull() ? InstNone : instType.toInt();
+        ds.link.InstSource = head.value(0, QStringLiteral("Inst_Source")).toString();
+        const RowSet rows = db_.select(
+            QStringLiteral("Select * from ZV.TSL_DatasheetDetails where Datasheet_ID = ? order by ") +
+                d.quoteIdent(QStringLiteral("Row")),
+            {key});
+        tx.commit();
+        ds.steps = stepsOf(rows);
+        out.datasheet = std::move(ds);
+    } catch (const std::exception& e) {
+        out.failure = failureOf(e, StoreFailure::Stage::Header);
+    }
+    return out;
+}
+
+QString DatasheetStore::documentKey(const QString& title) {
+    return db_.scalar(QStringLiteral("select document_id from zv.TSL_Documents where title = ?"), {title}).toString();
+}
+
+QString DatasheetStore::documentTitle(const QString& key) {
+    return db_.scalar(QStringLiteral("select title from zv.TSL_Documents where Document_ID = ?"), {key}).toString();
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options) {
+    using Stage = StoreFailure::Stage;
+    SaveResult out;
+    out.key = ds.key.trimmed().isEmpty() ? core::CreateGUID() : ds.key;
+    const DS_InfoType& info = ds.header;
+    if (out.key.isEmpty()) {
+        out.failure = failureOf(QStringLiteral("No key could be made for the datasheet."), Stage::Header);
+        return out;
+    }
+    if (info.DatasheetName.trimmed().isEmpty()) {
+        out.failure = failureOf(QStringLiteral("The datasheet has no name."), Stage::Header);
+        return out;
+    }
+    const auto& d = db_.dialect();
+    auto q = [&](const char* name) { return d.quoteIdent(QString::fromLatin1(name)); };
+
+    // The header row.
+    QStringList cols;
+    QVariantList vals;
+    auto add = [&](const char* col, const QVariant& v) {
+        cols << q(col);
+        vals << v;
+    };
+    add("DatasheetName", info.DatasheetName.trimmed());
+    add("Manufacturer", textOrNull(info.Manufacturer.trimmed()));
+    add("Model", textOrNull(info.Model.trimmed()));
+    add("Description", textOrNull(info.Description.trimmed()));
+    add("Interval", info.Interval.trimmed().isEmpty() ? QVariant() : integerOrText(info.Interval.trimmed()));
+    add("Interval Type", info.IntervalType);
+    add("UUTMeasures", info.UUTMeasures ? 1 : 0);
+    add("DataSheet_Type", info.DataSheetType);
+    add("Status", textOrNull(info.Status.trimmed()));
+    if (info.SaveCount > 0) add("SaveCount", info.SaveCount);
+    add("Author", textOrNull(info.Author.trimmed()));
+    add("Version", textOrNull(info.Version.trimmed()));
+    if (info.VersionDate.isValid()) add("Version Date", info.VersionDate.date());
+    if (info.AllowHibernation) add("AllowHibernation", 1);
+    if (!info.Comments.trimmed().isEmpty()) add("Comments", info.Comments.trimmed());
+    add("Approved", options.approvalRequired ? 0 : 1);
+    add("Approver", info.Approved ? QVariant(info.Approver) : QVariant());
+    if (info.Approved && info.ApprovedDate.isValid())
+        add("Approved Date", QDateTime(info.ApprovedDate.date(), QTime(0, 0)));
+    else if (!info.Approved)
+        add("Approved Date", QVariant());
+    const InstLinkType& link = ds.link;
+    if (link.InstType >= InstNone && link.InstType <= InstWeb) {
+        add("Inst_Type", link.InstType);
+        add("Inst_Source", link.InstType == InstNone ? QVariant() : QVariant(link.InstSource.trimmed()));
+    }
+    add("AppVersion", appVersion());
+    add("Datasheet_ID", out.key);
+    QStringList marks;
+    for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+    const QString insertHeader = QStringLiteral("Insert into zv.tsl_DatasheetMgr (") + cols.join(QStringLiteral(", ")) +
+                                 QStringLiteral(") Values (") + marks.join(QStringLiteral(", ")) + QStringLiteral(" )");
+
+    // The step rows: every row names the same columns (a cell that is not
+    // stored is written as null, which is also the column's default), so the
+    // rows go in a few statements of many rows each.
+    QStringList stepCols;
+    for (const char* name : {"Datasheet_ID", "Row", "Test_Step", "Test_Desc", "Test_Type", "SourceNominal",
+                             "SourceUnits", "Nominal", "Units", "Low_Limit", "High_Limit", "Resolution", "TUR",
+                             "MeasUnc"})
+        stepCols << q(name);
+    QStringList stepMarks;
+    for (qsizetype i = 0; i < stepCols.size(); ++i) stepMarks << QStringLiteral("?");
+    const QString tuple = QStringLiteral("( ") + stepMarks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    const QString insertSteps = QStringLiteral("Insert into ZV.TSL_DatasheetDetails (") +
+                                stepCols.join(QStringLiteral(", ")) + QStringLiteral(") Values ");
+    const StepArray& a = ds.steps;
+    if (a.rows() == 0) {
+        out.failure = failureOf(QStringLiteral("The datasheet has no steps."), Stage::Steps);
+        return out;
+    }
+
+    Stage stage = Stage::Header;
+    QString current;
+    try {
+        auto tx = db_.begin();
+        // Saves of one datasheet take turns: the second waits here until the
+        // first has committed, then replaces what the first stored.
+        db_.lockForWrite(QStringLiteral("tsl_datasheet:") + out.key.toUpper());
+        current = QStringLiteral("Delete from zv.TSL_DatasheetDetails where datasheet_ID = ?");
+        db_.exec(current, {out.key});
+        current = QStringLiteral("Delete from zv.tsl_DatasheetMgr where datasheet_ID = ?");
+        db_.exec(current, {out.key});
+        current = insertHeader;
+        db_.exec(current, vals);
+        if (db_.lastRowsAffected() != 1) {
+            out.failure = failureOf(QStringLiteral("The header row was not written."), Stage::Header, current);
+            return out;
+        }
+
+        stage = Stage::Steps;
+        const int perInsert = rowsPerInsert(db_);
+        for (int first = 0; first < a.rows(); first += perInsert) {
+            const int last = std::min(a.rows(), first + perInsert);
+            QVariantList row;
+            QStringList tuples;
+            for (int r = first; r < last; ++r) {
+                const Step& s = a.step(r);
+                row << out.key << r << storedCell(s.label, false) << storedCell(s.description, false);
+                row << (s.type == NoType ? 0 : int(s.type));
+                // A blank line, or a row without a type, stores nothing more.
+                const bool more = s.type != NoType && s.type != BlankLine;
+                auto cell = [&](const StoredText& t, bool trimmed) { return more ? storedCell(t, trimmed) : QVariant(); };
+                row << cell(s.input, false) << cell(s.inputUnits, true) << cell(s.value, false) << cell(s.units, true)
+                    << cell(s.low, false) << cell(s.high, false);
+                const QVariant res = cell(s.resolution, false);
+                row << (res.isNull() ? res : integerOrText(res.toString()));
+                row << cell(s.tur, false) << cell(s.uncertainty, false);
+                tuples << tuple;
+            }
+            current = insertSteps + tuples.join(QStringLiteral(", "));
+            db_.exec(current, row);
+            if (db_.lastRowsAffected() != last - first) {
+                out.failure = failureOf(QStringLiteral("The step rows were not written."), Stage::Steps, current);
+                return out;
+            }
+        }
+        stage = Stage::Commit;
+        current = QStringLiteral("COMMIT");
+        tx.commit();
+    } catch (const std::exception& e) {
+        out.failure = failureOf(e, stage);
+        if (out.failure->statement.isEmpty()) out.failure->statement = current;
+    }
+    return out;
+}
+
+} // namespace tsl::ds

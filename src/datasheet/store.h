@@ -1,0 +1,94 @@
+#pragma once
+// The one store of datasheets: it loads a datasheet (by key or by name) and
+// saves one, on the connection it is given. It shows nothing, asks nothing
+// and keeps no state between calls: a failure comes back as a value, with
+// the failed statement and the engine's errors for the error log.
+//
+//   ds::DatasheetStore store(*core::session().MainConnection);
+//   const ds::LoadResult r = store.loadByKey(key);
+//   if (r.failure) ...                  // the database failed
+//   else if (!r.datasheet) ...          // not stored
+//   else use(*r.datasheet);
+//
+// A load reads the header and the steps in one read transaction, so that a
+// save of another user in between never mixes two versions. A save replaces
+// the header and the steps in one transaction; two saves of one datasheet
+// take turns (the first holds the datasheet until it commits).
+#include "core/errors.h"
+#include "datasheet/model.h"
+#include "platform/db_error.h"
+
+#include <QString>
+#include <optional>
+
+namespace tsl::platform { class Database; }
+
+namespace tsl::ds {
+
+// Why a load or a save failed.
+struct StoreFailure {
+    // Where a save failed: before or in the header row, in the steps, or at
+    // the commit. A load fails in Header.
+    enum class Stage { Header, Steps, Commit };
+    Stage stage = Stage::Header;
+    QString statement;               // the statement that failed (empty: none)
+    core::ErrorInfo info;            // number and description
+    platform::DbErrorList errors;    // the engine's errors (empty: none)
+};
+
+struct LoadResult {
+    // The datasheet; nullopt when it is not stored (or the load failed).
+    std::optional<Datasheet> datasheet;
+    std::optional<StoreFailure> failure;
+};
+
+struct SaveOptions {
+    // Approval of datasheets is on: every save stores the datasheet as not
+    // approved (AppOptions.EnableApproval).
+    bool approvalRequired = false;
+};
+
+struct SaveResult {
+    // The key the datasheet was (or was to be) stored under: its own, or a
+    // new one when it had none.
+    QString key;
+    std::optional<StoreFailure> failure;
+    bool ok() const { return !failure; }
+};
+
+class DatasheetStore {
+public:
+    explicit DatasheetStore(platform::Database& db) : db_(db) {}
+
+    // The datasheet of a key or of a name. A stored column without a value
+    // leaves the field of `base` as it is (header) or gives a Null cell
+    // (steps); number columns written with a decimal comma read in the point
+    // form. The link holds the stored source (for a document its key).
+    LoadResult loadByKey(const QString& key, const DS_InfoType& base = DS_InfoType());
+    LoadResult loadByName(const QString& name, const DS_InfoType& base = DS_InfoType());
+
+    // Replaces the stored datasheet of ds.key (a new key when it has none)
+    // by `ds`, header and steps, in one transaction; nothing is stored when
+    // any statement fails. The link must hold the stored source (for a
+    // document its key). A datasheet without a name or without steps is not
+    // saved.
+    SaveResult save(const Datasheet& ds, const SaveOptions& options);
+
+    // The key of the instruction document of a title (empty when there is
+    // none). Throws platform::DbException.
+    QString documentKey(const QString& title);
+    // The title of the instruction document of a key (empty when there is
+    // none). Throws platform::DbException.
+    QString documentTitle(const QString& key);
+
+private:
+    LoadResult load(const QString& where, const QVariant& value, const DS_InfoType& base);
+    platform::Database& db_;
+};
+
+// Step rows written by one insert statement: on a server, enough to save most
+// round trips; on SQLite, whose cost per bound value grows with their number
+// in a statement, few.
+int rowsPerInsert(const platform::Database& db);
+
+} // namespace tsl::ds

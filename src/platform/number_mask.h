@@ -1,0 +1,19 @@
+#pragma once
+// Number masks as the program writes numbers for display: "#" stands for an
+// optional digit and "0" for a required one.
+#include <QChar>
+#include <QString>
+
+namespace tsl::platform {
+
+// The value written with a mask: the decimals after the mask's point are
+// rounded to the number of "0" and "#" there, trailing zeros are kept only up
+// to the number of "0"; the whole part has a leading zero only when the mask
+// has a "0" before its point (VB masks give ".5" for "#.0"). The decimal
+// point of the result is the given character.
+QString formatWithMask(double value, const QString& mask, QChar decimalPoint = QLatin1Char('.'));
+
+// The decimal places a mask allows: its "0" and "#" after the point.
+int maskDecimals(const QString& mask);
+
+} // namespace tsl::platform

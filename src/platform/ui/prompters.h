@@ -1,0 +1,82 @@
+#pragma once
+// The two prompters with windows: QtPrompter, which the program installs at
+// its start and which answers with real Qt dialogs, and ScriptedPrompter,
+// which a test installs to answer from a script.
+#include "platform/prompter.h"
+
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace tsl::platform {
+
+// Places a dialog centred over the window that owns it: its parent's window
+// when that is on screen, else the active window, else the program's visible
+// main window. Both prompters call it before they show a dialog.
+void placeOverOwner(QDialog& dialog);
+
+// Answers with real Qt windows.
+class QtPrompter : public Prompter {
+public:
+    MsgAnswer message(const MessageRequest& request, QWidget* parent) override;
+    int exec(QDialog& dialog) override;
+    std::optional<QString> input(const InputRequest& request, QWidget* parent) override;
+    QString openFileName(const FileRequest& request, QWidget* parent) override;
+    QString saveFileName(const FileRequest& request, QWidget* parent) override;
+    void beep() override;
+    void errorWindow(const QString& message, const QString& details) override;
+};
+
+// Answers from a script, recording what was asked. Installs itself on
+// construction and puts the previous prompter back on destruction.
+class ScriptedPrompter : public Prompter {
+public:
+    using DialogDriver = std::function<int(QDialog&)>;
+
+    ScriptedPrompter();
+    ~ScriptedPrompter() override;
+
+    // Queue the answer to the next message box.
+    ScriptedPrompter& answer(MsgAnswer a);
+    // Queue a driver for the next modal dialog: it may set fields and click
+    // buttons on the (already loaded) dialog and returns the dialog's result.
+    // Its return value is what exec() returns (drivers that click OK usually
+    // return dialog.result()).
+    ScriptedPrompter& onDialog(DialogDriver driver);
+    // Queue the answer of the next file chooser (empty: cancelled).
+    ScriptedPrompter& file(const QString& path);
+
+    MsgAnswer message(const MessageRequest& request, QWidget* parent) override;
+    int exec(QDialog& dialog) override;
+    // Loads a real input box and shows it through exec().
+    std::optional<QString> input(const InputRequest& request, QWidget* parent) override;
+    QString openFileName(const FileRequest& request, QWidget* parent) override;
+    QString saveFileName(const FileRequest& request, QWidget* parent) override;
+    void beep() override { ++beeps; }
+    // Loads the real error window and shows it through exec(), so that a
+    // dialog driver can read and close it.
+    void errorWindow(const QString& message, const QString& details) override;
+
+    // What was shown, in order.
+    std::vector<MessageRequest> messages;
+    QStringList dialogTitles;
+    std::vector<FileRequest> fileRequests;
+    int beeps = 0;
+
+    // When the script has no answer left: the default answer is used for a
+    // message (its first button) and a dialog is rejected; strict makes both
+    // a test failure through the handler below instead.
+    bool strict = false;
+    std::function<void(const QString&)> onUnscripted;
+
+    bool exhausted() const { return answers_.empty() && drivers_.empty() && files_.empty(); }
+
+private:
+    std::deque<MsgAnswer> answers_;
+    std::deque<DialogDriver> drivers_;
+    std::deque<QString> files_;
+    Prompter* previous_ = nullptr;
+};
+
+} // namespace tsl::platform

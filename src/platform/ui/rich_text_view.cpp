@@ -1,0 +1,54 @@
+#include "platform/ui/rich_text_view.h"
+
+namespace tsl::platform {
+
+RichTextView::RichTextView(QWidget* parent) : QTextEdit(parent) {
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    // Selection and copy stay possible; links are inert.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setDocument(doc_.body());
+}
+
+RtfReadResult RichTextView::setRtf(const QString& text) {
+    RtfReadResult r;
+    const QByteArray bytes = text.toUtf8();
+    if (looksLikeRtf(bytes)) {
+        r = readRtfText(text, doc_);
+    } else {
+        doc_.clear();
+        doc_.body()->setPlainText(text);
+    }
+    refresh();
+    return r;
+}
+
+RtfReadResult RichTextView::loadFile(const QString& path) {
+    RtfReadResult r = readRichTextFile(path, doc_);
+    refresh();
+    return r;
+}
+
+void RichTextView::refresh() {
+    if (document() != doc_.body()) setDocument(doc_.body());
+    setPageMode(pageMode_);
+    moveCursor(QTextCursor::Start);
+}
+
+void RichTextView::setPageMode(bool on) {
+    pageMode_ = on;
+    if (on) {
+        // The wrap mode resets the document's text width, so the page's
+        // width is read first.
+        doc_.applyPageSize();
+        const QSizeF page = doc_.body()->pageSize();
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        setLineWrapColumnOrWidth(int(page.width()));
+    } else {
+        setLineWrapMode(QTextEdit::WidgetWidth);
+    }
+}
+
+int RichTextView::pageCount() { return doc_.pageCount(); }
+
+} // namespace tsl::platform

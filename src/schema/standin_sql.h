@@ -1,0 +1,60 @@
+#pragma once
+// The statements of the stand-in schema and its demo data, per engine
+// (internal to standin.cpp, the fixtures and their tests).
+#include "platform/database.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace tsl::schema::standin {
+
+using platform::Engine;
+
+struct DemoAccount {
+    QString name;           // user id (lower case); the demo password is the same
+    QString password;
+    QString fullName;
+    QString segregation;    // I4240: "ZV" sees all
+    int level = 0;          // zvlevel 0..5
+    qint64 tasks = 0;       // TaskPermission bit mask (512 design, 256 calibrate, 128 delete, 4 reports)
+};
+
+struct Statement {
+    QString sql;
+    QVariantList params;
+};
+
+// One column of a stand-in table.
+struct ColumnDef {
+    QString name;
+    char type;              // 'c' case-insensitive text, 'i' integer, 's' smallint, 'f' double,
+                            // 'd' date, 't' timestamp, 'k' own numbered key (primary key)
+    QString def;            // DEFAULT: "now", "user" or a literal as SQL text; empty for none
+    QString extra;          // NOT NULL, UNIQUE, PRIMARY KEY ...
+};
+struct TableDef {
+    QString name;           // created in lower case on PostgreSQL
+    QList<ColumnDef> columns;
+};
+
+// The demo accounts: zv (the System Manager), tech, super, admin, one user per
+// segregation code and users of every level 0 to 5.
+QList<DemoAccount> demoAccounts();
+// The segregation codes that get views (besides ZV, which means the tables).
+QStringList segregationCodes(bool demo);
+
+const QList<TableDef>& tables();
+const TableDef* findTable(const QString& name);
+
+QStringList schemaStatements(Engine e);
+QStringList segregationStatements(Engine e, const QString& code);
+QStringList accountStatements(Engine e, const DemoAccount& a);
+QVariantList accountParams(const DemoAccount& a);
+// The demo data set, dated relative to `today`.
+QList<Statement> demoStatements(Engine e, const QDate& today = QDate::currentDate());
+QStringList grantStatements(const QStringList& segregationCodes);
+
+} // namespace tsl::schema::standin

@@ -1,0 +1,460 @@
+#include "shell/ui/db_check.h"
+
+#include "core/state.h"
+#include "platform/database.h"
+#include "schema/delete_patch.h"
+#include "shell/ui/schema_ui.h"
+#include "shell/ui/sysmgr_logon.h"
+#include "shell/ui/table_creation.h"
+
+#include <QSettings>
+
+namespace tsl::shell {
+
+using core::globals;
+using core::session;
+using platform::Database;
+using platform::DbException;
+using platform::Engine;
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using schema::allOwnTables;
+using schema::auditStatements;
+using schema::createTableStatement;
+using schema::ownColumnNames;
+using schema::ownTableName;
+using schema::runSchemaStatement;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kRebuildMgr = QStringLiteral("rebuild tsl_DatasheetMgr");
+
+// Runs statements under a savepoint of the step's transaction, so that a
+// failure leaves the rest of the step to run. False on a failure.
+bool tryRun(Database& db, const std::function<void()>& work, QString* error = nullptr) {
+    try {
+        auto sp = db.begin();
+        work();
+        sp.commit();
+        return true;
+    } catch (const DbException& e) {
+        if (error) *error = e.errors().isEmpty() ? e.message() : e.errors().first().description;
+        return false;
+    }
+}
+
+std::shared_ptr<Database> openOwner() {
+    const auto& s = session();
+    return Database::open(s.LoginDSN, QStringLiteral("ZV"), s.SysMgrPassword);
+}
+
+enum class Step { Update20, AutoRenumber, Options1, DeletePatch };
+
+// Steps that a cancelled System Manager log-on skips (tried again at the
+// next log-on) rather than ending the program.
+bool skippable(Step step) { return step == Step::Options1 || step == Step::DeletePatch; }
+
+QString promptOf(Step step) {
+    const QString first = step == Step::Options1 ? QStringLiteral("The Options Table needs to be updated.")
+                                                 : QStringLiteral("Tessaly needs to update the Database.");
+    return first + kCrLf + sysMgrPromptTail();
+}
+
+QStringList autoRenumberStatements(const Database& db) {
+    const auto& d = db.dialect();
+    // The options row stays: the new column takes its default in it, and the
+    // certificate counter and every other option are kept.
+    QStringList out = {
+        QStringLiteral("Alter table %1 add column %2 %3 default 1 null")
+            .arg(d.table("tsl_Options"), d.quoteIdent("AutoRenumber"), d.bitType()),
+        QStringLiteral("Alter table %1 add column %2 %3 default 1 null")
+            .arg(d.table("tsl_DatasheetMgr"), d.quoteIdent("UUTMeasures"), d.bitType()),
+    };
+    // Users may switch renumbering as on a table created by this version.
+    if (db.engine() == Engine::PostgreSQL)
+        out << QStringLiteral("GRANT select, update (%2) on %1 to public")
+                   .arg(d.table("tsl_Options"), d.quoteIdent("AutoRenumber"));
+    return out;
+}
+
+QStringList options1Statements(const Database& db) {
+    const auto& d = db.dialect();
+    return {QStringLiteral("Alter table %1 add column %2 %3")
+                .arg(d.table("tsl_options"), d.quoteIdent("SaveForm_Fields"), d.textType())};
+}
+
+// Runs the statements of one step on the owner connection, in one
+// transaction, each under a savepoint; what failed is said once the
+// transaction has ended.
+void runStepStatements(Database& owner, Step step) {
+    QStringList failures;
+    auto tx = owner.begin();
+    if (step == Step::Update20) {
+        for (const QString& entry : update20Statements(owner)) {
+            if (entry.isEmpty()) continue;
+            QString error;
+            const bool ok = tryRun(
+                owner,
+                [&] {
+                    if (entry == kRebuildMgr)
+                        rebuildDatasheetMgr(owner);
+                    else
+                        runSchemaStatement(owner, entry);
+                },
+                &error);
+            if (!ok) failures << QStringLiteral("Failed: ") + entry + kCrLf + error;
+        }
+    } else {
+        const QStringList statements =
+            step == Step::AutoRenumber ? autoRenumberStatements(owner) : options1Statements(owner);
+        for (const QString& s : statements) tryRun(owner, [&] { runSchemaStatement(owner, s); });
+    }
+    tx.commit();
+    for (const QString& f : failures) ui::plainBox(f);
+}
+
+// The frame the three upgrade steps share.
+CheckOutcome upgradeStep(Step step) {
+    auto& s = session();
+    const QString procedure = step == Step::Update20        ? QStringLiteral("Datavase update to Version 2.0 failed")
+                              : step == Step::AutoRenumber ? QStringLiteral("Database update to Version 2.0 failed")
+                              : step == Step::DeletePatch  ? QStringLiteral("Main.Init_Procedures")
+                                                           : QStringLiteral("General.Patch_Options_1");
+    try {
+        for (;;) {
+            // 1. The System Manager, unless a password was given before.
+            if (s.SysMgrPassword.isEmpty()) {
+                showSysMgrLogOn(promptOf(step));
+                if (!skippable(step)) {
+                    ui::doEvents();
+                    if (s.LogonCancelled == QStringLiteral("True")) {
+                        const MsgAnswer again = ui::plainBox(QStringLiteral("Try again?"), QString(),
+                                                             MsgIcon::Question, MsgButtons::YesNo);
+                        if (again == MsgAnswer::Yes) continue;
+                        ui::sMsg(QStringLiteral("Unable to update the database. Terminating"), MsgIcon::Critical,
+                                 QStringLiteral("Warning..."));
+                        s.MainConnection.reset();
+                        ui::run(mainWindowActions().endProgram);
+                        return CheckOutcome::Ended;
+                    }
+                }
+            }
+            // 2. No password: nothing to do.
+            if (s.SysMgrPassword.trimmed().isEmpty()) {
+                ui::normalPointer();
+                return CheckOutcome::Skipped;
+            }
+            // 3. The owner's own connection.
+            std::shared_ptr<Database> owner;
+            try {
+                owner = openOwner();
+            } catch (const DbException&) {
+                // 4. Refused.
+                const MsgAnswer a =
+                    ui::plainBox(QStringLiteral("Incorrect System Manager Log-on. Try Again?"),
+                                 QStringLiteral("Warning"), MsgIcon::Critical, MsgButtons::OKCancel);
+                if (a == MsgAnswer::OK) {
+                    s.SysMgrPassword.clear();
+                    continue;
+                }
+                ui::run(mainWindowActions().mainMenuState, false);
+                ui::run(mainWindowActions().toolbarEnabled, false);
+                ui::run(mainWindowActions().logOut);
+                return CheckOutcome::LoggedOut;
+            }
+            // 5. The statements; their failures do not stop the step.
+            if (step == Step::DeletePatch) {
+                Init_Procedures(*owner);
+                return CheckOutcome::Done;
+            }
+            runStepStatements(*owner, step);
+            if (step == Step::Update20)
+                ui::sMsg(QStringLiteral("Version 2.0 update complete."), MsgIcon::Information,
+                         QStringLiteral("Notice"));
+            // 6. The connection closes with the step.
+            return CheckOutcome::Done;
+        }
+    } catch (...) {
+        ui::reportCurrent(procedure);
+        return CheckOutcome::Failed;
+    }
+}
+
+} // namespace
+
+bool ownerTableExists(Database& db, const QString& table) {
+    if (db.engine() == Engine::PostgreSQL)
+        return !db.scalar(QStringLiteral("select 1 from pg_catalog.pg_class c "
+                                         "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+                                         "where n.nspname = 'zv' and c.relname = lower(?) "
+                                         "and c.relkind in ('r', 'p')"),
+                          {table})
+                    .isNull();
+    return !db.scalar(QStringLiteral("select 1 from zv.sqlite_master where type = 'table' and name = ? collate nocase"),
+                      {table})
+                .isNull();
+}
+
+bool ownerColumnExists(Database& db, const QString& table, const QString& column) {
+    if (db.engine() == Engine::PostgreSQL)
+        return !db.scalar(QStringLiteral("select 1 from pg_catalog.pg_attribute a "
+                                         "join pg_catalog.pg_class c on c.oid = a.attrelid "
+                                         "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+                                         "where n.nspname = 'zv' and c.relname = lower(?) "
+                                         "and lower(a.attname) = lower(?) and a.attnum > 0 and not a.attisdropped"),
+                          {table, column})
+                    .isNull();
+    return !db.scalar(QStringLiteral("select 1 from pragma_table_info(?, 'zv') where name = ? collate nocase"),
+                      {table, column})
+                .isNull();
+}
+
+void refreshSchema(Database& db) {
+    if (db.engine() == Engine::SQLite) db.scalar(QStringLiteral("select count(*) from zv.sqlite_master"));
+}
+
+QList<OwnTable> existingOwnTables(Database& db) {
+    QList<OwnTable> found;
+    for (OwnTable t : allOwnTables())
+        if (ownerTableExists(db, ownTableName(t))) found << t;
+    return found;
+}
+
+void Get_ZV_Password() {
+    showSysMgrLogOn(QStringLiteral("The Database needs to be inititized by the System Manager.") + kCrLf +
+                    sysMgrPromptTail());
+    if (session().LogonCancelled == QStringLiteral("True")) ui::run(mainWindowActions().logOutMenu);
+}
+
+CheckOutcome Init_Database(QString* progress) {
+    auto& s = session();
+    try {
+        if (!s.MainConnection) throw DbException(DbException::Kind::Other, QStringLiteral("Not connected."));
+        Database& main = *s.MainConnection;
+
+        // Each of the five names is looked for in the owner zv: other tables
+        // whose names begin with "tsl" neither hide a missing one nor count.
+        const QList<OwnTable> present = existingOwnTables(main);
+        if (present.isEmpty()) {
+            const bool created = Create_All_Tables(progress);
+            ui::doEvents();
+            if (s.MainConnection) refreshSchema(*s.MainConnection);
+            return created ? CheckOutcome::Done : CheckOutcome::Failed;
+        }
+        if (present.size() < allOwnTables().size()) {
+            Get_ZV_Password();
+            if (s.SysMgrPassword.isEmpty()) {
+                ui::normalPointer();
+                ui::run(mainWindowActions().logOutMenu);
+                return CheckOutcome::LoggedOut;
+            }
+            auto OwnerConnection = openOwner();
+            // Header before details, then documents, options and viewers.
+            const QList<OwnTable> order = {OwnTable::DatasheetMgr, OwnTable::DatasheetDetails, OwnTable::Documents,
+                                           OwnTable::Options, OwnTable::Viewers};
+            std::vector<TableRoutineOutcome> done;
+            {
+                auto tx = OwnerConnection->begin();
+                bool complete = true;
+                for (OwnTable t : order) {
+                    if (present.contains(t)) continue;
+                    done.push_back(createTableRoutine(*OwnerConnection, t));
+                    if (!done.back().created) complete = false;
+                }
+                // The missing tables are made together or not at all; what
+                // failed is said once the transaction has ended.
+                if (complete)
+                    tx.commit();
+                else
+                    tx.rollback();
+            }
+            OwnerConnection.reset();
+            showNotices(done);
+        }
+
+        // The column probes of the upgrades, each on an existing table.
+        struct Probe {
+            const char* table;
+            const char* column;
+            CheckOutcome (*step)();
+        };
+        const Probe probes[] = {
+            {"TSL_DatasheetMgr", "DatasheetName", &Update_Database_2_0},
+            {"tsl_options", "SaveForm_Fields", &Patch_Options_1},
+            {"TSL_DatasheetDetails", "resolution", &Update_Database_2_0},
+            {"TSL_DatasheetMgr", "uutmeasures", &Patch_AutoRenumber},
+            {"TSL_Options", "autorenumber", &Patch_AutoRenumber},
+        };
+        for (const auto& p : probes) {
+            const QString table = QString::fromLatin1(p.table);
+            refreshSchema(main);
+            if (!ownerTableExists(main, table)) continue;
+            if (ownerColumnExists(main, table, QString::fromLatin1(p.column))) continue;
+            const CheckOutcome o = p.step();
+            if (p.step == &Patch_Options_1) ui::doEvents();
+            // A step that logged out or ends the program ends the check.
+            if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
+        }
+        // The delete procedures are patched when the tables are first made.
+        // A program that stopped in between (or a patch that failed) left
+        // them without the block: finish it now.
+        if (schema::deleteProceduresNeedPatch(main)) {
+            const CheckOutcome o = Patch_DeleteProcedures();
+            if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
+        }
+        refreshSchema(main);
+        return CheckOutcome::Done;
+    } catch (...) {
+        ui::reportCurrent(QStringLiteral("Tessaly.Main.Init_Database"));
+        return CheckOutcome::Failed;
+    }
+}
+
+CheckOutcome Update_Database_2_0() { return upgradeStep(Step::Update20); }
+CheckOutcome Patch_AutoRenumber() { return upgradeStep(Step::AutoRenumber); }
+CheckOutcome Patch_Options_1() { return upgradeStep(Step::Options1); }
+CheckOutcome Patch_DeleteProcedures() { return upgradeStep(Step::DeletePatch); }
+
+QStringList update20Statements(const Database& db) {
+    const auto& d = db.dialect();
+    const bool pg = db.engine() == Engine::PostgreSQL;
+    const QString mgr = d.table("TSL_DatasheetMgr");
+    const QString details = d.table("TSL_DataSheetDetails");
+    const QString options = d.table("TSL_Options");
+    auto q = [&](const char* name) { return d.quoteIdent(QString::fromLatin1(name)); };
+    auto add = [&](const QString& table, const char* column, const QString& type) {
+        return QStringLiteral("Alter table %1 add column %2 %3").arg(table, q(column), type);
+    };
+    QStringList out;
+    out << add(mgr, "AllowHibernation", d.integerType() + QStringLiteral(" default 0 null"))     // 1
+        << add(mgr, "ApprovalNotes", d.textType() + QStringLiteral(" null"))                    // 2
+        << add(mgr, "UUTMeasures", d.bitType() + QStringLiteral(" default 1"));                 // 3
+    if (pg) {
+        out << QStringLiteral("Alter table %1 alter column %2 drop not null").arg(mgr, q("DataSheet_Revision"))  // 4
+            << QStringLiteral("Alter table %1 rename column %2 to %3").arg(mgr, q("DataSheet_Revision"), q("SaveCount"))
+            << QStringLiteral("Alter table %1 alter column %2 drop default").arg(mgr, q("SaveCount"))            // 6
+            << QStringLiteral("Alter table %1 alter column %2 type %3, alter column %2 drop not null")
+                   .arg(d.table("tsl_datasheetMgr"), q("Comments"), d.textType())                               // 7
+            << QStringLiteral("Alter table %1 rename column %2 to %3").arg(mgr, q("Datasheet Name"), q("DatasheetName"));
+    } else {
+        // SQLite changes no column in place: the header table is rebuilt
+        // with this version's definition, which also renames the two columns.
+        out << kRebuildMgr << QString() << QString() << QString() << QString();
+    }
+    out << QString();                                                                              // 9
+    out << add(details, "Resolution", d.varcharType(32) + QStringLiteral(" null"))                // 10
+        << add(details, "TUR", d.varcharType(32) + QStringLiteral(" null"))
+        << add(details, "MeasUnc", d.varcharType(32) + QStringLiteral(" null"));
+    out << QString();                                                                              // 13
+    out << QStringLiteral("Alter table %1 drop column %2").arg(options, q("Pass100"))             // 14
+        << add(options, "EnableApproval", d.integerType() + QStringLiteral(" default 0 null"))
+        << add(options, "Beep", d.integerType() + QStringLiteral(" default 0 null"))
+        << add(options, "DisableAsLeft", d.integerType() + QStringLiteral(" default 0 null"))
+        << add(options, "ForceMfgModel", d.integerType() + QStringLiteral(" default 0 null"))
+        << add(options, "AutoRenumber", d.bitType() + QStringLiteral(" default 1 null"));         // 19
+    out << QString();                                                                              // 20
+    if (pg) {
+        out << QStringLiteral("GRANT select on %1 to public").arg(options)
+            << QStringLiteral("GRANT select, update (%2) on %1 to public").arg(options, q("Cert_Num"))
+            << QStringLiteral("GRANT select, update (%2) on %1 to public").arg(options, q("AutoRenumber"));
+    } else {
+        out << QString() << QString() << QString();
+    }
+    return out;
+}
+
+void rebuildDatasheetMgr(Database& owner) {
+    const QStringList existing = owner.columns(QStringLiteral("tsl_DatasheetMgr"));
+    auto has = [&](const QString& c) {
+        for (const auto& e : existing)
+            if (e.compare(c, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    // Nothing to change once the columns of earlier versions are gone.
+    if (!has(QStringLiteral("DataSheet_Revision")) && !has(QStringLiteral("Datasheet Name"))) return;
+
+    const auto& d = owner.dialect();
+    const QString temp = QStringLiteral("tsl_DatasheetMgr_upgrade");
+    QStringList targets, sources;
+    for (const QString& c : ownColumnNames(OwnTable::DatasheetMgr)) {
+        QString from;
+        if (has(c))
+            from = c;
+        else if (c == QStringLiteral("SaveCount") && has(QStringLiteral("DataSheet_Revision")))
+            from = QStringLiteral("DataSheet_Revision");
+        else if (c == QStringLiteral("DatasheetName") && has(QStringLiteral("Datasheet Name")))
+            from = QStringLiteral("Datasheet Name");
+        if (from.isEmpty()) continue;   // a new column: its default
+        targets << d.quoteIdent(c);
+        sources << d.quoteIdent(from);
+    }
+    runSchemaStatement(owner, QStringLiteral("drop table if exists ") + d.table(temp));
+    runSchemaStatement(owner, createTableStatement(owner, OwnTable::DatasheetMgr, temp));
+    runSchemaStatement(owner, QStringLiteral("insert into %1 (%2) select %3 from %4")
+                                  .arg(d.table(temp), targets.join(QStringLiteral(", ")),
+                                       sources.join(QStringLiteral(", ")), d.table("tsl_DatasheetMgr")));
+    runSchemaStatement(owner, QStringLiteral("drop table ") + d.table("tsl_DatasheetMgr"));
+    runSchemaStatement(owner, QStringLiteral("alter table %1 rename to tsl_DatasheetMgr").arg(d.table(temp)));
+    for (const auto& s : auditStatements(owner, OwnTable::DatasheetMgr)) runSchemaStatement(owner, s);
+}
+
+// ---------------------------------------------------------------------------
+// Developer items
+
+bool dropTablesVisible() { return globals().DropSwitch; }
+
+QString dropTablesUser() {
+    QSettings settings;
+    return settings.value(QStringLiteral("Developer/DropTablesUser"), QStringLiteral("DBA")).toString();
+}
+
+QString dropTablesPassword() {
+    QSettings settings;
+    return settings.value(QStringLiteral("Developer/DropTablesPassword"), QStringLiteral("__le_ki_mu_pa_de_vi_fy__"))
+        .toString();
+}
+
+void mnuDropTables_Click() {
+    // The item exists only for a developer who started with the switch.
+    if (!dropTablesVisible()) return;
+    try {
+        auto OwnerConnection = Database::open(session().LoginDSN, dropTablesUser(), dropTablesPassword());
+        const QStringList names = {QStringLiteral("TSL_DatasheetDetails"), QStringLiteral("TSL_DatasheetMgr"),
+                                   QStringLiteral("TSL_Documents"), QStringLiteral("TSL_Viewers"),
+                                   QStringLiteral("TSL_Options")};
+        QString text;
+        for (const auto& n : names) text += QStringLiteral("Drop Table zv.") + n + QStringLiteral(";") + kCrLf;
+        ui::plainBox(text);
+        {
+            auto tx = OwnerConnection->begin();
+            for (const auto& n : names)
+                OwnerConnection->exec(QStringLiteral("Drop Table ") + OwnerConnection->dialect().table(n));
+            try {
+                tx.commit();
+            } catch (const DbException&) {
+                ui::plainBox(QStringLiteral("Drop table failed"));
+                return;
+            }
+        }
+        ui::plainBox(QStringLiteral("Drop table succeeded"));
+        OwnerConnection.reset();
+        ui::run(mainWindowActions().logOut);
+        ui::normalPointer();
+        ui::plainBox(QStringLiteral("Quitting..."));
+        ui::run(mainWindowActions().endProgram);
+    } catch (...) {
+        ui::reportCurrent(QStringLiteral("Main.mnuDropTables_Click"));
+    }
+}
+
+void mnuInitDB_Click() {
+    try {
+        Init_Database();
+    } catch (...) {
+        ui::reportCurrent(QStringLiteral("mnuInitDB_Click"));
+    }
+}
+
+} // namespace tsl::shell

@@ -1,0 +1,518 @@
+#include "shell/ui/logon.h"
+
+#include "core/errors.h"
+#include "core/field_set.h"
+#include "core/lookups.h"
+#include "core/numbers.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/translation.h"
+#include "core/ui/form_translation.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/prompter.h"
+#include "shell/ui/db_check.h"
+#include "shell/program_end.h"
+#include "shell/ui/schema_ui.h"
+#include "shell/ui/session_helpers.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tsl::shell {
+
+using core::globals;
+using core::session;
+using core::Translate;
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+bool& ForceLogonDialog() { return core::session().ForceLogonDialog; }
+
+namespace {
+
+// Lower case one character at a time, so that positions in the result are
+// positions in the original text.
+QString lowerSameLength(const QString& s) {
+    QString out(s);
+    for (QChar& c : out) c = c.toLower();
+    return out;
+}
+
+QString collapseEquals(QString s) {
+    s.replace(QLatin1String(" = "), QLatin1String("="));
+    s.replace(QLatin1String("= "), QLatin1String("="));
+    s.replace(QLatin1String(" ="), QLatin1String("="));
+    return s;
+}
+
+// What follows the first "=" of an item, trimmed, with the blanks around
+// "=" inside it removed.
+QString valueOf(const QString& item) {
+    const qsizetype eq = item.indexOf(QLatin1Char('='));
+    return collapseEquals(item.mid(eq + 1).trimmed()).trimmed();
+}
+
+void waitCursor(bool on) {
+    if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+} // namespace
+
+void ParseLoginString(const QString& text) {
+    auto& s = session();
+    const QStringList items = text.split(QLatin1Char(';'));
+    const QString first = lowerSameLength(items.value(0));
+    if (first.contains(QLatin1String("dsn"))) {
+        QString item = collapseEquals(first).trimmed();
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        s.LoginDSN = (eq >= 0 ? item.mid(eq + 1) : item).trimmed();
+    }
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        const QString& original = items[i];
+        const QString lower = lowerSameLength(original);
+        if (lower.contains(QLatin1String("uid"))) s.LoginUser = valueOf(lower);
+        // A password keeps its case: a server compares it exactly.
+        if (lower.contains(QLatin1String("pwd"))) s.LoginPassword = valueOf(original);
+    }
+}
+
+QString loginStringOfCommandLine(const QString& commandLine) {
+    QString original = commandLine;
+    original.remove(QLatin1Char('"'));
+    const QString lower = lowerSameLength(original);
+    const qsizetype at = lower.indexOf(QLatin1String("-l"));
+    if (at < 0) return QString();
+    const qsizetype start = at + 3;
+    if (start > original.size()) return QStringLiteral("");
+    const qsizetype next = lower.indexOf(QLatin1Char('-'), at + 2);
+    const QString text = next < 0 ? original.mid(start) : original.mid(start, next - start);
+    return text.trimmed();
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+enum class Attempt { Connected, TryAgain, Declined };
+
+// Opens the connection and reads the session's values; the failures of the
+// connection are mapped here.
+Attempt connectAndRead(bool fromMenu, bool* ok) {
+    auto& s = session();
+    try {
+        s.MainConnection.reset();
+        QApplication::processEvents();
+        waitCursor(true);
+        // The user and password travel as separate values.
+        s.MainConnection = platform::Database::open(s.LoginDSN, s.LoginUser, s.LoginPassword);
+        QApplication::processEvents();
+
+        s.DatabaseVersion = core::Get_Column(QStringLiteral("Zv.dbconfig"), QStringLiteral("version"));
+        if (core::leadingNumber(s.DatabaseVersion) < 7) {
+            waitCursor(false);
+            core::sMsgBox(QStringLiteral("Tessaly cannot be run in version ") + s.DatabaseVersion + QStringLiteral(".") +
+                              QStringLiteral("\r\nUpgrade to version 7 or later.\r\n\r\n\r\nTerminating!"),
+                          16, QString());
+            EndProgram(1);
+        }
+        auto& db = *s.MainConnection;
+        const platform::RowSet colours = db.select(
+            QStringLiteral("SELECT RequiredColor, DefaultColor FROM zv.Desktop WHERE Desktop = ?"), {QStringLiteral("default")});
+        if (colours.rowCount() == 0)
+            throw platform::Failure(13, QStringLiteral("Type mismatch"));
+        bool c1 = false, c2 = false;
+        const qint32 required = qint32(colours.value(0, 0).toString().toLongLong(&c1));
+        const qint32 deflt = qint32(colours.value(0, 1).toString().toLongLong(&c2));
+        if (!c1 || !c2) throw platform::Failure(13, QStringLiteral("Type mismatch"));
+        s.RequiredFieldColor = QString::number(required);
+        s.DefaultFieldColor = QString::number(deflt);
+
+        QApplication::processEvents();
+        Init_Database();
+        *ok = true;
+
+        const platform::RowSet user =
+            db.select(QStringLiteral("SELECT * FROM zv.userlist WHERE zvuser = ?"), {s.LoginUser});
+        if (user.rowCount() == 0) throw platform::Failure(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        if (!user.value(0, QStringLiteral("name")).isNull()) s.UserFullName = user.text(0, QStringLiteral("name"));
+        if (!user.value(0, QStringLiteral("TaskPermission")).isNull())
+            s.UserTaskPermission = user.text(0, QStringLiteral("TaskPermission"));
+        const QVariant seg = user.value(0, QStringLiteral("I4240"));
+        const QVariant level = user.value(0, QStringLiteral("zvlevel"));
+        if (seg.isNull() || level.isNull()) throw platform::Failure(94, QStringLiteral("Invalid use of Null"));
+        s.SegregateOwner = seg.toString().trimmed();
+        if (const auto& label = mainWindowActions().segregationLabel)
+            label(s.SegregateOwner.toLower() != QLatin1String("zv") ? QStringLiteral("Segregate = ") + s.SegregateOwner
+                                                                    : QString());
+        s.UserLevel = level.toString().trimmed();
+        waitCursor(false);
+        return Attempt::Connected;
+    } catch (const platform::DbException& e) {
+        waitCursor(false);
+        if (e.kind() == platform::DbException::Kind::Unreachable) {
+            const QString text = Translate(QStringLiteral("Terminating")) + QStringLiteral("...\r\n") +
+                                 Translate(QStringLiteral("Unable to connect to the database.")) +
+                                 QStringLiteral("\r\n\r\n") +
+                                 Translate(QStringLiteral("Be sure that the Brenthos has been started."));
+            if (fromMenu) {
+                // Going off-line keeps the windows the user left open.
+                platform::prompter().message({Translate(QStringLiteral("Unable to connect to the database.")) +
+                                                  QStringLiteral("\r\n\r\n") +
+                                                  Translate(QStringLiteral("Be sure that the Brenthos has been started.")),
+                                              QStringLiteral("Tessaly"), MsgIcon::Exclamation, MsgButtons::OK});
+                session().MainConnection.reset();
+                return Attempt::Declined;
+            }
+            platform::prompter().message({text, QStringLiteral("Tessaly"), MsgIcon::Exclamation, MsgButtons::OK});
+            EndProgram(1);
+        }
+        if (e.kind() == platform::DbException::Kind::Refused) {
+            session().MainConnection.reset();
+            const MsgAnswer a = platform::prompter().message(
+                {Translate(QStringLiteral("Invalid User ID or Password, Try again?")), QStringLiteral("Tessaly"),
+                 MsgIcon::Question, MsgButtons::YesNo});
+            if (a == MsgAnswer::Yes) {
+                s.LoginPassword.clear();
+                s.LogonCancelled = QStringLiteral("False");
+                return Attempt::TryAgain;
+            }
+            return Attempt::Declined;
+        }
+        const QString source = e.errors().isEmpty() ? QString() : e.errors().first().source;
+        const QString description = e.errors().isEmpty() ? e.message() : e.errors().first().description;
+        platform::prompter().message({Translate(QStringLiteral("Quitting, unable to connect")) +
+                                          QStringLiteral("\r\n\r\nError Source: ") + source +
+                                          QStringLiteral("\r\nError Description: ") + description,
+                                      QStringLiteral("Tessaly"), MsgIcon::None, MsgButtons::OK});
+        EndProgram(1);
+    } catch (const std::exception& e) {
+        waitCursor(false);
+        const core::ErrorInfo info = core::errorInfo(e);
+        platform::prompter().message({Translate(QStringLiteral("Quitting, unable to connect")) +
+                                          QStringLiteral("\r\n\r\nError Source: Tessaly\r\nError Description: ") +
+                                          info.description,
+                                      QStringLiteral("Tessaly"), MsgIcon::None, MsgButtons::OK});
+        EndProgram(1);
+    }
+}
+
+} // namespace
+
+bool OpenDatabase(bool fromMenu) {
+    auto& s = session();
+    s.LogonCancelled = QStringLiteral("False");
+    QString iniLogin = platform::IniFile(globals().IniFilePath)
+                           .read(QStringLiteral("database"), QStringLiteral("DB_login"), QString());
+    bool skipDialog = false;
+    if (!ForceLogonDialog()) {
+        const QString fromCommandLine = loginStringOfCommandLine(globals().CommandLine);
+        if (!fromCommandLine.isNull()) {
+            ParseLoginString(fromCommandLine);
+        } else if (iniLogin.contains(QLatin1String("dsn"), Qt::CaseInsensitive)) {
+            ParseLoginString(iniLogin);
+            if (s.LoginDSN.isEmpty()) {
+                core::sMsgBox(QStringLiteral("Improper formatting of \"dsn=\" on the command line in the Quorvin "
+                                             "initialization file."),
+                              16, QString());
+                EndProgram(1);
+            }
+        }
+        if (s.LoginDSN.trimmed().isEmpty()) {
+            core::sMsgBox(QStringLiteral("No DSN specified. Terminating"), 16, QString());
+            EndProgram(1);
+        }
+        skipDialog = !s.LoginPassword.trimmed().isEmpty() && !s.LoginUser.trimmed().isEmpty();
+    }
+    for (;;) {
+        if (!skipDialog) {
+            ForceLogonDialog() = false;
+            frm_ODBCLogon dlg(QApplication::activeWindow());
+            platform::prompter().exec(dlg);
+            if (s.LogonCancelled == QLatin1String("True")) return false;
+            if (s.LoginPassword.isEmpty() || s.LoginUser.isEmpty()) {
+                core::sMsgBox(QStringLiteral("Insufficient data to Log-On. Try again"), 16, QStringLiteral("Tessaly"));
+                continue;
+            }
+        }
+        skipDialog = false;
+        if (s.LoginUser.toLower() == QLatin1String("zv")) {
+            core::sMsgBox(QStringLiteral("The system manager ID cannot be used."), 16, QStringLiteral("Warning:"));
+            continue;
+        }
+        bool ok = false;
+        switch (connectAndRead(fromMenu, &ok)) {
+        case Attempt::Connected: return true;
+        case Attempt::TryAgain: continue;
+        case Attempt::Declined: return false;
+        }
+    }
+}
+
+void UserCanUpdate_I4241() {
+    auto& s = session();
+    s.CanUpdateI4241 = false;
+    try {
+        core::FieldSet& f = core::customFields();
+        f.setFilter(QString());
+        f.setFilter(QStringLiteral("fldnum = '4241' and fform = 7 and desktop = 'default'"));
+        if (f.rowCount() == 0) {
+            f.setFilter(QString());
+            throw platform::Failure(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        }
+        const QVariant v = f.value(0, QStringLiteral("slevels"));
+        f.setFilter(QString());
+        if (v.isNull()) throw platform::Failure(94, QStringLiteral("Invalid use of Null"));
+        const QString slevels = v.toString();
+        const double level = core::leadingNumber(s.UserLevel);
+        if (level >= 4 && slevels.isEmpty()) {
+            s.CanUpdateI4241 = true;
+            return;
+        }
+        int lowest = 0;
+        if (slevels == QLatin1String("123") || slevels == QLatin1String("12") || slevels == QLatin1String("1")) lowest = 1;
+        else if (slevels == QLatin1String("23") || slevels == QLatin1String("2")) lowest = 2;
+        else if (slevels == QLatin1String("3")) lowest = 3;
+        if (lowest > 0 && level >= lowest) s.CanUpdateI4241 = true;
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.Main.UserCanUpdate_I4241"));
+    }
+}
+
+void mnu_Log_In_Click() {
+    try {
+        auto& a = mainWindowActions();
+        ui::run(a.toolbarEnabled, false);
+        ui::run(a.showSplash, true);
+        ui::run(a.unloadChildWindows);
+        ForceLogonDialog() = true;
+        if (!OpenDatabase(true)) {
+            ui::run(a.mainMenuState, false);
+            ui::run(a.toolbarEnabled, false);
+            ui::run(a.logOut);
+            ui::run(a.offline, true);
+            ui::run(a.showSplash, false);
+            return;
+        }
+        ui::run(a.offline, false);
+        ui::run(a.logOutMenuEnabled, true);
+        ui::run(a.toolbarEnabled, true);
+        const bool approval = core::leadingNumber(session().UserLevel) > 3 && core::appOptions().EnableApproval;
+        ui::run(a.approvalMenu, approval);
+        UserCanUpdate_I4241();
+        ui::run(a.assignMenuEnabled, session().CanUpdateI4241);
+        ui::run(a.showSplash, false);
+        ui::run(a.getTasks);
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.mnu_Log_In_Click"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+frm_ODBCLogon::frm_ODBCLogon(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frm_ODBCLogon"));
+    setWindowTitle(QStringLiteral("Log-On..."));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    auto* lblUID = new QLabel(QStringLiteral("User Name:"), this);
+    txtUID = new QLineEdit(this);
+    txtUID->setObjectName(QStringLiteral("txtUID"));
+    auto* lblPWD = new QLabel(QStringLiteral("Password:"), this);
+    txtPWD = new QLineEdit(this);
+    txtPWD->setObjectName(QStringLiteral("txtPWD"));
+    txtPWD->setEchoMode(QLineEdit::Password);
+    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdOK->setAutoDefault(false);
+    cmdCancel->setAutoDefault(false);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(lblUID);
+    v->addWidget(txtUID);
+    v->addWidget(lblPWD);
+    v->addWidget(txtPWD);
+    auto* b = new QHBoxLayout;
+    b->addStretch(1);
+    b->addWidget(cmdOK);
+    b->addWidget(cmdCancel);
+    v->addLayout(b);
+    setFixedSize(300, 170);
+    setTabOrder(txtUID, txtPWD);
+    setTabOrder(txtPWD, cmdOK);
+    setTabOrder(cmdOK, cmdCancel);
+    connect(cmdOK, &QPushButton::clicked, this, &frm_ODBCLogon::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frm_ODBCLogon::cmdCancel_Click);
+    txtUID->installEventFilter(this);
+    txtPWD->installEventFilter(this);
+    try {
+        if (globals().CurrentLanguage != QLatin1String("english")) core::TranslateFormToLocal(this);
+        session().LogonCancelled = QStringLiteral("False");
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("frm_ODBCLogon.Form_Load"));
+    }
+    txtUID->setFocus();
+}
+
+bool frm_ODBCLogon::eventFilter(QObject* o, QEvent* e) {
+    auto* box = qobject_cast<QLineEdit*>(o);
+    if (box && e->type() == QEvent::FocusIn) {
+        QTimer::singleShot(0, box, [box] { box->setSelection(0, 100); });
+    } else if (box && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (box == txtUID) {
+                txtPWD->setFocus();
+            } else {
+                auto& s = session();
+                s.LoginUser = txtUID->text().trimmed();
+                s.LoginPassword = txtPWD->text().trimmed();
+                accept();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void frm_ODBCLogon::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        cmdCancel_Click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void frm_ODBCLogon::cmdOK_Click() {
+    auto& s = session();
+    s.LoginUser = txtUID->text().trimmed();
+    s.LoginPassword = txtPWD->text().trimmed();
+    accept();
+}
+
+void frm_ODBCLogon::cmdCancel_Click() {
+    session().LogonCancelled = QStringLiteral("True");
+    reject();
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+QPixmap checkBoxPicture(bool ticked) {
+    QPixmap pm(13, 13);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setPen(QPen(Qt::black, 1));
+    p.drawRect(0, 0, 12, 12);
+    if (ticked) {
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(3, 6, 5, 9);
+        p.drawLine(5, 9, 10, 3);
+    }
+    return pm;
+}
+} // namespace
+
+frm_AboutYou::frm_AboutYou(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frm_AboutYou"));
+    setWindowTitle(QStringLiteral("About You..."));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    auto heading = [this](const char* text) {
+        auto* l = new QLabel(QLatin1String(text), this);
+        QFont f = l->font();
+        f.setUnderline(true);
+        f.setBold(true);
+        l->setFont(f);
+        l->setStyleSheet(QStringLiteral("color: blue"));
+        return l;
+    };
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(heading("User:"), 0, 0, 1, 2);
+    const char* rows[4] = {"ID:", "Name:", "Level:", "Segregate:"};
+    for (int i = 0; i < 4; ++i) {
+        grid->addWidget(new QLabel(QLatin1String(rows[i]), this), i + 1, 0);
+        lbl_Info[i] = new QLabel(this);
+        lbl_Info[i]->setObjectName(QStringLiteral("lbl_Info%1").arg(i));
+        grid->addWidget(lbl_Info[i], i + 1, 1);
+    }
+    grid->addWidget(heading("Permissions:"), 5, 0, 1, 2);
+    const char* tasks[4] = {"Perform Calibrations", "Create / Edit Datasheets && Reports",
+                            "Delete Datasheets && Reports", "Run Reports"};
+    for (int i = 0; i < 4; ++i) {
+        pic_Task[i] = new QLabel(this);
+        pic_Task[i]->setPixmap(checkBoxPicture(true));
+        lbl_Tasks[i] = new QLabel(QString::fromLatin1(tasks[i]).replace(QLatin1String("&&"), QLatin1String("&")), this);
+        lbl_Tasks[i]->setTextFormat(Qt::PlainText);
+        grid->addWidget(pic_Task[i], i + 6, 0, Qt::AlignRight);
+        grid->addWidget(lbl_Tasks[i], i + 6, 1);
+    }
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setDefault(true);
+    grid->addWidget(cmdOK, 10, 1, Qt::AlignRight);
+    connect(cmdOK, &QPushButton::clicked, this, [this] {
+        try {
+            accept();
+        } catch (...) {
+            core::reportCurrentError(QStringLiteral("frm_AboutYou.cmdOK_Click"));
+        }
+    });
+
+    QString mask;
+    try {
+        if (globals().CurrentLanguage != QLatin1String("english")) core::TranslateFormToLocal(this);
+        auto& s = session();
+        lbl_Info[0]->setText(s.LoginUser);
+        if (!s.MainConnection) throw platform::Failure(91, QStringLiteral("Object variable not set"));
+        const platform::RowSet user =
+            s.MainConnection->select(QStringLiteral("SELECT * FROM zv.userlist WHERE zvuser = ?"), {s.LoginUser});
+        if (user.rowCount() == 0) throw platform::Failure(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        auto need = [&](const char* col) {
+            const QVariant v = user.value(0, QLatin1String(col));
+            if (v.isNull()) throw platform::Failure(94, QStringLiteral("Invalid use of Null"));
+            return v.toString();
+        };
+        lbl_Info[1]->setText(need("name"));
+        lbl_Info[2]->setText(need("zvlevel"));
+        lbl_Info[3]->setText(s.SegregateOwner);
+        mask = need("TaskPermission");
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("frm_AboutYou.Form_Load"));
+        return;
+    }
+    DisplayTasks(mask);
+}
+
+void frm_AboutYou::DisplayTasks(const QString& taskPermission) {
+    try {
+        // The same digits, counted from the left, by which the menus are enabled.
+        const QString digits = taskDigits(taskPermission);
+        const int digitOf[4] = {2, 1, 3, 8};
+        for (int i = 0; i < 4; ++i) {
+            ticked_[i] = taskGranted(digits, digitOf[i]);
+            pic_Task[i]->setPixmap(checkBoxPicture(ticked_[i]));
+        }
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        core::reportCurrentError(QStringLiteral("frm_AboutYou.DisplayTasks"));
+    }
+}
+
+} // namespace tsl::shell

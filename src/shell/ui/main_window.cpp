@@ -1,0 +1,924 @@
+#include "shell/ui/main_window.h"
+
+#include "core/errors.h"
+#include "core/lookups.h"
+#include "core/numbers.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/translation.h"
+#include "core/ui/form_translation.h"
+#include "platform/ini_file.h"
+#include "platform/prompter.h"
+#include "shell/ui/about.h"
+#include "shell/ui/db_check.h"
+#include "shell/ui/logon.h"
+#include "shell/ui/options_dialog.h"
+#include "shell/program_end.h"
+#include "shell/ui/schema_ui.h"
+#include "shell/ui/session_helpers.h"
+#include "viewer/ui/frm_view_results.h"
+#include "shell/ui/single_instance.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace tsl::shell {
+
+using core::globals;
+using core::session;
+using core::Translate;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+namespace {
+
+// The pictures of the toolbar buttons and the off-line mark, drawn here so
+// that the program carries no image files of its own.
+QPixmap buttonPicture(int kind) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (kind) {
+    case 0:   // Calibrate: a gauge
+        p.setPen(QPen(QColor(40, 40, 40), 2));
+        p.setBrush(QColor(250, 250, 240));
+        p.drawEllipse(3, 3, 26, 26);
+        p.setPen(QPen(QColor(200, 30, 30), 2.5));
+        p.drawLine(16, 17, 24, 9);
+        p.setPen(QPen(QColor(40, 40, 40), 1.5));
+        for (int a = 200; a >= -20; a -= 40) {
+            const double r = a * M_PI / 180.0;
+            p.drawLine(QPointF(16 + 10 * std::cos(r), 17 - 10 * std::sin(r)),
+                       QPointF(16 + 12.5 * std::cos(r), 17 - 12.5 * std::sin(r)));
+        }
+        break;
+    case 1:   // Reports: a page with lines
+        p.setPen(QPen(QColor(60, 60, 60), 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(6, 3, 20, 26);
+        p.setPen(QPen(QColor(30, 90, 160), 2));
+        for (int y = 9; y <= 23; y += 4) p.drawLine(10, y, 22, y);
+        break;
+    case 2:   // Designers: a pencil over a grid
+        p.setPen(QPen(QColor(120, 120, 120), 1));
+        for (int i = 4; i <= 28; i += 6) {
+            p.drawLine(4, i, 28, i);
+            p.drawLine(i, 4, i, 28);
+        }
+        p.setPen(QPen(QColor(220, 150, 20), 5, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(9, 25, 25, 7);
+        break;
+    default:   // off-line: a broken plug
+        p.setPen(QPen(QColor(190, 20, 20), 3));
+        p.drawLine(5, 16, 12, 16);
+        p.drawLine(20, 16, 27, 16);
+        p.drawLine(12, 9, 12, 23);
+        p.drawLine(20, 9, 20, 23);
+        break;
+    }
+    return pm;
+}
+
+
+struct LanguageItem {
+    const char* name;
+    const char* design;
+    const char* english;   // the name translated for the menu
+    const char* language;  // CurrentLanguage
+    int column;
+};
+const LanguageItem kLanguages[] = {
+    {"mnuLang_Eng", "English", "English", "english", 0},
+    {"mnuLang_Fra", "French", "French", "french", 3},
+    {"mnuLang_Ger", "Deutsch", "German", "deutsch", 4},
+    {"mnuLang_Ita", "Italiano", "Italian", "italiano", 2},
+    {"mnuLang_Port", "Portuguese", "Portuguese", "portuguese", 5},
+    {"mnuLang_Spa", "Español", "Spanish", "español", 1},
+};
+
+QSettings userSettings() { return QSettings(); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+Main::Main(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Main"));
+    setWindowTitle(QStringLiteral("Tessaly"));
+    setMinimumSize(413, 153);   // 6200 by 2300 twips
+    pause = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+
+    auto* central = new QWidget(this);
+    auto* v = new QVBoxLayout(central);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    buildToolbar();
+    v->addWidget(tbToolBar);
+    buildSplash();
+    v->addWidget(pic_Splash, 1);
+    mdi_ = new QMdiArea(central);
+    mdi_->setObjectName(QStringLiteral("MDIClient"));
+    mdi_->setBackground(palette().brush(QPalette::Dark));
+    v->addWidget(mdi_, 1);
+    setCentralWidget(central);
+    buildMenus();
+    bindActions();
+    SetMyIcon(this);
+}
+
+Main::~Main() {
+    MDIForm_Unload();
+    mainWindowActions() = {};
+}
+
+void Main::buildToolbar() {
+    tbToolBar = new QFrame(this);
+    tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
+    static_cast<QFrame*>(tbToolBar)->setFrameShape(QFrame::NoFrame);
+    tbToolBar->setFixedHeight(60);   // 900 twips
+    tbToolBar->setAutoFillBackground(true);
+    auto* h = new QHBoxLayout(tbToolBar);
+    h->setContentsMargins(2, 2, 4, 2);
+    h->setSpacing(0);
+    auto makeButton = [this, h](QToolButton*& b, const char* name, const char* caption, const char* tip, int pic) {
+        b = new QToolButton(tbToolBar);
+        b->setObjectName(QLatin1String(name));
+        b->setText(QLatin1String(caption));
+        b->setToolTip(QLatin1String(tip));
+        b->setIcon(buttonPicture(pic));
+        b->setIconSize(QSize(28, 28));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setFixedSize(109, 57);   // 1635 by 855 twips
+        b->setEnabled(false);
+        h->addWidget(b);
+    };
+    makeButton(cmd_Cal, "cmd_Cal", "Calibrate", "Calibrate one or more items", 0);
+    makeButton(cmd_InstReports, "cmd_InstReports", "Reports", "Select and run reports...", 1);
+    makeButton(cmd_Design, "cmd_Design", "Designers", "Design datasheets, instructions and reports", 2);
+    h->addSpacing(12);
+    auto* marks = new QVBoxLayout;
+    auto* offline = new QHBoxLayout;
+    pic_Disconnected = new QLabel(tbToolBar);
+    pic_Disconnected->setObjectName(QStringLiteral("pic_Disconnected"));
+    pic_Disconnected->setPixmap(buttonPicture(3));
+    pic_Disconnected->hide();
+    lbl_disconnected = new QLabel(QStringLiteral("Off-line"), tbToolBar);
+    lbl_disconnected->setObjectName(QStringLiteral("lbl_disconnected"));
+    lbl_disconnected->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    lbl_disconnected->hide();
+    offline->addWidget(pic_Disconnected);
+    offline->addWidget(lbl_disconnected);
+    offline->addStretch(1);
+    marks->addLayout(offline);
+    lbl_Segregate = new QLabel(QStringLiteral("Segregate:"), tbToolBar);
+    lbl_Segregate->setObjectName(QStringLiteral("lbl_Segregate"));
+    lbl_Segregate->setStyleSheet(QStringLiteral("color: #00008b; font-weight: bold"));
+    lbl_Segregate->hide();
+    marks->addStretch(1);
+    marks->addWidget(lbl_Segregate);
+    h->addLayout(marks);
+    h->addStretch(1);
+    pic_DrevantLogo = new QLabel(QStringLiteral("Quorvin"), tbToolBar);
+    pic_DrevantLogo->setObjectName(QStringLiteral("pic_DrevantLogo"));
+    pic_DrevantLogo->setStyleSheet(QStringLiteral("color: #1e5aa0; font-style: italic; font-weight: bold"));
+    h->addWidget(pic_DrevantLogo, 0, Qt::AlignTop | Qt::AlignRight);
+}
+
+void Main::buildSplash() {
+    pic_Splash = new QWidget(this);
+    pic_Splash->setObjectName(QStringLiteral("pic_Splash"));
+    pic_Splash->setAutoFillBackground(true);
+    pic_Splash->hide();
+    auto* outer = new QVBoxLayout(pic_Splash);
+    container_Splash = new QFrame(pic_Splash);
+    container_Splash->setObjectName(QStringLiteral("container_Splash"));
+    // 5055 by 2775 twips, wider where a language's notice lines need it.
+    container_Splash->setMinimumSize(337, 185);
+    container_Splash->setStyleSheet(QStringLiteral("#container_Splash { background: white; border: 1px solid #808080; }"));
+    auto* v = new QVBoxLayout(container_Splash);
+    auto* name = new QLabel(QStringLiteral("Tessaly"), container_Splash);
+    QFont f = name->font();
+    f.setPointSizeF(f.pointSizeF() * 1.8);
+    f.setBold(true);
+    name->setFont(f);
+    lblBuild = new QLabel(container_Splash);
+    lblBuild->setObjectName(QStringLiteral("lblBuild"));
+    auto grey = [this] {
+        auto* l = new QFrame(container_Splash);
+        l->setFrameShape(QFrame::HLine);
+        l->setStyleSheet(QStringLiteral("color: grey"));
+        return l;
+    };
+    v->addWidget(name);
+    v->addWidget(lblBuild);
+    v->addWidget(grey());
+    v->addWidget(new QLabel(QStringLiteral("Calibration datasheets and manual calibrations."), container_Splash));
+    v->addWidget(new QLabel(QStringLiteral("Part of the Quorvin family of calibration products."), container_Splash));
+    v->addWidget(grey());
+    v->addWidget(new QLabel(QStringLiteral("All rights reserved."), container_Splash));
+    outer->addStretch(1);
+    outer->addWidget(container_Splash, 0, Qt::AlignHCenter);
+    outer->addStretch(2);
+}
+
+QAction* Main::addItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key) {
+    QAction* a = menu->addAction(QLatin1String(caption));
+    a->setObjectName(QLatin1String(name));
+    if (!key.isEmpty()) a->setShortcut(key);
+    actions_.insert(QLatin1String(name), a);
+    return a;
+}
+
+void Main::buildMenus() {
+    auto top = [this](const char* name, const char* caption) {
+        QMenu* m = menuBar()->addMenu(QLatin1String(caption));
+        m->setObjectName(QLatin1String(name));
+        m->menuAction()->setObjectName(QLatin1String(name));
+        menus_.insert(QLatin1String(name), m);
+        return m;
+    };
+    auto sep = [this](QMenu* m, const char* name = nullptr) {
+        QAction* s = m->addSeparator();
+        if (name) {
+            s->setObjectName(QLatin1String(name));
+            actions_.insert(QLatin1String(name), s);
+        }
+        return s;
+    };
+    QMenu* file = top("mnuFile", "&File");
+    addItem(file, "mnu_Log_In", "&Log-in as a new user", QKeySequence(Qt::CTRL | Qt::Key_L));
+    addItem(file, "mnuLog_out", "Log-&out", QKeySequence(Qt::CTRL | Qt::Key_O));
+    sep(file);
+    addItem(file, "mnuExit", "E&xit");
+
+    QMenu* cal = top("mnuCalibrate", "&Calibrate");
+    addItem(cal, "mnu_Calibrate_Select_Procedure", "Calibrate Instruments", QKeySequence(Qt::Key_F2));
+    sep(cal);
+    addItem(cal, "mnuPrintDatasheet", "&Print Datasheet");
+
+    QMenu* rep = top("mnuRunReports", "&Reports");
+    addItem(rep, "mnuReportBrowser", "Report Browser", QKeySequence(Qt::Key_F3));
+
+    QMenu* des = top("mnuDesign", "&Designers");
+    addItem(des, "mnuDesignDS", "Datasheet Designer", QKeySequence(Qt::Key_F6));
+    sep(des);
+    addItem(des, "mnuInst", "Instruction Editor", QKeySequence(Qt::Key_F7));
+    sep(des, "sepInstructions")->setVisible(false);
+
+    QMenu* tools = top("mnuTools", "&Tools");
+    addItem(tools, "mnuApproveDS", "&Approve Datasheets");
+    sep(tools, "SepApprove");
+    addItem(tools, "mnuAssignDS", "Assign Datasheets to Assets", QKeySequence(Qt::CTRL | Qt::Key_A));
+    addItem(tools, "mnuExportDS", "Export Datasheet")->setVisible(false);
+    addItem(tools, "mnuImportDS", "Import Datasheet")->setVisible(false);
+    sep(tools);
+    addItem(tools, "mnuDeleteDatasheet", "De&lete Datasheets...");
+    addItem(tools, "mnuDeleteInstructions", "&Delete Instructions...");
+    sep(tools);
+    addItem(tools, "mnuRunZV", "Run &Zorvath", QKeySequence(Qt::CTRL | Qt::Key_T))->setVisible(false);
+    addItem(tools, "mnuResultsViewer", "&Custom Results Viewer", QKeySequence(Qt::CTRL | Qt::Key_R));
+    sep(tools, "sepDeveloper")->setVisible(false);
+    addItem(tools, "mnuDropTables", "(tmp) Drop Tables")->setVisible(false);
+    addItem(tools, "mnuInitDB", "(tmp) Initilize Database")->setVisible(false);
+    sep(tools);
+    QAction* tb = addItem(tools, "mnuViewToolbar", "&Toolbar");
+    tb->setCheckable(true);
+    tb->setChecked(true);
+    sep(tools);
+    addItem(tools, "mnuOptions", "&Options");
+    sep(tools);
+    QMenu* langs = tools->addMenu(QStringLiteral("Languages"));
+    langs->setObjectName(QStringLiteral("mnuLangiages"));
+    langs->menuAction()->setObjectName(QStringLiteral("mnuLangiages"));
+    menus_.insert(QStringLiteral("mnuLangiages"), langs);
+    auto lang = [this, langs](const char* name, const char* caption) {
+        QAction* a = addItem(langs, name, caption);
+        a->setCheckable(true);
+        return a;
+    };
+    lang("mnuLang_Eng", "English");
+    lang("mnuLang_Chi", "Chinese");
+    lang("mnuLang_Cze", "Czech")->setVisible(false);
+    lang("mnuLang_Fra", "French");
+    lang("mnuLang_Ger", "Deutsch");
+    lang("mnuLang_Ita", "Italiano");
+    lang("mnuLang_Port", "Portuguese");
+    lang("mnuLang_Spa", "Español");
+    lang("mnuLang_Rus", "Russian");
+
+    QMenu* win = top("mnuWindow", "&Window");
+    addItem(win, "mnuWindowCascade", "&Cascade");
+    addItem(win, "mnuWindowTileHorizontal", "Tile &Horizontal");
+    addItem(win, "mnuWindowTileVertical", "Tile &Vertical");
+    addItem(win, "mnuWindowArrangeIcons", "&Arrange Icons");
+    win->menuAction()->setVisible(false);
+
+    QMenu* help = top("mnuHelp", "&Help");
+    addItem(help, "mnuManual", "On-Line Manual");
+    sep(help);
+    addItem(help, "mnuHelpAbout", "&About Tessaly");
+    addItem(help, "mnuAboutYou", "About You");
+}
+
+QAction* Main::action(const QString& name) const { return actions_.value(name); }
+QMenu* Main::menu(const QString& name) const { return menus_.value(name); }
+
+void Main::bindActions() {
+    auto on = [this](const char* name, auto slot) {
+        connect(action(QLatin1String(name)), &QAction::triggered, this, slot);
+    };
+    on("mnu_Log_In", [] { mnu_Log_In_Click(); });
+    on("mnuLog_out", &Main::mnuLog_out_Click);
+    on("mnuExit", &Main::mnuExit_Click);
+    on("mnu_Calibrate_Select_Procedure", &Main::mnu_Calibrate_Select_Procedure_Click);
+    on("mnuPrintDatasheet", &Main::mnuPrintDatasheet_Click);
+    on("mnuReportBrowser", &Main::mnuReportBrowser_Click);
+    on("mnuDesignDS", &Main::mnuDesignDS_Click);
+    on("mnuInst", &Main::mnuInst_Click);
+    on("mnuApproveDS", &Main::mnuApproveDS_Click);
+    on("mnuAssignDS", &Main::mnuAssignDS_Click);
+    on("mnuDeleteDatasheet", &Main::mnuDeleteDatasheet_Click);
+    on("mnuDeleteInstructions", &Main::mnuDeleteInstructions_Click);
+    on("mnuResultsViewer", &Main::mnuResultsViewer_Click);
+    on("mnuDropTables", [] { mnuDropTables_Click(); });
+    on("mnuInitDB", [] { mnuInitDB_Click(); });
+    on("mnuViewToolbar", &Main::mnuViewToolbar_Click);
+    on("mnuOptions", [this] { mnuOptions_Click(this); });
+    on("mnuManual", &Main::mnuManual_Click);
+    on("mnuHelpAbout", &Main::mnuHelpAbout_Click);
+    on("mnuAboutYou", &Main::mnuAboutYou_Click);
+    on("mnuWindowCascade", [this] { Arrange(0); });
+    on("mnuWindowTileHorizontal", [this] { Arrange(1); });
+    on("mnuWindowTileVertical", [this] { Arrange(2); });
+    on("mnuWindowArrangeIcons", [this] { Arrange(3); });
+    for (const LanguageItem& l : kLanguages) {
+        const QString language = QString::fromUtf8(l.language);
+        on(l.name, [this, language] { chooseLanguage(language); });
+    }
+    connect(cmd_Cal, &QToolButton::clicked, this, [this] {
+        try {
+            mnu_Calibrate_Select_Procedure_Click();
+        } catch (const std::exception&) {
+            core::reportCurrentError(QStringLiteral("Main.cmd_Cal_Click"));
+        }
+    });
+    connect(cmd_InstReports, &QToolButton::clicked, this,
+            [this] { reportsCommand(QStringLiteral("Main.cmd_InstReports_Click")); });
+    connect(cmd_Design, &QToolButton::clicked, this, &Main::cmd_Design_Click);
+
+    // What the other parts of the program ask of the main window.
+    auto& a = mainWindowActions();
+    a.logOutMenu = [this] { mnuLog_out_Click(); };
+    a.logOut = [this] { Log_out(*this); };
+    a.endProgram = [] { EndProgram(0); };
+    a.unloadMainWindow = [this] { close(); };
+    a.mainMenuState = [this](bool s) { MainMenu_State(s); };
+    a.toolbarEnabled = [this](bool s) { Toolbar_enabled(*this, s); };
+    a.approvalMenu = [this](bool on) {
+        action(QStringLiteral("mnuApproveDS"))->setEnabled(on);
+        action(QStringLiteral("mnuApproveDS"))->setVisible(on);
+        action(QStringLiteral("SepApprove"))->setVisible(on);
+    };
+    a.getTasks = [this] { GetTasks(*this); };
+    a.showSplash = [this](bool s) { ShowSplash(s); };
+    a.offline = [this](bool on) {
+        lbl_disconnected->setVisible(on);
+        pic_Disconnected->setVisible(on);
+        if (!on) lbl_disconnected->setText(Translate(QStringLiteral("Off-Line")));
+    };
+    a.segregationLabel = [this](const QString& caption) {
+        lbl_Segregate->setText(caption);
+        lbl_Segregate->setVisible(!caption.isEmpty());
+    };
+    a.logOutMenuEnabled = [this](bool on) { action(QStringLiteral("mnuLog_out"))->setEnabled(on); };
+    a.assignMenuEnabled = [this](bool on) { action(QStringLiteral("mnuAssignDS"))->setEnabled(on); };
+    a.unloadChildWindows = [this] {
+        const auto children = mdi_->subWindowList(QMdiArea::CreationOrder);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (*it) (*it)->close();
+    };
+}
+
+// ---------------------------------------------------------------------------
+// Menus and panels
+
+void Main::MainMenu_State(bool state) {
+    try {
+        for (const char* name : {"mnuCalibrate", "mnuRunReports", "mnuTools", "mnuWindow", "mnuDesign"})
+            menus_.value(QLatin1String(name))->menuAction()->setEnabled(state);
+        cmd_Design->setEnabled(state);
+        menus_.value(QStringLiteral("mnuHelp"))->menuAction()->setEnabled(state);
+        QApplication::processEvents();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.MainMenu_State"));
+    }
+}
+
+void Main::ShowSplash(bool show) {
+    if (!show) {
+        pic_Splash->hide();
+        mdi_->show();
+        return;
+    }
+    lblBuild->setText(Translate(QStringLiteral("Version")) + QStringLiteral(" %1.%2 ").arg(kVersionMajor).arg(kVersionMinor) +
+                      Translate(QStringLiteral("Build")) + QStringLiteral(" %1").arg(kVersionBuild));
+    mdi_->hide();
+    pic_Splash->show();
+}
+
+void Main::Arrange(int mode) {
+    switch (mode) {
+    case 0: mdi_->cascadeSubWindows(); break;
+    case 1:
+    case 2: {
+        // Tile in rows (horizontal) or in columns (vertical).
+        QList<QMdiSubWindow*> wins;
+        for (QMdiSubWindow* w : mdi_->subWindowList())
+            if (!w->isMinimized() && w->isVisible()) wins << w;
+        if (wins.isEmpty()) return;
+        const QRect area = mdi_->viewport()->rect();
+        const int n = int(wins.size());
+        for (int i = 0; i < n; ++i) {
+            wins[i]->showNormal();
+            if (mode == 1) {
+                const int h = area.height() / n;
+                wins[i]->setGeometry(0, i * h, area.width(), h);
+            } else {
+                const int w = area.width() / n;
+                wins[i]->setGeometry(i * w, 0, w, area.height());
+            }
+        }
+        break;
+    }
+    case 3: {
+        // Minimised windows in a row along the bottom.
+        int x = 0;
+        for (QMdiSubWindow* w : mdi_->subWindowList()) {
+            if (!w->isMinimized()) continue;
+            w->move(x, mdi_->viewport()->height() - w->height());
+            x += w->width();
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void Main::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    // The logo stays at the right edge through the toolbar's layout.
+}
+
+void Main::mnuViewToolbar_Click() {
+    try {
+        QAction* a = action(QStringLiteral("mnuViewToolbar"));
+        tbToolBar->setVisible(a->isChecked());
+        QSettings s = userSettings();
+        s.setValue(QStringLiteral("Settings/Toolbar"), a->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.mnuViewToolbar_Click"));
+    }
+}
+
+void Main::mnuLog_out_Click() {
+    try {
+        MainMenu_State(false);
+        Toolbar_enabled(*this, false);
+        Log_out(*this);
+        lbl_disconnected->show();
+        pic_Disconnected->show();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.mnuLog_Out_Click"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Languages
+
+void Main::RememberEnglishNames() {
+    englishNames_.clear();
+    for (QObject* o : findChildren<QObject*>()) {
+        if (o->objectName().isEmpty()) continue;
+        if (auto* l = qobject_cast<QLabel*>(o)) englishNames_.append({o->objectName(), l->text()});
+        else if (auto* b = qobject_cast<QAbstractButton*>(o)) englishNames_.append({o->objectName(), b->text()});
+        else if (auto* a = qobject_cast<QAction*>(o)) englishNames_.append({o->objectName(), a->text()});
+    }
+}
+
+void Main::RevertFormToEnglish() {
+    for (const auto& [name, caption] : englishNames_) {
+        for (QObject* o : findChildren<QObject*>(name, Qt::FindChildrenRecursively)) {
+            if (auto* l = qobject_cast<QLabel*>(o)) l->setText(caption);
+            else if (auto* b = qobject_cast<QAbstractButton*>(o)) b->setText(caption);
+            else if (auto* a = qobject_cast<QAction*>(o)) a->setText(caption);
+        }
+    }
+    setWindowTitle(QStringLiteral("Tessaly"));
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+void Main::SetNewLanguage() {
+    auto& g = globals();
+    try {
+        g.LocaleID = core::UserLcid();
+        g.DecimalSymbol = core::GetLocaleText(g.LocaleID, core::LOCALE_SDECIMAL);
+        const QString cmd = g.CommandLine.toLower();
+        if (cmd.contains(QLatin1String("-ds=."))) g.DecimalSymbol = QStringLiteral(".");
+        if (cmd.contains(QLatin1String("-ds=,"))) g.DecimalSymbol = QStringLiteral(",");
+        for (const LanguageItem& l : kLanguages)
+            if (g.CurrentLanguage.toLower() == QString::fromUtf8(l.language)) g.LanguageColumn = l.column;
+        if (g.CurrentLanguage == QLatin1String("english")) return;
+        if (QFileInfo::exists(core::programFile(QStringLiteral("tsl_Language.dat")))) {
+            core::newTranslationTable();
+            core::LoadTranslatedNames();
+            QApplication::processEvents();
+            core::TranslateFormToLocal(this);
+            QApplication::processEvents();
+        } else {
+            QString name = g.CurrentLanguage;
+            if (!name.isEmpty()) name[0] = name[0].toUpper();
+            platform::prompter().message({QStringLiteral("Quorvin is configured for ") + name +
+                                              QStringLiteral(", but the language file\r\n\"tsl_language.dat\" cannot be "
+                                                             "found.\r\n\r\nTessaly will continue in English."),
+                                          QStringLiteral("Notice:"), MsgIcon::Exclamation, MsgButtons::OK},
+                                         this);
+        }
+    } catch (const std::exception&) {
+        platform::prompter().message({QStringLiteral("Unable to set language"), QStringLiteral("Notice"),
+                                      MsgIcon::Exclamation, MsgButtons::OK},
+                                     this);
+    }
+}
+
+void Main::SetLanguageMenu() {
+    for (const LanguageItem& l : kLanguages)
+        action(QLatin1String(l.name))->setText(Translate(QLatin1String(l.english)));
+}
+
+void Main::ResetLanguageCheckMarks() {
+    for (QAction* a : menu(QStringLiteral("mnuLangiages"))->actions()) a->setChecked(false);
+}
+
+void Main::chooseLanguage(const QString& language) {
+    auto& g = globals();
+    ResetLanguageCheckMarks();
+    for (const LanguageItem& l : kLanguages)
+        if (QString::fromUtf8(l.language) == language) action(QLatin1String(l.name))->setChecked(true);
+    g.CurrentLanguage = language;
+    platform::IniFile ini(g.IniFilePath);
+    if (language == QLatin1String("english")) {
+        RevertFormToEnglish();
+        ini.write(QStringLiteral("TSL"), QStringLiteral("Language"), language);
+        SetLanguageMenu();
+        return;
+    }
+    ini.write(QStringLiteral("TSL"), QStringLiteral("Language"), language);
+    RevertFormToEnglish();
+    SetNewLanguage();
+    core::TranslateFormToLocal(this);
+    SetLanguageMenu();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and stop
+
+bool Main::Form_Load() {
+    auto& g = globals();
+    try {
+        instance_ = new SingleInstance(instanceKey, this);
+        if (!instance_->tryBecomeFirst()) {
+            if (instance_->ActivatePrevInstance()) return false;
+            // The other copy did not answer: carry on as the only one.
+        }
+        instance_->onActivate = [this] {
+            if (isMinimized()) showNormal();
+            show();
+            raise();
+            activateWindow();
+        };
+        action(QStringLiteral("mnuLang_Rus"))->setVisible(false);
+        action(QStringLiteral("mnuLang_Chi"))->setVisible(false);
+        core::ReadIniSettings();
+        action(QStringLiteral("mnuRunZV"))->setVisible(false);
+        RememberEnglishNames();
+
+        platform::IniFile ini(g.IniFilePath);
+        bool ok = false;
+        const int titleSet = ini.read(QStringLiteral("Language"), QStringLiteral("TitleSet"), QStringLiteral("1")).toInt(&ok);
+        g.FieldTitleSet = std::clamp(ok ? titleSet : 1, 1, 5);
+
+        const QString language = ini.read(QStringLiteral("TSL"), QStringLiteral("language"), QString(), 255);
+        if (language.isEmpty()) {
+            g.CurrentLanguage = QStringLiteral("english");
+            if (!ini.write(QStringLiteral("TSL"), QStringLiteral("Language"), QStringLiteral("english")))
+                platform::prompter().message({QStringLiteral("INI file not updated."), QStringLiteral("Notice"),
+                                              MsgIcon::Exclamation, MsgButtons::OK},
+                                             this);
+        } else {
+            g.CurrentLanguage = language.toLower();
+        }
+        ResetLanguageCheckMarks();
+        bool known = false;
+        for (const LanguageItem& l : kLanguages)
+            if (QString::fromUtf8(l.language) == g.CurrentLanguage) {
+                action(QLatin1String(l.name))->setChecked(true);
+                known = true;
+            }
+        if (g.CurrentLanguage == QLatin1String("czek")) {
+            action(QStringLiteral("mnuLang_Cze"))->setChecked(true);
+            known = true;
+        }
+        if (!known) {
+            g.CurrentLanguage = QStringLiteral("english");
+            action(QStringLiteral("mnuLang_Eng"))->setChecked(true);
+        }
+        SetNewLanguage();
+        SetLanguageMenu();
+
+        QSettings settings = userSettings();
+        const QVariant stored = settings.value(QStringLiteral("Settings/TestStepFormat"));
+        if (!stored.isValid()) g.StepNumberFormat = QStringLiteral("1") + g.DecimalSymbol + QStringLiteral("00");
+        else if (stored.toString().trimmed().isEmpty()) g.StepNumberFormat = QStringLiteral("#1") + g.DecimalSymbol + QStringLiteral("00");
+        else g.StepNumberFormat = stored.toString();
+
+        if (!isVisible()) {
+            // Opened maximised; without a window manager that is the whole screen.
+            if (QScreen* sc = screen()) setGeometry(sc->availableGeometry());
+            showMaximized();
+        }
+        ShowSplash(true);
+        MainMenu_State(false);
+        for (const char* name : {"mnuCalibrate", "mnuRunReports", "mnuDesign", "mnuTools"})
+            menu(QLatin1String(name))->menuAction()->setEnabled(false);
+        cmd_Design->setEnabled(false);
+        const bool drop = g.CommandLine.contains(QLatin1String("\\Drop"));
+        g.DropSwitch = drop;
+        action(QStringLiteral("mnuDropTables"))->setVisible(drop);
+        action(QStringLiteral("sepDeveloper"))->setVisible(drop);
+
+        if (!OpenDatabase()) {
+            menu(QStringLiteral("mnuFile"))->menuAction()->setEnabled(true);
+            menu(QStringLiteral("mnuHelp"))->menuAction()->setEnabled(false);
+            action(QStringLiteral("mnuLog_out"))->setEnabled(false);
+            core::sMsgBox(QStringLiteral("Log-on canceled. \r\n\r\nTerminating"), 16, QStringLiteral("Notice"));
+            EndProgram(0);
+        }
+        core::Open_Qx7Customiz_And_DbConfig();
+        core::LoadCalFormFields();
+        core::Get_Options();
+        UserCanUpdate_I4241();
+        action(QStringLiteral("mnuAssignDS"))->setEnabled(session().CanUpdateI4241);
+        GetTasks(*this);
+        menu(QStringLiteral("mnuHelp"))->menuAction()->setEnabled(true);
+        const bool approval = core::leadingNumber(session().UserLevel) > 3 && core::appOptions().EnableApproval;
+        mainWindowActions().approvalMenu(approval);
+        action(QStringLiteral("mnuLog_out"))->setEnabled(true);
+
+        if (g.CommandLine.toLower().contains(QLatin1String("-l")) && pause) pause(1500);
+        ShowSplash(false);
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        const bool toolbar = settings.value(QStringLiteral("Settings/Toolbar"), QStringLiteral("1")).toString() == QLatin1String("1");
+        tbToolBar->setVisible(toolbar);
+        action(QStringLiteral("mnuViewToolbar"))->setChecked(toolbar);
+        return true;
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.MDIForm_Load"));
+        return true;
+    }
+}
+
+void Main::closeEvent(QCloseEvent* e) {
+    try {
+        if (!closingFromCode_) {
+            Toolbar_enabled(*this, false);
+            Log_out(*this);
+        }
+        QApplication::clipboard()->clear();
+    } catch (const std::exception&) {
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        core::reportCurrentError(QStringLiteral("Main.MDIForm_QueryUnload"));
+    }
+    e->accept();
+    MDIForm_Unload();
+}
+
+void Main::MDIForm_Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    try {
+        const auto children = mdi_->subWindowList(QMdiArea::CreationOrder);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (*it) (*it)->close();
+        core::customFields().clear();
+        core::calFormFields().clear();
+        session().MainConnection.reset();
+        if (QApplication::clipboard()) QApplication::clipboard()->clear();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.MDIForm_Unload"));
+    }
+}
+
+void Main::mnuExit_Click() {
+    try {
+        Toolbar_enabled(*this, false);
+        Log_out(*this);
+        QApplication::processEvents();
+        closingFromCode_ = true;
+        close();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.mnuExit_Click"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void Main::notAvailable() {
+    core::sMsgBox(QStringLiteral("This window is not available in this build."), 48, QStringLiteral("Notice"));
+}
+
+void Main::mnu_Calibrate_Select_Procedure_Click() {
+    try {
+        const qint16 approved = qint16(core::Get_Row_Count(QStringLiteral("zv.tsl_DatasheetMgr"), QStringLiteral("approved <> 0 ")));
+        const qint16 all = qint16(core::Get_Row_Count(QStringLiteral("zv.tsl_DatasheetMgr")));
+        if (all == 0) {
+            core::sMsgBox(QStringLiteral("There are no datasheets available. Datasheets are created with the Datasheet Designer."),
+                          48, QStringLiteral("Notice"));
+            return;
+        }
+        if (approved > 0) {
+            // The calibration window (frm_RunTime) opens here, a new child
+            // of the frame at each request, once it is built.
+            notAvailable();
+            return;
+        }
+        QString text = Translate(QStringLiteral("There are xxx datasheets available, but none approved for use. A supervisor "
+                                                "must approve them before use."));
+        text.replace(QLatin1String("xxx"), QString::number(all));
+        platform::prompter().message({text, Translate(QStringLiteral("Notice")), MsgIcon::Exclamation, MsgButtons::OK}, this);
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.mnu_Calibrate_Select_Procedure_Click"));
+    }
+}
+
+void Main::mnuPrintDatasheet_Click() {
+    try {
+        if (core::Get_Row_Count(QStringLiteral("zv.tsl_DatasheetMgr"), QStringLiteral("approved <> 0 ")) == 0) {
+            core::sMsgBox(QStringLiteral("There are no Approved Datasheets are available"), 48, QStringLiteral("Notice"));
+            return;
+        }
+        const QStringList reports = QDir(core::ProgramFolder())
+                                        .entryList({QStringLiteral("TSL Field Calibration Worksheet*.rpt")}, QDir::Files);
+        if (reports.isEmpty()) {
+            core::sMsgBox(QStringLiteral("The Field calibration reports are missing."), 16, QStringLiteral("Notice"));
+            return;
+        }
+        // The print-datasheet window (frm_PrintDatasheet) opens here.
+        notAvailable();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.mnuPrintDatasheet_Click"));
+    }
+}
+
+void Main::reportsCommand(const QString& failureName) {
+    try {
+        const QString dir = globals().ReportDirectory;
+        if (IsDirectory(dir)) {
+            Toolbar_enabled(*this, false);
+            // The report browser (frm_Reports_Browser) opens here.
+            notAvailable();
+            GetTasks(*this);
+        } else {
+            QString text = Translate(QStringLiteral("The report directory xxx cannot be located."));
+            text.replace(QLatin1String("xxx"), QLatin1Char('\'') + dir + QLatin1Char('\''));
+            platform::prompter().message({text, QStringLiteral("Tessaly"), MsgIcon::None, MsgButtons::OK}, this);
+        }
+    } catch (const std::exception&) {
+        core::reportCurrentError(failureName);
+    }
+}
+
+void Main::mnuReportBrowser_Click() { reportsCommand(QStringLiteral("Tessaly.Main.mnuReportBrowser_Click.")); }
+
+void Main::designerCommand(bool shared, const QString& failureName) {
+    try {
+        QApplication::processEvents();
+        Toolbar_enabled(*this, false);
+        QApplication::processEvents();
+        if (!shared) Toolbar_enabled(*this, false);
+        // The designer (frm_Editor) opens here: a new one, or the shared one.
+        notAvailable();
+        GetTasks(*this);
+    } catch (const std::exception&) {
+        core::reportCurrentError(failureName);
+    }
+}
+
+void Main::mnuDesignDS_Click() { designerCommand(false, QStringLiteral("Tessaly.Main.mnuDesignDS_Click")); }
+void Main::cmd_Design_Click() { designerCommand(true, QStringLiteral("Tessaly.Main.cmd_Design_Click")); }
+
+void Main::mnuInst_Click() {
+    // The instruction editor (frm_WordProcessor) opens here.
+    notAvailable();
+}
+
+bool Main::anyDatasheetStored() {
+    if (core::Get_Row_Count(QStringLiteral("zv.tsl_DatasheetMgr")) > 0) return true;
+    core::sMsgBox(QStringLiteral("There are no Datasheets available. Datasheets are created with the Datasheet Designer."),
+                  48, QStringLiteral("Notice..."));
+    return false;
+}
+
+void Main::mnuApproveDS_Click() {
+    if (!anyDatasheetStored()) return;
+    Toolbar_enabled(*this, false);
+    // The approval manager (frm_ApproveDS) opens here.
+    notAvailable();
+    GetTasks(*this);
+}
+
+void Main::mnuAssignDS_Click() {
+    if (!anyDatasheetStored()) return;
+    Toolbar_enabled(*this, false);
+    // The assignment window (frm_Assign_Datasheets) opens here.
+    notAvailable();
+    GetTasks(*this);
+}
+
+void Main::mnuDeleteDatasheet_Click() {
+    // The deletion of datasheets runs here.
+    notAvailable();
+}
+
+void Main::mnuDeleteInstructions_Click() {
+    // The deletion of instruction documents runs here.
+    notAvailable();
+}
+
+void Main::mnuResultsViewer_Click() {
+    try {
+        Toolbar_enabled(*this, false);
+        // A new viewer, a child of the frame at each request; with more than
+        // one open they are cascaded.
+        viewer::openResultsViewer(mdi_, [this](int mode) { Arrange(mode); });
+        QApplication::processEvents();
+        int viewers = 0;
+        for (QMdiSubWindow* w : mdi_->subWindowList())
+            if (w->windowTitle().toLower() == QLatin1String("cal results viewer...")) ++viewers;
+        if (viewers > 1) Arrange(0);
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.mnuResultsViewer_Click"));
+    }
+}
+
+void Main::mnuManual_Click() {
+    try {
+        const QString path = helpFilePath();
+        if (FileExists(path)) ShowHelp(this);
+        else core::sMsgBox(QStringLiteral("Cannot load the help file") + QStringLiteral("\r\n") + QDir::toNativeSeparators(path), 48,
+                           QStringLiteral("Notice"));
+    } catch (const std::exception&) {
+        core::sMsgBox(QStringLiteral("Cannot load the help file."), 48, QStringLiteral("Notice"));
+    }
+}
+
+void Main::mnuHelpAbout_Click() {
+    try {
+        frm_About about(this);
+        platform::prompter().exec(about);
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.mnuHelpAbout_Click"));
+    }
+}
+
+void Main::mnuAboutYou_Click() {
+    frm_AboutYou dlg(this);
+    platform::prompter().exec(dlg);
+}
+
+} // namespace tsl::shell

@@ -1,0 +1,112 @@
+#pragma once
+// Main: the program's start-up window, a multiple-document frame with the
+// toolbar of three large buttons, the splash panel and the menus. Its load
+// runs the start-up (log-on included); closing it logs out.
+#include <QHash>
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolButton;
+
+namespace tsl::shell {
+
+class SingleInstance;
+
+class Main : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Main(QWidget* parent = nullptr);
+    ~Main() override;
+
+    // The start-up. False when the program is to end (another copy runs, or
+    // the log-on ended it through EndProgram's hook in tests).
+    bool Form_Load();
+
+    // Menus and panels.
+    void MainMenu_State(bool state);
+    void ShowSplash(bool show);
+    void Arrange(int mode);   // 0 cascade, 1 tile horizontally, 2 tile vertically, 3 icons
+
+    // Languages.
+    void RememberEnglishNames();
+    void RevertFormToEnglish();
+    void SetNewLanguage();
+    void SetLanguageMenu();
+    void ResetLanguageCheckMarks();
+    void chooseLanguage(const QString& language);   // the menu commands
+
+    QMdiArea* mdiArea() const { return mdi_; }
+    QWidget* toolBarPanel() const { return tbToolBar; }
+    QAction* action(const QString& name) const;
+    QMenu* menu(const QString& name) const;
+
+    // The pause after a start with "-l" (tests make it instant).
+    std::function<void(int ms)> pause;
+    // The copy that holds the single-instance lock (null until the start-up).
+    SingleInstance* instance() const { return instance_; }
+    // The key of the single-instance lock (tests use their own).
+    QString instanceKey;
+
+    QToolButton* cmd_Cal = nullptr;
+    QToolButton* cmd_InstReports = nullptr;
+    QToolButton* cmd_Design = nullptr;
+    QLabel* lbl_Segregate = nullptr;
+    QLabel* lbl_disconnected = nullptr;
+    QLabel* pic_Disconnected = nullptr;
+    QLabel* pic_DrevantLogo = nullptr;
+    QWidget* tbToolBar = nullptr;
+    QWidget* pic_Splash = nullptr;
+    QWidget* container_Splash = nullptr;
+    QLabel* lblBuild = nullptr;
+
+public Q_SLOTS:
+    void mnuLog_out_Click();
+    void mnuViewToolbar_Click();
+    void mnuExit_Click();
+    void mnu_Calibrate_Select_Procedure_Click();
+    void mnuPrintDatasheet_Click();
+    void mnuReportBrowser_Click();
+    void mnuDesignDS_Click();
+    void cmd_Design_Click();
+    void mnuInst_Click();
+    void mnuApproveDS_Click();
+    void mnuAssignDS_Click();
+    void mnuResultsViewer_Click();
+    void mnuManual_Click();
+    void mnuHelpAbout_Click();
+    void mnuAboutYou_Click();
+    void mnuDeleteDatasheet_Click();
+    void mnuDeleteInstructions_Click();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void buildToolbar();
+    void buildSplash();
+    void buildMenus();
+    void bindActions();
+    void MDIForm_Unload();
+    void reportsCommand(const QString& failureName);
+    void designerCommand(bool shared, const QString& failureName);
+    void notAvailable();
+    // True when a datasheet is stored; otherwise says there is none.
+    bool anyDatasheetStored();
+    QAction* addItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = {});
+
+    QMdiArea* mdi_ = nullptr;
+    QHash<QString, QAction*> actions_;
+    QHash<QString, QMenu*> menus_;
+    QList<QPair<QString, QString>> englishNames_;
+    SingleInstance* instance_ = nullptr;
+    bool closingFromCode_ = false;
+    bool unloaded_ = false;
+};
+
+} // namespace tsl::shell

@@ -1,0 +1,191 @@
+#include "shell/ui/session_helpers.h"
+
+#include "core/errors.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/translation.h"
+#include "platform/database.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/schema_ui.h"
+#include "shell/ui/sysmgr_logon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinterInfo>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tsl::shell {
+
+using core::session;
+
+QString taskDigits(const QString& taskPermission) {
+    // The mask is a 16-bit integer, as the rights have always been read.
+    const double v = core::leadingNumber(taskPermission);
+    if (v > 32767 || v < -32768) throw platform::Failure(platform::ErrOverflow, QStringLiteral("Overflow"));
+    return core::Num2Bin(int(qint16(v)), 10);
+}
+
+bool taskGranted(const QString& digits, int digit) {
+    return digit >= 1 && digit <= digits.size() && digits.at(digit - 1) != QLatin1Char('0');
+}
+
+void GetTasks(Main& main) {
+    Main* m = &main;
+    try {
+        m->MainMenu_State(false);
+        const QString digits = taskDigits(session().UserTaskPermission);
+        auto enable = [m](const char* name, bool on) {
+            if (QAction* a = m->action(QLatin1String(name))) a->setEnabled(on);
+            else if (QMenu* menu = m->menu(QLatin1String(name))) menu->menuAction()->setEnabled(on);
+        };
+        auto button = [](QToolButton* b, bool on) {
+            if (b) b->setEnabled(on);
+        };
+        enable("mnuTools", true);
+        enable("mnuRunReports", true);
+        const QString level = session().UserLevel;
+        auto design = [&](bool on) {
+            button(m->cmd_Design, on);
+            enable("mnuDesignDS", on);
+            enable("mnuDesign", on);
+        };
+        auto calibrate = [&](bool on) {
+            enable("mnuCalibrate", on);
+            button(m->cmd_Cal, on);
+            enable("mnu_Calibrate_Select_Procedure", on);
+            enable("mnuPrintDatasheet", on);
+        };
+        auto erase = [&](bool on) {
+            enable("mnuDeleteDatasheet", on);
+            enable("mnuDeleteInstructions", on);
+        };
+        auto reports = [&](bool on) {
+            button(m->cmd_InstReports, on);
+            enable("mnuRunReports", on);
+        };
+        if (level == QLatin1String("0") || level == QLatin1String("1")) {
+            enable("mnuTools", false);
+            enable("mnuCalibrate", false);
+            enable("mnuDesign", false);
+            button(m->cmd_Cal, false);
+            button(m->cmd_Design, false);
+            button(m->cmd_InstReports, true);
+        } else if (level == QLatin1String("2") || level == QLatin1String("3") || level == QLatin1String("4")) {
+            design(taskGranted(digits, 1));
+            calibrate(taskGranted(digits, 2));
+            erase(taskGranted(digits, 3));
+            reports(taskGranted(digits, 8));
+        } else if (level == QLatin1String("5")) {
+            design(true);
+            calibrate(true);
+            erase(true);
+            reports(true);
+            enable("mnuTools", true);
+        }
+        enable("mnuHelp", true);
+        QApplication::processEvents();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.GetTasks"));
+    }
+}
+
+void Toolbar_enabled(Main& m, bool enabled) {
+    try {
+        for (QToolButton* b : {m.cmd_Cal, m.cmd_InstReports, m.cmd_Design})
+            if (b) b->setEnabled(enabled);
+        QApplication::processEvents();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Toolbar_enabled"));
+    }
+}
+
+void Log_out(Main& main) {
+    Main* m = &main;
+    try {
+        QApplication::processEvents();
+        {
+            // The working windows, newest first; one that refuses stays open.
+            const auto children = m->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                if (*it) (*it)->close();
+            const auto tops = QApplication::topLevelWidgets();
+            for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+                QWidget* w = *it;
+                if (w == m || !w->isVisible() || w->inherits("QMenu")) continue;
+                w->close();
+            }
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto& s = session();
+        s.MainConnection.reset();
+        if (m)
+            if (QAction* a = m->action(QStringLiteral("mnuLog_out"))) a->setEnabled(false);
+        s.LoginUser.clear();
+        s.LoginPassword.clear();
+        s.UserTaskPermission = QStringLiteral("0");
+        // The System Manager's password given in this session goes with it.
+        forgetSysMgrLogOn();
+        if (m && m->lbl_Segregate) m->lbl_Segregate->hide();
+        QApplication::restoreOverrideCursor();
+    } catch (const std::exception&) {
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        core::reportCurrentError(QStringLiteral("Main.Log_out"));
+    }
+}
+
+QString helpFilePath() { return core::programFile(QStringLiteral("help/Tessaly.html")); }
+
+void ShowHelp(QWidget* owner) {
+    auto* w = new QDialog(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowTitle(QStringLiteral("Tessaly Help"));
+    SetMyIcon(w);
+    auto* browser = new QTextBrowser(w);
+    browser->setOpenExternalLinks(false);
+    browser->setSource(QUrl::fromLocalFile(helpFilePath()));
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser);
+    w->resize(720, 560);
+    w->show();
+}
+
+bool FileExists(const QString& path) {
+    try {
+        const QFileInfo fi(path);
+        return !path.isEmpty() && fi.exists() && fi.isFile();
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("General.FileExists"));
+        return false;
+    }
+}
+
+bool IsDirectory(const QString& path) {
+    if (path.isEmpty()) return false;
+    const QFileInfo fi(path);
+    return fi.exists() && fi.isDir();
+}
+
+bool PrinterAvailable() { return !QPrinterInfo::defaultPrinterName().isEmpty(); }
+
+bool IsInList(const QString& list, const QString& item, const QString& delimiter) {
+    if (list.isEmpty()) return false;
+    const QString wanted = item.trimmed().toLower();
+    for (const QString& e : list.split(delimiter))
+        if (e.trimmed().toLower() == wanted) return true;
+    return false;
+}
+
+} // namespace tsl::shell

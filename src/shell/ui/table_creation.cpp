@@ -1,0 +1,217 @@
+#include "shell/ui/table_creation.h"
+
+#include "core/errors.h"
+#include "core/state.h"
+#include "platform/database.h"
+#include "schema/delete_patch.h"
+#include "shell/ui/schema_ui.h"
+#include "shell/ui/sysmgr_logon.h"
+
+namespace tsl::shell {
+
+using platform::Database;
+using platform::DbException;
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using schema::PatchOutcome;
+
+namespace {
+
+// Runs statements under a savepoint: a failure rolls back only these and
+// leaves the enclosing transaction usable. Returns false on a failure.
+bool tryStatements(Database& db, const QStringList& statements, QString* error = nullptr) {
+    try {
+        auto sp = db.begin();
+        for (const auto& s : statements) schema::runSchemaStatement(db, s);
+        sp.commit();
+        return true;
+    } catch (const DbException& e) {
+        if (error) *error = e.errors().isEmpty() ? e.message() : e.errors().first().description;
+        return false;
+    }
+}
+
+struct RoutineTexts {
+    QString createFailed;
+    QString grantFailed;
+    bool grantFailedPlain = false;
+    QString reportName;
+};
+
+RoutineTexts textsOf(OwnTable t) {
+    switch (t) {
+    case OwnTable::DatasheetMgr:
+        return {"Create Table tsl_DatasheetMgr - Failed", "Grant tsl_DatasheetMgr - Failed", true,
+                "Main.CreateTable_tsl_DatasheetMgr"};
+    case OwnTable::Documents:
+        return {"Create Table tsl_Documents Failed", "Grant TSL_Documents - Failed", false,
+                "Main.CreateTable_Documents"};
+    case OwnTable::DatasheetDetails:
+        return {"Create Table TSL_DatasheetDetails Failed", "GRANT all on TSL_DatasheetDetails Failed", false,
+                "Main.CreateTable_Datasheets"};
+    case OwnTable::Viewers:
+        return {"Create Table tsl_Viewers - Failed", "Grant tsl_Viewers - Failed", false, "Main.CreateTable_Viewers"};
+    case OwnTable::Options:
+        return {"Create table TSL_Options failed", "Grant on TSL_Options failed", false, "Main.CreateTable_Options"};
+    }
+    return {};
+}
+
+} // namespace
+
+TableRoutineOutcome createTableRoutine(Database& owner, OwnTable t) {
+    const RoutineTexts texts = textsOf(t);
+    TableRoutineOutcome out;
+    auto notice = [&](std::function<void()> f) { out.notices.push_back(std::move(f)); };
+    try {
+        // A table that does not exist is no error here.
+        tryStatements(owner, {schema::dropStatement(owner, t)});
+
+        QString error;
+        if (!tryStatements(owner, schema::createStatements(owner, t), &error)) {
+            // The table is not there: no grant, no first row, no digit.
+            notice([m = texts.createFailed] { ui::sMsg(m); });
+            if (t == OwnTable::Options) notice([error] { ui::plainBox(error); });
+            return out;
+        }
+        if (!tryStatements(owner, schema::grantStatements(owner, t))) {
+            if (texts.grantFailedPlain)
+                notice([m = texts.grantFailed] { ui::plainBox(m); });
+            else
+                notice([m = texts.grantFailed] { ui::sMsg(m); });
+        }
+        // A failure here goes to the caller.
+        if (t == OwnTable::Options) owner.exec(schema::firstOptionsRowStatement(owner), schema::firstOptionsRowValues());
+        out.created = true;
+    } catch (const DbException&) {
+        if (t == OwnTable::Options) throw;
+        if (t == OwnTable::Viewers) ui::normalPointer();
+        const core::ErrorInfo e = core::currentErrorInfo();
+        notice([e, name = texts.reportName] { core::ReportError(name, e.number, e.description, core::kOperationalError); });
+    } catch (const std::exception&) {
+        if (t == OwnTable::Options || t == OwnTable::Viewers) ui::normalPointer();
+        const core::ErrorInfo e = core::currentErrorInfo();
+        notice([e, name = texts.reportName] { core::ReportError(name, e.number, e.description, core::kOperationalError); });
+    }
+    return out;
+}
+
+void showNotices(const std::vector<TableRoutineOutcome>& outcomes) {
+    for (const auto& o : outcomes)
+        for (const auto& n : o.notices) n();
+}
+
+QString progressOf(const std::vector<std::pair<OwnTable, TableRoutineOutcome>>& outcomes) {
+    QString p;
+    for (const auto& [t, o] : outcomes)
+        if (o.created) p += schema::progressDigit(t);
+    return p;
+}
+
+bool Create_All_Tables(QString* progressOut) {
+    auto& s = core::session();
+    for (;;) {
+        bool refused = false;
+        try {
+            showSysMgrLogOn(QStringLiteral("The system must be prepared for first time use.") +
+                            QStringLiteral("\r\n") + sysMgrPromptTail());
+            if (s.LogonCancelled == QStringLiteral("True")) {
+                ui::run(mainWindowActions().logOutMenu);
+                ui::sMsg(QStringLiteral("Cannot initilize the system. Terminating."), MsgIcon::Exclamation,
+                         QStringLiteral("Warning"));
+                ui::run(mainWindowActions().endProgram);
+                return false;
+            }
+            if (s.SysMgrPassword.isEmpty()) {
+                ui::normalPointer();
+                refused = true;
+            } else {
+                std::shared_ptr<Database> OwnerConnection;
+                try {
+                    OwnerConnection = Database::open(s.LoginDSN, s.SysMgrID, s.SysMgrPassword);
+                } catch (const DbException& e) {
+                    if (e.kind() != DbException::Kind::Refused) throw;
+                    refused = true;
+                }
+                if (OwnerConnection) {
+                    std::vector<std::pair<OwnTable, TableRoutineOutcome>> done;
+                    QString progress;
+                    PatchRun patch;
+                    {
+                        // The five tables are made together or not at all,
+                        // and the delete procedures are patched in the same
+                        // transaction, so that the tables never stand without
+                        // them; what failed is said once the transaction has
+                        // ended.
+                        auto tx = OwnerConnection->begin();
+                        for (OwnTable t : schema::allOwnTables())
+                            done.emplace_back(t, createTableRoutine(*OwnerConnection, t));
+                        progress = progressOf(done);
+                        if (progress == schema::completeProgress()) {
+                            patch = runDeletePatch(*OwnerConnection);
+                            tx.commit();
+                        } else {
+                            tx.rollback();
+                        }
+                    }
+                    if (progressOut) *progressOut = progress;
+                    for (const auto& step : done) showNotices({step.second});
+                    const bool complete = progress == schema::completeProgress();
+                    if (complete) reportDeletePatch(patch);
+                    if (!complete) {
+                        ui::run(mainWindowActions().logOutMenu);
+                        ui::doEvents();
+                        ui::sMsg(QStringLiteral("Initialization Failed. Contact the Auxenda hot line."),
+                                 MsgIcon::Information, QStringLiteral("Notice"));
+                    }
+                    OwnerConnection.reset();
+                    return complete;
+                }
+            }
+        } catch (...) {
+            ui::reportCurrent(QStringLiteral("Main.Create_All_Tables"));
+            ui::run(mainWindowActions().logOutMenu);
+            return false;
+        }
+        if (refused) {
+            // A refused (or empty) System Manager password.
+            const MsgAnswer a = ui::translatedBox(QStringLiteral("Incorrect System Manager password. Try again?"),
+                                                  QStringLiteral("Warning"), MsgIcon::Question,
+                                                  MsgButtons::OKCancel);
+            if (a == MsgAnswer::OK) continue;
+            ui::run(mainWindowActions().unloadMainWindow);
+            return false;
+        }
+    }
+}
+
+PatchRun runDeletePatch(Database& owner) {
+    PatchRun run;
+    try {
+        run.outcome = schema::patchDeleteProcedures(owner);
+    } catch (const DbException&) {
+        // The batch runs in one transaction (or savepoint), which is rolled back.
+        run.failed = true;
+        run.error = core::currentErrorInfo();
+    } catch (...) {
+        run.failed = true;
+        run.rolledBack = false;
+        run.error = core::currentErrorInfo();
+    }
+    return run;
+}
+
+void reportDeletePatch(const PatchRun& run) {
+    if (run.failed) {
+        core::ReportError(QStringLiteral("Main.Init_Procedures"), run.error.number, run.error.description,
+                          core::kOperationalError);
+        if (run.rolledBack) ui::sMsg(QStringLiteral("Modification did not succeed. Transcation rolled back"));
+    } else if (run.outcome == schema::PatchOutcome::Patched) {
+        ui::sMsg(QStringLiteral("Modification succeded"));
+    }
+}
+
+void Init_Procedures(Database& owner) { reportDeletePatch(runDeletePatch(owner)); }
+
+} // namespace tsl::shell

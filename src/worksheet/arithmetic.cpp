@@ -1,0 +1,83 @@
+#include "worksheet/arithmetic.h"
+
+#include "core/numbers.h"
+#include "platform/number_mask.h"
+
+#include <cmath>
+#include <vector>
+
+namespace tsl::ws {
+
+QString averagingMask(const QString& actual, const QString& resolution) {
+    QString mask = core::GetFormatString(actual, resolution);
+    mask.remove(QLatin1Char('-'));
+    return mask + QLatin1Char('#');
+}
+
+QString averageText(const QStringList& readings, const QString& mask, QChar point, const QString& decimalSymbol) {
+    const int n = int(readings.size());
+    if (n < 2) return {};
+    double sum = 0;
+    for (QString s : readings) {
+        if (!decimalSymbol.isEmpty()) s.replace(decimalSymbol, QStringLiteral("."));
+        sum += core::readNumber(s.trimmed(), QStringLiteral(".")).value_or(core::leadingNumber(s));
+    }
+    return platform::formatWithMask(sum / n, mask, point);
+}
+
+QString standardDeviationText(const QStringList& readings, const QString& decimalSymbol) {
+    if (readings.size() < 2) return {};
+    std::vector<double> values;
+    for (const QString& s : readings)
+        if (const auto v = core::readNumber(s.trimmed(), decimalSymbol)) values.push_back(*v);
+    const double m = double(values.size());
+    double sum = 0;
+    for (double v : values) sum += v;
+    const double mean = sum / m;
+    double sq = 0;
+    for (double v : values) sq += (v - mean) * (v - mean);
+    const double s = m > 1 ? std::sqrt(sq / (m - 1)) : 0.0;
+    QString text = platform::formatWithMask(s, QStringLiteral("#0.0####"));
+    return text.replace(QLatin1Char('.'), decimalSymbol);
+}
+
+double storedValue(const QString& text) {
+    return core::readNumber(text.trimmed(), QStringLiteral(".")).value_or(core::leadingNumber(text));
+}
+
+QString stepFormat(const QString& resolution, const QString& lowLimit) {
+    const double places = core::readNumber(resolution.trimmed(), QStringLiteral(".")).value_or(0.0);
+    if (places > 0) return QStringLiteral("0.") + QString(int(std::lround(places)), QLatin1Char('0'));
+    return core::GetFormatString(lowLimit, resolution);
+}
+
+EntryMasks actualEntryMasks(const QString& nominal, const QString& resolution) {
+    if (resolution.isEmpty())
+        return {QStringLiteral("######0.0#######"), QStringLiteral("######0.0######")};
+    QString mask = core::GetFormatString(nominal, resolution);
+    mask.remove(QLatin1Char('-'));
+    return {mask, mask};
+}
+
+float actualOffset(double actual, const QString& nominalStored) {
+    return float(actual - storedValue(nominalStored));
+}
+
+ShiftedStep shiftedStep(int type, double actual, const QString& units, const QString& lowStored,
+                        const QString& highStored, double offset, const QString& format, QChar point) {
+    ShiftedStep out;
+    out.testValue = QStringLiteral("@") + platform::formatWithMask(actual, format) + QLatin1Char(' ') + units;
+    out.testValue.replace(QLatin1Char('.'), point);
+    auto shifted = [&](const QString& limit) {
+        return platform::formatWithMask(storedValue(limit) + offset, format, point);
+    };
+    switch (type) {
+    case 1: out.limits = shifted(lowStored) + QString(8, QLatin1Char(' ')) + shifted(highStored); break;
+    case 2: out.limits = shifted(highStored); break;
+    case 3: out.limits = shifted(lowStored); break;
+    default: break;
+    }
+    return out;
+}
+
+} // namespace tsl::ws

@@ -1,0 +1,58 @@
+#pragma once
+// The arithmetic of averaging readings and of actual test values, as plain
+// functions of their texts: the dialogs and the worksheet commands call them,
+// and tests check them without a window.
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+namespace tsl::ws {
+
+// ---- Averaging ---------------------------------------------------------------
+
+// The mask of the averaging dialog's reading box for a step: the actual
+// value's mask at the step's decimal places, without a minus, with one more
+// optional digit.
+QString averagingMask(const QString& actual, const QString& resolution);
+
+// The mean of the readings (as typed, with `decimalSymbol`) written with the
+// mask and `point` as decimal point; empty with fewer than two readings.
+QString averageText(const QStringList& readings, const QString& mask, QChar point, const QString& decimalSymbol);
+
+// The sample standard deviation of the readings, "#0.0####" with
+// `decimalSymbol`; empty with fewer than two readings.
+QString standardDeviationText(const QStringList& readings, const QString& decimalSymbol);
+
+// ---- Actual values -------------------------------------------------------------
+
+// A number in stored notation ("." decimal point); 0 when there is none.
+double storedValue(const QString& text);
+
+// The number format of a step's actual value and shifted limits: "0." and
+// as many zeros as its decimal places, else the mask of its low limit.
+QString stepFormat(const QString& resolution, const QString& lowLimit);
+
+// The masks of the Set Actual dialog's box for a nominal and a resolution
+// (an empty resolution: a free format).
+struct EntryMasks {
+    QString display;
+    QString edit;
+};
+EntryMasks actualEntryMasks(const QString& nominal, const QString& resolution);
+
+// The offset an actual value gives a step: actual minus nominal, in single
+// precision as the limits are shifted.
+float actualOffset(double actual, const QString& nominalStored);
+
+// The texts a step shows with an actual value set: the test value ("@",
+// the actual in the step's format, the units) and the limits shifted by the
+// offset (type 1 both, type 2 the high one, type 3 the low one; other types
+// none). Numbers carry `point`.
+struct ShiftedStep {
+    QString testValue;
+    QString limits;     // empty: the limits stay as they are
+};
+ShiftedStep shiftedStep(int type, double actual, const QString& units, const QString& lowStored,
+                        const QString& highStored, double offset, const QString& format, QChar point);
+
+} // namespace tsl::ws

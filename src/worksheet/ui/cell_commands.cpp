@@ -1,0 +1,223 @@
+// Cell commands of the worksheet: the As-Left column, clearing a cell, N/A
+// and notes.
+#include "core/errors.h"
+#include "core/state.h"
+#include "platform/prompter.h"
+#include "worksheet/ui/worksheet_commands.h"
+#include "worksheet/ws_text.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tsl::ws {
+
+namespace {
+
+constexpr int NoteLength = 255;
+
+platform::MsgAnswer ask(const QString& text, const QString& title, platform::MsgIcon icon, QWidget* parent) {
+    platform::MessageRequest m;
+    m.text = text;
+    m.title = title;
+    m.icon = icon;
+    m.buttons = platform::MsgButtons::OKCancel;
+    m.defaultButton = 1;
+    return platform::prompter().message(m, parent);
+}
+
+} // namespace
+
+NoteDialog::NoteDialog(const QString& prompt, const QString& start, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("NoteDialog"));
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(new QLabel(prompt, this));
+    edit = new QPlainTextEdit(this);
+    edit->setObjectName(QStringLiteral("txt_Note"));
+    edit->setPlainText(start);
+    lay->addWidget(edit);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    lay->addWidget(box);
+}
+
+QString NoteDialog::text() const { return edit->toPlainText(); }
+void NoteDialog::setText(const QString& t) { edit->setPlainText(t); }
+
+// ---- As-Left column ---------------------------------------------------------
+
+bool WorksheetCommands::removeAsLeftColumn(int c, bool fromButton) {
+    Worksheet& w = ws();
+    if (w.IveGotData(c)) {
+        if (ask(wsTranslate(QStringLiteral("The as-Left data will be deleted.")), wsTranslate(QStringLiteral("Warning")),
+                platform::MsgIcon::Information, parentWindow()) != platform::MsgAnswer::OK) {
+            if (fromButton) grid_.pane(1)->setFocus();
+            return false;   // cancelled: nothing else happens
+        }
+        w.Clear_Column(c);
+    }
+    ColumnSpec& left = w.column(c);
+    left.visible[1] = false;
+    left.resizable[1] = false;
+    w.column(c - 1).caption = wsTranslate(QStringLiteral("UUT Reading"));
+    Q_EMIT w.columnsChanged();
+    return true;
+}
+
+void WorksheetCommands::cmd_AsLeft_Click() {
+    try {
+        Worksheet& w = ws();
+        const int c = grid_.currentColumn();
+        const int row = grid_.fTrueRow();
+        int target = c;
+        if (w.column(c).tag.toLower() == AsFoundTag.toLower()) {
+            w.Add_AsLeftColumn(c);
+            grid_.Position_Asset_Labels();
+            target = c + 1;
+        } else if (w.isAsLeftColumn(c)) {
+            if (!removeAsLeftColumn(c, true)) return;
+            grid_.Position_Asset_Labels();
+            target = c - 1;
+        } else {
+            return;
+        }
+        grid_.setCurrentCell(row, target);
+        grid_.setCurrentSplit(1);
+        grid_.pane(1)->setFocus();
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("chk_As_found_Click"));
+    }
+}
+
+void WorksheetCommands::mnuAdd_As_Left_Click() {
+    try {
+        grid_.Add_AsLeftColumn();
+        mnuAdd_As_Left->setVisible(false);
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("mnuAdd_As_Left_Click"));
+    }
+}
+
+void WorksheetCommands::mnu_RemoveAs_Left_Click() {
+    try {
+        const int c = grid_.currentColumn();
+        if (!ws().isAsLeftColumn(c)) return;
+        const int row = grid_.fTrueRow();
+        if (!removeAsLeftColumn(c, false)) return;
+        if (grid_.isVisible()) grid_.Position_Asset_Labels();
+        grid_.setCurrentCell(row, c - 1);
+        grid_.setCurrentSplit(1);
+        grid_.pane(1)->setFocus();
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("mnu_RemoveAs_Left_Click"));
+    }
+}
+
+// ---- Clearing and N/A -------------------------------------------------------
+
+void WorksheetCommands::ClearCell() {
+    try {
+        Worksheet& w = ws();
+        const int col = grid_.currentColumn();
+        if (col >= 0) {
+            const int row = grid_.fTrueRow();
+            QLineEdit* editor = grid_.delegate(grid_.currentSplit())->openEditor();
+            const QString shown = editor ? editor->text() : w.cellText(row, col);
+            // Only reading cells (and the Actual cell in its mode) are ever cleared.
+            const bool clearable = w.isReadingColumn(col) || (col == WsCol::Actual && actualColumnShown());
+            if (!shown.isEmpty() && clearable &&
+                ask(wsTranslate(QStringLiteral("Really Clear Cell?")), wsTranslate(QStringLiteral("Warning")),
+                    platform::MsgIcon::Question, parentWindow()) == platform::MsgAnswer::OK) {
+                if (editor) editor->clear();
+                w.setNote(row, col, QString());
+                w.setNumMeas(row, col, 0);
+                w.setMark(row, col, QString());
+                w.setCellText(row, col, QString());
+            }
+        }
+        grid_.CheckForAllDataEntered();
+        if (grid_.isVisible()) grid_.pane(grid_.currentSplit())->setFocus();
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("ClearCell"));
+    }
+}
+
+void WorksheetCommands::mnuTestNA_Click() {
+    try {
+        Worksheet& w = ws();
+        const int col = grid_.currentColumn();
+        // An actual value never becomes N/A.
+        if (col < 0 || !w.isReadingColumn(col)) return;
+        const int row = grid_.fTrueRow();
+        w.setNote(row, col, QString());
+        w.setNumMeas(row, col, 0);
+        w.setMark(row, col, Mark::NA);
+        w.setCellText(row, col, Mark::NA);
+        QTableView* v = grid_.pane(1);
+        v->setFocus();
+        if (QLineEdit* editor = grid_.delegate(1)->openEditor()) editor->setText(QStringLiteral("N/A"));
+        else w.setCellText(row, col, QStringLiteral("N/A"));
+        moveOnAsAfterEnter();
+        v->viewport()->update();
+        grid_.CheckForAllDataEntered();
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_RunTime.mnuTestNA_Click"));
+    }
+}
+
+// ---- Notes ------------------------------------------------------------------
+
+void WorksheetCommands::InsertComment() {
+    QApplication::restoreOverrideCursor();
+    try {
+        const int col = grid_.currentColumn();
+        QTableView* v = grid_.pane(grid_.currentSplit());
+        if (col < 0) {
+            v->setFocus();
+            return;
+        }
+        Worksheet& w = ws();
+        const int row = grid_.fTrueRow();
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->selectRow(row);
+        // The note is kept as typed; quotes are escaped only by binding when
+        // the calibration is written to the database.
+        NoteDialog dlg(QStringLiteral("Enter a note or comment."), w.note(row, col), parentWindow());
+        dlg.setWindowTitle(QString());
+        const bool accepted = platform::prompter().exec(dlg) == QDialog::Accepted;
+        const QString answer = accepted ? dlg.text().trimmed() : QString();
+        if (!answer.isEmpty()) {
+            w.setNote(row, col, answer.left(NoteLength));
+            w.UnsavedReadings = true;
+            Q_EMIT w.cellChanged(row, col);
+        }
+        v->setSelectionBehavior(QAbstractItemView::SelectItems);
+        v->setCurrentIndex(grid_.model().index(row, col));
+        v->setFocus();
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("InsertComment"));
+    }
+}
+
+void WorksheetCommands::mnuDeleteComment_Click() {
+    try {
+        if (ask(wsTranslate(QStringLiteral("Really delete Note?")), wsTranslate(QStringLiteral("Warning")),
+                platform::MsgIcon::Question, parentWindow()) != platform::MsgAnswer::OK)
+            return;
+        const int col = grid_.currentColumn();
+        if (col < 0) return;
+        const int row = grid_.fTrueRow();
+        ws().setNote(row, col, QString());
+        Q_EMIT ws().cellChanged(row, col);
+        grid_.pane(grid_.currentSplit())->setFocus();
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("mnuDeleteComment_Click"));
+    }
+}
+
+} // namespace tsl::ws

@@ -1,0 +1,452 @@
+// The worksheet grid's key rules, shortcuts, context menus and the buttons
+// that follow the current row.
+#include "core/errors.h"
+#include "core/state.h"
+#include "platform/prompter.h"
+#include "worksheet/ui/worksheet_commands.h"
+#include "worksheet/ws_text.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTimer>
+
+namespace tsl::ws {
+
+namespace {
+
+bool numericType(int t) { return t >= 1 && t <= 3; }
+bool lockedType(int t) { return t == 0 || t == 7 || t == 8; }
+
+} // namespace
+
+WorksheetCommands::WorksheetCommands(WorksheetGrid& grid) : QObject(&grid), grid_(grid) {
+    buildMenus();
+    grid_.installKeyFilter(this);
+    for (int split : {0, 1}) grid_.pane(split)->viewport()->installEventFilter(this);
+    connect(&grid_, &WorksheetGrid::contextMenuRequested, this, &WorksheetCommands::Grid_MouseDown);
+    connect(&grid_, &WorksheetGrid::currentCellChanged, this,
+            [this](int, int, int prevRow, int prevCol) { Grid_RowColChange(prevRow, prevCol); });
+    // Columns are never made narrower than their minimum (twips): the step
+    // number 900, the description, test value, actual and limits 1500,
+    // reading columns 1000.
+    for (int split : {0, 1}) {
+        QHeaderView* h = grid_.pane(split)->horizontalHeader();
+        connect(h, &QHeaderView::sectionResized, this, [this, split, h](int c, int, int size) {
+            try {
+                const bool stepCol = c == 0 || c == WsCol::TestDesc || c == WsCol::TestValue ||
+                                     c == WsCol::Actual || c == WsCol::Limits;
+                if (stepCol != (split == 0) || size == 0 || h->isSectionHidden(c)) return;
+                const int min = twipsToPixels(c == 0 ? 900 : stepCol ? 1500 : 1000);
+                if (size < min) h->resizeSection(c, min);
+            } catch (...) {
+                core::reportCurrentError(QStringLiteral("Grid_ColResize"));
+            }
+        });
+    }
+    // After the grid's own move down on Enter, blank lines and labels are skipped.
+    for (int split : {0, 1})
+        connect(grid_.delegate(split), &WorksheetDelegate::committedByEnter, this,
+                &WorksheetCommands::skipLockedRows, Qt::QueuedConnection);
+}
+
+void WorksheetCommands::buildMenus() {
+    auto* owner = &grid_;
+    mnuPopup = new QMenu(owner);
+    mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
+    auto add = [](QMenu* m, const char* name, const QString& caption, const QString& shortcut = {}) {
+        QAction* a = m->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        if (!shortcut.isEmpty()) a->setShortcut(QKeySequence(shortcut));
+        // The grid's key handling runs the shortcuts; the menu only shows them.
+        a->setShortcutContext(Qt::WidgetShortcut);
+        return a;
+    };
+    mnuAdd_As_Left = add(mnuPopup, "mnuAdd_As_Left", wsTranslate(QStringLiteral("Display As-Left Column")));
+    mnu_RemoveAs_Left = add(mnuPopup, "mnu_RemoveAs_Left", wsTranslate(QStringLiteral("Remove As-Left Column")));
+    Sep_As_Left = mnuPopup->addSeparator();
+    mnuClearCell = add(mnuPopup, "mnuClearCell", wsTranslate(QStringLiteral("Clear Cell")), QStringLiteral("Ctrl+X"));
+    mnuPopup->addSeparator();
+    mnuTestNA = add(mnuPopup, "mnuTestNA", wsTranslate(QStringLiteral("Set Test to N/A")), QStringLiteral("Ctrl+I"));
+    mnuPopup->addSeparator();
+    mnu_AvgReadings = add(mnuPopup, "mnu_AvgReadings", wsTranslate(QStringLiteral("Average Reading")),
+                          QStringLiteral("Ctrl+A"));
+    mnuPopup->addSeparator();
+    mnuInsertComment = add(mnuPopup, "mnuInsertComment", wsTranslate(QStringLiteral("&Insert Note")),
+                           QStringLiteral("Ctrl+N"));
+    mnuDeleteComment = add(mnuPopup, "mnuDeleteComment", wsTranslate(QStringLiteral("&Delete Note")));
+    // Hidden until the context menu decides (As-Left readings may be off).
+    mnuAdd_As_Left->setVisible(false);
+    mnu_RemoveAs_Left->setVisible(false);
+    Sep_As_Left->setVisible(false);
+
+    mnuPopup1 = new QMenu(owner);
+    mnuPopup1->setObjectName(QStringLiteral("mnuPopup1"));
+    mnu_SetActual = add(mnuPopup1, "mnu_SetActual", wsTranslate(QStringLiteral("Set Actual")));
+    mnu_ClearActual = add(mnuPopup1, "mnu_ClearActual", wsTranslate(QStringLiteral("Reset Actual")));
+
+    mnuPopup2 = new QMenu(owner);
+    mnuPopup2->setObjectName(QStringLiteral("mnuPopup2"));
+    mnuSetActualAll = add(mnuPopup2, "mnuSetActualAll", wsTranslate(QStringLiteral("Actual - Set All")));
+    mnuClearActualAll = add(mnuPopup2, "mnuClearActualAll", wsTranslate(QStringLiteral("Actual - Reset All")));
+
+    connect(mnuAdd_As_Left, &QAction::triggered, this, [this] { mnuAdd_As_Left_Click(); });
+    connect(mnu_RemoveAs_Left, &QAction::triggered, this, [this] { mnu_RemoveAs_Left_Click(); });
+    connect(mnuClearCell, &QAction::triggered, this, [this] {
+        try {
+            ClearCell();
+        } catch (...) {
+            core::reportCurrentError(QStringLiteral("mnuClearCell_Click"));
+        }
+    });
+    connect(mnuTestNA, &QAction::triggered, this, [this] { mnuTestNA_Click(); });
+    connect(mnu_AvgReadings, &QAction::triggered, this, [this] {
+        QApplication::restoreOverrideCursor();
+        Pop_Average();
+    });
+    connect(mnuInsertComment, &QAction::triggered, this, [this] { InsertComment(); });
+    connect(mnuDeleteComment, &QAction::triggered, this, [this] { mnuDeleteComment_Click(); });
+    connect(mnu_SetActual, &QAction::triggered, this, [this] { mnu_SetActual_Click(); });
+    connect(mnu_ClearActual, &QAction::triggered, this, [this] { mnu_ClearActual_Click(); });
+    connect(mnuSetActualAll, &QAction::triggered, this, [this] { mnuSetActualAll_Click(); });
+    connect(mnuClearActualAll, &QAction::triggered, this, [this] { mnuClearActualAll_Click(); });
+}
+
+void WorksheetCommands::setEnabled(QWidget* w, bool on) {
+    if (w) w->setEnabled(on);
+}
+
+QWidget* WorksheetCommands::parentWindow() { return grid_.window(); }
+
+void WorksheetCommands::setCellAndTable(int row, int col, const QString& text) {
+    ws().setCellText(row, col, text);
+}
+
+// ---- Keys -------------------------------------------------------------------
+
+bool WorksheetCommands::eventFilter(QObject* object, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (int split : {0, 1}) {
+            QTableView* v = grid_.pane(split);
+            if (object != v->viewport()) continue;
+            const QModelIndex i = v->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (i.isValid() && (grid_.model().flags(i) & Qt::ItemIsEditable) &&
+                !Grid_BeforeColEdit(i.row(), i.column()))
+                return true;
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    auto* editor = qobject_cast<QLineEdit*>(object);
+    QTableView* view = qobject_cast<QTableView*>(object);
+    try {
+        if (Grid_KeyDown(ke)) return true;
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.Grid_KeyDown"));
+        return false;
+    }
+    if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+    const bool backspace = ke->key() == Qt::Key_Backspace;
+    const QString t = ke->text();
+    if (!enter && !backspace && (t.isEmpty() || !t.at(0).isPrint())) return false;   // moves, not keys
+    try {
+        if (view) {
+            if (grid_.delegate(view == grid_.pane(0) ? 0 : 1)->openEditor()) return false;
+            if (enter) {
+                QTimer::singleShot(0, this, &WorksheetCommands::skipLockedRows);
+                return false;
+            }
+            const QModelIndex i = view->currentIndex();
+            if (!i.isValid()) return false;
+            if (backspace) return Grid_KeyPress(nullptr, ke);
+            if (grid_.model().flags(i) & Qt::ItemIsEditable) {
+                // The editor opens with this key; it reaches the rules there.
+                if (!Grid_BeforeColEdit(i.row(), i.column())) return true;
+                return false;
+            }
+            return Grid_KeyPress(nullptr, ke);
+        }
+        if (editor) return Grid_KeyPress(editor, ke);
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Grid_KeyPress"));
+    }
+    return false;
+}
+
+bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
+    Worksheet& w = ws();
+    const int split = grid_.currentSplit();
+    const int col = grid_.currentColumn();
+    if (col < 0) return false;
+    const int row = grid_.fTrueRow();
+    const int type = w.rowType(row);
+    const bool backspace = ke->key() == Qt::Key_Backspace;
+    const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+    const QString shown = editor ? editor->text() : w.cellText(row, col);
+
+    // 1. Backspace on "N/A" empties the cell.
+    if (shown == QLatin1String("N/A") && backspace) {
+        if (editor) editor->clear();
+        w.setCellText(row, col, QString());
+        w.setMark(row, col, QString());
+        setEnabled(controls().cmd_PopSave, false);
+        return true;
+    }
+    // 2. Enter: committed by the grid, blank lines and labels skipped after its move.
+    if (enter) return false;
+    // 3. No readings while the actual values are typed.
+    if (split == 1 && actualColumnShown()) {
+        if (editor) editor->clear();
+        w.setCellText(row, col, QString());
+        return true;
+    }
+    // 4. Yes/no and check steps have no actual value.
+    if (split == 0 && type >= 4 && type <= 6) return true;
+    // 5. Typing over N/A starts from an empty cell.
+    if (w.cellText(row, col).toLower() == Mark::NA) {
+        w.setCellText(row, col, QString());
+        w.setMark(row, col, QString());
+        if (editor && editor->text().toLower() == Mark::NA) editor->clear();
+    }
+    const QChar key = ke->text().isEmpty() ? QChar() : ke->text().at(0);
+    bool swallow = false;
+    // 6. By the step's test type.
+    switch (type) {
+    case 1:
+    case 2:
+    case 3: {
+        if (backspace) break;
+        const QString ds = core::globals().DecimalSymbol;
+        const QString text = editor ? editor->text() : shown;
+        if (key == QLatin1Char('-')) {
+            swallow = true;
+            QString signed_ = text.trimmed();
+            signed_.remove(QLatin1Char('-'));
+            signed_.prepend(QLatin1Char('-'));
+            if (editor) {
+                editor->setText(signed_);
+                editor->deselect();
+                editor->setCursorPosition(int(signed_.size()));
+            }
+        } else {
+            const bool digit = key >= QLatin1Char('0') && key <= QLatin1Char('9');
+            const bool separator = !ds.isEmpty() && key == ds.at(0) &&
+                                   w.cellText(row, WsCol::Res) != QLatin1String("0");
+            if (!digit && !separator) swallow = true;
+            if (separator && editor && !editor->hasSelectedText() && text.contains(ds)) swallow = true;
+        }
+        if ((editor ? editor->text() : shown).size() >= 10) swallow = true;
+        break;
+    }
+    case 4:
+    case 5: {
+        const QString upper = QString(key).toUpper();
+        if (!backspace && upper != QLatin1String("Y") && upper != QLatin1String("N")) return true;
+        swallow = true;
+        if (editor) {
+            if (backspace) editor->backspace();
+            else editor->setText(upper);
+        }
+        grid_.Set_PassFail();
+        grid_.CheckForAllDataEntered();
+        break;
+    }
+    case 6:
+        swallow = true;
+        if (key == QLatin1Char('c') || key == QLatin1Char('C') || key == QLatin1Char(' ')) {
+            const bool filled = !shown.trimmed().isEmpty();
+            if (editor) editor->setText(filled ? QString() : QStringLiteral("Checked"));
+            else w.setCellText(row, col, filled ? QString() : QStringLiteral("Checked"));
+        }
+        grid_.Set_PassFail();
+        grid_.CheckForAllDataEntered();
+        break;
+    case 9:
+        grid_.CheckForAllDataEntered();
+        break;
+    default:
+        break;
+    }
+    // 7. Readings are under way: no going back to the set-up.
+    setEnabled(controls().TabStrip1, false);
+    if (col != WsCol::Actual) w.UnsavedReadings = true;
+    // A locked cell takes no key at all.
+    if (!editor) return true;
+    return swallow;
+}
+
+bool WorksheetCommands::Grid_KeyDown(QKeyEvent* ke) {
+    Worksheet& w = ws();
+    if (w.UUTCount == 0) return false;
+    const int col = grid_.currentColumn();
+    if (col < 0) return false;
+    const int row = grid_.fTrueRow();
+    QLineEdit* editor = grid_.delegate(grid_.currentSplit())->openEditor();
+    const QString shown = editor ? editor->text() : w.cellText(row, col);
+    if (ke->key() == Qt::Key_Delete && shown == QLatin1String("N/A")) {
+        if (editor) editor->clear();
+        w.setCellText(row, col, QString());
+        w.setMark(row, col, QString());
+        setEnabled(controls().cmd_PopSave, false);
+        return true;
+    }
+    if ((ke->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier)) !=
+        Qt::ControlModifier)
+        return false;
+    const int type = w.rowType(row);
+    switch (ke->key()) {
+    case Qt::Key_A:
+        if (numericType(type) && mnu_AvgReadings->isEnabled()) {
+            Pop_Average();
+            return true;
+        }
+        return false;
+    case Qt::Key_N:
+        InsertComment();
+        return true;
+    case Qt::Key_I:
+        if ((type >= 1 && type <= 6) || type == 9) {
+            mnuTestNA_Click();
+            return true;
+        }
+        return false;
+    case Qt::Key_X:
+        try {
+            ClearCell();
+        } catch (...) {
+            core::reportCurrentError(QStringLiteral("ClearCell"));
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void WorksheetCommands::skipLockedRows() {
+    QTableView* v = grid_.pane(grid_.currentSplit());
+    QModelIndex i = v->currentIndex();
+    if (!i.isValid()) return;
+    int r = i.row();
+    const int last = grid_.model().rowCount() - 1;
+    while (lockedType(ws().rowType(r)) && r < last) ++r;
+    if (r != i.row()) v->setCurrentIndex(grid_.model().index(r, i.column()));
+    v->setFocus();
+    v->viewport()->update();
+}
+
+void WorksheetCommands::moveOnAsAfterEnter() {
+    QWidget* target = grid_.delegate(grid_.currentSplit())->openEditor();
+    if (!target) target = grid_.pane(grid_.currentSplit());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(target, &press);
+}
+
+// ---- Before an edit ---------------------------------------------------------
+
+bool WorksheetCommands::Grid_BeforeColEdit(int row, int col) {
+    try {
+        Worksheet& w = ws();
+        if (grid_.Grid_Complete()) setEnabled(controls().cmd_PopSave, false);
+        if (col < w.FirstUUTCol) return true;
+        if (w.numMeas(row, col) < 1) return true;
+        platform::MessageRequest m;
+        m.text = wsTranslate(QStringLiteral("Really delete the information gathered by averaging?"));
+        m.title = wsTranslate(QStringLiteral("Warning"));
+        m.icon = platform::MsgIcon::Exclamation;
+        m.buttons = platform::MsgButtons::OKCancel;
+        m.defaultButton = 1;
+        const bool ok = platform::prompter().message(m, parentWindow()) == platform::MsgAnswer::OK;
+        if (ok) {
+            w.setNote(row, col, QString());
+            w.setNumMeas(row, col, 0);
+            w.setMark(row, col, QString());
+            w.setCellText(row, col, QString());
+        }
+        grid_.pane(grid_.currentSplit())->setFocus();
+        return ok;
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_RunTime.Grid_BeforeColEdit"));
+        return false;
+    }
+}
+
+// ---- Context menus and the buttons that follow the row ---------------------
+
+QMenu* WorksheetCommands::prepareContextMenu(int split, const QModelIndex& index) {
+    Worksheet& w = ws();
+    if (w.UUTCount < 1) return nullptr;
+    if (grid_.currentColumn() == WsCol::Actual) {
+        // Only cancels an edit in progress.
+        if (QLineEdit* e = grid_.delegate(0)->openEditor()) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(e, &esc);
+        }
+        return nullptr;
+    }
+    if (index.isValid() && index.column() == WsCol::TestValue && w.DatasheetType == 0) {
+        grid_.setCurrentCell(index.row(), WsCol::TestValue);
+        const int type = w.rowType(index.row());
+        if (numericType(type)) {
+            mnu_ClearActual->setEnabled(w.cellText(index.row(), WsCol::TestValue).contains(QLatin1Char('@')));
+            return mnuPopup1;
+        }
+    }
+    if (split != 1 || !index.isValid() || index.column() < w.FirstUUTCol) return nullptr;
+    grid_.setCurrentCell(index.row(), index.column());
+    const int type = w.rowType(index.row());
+    if (numericType(type)) {
+        mnu_AvgReadings->setEnabled(true);
+        mnuTestNA->setEnabled(true);
+    } else if (type >= 4 && type <= 9) {
+        mnu_AvgReadings->setEnabled(false);
+        mnuTestNA->setEnabled(true);
+    } else {
+        mnu_AvgReadings->setEnabled(false);
+        mnuTestNA->setEnabled(false);
+    }
+    const bool note = w.hasNote(index.row(), index.column());
+    mnuInsertComment->setEnabled(!note);
+    mnuDeleteComment->setEnabled(note);
+    if (!core::appOptions().DisableAsLeft) {
+        const bool asLeft = w.isAsLeftColumn(index.column());
+        mnuAdd_As_Left->setVisible(!asLeft);
+        Sep_As_Left->setVisible(true);
+        mnu_RemoveAs_Left->setVisible(asLeft);
+    }
+    const bool noteAndClear = !(type == 0 || type == 7);
+    mnuInsertComment->setEnabled(noteAndClear);
+    mnuClearCell->setEnabled(noteAndClear);
+    return mnuPopup;
+}
+
+void WorksheetCommands::Grid_MouseDown(int split, const QModelIndex& index, const QPoint& globalPos) {
+    try {
+        if (QMenu* m = prepareContextMenu(split, index)) m->popup(globalPos);
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Grid_MouseDown"));
+    }
+}
+
+void WorksheetCommands::Grid_RowColChange(int, int) {
+    try {
+        if (actualColumnShown()) {
+            setEnabled(controls().cmd_Average, false);
+            setEnabled(controls().cmd_Comments, false);
+            return;
+        }
+        const int type = ws().rowType(grid_.fTrueRow());
+        const bool numeric = numericType(type);
+        const bool comments = numeric || (type >= 4 && type <= 6) || type == 9;
+        setEnabled(controls().cmd_Average, numeric);
+        setEnabled(controls().cmd_Comments, comments);
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_RunTime.Grid_RowColChange"));
+    }
+}
+
+} // namespace tsl::ws

@@ -1,0 +1,143 @@
+#pragma once
+// What the operator does on the worksheet grid beyond typing a plain reading:
+// the key rules of each test type, the Ctrl shortcuts, the context menus and
+// the buttons that follow the current row; the cell commands (As-Left
+// column, clearing, N/A, notes); the actual test value of a step, one at a
+// time or all at once in the Set-Actual mode; and averaging several readings
+// into one cell.
+//
+// One WorksheetCommands is attached to each WorksheetGrid; the commands
+// reach the window's buttons through the grid's buttons().
+#include "worksheet/ui/worksheet_grid.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QMenu;
+class QPlainTextEdit;
+
+namespace tsl::ws {
+
+// The single-step "Set Actual" dialog is given the step's nominal (stored
+// form) and resolution, and answers the actual value typed and its offset.
+struct ActualRequest {
+    QString Nominal;
+    QString Resolution;
+};
+struct ActualAnswer {
+    QString Actual;       // as typed, with the user's decimal symbol
+    float Offset = 0;     // actual minus nominal
+};
+
+// The averaging dialog is given the mask of its reading box and the value it
+// starts with, and answers the count, mean and standard deviation.
+struct AverageRequest {
+    QString mask;
+    double value = 0;
+};
+struct AverageAnswer {
+    int ReadingCount = 0;
+    QString Average;
+    QString StdDev;
+};
+
+// The input box that asks for a note.
+class NoteDialog : public QDialog {
+    Q_OBJECT
+public:
+    NoteDialog(const QString& prompt, const QString& start, QWidget* parent = nullptr);
+    QString text() const;
+    void setText(const QString& t);
+    QPlainTextEdit* edit = nullptr;
+};
+
+class WorksheetCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit WorksheetCommands(WorksheetGrid& grid);
+
+    WorksheetGrid& grid() { return grid_; }
+    Worksheet& ws() { return grid_.worksheet(); }
+    WorksheetButtons& controls() { return grid_.buttons(); }
+
+    // ---- Menus (built with the commands; shown only as pop-ups) ------------
+    QMenu* mnuPopup = nullptr;
+    QAction* mnuAdd_As_Left = nullptr;
+    QAction* mnu_RemoveAs_Left = nullptr;
+    QAction* Sep_As_Left = nullptr;
+    QAction* mnuClearCell = nullptr;
+    QAction* mnuTestNA = nullptr;
+    QAction* mnu_AvgReadings = nullptr;
+    QAction* mnuInsertComment = nullptr;
+    QAction* mnuDeleteComment = nullptr;
+    QMenu* mnuPopup1 = nullptr;
+    QAction* mnu_SetActual = nullptr;
+    QAction* mnu_ClearActual = nullptr;
+    QMenu* mnuPopup2 = nullptr;
+    QAction* mnuSetActualAll = nullptr;
+    QAction* mnuClearActualAll = nullptr;
+
+    // ---- Grid events -------------------------------------------------------
+    // A right click: sets the items and returns the menu to open (nullptr:
+    // none). Grid_MouseDown opens it at the mouse.
+    QMenu* prepareContextMenu(int split, const QModelIndex& index);
+    void Grid_MouseDown(int split, const QModelIndex& index, const QPoint& globalPos);
+    void Grid_RowColChange(int previousRow, int previousCol);
+    // Before an edit of the current cell; false cancels it.
+    bool Grid_BeforeColEdit(int row, int col);
+
+    // ---- Cell commands -----------------------------------------------------
+    void cmd_AsLeft_Click();
+    void mnuAdd_As_Left_Click();
+    void mnu_RemoveAs_Left_Click();
+    void ClearCell();
+    void mnuTestNA_Click();
+    void InsertComment();
+    void mnuDeleteComment_Click();
+
+    // ---- Actual values -----------------------------------------------------
+    bool actualColumnShown() const;
+    // The number format of a step's actual value and shifted limits.
+    QString stepFormat(int row) const;
+    // Shows a step's actual value with the limits shifted by `offset`.
+    void Actual_Value_Set(int row, float offset);
+    void Actual_Value_Clear(int row);
+    // Empties the reading cells of one step (text, mark, note, count).
+    void emptyStepReadings(int row);
+    void mnu_SetActual_Click();
+    void mnu_ClearActual_Click();
+    void cmdSetActual_Click();
+    void mnuSetActualAll_Click();
+    void mnuClearActualAll_Click();
+    void Toggle_Actual_Column();
+
+    // ---- Averaging ---------------------------------------------------------
+    void Pop_Average();
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    void buildMenus();
+    // The key-press rules; returns true when the key is swallowed.
+    bool Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke);
+    // The Ctrl shortcuts and Delete on "N/A"; true when handled.
+    bool Grid_KeyDown(QKeyEvent* ke);
+    void skipLockedRows();
+    void afterTypedKey();
+    void setEnabled(QWidget* w, bool on);
+    void setCellAndTable(int row, int col, const QString& text);
+    void moveOnAsAfterEnter();
+    // Hides an As-Left column, asking first when it holds readings; false
+    // when the operator cancelled.
+    bool removeAsLeftColumn(int col, bool fromButton);
+    QWidget* parentWindow();
+
+    WorksheetGrid& grid_;
+    // Where the view was when the Set-Actual mode was entered.
+    int modeTopRow_ = -1;
+};
+
+} // namespace tsl::ws

@@ -1,0 +1,254 @@
+#include "core/ui/row_chooser.h"
+
+#include "core/state.h"
+#include "db_fixture.h"
+#include "qt_print.h"
+#include "platform/prompter.h"
+#include "platform/ui/prompters.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using platform::MsgAnswer;
+using platform::ScriptedPrompter;
+using core::ChooserRequest;
+using core::ChooserResult;
+using core::frmGrid_Selection;
+
+namespace {
+
+class GridSelectionTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        db = makeDatabase(Content::StandIn);
+        ASSERT_TRUE(db);
+        db->exec("CREATE TABLE zv.chooser_rows (id varchar(10), maker varchar(40), model varchar(40), note varchar(40))");
+        const QList<QVariantList> rows = {
+            {"K1", "Acme", "4500", "first"},
+            {"K2", "Fluke", "8845A", QVariant()},
+            {"K3", "Acton", "145", "third"},
+            {"K4", "Keysight", "34465A", "fourth"},
+        };
+        for (const auto& r : rows) db->exec("INSERT INTO zv.chooser_rows VALUES (?, ?, ?, ?)", r);
+        core::session().MainConnection = db;
+        req = ChooserRequest{};
+        req.sql = "select id, maker, model, note from zv.chooser_rows order by id";
+        req.setColumnCaptions = false;
+        req.translateCaptions = false;
+        core::resetChooserSortDirection();
+    }
+    void TearDown() override {
+        core::session().MainConnection.reset();
+        db.reset();
+        DbTest::TearDown();
+    }
+
+    // Opens the chooser, lets the driver act on it and returns exec()'s result.
+    int run(std::function<void(frmGrid_Selection&)> driver, bool multi = false) {
+        frmGrid_Selection w(req);
+        w.setMultiSelect(multi);
+        ScriptedPrompter p;
+        p.onDialog([&](QDialog&) {
+            driver(w);
+            return w.result();
+        });
+        const int r = platform::prompter().exec(w);
+        answer = w.answer();
+        return r;
+    }
+    // The chosen keys and rows (empty when nothing was handed back).
+    QString keys() const { return answer ? answer->SelectedKeys : QString(); }
+    QString rows() const { return answer ? answer->SelectedRows : QString(); }
+
+    static QString D() { return core::ListDelimiter(); }
+    std::shared_ptr<platform::Database> db;
+    ChooserRequest req;
+    std::optional<ChooserResult> answer;
+};
+
+TEST_P(GridSelectionTest, SingleRowGivesEveryValueFollowedByDelimiterHiddenColumnsIncluded) {
+    req.keyColumn = "id";
+    req.hiddenColumns = QStringList{"note"};
+    run([](frmGrid_Selection& w) {
+        EXPECT_TRUE(w.grid()->isColumnHidden(3));
+        QTest::keyClick(w.grid(), Qt::Key_Down);
+        QTest::keyClick(w.grid(), Qt::Key_Return);
+    });
+    EXPECT_EQ(keys(), "K2");
+    // A Null value gives the empty text; the result ends with the delimiter.
+    EXPECT_EQ(rows(), "K2" + D() + "Fluke" + D() + "8845A" + D() + D());
+    EXPECT_EQ(rows().split(D()).size(), 5);
+}
+
+TEST_P(GridSelectionTest, EmptyKeyColumnGivesRowsButNoKey) {
+    run([](frmGrid_Selection& w) { w.okButton()->click(); });
+    EXPECT_EQ(keys(), "");
+    EXPECT_TRUE(rows().startsWith("K1" + D()));
+}
+
+TEST_P(GridSelectionTest, SeveralRowsEndEachRowWithCrLfOnlyWhenTwoOrMore) {
+    req.keyColumn = "id";
+    // Straight after opening the first row is marked.
+    run([](frmGrid_Selection& w) { w.okButton()->click(); }, true);
+    EXPECT_EQ(keys(), "K1");
+    EXPECT_EQ(rows(), "K1" + D() + "Acme" + D() + "4500" + D() + "first");
+
+    run([](frmGrid_Selection& w) {
+        QTest::keyClick(w.grid(), Qt::Key_Down, Qt::ShiftModifier);
+        w.okButton()->click();
+    }, true);
+    EXPECT_EQ(keys(), "K1" + D() + "K2");
+    EXPECT_EQ(rows(), "K1" + D() + "Acme" + D() + "4500" + D() + "first\r\n" + "K2" + D() +
+                                          "Fluke" + D() + "8845A" + D() + "\r\n");
+
+    // Every mark removed: OK closes with nothing chosen.
+    const int r = run([](frmGrid_Selection& w) {
+        w.grid()->clearSelection();
+        w.okButton()->click();
+    }, true);
+    EXPECT_EQ(r, QDialog::Accepted);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(keys(), "");
+    EXPECT_EQ(rows(), "");
+}
+
+TEST_P(GridSelectionTest, CancelEscAndCloseBoxEmptyBothResults) {
+    const std::vector<std::function<void(frmGrid_Selection&)>> ways = {
+        [](frmGrid_Selection& w) { w.cancelButton()->click(); },
+        [](frmGrid_Selection& w) { QTest::keyClick(w.grid(), Qt::Key_Escape); },
+        [](frmGrid_Selection& w) { w.close(); },
+    };
+    for (const auto& way : ways) {
+        req.keyColumn = "id";
+        answer = ChooserResult{"old", "old"};
+        const int r = run(way);
+        EXPECT_EQ(r, QDialog::Rejected);
+        EXPECT_FALSE(answer.has_value());
+        EXPECT_EQ(keys(), "");
+        EXPECT_EQ(rows(), "");
+    }
+}
+
+TEST_P(GridSelectionTest, FilterByPrefixAndAnywhereAndOkIgnoredWhileOn) {
+    req.keyColumn = "id";
+    run([](frmGrid_Selection& w) {
+        QTest::mouseClick(w.filterButton(), Qt::LeftButton);
+        ASSERT_TRUE(w.filterOn());
+        QTest::keyClicks(w.filterCell(1), "ac");
+        EXPECT_EQ(w.model()->rowCount(), 2);   // Acme and Acton, case aside
+        EXPECT_EQ(w.GetFilter(), "[maker] LIKE 'ac*'");
+        w.filterCell(1)->clear();
+        QTest::keyClicks(w.filterCell(2), "*45");
+        EXPECT_EQ(w.model()->rowCount(), 3);   // 4500, 145, 34465A
+        QTest::keyClicks(w.filterCell(1), "A");
+        EXPECT_EQ(w.model()->rowCount(), 2);
+        EXPECT_EQ(w.GetFilter(), "[maker] LIKE 'A*' AND [model] LIKE '*45*'");
+        // OK does nothing while the filter is on.
+        w.okButton()->click();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.answer().has_value());
+        // Switching the filter off empties the cells and shows every row.
+        QTest::mouseClick(w.filterButton(), Qt::LeftButton);
+        EXPECT_EQ(w.model()->rowCount(), 4);
+        EXPECT_TRUE(w.filterCell(2)->text().isEmpty());
+        w.okButton()->click();
+    });
+    EXPECT_EQ(keys(), "K1");
+}
+
+TEST_P(GridSelectionTest, BlankFilterAddsNoTermAndQuoteIsReportedKeepingFilter) {
+    run([](frmGrid_Selection& w) {
+        w.filterButton()->click();
+        QTest::keyClicks(w.filterCell(1), "  ");
+        EXPECT_EQ(w.GetFilter(), "");
+        EXPECT_EQ(w.model()->rowCount(), 4);
+        w.filterCell(1)->clear();
+        QTest::keyClicks(w.filterCell(1), "K");
+        EXPECT_EQ(w.model()->rowCount(), 1);
+        ScriptedPrompter errors;   // the error window is answered by default
+        QTest::keyClicks(w.filterCell(1), "'");
+        EXPECT_EQ(errors.dialogTitles.size(), 1);
+        EXPECT_EQ(w.model()->rowCount(), 1);
+        w.cancelButton()->click();
+    });
+}
+
+TEST_P(GridSelectionTest, SortDirectionAlternatesAcrossColumnsAndOpenings) {
+    req.keyColumn = "id";
+    run([](frmGrid_Selection& w) {
+        w.Grid_HeadClick(1);   // ascending by maker
+        EXPECT_EQ(w.model()->value(0, 1).toString(), "Acme");
+        w.Grid_HeadClick(2);   // descending by model
+        EXPECT_EQ(w.model()->value(0, 2).toString(), "8845A");
+        w.cancelButton()->click();
+    });
+    run([](frmGrid_Selection& w) {
+        w.grid()->horizontalHeader()->sectionClicked(0);   // ascending again
+        EXPECT_EQ(w.model()->value(0, 0).toString(), "K1");
+        w.Grid_HeadClick(0);                               // descending
+        EXPECT_EQ(w.model()->value(0, 0).toString(), "K4");
+        QTest::keyClick(w.grid(), Qt::Key_Return);
+    });
+    EXPECT_EQ(keys(), "K4");
+}
+
+TEST_P(GridSelectionTest, FailedStatementIsReportedAndWindowStillOpens) {
+    req.sql = "select nothing from zv.no_such_table";
+    req.hiddenColumns = QStringList{"x"};
+    req.setColumnCaptions = true;
+    ScriptedPrompter errors;
+    frmGrid_Selection w(req);
+    EXPECT_EQ(errors.dialogTitles.size(), 1);
+    EXPECT_EQ(w.model()->rowCount(), 0);
+    EXPECT_FALSE(w.answer().has_value());
+}
+
+TEST_P(GridSelectionTest, CaptionsByTranslation) {
+    req.setColumnCaptions = true;
+    req.translateCaptions = true;
+    frmGrid_Selection w(req);
+    EXPECT_EQ(w.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "maker");
+}
+
+// The chooser behind a RowChooser: the request's values are bound, its
+// caption shown, and the chosen key handed back.
+TEST_P(GridSelectionTest, RowChooserBindsTheRequestsValuesAndReturnsTheChosenKey) {
+    db->exec("CREATE TABLE zv.choose_me (k varchar(10), name varchar(40))");
+    for (const auto& [k, n] : {std::pair{"A", "O'Brien"}, std::pair{"B", "Other"}})
+        db->exec("INSERT INTO zv.choose_me VALUES (?, ?)", {QString(k), QString(n)});
+    ChooserRequest r;
+    r.sql = "select k, name from zv.choose_me where name = ?";
+    r.params = {QString("O'Brien")};
+    r.keyColumn = "k";
+    r.caption = "Open Datasheet";
+    ScriptedPrompter p;
+    p.onDialog([](QDialog& d) {
+        auto& w = static_cast<frmGrid_Selection&>(d);
+        EXPECT_EQ(w.windowTitle(), "Open Datasheet");
+        EXPECT_EQ(w.model()->rowCount(), 1);
+        w.okButton()->click();
+        return d.result();
+    });
+    const std::optional<ChooserResult> got = core::gridRowChooser()(r);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->SelectedKeys, "A");
+    EXPECT_EQ(got->SelectedRows, "A" + D() + "O'Brien" + D());
+    // Cancelled: no answer.
+    p.onDialog([](QDialog& d) {
+        static_cast<frmGrid_Selection&>(d).cancelButton()->click();
+        return d.result();
+    });
+    EXPECT_FALSE(core::gridRowChooser()(r).has_value());
+}
+
+TSL_DB_TEST_SUITE(GridSelectionTest);
+
+} // namespace
