@@ -125,7 +125,7 @@ void InstructionDocuments::Open_Instructions() {
 
         // The stored texts without their blanks; a Null leaves the field.
         const auto take = [](const QVariant& v, QString& field) {
-            if (!v.isNull()) field = trimBlanks(v.toString());
+            if (!v.isNull()) field = core::trimBlanks(v.toString());
         };
         take(doc->Title, DocInfo.Title);
         take(doc->DocumentNum, DocInfo.DocumentNum);
@@ -223,11 +223,11 @@ qint32 InstructionDocuments::Save_Instructions() {
         doc.Document_ID = isNew ? core::CreateGUID() : Current_Document_ID;
         if (doc.Document_ID.isEmpty()) throw platform::Failure(platform::ErrInvalidArgument,
                                                                QStringLiteral("No document key could be made."));
-        doc.Title = trimBlanks(DocInfo.Title);
-        doc.DocumentNum = trimBlanks(DocInfo.DocumentNum);
-        doc.Author = trimBlanks(DocInfo.Author);
-        doc.Comments = trimBlanks(DocInfo.Comments);
-        doc.Version = trimBlanks(DocInfo.Version);
+        doc.Title = core::trimBlanks(DocInfo.Title);
+        doc.DocumentNum = core::trimBlanks(DocInfo.DocumentNum);
+        doc.Author = core::trimBlanks(DocInfo.Author);
+        doc.Comments = core::trimBlanks(DocInfo.Comments);
+        doc.Version = core::trimBlanks(DocInfo.Version);
         doc.Instructions_RTF = rtf;
 
         Busy busy(view_);

@@ -8,7 +8,7 @@
 //
 // Everything runs on the window thread; no event is processed while a
 // statement runs.
-#include "datasheet/editor.h"
+#include "core/chooser.h"
 #include "instructions/instruction_store.h"
 
 #include <QString>
@@ -16,7 +16,7 @@
 
 namespace tsl::instructions {
 
-using ChooserRequest = ds::ChooserRequest;
+using core::ChooserRequest;
 
 // Results of Save_Instructions.
 enum SaveResult : qint32 {
@@ -27,40 +27,44 @@ enum SaveResult : qint32 {
 };
 
 // What the procedures ask of the editor window and its word-processor control.
+// Every call has a harmless default: without a window there is no text to
+// store and no dialog answers.
 class DocumentView {
 public:
     virtual ~DocumentView() = default;
 
     // ---- the control
     // The control's own changed flag.
-    virtual bool isModified() const = 0;
+    virtual bool isModified() const { return false; }
     // The words of the text (0 for none).
-    virtual int wordCount() const = 0;
+    virtual int wordCount() const { return 0; }
     // The whole document as RTF text.
-    virtual QString rtfText() = 0;
+    virtual QString rtfText() { return {}; }
     // A stored document's RTF text becomes the document: a fresh, unchanged,
     // editable document on pages, the header and footer items unchecked.
-    virtual void loadDocument(const QString& rtf) = 0;
+    virtual void loadDocument(const QString& rtf) {}
     // Drops the control's command being preprocessed (nothing elsewhere).
-    virtual void ignoreCommand() = 0;
+    virtual void ignoreCommand() {}
     // After a document was opened: header and footer editing switched twice
     // and the focus to the control.
-    virtual void afterOpen() = 0;
-    virtual void focusControl() = 0;
+    virtual void afterOpen() {}
+    virtual void focusControl() {}
 
     // ---- the window
-    virtual void setCaption(const QString& caption) = 0;
+    virtual void setCaption(const QString& caption) {}
     // The hourglass (true) or the normal pointer (false).
-    virtual void setBusy(bool busy) = 0;
+    virtual void setBusy(bool busy) {}
     // Lets pending window events run.
-    virtual void processEvents() = 0;
+    virtual void processEvents() {}
 
     // ---- modal windows
     // The row chooser; the chosen row's key, nullopt when cancelled.
-    virtual std::optional<QString> chooseDocument(const ChooserRequest& request) = 0;
+    virtual std::optional<QString> chooseDocument(const ChooserRequest& request) { return std::nullopt; }
     // The metadata dialog "Save..." on `info`; the five fields as typed after
     // its Save, nullopt after Cancel or its close box.
-    virtual std::optional<DocInfoType> editMetadata(const DocInfoType& info, bool titleEditable) = 0;
+    virtual std::optional<DocInfoType> editMetadata(const DocInfoType& info, bool titleEditable) {
+        return std::nullopt;
+    }
 };
 
 class InstructionDocuments {

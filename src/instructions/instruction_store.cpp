@@ -16,13 +16,6 @@ void ClearSave_doc(DocInfoType& info) {
     info.Version = QStringLiteral("1.0");
 }
 
-QString trimBlanks(const QString& text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && text.at(from) == QLatin1Char(' ')) ++from;
-    while (to > from && text.at(to - 1) == QLatin1Char(' ')) --to;
-    return text.mid(from, to - from);
-}
-
 namespace docstore {
 
 namespace {

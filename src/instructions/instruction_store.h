@@ -69,10 +69,6 @@ struct DocumentRow {
     QVariant Instructions_RTF;
 };
 
-// The text without the blanks around it: spaces only, as the old string
-// functions trimmed (tabs and line breaks stay).
-QString trimBlanks(const QString& text);
-
 namespace docstore {
 
 // The row of a document, nullopt when there is none.

@@ -7,6 +7,7 @@
 #include "instructions/instruction_store.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "qt_print.h"
 
 #include <QDialog>

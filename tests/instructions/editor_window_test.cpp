@@ -7,12 +7,13 @@
 #include "instructions/ui/frm_Save_Instructions.h"
 #include "instructions/ui/frm_WordProcessor.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "platform/rich_document.h"
 #include "platform/rtf_reader.h"
 #include "platform/ui/word_processor.h"
 #include "platform/wp_commands.h"
 #include "qt_print.h"
-#include "shell/grid_selection.h"
+#include "core/ui/row_chooser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -360,7 +361,7 @@ protected:
     void SetUp() override {
         DocumentsDbTest::SetUp();
         clearSettings();
-        shell::resetChooserSortDirection();
+        core::resetChooserSortDirection();
     }
     void TearDown() override {
         clearSettings();
@@ -454,7 +455,7 @@ TEST_P(EditorWindowDbTest, ADocumentTypedThroughTheMenusComesBackTheSame) {
     EXPECT_TRUE(body(w)->toPlainText().isEmpty());
     EXPECT_TRUE(w.documents().Current_Document_ID.isEmpty());
     prompter.onDialog([](QDialog& d) {
-        auto& chooser = dynamic_cast<shell::frmGrid_Selection&>(d);
+        auto& chooser = dynamic_cast<core::frmGrid_Selection&>(d);
         EXPECT_EQ(chooser.windowTitle(), "Select Instructions");
         EXPECT_EQ(chooser.model()->rowCount(), 1);
         chooser.okButton()->click();
@@ -497,7 +498,7 @@ TEST_P(EditorWindowDbTest, YesOnClosingStoresANewDocumentThroughTheDialog) {
     frm_WordProcessor x;
     x.show();
     prompter.onDialog([](QDialog& d) {
-        dynamic_cast<shell::frmGrid_Selection&>(d).okButton()->click();
+        dynamic_cast<core::frmGrid_Selection&>(d).okButton()->click();
         return d.result();
     });
     x.action("mnuOpen")->trigger();

@@ -3,6 +3,7 @@
 #include "core/state.h"
 #include "instructions/ui/frm_Save_Instructions.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,7 +4,8 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/prompter.h"
-#include "shell/session_helpers.h"
+#include "core/ui/form_translation.h"
+#include "core/ui/window_services.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -93,7 +94,7 @@ frm_Save_Instructions::frm_Save_Instructions(const DocInfoType& info, bool title
 
     // Form_Load
     try {
-        shell::SetMyIcon(this);
+        core::SetMyIcon(this);
         if (core::globals().CurrentLanguage != QLatin1String("english")) {
             core::TranslateFormToLocal(this);
             QCoreApplication::processEvents();
@@ -139,7 +140,7 @@ void frm_Save_Instructions::tb_SaveField_Change() {
             tb_Comments->moveCursor(QTextCursor::End);
             limiting_ = false;
         }
-        cmd_Save->setEnabled(!trimBlanks(tb_Title->text()).isEmpty());
+        cmd_Save->setEnabled(!core::trimBlanks(tb_Title->text()).isEmpty());
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Save_Instructions.tb_SaveField_Change"));
     }

@@ -1,14 +1,16 @@
 #include "instructions/ui/frm_WordProcessor.h"
 
 #include "core/errors.h"
+#include "core/main_window_actions.h"
 #include "core/state.h"
 #include "core/translation.h"
-#include "datasheet/grid_chooser.h"
+#include "core/ui/form_translation.h"
+#include "core/ui/row_chooser.h"
+#include "core/ui/window_services.h"
 #include "instructions/ui/frm_Save_Instructions.h"
 #include "platform/prompter.h"
 #include "platform/ui/word_processor.h"
 #include "platform/wp_commands.h"
-#include "shell/session_helpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -257,7 +259,7 @@ void frm_WordProcessor::enableMenu(QMenu* m, bool byCommands) {
 
 void frm_WordProcessor::Form_Load() {
     try {
-        shell::SetMyIcon(this);
+        core::SetMyIcon(this);
         if (core::globals().CurrentLanguage != QLatin1String("english")) {
             core::TranslateFormToLocal(this);
             QCoreApplication::processEvents();
@@ -267,9 +269,9 @@ void frm_WordProcessor::Form_Load() {
             resize(int(sz.width() * 0.8), int(sz.height() * 0.8));
             move(s->availableGeometry().center() - rect().center());
         }
-        shell::CenterForm(this);
+        core::CenterForm(this);
 
-        shell::Toolbar_enabled(false);
+        core::Toolbar_enabled(false);
         docs_.startNewDocument();
         docs_.Previous_Document_ID.clear();
 
@@ -316,7 +318,7 @@ void frm_WordProcessor::Form_Unload() {
     unloaded_ = true;
     try {
         storeViewSwitches();
-        shell::Toolbar_enabled(true);
+        core::Toolbar_enabled(true);
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_WordProcessor.Form_Unload"));
     }
@@ -544,9 +546,9 @@ void frm_WordProcessor::setBusy(bool busy) {
 void frm_WordProcessor::processEvents() { QCoreApplication::processEvents(); }
 
 std::optional<QString> frm_WordProcessor::chooseDocument(const ChooserRequest& request) {
-    const ds::ChooserResult r = ds::gridRowChooser(this)(request);
-    if (r.SelectedKeys.isEmpty()) return std::nullopt;
-    return r.SelectedKeys;
+    const std::optional<core::ChooserResult> r = core::chooseRow(request, this);
+    if (!r || r->SelectedKeys.isEmpty()) return std::nullopt;
+    return r->SelectedKeys;
 }
 
 std::optional<DocInfoType> frm_WordProcessor::editMetadata(const DocInfoType& info, bool titleEditable) {

@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "core/ui/form_translation.h"
+#include "instructions/ui/frm_WordProcessor.h"
 #include "platform/ini_file.h"
 #include "platform/prompter.h"
 #include "shell/ui/about.h"
@@ -843,8 +844,12 @@ void Main::mnuDesignDS_Click() { designerCommand(false, QStringLiteral("Tessaly.
 void Main::cmd_Design_Click() { designerCommand(true, QStringLiteral("Tessaly.Main.cmd_Design_Click")); }
 
 void Main::mnuInst_Click() {
-    // The instruction editor (frm_WordProcessor) opens here.
-    notAvailable();
+    try {
+        // The editor switches the toolbar off and on again itself.
+        instructions::ShowInstructionEditor(this);
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.mnuInst_Click"));
+    }
 }
 
 bool Main::anyDatasheetStored() {
