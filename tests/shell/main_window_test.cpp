@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -320,6 +322,30 @@ TEST_P(MainWindowTest, CommandsCheckFirstAndToolbarSettingIsKept) {
     m->action("mnuViewToolbar")->trigger();
     EXPECT_FALSE(m->toolBarPanel()->isVisible());
     EXPECT_EQ(QSettings().value("Settings/Toolbar").toString(), "0");
+    m->mnuExit_Click();
+}
+
+TEST_P(MainWindowTest, F7OpensTheInstructionsEditorWithTheToolbarOff) {
+    ScriptedPrompter p;
+    auto m = start("admin");
+    m->show();
+    QApplication::setActiveWindow(m.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m.get()));
+    ASSERT_TRUE(m->action("mnuInst")->isEnabled());
+    ASSERT_TRUE(m->cmd_Design->isEnabled());
+    bool toolbarOff = false;
+    p.onDialog([&](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "frm_WordProcessor");
+        EXPECT_EQ(d.windowTitle(), "Instructions Editor...");
+        toolbarOff = !m->cmd_Cal->isEnabled() && !m->cmd_InstReports->isEnabled() && !m->cmd_Design->isEnabled();
+        EXPECT_FALSE(QApplication::overrideCursor());   // the hourglass only while it loads
+        d.close();
+        return d.result();
+    });
+    QTest::keyClick(m.get(), Qt::Key_F7);
+    EXPECT_EQ(p.dialogTitles, QStringList{"Instructions Editor..."});
+    EXPECT_TRUE(toolbarOff);
+    EXPECT_TRUE(m->cmd_Design->isEnabled());
     m->mnuExit_Click();
 }
 
