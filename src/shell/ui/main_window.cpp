@@ -1,5 +1,6 @@
 #include "shell/ui/main_window.h"
 
+#include "calibration/ui/frm_runtime.h"
 #include "core/errors.h"
 #include "core/lookups.h"
 #include "core/numbers.h"
@@ -772,9 +773,8 @@ void Main::mnu_Calibrate_Select_Procedure_Click() {
             return;
         }
         if (approved > 0) {
-            // The calibration window (frm_RunTime) opens here, a new child
-            // of the frame at each request, once it is built.
-            notAvailable();
+            // A new calibration window at each request, a child of the frame.
+            cal::openCalibrationWindow(mdi_);
             return;
         }
         QString text = Translate(QStringLiteral("There are xxx datasheets available, but none approved for use. A supervisor "
