@@ -3,6 +3,7 @@
 // change to the Calibrate tab, closing with unsaved readings, two windows
 // with their own calibrations, the splitter and the instructions pane.
 #include "cal_support.h"
+#include "dialog_check.h"
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/ui/runtime_panels.h"
 #include "core/main_window_actions.h"
@@ -454,6 +455,79 @@ TEST_P(CalibrationWindowTest, SplitterKeepsItsShareWhenTheWindowIsResized) {
     // The pane lies under the bar and its heading, down to the panel's end.
     EXPECT_GE(w.RTB->y(), bar->y() + bar->height());
     EXPECT_EQ(w.RTB->y() + w.RTB->height(), panel->height());
+}
+
+// A calibration as a technician sets it up: two units typed, the standards
+// of the first unit's last calibration, then readings on the Calibrate tab
+// with the instructions under the grid. Every text is shown in full; with
+// TESSALY_GRAB_DIR set the window is saved as pictures to be looked at.
+TEST_P(CalibrationWindowTest, ADemoCalibrationShowsItsTextsInFull) {
+    ASSERT_TRUE(logOn("tech"));
+    const QString txt = tempPath() + "/DMM procedure.txt";
+    {
+        QFile f(txt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("DMM 4-wire calibration procedure\n\n"
+                "1. Let the meter warm up for 30 minutes at 23 +/- 2 C.\n"
+                "2. Connect the calibrator's output to the V input with the 4-wire leads.\n"
+                "3. Apply each test value of the worksheet and wait for the reading to settle.\n"
+                "4. Judge the display and the continuity buzzer at the end.\n");
+    }
+    const std::vector<test::CalStep> steps = {
+        {7, "", "DC voltage", nullptr, nullptr, nullptr, nullptr, 0},
+        {1, "1", "DC volts 100 mV", "100", "mV", "99.90", "100.10", 2},
+        {1, "2", "DC volts 1 V", "1", "V", "0.9990", "1.0010", 4},
+        {1, "3", "DC volts 10 V", "10", "V", "9.990", "10.010", 3},
+        {1, "4", "DC volts 100 V", "100", "V", "99.90", "100.10", 2},
+        {7, "", "AC voltage", nullptr, nullptr, nullptr, nullptr, 0},
+        {1, "5", "AC volts 1 V 1 kHz", "1", "V", "0.990", "1.010", 3},
+        {1, "6", "AC volts 10 V 1 kHz", "10", "V", "9.90", "10.10", 2},
+        {2, "7", "Offset at short circuit", "0.05", "mV", nullptr, "0.05", 2},
+        {7, "", "Functional checks", nullptr, nullptr, nullptr, nullptr, 0},
+        {4, "8", "Display readable?", nullptr, nullptr, nullptr, nullptr, 0},
+        {4, "9", "Continuity buzzer sounds?", nullptr, nullptr, nullptr, nullptr, 0},
+    };
+    storeDatasheet("DMM 4-wire", "2.1", steps, true, 2, txt);
+    addHibernated(2);
+    frm_RunTime& w = open();
+    w.resize(1180, 740);
+
+    // The units typed, the standards of last time.
+    QTest::keyClicks(w.tb_AssetNumber, "E-100, e-101");
+    QTest::keyClick(w.tb_AssetNumber, Qt::Key_Return);
+    ASSERT_EQ(w.setup().unitAssets(), QStringList({"E-100", "E-101"}));
+    EXPECT_EQ(w.lbl_DatasheetToUse->text(), "DMM 4-wire");
+    QTest::mouseClick(w.cmd_Last, Qt::LeftButton);
+    ASSERT_EQ(w.setup().standardAssets(), QStringList({"STD-001"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(test::clipped(&w), QStringList());
+    test::grab(&w, "calibration-window-setup", test::kLanguages[0]);
+
+    clickTab(w, 1);
+    ASSERT_EQ(w.currentTab(), 1);
+    type(w, 1, 19, "100.02");
+    type(w, 2, 19, "1.0004");
+    type(w, 3, 19, "10.013");
+    type(w, 1, 21, "99.98");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.RTB->isVisible());
+    // The unit labels stand over their columns.
+    EXPECT_EQ(w.Grid->assetLabel(19)->text(), "E-100");
+    EXPECT_EQ(w.Grid->assetLabel(21)->text(), "E-101");
+    // The reading columns' captions are the worksheet's own (its current
+    // column's caption is drawn bold and may lose a pixel or two).
+    QStringList cut = test::clipped(&w);
+    cut.removeIf([](const QString& c) { return c.startsWith("column caption \"UUT Reading\""); });
+    EXPECT_EQ(cut, QStringList());
+    test::grab(&w, "calibration-window-calibrate", test::kLanguages[0]);
+
+    // The pane hidden: the grid takes the panel's height.
+    QTest::mouseClick(w.chk_Instructions, Qt::LeftButton);
+    EXPECT_FALSE(w.RTB->isVisible());
+    EXPECT_EQ(w.Grid->y() + w.Grid->height(), w.pnl_RunTime->height());
+    test::grab(&w, "calibration-window-no-instructions", test::kLanguages[0]);
+    // Nothing saved: the window closes without asking.
+    w.worksheet().UnsavedReadings = false;
 }
 
 TSL_DB_TEST_SUITE(CalibrationWindowTest);

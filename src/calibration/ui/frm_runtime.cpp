@@ -103,6 +103,18 @@ QTreeWidget* listView(QWidget* parent, const char* name, int leftTw, int topTw, 
     return v;
 }
 
+// A list's columns grow to show what they hold; they never shrink under
+// the width the user or the opening gave them.
+void widenToContents(QTreeWidget* list) {
+    const QFontMetrics fm(list->font());
+    for (int c = 0; c < list->columnCount(); ++c) {
+        int need = 0;
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            need = std::max(need, fm.horizontalAdvance(list->topLevelItem(r)->text(c)) + 16);
+        if (need > list->columnWidth(c)) list->setColumnWidth(c, need);
+    }
+}
+
 QMdiSubWindow* subWindowOf(const QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
 
 } // namespace
@@ -391,8 +403,7 @@ void frm_RunTime::Form_Load() {
                                       Translate(QStringLiteral("Serial Number")),
                                       Translate(QStringLiteral("Calibration Date")),
                                       Translate(QStringLiteral("Due Date"))});
-        for (QTreeWidget* list : {lv_UUT_List, lv_Std_List})
-            for (int c = 0; c < list->columnCount(); ++c) list->setColumnWidth(c, px(1440));
+        fitCaptions();
 
         // The instructions pane hidden.
         RTB->hide();
@@ -437,6 +448,54 @@ void frm_RunTime::Form_Load() {
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Form_Load"));
     }
+}
+
+namespace {
+
+// The width a captioned picture button needs for its caption (and its
+// picture, when that stands beside the caption).
+int captionWidth(const QToolButton* b) {
+    QString text = b->text();
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    const int textW = QFontMetrics(b->font()).horizontalAdvance(text) + 14;
+    if (b->toolButtonStyle() == Qt::ToolButtonTextBesideIcon) return textW + b->iconSize().width() + 4;
+    return textW;
+}
+
+} // namespace
+
+void frm_RunTime::fitCaptions() {
+    for (QLabel* l : {Label5, Label4, Label2, lbl_Conflict, lbl_Hibernated, lbl_DS_ID}) l->adjustSize();
+
+    // List columns: the control's default width, or the caption's.
+    for (QTreeWidget* list : {lv_UUT_List, lv_Std_List}) {
+        const QFontMetrics fm(list->header()->font());
+        for (int c = 0; c < list->columnCount(); ++c)
+            list->setColumnWidth(c, std::max(px(1440), fm.horizontalAdvance(list->headerItem()->text(c)) + 20));
+    }
+
+    // "Select DS" and "Update DB" keep their right edges and their gap.
+    const int gap = px(2745 - (1260 + 1425));
+    const int updateW = std::max(px(1425), captionWidth(cmd_UpdateDB));
+    cmd_UpdateDB->setGeometry(px(2745 + 1425) - updateW, cmd_UpdateDB->y(), updateW, cmd_UpdateDB->height());
+    const int selectW = std::max(px(1425), captionWidth(cmd_Select_DS));
+    cmd_Select_DS->setGeometry(cmd_UpdateDB->x() - gap - selectW, cmd_Select_DS->y(), selectW, cmd_Select_DS->height());
+
+    // Save, Hibernate and Reports side by side from the design's left, with
+    // the shape behind them reaching past the last one as in the design.
+    int x = px(120);
+    const std::pair<QToolButton*, int> large[] = {{cmd_PopSave, 1020}, {cmd_SavePartial, 960}, {cmd_reports, 960}};
+    for (const auto& [b, designTw] : large) {
+        const int w = std::max(px(designTw), captionWidth(b));
+        b->setGeometry(x, b->y(), w, b->height());
+        x += w;
+    }
+    pnl_RunTime->buttonsShapeWidthTw = std::max(3195, tw(x) + (3195 - (2100 + 960)));
+    const int newW = std::max(px(780), captionWidth(cmd_New));
+    cmd_New->resize(newW, cmd_New->height());
+    pnl_RunTime->newShapeWidthTw = std::max(1575, tw(cmd_New->x() + newW) + (1575 - (83 + 780)));
+    pnl_RunTime->update();
 }
 
 void frm_RunTime::Form_Activate() {
@@ -990,6 +1049,7 @@ void frm_RunTime::unitsChanged() {
     for (const UnitItem& u : setup_.units())
         new QTreeWidgetItem(lv_UUT_List,
                             {u.assetNumber, u.manufacturer, u.model, u.description, u.serialNumber, u.procedure});
+    widenToContents(lv_UUT_List);
     if (lv_UUT_List->topLevelItemCount() > 0)
         lv_UUT_List->setCurrentItem(
             lv_UUT_List->topLevelItem(std::clamp(current, 0, lv_UUT_List->topLevelItemCount() - 1)));
@@ -1001,6 +1061,7 @@ void frm_RunTime::standardsChanged() {
     for (const StandardItem& s : setup_.standards())
         new QTreeWidgetItem(lv_Std_List, {s.assetNumber, s.manufacturer, s.model, s.description, s.serialNumber,
                                           s.calDate, s.dueDate});
+    widenToContents(lv_Std_List);
     if (lv_Std_List->topLevelItemCount() > 0)
         lv_Std_List->setCurrentItem(
             lv_Std_List->topLevelItem(std::clamp(current, 0, lv_Std_List->topLevelItemCount() - 1)));

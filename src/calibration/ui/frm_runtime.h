@@ -161,6 +161,9 @@ private:
     friend class SplitterBar;
     void buildSetup();
     void buildCalibrate();
+    // After the translation: labels sized to their texts, list columns and
+    // captioned buttons widened where a caption is longer than the design.
+    void fitCaptions();
     void bindWorksheet();
     void onTabBarChanged(int index);
     void OutlineShape(int index);

@@ -62,8 +62,8 @@ void CalibratePanel::paintEvent(QPaintEvent*) {
             rounded ? p.drawRoundedRect(r, 8, 8) : p.drawRect(r);
         }
     };
-    shape(0, 240, 3195, 1545, true);    // behind Save, Hibernate and Reports
-    shape(0, 4920, 1575, 885, true);    // behind New
+    shape(0, 240, buttonsShapeWidthTw, 1545, true);    // behind Save, Hibernate and Reports
+    shape(0, 4920, newShapeWidthTw, 885, true);    // behind New
     shape(0, 1560, 990, 3285, false);   // behind the column of buttons
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(kShadow, 1));

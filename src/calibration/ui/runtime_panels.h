@@ -48,6 +48,10 @@ class CalibratePanel : public QWidget {
 public:
     explicit CalibratePanel(QWidget* parent);
     int stripWidthTw = 4455;   // shp_UUTLabelBackground
+    // The rounded shapes behind the three large buttons and behind New
+    // (twips); wider only where a translated caption widens its button.
+    int buttonsShapeWidthTw = 3195;
+    int newShapeWidthTw = 1575;
 
 protected:
     void paintEvent(QPaintEvent*) override;
