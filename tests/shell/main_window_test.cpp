@@ -314,8 +314,12 @@ TEST_P(MainWindowTest, CalibrateOpensANewCalibrationWindowAtEachRequest) {
     owner->exec("UPDATE zv.tsl_DatasheetMgr SET Approved = 1");
     m->cmd_Cal->click();
     ASSERT_EQ(m->mdiArea()->subWindowList().size(), 1);
-    // The window shuts the toolbar while it is open; the menu opens another.
+    // The window shuts the toolbar while it is open; while it is the active
+    // child the menu bar shows its own disabled menus.
     EXPECT_FALSE(m->cmd_Cal->isEnabled());
+    QCoreApplication::processEvents();
+    for (const char* name : {"mnuFile", "mnuCalibrate", "mnuHelp"})
+        EXPECT_FALSE(m->menu(name)->menuAction()->isEnabled()) << name;
     m->action("mnu_Calibrate_Select_Procedure")->trigger();
     const auto windows = m->mdiArea()->subWindowList();
     ASSERT_EQ(windows.size(), 2);
@@ -324,10 +328,15 @@ TEST_P(MainWindowTest, CalibrateOpensANewCalibrationWindowAtEachRequest) {
         EXPECT_EQ(w->windowTitle(), "Calibration Run-Time...");
     }
     EXPECT_NE(windows[0]->widget(), windows[1]->widget());
-    // Closing one gives the toolbar back by the user's rights.
+    // Closing one gives the toolbar back by the user's rights; with none
+    // open the menus are the main window's again.
     windows[0]->close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(m->cmd_Cal->isEnabled());
+    windows[1]->close();
+    QCoreApplication::processEvents();
+    for (const char* name : {"mnuFile", "mnuCalibrate", "mnuHelp"})
+        EXPECT_TRUE(m->menu(name)->menuAction()->isEnabled()) << name;
     m->mnuExit_Click();
 }
 

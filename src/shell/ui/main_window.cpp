@@ -145,6 +145,7 @@ Main::Main(QWidget* parent) : QMainWindow(parent) {
     mdi_->setObjectName(QStringLiteral("MDIClient"));
     mdi_->setBackground(palette().brush(QPalette::Dark));
     v->addWidget(mdi_, 1);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &Main::childActivated);
     setCentralWidget(central);
     buildMenus();
     bindActions();
@@ -426,6 +427,22 @@ void Main::bindActions() {
 
 // ---------------------------------------------------------------------------
 // Menus and panels
+
+void Main::childActivated(QMdiSubWindow* sub) {
+    static const char* const names[] = {"mnuFile", "mnuCalibrate", "mnuRunReports", "mnuDesign", "mnuTools", "mnuHelp"};
+    const bool calibration = sub && qobject_cast<cal::frm_RunTime*>(sub->widget());
+    if (calibration && shadowedMenus_.isEmpty()) {
+        for (const char* n : names)
+            if (QMenu* m = menus_.value(QLatin1String(n))) {
+                shadowedMenus_.insert(QLatin1String(n), m->menuAction()->isEnabled());
+                m->menuAction()->setEnabled(false);
+            }
+    } else if (!calibration && !shadowedMenus_.isEmpty()) {
+        for (auto it = shadowedMenus_.cbegin(); it != shadowedMenus_.cend(); ++it)
+            if (QMenu* m = menus_.value(it.key())) m->menuAction()->setEnabled(it.value());
+        shadowedMenus_.clear();
+    }
+}
 
 void Main::MainMenu_State(bool state) {
     try {
