@@ -439,7 +439,9 @@ void Setup::cmd_UpdateDB_Click() {
                 QStringLiteral("SELECT slevels FROM zv.qx7_customiz WHERE fldnum = '4241' AND fform = 7 "
                                "AND desktop = 'default'"));
             const bool owner = s.SegregateOwner.compare(QLatin1String("zv"), Qt::CaseInsensitive) == 0;
-            if (user.rowCount() == 0 || !core::mayUpdateI4241(core::leadingNumber(user.text(0, QStringLiteral("zvlevel"))), slevels.toString()))
+            // A Null field security grants nothing, as at the log-on.
+            if (user.rowCount() == 0 || slevels.isNull() ||
+                !core::mayUpdateI4241(core::leadingNumber(user.text(0, QStringLiteral("zvlevel"))), slevels.toString()))
                 outcome = Outcome::NoRight;
             if (outcome == Outcome::Stored && !owner && !assets.isEmpty()) {
                 const platform::RowSet segs =

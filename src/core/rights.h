@@ -1,9 +1,19 @@
 #pragma once
-// Rights decided from the user's level and the asset product's field
-// security.
+// The user's rights: the task rights of the user record (UserTaskPermission)
+// read as binary digits, as the main window's menus and the commands that
+// check a right again use them, and the rights decided from the user's level
+// and the asset product's field security.
 #include <QString>
 
 namespace tsl::core {
+
+// The task digits of a mask text: ten binary digits, most significant first
+// (more when the mask does not fit). An empty or non-numeric text counts as 0.
+// Throws platform::Failure (overflow) for a mask beyond 16 bits.
+QString taskDigits(const QString& taskPermission);
+// Whether a right is granted: digit 1 design (512), 2 calibrate (256),
+// 3 delete (128), 8 reports (4), counted from the left.
+bool taskGranted(const QString& digits, int digit);
 
 // Whether a user of `level` may write the asset field I4241 (the default
 // datasheet) under its field security `slevels`: an empty security lets

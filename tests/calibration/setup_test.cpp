@@ -363,7 +363,7 @@ TEST_P(SetupTest, APickIsForgottenWhenTheLabelChangesAnotherWay) {
 }
 
 TEST_P(SetupTest, UpdateDBWritesEveryUnitInOneTransaction) {
-    owner->exec("UPDATE zv.qx7_customiz SET slevels = NULL WHERE fldnum = '4241' AND fform = 7");
+    owner->exec("UPDATE zv.qx7_customiz SET slevels = '' WHERE fldnum = '4241' AND fform = 7");
     ASSERT_TRUE(logOn("level4"));   // EAST, level 4
     core::session().CanUpdateI4241 = true;
     const QString key = storeDatasheet("Bench meter");
@@ -400,7 +400,7 @@ TEST_P(SetupTest, UpdateDBWritesEveryUnitInOneTransaction) {
 }
 
 TEST_P(SetupTest, UpdateDBChecksTheRightAndTheSegregationWhenItWrites) {
-    owner->exec("UPDATE zv.qx7_customiz SET slevels = NULL WHERE fldnum = '4241' AND fform = 7");
+    owner->exec("UPDATE zv.qx7_customiz SET slevels = '' WHERE fldnum = '4241' AND fform = 7");
     ASSERT_TRUE(logOn("level4"));
     core::session().CanUpdateI4241 = true;
     const QString key = storeDatasheet("Bench meter");
@@ -441,7 +441,7 @@ TEST_P(SetupTest, AssetNumbersWithQuotesAreData) {
     EXPECT_FALSE(column(lastRows, "I4201").contains("E'200"));
     EXPECT_TRUE(column(lastRows, "I4201").contains("E-100"));
     // Stored as the default datasheet by value too.
-    owner->exec("UPDATE zv.qx7_customiz SET slevels = NULL WHERE fldnum = '4241' AND fform = 7");
+    owner->exec("UPDATE zv.qx7_customiz SET slevels = '' WHERE fldnum = '4241' AND fform = 7");
     core::session().CanUpdateI4241 = true;
     setup.setDatasheetName("O'Brien's meter");
     prompter.answer(MsgAnswer::OK);

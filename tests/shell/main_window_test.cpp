@@ -188,6 +188,37 @@ TEST_P(MainWindowTest, StartsLoggedOnWithRightsAndApprovalByLevel) {
     m->mnuExit_Click();
 }
 
+// The Tools commands of the datasheet library open their windows with the
+// toolbar off, and the user's rights apply again afterwards.
+TEST_P(MainWindowTest, LibraryCommandsOpenTheirWindows) {
+    owner->exec("UPDATE zv.tsl_options SET enableapproval = 1");
+    owner->exec("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Datasheet_ID, Approved) VALUES (?, ?, ?)",
+                {"DMM 4-wire", "{00000000-0000-0000-0000-000000000001}", 0});
+    // Level 4 and up may write the default datasheet of assets.
+    owner->exec("UPDATE zv.qx7_customiz SET slevels = '' WHERE fldnum = '4241'");
+    ScriptedPrompter p;
+    auto m = start("super");
+    bool toolbarOff = false;
+    auto cancel = [&](QDialog& d) {
+        toolbarOff = !m->cmd_Cal->isEnabled();
+        d.close();
+        return int(QDialog::Rejected);
+    };
+    p.onDialog(cancel).onDialog(cancel).onDialog(cancel).onDialog(cancel);
+    m->action("mnuApproveDS")->trigger();
+    EXPECT_TRUE(toolbarOff);
+    m->action("mnuAssignDS")->trigger();
+    m->action("mnuDeleteDatasheet")->trigger();
+    EXPECT_TRUE(toolbarOff);
+    m->action("mnuDeleteInstructions")->trigger();   // no documents: a message
+    EXPECT_EQ(p.dialogTitles, (QStringList{"Datasheet Approval Manager...", "Assign Datasheets...", "Delete Datasheet"}));
+    ASSERT_FALSE(p.messages.empty());
+    EXPECT_EQ(p.messages.back().text, "No documents are available.");
+    EXPECT_TRUE(m->cmd_Cal->isEnabled());
+    EXPECT_TRUE(m->cmd_Design->isEnabled());
+    m->mnuExit_Click();
+}
+
 TEST_P(MainWindowTest, LanguagesTranslateFromEnglishAndCommaSwitchWins) {
     ScriptedPrompter p;
     auto m = start("tech", "-ds=. -DS=,");

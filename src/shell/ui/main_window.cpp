@@ -8,6 +8,9 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "core/ui/form_translation.h"
+#include "library/ui/deletion_commands.h"
+#include "library/ui/frm_ApproveDS.h"
+#include "library/ui/frm_Assign_Datasheets.h"
 #include "platform/ini_file.h"
 #include "platform/prompter.h"
 #include "shell/ui/about.h"
@@ -874,28 +877,20 @@ bool Main::anyDatasheetStored() {
 void Main::mnuApproveDS_Click() {
     if (!anyDatasheetStored()) return;
     Toolbar_enabled(*this, false);
-    // The approval manager (frm_ApproveDS) opens here.
-    notAvailable();
+    library::frm_ApproveDS::Show(this);
     GetTasks(*this);
 }
 
 void Main::mnuAssignDS_Click() {
     if (!anyDatasheetStored()) return;
     Toolbar_enabled(*this, false);
-    // The assignment window (frm_Assign_Datasheets) opens here.
-    notAvailable();
+    library::frm_Assign_Datasheets::Show(this);
     GetTasks(*this);
 }
 
-void Main::mnuDeleteDatasheet_Click() {
-    // The deletion of datasheets runs here.
-    notAvailable();
-}
+void Main::mnuDeleteDatasheet_Click() { library::mnuDeleteDatasheet_Click(this); }
 
-void Main::mnuDeleteInstructions_Click() {
-    // The deletion of instruction documents runs here.
-    notAvailable();
-}
+void Main::mnuDeleteInstructions_Click() { library::mnuDeleteInstructions_Click(this); }
 
 void Main::mnuResultsViewer_Click() {
     try {

@@ -30,17 +30,6 @@ namespace tsl::shell {
 
 using core::session;
 
-QString taskDigits(const QString& taskPermission) {
-    // The mask is a 16-bit integer, as the rights have always been read.
-    const double v = core::leadingNumber(taskPermission);
-    if (v > 32767 || v < -32768) throw platform::Failure(platform::ErrOverflow, QStringLiteral("Overflow"));
-    return core::Num2Bin(int(qint16(v)), 10);
-}
-
-bool taskGranted(const QString& digits, int digit) {
-    return digit >= 1 && digit <= digits.size() && digits.at(digit - 1) != QLatin1Char('0');
-}
-
 void GetTasks(Main& main) {
     Main* m = &main;
     try {

@@ -3,6 +3,7 @@
 // rights turned into the main window's menus and buttons, the toolbar
 // switched while a working window is open, the log-out, the window icon and
 // centring, the help and a few file and list tests.
+#include "core/rights.h"
 #include "core/ui/window_services.h"
 
 #include <QString>
@@ -37,11 +38,8 @@ bool PrinterAvailable();
 // both trimmed and compared without case.
 bool IsInList(const QString& list, const QString& item, const QString& delimiter);
 
-// The task digits of a mask text: ten binary digits, most significant first
-// (more when the mask does not fit). An empty or non-numeric text counts as 0.
-QString taskDigits(const QString& taskPermission);
-// Whether a right is granted: digit 1 design (512), 2 calibrate (256),
-// 3 delete (128), 8 reports (4), counted from the left.
-bool taskGranted(const QString& digits, int digit);
+// The task digits of the user's mask and the rights they grant (core/rights.h).
+using core::taskDigits;
+using core::taskGranted;
 
 } // namespace tsl::shell
