@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <memory>
 
 using namespace tsl;
@@ -528,6 +529,40 @@ TEST_P(CalibrationWindowTest, ADemoCalibrationShowsItsTextsInFull) {
     test::grab(&w, "calibration-window-no-instructions", test::kLanguages[0]);
     // Nothing saved: the window closes without asking.
     w.worksheet().UnsavedReadings = false;
+}
+
+// A refusal flashes in its box on a timer while the window's events go on:
+// the message in the box, read-only, then the box's own text again, selected.
+// Refusals that come during a flash follow it one after the other.
+TEST_P(CalibrationWindowTest, RefusalsFlashInTheirBoxOnATimer) {
+    ASSERT_TRUE(logOn("tech"));
+    frm_RunTime& w = open();
+    w.warningMs = 40;
+    QTest::keyClicks(w.tb_AssetNumber, "E-100, XX, E-101");
+    QTest::keyClick(w.tb_AssetNumber, Qt::Key_Return);
+    EXPECT_EQ(w.setup().unitAssets(), QStringList({"E-100"}));
+    EXPECT_TRUE(w.flashing(SetupBox::AssetNumber));
+    EXPECT_EQ(w.shownBoxText(SetupBox::AssetNumber), "Asset \"XX\" cannot be located");
+    EXPECT_TRUE(w.tb_AssetNumber->isReadOnly());
+    // Enter during the flash enters nothing.
+    QTest::keyClick(w.tb_AssetNumber, Qt::Key_Return);
+    EXPECT_EQ(w.flashedMessages.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.flashing(SetupBox::AssetNumber); }, 3000));
+    EXPECT_EQ(w.tb_AssetNumber->text(), "XX");
+    EXPECT_EQ(w.tb_AssetNumber->selectedText(), "XX");
+    EXPECT_FALSE(w.tb_AssetNumber->isReadOnly());
+    EXPECT_EQ(w.lv_UUT_List->topLevelItemCount(), 1);
+
+    // Two refusals in the standards box, then the emptied box.
+    QTest::keyClicks(w.tb_STD, "e-100, E-100");
+    QTest::keyClick(w.tb_STD, Qt::Key_Return);
+    EXPECT_TRUE(w.flashing(SetupBox::Standard));
+    EXPECT_EQ(w.shownBoxText(SetupBox::Standard), "Asset \"e-100\" already selected as a UUT");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.shownBoxText(SetupBox::Standard).contains("\"E-100\""); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.flashing(SetupBox::Standard); }, 3000));
+    EXPECT_EQ(w.tb_STD->text(), "");
+    EXPECT_EQ(w.flashedMessages.size(), 3);
+    EXPECT_TRUE(w.setup().standards().empty());
 }
 
 TSL_DB_TEST_SUITE(CalibrationWindowTest);
