@@ -1,9 +1,10 @@
 #include "shell/ui/main_window.h"
 
 #include "calibration/ui/frm_runtime.h"
-#include "datasheet/store.h"
 
 #include "core/errors.h"
+#include "core/main_window_actions.h"
+#include "datasheet/store.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/translation.h"
@@ -368,6 +369,53 @@ TEST_P(MainWindowTest, CalibrateOpensANewCalibrationWindowAtEachRequest) {
     QCoreApplication::processEvents();
     for (const char* name : {"mnuFile", "mnuCalibrate", "mnuHelp"})
         EXPECT_TRUE(m->menu(name)->menuAction()->isEnabled()) << name;
+    m->mnuExit_Click();
+}
+
+// The Report Browser and Print Datasheet commands open their windows; the
+// toolbar is off while the browser is open and follows the user's rights
+// again when it closes. The toolbar's state reads and puts back button by
+// button.
+TEST_P(MainWindowTest, ReportCommandsOpenTheirWindows) {
+    ScriptedPrompter p;
+    auto m = start("admin");
+    ds::Datasheet sheet;
+    sheet.header.DatasheetName = "Probe";
+    sheet.header.Version = "1.0";
+    sheet.steps.redim(1);
+    sheet.steps.set(0, ds::Col::TestStep, QStringLiteral("1"));
+    ASSERT_TRUE(ds::DatasheetStore(*owner).save(sheet, {}).ok());
+    QTemporaryDir dir;
+    for (const char* name : {"Cert.rpt", "TSL Field Calibration Worksheet.rpt"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    core::globals().ReportDirectory = dir.path();
+    core::setProgramFolder(dir.path());
+
+    QStringList opened;
+    core::ToolbarState during;
+    const auto driver = [&](QDialog& d) {
+        opened << d.objectName();
+        if (during.empty()) during = shell::Toolbar_state(*m);
+        d.reject();
+        return int(QDialog::Rejected);
+    };
+    p.onDialog(driver);
+    p.onDialog(driver);
+    m->mnuReportBrowser_Click();
+    m->mnuPrintDatasheet_Click();
+    EXPECT_EQ(opened, QStringList({"frm_Reports_Browser", "frm_PrintDatasheet"}));
+    EXPECT_EQ(during, core::ToolbarState(3, false));
+    EXPECT_EQ(shell::Toolbar_state(*m), core::ToolbarState(3, true));   // the administrator's rights
+
+    for (const core::ToolbarState& state : {core::ToolbarState{true, false, true}, core::ToolbarState{false, true, false}}) {
+        shell::Toolbar_restore(*m, state);
+        EXPECT_EQ(m->cmd_Cal->isEnabled(), state[0]);
+        EXPECT_EQ(m->cmd_InstReports->isEnabled(), state[1]);
+        EXPECT_EQ(m->cmd_Design->isEnabled(), state[2]);
+        EXPECT_EQ(core::mainWindowActions().toolbarState(), state);
+    }
     m->mnuExit_Click();
 }
 

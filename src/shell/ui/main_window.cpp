@@ -13,6 +13,8 @@
 #include "library/ui/frm_Assign_Datasheets.h"
 #include "platform/ini_file.h"
 #include "platform/prompter.h"
+#include "reports/ui/frm_PrintDatasheet.h"
+#include "reports/ui/frm_Reports_Browser.h"
 #include "shell/ui/about.h"
 #include "shell/ui/db_check.h"
 #include "shell/ui/logon.h"
@@ -403,6 +405,8 @@ void Main::bindActions() {
     a.unloadMainWindow = [this] { close(); };
     a.mainMenuState = [this](bool s) { MainMenu_State(s); };
     a.toolbarEnabled = [this](bool s) { Toolbar_enabled(*this, s); };
+    a.toolbarState = [this] { return Toolbar_state(*this); };
+    a.restoreToolbar = [this](const core::ToolbarState& state) { Toolbar_restore(*this, state); };
     a.approvalMenu = [this](bool on) {
         action(QStringLiteral("mnuApproveDS"))->setEnabled(on);
         action(QStringLiteral("mnuApproveDS"))->setVisible(on);
@@ -818,8 +822,7 @@ void Main::mnuPrintDatasheet_Click() {
             core::sMsgBox(QStringLiteral("The Field calibration reports are missing."), 16, QStringLiteral("Notice"));
             return;
         }
-        // The print-datasheet window (frm_PrintDatasheet) opens here.
-        notAvailable();
+        reports::ShowPrintDatasheet(this);
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Main.mnuPrintDatasheet_Click"));
     }
@@ -830,8 +833,7 @@ void Main::reportsCommand(const QString& failureName) {
         const QString dir = globals().ReportDirectory;
         if (IsDirectory(dir)) {
             Toolbar_enabled(*this, false);
-            // The report browser (frm_Reports_Browser) opens here.
-            notAvailable();
+            reports::ShowReportBrowser(this);
             GetTasks(*this);
         } else {
             QString text = Translate(QStringLiteral("The report directory xxx cannot be located."));

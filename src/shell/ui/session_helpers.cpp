@@ -9,6 +9,7 @@
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
 
+#include <array>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -90,14 +91,30 @@ void GetTasks(Main& main) {
     }
 }
 
+namespace {
+std::array<QToolButton*, 3> toolbarButtons(Main& m) { return {m.cmd_Cal, m.cmd_InstReports, m.cmd_Design}; }
+} // namespace
+
 void Toolbar_enabled(Main& m, bool enabled) {
     try {
-        for (QToolButton* b : {m.cmd_Cal, m.cmd_InstReports, m.cmd_Design})
+        for (QToolButton* b : toolbarButtons(m))
             if (b) b->setEnabled(enabled);
         QApplication::processEvents();
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Toolbar_enabled"));
     }
+}
+
+core::ToolbarState Toolbar_state(Main& m) {
+    core::ToolbarState state;
+    for (QToolButton* b : toolbarButtons(m)) state.push_back(b && b->isEnabled());
+    return state;
+}
+
+void Toolbar_restore(Main& m, const core::ToolbarState& state) {
+    const auto buttons = toolbarButtons(m);
+    for (size_t i = 0; i < buttons.size() && i < state.size(); ++i)
+        if (buttons[i]) buttons[i]->setEnabled(state[i]);
 }
 
 void Log_out(Main& main) {

@@ -3,6 +3,7 @@
 // rights turned into the main window's menus and buttons, the toolbar
 // switched while a working window is open, the log-out, the window icon and
 // centring, the help and a few file and list tests.
+#include "core/main_window_actions.h"
 #include "core/rights.h"
 #include "core/ui/window_services.h"
 
@@ -19,6 +20,9 @@ class Main;
 void GetTasks(Main& m);
 // Switches the three toolbar buttons together.
 void Toolbar_enabled(Main& m, bool enabled);
+// The three buttons' states, and the same put back.
+core::ToolbarState Toolbar_state(Main& m);
+void Toolbar_restore(Main& m, const core::ToolbarState& state);
 // Closes every working window (newest first; one that refuses stays open),
 // the connection, and clears the user of the session.
 void Log_out(Main& m);
