@@ -308,7 +308,7 @@ bool loadExample(Designer& d, Example e, TransducerPanel& trans) {
         w.refreshGrid();
         w.commitEdit();
         w.setFirstVisibleRow(0);
-        w.setCurrentCell(0, -1);
+        w.setCurrentCell(0, w.currentColumn() == Col::TestType ? Col::TestDesc : -1);
         if (w.gridVisible()) w.focusGrid();
         ed.setCaption(captionOf(e));
         return true;

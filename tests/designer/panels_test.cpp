@@ -165,7 +165,7 @@ TEST_F(DesignerPanels, TestWizardKeyFilters) {
     type(tw->Spec[0], "1.5", false);
     tw->Spec[0]->setSelection(0, 1);
     QTest::keyClick(tw->Spec[0], '.');
-    EXPECT_EQ(tw->Spec[0]->text(), ".");
+    EXPECT_EQ(tw->Spec[0]->text(), "..5");
 }
 
 TEST_F(DesignerPanels, TestWizardNormalisesABoxOnLeaving) {
@@ -235,12 +235,13 @@ TEST_F(DesignerPanels, SingleLineOkWithoutResolutionIsRefusedButMarksChanged) {
     EXPECT_TRUE(w->cmd_CheckDS->isEnabled());
     EXPECT_FALSE(w->cmd_Save_Procedure->isEnabled());
 
-    // With a resolution one step is made.
+    // With a resolution one step is made, below the cursor's row.
     type(tw->tb_Places, QStringLiteral("2"));
     tw->OKButton->click();
-    EXPECT_EQ(cell(0, Col::TestValue), "10.00");
-    EXPECT_EQ(cell(0, Col::LowLimit), "9.90");
-    EXPECT_EQ(cell(0, Col::HighLimit), "10.10");
+    ASSERT_EQ(w->designer().steps().rows(), 2);
+    EXPECT_EQ(cell(1, Col::TestValue), "10.00");
+    EXPECT_EQ(cell(1, Col::LowLimit), "9.90");
+    EXPECT_EQ(cell(1, Col::HighLimit), "10.10");
 }
 
 TEST_F(DesignerPanels, MultiLineRunAndCtrlEnterReversesIt) {

@@ -6,11 +6,10 @@
 // list of test types. What it does is the designer's (designer/designer.h);
 // the window shows it and forwards its events there.
 //
-// The panels start empty and hidden: the wizards and the instruction panel
-// fill them (showing one moves the grid down under it). The Wizard and
-// Instructions buttons and the Examples menu call the handlers of those
-// panels (chk_Wizard_Click, chk_Instructions_Click, the mnu_Example_*
-// handlers), which do nothing until the panels are built.
+// The panels start hidden; their contents are TestWizard, TransducerWizard
+// (designer/ui/wizard_panels.h) and InstructionPanelUi
+// (designer/ui/instruction_panel.h). WizardVisible shows one at a time and
+// the layout moves the grid down under it.
 #include "designer/designer.h"
 #include "designer/ui/step_grid.h"
 
