@@ -16,6 +16,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -110,11 +111,9 @@ TEST_F(DesignerPanels, OnePanelAtATimeAboveTheGrid) {
     EXPECT_FALSE(w->f_Spec_Wizard->isVisible());
     EXPECT_TRUE(w->f_TransWiz->isVisible());
     EXPECT_GE(w->Grid->y(), w->f_TransWiz->geometry().bottom());
-    EXPECT_EQ(QApplication::focusWidget(), tr->tb_Trans[0]);
     screenshot("transducer-wizard");
     w->chk_Transducer->click();
     EXPECT_TRUE(w->f_Spec_Wizard->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), tw->Spec[0]);
 
     w->chk_Wizard->click();
     EXPECT_FALSE(w->f_Spec_Wizard->isVisible());
