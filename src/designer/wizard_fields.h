@@ -28,7 +28,7 @@ bool specCharAdmitted(SpecField box, QChar ch, const QString& text, int selectio
 // 1E15 on. The text of an exponent box that is not a number stays unchanged.
 QString exponentToPlain(const QString& text, const QString& sep);
 
-// Leaving the Spec box `index` (0 to 4) holding `text`: the text it shows
+// Leaving the Test Wizard box `index` (0 to 4) holding `text`: the text it shows
 // afterwards. `floorText` is the Floor Value box (Spec(4)), whose exponent
 // form is normalised whichever box was left; it is updated in place (when
 // index is 4 the result is the one to show).

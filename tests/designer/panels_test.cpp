@@ -257,7 +257,7 @@ TEST_F(DesignerPanels, MultiLineRunAndCtrlEnterReversesIt) {
     EXPECT_EQ(column(Col::LowLimit), (QStringList{"-0.01", "4.94", "9.89"}));
     EXPECT_EQ(column(Col::HighLimit), (QStringList{"0.01", "5.06", "10.11"}));
 
-    // Ctrl+Enter in a Spec box: the run from the End Value back, the focus
+    // Ctrl+Enter in a Test Wizard box: the run from the End Value back, the focus
     // staying in the box.
     w->editor().IsDirty = false;
     w->designer().steps().makeNew();

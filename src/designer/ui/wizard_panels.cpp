@@ -293,7 +293,7 @@ bool TestWizard::eventFilter(QObject* o, QEvent* e) {
             const std::optional<QChar> ch = typedChar(k);
             if (!ch) return false;
             if (*ch == QChar(13)) {
-                // Ctrl+Enter in a Spec box runs the OK (Ctrl held: backwards).
+                // Ctrl+Enter in a Test Wizard box runs the OK (Ctrl held: backwards).
                 if (spec >= 0 && (k->modifiers().testFlag(Qt::ControlModifier) || owner_.ctrlHeld())) {
                     OKButton_Click(true);
                     edit->setFocus();
