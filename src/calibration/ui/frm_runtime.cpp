@@ -1,5 +1,9 @@
 #include "calibration/ui/frm_runtime.h"
 
+#include "calibration/save_flow.h"
+#include "calibration/std_rules.h"
+#include "calibration/ui/runtime_save.h"
+
 #include "calibration/ui/cal_pictures.h"
 #include "calibration/ui/runtime_panels.h"
 #include "core/errors.h"
@@ -574,6 +578,7 @@ void frm_RunTime::TabStrip1_Click(int index) {
             shownTab_ = 0;
             tb_AssetNumber->setFocus();
             Grid->Clear_All_UUT();
+            if (saveFlow_) saveFlow_->startOver();
             ws.DatasheetLoaded = false;
             cmd_ClearSTD->setEnabled(!setup_.standards().empty());
             minimumWindowSize();
@@ -597,6 +602,7 @@ void frm_RunTime::TabStrip1_Click(int index) {
             pnl_RunTime->show();
             shownTab_ = 1;
             Grid->Add_UUT_Columns(setup_.unitAssets());
+            if (saveFlow_) saveFlow_->startOver();
             minimumWindowSize();
             Form_Resize();
             Grid->Position_Asset_Labels();
@@ -667,14 +673,24 @@ void notYet() {
 }
 } // namespace
 
-bool frm_RunTime::cmd_PopSave_Click() {
-    if (saveCalibration) return saveCalibration();
-    notYet();
-    return false;
+SaveFlow& frm_RunTime::saveFlow() {
+    if (!saveFlow_) {
+        saveView_ = std::make_unique<RunTimeSaveView>(*this);
+        saveFlow_ = std::make_unique<SaveFlow>(worksheet(), state_, *saveView_);
+        saveFlow_->stdInCal = [](const QString& asset, const QString& date) { return StdInCal(asset, date); };
+    }
+    saveFlow_->standards.clear();
+    for (const StandardItem& s : setup_.standards()) saveFlow_->standards.push_back({s.assetNumber, s.mtag});
+    return *saveFlow_;
 }
 
-void frm_RunTime::cmd_SavePartial_Click() { notYet(); }
-void frm_RunTime::cmd_reports_Click() { notYet(); }
+bool frm_RunTime::cmd_PopSave_Click() {
+    if (saveCalibration) return saveCalibration();
+    return saveFlow().cmd_PopSave_Click();
+}
+
+void frm_RunTime::cmd_SavePartial_Click() { saveFlow().cmd_SavePartial_Click(); }
+void frm_RunTime::cmd_reports_Click() { saveFlow().cmd_reports_Click(); }
 void frm_RunTime::cmd_New_Click() { notYet(); }
 void frm_RunTime::cmd_GetHibernatedCalibrations_Click() { notYet(); }
 
