@@ -18,6 +18,10 @@
 #include <memory>
 #include <optional>
 
+namespace tsl::platform {
+class Database;
+}
+
 namespace tsl::ds {
 
 // The enabled state of the designer's commands that follow the edit state.
@@ -216,6 +220,9 @@ public:
 
 private:
     void notifyCommands();
+    // The session's connection, for loading and saving; throws when the
+    // program is off-line.
+    static platform::Database& mainConnection();
 
     // The save dialog on the header; false when it was cancelled.
     bool showSaveDialog(bool hasId);

@@ -14,15 +14,12 @@
 
 namespace tsl::ds {
 
-namespace {
-
-platform::Database& mainConnection() {
+// Loading and saving (save.cpp) share it.
+platform::Database& DatasheetEditor::mainConnection() {
     auto& db = core::session().MainConnection;
     if (!db) throw std::runtime_error("There is no connection to the database.");
     return *db;
 }
-
-} // namespace
 
 void DatasheetEditor::setPanel(const InstructionPanel& p) {
     panel_ = p;

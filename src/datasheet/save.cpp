@@ -17,12 +17,6 @@ namespace tsl::ds {
 
 namespace {
 
-platform::Database& mainConnection() {
-    auto& db = core::session().MainConnection;
-    if (!db) throw std::runtime_error("There is no connection to the database.");
-    return *db;
-}
-
 // The failed statement and the engine's errors go to the error log.
 void logFailure(const StoreFailure& f) {
     try {
