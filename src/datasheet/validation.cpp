@@ -201,52 +201,65 @@ std::optional<Fault> checkTransducerRow(const StepArray& a, int r) {
     }
 }
 
-} // namespace
+// How the grid is marked while a fault's message is up, and after it.
+struct FaultMarquee {
+    DesignerView::Marquee during;
+    DesignerView::Marquee after;
+};
 
-bool DatasheetEditor::CheckDS() {
+using RowCheck = std::optional<Fault> (*)(const StepArray&, int);
+using MarqueeFor = std::optional<FaultMarquee> (*)(const Fault&);
+
+// The walk of both validators: the first faulty row is selected, its message
+// shown (the grid marked as `marqueeFor` says), and the cursor left on the
+// faulty cell; then false. Without a fault the grid is refreshed and true
+// comes back. A failure is reported under `procedure`; the answer is then
+// false only when a fault had been found.
+bool reportFirstFault(const StepArray& a, DesignerView& view, RowCheck check, MarqueeFor marqueeFor,
+                      const QString& procedure) {
     bool result = true;
     try {
-        const StepArray& a = ds_.steps;
         for (int r = 0; r < a.rows(); ++r) {
-            const std::optional<Fault> f = checkStandardRow(a, r);
+            const std::optional<Fault> f = check(a, r);
             if (!f) continue;
             result = false;
-            view_->setCurrentCell(r, -1);
-            view_->setMarqueeStyle(DesignerView::Marquee::HighlightRow);
+            view.setCurrentCell(r, -1);
+            const std::optional<FaultMarquee> marquee = marqueeFor(*f);
+            if (marquee) view.setMarqueeStyle(marquee->during);
             msgBoxPlain(f->message, f->icon, f->title);
-            view_->setMarqueeStyle(DesignerView::Marquee::FloatingEditor);
-            view_->setCurrentCell(r, f->col);
+            if (marquee) view.setMarqueeStyle(marquee->after);
+            view.setCurrentCell(r, f->col);
             return false;
         }
-        view_->refreshGrid();
-        view_->processEvents();
+        view.refreshGrid();
+        view.processEvents();
     } catch (...) {
-        core::reportCurrentError(QStringLiteral("frm_Editor.CheckDS"));
+        core::reportCurrentError(procedure);
     }
     return result;
 }
 
+} // namespace
+
+bool DatasheetEditor::CheckDS() {
+    // The whole row is marked while its message is up.
+    return reportFirstFault(ds_.steps, *view_, checkStandardRow,
+                            [](const Fault&) -> std::optional<FaultMarquee> {
+                                return FaultMarquee{DesignerView::Marquee::HighlightRow,
+                                                    DesignerView::Marquee::FloatingEditor};
+                            },
+                            QStringLiteral("frm_Editor.CheckDS"));
+}
+
 bool DatasheetEditor::CheckTransducerDS() {
-    bool result = true;
-    try {
-        const StepArray& a = ds_.steps;
-        for (int r = 0; r < a.rows(); ++r) {
-            const std::optional<Fault> f = checkTransducerRow(a, r);
-            if (!f) continue;
-            result = false;
-            view_->setCurrentCell(r, -1);
-            if (f->labelFault) view_->setMarqueeStyle(DesignerView::Marquee::HighlightCell);
-            msgBoxPlain(f->message, f->icon, f->title);
-            if (f->labelFault) view_->setMarqueeStyle(DesignerView::Marquee::None);
-            view_->setCurrentCell(r, f->col);
-            return false;
-        }
-        view_->refreshGrid();
-        view_->processEvents();
-    } catch (...) {
-        core::reportCurrentError(QStringLiteral("frm_Editor.CheckTransducerDS"));
-    }
-    return result;
+    // Only a fault of the label cell marks the grid, and only that cell.
+    return reportFirstFault(ds_.steps, *view_, checkTransducerRow,
+                            [](const Fault& f) -> std::optional<FaultMarquee> {
+                                if (!f.labelFault) return std::nullopt;
+                                return FaultMarquee{DesignerView::Marquee::HighlightCell,
+                                                    DesignerView::Marquee::None};
+                            },
+                            QStringLiteral("frm_Editor.CheckTransducerDS"));
 }
 
 bool DatasheetEditor::OK_to_Save() {
