@@ -136,6 +136,11 @@ void BatchGrid::clearFilterTexts() {
     for (QLineEdit* c : cells_) c->clear();
 }
 
+void BatchGrid::clearFilter() {
+    clearFilterTexts();
+    rows_->setFilter({});
+}
+
 int BatchGrid::currentRow() const {
     const QModelIndex i = table_->currentIndex();
     return i.isValid() ? i.row() : -1;

@@ -31,6 +31,8 @@ public:
     // The texts of every cell, by column.
     QStringList filterTexts() const;
     void clearFilterTexts();
+    // Empties the cells and lifts the rows' filter.
+    void clearFilter();
 
     // The current row of the table (-1 when none) and the selected rows.
     int currentRow() const;

@@ -102,20 +102,14 @@ frm_ApproveDS::frm_ApproveDS(QWidget* parent) : QDialog(parent) {
     setMinimumSize(400, 333);   // 6000 by 5000 twips
 
     rows_ = new BatchRows(this);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(4, 4, 4, 4);
-    v->setSpacing(4);
     const ButtonBar buttons = saveCancelBar(this);
-    QHBoxLayout* bar = buttons.row;
     cmd_Save = buttons.save;
     cmd_Cancel = buttons.cancel;
-    chk_EnableFilter = pictureButton(this, "chk_EnableFilter", "&Filter", Picture::Funnel);
-    chk_EnableFilter->setCheckable(true);
-    bar->addSpacing(12);
-    bar->addWidget(chk_EnableFilter);
-    bar->addStretch(1);
-    v->addLayout(bar);
-    v->addWidget(etchedRule(this));
+    chk_EnableFilter = filterButton(this, "chk_EnableFilter", "&Filter");
+    buttons.row->addSpacing(12);
+    buttons.row->addWidget(chk_EnableFilter);
+    endButtonBar(buttons);
+    QVBoxLayout* v = buttons.column;
     lbl_Datasheets = heading(this, "Label1", "Datasheets:");
     v->addWidget(lbl_Datasheets);
     Grid = new BatchGrid(rows_, this);
@@ -169,11 +163,7 @@ void frm_ApproveDS::Populate_Grid() {
     }
 }
 
-void frm_ApproveDS::Show(QWidget* parent) {
-    frm_ApproveDS w(parent);
-    if (!w.loaded()) return;
-    platform::prompter().exec(w);
-}
+void frm_ApproveDS::Show(QWidget* parent) { showIfLoaded<frm_ApproveDS>(parent); }
 
 void frm_ApproveDS::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
@@ -230,10 +220,7 @@ void frm_ApproveDS::Grid_HeadClick(int column) {
     }
 }
 
-void frm_ApproveDS::ClearFilter() {
-    Grid->clearFilterTexts();
-    rows_->setFilter({});
-}
+void frm_ApproveDS::ClearFilter() { Grid->clearFilter(); }
 
 void frm_ApproveDS::chk_EnableFilter_Click() {
     try {

@@ -55,17 +55,12 @@ frm_Assign_Datasheets::frm_Assign_Datasheets(QWidget* parent) : QDialog(parent) 
     datasheets_ = new BatchRows(this);
     assets_ = new BatchRows(this);
 
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(4, 4, 4, 4);
-    v->setSpacing(4);
     const ButtonBar buttons = saveCancelBar(this);
-    QHBoxLayout* bar = buttons.row;
     cmd_Save = buttons.save;
     cmd_Cancel = buttons.cancel;
     cmd_Cancel->setEnabled(false);
-    bar->addStretch(1);
-    v->addLayout(bar);
-    v->addWidget(etchedRule(this));
+    endButtonBar(buttons);
+    QVBoxLayout* v = buttons.column;
 
     Splitter = new QSplitter(Qt::Horizontal, this);
     Splitter->setObjectName(QStringLiteral("Splitter"));
@@ -81,9 +76,7 @@ frm_Assign_Datasheets::frm_Assign_Datasheets(QWidget* parent) : QDialog(parent) 
     lv->setSpacing(4);
     lbl_Datasheets = heading(left, "lbl_Datasheets", "Datasheets:");
     lv->addWidget(lbl_Datasheets);
-    DatasheetFilter = pictureButton(left, "DatasheetFilter", "", Picture::Funnel);
-    DatasheetFilter->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    DatasheetFilter->setCheckable(true);
+    DatasheetFilter = filterButton(left, "DatasheetFilter", "");
     auto* lb = new QHBoxLayout();
     lb->addWidget(DatasheetFilter);
     lb->addStretch(1);
@@ -103,9 +96,7 @@ frm_Assign_Datasheets::frm_Assign_Datasheets(QWidget* parent) : QDialog(parent) 
     cmd_Assign = pictureButton(right, "cmd_Assign", "Assign", Picture::Assign, 69, 41);
     cmd_UnAssign = pictureButton(right, "cmd_UnAssign", "Un-Assign", Picture::UnAssign, 69, 41);
     cmd_UnAssign->setToolTip(QStringLiteral("Unassign Asset"));
-    AssetFilter = pictureButton(right, "AssetFilter", "", Picture::Funnel, 45, 41);
-    AssetFilter->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    AssetFilter->setCheckable(true);
+    AssetFilter = filterButton(right, "AssetFilter", "", 45, 41);
     rb->addWidget(cmd_Assign);
     rb->addWidget(cmd_UnAssign);
     rb->addWidget(AssetFilter);
@@ -163,11 +154,7 @@ void frm_Assign_Datasheets::Form_Load() {
     }
 }
 
-void frm_Assign_Datasheets::Show(QWidget* parent) {
-    frm_Assign_Datasheets w(parent);
-    if (!w.loaded()) return;
-    platform::prompter().exec(w);
-}
+void frm_Assign_Datasheets::Show(QWidget* parent) { showIfLoaded<frm_Assign_Datasheets>(parent); }
 
 void frm_Assign_Datasheets::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
@@ -307,8 +294,7 @@ void frm_Assign_Datasheets::DatasheetFilter_Click() {
         if (DatasheetFilter->isChecked()) {
             DatasheetGrid->setFilterBarVisible(true);
         } else {
-            datasheets_->setFilter({});
-            DatasheetGrid->clearFilterTexts();
+            DatasheetGrid->clearFilter();
             DatasheetGrid->setFilterBarVisible(false);
         }
         enableAssignButtons(datasheets_->rowCount() > 0);
@@ -320,10 +306,7 @@ void frm_Assign_Datasheets::DatasheetFilter_Click() {
 
 void frm_Assign_Datasheets::AssetFilter_Click() {
     try {
-        if (!AssetFilter->isChecked()) {
-            AssetGrid->clearFilterTexts();
-            assets_->setFilter({});
-        }
+        if (!AssetFilter->isChecked()) AssetGrid->clearFilter();
         AssetGrid->setFilterBarVisible(AssetFilter->isChecked());
         enableAssignButtons(assets_->rowCount() > 0);
         if (AssetGrid->isEnabled()) AssetGrid->table()->setFocus();

@@ -61,20 +61,15 @@ frm_BigTextBox::frm_BigTextBox(const BigTextInfoType& info, QWidget* parent) : Q
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(562, 289);   // 8430 by 4335 twips
 
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(4, 4, 4, 4);
-    v->setSpacing(4);
     const ButtonBar buttons = saveCancelBar(this);
-    QHBoxLayout* bar = buttons.row;
     cmd_Save = buttons.save;
     cmd_Cancel = buttons.cancel;
     Command1 = pictureButton(this, "Command1", "Time", Picture::Time);
     Command1->setToolTip(QStringLiteral("Insert a timestamp"));
-    bar->addSpacing(8);
-    bar->addWidget(Command1);
-    bar->addStretch(1);
-    v->addLayout(bar);
-    v->addWidget(etchedRule(this));
+    buttons.row->addSpacing(8);
+    buttons.row->addWidget(Command1);
+    endButtonBar(buttons);
+    QVBoxLayout* v = buttons.column;
     textBox = new LimitedTextBox(this);
     textBox->setObjectName(QStringLiteral("textBox"));
     textBox->setTabChangesFocus(true);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace tsl::library {
@@ -32,6 +33,10 @@ QToolButton* pictureButton(QWidget* parent, const char* name, const char* captio
 
 ButtonBar saveCancelBar(QWidget* window) {
     ButtonBar b;
+    b.window = window;
+    b.column = new QVBoxLayout(window);
+    b.column->setContentsMargins(4, 4, 4, 4);
+    b.column->setSpacing(4);
     b.row = new QHBoxLayout();
     b.row->setSpacing(0);
     b.save = pictureButton(window, "cmd_Save", "&Save", Picture::Save);
@@ -39,6 +44,19 @@ ButtonBar saveCancelBar(QWidget* window) {
     b.cancel = pictureButton(window, "cmd_Cancel", "Cancel", Picture::Cancel);
     b.row->addWidget(b.save);
     b.row->addWidget(b.cancel);
+    return b;
+}
+
+void endButtonBar(const ButtonBar& bar) {
+    bar.row->addStretch(1);
+    bar.column->addLayout(bar.row);
+    bar.column->addWidget(etchedRule(bar.window));
+}
+
+QToolButton* filterButton(QWidget* parent, const char* name, const char* caption, int width, int height) {
+    QToolButton* b = pictureButton(parent, name, caption, Picture::Funnel, width, height);
+    if (!*caption) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setCheckable(true);
     return b;
 }
 

@@ -4,6 +4,7 @@
 // translation, and the report of a batch that another user's change stopped.
 #include "library/batch_rows.h"
 #include "library/ui/pictures.h"
+#include "platform/prompter.h"
 
 #include <QApplication>
 #include <QString>
@@ -12,6 +13,7 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace tsl::library {
@@ -28,14 +30,24 @@ struct BusyCursor {
 // (wider when its caption needs it).
 QToolButton* pictureButton(QWidget* parent, const char* name, const char* caption, Picture pic, int width = 48,
                            int height = 39);
-// The row of buttons at the top of a window, beginning with "&Save" (tool
-// tip "Save Datasheet") and "Cancel"; the window adds its own after them.
+// The top of a window: the window laid out as a column (4-pixel margins and
+// spacing) headed by a row of buttons beginning with "&Save" (tool tip "Save
+// Datasheet") and "Cancel". The window adds its own buttons to `row`, then
+// calls endButtonBar and goes on filling `column`.
 struct ButtonBar {
+    QWidget* window = nullptr;
+    QVBoxLayout* column = nullptr;
     QHBoxLayout* row = nullptr;
     QToolButton* save = nullptr;
     QToolButton* cancel = nullptr;
 };
 ButtonBar saveCancelBar(QWidget* window);
+// Ends the row of buttons (they stand at its left) and puts the etched rule
+// under it.
+void endButtonBar(const ButtonBar& bar);
+// The funnel button that shows and hides a grid's filter bar (checkable);
+// without a caption it shows its picture alone.
+QToolButton* filterButton(QWidget* parent, const char* name, const char* caption, int width = 48, int height = 39);
 
 // The etched rule under a window's buttons.
 QFrame* etchedRule(QWidget* parent);
@@ -49,6 +61,13 @@ void setUpWindow(QWidget* window);
 void sizeToScreen(QWidget* window, double widthShare, double heightShare);
 // Moves a window over the middle of its parent's window.
 void centerOnParent(QWidget* window);
+// Opens a window modally, unless its load refused the user (it then has
+// said why and is not shown).
+template <class Window>
+void showIfLoaded(QWidget* parent) {
+    Window w(parent);
+    if (w.loaded()) platform::prompter().exec(w);
+}
 
 // Writes the pending edits of a window's rows. A row changed by another user
 // meanwhile is reported as such, any other failure under the procedure's
