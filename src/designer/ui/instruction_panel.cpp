@@ -22,14 +22,6 @@ using ws::twipsToPixels;
 
 namespace {
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->move(twipsToPixels(left), twipsToPixels(top));
-    l->adjustSize();
-    return l;
-}
-
 void colour(QLabel* l, const QColor& c) {
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, c);
@@ -62,19 +54,14 @@ QPixmap markerPicture() {
 } // namespace
 
 InstructionPanelUi::InstructionPanelUi(frm_Editor& owner, QFrame* frame) : QObject(frame), owner_(owner), frame_(frame) {
-    QLabel* title = label(frame, "lbl_InstHeading", Translate(QStringLiteral("Instruction Wizard...")), 120, 120);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    colour(title, QColor(0, 0, 192));
-    title->adjustSize();
+    panelHeading(frame, "lbl_InstHeading", "Instruction Wizard...", 120);
 
     cmd_Inst_OK = pictureButton(frame, "cmd_Inst_OK", "ok", nullptr, 9000, 120, 540, 540);
     cmd_Inst_Select = pictureButton(frame, "cmd_Inst_Select", "select", "Select Instructions", 120, 480, 495, 435);
     cmd_Inst_Clear = pictureButton(frame, "cmd_Inst_Clear", "clear", "Reset Instructions", 120, 960, 495, 435);
     cmd_Inst_Clear->setEnabled(false);
 
-    QLabel* type = label(frame, "lbl_DocumentType", Translate(QStringLiteral("Document Type")), 720, 480);
+    QLabel* type = panelLabel(frame, "lbl_DocumentType", Translate(QStringLiteral("Document Type")), 720, 480);
     QFont under = type->font();
     under.setUnderline(true);
     type->setFont(under);
@@ -83,14 +70,14 @@ InstructionPanelUi::InstructionPanelUi(frm_Editor& owner, QFrame* frame) : QObje
     const char* kinds[4] = {"No Instructions", "TSL Document", "External Document", "WEB Document"};
     const int tops[4] = {720, 915, 1110, 1305};
     for (int i = 0; i < 4; ++i)
-        lbl_RadioButton[size_t(i)] = label(frame, "lbl_RadioButton", Translate(QString::fromLatin1(kinds[i])), 960,
-                                           tops[i]);
+        lbl_RadioButton[size_t(i)] =
+            panelLabel(frame, "lbl_RadioButton", Translate(QString::fromLatin1(kinds[i])), 960, tops[i]);
     pic_RadioButton = new QLabel(frame);
     pic_RadioButton->setObjectName(QStringLiteral("pic_RadioButton"));
     pic_RadioButton->setPixmap(markerPicture());
     pic_RadioButton->setGeometry(twipsToPixels(780), twipsToPixels(720), twipsToPixels(180), twipsToPixels(180));
 
-    lbl_SpecTitle = label(frame, "lbl_SpecTitle", Translate(QStringLiteral("Title")), 3180, 650);
+    lbl_SpecTitle = panelLabel(frame, "lbl_SpecTitle", Translate(QStringLiteral("Title")), 3180, 650);
     colour(lbl_SpecTitle, QColor(0, 0, 192));
     lbl_SpecTitle->setMinimumWidth(twipsToPixels(3000));
     lbl_Filespec = new QLabel(frame);

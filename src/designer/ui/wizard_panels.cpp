@@ -26,26 +26,6 @@ namespace {
 
 QString sep() { return core::globals().DecimalSymbol; }
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->move(twipsToPixels(left), twipsToPixels(top));
-    l->adjustSize();
-    return l;
-}
-
-QLabel* heading(QWidget* parent, const char* text) {
-    auto* l = label(parent, "lbl_Heading", Translate(QString::fromLatin1(text)), 120, 60);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 192));
-    l->setPalette(p);
-    l->adjustSize();
-    return l;
-}
-
 QLineEdit* box(QWidget* parent, const QString& name, int left, int top, int width, QObject* filter) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
@@ -107,6 +87,15 @@ std::optional<QChar> typedChar(const QKeyEvent* k) {
     return k->text().at(0);
 }
 
+// A right click in a units box opens the symbols menu under the box; true
+// when it did (the click is then taken).
+bool symbolsOnRightClick(frm_Editor& owner, QLineEdit* edit, QEvent* e) {
+    if (static_cast<QMouseEvent*>(e)->button() != Qt::RightButton) return false;
+    const QPoint at = edit->mapTo(&owner, QPoint(0, edit->height()));
+    owner.showSymbols(owner.mapToGlobal(QPoint(qint16(at.x()), qint16(at.y()))));
+    return true;
+}
+
 void sendTab(QWidget* w) {
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &tab);
@@ -117,6 +106,26 @@ bool validatingReason(const QFocusEvent* f) {
 }
 
 } // namespace
+
+QLabel* panelLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->move(twipsToPixels(left), twipsToPixels(top));
+    l->adjustSize();
+    return l;
+}
+
+QLabel* panelHeading(QWidget* parent, const char* name, const char* text, int top) {
+    QLabel* l = panelLabel(parent, name, Translate(QString::fromLatin1(text)), 120, top);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 192));
+    l->setPalette(p);
+    l->adjustSize();
+    return l;
+}
 
 QIcon panelPicture(const QString& name) {
     QPixmap pm(32, 32);
@@ -156,20 +165,20 @@ QIcon panelPicture(const QString& name) {
 // The Test Wizard
 
 TestWizard::TestWizard(frm_Editor& owner, QFrame* frame) : QObject(frame), owner_(owner), frame_(frame) {
-    heading(frame, "Test Wizard...");
+    panelHeading(frame, "lbl_Heading", "Test Wizard...", 60);
     // Captions over the boxes, left to right.
     struct Place { int left, width; };
     const Place at[] = {{120, 1300}, {1500, 1300}, {2880, 1100}, {4060, 900}, {5040, 1300},
                         {6420, 1100}, {7600, 1100}, {8780, 1100}};
     constexpr int captionTop = 420, boxTop = 660;
-    Label9 = label(frame, "Label9", Translate(QStringLiteral("Reading")), at[0].left, captionTop);
-    Label10 = label(frame, "Label10", Translate(QStringLiteral("Full scale")), at[1].left, captionTop);
-    lbl_StepSize = label(frame, "lbl_StepSize", Translate(QStringLiteral("Step Size")), at[2].left, captionTop);
-    label(frame, "lbl_Places", Translate(QStringLiteral("Resolution")), at[3].left, captionTop);
-    label(frame, "lbl_Units", Translate(QStringLiteral("Units")), at[4].left, captionTop);
-    Label1 = label(frame, "Label1", QStringLiteral("% Reading"), at[5].left, captionTop);
-    Label4 = label(frame, "Label4", QStringLiteral("% FS"), at[6].left, captionTop);
-    label(frame, "lbl_Floor", Translate(QStringLiteral("Floor Value")), at[7].left, captionTop);
+    Label9 = panelLabel(frame, "Label9", Translate(QStringLiteral("Reading")), at[0].left, captionTop);
+    Label10 = panelLabel(frame, "Label10", Translate(QStringLiteral("Full scale")), at[1].left, captionTop);
+    lbl_StepSize = panelLabel(frame, "lbl_StepSize", Translate(QStringLiteral("Step Size")), at[2].left, captionTop);
+    panelLabel(frame, "lbl_Places", Translate(QStringLiteral("Resolution")), at[3].left, captionTop);
+    panelLabel(frame, "lbl_Units", Translate(QStringLiteral("Units")), at[4].left, captionTop);
+    Label1 = panelLabel(frame, "Label1", QStringLiteral("% Reading"), at[5].left, captionTop);
+    Label4 = panelLabel(frame, "Label4", QStringLiteral("% FS"), at[6].left, captionTop);
+    panelLabel(frame, "lbl_Floor", Translate(QStringLiteral("Floor Value")), at[7].left, captionTop);
     for (QLabel* l : {Label9, Label10, Label1, Label4}) l->setMinimumWidth(twipsToPixels(1100));
 
     Spec[0] = box(frame, QStringLiteral("Spec_0"), at[0].left, boxTop, at[0].width, this);
@@ -330,12 +339,7 @@ bool TestWizard::eventFilter(QObject* o, QEvent* e) {
             return false;
         }
         case QEvent::MouseButtonPress:
-            if (edit == tb_Units && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
-                const QPoint at = edit->mapTo(&owner_, QPoint(0, edit->height()));
-                owner_.showSymbols(owner_.mapToGlobal(QPoint(qint16(at.x()), qint16(at.y()))));
-                return true;
-            }
-            return false;
+            return edit == tb_Units && symbolsOnRightClick(owner_, edit, e);
         default:
             return false;
         }
@@ -349,9 +353,9 @@ bool TestWizard::eventFilter(QObject* o, QEvent* e) {
 // The Transducer Wizard
 
 TransducerWizard::TransducerWizard(frm_Editor& owner, QFrame* frame) : QObject(frame), owner_(owner), frame_(frame) {
-    heading(frame, "Transducer Wizard...");
+    panelHeading(frame, "lbl_Heading", "Transducer Wizard...", 60);
     auto blockHeading = [&](const char* name, const char* text, int left) {
-        QLabel* l = label(frame, name, Translate(QString::fromLatin1(text)), left, 360);
+        QLabel* l = panelLabel(frame, name, Translate(QString::fromLatin1(text)), left, 360);
         QFont f = l->font();
         f.setUnderline(true);
         l->setFont(f);
@@ -362,17 +366,17 @@ TransducerWizard::TransducerWizard(frm_Editor& owner, QFrame* frame) : QObject(f
     constexpr int cap1 = 600, row1 = 840, cap2 = 1260, row2 = 1500, w = 1100;
     // In the focus order: input Start, End, Units, Step; output Start, End,
     // Units, Resolution; % Reading, % FS, Floor Value; OK.
-    lbl_StartInput = label(frame, "lbl_StartInput", Translate(QStringLiteral("Start")), 120, cap1);
-    lbl_EndInput = label(frame, "lbl_EndInput", Translate(QStringLiteral("End")), 1320, cap1);
-    label(frame, "lbl_InputUnits", Translate(QStringLiteral("Units")), 120, cap2);
-    label(frame, "lbl_InputStep", Translate(QStringLiteral("Step Size")), 1320, cap2);
-    lbl_StartOutput = label(frame, "lbl_StartOutput", Translate(QStringLiteral("Start")), 2640, cap1);
-    label(frame, "lbl_EndOutput", Translate(QStringLiteral("End")), 3840, cap1);
-    label(frame, "lbl_OutputUnits", Translate(QStringLiteral("Units")), 2640, cap2);
-    label(frame, "lbl_Resolution", Translate(QStringLiteral("Resolution")), 3840, cap2);
-    Label7 = label(frame, "Label7", QStringLiteral("% Reading"), 5280, cap1);
-    Label3 = label(frame, "Label3", QStringLiteral("% FS"), 6480, cap1);
-    label(frame, "lbl_TFloor", Translate(QStringLiteral("Floor Value")), 7680, cap1);
+    lbl_StartInput = panelLabel(frame, "lbl_StartInput", Translate(QStringLiteral("Start")), 120, cap1);
+    lbl_EndInput = panelLabel(frame, "lbl_EndInput", Translate(QStringLiteral("End")), 1320, cap1);
+    panelLabel(frame, "lbl_InputUnits", Translate(QStringLiteral("Units")), 120, cap2);
+    panelLabel(frame, "lbl_InputStep", Translate(QStringLiteral("Step Size")), 1320, cap2);
+    lbl_StartOutput = panelLabel(frame, "lbl_StartOutput", Translate(QStringLiteral("Start")), 2640, cap1);
+    panelLabel(frame, "lbl_EndOutput", Translate(QStringLiteral("End")), 3840, cap1);
+    panelLabel(frame, "lbl_OutputUnits", Translate(QStringLiteral("Units")), 2640, cap2);
+    panelLabel(frame, "lbl_Resolution", Translate(QStringLiteral("Resolution")), 3840, cap2);
+    Label7 = panelLabel(frame, "Label7", QStringLiteral("% Reading"), 5280, cap1);
+    Label3 = panelLabel(frame, "Label3", QStringLiteral("% FS"), 6480, cap1);
+    panelLabel(frame, "lbl_TFloor", Translate(QStringLiteral("Floor Value")), 7680, cap1);
     for (QLabel* l : {Label7, Label3}) l->setMinimumWidth(twipsToPixels(1100));
 
     tb_Trans[0] = box(frame, QStringLiteral("tb_Trans_0"), 120, row1, w, this);
@@ -531,12 +535,7 @@ bool TransducerWizard::eventFilter(QObject* o, QEvent* e) {
             return false;
         }
         case QEvent::MouseButtonPress:
-            if (unitBox && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
-                const QPoint at = edit->mapTo(&owner_, QPoint(0, edit->height()));
-                owner_.showSymbols(owner_.mapToGlobal(QPoint(qint16(at.x()), qint16(at.y()))));
-                return true;
-            }
-            return false;
+            return unitBox && symbolsOnRightClick(owner_, edit, e);
         default:
             return false;
         }

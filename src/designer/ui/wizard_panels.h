@@ -15,6 +15,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class QWidget;
 
 namespace tsl::designer {
 
@@ -23,6 +24,11 @@ class frm_Editor;
 // A small picture drawn for the panels' buttons: "ok", "select", "clear",
 // "preview".
 QIcon panelPicture(const QString& name);
+// A caption of the designer's panels (the wizards and the instruction
+// panel) at (left, top) twips, sized to its text.
+QLabel* panelLabel(QWidget* parent, const char* name, const QString& text, int left, int top);
+// A panel's title: translated, bold, dark blue, 120 twips from the left.
+QLabel* panelHeading(QWidget* parent, const char* name, const char* text, int top);
 
 class TestWizard : public QObject {
     Q_OBJECT
