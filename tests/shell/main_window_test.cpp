@@ -1,5 +1,7 @@
 #include "shell/ui/main_window.h"
 
+#include "calibration/ui/frm_runtime.h"
+
 #include "core/errors.h"
 #include "core/main_window_actions.h"
 #include "datasheet/store.h"
@@ -320,6 +322,53 @@ TEST_P(MainWindowTest, CommandsCheckFirstAndToolbarSettingIsKept) {
     m->action("mnuViewToolbar")->trigger();
     EXPECT_FALSE(m->toolBarPanel()->isVisible());
     EXPECT_EQ(QSettings().value("Settings/Toolbar").toString(), "0");
+    m->mnuExit_Click();
+}
+
+TEST_P(MainWindowTest, CalibrateOpensANewCalibrationWindowAtEachRequest) {
+    ds::Datasheet d;
+    d.header.DatasheetName = "Meter";
+    d.steps.redim(1);
+    d.steps.set(0, ds::Col::TestType, 4);
+    d.steps.set(0, ds::Col::TestDesc, QStringLiteral("Display readable?"));
+    ASSERT_TRUE(ds::DatasheetStore(*owner).save(d, {}).ok());
+    owner->exec("UPDATE zv.tsl_DatasheetMgr SET Approved = 0");
+    ScriptedPrompter p;
+    auto m = start("tech");
+    m->show();
+    // Stored but none approved: the count in the message, no window.
+    m->cmd_Cal->click();
+    ASSERT_FALSE(p.messages.empty());
+    EXPECT_EQ(p.messages.back().text,
+              "There are 1 datasheets available, but none approved for use. A supervisor must approve them before use.");
+    EXPECT_TRUE(m->mdiArea()->subWindowList().isEmpty());
+
+    owner->exec("UPDATE zv.tsl_DatasheetMgr SET Approved = 1");
+    m->cmd_Cal->click();
+    ASSERT_EQ(m->mdiArea()->subWindowList().size(), 1);
+    // The window shuts the toolbar while it is open; while it is the active
+    // child the menu bar shows its own disabled menus.
+    EXPECT_FALSE(m->cmd_Cal->isEnabled());
+    QCoreApplication::processEvents();
+    for (const char* name : {"mnuFile", "mnuCalibrate", "mnuHelp"})
+        EXPECT_FALSE(m->menu(name)->menuAction()->isEnabled()) << name;
+    m->action("mnu_Calibrate_Select_Procedure")->trigger();
+    const auto windows = m->mdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 2);
+    for (QMdiSubWindow* w : windows) {
+        EXPECT_TRUE(qobject_cast<cal::frm_RunTime*>(w->widget()));
+        EXPECT_EQ(w->windowTitle(), "Calibration Run-Time...");
+    }
+    EXPECT_NE(windows[0]->widget(), windows[1]->widget());
+    // Closing one gives the toolbar back by the user's rights; with none
+    // open the menus are the main window's again.
+    windows[0]->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m->cmd_Cal->isEnabled());
+    windows[1]->close();
+    QCoreApplication::processEvents();
+    for (const char* name : {"mnuFile", "mnuCalibrate", "mnuHelp"})
+        EXPECT_TRUE(m->menu(name)->menuAction()->isEnabled()) << name;
     m->mnuExit_Click();
 }
 

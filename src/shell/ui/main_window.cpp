@@ -1,5 +1,6 @@
 #include "shell/ui/main_window.h"
 
+#include "calibration/ui/frm_runtime.h"
 #include "core/errors.h"
 #include "core/lookups.h"
 #include "core/numbers.h"
@@ -149,6 +150,7 @@ Main::Main(QWidget* parent) : QMainWindow(parent) {
     mdi_->setObjectName(QStringLiteral("MDIClient"));
     mdi_->setBackground(palette().brush(QPalette::Dark));
     v->addWidget(mdi_, 1);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &Main::childActivated);
     setCentralWidget(central);
     buildMenus();
     bindActions();
@@ -432,6 +434,22 @@ void Main::bindActions() {
 
 // ---------------------------------------------------------------------------
 // Menus and panels
+
+void Main::childActivated(QMdiSubWindow* sub) {
+    static const char* const names[] = {"mnuFile", "mnuCalibrate", "mnuRunReports", "mnuDesign", "mnuTools", "mnuHelp"};
+    const bool calibration = sub && qobject_cast<cal::frm_RunTime*>(sub->widget());
+    if (calibration && shadowedMenus_.isEmpty()) {
+        for (const char* n : names)
+            if (QMenu* m = menus_.value(QLatin1String(n))) {
+                shadowedMenus_.insert(QLatin1String(n), m->menuAction()->isEnabled());
+                m->menuAction()->setEnabled(false);
+            }
+    } else if (!calibration && !shadowedMenus_.isEmpty()) {
+        for (auto it = shadowedMenus_.cbegin(); it != shadowedMenus_.cend(); ++it)
+            if (QMenu* m = menus_.value(it.key())) m->menuAction()->setEnabled(it.value());
+        shadowedMenus_.clear();
+    }
+}
 
 void Main::MainMenu_State(bool state) {
     try {
@@ -779,9 +797,8 @@ void Main::mnu_Calibrate_Select_Procedure_Click() {
             return;
         }
         if (approved > 0) {
-            // The calibration window (frm_RunTime) opens here, a new child
-            // of the frame at each request, once it is built.
-            notAvailable();
+            // A new calibration window at each request, a child of the frame.
+            cal::openCalibrationWindow(mdi_);
             return;
         }
         QString text = Translate(QStringLiteral("There are xxx datasheets available, but none approved for use. A supervisor "

@@ -10,6 +10,7 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QToolButton;
 
@@ -103,6 +104,10 @@ private:
     QMdiArea* mdi_ = nullptr;
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
+    // While a calibration window is the active child, the six menus show
+    // disabled (that window's own, empty menus); their states before it.
+    QHash<QString, bool> shadowedMenus_;
+    void childActivated(QMdiSubWindow* sub);
     QList<QPair<QString, QString>> englishNames_;
     SingleInstance* instance_ = nullptr;
     bool closingFromCode_ = false;
