@@ -46,20 +46,15 @@ QString pointed(QString text) {
 QString masked(double x, const QString& mask) { return platform::formatWithMask(x, mask, QLatin1Char('.')); }
 QString percent(double x) { return platform::formatWithMask(x, QStringLiteral("#0.0#"), QLatin1Char('.')); }
 
-// The worksheet's marginal band: a share of the tolerance from 0.7 up to
-// and including 1 that, rounded to single precision, lies above the
-// adjustment threshold. A share above 1 is a failure, never marginal.
-bool marginalShare(double share) {
-    const float threshold = float(core::globals().AdjustmentThreshold);
-    return share >= 0.7 && share <= 1.0 && float(share) > threshold;
-}
-
 // The condition of an inside-limits reading: a reading outside its
-// tolerance, or one the worksheet judged failed, notifies the user; a
-// passing reading in the outer band of its tolerance is marginal.
+// tolerance, or one the worksheet judged failed (a reading on its limit
+// without the pass-at-100% option), notifies the user; a share of the
+// tolerance at or above the adjustment threshold, and above it once rounded
+// to single precision, is marginal (a share of exactly 1 included).
 QString condition(double share, const QString& ownMark) {
     if (share > 1.0 || ownMark == Mark::Fail) return kNotify;
-    if (marginalShare(share)) return QStringLiteral("Marginal");
+    const float threshold = float(core::globals().AdjustmentThreshold);   // held in single precision
+    if (share >= double(threshold) && float(share) > threshold) return QStringLiteral("Marginal");
     return {};
 }
 
@@ -189,25 +184,32 @@ std::vector<ResultRow> Full_Results_Rows(const ws::Worksheet& w, int c, const QS
 
             p.both(QStringLiteral("test_step"), foundStep, leftStep);
             if (hasDesc) p.both(QStringLiteral("test_desc"), desc);
+            const bool hasNominal = !w.cell(r, WsCol::Tnominal).isNull();
             if (numeric) {
-                p.both(QStringLiteral("nominal"), nominalText);
-                p.both(QStringLiteral("cpt"), nominalText);
+                if (hasNominal) {
+                    p.both(QStringLiteral("nominal"), nominalText);
+                    p.both(QStringLiteral("cpt"), nominalText);
+                }
                 if (!blank(units)) p.both(QStringLiteral("nominal_u"), units);
-                p.both(QStringLiteral("sys_actual"), actualText);
-                p.both(QStringLiteral("fixq"), actualText);
+                if (hasNominal) {
+                    p.both(QStringLiteral("sys_actual"), actualText);
+                    p.both(QStringLiteral("fixq"), actualText);
+                }
                 if (!blank(units)) {
                     p.both(QStringLiteral("sys_actual_u"), units);
                     p.both(QStringLiteral("fixq_u"), units);
                 }
             }
             if (judged) {
-                p.both(QStringLiteral("uut_ind"), foundText, leftText);
-                p.both(QStringLiteral("varq"), foundText, leftText);
+                if (hasNominal) {
+                    p.both(QStringLiteral("uut_ind"), foundText, leftText);
+                    p.both(QStringLiteral("varq"), foundText, leftText);
+                }
                 if (!blank(units)) {
                     p.both(QStringLiteral("uut_ind_u"), units);
                     p.both(QStringLiteral("varq_u"), units);
                 }
-                p.both(QStringLiteral("measurement"), foundText, leftText);
+                if (hasNominal) p.both(QStringLiteral("measurement"), foundText, leftText);
                 if (!blank(units)) p.both(QStringLiteral("measurement_u"), units);
             }
             // Deviations, errors and the conditions of the two rows, each as
@@ -260,8 +262,8 @@ std::vector<ResultRow> Full_Results_Rows(const ws::Worksheet& w, int c, const QS
             p.both(QStringLiteral("accred"), QStringLiteral("0"));
             if (!blank(resText) && core::leadingNumber(resText) != 0)
                 p.both(QStringLiteral("uut_res"), resolutionText(core::leadingNumber(resText)));
-            p.both(QStringLiteral("tur"), w.cellText(r, WsCol::TUR));
-            p.both(QStringLiteral("exp_uncert"), w.cellText(r, WsCol::MU));
+            if (!w.cell(r, WsCol::TUR).isNull()) p.both(QStringLiteral("tur"), w.cellText(r, WsCol::TUR));
+            if (!w.cell(r, WsCol::MU).isNull()) p.both(QStringLiteral("exp_uncert"), w.cellText(r, WsCol::MU));
         } else {
             switch (type) {
             case 6: {
