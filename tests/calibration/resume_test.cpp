@@ -1,0 +1,287 @@
+// Resuming a hibernated calibration on both engines: a calibration is
+// hibernated through the save flow, then listed, read back and restored onto
+// a fresh worksheet; the datasheet-changed rule; the resumed calibration
+// saved as a new record; a technician of another segregation neither sees
+// nor resumes it.
+#include "calibration/resume.h"
+#include "calibration/save_flow.h"
+#include "cal_support.h"
+#include "worksheet/worksheet.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using namespace tsl::cal;
+using platform::MsgAnswer;
+using ws::WsCol;
+
+namespace {
+
+class DialogOnlyView : public SaveFlowView {
+public:
+    bool runSaveDialog(CalibrationState& state) override {
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        state.CalInfo.CalDate = today;
+        state.CalInfo.Temperature = QStringLiteral("23");
+        state.CalInfo.Humidity = QStringLiteral("30");
+        state.CalInfo.ExtraColumns = QStringLiteral("C2301,C2312,C2311");
+        state.CalInfo.ExtraValues = {today, QStringLiteral("30"), QStringLiteral("23")};
+        return true;
+    }
+};
+
+// Three numeric steps of 5 V.
+const std::vector<test::CalStep>& fiveVoltSteps() {
+    static const std::vector<test::CalStep> s = {
+        {1, "1", "DC volts 5 V", "5", "V", "4.9", "5.1", 3},
+        {1, "2", "DC volts 5 V", "5", "V", "4.9", "5.1", 3},
+        {1, "3", "DC volts 5 V", "5", "V", "4.9", "5.1", 3},
+    };
+    return s;
+}
+
+const QString kNote = QStringLiteral("Probe's lead re-seated");
+
+class ResumeTest : public test::CalibrationDbTest {
+protected:
+    void SetUp() override {
+        CalibrationDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        prompter = std::make_unique<platform::ScriptedPrompter>();
+        ASSERT_TRUE(logOn(QStringLiteral("east")));
+        core::globals().IniDirectory = tempPath();
+        dsKey = storeDatasheet(QStringLiteral("Five volts"), QStringLiteral("1.0"), fiveVoltSteps());
+    }
+    void TearDown() override {
+        core::globals().DecimalSymbol = QStringLiteral(".");
+        prompter.reset();
+        CalibrationDbTest::TearDown();
+    }
+
+    // A worksheet of the stored datasheet with the unit E-100.
+    void load(ws::Worksheet& sheet, CalibrationState& state) {
+        ASSERT_TRUE(sheet.Load_Datasheet(dsKey, QStringLiteral("Five volts"), 1));
+        sheet.Add_UUT_Columns({QStringLiteral("E-100")});
+        state.CalInfo.DatasheetName = sheet.Loaded.DatasheetName;
+        state.CalInfo.DatasheetVersion = sheet.Loaded.DatasheetVersion;
+        state.CalInfo.DatasheetID = sheet.Loaded.DatasheetID;
+    }
+    QString save(ws::Worksheet& sheet, CalibrationState& state, bool hibernate) {
+        DialogOnlyView view;
+        SaveFlow flow(sheet, state, view);
+        flow.standards = {{QStringLiteral("STD-001"), QStringLiteral("MSTD001")}};
+        flow.stdInCal = [](const QString&, const QString&) { return true; };
+        if (hibernate) {
+            prompter->answer(MsgAnswer::OK);
+            flow.cmd_SavePartial_Click();
+        } else {
+            flow.cmd_PopSave_Click();
+        }
+        EXPECT_TRUE(flow.lastOutcome() && flow.lastOutcome()->completed);
+        return state.SavedCTags;
+    }
+    // Hibernates: step 1 averaged with an actual value, step 2 failed with a
+    // note and an as-left reading, step 3 N/A.
+    QString hibernate() {
+        ws::Worksheet sheet;
+        CalibrationState state;
+        load(sheet, state);
+        const int c = sheet.FirstUUTCol;
+        sheet.setCellText(0, WsCol::Actual, QStringLiteral("5.002"));
+        sheet.setCellText(0, c, QStringLiteral("5.001"));
+        sheet.judgeCell(0, c);
+        sheet.setNumMeas(0, c, 4);
+        sheet.setSDev(0, c, QStringLiteral("0.0012"));
+        sheet.setCellText(1, c, QStringLiteral("5.2"));
+        sheet.judgeCell(1, c);
+        sheet.setNote(1, c, kNote);
+        sheet.Add_AsLeftColumn(c);
+        sheet.setCellText(1, c + 1, QStringLiteral("5.01"));
+        sheet.judgeCell(1, c + 1);
+        sheet.setCellText(2, c, QStringLiteral("N/A"));
+        sheet.setMark(2, c, ws::Mark::NA);
+        sheet.UnsavedReadings = true;
+        return save(sheet, state, true);
+    }
+    int rowsOf(const QString& table, const QString& ctag) {
+        return owner->scalar(QStringLiteral("SELECT count(*) FROM zv.%1 WHERE ctag = ?").arg(table), {ctag}).toInt();
+    }
+
+    std::unique_ptr<platform::ScriptedPrompter> prompter;
+    QString dsKey;
+};
+
+TEST_P(ResumeTest, HibernatedReadingsComeBackOnTheirRows) {
+    const QString ctag = hibernate();
+    ASSERT_EQ(ctag.size(), 32);
+
+    const auto listed = listHibernated();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].ctag, ctag);
+    EXPECT_EQ(listed[0].assetNumber, QStringLiteral("E-100"));
+    EXPECT_EQ(listed[0].datasheetName, QStringLiteral("Five volts"));
+    EXPECT_TRUE(listed[0].calDate.isValid());
+    const auto found = findHibernated(ctag);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->mtag, QStringLiteral("ME100"));
+
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    ws::Worksheet sheet;
+    CalibrationState state;
+    load(sheet, state);
+    const int c = sheet.FirstUUTCol;
+    EXPECT_FALSE(sheet.column(c + 1).visible[1]);
+    const RestoreOutcome out = restoreReadings(sheet, readResults(ctag), core::globals().DecimalSymbol);
+    EXPECT_EQ(out.steps, 3);
+    EXPECT_TRUE(out.asLeftShown);
+    EXPECT_TRUE(sheet.column(c + 1).visible[1]);
+    EXPECT_EQ(sheet.column(c).caption, QStringLiteral("As-Found"));
+
+    struct Cell {
+        int r, c;
+        const char* text;
+        const char* mark;
+        int numMeas;
+        const char* sdev;
+    };
+    for (const Cell& e : {Cell{0, c, "5.001", "pass", 4, "0.0012"}, Cell{1, c, "5.200", "fail", 0, ""},
+                          Cell{1, c + 1, "5.010", "pass", 0, ""}, Cell{2, c, "N/A", "n/a", 0, ""},
+                          Cell{2, c + 1, "", "", 0, ""}}) {
+        SCOPED_TRACE(testing::Message() << "row " << e.r << " col " << e.c);
+        EXPECT_EQ(sheet.cellText(e.r, e.c).toStdString(), e.text);
+        EXPECT_EQ(sheet.mark(e.r, e.c).toStdString(), e.mark);
+        EXPECT_EQ(sheet.numMeas(e.r, e.c), e.numMeas);
+        EXPECT_EQ(sheet.sDev(e.r, e.c).toStdString(), e.sdev);
+    }
+    EXPECT_EQ(sheet.note(1, c), kNote);
+    EXPECT_EQ(sheet.note(1, c + 1), QString());
+    EXPECT_EQ(sheet.note(0, c), QString());
+    EXPECT_EQ(sheet.cellText(0, WsCol::TestValue), QStringLiteral("@5,002 V"));
+    EXPECT_EQ(sheet.cellText(1, WsCol::TestValue), QStringLiteral("5 V"));
+
+    const auto standards = hibernatedStandards(ctag);
+    ASSERT_EQ(standards.size(), 1u);
+    EXPECT_EQ(standards[0].assetNumber, QStringLiteral("STD-001"));
+    EXPECT_EQ(standards[0].mtag, QStringLiteral("MSTD001"));
+}
+
+TEST_P(ResumeTest, SavingTheResumedCalibrationMakesANewRecordAndKeepsTheHibernatedOne) {
+    const QString hibernated = hibernate();
+    const int hibernatedRows = rowsOf(QStringLiteral("results"), hibernated);
+    ASSERT_GT(hibernatedRows, 0);
+
+    ws::Worksheet sheet;
+    CalibrationState state;
+    load(sheet, state);
+    restoreReadings(sheet, readResults(hibernated), QStringLiteral("."));
+    sheet.UnsavedReadings = true;
+    const QString saved = save(sheet, state, false);
+    ASSERT_EQ(saved.size(), 32);
+    EXPECT_NE(saved, hibernated);
+
+    // The hibernated record, its result and standards rows stay as they were.
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2323 FROM zv.calibration WHERE ctag = ?"), {hibernated}).toString(),
+              QStringLiteral("I"));
+    EXPECT_EQ(rowsOf(QStringLiteral("results"), hibernated), hibernatedRows);
+    EXPECT_EQ(rowsOf(QStringLiteral("standards"), hibernated), 1);
+    // The new record holds the same steps; the N/A step is written N/A again
+    // and the note as it was typed.
+    EXPECT_EQ(rowsOf(QStringLiteral("results"), saved), hibernatedRows);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT test_status FROM zv.results WHERE ctag = ? AND test_step = ?"),
+                            {saved, QStringLiteral("3")})
+                  .toString(),
+              QStringLiteral("N/A"));
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT remark FROM zv.results WHERE ctag = ? AND test_step = ?"),
+                            {saved, QStringLiteral("2 (as-found)")})
+                  .toString(),
+              kNote);
+    EXPECT_NE(owner->scalar(QStringLiteral("SELECT C2323 FROM zv.calibration WHERE ctag = ?"), {saved}).toString(),
+              QStringLiteral("I"));
+}
+
+TEST_P(ResumeTest, TheDatasheetCountsAsChangedOnlyWhenModifiedAfterTheHibernation) {
+    const QString ctag = hibernate();
+    const QVariant modified =
+        owner->scalar(QStringLiteral("SELECT When_Modified FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"), {dsKey});
+    ASSERT_FALSE(modified.isNull());
+    QDateTime at = modified.toDateTime();
+    if (!at.isValid()) at = QDateTime::fromString(modified.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ASSERT_TRUE(at.isValid()) << modified.toString().toStdString();
+
+    for (auto [offset, changed] : {std::pair{-1, true}, std::pair{0, false}, std::pair{60, false}}) {
+        SCOPED_TRACE(offset);
+        owner->exec(QStringLiteral("UPDATE zv.calibration SET C2335 = ? WHERE ctag = ?"),
+                    {at.addSecs(offset).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), ctag});
+        const auto cal = findHibernated(ctag);
+        ASSERT_TRUE(cal);
+        EXPECT_EQ(datasheetModifiedSince(cal->datasheetName, cal->calDate), changed);
+    }
+
+    // A datasheet never modified; one that is not stored.
+    owner->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (Datasheet_ID, DatasheetName) VALUES (?, ?)"),
+                {QStringLiteral("{NEVER-MODIFIED}"), QStringLiteral("Never modified")});
+    EXPECT_FALSE(datasheetModifiedSince(QStringLiteral("Never modified"), QDateTime::currentDateTime()));
+    EXPECT_THROW(datasheetModifiedSince(QStringLiteral("No such datasheet"), QDateTime::currentDateTime()),
+                 platform::Failure);
+}
+
+TEST_P(ResumeTest, AnotherSegregationNeitherSeesNorResumesIt) {
+    const QString ctag = hibernate();
+    ASSERT_TRUE(logOn(QStringLiteral("west")));
+    EXPECT_TRUE(listHibernated().empty());
+    EXPECT_FALSE(findHibernated(ctag));
+    EXPECT_TRUE(hibernatedStandards(ctag).empty());
+}
+
+// A hand-made set of rows: notes, averages, label remarks, blanks and
+// incomplete steps, a calibration with fewer steps than the datasheet.
+TEST(ResumeRestore, RowKindsAndShapes) {
+    auto row = [](const char* fsc, const char* step, const char* status, const char* ind,
+                  const char* remark = nullptr) {
+        StoredResult s;
+        auto v = [](const char* t) { return t ? QVariant(QString::fromUtf8(t)) : QVariant(); };
+        s.fsc = v(fsc);
+        s.testStep = v(step);
+        s.testStatus = v(status);
+        s.uutInd = v(ind);
+        s.remark = v(remark);
+        return s;
+    };
+    const std::vector<StoredResult> rows = {
+        row("label", "Heading", nullptr, nullptr, "Label text"),
+        row("NOTE", nullptr, nullptr, nullptr, "  Heading's note  "),
+        row("numeric", "1", "Pass", "1.00"),
+        row("Average", nullptr, nullptr, nullptr),
+        row("numeric", "2", "Incomplete", nullptr),
+        row("numeric", "3", " PASS ", "3.00", "   "),
+    };
+    EXPECT_EQ(storedStepCount(rows), 4);
+
+    ws::Worksheet sheet;
+    ds::Datasheet d;
+    d.steps.redim(6);
+    for (int r = 0; r < 6; ++r) {
+        d.steps.set(r, ds::Col::TestType, 1);
+        d.steps.set(r, ds::Col::TestStep, QString::number(r + 1));
+        d.steps.set(r, ds::Col::TestValue, QStringLiteral("1"));
+    }
+    ASSERT_TRUE(sheet.layOut(d, 1));
+    sheet.Add_UUT_Columns({QStringLiteral("U-1")});
+    const int c = sheet.FirstUUTCol;
+    const RestoreOutcome out = restoreReadings(sheet, rows, QStringLiteral("."));
+    EXPECT_EQ(out.steps, 4);
+    EXPECT_FALSE(out.asLeftShown);
+    EXPECT_EQ(sheet.rowCount(), 4);
+    EXPECT_EQ(sheet.note(0, c), QStringLiteral("  Heading's note  "));   // the label's remark is no note
+    EXPECT_EQ(sheet.cellText(1, c), QStringLiteral("1.00"));
+    EXPECT_EQ(sheet.mark(1, c), QStringLiteral("pass"));
+    EXPECT_EQ(sheet.cellText(2, c), QString());
+    EXPECT_EQ(sheet.mark(2, c), QString());
+    EXPECT_EQ(sheet.mark(3, c), QStringLiteral("pass"));
+    EXPECT_EQ(sheet.note(3, c), QString());
+}
+
+TSL_DB_TEST_SUITE(ResumeTest);
+
+} // namespace
