@@ -1,6 +1,7 @@
 #include "calibration/save_flow.h"
 
 #include "calibration/result_rows.h"
+#include "calibration/save_cal.h"
 #include "core/copy_forward.h"
 #include "core/errors.h"
 #include "core/lookups.h"
@@ -9,7 +10,6 @@
 #include "platform/database.h"
 #include "platform/prompter.h"
 
-#include <QSettings>
 
 namespace tsl::cal {
 
@@ -28,13 +28,6 @@ void startSaveTime(CalibrationState& state, int unitCount) {
     state.CalInfo.Cancelled = 0;
     if (state.CalInfo.SaveTime == 0) state.CalInfo.SaveTime = secondsSinceMidnight();
     state.CalInfo.UUTCount = qint16(unitCount);
-}
-
-// The temperature and humidity confirmed in the dialog, kept per user.
-void rememberEnvironment(const CalInfoType& info) {
-    QSettings settings;
-    settings.setValue(QStringLiteral("Environment/Temp"), info.Temperature);
-    settings.setValue(QStringLiteral("Environment/Humidity"), info.Humidity);
 }
 
 // The units of a worksheet in order: the As-Found column and the asset
@@ -197,7 +190,7 @@ bool SaveFlow::cmd_PopSave_Click() {
             return false;
         }
         if (!standardsInCalibration()) return false;
-        rememberEnvironment(state_.CalInfo);
+        writeEnvironment(state_.CalInfo.Temperature, state_.CalInfo.Humidity);
         progress = 8;
         writeRecords();
         progress = 9;
@@ -238,7 +231,7 @@ void SaveFlow::cmd_SavePartial_Click() {
             view_.setCommandEnabled(WsCommand::Hibernate, true);
             view_.focusGrid();
         } else {
-            rememberEnvironment(state_.CalInfo);
+            writeEnvironment(state_.CalInfo.Temperature, state_.CalInfo.Humidity);
             writeRecords();
             view_.setCommandEnabled(WsCommand::Save, false);
             // A hibernation that did not complete keeps the window and its
