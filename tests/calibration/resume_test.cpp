@@ -5,10 +5,18 @@
 // nor resumes it.
 #include "calibration/resume.h"
 #include "calibration/save_flow.h"
+#include "calibration/ui/frm_runtime.h"
 #include "cal_support.h"
+#include "core/translation.h"
+#include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/worksheet.h"
 
 #include <QDate>
+#include <QLabel>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace tsl;
@@ -283,5 +291,207 @@ TEST(ResumeRestore, RowKindsAndShapes) {
 }
 
 TSL_DB_TEST_SUITE(ResumeTest);
+
+// The window's resume and New, driven through its buttons with a scripted
+// chooser.
+class ResumeWindowTest : public ResumeTest {
+protected:
+    void SetUp() override {
+        ResumeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        frm_RunTime::setDefaultFlashDurations(0, 0);
+        ctag = hibernate();
+        ASSERT_EQ(ctag.size(), 32);
+    }
+    void TearDown() override {
+        window.reset();
+        frm_RunTime::setDefaultFlashDurations(1500, 300);
+        ResumeTest::TearDown();
+    }
+    frm_RunTime& open() {
+        window = std::make_unique<frm_RunTime>();
+        window->Form_Load();
+        window->show();
+        // The chooser answers with the row the real chooser lists (read with
+        // its own statement), or with the hibernated calibration of another
+        // segregation handed in by `forged`.
+        window->resumeChooser = [this](const core::ChooserRequest& q) -> std::optional<core::ChooserResult> {
+            ++choosers;
+            EXPECT_EQ(q.keyColumn, QStringLiteral("ctag"));
+            EXPECT_FALSE(q.multiSelect);
+            const platform::RowSet rows = core::mainConnection()->select(q.sql, q.params);
+            for (const QString& hidden : q.hiddenColumns) EXPECT_GE(rows.indexOf(hidden), 0) << hidden.toStdString();
+            core::ChooserResult r;
+            if (!forged.isEmpty()) {
+                r.SelectedRows = forged;
+                r.SelectedKeys = ctag;
+                return r;
+            }
+            if (rows.isEmpty()) return std::nullopt;
+            for (int c = 0; c < rows.columnCount(); ++c) r.SelectedRows += rows.value(0, c).toString() + core::ListDelimiter();
+            r.SelectedRows += QStringLiteral("\r\n");
+            r.SelectedKeys = rows.text(0, QStringLiteral("ctag"));
+            return r;
+        };
+        return *window;
+    }
+    void setCalDate(int secondsAfterModification) {
+        const QVariant modified = owner->scalar(
+            QStringLiteral("SELECT When_Modified FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"), {dsKey});
+        QDateTime at = modified.toDateTime();
+        if (!at.isValid()) at = QDateTime::fromString(modified.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        owner->exec(QStringLiteral("UPDATE zv.calibration SET C2335 = ? WHERE ctag = ?"),
+                    {at.addSecs(secondsAfterModification).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), ctag});
+    }
+    QString lastMessage() const {
+        return prompter->messages.empty() ? QString() : prompter->messages.back().text;
+    }
+
+    std::unique_ptr<frm_RunTime> window;
+    QString ctag;
+    QString forged;
+    int choosers = 0;
+};
+
+TEST_P(ResumeWindowTest, ResumeAfterClearingTheUnitsOpensTheCalibrationWithItsReadingsAndStandards) {
+    setCalDate(0);
+    frm_RunTime& w = open();
+    ASSERT_TRUE(w.cmd_GetHibernatedCalibrations->isVisible());
+    // Standards are required and none is listed: the resume lists the
+    // calibration's standards before it asks for the Calibrate tab.
+    w.StandardsRequired = true;
+    UnitItem other;
+    other.assetNumber = QStringLiteral("E-101");
+    w.setup().addUnit(other);
+
+    prompter->answer(MsgAnswer::Cancel);
+    QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+    EXPECT_EQ(lastMessage(), QStringLiteral("The items in the UUT list must be cleared before resuming a calibration."));
+    ASSERT_EQ(w.setup().units().size(), 1u);
+    EXPECT_EQ(w.setup().units()[0].assetNumber, QStringLiteral("E-101"));
+    EXPECT_EQ(w.currentTab(), 0);
+
+    prompter->answer(MsgAnswer::OK);
+    const size_t asked = prompter->messages.size();
+    QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+    EXPECT_EQ(prompter->messages.size(), asked + 1);   // only the unit-list question
+    ASSERT_EQ(w.setup().units().size(), 1u);
+    EXPECT_EQ(w.setup().units()[0].assetNumber, QStringLiteral("E-100"));
+    EXPECT_EQ(w.setup().units()[0].procedure, QStringLiteral("Five volts"));
+    ASSERT_EQ(w.setup().standards().size(), 1u);
+    EXPECT_EQ(w.lv_Std_List->topLevelItem(0)->text(0), QStringLiteral("STD-001"));
+    EXPECT_EQ(w.currentTab(), 1);
+
+    ws::Worksheet& ws = w.worksheet();
+    const int c = ws.FirstUUTCol;
+    EXPECT_EQ(ws.rowCount(), 3);
+    EXPECT_EQ(ws.cellText(0, c), QStringLiteral("5.001"));
+    EXPECT_EQ(ws.numMeas(0, c), 4);
+    EXPECT_EQ(ws.note(1, c), kNote);
+    EXPECT_EQ(ws.cellText(1, c + 1), QStringLiteral("5.010"));
+    EXPECT_TRUE(ws.column(c + 1).visible[1]);
+    EXPECT_EQ(ws.mark(2, c), QStringLiteral("n/a"));
+    EXPECT_EQ(ws.cellText(0, WsCol::TestValue), QStringLiteral("@5.002 V"));
+    // The grid shows what was restored.
+    EXPECT_EQ(w.Grid->model().index(1, c + 1).data().toString(), QStringLiteral("5.010"));
+    EXPECT_TRUE(ws.UnsavedReadings);
+    EXPECT_FALSE(w.TabStrip1->isEnabled());
+    EXPECT_FALSE(w.cmd_Select_DS->isEnabled());
+    EXPECT_TRUE(w.cmd_ClearSTD->isEnabled());
+
+    // New empties the window and counts the hibernated calibrations again,
+    // translated.
+    core::globals().CurrentLanguage = "french";
+    core::setTranslationTable(std::make_unique<core::TranslationTable>(3));
+    core::translationTable()->set(1, "There is 1 calibration in hibernation", "Il y a 1 étalonnage en veille");
+    w.cmd_New->setEnabled(true);
+    QTest::mouseClick(w.cmd_New, Qt::LeftButton);
+    core::setTranslationTable(nullptr);
+    core::globals().CurrentLanguage = QStringLiteral("english");
+    EXPECT_EQ(w.currentTab(), 0);
+    EXPECT_TRUE(w.setup().units().empty());
+    EXPECT_TRUE(w.setup().standards().empty());
+    EXPECT_EQ(w.lbl_DatasheetToUse->text(), QString());
+    EXPECT_FALSE(w.worksheet().UnsavedReadings);
+    EXPECT_TRUE(w.TabStrip1->isEnabled());
+    EXPECT_TRUE(w.cmd_GetHibernatedCalibrations->isEnabled());
+    EXPECT_TRUE(w.cmd_GetHibernatedCalibrations->isVisible());
+    EXPECT_EQ(w.lbl_Hibernated->text(), QStringLiteral("Il y a 1 étalonnage en veille"));
+    for (QToolButton* b : {w.cmd_New, w.cmd_PopSave, w.cmd_SavePartial, w.cmd_reports, w.cmd_Last, w.cmd_ClearSTD})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+TEST_P(ResumeWindowTest, ADatasheetModifiedAfterTheHibernationAsks) {
+    for (auto [offset, asks] : {std::pair{-1, true}, std::pair{0, false}}) {
+        SCOPED_TRACE(offset);
+        setCalDate(offset);
+        frm_RunTime& w = open();
+        prompter->messages.clear();
+        prompter->answer(MsgAnswer::No);
+        w.cmd_GetHibernatedCalibrations_Click();
+        if (asks) {
+            ASSERT_EQ(prompter->messages.size(), 1u);
+            EXPECT_EQ(lastMessage(), QStringLiteral("The Datasheet has been modified since the calibration.\r\n"
+                                                    "Do you want to continue?"));
+            EXPECT_EQ(prompter->messages.back().title, QStringLiteral("Warning..."));
+            EXPECT_EQ(prompter->messages.back().defaultButton, 1);
+            // No: the unit stays listed, the window on Setup, Hibernate enabled.
+            EXPECT_EQ(w.currentTab(), 0);
+            EXPECT_EQ(w.setup().units().size(), 1u);
+            EXPECT_TRUE(w.cmd_SavePartial->isEnabled());
+        } else {
+            EXPECT_TRUE(prompter->messages.empty()) << lastMessage().toStdString();
+            EXPECT_EQ(w.currentTab(), 1);
+        }
+        w.worksheet().UnsavedReadings = false;
+    }
+}
+
+TEST_P(ResumeWindowTest, AMissingDatasheetLeavesAUsableWindow) {
+    owner->exec(QStringLiteral("DELETE FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"), {dsKey});
+    frm_RunTime& w = open();
+    w.cmd_GetHibernatedCalibrations_Click();
+    EXPECT_EQ(lastMessage(), QStringLiteral("The datasheet of this calibration does not exist: Five volts"));
+    ASSERT_EQ(w.setup().units().size(), 1u);
+    EXPECT_EQ(w.setup().units()[0].procedure, QStringLiteral("(missing or wrong type) Five volts"));
+    EXPECT_EQ(w.currentTab(), 0);
+    for (QWidget* b : std::initializer_list<QWidget*>{w.TabStrip1, w.cmd_Enter, w.cmd_AddUUT,
+                                                      w.cmd_GetHibernatedCalibrations})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+TEST_P(ResumeWindowTest, TheCalibrateTabRefusedStopsTheResumeWithAMessage) {
+    // A datasheet picked on the Setup tab that differs from the calibration's:
+    // the conflict empties the name and the tab refuses.
+    frm_RunTime& w = open();
+    w.setup().setDatasheetName(QStringLiteral("Another datasheet"));
+    w.cmd_GetHibernatedCalibrations_Click();
+    EXPECT_EQ(lastMessage(), QStringLiteral("The hibernated calibration was not resumed."));
+    EXPECT_TRUE(w.setup().datasheet().conflict);
+    EXPECT_TRUE(w.lbl_Conflict->isVisible());
+    EXPECT_EQ(w.currentTab(), 0);
+    EXPECT_TRUE(w.TabStrip1->isEnabled());
+    EXPECT_EQ(w.worksheet().UnsavedReadings, false);
+}
+
+TEST_P(ResumeWindowTest, ATechnicianOfAnotherSegregationCannotResumeIt) {
+    const auto cal = findHibernated(ctag);
+    ASSERT_TRUE(cal);
+    ASSERT_TRUE(logOn(QStringLiteral("west")));
+    frm_RunTime& w = open();
+    EXPECT_FALSE(w.cmd_GetHibernatedCalibrations->isVisible());
+    // Even handed the east calibration's row, the resume refuses it.
+    forged = QStringList{cal->assetNumber, cal->manufacturer, cal->model, cal->description, cal->serialNumber,
+                         cal->datasheetName, cal->mtag, cal->ctag, QString()}
+                 .join(core::ListDelimiter()) +
+             core::ListDelimiter() + QStringLiteral("\r\n");
+    w.cmd_GetHibernatedCalibrations_Click();
+    EXPECT_EQ(choosers, 1);
+    EXPECT_EQ(lastMessage(), QStringLiteral("The hibernated calibration is no longer available."));
+    EXPECT_TRUE(w.setup().units().empty());
+    EXPECT_EQ(w.currentTab(), 0);
+}
+
+TSL_DB_TEST_SUITE(ResumeWindowTest);
 
 } // namespace
