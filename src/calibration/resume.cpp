@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/database.h"
+#include "platform/failure.h"
 #include "worksheet/worksheet.h"
 
 namespace tsl::cal {

@@ -6,8 +6,10 @@
 #include "calibration/resume.h"
 #include "calibration/save_flow.h"
 #include "calibration/ui/frm_runtime.h"
+#include "calibration/ui/runtime_panels.h"
 #include "cal_support.h"
 #include "core/translation.h"
+#include "platform/failure.h"
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/worksheet.h"
 
@@ -22,7 +24,7 @@
 using namespace tsl;
 using namespace tsl::cal;
 using platform::MsgAnswer;
-using ws::WsCol;
+namespace WsCol = ws::WsCol;
 
 namespace {
 
@@ -397,7 +399,7 @@ TEST_P(ResumeWindowTest, ResumeAfterClearingTheUnitsOpensTheCalibrationWithItsRe
     EXPECT_TRUE(ws.UnsavedReadings);
     EXPECT_FALSE(w.TabStrip1->isEnabled());
     EXPECT_FALSE(w.cmd_Select_DS->isEnabled());
-    EXPECT_TRUE(w.cmd_ClearSTD->isEnabled());
+    EXPECT_TRUE(w.cmd_ClearSTD->isEnabledTo(w.pnl_master));   // its panel waits on the Setup tab
 
     // New empties the window and counts the hibernated calibrations again,
     // translated.
@@ -418,7 +420,7 @@ TEST_P(ResumeWindowTest, ResumeAfterClearingTheUnitsOpensTheCalibrationWithItsRe
     EXPECT_TRUE(w.cmd_GetHibernatedCalibrations->isVisible());
     EXPECT_EQ(w.lbl_Hibernated->text(), QStringLiteral("Il y a 1 étalonnage en veille"));
     for (QToolButton* b : {w.cmd_New, w.cmd_PopSave, w.cmd_SavePartial, w.cmd_reports, w.cmd_Last, w.cmd_ClearSTD})
-        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_FALSE(b->isEnabledTo(&w)) << b->objectName().toStdString();
 }
 
 TEST_P(ResumeWindowTest, ADatasheetModifiedAfterTheHibernationAsks) {
@@ -438,7 +440,7 @@ TEST_P(ResumeWindowTest, ADatasheetModifiedAfterTheHibernationAsks) {
             // No: the unit stays listed, the window on Setup, Hibernate enabled.
             EXPECT_EQ(w.currentTab(), 0);
             EXPECT_EQ(w.setup().units().size(), 1u);
-            EXPECT_TRUE(w.cmd_SavePartial->isEnabled());
+            EXPECT_TRUE(w.cmd_SavePartial->isEnabledTo(w.pnl_RunTime));
         } else {
             EXPECT_TRUE(prompter->messages.empty()) << lastMessage().toStdString();
             EXPECT_EQ(w.currentTab(), 1);

@@ -4,6 +4,7 @@
 #include "calibration/ui/runtime_panels.h"
 #include "calibration/resume.h"
 #include "core/errors.h"
+#include "core/lookups.h"
 #include "core/main_window_actions.h"
 #include "core/state.h"
 #include "core/translation.h"
