@@ -372,6 +372,29 @@ TEST_P(MainWindowTest, CalibrateOpensANewCalibrationWindowAtEachRequest) {
     m->mnuExit_Click();
 }
 
+// The Designers button and the menu's "Datasheet Designer" open the designer
+// modally with the toolbar off; the user's rights set it again afterwards.
+TEST_P(MainWindowTest, DesignersOpensTheDatasheetDesigner) {
+    ScriptedPrompter p;
+    auto m = start("admin");
+    for (const bool fromButton : {true, false}) {
+        bool toolbarOff = false;
+        QString title;
+        p.onDialog([&](QDialog& d) {
+            title = d.windowTitle();
+            toolbarOff = !m->cmd_Design->isEnabled() && !m->cmd_Cal->isEnabled();
+            return int(QDialog::Rejected);
+        });
+        if (fromButton) m->cmd_Design->click();
+        else m->action("mnuDesignDS")->trigger();
+        EXPECT_EQ(title, "Datasheet Designer []") << fromButton;
+        EXPECT_TRUE(toolbarOff) << fromButton;
+        EXPECT_TRUE(m->cmd_Design->isEnabled()) << fromButton;
+    }
+    EXPECT_EQ(m->action("mnuDesignDS")->shortcut(), QKeySequence(Qt::Key_F6));
+    m->mnuExit_Click();
+}
+
 // The Report Browser and Print Datasheet commands open their windows; the
 // toolbar is off while the browser is open and follows the user's rights
 // again when it closes. The toolbar's state reads and puts back button by

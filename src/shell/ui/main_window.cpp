@@ -8,6 +8,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "core/ui/form_translation.h"
+#include "designer/ui/frm_editor.h"
 #include "library/ui/deletion_commands.h"
 #include "library/ui/frm_ApproveDS.h"
 #include "library/ui/frm_Assign_Datasheets.h"
@@ -847,22 +848,27 @@ void Main::reportsCommand(const QString& failureName) {
 
 void Main::mnuReportBrowser_Click() { reportsCommand(QStringLiteral("Tessaly.Main.mnuReportBrowser_Click.")); }
 
-void Main::designerCommand(bool shared, const QString& failureName) {
+void Main::designerCommand(const QString& failureName) {
     try {
         QApplication::processEvents();
         Toolbar_enabled(*this, false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         QApplication::processEvents();
-        if (!shared) Toolbar_enabled(*this, false);
-        // The designer (frm_Editor) opens here: a new one, or the shared one.
-        notAvailable();
+        {
+            // A window of its own at each opening, from the button as from
+            // the menu: nothing of one opening is needed by the next.
+            designer::frm_Editor editor(this);
+            QApplication::restoreOverrideCursor();
+            platform::prompter().exec(editor);
+        }
         GetTasks(*this);
     } catch (const std::exception&) {
         core::reportCurrentError(failureName);
     }
 }
 
-void Main::mnuDesignDS_Click() { designerCommand(false, QStringLiteral("Tessaly.Main.mnuDesignDS_Click")); }
-void Main::cmd_Design_Click() { designerCommand(true, QStringLiteral("Tessaly.Main.cmd_Design_Click")); }
+void Main::mnuDesignDS_Click() { designerCommand(QStringLiteral("Tessaly.Main.mnuDesignDS_Click")); }
+void Main::cmd_Design_Click() { designerCommand(QStringLiteral("Tessaly.Main.cmd_Design_Click")); }
 
 void Main::mnuInst_Click() {
     // The instruction editor (frm_WordProcessor) opens here.

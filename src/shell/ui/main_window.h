@@ -95,7 +95,7 @@ private:
     void bindActions();
     void MDIForm_Unload();
     void reportsCommand(const QString& failureName);
-    void designerCommand(bool shared, const QString& failureName);
+    void designerCommand(const QString& failureName);
     void notAvailable();
     // True when a datasheet is stored; otherwise says there is none.
     bool anyDatasheetStored();
