@@ -134,12 +134,7 @@ void logFailure(const core::ErrorInfo& failure, const platform::DbErrorList& err
     entry += kCrLf;
     entry += statement + kCrLf;
     entry += kCrLf + kCrLf;
-    if (!errors.isEmpty()) {
-        for (const platform::DbError& e : errors)
-            entry += QStringLiteral("Database Error ") + QString::number(qAbs(e.number)) + QLatin1Char('\t') +
-                     e.description + kCrLf;
-        entry += kCrLf + kCrLf + kCrLf;
-    }
+    entry += core::errorLogDatabaseErrors(errors);
     core::appendErrorLog(entry);
 }
 

@@ -73,6 +73,9 @@ void WriteErrorLog(const QString& sql);
 // writes it, and the append of a whole entry (passwords masked, Windows-1252).
 // appendErrorLog throws platform::Failure when the log cannot be written.
 QString errorLogVersionLine();
+// The closing block of an entry: one line "Database Error n<TAB>text" per
+// error of the list and three empty lines; nothing for an empty list.
+QString errorLogDatabaseErrors(const platform::DbErrorList& errors);
 QString errorLogTime();
 void appendErrorLog(const QString& entry);
 
