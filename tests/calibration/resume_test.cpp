@@ -450,6 +450,7 @@ TEST_P(ResumeWindowTest, ADatasheetModifiedAfterTheHibernationAsks) {
 }
 
 TEST_P(ResumeWindowTest, AMissingDatasheetLeavesAUsableWindow) {
+    owner->exec(QStringLiteral("DELETE FROM zv.tsl_DatasheetDetails WHERE Datasheet_ID = ?"), {dsKey});
     owner->exec(QStringLiteral("DELETE FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"), {dsKey});
     frm_RunTime& w = open();
     w.cmd_GetHibernatedCalibrations_Click();
