@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -325,6 +327,53 @@ TEST_P(MainWindowTest, CommandsCheckFirstAndToolbarSettingIsKept) {
     m->mnuExit_Click();
 }
 
+TEST_P(MainWindowTest, F7OpensTheInstructionsEditorWithTheToolbarOff) {
+    ScriptedPrompter p;
+    auto m = start("admin");
+    m->show();
+    QApplication::setActiveWindow(m.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m.get()));
+    ASSERT_TRUE(m->action("mnuInst")->isEnabled());
+    ASSERT_TRUE(m->cmd_Design->isEnabled());
+    bool toolbarOff = false;
+    p.onDialog([&](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "frm_WordProcessor");
+        EXPECT_EQ(d.windowTitle(), "Instructions Editor...");
+        toolbarOff = !m->cmd_Cal->isEnabled() && !m->cmd_InstReports->isEnabled() && !m->cmd_Design->isEnabled();
+        EXPECT_FALSE(QApplication::overrideCursor());   // the hourglass only while it loads
+        d.close();
+        return d.result();
+    });
+    QTest::keyClick(m.get(), Qt::Key_F7);
+    EXPECT_EQ(p.dialogTitles, QStringList{"Instructions Editor..."});
+    EXPECT_TRUE(toolbarOff);
+    EXPECT_TRUE(m->cmd_Design->isEnabled());
+    m->mnuExit_Click();
+}
+
+// The Designers button and the menu's "Datasheet Designer" open the designer
+// modally with the toolbar off; the user's rights set it again afterwards.
+TEST_P(MainWindowTest, DesignersOpensTheDatasheetDesigner) {
+    ScriptedPrompter p;
+    auto m = start("admin");
+    for (const bool fromButton : {true, false}) {
+        bool toolbarOff = false;
+        QString title;
+        p.onDialog([&](QDialog& d) {
+            title = d.windowTitle();
+            toolbarOff = !m->cmd_Design->isEnabled() && !m->cmd_Cal->isEnabled();
+            return int(QDialog::Rejected);
+        });
+        if (fromButton) m->cmd_Design->click();
+        else m->action("mnuDesignDS")->trigger();
+        EXPECT_EQ(title, "Datasheet Designer []") << fromButton;
+        EXPECT_TRUE(toolbarOff) << fromButton;
+        EXPECT_TRUE(m->cmd_Design->isEnabled()) << fromButton;
+    }
+    EXPECT_EQ(m->action("mnuDesignDS")->shortcut(), QKeySequence(Qt::Key_F6));
+    m->mnuExit_Click();
+}
+
 TEST_P(MainWindowTest, CalibrateOpensANewCalibrationWindowAtEachRequest) {
     ds::Datasheet d;
     d.header.DatasheetName = "Meter";
@@ -369,29 +418,6 @@ TEST_P(MainWindowTest, CalibrateOpensANewCalibrationWindowAtEachRequest) {
     QCoreApplication::processEvents();
     for (const char* name : {"mnuFile", "mnuCalibrate", "mnuHelp"})
         EXPECT_TRUE(m->menu(name)->menuAction()->isEnabled()) << name;
-    m->mnuExit_Click();
-}
-
-// The Designers button and the menu's "Datasheet Designer" open the designer
-// modally with the toolbar off; the user's rights set it again afterwards.
-TEST_P(MainWindowTest, DesignersOpensTheDatasheetDesigner) {
-    ScriptedPrompter p;
-    auto m = start("admin");
-    for (const bool fromButton : {true, false}) {
-        bool toolbarOff = false;
-        QString title;
-        p.onDialog([&](QDialog& d) {
-            title = d.windowTitle();
-            toolbarOff = !m->cmd_Design->isEnabled() && !m->cmd_Cal->isEnabled();
-            return int(QDialog::Rejected);
-        });
-        if (fromButton) m->cmd_Design->click();
-        else m->action("mnuDesignDS")->trigger();
-        EXPECT_EQ(title, "Datasheet Designer []") << fromButton;
-        EXPECT_TRUE(toolbarOff) << fromButton;
-        EXPECT_TRUE(m->cmd_Design->isEnabled()) << fromButton;
-    }
-    EXPECT_EQ(m->action("mnuDesignDS")->shortcut(), QKeySequence(Qt::Key_F6));
     m->mnuExit_Click();
 }
 

@@ -9,6 +9,7 @@
 #include "core/translation.h"
 #include "core/ui/form_translation.h"
 #include "designer/ui/frm_editor.h"
+#include "instructions/ui/frm_WordProcessor.h"
 #include "library/ui/deletion_commands.h"
 #include "library/ui/frm_ApproveDS.h"
 #include "library/ui/frm_Assign_Datasheets.h"
@@ -871,8 +872,12 @@ void Main::mnuDesignDS_Click() { designerCommand(QStringLiteral("Tessaly.Main.mn
 void Main::cmd_Design_Click() { designerCommand(QStringLiteral("Tessaly.Main.cmd_Design_Click")); }
 
 void Main::mnuInst_Click() {
-    // The instruction editor (frm_WordProcessor) opens here.
-    notAvailable();
+    try {
+        // The editor switches the toolbar off and on again itself.
+        instructions::ShowInstructionEditor(this);
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.mnuInst_Click"));
+    }
 }
 
 bool Main::anyDatasheetStored() {
