@@ -229,8 +229,13 @@ TEST_P(ResumeTest, TheDatasheetCountsAsChangedOnlyWhenModifiedAfterTheHibernatio
     }
 
     // A datasheet never modified; one that is not stored.
-    owner->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (Datasheet_ID, DatasheetName) VALUES (?, ?)"),
+    // (explicitly Null: the table may give the column a default)
+    owner->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (Datasheet_ID, DatasheetName, %1) VALUES (?, ?, NULL)")
+                    .arg(owner->dialect().quoteIdent(QStringLiteral("When_Modified"))),
                 {QStringLiteral("{NEVER-MODIFIED}"), QStringLiteral("Never modified")});
+    ASSERT_TRUE(owner->scalar(QStringLiteral("SELECT When_Modified FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"),
+                              {QStringLiteral("{NEVER-MODIFIED}")})
+                    .isNull());
     EXPECT_FALSE(datasheetModifiedSince(QStringLiteral("Never modified"), QDateTime::currentDateTime()));
     EXPECT_THROW(datasheetModifiedSince(QStringLiteral("No such datasheet"), QDateTime::currentDateTime()),
                  platform::Failure);
