@@ -92,6 +92,8 @@ public:
     void positionCursorOnBottomRow() override { d_.PositionCursorOnBottomRow(); }
     void controlsEnabled(bool enabled) override { d_.Controls_Enabled(enabled); }
     bool autoRenumberChecked() override { return autoRenumber(); }
+    void focusBox(WizardBox box) override { d_.window().focusWizardBox(box); }
+    bool ctrlHeld() override { return d_.window().ctrlHeld(); }
 
 private:
     Designer& d_;

@@ -73,6 +73,11 @@ public:
     virtual void transducerButtonColour(bool down) {}
     // The Wizard button's handler, run when the mode changes.
     virtual void wizardButtonClicked() {}
+    // ---- the wizard panels
+    // Whether the Ctrl key is held now (the key state, read through the window).
+    virtual bool ctrlHeld() const { return false; }
+    // Give a box of a wizard panel the focus (after a refused OK).
+    virtual void focusWizardBox(ds::WizardBox box) {}
     virtual void clearClipboard();
     // The clipboard and the grid's caret, for the datasheet copy (Ctrl+P).
     virtual ds::ExchangeView& exchangeView();

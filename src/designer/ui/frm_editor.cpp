@@ -8,7 +8,10 @@
 #include "core/ui/window_services.h"
 #include "datasheet/exchange.h"
 #include "designer/cell_rules.h"
+#include "designer/examples.h"
 #include "designer/ui/designer_pictures.h"
+#include "designer/ui/instruction_panel.h"
+#include "designer/ui/wizard_panels.h"
 #include "library/ui/frm_Save_DS.h"
 #include "worksheet/ws_text.h"
 
@@ -19,6 +22,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -158,6 +162,7 @@ frm_Editor::frm_Editor(QWidget* parent) : QDialog(parent), exchange_(std::make_u
                    Qt::WindowCloseButtonHint);
     setModal(true);
     popupMenu = [](QMenu* m, const QPoint& at) { m->popup(at); };
+    keyState = [] { return QGuiApplication::queryKeyboardModifiers(); };
 
     auto* lay = new QVBoxLayout(this);
     const int side = twipsToPixels(60);
@@ -192,6 +197,9 @@ frm_Editor::frm_Editor(QWidget* parent) : QDialog(parent), exchange_(std::make_u
     f_Spec_Wizard = panel("f_Spec_Wizard", 1575);
     f_TransWiz = panel("f_TransWiz", 2235);
     f_Document = panel("f_Document", 1755);
+    testWizard = new TestWizard(*this, f_Spec_Wizard);
+    transWizard = new TransducerWizard(*this, f_TransWiz);
+    instructionPanel = new InstructionPanelUi(*this, f_Document);
 
     Grid = new StepGrid(designer_, this);
     lay->addWidget(Grid, 1);
@@ -406,17 +414,116 @@ void frm_Editor::bindCommands() {
 
 // ---- the panels' handlers ---------------------------------------------------
 
+void frm_Editor::WizardVisible(int state) {
+    try {
+        // The panels stand one at a time between the toolbar and the grid,
+        // which the layout moves down under the one shown.
+        f_Spec_Wizard->setVisible(state == 1);
+        f_TransWiz->setVisible(state == 2);
+        f_Document->setVisible(state == 3);
+        switch (state) {
+        case 0:
+            chk_Wizard->setEnabled(true);
+            chk_Instructions->setEnabled(true);
+            if (Grid->isVisible()) Grid->setFocus();
+            break;
+        case 1:
+            chk_Instructions->setEnabled(false);
+            testWizard->Spec[0]->setFocus();
+            break;
+        case 2:
+            chk_Instructions->setEnabled(false);
+            transWizard->tb_Trans[0]->setFocus();
+            break;
+        case 3: {
+            chk_Wizard->setEnabled(false);
+            const QString source = editor().instLink().InstSource;
+            if (!source.isEmpty()) instructionPanel->lbl_Filespec->setText(source);
+            instructionPanel->setFilespecWhite(!source.isEmpty());
+            break;
+        }
+        default:
+            break;
+        }
+        QCoreApplication::processEvents();
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_Editor.WizardVisible"));
+    }
+}
+
 void frm_Editor::chk_Wizard_Click() {
-    // The Test Wizard and Transducer Wizard panels open here.
+    try {
+        QCoreApplication::processEvents();
+        if (chk_Wizard->isChecked()) {
+            chk_Instructions->setEnabled(false);
+            const bool transducer = chk_Transducer->isChecked();
+            WizardVisible(transducer ? 2 : 1);
+            if (transducer) transWizard->tb_Trans[0]->setFocus();
+            else testWizard->Spec[0]->setFocus();
+            setToggleColour(chk_Wizard, true);
+        } else {
+            WizardVisible(0);
+            setToggleColour(chk_Wizard, false);
+        }
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_Editor.chk_Wizard_Click"));
+    }
 }
 
 void frm_Editor::chk_Instructions_Click() {
-    // The instruction panel opens here.
+    try {
+        if (chk_Wizard->isChecked()) {
+            chk_Wizard->setChecked(false);
+            chk_Wizard_Click();
+        }
+        QCoreApplication::processEvents();
+        if (chk_Instructions->isChecked()) {
+            setToggleColour(chk_Instructions, true);
+            WizardVisible(0);
+            WizardVisible(3);
+        } else {
+            setToggleColour(chk_Instructions, false);
+            WizardVisible(0);
+        }
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_Editor.chk_Instructions_Click"));
+    }
 }
 
-void frm_Editor::exampleChosen(int) {
-    // The example datasheets load here.
+void frm_Editor::exampleChosen(int index) {
+    if (index < 0 || index >= ExampleCount) return;
+    ds::TransducerPanel trans = transWizard->fields();
+    if (loadExample(designer_, Example(index), trans) && Example(index) == Example::Transducer)
+        transWizard->setFields(trans);
 }
+
+bool frm_Editor::ctrlHeld() const { return keyState && keyState().testFlag(Qt::ControlModifier); }
+
+void frm_Editor::focusWizardBox(ds::WizardBox box) {
+    if (box == ds::WizardBox::TransInputStart || box == ds::WizardBox::TransInputEnd ||
+        box == ds::WizardBox::TransStep)
+        transWizard->focusBox(box);
+    else
+        testWizard->focusBox(box);
+}
+
+void frm_Editor::clearWizardFields() {
+    testWizard->clear();
+    transWizard->clear();
+    if (chk_Wizard->isChecked()) {
+        chk_Wizard->setChecked(false);
+        chk_Wizard_Click();
+    }
+}
+
+void frm_Editor::setRadioButtons(int index) { instructionPanel->Set_RadioButtons(index); }
+
+void frm_Editor::clearInstructionLabel() {
+    instructionPanel->lbl_Filespec->clear();
+    instructionPanel->setFilespecWhite(false);
+}
+
+void frm_Editor::instructionPanelChanged(const ds::InstructionPanel& panel) { instructionPanel->show(panel); }
 
 void frm_Editor::wizardButtonClicked() { chk_Wizard_Click(); }
 

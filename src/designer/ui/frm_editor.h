@@ -6,11 +6,10 @@
 // list of test types. What it does is the designer's (designer/designer.h);
 // the window shows it and forwards its events there.
 //
-// The panels start empty and hidden: the wizards and the instruction panel
-// fill them (showing one moves the grid down under it). The Wizard and
-// Instructions buttons and the Examples menu call the handlers of those
-// panels (chk_Wizard_Click, chk_Instructions_Click, the mnu_Example_*
-// handlers), which do nothing until the panels are built.
+// The panels start hidden; their contents are TestWizard, TransducerWizard
+// (designer/ui/wizard_panels.h) and InstructionPanelUi
+// (designer/ui/instruction_panel.h). WizardVisible shows one at a time and
+// the layout moves the grid down under it.
 #include "designer/designer.h"
 #include "designer/ui/step_grid.h"
 
@@ -29,6 +28,9 @@ class QToolButton;
 namespace tsl::designer {
 
 class frm_Editor;
+class TestWizard;
+class TransducerWizard;
+class InstructionPanelUi;
 
 // The list of test types that pops up over the Test Type cell.
 class TestTypeList : public QListWidget {
@@ -104,11 +106,22 @@ public:
 
     // How a pop-up menu is shown (tests replace it: no test waits on a menu).
     std::function<void(QMenu*, const QPoint&)> popupMenu;
+    // The state of the modifier keys now (tests replace it).
+    std::function<Qt::KeyboardModifiers()> keyState;
 
-    // ---- handlers of the panels and examples (filled by those panels)
+    // The contents of the three panels.
+    TestWizard* testWizard = nullptr;
+    TransducerWizard* transWizard = nullptr;
+    InstructionPanelUi* instructionPanel = nullptr;
+
+    // ---- the panels and the examples
+    // 0 no panel, 1 Test Wizard, 2 Transducer Wizard, 3 instruction panel.
+    void WizardVisible(int state);
     void chk_Wizard_Click();
     void chk_Instructions_Click();
     void exampleChosen(int index);
+    // Opens the Symbols menu for the widget with the focus.
+    void showSymbols(const QPoint& globalPos);
 
     // ---- DesignerWindow
     void resetGrid() override;
@@ -141,6 +154,12 @@ public:
     void autoRenumberChanged(bool checked) override;
     void transducerButtonColour(bool down) override;
     void wizardButtonClicked() override;
+    bool ctrlHeld() const override;
+    void focusWizardBox(ds::WizardBox box) override;
+    void clearWizardFields() override;
+    void setRadioButtons(int index) override;
+    void clearInstructionLabel() override;
+    void instructionPanelChanged(const ds::InstructionPanel& panel) override;
     ds::ExchangeView& exchangeView() override;
 
     // The one key routine of the grid and its cell editor.
@@ -169,7 +188,6 @@ private:
     bool gridKey(QKeyEvent* k);
     void sendAsTab(QObject* target, Qt::KeyboardModifiers modifiers);
     void insertChecked(class CellEditor* e, const QString& text, int at);
-    void showSymbols(const QPoint& globalPos);
     void sendSymbol(QChar ch);
     void flash(QToolButton* b, const QColor& c, int ms);
     void setToggleColour(QToolButton* b, bool down);
