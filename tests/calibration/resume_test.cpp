@@ -13,12 +13,15 @@
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/worksheet.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QLabel>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tsl;
@@ -335,9 +338,15 @@ protected:
                 return r;
             }
             if (rows.isEmpty()) return std::nullopt;
-            for (int c = 0; c < rows.columnCount(); ++c) r.SelectedRows += rows.value(0, c).toString() + core::ListDelimiter();
+            // The row of the calibration hibernated by the fixture (others
+            // may be listed as well).
+            int row = 0;
+            for (int i = 0; i < rows.rowCount(); ++i)
+                if (rows.text(i, QStringLiteral("ctag")) == ctag) row = i;
+            for (int c = 0; c < rows.columnCount(); ++c)
+                r.SelectedRows += rows.value(row, c).toString() + core::ListDelimiter();
             r.SelectedRows += QStringLiteral("\r\n");
-            r.SelectedKeys = rows.text(0, QStringLiteral("ctag"));
+            r.SelectedKeys = rows.text(row, QStringLiteral("ctag"));
             return r;
         };
         return *window;
@@ -352,6 +361,13 @@ protected:
     }
     QString lastMessage() const {
         return prompter->messages.empty() ? QString() : prompter->messages.back().text;
+    }
+    // Saves a picture of the window when TESSALY_SCREENSHOTS names a folder.
+    void screenshot(const QString& name) {
+        const QString dir = qEnvironmentVariable("TESSALY_SCREENSHOTS");
+        if (dir.isEmpty() || !window) return;
+        QCoreApplication::processEvents();
+        window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
 
     std::unique_ptr<frm_RunTime> window;
@@ -405,6 +421,7 @@ TEST_P(ResumeWindowTest, ResumeAfterClearingTheUnitsOpensTheCalibrationWithItsRe
     EXPECT_FALSE(w.TabStrip1->isEnabled());
     EXPECT_FALSE(w.cmd_Select_DS->isEnabled());
     EXPECT_TRUE(w.cmd_ClearSTD->isEnabledTo(w.pnl_master));   // its panel waits on the Setup tab
+    screenshot(isPostgres() ? QStringLiteral("resumed-postgres") : QStringLiteral("resumed-sqlite"));
 
     // New empties the window and counts the hibernated calibrations again,
     // translated.
@@ -428,6 +445,61 @@ TEST_P(ResumeWindowTest, ResumeAfterClearingTheUnitsOpensTheCalibrationWithItsRe
         EXPECT_FALSE(b->isEnabledTo(&w)) << b->objectName().toStdString();
 }
 
+// New after a resume counts the hibernated calibrations again, in the
+// user's language: one, several, and none once every asset has a newer record.
+TEST_P(ResumeWindowTest, NewAfterAResumeCountsTheHibernatedCalibrationsAgain) {
+    setCalDate(0);
+    const QStringList others = {QStringLiteral("ME101"), QStringLiteral("ME102"), QStringLiteral("ME103")};
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int count;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"one", [] {}, 1, "Il y a 1 étalonnage en veille"},
+        {"four",
+         [&] {
+             for (const QString& mtag : others)
+                 addCalibration(mtag, QDate::currentDate(), {}, QStringLiteral("I"), QStringLiteral("TSL"),
+                                QStringLiteral("h"));
+         },
+         4, "Il y a 4 étalonnages en veille"},
+        {"none",
+         [&] {
+             const QStringList all = QStringList(others) << QStringLiteral("ME100");
+             for (const QString& mtag : all)
+                 addCalibration(mtag, QDate::currentDate(), QDate::currentDate().addYears(1));
+         },
+         0, ""},
+    };
+    core::globals().CurrentLanguage = "french";
+    core::setTranslationTable(std::make_unique<core::TranslationTable>(2));
+    const std::shared_ptr<void> english(nullptr, [](void*) {
+        core::setTranslationTable(nullptr);
+        core::globals().CurrentLanguage = QStringLiteral("english");
+    });
+    core::translationTable()->set(0, "There is 1 calibration in hibernation", "Il y a 1 étalonnage en veille");
+    core::translationTable()->set(1, "There are xxx calibrations in hibernation", "Il y a xxx étalonnages en veille");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frm_RunTime& w = open();
+        QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+        ASSERT_EQ(w.currentTab(), 1);
+        ASSERT_EQ(w.setup().units().size(), 1u);
+        c.change();
+        w.cmd_New->setEnabled(true);
+        QTest::mouseClick(w.cmd_New, Qt::LeftButton);
+        EXPECT_EQ(w.currentTab(), 0);
+        EXPECT_TRUE(w.setup().units().empty());
+        EXPECT_EQ(w.lbl_Hibernated->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(w.lbl_Hibernated->isVisible(), *c.caption != 0);
+        EXPECT_EQ(w.cmd_GetHibernatedCalibrations->isVisible(), *c.caption != 0);
+        EXPECT_TRUE(w.cmd_GetHibernatedCalibrations->isEnabled());
+        EXPECT_EQ(w.HibernatedCount, c.count);
+    }
+}
+
 TEST_P(ResumeWindowTest, ADatasheetModifiedAfterTheHibernationAsks) {
     for (auto [offset, asks] : {std::pair{-1, true}, std::pair{0, false}}) {
         SCOPED_TRACE(offset);
@@ -435,7 +507,7 @@ TEST_P(ResumeWindowTest, ADatasheetModifiedAfterTheHibernationAsks) {
         frm_RunTime& w = open();
         prompter->messages.clear();
         prompter->answer(MsgAnswer::No);
-        w.cmd_GetHibernatedCalibrations_Click();
+        QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
         if (asks) {
             ASSERT_EQ(prompter->messages.size(), 1u);
             EXPECT_EQ(lastMessage(), QStringLiteral("The Datasheet has been modified since the calibration.\r\n"
@@ -458,7 +530,7 @@ TEST_P(ResumeWindowTest, AMissingDatasheetLeavesAUsableWindow) {
     owner->exec(QStringLiteral("DELETE FROM zv.tsl_DatasheetDetails WHERE Datasheet_ID = ?"), {dsKey});
     owner->exec(QStringLiteral("DELETE FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"), {dsKey});
     frm_RunTime& w = open();
-    w.cmd_GetHibernatedCalibrations_Click();
+    QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
     EXPECT_EQ(lastMessage(), QStringLiteral("The datasheet of this calibration does not exist: Five volts"));
     ASSERT_EQ(w.setup().units().size(), 1u);
     EXPECT_EQ(w.setup().units()[0].procedure, QStringLiteral("(missing or wrong type) Five volts"));
@@ -473,7 +545,7 @@ TEST_P(ResumeWindowTest, TheCalibrateTabRefusedStopsTheResumeWithAMessage) {
     // the conflict empties the name and the tab refuses.
     frm_RunTime& w = open();
     w.setup().setDatasheetName(QStringLiteral("Another datasheet"));
-    w.cmd_GetHibernatedCalibrations_Click();
+    QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
     EXPECT_EQ(lastMessage(), QStringLiteral("The hibernated calibration was not resumed."));
     EXPECT_TRUE(w.setup().datasheet().conflict);
     EXPECT_TRUE(w.lbl_Conflict->isVisible());
