@@ -422,6 +422,13 @@ TEST_P(ResumeWindowTest, ResumeAfterClearingTheUnitsOpensTheCalibrationWithItsRe
     EXPECT_FALSE(w.cmd_Select_DS->isEnabled());
     EXPECT_TRUE(w.cmd_ClearSTD->isEnabledTo(w.pnl_master));   // its panel waits on the Setup tab
     screenshot(isPostgres() ? QStringLiteral("resumed-postgres") : QStringLiteral("resumed-sqlite"));
+    // The restored readings are unsaved: closing asks, and resuming keeps
+    // the window with them.
+    prompter->answer(MsgAnswer::Yes);
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(lastMessage(), QStringLiteral("The calibration is not complete. Resume the calibration?"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.worksheet().cellText(1, c + 1), QStringLiteral("5.010"));
 
     // New empties the window and counts the hibernated calibrations again,
     // translated.
