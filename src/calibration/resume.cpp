@@ -6,6 +6,7 @@
 #include "core/translation.h"
 #include "platform/database.h"
 #include "platform/failure.h"
+#include "worksheet/arithmetic.h"
 #include "worksheet/worksheet.h"
 
 namespace tsl::cal {
@@ -164,6 +165,27 @@ int storedStepCount(const std::vector<StoredResult>& rows) {
     return n;
 }
 
+namespace {
+// The actual value goes back into the step's Actual column and its limits
+// are shifted by it, as when it was set: later entries are judged against
+// the limits the stored readings were judged against, and a save writes
+// the actual value the Test Value cell shows, not the nominal.
+void restoreActual(ws::Worksheet& sheet, int row, double actual, const QString& stored,
+                   const QString& decimalSymbol) {
+    namespace WsCol = ws::WsCol;
+    if (sheet.rowType(row) < 1 || sheet.rowType(row) > 3) return;   // a row beyond the datasheet's steps
+    sheet.setCellText(row, WsCol::Actual, stored);
+    const QString low = sheet.cellText(row, WsCol::LowLimit);
+    const ws::ShiftedStep shifted = ws::shiftedStep(
+        sheet.rowType(row), actual, sheet.cellText(row, WsCol::Tunits), low, sheet.cellText(row, WsCol::HighLimit),
+        double(ws::actualOffset(actual, sheet.cellText(row, WsCol::Tnominal))),
+        ws::stepFormat(sheet.cellText(row, WsCol::Res), low),
+        decimalSymbol.isEmpty() ? QLatin1Char('.') : decimalSymbol.at(0));
+    if (!shifted.limits.isEmpty()) sheet.setCellText(row, WsCol::Limits, shifted.limits);
+    sheet.column(WsCol::Limits).centredText = true;
+}
+} // namespace
+
 RestoreOutcome restoreReadings(ws::Worksheet& sheet, const std::vector<StoredResult>& rows,
                                const QString& decimalSymbol) {
     RestoreOutcome out;
@@ -206,6 +228,7 @@ RestoreOutcome restoreReadings(ws::Worksheet& sheet, const std::vector<StoredRes
                 shown.replace(QLatin1Char('.'), decimalSymbol);
                 sheet.setCellText(t, ws::WsCol::TestValue,
                                   QStringLiteral("@") + shown + QLatin1Char(' ') + s.nominalUnits.toString());
+                restoreActual(sheet, t, actual, s.sysActual.toString().trimmed(), decimalSymbol);
             }
         }
 

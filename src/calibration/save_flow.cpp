@@ -9,7 +9,9 @@
 #include "core/translation.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "reports/batch_reporting.h"
 
+#include <QDate>
 
 namespace tsl::cal {
 
@@ -77,16 +79,45 @@ SaveUnits unitsOf(const ws::Worksheet& sheet) {
     return s;
 }
 
-int runTimeReportCount(const QString& mark) {
-    auto db = core::mainConnection();
-    return core::Get_Row_Count(db->dialect().table(QStringLiteral("Reports")),
-                               db->dialect().quoteIdent(QStringLiteral("run-time")) + QStringLiteral(" = ?"), {mark});
+void copyAnswer(const SaveCalAnswer& answer, CalInfoType& info) {
+    info.Cancelled = 0;
+    info.CalDate = answer.CalDate;
+    info.Temperature = answer.Temperature;
+    info.Humidity = answer.Humidity;
+    info.ExtraColumns = answer.ExtraColumns.join(QLatin1Char(','));
+    info.ExtraValues.clear();
+    for (const QVariant& v : answer.ExtraValues)
+        info.ExtraValues << (v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                                            : v.toString());
+    info.LaborMinutes = answer.LaborMinutes;
+}
+
+namespace {
+
+// Whether the report register offers reports after a calibration (after a
+// hibernation only the '-1' ones count). A count that fails is reported and
+// offers none: the records are written by then.
+bool reportsOffered(bool hibernated) {
+    try {
+        return reports::postCalibrationReportCount(*core::mainConnection(), hibernated) > 0;
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("General.Get_Row_Count"));
+        return false;
+    }
+}
+
+} // namespace
+
+int SaveFlow::unitsAlreadyWritten() const {
+    return resume_ && resume_->partialSave == state_.PartialSave ? resume_->units : 0;
 }
 
 // For each unit whose As-Found readings failed and whose As-Left column is
 // hidden: offers the As-Left column. True when one was shown (the save ends).
 bool SaveFlow::offerAsLeft() {
-    for (const auto& [c, asset] : unitColumns(sheet_)) {
+    const auto units = unitColumns(sheet_);
+    for (size_t k = size_t(unitsAlreadyWritten()); k < units.size(); ++k) {
+        const auto& [c, asset] = units[k];
         if (sheet_.Column_Passed(c) || sheet_.shownInUnitPane(c + 1)) continue;
         const QString text = core::Translate(QStringLiteral("Asset number")) + QStringLiteral(" '") + asset +
                              QStringLiteral("' ") + core::Translate(QStringLiteral("has failed.")) + kCrLf +
@@ -103,7 +134,9 @@ bool SaveFlow::offerAsLeft() {
 // For each unit with a shown, empty As-Left column whose As-Found readings
 // failed: OK saves, Cancel returns to the grid. True when the save goes on.
 bool SaveFlow::confirmMissingAsLeft() {
-    for (const auto& [c, asset] : unitColumns(sheet_)) {
+    const auto units = unitColumns(sheet_);
+    for (size_t k = size_t(unitsAlreadyWritten()); k < units.size(); ++k) {
+        const auto& [c, asset] = units[k];
         if (!sheet_.shownInUnitPane(c + 1) || sheet_.IveGotData(c + 1) || sheet_.Column_Passed(c)) continue;
         const QString text = core::Translate(QStringLiteral("Asset")) + QStringLiteral(" \"") + asset +
                              QStringLiteral("\" ") + core::Translate(QStringLiteral("is missing the \"As-Left\" data.")) +
@@ -141,16 +174,31 @@ bool SaveFlow::standardsInCalibration() {
 // The record writer with the window's part around it: the tab strip on, the
 // hourglass and a disabled Save button while it writes; after a complete
 // save the flash and the whole window disabled. After a failure (reported
-// and logged by the writer) the readings stay on screen and unsaved.
+// and logged by the writer) the readings stay on screen and unsaved, and the
+// units written before it are remembered, so that the next attempt writes
+// only the others.
 void SaveFlow::writeRecords() {
     view_.setCommandEnabled(WsCommand::Tabs, true);
     view_.setBusy(true);
     view_.setCommandEnabled(WsCommand::Save, false);
     SaveUnits units = unitsOf(sheet_);
     for (const StandardUsed& s : standards) units.standards << s.mtag;
+    const int done = std::min(unitsAlreadyWritten(), int(units.units.size()));
+    if (done > 0) {
+        units.units.erase(units.units.begin(), units.units.begin() + done);
+        units.unitList = quotedList(sheet_.UnitAssets.mid(done));
+    }
     outcome_ = Save_CalResults(state_, units);
+    if (done > 0) {
+        const QString earlier = resume_->keys;
+        state_.SavedCTags = state_.SavedCTags.isEmpty() ? earlier : earlier + QLatin1Char(',') + state_.SavedCTags;
+    }
     view_.setBusy(false);
-    if (!outcome_->completed) return;
+    if (!outcome_->completed) {
+        resume_ = Written{state_.PartialSave, done + outcome_->unitsSaved, state_.SavedCTags};
+        return;
+    }
+    resume_.reset();
     view_.setCommandEnabled(WsCommand::Save, true);
     view_.flashSave(true);
     sheet_.UnsavedReadings = false;
@@ -194,18 +242,19 @@ bool SaveFlow::cmd_PopSave_Click() {
         progress = 8;
         writeRecords();
         progress = 9;
-        if (runTimeReportCount(QStringLiteral("255")) > 0 || runTimeReportCount(QStringLiteral("-1")) > 0) {
+        if (reportsOffered(false)) {
             view_.setPanelEnabled(true);
             view_.setCommandEnabled(WsCommand::Reports, true);
         }
         view_.setPanelEnabled(true);
         view_.setCommandEnabled(WsCommand::New, true);
-        // A save stopped by a failure leaves the units it did not write
-        // unsaved.
         if (outcome_ && outcome_->completed) {
             sheet_.UnsavedReadings = false;
             return true;
         }
+        // A save stopped by a failure leaves the units it did not write
+        // unsaved; Save (also the closing question's) writes them.
+        if (outcome_) view_.setCommandEnabled(WsCommand::Save, true);
         return false;
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Save calibration"),
@@ -235,9 +284,10 @@ void SaveFlow::cmd_SavePartial_Click() {
             writeRecords();
             view_.setCommandEnabled(WsCommand::Save, false);
             // A hibernation that did not complete keeps the window and its
-            // readings.
+            // readings; Hibernate writes the units it did not write.
+            if (outcome_ && !outcome_->completed) view_.setCommandEnabled(WsCommand::Hibernate, true);
             if (outcome_ && outcome_->completed) {
-                if (runTimeReportCount(QStringLiteral("-1")) == 0) {
+                if (!reportsOffered(true)) {
                     state_.PartialSave = false;
                     view_.closeWindow();
                     return;

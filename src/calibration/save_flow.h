@@ -10,6 +10,7 @@
 //   flow.cmd_PopSave_Click();
 #include "calibration/cal_info.h"
 #include "calibration/record_writer.h"
+#include "reports/batch_reporting.h"
 #include "worksheet/worksheet.h"
 
 #include <QString>
@@ -27,11 +28,16 @@ SaveUnits unitsOf(const ws::Worksheet& sheet);
 // (UUT_List).
 QString quotedList(const QStringList& assetNumbers);
 
-// What the batch report window receives after a save.
-struct BatchReportRequest {
-    QStringList units;        // the units' asset numbers, in worksheet order
-    QStringList savedCTags;   // the keys of the records just written, the i-th for the i-th unit
-};
+struct SaveCalAnswer;
+
+// What the batch report window receives after a save: the units' asset
+// numbers in worksheet order and the keys of the records just written.
+using reports::BatchReportRequest;
+
+// Copies the post-calibration dialog's answer into the calibration record:
+// the date, temperature, humidity, the prompted columns (joined by ",") and
+// their values (a date as "yyyy-MM-dd"), the time spent; Cancelled 0.
+void copyAnswer(const SaveCalAnswer& answer, CalInfoType& info);
 
 // What the flow asks of the calibration window. Every call has a harmless
 // default.
@@ -90,6 +96,15 @@ public:
     // The outcome of the last save or hibernation that reached the writer.
     const std::optional<SaveOutcome>& lastOutcome() const { return outcome_; }
 
+    // After a save (or hibernation) that a failure stopped, the units it
+    // wrote, from the first: the next save (hibernation) of the same
+    // readings writes only the units after them, and SavedCTags then holds
+    // the keys of all. 0 when nothing is pending.
+    int unitsAlreadyWritten() const;
+    // The worksheet's units were laid out afresh (a change of tab, New):
+    // nothing written earlier belongs to them.
+    void startOver() { resume_.reset(); }
+
 private:
     bool offerAsLeft();
     bool confirmMissingAsLeft();
@@ -100,10 +115,13 @@ private:
     CalibrationState& state_;
     SaveFlowView& view_;
     std::optional<SaveOutcome> outcome_;
+    // What a save stopped by a failure had written.
+    struct Written {
+        bool partialSave = false;   // a hibernation
+        int units = 0;              // the first units of the worksheet
+        QString keys;               // their keys, joined by ","
+    };
+    std::optional<Written> resume_;
 };
-
-// The number of registered reports offered after a calibration with the
-// run-time mark `mark` ("255" or "-1").
-int runTimeReportCount(const QString& mark);
 
 } // namespace tsl::cal

@@ -5,7 +5,9 @@
 // nor resumes it.
 #include "calibration/resume.h"
 #include "calibration/save_flow.h"
+#include "calibration/ui/frm_Save_Cal.h"
 #include "calibration/ui/frm_runtime.h"
+#include "calibration/ui/runtime_save.h"
 #include "calibration/ui/runtime_panels.h"
 #include "cal_support.h"
 #include "core/translation.h"
@@ -17,7 +19,10 @@
 #include <QDate>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -172,6 +177,11 @@ TEST_P(ResumeTest, HibernatedReadingsComeBackOnTheirRows) {
     EXPECT_EQ(sheet.note(0, c), QString());
     EXPECT_EQ(sheet.cellText(0, WsCol::TestValue), QStringLiteral("@5,002 V"));
     EXPECT_EQ(sheet.cellText(1, WsCol::TestValue), QStringLiteral("5 V"));
+    // The actual value is the step's again: its limits shifted, as judged
+    // before the hibernation, and what a save writes.
+    EXPECT_EQ(sheet.cellText(0, WsCol::Actual), QStringLiteral("5.002"));
+    EXPECT_EQ(sheet.cellText(0, WsCol::Limits), QStringLiteral("4,902        5,102"));
+    EXPECT_EQ(sheet.cellText(1, WsCol::Actual), QStringLiteral("5"));
 
     const auto standards = hibernatedStandards(ctag);
     ASSERT_EQ(standards.size(), 1u);
@@ -310,12 +320,14 @@ protected:
         ResumeTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         frm_RunTime::setDefaultFlashDurations(0, 0);
+        RunTimeSaveView::flashMs = 0;
         ctag = hibernate();
         ASSERT_EQ(ctag.size(), 32);
     }
     void TearDown() override {
         window.reset();
         frm_RunTime::setDefaultFlashDurations(1500, 300);
+        RunTimeSaveView::flashMs = 1000;
         ResumeTest::TearDown();
     }
     frm_RunTime& open() {
@@ -361,6 +373,19 @@ protected:
     }
     QString lastMessage() const {
         return prompter->messages.empty() ? QString() : prompter->messages.back().text;
+    }
+    // Types a reading into a cell of the readings pane.
+    void typeReading(frm_RunTime& w, int row, int col, const QString& text) {
+        QTableView* v = w.Grid->pane(1);
+        const QRect r = v->visualRect(w.Grid->model().index(row, col));
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::keyClicks(v, text.left(1));
+        QLineEdit* editor = w.Grid->delegate()->openEditor();
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
     }
     // Saves a picture of the window when TESSALY_SCREENSHOTS names a folder.
     void screenshot(const QString& name) {
@@ -577,6 +602,86 @@ TEST_P(ResumeWindowTest, ATechnicianOfAnotherSegregationCannotResumeIt) {
     EXPECT_EQ(lastMessage(), QStringLiteral("The hibernated calibration is no longer available."));
     EXPECT_TRUE(w.setup().units().empty());
     EXPECT_EQ(w.currentTab(), 0);
+}
+
+// A resumed calibration finished and saved with the window's Save button
+// becomes a new record; the hibernated one is left as it was and, no longer
+// the asset's current record, is not offered again.
+TEST_P(ResumeWindowTest, AResumedCalibrationSavedWithTheSaveButtonIsANewRecord) {
+    core::globals().IniFilePath = tempPath() + QStringLiteral("/quorvin.ini");
+    const std::shared_ptr<void> noIni(nullptr, [](void*) { core::globals().IniFilePath.clear(); });
+    core::Open_Qx7Customiz_And_DbConfig();
+    const int hibernatedRows = rowsOf(QStringLiteral("results"), ctag);
+    setCalDate(0);
+    frm_RunTime& w = open();
+    w.activateWindow();
+    QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+    ASSERT_EQ(w.currentTab(), 1);
+    const int c = w.worksheet().FirstUUTCol;
+
+    // The next entry (step 2's As-Left reading again) lets the worksheet
+    // judge the restored readings complete.
+    typeReading(w, 1, c + 1, QStringLiteral("5.01"));
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    prompter->onDialog([](QDialog& d) {
+        auto* dialog = dynamic_cast<frm_Save_Cal*>(&d);
+        if (!dialog) {
+            ADD_FAILURE() << "not the post-calibration dialog: " << d.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        QTest::mouseClick(dialog->cmd_Save, Qt::LeftButton);
+        return d.result();
+    });
+    prompter->messages.clear();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    for (const auto& m : prompter->messages) ADD_FAILURE() << "asked: " << m.text.toStdString();
+
+    const QString saved = w.calibration().SavedCTags;
+    ASSERT_EQ(saved.size(), 32);
+    EXPECT_NE(saved, ctag);
+    EXPECT_FALSE(w.worksheet().UnsavedReadings);
+    EXPECT_TRUE(w.cmd_New->isEnabled());
+
+    // The new record holds what was restored: the averaging data and the
+    // actual value of step 1, step 2's note as typed and its As-Left
+    // reading, step 3 N/A; the standard listed by the resume.
+    EXPECT_EQ(rowsOf(QStringLiteral("results"), saved), hibernatedRows);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2430 FROM zv.standards WHERE ctag = ?"), {saved}).toString(),
+              QStringLiteral("MSTD001"));
+    const platform::RowSet rows = owner->select(
+        QStringLiteral("SELECT test_step, test_status, uut_ind, sys_actual, num_meas, sdev, remark FROM zv.results "
+                       "WHERE ctag = ? ORDER BY row_num"),
+        {saved});
+    auto rowOf = [&](const QString& step) {
+        for (int i = 0; i < rows.rowCount(); ++i)
+            if (rows.text(i, QStringLiteral("test_step")).trimmed() == step) return i;
+        ADD_FAILURE() << "no result row of step " << step.toStdString();
+        return 0;
+    };
+    const int r1 = rowOf(QStringLiteral("1")), r2 = rowOf(QStringLiteral("2 (as-found)")),
+              r2l = rowOf(QStringLiteral("2 (as-left)")), r3 = rowOf(QStringLiteral("3"));
+    EXPECT_EQ(rows.value(r1, QStringLiteral("num_meas")).toInt(), 4);
+    EXPECT_EQ(rows.text(r1, QStringLiteral("sdev")).trimmed(), QStringLiteral("0.0012"));
+    EXPECT_DOUBLE_EQ(rows.value(r1, QStringLiteral("sys_actual")).toDouble(), 5.002);
+    EXPECT_EQ(rows.text(r2, QStringLiteral("remark")), kNote);
+    EXPECT_EQ(rows.text(r2l, QStringLiteral("uut_ind")).trimmed(), QStringLiteral("5.010"));
+    EXPECT_EQ(rows.text(r3, QStringLiteral("test_status")), QStringLiteral("N/A"));
+
+    // The hibernated record, its result and standards rows are untouched.
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2323 FROM zv.calibration WHERE ctag = ?"), {ctag}).toString(),
+              QStringLiteral("I"));
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2363 FROM zv.calibration WHERE ctag = ?"), {ctag}).toString(),
+              QStringLiteral("h"));
+    EXPECT_EQ(rowsOf(QStringLiteral("results"), ctag), hibernatedRows);
+    EXPECT_EQ(rowsOf(QStringLiteral("standards"), ctag), 1);
+
+    // New: the saved record is now the asset's current one, so nothing is
+    // left to resume.
+    QTest::mouseClick(w.cmd_New, Qt::LeftButton);
+    EXPECT_EQ(w.currentTab(), 0);
+    EXPECT_EQ(w.HibernatedCount, 0);
+    EXPECT_FALSE(w.cmd_GetHibernatedCalibrations->isVisible());
 }
 
 TSL_DB_TEST_SUITE(ResumeWindowTest);

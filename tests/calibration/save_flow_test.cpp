@@ -256,24 +256,99 @@ TEST_P(SaveFlowTest, HibernationStatesAfterEachAnswer) {
     EXPECT_EQ(records(), before + 4);
 }
 
-TEST_P(SaveFlowTest, AFailedSaveKeepsTheReadingsUnsaved) {
+// A save stopped by a failure at the second unit: the readings stay unsaved
+// and Save is enabled again; the next save writes only the second unit, and
+// the keys of both are handed to the reports.
+TEST_P(SaveFlowTest, AFailedSaveKeepsTheReadingsAndTheNextSaveWritesOnlyTheRest) {
     enter();
+    const int before = records();
+    auto db = core::session().MainConnection;
     // The second unit's record is refused.
     int n = 0;
-    core::session().MainConnection->setBeforeStatement([&](const QString& sql) {
-        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++n == 2)
-            core::session().MainConnection->failAtStatement(1);
+    db->setBeforeStatement([&](const QString& sql) {
+        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++n == 2) db->failAtStatement(1);
     });
     EXPECT_FALSE(flow->cmd_PopSave_Click());
-    core::session().MainConnection->setBeforeStatement(nullptr);
+    db->setBeforeStatement(nullptr);
     ASSERT_TRUE(flow->lastOutcome());
     EXPECT_FALSE(flow->lastOutcome()->completed);
     EXPECT_EQ(flow->lastOutcome()->unitsSaved, 1);
     EXPECT_TRUE(sheet.UnsavedReadings);
     EXPECT_TRUE(view.flashes.empty());
     EXPECT_EQ(view.disabledAll, 0);
-    EXPECT_FALSE(view.enabled[WsCommand::Save]);
+    EXPECT_TRUE(view.enabled[WsCommand::Save]);
     EXPECT_TRUE(view.enabled[WsCommand::Tabs]);
+    EXPECT_EQ(records(), before + 1);
+    EXPECT_EQ(flow->unitsAlreadyWritten(), 1);
+    const QString firstKey = state.SavedCTags;
+    ASSERT_EQ(firstKey.size(), 32);
+
+    // Unit 1 failed as found now: its as-left offer is not made again, as it
+    // is saved; unit 2's is.
+    sheet.setCellText(0, sheet.FirstUUTCol, QStringLiteral("12"));
+    sheet.judgeCell(0, sheet.FirstUUTCol);
+    sheet.setCellText(0, sheet.FirstUUTCol + 2, QStringLiteral("12"));
+    sheet.judgeCell(0, sheet.FirstUUTCol + 2);
+    prompter->answer(MsgAnswer::No);
+    const size_t asked = prompter->messages.size();
+
+    EXPECT_TRUE(flow->cmd_PopSave_Click());
+    ASSERT_EQ(prompter->messages.size(), asked + 1);
+    EXPECT_TRUE(prompter->messages.back().text.contains(QLatin1String("'E-101'"))) << prompter->messages.back().text.toStdString();
+    EXPECT_TRUE(flow->lastOutcome()->completed);
+    EXPECT_EQ(flow->unitsAlreadyWritten(), 0);
+    EXPECT_EQ(records(), before + 2);
+    const QStringList keys = state.SavedCTags.split(QLatin1Char(','));
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_EQ(keys[0], firstKey);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE ctag = ?"), {keys[1]}).toInt(), 1);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration c JOIN zv.inventory i ON i.mtag = c.mtag "
+                                           "WHERE i.I4201 = ? AND c.C2342 = ? AND c.cdsrc = 'TSL'"),
+                            {QStringLiteral("E-100"), view.calDate})
+                  .toInt(),
+              1);
+    EXPECT_FALSE(sheet.UnsavedReadings);
+    flow->cmd_reports_Click();
+    ASSERT_EQ(view.batch.size(), 1u);
+    EXPECT_EQ(view.batch[0].savedCTags, keys);
+
+    // A later save of new readings (the worksheet laid out afresh) writes
+    // every unit again.
+    flow->startOver();
+    enter();
+    EXPECT_TRUE(flow->cmd_PopSave_Click());
+    EXPECT_EQ(records(), before + 4);
+}
+
+// A hibernation stopped by a failure: Hibernate is enabled again and the
+// next one writes only the unit that is missing.
+TEST_P(SaveFlowTest, AFailedHibernationIsResumedWithTheMissingUnit) {
+    sheet.setCellText(0, sheet.FirstUUTCol, QStringLiteral("10.0"));
+    sheet.judgeCell(0, sheet.FirstUUTCol);
+    sheet.UnsavedReadings = true;
+    auto hibernated = [&] {
+        return owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE cdsrc = 'TSL' AND C2323 = 'I'"))
+            .toInt();
+    };
+    const int before = hibernated();
+    auto db = core::session().MainConnection;
+    int n = 0;
+    db->setBeforeStatement([&](const QString& sql) {
+        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++n == 2) db->failAtStatement(1);
+    });
+    prompter->answer(MsgAnswer::OK);
+    flow->cmd_SavePartial_Click();
+    db->setBeforeStatement(nullptr);
+    EXPECT_EQ(hibernated(), before + 1);
+    EXPECT_TRUE(view.enabled[WsCommand::Hibernate]);
+    EXPECT_EQ(view.closed, 0);
+    EXPECT_FALSE(state.PartialSave);
+
+    prompter->answer(MsgAnswer::OK);
+    flow->cmd_SavePartial_Click();
+    EXPECT_TRUE(flow->lastOutcome()->completed);
+    EXPECT_EQ(hibernated(), before + 2);
+    EXPECT_EQ(state.SavedCTags.split(QLatin1Char(',')).size(), 2);
 }
 
 TSL_DB_TEST_SUITE(SaveFlowTest);

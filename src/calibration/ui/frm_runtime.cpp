@@ -1,5 +1,9 @@
 #include "calibration/ui/frm_runtime.h"
 
+#include "calibration/save_flow.h"
+#include "calibration/std_rules.h"
+#include "calibration/ui/runtime_save.h"
+
 #include "calibration/ui/cal_pictures.h"
 #include "calibration/ui/runtime_panels.h"
 #include "calibration/resume.h"
@@ -573,6 +577,7 @@ void frm_RunTime::TabStrip1_Click(int index) {
             shownTab_ = 0;
             tb_AssetNumber->setFocus();
             Grid->Clear_All_UUT();
+            if (saveFlow_) saveFlow_->startOver();
             ws.DatasheetLoaded = false;
             cmd_ClearSTD->setEnabled(!setup_.standards().empty());
             minimumWindowSize();
@@ -596,6 +601,7 @@ void frm_RunTime::TabStrip1_Click(int index) {
             pnl_RunTime->show();
             shownTab_ = 1;
             Grid->Add_UUT_Columns(setup_.unitAssets());
+            if (saveFlow_) saveFlow_->startOver();
             minimumWindowSize();
             Form_Resize();
             Grid->Position_Asset_Labels();
@@ -660,20 +666,25 @@ void frm_RunTime::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------------------
 // Commands of the later steps
 
-namespace {
-void notYet() {
-    core::sMsgBox(QStringLiteral("This command is not available in this build."), 48, QStringLiteral("Notice"));
+SaveFlow& frm_RunTime::saveFlow() {
+    if (!saveFlow_) {
+        saveView_ = std::make_unique<RunTimeSaveView>(*this);
+        saveFlow_ = std::make_unique<SaveFlow>(worksheet(), state_, *saveView_);
+        saveFlow_->stdInCal = [](const QString& asset, const QString& date) { return StdInCal(asset, date); };
+    }
+    saveFlow_->standards.clear();
+    for (const StandardItem& s : setup_.standards()) saveFlow_->standards.push_back({s.assetNumber, s.mtag});
+    return *saveFlow_;
 }
-} // namespace
 
 bool frm_RunTime::cmd_PopSave_Click() {
     if (saveCalibration) return saveCalibration();
-    notYet();
-    return false;
+    return saveFlow().cmd_PopSave_Click();
 }
 
-void frm_RunTime::cmd_SavePartial_Click() { notYet(); }
-void frm_RunTime::cmd_reports_Click() { notYet(); }
+void frm_RunTime::cmd_SavePartial_Click() { saveFlow().cmd_SavePartial_Click(); }
+void frm_RunTime::cmd_reports_Click() { saveFlow().cmd_reports_Click(); }
+
 // ---------------------------------------------------------------------------
 // New and the resume of a hibernated calibration
 

@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -40,6 +41,8 @@ struct HibernatedCalibration;
 class SetupPanel;
 class CalibratePanel;
 class SplitterBar;
+class SaveFlow;
+class RunTimeSaveView;
 
 class frm_RunTime : public QWidget, private SetupView {
     Q_OBJECT
@@ -70,8 +73,9 @@ public:
     // The window's minimum size (outer size, pixels).
     QSize minimumWindowSize() const;
 
-    // ---- Commands that later steps of the calibration fill ------------------
+    // ---- Commands of the Calibrate tab -----------------------------------
     // Save: true when the calibration was saved (closing waits for it).
+    // Tests may put another save in its place.
     std::function<bool()> saveCalibration;
     bool cmd_PopSave_Click();
     void cmd_SavePartial_Click();
@@ -203,8 +207,14 @@ private:
     QLineEdit* boxOf(SetupBox box) const;
     void showNextFlash(SetupBox box);
 
+    // Save, Hibernate and Reports (made at their first use), with the
+    // standards as listed now.
+    SaveFlow& saveFlow();
+
     Setup setup_;
     CalibrationState state_;
+    std::unique_ptr<RunTimeSaveView> saveView_;
+    std::unique_ptr<SaveFlow> saveFlow_;
     QFrame* tabFrame_ = nullptr;
     int shownTab_ = 0;
     bool changingTab_ = false;
