@@ -321,6 +321,10 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         frm_RunTime::setDefaultFlashDurations(0, 0);
         RunTimeSaveView::flashMs = 0;
+        // The post-calibration dialog reads the settings file and the custom
+        // fields, as after a log-on.
+        core::globals().IniFilePath = tempPath() + QStringLiteral("/quorvin.ini");
+        core::Open_Qx7Customiz_And_DbConfig();
         ctag = hibernate();
         ASSERT_EQ(ctag.size(), 32);
     }
@@ -328,6 +332,7 @@ protected:
         window.reset();
         frm_RunTime::setDefaultFlashDurations(1500, 300);
         RunTimeSaveView::flashMs = 1000;
+        core::globals().IniFilePath.clear();
         ResumeTest::TearDown();
     }
     frm_RunTime& open() {
@@ -373,6 +378,18 @@ protected:
     }
     QString lastMessage() const {
         return prompter->messages.empty() ? QString() : prompter->messages.back().text;
+    }
+    // The post-calibration dialog answered with its Save button.
+    void answerSaveDialog() {
+        prompter->onDialog([](QDialog& d) {
+            auto* dialog = dynamic_cast<frm_Save_Cal*>(&d);
+            if (!dialog) {
+                ADD_FAILURE() << "not the post-calibration dialog: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            QTest::mouseClick(dialog->cmd_Save, Qt::LeftButton);
+            return d.result();
+        });
     }
     // Types a reading into a cell of the readings pane.
     void typeReading(frm_RunTime& w, int row, int col, const QString& text) {
@@ -455,12 +472,25 @@ TEST_P(ResumeWindowTest, ResumeAfterClearingTheUnitsOpensTheCalibrationWithItsRe
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.worksheet().cellText(1, c + 1), QStringLiteral("5.010"));
 
-    // New empties the window and counts the hibernated calibrations again,
-    // translated.
+    // Hibernated again with the window's button: another record with a key
+    // of its own, and New enabled.
+    prompter->answer(MsgAnswer::OK);
+    answerSaveDialog();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QString again = w.calibration().SavedCTags;
+    ASSERT_EQ(again.size(), 32);
+    EXPECT_NE(again, ctag);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2323 FROM zv.calibration WHERE ctag = ?"), {again}).toString(),
+              QStringLiteral("I"));
+    EXPECT_EQ(rowsOf(QStringLiteral("results"), again), rowsOf(QStringLiteral("results"), ctag));
+    ASSERT_TRUE(w.cmd_New->isEnabled());
+
+    // New empties the window and counts the hibernated calibrations again
+    // (the newer record only), translated.
     core::globals().CurrentLanguage = "french";
     core::setTranslationTable(std::make_unique<core::TranslationTable>(3));
     core::translationTable()->set(1, "There is 1 calibration in hibernation", "Il y a 1 étalonnage en veille");
-    w.cmd_New->setEnabled(true);
     QTest::mouseClick(w.cmd_New, Qt::LeftButton);
     core::setTranslationTable(nullptr);
     core::globals().CurrentLanguage = QStringLiteral("english");
@@ -520,7 +550,7 @@ TEST_P(ResumeWindowTest, NewAfterAResumeCountsTheHibernatedCalibrationsAgain) {
         ASSERT_EQ(w.currentTab(), 1);
         ASSERT_EQ(w.setup().units().size(), 1u);
         c.change();
-        w.cmd_New->setEnabled(true);
+        w.cmd_New->setEnabled(true);   // as a save or hibernation leaves it
         QTest::mouseClick(w.cmd_New, Qt::LeftButton);
         EXPECT_EQ(w.currentTab(), 0);
         EXPECT_TRUE(w.setup().units().empty());
@@ -608,9 +638,6 @@ TEST_P(ResumeWindowTest, ATechnicianOfAnotherSegregationCannotResumeIt) {
 // becomes a new record; the hibernated one is left as it was and, no longer
 // the asset's current record, is not offered again.
 TEST_P(ResumeWindowTest, AResumedCalibrationSavedWithTheSaveButtonIsANewRecord) {
-    core::globals().IniFilePath = tempPath() + QStringLiteral("/quorvin.ini");
-    const std::shared_ptr<void> noIni(nullptr, [](void*) { core::globals().IniFilePath.clear(); });
-    core::Open_Qx7Customiz_And_DbConfig();
     const int hibernatedRows = rowsOf(QStringLiteral("results"), ctag);
     setCalDate(0);
     frm_RunTime& w = open();
@@ -623,15 +650,7 @@ TEST_P(ResumeWindowTest, AResumedCalibrationSavedWithTheSaveButtonIsANewRecord) 
     // judge the restored readings complete.
     typeReading(w, 1, c + 1, QStringLiteral("5.01"));
     ASSERT_TRUE(w.cmd_PopSave->isEnabled());
-    prompter->onDialog([](QDialog& d) {
-        auto* dialog = dynamic_cast<frm_Save_Cal*>(&d);
-        if (!dialog) {
-            ADD_FAILURE() << "not the post-calibration dialog: " << d.windowTitle().toStdString();
-            return int(QDialog::Rejected);
-        }
-        QTest::mouseClick(dialog->cmd_Save, Qt::LeftButton);
-        return d.result();
-    });
+    answerSaveDialog();
     prompter->messages.clear();
     QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
     QCoreApplication::processEvents();
