@@ -10,6 +10,7 @@
 #include "calibration/ui/runtime_save.h"
 #include "calibration/ui/runtime_panels.h"
 #include "cal_support.h"
+#include "window_support.h"
 #include "core/translation.h"
 #include "platform/failure.h"
 #include "worksheet/ui/worksheet_grid.h"
@@ -391,19 +392,6 @@ protected:
             return d.result();
         });
     }
-    // Types a reading into a cell of the readings pane.
-    void typeReading(frm_RunTime& w, int row, int col, const QString& text) {
-        QTableView* v = w.Grid->pane(1);
-        const QRect r = v->visualRect(w.Grid->model().index(row, col));
-        ASSERT_TRUE(r.isValid());
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::keyClicks(v, text.left(1));
-        QLineEdit* editor = w.Grid->delegate()->openEditor();
-        ASSERT_TRUE(editor);
-        QTest::keyClicks(editor, text.mid(1));
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
     // Saves a picture of the window when TESSALY_SCREENSHOTS names a folder.
     void screenshot(const QString& name) {
         const QString dir = qEnvironmentVariable("TESSALY_SCREENSHOTS");
@@ -648,7 +636,7 @@ TEST_P(ResumeWindowTest, AResumedCalibrationSavedWithTheSaveButtonIsANewRecord) 
 
     // The next entry (step 2's As-Left reading again) lets the worksheet
     // judge the restored readings complete.
-    typeReading(w, 1, c + 1, QStringLiteral("5.01"));
+    test::typeReading(w, 1, c + 1, QStringLiteral("5.01"));
     ASSERT_TRUE(w.cmd_PopSave->isEnabled());
     answerSaveDialog();
     prompter->messages.clear();
