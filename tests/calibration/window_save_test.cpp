@@ -3,15 +3,22 @@
 // the closing question and the batch report window answered through the
 // prompter, the records, standards rows and result rows in the database and
 // the buttons' states afterwards.
+#include "../reports/report_test_support.h"
+#include "../reports/report_windows_support.h"
 #include "cal_support.h"
 #include "calibration/ui/frm_Save_Cal.h"
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/ui/runtime_save.h"
+#include "reports/report_paint.h"
+#include "reports/runner.h"
+#include "reports/ui/frm_Report_Called.h"
 #include "reports/ui/frm_Reports_Inst_Runner.h"
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/worksheet.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -283,6 +290,78 @@ TEST_P(WindowSaveTest, AFailedSaveIsFinishedOnClosingWithoutWritingAUnitTwice) {
     EXPECT_EQ(rowsOf("standards", second[0][0]), 1);
     EXPECT_EQ(rowsOf("results", second[0][0]), 2);
     EXPECT_EQ(w.calibration().SavedCTags, first[0][0] + QLatin1Char(',') + second[0][0]);
+}
+
+// From the keyboard to the certificate: two units saved through the window,
+// Reports, the certificate checked and previewed; each unit's certificate
+// names the unit and shows its own readings, not the other's.
+TEST_P(WindowSaveTest, TheCertificatesOfASavedCalibrationNameEachUnitAndItsReadings) {
+    reports::resetReportInfo();
+    reports::frm_Report_Called::setScreenHeightTwips(11520);
+    const QString reportDir = tempPath() + QStringLiteral("/reports");
+    ASSERT_TRUE(QDir().mkpath(reportDir));
+    core::globals().ReportDirectory = reportDir;
+    // The demo register offers the shipped certificate and results report.
+    for (const char* f : {"rt_Certificate.rpt", "rt_Results.rpt"})
+        ASSERT_TRUE(QFile::copy(test::shippedReport(QStringLiteral("reports/") + QString::fromLatin1(f)),
+                                QDir(reportDir).filePath(QString::fromLatin1(f))));
+
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recordsOf(QStringLiteral("E-101")).size(), 1);
+    ASSERT_TRUE(w.cmd_reports->isEnabled());
+
+    // The batch window: the certificate checked, then Preview; each report
+    // window is written to a PDF file and closed.
+    QStringList pdfs;
+    int listed = 0;
+    prompter.onDialog([&](QDialog& d) {
+        auto* r = dynamic_cast<reports::frm_Reports_Inst_Runner*>(&d);
+        if (!r) {
+            ADD_FAILURE() << "not the batch window: " << d.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        r->show();
+        listed = r->ListView1->topLevelItemCount();
+        for (int i = 0; i < listed; ++i)
+            if (r->ListView1->topLevelItem(i)->text(0) == QLatin1String("Calibration Certificate"))
+                test::clickCheckBox(r->ListView1, i);
+        QTest::mouseClick(r->cmd_Preview, Qt::LeftButton);
+        return int(QDialog::Rejected);
+    });
+    for (int i = 0; i < 2; ++i)
+        prompter.onDialog([&, i](QDialog& d) {
+            auto* rw = dynamic_cast<reports::frm_Report_Called*>(&d);
+            if (!rw) {
+                ADD_FAILURE() << "not a report window: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            if (rw->ReportViewer1->hasReport()) {
+                pdfs << tempPath() + QStringLiteral("/certificate%1.pdf").arg(i + 1);
+                reports::writePdf(*rw->ReportViewer1->report(), pdfs.last());
+            }
+            return int(QDialog::Rejected);
+        });
+    QTest::mouseClick(w.cmd_reports, Qt::LeftButton);
+    EXPECT_EQ(listed, 2);
+    ASSERT_EQ(pdfs.size(), 2);
+    const QString first = test::squeezed(test::pdfText(pdfs[0]));
+    const QString second = test::squeezed(test::pdfText(pdfs[1]));
+    for (const char* expected : {"E-100", "E87-100", "10.012", "0.9987"})
+        EXPECT_TRUE(first.contains(QLatin1String(expected))) << expected << "\n" << first.toStdString();
+    for (const char* foreign : {"E-101", "9.996", "1.0031"})
+        EXPECT_FALSE(first.contains(QLatin1String(foreign))) << foreign << "\n" << first.toStdString();
+    for (const char* expected : {"E-101", "E87-101", "9.996", "1.0031"})
+        EXPECT_TRUE(second.contains(QLatin1String(expected))) << expected << "\n" << second.toStdString();
+    for (const char* foreign : {"E-100", "10.012", "0.9987"})
+        EXPECT_FALSE(second.contains(QLatin1String(foreign))) << foreign << "\n" << second.toStdString();
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front().text.toStdString();
+
+    reports::frm_Report_Called::setScreenHeightTwips(0);
+    reports::resetReportInfo();
 }
 
 TSL_DB_TEST_SUITE(WindowSaveTest);
