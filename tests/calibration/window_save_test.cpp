@@ -6,6 +6,7 @@
 #include "../reports/report_test_support.h"
 #include "../reports/report_windows_support.h"
 #include "cal_support.h"
+#include "window_support.h"
 #include "calibration/ui/frm_Save_Cal.h"
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/ui/runtime_save.h"
@@ -85,19 +86,7 @@ protected:
         EXPECT_EQ(w.currentTab(), 1);
         return w;
     }
-    // Types a reading into a cell of the readings pane.
-    void type(int row, int col, const QString& text) {
-        QTableView* v = window->Grid->pane(1);
-        const QRect r = v->visualRect(window->Grid->model().index(row, col));
-        ASSERT_TRUE(r.isValid());
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::keyClicks(v, text.left(1));
-        QLineEdit* editor = window->Grid->delegate()->openEditor();
-        ASSERT_TRUE(editor);
-        QTest::keyClicks(editor, text.mid(1));
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
+    void type(int row, int col, const QString& text) { tsl::test::typeReading(*window, row, col, text); }
     // Passing readings for both units.
     void typeAll() {
         const int a = window->worksheet().FirstUUTCol, b = a + 2;

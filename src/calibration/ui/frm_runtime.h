@@ -37,6 +37,7 @@ class WorksheetGrid;
 
 namespace tsl::cal {
 
+struct HibernatedCalibration;
 class SetupPanel;
 class CalibratePanel;
 class SplitterBar;
@@ -81,6 +82,9 @@ public:
     void cmd_reports_Click();
     void cmd_New_Click();
     void cmd_GetHibernatedCalibrations_Click();
+    // The chooser of the hibernated calibrations (the program's row chooser;
+    // tests script it).
+    core::RowChooser resumeChooser;
 
     // ---- State of this window ---------------------------------------------
     Setup& setup() { return setup_; }
@@ -177,6 +181,14 @@ private:
     void picSplitter_MouseUp();
     // After the datasheet loaded: the calibration record and the label.
     void afterDatasheetLoaded();
+    // The hibernation label and the resume button for a number of
+    // hibernated calibrations (the opening shows the texts in English, New
+    // translates them).
+    void showHibernated(int count, bool translated);
+    // The steps of a resume after the chooser (false: it stopped).
+    bool resume(const HibernatedCalibration& cal);
+    // The Setup controls a resume disables, enabled again.
+    void enableResumeControls();
 
     // SetupView
     void warning(SetupBox box, const QString& message) override;
