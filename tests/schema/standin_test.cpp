@@ -250,7 +250,8 @@ TEST_P(StandInTest, DemoDataSetHoldsWhatTheProgramNeeds) {
     EXPECT_GE(db->scalar("SELECT version FROM zv.dbconfig").toInt(), 7);
     EXPECT_TRUE(db->scalar("SELECT RequiredColor FROM zv.Desktop WHERE Desktop = 'default'").isValid());
     QSet<int> levels;
-    for (const auto& r : db->select("SELECT zvlevel FROM zv.userlist").rows())
+    const auto userLevels = db->select("SELECT zvlevel FROM zv.userlist");
+    for (const auto& r : userLevels.rows())
         levels << r.value(0).toInt();
     EXPECT_EQ(levels, (QSet<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(db->scalar("SELECT I4240 FROM zv.userlist WHERE zvuser = 'zv'").toString(), "ZV");
