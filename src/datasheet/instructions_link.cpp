@@ -69,7 +69,10 @@ namespace {
 bool pickInternalDocument(DatasheetEditor& ed) {
     try {
         ChooserRequest req;
-        req.sql = QStringLiteral("Select Title, Author, Version, Comments, Document_ID from zv.TSL_Documents "
+        // The aliases keep the column names as written on both engines (the
+        // captions are their translations).
+        req.sql = QStringLiteral("Select Title as \"Title\", Author as \"Author\", Version as \"Version\", "
+                                 "Comments as \"Comments\", Document_ID as \"Document_ID\" from zv.TSL_Documents "
                                  "order by Title");
         req.keyColumn = QStringLiteral("Document_ID");
         req.hiddenColumns = QStringList{QStringLiteral("Document_ID")};

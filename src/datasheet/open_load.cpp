@@ -54,10 +54,12 @@ void DatasheetEditor::Make_NewDS() {
 }
 
 QString DatasheetEditor::openChooserSql(bool enableApproval) {
-    QString sql = QStringLiteral("select DatasheetName,  ") +
+    QString sql = QStringLiteral("select DatasheetName as \"DatasheetName\",  ") +
                   QStringLiteral("( case datasheet_type ") + QStringLiteral("when 0 then 'Std' ") +
                   QStringLiteral("when 1 then 'Transducer' ") + QStringLiteral("end) as \"Type\", ") +
-                  QStringLiteral("Manufacturer, Model, Description, Author, Version, SaveCount,Comments,  datasheet_ID ");
+                  QStringLiteral("Manufacturer as \"Manufacturer\", Model as \"Model\", Description as \"Description\", ") +
+                  QStringLiteral("Author as \"Author\", Version as \"Version\", SaveCount as \"SaveCount\", ") +
+                  QStringLiteral("Comments as \"Comments\", datasheet_ID as \"datasheet_ID\" ");
     if (enableApproval)
         sql += QStringLiteral(", ( case Approved ") + QStringLiteral("when '0' then 'No' ") +
                QStringLiteral("else 'Yes' ") + QStringLiteral("end) as \"Approved\" ");

@@ -39,13 +39,14 @@ bool mayDelete() {
 }
 
 QString datasheetDeleteListSql() {
-    return QStringLiteral("Select DatasheetName \"Datasheet Name\", Manufacturer, Model, Description, Author, "
-                          "Comments, Datasheet_ID from zv.tsl_DatasheetMgr order by 1");
+    return QStringLiteral("Select DatasheetName \"Datasheet Name\", Manufacturer as \"Manufacturer\", Model as \"Model\", "
+                          "Description as \"Description\", Author as \"Author\", Comments as \"Comments\", "
+                          "Datasheet_ID as \"Datasheet_ID\" from zv.tsl_DatasheetMgr order by 1");
 }
 
 QString documentDeleteListSql() {
-    return QStringLiteral("Select Title, DocumentNum \"Document Number\", Author, Version, Comments, Document_ID "
-                          "from zv.TSL_Documents order by Title");
+    return QStringLiteral("Select Title as \"Title\", DocumentNum \"Document Number\", Author as \"Author\", Version as \"Version\", "
+                          "Comments as \"Comments\", Document_ID as \"Document_ID\" from zv.TSL_Documents order by Title");
 }
 
 QString datasheetLabel(const QStringList& fields) {

@@ -647,6 +647,9 @@ TEST_P(DatasheetStorageTest, OpenCommandQuestionsAndChooser) {
     EXPECT_EQ(list.indexOf("Approved"), -1);
     EXPECT_EQ(list.text(0, "Type"), "Std");
     EXPECT_EQ(list.text(0, "Datasheet_ID"), key);
+    // The chooser's captions are the column names: as written on both engines
+    // (PostgreSQL folds unquoted names to lower case).
+    EXPECT_EQ(list.columns().mid(0, 4), (QStringList{"DatasheetName", "Type", "Manufacturer", "Model"}));
     list = db->select(DatasheetEditor::openChooserSql(true));
     EXPECT_EQ(list.text(0, "Approved"), "Yes");
     db->exec(QStringLiteral("update zv.tsl_DatasheetMgr set Approved = 0"));

@@ -183,6 +183,9 @@ TEST_P(DeletionCommandTest, UnlinkedDocumentsAreDeletedAfterTheQuestion) {
     EXPECT_EQ(p.messages[3].text, "Document successfully deleted.");
     EXPECT_EQ(count("zv.TSL_Documents"), 0);
     EXPECT_EQ(requests[0].caption, "Select Instructions to delete");
+    // Its captions are the column names as written, on both engines.
+    EXPECT_EQ(owner->select(requests[0].sql).columns(),
+              (QStringList{"Title", "Document Number", "Author", "Version", "Comments", "Document_ID"}));
 }
 
 TSL_DB_TEST_SUITE(DeletionCommandTest);
