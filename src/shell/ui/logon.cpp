@@ -129,8 +129,7 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
                           16, QString());
             EndProgram(1);
         }
-        auto& db = *s.MainConnection;
-        const platform::RowSet colours = db.select(
+        const platform::RowSet colours = s.MainConnection->select(
             QStringLiteral("SELECT RequiredColor, DefaultColor FROM zv.Desktop WHERE Desktop = ?"), {QStringLiteral("default")});
         if (colours.rowCount() == 0)
             throw platform::Failure(13, QStringLiteral("Type mismatch"));
@@ -145,8 +144,13 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
         Init_Database();
         *ok = true;
 
-        const platform::RowSet user =
-            db.select(QStringLiteral("SELECT * FROM zv.userlist WHERE zvuser = ?"), {s.LoginUser});
+        // The check may have logged out (the System Manager's prompt
+        // cancelled, an upgrade refused, a failed first-time creation): the
+        // connection is gone, and reading the user's row fails as reading
+        // through no connection does.
+        if (!s.MainConnection) throw platform::Failure(91, QStringLiteral("Object variable not set"));
+        const platform::RowSet user = s.MainConnection->select(
+            QStringLiteral("SELECT * FROM zv.userlist WHERE zvuser = ?"), {s.LoginUser});
         if (user.rowCount() == 0) throw platform::Failure(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
         if (!user.value(0, QStringLiteral("name")).isNull()) s.UserFullName = user.text(0, QStringLiteral("name"));
         if (!user.value(0, QStringLiteral("TaskPermission")).isNull())
