@@ -297,6 +297,55 @@ TEST_F(EntryTest, EditingAnAveragedReadingAsksFirst) {
     EXPECT_EQ(ws().mark(0, 19), "");
 }
 
+// F2 and a double click open the editor as a typed key does: on an averaged
+// reading, only after the question.
+TEST_F(EntryTest, EveryWayIntoAnAveragedReadingAsksFirst) {
+    load({step(1, "10", "V", "9", "11", 1)});
+    auto averaged = [&] {
+        ws().setCellText(0, 19, QStringLiteral("10.05"));
+        ws().setMark(0, 19, Mark::Pass);
+        ws().setNumMeas(0, 19, 2);
+        ws().setNote(0, 19, QStringLiteral("avg"));
+    };
+    const QRect cell = units()->visualRect(w->Grid->model().index(0, 19));
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"F2", [&] { QTest::keyClick(units(), Qt::Key_F2); }},
+        {"double click", [&] { QTest::mouseDClick(units()->viewport(), Qt::LeftButton, {}, cell.center()); }},
+        {"edit()", [&] { units()->edit(units()->currentIndex()); }},
+    };
+    for (const auto& [name, open] : ways) {
+        SCOPED_TRACE(name);
+        averaged();
+        click(0, 19);
+        prompter.messages.clear();
+        prompter.answer(platform::MsgAnswer::Cancel);
+        open();
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, "Really delete the information gathered by averaging?");
+        EXPECT_FALSE(editor());
+        EXPECT_EQ(ws().numMeas(0, 19), 2);
+        EXPECT_EQ(ws().note(0, 19), "avg");
+
+        prompter.answer(platform::MsgAnswer::OK);
+        open();
+        ASSERT_TRUE(editor());
+        EXPECT_EQ(ws().numMeas(0, 19), 0);
+        EXPECT_EQ(ws().note(0, 19), "");
+        EXPECT_EQ(ws().mark(0, 19), "");
+        // A single reading typed now is a reading, not an average.
+        editor()->setText(QStringLiteral("10.1"));
+        enter();
+        EXPECT_EQ(ws().numMeas(0, 19), 0);
+        EXPECT_EQ(prompter.messages.size(), 2u);
+    }
+    // A reading that was not averaged opens without a question.
+    prompter.messages.clear();
+    click(0, 19);
+    QTest::keyClick(units(), Qt::Key_F2);
+    EXPECT_TRUE(editor());
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
 TEST_F(EntryTest, ContextMenuItemStates) {
     load({step(1, "10", "V", "9", "11", 1), step(4), step(7)});
     auto& c = *w->Commands;
@@ -496,6 +545,68 @@ TEST_F(EntryTest, SetActualModeTypesActualsAndAppliesThemOnLeaving) {
     EXPECT_TRUE(w->cmd_AsLeft->isEnabled());
     EXPECT_EQ(w->Grid->currentSplit(), 1);
     EXPECT_EQ(w->Grid->currentColumn(), 19);
+}
+
+// "Set All" on a worksheet without a step of types 1 to 3: the mode never
+// opens, and nothing it would switch off is left switched off.
+TEST_F(EntryTest, SetAllWithoutANumericStepLeavesTheCommandsOn) {
+    load({step(7), step(4, "Display lit?"), step(9)});
+    QPushButton save, hibernate;
+    w->Grid->buttons().cmd_PopSave = &save;
+    w->Grid->buttons().cmd_SavePartial = &hibernate;
+    save.setObjectName("save");
+    hibernate.setObjectName("hibernate");
+    tab.setObjectName("tab");
+    // Every command as it was before, on or off (the note button follows
+    // the current row: off on a label).
+    w->Grid->setCurrentCell(1, 19);
+    const std::initializer_list<QWidget*> commands{&save,         &hibernate,       &tab,
+                                                    w->cmd_AsLeft, w->cmd_Comments, w->cmd_Average};
+    std::vector<bool> before;
+    for (QWidget* b : commands) before.push_back(b->isEnabled());
+    EXPECT_TRUE(save.isEnabled() && hibernate.isEnabled() && tab.isEnabled() && w->cmd_AsLeft->isEnabled());
+    ws().UnsavedReadings = true;
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->mnuSetActualAll_Click();
+    EXPECT_FALSE(w->Commands->actualColumnShown());
+    size_t i = 0;
+    for (QWidget* b : commands) EXPECT_EQ(b->isEnabled(), before[i++]) << b->objectName().toStdString();
+    EXPECT_TRUE(ws().UnsavedReadings) << "no reading was cleared";
+}
+
+// The boxes of the Set Actual and averaging dialogs take the decimals the
+// step allows, also for a whole nominal.
+TEST_F(EntryTest, ActualAndAveragingBoxesTakeTheStepsDecimals) {
+    load({step(1, "10", "V", "9.99", "10.01", 3)});
+    w->Grid->setCurrentCell(0, WsCol::TestValue);
+    prompter.onDialog([](QDialog& d) {
+        auto& dlg = static_cast<frm_SetActual&>(d);
+        dlg.nb_StdValue->selectAll();
+        QTest::keyClicks(dlg.nb_StdValue, "10.006");
+        EXPECT_EQ(dlg.nb_StdValue->text(), "10.006");
+        dlg.OKButton_Click();
+        return dlg.result();
+    });
+    w->Commands->mnu_SetActual_Click();
+    EXPECT_EQ(ws().cellText(0, WsCol::Actual), "10.006");
+    EXPECT_EQ(ws().cellText(0, WsCol::TestValue), "@10.006 V");
+
+    w->Commands->mnu_ClearActual_Click();
+    w->Grid->setCurrentCell(0, 19);
+    prompter.onDialog([](QDialog& d) {
+        auto& dlg = static_cast<frm_AvgReadings_2&>(d);
+        for (const char* r : {"10.006", "10.004"}) {
+            dlg.nb_Reading->selectAll();
+            QTest::keyClicks(dlg.nb_Reading, r);
+            QTest::keyClick(dlg.nb_Reading, Qt::Key_Return);
+        }
+        EXPECT_EQ(dlg.readings(), (QStringList{"10.006", "10.004"}));
+        EXPECT_EQ(dlg.lbl_Average->text(), "Average: 10.005");
+        dlg.OKButton_Click();
+        return dlg.result();
+    });
+    w->Commands->Pop_Average();
+    EXPECT_EQ(ws().cellText(0, 19), "10.005");
 }
 
 TEST_F(EntryTest, ResetAllGivesEveryStepItsNominal) {
