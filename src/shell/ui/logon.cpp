@@ -109,6 +109,23 @@ namespace {
 
 enum class Attempt { Connected, TryAgain, Declined };
 
+// Any other failure of the log-on: the first log-on of the process ends the
+// program; "Log-in as a new user" goes off-line instead, as for a database
+// that cannot be reached, so that the windows the user kept open stay.
+Attempt cannotConnect(bool fromMenu, const QString& source, const QString& description) {
+    const QString details =
+        QStringLiteral("\r\n\r\nError Source: ") + source + QStringLiteral("\r\nError Description: ") + description;
+    if (fromMenu) {
+        platform::prompter().message({Translate(QStringLiteral("Unable to connect to the database.")) + details,
+                                      QStringLiteral("Tessaly"), MsgIcon::Exclamation, MsgButtons::OK});
+        session().MainConnection.reset();
+        return Attempt::Declined;
+    }
+    platform::prompter().message({Translate(QStringLiteral("Quitting, unable to connect")) + details,
+                                  QStringLiteral("Tessaly"), MsgIcon::None, MsgButtons::OK});
+    EndProgram(1);
+}
+
 // Opens the connection and reads the session's values; the failures of the
 // connection are mapped here.
 Attempt connectAndRead(bool fromMenu, bool* ok) {
@@ -124,9 +141,15 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
         s.DatabaseVersion = core::Get_Column(QStringLiteral("Zv.dbconfig"), QStringLiteral("version"));
         if (core::leadingNumber(s.DatabaseVersion) < 7) {
             waitCursor(false);
-            core::sMsgBox(QStringLiteral("Tessaly cannot be run in version ") + s.DatabaseVersion + QStringLiteral(".") +
-                              QStringLiteral("\r\nUpgrade to version 7 or later.\r\n\r\n\r\nTerminating!"),
-                          16, QString());
+            const QString text = QStringLiteral("Tessaly cannot be run in version ") + s.DatabaseVersion +
+                                 QStringLiteral(".") + QStringLiteral("\r\nUpgrade to version 7 or later.");
+            if (fromMenu) {
+                // Going off-line keeps the windows the user left open.
+                core::sMsgBox(text, 16, QString());
+                s.MainConnection.reset();
+                return Attempt::Declined;
+            }
+            core::sMsgBox(text + QStringLiteral("\r\n\r\n\r\nTerminating!"), 16, QString());
             EndProgram(1);
         }
         const platform::RowSet colours = s.MainConnection->select(
@@ -198,19 +221,10 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
         }
         const QString source = e.errors().isEmpty() ? QString() : e.errors().first().source;
         const QString description = e.errors().isEmpty() ? e.message() : e.errors().first().description;
-        platform::prompter().message({Translate(QStringLiteral("Quitting, unable to connect")) +
-                                          QStringLiteral("\r\n\r\nError Source: ") + source +
-                                          QStringLiteral("\r\nError Description: ") + description,
-                                      QStringLiteral("Tessaly"), MsgIcon::None, MsgButtons::OK});
-        EndProgram(1);
+        return cannotConnect(fromMenu, source, description);
     } catch (const std::exception& e) {
         waitCursor(false);
-        const core::ErrorInfo info = core::errorInfo(e);
-        platform::prompter().message({Translate(QStringLiteral("Quitting, unable to connect")) +
-                                          QStringLiteral("\r\n\r\nError Source: Tessaly\r\nError Description: ") +
-                                          info.description,
-                                      QStringLiteral("Tessaly"), MsgIcon::None, MsgButtons::OK});
-        EndProgram(1);
+        return cannotConnect(fromMenu, QStringLiteral("Tessaly"), core::errorInfo(e).description);
     }
 }
 
