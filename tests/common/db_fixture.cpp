@@ -1,6 +1,7 @@
 #include "db_fixture.h"
 
 #include "core/state.h"
+#include "datasheet/demo_datasheets.h"
 #include "schema/delete_patch.h"
 #include "schema/own_tables.h"
 #include "schema/standin.h"
@@ -56,6 +57,7 @@ void fill(Database& admin, int content, const std::function<std::shared_ptr<Data
         auto zv = owner();
         schema::createAllOwnTables(*zv);
         schema::patchDeleteProcedures(*zv);
+        ds::demo::writeDemoDatasheets(*zv);
     }
 }
 
@@ -69,6 +71,7 @@ QString templateKey(int content) {
     if (content == 3) {
         h.addData(schema::ownTablesFingerprint().toUtf8());
         h.addData(schema::deletePatchFingerprint().toUtf8());
+        h.addData(ds::demo::fingerprint().toUtf8());
     }
     return QString::fromLatin1(h.result().toHex().left(16));
 }

@@ -16,7 +16,8 @@
 // Contents: Empty (no tables; the System Manager connection is replaced by an
 // administrator's), StandIn (the asset product's stand-in schema, no demo
 // data), Demo (schema and demo data set), DemoOwnTables (also Tessaly's own
-// tables, as the System Manager creates them on first use).
+// tables, as the System Manager creates them on first use, holding the demo
+// datasheets and their instruction document: datasheet/demo_datasheets.h).
 //
 // The test's database is also a data source: dsn() names it in an ODBC
 // data-source file of the test's own, and $ODBCINI points at that file while
