@@ -16,6 +16,7 @@
 #include "shell/ui/session_helpers.h"
 #include "shell/ui/single_instance.h"
 #include "shell/ui/sysmgr_logon.h"
+#include "core/ui/image_lists.h"
 
 #include <QAction>
 #include <QApplication>
@@ -344,6 +345,15 @@ TEST_P(MainWindowTest, CommandsCheckFirstAndToolbarSettingIsKept) {
     owner->exec("DELETE FROM zv.tsl_datasheetmgr");
     ScriptedPrompter p;
     auto m = start("admin");
+    // The toolbar's pictures come from the main window's image list.
+    const std::pair<const char*, const char*> pictures[] = {
+        {"cmd_Cal", "Calibrate"}, {"cmd_InstReports", "Report_2"}, {"cmd_Design", "Logo"}};
+    for (const auto& [name, key] : pictures) {
+        auto* b = m->findChild<QToolButton*>(name);
+        ASSERT_TRUE(b) << name;
+        EXPECT_EQ(b->property("picture").toString(), key);
+        EXPECT_EQ(b->icon().pixmap(32).toImage(), core::Image_Lst_Enabled().icon(key).pixmap(32).toImage()) << name;
+    }
     m->mnu_Calibrate_Select_Procedure_Click();
     ASSERT_FALSE(p.messages.empty());
     EXPECT_EQ(p.messages.back().text,
