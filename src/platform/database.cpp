@@ -684,6 +684,59 @@ QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
     return q;
 }
 
+int Database::execMany(const QString& sqlIn, const std::vector<QVariantList>& runs) {
+    QString sql;
+    try {
+        sql = singleStatement(sqlIn);
+    } catch (...) {
+        markFailed();
+        throw;
+    }
+    // Inserts through a segregation view are counted per statement.
+    if (sqliteViewCounter_ && sql.contains(QLatin1String("seg_"), Qt::CaseInsensitive)) {
+        int total = 0;
+        for (const QVariantList& params : runs) {
+            exec(sqlIn, params);
+            total += std::max(lastRowsAffected_, 0);
+        }
+        lastRowsAffected_ = total;
+        return total;
+    }
+    QSqlQuery q(db_);
+    bool prepared = false;
+    int total = 0;
+    for (const QVariantList& params : runs) {
+        if (beforeStatement_) {
+            const auto hook = beforeStatement_;   // the hook may replace itself
+            hook(sql);
+        }
+        ++statementCount_;
+        if (failAt_ > 0 && statementCount_ >= failAt_) {
+            failAt_ = 0;
+            markFailed();
+            lastRowsAffected_ = -1;
+            throw DbException(DbException::Kind::Other, QStringLiteral("Injected failure"),
+                              {makeError(QStringLiteral("injected failure at statement %1").arg(statementCount_),
+                                         QStringLiteral("Tessaly"), -1)},
+                              sqlIn);
+        }
+        bool ok = prepared || q.prepare(sql);
+        prepared = prepared || ok;
+        if (ok) {
+            for (int i = 0; i < params.size(); ++i) q.bindValue(i, normalized(params.at(i)));
+            ok = q.exec();
+        }
+        if (!ok) {
+            lastRowsAffected_ = -1;
+            markFailed();
+            throw errorOf(q.lastError(), sqlIn);
+        }
+        total += std::max(q.numRowsAffected(), 0);
+    }
+    lastRowsAffected_ = total;
+    return total;
+}
+
 void markSqliteViewCounter(Database& db) { db.sqliteViewCounter_ = true; }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {

@@ -1,0 +1,69 @@
+#pragma once
+// A ratio that holds from run to run: the baseline and the subject run
+// alternately in the same process on the same data, each timed `rounds`
+// times (at least five), and the ratio is taken from the medians. The order
+// within a round swaps every round, so that neither side always runs first
+// (after the other has warmed or cooled a cache for it), and one untimed call
+// of each comes first.
+//
+//   const bench::Alternation a = bench::alternate(9, [&] { baseline(); }, [&] { subject(); });
+//   state.counters["ratio"] = a.ratio();
+//
+// A call too short to time alone is repeated `batch` times per timing.
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace tsl::bench {
+
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+struct Alternation {
+    std::vector<double> baseMs, subjectMs;   // one time per round (of a batch)
+    double baseMedianMs() const { return median(baseMs); }
+    double subjectMedianMs() const { return median(subjectMs); }
+    double ratio() const {
+        const double b = baseMedianMs();
+        return b > 0 ? subjectMedianMs() / b : 0;
+    }
+    double totalSeconds() const {
+        double s = 0;
+        for (double t : baseMs) s += t;
+        for (double t : subjectMs) s += t;
+        return s / 1000.0;
+    }
+};
+
+inline Alternation alternate(int rounds, const std::function<void()>& baseline, const std::function<void()>& subject,
+                             int batch = 1) {
+    rounds = std::max(rounds, 5);
+    batch = std::max(batch, 1);
+    auto timed = [batch](const std::function<void()>& f) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < batch; ++i) f();
+        return t.nsecsElapsed() / 1e6;
+    };
+    baseline();
+    subject();
+    Alternation a;
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2 == 0) {
+            a.baseMs.push_back(timed(baseline));
+            a.subjectMs.push_back(timed(subject));
+        } else {
+            a.subjectMs.push_back(timed(subject));
+            a.baseMs.push_back(timed(baseline));
+        }
+    }
+    return a;
+}
+
+} // namespace tsl::bench
