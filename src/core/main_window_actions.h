@@ -7,8 +7,12 @@
 // them too.
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace tsl::core {
+
+// Which of the toolbar's buttons are enabled, in their order.
+using ToolbarState = std::vector<bool>;
 
 // The actions of the main window.
 struct MainWindowActions {
@@ -18,6 +22,8 @@ struct MainWindowActions {
     std::function<void()> unloadMainWindow;     // close the main window
     std::function<void(bool)> mainMenuState;    // menus on or off
     std::function<void(bool)> toolbarEnabled;   // toolbar buttons on or off
+    std::function<ToolbarState()> toolbarState;               // the buttons' states now
+    std::function<void(const ToolbarState&)> restoreToolbar;  // the buttons' states put back
     std::function<void(bool)> approvalMenu;     // "&Approve Datasheets" shown and enabled, or hidden
     std::function<void()> getTasks;             // the user's rights applied to menus and toolbar
     std::function<void(bool)> showSplash;       // the splash panel shown or hidden
@@ -40,5 +46,17 @@ inline void runAction(const std::function<void(bool)>& action, bool on) {
 // The toolbar's three buttons on or off (a working window switches them off
 // while it is open and on again when it closes).
 inline void Toolbar_enabled(bool enabled) { runAction(mainWindowActions().toolbarEnabled, enabled); }
+
+// The toolbar's state, to be put back as it was by a window that switches
+// it off for a while (empty without a main window; restoring an empty state
+// does nothing).
+inline ToolbarState Toolbar_state() {
+    const auto& a = mainWindowActions().toolbarState;
+    return a ? a() : ToolbarState();
+}
+inline void Toolbar_restore(const ToolbarState& state) {
+    const auto& a = mainWindowActions().restoreToolbar;
+    if (a && !state.empty()) a(state);
+}
 
 } // namespace tsl::core

@@ -1,6 +1,9 @@
 // The report window shows its texts in full in each language.
 #include "dialog_check.h"
+#include "reports/ui/frm_PrintDatasheet.h"
 #include "reports/ui/frm_Report_Called.h"
+#include "reports/ui/frm_Reports_Browser.h"
+#include "reports/ui/frm_Reports_Inst_Runner.h"
 
 #include <gtest/gtest.h>
 
@@ -8,4 +11,28 @@ using namespace tsl;
 
 TEST(ReportDialogLayout, ReportWindow) {
     test::expectTextsInFull("report-window", [] { return std::make_unique<reports::frm_Report_Called>(); });
+}
+
+TEST(ReportDialogLayout, ReportBrowser) {
+    test::expectTextsInFull("report-browser", [] {
+        auto w = std::make_unique<reports::frm_Reports_Browser>();
+        w->Form_Load();
+        return w;
+    });
+}
+
+TEST(ReportDialogLayout, BatchReporting) {
+    test::expectTextsInFull("batch-reporting", [] {
+        auto w = std::make_unique<reports::frm_Reports_Inst_Runner>(reports::BatchReportRequest());
+        w->Form_Load();
+        return w;
+    });
+}
+
+TEST(ReportDialogLayout, PrintDatasheet) {
+    test::expectTextsInFull("print-datasheet", [] {
+        auto w = std::make_unique<reports::frm_PrintDatasheet>();
+        w->Form_Load();
+        return w;
+    });
 }

@@ -2,6 +2,7 @@
 // window (its messages, its size by the paper's orientation, what it shows),
 // printing with copies, the worksheet print's printer dialog and the
 // browser's run.
+#include "report_session_fixture.h"
 #include "report_test_support.h"
 
 #include "reports/report.h"
@@ -11,6 +12,7 @@
 #include "reports/ui/report_runs.h"
 #include "reports/ui/report_view.h"
 
+#include "core/main_window_actions.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "db_fixture.h"
@@ -121,39 +123,8 @@ TEST(ReportRunner, ReportFilesFromTheDatabaseAreBareNames) {
 
 // ---------------------------------------------------------------------------
 
-class ReportRunTest : public DbTest {
+class ReportRunTest : public ReportSessionTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        resetReportInfo();
-        db_ = makeDatabase(Content::Demo);
-        ASSERT_TRUE(db_);
-        tsl::core::session().MainConnection = db_;
-        tsl::core::session().SegregateOwner = QStringLiteral("ZV");
-        frm_Report_Called::setScreenHeightTwips(11520);
-        printer_.setOutputFormat(QPrinter::PdfFormat);
-        printer_.setOutputFileName(pdfPath());
-        setProgramPrinter(&printer_);
-    }
-    void TearDown() override {
-        setProgramPrinter(nullptr);
-        frm_Report_Called::setScreenHeightTwips(0);
-        tsl::core::setProgramFolder(QString());
-        resetReportInfo();
-        DbTest::TearDown();
-    }
-    QString pdfPath() const { return tmp_.filePath(QStringLiteral("printed.pdf")); }
-    // The printed pages, each as its text.
-    QStringList printedPages() {
-        if (!QFileInfo::exists(pdfPath())) return {};
-        QStringList pages = pdfText(pdfPath()).split(QLatin1Char('\f'));
-        if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
-        return pages;
-    }
-
-    std::shared_ptr<tsl::platform::Database> db_;
-    QTemporaryDir tmp_;
-    QPrinter printer_{QPrinter::HighResolution};
     ScriptedPrompter prompter_;
 };
 
@@ -243,6 +214,33 @@ TEST_P(ReportRunTest, ShowReportWindowIsModalAndLoaded) {
     });
     showReportWindow();
     EXPECT_TRUE(shown);
+}
+
+TEST_P(ReportRunTest, ClosingTheReportWindowPutsTheToolbarBackAsItWas) {
+    // A toolbar of three buttons, as the main window binds it.
+    tsl::core::ToolbarState toolbar;
+    auto& a = tsl::core::mainWindowActions();
+    a.toolbarEnabled = [&](bool on) { toolbar.assign(3, on); };
+    a.toolbarState = [&] { return toolbar; };
+    a.restoreToolbar = [&](const tsl::core::ToolbarState& s) { toolbar = s; };
+    reportInfo().ReportFile = testReport(QStringLiteral("rows.rpt"));
+    reportInfo().CTag = QStringLiteral("C1");
+
+    // All on (opened from the main window), all off (opened from a window
+    // that switched the toolbar off), and a mixture left by the user's rights.
+    const std::vector<tsl::core::ToolbarState> before{{true, true, true}, {false, false, false}, {true, false, true}};
+    for (const auto& state : before) {
+        toolbar = state;
+        tsl::core::ToolbarState during;
+        prompter_.onDialog([&](QDialog& d) {
+            during = toolbar;
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        showReportWindow();
+        EXPECT_EQ(during, tsl::core::ToolbarState(3, false));
+        EXPECT_EQ(toolbar, state);
+    }
 }
 
 TEST_P(ReportRunTest, BatchPrintSetsCopiesCollated) {

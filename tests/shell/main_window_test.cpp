@@ -1,6 +1,8 @@
 #include "shell/ui/main_window.h"
 
 #include "core/errors.h"
+#include "core/main_window_actions.h"
+#include "datasheet/store.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/translation.h"
@@ -189,6 +191,37 @@ TEST_P(MainWindowTest, StartsLoggedOnWithRightsAndApprovalByLevel) {
     m->mnuExit_Click();
 }
 
+// The Tools commands of the datasheet library open their windows with the
+// toolbar off, and the user's rights apply again afterwards.
+TEST_P(MainWindowTest, LibraryCommandsOpenTheirWindows) {
+    owner->exec("UPDATE zv.tsl_options SET enableapproval = 1");
+    owner->exec("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Datasheet_ID, Approved) VALUES (?, ?, ?)",
+                {"DMM 4-wire", "{00000000-0000-0000-0000-000000000001}", 0});
+    // Level 4 and up may write the default datasheet of assets.
+    owner->exec("UPDATE zv.qx7_customiz SET slevels = '' WHERE fldnum = '4241'");
+    ScriptedPrompter p;
+    auto m = start("super");
+    bool toolbarOff = false;
+    auto cancel = [&](QDialog& d) {
+        toolbarOff = !m->cmd_Cal->isEnabled();
+        d.close();
+        return int(QDialog::Rejected);
+    };
+    p.onDialog(cancel).onDialog(cancel).onDialog(cancel).onDialog(cancel);
+    m->action("mnuApproveDS")->trigger();
+    EXPECT_TRUE(toolbarOff);
+    m->action("mnuAssignDS")->trigger();
+    m->action("mnuDeleteDatasheet")->trigger();
+    EXPECT_TRUE(toolbarOff);
+    m->action("mnuDeleteInstructions")->trigger();   // no documents: a message
+    EXPECT_EQ(p.dialogTitles, (QStringList{"Datasheet Approval Manager...", "Assign Datasheets...", "Delete Datasheet"}));
+    ASSERT_FALSE(p.messages.empty());
+    EXPECT_EQ(p.messages.back().text, "No documents are available.");
+    EXPECT_TRUE(m->cmd_Cal->isEnabled());
+    EXPECT_TRUE(m->cmd_Design->isEnabled());
+    m->mnuExit_Click();
+}
+
 TEST_P(MainWindowTest, LanguagesTranslateFromEnglishAndCommaSwitchWins) {
     ScriptedPrompter p;
     auto m = start("tech", "-ds=. -DS=,");
@@ -365,6 +398,53 @@ TEST_P(MainWindowTest, CommandsCheckFirstAndToolbarSettingIsKept) {
     m->action("mnuViewToolbar")->trigger();
     EXPECT_FALSE(m->toolBarPanel()->isVisible());
     EXPECT_EQ(QSettings().value("Settings/Toolbar").toString(), "0");
+    m->mnuExit_Click();
+}
+
+// The Report Browser and Print Datasheet commands open their windows; the
+// toolbar is off while the browser is open and follows the user's rights
+// again when it closes. The toolbar's state reads and puts back button by
+// button.
+TEST_P(MainWindowTest, ReportCommandsOpenTheirWindows) {
+    ScriptedPrompter p;
+    auto m = start("admin");
+    ds::Datasheet sheet;
+    sheet.header.DatasheetName = "Probe";
+    sheet.header.Version = "1.0";
+    sheet.steps.redim(1);
+    sheet.steps.set(0, ds::Col::TestStep, QStringLiteral("1"));
+    ASSERT_TRUE(ds::DatasheetStore(*owner).save(sheet, {}).ok());
+    QTemporaryDir dir;
+    for (const char* name : {"Cert.rpt", "TSL Field Calibration Worksheet.rpt"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    core::globals().ReportDirectory = dir.path();
+    core::setProgramFolder(dir.path());
+
+    QStringList opened;
+    core::ToolbarState during;
+    const auto driver = [&](QDialog& d) {
+        opened << d.objectName();
+        if (during.empty()) during = shell::Toolbar_state(*m);
+        d.reject();
+        return int(QDialog::Rejected);
+    };
+    p.onDialog(driver);
+    p.onDialog(driver);
+    m->mnuReportBrowser_Click();
+    m->mnuPrintDatasheet_Click();
+    EXPECT_EQ(opened, QStringList({"frm_Reports_Browser", "frm_PrintDatasheet"}));
+    EXPECT_EQ(during, core::ToolbarState(3, false));
+    EXPECT_EQ(shell::Toolbar_state(*m), core::ToolbarState(3, true));   // the administrator's rights
+
+    for (const core::ToolbarState& state : {core::ToolbarState{true, false, true}, core::ToolbarState{false, true, false}}) {
+        shell::Toolbar_restore(*m, state);
+        EXPECT_EQ(m->cmd_Cal->isEnabled(), state[0]);
+        EXPECT_EQ(m->cmd_InstReports->isEnabled(), state[1]);
+        EXPECT_EQ(m->cmd_Design->isEnabled(), state[2]);
+        EXPECT_EQ(core::mainWindowActions().toolbarState(), state);
+    }
     m->mnuExit_Click();
 }
 

@@ -1,6 +1,7 @@
 #include "core/ui/row_chooser.h"
 
 #include "core/errors.h"
+#include "core/list_filter.h"
 #include "core/lookups.h"
 #include "core/state.h"
 #include "core/translation.h"
@@ -41,19 +42,6 @@ struct BusyCursor {
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// One filter term: the value's text is like the typed text followed by "*".
-// "*" (and "%") stand for any run of characters; case does not count.
-QRegularExpression likePattern(const QString& typed) {
-    QString rx;
-    const QString pattern = typed + QLatin1Char('*');
-    for (const QChar c : pattern) {
-        if (c == QLatin1Char('*') || c == QLatin1Char('%')) rx += QStringLiteral(".*");
-        else rx += QRegularExpression::escape(QString(c));
-    }
-    return QRegularExpression(QRegularExpression::anchoredPattern(rx),
-                              QRegularExpression::CaseInsensitiveOption |
-                                  QRegularExpression::DotMatchesEverythingOption);
-}
 } // namespace
 
 void resetChooserSortDirection() { globals().ChooserLastSortAscending = false; }
@@ -61,19 +49,7 @@ void resetChooserSortDirection() { globals().ChooserLastSortAscending = false; }
 // ---------------------------------------------------------------------------
 // The list model
 
-QString ChooserModel::displayText(const QVariant& v) {
-    if (v.isNull()) return QString();
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        QString t = QString::number(v.toDouble(), 'g', 15);
-        return t.replace(QLatin1Char('.'), globals().DecimalSymbol);
-    }
-    case QMetaType::QDate: return QLocale().toString(v.toDate(), QLocale::ShortFormat);
-    case QMetaType::QDateTime: return QLocale().toString(v.toDateTime(), QLocale::ShortFormat);
-    default: return v.toString();
-    }
-}
+QString ChooserModel::displayText(const QVariant& v) { return listText(v); }
 
 void ChooserModel::setRows(platform::RowSet rows) {
     beginResetModel();
@@ -105,24 +81,9 @@ void ChooserModel::setSort(int column, bool descending) {
 
 void ChooserModel::rebuild() {
     beginResetModel();
-    order_.clear();
-    QList<std::pair<int, QRegularExpression>> terms;
-    for (int c = 0; c < filter_.size() && c < rows_.columnCount(); ++c)
-        if (!filter_[c].trimmed().isEmpty()) terms.append({c, likePattern(filter_[c])});
-    for (int r = 0; r < rows_.rowCount(); ++r) {
-        bool keep = true;
-        for (const auto& [c, rx] : terms)
-            if (!rx.match(displayText(rows_.value(r, c))).hasMatch()) { keep = false; break; }
-        if (keep) order_.push_back(r);
-    }
-    if (sortColumn_ >= 0 && sortColumn_ < rows_.columnCount()) {
-        const int c = sortColumn_;
-        const bool desc = sortDescending_;
-        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-            const int cmp = platform::RowSet::compare(rows_.value(a, c), rows_.value(b, c));
-            return desc ? cmp > 0 : cmp < 0;
-        });
-    }
+    order_ = filteredOrder(
+        rows_.rowCount(), rows_.columnCount(), [this](int r, int c) { return rows_.value(r, c); }, filter_, sortColumn_,
+        sortDescending_);
     endResetModel();
 }
 

@@ -61,6 +61,9 @@ void frm_Report_Called::Form_Load() {
             core::TranslateFormToLocal(this);
             runs::yield();
         }
+        // The toolbar goes back to the state it had when the window closes
+        // (the window that opened this one may have switched it off).
+        toolbarBefore_ = core::Toolbar_state();
         core::Toolbar_enabled(false);
         toolbarOff_ = true;
         runs::yield();
@@ -123,7 +126,7 @@ void frm_Report_Called::Form_Resize() {
 void frm_Report_Called::done(int r) {
     if (toolbarOff_) {
         toolbarOff_ = false;
-        core::Toolbar_enabled(true);
+        core::Toolbar_restore(toolbarBefore_);
     }
     QDialog::done(r);
 }

@@ -6,6 +6,8 @@
 //
 //   reportInfo().ReportFile = path;  reportInfo().CTag = ctag;
 //   showReportWindow(this);          // returns when the user closes it
+#include "core/main_window_actions.h"
+
 #include <QDialog>
 
 namespace tsl::reports {
@@ -37,6 +39,7 @@ protected:
 private:
     void Form_Resize();
     bool toolbarOff_ = false;
+    core::ToolbarState toolbarBefore_;
 };
 
 // Creates the report window, loads it (which runs the report) and shows it

@@ -4,7 +4,9 @@
 
 #include "platform/prompter.h"
 
+#include <QFileInfo>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QPrinter>
 
 #include <memory>
@@ -22,6 +24,15 @@ QPrinter& programPrinter() {
 }
 
 void setProgramPrinter(QPrinter* printer) { g_override = printer; }
+
+bool programPrinterAvailable() { return g_override || !QPrinterInfo::defaultPrinterName().isEmpty(); }
+
+QString programPrinterName() {
+    QPrinter& p = programPrinter();
+    if (!p.printerName().isEmpty()) return p.printerName();
+    if (p.outputFormat() == QPrinter::PdfFormat) return QFileInfo(p.outputFileName()).fileName();
+    return QPrinterInfo::defaultPrinterName();
+}
 
 void printReport(const LaidOutReport& doc, QPrinter& printer, int copies, bool collate) {
     copies = std::max(1, copies);

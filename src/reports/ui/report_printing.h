@@ -4,6 +4,8 @@
 // report with a number of copies.
 #include "reports/report_layout.h"
 
+#include <QString>
+
 class QPrinter;
 class QWidget;
 
@@ -13,6 +15,10 @@ namespace tsl::reports {
 // that writes a PDF file); nullptr gives the program's own back.
 QPrinter& programPrinter();
 void setProgramPrinter(QPrinter* printer);
+// Whether the program has a printer to print on (a test's printer counts),
+// and the name the windows show for it.
+bool programPrinterAvailable();
+QString programPrinterName();
 
 // Prints every page on the printer, from the paper's corner, in the
 // report's paper and orientation: the printer is set to `copies` copies,

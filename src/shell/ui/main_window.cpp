@@ -8,8 +8,13 @@
 #include "core/translation.h"
 #include "core/ui/form_translation.h"
 #include "core/ui/image_lists.h"
+#include "library/ui/deletion_commands.h"
+#include "library/ui/frm_ApproveDS.h"
+#include "library/ui/frm_Assign_Datasheets.h"
 #include "platform/ini_file.h"
 #include "platform/prompter.h"
+#include "reports/ui/frm_PrintDatasheet.h"
+#include "reports/ui/frm_Reports_Browser.h"
 #include "shell/ui/about.h"
 #include "shell/ui/db_check.h"
 #include "shell/ui/logon.h"
@@ -367,6 +372,8 @@ void Main::bindActions() {
     a.unloadMainWindow = [this] { close(); };
     a.mainMenuState = [this](bool s) { MainMenu_State(s); };
     a.toolbarEnabled = [this](bool s) { Toolbar_enabled(*this, s); };
+    a.toolbarState = [this] { return Toolbar_state(*this); };
+    a.restoreToolbar = [this](const core::ToolbarState& state) { Toolbar_restore(*this, state); };
     a.approvalMenu = [this](bool on) {
         action(QStringLiteral("mnuApproveDS"))->setEnabled(on);
         action(QStringLiteral("mnuApproveDS"))->setVisible(on);
@@ -767,8 +774,7 @@ void Main::mnuPrintDatasheet_Click() {
             core::sMsgBox(QStringLiteral("The Field calibration reports are missing."), 16, QStringLiteral("Notice"));
             return;
         }
-        // The print-datasheet window (frm_PrintDatasheet) opens here.
-        notAvailable();
+        reports::ShowPrintDatasheet(this);
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Main.mnuPrintDatasheet_Click"));
     }
@@ -779,8 +785,7 @@ void Main::reportsCommand(const QString& failureName) {
         const QString dir = globals().ReportDirectory;
         if (IsDirectory(dir)) {
             Toolbar_enabled(*this, false);
-            // The report browser (frm_Reports_Browser) opens here.
-            notAvailable();
+            reports::ShowReportBrowser(this);
             GetTasks(*this);
         } else {
             QString text = Translate(QStringLiteral("The report directory xxx cannot be located."));
@@ -826,28 +831,20 @@ bool Main::anyDatasheetStored() {
 void Main::mnuApproveDS_Click() {
     if (!anyDatasheetStored()) return;
     Toolbar_enabled(*this, false);
-    // The approval manager (frm_ApproveDS) opens here.
-    notAvailable();
+    library::frm_ApproveDS::Show(this);
     GetTasks(*this);
 }
 
 void Main::mnuAssignDS_Click() {
     if (!anyDatasheetStored()) return;
     Toolbar_enabled(*this, false);
-    // The assignment window (frm_Assign_Datasheets) opens here.
-    notAvailable();
+    library::frm_Assign_Datasheets::Show(this);
     GetTasks(*this);
 }
 
-void Main::mnuDeleteDatasheet_Click() {
-    // The deletion of datasheets runs here.
-    notAvailable();
-}
+void Main::mnuDeleteDatasheet_Click() { library::mnuDeleteDatasheet_Click(this); }
 
-void Main::mnuDeleteInstructions_Click() {
-    // The deletion of instruction documents runs here.
-    notAvailable();
-}
+void Main::mnuDeleteInstructions_Click() { library::mnuDeleteInstructions_Click(this); }
 
 void Main::mnuResultsViewer_Click() {
     try {

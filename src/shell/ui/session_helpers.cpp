@@ -9,6 +9,7 @@
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
 
+#include <array>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -29,17 +30,6 @@
 namespace tsl::shell {
 
 using core::session;
-
-QString taskDigits(const QString& taskPermission) {
-    // The mask is a 16-bit integer, as the rights have always been read.
-    const double v = core::leadingNumber(taskPermission);
-    if (v > 32767 || v < -32768) throw platform::Failure(platform::ErrOverflow, QStringLiteral("Overflow"));
-    return core::Num2Bin(int(qint16(v)), 10);
-}
-
-bool taskGranted(const QString& digits, int digit) {
-    return digit >= 1 && digit <= digits.size() && digits.at(digit - 1) != QLatin1Char('0');
-}
 
 void GetTasks(Main& main) {
     Main* m = &main;
@@ -101,14 +91,30 @@ void GetTasks(Main& main) {
     }
 }
 
+namespace {
+std::array<QToolButton*, 3> toolbarButtons(Main& m) { return {m.cmd_Cal, m.cmd_InstReports, m.cmd_Design}; }
+} // namespace
+
 void Toolbar_enabled(Main& m, bool enabled) {
     try {
-        for (QToolButton* b : {m.cmd_Cal, m.cmd_InstReports, m.cmd_Design})
+        for (QToolButton* b : toolbarButtons(m))
             if (b) b->setEnabled(enabled);
         QApplication::processEvents();
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Toolbar_enabled"));
     }
+}
+
+core::ToolbarState Toolbar_state(Main& m) {
+    core::ToolbarState state;
+    for (QToolButton* b : toolbarButtons(m)) state.push_back(b && b->isEnabled());
+    return state;
+}
+
+void Toolbar_restore(Main& m, const core::ToolbarState& state) {
+    const auto buttons = toolbarButtons(m);
+    for (size_t i = 0; i < buttons.size() && i < state.size(); ++i)
+        if (buttons[i]) buttons[i]->setEnabled(state[i]);
 }
 
 void Log_out(Main& main) {

@@ -3,6 +3,8 @@
 // rights turned into the main window's menus and buttons, the toolbar
 // switched while a working window is open, the log-out, the window icon and
 // centring, the help and a few file and list tests.
+#include "core/main_window_actions.h"
+#include "core/rights.h"
 #include "core/ui/window_services.h"
 
 #include <QString>
@@ -18,6 +20,9 @@ class Main;
 void GetTasks(Main& m);
 // Switches the three toolbar buttons together.
 void Toolbar_enabled(Main& m, bool enabled);
+// The three buttons' states, and the same put back.
+core::ToolbarState Toolbar_state(Main& m);
+void Toolbar_restore(Main& m, const core::ToolbarState& state);
 // Closes every working window (newest first; one that refuses stays open),
 // the connection, and clears the user of the session.
 void Log_out(Main& m);
@@ -37,11 +42,8 @@ bool PrinterAvailable();
 // both trimmed and compared without case.
 bool IsInList(const QString& list, const QString& item, const QString& delimiter);
 
-// The task digits of a mask text: ten binary digits, most significant first
-// (more when the mask does not fit). An empty or non-numeric text counts as 0.
-QString taskDigits(const QString& taskPermission);
-// Whether a right is granted: digit 1 design (512), 2 calibrate (256),
-// 3 delete (128), 8 reports (4), counted from the left.
-bool taskGranted(const QString& digits, int digit);
+// The task digits of the user's mask and the rights they grant (core/rights.h).
+using core::taskDigits;
+using core::taskGranted;
 
 } // namespace tsl::shell

@@ -1,0 +1,61 @@
+#include "core/list_filter.h"
+
+#include "core/state.h"
+#include "platform/rowset.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <algorithm>
+#include <utility>
+
+namespace tsl::core {
+
+QString listText(const QVariant& v) {
+    if (v.isNull()) return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QString t = QString::number(v.toDouble(), 'g', 15);
+        return t.replace(QLatin1Char('.'), globals().DecimalSymbol);
+    }
+    case QMetaType::QDate: return QLocale().toString(v.toDate(), QLocale::ShortFormat);
+    case QMetaType::QDateTime: return QLocale().toString(v.toDateTime(), QLocale::ShortFormat);
+    default: return v.toString();
+    }
+}
+
+QRegularExpression prefixFilter(const QString& typed) {
+    QString rx;
+    for (const QChar c : typed + QLatin1Char('*')) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('%')) rx += QStringLiteral(".*");
+        else rx += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(rx),
+                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+}
+
+std::vector<int> filteredOrder(int rowCount, int columnCount, const CellValue& value, const QStringList& filters,
+                               int sortColumn, bool descending) {
+    std::vector<std::pair<int, QRegularExpression>> terms;
+    for (int c = 0; c < filters.size() && c < columnCount; ++c)
+        if (!filters[c].trimmed().isEmpty()) terms.emplace_back(c, prefixFilter(filters[c]));
+    std::vector<int> order;
+    order.reserve(size_t(std::max(rowCount, 0)));
+    for (int r = 0; r < rowCount; ++r) {
+        const bool keep = std::all_of(terms.begin(), terms.end(), [&](const auto& term) {
+            const QVariant v = value(r, term.first);
+            return !v.isNull() && term.second.match(listText(v)).hasMatch();
+        });
+        if (keep) order.push_back(r);
+    }
+    if (sortColumn >= 0 && sortColumn < columnCount) {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const int cmp = platform::RowSet::compare(value(a, sortColumn), value(b, sortColumn));
+            return descending ? cmp > 0 : cmp < 0;
+        });
+    }
+    return order;
+}
+
+} // namespace tsl::core

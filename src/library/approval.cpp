@@ -1,0 +1,43 @@
+#include "library/approval.h"
+
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/translation.h"
+#include "platform/database.h"
+
+namespace tsl::library {
+
+bool mayApprove() {
+    const auto& s = core::session();
+    return s.MainConnection && core::leadingNumber(s.UserLevel) > 3 && core::appOptions().EnableApproval;
+}
+
+QString approvalListSql() {
+    return QStringLiteral("select Approved,ApprovalNotes , DatasheetName ,Manufacturer, Model, Description, Version, "
+                          "Author, Comments, Datasheet_ID from zv.tsl_DatasheetMgr order by DatasheetName, "
+                          "manufacturer, model");
+}
+
+void loadApprovalList(platform::Database& db, BatchRows& rows) {
+    rows.load(db, approvalListSql(), {}, QStringLiteral("Datasheet_ID"));
+    struct Column {
+        const char* caption;
+        int maxLength;   // the stored column's length (0: long text)
+    };
+    static const Column columns[] = {{"Approved", 0},     {"Approval Notes", 0}, {"Datesheet Name", 64},
+                                     {"Manufacturer", 64}, {"Model", 64},         {"Description", 64},
+                                     {"Version", 10},      {"Author", 32},        {"Comments", 0}};
+    for (int c = 0; c < rows.columnCount() && c < int(std::size(columns)); ++c) {
+        rows.setCaption(c, core::Translate(QString::fromLatin1(columns[c].caption)));
+        rows.setEditable(c, c != ApprovalCol::ApprovalNotes);
+        rows.setMaxLength(c, columns[c].maxLength);
+    }
+    rows.setCheckColumn(ApprovalCol::Approved);
+}
+
+BatchRows::Target approvalTarget() {
+    return {QStringLiteral("zv.tsl_DatasheetMgr"), QStringLiteral("Datasheet_ID"), {}, {},
+            QStringLiteral("DatasheetName")};
+}
+
+} // namespace tsl::library

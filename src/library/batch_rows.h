@@ -1,0 +1,160 @@
+#pragma once
+// The rows of a library grid (the approval manager, the assignment window):
+// read once from the database with a key column that the grid does not show,
+// filtered and sorted in memory, edited in memory (every edit stays pending
+// beside the value that was read) and written back in one batch:
+//
+//     BatchRows rows;
+//     rows.load(db, "select Approved, DatasheetName, Datasheet_ID from zv.tsl_DatasheetMgr", {},
+//               "Datasheet_ID");
+//     rows.setValue(0, rows.columnOf("Approved"), 1);          // pending
+//     rows.save(db, {"zv.tsl_DatasheetMgr", "Datasheet_ID"});  // one transaction
+//
+// Save writes one UPDATE per changed row, naming the row's key and, for every
+// changed column, the value it was read with; each must change exactly one
+// row. A row that another user changed or deleted meanwhile therefore stops
+// the batch: everything is rolled back, BatchConflict names the row, and the
+// pending edits stay for the user to keep or discard.
+#include "platform/rowset.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <stdexcept>
+#include <vector>
+
+namespace tsl::platform { class Database; }
+
+namespace tsl::library {
+
+// Save found a row that was changed or deleted since it was read.
+class BatchConflict : public std::runtime_error {
+public:
+    explicit BatchConflict(QString rowLabel)
+        : std::runtime_error("A row was changed by another user since it was read."), label_(std::move(rowLabel)) {}
+    // The row as the user knows it (the value of the target's label column).
+    const QString& rowLabel() const { return label_; }
+
+private:
+    QString label_;
+};
+
+class BatchRows : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit BatchRows(QObject* parent = nullptr);
+
+    // Reads the rows of a statement (values bound). keyField names the column
+    // that identifies a row in the table the rows are written back to; it is
+    // read but not shown. Replaces any rows, pending edits, filter and sort.
+    // Throws platform::DbException when the statement fails.
+    void load(platform::Database& db, const QString& sql, const QVariantList& params, const QString& keyField);
+
+    // ---- columns (the shown ones, in the order of the statement)
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QString field(int column) const;
+    // The shown column of a field (compared without case); -1 when none.
+    int columnOf(const QString& field) const;
+    void setCaption(int column, const QString& caption);
+    QString caption(int column) const;
+    // Cells the user may type into (the others change only through setValue).
+    void setEditable(int column, bool editable);
+    // A column shown as a check box: 1 ticked, 0 not.
+    void setCheckColumn(int column);
+    int checkColumn() const { return checkColumn_; }
+    // A column's background colour (invalid: the grid's own).
+    void setBackground(int column, const QColor& colour);
+    // The largest number of characters typed into a column (0: no limit).
+    void setMaxLength(int column, int length);
+    int maxLength(int column) const { return maxLength_.value(column, 0); }
+
+    // ---- rows as shown (filtered and sorted)
+    int rowCount(const QModelIndex& parent = {}) const override;
+    // The row of the set at a shown row.
+    int sourceRow(int row) const { return order_.at(size_t(row)); }
+    // All rows read, shown or not.
+    int totalRows() const { return int(current_.size()); }
+    // The current value (with its pending edit), the value read, and the key.
+    QVariant value(int row, int column) const;
+    QVariant original(int row, int column) const;
+    QVariant key(int row) const;
+    // The value as the grid shows it: empty for Null, numbers in the user's form.
+    static QString displayText(const QVariant& v);
+
+    // Edits a cell: the new value is pending until save() or cancelPending().
+    // Setting the value read makes the cell unchanged again.
+    void setValue(int row, int column, const QVariant& v);
+    bool isChanged(int row, int column) const;
+    bool hasPending() const { return !changed_.isEmpty(); }
+    // Every pending edit discarded; the cells show the values read again.
+    void cancelPending();
+
+    // ---- filter and sort, in memory
+    // One text per shown column; a row is shown when, for every column with a
+    // text that is not blank, its shown value begins with that text (without
+    // regard to case; "*" and "%" stand for any run of characters). An empty
+    // list shows every row. The rows shown are chosen again only here and in
+    // setSort, as a recordset filter would: an edit does not hide its row.
+    void setFilter(const QStringList& perColumn);
+    const QStringList& filter() const { return filter_; }
+    // Sorts the rows (the filtered ones stay filtered) by a column's current
+    // value: nulls first, numbers as numbers, texts without case; stable.
+    void setSort(int column, bool descending);
+
+    // ---- writing back
+    struct Target {
+        QString table;        // owner-qualified table, e.g. zv.tsl_DatasheetMgr
+        QString keyField;     // the key column of that table (the loaded key)
+        // A further condition every update must meet (e.g. the row lies in
+        // the user's segregation), with its bound values; empty for none.
+        QString guard;
+        QVariantList guardParams;
+        // The shown column whose value names a row in a conflict report.
+        QString labelField;
+    };
+    // Writes every pending row in one transaction (see above). On success the
+    // written values become the values read and nothing is pending. Throws
+    // BatchConflict, or platform::DbException when the database refuses a
+    // statement or the commit; then nothing is written and every edit is
+    // still pending. No event processing happens inside.
+    void save(platform::Database& db, const Target& target);
+    // The number of rows with pending edits.
+    int pendingRows() const;
+
+    // ---- QAbstractTableModel
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+Q_SIGNALS:
+    // A cell was edited through the grid (not through setValue).
+    void edited(int row, int column);
+
+private:
+    int dataColumn(int column) const { return shown_.at(column); }
+    void rebuild();
+    void clearAll();
+
+    QStringList fields_;                    // every column read
+    std::vector<int> shown_;                // data column of each shown column
+    int keyColumn_ = -1;                    // data column of the key
+    QList<platform::RowSet::Row> original_;
+    QList<platform::RowSet::Row> current_;
+    QSet<qint64> changed_;                  // (row << 16) | data column
+    QStringList captions_;
+    QSet<int> editable_;
+    int checkColumn_ = -1;
+    QHash<int, QColor> background_;
+    QHash<int, int> maxLength_;
+    QStringList filter_;
+    int sortColumn_ = -1;
+    bool sortDescending_ = false;
+    std::vector<int> order_;
+};
+
+} // namespace tsl::library

@@ -1,0 +1,90 @@
+#include "library/deletion.h"
+
+#include "core/rights.h"
+#include "core/state.h"
+#include "platform/database.h"
+
+#include <QVariantList>
+
+namespace tsl::library {
+
+namespace {
+
+// "?, ?, ?" for an IN list, and the keys as its bound values.
+QString marks(const QStringList& keys) {
+    QStringList m;
+    for (qsizetype i = 0; i < keys.size(); ++i) m << QStringLiteral("?");
+    return m.join(QStringLiteral(", "));
+}
+QVariantList values(const QStringList& keys) {
+    QVariantList v;
+    for (const QString& k : keys) v << k;
+    return v;
+}
+
+} // namespace
+
+bool mayDelete() {
+    const auto& s = core::session();
+    if (!s.MainConnection) return false;
+    // As the main window's menus give the right (GetTasks).
+    const QString level = s.UserLevel;
+    if (level == QLatin1String("5")) return true;
+    if (level != QLatin1String("2") && level != QLatin1String("3") && level != QLatin1String("4")) return false;
+    try {
+        return core::taskGranted(core::taskDigits(s.UserTaskPermission), 3);
+    } catch (const std::exception&) {
+        return false;   // a mask the menus cannot read grants nothing
+    }
+}
+
+QString datasheetDeleteListSql() {
+    return QStringLiteral("Select DatasheetName \"Datasheet Name\", Manufacturer, Model, Description, Author, "
+                          "Comments, Datasheet_ID from zv.tsl_DatasheetMgr order by 1");
+}
+
+QString documentDeleteListSql() {
+    return QStringLiteral("Select Title, DocumentNum \"Document Number\", Author, Version, Comments, Document_ID "
+                          "from zv.TSL_Documents order by Title");
+}
+
+QString datasheetLabel(const QStringList& fields) {
+    QString label = fields.value(0);
+    for (int i = 1; i <= 3; ++i)
+        if (!fields.value(i).trimmed().isEmpty()) label += QStringLiteral(", ") + fields.value(i);
+    return label;
+}
+
+int deleteDatasheets(platform::Database& db, const QStringList& keys) {
+    if (keys.isEmpty()) return 0;
+    const QString in = QStringLiteral(" in (") + marks(keys) + QLatin1Char(')');
+    platform::Transaction tx = db.begin();
+    db.exec(QStringLiteral("Delete from ZV.TSL_DatasheetDetails where datasheet_id") + in, values(keys));
+    db.exec(QStringLiteral("Delete from zv.tsl_DatasheetMgr where datasheet_id") + in, values(keys));
+    const int deleted = db.lastRowsAffected();
+    tx.commit();
+    return deleted;
+}
+
+int datasheetsLinking(platform::Database& db, const QStringList& documentKeys) {
+    if (documentKeys.isEmpty()) return 0;
+    return db.scalar(QStringLiteral("Select count(*) from zv.tsl_datasheetmgr where inst_source in (") +
+                         marks(documentKeys) + QLatin1Char(')'),
+                     values(documentKeys))
+        .toInt();
+}
+
+DocumentDeletion deleteDocuments(platform::Database& db, const QStringList& keys) {
+    DocumentDeletion out;
+    if (keys.isEmpty()) return out;
+    platform::Transaction tx = db.begin();
+    out.linking = datasheetsLinking(db, keys);
+    if (out.linking > 0) return out;   // rolled back: nothing was changed
+    db.exec(QStringLiteral("Delete from zv.TSL_Documents where Document_ID in (") + marks(keys) + QLatin1Char(')'),
+            values(keys));
+    out.deleted = db.lastRowsAffected();
+    tx.commit();
+    return out;
+}
+
+} // namespace tsl::library

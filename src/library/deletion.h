@@ -1,0 +1,43 @@
+#pragma once
+// Deleting stored datasheets (with their steps) and instruction documents
+// that no datasheet links. The main window's Tools commands
+// (library/ui/deletion_commands.h) let the user choose and confirm; these
+// procedures do the database work.
+#include <QString>
+#include <QStringList>
+
+namespace tsl::platform { class Database; }
+
+namespace tsl::library {
+
+// Whether the logged-on user may delete datasheets and documents: level 5,
+// or levels 2 to 4 with the delete task right.
+bool mayDelete();
+
+// The chooser lists: every datasheet (key Datasheet_ID) and every document
+// (key Document_ID).
+QString datasheetDeleteListSql();
+QString documentDeleteListSql();
+
+// The label that names one chosen datasheet in the question: its name, then
+// ", " and each of manufacturer, model and description that is not blank.
+// `fields` is the chosen row (name, manufacturer, model, description, ...).
+QString datasheetLabel(const QStringList& fields);
+
+// Deletes the datasheets of the keys, the steps before the header rows, in
+// one transaction: on any failure nothing is deleted and the failure is
+// thrown (platform::DbException). Returns the number of header rows deleted.
+int deleteDatasheets(platform::Database& db, const QStringList& keys);
+
+// The number of stored datasheets that link any of the documents.
+int datasheetsLinking(platform::Database& db, const QStringList& documentKeys);
+
+struct DocumentDeletion {
+    int linking = 0;   // datasheets that link one of the documents: nothing deleted
+    int deleted = 0;   // documents deleted
+};
+// Deletes the documents in one transaction, unless a datasheet links any of
+// them (counted in the same transaction). Throws on failure, deleting nothing.
+DocumentDeletion deleteDocuments(platform::Database& db, const QStringList& keys);
+
+} // namespace tsl::library

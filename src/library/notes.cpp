@@ -1,0 +1,52 @@
+#include "library/notes.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace tsl::library {
+
+int maxCharacters(float maxLength) {
+    if (!(maxLength > 0)) return 0;
+    const double n = std::nearbyint(double(maxLength));   // halves to even
+    return n > double(INT_MAX) ? INT_MAX : int(n);
+}
+
+namespace {
+// The locale's long time form without its time-zone field, which the
+// system's date-and-time form does not show.
+QString longTimeFormat(const QLocale& locale) {
+    const QString f = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (const QChar c : f) {
+        if (c == QLatin1Char('\'')) quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t')) continue;
+        out += c;
+    }
+    return out.trimmed();
+}
+} // namespace
+
+QString timeStampText(const QDateTime& when, const QLocale& locale) {
+    QString text = locale.toString(when.date(), QLocale::ShortFormat);
+    if (when.time() != QTime(0, 0)) text += QLatin1Char(' ') + locale.toString(when.time(), longTimeFormat(locale));
+    return QLatin1Char(' ') + text + QLatin1Char(' ');
+}
+
+QString fittingPart(const QString& typed, int length, int selected, int maxLength) {
+    const int room = std::max(0, maxLength - (length - std::clamp(selected, 0, length)));
+    return typed.left(room);
+}
+
+QString toEditorLines(const QString& stored) {
+    QString t = stored;
+    return t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+QString toStoredLines(const QString& edited) {
+    QString t = edited;
+    return t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+} // namespace tsl::library

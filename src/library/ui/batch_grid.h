@@ -1,0 +1,64 @@
+#pragma once
+// The grid of the library's list windows: a table over a BatchRows with a
+// filter bar (one text cell per column, aligned under the column headers)
+// that the window switches on and off.
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+class QAbstractItemDelegate;
+class QLineEdit;
+class QTableView;
+
+namespace tsl::library {
+
+class BatchRows;
+
+class BatchGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit BatchGrid(BatchRows* rows, QWidget* parent = nullptr);
+
+    QTableView* table() const { return table_; }
+    BatchRows* rows() const { return rows_; }
+
+    // The filter bar, and its cells (made for the columns the rows have now;
+    // also puts the check box of the rows' check column in the cell's middle).
+    void setFilterBarVisible(bool on);
+    bool filterBarVisible() const;
+    void rebuildColumns();
+    QLineEdit* filterCell(int column) const;
+    // The texts of every cell, by column.
+    QStringList filterTexts() const;
+    void clearFilterTexts();
+
+    // The current row of the table (-1 when none) and the selected rows.
+    int currentRow() const;
+    void setCurrentRow(int row);
+    QList<int> selectedRows() const;
+
+    // Sizes every shown column to its content, none wider than `maxWidth`
+    // pixels (0: no limit).
+    void fitColumns(int maxWidth = 0);
+
+Q_SIGNALS:
+    // The user typed into the filter cell of a column.
+    void filterEdited(int column);
+    // The user clicked a column header.
+    void headerClicked(int column);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void layoutFilterBar();
+
+    BatchRows* rows_;
+    QWidget* filterBar_ = nullptr;
+    QList<QLineEdit*> cells_;
+    QTableView* table_ = nullptr;
+    QAbstractItemDelegate* checkDelegate_ = nullptr;
+};
+
+} // namespace tsl::library

@@ -1,0 +1,318 @@
+#include "library/ui/frm_Save_DS.h"
+
+#include "core/errors.h"
+#include "core/lookups.h"
+#include "core/state.h"
+#include "core/translation.h"
+#include "core/ui/row_chooser.h"
+#include "core/ui/window_services.h"
+#include "library/notes.h"
+#include "library/save_fields.h"
+#include "library/ui/window_parts.h"
+#include "platform/database.h"
+#include "platform/prompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tsl::library {
+
+namespace {
+
+enum Box { NameBox = 0, MfrBox, ModelBox, DescBox, IntervalBox, StatusBox, AuthorBox, VersionBox };
+
+// A Windows colour number (0x00BBGGRR) as a colour; invalid for a text that
+// is no number.
+QColor windowsColour(const QString& text) {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (!ok || v < 0) return {};
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+QWidget* labelled(QWidget* parent, const char* caption, QWidget* field) {
+    auto* w = new QWidget(parent);
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(1);
+    auto* l = new QLabel(QString::fromLatin1(caption), w);
+    l->setBuddy(field);
+    v->addWidget(l);
+    v->addWidget(field);
+    return w;
+}
+
+} // namespace
+
+frm_Save_DS::frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent)
+    : QDialog(parent), header_(request.header), hasId_(request.HasID) {
+    setObjectName(QStringLiteral("frm_Save_DS"));
+    setWindowTitle(QStringLiteral("Save..."));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(699, 384);   // 10485 by 5760 twips
+
+    static const int maxLengths[8] = {64, 64, 64, 64, 3, 32, 32, 10};
+    for (int i = 0; i < 8; ++i) {
+        tbPic_1[i] = new QLineEdit(this);
+        tbPic_1[i]->setObjectName(QStringLiteral("tbPic_1_%1").arg(i));
+        tbPic_1[i]->setMaxLength(maxLengths[i]);
+        tbPic_1[i]->installEventFilter(this);
+    }
+    tbPic_1[NameBox]->setToolTip(QStringLiteral("Required name"));
+    LB_Int_Type = new QComboBox(this);
+    LB_Int_Type->setObjectName(QStringLiteral("LB_Int_Type"));
+    LB_Int_Type->installEventFilter(this);
+    d_Info = new QDateEdit(this);
+    d_Info->setObjectName(QStringLiteral("d_Info"));
+    d_Info->setCalendarPopup(true);
+    d_Info->installEventFilter(this);
+    RTB = new QPlainTextEdit(this);
+    RTB->setObjectName(QStringLiteral("RTB"));
+    RTB->setTabChangesFocus(true);
+    opt_SourceMeasure[0] = new QRadioButton(QStringLiteral("UUT is a Measurement instrument (e.g. dmm)"), this);
+    opt_SourceMeasure[1] = new QRadioButton(QStringLiteral("UUT is a Source (e.g. power supply)"), this);
+    opt_SourceMeasure[0]->setObjectName(QStringLiteral("opt_SourceMeasure_0"));
+    opt_SourceMeasure[1]->setObjectName(QStringLiteral("opt_SourceMeasure_1"));
+    chk_AllowHibernate = new QCheckBox(QStringLiteral("Allow hibernation while calibrating"), this);
+    chk_AllowHibernate->setObjectName(QStringLiteral("chk_AllowHibernate"));
+    cmd_DB_Select = pictureButton(this, "cmd_DB_Select", "", Picture::SelectFromList, 37, 37);
+    cmd_DB_Select->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    cmd_DB_Select->setToolTip(QStringLiteral("Select from list"));
+    cmd_Save = new QPushButton(QStringLiteral("&OK"), this);
+    cmd_Save->setObjectName(QStringLiteral("cmd_Save"));
+    cmd_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmd_Cancel->setObjectName(QStringLiteral("cmd_Cancel"));
+    // Enter never presses a button: it moves to the next field.
+    for (QPushButton* b : {cmd_Save, cmd_Cancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setMinimumSize(80, 28);
+    }
+    cmd_Save->setEnabled(false);
+
+    // Left column: the kind of unit, name, maker and model, description,
+    // hibernation, interval and status, author, version and date.
+    auto* left = new QVBoxLayout();
+    left->setSpacing(6);
+    left->addWidget(opt_SourceMeasure[0]);
+    left->addWidget(opt_SourceMeasure[1]);
+    left->addWidget(labelled(this, "Datasheet Name", tbPic_1[NameBox]));
+    auto* mm = new QHBoxLayout();
+    mm->addWidget(labelled(this, "Manufacturer", tbPic_1[MfrBox]), 1);
+    mm->addWidget(labelled(this, "Model", tbPic_1[ModelBox]), 1);
+    mm->addWidget(cmd_DB_Select, 0, Qt::AlignBottom);
+    left->addLayout(mm);
+    left->addWidget(labelled(this, "Description", tbPic_1[DescBox]));
+    left->addWidget(chk_AllowHibernate);
+    auto* interval = new QHBoxLayout();
+    interval->addWidget(labelled(this, "Interval Length", tbPic_1[IntervalBox]));
+    interval->addWidget(labelled(this, "Interval Type", LB_Int_Type));
+    interval->addWidget(labelled(this, "Status", tbPic_1[StatusBox]), 1);
+    left->addLayout(interval);
+    auto* author = new QHBoxLayout();
+    author->addWidget(labelled(this, "Author", tbPic_1[AuthorBox]), 2);
+    author->addWidget(labelled(this, "Version", tbPic_1[VersionBox]), 1);
+    author->addWidget(labelled(this, "Date", d_Info), 1);
+    left->addLayout(author);
+    left->addStretch(1);
+
+    auto* right = new QVBoxLayout();
+    right->addWidget(labelled(this, "Comments", RTB), 1);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    buttons->addWidget(cmd_Save);
+    buttons->addWidget(cmd_Cancel);
+    right->addLayout(buttons);
+
+    auto* grid = new QHBoxLayout(this);
+    grid->setContentsMargins(10, 8, 10, 8);
+    grid->setSpacing(14);
+    grid->addLayout(left, 1);
+    grid->addLayout(right, 1);
+
+    for (QLineEdit* e : tbPic_1) connect(e, &QLineEdit::textChanged, this, [this] { tbPic_1_Change(); });
+    connect(cmd_Save, &QPushButton::clicked, this, &frm_Save_DS::cmd_Save_Click);
+    connect(cmd_Cancel, &QPushButton::clicked, this, &frm_Save_DS::cmd_Cancel_Click);
+    connect(cmd_DB_Select, &QToolButton::clicked, this, &frm_Save_DS::cmd_DB_Select_Click);
+    Form_Load();
+}
+
+frm_Save_DS::~frm_Save_DS() = default;
+
+void frm_Save_DS::Form_Load() {
+    try {
+        setUpWindow(this);
+        LB_Int_Type->addItems(intervalTypeEntries());
+        LB_Int_Type->setCurrentText(QStringLiteral("M"));
+        // The permission stored with the datasheet stays unless the switch
+        // asks for it always: a new save never drops it unasked.
+        chk_AllowHibernate->setChecked(header_.AllowHibernation ||
+                                       hibernateAlways(core::globals().CommandLine));
+        const QColor required = windowsColour(core::session().RequiredFieldColor);
+        auto paint = [&](QLineEdit* e) {
+            if (required.isValid()) e->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; }").arg(required.name()));
+        };
+        paint(tbPic_1[NameBox]);
+        if (core::appOptions().ForceMfgModel) {
+            paint(tbPic_1[MfrBox]);
+            paint(tbPic_1[ModelBox]);
+        }
+        const QString type = intervalTypeEntry(header_.IntervalType);
+        if (!type.isEmpty()) LB_Int_Type->setCurrentText(type);
+        tbPic_1[NameBox]->setText(header_.DatasheetName);
+        tbPic_1[MfrBox]->setText(header_.Manufacturer);
+        tbPic_1[ModelBox]->setText(header_.Model);
+        tbPic_1[DescBox]->setText(header_.Description);
+        tbPic_1[IntervalBox]->setText(header_.Interval);
+        tbPic_1[StatusBox]->setText(header_.Status);
+        tbPic_1[AuthorBox]->setText(header_.Author);
+        RTB->setPlainText(toEditorLines(header_.Comments));
+        tbPic_1[VersionBox]->setText(header_.Version);
+        d_Info->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        d_Info->setDate(header_.VersionDate.isValid() ? header_.VersionDate.date() : QDate::currentDate());
+        opt_SourceMeasure[header_.UUTMeasures ? 0 : 1]->setChecked(true);
+        if (tbPic_1[StatusBox]->text().isEmpty()) tbPic_1[StatusBox]->setText(QStringLiteral("OK"));
+        if (tbPic_1[AuthorBox]->text().isEmpty()) tbPic_1[AuthorBox]->setText(core::session().UserFullName);
+        if (tbPic_1[VersionBox]->text().isEmpty()) tbPic_1[VersionBox]->setText(QStringLiteral("1.00"));
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("frm_Save_DS.Form_Load"));
+    }
+}
+
+std::optional<ds::DS_InfoType> frm_Save_DS::edit(const ds::SaveDialogRequest& request, QWidget* parent,
+                                                 const ds::RowChooser& chooser) {
+    frm_Save_DS dlg(request, parent);
+    dlg.chooser = chooser;
+    platform::prompter().exec(dlg);
+    return dlg.answer();
+}
+
+ds::SaveDialog saveDialog(QWidget* parent) {
+    QPointer<QWidget> owner(parent);
+    return [owner](const ds::SaveDialogRequest& request) { return frm_Save_DS::edit(request, owner.data()); };
+}
+
+void frm_Save_DS::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    centerOnParent(this);
+}
+
+void frm_Save_DS::tbPic_1_Change() {
+    cmd_Save->setEnabled(!tbPic_1[NameBox]->text().trimmed().isEmpty() &&
+                         !tbPic_1[IntervalBox]->text().trimmed().isEmpty());
+}
+
+bool frm_Save_DS::eventFilter(QObject* o, QEvent* e) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (e->type() == QEvent::KeyPress && w) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+        if (o == tbPic_1[IntervalBox] && !k->text().isEmpty() && k->text().at(0).isPrint() &&
+            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const QString t = k->text();
+            const bool digit = t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9');
+            if (!digit && t != core::globals().DecimalSymbol) return true;   // dropped
+        }
+    }
+    if (e->type() == QEvent::FocusIn)
+        if (auto* edit = qobject_cast<QLineEdit*>(o)) QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+    return QDialog::eventFilter(o, e);
+}
+
+void frm_Save_DS::keyPressEvent(QKeyEvent* e) {
+    // The dialog has no cancel button: Esc does not close it.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void frm_Save_DS::cmd_DB_Select_Click() {
+    try {
+        if (!core::session().MainConnection) return;
+        ds::ChooserRequest req;
+        req.sql = assetListSql(core::session().SegregateOwner, core::session().MainConnection->dialect());
+        req.keyColumn = QStringLiteral("Asset Number");
+        req.setColumnCaptions = true;
+        req.translateCaptions = true;
+        req.caption = QStringLiteral("Select Asset");
+        req.widthTwips = 8600;
+        req.heightOfScreen = 0.8;
+        req.readOnly = true;
+        const std::optional<ds::ChooserResult> chosen = chooser ? chooser(req) : core::chooseRow(req, this);
+        if (!chosen || chosen->SelectedRows.isEmpty()) return;
+        const QStringList parts = chosen->SelectedRows.split(core::ListDelimiter());
+        tbPic_1[MfrBox]->setText(parts.value(1));
+        tbPic_1[ModelBox]->setText(parts.value(2));
+        tbPic_1[DescBox]->setText(parts.value(3));
+        tbPic_1[IntervalBox]->setText(parts.value(4));
+        const QString type = intervalTypeEntry(parts.value(5));
+        if (!type.isEmpty()) LB_Int_Type->setCurrentText(type);
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("frm_Save_DS.cmd_DB_Select_Click"));
+    }
+}
+
+void frm_Save_DS::cmd_Save_Click() {
+    try {
+        const SaveFieldsCheck check = checkSaveFields(
+            {tbPic_1[NameBox]->text(), tbPic_1[MfrBox]->text(), tbPic_1[ModelBox]->text()}, hasId_,
+            core::appOptions().ForceMfgModel);
+        if (check.failed()) {
+            platform::MessageRequest r;
+            r.text = check.text;
+            r.title = check.title;
+            r.icon = platform::MsgIcon::Exclamation;
+            r.buttons = platform::MsgButtons::OK;
+            platform::prompter().message(r, this);
+            const int box = check.focus == SaveFieldsCheck::Box::Manufacturer ? MfrBox
+                            : check.focus == SaveFieldsCheck::Box::Model      ? ModelBox
+                                                                              : NameBox;
+            tbPic_1[box]->setFocus();
+            return;
+        }
+        ds::DS_InfoType h = header_;
+        h.DatasheetName = tbPic_1[NameBox]->text();
+        h.Manufacturer = tbPic_1[MfrBox]->text();
+        h.Model = tbPic_1[ModelBox]->text();
+        h.Description = tbPic_1[DescBox]->text();
+        h.Interval = tbPic_1[IntervalBox]->text();
+        h.IntervalType = LB_Int_Type->currentText();
+        h.Status = tbPic_1[StatusBox]->text();
+        h.Author = tbPic_1[AuthorBox]->text();
+        h.Version = tbPic_1[VersionBox]->text();
+        h.VersionDate = d_Info->date().startOfDay();
+        h.Comments = toStoredLines(RTB->toPlainText());
+        h.UUTMeasures = opt_SourceMeasure[0]->isChecked();
+        h.AllowHibernation = chk_AllowHibernate->isChecked();
+        answer_ = h;
+        accept();
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("frm_Save_DS.cmd_Save_Click"));
+    }
+}
+
+void frm_Save_DS::cmd_Cancel_Click() {
+    answer_.reset();
+    reject();
+}
+
+} // namespace tsl::library

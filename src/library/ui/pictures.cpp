@@ -1,0 +1,97 @@
+#include "library/ui/pictures.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+
+namespace tsl::library {
+
+QIcon picture(Picture kind) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (kind) {
+    case Picture::Save:   // a diskette
+        p.setPen(QPen(QColor(30, 50, 110), 1.5));
+        p.setBrush(QColor(60, 90, 170));
+        p.drawRoundedRect(QRectF(4, 4, 24, 24), 2, 2);
+        p.setBrush(QColor(235, 235, 235));
+        p.drawRect(QRectF(9, 4, 14, 9));
+        p.setBrush(QColor(250, 250, 250));
+        p.drawRect(QRectF(8, 17, 16, 11));
+        break;
+    case Picture::Cancel:   // a red cross
+        p.setPen(QPen(QColor(200, 30, 30), 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(8, 8, 24, 24);
+        p.drawLine(24, 8, 8, 24);
+        break;
+    case Picture::Funnel: {
+        QPainterPath path;
+        path.moveTo(4, 5);
+        path.lineTo(28, 5);
+        path.lineTo(18, 17);
+        path.lineTo(18, 27);
+        path.lineTo(14, 24);
+        path.lineTo(14, 17);
+        path.closeSubpath();
+        p.setPen(QPen(QColor(60, 60, 60), 1.5));
+        p.setBrush(QColor(90, 150, 220));
+        p.drawPath(path);
+        break;
+    }
+    case Picture::Time:   // a clock
+        p.setPen(QPen(QColor(40, 40, 40), 2));
+        p.setBrush(QColor(255, 250, 220));
+        p.drawEllipse(QRectF(4, 4, 24, 24));
+        p.drawLine(QPointF(16, 16), QPointF(16, 8));
+        p.drawLine(QPointF(16, 16), QPointF(22, 19));
+        break;
+    case Picture::Assign:   // an arrow to the right onto a tag
+    case Picture::UnAssign: {
+        p.setPen(QPen(QColor(60, 60, 60), 1.5));
+        p.setBrush(QColor(255, 236, 139));
+        p.drawRoundedRect(QRectF(16, 8, 13, 16), 2, 2);
+        const QColor c = kind == Picture::Assign ? QColor(30, 140, 50) : QColor(200, 30, 30);
+        p.setPen(QPen(c, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (kind == Picture::Assign) {
+            p.drawLine(3, 16, 13, 16);
+            p.drawLine(9, 11, 14, 16);
+            p.drawLine(9, 21, 14, 16);
+        } else {
+            p.drawLine(4, 11, 12, 21);
+            p.drawLine(12, 11, 4, 21);
+        }
+        break;
+    }
+    case Picture::SelectFromList:   // a list with a pointer
+        p.setPen(QPen(QColor(60, 60, 60), 1.2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4, 4, 22, 24));
+        p.setPen(QPen(QColor(30, 90, 160), 2));
+        for (int y = 10; y <= 22; y += 6) p.drawLine(8, y, 22, y);
+        break;
+    }
+    return QIcon(pm);
+}
+
+void setPictureButton(QAbstractButton* b, Picture kind) {
+    b->setIcon(picture(kind));
+    b->setIconSize(QSize(24, 24));
+    if (auto* t = qobject_cast<QToolButton*>(b)) t->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+}
+
+void flashGreen(QAbstractButton* b, int ms, const std::function<void()>& done) {
+    const QString before = b->styleSheet();
+    b->setStyleSheet(QStringLiteral("background-color: #80FF80;"));
+    QPointer<QAbstractButton> guard(b);
+    QTimer::singleShot(std::max(0, ms), b, [guard, before, done] {
+        if (guard) guard->setStyleSheet(before);
+        if (done) done();
+    });
+}
+
+} // namespace tsl::library

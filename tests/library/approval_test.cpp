@@ -1,0 +1,299 @@
+// The datasheet approval manager, driven through its real widgets on both
+// engines, with its notes editor.
+#include "library/approval.h"
+#include "library/batch_rows.h"
+#include "library/ui/batch_grid.h"
+#include "library/ui/frm_ApproveDS.h"
+#include "library/ui/frm_BigTextBox.h"
+#include "library_fixture.h"
+#include "platform/database.h"
+#include "platform/prompter.h"
+#include "platform/ui/prompters.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using library::ApprovalCol::ApprovalNotes;
+using library::ApprovalCol::Approved;
+using library::frm_ApproveDS;
+using library::frm_BigTextBox;
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::ScriptedPrompter;
+
+namespace {
+
+class ApprovalTest : public test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (IsSkipped()) return;
+        add({"Fluke 87V", "Fluke", "87V", 0, QVariant()});
+        add({"Agilent 34401A", "Agilent", "34401A", 1, QStringLiteral("Checked by Sam")});
+        add({"Acme supply", "Acme", "1200"});
+        add({"Aeroflex scope", "Aeroflex", "12B"});
+        add({"O'Brien gauge", "O'Brien", "OB-1"});
+        logOn("super", "4", "ZV");
+    }
+
+    // A window shown as the program shows it, without waiting on it.
+    std::unique_ptr<frm_ApproveDS> open() {
+        auto w = std::make_unique<frm_ApproveDS>();
+        w->flashMs = 0;
+        w->show();
+        return w;
+    }
+    static int rowOf(frm_ApproveDS& w, const QString& name) {
+        for (int r = 0; r < w.rows()->rowCount(); ++r)
+            if (w.rows()->value(r, library::ApprovalCol::DatasheetName).toString() == name) return r;
+        return -1;
+    }
+    static QStringList names(frm_ApproveDS& w) {
+        QStringList out;
+        for (int r = 0; r < w.rows()->rowCount(); ++r)
+            out << w.rows()->value(r, library::ApprovalCol::DatasheetName).toString();
+        return out;
+    }
+    // Ticks (or clears) the approved box of a row with the space key.
+    static void toggleApproved(frm_ApproveDS& w, int row) {
+        QTableView* t = w.Grid->table();
+        t->setCurrentIndex(w.rows()->index(row, Approved));
+        QTest::keyClick(t, Qt::Key_Space);
+    }
+    static void clickNotesButton(frm_ApproveDS& w, int row) {
+        QTableView* t = w.Grid->table();
+        const QRect cell = t->visualRect(w.rows()->index(row, ApprovalNotes));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 5, cell.center().y()));
+    }
+    static void clickHeader(frm_ApproveDS& w, int column) {
+        QHeaderView* h = w.Grid->table()->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
+    }
+};
+
+TEST_P(ApprovalTest, ListsEveryDatasheetInNameOrderWithItsCaptions) {
+    auto w = open();
+    ASSERT_TRUE(w->loaded());
+    EXPECT_EQ(w->windowTitle(), "Datasheet Approval Manager...");
+    EXPECT_EQ(names(*w), (QStringList{"Acme supply", "Aeroflex scope", "Agilent 34401A", "Fluke 87V", "O'Brien gauge"}));
+    QStringList captions;
+    for (int c = 0; c < w->rows()->columnCount(); ++c) captions << w->rows()->caption(c);
+    EXPECT_EQ(captions, (QStringList{"Approved", "Approval Notes", "Datesheet Name", "Manufacturer", "Model",
+                                     "Description", "Version", "Author", "Comments"}));
+    EXPECT_EQ(w->rows()->data(w->rows()->index(rowOf(*w, "Agilent 34401A"), Approved), Qt::CheckStateRole).toInt(),
+              Qt::Checked);
+}
+
+TEST_P(ApprovalTest, TickAndSaveWritesApprovedAndCloses) {
+    ScriptedPrompter p;
+    auto w = open();
+    toggleApproved(*w, rowOf(*w, "Fluke 87V"));
+    EXPECT_TRUE(w->changed());
+    // A click in the middle of the cell ticks its box too.
+    QTableView* t = w->Grid->table();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
+                      t->visualRect(w->rows()->index(rowOf(*w, "Acme supply"), Approved)).center());
+    w->cmd_Save->click();
+    EXPECT_EQ(stored("Fluke 87V", "Approved").toInt(), 1);
+    EXPECT_EQ(stored("Agilent 34401A", "Approved").toInt(), 1);
+    EXPECT_EQ(stored("Acme supply", "Approved").toInt(), 1);
+    EXPECT_EQ(stored("Aeroflex scope", "Approved").toInt(), 0);
+    EXPECT_FALSE(w->changed());
+    QTRY_VERIFY(!w->isVisible());
+    EXPECT_TRUE(p.messages.empty());
+}
+
+TEST_P(ApprovalTest, CancelAfterATickAsksAndNoLeavesTheDatabaseUnchanged) {
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::Cancel).answer(MsgAnswer::No);
+    auto w = open();
+    toggleApproved(*w, rowOf(*w, "Fluke 87V"));
+    toggleApproved(*w, rowOf(*w, "Agilent 34401A"));
+    w->cmd_Cancel->click();   // Cancel in the question: the window stays
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, "The data has been changed. Save the changes?");
+    EXPECT_EQ(p.messages[0].title, "Notice");
+    EXPECT_EQ(p.messages[0].buttons, MsgButtons::YesNoCancel);
+    EXPECT_TRUE(w->isVisible());
+    w->cmd_Cancel->click();   // No: discarded, closed
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(stored("Fluke 87V", "Approved").toInt(), 0);
+    EXPECT_EQ(stored("Agilent 34401A", "Approved").toInt(), 1);
+}
+
+TEST_P(ApprovalTest, UnchangedCancelClosesWithoutAQuestion) {
+    ScriptedPrompter p;
+    auto w = open();
+    w->cmd_Cancel->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(p.messages.empty());
+}
+
+TEST_P(ApprovalTest, CloseBoxAsksBeforeDiscardingAndYesSaves) {
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::Cancel).answer(MsgAnswer::Yes);
+    auto w = open();
+    toggleApproved(*w, rowOf(*w, "Acme supply"));
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(stored("Acme supply", "Approved").toInt(), 0);
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(stored("Acme supply", "Approved").toInt(), 1);
+    EXPECT_EQ(p.messages.size(), 2u);
+}
+
+TEST_P(ApprovalTest, HeaderClicksSortAscendingThenDescending) {
+    auto w = open();
+    const int manufacturer = 3;
+    clickHeader(*w, manufacturer);
+    EXPECT_EQ(w->rows()->value(0, manufacturer).toString(), "Acme");
+    EXPECT_TRUE(w->sortDescending());
+    // The next click, on another column, sorts the other way.
+    clickHeader(*w, library::ApprovalCol::DatasheetName);
+    EXPECT_EQ(names(*w).first(), "O'Brien gauge");
+    EXPECT_EQ(names(*w).last(), "Acme supply");
+    clickHeader(*w, manufacturer);
+    EXPECT_EQ(w->rows()->value(0, manufacturer).toString(), "Acme");
+}
+
+TEST_P(ApprovalTest, FilterBarNarrowsByPrefixesAndIgnoresTheApprovedColumn) {
+    auto w = open();
+    w->chk_EnableFilter->click();
+    ASSERT_TRUE(w->Grid->filterBarVisible());
+    QTest::keyClicks(w->Grid->filterCell(3), "A");
+    QTest::keyClicks(w->Grid->filterCell(4), "12");
+    EXPECT_EQ(names(*w), (QStringList{"Acme supply", "Aeroflex scope"}));
+    QTest::keyClicks(w->Grid->filterCell(Approved), "1");
+    EXPECT_EQ(w->Grid->filterCell(Approved)->text(), "");
+    EXPECT_EQ(names(*w), (QStringList{"Acme supply", "Aeroflex scope"}));
+
+    w->Grid->filterCell(4)->clear();
+    w->Grid->filterCell(3)->clear();
+    QTest::keyClicks(w->Grid->filterCell(3), "O'B");
+    EXPECT_EQ(names(*w), QStringList{"O'Brien gauge"});
+
+    // Switched off: every row, the texts kept until the bar comes back.
+    w->chk_EnableFilter->click();
+    EXPECT_EQ(w->rows()->rowCount(), 5);
+    EXPECT_EQ(w->Grid->filterCell(3)->text(), "O'B");
+    w->chk_EnableFilter->click();
+    EXPECT_EQ(w->Grid->filterCell(3)->text(), "");
+}
+
+TEST_P(ApprovalTest, NullNotesComeBackEmptyAndTheEditMakesTheWindowAsk) {
+    ScriptedPrompter p;
+    QString shown = "unset";
+    p.onDialog([&](QDialog& d) {
+        auto& box = dynamic_cast<frm_BigTextBox&>(d);
+        shown = box.textBox->toPlainText();
+        EXPECT_EQ(box.windowTitle(), "Approval Notes");
+        EXPECT_EQ(box.textBox->maxLength(), library::ApprovalNotesMaxLength);
+        box.cmd_Cancel->click();   // unchanged: the caller stores what it passed
+        return int(box.result());
+    });
+    auto w = open();
+    const int fluke = rowOf(*w, "Fluke 87V");
+    clickNotesButton(*w, fluke);
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(p.dialogTitles, QStringList{"Approval Notes"});
+    const QVariant notes = w->rows()->value(fluke, ApprovalNotes);
+    EXPECT_FALSE(notes.isNull());
+    EXPECT_EQ(notes.toString(), "");
+    EXPECT_TRUE(w->changed());
+    w->cmd_Save->click();
+    const QVariant storedNotes = stored("Fluke 87V", "ApprovalNotes");
+    EXPECT_FALSE(storedNotes.isNull());
+    EXPECT_EQ(storedNotes.toString(), "");
+}
+
+TEST_P(ApprovalTest, NotesAnsweredNoKeepTheOldNotes) {
+    ScriptedPrompter p;
+    p.onDialog([&](QDialog& d) {
+        auto& box = dynamic_cast<frm_BigTextBox&>(d);
+        EXPECT_EQ(box.textBox->toPlainText(), "Checked by Sam");
+        QTest::keyClicks(box.textBox, " and Ann");
+        box.cmd_Cancel->click();   // asks; No
+        return int(box.result());
+    });
+    p.answer(MsgAnswer::No);
+    auto w = open();
+    const int agilent = rowOf(*w, "Agilent 34401A");
+    clickNotesButton(*w, agilent);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, "The Approval notes has not been saved. Save now?");
+    EXPECT_EQ(w->rows()->value(agilent, ApprovalNotes).toString(), "Checked by Sam");
+    EXPECT_FALSE(w->changed());
+}
+
+TEST_P(ApprovalTest, NotesSavedInTheEditorAreWrittenBySave) {
+    ScriptedPrompter p;
+    p.onDialog([&](QDialog& d) {
+        auto& box = dynamic_cast<frm_BigTextBox&>(d);
+        box.textBox->moveCursor(QTextCursor::End);
+        QTest::keyClicks(box.textBox, "; it's fine");
+        box.cmd_Save->click();
+        return int(box.result());
+    });
+    auto w = open();
+    clickNotesButton(*w, rowOf(*w, "Agilent 34401A"));
+    w->cmd_Save->click();
+    EXPECT_EQ(stored("Agilent 34401A", "ApprovalNotes").toString(), "Checked by Sam; it's fine");
+}
+
+// Another user changed a row meanwhile: the conflict is reported, nothing of
+// the batch is written, and the window stays open with the edits.
+TEST_P(ApprovalTest, RowChangedByAnotherUserIsReportedAndNothingIsWritten) {
+    ScriptedPrompter p;
+    auto w = open();
+    toggleApproved(*w, rowOf(*w, "Acme supply"));
+    toggleApproved(*w, rowOf(*w, "Fluke 87V"));
+    auto other = connectAs("admin", "admin");
+    other->exec("UPDATE zv.tsl_DatasheetMgr SET Approved = 1 WHERE DatasheetName = ?", {"Fluke 87V"});
+    w->cmd_Save->click();
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(p.messages[0].text.contains("Fluke 87V"));
+    EXPECT_TRUE(p.messages[0].text.contains("Nothing has been saved."));
+    EXPECT_EQ(stored("Acme supply", "Approved").toInt(), 0);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->changed());
+    EXPECT_EQ(w->rows()->pendingRows(), 2);
+}
+
+TEST_P(ApprovalTest, TheRightIsCheckedWhenTheWindowOpensAndAgainAtSave) {
+    {
+        ScriptedPrompter p;
+        core::session().UserLevel = "3";
+        frm_ApproveDS::Show(nullptr);
+        EXPECT_TRUE(p.dialogTitles.isEmpty());
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text, "You are not allowed to approve datasheets.");
+    }
+    {
+        ScriptedPrompter p;
+        core::session().UserLevel = "4";
+        core::appOptions().EnableApproval = false;
+        frm_ApproveDS w;
+        EXPECT_FALSE(w.loaded());
+    }
+    ScriptedPrompter p;
+    core::appOptions().EnableApproval = true;
+    auto w = open();
+    toggleApproved(*w, rowOf(*w, "Fluke 87V"));
+    core::session().UserLevel = "2";
+    w->cmd_Save->click();
+    EXPECT_EQ(stored("Fluke 87V", "Approved").toInt(), 0);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, "You are not allowed to approve datasheets.");
+}
+
+TSL_DB_TEST_SUITE(ApprovalTest);
+
+} // namespace

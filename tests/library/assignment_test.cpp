@@ -1,0 +1,267 @@
+// Assigning datasheets to assets, driven through the window's real widgets on
+// both engines.
+#include "library/assignment.h"
+#include "library/batch_rows.h"
+#include "library/ui/batch_grid.h"
+#include "library/ui/frm_Assign_Datasheets.h"
+#include "library_fixture.h"
+#include "platform/database.h"
+#include "platform/prompter.h"
+#include "platform/ui/prompters.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using library::frm_Assign_Datasheets;
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::ScriptedPrompter;
+
+namespace {
+
+class AssignmentTest : public test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (IsSkipped()) return;
+        add({"DMM 4-wire", "Fluke", "87V", 1, QVariant(), 90, "M"});
+        add({"Scope check", "Tektronix", "TBS1052B", 0, QStringLiteral("needs limits"), 6, "W"});
+        add({"Pressure gauge 0-10 bar", "Wika", "CPG1500", 1, QVariant(), 180, "D"});
+    }
+
+    std::unique_ptr<frm_Assign_Datasheets> open() {
+        auto w = std::make_unique<frm_Assign_Datasheets>();
+        w->flashMs = 0;
+        w->resize(1000, 600);
+        w->show();
+        return w;
+    }
+    static QStringList column(library::BatchRows* rows, int c) {
+        QStringList out;
+        for (int r = 0; r < rows->rowCount(); ++r) out << rows->value(r, c).toString();
+        return out;
+    }
+    static int rowOf(library::BatchRows* rows, const QString& first) { return column(rows, 0).indexOf(first); }
+    // Selects asset rows as Ctrl+clicks would.
+    static void selectAssets(frm_Assign_Datasheets& w, const QStringList& numbers) {
+        QTableView* t = w.AssetGrid->table();
+        t->selectionModel()->clearSelection();
+        for (const QString& n : numbers) {
+            const QRect cell = t->visualRect(w.assets()->index(rowOf(w.assets(), n), 0));
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+        }
+    }
+    static void chooseDatasheet(frm_Assign_Datasheets& w, const QString& name) {
+        w.DatasheetGrid->setCurrentRow(rowOf(w.datasheets(), name));
+    }
+    static void clickHeader(library::BatchGrid* g, int column) {
+        QHeaderView* h = g->table()->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
+    }
+};
+
+TEST_P(AssignmentTest, IntervalTextIsTheSameOnBothEngines) {
+    logOn("super", "4", "ZV", true, false);
+    library::BatchRows rows;
+    library::loadAssignDatasheets(*core::session().MainConnection, false, rows);
+    const int interval = rows.columnOf("Interval");
+    ASSERT_GE(interval, 0);
+    EXPECT_EQ(rows.value(rowOf(&rows, "DMM 4-wire"), interval).toString(), "90 M");
+    EXPECT_EQ(rows.value(rowOf(&rows, "Pressure gauge 0-10 bar"), interval).toString(), "180 D");
+    QStringList captions;
+    for (int c = 0; c < rows.columnCount(); ++c) captions << rows.caption(c);
+    EXPECT_EQ(captions, (QStringList{"Datasheet Name", "Model", "Description", "Version", "Interval", "Comments",
+                                     "Approval notes"}));
+    EXPECT_EQ(rows.rowCount(), 3);
+}
+
+TEST_P(AssignmentTest, WithApprovalOnlyApprovedDatasheetsWithoutNotes) {
+    logOn("super", "4", "ZV", true, true);
+    auto w = open();
+    ASSERT_TRUE(w->loaded());
+    QStringList names = column(w->datasheets(), 0);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"DMM 4-wire", "Pressure gauge 0-10 bar"}));
+    EXPECT_EQ(w->datasheets()->columnOf("Approval notes"), -1);
+}
+
+TEST_P(AssignmentTest, UserOfOneSegregationSeesOnlyItsAssets) {
+    logOn("east", "3", "EAST");
+    auto w = open();
+    QStringList numbers = column(w->assets(), 0);
+    EXPECT_EQ(numbers, (QStringList{"E-100", "E-101", "E-102", "E-103", "E-104", "STD-001", "STD-002", "STD-003",
+                                    "STD-004", "STD-005"}));
+    EXPECT_EQ(w->assets()->caption(0), "Asset Number");
+    EXPECT_EQ(w->assets()->caption(1), "Datasheet");
+}
+
+TEST_P(AssignmentTest, AssignToThreeSelectedAssetsAndSaveChangesExactlyThose) {
+    ScriptedPrompter p;
+    logOn("super", "4", "ZV");
+    auto w = open();
+    chooseDatasheet(*w, "Pressure gauge 0-10 bar");
+    selectAssets(*w, {"E-102", "E-103", "W-201"});
+    w->cmd_Assign->click();
+    EXPECT_TRUE(w->changed());
+    EXPECT_TRUE(w->cmd_Cancel->isEnabled());
+    EXPECT_EQ(assetDatasheet("E-102").toString(), "");   // pending only
+    w->cmd_Save->click();
+    for (const char* n : {"E-102", "E-103", "W-201"}) EXPECT_EQ(assetDatasheet(n).toString(), "Pressure gauge 0-10 bar") << n;
+    EXPECT_EQ(assetDatasheet("E-100").toString(), "DMM 4-wire");
+    EXPECT_TRUE(assetDatasheet("STD-001").isNull());
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.inventory WHERE I4241 = ?", {"Pressure gauge 0-10 bar"}).toInt(), 4);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->changed());
+    EXPECT_FALSE(w->cmd_Cancel->isEnabled());
+    // Closing now asks nothing.
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(p.messages.empty());
+}
+
+TEST_P(AssignmentTest, EnterInTheDatasheetListAssigns) {
+    logOn("super", "4", "ZV");
+    auto w = open();
+    chooseDatasheet(*w, "DMM 4-wire");
+    selectAssets(*w, {"W-201"});
+    w->DatasheetGrid->table()->setFocus();
+    QTest::keyClick(w->DatasheetGrid->table(), Qt::Key_Return);
+    EXPECT_EQ(w->assets()->value(rowOf(w->assets(), "W-201"), 1).toString(), "DMM 4-wire");
+}
+
+TEST_P(AssignmentTest, UnAssignWritesNull) {
+    logOn("super", "4", "ZV");
+    auto w = open();
+    selectAssets(*w, {"E-100", "E-101"});
+    w->cmd_UnAssign->click();
+    w->cmd_Save->click();
+    EXPECT_TRUE(assetDatasheet("E-100").isNull());
+    EXPECT_TRUE(assetDatasheet("E-101").isNull());
+    EXPECT_EQ(assetDatasheet("W-200").toString(), "DMM 4-wire");
+}
+
+TEST_P(AssignmentTest, CancelDiscardsAndClearsTheFlag) {
+    ScriptedPrompter p;
+    logOn("super", "4", "ZV");
+    auto w = open();
+    selectAssets(*w, {"E-100"});
+    w->cmd_UnAssign->click();
+    w->cmd_Cancel->click();
+    EXPECT_EQ(w->assets()->value(rowOf(w->assets(), "E-100"), 1).toString(), "DMM 4-wire");
+    EXPECT_FALSE(w->changed());
+    EXPECT_FALSE(w->cmd_Cancel->isEnabled());
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(p.messages.empty());
+    EXPECT_EQ(assetDatasheet("E-100").toString(), "DMM 4-wire");
+}
+
+TEST_P(AssignmentTest, ClosingWithChangesAsks) {
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::Cancel).answer(MsgAnswer::Yes);
+    logOn("super", "4", "ZV");
+    auto w = open();
+    // Assign with no asset selected changes nothing but still counts.
+    w->AssetGrid->table()->selectionModel()->clearSelection();
+    w->cmd_Assign->click();
+    EXPECT_TRUE(w->changed());
+    selectAssets(*w, {"E-103"});
+    w->cmd_Assign->click();
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, "Changes have been made.\r\n\r\nDo you want to save the changes?");
+    EXPECT_EQ(p.messages[0].title, "Warning");
+    EXPECT_EQ(p.messages[0].icon, MsgIcon::Question);
+    EXPECT_EQ(p.messages[0].buttons, MsgButtons::YesNoCancel);
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(assetDatasheet("E-103").toString().isEmpty());
+}
+
+TEST_P(AssignmentTest, OneSortDirectionForBothGridsDescendingFirst) {
+    logOn("super", "4", "ZV");
+    auto w = open();
+    clickHeader(w->AssetGrid, 0);
+    EXPECT_EQ(w->assets()->value(0, 0).toString(), "X-900");
+    clickHeader(w->DatasheetGrid, 0);
+    EXPECT_EQ(w->datasheets()->value(0, 0).toString(), "DMM 4-wire");
+    clickHeader(w->AssetGrid, 0);
+    EXPECT_EQ(w->assets()->value(0, 0).toString(), "X-900");
+}
+
+TEST_P(AssignmentTest, FiltersNarrowEachGridByItsOwnColumns) {
+    logOn("super", "4", "ZV");
+    auto w = open();
+    w->AssetFilter->click();
+    QTest::keyClicks(w->AssetGrid->filterCell(3), "8");   // model
+    EXPECT_EQ(column(w->assets(), 0), (QStringList{"E-100", "E-101", "STD-003"}));
+    QTest::keyClicks(w->AssetGrid->filterCell(4), "E87-10");
+    EXPECT_EQ(column(w->assets(), 0), (QStringList{"E-100", "E-101"}));
+    QTest::keyClicks(w->AssetGrid->filterCell(4), "9");
+    EXPECT_EQ(w->assets()->rowCount(), 0);
+    EXPECT_FALSE(w->cmd_Assign->isEnabled());
+    w->AssetFilter->click();   // off: every asset again
+    EXPECT_EQ(w->assets()->rowCount(), 13);
+    EXPECT_TRUE(w->cmd_Assign->isEnabled());
+    EXPECT_EQ(w->AssetGrid->filterCell(4)->text(), "");
+
+    w->DatasheetFilter->click();
+    QTest::keyClicks(w->DatasheetGrid->filterCell(0), "p");
+    EXPECT_EQ(column(w->datasheets(), 0), QStringList{"Pressure gauge 0-10 bar"});
+}
+
+TEST_P(AssignmentTest, AssetChangedByAnotherUserIsReportedAndNothingIsWritten) {
+    ScriptedPrompter p;
+    logOn("super", "4", "ZV");
+    auto w = open();
+    chooseDatasheet(*w, "Pressure gauge 0-10 bar");
+    selectAssets(*w, {"E-102", "E-103"});
+    w->cmd_Assign->click();
+    connectAs("admin", "admin")->exec("UPDATE zv.inventory SET I4241 = ? WHERE I4201 = ?", {"DMM 4-wire", "E-103"});
+    w->cmd_Save->click();
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(p.messages[0].text.contains("E-103"));
+    EXPECT_TRUE(assetDatasheet("E-102").isNull());
+    EXPECT_TRUE(w->changed());
+    EXPECT_TRUE(w->cmd_Cancel->isEnabled());
+    EXPECT_EQ(w->assets()->pendingRows(), 2);
+}
+
+TEST_P(AssignmentTest, TheRightIsCheckedWhenTheWindowOpensAndAgainAtSave) {
+    {
+        ScriptedPrompter p;
+        logOn("tech", "2", "EAST", false);
+        frm_Assign_Datasheets::Show(nullptr);
+        EXPECT_TRUE(p.dialogTitles.isEmpty());
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text, "You are not allowed to assign datasheets to assets.");
+    }
+    ScriptedPrompter p;
+    logOn("super", "4", "ZV");
+    auto w = open();
+    selectAssets(*w, {"E-100"});
+    w->cmd_UnAssign->click();
+    core::session().CanUpdateI4241 = false;
+    w->cmd_Save->click();
+    EXPECT_EQ(assetDatasheet("E-100").toString(), "DMM 4-wire");
+    EXPECT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(w->changed());
+}
+
+TEST(AssignmentSplitter, RangeFollowsTheGridWidths) {
+    EXPECT_EQ(frm_Assign_Datasheets::splitterRange(80, 400, 400), std::make_pair(80, 720));
+    EXPECT_EQ(frm_Assign_Datasheets::splitterRange(80, 100, 20), std::make_pair(80, 100));
+}
+
+TSL_DB_TEST_SUITE(AssignmentTest);
+
+} // namespace

@@ -1,0 +1,196 @@
+// The library grids' rows: read once with a hidden key, filtered and sorted
+// in memory, edited pending, and written back in one checked batch.
+#include "library/batch_rows.h"
+#include "library_fixture.h"
+#include "platform/database.h"
+
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using library::BatchConflict;
+using library::BatchRows;
+using test::StoredDatasheet;
+
+namespace {
+
+class BatchRowsTest : public test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (IsSkipped()) return;
+        add({"Fluke 87V", "Fluke", "87V"});
+        add({"Agilent 34401A", "Agilent", "34401A"});
+        add({"Acme supply", "Acme", "1200"});
+        add({"Aeroflex scope", "Aeroflex", "12B"});
+        add({"O'Brien gauge", "O'Brien", "OB-1"});
+        add({"No maker", QVariant(), "12"});
+        logOn("super", "4", "ZV");
+        db = core::session().MainConnection;
+    }
+    void load() {
+        rows.load(*db, "select Approved, ApprovalNotes, DatasheetName, Manufacturer, Model, Datasheet_ID "
+                       "from zv.tsl_DatasheetMgr order by DatasheetName",
+                  {}, "Datasheet_ID");
+    }
+    QStringList names() const {
+        QStringList out;
+        for (int r = 0; r < rows.rowCount(); ++r) out << rows.value(r, 2).toString();
+        return out;
+    }
+    BatchRows::Target target() const { return {"zv.tsl_DatasheetMgr", "Datasheet_ID", {}, {}, "DatasheetName"}; }
+
+    std::shared_ptr<platform::Database> db;
+    BatchRows rows;
+};
+
+TEST_P(BatchRowsTest, KeyIsReadButNotShown) {
+    load();
+    EXPECT_EQ(rows.columnCount(), 5);
+    EXPECT_EQ(rows.columnOf("Datasheet_ID"), -1);
+    EXPECT_EQ(rows.columnOf("model"), 4);
+    EXPECT_EQ(rows.rowCount(), 6);
+    EXPECT_TRUE(rows.key(0).toString().startsWith("{00000000"));
+}
+
+TEST_P(BatchRowsTest, PrefixFiltersCombineByColumn) {
+    load();
+    struct Case {
+        QString manufacturer, model;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"A", "12", {"Acme supply", "Aeroflex scope"}},
+        {"a", "", {"Acme supply", "Aeroflex scope", "Agilent 34401A"}},
+        {"O'B", "", {"O'Brien gauge"}},
+        {"", "12", {"Acme supply", "Aeroflex scope", "No maker"}},
+        {"A*e", "", {"Acme supply", "Aeroflex scope", "Agilent 34401A"}},
+        {"Z", "", {}},
+        // As LIKE: a Null manufacturer matches no term, not even "*".
+        {"*", "", {"Acme supply", "Aeroflex scope", "Agilent 34401A", "Fluke 87V", "O'Brien gauge"}},
+        {"  ", "", {"Acme supply", "Aeroflex scope", "Agilent 34401A", "Fluke 87V", "No maker", "O'Brien gauge"}},
+    };
+    for (const Case& c : cases) {
+        rows.setFilter({"", "", "", c.manufacturer, c.model});
+        EXPECT_EQ(names(), c.expected) << c.manufacturer.toStdString() << " / " << c.model.toStdString();
+    }
+    rows.setFilter({});
+    EXPECT_EQ(rows.rowCount(), 6);
+}
+
+TEST_P(BatchRowsTest, SortsByCurrentValuesWithNullsFirstAndKeepsTheFilter) {
+    load();
+    rows.setSort(3, false);
+    EXPECT_TRUE(rows.value(0, 3).isNull());
+    EXPECT_EQ(rows.value(1, 3).toString(), "Acme");
+    rows.setSort(3, true);
+    EXPECT_EQ(rows.value(0, 3).toString(), "O'Brien");
+    EXPECT_TRUE(rows.value(5, 3).isNull());
+    rows.setFilter({"", "", "", "A"});
+    rows.setSort(2, true);
+    EXPECT_EQ(names(), (QStringList{"Agilent 34401A", "Aeroflex scope", "Acme supply"}));
+}
+
+TEST_P(BatchRowsTest, SaveWritesOnlyPendingRowsAndCancelRestores) {
+    load();
+    const int fluke = names().indexOf("Fluke 87V");
+    const int acme = names().indexOf("Acme supply");
+    rows.setValue(fluke, 0, 1);
+    rows.setValue(acme, 1, "checked");
+    rows.setValue(acme, 1, QVariant());   // back to the value read: not pending
+    EXPECT_EQ(rows.pendingRows(), 1);
+    rows.save(*db, target());
+    EXPECT_FALSE(rows.hasPending());
+    EXPECT_EQ(stored("Fluke 87V", "Approved").toInt(), 1);
+    EXPECT_TRUE(stored("Acme supply", "ApprovalNotes").isNull());
+    EXPECT_EQ(stored("Agilent 34401A", "Approved").toInt(), 0);
+
+    rows.setValue(acme, 3, "ACME");
+    rows.cancelPending();
+    EXPECT_EQ(rows.value(acme, 3).toString(), "Acme");
+    rows.save(*db, target());
+    EXPECT_EQ(stored("Acme supply", "Manufacturer").toString(), "Acme");
+}
+
+// A row that another user changed (even in letter case only) or deleted
+// stops the whole batch; nothing is written and the edits stay pending.
+TEST_P(BatchRowsTest, RowChangedOrDeletedByAnotherUserStopsTheBatch) {
+    const QString name = "O'Brien gauge";   // read last, after a row that is written first
+    struct Case {
+        const char* what;
+        QString sql;
+    };
+    const Case cases[] = {
+        {"letter case", "UPDATE zv.tsl_DatasheetMgr SET Manufacturer = 'O''BRIEN' WHERE DatasheetName = ?"},
+        {"changed", "UPDATE zv.tsl_DatasheetMgr SET Manufacturer = 'Brien & Co' WHERE DatasheetName = ?"},
+        {"deleted", "DELETE FROM zv.tsl_DatasheetDetails WHERE Datasheet_ID IN (SELECT Datasheet_ID FROM "
+                    "zv.tsl_DatasheetMgr WHERE DatasheetName = ?)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load();
+        const int fluke = names().indexOf("Fluke 87V");
+        const int obrien = names().indexOf(name);
+        rows.setValue(fluke, 0, 1);
+        rows.setValue(obrien, 3, "O'Brien Ltd");
+        auto other = connectAs("admin", "admin");
+        other->exec(c.sql, {name});
+        if (QString(c.what) == "deleted") other->exec("DELETE FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?", {name});
+        try {
+            rows.save(*db, target());
+            ADD_FAILURE() << "no conflict";
+        } catch (const BatchConflict& e) {
+            EXPECT_EQ(e.rowLabel(), name);
+        }
+        EXPECT_EQ(stored("Fluke 87V", "Approved").toInt(), 0);
+        EXPECT_EQ(rows.pendingRows(), 2);
+        EXPECT_EQ(rows.value(obrien, 3).toString(), "O'Brien Ltd");
+        // The connection is usable afterwards.
+        EXPECT_GT(db->scalar("SELECT count(*) FROM zv.tsl_DatasheetMgr").toInt(), 0);
+    }
+}
+
+TEST_P(BatchRowsTest, RefusedValueRollsBackEveryRow) {
+    load();
+    rows.setValue(names().indexOf("Fluke 87V"), 0, 1);
+    rows.setValue(names().indexOf("O'Brien gauge"), 2, "Agilent 34401A");   // the name is unique
+    EXPECT_THROW(rows.save(*db, target()), platform::DbException);
+    EXPECT_EQ(stored("Fluke 87V", "Approved").toInt(), 0);
+    EXPECT_EQ(rows.pendingRows(), 2);
+}
+
+TEST_P(BatchRowsTest, QuotesInValuesAreData) {
+    load();
+    const int obrien = names().indexOf("O'Brien gauge");
+    rows.setValue(obrien, 4, "OB-2'; drop table x; --");
+    rows.save(*db, target());
+    EXPECT_EQ(stored("O'Brien gauge", "Model").toString(), "OB-2'; drop table x; --");
+    // The value read back is the new original: a second edit is checked against it.
+    rows.setValue(obrien, 4, "OB-3");
+    rows.save(*db, target());
+    EXPECT_EQ(stored("O'Brien gauge", "Model").toString(), "OB-3");
+}
+
+TEST_P(BatchRowsTest, GuardLimitsWhichRowsMayBeWritten) {
+    BatchRows assets;
+    assets.load(*db, "select I4201, I4241, mtag from zv.inventory order by I4201", {}, "mtag");
+    int west = -1, east = -1;
+    for (int r = 0; r < assets.rowCount(); ++r) {
+        if (assets.value(r, 0).toString() == "W-200") west = r;
+        if (assets.value(r, 0).toString() == "E-102") east = r;
+    }
+    ASSERT_GE(west, 0);
+    assets.setValue(east, 1, "Fluke 87V");
+    assets.setValue(west, 1, "Fluke 87V");
+    BatchRows::Target t{"zv.inventory", "mtag", "I4240 = ?", {"EAST"}, "I4201"};
+    try {
+        assets.save(*db, t);
+        ADD_FAILURE() << "no conflict";
+    } catch (const BatchConflict& e) {
+        EXPECT_EQ(e.rowLabel(), "W-200");
+    }
+    EXPECT_TRUE(assetDatasheet("E-102").isNull());
+}
+
+TSL_DB_TEST_SUITE(BatchRowsTest);
+
+} // namespace

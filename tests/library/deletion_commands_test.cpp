@@ -1,0 +1,190 @@
+// The main window's deletion commands: choice, question, deletion, messages,
+// and the toolbar and rights on every way out.
+#include "core/main_window_actions.h"
+#include "library/ui/deletion_commands.h"
+#include "library_fixture.h"
+#include "platform/database.h"
+#include "platform/prompter.h"
+#include "platform/ui/prompters.h"
+
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using namespace tsl::library;
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::ScriptedPrompter;
+
+namespace {
+
+class DeletionCommandTest : public test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (IsSkipped()) return;
+        add({"DMM 4-wire", "Fluke", "87V"});
+        add({"Scope check", "Tektronix", ""});
+        add({"Bare", QVariant(), QVariant()});
+        owner->exec("INSERT INTO zv.TSL_Documents (Document_ID, Title) VALUES (?, ?)", {docA, "Warm-up"});
+        owner->exec("INSERT INTO zv.TSL_Documents (Document_ID, Title) VALUES (?, ?)", {docB, "Safety"});
+        owner->exec("INSERT INTO zv.TSL_Documents (Document_ID, Title) VALUES (?, ?)", {docC, "Cleaning"});
+        logOn("level5", "5", "ZV");
+        core::session().UserTaskPermission = "0";
+        // The main window's toolbar and rights, as calls.
+        core::mainWindowActions().toolbarEnabled = [this](bool on) { calls << (on ? "toolbar on" : "toolbar off"); };
+        core::mainWindowActions().getTasks = [this] { calls << "GetTasks"; };
+    }
+    // A chooser that picks the rows whose first column holds the given texts
+    // (none: cancelled).
+    core::RowChooser chooser(const QStringList& firstColumns) {
+        return [this, firstColumns](const core::ChooserRequest& req) -> std::optional<core::ChooserResult> {
+            requests.push_back(req);
+            const platform::RowSet rows = core::session().MainConnection->select(req.sql, req.params);
+            QStringList keys, chosen;
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                if (!firstColumns.contains(rows.value(r, 0).toString())) continue;
+                keys << rows.text(r, req.keyColumn);
+                QStringList fields;
+                for (int c = 0; c < rows.columnCount(); ++c) fields << rows.value(r, c).toString();
+                chosen << fields.join(core::ListDelimiter());
+            }
+            if (keys.isEmpty()) return std::nullopt;
+            return core::ChooserResult{keys.join(core::ListDelimiter()), chosen.join("\r\n")};
+        };
+    }
+    int count(const QString& table) { return owner->scalar("SELECT count(*) FROM " + table).toInt(); }
+    int steps() { return count("zv.tsl_DatasheetDetails"); }
+
+    const QString docA = "{AAAAAAAA-0000-0000-0000-000000000001}";
+    const QString docB = "{AAAAAAAA-0000-0000-0000-000000000002}";
+    const QString docC = "{AAAAAAAA-0000-0000-0000-000000000003}";
+    std::vector<core::ChooserRequest> requests;
+    QStringList calls;
+};
+
+TEST_P(DeletionCommandTest, OneDatasheetIsConfirmedByItsLabel) {
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::OK);
+    mnuDeleteDatasheet_Click(nullptr, chooser({"DMM 4-wire"}));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].caption, "Delete Datasheet");
+    EXPECT_TRUE(requests[0].multiSelect);
+    EXPECT_EQ(requests[0].hiddenColumns, QStringList{"Datasheet_ID"});
+    ASSERT_EQ(p.messages.size(), 2u);
+    EXPECT_EQ(p.messages[0].text, "Really delete datasheet \"DMM 4-wire, Fluke, 87V\"");
+    EXPECT_EQ(p.messages[0].title, "Tessaly");
+    EXPECT_EQ(p.messages[0].icon, MsgIcon::Question);
+    EXPECT_EQ(p.messages[0].buttons, MsgButtons::OKCancel);
+    EXPECT_EQ(p.messages[0].defaultButton, 1);
+    EXPECT_EQ(p.messages[1].text, "Datasheet successfully deleted.");
+    EXPECT_EQ(p.messages[1].icon, MsgIcon::Information);
+    EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 2);
+    EXPECT_EQ(steps(), 2);
+    EXPECT_EQ(calls, (QStringList{"toolbar off", "GetTasks"}));
+}
+
+TEST_P(DeletionCommandTest, SeveralAreConfirmedOnceByTheirNumber) {
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::OK);
+    mnuDeleteDatasheet_Click(nullptr, chooser({"DMM 4-wire", "Bare"}));
+    ASSERT_EQ(p.messages.size(), 2u);
+    EXPECT_EQ(p.messages[0].text, "Really delete the 2 selected datasheets?");
+    EXPECT_EQ(p.messages[1].text, "Datasheets successfully deleted.");
+    EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 1);
+    EXPECT_EQ(steps(), 1);
+}
+
+TEST_P(DeletionCommandTest, BlankFieldsLeaveTheNameAloneAndCancelDeletesNothing) {
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::Cancel);
+    mnuDeleteDatasheet_Click(nullptr, chooser({"Bare"}));
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, "Really delete datasheet \"Bare\"");
+    EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 3);
+    EXPECT_EQ(calls, (QStringList{"toolbar off", "GetTasks"}));
+    // A cancelled chooser ends the command too, the rights applied again.
+    calls.clear();
+    mnuDeleteDatasheet_Click(nullptr, chooser({}));
+    EXPECT_EQ(calls, (QStringList{"toolbar off", "GetTasks"}));
+}
+
+TEST_P(DeletionCommandTest, AFailedDeletionIsReportedDeletesNothingAndRestoresTheRights) {
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::OK);
+    // The count, the list, the steps, then the headers: the headers fail.
+    core::session().MainConnection->failAtStatement(4);
+    mnuDeleteDatasheet_Click(nullptr, chooser({"DMM 4-wire", "Scope check"}));
+    EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 3);
+    EXPECT_EQ(steps(), 3);
+    EXPECT_EQ(p.dialogTitles, QStringList{"Error..."});
+    EXPECT_EQ(calls, (QStringList{"toolbar off", "GetTasks"}));
+}
+
+TEST_P(DeletionCommandTest, TheRightIsCheckedInTheCommand) {
+    ScriptedPrompter p;
+    core::session().UserLevel = "3";
+    core::session().UserTaskPermission = "256";
+    mnuDeleteDatasheet_Click(nullptr, chooser({"DMM 4-wire"}));
+    mnuDeleteInstructions_Click(nullptr, chooser({"Safety"}));
+    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(calls.isEmpty());
+    ASSERT_EQ(p.messages.size(), 2u);
+    EXPECT_EQ(p.messages[0].text, "You are not allowed to delete datasheets or instruction documents.");
+    EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 3);
+}
+
+TEST_P(DeletionCommandTest, EmptyTablesEndTheCommands) {
+    ScriptedPrompter p;
+    owner->exec("DELETE FROM zv.tsl_DatasheetDetails");
+    owner->exec("DELETE FROM zv.tsl_DatasheetMgr");
+    owner->exec("DELETE FROM zv.TSL_Documents");
+    mnuDeleteDatasheet_Click(nullptr, chooser({}));
+    mnuDeleteInstructions_Click(nullptr, chooser({}));
+    ASSERT_EQ(p.messages.size(), 2u);
+    EXPECT_EQ(p.messages[0].text, "No Datasheets are available");
+    EXPECT_EQ(p.messages[1].text, "No documents are available.");
+    EXPECT_TRUE(requests.empty());
+}
+
+TEST_P(DeletionCommandTest, LinkedDocumentsAreRefusedWithTheirCount) {
+    ScriptedPrompter p;
+    owner->exec("UPDATE zv.tsl_DatasheetMgr SET Inst_Type = 1, Inst_Source = ? WHERE DatasheetName <> ?",
+                {docB, "Bare"});
+    mnuDeleteInstructions_Click(nullptr, chooser({"Warm-up", "Safety"}));
+    mnuDeleteInstructions_Click(nullptr, chooser({"Safety"}));
+    ASSERT_EQ(p.messages.size(), 2u);
+    EXPECT_EQ(p.messages[0].text, "The documents cannot be deleted as they are used by 2 datasheets.");
+    EXPECT_EQ(p.messages[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(p.messages[1].text, "The instruction document cannot be deleted as it is used by 1 or more datasheets");
+    EXPECT_EQ(count("zv.TSL_Documents"), 3);
+    // The document command leaves the toolbar alone.
+    EXPECT_TRUE(calls.isEmpty());
+
+    owner->exec("UPDATE zv.tsl_DatasheetMgr SET Inst_Source = ? WHERE DatasheetName = ?", {docC, "DMM 4-wire"});
+    mnuDeleteInstructions_Click(nullptr, chooser({"Warm-up", "Safety"}));
+    EXPECT_EQ(p.messages.back().text, "The document cannot be deleted as it is used by 1 datasheet.");
+}
+
+TEST_P(DeletionCommandTest, UnlinkedDocumentsAreDeletedAfterTheQuestion) {
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::OK).answer(MsgAnswer::OK).answer(MsgAnswer::OK);
+    mnuDeleteInstructions_Click(nullptr, chooser({"Warm-up", "Cleaning"}));
+    ASSERT_EQ(p.messages.size(), 2u);
+    EXPECT_EQ(p.messages[0].text, "Really delete the 2 selected documents");
+    EXPECT_EQ(p.messages[0].title, "Delete");
+    EXPECT_EQ(p.messages[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(p.messages[0].defaultButton, 1);
+    EXPECT_EQ(p.messages[1].text, "Documents successfully deleted.");
+    mnuDeleteInstructions_Click(nullptr, chooser({"Safety"}));
+    ASSERT_EQ(p.messages.size(), 4u);
+    EXPECT_EQ(p.messages[2].text, "Really delete document title \"Safety\"");
+    EXPECT_EQ(p.messages[2].title, "Delete...");
+    EXPECT_EQ(p.messages[3].text, "Document successfully deleted.");
+    EXPECT_EQ(count("zv.TSL_Documents"), 0);
+    EXPECT_EQ(requests[0].caption, "Select Instructions to delete");
+}
+
+TSL_DB_TEST_SUITE(DeletionCommandTest);
+
+} // namespace

@@ -1,0 +1,118 @@
+// Deleting datasheets with their steps and instruction documents that no
+// datasheet links, on both engines.
+#include "library/deletion.h"
+#include "library_fixture.h"
+#include "platform/database.h"
+
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using namespace tsl::library;
+
+namespace {
+
+class DeletionTest : public test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (IsSkipped()) return;
+        a = add({"DMM 4-wire", "Fluke", "87V"});
+        b = add({"Scope check", "Tektronix", "TBS1052B"});
+        c = add({"Pressure gauge 0-10 bar", "Wika", "CPG1500"});
+        addDocument(docA, "Warm-up procedure");
+        addDocument(docB, "Safety notes");
+        addDocument(docC, "Cleaning");
+        logOn("super", "4", "ZV");
+        db = core::session().MainConnection;
+    }
+    void addDocument(const QString& id, const QString& title) {
+        owner->exec("INSERT INTO zv.TSL_Documents (Document_ID, Title, Author) VALUES (?, ?, ?)", {id, title, "Ann"});
+    }
+    int count(const QString& table, const QString& where = {}, const QVariantList& params = {}) {
+        return owner->scalar("SELECT count(*) FROM " + table + (where.isEmpty() ? QString() : " WHERE " + where), params)
+            .toInt();
+    }
+    int steps(const QString& id) { return count("zv.tsl_DatasheetDetails", "Datasheet_ID = ?", {id}); }
+
+    std::shared_ptr<platform::Database> db;
+    QString a, b, c;
+    const QString docA = "{AAAAAAAA-0000-0000-0000-000000000001}";
+    const QString docB = "{AAAAAAAA-0000-0000-0000-000000000002}";
+    const QString docC = "{AAAAAAAA-0000-0000-0000-000000000003}";
+};
+
+TEST_P(DeletionTest, TwoDatasheetsGoWithTheirStepsAndNothingElseChanges) {
+    EXPECT_EQ(deleteDatasheets(*db, {a, c}), 2);
+    EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 1);
+    EXPECT_EQ(steps(a) + steps(c), 0);
+    EXPECT_EQ(steps(b), 1);
+    // Assets keep the names of their default datasheets.
+    EXPECT_EQ(owner->scalar("SELECT I4241 FROM zv.inventory WHERE I4201 = ?", {"E-100"}).toString(), "DMM 4-wire");
+}
+
+TEST_P(DeletionTest, ADatasheetWithoutStepsCountsAsDeleted) {
+    owner->exec("DELETE FROM zv.tsl_DatasheetDetails WHERE Datasheet_ID = ?", {b});
+    EXPECT_EQ(deleteDatasheets(*db, {b}), 1);
+    // Deleted meanwhile: no row affected.
+    EXPECT_EQ(deleteDatasheets(*db, {b}), 0);
+}
+
+TEST_P(DeletionTest, AFailureAtTheSecondStatementDeletesNothing) {
+    db->failAtStatement(2);
+    EXPECT_THROW(deleteDatasheets(*db, {a, b}), platform::DbException);
+    EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 3);
+    EXPECT_EQ(steps(a), 1);
+    EXPECT_EQ(steps(b), 1);
+    // The connection works on.
+    EXPECT_EQ(deleteDatasheets(*db, {a}), 1);
+}
+
+TEST_P(DeletionTest, KeysAreBoundValues) {
+    EXPECT_EQ(deleteDatasheets(*db, {"x') or ('1' = '1"}), 0);
+    EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 3);
+}
+
+TEST_P(DeletionTest, ALinkedDocumentStopsTheWholeDeletion) {
+    owner->exec("UPDATE zv.tsl_DatasheetMgr SET Inst_Type = 1, Inst_Source = ? WHERE Datasheet_ID IN (?, ?)",
+                {docB, a, c});
+    EXPECT_EQ(datasheetsLinking(*db, {docA, docB}), 2);
+    const DocumentDeletion refused = deleteDocuments(*db, {docA, docB});
+    EXPECT_EQ(refused.linking, 2);
+    EXPECT_EQ(refused.deleted, 0);
+    EXPECT_EQ(count("zv.TSL_Documents"), 3);
+
+    const DocumentDeletion done = deleteDocuments(*db, {docA, docC});
+    EXPECT_EQ(done.linking, 0);
+    EXPECT_EQ(done.deleted, 2);
+    EXPECT_EQ(count("zv.TSL_Documents"), 1);
+    EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 3);
+}
+
+TSL_DB_TEST_SUITE(DeletionTest);
+
+TEST(DeletionLabel, NameThenTheFieldsThatAreNotBlank) {
+    EXPECT_EQ(datasheetLabel({"DMM", "Fluke", "87V", "Handheld", "Ann", ""}), "DMM, Fluke, 87V, Handheld");
+    EXPECT_EQ(datasheetLabel({"DMM", " ", "", "Handheld"}), "DMM, Handheld");
+    EXPECT_EQ(datasheetLabel({"DMM", "", "", ""}), "DMM");
+}
+
+TEST(DeletionRight, LevelAndTaskBit) {
+    struct Case {
+        const char* level;
+        const char* tasks;
+        bool allowed;
+    };
+    const Case cases[] = {{"5", "0", true},    {"4", "128", true},  {"3", "900", true}, {"4", "4", false},
+                          {"2", "516", false}, {"1", "1023", false}, {"0", "128", false}};
+    core::resetState();
+    core::session().MainConnection = platform::Database::openSqliteFile(":memory:", true);
+    for (const Case& c : cases) {
+        core::session().UserLevel = c.level;
+        core::session().UserTaskPermission = c.tasks;
+        EXPECT_EQ(mayDelete(), c.allowed) << c.level << " " << c.tasks;
+    }
+    core::resetState();
+    EXPECT_FALSE(mayDelete());
+}
+
+} // namespace

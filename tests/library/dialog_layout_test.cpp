@@ -1,0 +1,67 @@
+// The library's windows show their texts in full in each of the six
+// languages of the language file. With TESSALY_GRAB_DIR set, the windows are
+// also saved there as pictures to be looked at.
+#include "dialog_check.h"
+#include "library/ui/frm_ApproveDS.h"
+#include "library/ui/frm_Assign_Datasheets.h"
+#include "library/ui/frm_BigTextBox.h"
+#include "library/ui/frm_Save_DS.h"
+#include "library_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tsl;
+
+namespace {
+
+class LibraryLayoutTest : public test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (IsSkipped()) return;
+        if (isPostgres()) GTEST_SKIP() << "the layout does not depend on the engine";
+        add({"DMM 4-wire", "Fluke", "87V", 1, QStringLiteral("Checked"), 12, "M"});
+        add({"Scope check", "Tektronix", "TBS1052B", 0, QVariant(), 26, "W"});
+        db = connectAs("super", "super");
+    }
+    // The session the windows need, set again after each language's fresh state.
+    void session() {
+        auto& s = core::session();
+        s.MainConnection = db;
+        s.UserLevel = "4";
+        s.SegregateOwner = "ZV";
+        s.CanUpdateI4241 = true;
+        s.UserFullName = "Sam Supervisor";
+        core::appOptions().EnableApproval = true;
+        core::Open_Qx7Customiz_And_DbConfig();
+    }
+    std::shared_ptr<platform::Database> db;
+};
+
+TEST_P(LibraryLayoutTest, EveryWindowInEveryLanguage) {
+    test::expectTextsInFull("approve", [&] {
+        session();
+        return std::make_unique<library::frm_ApproveDS>();
+    });
+    test::expectTextsInFull("assign", [&] {
+        session();
+        return std::make_unique<library::frm_Assign_Datasheets>();
+    });
+    test::expectTextsInFull("notes", [&] {
+        library::BigTextInfoType in;
+        in.Text = "Checked against the manual.";
+        auto w = std::make_unique<library::frm_BigTextBox>(in);
+        w->setWindowTitle("Approval Notes");
+        return w;
+    });
+    test::expectTextsInFull("savedatasheet", [&] {
+        session();
+        ds::DS_InfoType header;
+        header.VersionDate = QDateTime::currentDateTime();
+        return std::make_unique<library::frm_Save_DS>(ds::SaveDialogRequest{header, false});
+    });
+}
+
+TSL_DB_TEST_SUITE(LibraryLayoutTest);
+
+} // namespace

@@ -1,0 +1,208 @@
+// The save-datasheet dialog, driven through its real widgets.
+#include "library/ui/frm_Save_DS.h"
+#include "library_fixture.h"
+#include "platform/database.h"
+#include "platform/prompter.h"
+#include "platform/ui/prompters.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using library::frm_Save_DS;
+using platform::MsgIcon;
+using platform::ScriptedPrompter;
+
+namespace {
+
+class SaveDialogTest : public test::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (IsSkipped()) return;
+        add({"O'Brien", "Acme", "X-1"});
+        logOn("super", "4", "ZV");
+        core::session().UserFullName = "Ann Smith";
+        header.VersionDate = QDateTime::currentDateTime();
+    }
+    std::unique_ptr<frm_Save_DS> open(bool hasId = false) {
+        auto d = std::make_unique<frm_Save_DS>(ds::SaveDialogRequest{header, hasId});
+        d->show();
+        return d;
+    }
+    // The chooser as the program's would answer for one asset: the request's
+    // list read from the database, the asset's row handed back.
+    ds::RowChooser pick(const QString& assetNumber) {
+        return [this, assetNumber](const ds::ChooserRequest& req) -> std::optional<ds::ChooserResult> {
+            requests.push_back(req);
+            const platform::RowSet rows = core::session().MainConnection->select(req.sql, req.params);
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                if (rows.text(r, "Asset Number") != assetNumber) continue;
+                QString fields;
+                for (int c = 0; c < rows.columnCount(); ++c) fields += rows.value(r, c).toString() + core::ListDelimiter();
+                return ds::ChooserResult{assetNumber, fields};
+            }
+            return std::nullopt;
+        };
+    }
+
+    ds::DS_InfoType header;
+    std::vector<ds::ChooserRequest> requests;
+};
+
+TEST_P(SaveDialogTest, ANewDatasheetOpensWithItsDefaults) {
+    auto d = open();
+    EXPECT_EQ(d->windowTitle(), "Save...");
+    EXPECT_EQ(d->tbPic_1[0]->text(), "Untitled");
+    EXPECT_EQ(d->tbPic_1[4]->text(), "12");
+    EXPECT_EQ(d->LB_Int_Type->currentText(), "M");
+    EXPECT_EQ(d->tbPic_1[5]->text(), "OK");
+    EXPECT_EQ(d->tbPic_1[6]->text(), "Ann Smith");
+    EXPECT_EQ(d->tbPic_1[7]->text(), "1.0");
+    EXPECT_EQ(d->d_Info->date(), QDate::currentDate());
+    EXPECT_TRUE(d->opt_SourceMeasure[0]->isChecked());
+    EXPECT_FALSE(d->chk_AllowHibernate->isChecked());
+    EXPECT_TRUE(d->cmd_Save->isEnabled());
+    // OK waits for a name and an interval length.
+    d->tbPic_1[0]->setText("   ");
+    EXPECT_FALSE(d->cmd_Save->isEnabled());
+    d->tbPic_1[0]->setText("Name");
+    d->tbPic_1[4]->clear();
+    EXPECT_FALSE(d->cmd_Save->isEnabled());
+}
+
+TEST_P(SaveDialogTest, OkHandsTheFieldsBackAsTyped) {
+    header.AllowHibernation = true;   // stored: the box opens ticked
+    auto d = open();
+    EXPECT_TRUE(d->chk_AllowHibernate->isChecked());
+    d->tbPic_1[0]->setText("  Keithley 2000 ");
+    d->tbPic_1[1]->setText("Keithley");
+    d->opt_SourceMeasure[1]->setChecked(true);
+    d->LB_Int_Type->setCurrentText("W");
+    d->RTB->setPlainText("one\ntwo");
+    d->cmd_Save->click();
+    ASSERT_TRUE(d->answer().has_value());
+    const ds::DS_InfoType& h = *d->answer();
+    EXPECT_EQ(h.DatasheetName, "  Keithley 2000 ");
+    EXPECT_EQ(h.Manufacturer, "Keithley");
+    EXPECT_EQ(h.IntervalType, "W");
+    EXPECT_FALSE(h.UUTMeasures);
+    EXPECT_TRUE(h.AllowHibernation);
+    EXPECT_EQ(h.Comments, "one\r\ntwo");
+    EXPECT_EQ(h.Status, "OK");
+    EXPECT_FALSE(d->isVisible());
+}
+
+TEST_P(SaveDialogTest, AStoredNameWithQuotesIsRefusedAsData) {
+    ScriptedPrompter p;
+    auto d = open();
+    d->tbPic_1[0]->setText(" O'Brien ");
+    d->cmd_Save->click();
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, "A datasheet exists with the same name. The name must be changed before saving.");
+    EXPECT_EQ(p.messages[0].title, "Notice...");
+    EXPECT_EQ(p.messages[0].icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(p.dialogTitles.isEmpty());   // no database error
+    EXPECT_FALSE(d->answer().has_value());
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->focusWidget(), d->tbPic_1[0]);
+    // A datasheet that has a key is not tested.
+    auto keyed = open(true);
+    keyed->tbPic_1[0]->setText("O'Brien");
+    keyed->cmd_Save->click();
+    EXPECT_TRUE(keyed->answer().has_value());
+}
+
+TEST_P(SaveDialogTest, ForcedManufacturerAndModel) {
+    ScriptedPrompter p;
+    core::appOptions().ForceMfgModel = true;
+    auto d = open();
+    d->tbPic_1[0]->setText("O'Brien");
+    d->cmd_Save->click();
+    EXPECT_EQ(d->focusWidget(), d->tbPic_1[1]);
+    d->tbPic_1[1]->setText("Acme");
+    d->cmd_Save->click();
+    EXPECT_EQ(d->focusWidget(), d->tbPic_1[2]);
+    d->tbPic_1[2]->setText("X-1");
+    d->cmd_Save->click();
+    ASSERT_EQ(p.messages.size(), 3u);
+    EXPECT_EQ(p.messages[0].text, "The Manufacturers name must be entered. ");
+    EXPECT_EQ(p.messages[1].text, "The Model name must be entered. ");
+    EXPECT_EQ(p.messages[2].text,
+              "A datasheet exists with:\r\nName: O'Brien\r\nManufacturer: Acme\r\nModel: X-1\r\nChoose a new name.");
+    EXPECT_FALSE(d->answer().has_value());
+    d->tbPic_1[2]->setText("X-2");
+    d->cmd_Save->click();
+    EXPECT_TRUE(d->answer().has_value());
+}
+
+TEST_P(SaveDialogTest, HibernationSwitchOnTheCommandLine) {
+    core::globals().CommandLine = "-l dsn=x -HIBALWAYS";
+    EXPECT_TRUE(open()->chk_AllowHibernate->isChecked());
+    core::globals().CommandLine = "-l dsn=x";
+    EXPECT_FALSE(open()->chk_AllowHibernate->isChecked());
+}
+
+TEST_P(SaveDialogTest, SelectFromListCopiesTheAssetsFields) {
+    owner->exec("UPDATE zv.inventory SET I4228 = 'm' WHERE I4201 = 'E-104'");
+    auto d = open();
+    d->LB_Int_Type->setCurrentText("W");
+    d->tbPic_1[0]->setText("Keep");
+    d->chooser = pick("E-104");
+    d->cmd_DB_Select->click();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].caption, "Select Asset");
+    EXPECT_EQ(requests[0].keyColumn, "Asset Number");
+    EXPECT_EQ(d->tbPic_1[0]->text(), "Keep");
+    EXPECT_EQ(d->tbPic_1[1]->text(), "Wika");
+    EXPECT_EQ(d->tbPic_1[2]->text(), "CPG1500");
+    EXPECT_EQ(d->tbPic_1[3]->text(), "Pressure gauge");
+    EXPECT_EQ(d->tbPic_1[4]->text(), "180");
+    EXPECT_EQ(d->LB_Int_Type->currentText(), "M");   // "m"
+    // A type letter that is no entry leaves the selection alone.
+    d->LB_Int_Type->setCurrentText("D");
+    d->chooser = pick("E-103");   // type "N", interval 0
+    d->cmd_DB_Select->click();
+    EXPECT_EQ(d->tbPic_1[1]->text(), "Omega");
+    EXPECT_EQ(d->tbPic_1[4]->text(), "0");
+    EXPECT_EQ(d->LB_Int_Type->currentText(), "D");
+    // Cancelled: nothing changes.
+    d->chooser = pick("none");
+    d->cmd_DB_Select->click();
+    EXPECT_EQ(d->tbPic_1[1]->text(), "Omega");
+}
+
+TEST_P(SaveDialogTest, KeysOfTheFields) {
+    ScriptedPrompter p;
+    core::globals().DecimalSymbol = ",";
+    auto d = open();
+    QLineEdit* interval = d->tbPic_1[4];
+    interval->setFocus();
+    interval->clear();
+    QTest::keyClicks(interval, "1a,.5x");
+    EXPECT_EQ(interval->text(), "1,5");
+    // Enter moves on and never presses OK; Esc does not close.
+    QTest::keyClick(interval, Qt::Key_Return);
+    EXPECT_NE(d->focusWidget(), interval);
+    d->tbPic_1[0]->setFocus();
+    QTest::keyClick(d->tbPic_1[0], Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
+    QTest::keyClick(d.get(), Qt::Key_Escape);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(p.messages.empty());
+    // The close box cancels.
+    d->close();
+    EXPECT_FALSE(d->answer().has_value());
+}
+
+TSL_DB_TEST_SUITE(SaveDialogTest);
+
+} // namespace

@@ -1,0 +1,492 @@
+// Batch certificate reporting: the remembered check marks, the order of a
+// run (units, then reports), what a missing file and a unit without a
+// calibration record do, and the batch window as the user drives it, up to
+// the certificates of two units just calibrated.
+#include "report_session_fixture.h"
+#include "report_test_support.h"
+#include "report_windows_support.h"
+
+#include "reports/batch_reporting.h"
+#include "reports/report_paint.h"
+#include "reports/runner.h"
+#include "reports/ui/frm_Report_Called.h"
+#include "reports/ui/frm_Reports_Inst_Runner.h"
+#include "reports/ui/report_printing.h"
+
+#include "core/state.h"
+#include "db_fixture.h"
+#include "platform/ini_file.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace tsl::reports;
+using namespace tsl::test;
+namespace core = tsl::core;
+
+namespace {
+
+QString marksOf(const std::vector<bool>& marks) {
+    QString s;
+    for (size_t i = 0; i < marks.size(); ++i)
+        if (marks[i]) s += QString::number(i + 1);
+    return s;
+}
+
+} // namespace
+
+TEST(BatchMarks, TheRememberedTextChecksRowsFromTheLast) {
+    struct Case {
+        const char* stored;
+        int rows;
+        const char* checked;   // row numbers from 1
+    } const cases[] = {
+        {"0101", 4, "13"}, {"0101", 5, "24"}, {"0101", 3, "2"}, {"0101", 1, ""},
+        {"1", 3, "3"},          // characters missing at the end count as "0"
+        {" 011 ", 3, "12"},     // blanks around it trimmed
+        {"0", 4, ""}, {"0000", 4, ""}, {"", 4, ""}, {"-1", 2, ""}, {"ab1", 3, ""}, {"0101", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(marksOf(presetMarks(QString::fromLatin1(c.stored), c.rows)), QString::fromLatin1(c.checked))
+            << c.stored << " with " << c.rows << " rows";
+    EXPECT_EQ(rememberedMarks({true, false, true, false}), QStringLiteral("0101"));
+    EXPECT_EQ(rememberedMarks({false, true, false}), QStringLiteral("010"));
+    EXPECT_EQ(rememberedMarks({}), QString());
+    // What is written reads back as the same marks.
+    const std::vector<bool> marks = {false, true, true, false, true};
+    EXPECT_EQ(presetMarks(rememberedMarks(marks), 5), marks);
+}
+
+TEST(BatchMarks, UnitsAndKeysFromTheCalibrationWindowsTexts) {
+    const QString d = core::ListDelimiter();
+    EXPECT_EQ(batchUnits(QStringLiteral("'E-100'") + d + QStringLiteral("'O''Neil'")),
+              (QStringList{QStringLiteral("E-100"), QStringLiteral("ONeil")}));
+    EXPECT_TRUE(batchUnits(QString()).isEmpty());
+    EXPECT_EQ(splitSavedCTags(QStringLiteral("c1,,c3")),
+              (QStringList{QStringLiteral("c1"), QString(), QStringLiteral("c3")}));
+    EXPECT_TRUE(splitSavedCTags(QString()).isEmpty());
+}
+
+// --- The order of a run --------------------------------------------------------
+
+namespace {
+
+class RecordingActions : public BatchActions {
+public:
+    QStringList events;
+    void reportMissing(const QString& path) override { events << QStringLiteral("missing ") + QFileInfo(path).fileName(); }
+    void noCalibrationRecord() override { events << QStringLiteral("notice"); }
+    void printReport(const QString& path, const QString& ctag) override {
+        events << QStringLiteral("print %1 %2").arg(QFileInfo(path).completeBaseName(), ctag);
+    }
+    void previewReport(const QString& path, const QString& ctag) override {
+        events << QStringLiteral("preview %1 %2").arg(QFileInfo(path).completeBaseName(), ctag);
+    }
+};
+
+} // namespace
+
+TEST(BatchRun, UnitsOutsideReportsInside) {
+    QTemporaryDir dir;
+    for (const char* f : {"A.rpt", "B.rpt"}) writeNamedReport(dir.filePath(QString::fromLatin1(f)), QStringLiteral("x"));
+    const QStringList two = {QStringLiteral("E-100"), QStringLiteral("E-101")};
+    const QStringList three = two + QStringList{QStringLiteral("E-102")};
+    struct Case {
+        const char* why;
+        QStringList units, keys, files;
+        bool print;
+        BatchEnd end;
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"preview of two units and two reports", two, {"c1", "c2"}, {"A.rpt", "B.rpt"}, false, BatchEnd::Finished,
+         {"preview A c1", "preview B c1", "preview A c2", "preview B c2"}},
+        {"print in the same order", two, {"c1", "c2"}, {"A.rpt", "B.rpt"}, true, BatchEnd::Finished,
+         {"print A c1", "print B c1", "print A c2", "print B c2"}},
+        {"a missing file is announced for every unit, the other report still runs", three, {"c1", "c2", "c3"},
+         {"A.rpt", "gone.rpt"}, false, BatchEnd::Finished,
+         {"preview A c1", "missing gone.rpt", "preview A c2", "missing gone.rpt", "preview A c3", "missing gone.rpt"}},
+        {"a name that is not a plain file name of the folder counts as missing", {"E-100"}, {"c1"},
+         {"../A.rpt", "B.rpt"}, false, BatchEnd::Finished, {"missing A.rpt", "preview B c1"}},
+        {"preview: unit 2 without a record shows the notice and ends the run", three, {"c1", "", "c3"},
+         {"A.rpt", "B.rpt"}, false, BatchEnd::Stopped, {"preview A c1", "preview B c1", "notice"}},
+        {"print: unit 2 without a record is announced and skipped, not printed unfilled", three, {"c1", "", "c3"},
+         {"A.rpt", "B.rpt"}, true, BatchEnd::Finished, {"print A c1", "print B c1", "notice", "print A c3", "print B c3"}},
+        {"a key list shorter than the units: the unit without a key is announced", two, {"c1"}, {"A.rpt"}, true,
+         BatchEnd::Finished, {"print A c1", "notice"}},
+        {"the missing file comes before the notice", {"E-100"}, {""}, {"gone.rpt", "A.rpt"}, false, BatchEnd::Stopped,
+         {"missing gone.rpt", "notice"}},
+        {"no units: nothing", {}, {"c1"}, {"A.rpt"}, false, BatchEnd::Finished, {}},
+        {"no checked report: nothing", two, {"c1", "c2"}, {}, true, BatchEnd::Finished, {}},
+    };
+    for (const Case& c : cases) {
+        BatchRun run;
+        run.units = c.units;
+        run.keys = c.keys;
+        run.reportFolder = dir.path();
+        run.fileNames = c.files;
+        run.print = c.print;
+        RecordingActions a;
+        EXPECT_EQ(runBatch(run, a), c.end) << c.why;
+        EXPECT_EQ(a.events, c.events) << c.why << "\n" << a.events.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+// --- The window ----------------------------------------------------------------
+
+namespace {
+
+class BatchWindowTest : public ReportSessionTest {
+protected:
+    void SetUp() override {
+        ReportSessionTest::SetUp();
+        core::globals().IniFilePath = tmp_.filePath(QStringLiteral("quorvin.ini"));
+        reportDir_ = tmp_.filePath(QStringLiteral("reports"));
+        QDir().mkpath(reportDir_);
+        core::globals().ReportDirectory = reportDir_;
+    }
+
+    // The register's run-time reports become these (name, file), in order;
+    // each file is written unless its name starts with "gone".
+    void setRegister(const QList<QPair<QString, QString>>& reports) {
+        db_->exec(QStringLiteral("DELETE FROM zv.reports"));
+        const QString runTime = db_->dialect().quoteIdent(QStringLiteral("Run-Time"));
+        for (const auto& r : reports) {
+            db_->exec(QStringLiteral("INSERT INTO zv.reports (%1, Description, FileName, Comments, Author) "
+                                     "VALUES (?, ?, ?, ?, ?)")
+                          .arg(runTime),
+                      {QStringLiteral("-1"), r.first, r.second, QStringLiteral("about ") + r.first, QStringLiteral("lab")});
+            if (!r.second.startsWith(QLatin1String("gone")))
+                writeNamedReport(QDir(reportDir_).filePath(r.second), r.first);
+        }
+    }
+    QString stored() const {
+        return tsl::platform::IniFile(core::globals().IniFilePath).read(QStringLiteral("TSL"),
+                                                                               QStringLiteral("PostCalReports"),
+                                                                               QStringLiteral("(none)"));
+    }
+    QStringList checkedRows(const frm_Reports_Inst_Runner& w) const {
+        QStringList names;
+        for (int i = 0; i < w.ListView1->topLevelItemCount(); ++i)
+            if (w.ListView1->topLevelItem(i)->checkState(0) == Qt::Checked) names << w.ListView1->topLevelItem(i)->text(0);
+        return names;
+    }
+    QString reportDir_;
+};
+
+BatchReportRequest twoUnits() {
+    BatchReportRequest rq;
+    rq.units = {QStringLiteral("E-100"), QStringLiteral("E-101")};
+    rq.savedCTags = {QStringLiteral("c1"), QStringLiteral("c2")};
+    return rq;
+}
+
+} // namespace
+
+TEST_P(BatchWindowTest, CheckingARowRemembersTheMarksAndSetsTheButtons) {
+    setRegister({{QStringLiteral("One"), QStringLiteral("one.rpt")},
+                 {QStringLiteral("Two"), QStringLiteral("two.rpt")},
+                 {QStringLiteral("Three"), QStringLiteral("three.rpt")}});
+    EventPrompter prompter;
+    frm_Reports_Inst_Runner w(twoUnits());
+    w.Form_Load();
+    w.show();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Batch Reporting..."));
+    ASSERT_EQ(w.ListView1->topLevelItemCount(), 3);
+    EXPECT_EQ(w.ListView1->topLevelItem(0)->text(1), QStringLiteral("about One"));
+    EXPECT_EQ(w.ListView1->topLevelItem(0)->text(3), QStringLiteral("Report File"));
+    EXPECT_TRUE(checkedRows(w).isEmpty());
+    EXPECT_TRUE(w.cmd_Preview->isEnabled());   // a listed row is enough at first
+    EXPECT_TRUE(w.cmd_Print->isEnabled());     // a printer is there
+    EXPECT_EQ(w.cmd_Print->toolTip(), QStringLiteral(" Print (printed.pdf)"));
+    EXPECT_EQ(stored(), QStringLiteral("(none)"));   // loading writes nothing
+
+    clickCheckBox(w.ListView1, 1);
+    EXPECT_EQ(checkedRows(w), QStringList{QStringLiteral("Two")});
+    EXPECT_EQ(stored(), QStringLiteral("010"));
+    EXPECT_TRUE(w.cmd_Preview->isEnabled());
+    EXPECT_TRUE(w.cmd_Print->isEnabled());
+
+    clickCheckBox(w.ListView1, 1);
+    EXPECT_TRUE(checkedRows(w).isEmpty());
+    EXPECT_EQ(stored(), QStringLiteral("000"));
+    EXPECT_FALSE(w.cmd_Preview->isEnabled());
+    EXPECT_FALSE(w.cmd_Print->isEnabled());
+    EXPECT_TRUE(prompter.events.isEmpty()) << prompter.events.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(BatchWindowTest, TheRememberedMarksComeBackByPosition) {
+    setRegister({{QStringLiteral("One"), QStringLiteral("one.rpt")},
+                 {QStringLiteral("Two"), QStringLiteral("two.rpt")},
+                 {QStringLiteral("Three"), QStringLiteral("three.rpt")}});
+    tsl::platform::IniFile(core::globals().IniFilePath)
+        .write(QStringLiteral("tsl"), QStringLiteral("postcalreports"), QStringLiteral("0101"));
+    EventPrompter prompter;
+    frm_Reports_Inst_Runner w(twoUnits());
+    w.Form_Load();
+    EXPECT_EQ(checkedRows(w), QStringList{QStringLiteral("Two")});
+    EXPECT_EQ(stored(), QStringLiteral("0101"));   // kept until the user changes a mark
+    EXPECT_EQ(w.CopyCount, 1);
+    EXPECT_EQ(w.LB_Copies->count(), 10);
+}
+
+TEST_P(BatchWindowTest, AHeaderClickSortsAndTheMarksAreStoredInThatOrder) {
+    setRegister({{QStringLiteral("Bravo"), QStringLiteral("b.rpt")},
+                 {QStringLiteral("Alpha"), QStringLiteral("a.rpt")},
+                 {QStringLiteral("Charlie"), QStringLiteral("c.rpt")}});
+    EventPrompter prompter;
+    frm_Reports_Inst_Runner w(twoUnits());
+    w.Form_Load();
+    w.show();
+    auto names = [&] {
+        QStringList n;
+        for (int i = 0; i < w.ListView1->topLevelItemCount(); ++i) n << w.ListView1->topLevelItem(i)->text(0);
+        return n.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(names(), QStringLiteral("Bravo,Alpha,Charlie"));   // the register's order
+    w.ListView1_ColumnClick(0);
+    EXPECT_EQ(names(), QStringLiteral("Alpha,Bravo,Charlie"));
+    clickCheckBox(w.ListView1, 0);
+    EXPECT_EQ(stored(), QStringLiteral("001"));
+    w.ListView1_ColumnClick(0);
+    EXPECT_EQ(names(), QStringLiteral("Charlie,Bravo,Alpha"));
+    w.ListView1_ColumnClick(2);   // another column flips the order again
+    w.ListView1_ColumnClick(0);
+    EXPECT_EQ(names(), QStringLiteral("Charlie,Bravo,Alpha"));
+}
+
+TEST_P(BatchWindowTest, PreviewShowsEveryCheckedReportForEveryUnitInOrder) {
+    setRegister({{QStringLiteral("A"), QStringLiteral("a.rpt")},
+                 {QStringLiteral("Skipped"), QStringLiteral("s.rpt")},
+                 {QStringLiteral("B"), QStringLiteral("b.rpt")}});
+    tsl::platform::IniFile(core::globals().IniFilePath)
+        .write(QStringLiteral("TSL"), QStringLiteral("PostCalReports"), QStringLiteral("101"));
+    EventPrompter prompter;
+    frm_Reports_Inst_Runner w(twoUnits());
+    w.Form_Load();
+    w.show();
+    // Three copies change nothing in a preview.
+    w.LB_Copies->setCurrentIndex(2);
+    w.LB_Copies_Click();
+    EXPECT_EQ(w.CopyCount, 3);
+    QTest::mouseClick(w.cmd_Preview, Qt::LeftButton);
+    EXPECT_EQ(prompter.events, (QStringList{QStringLiteral("report: Report A for [c1]"),
+                                            QStringLiteral("report: Report B for [c1]"),
+                                            QStringLiteral("report: Report A for [c2]"),
+                                            QStringLiteral("report: Report B for [c2]")}));
+    EXPECT_FALSE(reportInfo().PrintDirect);
+}
+
+TEST_P(BatchWindowTest, AMissingReportIsAnnouncedForEachUnitAndTheOthersStillRun) {
+    setRegister({{QStringLiteral("A"), QStringLiteral("a.rpt")}, {QStringLiteral("Gone"), QStringLiteral("gone.rpt")}});
+    tsl::platform::IniFile(core::globals().IniFilePath)
+        .write(QStringLiteral("TSL"), QStringLiteral("PostCalReports"), QStringLiteral("11"));
+    EventPrompter prompter;
+    BatchReportRequest rq;
+    rq.units = {QStringLiteral("E-100"), QStringLiteral("E-101"), QStringLiteral("E-102")};
+    rq.savedCTags = {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")};
+    frm_Reports_Inst_Runner w(rq);
+    w.Form_Load();
+    w.cmd_Preview_Click();
+    const QString missing =
+        QStringLiteral("message: Cannot locate report '%1'.").arg(QDir(reportDir_).filePath(QStringLiteral("gone.rpt")));
+    EXPECT_EQ(prompter.events, (QStringList{QStringLiteral("report: Report A for [c1]"), missing,
+                                            QStringLiteral("report: Report A for [c2]"), missing,
+                                            QStringLiteral("report: Report A for [c3]"), missing}));
+    ASSERT_FALSE(prompter.messages.empty());
+    EXPECT_EQ(prompter.messages[0].title, QStringLiteral("Tessaly"));
+}
+
+TEST_P(BatchWindowTest, APreviewStopsAtTheFirstUnitWithoutARecord) {
+    setRegister({{QStringLiteral("A"), QStringLiteral("a.rpt")}});
+    tsl::platform::IniFile(core::globals().IniFilePath)
+        .write(QStringLiteral("TSL"), QStringLiteral("PostCalReports"), QStringLiteral("1"));
+    EventPrompter prompter;
+    BatchReportRequest rq;
+    rq.units = {QStringLiteral("E-100"), QStringLiteral("E-101"), QStringLiteral("E-102")};
+    rq.savedCTags = {QStringLiteral("c1"), QString(), QStringLiteral("c3")};
+    frm_Reports_Inst_Runner w(rq);
+    w.Form_Load();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.ListView1->setFocus();
+    QTest::keyClick(w.ListView1, Qt::Key_V, Qt::ControlModifier);   // Print Preview
+    EXPECT_EQ(prompter.events, (QStringList{QStringLiteral("report: Report A for [c1]"),
+                                            QStringLiteral("message: There are no calibration records for this asset")}));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].title, QStringLiteral("Notice..."));
+    EXPECT_EQ(prompter.messages[0].icon, tsl::platform::MsgIcon::Exclamation);
+}
+
+TEST_P(BatchWindowTest, PrintingMakesTheChosenCopiesCollatedAndSkipsAUnitWithoutARecord) {
+    QList<int> rows;
+    for (int i = 0; i < 60; ++i) rows << i;   // two pages
+    insertResultRows(*db_, QStringLiteral("C60"), QStringLiteral("ME100"), rows);
+    db_->exec(QStringLiteral("DELETE FROM zv.reports"));
+    db_->exec(QStringLiteral("INSERT INTO zv.reports (%1, Description, FileName) VALUES ('255', 'Rows', 'rows.rpt')")
+                  .arg(db_->dialect().quoteIdent(QStringLiteral("Run-Time"))));
+    QFile::copy(testReport(QStringLiteral("rows.rpt")), QDir(reportDir_).filePath(QStringLiteral("rows.rpt")));
+    tsl::platform::IniFile(core::globals().IniFilePath)
+        .write(QStringLiteral("TSL"), QStringLiteral("PostCalReports"), QStringLiteral("1"));
+    EventPrompter prompter;
+    BatchReportRequest rq;
+    rq.units = {QStringLiteral("E-100"), QStringLiteral("E-101")};
+    rq.savedCTags = {QStringLiteral("C60")};   // the second unit has no record
+    frm_Reports_Inst_Runner w(rq);
+    w.Form_Load();
+    w.show();
+    w.LB_Copies->setCurrentIndex(2);
+    w.LB_Copies_Click();
+    QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+    EXPECT_EQ(prompter.events, QStringList{QStringLiteral("message: There are no calibration records for this asset")});
+    EXPECT_EQ(printer_.copyCount(), 3);
+    EXPECT_TRUE(printer_.collateCopies());
+    const QStringList pages = printedPages();
+    ASSERT_EQ(pages.size(), 6);   // the first unit's two pages, three times, collated
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(pages[i].contains(QStringLiteral("Page %1 of 2").arg(i % 2 + 1))) << i;
+    EXPECT_TRUE(reportInfo().PrintDirect);
+}
+
+TEST_P(BatchWindowTest, ACancelledPrinterSetupChangesNothing) {
+    setRegister({{QStringLiteral("A"), QStringLiteral("a.rpt")}});
+    EventPrompter prompter;
+    frm_Reports_Inst_Runner w(twoUnits());
+    w.Form_Load();
+    const QString tip = w.cmd_Print->toolTip();
+    const bool enabled = w.cmd_Print->isEnabled();
+    prompter.onDialog([](QDialog& d) { d.reject(); return int(QDialog::Rejected); });
+    w.mnuPrintSetup->trigger();
+    EXPECT_EQ(prompter.events.size(), 1);
+    EXPECT_EQ(w.cmd_Print->toolTip(), tip);
+    EXPECT_EQ(w.cmd_Print->isEnabled(), enabled);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_P(BatchWindowTest, AnEmptyRegisterListsNothingAndPreviewStaysOff) {
+    db_->exec(QStringLiteral("DELETE FROM zv.reports"));
+    EventPrompter prompter;
+    frm_Reports_Inst_Runner w(twoUnits());
+    w.Form_Load();
+    EXPECT_EQ(w.ListView1->topLevelItemCount(), 0);
+    EXPECT_FALSE(w.cmd_Preview->isEnabled());
+    EXPECT_TRUE(w.cmd_Print->isEnabled());
+    w.cmd_Print_Click();
+    EXPECT_TRUE(prompter.events.isEmpty());
+    EXPECT_TRUE(printedPages().isEmpty());
+}
+
+TEST_P(BatchWindowTest, TheRegistersRunTimeReportsAreCounted) {
+    // The demo register: one report after a save or hibernation ('-1'), one
+    // after a save only ('255'), one never.
+    EXPECT_EQ(postCalibrationReportCount(*db_), 2);
+    EXPECT_EQ(postCalibrationReportCount(*db_, true), 1);
+    const std::vector<RegisterReport> listed = postCalibrationReports(*db_);
+    ASSERT_EQ(listed.size(), 2u);
+    db_->exec(QStringLiteral("UPDATE zv.reports SET Description = NULL WHERE FileName = 'rt_Results.rpt'"));
+    bool found = false;
+    for (const RegisterReport& r : postCalibrationReports(*db_))
+        found = found || (r.fileName == QLatin1String("rt_Results.rpt") && r.description == r.fileName);
+    EXPECT_TRUE(found) << "a row without a description is listed by its file name";
+}
+
+TSL_DB_TEST_SUITE(BatchWindowTest);
+
+// --- End to end ----------------------------------------------------------------
+
+namespace {
+
+class BatchCertificateTest : public BatchWindowTest {
+protected:
+    // A calibration of a unit with its standard and result rows, as the
+    // calibration save stores them.
+    void storeCalibration(const QString& ctag, const QString& mtag, const QDate& date,
+                          const QList<QStringList>& results) {
+        auto tx = db_->begin();
+        db_->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2333, C2323, C2307, C2311, C2312, "
+                                 "C2320, C2321, cdsrc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {ctag, mtag, date.toString(Qt::ISODate), QStringLiteral("10:15:00"), QStringLiteral("Y"),
+                   QStringLiteral("tech"), QStringLiteral("22.0"), QStringLiteral("41"), QStringLiteral("DMM 4-wire"),
+                   QStringLiteral("1.0"), QStringLiteral("TSL")});
+        db_->exec(QStringLiteral("INSERT INTO zv.standards (mtag, ctag, C2430) VALUES (?, ?, ?)"),
+                  {mtag, ctag, QStringLiteral("MSTD001")});
+        int row = 0;
+        for (const QStringList& r : results)
+            db_->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, nominal, nominal_u, uut_ind, "
+                                     "uut_ind_u, test_status, fsc, result_type, mtag, ctag) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      {row++, r[0], r[1], r[2], QStringLiteral("V"), r[3], QStringLiteral("V"), r[4],
+                       QStringLiteral(">pass<"), QStringLiteral("Numeric"), mtag, ctag});
+        tx.commit();
+    }
+};
+
+} // namespace
+
+TEST_P(BatchCertificateTest, TheCertificateOfEachUnitNamesItsUnitAndItsResults) {
+    const QDate today = QDate::currentDate();
+    const QString k1 = QStringLiteral("{0F6C1B7E-2D41-4A4E-9E0B-4C1A9B7D1E01}");
+    const QString k2 = QStringLiteral("{0F6C1B7E-2D41-4A4E-9E0B-4C1A9B7D1E02}");
+    storeCalibration(k1, QStringLiteral("ME100"), today,
+                     {{QStringLiteral("1"), QStringLiteral("DC Volts 10 V"), QStringLiteral("10.0000"),
+                       QStringLiteral("10.0031"), QStringLiteral("Pass")},
+                      {QStringLiteral("2"), QStringLiteral("DC Volts 1 V"), QStringLiteral("1.00000"),
+                       QStringLiteral("0.99871"), QStringLiteral("Pass")}});
+    storeCalibration(k2, QStringLiteral("ME101"), today,
+                     {{QStringLiteral("1"), QStringLiteral("DC Volts 10 V"), QStringLiteral("10.0000"),
+                       QStringLiteral("9.99642"), QStringLiteral("Pass")},
+                      {QStringLiteral("2"), QStringLiteral("DC Volts 1 V"), QStringLiteral("1.00000"),
+                       QStringLiteral("1.00458"), QStringLiteral("Fail")}});
+    // The demo register, with the shipped certificate in the report folder;
+    // the certificate alone is checked.
+    for (const char* f : {"rt_Certificate.rpt", "rt_Results.rpt"})
+        QFile::copy(shippedReport(QStringLiteral("reports/") + QString::fromLatin1(f)),
+                    QDir(reportDir_).filePath(QString::fromLatin1(f)));
+    // The east user, who calibrated them, runs the reports.
+    auto east = connectAs(QStringLiteral("east"), QStringLiteral("east"));
+    ASSERT_TRUE(east);
+    core::session().MainConnection = east;
+    core::session().SegregateOwner = QStringLiteral("EAST");
+
+    EventPrompter prompter;
+    QStringList pdfs;
+    for (int i = 0; i < 2; ++i)
+        prompter.onDialog([&, i](QDialog& d) {
+            auto& w = dynamic_cast<frm_Report_Called&>(d);
+            if (w.ReportViewer1->hasReport()) {
+                pdfs << tmp_.filePath(QStringLiteral("certificate%1.pdf").arg(i + 1));
+                writePdf(*w.ReportViewer1->report(), pdfs.last());
+            }
+            return int(QDialog::Rejected);
+        });
+    BatchReportRequest rq;
+    rq.units = {QStringLiteral("E-100"), QStringLiteral("E-101")};
+    rq.savedCTags = {k1, k2};
+    frm_Reports_Inst_Runner w(rq);
+    w.Form_Load();
+    w.show();
+    ASSERT_EQ(w.ListView1->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        if (w.ListView1->topLevelItem(i)->text(0) == QLatin1String("Calibration Certificate")) clickCheckBox(w.ListView1, i);
+    QTest::mouseClick(w.cmd_Preview, Qt::LeftButton);
+    ASSERT_EQ(pdfs.size(), 2) << prompter.events.join(QLatin1Char('\n')).toStdString();
+    const QString first = squeezed(pdfText(pdfs[0]));
+    const QString second = squeezed(pdfText(pdfs[1]));
+    EXPECT_TRUE(first.contains(QLatin1String("E-100"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QLatin1String("E87-100"))) << first.toStdString();   // its serial number
+    EXPECT_TRUE(first.contains(QLatin1String("10.0031"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QLatin1String("0.99871"))) << first.toStdString();
+    EXPECT_FALSE(first.contains(QLatin1String("E-101"))) << first.toStdString();
+    EXPECT_TRUE(second.contains(QLatin1String("E-101"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QLatin1String("9.99642"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QLatin1String("1.00458"))) << second.toStdString();
+    EXPECT_FALSE(second.contains(QLatin1String("10.0031"))) << second.toStdString();
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.events.join(QLatin1Char('\n')).toStdString();
+}
+
+TSL_DB_TEST_SUITE(BatchCertificateTest);

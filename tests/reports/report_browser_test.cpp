@@ -1,0 +1,234 @@
+// The report browser: its list of report files (all or the run-time ones,
+// without regard to letter case), Preview by the button, a double click and
+// Enter, the asset and calibration prompts of a certificate, and one run at
+// a time.
+#include "report_test_support.h"
+#include "report_windows_support.h"
+
+#include "reports/report_browser.h"
+#include "reports/ui/frm_Reports_Browser.h"
+#include "reports/ui/report_view.h"
+
+#include "core/ui/asset_prompt.h"
+#include "core/ui/select_dates.h"
+#include "core/state.h"
+#include "db_fixture.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace tsl::reports;
+using namespace tsl::test;
+
+namespace {
+
+void touch(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+QStringList listed(const QListWidget* list) {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
+    return names;
+}
+
+} // namespace
+
+TEST(ReportBrowserFiles, RunTimeReportsMatchWithoutRegardToCase) {
+    QTemporaryDir dir;
+    for (const char* f : {"RT_Cert.rpt", "cert.rpt", "rows.RPT", "rt_results.Rpt", "notes.txt", "rt_x.rpt.bak"})
+        touch(dir.filePath(QString::fromLatin1(f)));
+    QDir(dir.path()).mkdir(QStringLiteral("rt_folder.rpt"));
+    EXPECT_EQ(reportFilesOf(dir.path(), kAllReportsPattern),
+              (QStringList{QStringLiteral("cert.rpt"), QStringLiteral("rows.RPT"), QStringLiteral("RT_Cert.rpt"),
+                           QStringLiteral("rt_results.Rpt")}));
+    EXPECT_EQ(reportFilesOf(dir.path(), kRunTimeReportsPattern),
+              (QStringList{QStringLiteral("RT_Cert.rpt"), QStringLiteral("rt_results.Rpt")}));
+    EXPECT_TRUE(reportFilesOf(dir.filePath(QStringLiteral("missing")), kAllReportsPattern).isEmpty());
+    EXPECT_TRUE(reportFilesOf(QString(), kAllReportsPattern).isEmpty());
+}
+
+namespace {
+
+class ReportBrowserTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        db_ = makeDatabase(Content::Demo);
+        ASSERT_TRUE(db_);
+        auto east = connectAs(QStringLiteral("east"), QStringLiteral("east"));
+        ASSERT_TRUE(east);
+        tsl::core::session().MainConnection = east;
+        tsl::core::session().SegregateOwner = QStringLiteral("EAST");
+        tsl::core::globals().ReportDirectory = dir_.path();
+        for (const char* f : {"rt_Certificate.rpt", "AssetList.rpt"})
+            QFile::copy(shippedReport(QStringLiteral("reports/") + QString::fromLatin1(f)),
+                        dir_.filePath(QString::fromLatin1(f)));
+    }
+
+    // The asset prompt: types the number, chooses the scope, presses OK.
+    static tsl::platform::ScriptedPrompter::DialogDriver asset(const QString& number, bool mostRecent,
+                                                                bool* refused = nullptr) {
+        return [=](QDialog& d) {
+            auto& p = dynamic_cast<tsl::core::frm_AssetPrompt&>(d);
+            p.Combo1->lineEdit()->selectAll();
+            QTest::keyClicks(p.Combo1->lineEdit(), number);
+            QTest::mouseClick(p.Opt_ReportScope[mostRecent ? 0 : 1], Qt::LeftButton);
+            QTest::mouseClick(p.OKButton, Qt::LeftButton);
+            if (refused) {
+                // Still open, saying so; then Cancel.
+                *refused = p.isVisible() && p.lblAcceptance->isVisible() &&
+                           p.lblAcceptance->text() == QLatin1String("Asset number cannot be located. Try again!");
+                QTest::mouseClick(p.CancelButton, Qt::LeftButton);
+            }
+            return p.result();
+        };
+    }
+
+    std::shared_ptr<tsl::platform::Database> db_;
+    QTemporaryDir dir_;
+};
+
+void select(frm_Reports_Browser& w, const QString& file) {
+    const auto found = w.File1->findItems(file, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << file.toStdString();
+    w.File1->setCurrentItem(found.first());
+}
+
+} // namespace
+
+TEST_P(ReportBrowserTest, ListsTheFolderAndItsRunTimeReports) {
+    touch(dir_.filePath(QStringLiteral("RT_Cert.rpt")));
+    EventPrompter prompter;
+    frm_Reports_Browser w;
+    w.Form_Load();
+    showActive(w);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Report Browser..."));
+    EXPECT_TRUE(w.Option1->isChecked());
+    EXPECT_EQ(listed(w.File1),
+              (QStringList{QStringLiteral("AssetList.rpt"), QStringLiteral("RT_Cert.rpt"), QStringLiteral("rt_Certificate.rpt")}));
+    EXPECT_EQ(w.File1->currentRow(), 0);
+    clickOption(w.Option2);
+    EXPECT_EQ(listed(w.File1), (QStringList{QStringLiteral("RT_Cert.rpt"), QStringLiteral("rt_Certificate.rpt")}));
+    EXPECT_EQ(w.File1->currentItem()->text(), QStringLiteral("RT_Cert.rpt"));
+    EXPECT_TRUE(w.File1->hasFocus());
+    clickOption(w.Option1);
+    EXPECT_EQ(w.File1->count(), 3);
+    EXPECT_TRUE(prompter.events.isEmpty());
+}
+
+TEST_P(ReportBrowserTest, AnEmptyFolderOffersNothingToRun) {
+    QTemporaryDir empty;
+    tsl::core::globals().ReportDirectory = empty.path();
+    EventPrompter prompter;
+    frm_Reports_Browser w;
+    w.Form_Load();
+    showActive(w);
+    EXPECT_EQ(w.File1->count(), 0);
+    QTest::mouseClick(w.cmd_Run, Qt::LeftButton);
+    doubleClick(w.File1->viewport(), QPoint(10, 10));
+    QTest::keyClick(w.File1, Qt::Key_Return);
+    EXPECT_TRUE(prompter.events.isEmpty());
+    EXPECT_FALSE(w.ReportViewer1->hasReport());
+}
+
+TEST_P(ReportBrowserTest, AReportWithoutACalibrationRunsAtOnceOnEnter) {
+    EventPrompter prompter;
+    frm_Reports_Browser w;
+    w.Form_Load();
+    showActive(w);
+    select(w, QStringLiteral("AssetList.rpt"));
+    QTest::keyClick(w.File1, Qt::Key_Return);
+    EXPECT_TRUE(prompter.events.isEmpty());
+    ASSERT_TRUE(w.ReportViewer1->hasReport());
+    EXPECT_TRUE(w.ReportViewer1->report()->pageText(0).contains(QLatin1String("E-100")));
+    EXPECT_FALSE(w.ReportRunning);
+}
+
+TEST_P(ReportBrowserTest, AnUnknownAssetKeepsThePromptOpenAndCancelStopsQuietly) {
+    EventPrompter prompter;
+    frm_Reports_Browser w;
+    w.Form_Load();
+    showActive(w);
+    select(w, QStringLiteral("rt_Certificate.rpt"));
+    bool refused = false;
+    prompter.onDialog(asset(QStringLiteral("NO-SUCH-1"), true, &refused));
+    QTest::mouseClick(w.cmd_Run, Qt::LeftButton);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(prompter.events, QStringList{QStringLiteral("window: Select item...")});
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_FALSE(w.ReportViewer1->hasReport());
+    EXPECT_FALSE(w.ReportRunning);
+
+    // Preview works again: the most recent calibration of E-100.
+    prompter.onDialog(asset(QStringLiteral("E-100"), true));
+    QTest::mouseClick(w.cmd_Run, Qt::LeftButton);
+    ASSERT_TRUE(w.ReportViewer1->hasReport());
+    const QString current = db_->scalar(QStringLiteral("SELECT ctag FROM zv.calibration WHERE mtag = 'ME100' AND C2339 = '1'"))
+                                .toString();
+    ASSERT_FALSE(current.isEmpty());
+    EXPECT_TRUE(w.ReportViewer1->report()->pageText(0).contains(QStringLiteral("Record ") + current));
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_P(ReportBrowserTest, DoubleClickingTheThirdDateShowsTheThirdCalibration) {
+    const tsl::platform::RowSet cals = db_->select(
+        QStringLiteral("SELECT ctag FROM zv.calibration WHERE mtag = 'ME100' ORDER BY C2339 DESC, C2301 DESC, C2333 DESC"));
+    ASSERT_EQ(cals.rowCount(), 3);
+    const QString third = cals.text(2, QStringLiteral("ctag"));
+    EventPrompter prompter;
+    frm_Reports_Browser w;
+    w.Form_Load();
+    showActive(w);
+    select(w, QStringLiteral("rt_Certificate.rpt"));
+    int secondRuns = 0;
+    prompter.onDialog(asset(QStringLiteral("E-100"), false));
+    prompter.onDialog([&](QDialog& d) {
+        auto& dates = dynamic_cast<tsl::core::frm_SelectDates&>(d);
+        // A run is under way: another Preview, double click or Enter starts none.
+        EXPECT_TRUE(w.ReportRunning);
+        const int before = prompter.events.size();
+        w.cmd_Run_Click();
+        w.File1_DblClick();
+        QTest::keyClick(w.File1, Qt::Key_Return);
+        secondRuns = prompter.events.size() - before;
+        const QRect r = dates.List1->visualItemRect(dates.List1->item(2));
+        doubleClick(dates.List1->viewport(), r.center());
+        return dates.result();
+    });
+    doubleClick(w.File1->viewport(), w.File1->visualItemRect(w.File1->currentItem()).center());
+    EXPECT_EQ(secondRuns, 0);
+    EXPECT_EQ(prompter.events, (QStringList{QStringLiteral("window: Select item..."),
+                                            QStringLiteral("window: Select date of calibration...")}));
+    ASSERT_TRUE(w.ReportViewer1->hasReport());
+    EXPECT_TRUE(w.ReportViewer1->report()->pageText(0).contains(QStringLiteral("Record ") + third))
+        << w.ReportViewer1->report()->pageText(0).toStdString();
+    EXPECT_FALSE(w.ReportRunning);
+}
+
+TEST_P(ReportBrowserTest, AReportDeletedAfterItWasListedSaysSoAndTheNextPreviewWorks) {
+    EventPrompter prompter;
+    frm_Reports_Browser w;
+    w.Form_Load();
+    showActive(w);
+    select(w, QStringLiteral("AssetList.rpt"));
+    QFile::remove(dir_.filePath(QStringLiteral("AssetList.rpt")));
+    QTest::mouseClick(w.cmd_Run, Qt::LeftButton);
+    EXPECT_EQ(prompter.events,
+              QStringList{QStringLiteral("message: Cannot find file %1.").arg(dir_.filePath(QStringLiteral("AssetList.rpt")))});
+    EXPECT_FALSE(w.ReportRunning);
+    select(w, QStringLiteral("rt_Certificate.rpt"));
+    prompter.onDialog(asset(QStringLiteral("E-100"), true));
+    QTest::mouseClick(w.cmd_Run, Qt::LeftButton);
+    EXPECT_TRUE(w.ReportViewer1->hasReport());
+}
+
+TSL_DB_TEST_SUITE(ReportBrowserTest);
