@@ -11,9 +11,12 @@
 //
 // A call too short to time alone is repeated `batch` times per timing.
 #include <QElapsedTimer>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace tsl::bench {
@@ -65,5 +68,20 @@ inline Alternation alternate(int rounds, const std::function<void()>& baseline, 
     }
     return a;
 }
+
+// Prints the runs as the console reporter does and keeps the "ratio" counter
+// of each benchmark by its name ("SaveLoadOverPlain/SQLite").
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+                const auto it = r.counters.find("ratio");
+                if (it != r.counters.end()) ratios[r.run_name.function_name] = it->second.value;
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> ratios;
+};
 
 } // namespace tsl::bench

@@ -208,19 +208,6 @@ void BM_SaveLoadOverPlain(benchmark::State& state, Engine e) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0) {
-                const auto it = r.counters.find("ratio");
-                if (it != r.counters.end()) ratios[r.run_name.function_name] = it->second.value;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ratios;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -243,7 +230,7 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Iterations(1);
     }
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     int rc = 0;

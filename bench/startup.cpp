@@ -180,19 +180,6 @@ void BM_StartupOverEmptyWindow(benchmark::State& state) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0) {
-                const auto it = r.counters.find("ratio");
-                if (it != r.counters.end()) ratio = it->second.value;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double ratio = -1;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -210,12 +197,13 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(1);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (reporter.ratio < 0) return 0;   // filtered out
+    const auto it = reporter.ratios.find("StartupOverEmptyWindow");
+    if (it == reporter.ratios.end()) return 0;   // filtered out
     std::printf("start-up to a logged-on main window / empty main window opening the connection = %.2f "
                 "(median of %d; target at most %.2f)\n",
-                reporter.ratio, kRounds, kTarget);
-    return reporter.ratio > kTarget ? 1 : 0;
+                it->second, kRounds, kTarget);
+    return it->second > kTarget ? 1 : 0;
 }

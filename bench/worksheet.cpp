@@ -138,20 +138,6 @@ void BM_WorksheetLoadOverDatasheetLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_WorksheetLoadOverDatasheetLoad)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Keeps the ratio of every run besides printing it.
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                const auto it = r.counters.find("ratio");
-                if (it != r.counters.end()) ratios[r.run_name.function_name] = it->second.value;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ratios;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -163,7 +149,7 @@ int main(int argc, char** argv) {
     if (!dir.isValid() || !makeDatabase(dir.path())) return 2;
 
     benchmark::Initialize(&argc, argv);
-    CollectingReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     int failures = 0;

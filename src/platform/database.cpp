@@ -632,14 +632,7 @@ void Database::control(const QString& sql) {
         throw errorOf(q.lastError(), sql);
 }
 
-QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
-    QString sql;
-    try {
-        sql = singleStatement(sqlIn);
-    } catch (...) {
-        markFailed();
-        throw;
-    }
+void Database::aboutToRun(const QString& sql, const QString& sqlIn) {
     if (beforeStatement_) {
         const auto hook = beforeStatement_;   // the hook may replace itself
         hook(sql);
@@ -648,11 +641,23 @@ QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
     if (failAt_ > 0 && statementCount_ >= failAt_) {
         failAt_ = 0;
         markFailed();
+        lastRowsAffected_ = -1;
         throw DbException(DbException::Kind::Other, QStringLiteral("Injected failure"),
                           {makeError(QStringLiteral("injected failure at statement %1").arg(statementCount_),
                                      QStringLiteral("Tessaly"), -1)},
                           sqlIn);
     }
+}
+
+QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
+    QString sql;
+    try {
+        sql = singleStatement(sqlIn);
+    } catch (...) {
+        markFailed();
+        throw;
+    }
+    aboutToRun(sql, sqlIn);
     // On SQLite, inserts through a segregation view are counted by its trigger.
     const bool countView = sqliteViewCounter_ && sql.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive) &&
                            sql.contains(QLatin1String("seg_"), Qt::CaseInsensitive);
@@ -706,20 +711,7 @@ int Database::execMany(const QString& sqlIn, const std::vector<QVariantList>& ru
     bool prepared = false;
     int total = 0;
     for (const QVariantList& params : runs) {
-        if (beforeStatement_) {
-            const auto hook = beforeStatement_;   // the hook may replace itself
-            hook(sql);
-        }
-        ++statementCount_;
-        if (failAt_ > 0 && statementCount_ >= failAt_) {
-            failAt_ = 0;
-            markFailed();
-            lastRowsAffected_ = -1;
-            throw DbException(DbException::Kind::Other, QStringLiteral("Injected failure"),
-                              {makeError(QStringLiteral("injected failure at statement %1").arg(statementCount_),
-                                         QStringLiteral("Tessaly"), -1)},
-                              sqlIn);
-        }
+        aboutToRun(sql, sqlIn);
         bool ok = prepared || q.prepare(sql);
         prepared = prepared || ok;
         if (ok) {

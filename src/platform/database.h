@@ -298,6 +298,9 @@ private:
     void commitLevel(int depth);
     void rollbackLevel(int depth) noexcept;
     void markFailed();
+    // Before each statement runs: the test hook, the count and an injected
+    // failure.
+    void aboutToRun(const QString& sql, const QString& sqlIn);
     DbException errorOf(const class QSqlError& e, const QString& sql) const;
 
     Dialect dialect_;
