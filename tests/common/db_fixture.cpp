@@ -1,7 +1,6 @@
 #include "db_fixture.h"
 
 #include "core/state.h"
-#include "datasheet/demo_datasheets.h"
 #include "schema/delete_patch.h"
 #include "schema/own_tables.h"
 #include "schema/standin.h"
@@ -57,7 +56,6 @@ void fill(Database& admin, int content, const std::function<std::shared_ptr<Data
         auto zv = owner();
         schema::createAllOwnTables(*zv);
         schema::patchDeleteProcedures(*zv);
-        ds::demo::writeDemoDatasheets(*zv);
     }
 }
 
@@ -71,7 +69,6 @@ QString templateKey(int content) {
     if (content == 3) {
         h.addData(schema::ownTablesFingerprint().toUtf8());
         h.addData(schema::deletePatchFingerprint().toUtf8());
-        h.addData(ds::demo::fingerprint().toUtf8());
     }
     return QString::fromLatin1(h.result().toHex().left(16));
 }

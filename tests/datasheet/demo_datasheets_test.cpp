@@ -23,6 +23,7 @@ class DemoDatasheetsTest : public test::DbTest {};
 TEST_P(DemoDatasheetsTest, AreStoredWholeAndLoadForAUserOfTheDemo) {
     auto owner = makeDatabase(Content::DemoOwnTables);
     ASSERT_TRUE(owner);
+    demo::writeDemoDatasheets(*owner);
     auto user = connectAs("tech", "tech");
     DatasheetStore store(*user);
     const QList<Datasheet> expected = demo::datasheets();
@@ -83,6 +84,7 @@ TEST_P(DemoDatasheetsTest, AreStoredWholeAndLoadForAUserOfTheDemo) {
 TEST_P(DemoDatasheetsTest, TheDemoAssetsDefaultDatasheetsAreStored) {
     auto owner = makeDatabase(Content::DemoOwnTables);
     ASSERT_TRUE(owner);
+    demo::writeDemoDatasheets(*owner);
     const auto rows = owner->select(
         "SELECT i.I4201, i.I4241, m.DatasheetName FROM zv.inventory i "
         "LEFT JOIN zv.tsl_DatasheetMgr m ON m.DatasheetName = i.I4241 WHERE i.I4241 IS NOT NULL ORDER BY i.I4201");
