@@ -215,6 +215,14 @@ void writeDemoDatasheets(Database& db, const QDate& today) {
                               r.failure->errors, r.failure->statement);
         }
     }
+    // The assets whose default datasheets they become (the multimeters name
+    // theirs in the demo data already).
+    const std::pair<const char*, QString> assets[] = {
+        {"E-102", kOscilloscope}, {"E-103", kThermometer}, {"E-104", kTransmitter}};
+    for (const auto& [asset, name] : assets)
+        db.exec(QStringLiteral("UPDATE zv.inventory SET I4241 = ? WHERE I4201 = ?"), {name, QString::fromLatin1(asset)});
+    db.exec(QStringLiteral("UPDATE zv.inventory SET I4203 = ?, I4204 = ? WHERE I4201 = ?"),
+            {QStringLiteral("A-10"), QStringLiteral("Pressure transmitter"), QStringLiteral("E-104")});
     tx.commit();
 }
 

@@ -15,8 +15,9 @@
 //   "Oscilloscope 2-channel"         NOT approved (a draft);
 //                                    default datasheet of E-102
 //
-// The assets' default datasheets (I4241) are part of the stand-in's demo data
-// (schema/standin_sql.cpp); the names here and there agree.
+// E-100, E-101 and W-200 name the multimeter's datasheet in the stand-in's
+// demo data (schema/standin_sql.cpp); writeDemoDatasheets sets the others'
+// (and makes E-104 the transmitter it is calibrated as).
 #include "datasheet/model.h"
 
 #include <QDate>
@@ -47,7 +48,7 @@ QList<Datasheet> datasheets(const QDate& today = QDate::currentDate());
 QString thermometerDocumentRtf();
 
 // Stores the instruction document and the datasheets (approved, but the
-// oscilloscope's) in one transaction, on a connection that may write
+// oscilloscope's) and sets the assets' default datasheets, in one transaction, on a connection that may write
 // Tessaly's own tables (the System Manager's). Throws platform::DbException.
 void writeDemoDatasheets(platform::Database& db, const QDate& today = QDate::currentDate());
 

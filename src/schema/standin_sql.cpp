@@ -475,9 +475,9 @@ QList<Statement> demoStatements(Engine, const QDate& today) {
         // EAST
         {"E-100", "Fluke", "87V", "Digital multimeter", "E87-100", "M", 12, "EAST", "DMM 4-wire", "A", "K1"},
         {"E-101", "Fluke", "87V", "Digital multimeter", "E87-101", "M", 12, "EAST", "DMM 4-wire", "A", "K1"},
-        {"E-102", "Tektronix", "TBS1052B", "Oscilloscope", "ETB-102", "W", 26, "EAST", "Oscilloscope 2-channel", "A", "K1"},
-        {"E-103", "Omega", "HH506RA", "Thermometer", "EOM-103", "N", 0, "EAST", "Thermocouple thermometer", "A", nullptr},
-        {"E-104", "Wika", "A-10", "Pressure transmitter", "EWK-104", "D", 180, "east", "Pressure transmitter 0-10 bar", "A", "K1"},
+        {"E-102", "Tektronix", "TBS1052B", "Oscilloscope", "ETB-102", "W", 26, "EAST", nullptr, "A", "K1"},
+        {"E-103", "Omega", "HH506RA", "Thermometer", "EOM-103", "N", 0, "EAST", nullptr, "A", nullptr},
+        {"E-104", "Wika", "CPG1500", "Pressure gauge", "EWK-104", "D", 180, "east", "Pressure gauge 0-10 bar", "A", "K1"},
         // WEST
         {"W-200", "Keithley", "2000", "Bench multimeter", "WK2-200", "M", 12, "WEST", "DMM 4-wire", "A", "K2"},
         {"W-201", "Vaisala", "HM40", "Humidity meter", "WVA-201", "Y", 1, "WEST", nullptr, "A", "K2"},
