@@ -127,11 +127,27 @@ QString generalDate(const QDateTime& t) {
            loc.toString(t.time(), timeFormat.trimmed());
 }
 
-QString versionLine() {
+} // namespace
+
+QString errorLogVersionLine() {
     return QStringLiteral("TSL Version: %1.%2 Build: %3").arg(version::kMajor).arg(version::kMinor).arg(version::kBuild);
 }
 
-} // namespace
+QString errorLogTime() { return generalDate(QDateTime::currentDateTime()); }
+
+void appendErrorLog(const QString& entry) {
+    QString dir = globals().IniDirectory;
+    if (dir.isEmpty()) dir = ProgramFolder();
+    QFile file(QDir(dir).filePath(QStringLiteral("tsl_ErrorLog.txt")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw Failure(platform::ErrPathNotFound,
+                      QStringLiteral("Path not found: ") + file.fileName());
+    const QByteArray bytes = platform::toAnsi(maskPasswords(entry));
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw Failure(platform::ErrFileAccess,
+                      QStringLiteral("Path/File access error: ") + file.fileName());
+    file.close();
+}
 
 void WriteErrorLog(const QString& sql, const ErrorInfo& failure,
                    const platform::DbErrorList& errors) {
@@ -142,9 +158,9 @@ void WriteErrorLog(const QString& sql, const ErrorInfo& failure,
     entry += stars + crlf;
     entry += QStringLiteral("Error Number: ") + QString::number(failure.number) + crlf;
     entry += QStringLiteral("Error Description: ") + maskPasswords(failure.description) + crlf;
-    entry += versionLine() + crlf + crlf + crlf;
+    entry += errorLogVersionLine() + crlf + crlf + crlf;
     entry += QStringLiteral("Quorvin version: ") + session().DatabaseVersion + crlf;
-    entry += QStringLiteral("Time:") + generalDate(QDateTime::currentDateTime()) + crlf;
+    entry += QStringLiteral("Time:") + errorLogTime() + crlf;
     entry += QStringLiteral("User : ") + session().LoginUser + crlf;
     entry += stars + crlf;
     entry += crlf;
@@ -157,17 +173,7 @@ void WriteErrorLog(const QString& sql, const ErrorInfo& failure,
         entry += crlf + crlf + crlf;
     }
 
-    QString dir = globals().IniDirectory;
-    if (dir.isEmpty()) dir = ProgramFolder();
-    QFile file(QDir(dir).filePath(QStringLiteral("tsl_ErrorLog.txt")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw Failure(platform::ErrPathNotFound,
-                      QStringLiteral("Path not found: ") + file.fileName());
-    const QByteArray bytes = platform::toAnsi(entry);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw Failure(platform::ErrFileAccess,
-                      QStringLiteral("Path/File access error: ") + file.fileName());
-    file.close();
+    appendErrorLog(entry);
 }
 
 void WriteErrorLog(const QString& sql) {

@@ -65,6 +65,14 @@ void WriteErrorLog(const QString& sql, const ErrorInfo& failure,
 // error list when it is a database failure.
 void WriteErrorLog(const QString& sql);
 
+// For modules that write entries of their own layout to the error log: the
+// line "TSL Version: major.minor Build: n", the current time as the log
+// writes it, and the append of a whole entry (passwords masked, Windows-1252).
+// appendErrorLog throws platform::Failure when the log cannot be written.
+QString errorLogVersionLine();
+QString errorLogTime();
+void appendErrorLog(const QString& entry);
+
 // The information box listing a connection's database errors and the line of
 // the failure being handled; title "DB Errors" when the title is blank.
 void ShowDbErrors(const QString& title, const platform::DbErrorList& errors, int line = 0);

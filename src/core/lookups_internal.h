@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the lookups, settings, copy-forward and due-date code
 // (not for use outside src/core).
+#include "core/dates.h"
 #include "core/errors.h"
 #include "core/field_set.h"
 #include "platform/rowset.h"
@@ -30,15 +31,6 @@ qint16 int16Of(const platform::RowSet& rows, int row, const QString& column);
 // filter, as stored; empty when there is no row or it is Null.
 QString storedDefault(const FieldSet& fields);
 
-// A date held in a column (a date, a timestamp, or ISO text); invalid when
-// the value is none of these.
-QDate dateOf(const QVariant& v);
-// A time of day held in a column (a time, a timestamp, or "hh:mm[:ss]" text).
-QTime timeOf(const QVariant& v);
-// The user's short date form, always with a four-digit year.
-QString shortDateFormat();
-// The time of day in the user's locale, with seconds.
-QString localTimeText(const QTime& t);
 
 // Shows the busy pointer while alive (when a window system is running).
 class BusyCursor {

@@ -16,4 +16,13 @@ bool taskGranted(const QString& digits, int digit) {
     return digit >= 1 && digit <= digits.size() && digits.at(digit - 1) != QLatin1Char('0');
 }
 
+bool mayUpdateI4241(double level, const QString& slevels) {
+    if (slevels.isEmpty()) return level >= 4;
+    int lowest = 0;
+    if (slevels == QLatin1String("123") || slevels == QLatin1String("12") || slevels == QLatin1String("1")) lowest = 1;
+    else if (slevels == QLatin1String("23") || slevels == QLatin1String("2")) lowest = 2;
+    else if (slevels == QLatin1String("3")) lowest = 3;
+    return lowest > 0 && level >= lowest;
+}
+
 } // namespace tsl::core

@@ -1,7 +1,8 @@
 #pragma once
-// The user's task rights: the task mask of the user record (UserTaskPermission)
+// The user's rights: the task rights of the user record (UserTaskPermission)
 // read as binary digits, as the main window's menus and the commands that
-// check a right again use them.
+// check a right again use them, and the rights decided from the user's level
+// and the asset product's field security.
 #include <QString>
 
 namespace tsl::core {
@@ -13,5 +14,11 @@ QString taskDigits(const QString& taskPermission);
 // Whether a right is granted: digit 1 design (512), 2 calibrate (256),
 // 3 delete (128), 8 reports (4), counted from the left.
 bool taskGranted(const QString& digits, int digit);
+
+// Whether a user of `level` may write the asset field I4241 (the default
+// datasheet) under its field security `slevels`: an empty security lets
+// levels 4 and 5; "1", "12", "123" let level 1 and above; "2", "23" level 2
+// and above; "3" level 3 and above; any other text nobody.
+bool mayUpdateI4241(double level, const QString& slevels);
 
 } // namespace tsl::core

@@ -208,6 +208,11 @@ public:
 
     // "Datasheet Designer" (translated) + " [" + name in lower case + "]".
     void setCaptionFor(const QString& datasheetName);
+    // Sets the caption as it stands (the example datasheets build their own).
+    void setCaption(const QString& caption) {
+        caption_ = caption;
+        view_->captionChanged(caption_);
+    }
 
 private:
     void notifyCommands();

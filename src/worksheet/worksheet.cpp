@@ -353,6 +353,7 @@ bool Worksheet::layOut(const ds::Datasheet& d, int unitCount) {
     Loaded.DatasheetName = h.DatasheetName;
     Loaded.DatasheetVersion = h.Version;
     Loaded.DatasheetID = d.key;
+    Loaded.SaveCount = h.SaveCount;
     Loaded.UUTMeasures = h.UUTMeasures;
     DatasheetType = h.DataSheetType;
 

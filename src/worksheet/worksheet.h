@@ -86,6 +86,7 @@ struct LoadedDatasheet {
     QString DatasheetName;
     QString DatasheetVersion;
     QString DatasheetID;
+    int SaveCount = 0;
     bool UUTMeasures = true;
 };
 

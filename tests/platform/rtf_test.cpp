@@ -1392,7 +1392,12 @@ TEST(RtfMalformed, RandomMutationsOfTheFixtures) {
     QElapsedTimer timer;
     timer.start();
     int runs = 0;
-    while (timer.elapsed() < qEnvironmentVariableIntValue("RTF_FUZZ_MS") + 2000 && runs < (qEnvironmentVariableIsSet("RTF_FUZZ_MS") ? 1000000 : 5000)) {
+    // At least kMinRuns inputs whatever the machine's load (a slow or busy
+    // machine takes longer rather than testing less), then as many as fit in
+    // the time budget.
+    constexpr int kMinRuns = 60;
+    const int maxRuns = qEnvironmentVariableIsSet("RTF_FUZZ_MS") ? 1000000 : 5000;
+    while (runs < kMinRuns || (timer.elapsed() < qEnvironmentVariableIntValue("RTF_FUZZ_MS") + 2000 && runs < maxRuns)) {
         QByteArray input = seeds[gen.bounded(int(seeds.size()))];
         const int edits = 1 + gen.bounded(8);
         for (int e = 0; e < edits && !input.isEmpty(); ++e) {
@@ -1419,7 +1424,6 @@ TEST(RtfMalformed, RandomMutationsOfTheFixtures) {
         }
         ++runs;
     }
-    EXPECT_GT(runs, 50);
 }
 
 TEST(RichDocumentModel, OrientationAndHeaderFooterDeletion) {

@@ -9,6 +9,7 @@
 #include "platform/ui/word_processor.h"
 #include "qt_print.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -583,6 +584,52 @@ TEST(WordProcessorOutput, PageModeWithTableAndHeaderLooksRight) {
         }
     }
     EXPECT_GT(longestRun, int(dpi * 2.5));
+}
+
+TEST(WordProcessorOutput, AnInsertedTableShowsItsGridAsItWillBeStored) {
+    // A table inserted through the command shows its lines at once, the same
+    // lines a stored copy of it shows when it is read back.
+    Control c;
+    ScriptedPrompter prompter;
+    prompter.onDialog(fill([](QDialog& d) {
+        d.findChild<QSpinBox*>("rows")->setValue(2);
+        d.findChild<QSpinBox*>("columns")->setValue(3);
+    }));
+    c.type("Readings");
+    ASSERT_TRUE(c.wp.runCommand(cmd::InsertTable));
+    QTextTable* t = c.body()->textCursor().currentTable();
+    ASSERT_NE(t, nullptr);
+    c.body()->moveCursor(QTextCursor::End);   // no cursor inside the grid
+    QApplication::processEvents();
+
+    // Across the middle of the first (empty) row: a line left of each cell
+    // and one at the right end.
+    const QImage shot = c.body()->viewport()->grab().toImage();
+    const QRectF first = c.body()->document()->documentLayout()->blockBoundingRect(t->cellAt(0, 0).firstCursorPosition().block());
+    const int y = int(first.center().y()) - c.body()->verticalScrollBar()->value();
+    int lines = 0;
+    bool inLine = false;
+    for (int x = 0; x < shot.width(); ++x) {
+        const bool dark = qGray(shot.pixel(x, y)) < 160;
+        if (dark && !inLine) ++lines;
+        inLine = dark;
+    }
+    EXPECT_EQ(lines, 4);
+
+    RichDocument back;
+    readBack(c.wp.rtfText(), back);
+    QTextTable* bt = firstTable(back.body());
+    ASSERT_NE(bt, nullptr);
+    for (int r = 0; r < 2; ++r)
+        for (int col = 0; col < 3; ++col) {
+            const QTextTableCellFormat typed = t->cellAt(r, col).format().toTableCellFormat();
+            const QTextTableCellFormat stored = bt->cellAt(r, col).format().toTableCellFormat();
+            EXPECT_GT(typed.topBorder(), 0) << r << "," << col;
+            EXPECT_EQ(typed.topBorder(), stored.topBorder()) << r << "," << col;
+            EXPECT_EQ(typed.leftBorder(), stored.leftBorder()) << r << "," << col;
+            EXPECT_EQ(typed.bottomBorder(), stored.bottomBorder()) << r << "," << col;
+            EXPECT_EQ(typed.rightBorder(), stored.rightBorder()) << r << "," << col;
+        }
 }
 
 TEST(WordProcessorOutput, PdfOfTheControlsDocument) {

@@ -1,5 +1,7 @@
 #include "shell/ui/main_window.h"
 
+#include "calibration/ui/frm_runtime.h"
+
 #include "core/errors.h"
 #include "core/main_window_actions.h"
 #include "datasheet/store.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QLabel>
@@ -35,6 +38,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -398,6 +402,100 @@ TEST_P(MainWindowTest, CommandsCheckFirstAndToolbarSettingIsKept) {
     m->action("mnuViewToolbar")->trigger();
     EXPECT_FALSE(m->toolBarPanel()->isVisible());
     EXPECT_EQ(QSettings().value("Settings/Toolbar").toString(), "0");
+    m->mnuExit_Click();
+}
+
+TEST_P(MainWindowTest, F7OpensTheInstructionsEditorWithTheToolbarOff) {
+    ScriptedPrompter p;
+    auto m = start("admin");
+    m->show();
+    QApplication::setActiveWindow(m.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m.get()));
+    ASSERT_TRUE(m->action("mnuInst")->isEnabled());
+    ASSERT_TRUE(m->cmd_Design->isEnabled());
+    bool toolbarOff = false;
+    p.onDialog([&](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "frm_WordProcessor");
+        EXPECT_EQ(d.windowTitle(), "Instructions Editor...");
+        toolbarOff = !m->cmd_Cal->isEnabled() && !m->cmd_InstReports->isEnabled() && !m->cmd_Design->isEnabled();
+        EXPECT_FALSE(QApplication::overrideCursor());   // the hourglass only while it loads
+        d.close();
+        return d.result();
+    });
+    QTest::keyClick(m.get(), Qt::Key_F7);
+    EXPECT_EQ(p.dialogTitles, QStringList{"Instructions Editor..."});
+    EXPECT_TRUE(toolbarOff);
+    EXPECT_TRUE(m->cmd_Design->isEnabled());
+    m->mnuExit_Click();
+}
+
+// The Designers button and the menu's "Datasheet Designer" open the designer
+// modally with the toolbar off; the user's rights set it again afterwards.
+TEST_P(MainWindowTest, DesignersOpensTheDatasheetDesigner) {
+    ScriptedPrompter p;
+    auto m = start("admin");
+    for (const bool fromButton : {true, false}) {
+        bool toolbarOff = false;
+        QString title;
+        p.onDialog([&](QDialog& d) {
+            title = d.windowTitle();
+            toolbarOff = !m->cmd_Design->isEnabled() && !m->cmd_Cal->isEnabled();
+            return int(QDialog::Rejected);
+        });
+        if (fromButton) m->cmd_Design->click();
+        else m->action("mnuDesignDS")->trigger();
+        EXPECT_EQ(title, "Datasheet Designer []") << fromButton;
+        EXPECT_TRUE(toolbarOff) << fromButton;
+        EXPECT_TRUE(m->cmd_Design->isEnabled()) << fromButton;
+    }
+    EXPECT_EQ(m->action("mnuDesignDS")->shortcut(), QKeySequence(Qt::Key_F6));
+    m->mnuExit_Click();
+}
+
+TEST_P(MainWindowTest, CalibrateOpensANewCalibrationWindowAtEachRequest) {
+    ds::Datasheet d;
+    d.header.DatasheetName = "Meter";
+    d.steps.redim(1);
+    d.steps.set(0, ds::Col::TestType, 4);
+    d.steps.set(0, ds::Col::TestDesc, QStringLiteral("Display readable?"));
+    ASSERT_TRUE(ds::DatasheetStore(*owner).save(d, {}).ok());
+    owner->exec("UPDATE zv.tsl_DatasheetMgr SET Approved = 0");
+    ScriptedPrompter p;
+    auto m = start("tech");
+    m->show();
+    // Stored but none approved: the count in the message, no window.
+    m->cmd_Cal->click();
+    ASSERT_FALSE(p.messages.empty());
+    EXPECT_EQ(p.messages.back().text,
+              "There are 1 datasheets available, but none approved for use. A supervisor must approve them before use.");
+    EXPECT_TRUE(m->mdiArea()->subWindowList().isEmpty());
+
+    owner->exec("UPDATE zv.tsl_DatasheetMgr SET Approved = 1");
+    m->cmd_Cal->click();
+    ASSERT_EQ(m->mdiArea()->subWindowList().size(), 1);
+    // The window shuts the toolbar while it is open; while it is the active
+    // child the menu bar shows its own disabled menus.
+    EXPECT_FALSE(m->cmd_Cal->isEnabled());
+    QCoreApplication::processEvents();
+    for (const char* name : {"mnuFile", "mnuCalibrate", "mnuHelp"})
+        EXPECT_FALSE(m->menu(name)->menuAction()->isEnabled()) << name;
+    m->action("mnu_Calibrate_Select_Procedure")->trigger();
+    const auto windows = m->mdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 2);
+    for (QMdiSubWindow* w : windows) {
+        EXPECT_TRUE(qobject_cast<cal::frm_RunTime*>(w->widget()));
+        EXPECT_EQ(w->windowTitle(), "Calibration Run-Time...");
+    }
+    EXPECT_NE(windows[0]->widget(), windows[1]->widget());
+    // Closing one gives the toolbar back by the user's rights; with none
+    // open the menus are the main window's again.
+    windows[0]->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m->cmd_Cal->isEnabled());
+    windows[1]->close();
+    QCoreApplication::processEvents();
+    for (const char* name : {"mnuFile", "mnuCalibrate", "mnuHelp"})
+        EXPECT_TRUE(m->menu(name)->menuAction()->isEnabled()) << name;
     m->mnuExit_Click();
 }
 

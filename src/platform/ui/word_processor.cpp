@@ -1467,7 +1467,20 @@ void WordProcessor::insertTable() {
     tf.setColumnWidthConstraints(widths);
     tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     QTextCursor c = active_->textCursor();
+    c.beginEditBlock();
     QTextTable* t = c.insertTable(rows->value(), cols->value(), tf);
+    // Each cell carries its own lines, as a stored table read back does: a
+    // collapsed table border thinner than a pixel draws no grid at all. Rows
+    // and columns inserted later take the format of their neighbours.
+    for (int r = 0; r < t->rows(); ++r)
+        for (int col = 0; col < t->columns(); ++col) {
+            QTextTableCell cell = t->cellAt(r, col);
+            QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            cf.setBorder(tf.border());
+            cf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            cell.setFormat(cf);
+        }
+    c.endEditBlock();
     active_->setTextCursor(t->cellAt(0, 0).firstCursorPosition());
 }
 

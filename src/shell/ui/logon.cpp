@@ -4,6 +4,7 @@
 #include "core/field_set.h"
 #include "core/lookups.h"
 #include "core/numbers.h"
+#include "core/rights.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/translation.h"
@@ -294,17 +295,7 @@ void UserCanUpdate_I4241() {
         const QVariant v = f.value(0, QStringLiteral("slevels"));
         f.setFilter(QString());
         if (v.isNull()) throw platform::Failure(94, QStringLiteral("Invalid use of Null"));
-        const QString slevels = v.toString();
-        const double level = core::leadingNumber(s.UserLevel);
-        if (level >= 4 && slevels.isEmpty()) {
-            s.CanUpdateI4241 = true;
-            return;
-        }
-        int lowest = 0;
-        if (slevels == QLatin1String("123") || slevels == QLatin1String("12") || slevels == QLatin1String("1")) lowest = 1;
-        else if (slevels == QLatin1String("23") || slevels == QLatin1String("2")) lowest = 2;
-        else if (slevels == QLatin1String("3")) lowest = 3;
-        if (lowest > 0 && level >= lowest) s.CanUpdateI4241 = true;
+        s.CanUpdateI4241 = core::mayUpdateI4241(core::leadingNumber(s.UserLevel), v.toString());
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Tessaly.Main.UserCanUpdate_I4241"));
     }

@@ -1,5 +1,6 @@
 #include "shell/ui/main_window.h"
 
+#include "calibration/ui/frm_runtime.h"
 #include "core/errors.h"
 #include "core/lookups.h"
 #include "core/numbers.h"
@@ -8,6 +9,8 @@
 #include "core/translation.h"
 #include "core/ui/form_translation.h"
 #include "core/ui/image_lists.h"
+#include "designer/ui/frm_editor.h"
+#include "instructions/ui/frm_WordProcessor.h"
 #include "library/ui/deletion_commands.h"
 #include "library/ui/frm_ApproveDS.h"
 #include "library/ui/frm_Assign_Datasheets.h"
@@ -117,6 +120,7 @@ Main::Main(QWidget* parent) : QMainWindow(parent) {
     mdi_->setObjectName(QStringLiteral("MDIClient"));
     mdi_->setBackground(palette().brush(QPalette::Dark));
     v->addWidget(mdi_, 1);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &Main::childActivated);
     setCentralWidget(central);
     buildMenus();
     bindActions();
@@ -401,6 +405,22 @@ void Main::bindActions() {
 
 // ---------------------------------------------------------------------------
 // Menus and panels
+
+void Main::childActivated(QMdiSubWindow* sub) {
+    static const char* const names[] = {"mnuFile", "mnuCalibrate", "mnuRunReports", "mnuDesign", "mnuTools", "mnuHelp"};
+    const bool calibration = sub && qobject_cast<cal::frm_RunTime*>(sub->widget());
+    if (calibration && shadowedMenus_.isEmpty()) {
+        for (const char* n : names)
+            if (QMenu* m = menus_.value(QLatin1String(n))) {
+                shadowedMenus_.insert(QLatin1String(n), m->menuAction()->isEnabled());
+                m->menuAction()->setEnabled(false);
+            }
+    } else if (!calibration && !shadowedMenus_.isEmpty()) {
+        for (auto it = shadowedMenus_.cbegin(); it != shadowedMenus_.cend(); ++it)
+            if (QMenu* m = menus_.value(it.key())) m->menuAction()->setEnabled(it.value());
+        shadowedMenus_.clear();
+    }
+}
 
 void Main::MainMenu_State(bool state) {
     try {
@@ -748,9 +768,8 @@ void Main::mnu_Calibrate_Select_Procedure_Click() {
             return;
         }
         if (approved > 0) {
-            // The calibration window (frm_RunTime) opens here, a new child
-            // of the frame at each request, once it is built.
-            notAvailable();
+            // A new calibration window at each request, a child of the frame.
+            cal::openCalibrationWindow(mdi_);
             return;
         }
         QString text = Translate(QStringLiteral("There are xxx datasheets available, but none approved for use. A supervisor "
@@ -799,26 +818,35 @@ void Main::reportsCommand(const QString& failureName) {
 
 void Main::mnuReportBrowser_Click() { reportsCommand(QStringLiteral("Tessaly.Main.mnuReportBrowser_Click.")); }
 
-void Main::designerCommand(bool shared, const QString& failureName) {
+void Main::designerCommand(const QString& failureName) {
     try {
         QApplication::processEvents();
         Toolbar_enabled(*this, false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         QApplication::processEvents();
-        if (!shared) Toolbar_enabled(*this, false);
-        // The designer (frm_Editor) opens here: a new one, or the shared one.
-        notAvailable();
+        {
+            // A window of its own at each opening, from the button as from
+            // the menu: nothing of one opening is needed by the next.
+            designer::frm_Editor editor(this);
+            QApplication::restoreOverrideCursor();
+            platform::prompter().exec(editor);
+        }
         GetTasks(*this);
     } catch (const std::exception&) {
         core::reportCurrentError(failureName);
     }
 }
 
-void Main::mnuDesignDS_Click() { designerCommand(false, QStringLiteral("Tessaly.Main.mnuDesignDS_Click")); }
-void Main::cmd_Design_Click() { designerCommand(true, QStringLiteral("Tessaly.Main.cmd_Design_Click")); }
+void Main::mnuDesignDS_Click() { designerCommand(QStringLiteral("Tessaly.Main.mnuDesignDS_Click")); }
+void Main::cmd_Design_Click() { designerCommand(QStringLiteral("Tessaly.Main.cmd_Design_Click")); }
 
 void Main::mnuInst_Click() {
-    // The instruction editor (frm_WordProcessor) opens here.
-    notAvailable();
+    try {
+        // The editor switches the toolbar off and on again itself.
+        instructions::ShowInstructionEditor(this);
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.mnuInst_Click"));
+    }
 }
 
 bool Main::anyDatasheetStored() {

@@ -10,6 +10,7 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QToolButton;
 
@@ -94,7 +95,7 @@ private:
     void bindActions();
     void MDIForm_Unload();
     void reportsCommand(const QString& failureName);
-    void designerCommand(bool shared, const QString& failureName);
+    void designerCommand(const QString& failureName);
     void notAvailable();
     // True when a datasheet is stored; otherwise says there is none.
     bool anyDatasheetStored();
@@ -103,6 +104,10 @@ private:
     QMdiArea* mdi_ = nullptr;
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
+    // While a calibration window is the active child, the six menus show
+    // disabled (that window's own, empty menus); their states before it.
+    QHash<QString, bool> shadowedMenus_;
+    void childActivated(QMdiSubWindow* sub);
     QList<QPair<QString, QString>> englishNames_;
     SingleInstance* instance_ = nullptr;
     bool closingFromCode_ = false;

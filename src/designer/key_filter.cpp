@@ -1,0 +1,177 @@
+#include "designer/key_filter.h"
+
+#include "core/numbers.h"
+#include "core/translation.h"
+#include "datasheet/model.h"
+
+#include <algorithm>
+
+namespace tsl::designer {
+
+using namespace ds;
+
+int columnMaxLength(int col) {
+    switch (col) {
+    case Col::TestStep: return 11;
+    case Col::TestDesc: return 64;
+    case Col::TestType: return 0;
+    case Col::InputValue: return 38;
+    case Col::InputUnits: return 16;
+    case Col::TestValue: return 64;
+    case Col::Units: return 16;
+    case Col::LowLimit:
+    case Col::HighLimit: return 38;
+    case Col::Resolution: return 9;
+    case Col::TUR:
+    case Col::Uncertainty: return 32;
+    default: return 0;
+    }
+}
+
+QString leadingMinus(const QString& editText) {
+    return QLatin1Char('-') + core::trimBlanks(editText).remove(QLatin1Char('-'));
+}
+
+namespace {
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+enum class Rule { Any, None, Number, InputValue, Digits };
+
+Rule ruleOf(int col, int type) {
+    const bool numeric = isNumericType(type);
+    switch (col) {
+    case Col::TestStep:
+    case Col::TestDesc:
+    case Col::Uncertainty: return Rule::Any;
+    case Col::TestType: return Rule::None;
+    case Col::InputValue: return Rule::InputValue;
+    case Col::InputUnits:
+    case Col::Units: return numeric ? Rule::Any : Rule::None;
+    case Col::TestValue:
+    case Col::LowLimit:
+    case Col::HighLimit:
+    case Col::TUR: return numeric ? Rule::Number : Rule::Any;
+    case Col::Resolution: return Rule::Digits;
+    default: return Rule::None;
+    }
+}
+
+CharVerdict numberRule(QChar ch, const QString& editText, int selectionLength, const QString& sym) {
+    if (ch == Backspace) return CharVerdict::Accept;
+    if (ch == QLatin1Char('-')) return CharVerdict::LeadingMinus;
+    const bool isSym = QString(ch) == sym;
+    if (!isDigit(ch) && !isSym) return CharVerdict::Refuse;
+    if (isSym && editText.contains(sym) && selectionLength == 0) return CharVerdict::Refuse;
+    // The text so far followed by the character's code in digits must read
+    // as a number: so "", "-", a lone separator and "-" with it take more.
+    const QString probe = editText + QString::number(ch.unicode());
+    return core::isNumber(probe, sym) ? CharVerdict::Accept : CharVerdict::Refuse;
+}
+
+} // namespace
+
+CharVerdict filterChar(int col, int type, QChar ch, const QString& editText, int selectionLength,
+                       const QString& sym) {
+    CharVerdict v = CharVerdict::Refuse;
+    switch (ruleOf(col, type < 0 ? 0 : type)) {
+    case Rule::Any: v = CharVerdict::Accept; break;
+    case Rule::None: return CharVerdict::Refuse;
+    case Rule::Number: v = numberRule(ch, editText, selectionLength, sym); break;
+    case Rule::InputValue:
+        v = (isDigit(ch) || ch == Backspace || QString(ch) == sym) ? CharVerdict::Accept : CharVerdict::Refuse;
+        break;
+    case Rule::Digits:
+        v = (isDigit(ch) || ch == Backspace) ? CharVerdict::Accept : CharVerdict::Refuse;
+        break;
+    }
+    if (ch == Backspace || v == CharVerdict::Refuse) return v;
+    // No more characters than the stored column holds.
+    const int max = columnMaxLength(col);
+    if (max > 0) {
+        if (v == CharVerdict::LeadingMinus) {
+            if (leadingMinus(editText).size() > max) return CharVerdict::Refuse;
+        } else if (editText.size() - selectionLength >= max) {
+            return CharVerdict::Refuse;
+        }
+    }
+    return v;
+}
+
+std::optional<TypedText> typeText(int col, int type, const QString& editText, int selectionStart,
+                                  int selectionLength, const QString& insert, const QString& sym) {
+    QString text = editText;
+    int caret = std::clamp(selectionStart, 0, int(text.size()));
+    int selection = std::clamp(selectionLength, 0, int(text.size()) - caret);
+    for (QChar ch : insert) {
+        switch (filterChar(col, type, ch, text, selection, sym)) {
+        case CharVerdict::Refuse:
+            return std::nullopt;
+        case CharVerdict::LeadingMinus:
+            text.remove(caret, selection);
+            text = leadingMinus(text);
+            caret = int(text.size());
+            break;
+        case CharVerdict::Accept:
+            text.remove(caret, selection);
+            if (ch == Backspace) {
+                if (selection == 0 && caret > 0) text.remove(--caret, 1);
+            } else {
+                text.insert(caret++, ch);
+            }
+            break;
+        }
+        selection = 0;
+    }
+    return TypedText{text, caret};
+}
+
+// ---------------------------------------------------------------------------
+
+GridKeyDecision gridKeyDown(int key, Qt::KeyboardModifiers modifiers, int currentCol, bool insertEnabled) {
+    GridKeyDecision d;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (currentCol == Col::Uncertainty) {
+            d.action = GridKeyAction::CommitAndStay;
+            d.consumed = true;
+        } else {
+            d.action = GridKeyAction::AsTab;
+            d.consumed = true;   // the Tab that replaces it goes on instead
+        }
+        return d;
+    }
+    const Qt::KeyboardModifiers held =
+        modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held != Qt::ControlModifier) return d;
+    switch (key) {
+    case Qt::Key_P:
+        d.action = GridKeyAction::CopyDatasheet;
+        d.consumed = true;
+        break;
+    case Qt::Key_A: d.action = GridKeyAction::Append; break;
+    case Qt::Key_I:
+        if (insertEnabled) d.action = GridKeyAction::Insert;
+        break;
+    case Qt::Key_T: d.action = GridKeyAction::Duplicate; break;
+    case Qt::Key_D: d.action = GridKeyAction::Delete; break;
+    case Qt::Key_8:
+        if (!(modifiers & Qt::KeypadModifier)) d.action = GridKeyAction::Multiply;
+        break;
+    default: break;
+    }
+    return d;
+}
+
+ListKeyAction listKey(int key) {
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab: return ListKeyAction::Choose;
+    case Qt::Key_Escape: return ListKeyAction::Restore;
+    case Qt::Key_Left: return ListKeyAction::Left;
+    case Qt::Key_Right: return ListKeyAction::Right;
+    default: return ListKeyAction::None;
+    }
+}
+
+} // namespace tsl::designer

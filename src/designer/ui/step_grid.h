@@ -1,0 +1,155 @@
+#pragma once
+// The designer's step grid: a QTableView over a model of the datasheet's
+// step array (grid row n is step n, grid column k is step column k), the
+// delegate that edits and paints its cells, and the layout of its twelve
+// columns (captions, widths and their minimums, colours, the common row
+// height). Which cells are greyed and what a key does are the designer's
+// (designer/designer.h); the window routes the grid's and the cell editor's
+// events to it through one key routine (keyRoutine).
+#include "designer/designer.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <array>
+
+namespace tsl::designer {
+
+// Colours of the grid.
+namespace GridColour {
+inline const QColor Disabled(194, 191, 165);    // style_CellDisabled
+inline const QColor Editing(255, 255, 192);     // the cell being edited
+inline const QColor StepText(0, 128, 0);
+inline const QColor DescriptionText(0, 0, 255);
+} // namespace GridColour
+
+// The column layout of the grid, in twips.
+struct ColumnLayout {
+    static constexpr int Count = 12;
+    static int designWidth(int col, bool transducer);
+    static int minimumWidth(int col);
+    static QColor background(int col);   // invalid: the grid's own
+    static constexpr int RowHeight = 450;
+};
+
+class StepModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit StepModel(Designer& designer, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Writes an edited cell into the steps through the designer.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // The grid reads the steps again (rows may have come or gone).
+    void rebind();
+    // The text of the value item of a type cell (Blank Line, Label, ...).
+    static QString typeText(int code);
+
+private:
+    Designer& d_;
+};
+
+// The cell editor: a line editor that takes no more characters than the
+// cell's stored column holds, shows the editing colours and hands pastes,
+// drops and its context menu to the key routine.
+class CellEditor : public QLineEdit {
+    Q_OBJECT
+public:
+    CellEditor(int column, QWidget* parent);
+    int column() const { return column_; }
+
+private:
+    int column_;
+};
+
+class StepDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    CellEditor* openEditor() const { return editor_; }
+    // The one routine that sees the keys of the grid and of its editor first.
+    void setKeyRoutine(QObject* routine) { routine_ = routine; }
+    // Writes the open editor's text into the model; the editor stays open.
+    void commitOpenEditor();
+
+Q_SIGNALS:
+    void editorTextEdited() const;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    mutable QPointer<CellEditor> editor_;
+    QPointer<QObject> routine_;
+};
+
+class StepGrid : public QTableView {
+    Q_OBJECT
+public:
+    StepGrid(Designer& designer, QWidget* parent = nullptr);
+
+    StepModel& stepModel() { return *model_; }
+    StepDelegate& stepDelegate() { return *delegate_; }
+    CellEditor* openEditor() const { return delegate_->openEditor(); }
+
+    // Lays out the twelve columns as a new datasheet of the kind has them.
+    void layOutColumns(bool transducer);
+    // Shows or hides the Input Value and input Units columns.
+    void showTransducerColumns(bool shown);
+    // Re-reads the steps keeping the column layout and the current cell.
+    void rebind();
+    // Ends an edit without writing it (the steps are about to be replaced).
+    void dropEditor();
+    // Writes the text being edited into the steps (the editor stays open).
+    void commitPendingEdit();
+    // Writes and closes the editor; the cursor stays.
+    void commitAndClose();
+
+    int currentRow() const;
+    int currentColumn() const;
+    void setCurrentCell(int row, int col);
+    int firstVisibleRow() const;
+    void setFirstVisibleRow(int row);
+    int visibleRowCount() const;
+    void autoSizeColumns(const QList<int>& cols);
+
+    // The text of the current cell: the editor's when one is open.
+    QString currentText() const;
+    void setCurrentText(const QString& text);
+
+Q_SIGNALS:
+    // The width of the Test Type column changed (the list follows it).
+    void typeColumnResized(int width);
+    // The user changed the row height.
+    void rowsResized();
+
+private:
+    void columnResized(int col, int size);
+    void rowResized(int row, int size);
+    void applyLayout();
+
+    Designer& d_;
+    StepModel* model_ = nullptr;
+    StepDelegate* delegate_ = nullptr;
+    std::array<int, ColumnLayout::Count> widths_{};   // pixels
+    bool transducer_ = false;
+    bool layingOut_ = false;
+    int rowHeight_ = 0;
+};
+
+} // namespace tsl::designer

@@ -1,0 +1,549 @@
+#include "designer/ui/wizard_panels.h"
+
+#include "core/errors.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/translation.h"
+#include "designer/ui/frm_editor.h"
+#include "worksheet/ws_text.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+namespace tsl::designer {
+
+using core::Translate;
+using ws::twipsToPixels;
+
+namespace {
+
+QString sep() { return core::globals().DecimalSymbol; }
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->move(twipsToPixels(left), twipsToPixels(top));
+    l->adjustSize();
+    return l;
+}
+
+QLabel* heading(QWidget* parent, const char* text) {
+    auto* l = label(parent, "lbl_Heading", Translate(QString::fromLatin1(text)), 120, 60);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 192));
+    l->setPalette(p);
+    l->adjustSize();
+    return l;
+}
+
+QLineEdit* box(QWidget* parent, const QString& name, int left, int top, int width, QObject* filter) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(315) + 2);
+    e->installEventFilter(filter);
+    return e;
+}
+
+QCheckBox* check(QWidget* parent, const char* name, const char* caption, int left, int top) {
+    auto* c = new QCheckBox(Translate(QString::fromLatin1(caption)), parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->move(twipsToPixels(left), twipsToPixels(top));
+    c->adjustSize();
+    return c;
+}
+
+QToolButton* okButton(QFrame* frame, const char* name) {
+    auto* b = new QToolButton(frame);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(panelPicture(QStringLiteral("ok")));
+    b->setIconSize(QSize(24, 24));
+    b->setToolTip(Translate(QStringLiteral("OK")));
+    b->resize(twipsToPixels(540), twipsToPixels(540));
+    return b;
+}
+
+// Keeps the OK button at the panel's top right when the panel is resized.
+class CornerKeeper : public QObject {
+public:
+    CornerKeeper(QFrame* frame, QWidget* button) : QObject(frame), frame_(frame), button_(button) {
+        frame->installEventFilter(this);
+        place();
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show) place();
+        return false;
+    }
+    void place() { button_->move(std::max(frame_->width() - button_->width() - 12, twipsToPixels(9000)), 8); }
+
+private:
+    QFrame* frame_;
+    QWidget* button_;
+};
+
+// The character of a key press as the old key filters saw it: Backspace is
+// 8, Enter 13; keys without a character (arrows, Tab, Delete) give none.
+std::optional<QChar> typedChar(const QKeyEvent* k) {
+    switch (k->key()) {
+    case Qt::Key_Backspace: return QChar(8);
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QChar(13);
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+    case Qt::Key_Escape: return std::nullopt;
+    default: break;
+    }
+    if (k->text().isEmpty()) return std::nullopt;
+    return k->text().at(0);
+}
+
+void sendTab(QWidget* w) {
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &tab);
+}
+
+bool validatingReason(const QFocusEvent* f) {
+    return f->reason() != Qt::PopupFocusReason && f->reason() != Qt::ActiveWindowFocusReason;
+}
+
+} // namespace
+
+QIcon panelPicture(const QString& name) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (name == QLatin1String("ok")) {
+        p.setPen(QPen(QColor(0, 140, 0), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygon({QPoint(6, 17), QPoint(13, 25), QPoint(26, 7)}));
+    } else if (name == QLatin1String("select")) {
+        p.setPen(QPen(QColor(120, 90, 0), 1.5));
+        p.setBrush(QColor(250, 210, 90));
+        QPainterPath folder;
+        folder.moveTo(3, 8);
+        folder.lineTo(12, 8);
+        folder.lineTo(14, 11);
+        folder.lineTo(29, 11);
+        folder.lineTo(29, 27);
+        folder.lineTo(3, 27);
+        folder.closeSubpath();
+        p.drawPath(folder);
+    } else if (name == QLatin1String("clear")) {
+        p.setPen(QPen(QColor(200, 0, 0), 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(8, 8, 24, 24);
+        p.drawLine(24, 8, 8, 24);
+    } else if (name == QLatin1String("preview")) {
+        p.setPen(QPen(QColor(40, 40, 40), 3));
+        p.setBrush(QColor(200, 230, 255));
+        p.drawEllipse(QPointF(13, 13), 8, 8);
+        p.setPen(QPen(QColor(40, 40, 40), 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(19, 19, 28, 28);
+    }
+    return QIcon(pm);
+}
+
+// ---------------------------------------------------------------------------
+// The Test Wizard
+
+TestWizard::TestWizard(frm_Editor& owner, QFrame* frame) : QObject(frame), owner_(owner), frame_(frame) {
+    heading(frame, "Test Wizard...");
+    // Captions over the boxes, left to right.
+    struct Place { int left, width; };
+    const Place at[] = {{120, 1300}, {1500, 1300}, {2880, 1100}, {4060, 900}, {5040, 1300},
+                        {6420, 1100}, {7600, 1100}, {8780, 1100}};
+    constexpr int captionTop = 420, boxTop = 660;
+    Label9 = label(frame, "Label9", Translate(QStringLiteral("Reading")), at[0].left, captionTop);
+    Label10 = label(frame, "Label10", Translate(QStringLiteral("Full scale")), at[1].left, captionTop);
+    lbl_StepSize = label(frame, "lbl_StepSize", Translate(QStringLiteral("Step Size")), at[2].left, captionTop);
+    label(frame, "lbl_Places", Translate(QStringLiteral("Resolution")), at[3].left, captionTop);
+    label(frame, "lbl_Units", Translate(QStringLiteral("Units")), at[4].left, captionTop);
+    Label1 = label(frame, "Label1", QStringLiteral("% Reading"), at[5].left, captionTop);
+    Label4 = label(frame, "Label4", QStringLiteral("% FS"), at[6].left, captionTop);
+    label(frame, "lbl_Floor", Translate(QStringLiteral("Floor Value")), at[7].left, captionTop);
+    for (QLabel* l : {Label9, Label10, Label1, Label4}) l->setMinimumWidth(twipsToPixels(1100));
+
+    Spec[0] = box(frame, QStringLiteral("Spec_0"), at[0].left, boxTop, at[0].width, this);
+    Spec[1] = box(frame, QStringLiteral("Spec_1"), at[1].left, boxTop, at[1].width, this);
+    num_Step_Size = box(frame, QStringLiteral("num_Step_Size"), at[2].left, boxTop, at[2].width, this);
+    tb_Places = box(frame, QStringLiteral("tb_Places"), at[3].left, boxTop, at[3].width, this);
+    tb_Units = box(frame, QStringLiteral("tb_Units"), at[4].left, boxTop, at[4].width, this);
+    tb_Units->setContextMenuPolicy(Qt::NoContextMenu);
+    for (int i = 2; i < 5; ++i)
+        Spec[size_t(i)] = box(frame, QStringLiteral("Spec_%1").arg(i), at[i + 3].left, boxTop, at[i + 3].width, this);
+    OKButton = okButton(frame, "OKButton");
+    new CornerKeeper(frame, OKButton);
+    chk_MultiLine = check(frame, "chk_MultiLine", "Multi-line", at[0].left, 1080);
+    chK_PPM_Reading = check(frame, "chK_PPM_Reading", "PPM", at[5].left, 1080);
+    chk_PPM_Range = check(frame, "chk_PPM_Range", "PPM", at[6].left, 1080);
+    num_Step_Size->setEnabled(false);
+    lbl_StepSize->setEnabled(false);
+
+    connect(OKButton, &QToolButton::clicked, this, [this] { OKButton_Click(owner_.ctrlHeld()); });
+    connect(chk_MultiLine, &QCheckBox::toggled, this, [this] { chk_MultiLine_Click(); });
+    connect(chK_PPM_Reading, &QCheckBox::toggled, this, [this] { chK_PPM_Reading_Click(); });
+    connect(chk_PPM_Range, &QCheckBox::toggled, this, [this] { chk_PPM_Range_Click(); });
+}
+
+ds::TestWizardPanel TestWizard::fields() const {
+    ds::TestWizardPanel p;
+    for (size_t i = 0; i < 5; ++i) p.Spec[i] = Spec[i]->text();
+    p.tb_Places = tb_Places->text();
+    p.tb_Units = tb_Units->text();
+    p.num_Step_Size = num_Step_Size->text();
+    p.chK_PPM_Reading = chK_PPM_Reading->isChecked();
+    p.chk_PPM_Range = chk_PPM_Range->isChecked();
+    p.chk_MultiLine = chk_MultiLine->isChecked();
+    return p;
+}
+
+void TestWizard::setFields(const ds::TestWizardPanel& p) {
+    for (size_t i = 0; i < 5; ++i)
+        if (Spec[i]->text() != p.Spec[i]) Spec[i]->setText(p.Spec[i]);
+    if (tb_Places->text() != p.tb_Places) tb_Places->setText(p.tb_Places);
+    if (num_Step_Size->text() != p.num_Step_Size) num_Step_Size->setText(p.num_Step_Size);
+}
+
+void TestWizard::OKButton_Click(bool ctrl) {
+    try {
+        Designer& d = owner_.designer();
+        d.WizardCtrlHeld = ctrl;
+        ds::TestWizardPanel p = fields();
+        if (p.chk_MultiLine) ds::DoMultiStep(d.editor(), p, d.wizardView(), d.WizardCtrlHeld);
+        else ds::DoSingleStep(d.editor(), p, d.wizardView());
+        setFields(p);
+        QCoreApplication::processEvents();
+        owner_.autoSizeColumns({ds::Col::TestValue, ds::Col::LowLimit, ds::Col::HighLimit});
+        owner_.refreshGrid();
+        // Also after a refusal: the OK counts as a change.
+        d.editor().MakeDirty();
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("frm_Editor.OKButton_Click"));
+    }
+}
+
+void TestWizard::chk_MultiLine_Click() {
+    const bool multi = chk_MultiLine->isChecked();
+    Label9->setText(multi ? QStringLiteral("Start Value") : QStringLiteral("Reading"));
+    Label10->setText(multi ? QStringLiteral("End Value") : QStringLiteral("Full Scale"));
+    if (!multi) num_Step_Size->clear();
+    num_Step_Size->setEnabled(multi);
+    lbl_StepSize->setEnabled(multi);
+    if (frame_->isVisible()) Spec[0]->setFocus();
+}
+
+void TestWizard::chK_PPM_Reading_Click() {
+    Label1->setText(chK_PPM_Reading->isChecked() ? QStringLiteral("PPM Reading") : QStringLiteral("% Reading"));
+    if (frame_->isVisible()) Spec[2]->setFocus();
+}
+
+void TestWizard::chk_PPM_Range_Click() {
+    Label4->setText(chk_PPM_Range->isChecked() ? QStringLiteral("PPM FS") : QStringLiteral("% FS"));
+    if (frame_->isVisible()) Spec[3]->setFocus();
+}
+
+void TestWizard::clear() {
+    for (QLineEdit* e : Spec) e->clear();
+    num_Step_Size->clear();
+    tb_Units->clear();
+    tb_Places->setText(QStringLiteral("2"));
+    chk_MultiLine->setChecked(false);
+    chK_PPM_Reading->setChecked(false);
+    chk_PPM_Range->setChecked(false);
+}
+
+void TestWizard::focusBox(ds::WizardBox b) {
+    QLineEdit* target = nullptr;
+    switch (b) {
+    case ds::WizardBox::Spec0: target = Spec[0]; break;
+    case ds::WizardBox::Spec1: target = Spec[1]; break;
+    case ds::WizardBox::Spec2: target = Spec[2]; break;
+    case ds::WizardBox::Spec3: target = Spec[3]; break;
+    case ds::WizardBox::Spec4: target = Spec[4]; break;
+    case ds::WizardBox::Places: target = tb_Places; break;
+    case ds::WizardBox::StepSize: target = num_Step_Size; break;
+    default: return;
+    }
+    if (target->isVisible() && target->isEnabled()) target->setFocus();
+}
+
+int TestWizard::specIndex(QObject* o) const {
+    for (int i = 0; i < 5; ++i)
+        if (Spec[size_t(i)] == o) return i;
+    return -1;
+}
+
+bool TestWizard::eventFilter(QObject* o, QEvent* e) {
+    auto* edit = qobject_cast<QLineEdit*>(o);
+    if (!edit) return false;
+    const int spec = specIndex(o);
+    try {
+        switch (e->type()) {
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const std::optional<QChar> ch = typedChar(k);
+            if (!ch) return false;
+            if (*ch == QChar(13)) {
+                // Ctrl+Enter in a Test Wizard box runs the OK (Ctrl held: backwards).
+                if (spec >= 0 && (k->modifiers().testFlag(Qt::ControlModifier) || owner_.ctrlHeld())) {
+                    OKButton_Click(true);
+                    edit->setFocus();
+                    edit->setSelection(0, 100);
+                    return true;
+                }
+                sendTab(edit);
+                return true;
+            }
+            if (edit == tb_Units) return false;
+            SpecField field = SpecField::Places;
+            if (spec >= 0) field = SpecField(spec);
+            else if (edit == num_Step_Size) field = SpecField::StepSize;
+            const int selected = int(edit->selectedText().size());
+            if (!specCharAdmitted(field, *ch, edit->text(), selected, sep())) return true;
+            if (edit == tb_Places) edit->clear();   // one digit: a new one replaces it
+            return false;
+        }
+        case QEvent::FocusIn:
+            if (edit == tb_Units) edit->selectAll();
+            else edit->setSelection(0, 100);
+            return false;
+        case QEvent::FocusOut: {
+            if (!validatingReason(static_cast<QFocusEvent*>(e))) return false;
+            if (spec >= 0) {
+                QString floorText = Spec[4]->text();
+                const QString shown = specValidate(spec, edit->text(), floorText, sep());
+                if (spec != 4 && Spec[4]->text() != floorText) Spec[4]->setText(floorText);
+                if (edit->text() != shown) edit->setText(shown);
+            } else if (edit == num_Step_Size) {
+                const QString shown = stepSizeValidate(edit->text(), sep());
+                if (edit->text() != shown) edit->setText(shown);
+            }
+            return false;
+        }
+        case QEvent::MouseButtonPress:
+            if (edit == tb_Units && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+                const QPoint at = edit->mapTo(&owner_, QPoint(0, edit->height()));
+                owner_.showSymbols(owner_.mapToGlobal(QPoint(qint16(at.x()), qint16(at.y()))));
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("frm_Editor.Spec_KeyPress"));
+        return true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The Transducer Wizard
+
+TransducerWizard::TransducerWizard(frm_Editor& owner, QFrame* frame) : QObject(frame), owner_(owner), frame_(frame) {
+    heading(frame, "Transducer Wizard...");
+    auto blockHeading = [&](const char* name, const char* text, int left) {
+        QLabel* l = label(frame, name, Translate(QString::fromLatin1(text)), left, 360);
+        QFont f = l->font();
+        f.setUnderline(true);
+        l->setFont(f);
+        l->adjustSize();
+    };
+    blockHeading("lbl_Input", "Input", 120);
+    blockHeading("lbl_Output", "Output", 2640);
+    constexpr int cap1 = 600, row1 = 840, cap2 = 1260, row2 = 1500, w = 1100;
+    // In the focus order: input Start, End, Units, Step; output Start, End,
+    // Units, Resolution; % Reading, % FS, Floor Value; OK.
+    lbl_StartInput = label(frame, "lbl_StartInput", Translate(QStringLiteral("Start")), 120, cap1);
+    lbl_EndInput = label(frame, "lbl_EndInput", Translate(QStringLiteral("End")), 1320, cap1);
+    label(frame, "lbl_InputUnits", Translate(QStringLiteral("Units")), 120, cap2);
+    label(frame, "lbl_InputStep", Translate(QStringLiteral("Step Size")), 1320, cap2);
+    lbl_StartOutput = label(frame, "lbl_StartOutput", Translate(QStringLiteral("Start")), 2640, cap1);
+    label(frame, "lbl_EndOutput", Translate(QStringLiteral("End")), 3840, cap1);
+    label(frame, "lbl_OutputUnits", Translate(QStringLiteral("Units")), 2640, cap2);
+    label(frame, "lbl_Resolution", Translate(QStringLiteral("Resolution")), 3840, cap2);
+    Label7 = label(frame, "Label7", QStringLiteral("% Reading"), 5280, cap1);
+    Label3 = label(frame, "Label3", QStringLiteral("% FS"), 6480, cap1);
+    label(frame, "lbl_TFloor", Translate(QStringLiteral("Floor Value")), 7680, cap1);
+    for (QLabel* l : {Label7, Label3}) l->setMinimumWidth(twipsToPixels(1100));
+
+    tb_Trans[0] = box(frame, QStringLiteral("tb_Trans_0"), 120, row1, w, this);
+    tb_Trans[5] = box(frame, QStringLiteral("tb_Trans_5"), 1320, row1, w, this);
+    rtb_Trans_I_units = box(frame, QStringLiteral("rtb_Trans_I_units"), 120, row2, w, this);
+    tb_Trans[6] = box(frame, QStringLiteral("tb_Trans_6"), 1320, row2, w, this);
+    tb_Trans[2] = box(frame, QStringLiteral("tb_Trans_2"), 2640, row1, w, this);
+    tb_Trans[7] = box(frame, QStringLiteral("tb_Trans_7"), 3840, row1, w, this);
+    rtb_Trans_O_units = box(frame, QStringLiteral("rtb_Trans_O_units"), 2640, row2, w, this);
+    tb_Trans[4] = box(frame, QStringLiteral("tb_Trans_4"), 3840, row2, w, this);
+    tb_Trans[8] = box(frame, QStringLiteral("tb_Trans_8"), 5280, row1, w, this);
+    tb_Trans[9] = box(frame, QStringLiteral("tb_Trans_9"), 6480, row1, w, this);
+    tb_Trans[10] = box(frame, QStringLiteral("tb_Trans_10"), 7680, row1, w, this);
+    for (QLineEdit* u : {rtb_Trans_I_units, rtb_Trans_O_units}) u->setContextMenuPolicy(Qt::NoContextMenu);
+    cmd_T_OK = okButton(frame, "cmd_T_OK");
+    new CornerKeeper(frame, cmd_T_OK);
+    chk_Span = check(frame, "chk_Span", "Span", 6480, 1560);
+    chK_T_PPM_Reading = check(frame, "chK_T_PPM_Reading", "PPM", 5280, 1260);
+    chk_T_PPM_Range = check(frame, "chk_T_PPM_Range", "PPM", 6480, 1260);
+
+    connect(cmd_T_OK, &QToolButton::clicked, this, [this] { cmd_T_OK_Click(); });
+    connect(chK_T_PPM_Reading, &QCheckBox::toggled, this, [this] { chK_T_PPM_Reading_Click(); });
+    connect(chk_T_PPM_Range, &QCheckBox::toggled, this, [this] { rangeCaption(); });
+    connect(chk_Span, &QCheckBox::toggled, this, [this] { rangeCaption(); });
+}
+
+ds::TransducerPanel TransducerWizard::fields() const {
+    ds::TransducerPanel p;
+    for (size_t i = 0; i < tb_Trans.size(); ++i)
+        if (tb_Trans[i]) p.tb_Trans[i] = tb_Trans[i]->text();
+    p.rtb_Trans_I_units = rtb_Trans_I_units->text();
+    p.rtb_Trans_O_units = rtb_Trans_O_units->text();
+    p.chK_T_PPM_Reading = chK_T_PPM_Reading->isChecked();
+    p.chk_T_PPM_Range = chk_T_PPM_Range->isChecked();
+    p.chk_Span = chk_Span->isChecked();
+    return p;
+}
+
+void TransducerWizard::setFields(const ds::TransducerPanel& p) {
+    for (size_t i = 0; i < tb_Trans.size(); ++i)
+        if (tb_Trans[i]) tb_Trans[i]->setText(p.tb_Trans[i]);
+    rtb_Trans_I_units->setText(p.rtb_Trans_I_units);
+    rtb_Trans_O_units->setText(p.rtb_Trans_O_units);
+    chK_T_PPM_Reading->setChecked(p.chK_T_PPM_Reading);
+    chk_T_PPM_Range->setChecked(p.chk_T_PPM_Range);
+    chk_Span->setChecked(p.chk_Span);
+}
+
+void TransducerWizard::cmd_T_OK_Click() {
+    try {
+        Designer& d = owner_.designer();
+        const ds::TransducerPanel p = fields();
+        if (const auto refused =
+                checkTransducerFields(p, lbl_StartInput->text(), lbl_StartOutput->text(), lbl_EndInput->text(), sep())) {
+            core::sMsgBox(refused->message, 16, QStringLiteral("Warning"));
+            focusBox(refused->box);
+            return;
+        }
+        ds::CreateT_DataSheet(d.editor(), p, d.wizardView());
+        QCoreApplication::processEvents();
+        if (core::readNumber(core::trimBlanks(p.tb_Trans[4]), sep()).value_or(0) > 4) d.AutoSizeGrid();
+        owner_.refreshGrid();
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_Editor.cmd_T_OK_Click"));
+    }
+}
+
+void TransducerWizard::chK_T_PPM_Reading_Click() {
+    Label7->setText(chK_T_PPM_Reading->isChecked() ? QStringLiteral("PPM Reading") : QStringLiteral("% Reading"));
+    if (frame_->isVisible()) tb_Trans[8]->setFocus();
+}
+
+void TransducerWizard::rangeCaption() {
+    Label3->setText(transRangeCaption(chk_T_PPM_Range->isChecked(), chk_Span->isChecked()));
+    if (frame_->isVisible()) tb_Trans[9]->setFocus();
+}
+
+void TransducerWizard::clear() {
+    for (QLineEdit* e : tb_Trans)
+        if (e) e->clear();
+    rtb_Trans_I_units->clear();
+    rtb_Trans_O_units->clear();
+    chK_T_PPM_Reading->setChecked(false);
+    chk_T_PPM_Range->setChecked(false);
+    chk_Span->setChecked(false);
+}
+
+void TransducerWizard::focusBox(ds::WizardBox b) {
+    if (b == ds::WizardBox::TransInputStart) focusBox(TransBox::InputStart);
+    else if (b == ds::WizardBox::TransInputEnd) focusBox(TransBox::InputEnd);
+    else if (b == ds::WizardBox::TransStep) focusBox(TransBox::StepSize);
+}
+
+void TransducerWizard::focusBox(TransBox b) {
+    QLineEdit* target = nullptr;
+    switch (b) {
+    case TransBox::InputStart: target = tb_Trans[0]; break;
+    case TransBox::InputUnits: target = rtb_Trans_I_units; break;
+    case TransBox::OutputStart: target = tb_Trans[2]; break;
+    case TransBox::OutputUnits: target = rtb_Trans_O_units; break;
+    case TransBox::StepSize: target = tb_Trans[6]; break;
+    case TransBox::InputEnd: target = tb_Trans[5]; break;
+    case TransBox::OutputEnd: target = tb_Trans[7]; break;
+    case TransBox::Resolution: target = tb_Trans[4]; break;
+    }
+    if (target && target->isVisible()) target->setFocus();
+}
+
+int TransducerWizard::transIndex(QObject* o) const {
+    for (int i = 0; i < int(tb_Trans.size()); ++i)
+        if (tb_Trans[size_t(i)] && tb_Trans[size_t(i)] == o) return i;
+    return -1;
+}
+
+bool TransducerWizard::eventFilter(QObject* o, QEvent* e) {
+    auto* edit = qobject_cast<QLineEdit*>(o);
+    if (!edit) return false;
+    const int index = transIndex(o);
+    const bool unitBox = edit == rtb_Trans_I_units || edit == rtb_Trans_O_units;
+    try {
+        switch (e->type()) {
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const std::optional<QChar> ch = typedChar(k);
+            if (!ch) return false;
+            if (*ch == QChar(13)) {
+                sendTab(edit);
+                return true;
+            }
+            if (unitBox || index < 0) return false;
+            // The Resolution holds one character.
+            if (index == 4 && *ch != QChar(8) && !edit->text().isEmpty() && !edit->hasSelectedText()) return true;
+            switch (transCharVerdict(index, *ch, edit->text(), sep())) {
+            case TransKey::Refuse: return true;
+            case TransKey::Admit: return false;
+            case TransKey::AppendExponent:
+                edit->setText(edit->text() + QStringLiteral("E-"));
+                edit->setCursorPosition(int(edit->text().size()));
+                return true;
+            }
+            return false;
+        }
+        case QEvent::FocusIn:
+            if (unitBox) edit->selectAll();
+            else edit->setSelection(0, 100);
+            return false;
+        case QEvent::FocusOut: {
+            if (unitBox || index < 0 || !validatingReason(static_cast<QFocusEvent*>(e))) return false;
+            const QString shown = transValidate(index, edit->text(), sep());
+            if (edit->text() != shown) edit->setText(shown);
+            QLineEdit* floorBox = tb_Trans[10];
+            if (floorBox->text().contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+                const QString plain = exponentToPlain(floorBox->text(), sep());
+                if (plain != floorBox->text()) floorBox->setText(plain);
+            }
+            return false;
+        }
+        case QEvent::MouseButtonPress:
+            if (unitBox && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+                const QPoint at = edit->mapTo(&owner_, QPoint(0, edit->height()));
+                owner_.showSymbols(owner_.mapToGlobal(QPoint(qint16(at.x()), qint16(at.y()))));
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_Editor.tb_Trans_KeyPress"));
+        return true;
+    }
+}
+
+} // namespace tsl::designer

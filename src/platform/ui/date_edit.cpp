@@ -1,0 +1,151 @@
+#include "platform/ui/date_edit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace tsl::platform {
+
+namespace {
+
+// A small calendar picture for the drop-down button.
+QIcon calendarIcon() {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(64, 64, 64));
+    p.setBrush(Qt::white);
+    p.drawRect(1, 2, 13, 12);
+    p.fillRect(2, 3, 12, 3, QColor(176, 48, 48));
+    p.setPen(QColor(96, 96, 96));
+    for (int y = 8; y <= 12; y += 2)
+        for (int x = 4; x <= 12; x += 3) p.drawPoint(x, y);
+    return QIcon(pm);
+}
+
+} // namespace
+
+QString shortDatePattern() {
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+
+DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent), format_(shortDatePattern()) {
+    QAction* drop = addAction(calendarIcon(), QLineEdit::TrailingPosition);
+    drop->setObjectName(QStringLiteral("calendarButton"));
+    connect(drop, &QAction::triggered, this, &DateEdit::showCalendar);
+    connect(this, &QLineEdit::textEdited, this, &DateEdit::textWasEdited);
+}
+
+void DateEdit::setFormat(const QString& format) {
+    const std::optional<QDate> d = date();
+    format_ = format;
+    if (!format_.contains(QLatin1String("yyyy"))) format_.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    if (d) setText(QLocale().toString(*d, format_));
+}
+
+std::optional<QDate> DateEdit::parse(const QString& text) const {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    const QLocale loc;
+    QDate d = loc.toDate(t, format_);
+    if (!d.isValid()) {
+        // Days and months may be typed without their leading zeros.
+        static const QRegularExpression day(QStringLiteral("(?<!d)dd(?!d)"));
+        static const QRegularExpression month(QStringLiteral("(?<!M)MM(?!M)"));
+        QString lenient = format_;
+        lenient.replace(day, QStringLiteral("d")).replace(month, QStringLiteral("M"));
+        d = loc.toDate(t, lenient);
+    }
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+
+std::optional<QDate> DateEdit::date() const { return parse(text()); }
+
+void DateEdit::setDate(const QDate& d) {
+    setText(d.isValid() ? QLocale().toString(d, format_) : QString());
+    if (d != last_) {
+        last_ = d;
+        Q_EMIT dateChanged(d);
+    }
+}
+
+void DateEdit::textWasEdited() {
+    const std::optional<QDate> d = date();
+    if (d && *d != last_) {
+        last_ = *d;
+        Q_EMIT dateChanged(*d);
+    } else if (text().trimmed().isEmpty() && last_.isValid()) {
+        last_ = QDate();
+        Q_EMIT dateChanged(QDate());
+    }
+}
+
+void DateEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F4 || (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier))) {
+        showCalendar();
+        return;
+    }
+    const QString t = event->text();
+    if (!t.isEmpty() && t.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        const QChar c = t.at(0);
+        // Digits and the pattern's own separators only, and letters where
+        // the pattern names months or days.
+        const bool separator = !c.isLetterOrNumber() && format_.contains(c);
+        const bool named = c.isLetter() && (format_.contains(QLatin1String("MMM")) || format_.contains(QLatin1String("ddd")));
+        if (!c.isDigit() && !separator && !named) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void DateEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (!text().trimmed().isEmpty() && !date()) setText(last_.isValid() ? QLocale().toString(last_, format_) : QString());
+}
+
+void DateEdit::showCalendar() {
+    if (!popup_) {
+        popup_ = new QWidget(this, Qt::Popup);
+        popup_->setObjectName(QStringLiteral("calendarPopup"));
+        auto* lay = new QVBoxLayout(popup_);
+        lay->setContentsMargins(0, 0, 0, 0);
+        calendar_ = new QCalendarWidget(popup_);
+        calendar_->setGridVisible(true);
+        lay->addWidget(calendar_);
+        connect(calendar_, &QCalendarWidget::clicked, this, [this](const QDate& d) {
+            popup_->hide();
+            setDate(d);
+            setFocus();
+        });
+        connect(calendar_, &QCalendarWidget::activated, this, [this](const QDate& d) {
+            popup_->hide();
+            setDate(d);
+            setFocus();
+        });
+    }
+    calendar_->setSelectedDate(date().value_or(QDate::currentDate()));
+    popup_->adjustSize();
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        if (at.x() + popup_->width() > area.right()) at.setX(area.right() - popup_->width());
+        if (at.y() + popup_->height() > area.bottom()) at.setY(mapToGlobal(QPoint(0, 0)).y() - popup_->height());
+    }
+    popup_->move(at);
+    popup_->show();
+    calendar_->setFocus();
+}
+
+} // namespace tsl::platform

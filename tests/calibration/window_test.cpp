@@ -1,0 +1,578 @@
+// The calibration window on both engines: its opening with the hibernation
+// count, the tab check by mouse and by code, the datasheet loaded at each
+// change to the Calibrate tab, closing with unsaved readings, two windows
+// with their own calibrations, the splitter and the instructions pane.
+#include "cal_support.h"
+#include "dialog_check.h"
+#include "calibration/ui/frm_runtime.h"
+#include "calibration/ui/runtime_panels.h"
+#include "core/main_window_actions.h"
+#include "core/translation.h"
+#include "platform/desktop_opener.h"
+#include "platform/ui/rich_text_view.h"
+#include "worksheet/ui/worksheet_grid.h"
+#include "worksheet/worksheet.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+using namespace tsl;
+using namespace tsl::cal;
+using platform::MsgAnswer;
+
+namespace {
+
+class CalibrationWindowTest : public test::CalibrationDbTest {
+protected:
+    void SetUp() override {
+        test::CalibrationDbTest::SetUp();
+        if (IsSkipped()) return;
+        frm_RunTime::setDefaultFlashDurations(0, 0);
+        core::mainWindowActions().getTasks = [this] { ++getTasksCalls; };
+        core::mainWindowActions().toolbarEnabled = [this](bool on) { toolbar = on; };
+    }
+    void TearDown() override {
+        windows.clear();
+        frm_RunTime::setDefaultFlashDurations(1500, 300);
+        test::CalibrationDbTest::TearDown();
+    }
+
+    // A new window, opened and shown as the main window opens it.
+    frm_RunTime& open() {
+        auto w = std::make_unique<frm_RunTime>();
+        w->Form_Load();
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        windows.push_back(std::move(w));
+        return *windows.back();
+    }
+    static void clickTab(frm_RunTime& w, int index) {
+        QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(index).center());
+        QCoreApplication::processEvents();
+    }
+    // A unit and a standard listed as the Setup tab would list them.
+    static void listUnit(frm_RunTime& w, const QString& asset) {
+        UnitItem u;
+        u.assetNumber = asset;
+        u.mtag = test::CalibrationDbTest::mtagOf(asset);
+        w.setup().addUnit(u);
+    }
+    static void listStandard(frm_RunTime& w, const QString& asset) {
+        StandardItem s;
+        s.assetNumber = asset;
+        w.setup().addStandard(s);
+    }
+    // Types a reading into a cell of the readings pane.
+    static void type(frm_RunTime& w, int row, int col, const QString& text) {
+        QTableView* v = w.Grid->pane(1);
+        const QRect r = v->visualRect(w.Grid->model().index(row, col));
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::keyClicks(v, text.left(1));
+        QLineEdit* editor = w.Grid->delegate()->openEditor();
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    void addHibernated(int n) {
+        for (int i = 0; i < n; ++i)
+            addCalibration(QStringLiteral("MHIB%1").arg(++hibernated), QDate::currentDate(), {}, QStringLiteral("I"),
+                           QStringLiteral("TSL"), QStringLiteral("h"));
+    }
+
+    platform::ScriptedPrompter prompter;
+    std::vector<std::unique_ptr<frm_RunTime>> windows;
+    int getTasksCalls = 0;
+    bool toolbar = true;
+    int hibernated = 0;
+};
+
+TEST_P(CalibrationWindowTest, OpeningCountsHibernatedCalibrationsInEnglish) {
+    ASSERT_TRUE(logOn("zv"));
+    struct Case {
+        int add;
+        const char* caption;
+    };
+    const Case cases[] = {{0, ""}, {1, "There is 1 calibration in hibernation"}, {11, "There are 12 calibrations in hibernation"}};
+    // In French the opening's texts stay in English.
+    core::globals().CurrentLanguage = "french";
+    core::setTranslationTable(std::make_unique<core::TranslationTable>(3));
+    core::translationTable()->set(1, "There is 1 calibration in hibernation", "Il y a 1 étalonnage en veille");
+    core::translationTable()->set(2, "Get hibernated calibrations", "Reprendre les étalonnages en veille");
+    for (const Case& c : cases) {
+        addHibernated(c.add);
+        // Another program's records, and a saved one, are not counted.
+        addCalibration("MOTHER", QDate::currentDate(), {}, "I", "ZV", "h");
+        frm_RunTime& w = open();
+        EXPECT_EQ(w.lbl_Hibernated->text(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(w.lbl_Hibernated->isVisible(), *c.caption != 0);
+        EXPECT_EQ(w.cmd_GetHibernatedCalibrations->isVisible(), *c.caption != 0);
+        EXPECT_EQ(w.windowTitle(), "Calibration Run-Time...");
+        EXPECT_EQ(w.currentTab(), 0);
+        EXPECT_TRUE(w.pnl_master->isVisible());
+        EXPECT_FALSE(w.pnl_RunTime->isVisible());
+        EXPECT_FALSE(w.cmd_ClearUUT->isEnabled());
+        EXPECT_FALSE(w.cmd_Select_DS->isEnabled());
+        EXPECT_FALSE(w.cmd_PopSave->isEnabled());
+        // The main window's toolbar goes off while the window is open.
+        EXPECT_FALSE(toolbar);
+    }
+    // The button's tool tip is translated, the opening's label is not.
+    EXPECT_EQ(windows.back()->cmd_GetHibernatedCalibrations->toolTip(), "Reprendre les étalonnages en veille");
+}
+
+TEST_P(CalibrationWindowTest, HibernatedRecordsOfOtherSegregationsAreNotCounted) {
+    addCalibration("MW200", QDate::currentDate(), {}, "I", "TSL", "h");
+    addCalibration("ME101", QDate::currentDate(), {}, "I", "TSL", "h");
+    ASSERT_TRUE(logOn("tech"));
+    frm_RunTime& w = open();
+    EXPECT_EQ(w.HibernatedCount, 1);
+    EXPECT_EQ(w.lbl_Hibernated->text(), "There is 1 calibration in hibernation");
+}
+
+TEST_P(CalibrationWindowTest, TabCheckRefusesInItsOrderByMouseAndByCode) {
+    ASSERT_TRUE(logOn("tech"));
+    storeDatasheet("DMM 4-wire");
+    frm_RunTime& w = open();
+    ASSERT_TRUE(w.StandardsRequired);   // field 2340 is required in the demo data
+
+    // No standard: refused first, even with no unit.
+    clickTab(w, 1);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages.back().text, "One or more standards must be entered.");
+    EXPECT_EQ(prompter.messages.back().title, "Notice");
+    EXPECT_EQ(w.currentTab(), 0);
+    EXPECT_TRUE(w.pnl_master->isVisible());
+    EXPECT_TRUE(w.tb_STD->hasFocus());
+    listUnit(w, "E-100");
+    EXPECT_FALSE(w.selectTab(1));
+    EXPECT_EQ(prompter.messages.back().text, "One or more standards must be entered.");
+
+    // A standard and a unit but no datasheet.
+    listStandard(w, "STD-001");
+    clickTab(w, 1);
+    EXPECT_EQ(prompter.messages.back().text, "A Datasheet must first be selected!");
+    EXPECT_EQ(prompter.messages.back().icon, platform::MsgIcon::Exclamation);
+    EXPECT_EQ(w.currentTab(), 0);
+
+    // No unit at all.
+    w.setup().clearUnits();
+    w.setup().setDatasheetName("DMM 4-wire");
+    clickTab(w, 1);
+    EXPECT_EQ(prompter.messages.back().text, "Select a UUT first");
+    EXPECT_TRUE(w.tb_AssetNumber->hasFocus());
+    EXPECT_EQ(w.currentTab(), 0);
+    // Keys on the tab strip take the same way.
+    w.TabStrip1->setFocus();
+    QTest::keyClick(w.TabStrip1, Qt::Key_Right);
+    EXPECT_EQ(prompter.messages.back().text, "Select a UUT first");
+    EXPECT_EQ(w.currentTab(), 0);
+    EXPECT_EQ(prompter.messages.size(), 5u);
+
+    // Everything given: the Calibrate tab opens with the worksheet.
+    listUnit(w, "E-100");
+    clickTab(w, 1);
+    EXPECT_EQ(prompter.messages.size(), 5u);
+    EXPECT_EQ(w.currentTab(), 1);
+    EXPECT_TRUE(w.pnl_RunTime->isVisible());
+    EXPECT_FALSE(w.pnl_master->isVisible());
+    EXPECT_EQ(w.worksheet().rowCount(), 4);
+    EXPECT_EQ(w.worksheet().UUTCount, 1);
+    EXPECT_EQ(w.lbl_DS_ID->text(), "DS: DMM 4-wire");
+}
+
+TEST_P(CalibrationWindowTest, StandardsNotRequiredWhenTheFieldSaysSoOrIsMissing) {
+    struct Case {
+        const char* sql;
+        bool required;
+    };
+    const Case cases[] = {{"UPDATE zv.qx7_customiz SET ireq = 'Y' WHERE fldnum = '2340'", true},
+                          {"UPDATE zv.qx7_customiz SET ireq = 'N' WHERE fldnum = '2340'", false},
+                          {"UPDATE zv.qx7_customiz SET ireq = NULL WHERE fldnum = '2340'", false},
+                          {"DELETE FROM zv.qx7_customiz WHERE fldnum = '2340'", false}};
+    storeDatasheet("DMM 4-wire");
+    addHibernated(2);
+    for (const Case& c : cases) {
+        owner->exec(QString::fromLatin1(c.sql));
+        ASSERT_TRUE(logOn("zv"));
+        frm_RunTime& w = open();
+        EXPECT_EQ(w.StandardsRequired, c.required) << c.sql;
+        // The opening goes on to its end.
+        EXPECT_EQ(w.lbl_Hibernated->text(), "There are 2 calibrations in hibernation") << c.sql;
+        listUnit(w, "E-100");
+        w.setup().setDatasheetName("DMM 4-wire");
+        EXPECT_EQ(w.selectTab(1), !c.required) << c.sql;
+    }
+}
+
+TEST_P(CalibrationWindowTest, EachChangeToCalibrateLoadsTheDatasheetAgain) {
+    ASSERT_TRUE(logOn("tech"));
+    const QString key = storeDatasheet("DMM 4-wire", "1.0");
+    frm_RunTime& w = open();
+    listStandard(w, "STD-001");
+    listUnit(w, "E-100");
+    listUnit(w, "E-101");
+    w.setup().setDatasheetName("DMM 4-wire");
+    clickTab(w, 1);
+    ASSERT_EQ(w.currentTab(), 1);
+    EXPECT_EQ(w.worksheet().cellText(0, ws::WsCol::TestDesc), "DC volts 10 V");
+    EXPECT_EQ(w.worksheet().UUTCount, 2);
+    EXPECT_EQ(w.calibration().CalInfo.DatasheetVersion, "1.0");
+    EXPECT_EQ(w.calibration().CalInfo.Technician, "Terry Technician");
+    EXPECT_EQ(w.calibration().CalInfo.CalDate, QDate::currentDate().toString("yyyy-MM-dd"));
+
+    // Another user saves a new version meanwhile.
+    auto loaded = ds::DatasheetStore(*owner).loadByKey(key);
+    ASSERT_TRUE(loaded.datasheet);
+    loaded.datasheet->header.Version = "1.1";
+    loaded.datasheet->steps.set(0, ds::Col::TestDesc, QStringLiteral("DC volts 10 V, new text"));
+    ASSERT_TRUE(ds::DatasheetStore(*owner).save(*loaded.datasheet, {}).ok());
+
+    // Back to Setup: the unit columns go; Calibrate again: loaded afresh,
+    // with the units listed now.
+    clickTab(w, 0);
+    EXPECT_EQ(w.currentTab(), 0);
+    EXPECT_EQ(w.worksheet().UUTCount, 0);
+    EXPECT_FALSE(w.worksheet().DatasheetLoaded);
+    EXPECT_TRUE(w.cmd_ClearSTD->isEnabled());
+    w.setup().clearUnits();
+    listUnit(w, "E-102");
+    clickTab(w, 1);
+    ASSERT_EQ(w.currentTab(), 1);
+    EXPECT_EQ(w.worksheet().cellText(0, ws::WsCol::TestDesc), "DC volts 10 V, new text");
+    EXPECT_EQ(w.worksheet().UUTCount, 1);
+    EXPECT_EQ(w.Grid->assetLabel(19)->text(), "E-102");
+    EXPECT_EQ(w.calibration().CalInfo.DatasheetVersion, "1.1");
+}
+
+TEST_P(CalibrationWindowTest, ClosingWithUnsavedReadingsAsksAndKeepsTheWindow) {
+    ASSERT_TRUE(logOn("tech"));
+    storeDatasheet("One step", "1.0", {{1, "1", "DC volts", "10", "V", "9", "11", 2}});
+    frm_RunTime& w = open();
+    listStandard(w, "STD-001");
+    listUnit(w, "E-100");
+    w.setup().setDatasheetName("One step");
+    clickTab(w, 1);
+    ASSERT_EQ(w.currentTab(), 1);
+    type(w, 0, 19, "10.2");
+    ASSERT_TRUE(w.worksheet().UnsavedReadings);
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    // Typing a reading shuts the tab strip.
+    EXPECT_FALSE(w.TabStrip1->isEnabled());
+
+    // Cancel: the window stays with its readings; the rights apply again.
+    getTasksCalls = 0;
+    prompter.answer(MsgAnswer::Cancel);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(prompter.messages.back().text, "The calibration data has not been saved. Save it now?");
+    EXPECT_EQ(prompter.messages.back().buttons, platform::MsgButtons::YesNoCancel);
+    EXPECT_EQ(w.worksheet().cellText(0, 19), "10.20");
+    EXPECT_EQ(getTasksCalls, 1);
+
+    // Yes with a save that does not complete keeps it too.
+    int saves = 0;
+    bool saveCompletes = false;
+    w.saveCalibration = [&] {
+        ++saves;
+        return saveCompletes;
+    };
+    prompter.answer(MsgAnswer::Yes);
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.worksheet().cellText(0, 19), "10.20");
+    EXPECT_EQ(getTasksCalls, 2);
+
+    // Yes with a completed save closes it.
+    saveCompletes = true;
+    prompter.answer(MsgAnswer::Yes);
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(getTasksCalls, 3);
+}
+
+TEST_P(CalibrationWindowTest, ClosingWithIncompleteReadingsAsksToResume) {
+    ASSERT_TRUE(logOn("tech"));
+    storeDatasheet("DMM 4-wire");
+    frm_RunTime& w = open();
+    listStandard(w, "STD-001");
+    listUnit(w, "E-100");
+    w.setup().setDatasheetName("DMM 4-wire");
+    clickTab(w, 1);
+    type(w, 0, 19, "10");
+    ASSERT_FALSE(w.cmd_PopSave->isEnabled());
+    prompter.answer(MsgAnswer::Yes);
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(prompter.messages.back().text, "The calibration is not complete. Resume the calibration?");
+    prompter.answer(MsgAnswer::No);
+    EXPECT_TRUE(w.close());
+    // Nothing unsaved: no question.
+    frm_RunTime& w2 = open();
+    const size_t asked = prompter.messages.size();
+    EXPECT_TRUE(w2.close());
+    EXPECT_EQ(prompter.messages.size(), asked);
+}
+
+TEST_P(CalibrationWindowTest, TwoWindowsKeepTheirOwnDatasheets) {
+    ASSERT_TRUE(logOn("tech"));
+    storeDatasheet("DMM 4-wire", "1.0");
+    storeDatasheet("Pressure gauge 0-10 bar", "3.2",
+                   {{1, "P1", "0 bar", "0", "bar", "-0.05", "0.05", 2}, {1, "P2", "5 bar", "5", "bar", "4.95", "5.05", 2}});
+    frm_RunTime& a = open();
+    frm_RunTime& b = open();
+    for (frm_RunTime* w : {&a, &b}) listStandard(*w, "STD-001");
+    listUnit(a, "E-100");
+    a.setup().setDatasheetName("DMM 4-wire");
+    listUnit(b, "E-104");
+    b.setup().setDatasheetName("Pressure gauge 0-10 bar");
+    a.selectTab(1);
+    b.selectTab(1);
+    // Each reads its own state after the other loaded.
+    EXPECT_EQ(a.calibration().CalInfo.DatasheetName, "DMM 4-wire");
+    EXPECT_EQ(a.calibration().CalInfo.DatasheetVersion, "1.0");
+    EXPECT_EQ(a.worksheet().Loaded.DatasheetName, "DMM 4-wire");
+    EXPECT_EQ(a.worksheet().rowCount(), 4);
+    EXPECT_EQ(b.calibration().CalInfo.DatasheetName, "Pressure gauge 0-10 bar");
+    EXPECT_EQ(b.calibration().CalInfo.DatasheetVersion, "3.2");
+    EXPECT_EQ(b.worksheet().rowCount(), 2);
+    EXPECT_EQ(a.lbl_DS_ID->text(), "DS: DMM 4-wire");
+    EXPECT_EQ(b.lbl_DS_ID->text(), "DS: Pressure gauge 0-10 bar");
+    a.calibration().PartialSave = true;
+    EXPECT_FALSE(b.calibration().PartialSave);
+}
+
+TEST_P(CalibrationWindowTest, InstructionsInThePaneOnTheDesktopOrRefused) {
+    ASSERT_TRUE(logOn("tech"));
+    const QString txt = tempPath() + "/Procedure.TXT";
+    const QString pdf = tempPath() + "/manual.pdf";
+    const QString exe = tempPath() + "/setup.exe";
+    for (const QString& path : {txt, pdf, exe}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Zero the meter before the first step.\n");
+    }
+    storeDatasheet("With text", "1.0", test::meterSteps(), true, 2, txt);
+    storeDatasheet("With pdf", "1.0", test::meterSteps(), true, 2, pdf);
+    storeDatasheet("With program", "1.0", test::meterSteps(), true, 2, exe);
+    platform::RecordingDesktopOpener opener;
+
+    auto calibrateWith = [&](const QString& datasheet) -> frm_RunTime& {
+        frm_RunTime& w = open();
+        listStandard(w, "STD-001");
+        listUnit(w, "E-100");
+        w.setup().setDatasheetName(datasheet);
+        EXPECT_TRUE(w.selectTab(1));
+        return w;
+    };
+
+    // A .txt file shows in the pane, read-only; the toggle hides and shows it.
+    frm_RunTime& t = calibrateWith("With text");
+    EXPECT_TRUE(t.RTB->isVisible());
+    EXPECT_TRUE(t.RTB->isReadOnly());
+    EXPECT_TRUE(t.RTB->toPlainText().contains("Zero the meter"));
+    EXPECT_TRUE(t.chk_Instructions->isChecked());
+    EXPECT_TRUE(t.picSplitter->isVisible());
+    QTest::mouseClick(t.chk_Instructions, Qt::LeftButton);
+    EXPECT_FALSE(t.RTB->isVisible());
+    EXPECT_FALSE(t.picSplitter->isVisible());
+    QTest::mouseClick(t.chk_Instructions, Qt::LeftButton);
+    EXPECT_TRUE(t.RTB->isVisible());
+    EXPECT_TRUE(t.RTB->toPlainText().contains("Zero the meter"));
+    EXPECT_TRUE(opener.opened.isEmpty());
+
+    // A .pdf goes to the desktop; the toggle pops up again.
+    frm_RunTime& p = calibrateWith("With pdf");
+    EXPECT_FALSE(p.RTB->isVisible());
+    EXPECT_TRUE(p.chk_Instructions->isEnabled());
+    QTest::mouseClick(p.chk_Instructions, Qt::LeftButton);
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opener.opened.first().toLocalFile()).canonicalFilePath(), QFileInfo(pdf).canonicalFilePath());
+    EXPECT_FALSE(p.chk_Instructions->isChecked());
+    EXPECT_FALSE(p.RTB->isVisible());
+
+    // A program never leaves the window.
+    frm_RunTime& x = calibrateWith("With program");
+    const size_t before = prompter.messages.size();
+    QTest::mouseClick(x.chk_Instructions, Qt::LeftButton);
+    EXPECT_EQ(opener.opened.size(), 1);
+    ASSERT_EQ(prompter.messages.size(), before + 1);
+    EXPECT_TRUE(prompter.messages.back().text.startsWith("The instructions cannot be opened:"));
+    EXPECT_FALSE(x.chk_Instructions->isChecked());
+}
+
+TEST_P(CalibrationWindowTest, SplitterKeepsItsShareWhenTheWindowIsResized) {
+    ASSERT_TRUE(logOn("tech"));
+    const QString txt = tempPath() + "/steps.txt";
+    {
+        QFile f(txt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Warm up for 30 minutes.\n");
+    }
+    storeDatasheet("With text", "1.0", test::meterSteps(), true, 2, txt);
+    frm_RunTime& w = open();
+    w.resize(1000, 700);
+    listStandard(w, "STD-001");
+    listUnit(w, "E-100");
+    listUnit(w, "E-101");
+    w.setup().setDatasheetName("With text");
+    ASSERT_TRUE(w.selectTab(1));
+    ASSERT_TRUE(w.picSplitter->isVisible());
+    QWidget* bar = w.picSplitter;
+    QWidget* panel = w.pnl_RunTime;
+
+    // Drag the bar to half of the panel.
+    const int half = panel->height() / 2;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(10, 1));
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, half - bar->y()), bar->mapToGlobal(QPointF(10, half - bar->y())),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, half - bar->y()));
+    EXPECT_NEAR(w.splitter.fraction, 0.5, 0.01);
+    EXPECT_NEAR(bar->y(), half, 2);
+    EXPECT_EQ(w.Grid->y() + w.Grid->height(), bar->y());
+
+    // The panel resized: the bar stays at half of it.
+    w.resize(1100, 900);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(bar->y(), panel->height() / 2, 2);
+    EXPECT_NEAR(w.splitter.fraction, 0.5, 0.01);
+    w.resize(900, 560);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(bar->y(), panel->height() / 2, 2);
+    // The pane lies under the bar and its heading, down to the panel's end.
+    EXPECT_GE(w.RTB->y(), bar->y() + bar->height());
+    EXPECT_EQ(w.RTB->y() + w.RTB->height(), panel->height());
+}
+
+// A calibration as a technician sets it up: two units typed, the standards
+// of the first unit's last calibration, then readings on the Calibrate tab
+// with the instructions under the grid. Every text is shown in full; with
+// TESSALY_GRAB_DIR set the window is saved as pictures to be looked at.
+TEST_P(CalibrationWindowTest, ADemoCalibrationShowsItsTextsInFull) {
+    ASSERT_TRUE(logOn("tech"));
+    const QString txt = tempPath() + "/DMM procedure.txt";
+    {
+        QFile f(txt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("DMM 4-wire calibration procedure\n\n"
+                "1. Let the meter warm up for 30 minutes at 23 +/- 2 C.\n"
+                "2. Connect the calibrator's output to the V input with the 4-wire leads.\n"
+                "3. Apply each test value of the worksheet and wait for the reading to settle.\n"
+                "4. Judge the display and the continuity buzzer at the end.\n");
+    }
+    const std::vector<test::CalStep> steps = {
+        {7, "", "DC voltage", nullptr, nullptr, nullptr, nullptr, 0},
+        {1, "1", "DC volts 100 mV", "100", "mV", "99.90", "100.10", 2},
+        {1, "2", "DC volts 1 V", "1", "V", "0.9990", "1.0010", 4},
+        {1, "3", "DC volts 10 V", "10", "V", "9.990", "10.010", 3},
+        {1, "4", "DC volts 100 V", "100", "V", "99.90", "100.10", 2},
+        {7, "", "AC voltage", nullptr, nullptr, nullptr, nullptr, 0},
+        {1, "5", "AC volts 1 V 1 kHz", "1", "V", "0.990", "1.010", 3},
+        {1, "6", "AC volts 10 V 1 kHz", "10", "V", "9.90", "10.10", 2},
+        {2, "7", "Offset at short circuit", "0.05", "mV", nullptr, "0.05", 2},
+        {7, "", "Functional checks", nullptr, nullptr, nullptr, nullptr, 0},
+        {4, "8", "Display readable?", nullptr, nullptr, nullptr, nullptr, 0},
+        {4, "9", "Continuity buzzer sounds?", nullptr, nullptr, nullptr, nullptr, 0},
+    };
+    storeDatasheet("DMM 4-wire", "2.1", steps, true, 2, txt);
+    addHibernated(2);
+    frm_RunTime& w = open();
+    w.resize(1180, 740);
+
+    // The units typed, the standards of last time.
+    QTest::keyClicks(w.tb_AssetNumber, "E-100, e-101");
+    QTest::keyClick(w.tb_AssetNumber, Qt::Key_Return);
+    ASSERT_EQ(w.setup().unitAssets(), QStringList({"E-100", "E-101"}));
+    EXPECT_EQ(w.lbl_DatasheetToUse->text(), "DMM 4-wire");
+    QTest::mouseClick(w.cmd_Last, Qt::LeftButton);
+    ASSERT_EQ(w.setup().standardAssets(), QStringList({"STD-001"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(test::clipped(&w), QStringList());
+    test::grab(&w, "calibration-window-setup", test::kLanguages[0]);
+
+    clickTab(w, 1);
+    ASSERT_EQ(w.currentTab(), 1);
+    type(w, 1, 19, "100.02");
+    type(w, 2, 19, "1.0004");
+    type(w, 3, 19, "10.013");
+    type(w, 1, 21, "99.98");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.RTB->isVisible());
+    // The unit labels stand over their columns.
+    EXPECT_EQ(w.Grid->assetLabel(19)->text(), "E-100");
+    EXPECT_EQ(w.Grid->assetLabel(21)->text(), "E-101");
+    // The reading columns' captions are the worksheet's own (its current
+    // column's caption is drawn bold and may lose a pixel or two).
+    QStringList cut = test::clipped(&w);
+    cut.removeIf([](const QString& c) { return c.startsWith("column caption \"UUT Reading\""); });
+    EXPECT_EQ(cut, QStringList());
+    test::grab(&w, "calibration-window-calibrate", test::kLanguages[0]);
+
+    // The pane hidden: the grid takes the panel's height.
+    QTest::mouseClick(w.chk_Instructions, Qt::LeftButton);
+    EXPECT_FALSE(w.RTB->isVisible());
+    EXPECT_EQ(w.Grid->y() + w.Grid->height(), w.pnl_RunTime->height());
+    test::grab(&w, "calibration-window-no-instructions", test::kLanguages[0]);
+    // Nothing saved: the window closes without asking.
+    w.worksheet().UnsavedReadings = false;
+}
+
+// A refusal flashes in its box on a timer while the window's events go on:
+// the message in the box, read-only, then the box's own text again, selected.
+// Refusals that come during a flash follow it one after the other.
+TEST_P(CalibrationWindowTest, RefusalsFlashInTheirBoxOnATimer) {
+    ASSERT_TRUE(logOn("tech"));
+    frm_RunTime& w = open();
+    w.warningMs = 40;
+    QTest::keyClicks(w.tb_AssetNumber, "E-100, XX, E-101");
+    QTest::keyClick(w.tb_AssetNumber, Qt::Key_Return);
+    EXPECT_EQ(w.setup().unitAssets(), QStringList({"E-100"}));
+    EXPECT_TRUE(w.flashing(SetupBox::AssetNumber));
+    EXPECT_EQ(w.shownBoxText(SetupBox::AssetNumber), "Asset \"XX\" cannot be located");
+    EXPECT_TRUE(w.tb_AssetNumber->isReadOnly());
+    // Enter during the flash enters nothing.
+    QTest::keyClick(w.tb_AssetNumber, Qt::Key_Return);
+    EXPECT_EQ(w.flashedMessages.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.flashing(SetupBox::AssetNumber); }, 3000));
+    EXPECT_EQ(w.tb_AssetNumber->text(), "XX");
+    EXPECT_EQ(w.tb_AssetNumber->selectedText(), "XX");
+    EXPECT_FALSE(w.tb_AssetNumber->isReadOnly());
+    EXPECT_EQ(w.lv_UUT_List->topLevelItemCount(), 1);
+
+    // Two refusals in the standards box, then the emptied box.
+    QTest::keyClicks(w.tb_STD, "e-100, E-100");
+    QTest::keyClick(w.tb_STD, Qt::Key_Return);
+    EXPECT_TRUE(w.flashing(SetupBox::Standard));
+    EXPECT_EQ(w.shownBoxText(SetupBox::Standard), "Asset \"e-100\" already selected as a UUT");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.shownBoxText(SetupBox::Standard).contains("\"E-100\""); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.flashing(SetupBox::Standard); }, 3000));
+    EXPECT_EQ(w.tb_STD->text(), "");
+    EXPECT_EQ(w.flashedMessages.size(), 3);
+    EXPECT_TRUE(w.setup().standards().empty());
+}
+
+TSL_DB_TEST_SUITE(CalibrationWindowTest);
+
+// The window's minimum size depends on the grid being shown.
+TEST(CalibrationWindowLayout, MinimumSizeByTab) {
+    frm_RunTime w;
+    const QSize setupMin = w.minimumWindowSize();
+    EXPECT_EQ(setupMin, QSize((3000 + 7) / 15, (6790 + 7) / 15));
+    EXPECT_EQ(w.minimumSize(), setupMin);
+}
+
+} // namespace

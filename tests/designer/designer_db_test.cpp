@@ -1,0 +1,385 @@
+// The designer window on a database, on both engines: the Open command and
+// the stored datasheets, the information box, closing with and without
+// saving, a datasheet designed with keys, saved and opened again, and the
+// Auto-Renumber option stored in tsl_Options.
+#include "core/main_window_actions.h"
+#include "core/state.h"
+#include "datasheet/store.h"
+#include "db_fixture.h"
+#include "designer/ui/frm_editor.h"
+#include "library/ui/frm_Save_DS.h"
+#include "platform/ui/prompters.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using namespace tsl::designer;
+using platform::MsgAnswer;
+using platform::ScriptedPrompter;
+namespace Col = ds::Col;
+
+namespace {
+
+class DesignerDb : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        if (::testing::Test::IsSkipped()) return;
+        db = makeDatabase(Content::DemoOwnTables);
+        ASSERT_TRUE(db);
+        db->exec(QStringLiteral("delete from zv.tsl_DatasheetDetails"));
+        db->exec(QStringLiteral("delete from zv.tsl_DatasheetMgr"));
+        core::session().MainConnection = db;
+        core::session().UserFullName = QStringLiteral("Tess Tester");
+        core::session().LoginUser = QStringLiteral("zv");
+        core::globals().DecimalSymbol = QStringLiteral(".");
+        core::globals().StepNumberFormat = QStringLiteral("1.00");
+        core::appOptions().AutoRenumber = false;
+        core::mainWindowActions().toolbarEnabled = [this](bool on) { toolbar << on; };
+        prompter = std::make_unique<ScriptedPrompter>();
+    }
+    void TearDown() override {
+        for (auto& w : windows) {
+            w->editor().IsDirty = false;
+            w.reset();
+        }
+        prompter.reset();
+        core::session().MainConnection.reset();
+        db.reset();
+        test::DbTest::TearDown();
+    }
+
+    frm_Editor& open() {
+        windows.push_back(std::make_unique<frm_Editor>());
+        frm_Editor& w = *windows.back();
+        w.popupMenu = [](QMenu*, const QPoint&) {};
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    // Types into a cell of the current window and moves on with Tab.
+    void type(frm_Editor& w, int row, int col, const QString& text) {
+        w.Grid->setCurrentCell(row, col);
+        w.Grid->setFocus();
+        QTest::keyClick(w.Grid, Qt::Key_F2);
+        CellEditor* e = w.Grid->openEditor();
+        ASSERT_TRUE(e) << row << " " << col;
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Tab);
+    }
+    // Chooses a test type in the list with the arrow keys and Enter.
+    void chooseType(frm_Editor& w, int row, int type) {
+        w.Grid->setCurrentCell(row, Col::TestDesc);
+        w.Grid->setCurrentCell(row, Col::TestType);
+        ASSERT_TRUE(w.lb_Test_Types->isVisible());
+        const int from = w.lb_Test_Types->currentRow();
+        for (int i = from; i < type; ++i) QTest::keyClick(w.lb_Test_Types, Qt::Key_Down);
+        for (int i = from; i > type; --i) QTest::keyClick(w.lb_Test_Types, Qt::Key_Up);
+        QTest::keyClick(w.lb_Test_Types, Qt::Key_Return);
+    }
+    // A valid one-step datasheet typed into the window.
+    void typeValidStep(frm_Editor& w) {
+        type(w, 0, Col::TestDesc, "DC volts");
+        type(w, 0, Col::TestValue, "10");
+        type(w, 0, Col::Units, "V");
+        type(w, 0, Col::LowLimit, "9.9");
+        type(w, 0, Col::HighLimit, "10.1");
+    }
+    static ds::SaveDialog namedSave(const QString& name, int* calls = nullptr) {
+        return [name, calls](const ds::SaveDialogRequest& r) -> std::optional<ds::DS_InfoType> {
+            if (calls) ++*calls;
+            ds::DS_InfoType h = r.header;
+            h.DatasheetName = name;
+            return h;
+        };
+    }
+    int stored() { return db->scalar(QStringLiteral("select count(*) from zv.tsl_DatasheetMgr")).toInt(); }
+    QVariant storedAutoRenumber() {
+        return db->scalar(QStringLiteral("select %1 from zv.tsl_Options").arg(db->dialect().quoteIdent("AutoRenumber")));
+    }
+
+    std::shared_ptr<platform::Database> db;
+    std::unique_ptr<ScriptedPrompter> prompter;
+    std::vector<std::unique_ptr<frm_Editor>> windows;
+    QList<bool> toolbar;
+};
+
+TEST_P(DesignerDb, OpenIsDisabledWhileNoDatasheetIsStored) {
+    frm_Editor& w = open();
+    EXPECT_FALSE(w.cmd_OpenDS->isEnabled());
+    EXPECT_FALSE(w.mnuOpen->isEnabled());
+    EXPECT_FALSE(w.cmd_CheckDS->isEnabled());
+    EXPECT_FALSE(w.cmd_Save_Procedure->isEnabled());
+    EXPECT_FALSE(w.mnuSaveAs->isEnabled());
+    EXPECT_TRUE(prompter->messages.empty());
+
+    ds::Datasheet d;
+    d.key = QStringLiteral("{00000000-0000-4000-8000-0000000000D1}");
+    d.header.DatasheetName = QStringLiteral("Stored");
+    d.steps.makeNew();
+    d.steps.set(0, Col::TestValue, "1");
+    ASSERT_TRUE(ds::DatasheetStore(*db).save(d, ds::SaveOptions{}).ok());
+    frm_Editor& w2 = open();
+    EXPECT_TRUE(w2.cmd_OpenDS->isEnabled());
+    EXPECT_TRUE(w2.mnuOpen->isEnabled());
+}
+
+TEST_P(DesignerDb, InfoShowsTheHeaderOfANewDatasheet) {
+    frm_Editor& w = open();
+    w.cmd_Info->click();
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    const platform::MessageRequest& m = prompter->messages[0];
+    EXPECT_EQ(m.title, "Info...");
+    EXPECT_EQ(m.icon, platform::MsgIcon::Information);
+    EXPECT_EQ(m.buttons, platform::MsgButtons::OK);
+    EXPECT_EQ(m.text.toStdString(),
+              "Name:\t\t\tUntitled\t\t\t\r\n"
+              "Manufacturer:\t\t\r\n"
+              "Model:\t\t\t\r\n"
+              "Description:\t\t\r\n"
+              "\r\n"
+              "Datasheet File Version:\t1.0\r\n"
+              "Revision Count:\t\t0\r\n"
+              "\r\n"
+              "Datasheet Type:\t\tStandard\r\n"
+              "\r\n"
+              "Allow Hibernation:\t\tNo\r\n"
+              "\r\n"
+              "Author:\t\t\tTess Tester\r\n"
+              "Interval:\t\t\t12 M\r\n");
+}
+
+TEST_P(DesignerDb, ClosingAnUnchangedDatasheetAsksNothing) {
+    frm_Editor& w = open();
+    QApplication::clipboard()->setText("copied datasheet");
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(prompter->messages.empty());
+    EXPECT_EQ(toolbar, QList<bool>{true});
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+}
+
+TEST_P(DesignerDb, ClosingAChangedDatasheetWithCancelKeepsEverything) {
+    frm_Editor& w = open();
+    type(w, 0, Col::TestDesc, "changed");
+    QApplication::clipboard()->setText("copied datasheet");
+    prompter->answer(MsgAnswer::Cancel);
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text, "The datasheet has changed.\r\n\r\nDo you want to save the changes?");
+    EXPECT_EQ(prompter->messages[0].title, "Notice");
+    EXPECT_EQ(prompter->messages[0].buttons, platform::MsgButtons::YesNoCancel);
+    // A cancelled close leaves the toolbar off and the clipboard as it was.
+    EXPECT_TRUE(toolbar.isEmpty());
+    EXPECT_EQ(QApplication::clipboard()->text(), "copied datasheet");
+    EXPECT_EQ(w.editor().shownText(0, Col::TestDesc), "changed");
+
+    // No closes without saving.
+    prompter->answer(MsgAnswer::No);
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(stored(), 0);
+}
+
+TEST_P(DesignerDb, YesKeepsTheWindowWhenTheCheckFailsOrTheSaveDoesNotComplete) {
+    frm_Editor& w = open();
+    type(w, 0, Col::TestValue, "10");   // no units, no limits
+    prompter->answer(MsgAnswer::Yes);
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_GE(prompter->messages.size(), 2u);   // the question, then the check's finding
+    EXPECT_TRUE(toolbar.isEmpty());
+
+    type(w, 0, Col::Units, "V");
+    type(w, 0, Col::LowLimit, "9");
+    type(w, 0, Col::HighLimit, "11");
+    // The save dialog is cancelled: nothing stored, the window stays.
+    int dialogs = 0;
+    w.editor().setSaveDialog([&](const ds::SaveDialogRequest&) -> std::optional<ds::DS_InfoType> {
+        ++dialogs;
+        return std::nullopt;
+    });
+    prompter->answer(MsgAnswer::Yes);
+    w.close();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(stored(), 0);
+    EXPECT_TRUE(w.editor().IsDirty);
+
+    // A save that fails keeps it open too.
+    w.editor().setSaveDialog(namedSave("Closing save"));
+    db->failAtStatement(2);
+    prompter->answer(MsgAnswer::Yes);
+    w.close();
+    db->failAtStatement(0);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(stored(), 0);
+
+    // Completed: saved and closed.
+    prompter->answer(MsgAnswer::Yes);
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(toolbar, QList<bool>{true});
+}
+
+TEST_P(DesignerDb, TheClosingSaveIsThePlainSaveWhateverCameBefore) {
+    frm_Editor& w = open();
+    typeValidStep(w);
+    int dialogs = 0;
+    w.editor().setSaveDialog(namedSave("First", &dialogs));
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+    w.cmd_Save_Procedure->click();
+    ASSERT_EQ(stored(), 1);
+    EXPECT_EQ(dialogs, 1);
+    const QString key = w.editor().Current_Datasheet_ID;
+    // Save As left its mode behind; it was cancelled.
+    w.editor().setSaveDialog([](const ds::SaveDialogRequest&) { return std::optional<ds::DS_InfoType>(); });
+    w.mnuSaveAs->setEnabled(true);
+    w.mnuSaveAs->trigger();
+    EXPECT_EQ(w.editor().SaveMode, 2);
+    type(w, 0, Col::TestDesc, "changed");
+    prompter->answer(MsgAnswer::Yes);
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("select SaveCount from zv.tsl_DatasheetMgr where Datasheet_ID = ?"), {key})
+                  .toInt(),
+              2);
+    EXPECT_EQ(db->scalar(QStringLiteral("select Test_Desc from zv.tsl_DatasheetDetails where Datasheet_ID = ?"), {key})
+                  .toString(),
+              "changed");
+}
+
+TEST_P(DesignerDb, ADatasheetDesignedWithKeysIsTheSameWhenOpenedAgain) {
+    frm_Editor& w = open();
+    typeValidStep(w);
+    type(w, 0, Col::Resolution, "2");
+    type(w, 0, Col::TUR, "4");
+    type(w, 0, Col::Uncertainty, QString::fromUtf8("0.02 \u00b1V"));
+    w.cmd_Append_Line->click();
+    type(w, 1, Col::TestDesc, "Display");
+    chooseType(w, 1, ds::Ypasses);
+    type(w, 1, Col::TestValue, "Is the display lit?");
+    w.cmd_Append_Line->click();
+    chooseType(w, 2, ds::LessThanPasses);
+    type(w, 2, Col::TestValue, "-0.5");
+    type(w, 2, Col::Units, "mV");
+    type(w, 2, Col::HighLimit, "0");
+    w.cmd_Append_Line->click();
+    chooseType(w, 3, ds::BlankLine);
+    w.cmd_Append_Line->click();
+    chooseType(w, 4, ds::Label);
+    type(w, 4, Col::TestDesc, "End of the test");
+    core::globals().StepNumberFormat = QStringLiteral("A-1");
+    w.mnuRenumber->trigger();
+
+    w.editor().setSaveDialog(namedSave("Designed with keys"));
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled()) << prompter->messages.size();
+    w.cmd_Save_Procedure->click();
+    ASSERT_EQ(stored(), 1);
+    EXPECT_FALSE(w.editor().IsDirty);
+    const QString key = w.editor().Current_Datasheet_ID;
+    const ds::StepArray designed = w.designer().steps();
+    ASSERT_EQ(designed.rows(), 5);
+
+    frm_Editor& again = open();
+    again.editor().setRowChooser([&](const core::ChooserRequest&) {
+        return std::optional<core::ChooserResult>(core::ChooserResult{key, QString()});
+    });
+    again.cmd_OpenDS->click();
+    const ds::StepArray& opened = again.designer().steps();
+    ASSERT_EQ(opened.rows(), designed.rows());
+    for (int r = 0; r < designed.rows(); ++r)
+        for (int c = 0; c <= Col::Uncertainty; ++c)
+            EXPECT_EQ(again.editor().shownText(r, c), w.editor().shownText(r, c)) << "row " << r << " column " << c;
+    EXPECT_EQ(again.windowTitle(), "Datasheet Designer [designed with keys]");
+    EXPECT_EQ(again.editor().dsInfo().DatasheetName, "Designed with keys");
+    EXPECT_EQ(again.Grid->model()->index(1, Col::TestValue).data().toString(), "Is the display lit?");
+    EXPECT_EQ(again.Grid->model()->index(0, Col::TestStep).data().toString(), "A-1");
+}
+
+// The Save button shows the save-datasheet dialog; what is typed there is
+// stored with the steps, and Cancel there stores nothing.
+TEST_P(DesignerDb, SaveGoesThroughTheSaveDatasheetDialog) {
+    frm_Editor& w = open();
+    typeValidStep(w);
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+    prompter->onDialog([](QDialog& d) {
+        auto* dlg = qobject_cast<library::frm_Save_DS*>(&d);
+        if (!dlg) return int(QDialog::Rejected);
+        dlg->cmd_Cancel->click();
+        return dlg->result();
+    });
+    w.cmd_Save_Procedure->click();
+    EXPECT_EQ(stored(), 0);
+    // As after every save: checked again before the next one.
+    EXPECT_FALSE(w.cmd_Save_Procedure->isEnabled());
+    EXPECT_TRUE(w.editor().IsDirty);
+    type(w, 0, Col::TestDesc, "DC volts, 10 V range");
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+
+    prompter->onDialog([](QDialog& d) {
+        auto* dlg = qobject_cast<library::frm_Save_DS*>(&d);
+        if (!dlg) return int(QDialog::Rejected);
+        dlg->tbPic_1[0]->setText(QStringLiteral("Bench DMM"));
+        dlg->tbPic_1[1]->setText(QStringLiteral("Drevant"));
+        dlg->tbPic_1[2]->setText(QStringLiteral("7Q31"));
+        dlg->cmd_Save->click();
+        return dlg->result();
+    });
+    w.cmd_Save_Procedure->click();
+    ASSERT_EQ(stored(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("select DatasheetName from zv.tsl_DatasheetMgr")).toString(), "Bench DMM");
+    EXPECT_EQ(db->scalar(QStringLiteral("select Manufacturer from zv.tsl_DatasheetMgr")).toString(), "Drevant");
+    EXPECT_EQ(db->scalar(QStringLiteral("select Test_Desc from zv.tsl_DatasheetDetails")).toString(),
+              "DC volts, 10 V range");
+    EXPECT_FALSE(w.editor().IsDirty);
+    EXPECT_EQ(w.windowTitle(), "Datasheet Designer [bench dmm]");
+}
+
+TEST_P(DesignerDb, AutoRenumberIsStoredForEveryone) {
+    frm_Editor& w = open();
+    type(w, 0, Col::TestDesc, "x");
+    w.cmd_Append_Line->click();
+    EXPECT_FALSE(w.mnuAutoRenumber->isChecked());
+    w.mnuAutoRenumber->trigger();
+    EXPECT_TRUE(w.mnuAutoRenumber->isChecked());
+    EXPECT_TRUE(core::appOptions().AutoRenumber);
+    EXPECT_EQ(storedAutoRenumber().toInt(), 1);
+    EXPECT_EQ(w.editor().shownText(1, Col::TestStep), "1.01");   // renumbered at once
+    w.mnuAutoRenumber->trigger();
+    EXPECT_FALSE(w.mnuAutoRenumber->isChecked());
+    EXPECT_FALSE(core::appOptions().AutoRenumber);
+    EXPECT_EQ(storedAutoRenumber().toInt(), 0);
+    EXPECT_TRUE(prompter->messages.empty());
+
+    // A value that cannot be stored is said, and nothing changes.
+    db->failAtStatement(1);
+    w.mnuAutoRenumber->trigger();
+    db->failAtStatement(0);
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text, "Error Setting AutoRenumber.");
+    EXPECT_EQ(prompter->messages[0].title, "Tessaly");
+    EXPECT_FALSE(w.mnuAutoRenumber->isChecked());
+    EXPECT_FALSE(core::appOptions().AutoRenumber);
+    EXPECT_EQ(storedAutoRenumber().toInt(), 0);
+}
+
+TSL_DB_TEST_SUITE(DesignerDb);
+
+} // namespace

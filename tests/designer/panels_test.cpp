@@ -1,0 +1,567 @@
+// The designer's panels driven with keys and clicks: the panel switcher, the
+// Test Wizard's and the Transducer Wizard's boxes and OK buttons, the
+// instruction panel, and the example datasheets of the Examples menu.
+#include "core/state.h"
+#include "designer/examples.h"
+#include "designer/ui/frm_editor.h"
+#include "designer/ui/instruction_panel.h"
+#include "designer/ui/wizard_panels.h"
+#include "platform/desktop_opener.h"
+#include "platform/ui/prompters.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "instructions/ui/frm_Select_Instructions.h"
+
+using namespace tsl;
+using namespace tsl::designer;
+using platform::MsgAnswer;
+using platform::ScriptedPrompter;
+namespace Col = ds::Col;
+
+namespace {
+
+class DesignerPanels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core::resetState();
+        core::globals().DecimalSymbol = QStringLiteral(".");
+        core::globals().StepNumberFormat = QStringLiteral("1.00");
+        core::appOptions().AutoRenumber = false;
+        prompter = std::make_unique<ScriptedPrompter>();
+        w = std::make_unique<frm_Editor>();
+        w->popupMenu = [this](QMenu* m, const QPoint&) { popups << m->objectName(); };
+        w->keyState = [this] { return modifiers; };
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QCoreApplication::processEvents();
+        prompter->dialogTitles.clear();
+        prompter->messages.clear();
+        tw = w->testWizard;
+        tr = w->transWizard;
+    }
+    void TearDown() override {
+        w->editor().IsDirty = false;
+        w.reset();
+        prompter.reset();
+        core::resetState();
+    }
+
+    // Types into a box as the user would, then leaves it with Tab.
+    void type(QLineEdit* box, const QString& keys, bool leave = true) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, keys);
+        if (leave) QTest::keyClick(box, Qt::Key_Tab);
+    }
+    void openWizard() {
+        w->chk_Wizard->click();
+        QCoreApplication::processEvents();
+    }
+    QString cell(int r, int c) const { return w->editor().shownText(r, c); }
+    QStringList column(int c) const {
+        QStringList out;
+        for (int r = 0; r < w->designer().steps().rows(); ++r) out << cell(r, c);
+        return out;
+    }
+    QString lastMessage() const { return prompter->messages.empty() ? QString() : prompter->messages.back().text; }
+    // Saves a picture of the window when TESSALY_SCREENSHOTS names a folder.
+    void screenshot(const char* name) {
+        const QString dir = qEnvironmentVariable("TESSALY_SCREENSHOTS");
+        if (dir.isEmpty()) return;
+        QCoreApplication::processEvents();
+        w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    }
+
+    std::unique_ptr<ScriptedPrompter> prompter;
+    std::unique_ptr<frm_Editor> w;
+    TestWizard* tw = nullptr;
+    TransducerWizard* tr = nullptr;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    QStringList popups;
+};
+
+// ---- the panel switcher -----------------------------------------------------------
+
+TEST_F(DesignerPanels, OnePanelAtATimeAboveTheGrid) {
+    const int gridTop = w->Grid->y();
+    openWizard();
+    EXPECT_TRUE(w->f_Spec_Wizard->isVisible());
+    EXPECT_FALSE(w->chk_Instructions->isEnabled());
+    EXPECT_GE(w->Grid->y(), w->f_Spec_Wizard->geometry().bottom());
+    EXPECT_EQ(QApplication::focusWidget(), tw->Spec[0]);
+    screenshot("test-wizard");
+
+    // The mode toggle swaps the wizard panels.
+    w->chk_Transducer->click();
+    EXPECT_FALSE(w->f_Spec_Wizard->isVisible());
+    EXPECT_TRUE(w->f_TransWiz->isVisible());
+    EXPECT_GE(w->Grid->y(), w->f_TransWiz->geometry().bottom());
+    screenshot("transducer-wizard");
+    w->chk_Transducer->click();
+    EXPECT_TRUE(w->f_Spec_Wizard->isVisible());
+
+    w->chk_Wizard->click();
+    EXPECT_FALSE(w->f_Spec_Wizard->isVisible());
+    EXPECT_TRUE(w->chk_Instructions->isEnabled());
+    EXPECT_EQ(w->Grid->y(), gridTop);
+
+    w->chk_Instructions->click();
+    EXPECT_TRUE(w->f_Document->isVisible());
+    EXPECT_FALSE(w->chk_Wizard->isEnabled());
+    EXPECT_GE(w->Grid->y(), w->f_Document->geometry().bottom());
+    screenshot("instruction-panel");
+    // The panel's own OK closes it.
+    w->instructionPanel->cmd_Inst_OK->click();
+    EXPECT_FALSE(w->f_Document->isVisible());
+    EXPECT_FALSE(w->chk_Instructions->isChecked());
+    EXPECT_TRUE(w->chk_Wizard->isEnabled());
+    EXPECT_EQ(w->Grid->y(), gridTop);
+}
+
+// ---- the Test Wizard's boxes -------------------------------------------------------
+
+TEST_F(DesignerPanels, TestWizardKeyFilters) {
+    openWizard();
+    struct Case {
+        int box;   // 0-4 Spec, 5 Resolution, 6 Step Size
+        const char* keys;
+        const char* shown;
+    };
+    tw->chk_MultiLine->setChecked(true);
+    const Case cases[] = {
+        {5, "0", ""},              // no zero places
+        {5, "57", "7"},            // one digit: the next replaces it
+        {5, "5\b", ""},            // Backspace empties it
+        {0, "1.2.3", "1.23"},      // a second separator
+        {0, "-5-", "-5"},          // a second minus
+        {0, "2e3x", "2e3"},
+        {2, "-1e.5", "1.5"},       // % Reading: digits and the separator only
+        {4, "-1e-3", "1e-3"},      // Floor: a minus only after the exponent letter
+        {6, "-0.5", "0.5"},
+    };
+    for (const Case& c : cases) {
+        QLineEdit* box = c.box < 5 ? tw->Spec[size_t(c.box)] : c.box == 5 ? tw->tb_Places : tw->num_Step_Size;
+        type(box, QString::fromLatin1(c.keys), false);
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.shown)) << c.box << " " << c.keys;
+        box->clear();
+    }
+    // A second separator goes in while text is selected.
+    type(tw->Spec[0], "1.5", false);
+    tw->Spec[0]->setSelection(0, 1);
+    QTest::keyClick(tw->Spec[0], '.');
+    EXPECT_EQ(tw->Spec[0]->text(), "..5");
+}
+
+TEST_F(DesignerPanels, TestWizardNormalisesABoxOnLeaving) {
+    openWizard();
+    struct Case {
+        const char* sep;
+        int box;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {".", 1, "0", ""},         // Full Scale of zero is emptied
+        {".", 2, "0", ""},
+        {".", 0, "0", "0"},        // a Reading of zero stays
+        {".", 0, ".5", "0.5"},
+        {".", 1, "-.5", "-0.5"},
+        {".", 0, "5.", "5.0"},
+        {".", 0, "2e3", "2000"},
+        {".", 4, "1e-3", "0.001"},
+        {".", 4, "5e-6", "5E-06"},
+        {",", 0, ",5", "0,5"},
+        {",", 1, "-,5", "-0,5"},
+        {",", 0, "2,5e1", "25"},
+    };
+    for (const Case& c : cases) {
+        core::globals().DecimalSymbol = QString::fromLatin1(c.sep);
+        type(tw->Spec[size_t(c.box)], QString::fromLatin1(c.typed));
+        EXPECT_EQ(tw->Spec[size_t(c.box)]->text(), QString::fromLatin1(c.shown)) << c.box << " " << c.typed;
+        tw->Spec[size_t(c.box)]->clear();
+    }
+    // The Floor Value's exponent form is normalised whichever box is left.
+    core::globals().DecimalSymbol = QStringLiteral(".");
+    tw->Spec[4]->setText(QStringLiteral("2e-2"));
+    type(tw->Spec[0], QStringLiteral("1"));
+    EXPECT_EQ(tw->Spec[4]->text(), "0.02");
+}
+
+TEST_F(DesignerPanels, MultiLineAndPpmCaptions) {
+    openWizard();
+    tw->chk_MultiLine->click();
+    EXPECT_EQ(tw->Label9->text(), "Start Value");
+    EXPECT_EQ(tw->Label10->text(), "End Value");
+    EXPECT_TRUE(tw->num_Step_Size->isEnabled());
+    tw->num_Step_Size->setText(QStringLiteral("5"));
+    tw->chk_MultiLine->click();
+    EXPECT_EQ(tw->Label9->text(), "Reading");
+    EXPECT_EQ(tw->Label10->text(), "Full Scale");
+    EXPECT_TRUE(tw->num_Step_Size->text().isEmpty());
+    EXPECT_FALSE(tw->num_Step_Size->isEnabled());
+    tw->chK_PPM_Reading->click();
+    EXPECT_EQ(tw->Label1->text(), "PPM Reading");
+    tw->chk_PPM_Range->click();
+    EXPECT_EQ(tw->Label4->text(), "PPM FS");
+    EXPECT_EQ(QApplication::focusWidget(), tw->Spec[3]);
+}
+
+TEST_F(DesignerPanels, SingleLineOkWithoutResolutionIsRefusedButMarksChanged) {
+    openWizard();
+    EXPECT_TRUE(tw->tb_Places->text().isEmpty());
+    type(tw->Spec[0], QStringLiteral("10"));
+    type(tw->Spec[2], QStringLiteral("1"));
+    tw->OKButton->click();
+    EXPECT_EQ(lastMessage(), "Please enter the resolution.");
+    EXPECT_EQ(QApplication::focusWidget(), tw->tb_Places);
+    EXPECT_EQ(w->designer().steps().rows(), 1);
+    EXPECT_TRUE(w->editor().IsDirty);
+    EXPECT_TRUE(w->cmd_CheckDS->isEnabled());
+    EXPECT_FALSE(w->cmd_Save_Procedure->isEnabled());
+
+    // With a resolution one step is made, below the cursor's row.
+    type(tw->tb_Places, QStringLiteral("2"));
+    tw->OKButton->click();
+    ASSERT_EQ(w->designer().steps().rows(), 2);
+    EXPECT_EQ(cell(1, Col::TestValue), "10.00");
+    EXPECT_EQ(cell(1, Col::LowLimit), "9.90");
+    EXPECT_EQ(cell(1, Col::HighLimit), "10.10");
+}
+
+TEST_F(DesignerPanels, MultiLineRunAndCtrlEnterReversesIt) {
+    openWizard();
+    tw->chk_MultiLine->click();
+    type(tw->Spec[0], QStringLiteral("0"));
+    type(tw->Spec[1], QStringLiteral("10"));
+    type(tw->num_Step_Size, QStringLiteral("5"));
+    type(tw->tb_Places, QStringLiteral("2"));
+    type(tw->Spec[2], QStringLiteral("1"));
+    type(tw->Spec[4], QStringLiteral("0.01"));
+    tw->OKButton->click();
+    EXPECT_EQ(column(Col::TestValue), (QStringList{"0.00", "5.00", "10.00"}));
+    EXPECT_EQ(column(Col::LowLimit), (QStringList{"-0.01", "4.94", "9.89"}));
+    EXPECT_EQ(column(Col::HighLimit), (QStringList{"0.01", "5.06", "10.11"}));
+
+    // Ctrl+Enter in a Test Wizard box: the run from the End Value back, the focus
+    // staying in the box.
+    w->editor().IsDirty = false;
+    w->designer().steps().makeNew();
+    w->refreshGrid();
+    tw->Spec[2]->setFocus();
+    QTest::keyClick(tw->Spec[2], Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(column(Col::TestValue), (QStringList{"10.00", "5.00", "0.00"}));
+    EXPECT_EQ(QApplication::focusWidget(), tw->Spec[2]);
+
+    // OK clicked with Ctrl held (read through the key state) reverses too.
+    w->designer().steps().makeNew();
+    w->refreshGrid();
+    modifiers = Qt::ControlModifier;
+    tw->OKButton->click();
+    EXPECT_EQ(column(Col::TestValue), (QStringList{"10.00", "5.00", "0.00"}));
+}
+
+TEST_F(DesignerPanels, FileNewEmptiesTheWizardsAndRaisesTheWizardButton) {
+    openWizard();
+    type(tw->Spec[0], QStringLiteral("3"));
+    tw->chk_MultiLine->click();
+    tr->tb_Trans[0]->setText(QStringLiteral("1"));
+    tr->chk_Span->setChecked(true);
+    w->mnuNewDS->trigger();
+    EXPECT_TRUE(tw->Spec[0]->text().isEmpty());
+    EXPECT_EQ(tw->tb_Places->text(), "2");
+    EXPECT_FALSE(tw->chk_MultiLine->isChecked());
+    EXPECT_TRUE(tr->tb_Trans[0]->text().isEmpty());
+    EXPECT_FALSE(tr->chk_Span->isChecked());
+    EXPECT_FALSE(w->chk_Wizard->isChecked());
+    EXPECT_FALSE(w->f_Spec_Wizard->isVisible());
+}
+
+// ---- the Transducer Wizard ----------------------------------------------------------
+
+TEST_F(DesignerPanels, TransducerBoxes) {
+    w->chk_Transducer->click();
+    openWizard();
+    struct Case {
+        int box;
+        const char* typed;
+        const char* shown;   // after leaving
+    };
+    const Case cases[] = {
+        {0, "12", "12.0"},   {0, "-.5", "-0.5"}, {5, "-1-2", "-12.0"}, {6, "-3", "3.0"},
+        {8, "1.2.5", "1.25"}, {4, "45", "4.0"},  {4, "-", ""},         {10, "5e2", "0.05"},
+        {10, "-7", "7.0"},
+    };
+    for (const Case& c : cases) {
+        type(tr->tb_Trans[size_t(c.box)], QString::fromLatin1(c.typed));
+        EXPECT_EQ(tr->tb_Trans[size_t(c.box)]->text(), QString::fromLatin1(c.shown)) << c.box << " " << c.typed;
+        tr->tb_Trans[size_t(c.box)]->clear();
+    }
+    // "e" in Floor Value appends "E-" with the caret at the end.
+    type(tr->tb_Trans[10], QStringLiteral("5e"), false);
+    EXPECT_EQ(tr->tb_Trans[10]->text(), "5E-");
+    EXPECT_EQ(tr->tb_Trans[10]->cursorPosition(), 3);
+    // The % FS caption follows PPM and Span.
+    tr->chk_T_PPM_Range->click();
+    tr->chk_Span->click();
+    EXPECT_EQ(tr->Label3->text(), "PPM Span");
+    tr->chk_T_PPM_Range->click();
+    EXPECT_EQ(tr->Label3->text(), "% Span");
+}
+
+TEST_F(DesignerPanels, TransducerOkChecksItsBoxesInOrder) {
+    w->chk_Transducer->click();
+    openWizard();
+    tr->cmd_T_OK->click();
+    EXPECT_EQ(lastMessage(), "Enter Start");
+    EXPECT_EQ(prompter->messages.back().title, "Warning");
+    EXPECT_EQ(QApplication::focusWidget(), tr->tb_Trans[0]);
+
+    // Everything but the Step Size, which is 0.
+    ds::TransducerPanel p;
+    p.tb_Trans[0] = "-25";
+    p.tb_Trans[5] = "100";
+    p.tb_Trans[6] = "0";
+    p.tb_Trans[2] = "4";
+    p.tb_Trans[7] = "20";
+    p.tb_Trans[4] = "4";
+    p.tb_Trans[8] = "0.5";
+    p.rtb_Trans_I_units = QString::fromUtf8("\xC2\xB0" "C");
+    p.rtb_Trans_O_units = "mA";
+    tr->setFields(p);
+    tr->cmd_T_OK->click();
+    EXPECT_EQ(lastMessage(), "Enter Step size");
+    EXPECT_EQ(QApplication::focusWidget(), tr->tb_Trans[6]);
+
+    struct Case {
+        void (*change)(ds::TransducerPanel&);
+        const char* message;
+    };
+    const Case refused[] = {
+        {[](ds::TransducerPanel& q) { q.tb_Trans[5].clear(); }, "Enter End"},
+        {[](ds::TransducerPanel& q) { q.tb_Trans[7].clear(); }, "Enter Output End Point"},
+        {[](ds::TransducerPanel& q) { q.rtb_Trans_O_units.clear(); }, "Enter output units"},
+        {[](ds::TransducerPanel& q) { q.tb_Trans[4].clear(); }, "Please enter the resolution."},
+        {[](ds::TransducerPanel& q) { q.tb_Trans[5] = "-25.0"; }, "The input Start and End values must differ."},
+    };
+    p.tb_Trans[6] = "25";
+    for (const Case& c : refused) {
+        ds::TransducerPanel q = p;
+        c.change(q);
+        tr->setFields(q);
+        tr->cmd_T_OK->click();
+        EXPECT_EQ(lastMessage(), c.message);
+        EXPECT_EQ(w->designer().steps().rows(), 1) << c.message;
+    }
+
+    // The example's inputs give its six rows.
+    prompter->messages.clear();
+    tr->setFields(p);
+    tr->cmd_T_OK->click();
+    EXPECT_TRUE(prompter->messages.empty()) << lastMessage().toStdString();
+    EXPECT_EQ(column(Col::InputValue),
+              (QStringList{"-25.0000", "0.0000", "25.0000", "50.0000", "75.0000", "100.0000"}));
+    EXPECT_EQ(column(Col::TestValue),
+              (QStringList{"4.0000", "7.2000", "10.4000", "13.6000", "16.8000", "20.0000"}));
+    EXPECT_EQ(column(Col::LowLimit),
+              (QStringList{"3.9800", "7.1640", "10.3480", "13.5320", "16.7160", "19.9000"}));
+    EXPECT_EQ(column(Col::HighLimit),
+              (QStringList{"4.0200", "7.2360", "10.4520", "13.6680", "16.8840", "20.1000"}));
+    EXPECT_TRUE(w->f_TransWiz->isVisible()) << "the panel stays open";
+}
+
+// ---- the instruction panel ------------------------------------------------------------
+
+// Answers the instruction-type chooser with a kind (or Cancel).
+void chooseType(ScriptedPrompter& sp, int kind) {
+    sp.onDialog([kind](QDialog& d) {
+        auto* c = qobject_cast<instructions::frm_Select_Instructions*>(&d);
+        if (!c) return int(QDialog::Rejected);
+        if (kind < 0) {
+            c->CancelButton->click();
+        } else {
+            c->optInstType[size_t(kind)]->click();
+            c->cmd_select->click();
+        }
+        return c->result();
+    });
+}
+
+void answerWebBox(ScriptedPrompter& sp, const QString& text) {
+    sp.onDialog([text](QDialog& d) {
+        auto* box = qobject_cast<QInputDialog*>(&d);
+        if (!box) return int(QDialog::Rejected);
+        box->setTextValue(text);
+        return int(QDialog::Accepted);
+    });
+}
+
+TEST_F(DesignerPanels, InstructionPanelChoosesAndPreviewsALink) {
+    w->chk_Instructions->click();
+    InstructionPanelUi* ip = w->instructionPanel;
+    const QPoint marker = ip->pic_RadioButton->pos();
+
+    // A cancelled choice changes nothing.
+    chooseType(*prompter, -1);
+    ip->cmd_Inst_Select->click();
+    EXPECT_EQ(w->editor().instLink().InstType, ds::InstNone);
+    EXPECT_FALSE(w->editor().IsDirty);
+    EXPECT_EQ(ip->pic_RadioButton->pos(), marker);
+
+    // A web address, trimmed, marks the datasheet changed.
+    chooseType(*prompter, 3);
+    answerWebBox(*prompter, QStringLiteral("  https://x  "));
+    ip->cmd_Inst_Select->click();
+    EXPECT_EQ(w->editor().instLink().InstType, ds::InstWeb);
+    EXPECT_EQ(w->editor().instLink().InstSource, "https://x");
+    EXPECT_EQ(ip->lbl_Filespec->text(), "https://x");
+    EXPECT_EQ(ip->pic_RadioButton->y(), ip->lbl_RadioButton[3]->y());
+    EXPECT_TRUE(w->editor().IsDirty);
+    EXPECT_TRUE(ip->cmd_ExtPreview->isEnabled());
+    EXPECT_TRUE(ip->cmd_Inst_Clear->isEnabled());
+    screenshot("instruction-panel-web");
+    platform::RecordingDesktopOpener opener;
+    ip->cmd_ExtPreview->click();
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened[0].toString(), "https://x");
+    opener.succeed = false;
+    ip->cmd_ExtPreview->click();
+    EXPECT_EQ(lastMessage(), "Invalid web address.");
+    EXPECT_EQ(prompter->messages.back().title, "Notice:");
+
+    // Reset asks and removes the link.
+    prompter->answer(MsgAnswer::OK);
+    ip->cmd_Inst_Clear->click();
+    EXPECT_EQ(w->editor().instLink().InstType, ds::InstNone);
+    EXPECT_TRUE(ip->lbl_Filespec->text().isEmpty());
+    EXPECT_FALSE(ip->cmd_ExtPreview->isEnabled());
+}
+
+TEST_F(DesignerPanels, InstructionFilePreviewChecksTheFileAgain) {
+    QTemporaryDir dir;
+    const QString doc = dir.filePath(QStringLiteral("procedure.pdf"));
+    const QString program = dir.filePath(QStringLiteral("setup.exe"));
+    for (const QString& p : {doc, program}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    w->chk_Instructions->click();
+    InstructionPanelUi* ip = w->instructionPanel;
+    platform::RecordingDesktopOpener opener;
+
+    // An executable is refused when it is chosen ...
+    chooseType(*prompter, 2);
+    prompter->file(program);
+    ip->cmd_Inst_Select->click();
+    EXPECT_NE(w->editor().instLink().InstSource, program);
+    // ... and when a stored link names one.
+    w->editor().instLink() = {ds::InstFile, program};
+    ds::InstructionPanel shown = w->editor().instructionPanel();
+    shown.filespec = program;
+    shown.previewEnabled = true;
+    w->editor().setInstructionPanel(shown);
+    ip->cmd_ExtPreview->click();
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_EQ(lastMessage(), "This type of file cannot used.");
+
+    // A document is opened; once deleted, it cannot be located.
+    chooseType(*prompter, 2);
+    prompter->file(doc);
+    ip->cmd_Inst_Select->click();
+    ASSERT_EQ(w->editor().instLink().InstSource, doc);
+    ip->cmd_ExtPreview->setEnabled(true);
+    ip->cmd_ExtPreview->click();
+    ASSERT_EQ(opener.opened.size(), 1);
+    QFile::remove(doc);
+    ip->cmd_ExtPreview->click();
+    EXPECT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(lastMessage(), QStringLiteral("Cannot locate document\"") + doc + QStringLiteral("\""));
+    EXPECT_EQ(prompter->messages.back().title, "Notice");
+}
+
+// ---- the examples ------------------------------------------------------------------------
+
+TEST_F(DesignerPanels, EveryExampleLoadsCleanAndPassesTheCheck) {
+    const char* captions[] = {"Datasheet Designer[4 Line Datasheet]", "Datasheet Designer [test-types]",
+                              "Datasheet Designer  [drevant 7Q31B dmm]", "Datasheet Designer [pressure gauge]",
+                              "Datasheet Designer [ammeter]", "Datasheet Designer [micrometer]",
+                              "Datasheet Designer [transmitter]"};
+    const int rowCounts[] = {4, 11, 11, 6, 4, 10, 9};
+    for (int i = 0; i < ExampleCount; ++i) {
+        SCOPED_TRACE(exampleMenuCaption(Example(i)));
+        EXPECT_EQ(w->mnuExample[size_t(i)]->text(), exampleMenuCaption(Example(i)));
+        w->mnuExample[size_t(i)]->trigger();
+        EXPECT_TRUE(prompter->messages.empty()) << lastMessage().toStdString();
+        EXPECT_EQ(w->windowTitle(), captions[i]);
+        EXPECT_EQ(w->designer().steps().rows(), rowCounts[i]);
+        EXPECT_FALSE(w->editor().IsDirty);
+        EXPECT_TRUE(w->designer().IsNewDS);
+        EXPECT_TRUE(w->editor().Current_Datasheet_ID.isEmpty());
+        EXPECT_FALSE(w->cmd_Save_Procedure->isEnabled());
+        EXPECT_FALSE(w->mnuSaveAs->isEnabled());
+        EXPECT_TRUE(w->cmd_CheckDS->isEnabled());
+        EXPECT_EQ(w->chk_Transducer->isChecked(), i == 6);
+        EXPECT_EQ(w->editor().dsInfo().DataSheetType, i == 6 ? 1 : 0);
+        EXPECT_EQ(cell(0, Col::TestStep), "1.00");
+        EXPECT_EQ(w->Grid->currentRow(), 0);
+        const bool passed = i == 6 ? w->editor().CheckTransducerDS() : w->editor().CheckDS();
+        EXPECT_TRUE(passed) << lastMessage().toStdString();
+        prompter->messages.clear();
+        if (i == 6) screenshot("example-transducer");
+        if (i == 1) screenshot("example-test-types");
+    }
+    // The transducer example's rows and the fields it leaves in the wizard.
+    EXPECT_EQ(column(Col::TestValue).mid(2, 6),
+              (QStringList{"4.0000", "7.2000", "10.4000", "13.6000", "16.8000", "20.0000"}));
+    EXPECT_EQ(cell(8, Col::TestDesc), "Done - Return to tool crib");
+    EXPECT_EQ(cell(0, Col::TestValue), "Check water proof seals");
+    EXPECT_EQ(tr->tb_Trans[0]->text(), "-25");
+    EXPECT_EQ(tr->rtb_Trans_O_units->text(), "mA");
+}
+
+TEST_F(DesignerPanels, ExamplesUnderACommaAndOverAChangedDatasheet) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    w->mnuExample[0]->trigger();
+    EXPECT_EQ(cell(0, Col::TestValue), "1,00");
+    EXPECT_EQ(cell(0, Col::LowLimit), "0,98");
+    EXPECT_EQ(cell(0, Col::HighLimit), "1,02");
+    EXPECT_EQ(cell(0, Col::Uncertainty), "1,1 mv");
+    EXPECT_EQ(cell(3, Col::HighLimit), "4,08");
+    w->mnuExample[1]->trigger();
+    EXPECT_EQ(cell(3, Col::TestValue), "Reading between 1,25 and 3,47");
+    EXPECT_EQ(cell(6, Col::LowLimit), "10,80");
+    w->mnuExample[5]->trigger();
+    EXPECT_EQ(w->designer().steps().text(2, Col::HighLimit), "5.0 ") << "the trailing blank stays";
+
+    // A changed datasheet: Cancel keeps it, OK replaces it.
+    w->editor().MakeDirty();
+    const QString title = w->windowTitle();
+    prompter->answer(MsgAnswer::Cancel);
+    w->mnuExample[4]->trigger();
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(lastMessage(), "Overwrite the existing Datasheet?");
+    EXPECT_EQ(prompter->messages.back().title, "Warning...");
+    EXPECT_EQ(w->windowTitle(), title);
+    EXPECT_TRUE(w->editor().IsDirty);
+    prompter->answer(MsgAnswer::OK);
+    w->mnuExample[4]->trigger();
+    EXPECT_EQ(w->windowTitle(), "Datasheet Designer [ammeter]");
+    EXPECT_FALSE(w->editor().IsDirty);
+}
+
+} // namespace

@@ -1,0 +1,535 @@
+// The designer window driven with keys and clicks: the step grid's columns,
+// cell rules, keys and character filter, the test-type list, the Symbols
+// menu and the layout rules of columns and rows.
+#include "core/state.h"
+#include "designer/ui/frm_editor.h"
+#include "platform/ui/error_window.h"
+#include "platform/ui/prompters.h"
+#include "worksheet/ws_text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using namespace tsl::designer;
+using platform::MsgAnswer;
+using platform::ScriptedPrompter;
+using ws::twipsToPixels;
+namespace Col = ds::Col;
+
+namespace {
+
+struct Row {
+    const char* label;
+    int type;   // -1: an empty type cell
+    const char* value;
+    const char* units;
+    const char* low;
+    const char* high;
+    const char* resolution;
+};
+
+class DesignerWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core::resetState();
+        core::globals().DecimalSymbol = QStringLiteral(".");
+        core::globals().StepNumberFormat = QStringLiteral("1.00");
+        core::appOptions().AutoRenumber = false;
+        prompter = std::make_unique<ScriptedPrompter>();
+        w = std::make_unique<frm_Editor>();
+        w->popupMenu = [this](QMenu* m, const QPoint&) { popups << m->objectName(); };
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QCoreApplication::processEvents();
+        // Without a database the count of stored datasheets is reported.
+        prompter->dialogTitles.clear();
+        prompter->messages.clear();
+    }
+    void TearDown() override {
+        w->editor().IsDirty = false;
+        w.reset();
+        prompter.reset();
+        core::resetState();
+    }
+
+    void rows(std::initializer_list<Row> list) {
+        ds::StepArray& a = w->designer().steps();
+        w->resetGrid();
+        a.redim(int(list.size()));
+        int r = 0;
+        auto text = [](const char* t) { return QString::fromUtf8(t ? t : ""); };
+        for (const Row& row : list) {
+            a.set(r, Col::TestStep, text(row.label));
+            if (row.type >= 0) a.set(r, Col::TestType, row.type);
+            a.set(r, Col::TestValue, text(row.value));
+            a.set(r, Col::Units, text(row.units));
+            a.set(r, Col::LowLimit, text(row.low));
+            a.set(r, Col::HighLimit, text(row.high));
+            a.set(r, Col::Resolution, text(row.resolution));
+            ++r;
+        }
+        w->refreshGrid();
+        w->editor().MakeClean();
+        w->editor().dsCheckEnabled(false);
+    }
+
+    // Opens the editor of a cell as F2 does.
+    CellEditor* edit(int row, int col) {
+        w->Grid->setCurrentCell(row, col);
+        w->Grid->setFocus();
+        QTest::keyClick(w->Grid, Qt::Key_F2);
+        return w->Grid->openEditor();
+    }
+    QString cell(int row, int col) const { return w->editor().shownText(row, col); }
+    int currentColumn() const { return w->Grid->currentColumn(); }
+
+    std::unique_ptr<ScriptedPrompter> prompter;
+    std::unique_ptr<frm_Editor> w;
+    QStringList popups;
+};
+
+// ---- columns ----------------------------------------------------------------
+
+TEST_F(DesignerWindow, StandardModeShowsTenColumnsAndTransducerModeTwelve) {
+    auto shown = [&] {
+        int n = 0;
+        for (int c = 0; c < 12; ++c) n += w->Grid->isColumnHidden(c) ? 0 : 1;
+        return n;
+    };
+    EXPECT_EQ(w->Grid->model()->columnCount(), 12);
+    EXPECT_EQ(shown(), 10);
+    EXPECT_EQ(w->designer().steps().rows(), 1);
+    EXPECT_EQ(w->windowTitle(), "Datasheet Designer []");
+    w->chk_Transducer->click();
+    EXPECT_EQ(shown(), 12);
+    EXPECT_FALSE(w->editor().StandardMode);
+    EXPECT_EQ(w->width(), std::max(twipsToPixels(14895), w->minimumWidth()));
+    w->chk_Transducer->click();
+    EXPECT_EQ(shown(), 10);
+    EXPECT_TRUE(w->editor().StandardMode);
+    // The captions, and the Test Type column's pictures and texts.
+    EXPECT_EQ(w->Grid->model()->headerData(9, Qt::Horizontal).toString(), "Resolution");
+    rows({{"", -1, "", "", "", "", ""}, {"", 0, "", "", "", "", ""}, {"", 1, "1", "", "", "", ""},
+          {"", 8, "", "", "", "", ""}});
+    QAbstractItemModel* m = w->Grid->model();
+    EXPECT_FALSE(m->index(0, 2).data(Qt::DecorationRole).value<QPixmap>().isNull());   // "Empty"
+    EXPECT_EQ(m->index(1, 2).data().toString(), "Blank Line");
+    EXPECT_FALSE(m->index(2, 2).data(Qt::DecorationRole).value<QPixmap>().isNull());
+    EXPECT_EQ(m->index(3, 2).data().toString(), "Bold Label");
+}
+
+TEST_F(DesignerWindow, ColumnAndRowMinimumsHoldAfterADrag) {
+    QHeaderView* h = w->Grid->horizontalHeader();
+    // A real drag of the Test Step column's right edge to the left.
+    const int edge = h->sectionViewportPosition(0) + h->sectionSize(0) - 1;
+    const int y = h->height() / 2;
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(h->viewport(), QPoint(edge - 40, y));
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(edge - 40, y));
+    EXPECT_EQ(h->sectionSize(0), twipsToPixels(1000));
+    // Resizes as a drag gives them.
+    const struct {
+        int col;
+        int to;
+        int expected;
+    } cases[] = {{0, twipsToPixels(980), twipsToPixels(1000)},
+                 {9, twipsToPixels(1400), twipsToPixels(1500)},
+                 {2, 50, twipsToPixels(1895)},
+                 {7, 200, 200},
+                 {1, 0, twipsToPixels(1500)}};
+    for (const auto& c : cases) {
+        h->resizeSection(c.col, c.to);
+        EXPECT_EQ(h->sectionSize(c.col), c.expected) << c.col;
+        EXPECT_FALSE(w->Grid->isColumnHidden(c.col)) << c.col;
+    }
+    h->resizeSection(2, 200);
+    EXPECT_EQ(w->lb_Test_Types->width(), 200);
+
+    rows({{"1", 1, "1", "", "", "", ""}, {"2", 1, "2", "", "", "", ""}, {"3", 1, "3", "", "", "", ""}});
+    QHeaderView* v = w->Grid->verticalHeader();
+    v->resizeSection(1, twipsToPixels(300));
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(v->sectionSize(r), twipsToPixels(450)) << r;
+    v->resizeSection(1, twipsToPixels(600));
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(v->sectionSize(r), twipsToPixels(600)) << r;
+
+    // A reset of the model (rows read again) keeps the layout.
+    w->refreshGrid();
+    EXPECT_EQ(h->sectionSize(7), 200);
+    EXPECT_EQ(h->sectionSize(2), 200);
+    EXPECT_TRUE(w->Grid->isColumnHidden(3));
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(v->sectionSize(r), twipsToPixels(600)) << r;
+}
+
+TEST_F(DesignerWindow, HeadingClickSortsTheStepsAndOnlyMarksChanged) {
+    rows({{"2.00", 1, "a", "", "", "", ""},
+          {"1.2", 1, "b", "", "", "", ""},
+          {"1.10", 1, "c", "", "", "", ""},
+          {"1.00", 1, "d", "", "", "", ""}});
+    QHeaderView* h = w->Grid->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(5) + 10, 5));
+    EXPECT_EQ(cell(0, 0), "2.00");
+    EXPECT_FALSE(w->editor().IsDirty);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(0) + 10, 5));
+    QStringList order;
+    for (int r = 0; r < 4; ++r) order << cell(r, 0);
+    EXPECT_EQ(order, (QStringList{"1.00", "1.10", "1.2", "2.00"}));
+    EXPECT_EQ(cell(0, Col::TestValue), "d");
+    EXPECT_TRUE(w->editor().IsDirty);
+    EXPECT_FALSE(w->cmd_CheckDS->isEnabled());   // the commands are not touched
+}
+
+// ---- cell rules -----------------------------------------------------------------
+
+TEST_F(DesignerWindow, GreyedCellsArePaintedAndRefuseTyping) {
+    rows({{"", 2, "10", "V", "", "12", "2"}, {"", 4, "Is it on?", "", "", "", ""}, {"", -1, "", "", "", "", ""}});
+    const struct {
+        int row;
+        std::vector<int> open;   // of columns 5 to 11
+    } cases[] = {{0, {5, 6, 8, 9, 10, 11}}, {1, {5}}, {2, {}}};
+    QAbstractItemModel* m = w->Grid->model();
+    for (const auto& c : cases)
+        for (int col = 5; col <= 11; ++col) {
+            const bool open = std::find(c.open.begin(), c.open.end(), col) != c.open.end();
+            const QModelIndex i = m->index(c.row, col);
+            EXPECT_EQ(bool(i.flags() & Qt::ItemIsEditable), open) << c.row << " " << col;
+            EXPECT_EQ(i.data(Qt::BackgroundRole).value<QColor>() == GridColour::Disabled, !open)
+                << c.row << " " << col;
+        }
+    // Typing on a greyed cell changes nothing.
+    w->Grid->setCurrentCell(0, Col::LowLimit);
+    w->Grid->setFocus();
+    QTest::keyClicks(w->Grid, "55");
+    EXPECT_EQ(w->Grid->openEditor(), nullptr);
+    EXPECT_EQ(cell(0, Col::LowLimit), "");
+    EXPECT_FALSE(w->editor().IsDirty);
+}
+
+TEST_F(DesignerWindow, ChoosingAnotherTypeInTheListEmptiesWhatItDoesNotUse) {
+    rows({{"1.00", 1, "10", "V", "9", "11", "2"}});
+    w->Grid->setCurrentCell(0, Col::TestType);
+    ASSERT_TRUE(w->lb_Test_Types->isVisible());
+    EXPECT_EQ(w->lb_Test_Types->currentRow(), 1);
+    QTest::keyClick(w->lb_Test_Types, Qt::Key_Down);
+    QTest::keyClick(w->lb_Test_Types, Qt::Key_Return);
+    EXPECT_FALSE(w->lb_Test_Types->isVisible());
+    EXPECT_EQ(w->designer().steps().testType(0), 2);
+    EXPECT_EQ(cell(0, Col::LowLimit), "");
+    EXPECT_EQ(cell(0, Col::TestValue), "10");
+    EXPECT_EQ(cell(0, Col::HighLimit), "11");
+    EXPECT_EQ(cell(0, Col::Units), "V");
+    EXPECT_EQ(currentColumn(), Col::TestValue);
+    EXPECT_TRUE(w->cmd_CheckDS->isEnabled());
+}
+
+TEST_F(DesignerWindow, LeavingACellCompletesItsNumberWithTheUsersSeparator) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    rows({{"", 1, "", "V", "", "", ""}, {"", 1, "", "V", "", "", ""}});
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{",5", "0,5"}, {"-,5", "-0,5"}, {"5,", "5,0"}};
+    for (const auto& c : cases) {
+        CellEditor* e = edit(0, Col::TestValue);
+        ASSERT_TRUE(e);
+        e->clear();
+        QTest::keyClicks(e, c.typed);
+        QTest::keyClick(e, Qt::Key_Tab);
+        EXPECT_EQ(cell(0, Col::TestValue), c.shown) << c.typed;
+        EXPECT_EQ(currentColumn(), Col::Units) << c.typed;
+    }
+    EXPECT_EQ(w->designer().steps().text(0, Col::TestValue), "5.0");   // stored with "."
+}
+
+TEST_F(DesignerWindow, ALoneMinusInALimitIsEmptiedAndTheCursorStays) {
+    rows({{"", 1, "10", "V", "", "", ""}});
+    CellEditor* e = edit(0, Col::LowLimit);
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, '-');
+    EXPECT_EQ(e->text(), "-");
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(currentColumn(), Col::LowLimit);
+    ASSERT_EQ(w->Grid->openEditor(), e);
+    EXPECT_EQ(e->text(), "");
+}
+
+TEST_F(DesignerWindow, AZeroTurIsRefusedAndZeroPointZeroTaken) {
+    rows({{"", 1, "10", "V", "9", "11", "2"}});
+    CellEditor* e = edit(0, Col::TUR);
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, '0');
+    QTest::keyClick(e, Qt::Key_Tab);
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text, "A TUR cannot be set to Zero");
+    EXPECT_EQ(prompter->messages[0].title, "Warning...");
+    EXPECT_EQ(currentColumn(), Col::TUR);
+    EXPECT_EQ(e->text(), "");
+    QTest::keyClicks(e, "0.0");
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(cell(0, Col::TUR), "0.0");
+    EXPECT_EQ(currentColumn(), Col::Uncertainty);
+}
+
+TEST_F(DesignerWindow, ANewResolutionReformatsTheStep) {
+    rows({{"", 1, "10.00", "V", "9.95", "10.05", "2"}});
+    CellEditor* e = edit(0, Col::Resolution);
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClick(e, '3');
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(cell(0, Col::TestValue), "10.000");
+    EXPECT_EQ(cell(0, Col::LowLimit), "9.950");
+    EXPECT_EQ(cell(0, Col::HighLimit), "10.050");
+    EXPECT_TRUE(w->cmd_CheckDS->isEnabled());
+
+    // More than six places is asked; No empties the cell and keeps the cursor.
+    e = edit(0, Col::Resolution);
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClick(e, '7');
+    prompter->answer(MsgAnswer::No);
+    QTest::keyClick(e, Qt::Key_Tab);
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text, "Do you really want 7 decimal places?");
+    EXPECT_EQ(currentColumn(), Col::Resolution);
+    EXPECT_EQ(e->text(), "");
+    QTest::keyClick(e, '7');
+    prompter->answer(MsgAnswer::Yes);
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_EQ(cell(0, Col::Resolution), "7");
+    EXPECT_EQ(currentColumn(), Col::TUR);
+}
+
+// The toolbar and the menus leave the focus in the cell editor: a command
+// works on the text being typed, not on what the step held before.
+TEST_F(DesignerWindow, ACommandTakesTheTextStillBeingTyped) {
+    rows({{"1.00", 1, "10", "", "9", "11", "2"}});
+    CellEditor* e = edit(0, Col::Units);
+    ASSERT_TRUE(e);
+    QTest::keyClicks(e, "V");
+    ASSERT_TRUE(w->cmd_CheckDS->isEnabled());
+    w->cmd_CheckDS->click();
+    EXPECT_TRUE(prompter->messages.empty()) << prompter->messages[0].text.toStdString();
+    EXPECT_EQ(cell(0, Col::Units), "V");
+    EXPECT_TRUE(w->cmd_Save_Procedure->isEnabled());
+    EXPECT_EQ(w->Grid->openEditor(), nullptr);
+}
+
+// ---- keys -------------------------------------------------------------------------
+
+TEST_F(DesignerWindow, TheCharacterFilterActsInTheCellEditor) {
+    rows({{"", 1, "12.5", "", "", "", ""}, {"", 4, "Is it on?", "", "", "", ""}});
+    // The description takes no 65th character.
+    CellEditor* e = edit(0, Col::TestDesc);
+    ASSERT_TRUE(e);
+    QTest::keyClicks(e, QString(70, QLatin1Char('d')));
+    EXPECT_EQ(e->text().size(), 64);
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_EQ(cell(0, Col::TestDesc).size(), 64);
+
+    // "-" makes the test value negative, once, with the caret at the end.
+    e = edit(0, Col::TestValue);
+    ASSERT_TRUE(e);
+    e->setCursorPosition(2);
+    QTest::keyClick(e, '-');
+    EXPECT_EQ(e->text(), "-12.5");
+    EXPECT_EQ(e->cursorPosition(), 5);
+    e->setCursorPosition(1);
+    QTest::keyClick(e, '-');
+    EXPECT_EQ(e->text(), "-12.5");
+    EXPECT_EQ(e->cursorPosition(), 5);
+    QTest::keyClick(e, '.');   // a second separator
+    QTest::keyClick(e, 'x');
+    EXPECT_EQ(e->text(), "-12.5");
+    QTest::keyClick(e, Qt::Key_Tab);
+
+    // Resolution refuses the separator.
+    e = edit(0, Col::Resolution);
+    ASSERT_TRUE(e);
+    QTest::keyClicks(e, "2.5");
+    EXPECT_EQ(e->text(), "25");
+    QTest::keyClick(e, Qt::Key_Escape);
+
+    // Input Value refuses "-" (transducer mode shows it).
+    w->chk_Transducer->click();
+    e = edit(0, Col::InputValue);
+    ASSERT_TRUE(e);
+    QTest::keyClicks(e, "-4.5.");
+    EXPECT_EQ(e->text(), "4.5.");
+    QTest::keyClick(e, Qt::Key_Escape);
+
+    // The Units of a type-4 step take nothing.
+    w->Grid->setCurrentCell(1, Col::Units);
+    w->Grid->setFocus();
+    QTest::keyClicks(w->Grid, "V");
+    EXPECT_EQ(cell(1, Col::Units), "");
+}
+
+TEST_F(DesignerWindow, EnterMovesOnAsTabAndStaysInTheLastColumn) {
+    rows({{"", 1, "10", "V", "9", "11", "2"}});
+    CellEditor* e = edit(0, Col::TestValue);
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(currentColumn(), Col::Units);
+    e = w->Grid->openEditor();
+    ASSERT_TRUE(e);   // the next cell is edited at once
+    QTest::keyClick(e, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(currentColumn(), Col::TestValue);
+
+    e = edit(0, Col::Uncertainty);
+    ASSERT_TRUE(e);
+    QTest::keyClicks(e, "0.1 V");
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(currentColumn(), Col::Uncertainty);
+    EXPECT_EQ(w->Grid->currentRow(), 0);
+    EXPECT_EQ(cell(0, Col::Uncertainty), "0.1 V");
+    // Without an editor, Enter on the grid moves on as well.
+    w->Grid->setCurrentCell(0, Col::TestValue);
+    w->Grid->setFocus();
+    QTest::keyClick(w->Grid, Qt::Key_Return);
+    EXPECT_EQ(currentColumn(), Col::Units);
+}
+
+TEST_F(DesignerWindow, CtrlShortcutsRunTheRowOperations) {
+    rows({{"1.00", 1, "10", "V", "9", "11", "2"}});
+    w->Grid->setCurrentCell(0, Col::TestDesc);
+    w->Grid->setFocus();
+    QTest::keyClick(w->Grid, Qt::Key_T, Qt::ControlModifier);   // copy
+    EXPECT_EQ(w->designer().steps().rows(), 2);
+    QTest::keyClick(w->Grid, Qt::Key_8, Qt::ControlModifier);   // multiply
+    EXPECT_EQ(w->designer().steps().rows(), 3);
+    EXPECT_EQ(cell(2, Col::TestValue), "100");
+    QTest::keyClick(w->Grid, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);   // nothing
+    EXPECT_EQ(w->designer().steps().rows(), 3);
+
+    // Ctrl+I does nothing while Insert is disabled.
+    prompter->answer(MsgAnswer::OK);
+    w->Command2->click();
+    EXPECT_FALSE(w->cmd_Insert_line->isEnabled());
+    w->Grid->setFocus();
+    QTest::keyClick(w->Grid, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(w->designer().steps().rows(), 1);
+    w->cmd_Append_Line->click();
+    EXPECT_TRUE(w->cmd_Insert_line->isEnabled());
+    w->Grid->setCurrentCell(0, Col::TestDesc);
+    w->Grid->setFocus();
+    QTest::keyClick(w->Grid, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(w->designer().steps().rows(), 3);
+}
+
+TEST_F(DesignerWindow, SymbolsMenuOnUnitsOfNumericStepsOnly) {
+    rows({{"", 1, "10", "V", "9", "11", "2"}, {"", 4, "On?", "", "", "", ""}});
+    CellEditor* e = edit(0, Col::Units);
+    ASSERT_TRUE(e);
+    e->setCursorPosition(0);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(e, &menu);
+    ASSERT_EQ(popups, QStringList{"mnuSymbols"});
+    w->mnuPlusMinus->trigger();
+    EXPECT_EQ(e->text(), QString(QChar(0x00B1)) + "V");
+    w->mnuPower[1]->trigger();
+    EXPECT_EQ(e->text(), QString(QChar(0x00B1)) + QChar(0x00B2) + "V");
+    QTest::keyClick(e, Qt::Key_Escape);
+
+    // A type-4 step shows no menu, on the Units or anywhere else.
+    popups.clear();
+    w->Grid->setCurrentCell(1, Col::Uncertainty);
+    QTest::mouseClick(w->Grid->viewport(), Qt::RightButton, {},
+                      w->Grid->visualRect(w->Grid->model()->index(1, Col::Uncertainty)).center());
+    EXPECT_TRUE(popups.isEmpty());
+    // A right click on a numeric step's Uncertainty does.
+    w->Grid->setCurrentCell(0, Col::Uncertainty);
+    QTest::mouseClick(w->Grid->viewport(), Qt::RightButton, {},
+                      w->Grid->visualRect(w->Grid->model()->index(1, Col::TestValue)).center());
+    EXPECT_EQ(popups, QStringList{"mnuSymbols"});
+    EXPECT_EQ(w->Grid->currentRow(), 0);   // the current cell decides, not the one clicked
+}
+
+TEST_F(DesignerWindow, PasteIntoANumberCellPassesTheFilter) {
+    rows({{"", 1, "", "V", "", "", ""}});
+    CellEditor* e = edit(0, Col::TestValue);
+    ASSERT_TRUE(e);
+    QApplication::clipboard()->setText("12a");
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->text(), "");
+    QApplication::clipboard()->setText("-12.5");
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->text(), "-12.5");
+}
+
+// ---- the test-type list -----------------------------------------------------------
+
+TEST_F(DesignerWindow, TypeListOpensOnTheTypeAndEscapeChangesNothing) {
+    rows({{"", 3, "10", "V", "9", "", "2"}});
+    w->Grid->setCurrentCell(0, Col::TestType);
+    ASSERT_TRUE(w->lb_Test_Types->isVisible());
+    EXPECT_EQ(w->lb_Test_Types->currentRow(), 3);
+    EXPECT_TRUE(w->lb_Test_Types->hasFocus());
+    // Placed under the row, right of the description column.
+    const QRect cellRect = w->Grid->visualRect(w->Grid->model()->index(0, Col::TestType));
+    const QPoint cellBottom = w->Grid->viewport()->mapTo(w.get(), cellRect.bottomLeft());
+    EXPECT_GT(w->lb_Test_Types->y(), cellBottom.y() - 2);
+    QTest::keyClick(w->lb_Test_Types, Qt::Key_Down);
+    QTest::keyClick(w->lb_Test_Types, Qt::Key_Down);
+    QTest::keyClick(w->lb_Test_Types, Qt::Key_Escape);
+    EXPECT_FALSE(w->lb_Test_Types->isVisible());
+    EXPECT_EQ(w->designer().steps().testType(0), 3);
+    EXPECT_EQ(cell(0, Col::LowLimit), "9");
+    EXPECT_FALSE(w->editor().IsDirty);
+    EXPECT_EQ(currentColumn(), Col::TestValue);
+}
+
+TEST_F(DesignerWindow, AClickOnTheSameTypeWritesNothingButEnterDoes) {
+    rows({{"", 1, "10", "V", "9", "11", "2"}});
+    w->Grid->setCurrentCell(0, Col::TestType);
+    ASSERT_TRUE(w->lb_Test_Types->isVisible());
+    QListWidget* l = w->lb_Test_Types;
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(1)).center());
+    EXPECT_FALSE(l->isVisible());
+    EXPECT_FALSE(w->cmd_CheckDS->isEnabled());
+    EXPECT_FALSE(w->editor().IsDirty);
+
+    w->Grid->setCurrentCell(0, Col::TestType);
+    ASSERT_TRUE(l->isVisible());
+    QTest::keyClick(l, Qt::Key_Return);
+    EXPECT_TRUE(w->cmd_CheckDS->isEnabled());
+    EXPECT_TRUE(w->editor().IsDirty);
+}
+
+TEST_F(DesignerWindow, OnTheBottomRowTheListOpensAboveIt) {
+    ds::StepArray& a = w->designer().steps();
+    w->resetGrid();
+    a.redim(60);
+    for (int r = 0; r < 60; ++r) a.set(r, Col::TestType, 1);
+    w->refreshGrid();
+    w->Grid->setCurrentCell(59, Col::TestDesc);
+    w->Grid->setCurrentCell(59, Col::TestType);
+    ASSERT_TRUE(w->lb_Test_Types->isVisible());
+    const QRect cellRect = w->Grid->visualRect(w->Grid->model()->index(59, Col::TestType));
+    const QPoint cellTop = w->Grid->viewport()->mapTo(w.get(), cellRect.topLeft());
+    EXPECT_LE(w->lb_Test_Types->geometry().bottom(), cellTop.y() + 2);
+    const QPoint gridBottom = w->Grid->mapTo(w.get(), QPoint(0, w->Grid->height()));
+    EXPECT_LT(w->lb_Test_Types->geometry().bottom(), gridBottom.y());
+}
+
+TEST_F(DesignerWindow, AnUnknownTypeIsReportedAndOpensNoList) {
+    rows({{"", 12, "10", "", "", "", ""}});
+    QString reported;
+    prompter->onDialog([&](QDialog& d) {
+        reported = static_cast<platform::frm_ErrMessage&>(d).lblMsg->text();
+        return int(QDialog::Accepted);
+    });
+    w->Grid->setCurrentCell(0, Col::TestType);
+    EXPECT_FALSE(w->lb_Test_Types->isVisible());
+    EXPECT_TRUE(reported.contains("frm_Editor.PopupTestTypelistBox")) << reported.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,532 @@
+// The instructions editor window: its view switches, the enabling of its
+// menus, the header and footer items, import, New and closing, and a
+// document typed through the menus, stored and opened again.
+#include "core/state.h"
+#include "documents_fixture.h"
+#include "instructions/instruction_store.h"
+#include "instructions/ui/frm_Save_Instructions.h"
+#include "instructions/ui/frm_WordProcessor.h"
+#include "platform/prompter.h"
+#include "platform/ui/prompters.h"
+#include "platform/rich_document.h"
+#include "platform/rtf_reader.h"
+#include "platform/ui/word_processor.h"
+#include "platform/wp_commands.h"
+#include "qt_print.h"
+#include "core/ui/row_chooser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using instructions::frm_WordProcessor;
+using platform::MsgAnswer;
+using platform::ScriptedPrompter;
+namespace cmd = platform::wp;
+
+namespace {
+
+void clearSettings() { QSettings().remove(QStringLiteral("WrdProc")); }
+
+QString stored(const char* item) {
+    return QSettings().value(frm_WordProcessor::settingKey(QString::fromLatin1(item))).toString();
+}
+
+QTextEdit* body(frm_WordProcessor& w) { return w.rtb->bodyEditor(); }
+
+void typeText(frm_WordProcessor& w, const QString& text) {
+    body(w)->setFocus();
+    QTest::keyClicks(body(w), text);
+}
+
+// A driver that fills the metadata dialog and presses Save.
+ScriptedPrompter::DialogDriver saveAs(const QString& title) {
+    return [title](QDialog& dlg) {
+        auto& d = dynamic_cast<instructions::frm_Save_Instructions&>(dlg);
+        d.tb_Title->setText(title);
+        d.cmd_Save->click();
+        return d.result();
+    };
+}
+
+class EditorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core::resetState();
+        core::session().UserFullName = QStringLiteral("Tom Tech");
+        clearSettings();
+    }
+    void TearDown() override {
+        clearSettings();
+        core::resetState();
+    }
+};
+
+TEST_F(EditorWindowTest, OpensOnANewDocumentWithTheToolbarAndRulerShown) {
+    {
+        frm_WordProcessor w;
+        EXPECT_EQ(w.windowTitle(), "Instructions Editor...");
+        EXPECT_TRUE(w.documents().Current_Document_ID.isEmpty());
+        EXPECT_FALSE(w.documents().DocIsDirty);
+        EXPECT_EQ(w.documents().DocInfo.Author, "Tom Tech");
+        EXPECT_EQ(w.documents().DocInfo.Version, "1.0");
+        EXPECT_TRUE(w.action("mnuToolBar")->isChecked());
+        EXPECT_TRUE(w.action("mnuRuler")->isChecked());
+        EXPECT_FALSE(w.action("mnuStatusRibbon")->isChecked());
+        EXPECT_TRUE(w.rtb->toolBarShown());
+        EXPECT_TRUE(w.rtb->rulerShown());
+        EXPECT_FALSE(w.rtb->statusRibbonShown());
+        EXPECT_FALSE(w.rtb->isModified());
+        // 0.8 of the screen, and no smaller than 5100 x 3000 twips.
+        const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+        EXPECT_NEAR(w.width(), screen.width() * 0.8, 2);
+        EXPECT_NEAR(w.height(), screen.height() * 0.8, 2);
+        EXPECT_EQ(w.minimumSize(), QSize(340, 200));
+        EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+
+        // A switch is stored at once.
+        w.action("mnuRuler")->trigger();
+        EXPECT_FALSE(w.action("mnuRuler")->isChecked());
+        EXPECT_FALSE(w.rtb->rulerShown());
+        EXPECT_EQ(stored("mnuRuler"), "False");
+        w.action("mnuStatusRibbon")->trigger();
+        EXPECT_TRUE(w.rtb->statusRibbonShown());
+        EXPECT_EQ(stored("mnuStatusRibbon"), "True");
+        w.show();
+        EXPECT_TRUE(w.close());
+    }
+    // After closing, all three are stored.
+    EXPECT_EQ(stored("mnuToolBar"), "True");
+    EXPECT_EQ(stored("mnuStatusRibbon"), "True");
+    EXPECT_EQ(stored("mnuRuler"), "False");
+}
+
+TEST_F(EditorWindowTest, StoredViewSwitchesAreReadAsBooleans) {
+    struct Case {
+        const char* toolbar;
+        const char* status;
+        const char* ruler;
+        bool shown[3];
+    };
+    const Case cases[] = {
+        {"0", "1", "1", {false, true, true}},
+        {"False", "True", "False", {false, true, false}},
+        {"True", "0", "0", {true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toolbar);
+        QSettings s;
+        s.setValue(frm_WordProcessor::settingKey("mnuToolBar"), c.toolbar);
+        s.setValue(frm_WordProcessor::settingKey("mnuStatusRibbon"), c.status);
+        s.setValue(frm_WordProcessor::settingKey("mnuRuler"), c.ruler);
+        frm_WordProcessor w;
+        EXPECT_EQ(w.rtb->toolBarShown(), c.shown[0]);
+        EXPECT_EQ(w.rtb->statusRibbonShown(), c.shown[1]);
+        EXPECT_EQ(w.rtb->rulerShown(), c.shown[2]);
+        EXPECT_EQ(w.action("mnuToolBar")->isChecked(), c.shown[0]);
+        EXPECT_EQ(w.action("mnuStatusRibbon")->isChecked(), c.shown[1]);
+        EXPECT_EQ(w.action("mnuRuler")->isChecked(), c.shown[2]);
+    }
+}
+
+TEST_F(EditorWindowTest, OpeningAMenuEnablesItsItemsByTheControl) {
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    QApplication::clipboard()->clear();
+    typeText(w, "alpha beta");
+    QMenu* edit = w.menu("mnuEdit");
+    emit edit->aboutToShow();
+    EXPECT_FALSE(w.action("mnuCut")->isEnabled());     // no selection
+    EXPECT_FALSE(w.action("mnuCopy")->isEnabled());
+    EXPECT_FALSE(w.action("mnuPaste")->isEnabled());   // nothing to paste
+    EXPECT_TRUE(w.action("mnuUndo")->isEnabled());
+    EXPECT_FALSE(w.action("mnuRedo")->isEnabled());
+    EXPECT_TRUE(w.action("mnuSelectAll")->isEnabled());
+    // Never disabled.
+    for (const char* name : {"mnuFind", "mnuReplace", "mnuFirstPageHeader", "mnuEditHeader",
+                             "mnuDeleteFirstPageHeader", "mnuDeleteHeader"})
+        EXPECT_TRUE(w.action(name)->isEnabled()) << name;
+    emit edit->aboutToHide();
+    // Closed, the items take their keys again.
+    EXPECT_TRUE(w.action("mnuCut")->isEnabled());
+    body(w)->selectAll();
+    emit edit->aboutToShow();
+    EXPECT_TRUE(w.action("mnuCut")->isEnabled());
+    EXPECT_TRUE(w.action("mnuCopy")->isEnabled());
+    emit edit->aboutToHide();
+
+    QMenu* table = w.menu("mnuTable");
+    emit table->aboutToShow();
+    EXPECT_TRUE(w.action("mnuInsertTable")->isEnabled());
+    for (const char* name : {"mnuInsertRow", "mnuInsertColumn", "mnuMergeCells", "mnuDeleteCells", "mnuCellBorder"})
+        EXPECT_FALSE(w.action(name)->isEnabled()) << name;
+    emit table->aboutToHide();
+
+    // In the print preview nothing changes the text, and Save, Import and
+    // Close stay.
+    w.rtb->runCommand(cmd::PrintPreview);
+    for (const char* menu : {"mnuFile", "mnuFont", "mnuParagraph", "mnuInsert"}) emit w.menu(menu)->aboutToShow();
+    for (const char* name : {"mnuBold", "mnuCenter", "mnuPageBreak"}) EXPECT_FALSE(w.action(name)->isEnabled()) << name;
+    for (const char* name : {"mnuSave", "mnuSaveAs", "mnuImport", "mnuClose", "mnuPrint", "mnuPrintPreview", "mnuNew"})
+        EXPECT_TRUE(w.action(name)->isEnabled()) << name;
+
+    // Items the menus keep hidden.
+    for (const char* name : {"mnuInsertBreak", "mnuSectionBreak", "mnuColumnBreak", "mnuStyle"})
+        EXPECT_FALSE(w.action(name)->isVisible()) << name;
+}
+
+TEST_F(EditorWindowTest, HeaderAndFooterItems) {
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    typeText(w, "body text");
+    w.documents().DocIsDirty = false;
+    w.rtb->setModified(false);
+
+    // Nothing to delete: nothing changes.
+    w.action("mnuDeleteFirstPageHeader")->trigger();
+    w.action("mnuDeleteHeader")->trigger();
+    EXPECT_FALSE(w.documents().DocIsDirty);
+    EXPECT_FALSE(w.rtb->isModified());
+
+    // Edit Header and Footer: checked, the cursor in the header.
+    w.action("mnuEditHeader")->trigger();
+    EXPECT_TRUE(w.action("mnuEditHeader")->isChecked());
+    EXPECT_TRUE(w.rtb->headerFooterEditing());
+    EXPECT_NE(w.rtb->activeEditor(), body(w));
+    QTest::keyClicks(w.rtb->activeEditor(), "Lab header");
+    EXPECT_EQ(w.rtb->document().header()->toPlainText(), "Lab header");
+    w.action("mnuEditHeader")->trigger();
+    EXPECT_FALSE(w.action("mnuEditHeader")->isChecked());
+    EXPECT_FALSE(w.rtb->headerFooterEditing());
+
+    // First Page Header: a header of its own for the first page.
+    w.action("mnuFirstPageHeader")->trigger();
+    EXPECT_TRUE(w.action("mnuFirstPageHeader")->isChecked());
+    EXPECT_TRUE(w.rtb->document().page.titlePage);
+    QTest::keyClicks(w.rtb->activeEditor(), "First page");
+    EXPECT_EQ(w.rtb->document().firstHeader()->toPlainText(), "First page");
+    w.action("mnuFirstPageHeader")->trigger();
+    EXPECT_FALSE(w.action("mnuFirstPageHeader")->isChecked());
+
+    w.documents().DocIsDirty = false;
+    w.rtb->setModified(false);
+    w.action("mnuDeleteFirstPageHeader")->trigger();
+    EXPECT_TRUE(w.rtb->document().firstHeader()->toPlainText().isEmpty());
+    EXPECT_EQ(w.rtb->document().header()->toPlainText(), "Lab header");
+    EXPECT_TRUE(w.documents().DocIsDirty);
+    EXPECT_TRUE(w.rtb->isModified());
+    w.action("mnuDeleteHeader")->trigger();
+    EXPECT_FALSE(w.rtb->hasHeaderFooter());
+}
+
+TEST_F(EditorWindowTest, InsertTablePutsTheTableIntoTheText) {
+    ScriptedPrompter prompter;
+    prompter.onDialog([](QDialog& d) {
+        d.findChild<QSpinBox*>("rows")->setValue(2);
+        d.findChild<QSpinBox*>("columns")->setValue(3);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    frm_WordProcessor w;
+    typeText(w, "Readings:");
+    w.action("mnuInsertTable")->trigger();
+    QTextTable* t = body(w)->textCursor().currentTable();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 2);
+    EXPECT_EQ(t->columns(), 3);
+    EXPECT_FALSE(w.rtb->document().page.titlePage);
+    EXPECT_FALSE(w.rtb->headerFooterEditing());
+}
+
+TEST_F(EditorWindowTest, ImportMakesTheFileTheDocumentOfANewDocument) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("steps.txt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Imported step one\r\nImported step two\r\n");
+    }
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    w.documents().Current_Document_ID = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
+    const QString folder = QDir::currentPath();
+
+    prompter.file(QString());   // cancelled: nothing happens
+    w.action("mnuImport")->trigger();
+    EXPECT_EQ(w.documents().Current_Document_ID, "{00000000-0000-0000-0000-000000000001}");
+    EXPECT_TRUE(body(w)->toPlainText().isEmpty());
+    EXPECT_TRUE(prompter.messages.empty());
+
+    prompter.file(path);
+    w.action("mnuImport")->trigger();
+    ASSERT_EQ(prompter.fileRequests.size(), 2u);
+    EXPECT_TRUE(prompter.fileRequests[1].filter.startsWith("Text Files (*.txt *.rtf)"));
+    EXPECT_TRUE(body(w)->toPlainText().startsWith("Imported step one"));
+    EXPECT_TRUE(w.documents().Current_Document_ID.isEmpty());
+    EXPECT_EQ(w.windowTitle(), "Instructions Editor...");
+    EXPECT_FALSE(w.documents().DocIsDirty);
+    EXPECT_EQ(QDir::currentPath(), folder);
+}
+
+TEST_F(EditorWindowTest, NewAndClosingAskOnlyAboutChanges) {
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    w.show();
+    // Unchanged: closing asks nothing.
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(prompter.messages.empty());
+
+    frm_WordProcessor x;
+    x.show();
+    typeText(x, "Keep me");
+    EXPECT_TRUE(x.documents().DocIsDirty);
+    // Cancel keeps the window with its text.
+    prompter.answer(MsgAnswer::Cancel);
+    EXPECT_FALSE(x.close());
+    EXPECT_TRUE(x.isVisible());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "Save the instructions before exiting?");
+    EXPECT_EQ(prompter.messages[0].title, "Warning");
+    EXPECT_EQ(body(x)->toPlainText(), "Keep me");
+
+    // New answered Cancel keeps it too; No clears it.
+    prompter.answer(MsgAnswer::Cancel);
+    x.action("mnuNew")->trigger();
+    EXPECT_EQ(prompter.messages.back().text, "Save the instructions before clearing?");
+    EXPECT_EQ(body(x)->toPlainText(), "Keep me");
+    prompter.answer(MsgAnswer::No);
+    x.action("mnuFirstPageHeader")->trigger();
+    x.action("mnuNew")->trigger();
+    EXPECT_TRUE(body(x)->toPlainText().isEmpty());
+    EXPECT_FALSE(x.documents().DocIsDirty);
+    EXPECT_FALSE(x.action("mnuFirstPageHeader")->isChecked());
+    EXPECT_EQ(x.windowTitle(), "Instructions Editor...");
+
+    // The menu Save of an empty document.
+    prompter.messages.clear();
+    x.action("mnuSave")->trigger();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "There nothing to save.");
+    EXPECT_EQ(prompter.messages[0].title, "Notice...");
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty());
+
+    // Escape does not close it.
+    QTest::keyClick(&x, Qt::Key_Escape);
+    EXPECT_TRUE(x.isVisible());
+    EXPECT_TRUE(x.close());
+}
+
+TEST_F(EditorWindowTest, TheWindowsOwnItemsAnswerTheirKeys) {
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    body(w)->setFocus();
+    // Opening and closing a menu leaves the keys working.
+    emit w.menu("mnuFile")->aboutToShow();
+    emit w.menu("mnuFile")->aboutToHide();
+    QTest::keyClick(body(w), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "There nothing to save.");
+    QTest::keyClicks(body(w), "typed");
+    QTest::keyClick(body(w), Qt::Key_B, Qt::ControlModifier);   // the control's own key
+    QTest::keyClicks(body(w), "bold");
+    prompter.answer(MsgAnswer::No);
+    QTest::keyClick(body(w), Qt::Key_F3, Qt::ControlModifier);
+    EXPECT_EQ(prompter.messages.back().text, "Save the instructions before exiting?");
+    EXPECT_FALSE(w.isVisible());
+}
+
+// ---- with a database ----------------------------------------------------------------------
+
+class EditorWindowDbTest : public instructions::testing::DocumentsDbTest {
+protected:
+    void SetUp() override {
+        DocumentsDbTest::SetUp();
+        clearSettings();
+        core::resetChooserSortDirection();
+    }
+    void TearDown() override {
+        clearSettings();
+        DocumentsDbTest::TearDown();
+    }
+};
+
+// What a document is made of, block by block: its text, its bold runs, the
+// table cell it lies in and whether a page starts before it.
+struct BlockShape {
+    QString text;
+    QStringList bold;
+    int row = -1, column = -1;
+    bool pageBreakBefore = false;
+    bool operator==(const BlockShape&) const = default;
+};
+
+std::vector<BlockShape> shapeOf(const QString& rtf) {
+    platform::RichDocument doc;
+    EXPECT_TRUE(platform::readRtfText(rtf, doc).ok);
+    std::vector<BlockShape> out;
+    for (QTextBlock b = doc.body()->begin(); b.isValid(); b = b.next()) {
+        BlockShape s;
+        s.text = b.text();
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().fontWeight() >= QFont::DemiBold) s.bold << it.fragment().text();
+        if (QTextTable* t = QTextCursor(b).currentTable()) {
+            const QTextTableCell cell = t->cellAt(b.position());
+            s.row = cell.row();
+            s.column = cell.column();
+        }
+        s.pageBreakBefore = b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+        out.push_back(s);
+    }
+    return out;
+}
+
+void PrintTo(const BlockShape& s, std::ostream* os) {
+    *os << "{" << s.text.toStdString() << " bold=" << s.bold.join('|').toStdString() << " cell=" << s.row << ","
+        << s.column << (s.pageBreakBefore ? " page" : "") << "}";
+}
+
+TEST_P(EditorWindowDbTest, ADocumentTypedThroughTheMenusComesBackTheSame) {
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    w.show();
+
+    typeText(w, "Check the ");
+    w.action("mnuBold")->trigger();
+    QTest::keyClicks(body(w), "gauge");
+    w.action("mnuBold")->trigger();
+    QTest::keyClicks(body(w), " first.");
+    QTest::keyClick(body(w), Qt::Key_Return);
+    prompter.onDialog([](QDialog& d) {
+        d.findChild<QSpinBox*>("rows")->setValue(2);
+        d.findChild<QSpinBox*>("columns")->setValue(2);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    w.action("mnuInsertTable")->trigger();
+    QTextTable* table = body(w)->textCursor().currentTable();
+    ASSERT_NE(table, nullptr);
+    QTest::keyClicks(body(w), "Nominal");
+    body(w)->setTextCursor(table->cellAt(0, 1).firstCursorPosition());
+    QTest::keyClicks(body(w), "Reading");
+    body(w)->moveCursor(QTextCursor::End);
+    w.action("mnuPageBreak")->trigger();
+    QTest::keyClicks(body(w), "Second page");
+    EXPECT_TRUE(w.documents().DocIsDirty);
+
+    const QString typed = w.rtb->rtfText();
+    const std::vector<BlockShape> shape = shapeOf(typed);
+    // What was typed is in it.
+    const auto has = [&](auto pred) { return std::any_of(shape.begin(), shape.end(), pred); };
+    EXPECT_TRUE(has([](const BlockShape& s) { return s.bold == QStringList{"gauge"}; }));
+    EXPECT_TRUE(has([](const BlockShape& s) { return s.text == "Nominal" && s.row == 0 && s.column == 0; }));
+    EXPECT_TRUE(has([](const BlockShape& s) { return s.text == "Reading" && s.row == 0 && s.column == 1; }));
+    EXPECT_TRUE(has([](const BlockShape& s) { return s.text == "Second page" && s.pageBreakBefore; }));
+
+    // Saved through the menu and its dialog.
+    prompter.onDialog(saveAs(QStringLiteral("Window Test")));
+    w.action("mnuSave")->trigger();
+    ASSERT_EQ(rows(), 1);
+    const QString id = w.documents().Current_Document_ID;
+    EXPECT_EQ(id.size(), 38);
+    EXPECT_FALSE(w.documents().DocIsDirty);
+    EXPECT_EQ(owner->scalar(QStringLiteral("select Instructions_RTF from zv.tsl_Documents")).toString(), typed);
+
+    // A new document, then the stored one opened again.
+    w.action("mnuNew")->trigger();
+    EXPECT_TRUE(body(w)->toPlainText().isEmpty());
+    EXPECT_TRUE(w.documents().Current_Document_ID.isEmpty());
+    prompter.onDialog([](QDialog& d) {
+        auto& chooser = dynamic_cast<core::frmGrid_Selection&>(d);
+        EXPECT_EQ(chooser.windowTitle(), "Select Instructions");
+        EXPECT_EQ(chooser.model()->rowCount(), 1);
+        chooser.okButton()->click();
+        return d.result();
+    });
+    w.action("mnuOpen")->trigger();
+    EXPECT_EQ(w.documents().Current_Document_ID, id);
+    EXPECT_EQ(w.windowTitle(), "Instructions Editor [window test]");
+    EXPECT_TRUE(w.rtb->pageMode());
+    EXPECT_FALSE(w.rtb->isModified());
+    EXPECT_EQ(shapeOf(w.rtb->rtfText()), shape);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_P(EditorWindowDbTest, YesOnClosingStoresANewDocumentThroughTheDialog) {
+    ScriptedPrompter prompter;
+    auto w = std::make_unique<frm_WordProcessor>();
+    w->show();
+    typeText(*w, "Zero the gauge");
+    prompter.answer(MsgAnswer::Yes);
+    instructions::DocInfoType shown;
+    prompter.onDialog([&shown](QDialog& dlg) {
+        auto& d = dynamic_cast<instructions::frm_Save_Instructions&>(dlg);
+        shown.Title = d.fieldText(0);
+        shown.Author = d.fieldText(2);
+        shown.Version = d.fieldText(3);
+        EXPECT_TRUE(d.tb_Title->isEnabled());
+        d.tb_Title->setText(QStringLiteral("Zeroing"));
+        d.cmd_Save->click();
+        return d.result();
+    });
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(shown.Title, "");
+    EXPECT_EQ(shown.Author, "Tom Tech");
+    EXPECT_EQ(shown.Version, "1.0");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_FALSE(w->isVisible());
+
+    // A stored document changed and closed with Yes: its text is written back.
+    frm_WordProcessor x;
+    x.show();
+    prompter.onDialog([](QDialog& d) {
+        dynamic_cast<core::frmGrid_Selection&>(d).okButton()->click();
+        return d.result();
+    });
+    x.action("mnuOpen")->trigger();
+    ASSERT_EQ(x.windowTitle(), "Instructions Editor [zeroing]");
+    body(x)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(body(x), " to 0 psi");
+    prompter.answer(MsgAnswer::Yes);
+    EXPECT_TRUE(x.close());
+    EXPECT_EQ(rows(), 1);
+    platform::RichDocument doc;
+    platform::readRtfText(owner->scalar(QStringLiteral("select Instructions_RTF from zv.tsl_Documents")).toString(), doc);
+    EXPECT_EQ(doc.body()->toPlainText(), "Zero the gauge to 0 psi");
+}
+
+TEST_P(EditorWindowDbTest, TheControlsOwnSaveStoresThroughTheDialog) {
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    w.show();
+    typeText(w, "Leak test");
+    prompter.onDialog(saveAs(QStringLiteral("Leak Test")));
+    // The control's toolbar Save.
+    EXPECT_FALSE(w.rtb->runCommand(cmd::Save));   // dropped: the editor stores it
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(w.windowTitle(), "Instructions Editor [leak test]");
+    EXPECT_EQ(w.documents().Current_Document_ID.size(), 38);
+    EXPECT_TRUE(prompter.fileRequests.empty());
+}
+
+TSL_DB_TEST_SUITE(EditorWindowDbTest);
+
+} // namespace
