@@ -402,10 +402,21 @@ QPixmap ImageList::pixmap(int index, int size) const {
     return pixmap(entries_.at(index - 1).key, size);
 }
 
+namespace {
+constexpr int kIconSizes[] = {16, 20, 24, 32, 48, 64};
+} // namespace
+
 QIcon ImageList::icon(const QString& key) const {
     if (!contains(key)) return {};
     QIcon icon;
-    for (int s : {16, 20, 24, 32, 48, 64}) icon.addPixmap(pixmap(key, s));
+    for (int s : kIconSizes) icon.addPixmap(pixmap(key, s));
+    return icon;
+}
+
+QIcon ImageList::icon(const QString& key, const ImageList& disabledList, const QString& disabledKey) const {
+    QIcon icon = this->icon(key);
+    if (icon.isNull() || !disabledList.contains(disabledKey)) return icon;
+    for (int s : kIconSizes) icon.addPixmap(disabledList.pixmap(disabledKey, s), QIcon::Disabled);
     return icon;
 }
 

@@ -56,6 +56,9 @@ public:
     QPixmap pixmap(int index, int size = 0) const;
     // An icon of the key at the usual sizes (null when the key is unknown).
     QIcon icon(const QString& key) const;
+    // The same, showing `disabledKey` of `disabledList` while the button is
+    // disabled instead of the toolkit's greyed form of the picture.
+    QIcon icon(const QString& key, const ImageList& disabledList, const QString& disabledKey) const;
 
 private:
     const Entry* find(const QString& key) const;
