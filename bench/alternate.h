@@ -36,6 +36,15 @@ struct Alternation {
         const double b = baseMedianMs();
         return b > 0 ? subjectMedianMs() / b : 0;
     }
+    // The median of each round's subject / baseline: the two times of a
+    // round are taken next to each other, so that a change of the machine's
+    // load between rounds cancels out.
+    double pairedRatio() const {
+        std::vector<double> r;
+        for (size_t i = 0; i < std::min(baseMs.size(), subjectMs.size()); ++i)
+            if (baseMs[i] > 0) r.push_back(subjectMs[i] / baseMs[i]);
+        return median(r);
+    }
     double totalSeconds() const {
         double s = 0;
         for (double t : baseMs) s += t;
@@ -44,29 +53,38 @@ struct Alternation {
     }
 };
 
-inline Alternation alternate(int rounds, const std::function<void()>& baseline, const std::function<void()>& subject,
-                             int batch = 1) {
+// The same for calls that time themselves (each returns its milliseconds):
+// for a call whose timed part is only a piece of what it does.
+inline Alternation alternateTimed(int rounds, const std::function<double()>& baseline,
+                                  const std::function<double()>& subject) {
     rounds = std::max(rounds, 5);
-    batch = std::max(batch, 1);
-    auto timed = [batch](const std::function<void()>& f) {
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < batch; ++i) f();
-        return t.nsecsElapsed() / 1e6;
-    };
     baseline();
     subject();
     Alternation a;
     for (int r = 0; r < rounds; ++r) {
         if (r % 2 == 0) {
-            a.baseMs.push_back(timed(baseline));
-            a.subjectMs.push_back(timed(subject));
+            a.baseMs.push_back(baseline());
+            a.subjectMs.push_back(subject());
         } else {
-            a.subjectMs.push_back(timed(subject));
-            a.baseMs.push_back(timed(baseline));
+            a.subjectMs.push_back(subject());
+            a.baseMs.push_back(baseline());
         }
     }
     return a;
+}
+
+inline Alternation alternate(int rounds, const std::function<void()>& baseline, const std::function<void()>& subject,
+                             int batch = 1) {
+    batch = std::max(batch, 1);
+    auto timed = [batch](const std::function<void()>& f) {
+        return [batch, &f] {
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < batch; ++i) f();
+            return t.nsecsElapsed() / 1e6;
+        };
+    };
+    return alternateTimed(rounds, timed(baseline), timed(subject));
 }
 
 // Prints the runs as the console reporter does and keeps the "ratio" counter

@@ -5,8 +5,10 @@
 // started alike (this very executable, in one of its two child modes), so
 // that loading the program and its libraries counts on both sides; the
 // pause the splash keeps after a start with a log-in string is left out.
-// The two alternate, eleven starts each, and the ratio is that of the
-// medians. The target: at most 1.5. Exit code 1 when it is above.
+// The two alternate, 21 starts each; the ratio is the median of the
+// ratios of each round's two starts (a start is one process of a few hundred
+// milliseconds, and the load of a shared machine changes between rounds).
+// The target: at most 1.5. Exit code 1 when it is above.
 //
 // The demo database is a SQLite file made here as tessaly-db makes it
 // (stand-in schema, demo data, Tessaly's own tables and the demo datasheets),
@@ -40,7 +42,7 @@ using namespace tsl;
 
 namespace {
 
-constexpr int kRounds = 11;
+constexpr int kRounds = 21;
 constexpr double kTarget = 1.5;
 const char* const kDsn = "TessalyStartupBench";
 const char* const kReady = "ready";
@@ -142,22 +144,26 @@ bool prepare(Setup& s) {
     }
 }
 
-// Starts this executable in a child mode and waits for its "ready"; false
-// (with what it said) when it ended without.
-bool startChild(const Setup& s, const char* mode, QString* said) {
+// Starts this executable in a child mode and returns the milliseconds from
+// its start to its "ready" (its ending is not timed); -1 (with what it said)
+// when it ended without.
+double startChild(const Setup& s, const char* mode, QString* said) {
     QProcess p;
     p.setProcessEnvironment(s.env);
     p.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer t;
+    t.start();
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child=") + QLatin1String(mode)});
     QByteArray out;
     while (!out.contains(kReady)) {
         if (!p.waitForReadyRead(30000)) break;
         out += p.readAll();
     }
+    const double ms = t.nsecsElapsed() / 1e6;
     const bool ready = out.contains(kReady);
     p.waitForFinished(30000);
     if (!ready) *said = QString::fromLocal8Bit(out + p.readAll()).trimmed();
-    return ready;
+    return ready ? ms : -1;
 }
 
 Setup* g_setup = nullptr;
@@ -166,15 +172,19 @@ void BM_StartupOverEmptyWindow(benchmark::State& state) {
     for (auto _ : state) {
         QString said;
         bool ok = true;
-        const bench::Alternation a = bench::alternate(
-            kRounds, [&] { ok = startChild(*g_setup, "baseline", &said) && ok; },
-            [&] { ok = startChild(*g_setup, "program", &said) && ok; });
+        auto start = [&](const char* mode) {
+            const double ms = startChild(*g_setup, mode, &said);
+            ok = ok && ms >= 0;
+            return ms;
+        };
+        const bench::Alternation a =
+            bench::alternateTimed(kRounds, [&] { return start("baseline"); }, [&] { return start("program"); });
         if (!ok) {
             state.SkipWithError(("a start failed: " + said).toStdString().c_str());
             break;
         }
         state.SetIterationTime(a.totalSeconds());
-        state.counters["ratio"] = a.ratio();
+        state.counters["ratio"] = a.pairedRatio();
         state.counters["empty_ms"] = a.baseMedianMs();
         state.counters["program_ms"] = a.subjectMedianMs();
     }
@@ -203,7 +213,7 @@ int main(int argc, char** argv) {
     const auto it = reporter.ratios.find("StartupOverEmptyWindow");
     if (it == reporter.ratios.end()) return 0;   // filtered out
     std::printf("start-up to a logged-on main window / empty main window opening the connection = %.2f "
-                "(median of %d; target at most %.2f)\n",
+                "(median of %d rounds; target at most %.2f)\n",
                 it->second, kRounds, kTarget);
     return it->second > kTarget ? 1 : 0;
 }
