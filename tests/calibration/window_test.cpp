@@ -61,6 +61,15 @@ protected:
         windows.push_back(std::move(w));
         return *windows.back();
     }
+    // A new window with one unit and one standard, on its Calibrate tab.
+    frm_RunTime& openOnCalibrate(const QString& datasheet) {
+        frm_RunTime& w = open();
+        listStandard(w, "STD-001");
+        listUnit(w, "E-100");
+        w.setup().setDatasheetName(datasheet);
+        clickTab(w, 1);
+        return w;
+    }
     static void clickTab(frm_RunTime& w, int index) {
         QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(index).center());
         QCoreApplication::processEvents();
@@ -311,11 +320,7 @@ TEST_P(CalibrationWindowTest, ClosingWithUnsavedReadingsAsksAndKeepsTheWindow) {
 TEST_P(CalibrationWindowTest, ClosingWithIncompleteReadingsAsksToResume) {
     ASSERT_TRUE(logOn("tech"));
     storeDatasheet("DMM 4-wire");
-    frm_RunTime& w = open();
-    listStandard(w, "STD-001");
-    listUnit(w, "E-100");
-    w.setup().setDatasheetName("DMM 4-wire");
-    clickTab(w, 1);
+    frm_RunTime& w = openOnCalibrate("DMM 4-wire");
     type(w, 0, 19, "10");
     ASSERT_FALSE(w.cmd_PopSave->isEnabled());
     prompter.answer(MsgAnswer::Yes);
@@ -574,11 +579,7 @@ TEST_P(CalibrationWindowTest, RefusalsFlashInTheirBoxOnATimer) {
 TEST_P(CalibrationWindowTest, ButtonsShowTheMainWindowsPicturesAndSetActualItsMode) {
     ASSERT_TRUE(logOn("tech"));
     storeDatasheet("DMM 4-wire");
-    frm_RunTime& w = open();
-    listStandard(w, "STD-001");
-    listUnit(w, "E-100");
-    w.setup().setDatasheetName("DMM 4-wire");
-    clickTab(w, 1);
+    frm_RunTime& w = openOnCalibrate("DMM 4-wire");
     ASSERT_EQ(w.currentTab(), 1);
 
     const core::ImageList& enabled = core::Image_Lst_Enabled();
