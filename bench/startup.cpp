@@ -135,6 +135,10 @@ bool prepare(Setup& s) {
         s.env.insert(QStringLiteral("ODBCINI"), odbcini);
         s.env.insert(QStringLiteral("QUORVIN_CONFIG_DIR"), s.dir.path());
         s.env.insert(QStringLiteral("XDG_CONFIG_HOME"), s.dir.filePath(QStringLiteral("config")));
+        // A lock of the run's own: a copy of the program that runs meanwhile
+        // (the user's, a test's) does not turn the starts into hand-overs.
+        s.env.insert(QStringLiteral("XDG_RUNTIME_DIR"), s.dir.path());
+        s.env.insert(QStringLiteral("USER"), QStringLiteral("bench-%1").arg(QCoreApplication::applicationPid()));
         if (s.env.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
             s.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return true;
