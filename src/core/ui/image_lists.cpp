@@ -1,11 +1,18 @@
 #include "core/ui/image_lists.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QHash>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QStyle>
+#include <QStyleOption>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tsl::core {
 
@@ -403,21 +410,74 @@ QPixmap ImageList::pixmap(int index, int size) const {
 }
 
 namespace {
-constexpr int kIconSizes[] = {16, 20, 24, 32, 48, 64};
+
+// An icon of a list's picture, drawn at the size it is asked for when it is
+// first asked for (a window that shows it at one size draws it once), with the
+// disabled form of another list where one is given and the style's greyed
+// form otherwise.
+class ImageIconEngine : public QIconEngine {
+public:
+    ImageIconEngine(const ImageList& list, QString key, std::optional<ImageList> offList, QString offKey)
+        : list_(list), key_(std::move(key)), offList_(std::move(offList)), offKey_(std::move(offKey)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        const int px = qRound(std::min(size.width(), size.height()) * scale);
+        if (px <= 0) return {};
+        const quint64 cacheKey = (quint64(px) << 8) | quint64(mode);
+        const auto it = cache_.constFind(cacheKey);
+        if (it != cache_.constEnd()) return it.value();
+        QPixmap pm;
+        if (mode == QIcon::Disabled && offList_) {
+            pm = offList_->pixmap(offKey_, px);
+        } else {
+            pm = list_.pixmap(key_, px);
+            if (mode != QIcon::Normal && qApp) {
+                QStyleOption opt;
+                opt.palette = QApplication::palette();
+                pm = QApplication::style()->generatedIconPixmap(mode, pm, &opt);
+            }
+        }
+        pm.setDevicePixelRatio(scale);
+        cache_.insert(cacheKey, pm);
+        return pm;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap pm = scaledPixmap(rect.size(), mode, state, scale);
+        const QSize shown = pm.deviceIndependentSize().toSize();
+        painter->drawPixmap(rect.x() + (rect.width() - shown.width()) / 2,
+                            rect.y() + (rect.height() - shown.height()) / 2, pm);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+    QIconEngine* clone() const override { return new ImageIconEngine(list_, key_, offList_, offKey_); }
+    QString key() const override { return QStringLiteral("tsl-image-list"); }
+
+private:
+    // Copies (their pictures are shared): an icon may outlive a list of its own.
+    ImageList list_;
+    QString key_;
+    std::optional<ImageList> offList_;
+    QString offKey_;
+    QHash<quint64, QPixmap> cache_;
+};
+
 } // namespace
 
 QIcon ImageList::icon(const QString& key) const {
     if (!contains(key)) return {};
-    QIcon icon;
-    for (int s : kIconSizes) icon.addPixmap(pixmap(key, s));
-    return icon;
+    return QIcon(new ImageIconEngine(*this, key, std::nullopt, {}));
 }
 
 QIcon ImageList::icon(const QString& key, const ImageList& disabledList, const QString& disabledKey) const {
-    QIcon icon = this->icon(key);
-    if (icon.isNull() || !disabledList.contains(disabledKey)) return icon;
-    for (int s : kIconSizes) icon.addPixmap(disabledList.pixmap(disabledKey, s), QIcon::Disabled);
-    return icon;
+    if (!contains(key)) return {};
+    if (!disabledList.contains(disabledKey)) return icon(key);
+    return QIcon(new ImageIconEngine(*this, key, disabledList, disabledKey));
 }
 
 const ImageList& TestTypeImages() {
