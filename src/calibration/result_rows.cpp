@@ -425,12 +425,7 @@ void Log_Full_Results_Failure(const core::ErrorInfo& failure, const platform::Db
     entry += crlf;
     entry += statements + crlf;
     entry += crlf + crlf;
-    if (!errors.isEmpty()) {
-        for (const platform::DbError& e : errors)
-            entry += QStringLiteral("Database Error ") + QString::number(qAbs(e.number)) + QLatin1Char('\t') +
-                     e.description + crlf;
-        entry += crlf + crlf + crlf;
-    }
+    entry += core::errorLogDatabaseErrors(errors);
     core::appendErrorLog(entry);
 }
 

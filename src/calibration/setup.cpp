@@ -182,6 +182,12 @@ void Setup::setDatasheetName(const QString& name) {
     view_->datasheetChanged();
 }
 
+void Setup::markConflict() {
+    setLabel(QString());
+    datasheet_.conflict = true;
+    view_->datasheetChanged();
+}
+
 // ---------------------------------------------------------------------------
 // Units under test
 
@@ -505,8 +511,6 @@ void Setup::cmd_UpdateDB_Click() {
 // ---------------------------------------------------------------------------
 // Standards
 
-namespace {
-
 StandardItem standardOf(const platform::RowSet& rows, int r) {
     StandardItem s;
     s.assetNumber = rows.text(r, QStringLiteral("I4201"));
@@ -521,6 +525,8 @@ StandardItem standardOf(const platform::RowSet& rows, int r) {
     s.mtag = rows.text(r, QStringLiteral("mtag"));
     return s;
 }
+
+namespace {
 
 StdRecord recordOf(const platform::RowSet& rows, int r) {
     StdRecord s;

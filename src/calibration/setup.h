@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <vector>
 
+namespace tsl::platform { class RowSet; }
+
 namespace tsl::cal {
 
 // A unit under test as the unit list shows it.
@@ -48,6 +50,10 @@ struct DatasheetChoice {
     // by another way, so a load never takes an earlier pick.
     QString chosenId;
 };
+
+// The standards-list item of a row holding I4201 to I4206, C2301, C2303 and
+// mtag (the dates in the user's short format, empty when Null).
+StandardItem standardOf(const platform::RowSet& rows, int r);
 
 enum class SetupBox { AssetNumber, Standard };
 enum class SetupCommand { ClearUUT, SelectDS, UpdateDB, Last, ClearSTD, Tabs };
@@ -137,6 +143,8 @@ public:
     void clearStandards();
     // A datasheet name in the label, without conflict; the picked key goes.
     void setDatasheetName(const QString& name);
+    // The label emptied and marked as a conflict between datasheets.
+    void markConflict();
 
 private:
     bool listedAsUnit(const QString& number) const;

@@ -48,6 +48,16 @@ ErrorInfo currentErrorInfo() {
     }
 }
 
+platform::DbErrorList currentDbErrors() {
+    try {
+        throw;
+    } catch (const platform::DbException& e) {
+        return e.errors();
+    } catch (...) {
+        return {};
+    }
+}
+
 // --- ReportError -----------------------------------------------------------
 
 void ReportError(const QString& procedure, qint32 number, const QString& description,
@@ -133,6 +143,16 @@ QString errorLogVersionLine() {
     return QStringLiteral("TSL Version: %1.%2 Build: %3").arg(version::kMajor).arg(version::kMinor).arg(version::kBuild);
 }
 
+QString errorLogDatabaseErrors(const platform::DbErrorList& errors) {
+    if (errors.isEmpty()) return {};
+    const QString crlf = QStringLiteral("\r\n");
+    QString lines;
+    for (const platform::DbError& e : errors)
+        lines += QStringLiteral("Database Error ") + QString::number(qAbs(e.number)) + QLatin1Char('\t') +
+                 maskPasswords(e.description) + crlf;
+    return lines + crlf + crlf + crlf;
+}
+
 QString errorLogTime() { return generalDate(QDateTime::currentDateTime()); }
 
 void appendErrorLog(const QString& entry) {
@@ -166,26 +186,12 @@ void WriteErrorLog(const QString& sql, const ErrorInfo& failure,
     entry += crlf;
     entry += maskPasswords(sql) + crlf;
     entry += crlf + crlf;
-    if (!errors.isEmpty()) {
-        for (const platform::DbError& e : errors)
-            entry += QStringLiteral("Database Error ") + QString::number(qAbs(e.number)) +
-                     QLatin1Char('\t') + maskPasswords(e.description) + crlf;
-        entry += crlf + crlf + crlf;
-    }
+    entry += errorLogDatabaseErrors(errors);
 
     appendErrorLog(entry);
 }
 
-void WriteErrorLog(const QString& sql) {
-    platform::DbErrorList errors;
-    try {
-        throw;
-    } catch (const platform::DbException& e) {
-        errors = e.errors();
-    } catch (...) {
-    }
-    WriteErrorLog(sql, currentErrorInfo(), errors);
-}
+void WriteErrorLog(const QString& sql) { WriteErrorLog(sql, currentErrorInfo(), currentDbErrors()); }
 
 // --- ShowDbErrors ------------------------------------------------------------
 

@@ -35,6 +35,9 @@ struct ErrorInfo {
 ErrorInfo errorInfo(const std::exception& e);
 // The failure being handled (call only inside a catch block).
 ErrorInfo currentErrorInfo();
+// The engine's error list of the failure being handled when it is a database
+// failure, else empty (call only inside a catch block).
+platform::DbErrorList currentDbErrors();
 
 // Shows the modal error window frm_ErrMessage through the prompter: the
 // procedure's name and the failure's number, description and (when above 0)
@@ -70,6 +73,9 @@ void WriteErrorLog(const QString& sql);
 // writes it, and the append of a whole entry (passwords masked, Windows-1252).
 // appendErrorLog throws platform::Failure when the log cannot be written.
 QString errorLogVersionLine();
+// The closing block of an entry: one line "Database Error n<TAB>text" per
+// error of the list and three empty lines; nothing for an empty list.
+QString errorLogDatabaseErrors(const platform::DbErrorList& errors);
 QString errorLogTime();
 void appendErrorLog(const QString& entry);
 

@@ -59,6 +59,13 @@ bool writePostCalReports(const QString& marks);
 
 // --- The run ----------------------------------------------------------------
 
+// What the calibration window hands to the batch report window after a save
+// or a hibernation.
+struct BatchReportRequest {
+    QStringList units;        // asset numbers of the units under test, in the order of its list
+    QStringList savedCTags;   // keys of the calibration records of the last save: the i-th for the i-th unit
+};
+
 // The units of the calibration window's list (each asset number in single
 // quotes, joined by ListDelimiter): the quotes removed, split in order. An
 // empty text gives no unit.

@@ -89,6 +89,19 @@ void Worksheet::resizeTables(int rows, int cols) {
     sDev_.recreate(rows, cols);
 }
 
+void Worksheet::reshapeRows(int rows) {
+    rows = std::max(rows, 0);
+    const int cols = cells_.cols();
+    cells_.resize(rows, cols);
+    marks_.resize(rows, cols);
+    notes_.resize(rows, cols);
+    numMeas_.recreate(rows, cols, 0);
+    sDev_.recreate(rows, cols);
+    if (int(steps_.size()) > rows) steps_.resize(size_t(rows));
+    recountMissing();
+    Q_EMIT layoutReset();
+}
+
 const ds::Step& Worksheet::step(int r) const {
     static const ds::Step none;
     return r >= 0 && r < int(steps_.size()) ? steps_[size_t(r)] : none;

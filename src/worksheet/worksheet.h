@@ -188,6 +188,10 @@ public:
     void Clear_Column(int col);
     // Removes every unit column and empties the tables.
     void Clear_All_UUT();
+    // A new number of rows: cell texts, marks and notes inside the new shape
+    // stay, the averaging tables start empty; rows added at the end have no
+    // step (a calibration that had more steps than the datasheet now has).
+    void reshapeRows(int rows);
 
     // ---- Loading -----------------------------------------------------------
     // The font the Limits texts are measured in (the grid's).

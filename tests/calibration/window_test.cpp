@@ -4,6 +4,7 @@
 // with their own calibrations, the splitter and the instructions pane.
 #include "cal_support.h"
 #include "dialog_check.h"
+#include "window_support.h"
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/ui/runtime_panels.h"
 #include "core/main_window_actions.h"
@@ -85,19 +86,6 @@ protected:
         StandardItem s;
         s.assetNumber = asset;
         w.setup().addStandard(s);
-    }
-    // Types a reading into a cell of the readings pane.
-    static void type(frm_RunTime& w, int row, int col, const QString& text) {
-        QTableView* v = w.Grid->pane(1);
-        const QRect r = v->visualRect(w.Grid->model().index(row, col));
-        ASSERT_TRUE(r.isValid());
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::keyClicks(v, text.left(1));
-        QLineEdit* editor = w.Grid->delegate()->openEditor();
-        ASSERT_TRUE(editor);
-        QTest::keyClicks(editor, text.mid(1));
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
     }
     void addHibernated(int n) {
         for (int i = 0; i < n; ++i)
@@ -279,7 +267,7 @@ TEST_P(CalibrationWindowTest, ClosingWithUnsavedReadingsAsksAndKeepsTheWindow) {
     w.setup().setDatasheetName("One step");
     clickTab(w, 1);
     ASSERT_EQ(w.currentTab(), 1);
-    type(w, 0, 19, "10.2");
+    test::typeReading(w, 0, 19, "10.2");
     ASSERT_TRUE(w.worksheet().UnsavedReadings);
     ASSERT_TRUE(w.cmd_PopSave->isEnabled());
     // Typing a reading shuts the tab strip.
@@ -321,7 +309,7 @@ TEST_P(CalibrationWindowTest, ClosingWithIncompleteReadingsAsksToResume) {
     ASSERT_TRUE(logOn("tech"));
     storeDatasheet("DMM 4-wire");
     frm_RunTime& w = openOnCalibrate("DMM 4-wire");
-    type(w, 0, 19, "10");
+    test::typeReading(w, 0, 19, "10");
     ASSERT_FALSE(w.cmd_PopSave->isEnabled());
     prompter.answer(MsgAnswer::Yes);
     EXPECT_FALSE(w.close());
@@ -514,10 +502,10 @@ TEST_P(CalibrationWindowTest, ADemoCalibrationShowsItsTextsInFull) {
 
     clickTab(w, 1);
     ASSERT_EQ(w.currentTab(), 1);
-    type(w, 1, 19, "100.02");
-    type(w, 2, 19, "1.0004");
-    type(w, 3, 19, "10.013");
-    type(w, 1, 21, "99.98");
+    test::typeReading(w, 1, 19, "100.02");
+    test::typeReading(w, 2, 19, "1.0004");
+    test::typeReading(w, 3, 19, "10.013");
+    test::typeReading(w, 1, 21, "99.98");
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.RTB->isVisible());
     // The unit labels stand over their columns.

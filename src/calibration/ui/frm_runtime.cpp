@@ -1,8 +1,14 @@
 #include "calibration/ui/frm_runtime.h"
 
+#include "calibration/save_flow.h"
+#include "calibration/std_rules.h"
+#include "calibration/ui/runtime_save.h"
+
 #include "calibration/ui/cal_pictures.h"
 #include "calibration/ui/runtime_panels.h"
+#include "calibration/resume.h"
 #include "core/errors.h"
+#include "core/lookups.h"
 #include "core/main_window_actions.h"
 #include "core/ui/image_lists.h"
 #include "core/state.h"
@@ -161,6 +167,7 @@ frm_RunTime::frm_RunTime(QWidget* parent) : QWidget(parent) {
     connect(TabStrip1, &QTabBar::currentChanged, this, &frm_RunTime::onTabBarChanged);
     setup_.setView(this);
     setup_.setRowChooser(core::gridRowChooser(this));
+    resumeChooser = core::gridRowChooser(this);
     resize(px(OpeningWidthTwips), px(7275));
 }
 
@@ -435,11 +442,7 @@ void frm_RunTime::Form_Load() {
         HibernatedCount = countHibernated();
         // A calibration form without field 2340 needs no standards.
         StandardsRequired = standardsRequired();
-        const QString caption = hibernationCaption(HibernatedCount);
-        lbl_Hibernated->setText(caption);
-        lbl_Hibernated->adjustSize();
-        lbl_Hibernated->setVisible(HibernatedCount > 0);
-        cmd_GetHibernatedCalibrations->setVisible(HibernatedCount > 0);
+        showHibernated(HibernatedCount, false);
 
         // Size: 15930 twips wide, 0.7 of the screen high (at least 6780).
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -589,6 +592,7 @@ void frm_RunTime::TabStrip1_Click(int index) {
             shownTab_ = 0;
             tb_AssetNumber->setFocus();
             Grid->Clear_All_UUT();
+            if (saveFlow_) saveFlow_->startOver();
             ws.DatasheetLoaded = false;
             cmd_ClearSTD->setEnabled(!setup_.standards().empty());
             minimumWindowSize();
@@ -612,6 +616,7 @@ void frm_RunTime::TabStrip1_Click(int index) {
             pnl_RunTime->show();
             shownTab_ = 1;
             Grid->Add_UUT_Columns(setup_.unitAssets());
+            if (saveFlow_) saveFlow_->startOver();
             minimumWindowSize();
             Form_Resize();
             Grid->Position_Asset_Labels();
@@ -676,22 +681,181 @@ void frm_RunTime::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------------------
 // Commands of the later steps
 
-namespace {
-void notYet() {
-    core::sMsgBox(QStringLiteral("This command is not available in this build."), 48, QStringLiteral("Notice"));
+SaveFlow& frm_RunTime::saveFlow() {
+    if (!saveFlow_) {
+        saveView_ = std::make_unique<RunTimeSaveView>(*this);
+        saveFlow_ = std::make_unique<SaveFlow>(worksheet(), state_, *saveView_);
+        saveFlow_->stdInCal = [](const QString& asset, const QString& date) { return StdInCal(asset, date); };
+    }
+    saveFlow_->standards.clear();
+    for (const StandardItem& s : setup_.standards()) saveFlow_->standards.push_back({s.assetNumber, s.mtag});
+    return *saveFlow_;
 }
-} // namespace
 
 bool frm_RunTime::cmd_PopSave_Click() {
     if (saveCalibration) return saveCalibration();
-    notYet();
-    return false;
+    return saveFlow().cmd_PopSave_Click();
 }
 
-void frm_RunTime::cmd_SavePartial_Click() { notYet(); }
-void frm_RunTime::cmd_reports_Click() { notYet(); }
-void frm_RunTime::cmd_New_Click() { notYet(); }
-void frm_RunTime::cmd_GetHibernatedCalibrations_Click() { notYet(); }
+void frm_RunTime::cmd_SavePartial_Click() { saveFlow().cmd_SavePartial_Click(); }
+void frm_RunTime::cmd_reports_Click() { saveFlow().cmd_reports_Click(); }
+
+// ---------------------------------------------------------------------------
+// New and the resume of a hibernated calibration
+
+void frm_RunTime::showHibernated(int count, bool translated) {
+    QString caption = hibernationCaption(count);
+    if (translated && count == 1) {
+        caption = Translate(caption);
+    } else if (translated && count > 1) {
+        caption = Translate(QStringLiteral("There are xxx calibrations in hibernation"));
+        caption.replace(QLatin1String("xxx"), QString::number(count));
+    }
+    lbl_Hibernated->setText(caption);
+    lbl_Hibernated->adjustSize();
+    lbl_Hibernated->setVisible(count > 0);
+    cmd_GetHibernatedCalibrations->setVisible(count > 0);
+}
+
+void frm_RunTime::cmd_New_Click() {
+    try {
+        ws::Worksheet& ws = worksheet();
+        state_.PartialSave = false;
+        NewInProgress = true;   // the tab check lets the change to Setup pass
+        ws.DatasheetLoaded = false;
+        IgnoreInstructionsClick = false;
+        startCalibration(state_);
+
+        ws::WorksheetGrid::Enable_Controls(this, true);
+        for (QToolButton* b : {cmd_New, cmd_PopSave, cmd_SavePartial, cmd_reports, cmd_Last, cmd_ClearSTD})
+            b->setEnabled(false);
+        setup_.clearStandards();
+        Grid->Clear_All_UUT();
+        cmd_AsLeft->setEnabled(false);
+        selectTab(0);
+
+        HibernatedCount = countHibernated();
+        showHibernated(HibernatedCount, true);
+
+        setup_.clearUnits();
+        setup_.setDatasheetName(QString());
+        Grid->setCurrentSplit(1);
+        ws.UnsavedReadings = false;
+        NewInProgress = false;
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_RunTime.cmd_New_Click"));
+    }
+}
+
+void frm_RunTime::enableResumeControls() {
+    for (QWidget* w : std::initializer_list<QWidget*>{TabStrip1, cmd_Enter, cmd_AddUUT, cmd_GetHibernatedCalibrations})
+        w->setEnabled(true);
+}
+
+void frm_RunTime::cmd_GetHibernatedCalibrations_Click() {
+    try {
+        cmd_SavePartial->setEnabled(false);
+        setBoxText(SetupBox::AssetNumber, QString());
+        const std::optional<core::ChooserResult> answer =
+            resumeChooser ? resumeChooser(hibernatedChooserRequest()) : std::nullopt;
+        if (!answer) return;
+        const std::optional<HibernatedCalibration> chosen = chosenHibernated(*answer);
+        if (!chosen) return;
+        // The chosen calibration is read again through the user's views, so
+        // only a calibration of an asset the user may see is resumed.
+        const std::optional<HibernatedCalibration> cal = findHibernated(chosen->ctag);
+        if (!cal) {
+            platform::prompter().message({Translate(QStringLiteral("The hibernated calibration is no longer available.")),
+                                          QStringLiteral("Notice"), platform::MsgIcon::Exclamation,
+                                          platform::MsgButtons::OK},
+                                         this);
+            return;
+        }
+        if (!setup_.units().empty()) {
+            const platform::MessageRequest clear{
+                QStringLiteral("The items in the UUT list must be cleared before resuming a calibration."),
+                QStringLiteral("Notice"), platform::MsgIcon::Exclamation, platform::MsgButtons::OKCancel};
+            if (platform::prompter().message(clear, this) != platform::MsgAnswer::OK) return;
+            setup_.clearUnits();
+            Grid->Clear_All_UUT();
+        }
+        resume(*cal);
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_RunTime.cmd_GetHibernatedCalibrations_Click"));
+    }
+}
+
+bool frm_RunTime::resume(const HibernatedCalibration& cal) {
+    for (QWidget* w : std::initializer_list<QWidget*>{TabStrip1, cmd_Enter, cmd_AddUUT, cmd_GetHibernatedCalibrations})
+        w->setEnabled(false);
+
+    UnitItem unit{cal.assetNumber, cal.manufacturer, cal.model, cal.description, cal.serialNumber, {}, cal.mtag};
+    const QString name = cal.datasheetName;
+    const qint16 exists = core::DS_Exists(name);
+    bool conflict = false;
+    if (exists == core::NotFound) {
+        if (!name.trimmed().isEmpty()) unit.procedure = QStringLiteral("(missing or wrong type) ") + name;
+        setup_.addUnit(unit);
+        // Nothing to load: the window stays usable on the Setup tab.
+        QString text = Translate(QStringLiteral("The datasheet of this calibration does not exist: xxx"));
+        text.replace(QLatin1String("xxx"), name);
+        platform::prompter().message({text, QStringLiteral("Notice"), platform::MsgIcon::Exclamation,
+                                      platform::MsgButtons::OK},
+                                     this);
+        enableResumeControls();
+        return false;
+    }
+    if (exists == core::Usable) {
+        unit.procedure = name;
+        if (setup_.datasheet().name.trimmed().isEmpty()) setup_.setDatasheetName(name);
+        conflict = setup_.datasheet().name != name;
+    }
+    setup_.addUnit(unit);
+
+    if (datasheetModifiedSince(name, cal.calDate)) {
+        const platform::MessageRequest changed{
+            Translate(QStringLiteral("The Datasheet has been modified since the calibration.")) +
+                QStringLiteral("\r\n") + Translate(QStringLiteral("Do you want to continue?")),
+            QStringLiteral("Warning..."), platform::MsgIcon::Exclamation, platform::MsgButtons::YesNo, 1};
+        if (platform::prompter().message(changed, this) != platform::MsgAnswer::Yes) {
+            cmd_SavePartial->setEnabled(true);
+            return false;
+        }
+    }
+    if (conflict) setup_.markConflict();
+
+    // The standards first, so that a calibration form that requires them
+    // lets the Calibrate tab open.
+    for (const StandardItem& s : hibernatedStandards(cal.ctag)) {
+        const bool listed = std::any_of(setup_.standards().begin(), setup_.standards().end(),
+                                        [&](const StandardItem& o) { return o.mtag == s.mtag; });
+        if (!listed) setup_.addStandard(s);
+    }
+
+    if (!selectTab(1) || !worksheet().DatasheetLoaded) {
+        platform::prompter().message({Translate(QStringLiteral("The hibernated calibration was not resumed.")),
+                                      QStringLiteral("Notice"), platform::MsgIcon::Exclamation,
+                                      platform::MsgButtons::OK},
+                                     this);
+        enableResumeControls();
+        return false;
+    }
+
+    const std::vector<StoredResult> rows = readResults(cal.ctag);
+    if (rows.empty()) {
+        core::sMsgBox(QStringLiteral("There are no results"), 0, QString());
+        return false;
+    }
+    ws::Worksheet& ws = worksheet();
+    restoreReadings(ws, rows, core::globals().DecimalSymbol);
+
+    cmd_Select_DS->setEnabled(false);
+    Grid->Position_Asset_Labels();
+    ws.UnsavedReadings = true;
+    TabStrip1->setEnabled(false);
+    cmd_ClearSTD->setEnabled(true);
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // Layout

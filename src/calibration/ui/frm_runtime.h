@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -36,9 +37,12 @@ class WorksheetGrid;
 
 namespace tsl::cal {
 
+struct HibernatedCalibration;
 class SetupPanel;
 class CalibratePanel;
 class SplitterBar;
+class SaveFlow;
+class RunTimeSaveView;
 
 class frm_RunTime : public QWidget, private SetupView {
     Q_OBJECT
@@ -69,14 +73,18 @@ public:
     // The window's minimum size (outer size, pixels).
     QSize minimumWindowSize() const;
 
-    // ---- Commands that later steps of the calibration fill ------------------
+    // ---- Commands of the Calibrate tab -----------------------------------
     // Save: true when the calibration was saved (closing waits for it).
+    // Tests may put another save in its place.
     std::function<bool()> saveCalibration;
     bool cmd_PopSave_Click();
     void cmd_SavePartial_Click();
     void cmd_reports_Click();
     void cmd_New_Click();
     void cmd_GetHibernatedCalibrations_Click();
+    // The chooser of the hibernated calibrations (the program's row chooser;
+    // tests script it).
+    core::RowChooser resumeChooser;
 
     // ---- State of this window ---------------------------------------------
     Setup& setup() { return setup_; }
@@ -173,6 +181,14 @@ private:
     void picSplitter_MouseUp();
     // After the datasheet loaded: the calibration record and the label.
     void afterDatasheetLoaded();
+    // The hibernation label and the resume button for a number of
+    // hibernated calibrations (the opening shows the texts in English, New
+    // translates them).
+    void showHibernated(int count, bool translated);
+    // The steps of a resume after the chooser (false: it stopped).
+    bool resume(const HibernatedCalibration& cal);
+    // The Setup controls a resume disables, enabled again.
+    void enableResumeControls();
 
     // SetupView
     void warning(SetupBox box, const QString& message) override;
@@ -191,8 +207,14 @@ private:
     QLineEdit* boxOf(SetupBox box) const;
     void showNextFlash(SetupBox box);
 
+    // Save, Hibernate and Reports (made at their first use), with the
+    // standards as listed now.
+    SaveFlow& saveFlow();
+
     Setup setup_;
     CalibrationState state_;
+    std::unique_ptr<RunTimeSaveView> saveView_;
+    std::unique_ptr<SaveFlow> saveFlow_;
     QFrame* tabFrame_ = nullptr;
     int shownTab_ = 0;
     bool changingTab_ = false;

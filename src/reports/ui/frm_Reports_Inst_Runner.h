@@ -25,12 +25,6 @@ class QToolButton;
 
 namespace tsl::reports {
 
-// What the calibration window hands over.
-struct BatchReportRequest {
-    QStringList units;        // asset numbers of the units under test, in the order of its list
-    QStringList savedCTags;   // keys of the calibration records of the last save: the i-th for the i-th unit
-};
-
 class frm_Reports_Inst_Runner : public QDialog, private BatchActions {
     Q_OBJECT
 public:

@@ -1,0 +1,263 @@
+// Saving a calibration of 10 units with 500 steps each (record, two
+// standards rows and 500 result rows per unit) against a baseline of the same
+// rows inserted with plain prepared statements in one transaction per unit,
+// on each engine, in the same run. Baseline and save alternate within each
+// iteration on the same data; the target: the save takes at most twice as
+// long as the baseline (the median "ratio" of the repetitions).
+//
+// SQLite always runs; PostgreSQL runs when TESSALY_TEST_PG names a cluster.
+// Exit code 1 when a ratio is above 2.
+#include "bench_databases.h"
+#include "calibration/record_writer.h"
+#include "core/lookups.h"
+#include "core/state.h"
+#include "platform/database.h"
+#include "platform/ui/prompters.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+using namespace tsl;
+using platform::Engine;
+
+namespace {
+
+constexpr int kUnits = 10;
+constexpr int kSteps = 500;
+
+std::unique_ptr<QTemporaryDir> g_tmp;
+std::map<Engine, bench::BenchDatabase> g_targets;
+
+QString assetOf(int u) { return QStringLiteral("B-%1").arg(u, 3, 10, QLatin1Char('0')); }
+QString mtagOf(int u) { return QStringLiteral("MB%1").arg(u, 3, 10, QLatin1Char('0')); }
+
+void fillDatabase(platform::Database& db) {
+    auto tx = db.begin();
+    for (int u = 0; u < kUnits; ++u)
+        db.exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4203, I4228, I4229, I4240) VALUES (?, ?, ?, ?, ?, ?)"),
+                {mtagOf(u), assetOf(u), QStringLiteral("87V"), QStringLiteral("M"), 12, QStringLiteral("EAST")});
+    for (const char* s : {"MS1", "MS2"})
+        db.exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4228, I4229, I4240) VALUES (?, ?, ?, ?, ?)"),
+                {QString::fromLatin1(s), QString::fromLatin1(s), QStringLiteral("N"), 0, QStringLiteral("STD")});
+    db.exec(QStringLiteral("INSERT INTO zv.qx7_customiz (fform, fldnum, datacol, desktop, idefault) VALUES (?, ?, ?, ?, ?)"),
+            {8, QStringLiteral("2307"), QStringLiteral("C2307"), QStringLiteral("default"), QStringLiteral("u_nam")});
+    tx.commit();
+}
+
+// The result rows of one unit, as the row builder gives them.
+std::vector<cal::ResultRow> resultRows(const QString& ctag, const QString& mtag) {
+    std::vector<cal::ResultRow> rows;
+    rows.reserve(kSteps);
+    for (int i = 0; i < kSteps; ++i) {
+        cal::ResultRow r;
+        r.add(QStringLiteral("row_num"), i);
+        r.add(QStringLiteral("test_step"), QString::number(i + 1));
+        r.add(QStringLiteral("test_desc"), QStringLiteral("DC Volts %1 V (as-found)").arg(i));
+        r.add(QStringLiteral("nominal"), QStringLiteral("10.000"));
+        r.add(QStringLiteral("nominal_u"), QStringLiteral("V"));
+        r.add(QStringLiteral("lower_limit"), QStringLiteral("9.990"));
+        r.add(QStringLiteral("upper_limit"), QStringLiteral("10.010"));
+        r.add(QStringLiteral("uut_ind"), QStringLiteral("10.002"));
+        r.add(QStringLiteral("uut_ind_u"), QStringLiteral("V"));
+        r.add(QStringLiteral("dev"), QStringLiteral("0.002"));
+        r.add(QStringLiteral("tol_err"), QStringLiteral("20.0"));
+        r.add(QStringLiteral("rel_err"), QStringLiteral("0.2"));
+        r.add(QStringLiteral("uut_res"), QStringLiteral("0.001"));
+        r.add(QStringLiteral("test_status"), QStringLiteral("Pass"));
+        r.add(QStringLiteral("fsc"), QStringLiteral(">pass<"));
+        r.add(QStringLiteral("result_type"), QStringLiteral("Numeric"));
+        r.add(QStringLiteral("remark"), QStringLiteral("bench"));
+        r.add(QStringLiteral("mtag"), mtag);
+        r.add(QStringLiteral("ctag"), ctag);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+cal::SaveUnits saveUnits() {
+    cal::SaveUnits s;
+    QStringList quoted;
+    for (int u = 0; u < kUnits; ++u) {
+        quoted << QLatin1Char('\'') + assetOf(u) + QLatin1Char('\'');
+        cal::UnitResult unit;
+        unit.asFoundCol = 4 + 2 * u;
+        unit.totalPasses = kSteps;
+        unit.resultRows = resultRows;
+        s.units.push_back(unit);
+    }
+    s.unitList = quoted.join(core::ListDelimiter());
+    s.standards = {QStringLiteral("MS1"), QStringLiteral("MS2")};
+    return s;
+}
+
+cal::CalibrationState calibrationState() {
+    cal::CalibrationState st;
+    st.CalInfo.CalDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    st.CalInfo.DatasheetName = QStringLiteral("Bench datasheet");
+    st.CalInfo.DatasheetVersion = QStringLiteral("1.0");
+    st.CalInfo.LaborMinutes = QStringLiteral("5");
+    st.CalInfo.ExtraColumns = QStringLiteral("C2301,C2312,C2311");
+    st.CalInfo.ExtraValues = {st.CalInfo.CalDate, QStringLiteral("45"), QStringLiteral("21.5")};
+    st.CalInfo.UUTCount = kUnits;
+    return st;
+}
+
+// The same rows with plain prepared statements, one transaction per unit.
+bool plainPrepared(platform::Database& db, const std::vector<cal::PreparedRecord>& recs, QString* error) {
+    QSqlDatabase qdb = db.qt();
+    for (const cal::PreparedRecord& r : recs) {
+        auto tx = db.begin();
+        QStringList cols, marks;
+        for (const cal::RecordColumn& c : r.columns) {
+            cols << c.column;
+            marks << QStringLiteral("?");
+        }
+        QSqlQuery rec(qdb);
+        rec.prepare(QStringLiteral("INSERT INTO zv.calibration (") + cols.join(QStringLiteral(", ")) +
+                    QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"));
+        for (const cal::RecordColumn& c : r.columns) rec.addBindValue(c.value);
+        if (!rec.exec()) return *error = rec.lastError().text(), false;
+        QSqlQuery std(qdb);
+        std.prepare(QStringLiteral("INSERT INTO zv.standards (mtag, ctag, C2430) VALUES (?, ?, ?)"));
+        for (const QString& s : r.standards) {
+            std.addBindValue(r.mtag);
+            std.addBindValue(r.ctag);
+            std.addBindValue(s);
+            if (!std.exec()) return *error = std.lastError().text(), false;
+        }
+        const cal::ResultRow& first = r.results.front();
+        QStringList rm;
+        for (int i = 0; i < first.columns.size(); ++i) rm << QStringLiteral("?");
+        QSqlQuery res(qdb);
+        res.prepare(QStringLiteral("INSERT INTO zv.results (") + first.columns.join(QStringLiteral(", ")) +
+                    QStringLiteral(") VALUES (") + rm.join(QStringLiteral(", ")) + QStringLiteral(")"));
+        for (const cal::ResultRow& row : r.results) {
+            for (const QVariant& v : row.values) res.addBindValue(v);
+            if (!res.exec()) return *error = res.lastError().text(), false;
+        }
+        tx.commit();
+    }
+    return true;
+}
+
+void clearRows(platform::Database& db) {
+    for (const char* t : {"results", "standards", "calibration"})
+        db.exec(QStringLiteral("DELETE FROM zv.%1").arg(QLatin1String(t)));
+}
+
+void BM_SaveOverPlainPrepared(benchmark::State& state, Engine e) {
+    bench::BenchDatabase& t = g_targets.at(e);
+    core::resetState();
+    auto& s = core::session();
+    s.MainConnection = t.db;
+    s.SegregateOwner = QStringLiteral("ZV");
+    s.LoginUser = QStringLiteral("zv");
+    core::LoadCalFormFields();
+    platform::ScriptedPrompter prompter;
+    const cal::SaveUnits units = saveUnits();
+    double plain = 0, ours = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearRows(*t.db);
+        cal::CalibrationState baseState = calibrationState();
+        std::vector<cal::PreparedRecord> recs = cal::prepareRecords(baseState, units);
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        if (!plainPrepared(*t.db, recs, &error)) {
+            state.SkipWithError(("baseline: " + error).toStdString().c_str());
+            break;
+        }
+        const qint64 p = timer.nsecsElapsed();
+
+        state.PauseTiming();
+        clearRows(*t.db);
+        cal::CalibrationState st = calibrationState();
+        state.ResumeTiming();
+        timer.restart();
+        const cal::SaveOutcome out = cal::Save_CalResults(st, units);
+        const qint64 o = timer.nsecsElapsed();
+        if (!out.completed) {
+            state.SkipWithError(("save: " + (out.failure ? out.failure->description : QString())).toStdString().c_str());
+            break;
+        }
+        plain += p;
+        ours += o;
+        state.SetIterationTime((p + o) / 1e9);
+    }
+    state.counters["ratio"] = plain > 0 ? ours / plain : 0;
+    s.MainConnection.reset();
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                const auto it = r.counters.find("ratio");
+                if (it != r.counters.end()) {
+                    // "CalibrationSaveOverPlainPrepared/SQLite/iterations:2/..."
+                    std::string name = r.benchmark_name();
+                    const auto cut = name.find('/', name.find('/') + 1);
+                    if (cut != std::string::npos) name.resize(cut);
+                    ratios[name] = it->second;
+                }
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> ratios;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    g_tmp = std::make_unique<QTemporaryDir>();
+    const auto engines = bench::benchEngines();
+    for (auto& [e, name] : engines) {
+        try {
+            g_targets[e] = bench::makeStandInBenchDatabase(e, g_tmp->filePath(QStringLiteral("bench.db")),
+                                                           QStringLiteral("tsl_bench_cal"));
+            fillDatabase(*g_targets[e].db);
+        } catch (const std::exception& ex) {
+            std::fprintf(stderr, "%s: cannot make the bench database: %s\n", name.c_str(), ex.what());
+            return 2;
+        }
+        benchmark::RegisterBenchmark(("CalibrationSaveOverPlainPrepared/" + name).c_str(), BM_SaveOverPlainPrepared, e)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(2)
+            ->Repetitions(7)
+            ->ReportAggregatesOnly(true);
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    int rc = 0;
+    for (auto& [e, name] : engines) {
+        const auto it = reporter.ratios.find("CalibrationSaveOverPlainPrepared/" + name);
+        if (it == reporter.ratios.end()) {
+            std::printf("%s: not measured\n", name.c_str());
+            rc = 1;
+            continue;
+        }
+        std::printf("%s: calibration save / plain prepared statements = %.2f (median of 7; target at most 2.00)\n",
+                    name.c_str(), it->second);
+        if (it->second > 2.0) rc = 1;
+    }
+    for (auto& [e, t] : g_targets) bench::dropBenchDatabase(t);
+    g_targets.clear();
+    return rc;
+}

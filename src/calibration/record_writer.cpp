@@ -1,0 +1,388 @@
+#include "calibration/record_writer.h"
+
+#include "core/copy_forward.h"
+#include "core/due_dates.h"
+#include "core/lookups.h"
+#include "core/numbers.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/translation.h"
+#include "platform/database.h"
+#include "platform/failure.h"
+#include "platform/prompter.h"
+
+#include <QDate>
+#include <QLocale>
+#include <algorithm>
+#include <QTime>
+
+namespace tsl::cal {
+
+using platform::Failure;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool hasSwitch(const QString& name) { return core::globals().CommandLine.toLower().contains(name); }
+
+// Whether a field code is one of a comma list of field codes.
+bool listsField(const QString& list, const QString& code) {
+    for (const QString& item : list.split(QLatin1Char(',')))
+        if (item.trimmed() == code) return true;
+    return false;
+}
+
+// "C" + a field number of the options, checked; empty for a blank number.
+QString statusColumn(const QString& fieldNumber) {
+    const QString n = fieldNumber.trimmed();
+    if (n.isEmpty()) return {};
+    return platform::checkedName(QStringLiteral("C") + n, platform::NameKind::FieldNumber);
+}
+
+QString ymd(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+// A "yyyy-mm-dd" text (or a date the locale writes) as "yyyy-mm-dd".
+QString dateText(const QString& text) {
+    const QString t = text.trimmed();
+    QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) d = QLocale().toDate(t, QLocale::ShortFormat);
+    if (!d.isValid()) throw Failure(platform::ErrTypeMismatch, QStringLiteral("Type mismatch"));
+    return ymd(d);
+}
+
+// The value of a prompted field: a blank one is no value.
+QVariant fieldValue(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+// The default of field 2307 of the calibration form, expanded; the System
+// Manager's name when it is blank.
+QString technicianDefault() {
+    core::FieldSet& fields = core::calFormFields();
+    fields.setFilter(QStringLiteral("fldnum = '2307'"));
+    if (fields.rowCount() == 0)
+        throw Failure(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+                                           "Requested operation requires a current record."));
+    const QString stored = fields.text(0, QStringLiteral("idefault")).trimmed();
+    const QString value = core::Get_Default_Value(stored);
+    if (stored.isEmpty()) return core::session().SysMgrID;
+    return value;
+}
+
+// The "As-Left" question of a passing unit whose current record failed.
+bool askIsAsLeft(const QString& assetNumber) {
+    platform::MessageRequest r;
+    r.title = QStringLiteral("Notice...");
+    r.icon = platform::MsgIcon::Question;
+    r.buttons = platform::MsgButtons::YesNo;
+    r.text = core::Translate(QStringLiteral("The previous calibration of asset")) + QStringLiteral(" \"") +
+             assetNumber + QStringLiteral("\" ") + core::Translate(QStringLiteral("failed.")) + kCrLf + kCrLf +
+             core::Translate(QStringLiteral("Is this the \"As-Left\" calibration?"));
+    return platform::prompter().message(r) == platform::MsgAnswer::Yes;
+}
+
+QString askCertNumber(const QString& assetNumber) {
+    platform::InputRequest r;
+    r.title = QStringLiteral("Cert Number");
+    r.label = core::Translate(QStringLiteral("Enter Cal Cert Number for asset '")) + assetNumber +
+              QStringLiteral("'");
+    const std::optional<QString> typed = platform::prompter().input(r);
+    return typed ? *typed : QString();
+}
+
+QString literalOf(const QVariant& v) {
+    if (v.isNull()) return QStringLiteral("NULL");
+    return QLatin1Char('\'') + core::SQLSafe(v.toString()) + QLatin1Char('\'');
+}
+
+// A statement with its values in place of the markers, for the error log
+// only; never run.
+QString loggedStatement(const QString& sql, const QVariantList& params) {
+    QString out;
+    int next = 0;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('?') && next < params.size())
+            out += literalOf(params.at(next++));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString marks(int n) {
+    QStringList m;
+    for (int i = 0; i < n; ++i) m << QStringLiteral("?");
+    return m.join(QStringLiteral(", "));
+}
+
+// The error-log entry of a save stopped by a failure.
+void logFailure(const core::ErrorInfo& failure, const platform::DbErrorList& errors, const QString& asset,
+                const QString& statement) {
+    const QString stars(38, QLatin1Char('*'));
+    QString entry;
+    entry += kCrLf + kCrLf;
+    entry += stars + kCrLf;
+    entry += QStringLiteral("Module: Save Cal Results") + kCrLf;
+    entry += core::errorLogVersionLine() + kCrLf + kCrLf + kCrLf;
+    entry += QStringLiteral("Quorvin version: ") + core::session().DatabaseVersion + kCrLf;
+    entry += QStringLiteral("Error Number: ") + QString::number(failure.number) + kCrLf;
+    entry += QStringLiteral("Error Description: ") + failure.description + kCrLf;
+    entry += QStringLiteral("Time:") + core::errorLogTime() + kCrLf;
+    entry += QStringLiteral("User : ") + core::session().LoginUser + kCrLf;
+    entry += stars + kCrLf;
+    entry += kCrLf;
+    entry += QStringLiteral("Asset: ") + asset + kCrLf;
+    entry += kCrLf;
+    entry += statement + kCrLf;
+    entry += kCrLf + kCrLf;
+    entry += core::errorLogDatabaseErrors(errors);
+    core::appendErrorLog(entry);
+}
+
+// Inside a catch block: reports the failure that stopped the save and
+// appends its entry to the error log. Gives the failure.
+core::ErrorInfo reportFailure(int asFoundCol, int standardsCounter, const QString& asset, const QString& statement) {
+    const core::ErrorInfo failure = core::currentErrorInfo();
+    const platform::DbErrorList errors = core::currentDbErrors();
+    core::ReportError(QStringLiteral("Save_CalResults"), failure.number, failure.description,
+                      QStringLiteral("An error occured at Col = %1, Row = %2.").arg(asFoundCol).arg(standardsCounter), 0);
+    try {
+        logFailure(failure, errors, asset, statement);
+    } catch (const std::exception& e) {
+        const core::ErrorInfo logFailed = core::errorInfo(e);
+        core::ReportError(QStringLiteral("Save_CalResults"), logFailed.number, logFailed.description,
+                          core::kOperationalError, 0);
+    }
+    return failure;
+}
+
+} // namespace
+
+QString timeOfDay(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
+
+double laborPerUnit(const QString& laborMinutes, int unitCount) {
+    const double typed = core::leadingNumber(laborMinutes);
+    if (typed == 0 || unitCount <= 0) return 0.1;
+    // Up to 15 significant digits, as the record has always kept it.
+    return QString::number(typed / unitCount, 'g', 15).toDouble();
+}
+
+bool PreviousFailure(const QString& mtag) {
+    try {
+        auto db = core::mainConnection();
+        const QVariant v = db->scalar(QStringLiteral("SELECT C2323 FROM ") + core::assetView(QStringLiteral("calibration")) +
+                                          QStringLiteral(" WHERE mtag = ? AND C2339 = '1'"),
+                                      {mtag});
+        return v.toString().trimmed().compare(QLatin1String("n"), Qt::CaseInsensitive) == 0;
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_RunTime.PreviousFailure"));
+        return false;
+    }
+}
+
+std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const SaveUnits& units) {
+    const CalInfoType& info = state.CalInfo;
+    const core::Options& options = core::appOptions();
+    const bool partial = state.PartialSave;
+    const bool sfl = hasSwitch(QStringLiteral("-sfl"));
+    const bool copyForward = !hasSwitch(QStringLiteral("-nocopyfrom")) &&
+                             !state.CopyLists.CopyFromColumns.trimmed().isEmpty();
+    const QString asFoundColumn = statusColumn(options.AsFoundField);
+    const QString asLeftColumn = statusColumn(options.AsLeftField);
+    const QString calDate = dateText(info.CalDate);
+    const int unitCount = info.UUTCount > 0 ? info.UUTCount : int(units.units.size());
+    const double labor = laborPerUnit(info.LaborMinutes, unitCount);
+
+    // The prompted fields of the dialog, and the copy-forward targets.
+    QStringList extraColumns;
+    for (const QString& c : info.ExtraColumns.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        extraColumns << platform::checkedName(c.trimmed(), platform::NameKind::FieldNumber);
+    if (extraColumns.size() != info.ExtraValues.size())
+        throw Failure(platform::ErrInvalidArgument,
+                      QStringLiteral("The prompted fields and their values do not match."));
+    QStringList copyTo;
+    if (copyForward)
+        for (const QString& c : state.CopyLists.CopyToColumns.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            copyTo << platform::checkedName(c.trimmed(), platform::NameKind::FieldNumber);
+
+    const QStringList lines = core::GetUUT_DueDates(units.unitList, calDate).split(kCrLf, Qt::SkipEmptyParts);
+    const bool technicianAsked = listsField(options.SaveFormFields, QStringLiteral("2307"));
+    const bool certAsked = listsField(options.SaveFormFields, QStringLiteral("2395"));
+
+    std::vector<PreparedRecord> records;
+    for (size_t k = 0; k < units.units.size(); ++k) {
+        const UnitResult& u = units.units[k];
+        if (int(k) >= lines.size())
+            throw Failure(platform::ErrOutOfRange, QStringLiteral("Subscript out of range"));
+        const QStringList f = lines.at(int(k)).split(QLatin1Char(','));
+        if (f.size() < 5) throw Failure(platform::ErrOutOfRange, QStringLiteral("Subscript out of range"));
+
+        PreparedRecord r;
+        r.assetNumber = f.at(0);
+        r.mtag = f.at(3);
+        r.asFoundCol = u.asFoundCol;
+        r.ctag = core::CreateGUID().remove(QLatin1Char('-')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+        if (r.ctag.size() != 32) throw Failure(platform::ErrInvalidArgument, QStringLiteral("No record key could be made."));
+        auto add = [&r](const QString& column, const QVariant& value) { r.columns.push_back({column, value}); };
+
+        const bool verdict = u.hasAsLeftData ? u.passedOverall : u.asFoundPasses;
+        const bool failed = u.hasAsLeftData ? !u.asLeftPasses : !u.asFoundPasses;
+        bool intervalOk = false;
+        const int interval = f.at(2).trimmed().toInt(&intervalOk);
+
+        add(QStringLiteral("mtag"), r.mtag);
+        add(QStringLiteral("C2333"), timeOfDay(QTime::currentTime()));
+        add(QStringLiteral("C2302"), intervalOk ? QVariant(interval) : QVariant());
+        add(QStringLiteral("C2331"), fieldValue(f.at(1)));
+        add(QStringLiteral("C2323"), partial ? QStringLiteral("I") : verdict ? QStringLiteral("Y") : QStringLiteral("N"));
+        if (partial || failed)
+            add(QStringLiteral("C2303"), calDate);
+        else if (!f.at(4).trimmed().isEmpty())
+            add(QStringLiteral("C2303"), dateText(f.at(4)));
+        if (partial) {
+            add(QStringLiteral("C2363"), QStringLiteral("h"));
+        } else {
+            add(QStringLiteral("C2344"), u.totalPasses);
+            add(QStringLiteral("C2345"), u.totalPasses - u.totalMarginal);
+            add(QStringLiteral("C2346"), u.totalPasses);
+            add(QStringLiteral("C2347"), u.totalFails);
+            add(QStringLiteral("C2350"), u.totalMarginal);
+            add(QStringLiteral("C2351"), u.totalFails);
+            add(QStringLiteral("C2352"), u.totalFails);
+            add(QStringLiteral("C2353"), u.totalAdjustments);
+        }
+        if (!technicianAsked) add(QStringLiteral("C2307"), technicianDefault());
+        if (!partial && !sfl) {
+            QString state;
+            if (u.hasAsLeftData)
+                state = u.asFoundPasses ? QStringLiteral("AS-FOUND") : QStringLiteral("AS-LEFT");
+            else
+                state = u.asFoundPasses ? QStringLiteral("FOUND-LEFT") : QStringLiteral("AS-FOUND");
+            if (PreviousFailure(r.mtag) && u.asFoundPasses && askIsAsLeft(r.assetNumber))
+                state = QStringLiteral("AS-LEFT");
+            if (!u.asFoundPasses && !u.asLeftPasses) state = QStringLiteral("AS-FOUND");
+            add(QStringLiteral("C2308"), state);
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        add(QStringLiteral("C2342"), ymd(now.date()));
+        add(QStringLiteral("C2343"), timeOfDay(now.time()));
+        add(QStringLiteral("C2320"), info.DatasheetName);
+        add(QStringLiteral("C2321"), info.DatasheetVersion);
+        add(QStringLiteral("C2324"), labor);
+        if (!asFoundColumn.isEmpty())
+            add(asFoundColumn, u.asFoundPasses ? QStringLiteral("Pass") : QStringLiteral("Fail"));
+        if (!asLeftColumn.isEmpty() && u.hasAsLeftData)
+            add(asLeftColumn, u.asLeftPasses ? QStringLiteral("Pass") : QStringLiteral("Fail"));
+        if (!certAsked) {
+            if (options.CertMethod == 1) {
+                const QString typed = askCertNumber(r.assetNumber);
+                if (!typed.trimmed().isEmpty()) add(QStringLiteral("C2395"), typed);
+            } else if (options.CertMethod == 2) {
+                r.automaticCertNumber = true;
+                add(QStringLiteral("C2395"), QVariant());   // taken when the record is written
+            }
+        }
+        add(QStringLiteral("Ctag"), r.ctag);
+        add(QStringLiteral("CDSRC"), QStringLiteral("TSL"));
+        for (int i = 0; i < extraColumns.size(); ++i) add(extraColumns.at(i), fieldValue(info.ExtraValues.at(i)));
+        if (copyForward) {
+            QString asset = r.assetNumber;
+            const core::CopyValues values = core::Get_sCopy_Values(asset, state.CopyLists.CopyFromColumns);
+            // An asset with no earlier records still gets one value (Null)
+            // for every copied column.
+            // A column the record already has keeps its value.
+            for (int i = 0; i < copyTo.size(); ++i) {
+                const bool taken = std::any_of(r.columns.begin(), r.columns.end(), [&](const RecordColumn& c) {
+                    return c.column.compare(copyTo.at(i), Qt::CaseInsensitive) == 0;
+                });
+                if (!taken)
+                    add(copyTo.at(i), i < values.CopyValueList.size() ? values.CopyValueList.at(i) : QVariant());
+            }
+        }
+        r.standards = units.standards;
+        if (u.resultRows) r.results = u.resultRows(r.ctag, r.mtag);
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::vector<PreparedRecord>& records) {
+    SaveOutcome outcome;
+    const QString calibrationView = db.dialect().assetView(core::session().SegregateOwner, QStringLiteral("calibration"));
+    const QString standardsTable = db.dialect().table(QStringLiteral("standards"));
+    // The counter of the standards loop, named in the error message: 0 before
+    // the first standards of the save, one more than their number after.
+    int standardsCounter = 0;
+    QString statement;
+    for (PreparedRecord& r : records) {
+        statement.clear();
+        try {
+            auto tx = db.begin();
+            QStringList columns;
+            QVariantList values;
+            for (const RecordColumn& c : r.columns) {
+                columns << c.column;
+                if (r.automaticCertNumber && c.column == QLatin1String("C2395"))
+                    values << core::nextCertNumber(db);
+                else
+                    values << c.value;
+            }
+            const QString insert = QStringLiteral("INSERT INTO ") + calibrationView + QStringLiteral(" (") +
+                                   columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                   marks(int(columns.size())) + QStringLiteral(")");
+            statement = loggedStatement(insert, values);
+            db.exec(insert, values);
+            if (db.lastRowsAffected() != 1)
+                throw Failure(core::kDatabaseFailure, QStringLiteral("Failure to insert calibration record."));
+            statement.clear();
+
+            if (!r.standards.isEmpty()) {
+                QStringList tuples;
+                QVariantList params;
+                for (const QString& standard : r.standards) {
+                    tuples << QStringLiteral("(?, ?, ?)");
+                    params << r.mtag << r.ctag << standard;
+                }
+                standardsCounter = int(r.standards.size()) + 1;
+                const QString sql = QStringLiteral("INSERT INTO ") + standardsTable +
+                                    QStringLiteral(" (mtag, ctag, C2430) VALUES ") + tuples.join(QStringLiteral(", "));
+                statement = loggedStatement(sql, params);
+                db.exec(sql, params);
+                if (db.lastRowsAffected() != int(r.standards.size()))
+                    throw Failure(core::kDatabaseFailure, QStringLiteral("Failure to insert standard"));
+                statement.clear();
+            }
+
+            if (!r.results.empty()) {
+                statement = resultRowsText(r.results);
+                insertResultRows(db, r.results);
+                statement.clear();
+            }
+            tx.commit();
+        } catch (...) {
+            // The unit's transaction is rolled back when the failure leaves
+            // the block above; only then is anything shown.
+            outcome.failure = reportFailure(r.asFoundCol, standardsCounter, r.assetNumber, statement);
+            return outcome;
+        }
+        if (!state.SavedCTags.isEmpty()) state.SavedCTags += QLatin1Char(',');
+        state.SavedCTags += r.ctag;
+        ++outcome.unitsSaved;
+    }
+    outcome.completed = true;
+    return outcome;
+}
+
+SaveOutcome Save_CalResults(CalibrationState& state, const SaveUnits& units) {
+    state.SavedCTags.clear();
+    std::vector<PreparedRecord> records;
+    try {
+        records = prepareRecords(state, units);
+    } catch (...) {
+        SaveOutcome outcome;
+        outcome.failure = reportFailure(units.units.empty() ? 0 : units.units.front().asFoundCol, 0, {}, {});
+        return outcome;
+    }
+    return writeRecords(*core::mainConnection(), state, records);
+}
+
+} // namespace tsl::cal

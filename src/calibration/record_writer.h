@@ -1,0 +1,120 @@
+#pragma once
+// The calibration record writer: for each unit under test, in the order of
+// the units on the worksheet, one calibration record through the user's
+// segregated calibration view, the rows of the standards used and the
+// per-step result rows, all three in one transaction per unit.
+//
+// The save runs in two stages so that nothing is asked while the database
+// is being written:
+//   1. prepareRecords: the due dates, the record of every unit and every
+//      question (is this the "As-Left" calibration? the typed certificate
+//      number), before the first write;
+//   2. writeRecords: per unit one transaction; a unit's key enters
+//      SavedCTags only after its commit. A failure rolls the unit back,
+//      stops the save (the units before it stay saved), is reported and
+//      logged to "tsl_ErrorLog.txt".
+// Save_CalResults runs both. Every value and key is a bound parameter.
+#include "calibration/cal_info.h"
+#include "calibration/result_rows.h"
+#include "core/errors.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tsl::platform { class Database; }
+
+namespace tsl::cal {
+
+// What the save needs to know of one unit under test on the worksheet.
+struct UnitResult {
+    // The unit's grid column of its As-Found readings (the As-Left column is
+    // the next one); named in the error message.
+    int asFoundCol = 0;
+    // Whether no reading of the As-Found (As-Left) column is marked failed;
+    // an empty column passes.
+    bool asFoundPasses = true;
+    bool asLeftPasses = true;
+    // The As-Left column is shown and holds at least one reading.
+    bool hasAsLeftData = false;
+    // The worksheet's verdict over both columns.
+    bool passedOverall = true;
+    int totalPasses = 0;
+    int totalFails = 0;
+    int totalMarginal = 0;
+    int totalAdjustments = 0;   // as-left readings
+    // The unit's per-step result rows for a record key and the unit's mtag
+    // (empty function: none).
+    std::function<std::vector<ResultRow>(const QString& ctag, const QString& mtag)> resultRows;
+};
+
+// The worksheet side of a save: the units in worksheet order and the
+// standards used.
+struct SaveUnits {
+    // UUT_List: the units' asset numbers in single quotes joined by
+    // ListDelimiter(), in the order of `units`.
+    QString unitList;
+    std::vector<UnitResult> units;
+    // The standards' mtags (the tags of the standards list), in list order.
+    QStringList standards;
+};
+
+// One column of a calibration record and its value (Null: SQL NULL).
+struct RecordColumn {
+    QString column;
+    QVariant value;
+};
+
+// The calibration record of one unit as prepared before the first write.
+struct PreparedRecord {
+    QString assetNumber;
+    QString mtag;
+    QString ctag;                       // 32 hexadecimal digits
+    int asFoundCol = 0;
+    std::vector<RecordColumn> columns;  // in the order they are written
+    // Certificate method 2: the record takes the next number of the counter
+    // in its own transaction (so a unit rolled back uses none).
+    bool automaticCertNumber = false;
+    QStringList standards;              // the standards' mtags
+    std::vector<ResultRow> results;
+};
+
+// The outcome of a save.
+struct SaveOutcome {
+    bool completed = false;      // every unit written
+    int unitsSaved = 0;          // units committed, from the first
+    std::optional<core::ErrorInfo> failure;
+};
+
+// The value "hh:mm:ss" of a time (the calibration time C2333 and the save
+// time C2343, as every reader compares them).
+QString timeOfDay(const QTime& t);
+
+// The time spent per unit (C2324): the numeric value of the typed time
+// (read with "." as decimal point) divided by the number of units; 0.1 when
+// no time or a time of 0 was typed.
+double laborPerUnit(const QString& laborMinutes, int unitCount);
+
+// Whether the asset's current calibration record is a failure (C2323 "n"
+// in any case). False when it has none; a failure is reported as
+// "Tessaly.frm_RunTime.PreviousFailure" and gives false.
+bool PreviousFailure(const QString& mtag);
+
+// Stage 1: the records of every unit, with every question asked. Throws on a
+// failure (nothing is written yet); the due dates are read on the session's
+// connection.
+std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const SaveUnits& units);
+
+// Stage 2: writes the prepared records, one transaction per unit, and
+// appends each unit's key to state.SavedCTags after its commit. A failure
+// stops the writing, is reported (ReportError "Save_CalResults") and logged;
+// the outcome tells how far it came.
+SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::vector<PreparedRecord>& records);
+
+// Both stages on the session's connection. SavedCTags is emptied first.
+SaveOutcome Save_CalResults(CalibrationState& state, const SaveUnits& units);
+
+} // namespace tsl::cal

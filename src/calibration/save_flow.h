@@ -1,0 +1,127 @@
+#pragma once
+// The three commands that end a calibration on the Calibrate tab: Save,
+// Hibernate and Reports, with their questions, the as-left offers, the
+// standards check at save and the buttons' states, apart from the window.
+// The window hands its worksheet, its calibration state and a view; the
+// flow reaches the window only through the view.
+//
+//   SaveFlow flow(sheet, state, view);
+//   flow.standards = {{"STD-001", "MSTD001"}};
+//   flow.cmd_PopSave_Click();
+#include "calibration/cal_info.h"
+#include "calibration/record_writer.h"
+#include "reports/batch_reporting.h"
+#include "worksheet/worksheet.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace tsl::cal {
+
+// The units of a worksheet as the record writer needs them: each unit's
+// verdicts and counts and its result rows (built when the key is known).
+SaveUnits unitsOf(const ws::Worksheet& sheet);
+
+// The asset numbers of the units in single quotes joined by ListDelimiter()
+// (UUT_List).
+QString quotedList(const QStringList& assetNumbers);
+
+struct SaveCalAnswer;
+
+// What the batch report window receives after a save: the units' asset
+// numbers in worksheet order and the keys of the records just written.
+using reports::BatchReportRequest;
+
+// Copies the post-calibration dialog's answer into the calibration record:
+// the date, temperature, humidity, the prompted columns (joined by ",") and
+// their values (a date as "yyyy-MM-dd"), the time spent; Cancelled 0.
+void copyAnswer(const SaveCalAnswer& answer, CalInfoType& info);
+
+// What the flow asks of the calibration window. Every call has a harmless
+// default.
+class SaveFlowView {
+public:
+    virtual ~SaveFlowView() = default;
+    // Commits a reading being typed in the grid, so that it is judged first.
+    virtual void commitPendingEdit() {}
+    virtual void setCommandEnabled(ws::WsCommand command, bool enabled) {}
+    // The Calibrate panel pnl_RunTime.
+    virtual void setPanelEnabled(bool enabled) {}
+    // The grid shows the As-Left column of a unit (already added to the
+    // worksheet), makes it the current column and takes the focus.
+    virtual void showAsLeftColumn(int asFoundCol) {}
+    virtual void focusGrid() {}
+    // The post-calibration dialog: true when confirmed, after it has copied
+    // its answer into the state's CalInfo (CalDate, Temperature, Humidity,
+    // ExtraColumns, ExtraValues, LaborMinutes).
+    virtual bool runSaveDialog(CalibrationState& state) { return false; }
+    // The hourglass while the records are written.
+    virtual void setBusy(bool busy) {}
+    // The Save button flashes green (or red) for a moment.
+    virtual void flashSave(bool ok) {}
+    // Every control of the window disabled (Enable_Controls false).
+    virtual void disableAllControls() {}
+    // The hibernation label hidden and emptied.
+    virtual void clearHibernatedLabel() {}
+    // Unloads the calibration window.
+    virtual void closeWindow() {}
+    // The batch certificate reports, modal.
+    virtual void runBatchReports(const BatchReportRequest& request) {}
+};
+
+// A standard of the standards list: its asset number and mtag.
+struct StandardUsed {
+    QString assetNumber;
+    QString mtag;
+};
+
+class SaveFlow {
+public:
+    SaveFlow(ws::Worksheet& sheet, CalibrationState& state, SaveFlowView& view)
+        : sheet_(sheet), state_(state), view_(view) {}
+
+    // The standards listed on the Setup tab, in list order.
+    std::vector<StandardUsed> standards;
+    // The rule at save: whether a standard was in calibration on the date
+    // ("yyyy-mm-dd"); throws on a database failure.
+    std::function<bool(const QString& assetNumber, const QString& calDate)> stdInCal;
+
+    // Save: true when every unit was written.
+    bool cmd_PopSave_Click();
+    void cmd_SavePartial_Click();
+    void cmd_reports_Click();
+
+    // The outcome of the last save or hibernation that reached the writer.
+    const std::optional<SaveOutcome>& lastOutcome() const { return outcome_; }
+
+    // After a save (or hibernation) that a failure stopped, the units it
+    // wrote, from the first: the next save (hibernation) of the same
+    // readings writes only the units after them, and SavedCTags then holds
+    // the keys of all. 0 when nothing is pending.
+    int unitsAlreadyWritten() const;
+    // The worksheet's units were laid out afresh (a change of tab, New):
+    // nothing written earlier belongs to them.
+    void startOver() { resume_.reset(); }
+
+private:
+    bool offerAsLeft();
+    bool confirmMissingAsLeft();
+    bool standardsInCalibration();
+    void writeRecords();
+
+    ws::Worksheet& sheet_;
+    CalibrationState& state_;
+    SaveFlowView& view_;
+    std::optional<SaveOutcome> outcome_;
+    // What a save stopped by a failure had written.
+    struct Written {
+        bool partialSave = false;   // a hibernation
+        int units = 0;              // the first units of the worksheet
+        QString keys;               // their keys, joined by ","
+    };
+    std::optional<Written> resume_;
+};
+
+} // namespace tsl::cal

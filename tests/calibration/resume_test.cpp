@@ -1,0 +1,696 @@
+// Resuming a hibernated calibration on both engines: a calibration is
+// hibernated through the save flow, then listed, read back and restored onto
+// a fresh worksheet; the datasheet-changed rule; the resumed calibration
+// saved as a new record; a technician of another segregation neither sees
+// nor resumes it.
+#include "calibration/resume.h"
+#include "calibration/save_flow.h"
+#include "calibration/ui/frm_Save_Cal.h"
+#include "calibration/ui/frm_runtime.h"
+#include "calibration/ui/runtime_save.h"
+#include "calibration/ui/runtime_panels.h"
+#include "cal_support.h"
+#include "window_support.h"
+#include "core/translation.h"
+#include "platform/failure.h"
+#include "worksheet/ui/worksheet_grid.h"
+#include "worksheet/worksheet.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace tsl;
+using namespace tsl::cal;
+using platform::MsgAnswer;
+namespace WsCol = ws::WsCol;
+
+namespace {
+
+class DialogOnlyView : public SaveFlowView {
+public:
+    bool runSaveDialog(CalibrationState& state) override {
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        state.CalInfo.CalDate = today;
+        state.CalInfo.Temperature = QStringLiteral("23");
+        state.CalInfo.Humidity = QStringLiteral("30");
+        state.CalInfo.ExtraColumns = QStringLiteral("C2301,C2312,C2311");
+        state.CalInfo.ExtraValues = {today, QStringLiteral("30"), QStringLiteral("23")};
+        return true;
+    }
+};
+
+// Three numeric steps of 5 V.
+const std::vector<test::CalStep>& fiveVoltSteps() {
+    static const std::vector<test::CalStep> s = {
+        {1, "1", "DC volts 5 V", "5", "V", "4.9", "5.1", 3},
+        {1, "2", "DC volts 5 V", "5", "V", "4.9", "5.1", 3},
+        {1, "3", "DC volts 5 V", "5", "V", "4.9", "5.1", 3},
+    };
+    return s;
+}
+
+const QString kNote = QStringLiteral("Probe's lead re-seated");
+
+class ResumeTest : public test::CalibrationDbTest {
+protected:
+    void SetUp() override {
+        CalibrationDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        prompter = std::make_unique<platform::ScriptedPrompter>();
+        ASSERT_TRUE(logOn(QStringLiteral("east")));
+        core::globals().IniDirectory = tempPath();
+        dsKey = storeDatasheet(QStringLiteral("Five volts"), QStringLiteral("1.0"), fiveVoltSteps());
+    }
+    void TearDown() override {
+        core::globals().DecimalSymbol = QStringLiteral(".");
+        prompter.reset();
+        CalibrationDbTest::TearDown();
+    }
+
+    // A worksheet of the stored datasheet with the unit E-100.
+    void load(ws::Worksheet& sheet, CalibrationState& state) {
+        ASSERT_TRUE(sheet.Load_Datasheet(dsKey, QStringLiteral("Five volts"), 1));
+        sheet.Add_UUT_Columns({QStringLiteral("E-100")});
+        state.CalInfo.DatasheetName = sheet.Loaded.DatasheetName;
+        state.CalInfo.DatasheetVersion = sheet.Loaded.DatasheetVersion;
+        state.CalInfo.DatasheetID = sheet.Loaded.DatasheetID;
+    }
+    QString save(ws::Worksheet& sheet, CalibrationState& state, bool hibernate) {
+        DialogOnlyView view;
+        SaveFlow flow(sheet, state, view);
+        flow.standards = {{QStringLiteral("STD-001"), QStringLiteral("MSTD001")}};
+        flow.stdInCal = [](const QString&, const QString&) { return true; };
+        if (hibernate) {
+            prompter->answer(MsgAnswer::OK);
+            flow.cmd_SavePartial_Click();
+        } else {
+            flow.cmd_PopSave_Click();
+        }
+        EXPECT_TRUE(flow.lastOutcome() && flow.lastOutcome()->completed);
+        return state.SavedCTags;
+    }
+    // Hibernates: step 1 averaged with an actual value, step 2 failed with a
+    // note and an as-left reading, step 3 N/A.
+    QString hibernate() {
+        ws::Worksheet sheet;
+        CalibrationState state;
+        load(sheet, state);
+        const int c = sheet.FirstUUTCol;
+        sheet.setCellText(0, WsCol::Actual, QStringLiteral("5.002"));
+        sheet.setCellText(0, c, QStringLiteral("5.001"));
+        sheet.judgeCell(0, c);
+        sheet.setNumMeas(0, c, 4);
+        sheet.setSDev(0, c, QStringLiteral("0.0012"));
+        sheet.setCellText(1, c, QStringLiteral("5.2"));
+        sheet.judgeCell(1, c);
+        sheet.setNote(1, c, kNote);
+        sheet.Add_AsLeftColumn(c);
+        sheet.setCellText(1, c + 1, QStringLiteral("5.01"));
+        sheet.judgeCell(1, c + 1);
+        sheet.setCellText(2, c, QStringLiteral("N/A"));
+        sheet.setMark(2, c, ws::Mark::NA);
+        sheet.UnsavedReadings = true;
+        return save(sheet, state, true);
+    }
+    int rowsOf(const QString& table, const QString& ctag) {
+        return owner->scalar(QStringLiteral("SELECT count(*) FROM zv.%1 WHERE ctag = ?").arg(table), {ctag}).toInt();
+    }
+
+    std::unique_ptr<platform::ScriptedPrompter> prompter;
+    QString dsKey;
+};
+
+TEST_P(ResumeTest, HibernatedReadingsComeBackOnTheirRows) {
+    const QString ctag = hibernate();
+    ASSERT_EQ(ctag.size(), 32);
+
+    const auto listed = listHibernated();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].ctag, ctag);
+    EXPECT_EQ(listed[0].assetNumber, QStringLiteral("E-100"));
+    EXPECT_EQ(listed[0].datasheetName, QStringLiteral("Five volts"));
+    EXPECT_TRUE(listed[0].calDate.isValid());
+    const auto found = findHibernated(ctag);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->mtag, QStringLiteral("ME100"));
+
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    ws::Worksheet sheet;
+    CalibrationState state;
+    load(sheet, state);
+    const int c = sheet.FirstUUTCol;
+    EXPECT_FALSE(sheet.column(c + 1).visible[1]);
+    const RestoreOutcome out = restoreReadings(sheet, readResults(ctag), core::globals().DecimalSymbol);
+    EXPECT_EQ(out.steps, 3);
+    EXPECT_TRUE(out.asLeftShown);
+    EXPECT_TRUE(sheet.column(c + 1).visible[1]);
+    EXPECT_EQ(sheet.column(c).caption, QStringLiteral("As-Found"));
+
+    struct Cell {
+        int r, c;
+        const char* text;
+        const char* mark;
+        int numMeas;
+        const char* sdev;
+    };
+    for (const Cell& e : {Cell{0, c, "5.001", "pass", 4, "0.0012"}, Cell{1, c, "5.200", "fail", 0, ""},
+                          Cell{1, c + 1, "5.010", "pass", 0, ""}, Cell{2, c, "N/A", "n/a", 0, ""},
+                          Cell{2, c + 1, "", "", 0, ""}}) {
+        SCOPED_TRACE(testing::Message() << "row " << e.r << " col " << e.c);
+        EXPECT_EQ(sheet.cellText(e.r, e.c).toStdString(), e.text);
+        EXPECT_EQ(sheet.mark(e.r, e.c).toStdString(), e.mark);
+        EXPECT_EQ(sheet.numMeas(e.r, e.c), e.numMeas);
+        EXPECT_EQ(sheet.sDev(e.r, e.c).toStdString(), e.sdev);
+    }
+    EXPECT_EQ(sheet.note(1, c), kNote);
+    EXPECT_EQ(sheet.note(1, c + 1), QString());
+    EXPECT_EQ(sheet.note(0, c), QString());
+    EXPECT_EQ(sheet.cellText(0, WsCol::TestValue), QStringLiteral("@5,002 V"));
+    EXPECT_EQ(sheet.cellText(1, WsCol::TestValue), QStringLiteral("5 V"));
+    // The actual value is the step's again: its limits shifted, as judged
+    // before the hibernation, and what a save writes.
+    EXPECT_EQ(sheet.cellText(0, WsCol::Actual), QStringLiteral("5.002"));
+    EXPECT_EQ(sheet.cellText(0, WsCol::Limits), QStringLiteral("4,902        5,102"));
+    EXPECT_EQ(sheet.cellText(1, WsCol::Actual), QStringLiteral("5"));
+
+    const auto standards = hibernatedStandards(ctag);
+    ASSERT_EQ(standards.size(), 1u);
+    EXPECT_EQ(standards[0].assetNumber, QStringLiteral("STD-001"));
+    EXPECT_EQ(standards[0].mtag, QStringLiteral("MSTD001"));
+}
+
+TEST_P(ResumeTest, SavingTheResumedCalibrationMakesANewRecordAndKeepsTheHibernatedOne) {
+    const QString hibernated = hibernate();
+    const int hibernatedRows = rowsOf(QStringLiteral("results"), hibernated);
+    ASSERT_GT(hibernatedRows, 0);
+
+    ws::Worksheet sheet;
+    CalibrationState state;
+    load(sheet, state);
+    restoreReadings(sheet, readResults(hibernated), QStringLiteral("."));
+    sheet.UnsavedReadings = true;
+    const QString saved = save(sheet, state, false);
+    ASSERT_EQ(saved.size(), 32);
+    EXPECT_NE(saved, hibernated);
+
+    // The hibernated record, its result and standards rows stay as they were.
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2323 FROM zv.calibration WHERE ctag = ?"), {hibernated}).toString(),
+              QStringLiteral("I"));
+    EXPECT_EQ(rowsOf(QStringLiteral("results"), hibernated), hibernatedRows);
+    EXPECT_EQ(rowsOf(QStringLiteral("standards"), hibernated), 1);
+    // The new record holds the same steps; the N/A step is written N/A again
+    // and the note as it was typed.
+    EXPECT_EQ(rowsOf(QStringLiteral("results"), saved), hibernatedRows);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT test_status FROM zv.results WHERE ctag = ? AND test_step = ?"),
+                            {saved, QStringLiteral("3")})
+                  .toString(),
+              QStringLiteral("N/A"));
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT remark FROM zv.results WHERE ctag = ? AND test_step = ?"),
+                            {saved, QStringLiteral("2 (as-found)")})
+                  .toString(),
+              kNote);
+    EXPECT_NE(owner->scalar(QStringLiteral("SELECT C2323 FROM zv.calibration WHERE ctag = ?"), {saved}).toString(),
+              QStringLiteral("I"));
+}
+
+TEST_P(ResumeTest, TheDatasheetCountsAsChangedOnlyWhenModifiedAfterTheHibernation) {
+    const QString ctag = hibernate();
+    const QVariant modified =
+        owner->scalar(QStringLiteral("SELECT When_Modified FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"), {dsKey});
+    ASSERT_FALSE(modified.isNull());
+    QDateTime at = modified.toDateTime();
+    if (!at.isValid()) at = QDateTime::fromString(modified.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ASSERT_TRUE(at.isValid()) << modified.toString().toStdString();
+
+    for (auto [offset, changed] : {std::pair{-1, true}, std::pair{0, false}, std::pair{60, false}}) {
+        SCOPED_TRACE(offset);
+        owner->exec(QStringLiteral("UPDATE zv.calibration SET C2335 = ? WHERE ctag = ?"),
+                    {at.addSecs(offset).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), ctag});
+        const auto cal = findHibernated(ctag);
+        ASSERT_TRUE(cal);
+        EXPECT_EQ(datasheetModifiedSince(cal->datasheetName, cal->calDate), changed);
+    }
+
+    // A datasheet never modified; one that is not stored.
+    // (explicitly Null: the table may give the column a default)
+    owner->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (Datasheet_ID, DatasheetName, %1) VALUES (?, ?, NULL)")
+                    .arg(owner->dialect().quoteIdent(QStringLiteral("When_Modified"))),
+                {QStringLiteral("{NEVER-MODIFIED}"), QStringLiteral("Never modified")});
+    ASSERT_TRUE(owner->scalar(QStringLiteral("SELECT When_Modified FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"),
+                              {QStringLiteral("{NEVER-MODIFIED}")})
+                    .isNull());
+    EXPECT_FALSE(datasheetModifiedSince(QStringLiteral("Never modified"), QDateTime::currentDateTime()));
+    EXPECT_THROW(datasheetModifiedSince(QStringLiteral("No such datasheet"), QDateTime::currentDateTime()),
+                 platform::Failure);
+}
+
+TEST_P(ResumeTest, AnotherSegregationNeitherSeesNorResumesIt) {
+    const QString ctag = hibernate();
+    ASSERT_TRUE(logOn(QStringLiteral("west")));
+    EXPECT_TRUE(listHibernated().empty());
+    EXPECT_FALSE(findHibernated(ctag));
+    EXPECT_TRUE(hibernatedStandards(ctag).empty());
+}
+
+// A hand-made set of rows: notes, averages, label remarks, blanks and
+// incomplete steps, a calibration with fewer steps than the datasheet.
+TEST(ResumeRestore, RowKindsAndShapes) {
+    auto row = [](const char* fsc, const char* step, const char* status, const char* ind,
+                  const char* remark = nullptr) {
+        StoredResult s;
+        auto v = [](const char* t) { return t ? QVariant(QString::fromUtf8(t)) : QVariant(); };
+        s.fsc = v(fsc);
+        s.testStep = v(step);
+        s.testStatus = v(status);
+        s.uutInd = v(ind);
+        s.remark = v(remark);
+        return s;
+    };
+    const std::vector<StoredResult> rows = {
+        row("label", "Heading", nullptr, nullptr, "Label text"),
+        row("NOTE", nullptr, nullptr, nullptr, "  Heading's note  "),
+        row("numeric", "1", "Pass", "1.00"),
+        row("Average", nullptr, nullptr, nullptr),
+        row("numeric", "2", "Incomplete", nullptr),
+        row("numeric", "3", " PASS ", "3.00", "   "),
+    };
+    EXPECT_EQ(storedStepCount(rows), 4);
+
+    ws::Worksheet sheet;
+    ds::Datasheet d;
+    d.steps.redim(6);
+    for (int r = 0; r < 6; ++r) {
+        d.steps.set(r, ds::Col::TestType, 1);
+        d.steps.set(r, ds::Col::TestStep, QString::number(r + 1));
+        d.steps.set(r, ds::Col::TestValue, QStringLiteral("1"));
+    }
+    ASSERT_TRUE(sheet.layOut(d, 1));
+    sheet.Add_UUT_Columns({QStringLiteral("U-1")});
+    const int c = sheet.FirstUUTCol;
+    const RestoreOutcome out = restoreReadings(sheet, rows, QStringLiteral("."));
+    EXPECT_EQ(out.steps, 4);
+    EXPECT_FALSE(out.asLeftShown);
+    EXPECT_EQ(sheet.rowCount(), 4);
+    EXPECT_EQ(sheet.note(0, c), QStringLiteral("  Heading's note  "));   // the label's remark is no note
+    EXPECT_EQ(sheet.cellText(1, c), QStringLiteral("1.00"));
+    EXPECT_EQ(sheet.mark(1, c), QStringLiteral("pass"));
+    EXPECT_EQ(sheet.cellText(2, c), QString());
+    EXPECT_EQ(sheet.mark(2, c), QString());
+    EXPECT_EQ(sheet.mark(3, c), QStringLiteral("pass"));
+    EXPECT_EQ(sheet.note(3, c), QString());
+}
+
+TSL_DB_TEST_SUITE(ResumeTest);
+
+// The window's resume and New, driven through its buttons with a scripted
+// chooser.
+class ResumeWindowTest : public ResumeTest {
+protected:
+    void SetUp() override {
+        ResumeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        frm_RunTime::setDefaultFlashDurations(0, 0);
+        RunTimeSaveView::flashMs = 0;
+        // The post-calibration dialog reads the settings file and the custom
+        // fields, as after a log-on.
+        core::globals().IniFilePath = tempPath() + QStringLiteral("/quorvin.ini");
+        core::Open_Qx7Customiz_And_DbConfig();
+        ctag = hibernate();
+        ASSERT_EQ(ctag.size(), 32);
+    }
+    void TearDown() override {
+        window.reset();
+        frm_RunTime::setDefaultFlashDurations(1500, 300);
+        RunTimeSaveView::flashMs = 1000;
+        core::globals().IniFilePath.clear();
+        ResumeTest::TearDown();
+    }
+    frm_RunTime& open() {
+        window = std::make_unique<frm_RunTime>();
+        window->Form_Load();
+        window->show();
+        // The chooser answers with the row the real chooser lists (read with
+        // its own statement), or with the hibernated calibration of another
+        // segregation handed in by `forged`.
+        window->resumeChooser = [this](const core::ChooserRequest& q) -> std::optional<core::ChooserResult> {
+            ++choosers;
+            EXPECT_EQ(q.keyColumn, QStringLiteral("ctag"));
+            EXPECT_FALSE(q.multiSelect);
+            const platform::RowSet rows = core::mainConnection()->select(q.sql, q.params);
+            for (const QString& hidden : q.hiddenColumns) EXPECT_GE(rows.indexOf(hidden), 0) << hidden.toStdString();
+            core::ChooserResult r;
+            if (!forged.isEmpty()) {
+                r.SelectedRows = forged;
+                r.SelectedKeys = ctag;
+                return r;
+            }
+            if (rows.isEmpty()) return std::nullopt;
+            // The row of the calibration hibernated by the fixture (others
+            // may be listed as well).
+            int row = 0;
+            for (int i = 0; i < rows.rowCount(); ++i)
+                if (rows.text(i, QStringLiteral("ctag")) == ctag) row = i;
+            for (int c = 0; c < rows.columnCount(); ++c)
+                r.SelectedRows += rows.value(row, c).toString() + core::ListDelimiter();
+            r.SelectedRows += QStringLiteral("\r\n");
+            r.SelectedKeys = rows.text(row, QStringLiteral("ctag"));
+            return r;
+        };
+        return *window;
+    }
+    void setCalDate(int secondsAfterModification) {
+        const QVariant modified = owner->scalar(
+            QStringLiteral("SELECT When_Modified FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"), {dsKey});
+        QDateTime at = modified.toDateTime();
+        if (!at.isValid()) at = QDateTime::fromString(modified.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        owner->exec(QStringLiteral("UPDATE zv.calibration SET C2335 = ? WHERE ctag = ?"),
+                    {at.addSecs(secondsAfterModification).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), ctag});
+    }
+    QString lastMessage() const {
+        return prompter->messages.empty() ? QString() : prompter->messages.back().text;
+    }
+    // The post-calibration dialog answered with its Save button.
+    void answerSaveDialog() {
+        prompter->onDialog([](QDialog& d) {
+            auto* dialog = dynamic_cast<frm_Save_Cal*>(&d);
+            if (!dialog) {
+                ADD_FAILURE() << "not the post-calibration dialog: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            QTest::mouseClick(dialog->cmd_Save, Qt::LeftButton);
+            return d.result();
+        });
+    }
+    // Saves a picture of the window when TESSALY_SCREENSHOTS names a folder.
+    void screenshot(const QString& name) {
+        const QString dir = qEnvironmentVariable("TESSALY_SCREENSHOTS");
+        if (dir.isEmpty() || !window) return;
+        QCoreApplication::processEvents();
+        window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+
+    std::unique_ptr<frm_RunTime> window;
+    QString ctag;
+    QString forged;
+    int choosers = 0;
+};
+
+TEST_P(ResumeWindowTest, ResumeAfterClearingTheUnitsOpensTheCalibrationWithItsReadingsAndStandards) {
+    setCalDate(0);
+    frm_RunTime& w = open();
+    ASSERT_TRUE(w.cmd_GetHibernatedCalibrations->isVisible());
+    // Standards are required and none is listed: the resume lists the
+    // calibration's standards before it asks for the Calibrate tab.
+    w.StandardsRequired = true;
+    UnitItem other;
+    other.assetNumber = QStringLiteral("E-101");
+    w.setup().addUnit(other);
+
+    prompter->answer(MsgAnswer::Cancel);
+    QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+    EXPECT_EQ(lastMessage(), QStringLiteral("The items in the UUT list must be cleared before resuming a calibration."));
+    ASSERT_EQ(w.setup().units().size(), 1u);
+    EXPECT_EQ(w.setup().units()[0].assetNumber, QStringLiteral("E-101"));
+    EXPECT_EQ(w.currentTab(), 0);
+
+    prompter->answer(MsgAnswer::OK);
+    const size_t asked = prompter->messages.size();
+    QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+    EXPECT_EQ(prompter->messages.size(), asked + 1);   // only the unit-list question
+    ASSERT_EQ(w.setup().units().size(), 1u);
+    EXPECT_EQ(w.setup().units()[0].assetNumber, QStringLiteral("E-100"));
+    EXPECT_EQ(w.setup().units()[0].procedure, QStringLiteral("Five volts"));
+    ASSERT_EQ(w.setup().standards().size(), 1u);
+    EXPECT_EQ(w.lv_Std_List->topLevelItem(0)->text(0), QStringLiteral("STD-001"));
+    EXPECT_EQ(w.currentTab(), 1);
+
+    ws::Worksheet& ws = w.worksheet();
+    const int c = ws.FirstUUTCol;
+    EXPECT_EQ(ws.rowCount(), 3);
+    EXPECT_EQ(ws.cellText(0, c), QStringLiteral("5.001"));
+    EXPECT_EQ(ws.numMeas(0, c), 4);
+    EXPECT_EQ(ws.note(1, c), kNote);
+    EXPECT_EQ(ws.cellText(1, c + 1), QStringLiteral("5.010"));
+    EXPECT_TRUE(ws.column(c + 1).visible[1]);
+    EXPECT_EQ(ws.mark(2, c), QStringLiteral("n/a"));
+    EXPECT_EQ(ws.cellText(0, WsCol::TestValue), QStringLiteral("@5.002 V"));
+    // The grid shows what was restored.
+    EXPECT_EQ(w.Grid->model().index(1, c + 1).data().toString(), QStringLiteral("5.010"));
+    EXPECT_TRUE(ws.UnsavedReadings);
+    EXPECT_FALSE(w.TabStrip1->isEnabled());
+    EXPECT_FALSE(w.cmd_Select_DS->isEnabled());
+    EXPECT_TRUE(w.cmd_ClearSTD->isEnabledTo(w.pnl_master));   // its panel waits on the Setup tab
+    screenshot(isPostgres() ? QStringLiteral("resumed-postgres") : QStringLiteral("resumed-sqlite"));
+    // The restored readings are unsaved: closing asks, and resuming keeps
+    // the window with them.
+    prompter->answer(MsgAnswer::Yes);
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(lastMessage(), QStringLiteral("The calibration is not complete. Resume the calibration?"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.worksheet().cellText(1, c + 1), QStringLiteral("5.010"));
+
+    // Hibernated again with the window's button: another record with a key
+    // of its own, and New enabled.
+    prompter->answer(MsgAnswer::OK);
+    answerSaveDialog();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QString again = w.calibration().SavedCTags;
+    ASSERT_EQ(again.size(), 32);
+    EXPECT_NE(again, ctag);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2323 FROM zv.calibration WHERE ctag = ?"), {again}).toString(),
+              QStringLiteral("I"));
+    EXPECT_EQ(rowsOf(QStringLiteral("results"), again), rowsOf(QStringLiteral("results"), ctag));
+    ASSERT_TRUE(w.cmd_New->isEnabled());
+
+    // New empties the window and counts the hibernated calibrations again
+    // (the newer record only), translated.
+    core::globals().CurrentLanguage = "french";
+    core::setTranslationTable(std::make_unique<core::TranslationTable>(3));
+    core::translationTable()->set(1, "There is 1 calibration in hibernation", "Il y a 1 étalonnage en veille");
+    QTest::mouseClick(w.cmd_New, Qt::LeftButton);
+    core::setTranslationTable(nullptr);
+    core::globals().CurrentLanguage = QStringLiteral("english");
+    EXPECT_EQ(w.currentTab(), 0);
+    EXPECT_TRUE(w.setup().units().empty());
+    EXPECT_TRUE(w.setup().standards().empty());
+    EXPECT_EQ(w.lbl_DatasheetToUse->text(), QString());
+    EXPECT_FALSE(w.worksheet().UnsavedReadings);
+    EXPECT_TRUE(w.TabStrip1->isEnabled());
+    EXPECT_TRUE(w.cmd_GetHibernatedCalibrations->isEnabled());
+    EXPECT_TRUE(w.cmd_GetHibernatedCalibrations->isVisible());
+    EXPECT_EQ(w.lbl_Hibernated->text(), QStringLiteral("Il y a 1 étalonnage en veille"));
+    for (QToolButton* b : {w.cmd_New, w.cmd_PopSave, w.cmd_SavePartial, w.cmd_reports, w.cmd_Last, w.cmd_ClearSTD})
+        EXPECT_FALSE(b->isEnabledTo(&w)) << b->objectName().toStdString();
+}
+
+// New after a resume counts the hibernated calibrations again, in the
+// user's language: one, several, and none once every asset has a newer record.
+TEST_P(ResumeWindowTest, NewAfterAResumeCountsTheHibernatedCalibrationsAgain) {
+    setCalDate(0);
+    const QStringList others = {QStringLiteral("ME101"), QStringLiteral("ME102"), QStringLiteral("ME103")};
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int count;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"one", [] {}, 1, "Il y a 1 étalonnage en veille"},
+        {"four",
+         [&] {
+             for (const QString& mtag : others)
+                 addCalibration(mtag, QDate::currentDate(), {}, QStringLiteral("I"), QStringLiteral("TSL"),
+                                QStringLiteral("h"));
+         },
+         4, "Il y a 4 étalonnages en veille"},
+        {"none",
+         [&] {
+             const QStringList all = QStringList(others) << QStringLiteral("ME100");
+             for (const QString& mtag : all)
+                 addCalibration(mtag, QDate::currentDate(), QDate::currentDate().addYears(1));
+         },
+         0, ""},
+    };
+    core::globals().CurrentLanguage = "french";
+    core::setTranslationTable(std::make_unique<core::TranslationTable>(2));
+    const std::shared_ptr<void> english(nullptr, [](void*) {
+        core::setTranslationTable(nullptr);
+        core::globals().CurrentLanguage = QStringLiteral("english");
+    });
+    core::translationTable()->set(0, "There is 1 calibration in hibernation", "Il y a 1 étalonnage en veille");
+    core::translationTable()->set(1, "There are xxx calibrations in hibernation", "Il y a xxx étalonnages en veille");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frm_RunTime& w = open();
+        QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+        ASSERT_EQ(w.currentTab(), 1);
+        ASSERT_EQ(w.setup().units().size(), 1u);
+        c.change();
+        w.cmd_New->setEnabled(true);   // as a save or hibernation leaves it
+        QTest::mouseClick(w.cmd_New, Qt::LeftButton);
+        EXPECT_EQ(w.currentTab(), 0);
+        EXPECT_TRUE(w.setup().units().empty());
+        EXPECT_EQ(w.lbl_Hibernated->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(w.lbl_Hibernated->isVisible(), *c.caption != 0);
+        EXPECT_EQ(w.cmd_GetHibernatedCalibrations->isVisible(), *c.caption != 0);
+        EXPECT_TRUE(w.cmd_GetHibernatedCalibrations->isEnabled());
+        EXPECT_EQ(w.HibernatedCount, c.count);
+    }
+}
+
+TEST_P(ResumeWindowTest, ADatasheetModifiedAfterTheHibernationAsks) {
+    for (auto [offset, asks] : {std::pair{-1, true}, std::pair{0, false}}) {
+        SCOPED_TRACE(offset);
+        setCalDate(offset);
+        frm_RunTime& w = open();
+        prompter->messages.clear();
+        prompter->answer(MsgAnswer::No);
+        QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+        if (asks) {
+            ASSERT_EQ(prompter->messages.size(), 1u);
+            EXPECT_EQ(lastMessage(), QStringLiteral("The Datasheet has been modified since the calibration.\r\n"
+                                                    "Do you want to continue?"));
+            EXPECT_EQ(prompter->messages.back().title, QStringLiteral("Warning..."));
+            EXPECT_EQ(prompter->messages.back().defaultButton, 1);
+            // No: the unit stays listed, the window on Setup, Hibernate enabled.
+            EXPECT_EQ(w.currentTab(), 0);
+            EXPECT_EQ(w.setup().units().size(), 1u);
+            EXPECT_TRUE(w.cmd_SavePartial->isEnabledTo(w.pnl_RunTime));
+        } else {
+            EXPECT_TRUE(prompter->messages.empty()) << lastMessage().toStdString();
+            EXPECT_EQ(w.currentTab(), 1);
+        }
+        w.worksheet().UnsavedReadings = false;
+    }
+}
+
+TEST_P(ResumeWindowTest, AMissingDatasheetLeavesAUsableWindow) {
+    owner->exec(QStringLiteral("DELETE FROM zv.tsl_DatasheetDetails WHERE Datasheet_ID = ?"), {dsKey});
+    owner->exec(QStringLiteral("DELETE FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"), {dsKey});
+    frm_RunTime& w = open();
+    QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+    EXPECT_EQ(lastMessage(), QStringLiteral("The datasheet of this calibration does not exist: Five volts"));
+    ASSERT_EQ(w.setup().units().size(), 1u);
+    EXPECT_EQ(w.setup().units()[0].procedure, QStringLiteral("(missing or wrong type) Five volts"));
+    EXPECT_EQ(w.currentTab(), 0);
+    for (QWidget* b : std::initializer_list<QWidget*>{w.TabStrip1, w.cmd_Enter, w.cmd_AddUUT,
+                                                      w.cmd_GetHibernatedCalibrations})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+TEST_P(ResumeWindowTest, TheCalibrateTabRefusedStopsTheResumeWithAMessage) {
+    // A datasheet picked on the Setup tab that differs from the calibration's:
+    // the conflict empties the name and the tab refuses.
+    frm_RunTime& w = open();
+    w.setup().setDatasheetName(QStringLiteral("Another datasheet"));
+    QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+    EXPECT_EQ(lastMessage(), QStringLiteral("The hibernated calibration was not resumed."));
+    EXPECT_TRUE(w.setup().datasheet().conflict);
+    EXPECT_TRUE(w.lbl_Conflict->isVisible());
+    EXPECT_EQ(w.currentTab(), 0);
+    EXPECT_TRUE(w.TabStrip1->isEnabled());
+    EXPECT_EQ(w.worksheet().UnsavedReadings, false);
+}
+
+TEST_P(ResumeWindowTest, ATechnicianOfAnotherSegregationCannotResumeIt) {
+    const auto cal = findHibernated(ctag);
+    ASSERT_TRUE(cal);
+    ASSERT_TRUE(logOn(QStringLiteral("west")));
+    frm_RunTime& w = open();
+    EXPECT_FALSE(w.cmd_GetHibernatedCalibrations->isVisible());
+    // Even handed the east calibration's row, the resume refuses it.
+    forged = QStringList{cal->assetNumber, cal->manufacturer, cal->model, cal->description, cal->serialNumber,
+                         cal->datasheetName, cal->mtag, cal->ctag, QString()}
+                 .join(core::ListDelimiter()) +
+             core::ListDelimiter() + QStringLiteral("\r\n");
+    w.cmd_GetHibernatedCalibrations_Click();
+    EXPECT_EQ(choosers, 1);
+    EXPECT_EQ(lastMessage(), QStringLiteral("The hibernated calibration is no longer available."));
+    EXPECT_TRUE(w.setup().units().empty());
+    EXPECT_EQ(w.currentTab(), 0);
+}
+
+// A resumed calibration finished and saved with the window's Save button
+// becomes a new record; the hibernated one is left as it was and, no longer
+// the asset's current record, is not offered again.
+TEST_P(ResumeWindowTest, AResumedCalibrationSavedWithTheSaveButtonIsANewRecord) {
+    const int hibernatedRows = rowsOf(QStringLiteral("results"), ctag);
+    setCalDate(0);
+    frm_RunTime& w = open();
+    w.activateWindow();
+    QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+    ASSERT_EQ(w.currentTab(), 1);
+    const int c = w.worksheet().FirstUUTCol;
+
+    // The next entry (step 2's As-Left reading again) lets the worksheet
+    // judge the restored readings complete.
+    test::typeReading(w, 1, c + 1, QStringLiteral("5.01"));
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    answerSaveDialog();
+    prompter->messages.clear();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    for (const auto& m : prompter->messages) ADD_FAILURE() << "asked: " << m.text.toStdString();
+
+    const QString saved = w.calibration().SavedCTags;
+    ASSERT_EQ(saved.size(), 32);
+    EXPECT_NE(saved, ctag);
+    EXPECT_FALSE(w.worksheet().UnsavedReadings);
+    EXPECT_TRUE(w.cmd_New->isEnabled());
+
+    // The new record holds what was restored: the averaging data and the
+    // actual value of step 1, step 2's note as typed and its As-Left
+    // reading, step 3 N/A; the standard listed by the resume.
+    EXPECT_EQ(rowsOf(QStringLiteral("results"), saved), hibernatedRows);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2430 FROM zv.standards WHERE ctag = ?"), {saved}).toString(),
+              QStringLiteral("MSTD001"));
+    const platform::RowSet rows = owner->select(
+        QStringLiteral("SELECT test_step, test_status, uut_ind, sys_actual, num_meas, sdev, remark FROM zv.results "
+                       "WHERE ctag = ? ORDER BY row_num"),
+        {saved});
+    auto rowOf = [&](const QString& step) {
+        for (int i = 0; i < rows.rowCount(); ++i)
+            if (rows.text(i, QStringLiteral("test_step")).trimmed() == step) return i;
+        ADD_FAILURE() << "no result row of step " << step.toStdString();
+        return 0;
+    };
+    const int r1 = rowOf(QStringLiteral("1")), r2 = rowOf(QStringLiteral("2 (as-found)")),
+              r2l = rowOf(QStringLiteral("2 (as-left)")), r3 = rowOf(QStringLiteral("3"));
+    EXPECT_EQ(rows.value(r1, QStringLiteral("num_meas")).toInt(), 4);
+    EXPECT_EQ(rows.text(r1, QStringLiteral("sdev")).trimmed(), QStringLiteral("0.0012"));
+    EXPECT_DOUBLE_EQ(rows.value(r1, QStringLiteral("sys_actual")).toDouble(), 5.002);
+    EXPECT_EQ(rows.text(r2, QStringLiteral("remark")), kNote);
+    EXPECT_EQ(rows.text(r2l, QStringLiteral("uut_ind")).trimmed(), QStringLiteral("5.010"));
+    EXPECT_EQ(rows.text(r3, QStringLiteral("test_status")), QStringLiteral("N/A"));
+
+    // The hibernated record, its result and standards rows are untouched.
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2323 FROM zv.calibration WHERE ctag = ?"), {ctag}).toString(),
+              QStringLiteral("I"));
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2363 FROM zv.calibration WHERE ctag = ?"), {ctag}).toString(),
+              QStringLiteral("h"));
+    EXPECT_EQ(rowsOf(QStringLiteral("results"), ctag), hibernatedRows);
+    EXPECT_EQ(rowsOf(QStringLiteral("standards"), ctag), 1);
+
+    // New: the saved record is now the asset's current one, so nothing is
+    // left to resume.
+    QTest::mouseClick(w.cmd_New, Qt::LeftButton);
+    EXPECT_EQ(w.currentTab(), 0);
+    EXPECT_EQ(w.HibernatedCount, 0);
+    EXPECT_FALSE(w.cmd_GetHibernatedCalibrations->isVisible());
+}
+
+TSL_DB_TEST_SUITE(ResumeWindowTest);
+
+} // namespace

@@ -1,0 +1,356 @@
+// Save, Hibernate and Reports of the calibration window, through the flow's
+// view, on a real worksheet and the demo database (both engines): the
+// as-left offers, the standards check at save, the buttons' states after
+// each command and the hand-off to the batch reports.
+#include "calibration/save_flow.h"
+#include "core/lookups.h"
+#include "core/state.h"
+#include "save_support.h"
+#include "datasheet/model.h"
+#include "platform/ui/prompters.h"
+#include "qt_print.h"
+
+#include <QDate>
+#include <QSettings>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace tsl;
+using namespace tsl::cal;
+using platform::MsgAnswer;
+using ws::WsCommand;
+
+namespace {
+
+// Remembers what the flow asked of the window.
+class FakeView : public SaveFlowView {
+public:
+    void setCommandEnabled(WsCommand c, bool on) override { enabled[c] = on; }
+    void setPanelEnabled(bool on) override { panel = on; }
+    void showAsLeftColumn(int col) override { shownAsLeft.push_back(col); }
+    bool runSaveDialog(CalibrationState& state) override {
+        ++dialogs;
+        if (!confirm) return false;
+        state.CalInfo.CalDate = calDate;
+        state.CalInfo.Temperature = QStringLiteral("21.5");
+        state.CalInfo.Humidity = QStringLiteral("40");
+        state.CalInfo.ExtraColumns = QStringLiteral("C2301,C2312,C2311");
+        state.CalInfo.ExtraValues = {calDate, QStringLiteral("40"), QStringLiteral("21.5")};
+        state.CalInfo.LaborMinutes = QStringLiteral("1");
+        return true;
+    }
+    void flashSave(bool ok) override { flashes.push_back(ok); }
+    void disableAllControls() override { ++disabledAll; }
+    void clearHibernatedLabel() override { ++labelCleared; }
+    void closeWindow() override { ++closed; }
+    void runBatchReports(const BatchReportRequest& r) override {
+        reportsEnabledDuring = enabled.count(WsCommand::Reports) ? enabled[WsCommand::Reports] : true;
+        batch.push_back(r);
+    }
+
+    std::map<WsCommand, bool> enabled;
+    std::optional<bool> panel;
+    std::vector<int> shownAsLeft;
+    bool confirm = true;
+    QString calDate;
+    int dialogs = 0;
+    std::vector<bool> flashes;
+    int disabledAll = 0, labelCleared = 0, closed = 0;
+    std::vector<BatchReportRequest> batch;
+    bool reportsEnabledDuring = true;
+};
+
+ds::Step numericStep(const char* label) {
+    ds::Step s;
+    s.setCell(ds::Col::TestType, int(ds::BetweenPasses));
+    s.setCell(ds::Col::TestStep, QString::fromLatin1(label));
+    s.setCell(ds::Col::TestDesc, QStringLiteral("DC Volts"));
+    s.setCell(ds::Col::TestValue, QStringLiteral("10"));
+    s.setCell(ds::Col::Units, QStringLiteral("V"));
+    s.setCell(ds::Col::LowLimit, QStringLiteral("9.9"));
+    s.setCell(ds::Col::HighLimit, QStringLiteral("10.1"));
+    s.setCell(ds::Col::Resolution, QStringLiteral("2"));
+    return s;
+}
+
+class SaveFlowTest : public test::SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        if (HasFatalFailure()) return;
+        prompter = std::make_unique<platform::ScriptedPrompter>();
+        view.calDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+
+        ds::Datasheet d;
+        d.header.DatasheetName = QStringLiteral("DMM 4-wire");
+        d.header.Version = QStringLiteral("1.0");
+        d.header.AllowHibernation = true;
+        d.steps.steps() = {numericStep("1"), numericStep("2")};
+        ASSERT_TRUE(sheet.layOut(d, 2));
+        sheet.Add_UUT_Columns({QStringLiteral("E-100"), QStringLiteral("E-101")});
+        state.CalInfo.DatasheetName = d.header.DatasheetName;
+        state.CalInfo.DatasheetVersion = d.header.Version;
+        flow = std::make_unique<SaveFlow>(sheet, state, view);
+        flow->standards = {{QStringLiteral("STD-001"), QStringLiteral("MSTD001")}};
+        flow->stdInCal = [this](const QString& asset, const QString& date) {
+            askedStandards << asset + QLatin1Char('@') + date;
+            return !refused.contains(asset);
+        };
+    }
+    void TearDown() override {
+        flow.reset();
+        prompter.reset();
+        SaveTest::TearDown();
+    }
+    // Readings for both units (unit 2's first reading as given).
+    void enter(const QString& unit2First = QStringLiteral("10.0")) {
+        const int a = sheet.FirstUUTCol, b = sheet.FirstUUTCol + 2;
+        for (auto [r, c, v] : {std::tuple{0, a, QStringLiteral("10.0")}, std::tuple{1, a, QStringLiteral("10.02")},
+                               std::tuple{0, b, unit2First}, std::tuple{1, b, QStringLiteral("9.95")}}) {
+            sheet.setCellText(r, c, v);
+            sheet.judgeCell(r, c);
+        }
+        sheet.UnsavedReadings = true;
+    }
+    int records() {
+        return owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE cdsrc = 'TSL' AND C2320 = ? "
+                                            "AND C2342 = ?"),
+                             {QStringLiteral("DMM 4-wire"), view.calDate})
+            .toInt();
+    }
+
+    std::unique_ptr<platform::ScriptedPrompter> prompter;
+    ws::Worksheet sheet;
+    CalibrationState state;
+    FakeView view;
+    std::unique_ptr<SaveFlow> flow;
+    QStringList askedStandards, refused;
+};
+
+TEST_P(SaveFlowTest, ACompleteSaveWritesEveryUnitAndLeavesOnlyNewAndReports) {
+    enter();
+    const int before = records();
+    EXPECT_TRUE(flow->cmd_PopSave_Click());
+    ASSERT_TRUE(flow->lastOutcome() && flow->lastOutcome()->completed);
+    EXPECT_EQ(records(), before + 2);
+    EXPECT_EQ(state.SavedCTags.split(QLatin1Char(',')).size(), 2);
+    EXPECT_EQ(askedStandards, QStringList{QStringLiteral("STD-001@") + view.calDate});
+    EXPECT_EQ(view.flashes, std::vector<bool>{true});
+    EXPECT_EQ(view.disabledAll, 1);
+    EXPECT_TRUE(view.enabled[WsCommand::New]);
+    EXPECT_TRUE(view.enabled[WsCommand::Reports]);   // the demo registers run-time reports
+    EXPECT_TRUE(view.panel.value_or(false));
+    EXPECT_FALSE(sheet.UnsavedReadings);
+    EXPECT_FALSE(state.PartialSave);
+    EXPECT_EQ(QSettings().value(QStringLiteral("Environment/Temp")).toString(), QStringLiteral("21.5"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("Environment/Humidity")).toString(), QStringLiteral("40"));
+
+    // Reports: the window gets the units and the keys in order.
+    flow->cmd_reports_Click();
+    ASSERT_EQ(view.batch.size(), 1u);
+    EXPECT_EQ(view.batch[0].units, (QStringList{QStringLiteral("E-100"), QStringLiteral("E-101")}));
+    EXPECT_EQ(view.batch[0].savedCTags, state.SavedCTags.split(QLatin1Char(',')));
+    EXPECT_FALSE(view.reportsEnabledDuring);
+    EXPECT_TRUE(view.enabled[WsCommand::Reports]);
+}
+
+TEST_P(SaveFlowTest, AFailedUnitIsOfferedItsAsLeftColumn) {
+    enter(QStringLiteral("10.5"));   // unit 2 fails as found
+    const int before = records();
+    prompter->answer(MsgAnswer::Yes);
+    flow->cmd_PopSave_Click();
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text,
+              QStringLiteral("Asset number 'E-101' has failed.\r\nDo you want to correct the problem, then enter the "
+                             "As-Left data?"));
+    EXPECT_EQ(view.shownAsLeft, std::vector<int>{sheet.FirstUUTCol + 2});
+    EXPECT_TRUE(sheet.shownInUnitPane(sheet.FirstUUTCol + 3));
+    EXPECT_EQ(view.dialogs, 0);
+    EXPECT_FALSE(view.enabled[WsCommand::Save]);
+    EXPECT_EQ(records(), before);
+
+    // Now shown but empty: OK/Cancel; Cancel returns to the grid.
+    prompter->answer(MsgAnswer::Cancel);
+    flow->cmd_PopSave_Click();
+    ASSERT_EQ(prompter->messages.size(), 2u);
+    EXPECT_EQ(prompter->messages[1].text, QStringLiteral("Asset \"E-101\" is missing the \"As-Left\" data.\r\nClick OK "
+                                                         "to save,\r\nCancel to enter data."));
+    EXPECT_EQ(view.dialogs, 0);
+    EXPECT_FALSE(view.enabled[WsCommand::Save]);
+
+    // With as-left entry switched off nothing is asked.
+    core::appOptions().DisableAsLeft = true;
+    view.confirm = false;
+    flow->cmd_PopSave_Click();
+    EXPECT_EQ(prompter->messages.size(), 2u);
+    EXPECT_EQ(view.dialogs, 1);
+    // The cancelled dialog: nothing saved, Save enabled, readings unsaved.
+    EXPECT_TRUE(view.enabled[WsCommand::Save]);
+    EXPECT_TRUE(sheet.UnsavedReadings);
+    EXPECT_EQ(records(), before);
+}
+
+TEST_P(SaveFlowTest, AStandardOutOfCalibrationRefusesTheSaveAndLocksTheWindow) {
+    enter();
+    flow->standards.push_back({QStringLiteral("STD-0'02"), QStringLiteral("MSTD002")});
+    refused << QStringLiteral("STD-0'02");
+    const int before = records();
+    flow->cmd_PopSave_Click();
+    EXPECT_EQ(records(), before);
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].title, QStringLiteral("Warning"));
+    EXPECT_EQ(prompter->messages[0].text,
+              QStringLiteral("The calibration cannot be saved. Calibration standard \"STD-002\" was out-of-calibration "
+                             "on the calibration date of %1.")
+                  .arg(view.calDate));
+    EXPECT_FALSE(view.enabled[WsCommand::Save]);
+    EXPECT_FALSE(view.enabled[WsCommand::Tabs]);
+    EXPECT_FALSE(view.panel.value_or(true));
+    EXPECT_FALSE(sheet.UnsavedReadings);
+}
+
+TEST_P(SaveFlowTest, HibernationStatesAfterEachAnswer) {
+    sheet.setCellText(0, sheet.FirstUUTCol, QStringLiteral("10.0"));   // incomplete
+    const int before = records();
+
+    prompter->answer(MsgAnswer::Cancel);
+    flow->cmd_SavePartial_Click();
+    EXPECT_EQ(prompter->messages.back().defaultButton, 1);
+    EXPECT_EQ(view.dialogs, 0);
+    EXPECT_TRUE(view.enabled.empty());
+
+    prompter->answer(MsgAnswer::OK);
+    view.confirm = false;
+    flow->cmd_SavePartial_Click();
+    EXPECT_TRUE(view.enabled[WsCommand::Hibernate]);
+    EXPECT_FALSE(view.enabled[WsCommand::Save]);
+    EXPECT_TRUE(view.enabled[WsCommand::New]);
+    EXPECT_FALSE(state.PartialSave);
+    EXPECT_EQ(records(), before);
+
+    // Confirmed, with a '-1' report registered: Reports and New.
+    prompter->answer(MsgAnswer::OK);
+    view.confirm = true;
+    view.enabled.clear();
+    flow->cmd_SavePartial_Click();
+    ASSERT_TRUE(flow->lastOutcome() && flow->lastOutcome()->completed);
+    EXPECT_EQ(records(), before + 2);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2323 FROM zv.calibration WHERE ctag = ?"),
+                            {state.SavedCTags.left(32)})
+                  .toString(),
+              QStringLiteral("I"));
+    EXPECT_EQ(view.closed, 0);
+    EXPECT_TRUE(view.enabled[WsCommand::Reports]);
+    EXPECT_TRUE(view.enabled[WsCommand::New]);
+    EXPECT_FALSE(view.enabled[WsCommand::Hibernate]);
+    EXPECT_FALSE(view.enabled[WsCommand::Save]);
+    EXPECT_GE(view.labelCleared, 1);
+    EXPECT_FALSE(state.PartialSave);
+
+    // Without a '-1' report the window closes after the hibernation.
+    owner->exec(QStringLiteral("DELETE FROM zv.reports WHERE %1 = '-1'")
+                    .arg(owner->dialect().quoteIdent(QStringLiteral("run-time"))));
+    prompter->answer(MsgAnswer::OK);
+    flow->cmd_SavePartial_Click();
+    EXPECT_EQ(view.closed, 1);
+    EXPECT_EQ(records(), before + 4);
+}
+
+// A save stopped by a failure at the second unit: the readings stay unsaved
+// and Save is enabled again; the next save writes only the second unit, and
+// the keys of both are handed to the reports.
+TEST_P(SaveFlowTest, AFailedSaveKeepsTheReadingsAndTheNextSaveWritesOnlyTheRest) {
+    enter();
+    const int before = records();
+    auto db = core::session().MainConnection;
+    // The second unit's record is refused.
+    int n = 0;
+    db->setBeforeStatement([&](const QString& sql) {
+        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++n == 2) db->failAtStatement(1);
+    });
+    EXPECT_FALSE(flow->cmd_PopSave_Click());
+    db->setBeforeStatement(nullptr);
+    ASSERT_TRUE(flow->lastOutcome());
+    EXPECT_FALSE(flow->lastOutcome()->completed);
+    EXPECT_EQ(flow->lastOutcome()->unitsSaved, 1);
+    EXPECT_TRUE(sheet.UnsavedReadings);
+    EXPECT_TRUE(view.flashes.empty());
+    EXPECT_EQ(view.disabledAll, 0);
+    EXPECT_TRUE(view.enabled[WsCommand::Save]);
+    EXPECT_TRUE(view.enabled[WsCommand::Tabs]);
+    EXPECT_EQ(records(), before + 1);
+    EXPECT_EQ(flow->unitsAlreadyWritten(), 1);
+    const QString firstKey = state.SavedCTags;
+    ASSERT_EQ(firstKey.size(), 32);
+
+    // Unit 1 failed as found now: its as-left offer is not made again, as it
+    // is saved; unit 2's is.
+    sheet.setCellText(0, sheet.FirstUUTCol, QStringLiteral("12"));
+    sheet.judgeCell(0, sheet.FirstUUTCol);
+    sheet.setCellText(0, sheet.FirstUUTCol + 2, QStringLiteral("12"));
+    sheet.judgeCell(0, sheet.FirstUUTCol + 2);
+    prompter->answer(MsgAnswer::No);
+    const size_t asked = prompter->messages.size();
+
+    EXPECT_TRUE(flow->cmd_PopSave_Click());
+    ASSERT_EQ(prompter->messages.size(), asked + 1);
+    EXPECT_TRUE(prompter->messages.back().text.contains(QLatin1String("'E-101'"))) << prompter->messages.back().text.toStdString();
+    EXPECT_TRUE(flow->lastOutcome()->completed);
+    EXPECT_EQ(flow->unitsAlreadyWritten(), 0);
+    EXPECT_EQ(records(), before + 2);
+    const QStringList keys = state.SavedCTags.split(QLatin1Char(','));
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_EQ(keys[0], firstKey);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE ctag = ?"), {keys[1]}).toInt(), 1);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration c JOIN zv.inventory i ON i.mtag = c.mtag "
+                                           "WHERE i.I4201 = ? AND c.C2342 = ? AND c.cdsrc = 'TSL'"),
+                            {QStringLiteral("E-100"), view.calDate})
+                  .toInt(),
+              1);
+    EXPECT_FALSE(sheet.UnsavedReadings);
+    flow->cmd_reports_Click();
+    ASSERT_EQ(view.batch.size(), 1u);
+    EXPECT_EQ(view.batch[0].savedCTags, keys);
+
+    // A later save of new readings (the worksheet laid out afresh) writes
+    // every unit again.
+    flow->startOver();
+    enter();
+    EXPECT_TRUE(flow->cmd_PopSave_Click());
+    EXPECT_EQ(records(), before + 4);
+}
+
+// A hibernation stopped by a failure: Hibernate is enabled again and the
+// next one writes only the unit that is missing.
+TEST_P(SaveFlowTest, AFailedHibernationIsResumedWithTheMissingUnit) {
+    sheet.setCellText(0, sheet.FirstUUTCol, QStringLiteral("10.0"));
+    sheet.judgeCell(0, sheet.FirstUUTCol);
+    sheet.UnsavedReadings = true;
+    auto hibernated = [&] {
+        return owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE cdsrc = 'TSL' AND C2323 = 'I'"))
+            .toInt();
+    };
+    const int before = hibernated();
+    auto db = core::session().MainConnection;
+    int n = 0;
+    db->setBeforeStatement([&](const QString& sql) {
+        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++n == 2) db->failAtStatement(1);
+    });
+    prompter->answer(MsgAnswer::OK);
+    flow->cmd_SavePartial_Click();
+    db->setBeforeStatement(nullptr);
+    EXPECT_EQ(hibernated(), before + 1);
+    EXPECT_TRUE(view.enabled[WsCommand::Hibernate]);
+    EXPECT_EQ(view.closed, 0);
+    EXPECT_FALSE(state.PartialSave);
+
+    prompter->answer(MsgAnswer::OK);
+    flow->cmd_SavePartial_Click();
+    EXPECT_TRUE(flow->lastOutcome()->completed);
+    EXPECT_EQ(hibernated(), before + 2);
+    EXPECT_EQ(state.SavedCTags.split(QLatin1Char(',')).size(), 2);
+}
+
+TSL_DB_TEST_SUITE(SaveFlowTest);
+
+} // namespace

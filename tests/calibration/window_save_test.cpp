@@ -1,0 +1,369 @@
+// Save, Hibernate and Reports on the calibration window itself (both
+// engines): the buttons clicked with the mouse, the post-calibration dialog,
+// the closing question and the batch report window answered through the
+// prompter, the records, standards rows and result rows in the database and
+// the buttons' states afterwards.
+#include "../reports/report_test_support.h"
+#include "../reports/report_windows_support.h"
+#include "cal_support.h"
+#include "calibration/ui/frm_Save_Cal.h"
+#include "calibration/ui/frm_runtime.h"
+#include "calibration/ui/runtime_save.h"
+#include "reports/report_paint.h"
+#include "reports/runner.h"
+#include "reports/ui/frm_Report_Called.h"
+#include "reports/ui/frm_Reports_Inst_Runner.h"
+#include "worksheet/ui/worksheet_grid.h"
+#include "worksheet/worksheet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace tsl;
+using namespace tsl::cal;
+using platform::MsgAnswer;
+
+namespace {
+
+const QString kDatasheet = QStringLiteral("Bench DMM");
+
+class WindowSaveTest : public test::CalibrationDbTest {
+protected:
+    void SetUp() override {
+        test::CalibrationDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        frm_RunTime::setDefaultFlashDurations(0, 0);
+        RunTimeSaveView::flashMs = 0;
+        core::globals().IniDirectory = tempPath();
+        core::globals().IniFilePath = tempPath() + QStringLiteral("/quorvin.ini");
+        ASSERT_TRUE(logOn(QStringLiteral("tech")));
+        // The custom fields, as the log-on reads them (the copy-forward lists).
+        core::Open_Qx7Customiz_And_DbConfig();
+        storeDatasheet(kDatasheet, QStringLiteral("1.0"),
+                       {{1, "1", "DC volts 10 V", "10", "V", "9.95", "10.05", 3},
+                        {1, "2", "DC volts 1 V", "1", "V", "0.995", "1.005", 4}});
+    }
+    void TearDown() override {
+        window.reset();
+        core::globals().IniFilePath.clear();
+        frm_RunTime::setDefaultFlashDurations(1500, 300);
+        RunTimeSaveView::flashMs = 1000;
+        test::CalibrationDbTest::TearDown();
+    }
+
+    // A window on the Calibrate tab with E-100 and E-101 and the standard
+    // STD-001 (in calibration in the demo data).
+    frm_RunTime& openOnCalibrate() {
+        window = std::make_unique<frm_RunTime>();
+        frm_RunTime& w = *window;
+        w.Form_Load();
+        w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        StandardItem s;
+        s.assetNumber = QStringLiteral("STD-001");
+        s.mtag = QStringLiteral("MSTD001");
+        w.setup().addStandard(s);
+        for (const QString& a : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
+            UnitItem u;
+            u.assetNumber = a;
+            u.mtag = QStringLiteral("M") + QString(a).remove(QLatin1Char('-'));
+            w.setup().addUnit(u);
+        }
+        w.setup().setDatasheetName(kDatasheet);
+        QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(1).center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.currentTab(), 1);
+        return w;
+    }
+    // Types a reading into a cell of the readings pane.
+    void type(int row, int col, const QString& text) {
+        QTableView* v = window->Grid->pane(1);
+        const QRect r = v->visualRect(window->Grid->model().index(row, col));
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::keyClicks(v, text.left(1));
+        QLineEdit* editor = window->Grid->delegate()->openEditor();
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    // Passing readings for both units.
+    void typeAll() {
+        const int a = window->worksheet().FirstUUTCol, b = a + 2;
+        type(0, a, QStringLiteral("10.012"));
+        type(1, a, QStringLiteral("0.9987"));
+        type(0, b, QStringLiteral("9.996"));
+        type(1, b, QStringLiteral("1.0031"));
+    }
+    // The post-calibration dialog answered with its Save button.
+    void answerDialog() {
+        prompter.onDialog([](QDialog& d) {
+            auto* dialog = dynamic_cast<frm_Save_Cal*>(&d);
+            if (!dialog) {
+                QStringList texts;
+                for (QObject* o : d.findChildren<QObject*>())
+                    if (auto* l = qobject_cast<QLabel*>(o)) texts << l->text();
+                    else if (auto* e = qobject_cast<QLineEdit*>(o)) texts << e->text();
+                    else if (o->metaObject()->indexOfProperty("plainText") >= 0) texts << o->property("plainText").toString();
+                ADD_FAILURE() << "not the post-calibration dialog: " << d.windowTitle().toStdString() << " "
+                              << texts.join(QLatin1Char('|')).toStdString();
+                return int(QDialog::Rejected);
+            }
+            QTest::mouseClick(dialog->cmd_Save, Qt::LeftButton);
+            return d.result();
+        });
+    }
+    // This program's records of the datasheet for an asset, oldest first:
+    // key, result, hibernation mark.
+    QList<QStringList> recordsOf(const QString& asset) {
+        const platform::RowSet r = owner->select(
+            QStringLiteral("SELECT c.ctag, c.C2323, c.C2363 FROM zv.calibration c JOIN zv.inventory i ON i.mtag = c.mtag "
+                           "WHERE i.I4201 = ? AND c.C2320 = ? ORDER BY c.C2343"),
+            {asset, kDatasheet});
+        QList<QStringList> out;
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << QStringList{r.text(i, QStringLiteral("ctag")), r.text(i, QStringLiteral("C2323")),
+                               r.text(i, QStringLiteral("C2363"))};
+        return out;
+    }
+    int rowsOf(const char* table, const QString& ctag) {
+        return owner->scalar(QStringLiteral("SELECT count(*) FROM zv.%1 WHERE ctag = ?").arg(QLatin1String(table)), {ctag})
+            .toInt();
+    }
+
+    platform::ScriptedPrompter prompter;
+    std::unique_ptr<frm_RunTime> window;
+};
+
+TEST_P(WindowSaveTest, SaveOfTwoUnitsWritesTheRecordsAndReportsGetsThem) {
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    ASSERT_TRUE(w.worksheet().UnsavedReadings);
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front().text.toStdString();
+
+    // One record per unit, in the order of the units, each with its standard
+    // and its two result rows; the keys handed on in the same order.
+    const QList<QStringList> e100 = recordsOf(QStringLiteral("E-100")), e101 = recordsOf(QStringLiteral("E-101"));
+    ASSERT_EQ(e100.size(), 1);
+    ASSERT_EQ(e101.size(), 1);
+    EXPECT_EQ(w.calibration().SavedCTags, e100[0][0] + QLatin1Char(',') + e101[0][0]);
+    for (const QList<QStringList>& recs : {e100, e101}) {
+        EXPECT_EQ(recs[0][1], QStringLiteral("Y"));
+        EXPECT_EQ(rowsOf("standards", recs[0][0]), 1);
+        EXPECT_EQ(rowsOf("results", recs[0][0]), 2);
+    }
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT uut_ind FROM zv.results WHERE ctag = ? AND test_step = '2'"),
+                            {e101[0][0]})
+                  .toString(),
+              QStringLiteral("1.0031"));
+
+    // Saved: only New and Reports (the demo registers run-time reports).
+    EXPECT_FALSE(w.worksheet().UnsavedReadings);
+    EXPECT_FALSE(w.cmd_PopSave->isEnabled());
+    EXPECT_FALSE(w.cmd_SavePartial->isEnabled());
+    EXPECT_FALSE(w.Grid->isEnabled());
+    EXPECT_TRUE(w.cmd_New->isEnabled());
+    EXPECT_TRUE(w.cmd_reports->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Reports: the batch window, modal, for the units just saved; Reports is
+    // off while it is open and on again afterwards.
+    QStringList units;
+    bool reportsOffWhileOpen = false;
+    prompter.onDialog([&](QDialog& d) {
+        auto* r = dynamic_cast<reports::frm_Reports_Inst_Runner*>(&d);
+        if (!r) {
+            ADD_FAILURE() << "not the batch window: " << d.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        units = r->BatchUnits();
+        reportsOffWhileOpen = !w.cmd_reports->isEnabled();
+        EXPECT_EQ(r->windowTitle(), QStringLiteral("Batch Reporting..."));
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(w.cmd_reports, Qt::LeftButton);
+    EXPECT_EQ(units, (QStringList{QStringLiteral("E-100"), QStringLiteral("E-101")}));
+    EXPECT_TRUE(reportsOffWhileOpen);
+    EXPECT_TRUE(w.cmd_reports->isEnabled());
+
+    // Closing asks nothing: everything is saved.
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_P(WindowSaveTest, HibernateWritesIncompleteRecordsAndKeepsTheWindowForReports) {
+    frm_RunTime& w = openOnCalibrate();
+    type(0, w.worksheet().FirstUUTCol, QStringLiteral("10.012"));
+    ASSERT_FALSE(w.cmd_PopSave->isEnabled());
+    ASSERT_TRUE(w.cmd_SavePartial->isEnabled());
+    prompter.answer(MsgAnswer::OK);
+    answerDialog();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages.front().text, QStringLiteral("Hibernate this incomplete calibration?"));
+    for (const QString& asset : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
+        const QList<QStringList> recs = recordsOf(asset);
+        ASSERT_EQ(recs.size(), 1) << asset.toStdString();
+        EXPECT_EQ(recs[0][1], QStringLiteral("I"));
+        EXPECT_EQ(recs[0][2], QStringLiteral("h"));
+    }
+    // A '-1' report is registered: the window stays with Reports and New.
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.cmd_reports->isEnabled());
+    EXPECT_TRUE(w.cmd_New->isEnabled());
+    EXPECT_FALSE(w.cmd_SavePartial->isEnabled());
+    EXPECT_FALSE(w.cmd_PopSave->isEnabled());
+    EXPECT_FALSE(w.lbl_Hibernated->isVisible());
+    EXPECT_TRUE(w.lbl_Hibernated->text().isEmpty());
+    EXPECT_FALSE(w.calibration().PartialSave);
+    EXPECT_EQ(w.calibration().SavedCTags.split(QLatin1Char(',')).size(), 2);
+}
+
+TEST_P(WindowSaveTest, HibernateWithoutAReportForItClosesTheWindow) {
+    owner->exec(QStringLiteral("DELETE FROM zv.reports WHERE %1 = ?").arg(owner->dialect().quoteIdent("Run-Time")),
+                {QStringLiteral("-1")});
+    frm_RunTime& w = openOnCalibrate();
+    type(0, w.worksheet().FirstUUTCol, QStringLiteral("10.012"));
+    prompter.answer(MsgAnswer::OK);
+    answerDialog();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recordsOf(QStringLiteral("E-101")).size(), 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(prompter.messages.size(), 1u);   // closing asked nothing
+}
+
+// A save that a failure stopped at the second unit, finished by the closing
+// question: the first unit is not written a second time.
+TEST_P(WindowSaveTest, AFailedSaveIsFinishedOnClosingWithoutWritingAUnitTwice) {
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    auto db = core::session().MainConnection;
+    int inserts = 0;
+    db->setBeforeStatement([&](const QString& sql) {
+        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++inserts == 2)
+            db->failAtStatement(1);
+    });
+    answerDialog();
+    const int dialogsBefore = int(prompter.dialogTitles.size());
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    db->setBeforeStatement(nullptr);
+
+    // The failure was shown (the error window after the dialog); unit 1 is
+    // saved, unit 2 is not; the readings stay and Save is on again.
+    EXPECT_EQ(int(prompter.dialogTitles.size()), dialogsBefore + 2);
+    const QList<QStringList> first = recordsOf(QStringLiteral("E-100"));
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-101")).isEmpty());
+    EXPECT_TRUE(w.worksheet().UnsavedReadings);
+    EXPECT_TRUE(w.cmd_PopSave->isEnabled());
+    EXPECT_TRUE(w.Grid->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Closing: "Save it now?" Yes saves the rest and the window closes.
+    prompter.answer(MsgAnswer::Yes);
+    answerDialog();
+    EXPECT_TRUE(w.close());
+    ASSERT_FALSE(prompter.messages.empty());
+    EXPECT_EQ(prompter.messages.front().text, QStringLiteral("The calibration data has not been saved. Save it now?"));
+    EXPECT_EQ(recordsOf(QStringLiteral("E-100")), first);
+    const QList<QStringList> second = recordsOf(QStringLiteral("E-101"));
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(rowsOf("standards", second[0][0]), 1);
+    EXPECT_EQ(rowsOf("results", second[0][0]), 2);
+    EXPECT_EQ(w.calibration().SavedCTags, first[0][0] + QLatin1Char(',') + second[0][0]);
+}
+
+// From the keyboard to the certificate: two units saved through the window,
+// Reports, the certificate checked and previewed; each unit's certificate
+// names the unit and shows its own readings, not the other's.
+TEST_P(WindowSaveTest, TheCertificatesOfASavedCalibrationNameEachUnitAndItsReadings) {
+    reports::resetReportInfo();
+    reports::frm_Report_Called::setScreenHeightTwips(11520);
+    const QString reportDir = tempPath() + QStringLiteral("/reports");
+    ASSERT_TRUE(QDir().mkpath(reportDir));
+    core::globals().ReportDirectory = reportDir;
+    // The demo register offers the shipped certificate and results report.
+    for (const char* f : {"rt_Certificate.rpt", "rt_Results.rpt"})
+        ASSERT_TRUE(QFile::copy(test::shippedReport(QStringLiteral("reports/") + QString::fromLatin1(f)),
+                                QDir(reportDir).filePath(QString::fromLatin1(f))));
+
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recordsOf(QStringLiteral("E-101")).size(), 1);
+    ASSERT_TRUE(w.cmd_reports->isEnabled());
+
+    // The batch window: the certificate checked, then Preview; each report
+    // window is written to a PDF file and closed.
+    QStringList pdfs;
+    int listed = 0;
+    prompter.onDialog([&](QDialog& d) {
+        auto* r = dynamic_cast<reports::frm_Reports_Inst_Runner*>(&d);
+        if (!r) {
+            ADD_FAILURE() << "not the batch window: " << d.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        r->show();
+        listed = r->ListView1->topLevelItemCount();
+        for (int i = 0; i < listed; ++i)
+            if (r->ListView1->topLevelItem(i)->text(0) == QLatin1String("Calibration Certificate"))
+                test::clickCheckBox(r->ListView1, i);
+        QTest::mouseClick(r->cmd_Preview, Qt::LeftButton);
+        return int(QDialog::Rejected);
+    });
+    for (int i = 0; i < 2; ++i)
+        prompter.onDialog([&, i](QDialog& d) {
+            auto* rw = dynamic_cast<reports::frm_Report_Called*>(&d);
+            if (!rw) {
+                ADD_FAILURE() << "not a report window: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            if (rw->ReportViewer1->hasReport()) {
+                pdfs << tempPath() + QStringLiteral("/certificate%1.pdf").arg(i + 1);
+                reports::writePdf(*rw->ReportViewer1->report(), pdfs.last());
+            }
+            return int(QDialog::Rejected);
+        });
+    QTest::mouseClick(w.cmd_reports, Qt::LeftButton);
+    EXPECT_EQ(listed, 2);
+    ASSERT_EQ(pdfs.size(), 2);
+    const QString first = test::squeezed(test::pdfText(pdfs[0]));
+    const QString second = test::squeezed(test::pdfText(pdfs[1]));
+    for (const char* expected : {"E-100", "E87-100", "10.012", "0.9987"})
+        EXPECT_TRUE(first.contains(QLatin1String(expected))) << expected << "\n" << first.toStdString();
+    for (const char* foreign : {"E-101", "9.996", "1.0031"})
+        EXPECT_FALSE(first.contains(QLatin1String(foreign))) << foreign << "\n" << first.toStdString();
+    for (const char* expected : {"E-101", "E87-101", "9.996", "1.0031"})
+        EXPECT_TRUE(second.contains(QLatin1String(expected))) << expected << "\n" << second.toStdString();
+    for (const char* foreign : {"E-100", "10.012", "0.9987"})
+        EXPECT_FALSE(second.contains(QLatin1String(foreign))) << foreign << "\n" << second.toStdString();
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front().text.toStdString();
+
+    reports::frm_Report_Called::setScreenHeightTwips(0);
+    reports::resetReportInfo();
+}
+
+TSL_DB_TEST_SUITE(WindowSaveTest);
+
+} // namespace
