@@ -58,23 +58,25 @@ int maskDecimals(const QString& mask) {
     return s.required + s.optional;
 }
 
-double roundDecimalText(double value, int places) {
-    if (!std::isfinite(value) || places < 0 || places > 300) return value;
-    // d.dddddddddddddde+XX: the 15 significant digits and the exponent.
+QString decimalText(double value, int places) {
+    if (places < 0) places = 0;
+    if (!std::isfinite(value)) return QString::number(value);
+    const bool negative = value < 0;
+    // The value's fifteen significant decimal digits and the place of its point.
     const QString e = QString::number(std::fabs(value), 'e', 14);
-    const qsizetype at = e.indexOf(QLatin1Char('e'));
-    QString digits = e.left(at);
-    digits.remove(QLatin1Char('.'));
-    const int exponent = e.mid(at + 1).toInt();
-    // The value is 0.<digits> x 10^(exponent + 1); the first `keep` digits
-    // stand before the last decimal kept.
-    const int keep = exponent + 1 + places;
-    if (keep >= digits.size()) return value;   // no digit beyond the places
-    if (keep < 0) return 0.0;
+    const qsizetype ePos = e.indexOf(QLatin1Char('e'));
+    QString digits = e.left(1) + e.mid(2, ePos - 2);
+    int point = e.mid(ePos + 1).toInt() + 1;
+    if (point <= 0) {
+        digits.prepend(QString(1 - point, QLatin1Char('0')));
+        point = 1;
+    }
+    const int keep = point + places;
+    if (digits.size() <= keep) digits += QString(keep + 1 - digits.size(), QLatin1Char('0'));
+    const bool up = digits.at(keep) >= QLatin1Char('5');
     QString kept = digits.left(keep);
-    if (digits.at(keep) >= QLatin1Char('5')) {
-        // Away from zero: add one to the last kept digit, carrying.
-        int i = int(kept.size()) - 1;
+    if (up) {
+        int i = keep - 1;
         for (; i >= 0; --i) {
             if (kept.at(i) == QLatin1Char('9')) {
                 kept[i] = QLatin1Char('0');
@@ -83,16 +85,25 @@ double roundDecimalText(double value, int places) {
             kept[i] = QChar(kept.at(i).unicode() + 1);
             break;
         }
-        if (i < 0) kept.prepend(QLatin1Char('1'));
+        if (i < 0) {
+            kept.prepend(QLatin1Char('1'));
+            ++point;
+        }
     }
-    if (kept.isEmpty()) return 0.0;
-    // kept x 10^-places, written out as decimal text and read back.
-    if (places > 0) {
-        if (kept.size() <= places) kept.prepend(QString(places - kept.size() + 1, QLatin1Char('0')));
-        kept.insert(kept.size() - places, QLatin1Char('.'));
-    }
-    const double rounded = kept.toDouble();
-    return value < 0 ? -rounded : rounded;
+    QString whole = kept.left(point);
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0'))) whole.remove(0, 1);
+    QString out = whole;
+    if (places > 0) out += QLatin1Char('.') + kept.mid(point);
+    bool zero = true;
+    for (QChar c : kept)
+        if (c != QLatin1Char('0')) zero = false;
+    if (negative && !zero) out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+double roundDecimalText(double value, int places) {
+    if (!std::isfinite(value) || places < 0 || places > 300) return value;
+    return decimalText(value, places).toDouble();
 }
 
 QString formatDecimalWithMask(double value, const QString& mask, QChar decimalPoint) {
