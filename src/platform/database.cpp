@@ -649,14 +649,17 @@ void Database::aboutToRun(const QString& sql, const QString& sqlIn) {
     }
 }
 
-QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
-    QString sql;
+QString Database::statementText(const QString& sqlIn) {
     try {
-        sql = singleStatement(sqlIn);
+        return singleStatement(sqlIn);
     } catch (...) {
         markFailed();
         throw;
     }
+}
+
+QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
+    const QString sql = statementText(sqlIn);
     aboutToRun(sql, sqlIn);
     // On SQLite, inserts through a segregation view are counted by its trigger.
     const bool countView = sqliteViewCounter_ && sql.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive) &&
@@ -690,13 +693,7 @@ QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
 }
 
 int Database::execMany(const QString& sqlIn, const std::vector<QVariantList>& runs) {
-    QString sql;
-    try {
-        sql = singleStatement(sqlIn);
-    } catch (...) {
-        markFailed();
-        throw;
-    }
+    const QString sql = statementText(sqlIn);
     // Inserts through a segregation view are counted per statement.
     if (sqliteViewCounter_ && sql.contains(QLatin1String("seg_"), Qt::CaseInsensitive)) {
         int total = 0;

@@ -301,6 +301,8 @@ private:
     // Before each statement runs: the test hook, the count and an injected
     // failure.
     void aboutToRun(const QString& sql, const QString& sqlIn);
+    // The one statement of a text (a failure marks the transaction failed).
+    QString statementText(const QString& sqlIn);
     DbException errorOf(const class QSqlError& e, const QString& sql) const;
 
     Dialect dialect_;
