@@ -26,6 +26,7 @@
 #include "shell/ui/main_window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QProcess>
@@ -108,6 +109,10 @@ int runBaseline(int argc, char** argv) {
 
 struct Setup {
     QTemporaryDir dir;
+    // The session's runtime folder, in memory as a desktop has it
+    // (/run/user/<uid>), where there is a memory file system.
+    QTemporaryDir runtime{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/tessaly-bench-XXXXXX")
+                                                                   : QDir::tempPath() + QStringLiteral("/tessaly-bench-XXXXXX")};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 };
 
@@ -137,7 +142,7 @@ bool prepare(Setup& s) {
         s.env.insert(QStringLiteral("XDG_CONFIG_HOME"), s.dir.filePath(QStringLiteral("config")));
         // A lock of the run's own: a copy of the program that runs meanwhile
         // (the user's, a test's) does not turn the starts into hand-overs.
-        s.env.insert(QStringLiteral("XDG_RUNTIME_DIR"), s.dir.path());
+        s.env.insert(QStringLiteral("XDG_RUNTIME_DIR"), s.runtime.path());
         s.env.insert(QStringLiteral("USER"), QStringLiteral("bench-%1").arg(QCoreApplication::applicationPid()));
         if (s.env.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
             s.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -205,7 +210,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Setup setup;
-    if (!setup.dir.isValid() || !prepare(setup)) return 2;
+    if (!setup.dir.isValid() || !setup.runtime.isValid() || !prepare(setup)) return 2;
     g_setup = &setup;
     benchmark::RegisterBenchmark("StartupOverEmptyWindow", BM_StartupOverEmptyWindow)
         ->Unit(benchmark::kMillisecond)
