@@ -1,11 +1,13 @@
 // Saving and loading a 1,000-step datasheet against a baseline of the same
 // rows inserted and selected with plain prepared statements in one
-// transaction, on each engine, in the same run. The target: the datasheet
-// round trip takes at most twice as long as the baseline.
+// transaction, on each engine, in the same run: the two alternate on the same
+// database, nine times each, and the ratio is that of the medians. The
+// target: the datasheet round trip takes at most 1.5 times the baseline.
 //
 // SQLite always runs; PostgreSQL runs when TESSALY_TEST_PG names a cluster
 // (a libpq connection text of a superuser, as scripts/test and
-// scripts/pg-cluster give it). Exit code 1 when a ratio is above 2.
+// scripts/pg-cluster give it). Exit code 1 when a ratio is above 1.5.
+#include "alternate.h"
 #include "bench_databases.h"
 #include "core/state.h"
 #include "datasheet/editor.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -66,49 +69,53 @@ void fillDatasheet(ds::Datasheet& d) {
     d.header.DatasheetName = QStringLiteral("Bench datasheet");
 }
 
-void BM_DatasheetSaveLoad(benchmark::State& state, Engine e) {
-    Target& t = g_targets.at(e);
-    core::resetState();
-    core::session().MainConnection = t.db;
-    core::appOptions().AutoRenumber = false;
-    platform::ScriptedPrompter prompter;
-    ds::DatasheetEditor ed;
-    ed.setSaveDialog([](const ds::SaveDialogRequest& r) { return std::optional<ds::DS_InfoType>(r.header); });
-    fillDatasheet(ed.datasheet());
-    ed.SaveMode = 0;
-    // The first save makes the key (once per engine: the library calls this
-    // function more than once); the timed ones replace the stored datasheet.
-    static std::map<Engine, QString> keys;
-    if (keys.count(e)) ed.Current_Datasheet_ID = keys[e];
-    ed.ds_Save();
-    const QString key = keys[e] = ed.Current_Datasheet_ID;
-    for (auto _ : state) {
-        ed.ds_Save();
-        ed.Current_Datasheet_ID = key;
-        ed.stepArray().redim(1);
-        ds::Clear_DS_InfoType(ed.dsInfo());
-        if (!ed.LoadDatasheet() || ed.stepArray().rows() != kSteps) {
-            const QString why = prompter.messages.empty()
-                                    ? (prompter.dialogTitles.isEmpty() ? QStringLiteral("?") : prompter.dialogTitles.join(", "))
-                                    : prompter.messages.front().text;
-            state.SkipWithError(("the datasheet did not load: " + why).toStdString().c_str());
-            break;
-        }
-    }
-    if (!prompter.messages.empty() || !prompter.dialogTitles.isEmpty())
-        state.SkipWithError(("the save reported: " + (prompter.messages.empty() ? prompter.dialogTitles.join(", ")
-                                                                                : prompter.messages.front().text))
-                                .toStdString()
-                                .c_str());
-    core::session().MainConnection.reset();
-}
+constexpr int kRounds = 9;
+constexpr double kTarget = 1.5;
 
-// The same rows with plain prepared statements in one transaction, then read back.
-void BM_PlainPrepared(benchmark::State& state, Engine e) {
-    Target& t = g_targets.at(e);
-    ds::Datasheet sheet;
-    fillDatasheet(sheet);
-    const ds::StepArray rows = sheet.steps;
+// The designer's save of the whole datasheet, then its load by key.
+class Subject {
+public:
+    explicit Subject(Target& t) {
+        core::resetState();
+        core::session().MainConnection = t.db;
+        core::appOptions().AutoRenumber = false;
+        ed_.setSaveDialog([](const ds::SaveDialogRequest& r) { return std::optional<ds::DS_InfoType>(r.header); });
+        fillDatasheet(ed_.datasheet());
+        ed_.SaveMode = 0;
+        ed_.ds_Save();   // makes the key; the timed saves replace the stored datasheet
+        key_ = ed_.Current_Datasheet_ID;
+    }
+    ~Subject() { core::session().MainConnection.reset(); }
+
+    // False (with the reason) when the round trip failed.
+    bool run(QString* why) {
+        QElapsedTimer t;
+        t.start();
+        const bool saved = ed_.ds_Save();
+        saveMs.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        ed_.Current_Datasheet_ID = key_;
+        ed_.stepArray().redim(1);
+        ds::Clear_DS_InfoType(ed_.dsInfo());
+        const bool loaded = ed_.LoadDatasheet() && ed_.stepArray().rows() == kSteps;
+        loadMs.push_back(t.nsecsElapsed() / 1e6);
+        if (saved && loaded && prompter_.messages.empty() && prompter_.dialogTitles.isEmpty()) return true;
+        *why = prompter_.messages.empty()
+                   ? (prompter_.dialogTitles.isEmpty() ? QStringLiteral("?") : prompter_.dialogTitles.join(", "))
+                   : prompter_.messages.front().text;
+        return false;
+    }
+    std::vector<double> saveMs, loadMs;
+
+private:
+    platform::ScriptedPrompter prompter_;
+    ds::DatasheetEditor ed_;
+    QString key_;
+};
+
+// The same rows with plain prepared statements in one transaction, then read
+// back. False (with the reason) when a statement failed.
+bool plainSaveLoad(Target& t, const ds::StepArray& rows, QString* why) {
     QSqlDatabase qdb = t.db->qt();
     const platform::Dialect& d = t.db->dialect();
     const QString key = QStringLiteral("{BBBBBBBB-0000-0000-0000-000000000001}");
@@ -117,7 +124,7 @@ void BM_PlainPrepared(benchmark::State& state, Engine e) {
                              .arg(d.quoteIdent("Row"), d.quoteIdent("Test_Desc"), d.quoteIdent("Low_Limit"),
                                   d.quoteIdent("High_Limit"), d.quoteIdent("Resolution"), d.quoteIdent("TUR"),
                                   d.quoteIdent("MeasUnc"));
-    for (auto _ : state) {
+    {
         auto tx = t.db->begin();
         QSqlQuery del(qdb);
         del.prepare(QStringLiteral("delete from zv.tsl_DatasheetDetails where Datasheet_ID = ?"));
@@ -134,8 +141,8 @@ void BM_PlainPrepared(benchmark::State& state, Engine e) {
         head.addBindValue(key);
         head.addBindValue(1);
         if (!head.exec()) {
-            state.SkipWithError(head.lastError().text().toStdString().c_str());
-            break;
+            *why = head.lastError().text();
+            return false;
         }
         QSqlQuery ins(qdb);
         ins.prepare(QStringLiteral("insert into zv.tsl_DatasheetDetails (") + cols +
@@ -151,46 +158,55 @@ void BM_PlainPrepared(benchmark::State& state, Engine e) {
                     ins.addBindValue(v.isEmpty() ? QVariant() : QVariant(v));
             }
             if (!ins.exec()) {
-                state.SkipWithError(ins.lastError().text().toStdString().c_str());
-                break;
+                *why = ins.lastError().text();
+                return false;
             }
         }
         tx.commit();
-        QSqlQuery sel(qdb);
-        sel.prepare(QStringLiteral("select * from zv.tsl_DatasheetDetails where Datasheet_ID = ? order by ") +
-                    d.quoteIdent("Row"));
-        sel.addBindValue(key);
-        sel.exec();
-        platform::XArray back(0, ds::StepColumnCount);
-        const int fields = std::min(int(ds::StepColumnCount), sel.record().count());
-        while (sel.next()) {
-            const int r = back.rows();
-            back.insertRow(r);
-            for (int c = 0; c < fields; ++c) back.set(r, c, sel.value(c));
-        }
-        benchmark::DoNotOptimize(back);
-        if (back.rows() != kSteps) {
-            state.SkipWithError("the baseline rows did not come back");
-            break;
-        }
     }
+    QSqlQuery sel(qdb);
+    sel.prepare(QStringLiteral("select * from zv.tsl_DatasheetDetails where Datasheet_ID = ? order by ") +
+                d.quoteIdent("Row"));
+    sel.addBindValue(key);
+    sel.exec();
+    platform::XArray back(0, ds::StepColumnCount);
+    const int fields = std::min(int(ds::StepColumnCount), sel.record().count());
+    while (sel.next()) {
+        const int r = back.rows();
+        back.insertRow(r);
+        for (int c = 0; c < fields; ++c) back.set(r, c, sel.value(c));
+    }
+    benchmark::DoNotOptimize(back);
+    if (back.rows() != kSteps) {
+        *why = QStringLiteral("the baseline rows did not come back");
+        return false;
+    }
+    return true;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0) {
-                // "DatasheetSaveLoad/SQLite/min_time:1.000" -> "DatasheetSaveLoad/SQLite"
-                std::string name = r.benchmark_name();
-                const auto cut = name.find("/min_time");
-                if (cut != std::string::npos) name.resize(cut);
-                times[name] = r.GetAdjustedRealTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
+void BM_SaveLoadOverPlain(benchmark::State& state, Engine e) {
+    Target& t = g_targets.at(e);
+    ds::Datasheet sheet;
+    fillDatasheet(sheet);
+    const ds::StepArray rows = sheet.steps;
+    for (auto _ : state) {
+        Subject subject(t);
+        QString why;
+        bool ok = true;
+        const bench::Alternation a = bench::alternate(
+            kRounds, [&] { ok = plainSaveLoad(t, rows, &why) && ok; }, [&] { ok = subject.run(&why) && ok; });
+        if (!ok) {
+            state.SkipWithError(("failed: " + why).toStdString().c_str());
+            break;
+        }
+        state.SetIterationTime(a.totalSeconds());
+        state.counters["ratio"] = a.ratio();
+        state.counters["plain_ms"] = a.baseMedianMs();
+        state.counters["ours_ms"] = a.subjectMedianMs();
+        state.counters["save_ms"] = bench::median(subject.saveMs);
+        state.counters["load_ms"] = bench::median(subject.loadMs);
     }
-    std::map<std::string, double> times;
-};
+}
 
 } // namespace
 
@@ -209,29 +225,27 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: cannot make the bench database: %s\n", name.c_str(), ex.what());
             return 2;
         }
-        benchmark::RegisterBenchmark(("PlainPrepared/" + name).c_str(), BM_PlainPrepared, e)
+        benchmark::RegisterBenchmark(("SaveLoadOverPlain/" + name).c_str(), BM_SaveLoadOverPlain, e)
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(1.0);
-        benchmark::RegisterBenchmark(("DatasheetSaveLoad/" + name).c_str(), BM_DatasheetSaveLoad, e)
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(1.0);
+            ->UseManualTime()
+            ->Iterations(1);
     }
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     int rc = 0;
     for (auto& [e, name] : engines) {
-        const auto base = reporter.times.find("PlainPrepared/" + name);
-        const auto ours = reporter.times.find("DatasheetSaveLoad/" + name);
-        if (base == reporter.times.end() || ours == reporter.times.end()) {
+        const auto it = reporter.ratios.find("SaveLoadOverPlain/" + name);
+        if (it == reporter.ratios.end()) {
             std::printf("%s: not measured\n", name.c_str());
             rc = 1;
             continue;
         }
-        const double ratio = ours->second / base->second;
-        std::printf("%s: datasheet save and load / plain prepared statements = %.2f (target at most 2.00)\n",
-                    name.c_str(), ratio);
-        if (ratio > 2.0) rc = 1;
+        const double ratio = it->second;
+        std::printf("%s: datasheet save and load / plain prepared statements = %.2f (median of %d; target at most "
+                    "%.2f)\n",
+                    name.c_str(), ratio, kRounds, kTarget);
+        if (ratio > kTarget) rc = 1;
     }
 
     for (auto& [e, t] : g_targets) bench::dropBenchDatabase(t);

@@ -3,6 +3,7 @@
 // RTF no slower than twice HTML (the "ratio" counter of RtfOverHtml).
 // Also: reading a long table takes time in proportion to its rows (the
 // "ratio" counter of TableRowsLinear, per row of 16,000 rows over 2,000).
+#include "alternate.h"
 #include "platform/rich_document.h"
 #include "platform/rtf_reader.h"
 #include "platform/rtf_writer.h"
@@ -126,26 +127,19 @@ void BM_RtfReadAndWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_RtfReadAndWrite)->Unit(benchmark::kMillisecond);
 
-// Both in each iteration, alternately, so that the ratio is measured under
-// the same conditions.
+// Both alternately in the same run, five timings each; the ratio is that of
+// the medians.
 void BM_RtfOverHtml(benchmark::State& state) {
-    double rtf = 0, html = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        htmlRoundTrip();
-        const qint64 h = t.nsecsElapsed();
-        t.restart();
-        rtfRoundTrip();
-        const qint64 r = t.nsecsElapsed();
-        html += h;
-        rtf += r;
-        state.SetIterationTime((h + r) / 1e9);
+        const tsl::bench::Alternation a = tsl::bench::alternate(5, htmlRoundTrip, rtfRoundTrip);
+        state.SetIterationTime(a.totalSeconds());
+        state.counters["ratio"] = a.ratio();
+        state.counters["html_ms"] = a.baseMedianMs();
+        state.counters["rtf_ms"] = a.subjectMedianMs();
     }
-    state.counters["ratio"] = html > 0 ? rtf / html : 0;
     state.counters["pages"] = content().pages;
 }
-BENCHMARK(BM_RtfOverHtml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_RtfOverHtml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // A one-column table of n rows, as a word processor writes it: the row
 // definition before each row.
@@ -166,10 +160,7 @@ double readMs(const QByteArray& rtf) {
     return t.nsecsElapsed() / 1e6;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using tsl::bench::median;
 
 // Reading a table must take time in proportion to its rows: the time per row
 // of 16,000 rows over that of 2,000 ("ratio") stays near 1; a reader that

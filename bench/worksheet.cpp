@@ -4,7 +4,10 @@
 //    unit;
 //  - loading a 2,000-step datasheet into the worksheet takes at most twice as
 //    long as loading the datasheet itself (the designer's load).
-// The program exits non-zero when a ratio is exceeded.
+// Each ratio: baseline and subject alternate in the same process on the same
+// data, nine (loads: fifteen) timings each, and the ratio is that of the
+// medians. The program exits non-zero when a ratio is exceeded.
+#include "alternate.h"
 #include "core/state.h"
 #include "datasheet/editor.h"
 #include "datasheet/model.h"
@@ -61,19 +64,36 @@ std::unique_ptr<ws::WorksheetGrid> makeGrid(int steps, int units) {
     return grid;
 }
 
-void BM_EnterAndJudgeReading(benchmark::State& state) {
-    const int steps = int(state.range(0)), units = int(state.range(1));
-    auto grid = makeGrid(steps, units);
-    const int row = steps / 2 - (steps / 2) % 3;   // a type-1 row
-    const int col = grid->worksheet().FirstUUTCol + 2 * (units - 1);
-    const QModelIndex index = grid->model().index(row, col);
-    bool flip = false;
-    for (auto _ : state) {
+constexpr int kRounds = 9;
+
+// One reading entered (and judged) `calls` times into a grid, alternating two
+// values so that each entry changes the cell.
+struct ReadingEntry {
+    ReadingEntry(int steps, int units) : grid(makeGrid(steps, units)) {
+        const int row = steps / 2 - (steps / 2) % 3;   // a type-1 row
+        const int col = grid->worksheet().FirstUUTCol + 2 * (units - 1);
+        index = grid->model().index(row, col);
+    }
+    void operator()() {
         grid->model().setData(index, flip ? QStringLiteral("10.239") : QStringLiteral("11.7"));
         flip = !flip;
     }
+    std::unique_ptr<ws::WorksheetGrid> grid;
+    QModelIndex index;
+    bool flip = false;
+};
+
+void BM_ReadingBigOverSmall(benchmark::State& state) {
+    ReadingEntry small(10, 1), big(kBigSteps, 10);
+    for (auto _ : state) {
+        const bench::Alternation a = bench::alternate(kRounds, std::ref(small), std::ref(big), 200);
+        state.SetIterationTime(a.totalSeconds());
+        state.counters["ratio"] = a.ratio();
+        state.counters["small_us"] = a.baseMedianMs() * 1000 / 200;
+        state.counters["big_us"] = a.subjectMedianMs() * 1000 / 200;
+    }
 }
-BENCHMARK(BM_EnterAndJudgeReading)->Args({10, 1})->Args({kBigSteps, 10});
+BENCHMARK(BM_ReadingBigOverSmall)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 std::shared_ptr<platform::Database> g_db;
 
@@ -91,37 +111,32 @@ bool makeDatabase(const QString& folder) {
     }
 }
 
-void BM_LoadDatasheetItself(benchmark::State& state) {
+void BM_WorksheetLoadOverDatasheetLoad(benchmark::State& state) {
     ds::DatasheetEditor editor;
-    for (auto _ : state) {
+    ws::WorksheetGrid grid;
+    bool ok = true;
+    auto designer = [&] {
         editor.stepArray().redim(1);
         editor.Current_Datasheet_ID = kId;
-        if (!editor.LoadDatasheet()) state.SkipWithError("the designer's load failed");
-    }
-}
-BENCHMARK(BM_LoadDatasheetItself)->Unit(benchmark::kMillisecond);
-
-void BM_LoadIntoWorksheet(benchmark::State& state) {
-    ws::WorksheetGrid grid;
-    for (auto _ : state) {
+        ok = editor.LoadDatasheet() && ok;
+    };
+    auto worksheet = [&] {
         grid.Clear_All_UUT();
-        if (!grid.Load_Datasheet(kId, QString(), 1)) state.SkipWithError("the worksheet's load failed");
+        ok = grid.Load_Datasheet(kId, QString(), 1) && ok;
+    };
+    for (auto _ : state) {
+        const bench::Alternation a = bench::alternate(15, designer, worksheet);
+        if (!ok) {
+            state.SkipWithError("a load failed");
+            break;
+        }
+        state.SetIterationTime(a.totalSeconds());
+        state.counters["ratio"] = a.ratio();
+        state.counters["designer_ms"] = a.baseMedianMs();
+        state.counters["worksheet_ms"] = a.subjectMedianMs();
     }
 }
-BENCHMARK(BM_LoadIntoWorksheet)->Unit(benchmark::kMillisecond);
-
-// Keeps the time per iteration of every run besides printing it.
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime() *
-                                            benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+BENCHMARK(BM_WorksheetLoadOverDatasheetLoad)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -134,22 +149,21 @@ int main(int argc, char** argv) {
     if (!dir.isValid() || !makeDatabase(dir.path())) return 2;
 
     benchmark::Initialize(&argc, argv);
-    CollectingReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     int failures = 0;
-    auto ratio = [&](const char* what, const std::string& measured, const std::string& base, double limit) {
-        auto m = reporter.times.find(measured), b = reporter.times.find(base);
-        if (m == reporter.times.end() || b == reporter.times.end() || b->second <= 0) return;
-        const double r = m->second / b->second;
+    auto ratio = [&](const char* what, const std::string& name, double limit) {
+        const auto it = reporter.ratios.find(name);
+        if (it == reporter.ratios.end()) return;
+        const double r = it->second;
         const bool ok = r <= limit;
         std::printf("%s: %.2f (at most %.1f) %s\n", what, r, limit, ok ? "ok" : "TOO SLOW");
         failures += !ok;
     };
-    ratio("one reading, 2000 steps x 10 units against 10 steps x 1 unit",
-          "BM_EnterAndJudgeReading/2000/10", "BM_EnterAndJudgeReading/10/1", 3.0);
-    ratio("loading 2000 steps into the worksheet against the datasheet load", "BM_LoadIntoWorksheet",
-          "BM_LoadDatasheetItself", 2.0);
+    ratio("one reading, 2000 steps x 10 units against 10 steps x 1 unit", "BM_ReadingBigOverSmall", 3.0);
+    ratio("loading 2000 steps into the worksheet against the datasheet load", "BM_WorksheetLoadOverDatasheetLoad",
+          2.0);
     g_db.reset();
     core::session().MainConnection.reset();
     return failures ? 1 : 0;

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace tsl::ds {
 
@@ -102,10 +103,43 @@ QString stepLine(const StepArray& a, int r) {
     return line;
 }
 
-// One step line into a new row at the end of the array.
-void addStepRow(StepArray& a, const QString& line) {
+// The lines of a text: CR LF, a lone LF and a lone CR each end one.
+QStringList linesOf(const QString& text) {
+    QStringList out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
+        out << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+        start = i + 1;
+    }
+    out << text.mid(start);
+    return out;
+}
+
+// A marker line: the marker alone on its line, in any case, blanks aside
+// (around it and between its words).
+bool isMarker(const QString& line, QLatin1String marker) {
+    return line.simplified().compare(marker, Qt::CaseInsensitive) == 0;
+}
+
+// A test-type field as a file may hold it: blank, or a type code written as
+// a whole number.
+bool typeFieldReadable(const QString& field) {
+    const QString t = field.trimmed();
+    if (t.isEmpty()) return true;
+    bool ok = false;
+    const int code = t.toInt(&ok);
+    return ok && code >= 0 && code < TestTypeCount;
+}
+
+// One step line into a new row at the end of the array. False when its test
+// type is not readable.
+bool addStepRow(StepArray& a, const QString& line) {
     if (a.cols() < StepColumnCount) a.resize(a.rows(), StepColumnCount);
     const QStringList fields = line.split(QLatin1Char('\t'));
+    const bool readable = fields.size() <= Col::TestType || typeFieldReadable(fields.at(Col::TestType));
     const int row = a.appendRow();
     const int n = std::min<int>(int(fields.size()), StepColumnCount);   // further fields have no column
     for (int k = 0; k < n; ++k) {
@@ -116,7 +150,7 @@ void addStepRow(StepArray& a, const QString& line) {
         if (k + 1 < fields.size() && f.endsWith(QLatin1Char(' '))) f.chop(1);
         a.set(row, k, f);
     }
-    if (!isNumericType(a.testType(row))) return;
+    if (!isNumericType(a.testType(row))) return readable;
     // Numbers are read with "." or "," and kept with ".".
     for (int c = 0; c < n; ++c) {
         if (!isNumberColumn(c)) continue;
@@ -124,6 +158,7 @@ void addStepRow(StepArray& a, const QString& line) {
         if (core::isNumber(f, QStringLiteral(".")) || !core::isNumber(f, QStringLiteral(","))) continue;
         a.set(row, c, f.replace(QLatin1Char(','), QLatin1Char('.')));
     }
+    return readable;
 }
 
 void applyTransducer(DatasheetEditor& ed, bool transducer) {
@@ -190,11 +225,12 @@ QString DatasheetText(const Datasheet& ds, ExchangeForm form, bool transducer) {
     return t;
 }
 
-bool ReadDatasheetText(Datasheet& ds, const QString& text, ExchangeRead how) {
+TextReading ReadDatasheetText(Datasheet& ds, const QString& text, ExchangeRead how) {
     DS_InfoType& d = ds.header;
-    bool transducer = false;
+    TextReading out;
+    bool& transducer = out.transducer;
     bool inBlock = false;
-    const QStringList lines = text.split(kCrLf);
+    const QStringList lines = linesOf(text);
     for (const QString& original : lines) {
         if (how == ExchangeRead::Paste && original.isEmpty()) continue;
         QString line = original;
@@ -227,18 +263,17 @@ bool ReadDatasheetText(Datasheet& ds, const QString& text, ExchangeRead how) {
             }
         }
 
-        const QString lower = line.toLower();
-        if (lower.contains(QLatin1String("begin datasheet"))) {
+        if (isMarker(line, QLatin1String("begin datasheet"))) {
             inBlock = true;
             line.clear();
-        } else if (lower.contains(QLatin1String("end datasheet"))) {
+        } else if (isMarker(line, QLatin1String("end datasheet"))) {
             inBlock = false;
             line.clear();
         }
 
-        if (inBlock && !trimBlanks(line).isEmpty()) addStepRow(ds.steps, line);
+        if (inBlock && !trimBlanks(line).isEmpty() && !addStepRow(ds.steps, line)) out.badTestType = true;
     }
-    return transducer;
+    return out;
 }
 
 QByteArray encodeExchangeFile(const QString& text) {
@@ -317,20 +352,34 @@ void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
                 throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
             const QString text = decodeExchangeFile(f.readAll());
             if (text.isEmpty()) return;
-            const QString lower = text.toLower();
+            const auto corrupted = [] {
+                msgBox(QStringLiteral("The datasheet file has been corrupted."), IconStop, QStringLiteral("Waning"));
+            };
+            const QStringList lines = linesOf(text);
             for (const char* marker : {"begin header", "end header", "begin datasheet", "end datasheet"}) {
-                if (!lower.contains(QLatin1String(marker))) {
-                    msgBox(QStringLiteral("The datasheet file has been corrupted."), IconStop,
-                           QStringLiteral("Waning"));
+                if (std::none_of(lines.begin(), lines.end(),
+                                 [&](const QString& l) { return isMarker(l, QLatin1String(marker)); })) {
+                    corrupted();
                     return;
                 }
             }
+            // Read into a new datasheet first: a file that cannot be used
+            // leaves the designer's as it was.
+            Datasheet read;
+            Clear_DS_InfoType(read.header);
+            const TextReading reading = ReadDatasheetText(read, text, ExchangeRead::Import);
+            if (reading.badTestType) {
+                corrupted();
+                return;
+            }
+            if (read.steps.rows() == 0) {
+                msgBox(QStringLiteral("The datasheet file holds no test steps."), IconExclamation, QStringLiteral("Waning"));
+                return;
+            }
             ed.ClearAll();
-            if (ed.BlankDataSheet()) ed.stepArray().redim(0);
-            const bool transducer = ReadDatasheetText(ed.datasheet(), text, ExchangeRead::Import);
-            // The designer always holds at least one step row.
-            if (ed.stepArray().rows() == 0) ed.stepArray().makeNew();
-            applyTransducer(ed, transducer);
+            ed.dsInfo() = read.header;
+            ed.stepArray() = read.steps;
+            applyTransducer(ed, reading.transducer);
             view.rebindGrid();
             v.refreshGrid();
             v.focusGrid();
@@ -353,7 +402,7 @@ void mnuPasteDS_Click(DatasheetEditor& ed, ExchangeView& view) {
         const int typeBefore = ed.dsInfo().DataSheetType;
 
         if (ed.BlankDataSheet()) ed.stepArray().redim(0);
-        const bool transducer = ReadDatasheetText(ed.datasheet(), text, ExchangeRead::Paste);
+        const bool transducer = ReadDatasheetText(ed.datasheet(), text, ExchangeRead::Paste).transducer;
         if (ed.stepArray().rows() == 0) ed.stepArray() = before;
         applyTransducer(ed, transducer);
         view.rebindGrid();

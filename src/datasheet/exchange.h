@@ -48,12 +48,24 @@ public:
 // text ends right after "End Datasheet"; the file adds one CR LF.
 QString DatasheetText(const Datasheet& ds, ExchangeForm form, bool transducer);
 
+// What reading an exchange text found besides the datasheet.
+struct TextReading {
+    // The text declares a transducer datasheet (the last "Type" line;
+    // standard when there is none).
+    bool transducer = false;
+    // A step's test type is neither blank nor a whole number from 0 to 9
+    // ("1e40", "nan", "2.5"): no file this program writes holds one.
+    bool badTestType = false;
+};
+
 // Applies the exchange text's line rules to a datasheet: header lines set
 // header fields (the import all of them, the paste only the name), lines
-// inside the step block append rows to its steps. Returns whether the text
-// declares a transducer datasheet (the last "Type" line; standard when there
-// is none).
-bool ReadDatasheetText(Datasheet& ds, const QString& text, ExchangeRead how);
+// inside the step block append rows to its steps. Lines end with CR LF, LF
+// or CR alike (a file edited on another system keeps its lines). The block
+// markers "Begin Datasheet" and "End Datasheet" count only as whole lines
+// (case and blanks aside), so a description or comment that holds the words
+// changes nothing.
+TextReading ReadDatasheetText(Datasheet& ds, const QString& text, ExchangeRead how);
 
 // The bytes of an exchange file and back.
 QByteArray encodeExchangeFile(const QString& text);
@@ -68,8 +80,11 @@ void mnuCopyDS_Click(DatasheetEditor& ed, ExchangeView& view);
 // "Tessaly.frm_Editor.mnuExportDatasheet_Click".
 void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view);
 // Asks a file and replaces the datasheet by the one it holds; a file without
-// the four markers is refused ("The datasheet file has been corrupted.").
-// Errors: "Tessaly.frm_Editor.mnuImportDatasheet_Click".
+// the four markers (each a line of its own), or with a test type that is no
+// type code, is refused ("The datasheet file has been corrupted."), and a
+// file whose block holds no step says so ("The datasheet file holds no test
+// steps."); a refused file changes nothing. Errors:
+// "Tessaly.frm_Editor.mnuImportDatasheet_Click".
 void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view);
 // Replaces an untouched datasheet's rows by the clipboard's steps, or
 // appends them. Errors: "Tessaly.frm_Editor.mnuPasteDS_Click".

@@ -4,6 +4,7 @@
 #include "core/state.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tsl::ds {
 
@@ -40,7 +41,9 @@ int testTypeCode(const QVariant& cell) {
     if (cell.isNull()) return -1;
     bool ok = false;
     const double v = cell.toString().trimmed().toDouble(&ok);
-    if (!ok) return -1;
+    // "nan", "inf" and numbers beyond a type code's range are no code (and
+    // never converted to an integer).
+    if (!ok || !std::isfinite(v) || v < -1e6 || v > 1e6) return -1;
     const int code = int(v);
     return double(code) == v ? code : -1;
 }

@@ -312,11 +312,11 @@ SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options)
         }
 
         stage = Stage::Steps;
+        // The full batches through one statement prepared once, the rest
+        // through one of its own.
         const int perInsert = rowsPerInsert(db_);
-        for (int first = 0; first < a.rows(); first += perInsert) {
-            const int last = std::min(a.rows(), first + perInsert);
+        auto rowsOf = [&](int first, int last) {
             QVariantList row;
-            QStringList tuples;
             for (int r = first; r < last; ++r) {
                 const Step& s = a.step(r);
                 row << out.key << r << storedCell(s.label, false) << storedCell(s.description, false);
@@ -329,11 +329,29 @@ SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options)
                 const QVariant res = cell(s.resolution, false);
                 row << (res.isNull() ? res : integerOrText(res.toString()));
                 row << cell(s.tur, false) << cell(s.uncertainty, false);
-                tuples << tuple;
             }
-            current = insertSteps + tuples.join(QStringLiteral(", "));
-            db_.exec(current, row);
-            if (db_.lastRowsAffected() != last - first) {
+            return row;
+        };
+        auto statementOf = [&](int rows) {
+            QStringList tuples;
+            for (int r = 0; r < rows; ++r) tuples << tuple;
+            return insertSteps + tuples.join(QStringLiteral(", "));
+        };
+        const int full = a.rows() / perInsert;
+        if (full > 0) {
+            std::vector<QVariantList> runs;
+            runs.reserve(size_t(full));
+            for (int b = 0; b < full; ++b) runs.push_back(rowsOf(b * perInsert, (b + 1) * perInsert));
+            current = statementOf(perInsert);
+            if (db_.execMany(current, runs) != full * perInsert) {
+                out.failure = failureOf(QStringLiteral("The step rows were not written."), Stage::Steps, current);
+                return out;
+            }
+        }
+        if (const int rest = a.rows() - full * perInsert; rest > 0) {
+            current = statementOf(rest);
+            db_.exec(current, rowsOf(full * perInsert, a.rows()));
+            if (db_.lastRowsAffected() != rest) {
                 out.failure = failureOf(QStringLiteral("The step rows were not written."), Stage::Steps, current);
                 return out;
             }

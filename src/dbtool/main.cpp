@@ -7,6 +7,7 @@
 //
 // Without --demo the System Manager's (zv) password is read from the
 // environment variable TESSALY_SYSMGR_PASSWORD, or asked for on the terminal.
+#include "datasheet/demo_datasheets.h"
 #include "platform/database.h"
 #include "schema/own_tables.h"
 #include "schema/standin.h"
@@ -34,6 +35,7 @@ int usage() {
                  "\n"
                  "  --demo        add the demo data set and its accounts (each password is the account name)\n"
                  "  --own-tables  also create Tessaly's own tables, as the System Manager does on first use\n"
+                 "                (with --demo: and store the demo datasheets in them)\n"
                  "  --dsn NAME    write a data source of that name into the ODBC file given by --odbcini\n"
                  "Without --demo the System Manager's password comes from TESSALY_SYSMGR_PASSWORD\n"
                  "or is asked for on the terminal.\n");
@@ -172,6 +174,9 @@ int main(int argc, char** argv) {
             auto owner = ds.engine == Engine::SQLite ? Database::openSqliteFile(ds.database, false, QStringLiteral("zv"))
                                                      : Database::open(ds, QStringLiteral("zv"), pw);
             tsl::schema::createAllOwnTables(*owner);
+            // The demo's datasheets need the own tables.
+            if (demo)
+                tsl::ds::demo::writeDemoDatasheets(*owner);
         }
 
         if (!dsn.isEmpty()) {
@@ -193,7 +198,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("Created the stand-in database%s%s on %s.\n", demo ? " with demo data" : "",
-                ownTables ? " and Tessaly's own tables" : "",
+                ownTables ? (demo ? ", Tessaly's own tables and the demo datasheets" : " and Tessaly's own tables") : "",
                 qPrintable(ds.engine == Engine::SQLite ? ds.database : ds.host + QLatin1Char('/') + ds.database));
     if (!dsn.isEmpty())
         std::printf("Data source \"%s\" written to %s.\n", qPrintable(dsn), qPrintable(odbcini));

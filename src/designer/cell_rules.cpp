@@ -2,6 +2,7 @@
 
 #include "core/numbers.h"
 #include "core/translation.h"
+#include "platform/number_mask.h"
 
 #include <cmath>
 
@@ -121,48 +122,7 @@ QString decimalsQuestion(const QString& text) {
 
 // ---------------------------------------------------------------------------
 
-QString fixedText(double value, int places) {
-    if (places < 0) places = 0;
-    if (!std::isfinite(value)) return QString::number(value);
-    const bool negative = value < 0;
-    // The value's fifteen significant decimal digits and the place of its point.
-    const QString e = QString::number(std::fabs(value), 'e', 14);
-    const qsizetype ePos = e.indexOf(QLatin1Char('e'));
-    QString digits = e.left(1) + e.mid(2, ePos - 2);
-    int point = e.mid(ePos + 1).toInt() + 1;
-    if (point <= 0) {
-        digits.prepend(QString(1 - point, QLatin1Char('0')));
-        point = 1;
-    }
-    const int keep = point + places;
-    if (digits.size() <= keep) digits += QString(keep + 1 - digits.size(), QLatin1Char('0'));
-    const bool up = digits.at(keep) >= QLatin1Char('5');
-    QString kept = digits.left(keep);
-    if (up) {
-        int i = keep - 1;
-        for (; i >= 0; --i) {
-            if (kept.at(i) == QLatin1Char('9')) {
-                kept[i] = QLatin1Char('0');
-                continue;
-            }
-            kept[i] = QChar(kept.at(i).unicode() + 1);
-            break;
-        }
-        if (i < 0) {
-            kept.prepend(QLatin1Char('1'));
-            ++point;
-        }
-    }
-    QString whole = kept.left(point);
-    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0'))) whole.remove(0, 1);
-    QString out = whole;
-    if (places > 0) out += QLatin1Char('.') + kept.mid(point);
-    bool zero = true;
-    for (QChar c : kept)
-        if (c != QLatin1Char('0')) zero = false;
-    if (negative && !zero) out.prepend(QLatin1Char('-'));
-    return out;
-}
+QString fixedText(double value, int places) { return platform::decimalText(value, places); }
 
 void reformatForResolution(StepArray& a, int row, const QString& resolutionText) {
     if (row < 0 || row >= a.rows()) return;

@@ -632,14 +632,7 @@ void Database::control(const QString& sql) {
         throw errorOf(q.lastError(), sql);
 }
 
-QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
-    QString sql;
-    try {
-        sql = singleStatement(sqlIn);
-    } catch (...) {
-        markFailed();
-        throw;
-    }
+void Database::aboutToRun(const QString& sql, const QString& sqlIn) {
     if (beforeStatement_) {
         const auto hook = beforeStatement_;   // the hook may replace itself
         hook(sql);
@@ -648,11 +641,26 @@ QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
     if (failAt_ > 0 && statementCount_ >= failAt_) {
         failAt_ = 0;
         markFailed();
+        lastRowsAffected_ = -1;
         throw DbException(DbException::Kind::Other, QStringLiteral("Injected failure"),
                           {makeError(QStringLiteral("injected failure at statement %1").arg(statementCount_),
                                      QStringLiteral("Tessaly"), -1)},
                           sqlIn);
     }
+}
+
+QString Database::statementText(const QString& sqlIn) {
+    try {
+        return singleStatement(sqlIn);
+    } catch (...) {
+        markFailed();
+        throw;
+    }
+}
+
+QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
+    const QString sql = statementText(sqlIn);
+    aboutToRun(sql, sqlIn);
     // On SQLite, inserts through a segregation view are counted by its trigger.
     const bool countView = sqliteViewCounter_ && sql.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive) &&
                            sql.contains(QLatin1String("seg_"), Qt::CaseInsensitive);
@@ -682,6 +690,40 @@ QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
     if (countView)
         lastRowsAffected_ = std::max(lastRowsAffected_, 0) + (viewCount() - viewBefore);
     return q;
+}
+
+int Database::execMany(const QString& sqlIn, const std::vector<QVariantList>& runs) {
+    const QString sql = statementText(sqlIn);
+    // Inserts through a segregation view are counted per statement.
+    if (sqliteViewCounter_ && sql.contains(QLatin1String("seg_"), Qt::CaseInsensitive)) {
+        int total = 0;
+        for (const QVariantList& params : runs) {
+            exec(sqlIn, params);
+            total += std::max(lastRowsAffected_, 0);
+        }
+        lastRowsAffected_ = total;
+        return total;
+    }
+    QSqlQuery q(db_);
+    bool prepared = false;
+    int total = 0;
+    for (const QVariantList& params : runs) {
+        aboutToRun(sql, sqlIn);
+        bool ok = prepared || q.prepare(sql);
+        prepared = prepared || ok;
+        if (ok) {
+            for (int i = 0; i < params.size(); ++i) q.bindValue(i, normalized(params.at(i)));
+            ok = q.exec();
+        }
+        if (!ok) {
+            lastRowsAffected_ = -1;
+            markFailed();
+            throw errorOf(q.lastError(), sqlIn);
+        }
+        total += std::max(q.numRowsAffected(), 0);
+    }
+    lastRowsAffected_ = total;
+    return total;
 }
 
 void markSqliteViewCounter(Database& db) { db.sqliteViewCounter_ = true; }

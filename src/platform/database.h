@@ -237,6 +237,11 @@ public:
     // than QSqlQuery::numRowsAffected(): on SQLite an INSERT through a
     // segregation view is carried out by a trigger, which that count misses.
     int lastRowsAffected() const { return lastRowsAffected_; }
+    // Runs one statement once for each list of bound values, prepared once
+    // (the rows of a batch insert: the engine parses it a single time).
+    // Returns the rows affected by all runs together (also lastRowsAffected).
+    // Stops at the first failure and throws as exec() does.
+    int execMany(const QString& sql, const std::vector<QVariantList>& runs);
     // The first column of the first row, or a null QVariant when no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     // The whole result in memory (a disconnected set).
@@ -293,6 +298,11 @@ private:
     void commitLevel(int depth);
     void rollbackLevel(int depth) noexcept;
     void markFailed();
+    // Before each statement runs: the test hook, the count and an injected
+    // failure.
+    void aboutToRun(const QString& sql, const QString& sqlIn);
+    // The one statement of a text (a failure marks the transaction failed).
+    QString statementText(const QString& sqlIn);
     DbException errorOf(const class QSqlError& e, const QString& sql) const;
 
     Dialect dialect_;

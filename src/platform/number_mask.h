@@ -16,4 +16,17 @@ QString formatWithMask(double value, const QString& mask, QChar decimalPoint = Q
 // The decimal places a mask allows: its "0" and "#" after the point.
 int maskDecimals(const QString& mask);
 
+// The value as the decimal text of its 15 significant digits (the way a
+// number is written out as text), rounded half away from zero to `places`
+// decimals: 1.005 (held in binary as 1.00499999...) to two places is 1.01.
+// Written with exactly `places` decimals (none when places <= 0), "." as the
+// separator; "-" only before a number that is not zero.
+QString decimalText(double value, int places);
+// The same as a number.
+double roundDecimalText(double value, int places);
+
+// The mask applied to the decimal text of the value: formatWithMask after
+// roundDecimalText to the mask's decimals.
+QString formatDecimalWithMask(double value, const QString& mask, QChar decimalPoint = QLatin1Char('.'));
+
 } // namespace tsl::platform

@@ -8,10 +8,30 @@
 
 namespace tsl::ws {
 
-QString averagingMask(const QString& actual, const QString& resolution) {
-    QString mask = core::GetFormatString(actual, resolution);
+namespace {
+
+// The entry mask of a value text (stored notation) at a step's decimal
+// places: its whole part as the value's, and at least as many decimals as
+// the places allow, so that a whole nominal such as "10" still takes the
+// decimals the step asks for.
+QString entryMask(const QString& value, const QString& resolution) {
+    QString mask = core::GetFormatString(value, resolution);
     mask.remove(QLatin1Char('-'));
-    return mask + QLatin1Char('#');
+    const double places = core::readNumber(resolution.trimmed(), QStringLiteral(".")).value_or(0.0);
+    const int wanted = places > 0 && places < 100 ? int(std::lround(places)) : 0;
+    if (wanted > platform::maskDecimals(mask)) {
+        const qsizetype point = mask.indexOf(QLatin1Char('.'));
+        QString whole = point < 0 ? mask : mask.left(point);
+        if (whole.isEmpty()) whole = QStringLiteral("#");
+        mask = whole + QLatin1Char('.') + QString(wanted, QLatin1Char('0'));
+    }
+    return mask;
+}
+
+} // namespace
+
+QString averagingMask(const QString& actual, const QString& resolution) {
+    return entryMask(actual, resolution) + QLatin1Char('#');
 }
 
 QString averageText(const QStringList& readings, const QString& mask, QChar point, const QString& decimalSymbol) {
@@ -22,7 +42,8 @@ QString averageText(const QStringList& readings, const QString& mask, QChar poin
         if (!decimalSymbol.isEmpty()) s.replace(decimalSymbol, QStringLiteral("."));
         sum += core::readNumber(s.trimmed(), QStringLiteral(".")).value_or(core::leadingNumber(s));
     }
-    return platform::formatWithMask(sum / n, mask, point);
+    // The mean as its decimal text, then masked: 1.005 to two places is 1.01.
+    return platform::formatDecimalWithMask(sum / n, mask, point);
 }
 
 QString standardDeviationText(const QStringList& readings, const QString& decimalSymbol) {
@@ -54,8 +75,7 @@ QString stepFormat(const QString& resolution, const QString& lowLimit) {
 EntryMasks actualEntryMasks(const QString& nominal, const QString& resolution) {
     if (resolution.isEmpty())
         return {QStringLiteral("######0.0#######"), QStringLiteral("######0.0######")};
-    QString mask = core::GetFormatString(nominal, resolution);
-    mask.remove(QLatin1Char('-'));
+    const QString mask = entryMask(nominal, resolution);
     return {mask, mask};
 }
 

@@ -11,12 +11,14 @@ namespace tsl::ws {
 // ---- Averaging ---------------------------------------------------------------
 
 // The mask of the averaging dialog's reading box for a step: the actual
-// value's mask at the step's decimal places, without a minus, with one more
+// value's mask at the step's decimal places (at least as many decimals as
+// the places, when they are above 0), without a minus, with one more
 // optional digit.
 QString averagingMask(const QString& actual, const QString& resolution);
 
-// The mean of the readings (as typed, with `decimalSymbol`) written with the
-// mask and `point` as decimal point; empty with fewer than two readings.
+// The mean of the readings (as typed, with `decimalSymbol`) as its decimal
+// text, rounded half away from zero to the mask's decimals and written with
+// the mask and `point` as decimal point; empty with fewer than two readings.
 QString averageText(const QStringList& readings, const QString& mask, QChar point, const QString& decimalSymbol);
 
 // The sample standard deviation of the readings, "#0.0####" with
@@ -33,7 +35,8 @@ double storedValue(const QString& text);
 QString stepFormat(const QString& resolution, const QString& lowLimit);
 
 // The masks of the Set Actual dialog's box for a nominal and a resolution
-// (an empty resolution: a free format).
+// (an empty resolution: a free format): the nominal's whole part, and as
+// many decimals as the larger of the resolution and the nominal's own.
 struct EntryMasks {
     QString display;
     QString edit;

@@ -744,29 +744,28 @@ int Worksheet::TotalMarginal(int c) const {
             const double Hs = H + A - N;
             const double Ls = L + A - N;
 
-            const double rd = reading(found);
-            const double d = rd - A;
-            double t = 0;
-            if (type == 1) {
-                const double div = d >= 0 ? Hs - A : Ls - A;
-                t = (std::fabs(d) < 1e-12 || div == 0) ? 0 : std::fabs(d / div);
-            } else {
-                t = (d >= 1e-12 && Ls != A) ? std::fabs(d / (Ls - A)) : 0;
-            }
+            // A reading's share of its tolerance, on the side toward the
+            // step's limit: type 2 passes below its high limit, type 3 above
+            // its low limit, so a reading on the other side of the actual
+            // value uses none of it. `threshold` leaves out readings at the
+            // actual value itself.
+            auto share = [&](double rd, double threshold) {
+                const double d = rd - A;
+                double div = 0;
+                if (type == 1) div = d >= 0 ? Hs - A : Ls - A;
+                else if (type == 2 && d > threshold) div = Hs - A;
+                else if (type == 3 && d < -threshold) div = Ls - A;
+                if (div == 0 || (type == 1 && std::fabs(d) < threshold)) return 0.0;
+                return std::fabs(d / div);
+            };
+            const double t = share(reading(found), 1e-12);
             double t2 = 0;
             const QVariant& leftCell = cells_.at(r, c + 1);
             const QString leftText = leftCell.toString();
             // An As-Left cell set to N/A has no reading to measure.
             if (asLeftShown && !leftCell.isNull() && !leftText.isEmpty() &&
                 leftText.trimmed().toLower() != Mark::NA) {
-                const double r2 = reading(leftText);
-                const double d2 = r2 - A;
-                if (type == 1) {
-                    const double div = r2 >= A ? Hs - A : Ls - A;
-                    t2 = div == 0 ? 0 : std::fabs(d2 / div);
-                } else {
-                    t2 = (r2 != A && Ls != A) ? std::fabs(d2 / (Ls - A)) : 0;
-                }
+                t2 = share(reading(leftText), 0.0);
             }
             count += marginal(t);
             count += marginal(t2);

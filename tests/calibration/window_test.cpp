@@ -9,8 +9,10 @@
 #include "calibration/ui/runtime_panels.h"
 #include "core/main_window_actions.h"
 #include "core/translation.h"
+#include "core/ui/image_lists.h"
 #include "platform/desktop_opener.h"
 #include "platform/ui/rich_text_view.h"
+#include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/worksheet.h"
 
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
@@ -58,6 +61,15 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
         windows.push_back(std::move(w));
         return *windows.back();
+    }
+    // A new window with one unit and one standard, on its Calibrate tab.
+    frm_RunTime& openOnCalibrate(const QString& datasheet) {
+        frm_RunTime& w = open();
+        listStandard(w, "STD-001");
+        listUnit(w, "E-100");
+        w.setup().setDatasheetName(datasheet);
+        clickTab(w, 1);
+        return w;
     }
     static void clickTab(frm_RunTime& w, int index) {
         QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(index).center());
@@ -296,11 +308,7 @@ TEST_P(CalibrationWindowTest, ClosingWithUnsavedReadingsAsksAndKeepsTheWindow) {
 TEST_P(CalibrationWindowTest, ClosingWithIncompleteReadingsAsksToResume) {
     ASSERT_TRUE(logOn("tech"));
     storeDatasheet("DMM 4-wire");
-    frm_RunTime& w = open();
-    listStandard(w, "STD-001");
-    listUnit(w, "E-100");
-    w.setup().setDatasheetName("DMM 4-wire");
-    clickTab(w, 1);
+    frm_RunTime& w = openOnCalibrate("DMM 4-wire");
     test::typeReading(w, 0, 19, "10");
     ASSERT_FALSE(w.cmd_PopSave->isEnabled());
     prompter.answer(MsgAnswer::Yes);
@@ -551,6 +559,58 @@ TEST_P(CalibrationWindowTest, RefusalsFlashInTheirBoxOnATimer) {
     EXPECT_EQ(w.tb_STD->text(), "");
     EXPECT_EQ(w.flashedMessages.size(), 3);
     EXPECT_TRUE(w.setup().standards().empty());
+}
+
+// Save, Reports and Set Actual show the main window's pictures, Save and
+// Reports their own disabled forms; Set Actual follows the worksheet's mode
+// and gives the grid the focus back when a mouse button is released over it.
+TEST_P(CalibrationWindowTest, ButtonsShowTheMainWindowsPicturesAndSetActualItsMode) {
+    ASSERT_TRUE(logOn("tech"));
+    storeDatasheet("DMM 4-wire");
+    frm_RunTime& w = openOnCalibrate("DMM 4-wire");
+    ASSERT_EQ(w.currentTab(), 1);
+
+    const core::ImageList& enabled = core::Image_Lst_Enabled();
+    auto image = [](const QPixmap& pm) { return pm.toImage().convertToFormat(QImage::Format_ARGB32); };
+    struct Case {
+        QToolButton* button;
+        const char* key;
+        const core::ImageList& offList;
+        const char* offKey;
+    };
+    for (const Case& c : {Case{w.cmd_PopSave, "Save", core::Image_Lst_Disabled(), "Save"},
+                          Case{w.cmd_reports, "Cert", enabled, "Cert_Disabled"}}) {
+        const QIcon icon = c.button->icon();
+        EXPECT_EQ(image(icon.pixmap(32)), image(enabled.pixmap(c.key, 32))) << c.key;
+        EXPECT_EQ(image(icon.pixmap(32, QIcon::Disabled)), image(c.offList.pixmap(c.offKey, 32))) << c.key;
+    }
+    auto shows = [&](const char* key) {
+        EXPECT_EQ(w.cmdSetActual->property("picture").toString(), key);
+        EXPECT_EQ(image(w.cmdSetActual->icon().pixmap(24)), image(enabled.pixmap(key, 24))) << key;
+    };
+    shows("Actual_Open");
+
+    // A click on the button opens its menu; "Set All" opens the mode.
+    ASSERT_TRUE(w.cmdSetActual->isEnabled());
+    QTest::mouseClick(w.cmdSetActual, Qt::LeftButton);
+    QMenu* menu = w.Commands->mnuPopup2;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    prompter.answer(MsgAnswer::OK);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(w.Commands->mnuSetActualAll).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Commands->actualColumnShown(); }, 2000));
+    shows("Actual_Close");
+    // A click again leaves it.
+    QTest::mouseClick(w.cmdSetActual, Qt::LeftButton);
+    EXPECT_FALSE(w.Commands->actualColumnShown());
+    shows("Actual_Open");
+
+    QTableView* grid = w.Grid->pane(w.Grid->currentSplit());
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        w.cmd_AsLeft->setFocus();
+        ASSERT_TRUE(w.cmd_AsLeft->hasFocus());
+        QTest::mouseRelease(w.cmdSetActual, button, {}, w.cmdSetActual->rect().center());
+        EXPECT_TRUE(grid->hasFocus()) << int(button);
+    }
 }
 
 TSL_DB_TEST_SUITE(CalibrationWindowTest);

@@ -16,7 +16,9 @@
 // Contents: Empty (no tables; the System Manager connection is replaced by an
 // administrator's), StandIn (the asset product's stand-in schema, no demo
 // data), Demo (schema and demo data set), DemoOwnTables (also Tessaly's own
-// tables, as the System Manager creates them on first use).
+// tables, as the System Manager creates them on first use; the demo
+// datasheets, which tessaly-db adds, are left out: a test that wants them
+// writes them with datasheet/demo_datasheets.h).
 //
 // The test's database is also a data source: dsn() names it in an ODBC
 // data-source file of the test's own, and $ODBCINI points at that file while

@@ -336,6 +336,108 @@ TEST_F(ExchangeTest, ImportLineRules) {
     EXPECT_EQ(ed.stepArray().cols(), StepColumnCount) << "further fields are dropped";
 }
 
+// A file that cannot be used leaves the designer as it was.
+struct Kept {
+    void set(DatasheetEditor& ed) {
+        fill(ed, {{"7", "Keep me", "1", "", "", "1", "V", "0", "2", "0", "", ""}});
+        ed.dsInfo().DatasheetName = QStringLiteral("Mine");
+        ed.Current_Datasheet_ID = QStringLiteral("{KEY}");
+        ed.MakeDirty();
+    }
+    void expect(const DatasheetEditor& ed) const {
+        EXPECT_EQ(ed.stepArray().rows(), 1);
+        EXPECT_EQ(ed.shownText(0, Col::TestDesc), QStringLiteral("Keep me"));
+        EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Mine"));
+        EXPECT_EQ(ed.Current_Datasheet_ID, QStringLiteral("{KEY}"));
+        EXPECT_TRUE(ed.IsDirty);
+    }
+};
+
+TEST_F(ExchangeTest, ATestTypeThatIsNoTypeCodeIsRefused) {
+    const char* types[] = {"1e40", "nan", "inf", "-1", "10", "2.5", "one", "99999999999999999999"};
+    for (const char* type : types) {
+        SCOPED_TRACE(type);
+        Kept kept;
+        kept.set(ed);
+        sp.messages.clear();
+        writeFile(path("type.TDS"), QByteArray("Begin Header\r\n Name: Odd\r\nEnd Header\r\n\r\nBegin Datasheet\r\n"
+                                               " 1 \tGood \t1 \t \t \t1 \tV \t0 \t2 \t0 \t \t\r\n"
+                                               " 2 \tBad \t") +
+                                        type + " \t \t \t1 \tV \t0 \t2 \t0 \t \t\r\nEnd Datasheet\r\n");
+        importFrom(path("type.TDS"));
+        ASSERT_EQ(sp.messages.size(), 1u);
+        EXPECT_EQ(sp.messages[0].text, QStringLiteral("The datasheet file has been corrupted."));
+        kept.expect(ed);
+    }
+    // A blank type and every code from 0 to 9 are read.
+    writeFile(path("codes.TDS"), "Begin Header\r\nEnd Header\r\nBegin Datasheet\r\n 1 \tA \t \r\n 2 \tB \t0\r\n"
+                                 " 3 \tC \t 9 \r\nEnd Datasheet\r\n");
+    sp.messages.clear();
+    importFrom(path("codes.TDS"));
+    EXPECT_TRUE(sp.messages.empty());
+    ASSERT_EQ(ed.stepArray().rows(), 3);
+    EXPECT_EQ(ed.stepArray().testType(2), EnterText);
+}
+
+TEST_F(ExchangeTest, EveryLineEndConventionIsRead) {
+    setHeader();
+    fill(ed, kEveryType);
+    const StepArray original = ed.stepArray();
+    exportTo(path("crlf.TDS"));
+    const QByteArray crlf = readFile(path("crlf.TDS"));
+    const std::pair<const char*, QByteArray> forms[] = {
+        {"CR LF", crlf}, {"LF", QByteArray(crlf).replace("\r\n", "\n")}, {"CR", QByteArray(crlf).replace("\r\n", "\r")}};
+    for (const auto& [name, bytes] : forms) {
+        SCOPED_TRACE(name);
+        ed.ClearAll();
+        sp.messages.clear();
+        writeFile(path("form.TDS"), bytes);
+        importFrom(path("form.TDS"));
+        EXPECT_TRUE(sp.messages.empty());
+        EXPECT_TRUE(ed.stepArray() == original);
+        EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Fluke 87 DMM"));
+        EXPECT_EQ(ed.dsInfo().Model, QStringLiteral("87V"));
+    }
+}
+
+TEST_F(ExchangeTest, AFileWithoutStepsSaysSoAndChangesNothing) {
+    Kept kept;
+    kept.set(ed);
+    writeFile(path("nosteps.TDS"), "Begin Header\r\n Name: Empty\r\nEnd Header\r\n\r\nBegin Datasheet\r\n   \r\n"
+                                   "End Datasheet\r\n");
+    importFrom(path("nosteps.TDS"));
+    ASSERT_EQ(sp.messages.size(), 1u);
+    EXPECT_EQ(sp.messages[0].text, QStringLiteral("The datasheet file holds no test steps."));
+    kept.expect(ed);
+}
+
+TEST_F(ExchangeTest, MarkersCountOnlyAsWholeLines) {
+    writeFile(path("words.TDS"),
+              "Begin Header\r\n"
+              " Name: Words\r\n"
+              " Comments: see begin datasheet below\r\n"
+              "End Header\r\n"
+              "  BEGIN   datasheet  \r\n"
+              " 1 \tAmend datasheet 3 \t6 \t \t \tLook \r\n"
+              " 2 \tThen end datasheet \t6 \t \t \tLook again\r\n"
+              "\tEnd Datasheet \r\n"
+              " 3 \tOutside \t6\r\n");
+    importFrom(path("words.TDS"));
+    EXPECT_TRUE(sp.messages.empty());
+    ASSERT_EQ(ed.stepArray().rows(), 2);
+    EXPECT_EQ(ed.shownText(0, Col::TestDesc), QStringLiteral("Amend datasheet 3"));
+    EXPECT_EQ(ed.shownText(1, Col::TestDesc), QStringLiteral("Then end datasheet"));
+    EXPECT_EQ(ed.dsInfo().Comments, QStringLiteral("see begin datasheet below"));
+
+    // Markers only inside other lines do not make a file.
+    writeFile(path("inside.TDS"), " Name: Begin Header, End Header\r\n 1 \tbegin datasheet \t6\r\n"
+                                  " 2 \tend datasheet \t6\r\n");
+    sp.messages.clear();
+    importFrom(path("inside.TDS"));
+    ASSERT_EQ(sp.messages.size(), 1u);
+    EXPECT_EQ(sp.messages[0].text, QStringLiteral("The datasheet file has been corrupted."));
+}
+
 TEST_F(ExchangeTest, CellsThatWouldBreakTheLayoutAreWrittenWithBlanks) {
     fill(ed, {{"1", "Two\r\nlines  here", "7", "", "", "", "", "", "", "", "", ""},
           {"2", "A\tTAB", "9", "", "", "", "", "", "", "", "", "odd\nend"}});

@@ -164,6 +164,9 @@ TEST_F(ModelTest, TestTypeCodesAreComparedAsNumbers) {
     EXPECT_EQ(testTypeCode(QVariant(QStringLiteral(" 9 "))), 9);
     EXPECT_EQ(testTypeCode(QVariant(QStringLiteral("x"))), -1);
     EXPECT_EQ(testTypeCode(QVariant()), -1);
+    // Out of an integer's range or no number at all: no code (never converted).
+    for (const char* t : {"1e40", "-1e40", "nan", "inf", "-inf", "2.5"})
+        EXPECT_EQ(testTypeCode(QVariant(QString::fromLatin1(t))), -1) << t;
     EXPECT_TRUE(typeUsesColumn(LessThanPasses, Col::HighLimit, false));
     EXPECT_FALSE(typeUsesColumn(LessThanPasses, Col::LowLimit, false));
     EXPECT_FALSE(typeUsesColumn(GreaterThanPasses, Col::HighLimit, false));

@@ -123,7 +123,7 @@ TEST_P(DatasheetStoreTest, TwoSavesOfOneDatasheetTakeTurns) {
     ASSERT_TRUE(loaded.datasheet);
     EXPECT_EQ(marksOf(*loaded.datasheet), QStringList{QStringLiteral("v2")});
     EXPECT_EQ(loaded.datasheet->steps.rows(), 40);
-    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from zv.tsl_DatasheetMgr")).toInt(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from zv.tsl_DatasheetMgr where Datasheet_ID = ?"), {kKey}).toInt(), 1);
 }
 
 // A load reads the header and the steps of one version even when another

@@ -2,6 +2,7 @@
 // cell rules, keys and character filter, the test-type list, the Symbols
 // menu and the layout rules of columns and rows.
 #include "core/state.h"
+#include "core/ui/image_lists.h"
 #include "designer/ui/frm_editor.h"
 #include "platform/ui/error_window.h"
 #include "platform/ui/prompters.h"
@@ -122,7 +123,10 @@ TEST_F(DesignerWindow, StandardModeShowsTenColumnsAndTransducerModeTwelve) {
     QAbstractItemModel* m = w->Grid->model();
     EXPECT_FALSE(m->index(0, 2).data(Qt::DecorationRole).value<QPixmap>().isNull());   // "Empty"
     EXPECT_EQ(m->index(1, 2).data().toString(), "Blank Line");
-    EXPECT_FALSE(m->index(2, 2).data(Qt::DecorationRole).value<QPixmap>().isNull());
+    // The worksheet's picture of the type, from the main window's list.
+    const QPixmap between = m->index(2, 2).data(Qt::DecorationRole).value<QPixmap>();
+    ASSERT_FALSE(between.isNull());
+    EXPECT_EQ(between.toImage(), core::TestTypeImages().pixmap("BetweenPasses", between.width()).toImage());
     EXPECT_EQ(m->index(3, 2).data().toString(), "Bold Label");
 }
 

@@ -370,6 +370,35 @@ TEST_P(DatabaseTest, FailureAtThirdStatementRollsEverythingBack) {
 
 // A caller that catches a failed statement and commits anyway must not be told
 // the save worked (PostgreSQL would silently roll back such a commit).
+// One statement prepared once and run for each list of values: every run
+// counts, null and text values travel, and a run that fails stops the rest
+// with the statement in the error (and the injected failure counts runs).
+TEST_P(DatabaseTest, ExecManyRunsOneStatementForEachListOfValues) {
+    auto db = makeDatabase(Content::Empty);
+    ASSERT_TRUE(db);
+    const QString t = engine() == Engine::SQLite ? "zv.m" : "m";
+    db->exec("CREATE TABLE " + t + " (n integer PRIMARY KEY, s varchar(10))");
+    const QString insert = "INSERT INTO " + t + " (n, s) VALUES (?, ?), (?, ?)";
+    EXPECT_EQ(db->execMany(insert, {{1, "a", 2, QVariant()}, {3, "c", 4, "d"}, {5, "e", 6, "f"}}), 6);
+    EXPECT_EQ(db->lastRowsAffected(), 6);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM " + t + " WHERE s IS NULL").toInt(), 1);
+    EXPECT_EQ(db->scalar("SELECT s FROM " + t + " WHERE n = 4").toString(), "d");
+    EXPECT_EQ(db->execMany(insert, {}), 0);
+
+    // The second run repeats a key: the third never runs.
+    try {
+        db->execMany(insert, {{7, "g", 8, "h"}, {1, "x", 9, "i"}, {10, "j", 11, "k"}});
+        FAIL() << "no failure";
+    } catch (const DbException& e) {
+        EXPECT_EQ(e.sql(), insert);
+    }
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM " + t + " WHERE n >= 10").toInt(), 0);
+    // Each run is a statement for the failure injection.
+    db->failAtStatement(2);
+    EXPECT_THROW(db->execMany(insert, {{20, "a", 21, "b"}, {22, "c", 23, "d"}}), DbException);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM " + t + " WHERE n >= 20").toInt(), 2);
+}
+
 TEST_P(DatabaseTest, CommitAfterAFailedStatementThrows) {
     auto db = makeDatabase(Content::Empty);
     ASSERT_TRUE(db);

@@ -79,6 +79,13 @@ TEST_P(DbToolTest, CreatesDemoDatabaseAndDataSourceThenRefusesASecondRun) {
         EXPECT_EQ(db->engine(), engine());
         EXPECT_GT(db->scalar("SELECT count(*) FROM zv.inventory").toInt(), 0);
         EXPECT_TRUE(db->tableExists("tsl_options"));   // the own tables, as the System Manager makes them
+        // ... holding the demo datasheets, which a user of the demo can open.
+        const auto names = db->select("SELECT DatasheetName, Approved FROM zv.tsl_DatasheetMgr ORDER BY 1");
+        QStringList stored;
+        for (int r = 0; r < names.rowCount(); ++r)
+            stored << names.value(r, 0).toString() + (names.value(r, 1).toInt() ? "" : " (not approved)");
+        EXPECT_EQ(stored, (QStringList{"DMM 4-wire", "Oscilloscope 2-channel (not approved)",
+                                       "Pressure transmitter 0-10 bar", "Thermocouple thermometer"}));
         EXPECT_THROW(Database::open("Made", "super", "wrong"), DbException);
     }
 

@@ -259,7 +259,10 @@ TEST_P(StandInTest, DemoDataSetHoldsWhatTheProgramNeeds) {
     for (const char* f : {"2307", "2311", "2312", "2340"})
         EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.QX7_Customiz WHERE fldnum = ? AND fform = 8 AND desktop = 'default'",
                              {f}).toInt(), 1) << f;
-    EXPECT_EQ(db->scalar("SELECT slevels FROM zv.QX7_Customiz WHERE fldnum = '4241' AND fform = 7").toString(), "45");
+    // Levels 4 and 5 may assign datasheets (the empty text).
+    const QVariant slevels = db->scalar("SELECT slevels FROM zv.QX7_Customiz WHERE fldnum = '4241' AND fform = 7");
+    EXPECT_FALSE(slevels.isNull());
+    EXPECT_EQ(slevels.toString(), "");
     EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.Reports WHERE " + db->dialect().quoteIdent("Run-Time") +
                          " = '-1' OR " + db->dialect().quoteIdent("Run-Time") + " = '255'").toInt(), 2);
     // standards: in calibration, out of calibration, never calibrated

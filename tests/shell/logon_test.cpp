@@ -215,6 +215,78 @@ TEST_P(LogonTest, UndefinedDataSourceEndsAtStartButGoesOfflineFromMenu) {
     EXPECT_FALSE(core::session().MainConnection);
 }
 
+// Where the first log-on ends the program, "Log-in as a new user" goes
+// off-line: the windows the user kept open stay, and the main window waits
+// for the next log-on.
+TEST_P(LogonTest, FailuresThatEndTheFirstLogOnGoOfflineFromMenu) {
+    struct Case {
+        const char* name;
+        const char* breakIt;   // a statement that makes the log-on fail
+        const char* restore;
+        const char* atStart;   // the message of the first log-on
+        const char* fromMenu;  // ... and of the menu's
+    };
+    const Case cases[] = {
+        {"version below 7", "UPDATE zv.dbconfig SET version = '6.5'", "UPDATE zv.dbconfig SET version = '7'",
+         "Tessaly cannot be run in version 6.5.\r\nUpgrade to version 7 or later.\r\n\r\n\r\nTerminating!",
+         "Tessaly cannot be run in version 6.5.\r\nUpgrade to version 7 or later."},
+        {"no user row", "UPDATE zv.userlist SET zvuser = 'gone' WHERE zvuser = 'tech'",
+         "UPDATE zv.userlist SET zvuser = 'tech' WHERE zvuser = 'gone'", "Quitting, unable to connect\r\n\r\nError Source: ",
+         "Unable to connect to the database.\r\n\r\nError Source: "},
+        {"no level", "UPDATE zv.userlist SET zvlevel = NULL WHERE zvuser = 'tech'",
+         "UPDATE zv.userlist SET zvlevel = 1 WHERE zvuser = 'tech'", "Quitting, unable to connect\r\n\r\nError Source: ",
+         "Unable to connect to the database.\r\n\r\nError Source: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner->exec(c.breakIt);
+        {
+            core::session().MainConnection.reset();
+            commandLine("tech", "tech");
+            ScriptedPrompter p;
+            EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
+            ASSERT_FALSE(p.messages.empty());
+            EXPECT_TRUE(p.messages.back().text.startsWith(c.atStart)) << p.messages.back().text.toStdString();
+        }
+        // Connected as another user, then "Log-in as a new user" as tech.
+        commandLine("east", "east");
+        owner->exec(c.restore);
+        ASSERT_TRUE(shell::OpenDatabase());
+        owner->exec(c.breakIt);
+        QStringList steps;
+        auto& a = shell::mainWindowActions();
+        a.unloadChildWindows = [&] { steps << "unload"; };
+        a.logOut = [&] { steps << "log out"; };
+        a.offline = [&](bool on) { steps << (on ? "off-line" : "on-line"); };
+        ScriptedPrompter p;
+        p.onDialog(typing("tech", "tech"));
+        EXPECT_NO_THROW(shell::mnu_Log_In_Click());
+        EXPECT_EQ(steps, (QStringList{"unload", "log out", "off-line"}));
+        EXPECT_FALSE(core::session().MainConnection);
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_TRUE(p.messages[0].text.startsWith(c.fromMenu)) << p.messages[0].text.toStdString();
+        EXPECT_EQ(p.messages[0].text.contains("Terminating"), false);
+        owner->exec(c.restore);
+        a = {};
+        a.segregationLabel = [this](const QString& t) { label = t; };
+    }
+}
+
+TEST_P(LogonTest, TheDemosFieldSecurityLetsLevelsFourAndFiveAssignDatasheets) {
+    const std::pair<const char*, bool> users[] = {{"super", true}, {"admin", true}, {"level4", true},
+                                                  {"level3", false}, {"tech", false}};
+    for (const auto& [user, can] : users) {
+        core::session().MainConnection.reset();
+        commandLine(user, user);
+        ScriptedPrompter p;
+        ASSERT_TRUE(shell::OpenDatabase()) << user;
+        ASSERT_TRUE(core::Open_Qx7Customiz_And_DbConfig());
+        shell::UserCanUpdate_I4241();
+        EXPECT_EQ(core::session().CanUpdateI4241, can) << user;
+        EXPECT_TRUE(p.messages.empty()) << user;   // no error report either
+    }
+}
+
 TEST_P(LogonTest, AboutYouTicksTheRowsOfTheTaskMask) {
     commandLine("tech", "tech");
     ASSERT_TRUE(shell::OpenDatabase());

@@ -19,6 +19,8 @@
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/session_helpers.h"
 #include "shell/ui/single_instance.h"
+#include "shell/ui/sysmgr_logon.h"
+#include "core/ui/image_lists.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
@@ -33,6 +36,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -308,11 +312,85 @@ TEST_P(MainWindowTest, CancelledLogOnEndsAfterItsMessage) {
     EXPECT_EQ(p.messages.back().text, "Log-on canceled. \r\n\r\nTerminating");
 }
 
+// The database check at log-on may log out (with the main window's own
+// log-out, which closes the connection): the log-on then reads nothing
+// through the closed connection and ends as a log-on that cannot read the
+// user's row does.
+class CheckLogsOutTest : public MainWindowTest {
+protected:
+    static ScriptedPrompter::DialogDriver sysMgr(const char* password) {
+        return [password](QDialog& d) {
+            auto& f = dynamic_cast<shell::frm_SysMgrLogOn&>(d);
+            if (!password) {
+                QTest::mouseClick(f.cmdCancel, Qt::LeftButton);
+            } else {
+                QTest::keyClicks(f.txtUID, "zv");
+                QTest::keyClicks(f.txtPWD, password);
+                QTest::mouseClick(f.cmdOK, Qt::LeftButton);
+            }
+            return d.result();
+        };
+    }
+    QString t(const char* name) const { return owner->dialect().table(name); }
+    // Starts the program as the technician with the prompter's answers; the
+    // log-on must end the program with the failure of a missing connection.
+    void expectLogOnEnds(ScriptedPrompter& p) {
+        core::globals().CommandLine = QString("-l \"dsn=%1;uid=tech;pwd=tech\"").arg(dsn());
+        Main m;
+        m.instanceKey = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        m.pause = [](int) {};
+        EXPECT_THROW(m.Form_Load(), shell::ProgramEnded);
+        EXPECT_FALSE(core::session().MainConnection);
+        ASSERT_FALSE(p.messages.empty());
+        EXPECT_TRUE(p.messages.back().text.startsWith("Quitting, unable to connect\r\n\r\n"))
+            << p.messages.back().text.toStdString();
+        EXPECT_TRUE(p.messages.back().text.endsWith("Object variable not set")) << p.messages.back().text.toStdString();
+    }
+};
+
+TEST_P(CheckLogsOutTest, MissingTablePromptCancelled) {
+    owner->exec("drop table " + t("tsl_Viewers"));
+    ScriptedPrompter p;
+    p.onDialog(sysMgr(nullptr));
+    expectLogOnEnds(p);
+}
+
+TEST_P(CheckLogsOutTest, UpgradePasswordRefusedThenCancel) {
+    owner->exec(QString("alter table %1 drop column %2").arg(t("tsl_Options"), owner->dialect().quoteIdent("AutoRenumber")));
+    ScriptedPrompter p;
+    p.onDialog(sysMgr("wrong")).answer(platform::MsgAnswer::Cancel);
+    expectLogOnEnds(p);
+}
+
+TEST_P(CheckLogsOutTest, FirstTimeCreationFailed) {
+    for (const char* table : {"tsl_DatasheetDetails", "tsl_DatasheetMgr", "tsl_Documents", "tsl_Viewers", "tsl_Options"})
+        owner->exec("drop table " + t(table));
+    // Something else holds the name of one table: the creation fails.
+    owner->exec("create view " + t("tsl_Documents") + " as select 1 as x");
+    ScriptedPrompter p;
+    p.onDialog(sysMgr("zv"));
+    expectLogOnEnds(p);
+    QStringList shown;
+    for (const auto& m : p.messages) shown << m.text;
+    EXPECT_TRUE(shown.contains("Initialization Failed. Contact the Auxenda hot line."));
+}
+
+TSL_DB_TEST_SUITE(CheckLogsOutTest);
+
 TEST_P(MainWindowTest, CommandsCheckFirstAndToolbarSettingIsKept) {
     owner->exec("DELETE FROM zv.tsl_datasheetdetails");
     owner->exec("DELETE FROM zv.tsl_datasheetmgr");
     ScriptedPrompter p;
     auto m = start("admin");
+    // The toolbar's pictures come from the main window's image list.
+    const std::pair<const char*, const char*> pictures[] = {
+        {"cmd_Cal", "Calibrate"}, {"cmd_InstReports", "Report_2"}, {"cmd_Design", "Logo"}};
+    for (const auto& [name, key] : pictures) {
+        auto* b = m->findChild<QToolButton*>(name);
+        ASSERT_TRUE(b) << name;
+        EXPECT_EQ(b->property("picture").toString(), key);
+        EXPECT_EQ(b->icon().pixmap(32).toImage(), core::Image_Lst_Enabled().icon(key).pixmap(32).toImage()) << name;
+    }
     m->mnu_Calibrate_Select_Procedure_Click();
     ASSERT_FALSE(p.messages.empty());
     EXPECT_EQ(p.messages.back().text,

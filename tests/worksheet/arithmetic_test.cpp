@@ -2,6 +2,7 @@
 #include "worksheet/arithmetic.h"
 #include "worksheet/grid.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace tsl::ws;
@@ -16,6 +17,13 @@ TEST(WorksheetArithmetic, MeanAndDeviationOfReadings) {
         {{"10,01", "10,03"}, "#0.00#", ",", "10,02", "0,01414"},
         {{"5", "5", "5"}, "#0.0", ".", "5.0", "0.0"},
         {{"7"}, "#0.0", ".", "", ""},   // one reading makes no average
+        // The mean as its decimal text, rounded half away from zero: 1.005
+        // and 2.675 are held in binary just below their halves.
+        {{"1.005", "1.005"}, "#0.00", ".", "1.01", "0.0"},
+        {{"2.675", "2.675"}, "#0.00", ".", "2.68", "0.0"},
+        {{"-1.005", "-1.005"}, "#0.00", ".", "-1.01", "0.0"},
+        {{"9.995", "9.995"}, "#0.00", ".", "10.00", "0.0"},
+        {{"1,005", "1,005"}, "#0.00", ",", "1,01", "0,0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.readings.join(' ').toStdString());
@@ -39,6 +47,19 @@ TEST(WorksheetArithmetic, ActualValueShiftsTheLimitsOfTheStepsType) {
     const EntryMasks free = actualEntryMasks("10", "");
     EXPECT_EQ(free.display, "######0.0#######");
     EXPECT_EQ(actualEntryMasks("10.5", "2").edit, actualEntryMasks("10.5", "2").display);
+    // The larger of the step's decimals and the nominal's own.
+    const std::array<std::array<const char*, 4>, 5> masks = {{
+        {"10", "3", "##.000", "##.000#"},
+        {"10.5", "2", "##.00", "##.00#"},
+        {"10.12345", "2", "##.00000", "##.00000#"},
+        {"-5", "1", "#.0", "#.0#"},
+        {"10", "0", "#######0", "#######0#"},
+    }};
+    for (const auto& [nominal, res, entry, averaging] : masks) {
+        SCOPED_TRACE(nominal);
+        EXPECT_EQ(actualEntryMasks(nominal, res).display, entry);
+        EXPECT_EQ(averagingMask(nominal, res), averaging);
+    }
 }
 
 // A table reads outside as the default value; a write outside changes

@@ -2,6 +2,8 @@
 // shortcuts, the context menus, notes, actual values, the Set-Actual mode and
 // averaging, all through the real grid of the worksheet window.
 #include "core/state.h"
+#include "core/ui/image_lists.h"
+#include "datasheet/demo_datasheets.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
@@ -12,7 +14,10 @@
 #include "worksheet/ws_text.h"
 
 #include <QAction>
+#include <QDir>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -297,6 +302,55 @@ TEST_F(EntryTest, EditingAnAveragedReadingAsksFirst) {
     EXPECT_EQ(ws().mark(0, 19), "");
 }
 
+// F2 and a double click open the editor as a typed key does: on an averaged
+// reading, only after the question.
+TEST_F(EntryTest, EveryWayIntoAnAveragedReadingAsksFirst) {
+    load({step(1, "10", "V", "9", "11", 1)});
+    auto averaged = [&] {
+        ws().setCellText(0, 19, QStringLiteral("10.05"));
+        ws().setMark(0, 19, Mark::Pass);
+        ws().setNumMeas(0, 19, 2);
+        ws().setNote(0, 19, QStringLiteral("avg"));
+    };
+    const QRect cell = units()->visualRect(w->Grid->model().index(0, 19));
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"F2", [&] { QTest::keyClick(units(), Qt::Key_F2); }},
+        {"double click", [&] { QTest::mouseDClick(units()->viewport(), Qt::LeftButton, {}, cell.center()); }},
+        {"edit()", [&] { units()->edit(units()->currentIndex()); }},
+    };
+    for (const auto& [name, open] : ways) {
+        SCOPED_TRACE(name);
+        averaged();
+        click(0, 19);
+        prompter.messages.clear();
+        prompter.answer(platform::MsgAnswer::Cancel);
+        open();
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, "Really delete the information gathered by averaging?");
+        EXPECT_FALSE(editor());
+        EXPECT_EQ(ws().numMeas(0, 19), 2);
+        EXPECT_EQ(ws().note(0, 19), "avg");
+
+        prompter.answer(platform::MsgAnswer::OK);
+        open();
+        ASSERT_TRUE(editor());
+        EXPECT_EQ(ws().numMeas(0, 19), 0);
+        EXPECT_EQ(ws().note(0, 19), "");
+        EXPECT_EQ(ws().mark(0, 19), "");
+        // A single reading typed now is a reading, not an average.
+        editor()->setText(QStringLiteral("10.1"));
+        enter();
+        EXPECT_EQ(ws().numMeas(0, 19), 0);
+        EXPECT_EQ(prompter.messages.size(), 2u);
+    }
+    // A reading that was not averaged opens without a question.
+    prompter.messages.clear();
+    click(0, 19);
+    QTest::keyClick(units(), Qt::Key_F2);
+    EXPECT_TRUE(editor());
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
 TEST_F(EntryTest, ContextMenuItemStates) {
     load({step(1, "10", "V", "9", "11", 1), step(4), step(7)});
     auto& c = *w->Commands;
@@ -496,6 +550,145 @@ TEST_F(EntryTest, SetActualModeTypesActualsAndAppliesThemOnLeaving) {
     EXPECT_TRUE(w->cmd_AsLeft->isEnabled());
     EXPECT_EQ(w->Grid->currentSplit(), 1);
     EXPECT_EQ(w->Grid->currentColumn(), 19);
+}
+
+// The Limits cell shows the picture of its step's test type beside its text
+// (types 0 to 6), so that "<=" tells from ">=" and "Y = Pass" from "Y = Fail".
+TEST_F(EntryTest, LimitsCellsShowTheirTestTypesPicture) {
+    load({step(0), step(1, "10", "V", "9", "11", 1), step(2, "10", "V", nullptr, "11", 1),
+          step(3, "10", "V", "9", nullptr, 1), step(4, "Lit?"), step(5, "Broken?"), step(6, "Look"), step(7), step(8),
+          step(9)});
+    auto image = [](const QVariant& v) { return v.value<QIcon>().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32); };
+    const QAbstractItemModel& m = w->Grid->model();
+    for (int r = 0; r < 10; ++r) {
+        SCOPED_TRACE(r);
+        const QVariant picture = m.data(m.index(r, WsCol::Limits), Qt::DecorationRole);
+        if (r <= 6) {
+            ASSERT_TRUE(picture.canConvert<QIcon>());
+            EXPECT_EQ(image(picture), core::TestTypeImages().pixmap(r + 1, 16).toImage().convertToFormat(QImage::Format_ARGB32));
+        } else {
+            EXPECT_FALSE(picture.isValid());
+        }
+        // Only the Limits column.
+        for (int c : {WsCol::TestDesc, WsCol::TestValue, WsCol::Actual, 19})
+            EXPECT_FALSE(m.data(m.index(r, c), Qt::DecorationRole).isValid()) << c;
+    }
+    // Each picture is its own: the less-than step's is not the greater-than's.
+    EXPECT_NE(image(m.data(m.index(2, WsCol::Limits), Qt::DecorationRole)),
+              image(m.data(m.index(3, WsCol::Limits), Qt::DecorationRole)));
+    EXPECT_NE(image(m.data(m.index(4, WsCol::Limits), Qt::DecorationRole)),
+              image(m.data(m.index(5, WsCol::Limits), Qt::DecorationRole)));
+    // The column is wide enough for the picture and the whole text.
+    QTableView* steps = w->Grid->pane(0);
+    const QFontMetrics fm(steps->font());
+    for (int r : {1, 2, 3}) {
+        const int need = 16 + fm.horizontalAdvance(ws().cellText(r, WsCol::Limits));
+        EXPECT_GE(steps->columnWidth(WsCol::Limits), need) << r;
+    }
+    // To be looked at: the demo's multimeter datasheet, one step of each type.
+    const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR");
+    if (!dir.isEmpty()) {
+        w = std::make_unique<WorksheetWindow>();
+        w->resize(1250, 560);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ASSERT_TRUE(ws().layOut(ds::demo::datasheets().first(), 2));
+        w->Grid->Add_UUT_Columns({"E-100", "E-101"});
+        w->Grid->Position_Asset_Labels();
+        QCoreApplication::processEvents();
+        QDir().mkpath(dir);
+        w->grab().save(QDir(dir).filePath("worksheet-limits.png"));
+    }
+}
+
+// The Set-Actual button shows "Actual_Open", in the mode "Actual_Close", and a
+// mouse button released over it gives the focus back to the grid.
+TEST_F(EntryTest, SetActualButtonShowsTheModesPictureAndGivesTheFocusBack) {
+    load({step(1, "10", "V", "9", "11", 1)});
+    QPushButton* b = w->cmdSetActual;
+    auto shows = [&](const char* key) {
+        EXPECT_EQ(b->property("picture").toString(), key);
+        EXPECT_EQ(b->icon().pixmap(32).toImage(), core::Image_Lst_Enabled().icon(key).pixmap(32).toImage()) << key;
+    };
+    shows("Actual_Open");
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->mnuSetActualAll_Click();
+    ASSERT_TRUE(w->Commands->actualColumnShown());
+    shows("Actual_Close");
+    w->Commands->cmdSetActual_Click();
+    ASSERT_FALSE(w->Commands->actualColumnShown());
+    shows("Actual_Open");
+
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        w->cmd_Average->setFocus();
+        ASSERT_TRUE(w->cmd_Average->hasFocus());
+        QTest::mouseRelease(b, button, {}, b->rect().center());
+        EXPECT_TRUE(units()->hasFocus()) << int(button);
+    }
+}
+
+// "Set All" on a worksheet without a step of types 1 to 3: the mode never
+// opens, and nothing it would switch off is left switched off.
+TEST_F(EntryTest, SetAllWithoutANumericStepLeavesTheCommandsOn) {
+    load({step(7), step(4, "Display lit?"), step(9)});
+    QPushButton save, hibernate;
+    w->Grid->buttons().cmd_PopSave = &save;
+    w->Grid->buttons().cmd_SavePartial = &hibernate;
+    save.setObjectName("save");
+    hibernate.setObjectName("hibernate");
+    tab.setObjectName("tab");
+    // Every command as it was before, on or off (the note button follows
+    // the current row: off on a label).
+    w->Grid->setCurrentCell(1, 19);
+    const std::initializer_list<QWidget*> commands{&save,         &hibernate,       &tab,
+                                                    w->cmd_AsLeft, w->cmd_Comments, w->cmd_Average};
+    std::vector<bool> before;
+    for (QWidget* b : commands) before.push_back(b->isEnabled());
+    EXPECT_TRUE(save.isEnabled() && hibernate.isEnabled() && tab.isEnabled() && w->cmd_AsLeft->isEnabled());
+    ws().UnsavedReadings = true;
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->mnuSetActualAll_Click();
+    EXPECT_FALSE(w->Commands->actualColumnShown());
+    size_t i = 0;
+    for (QWidget* b : commands) EXPECT_EQ(b->isEnabled(), before[i++]) << b->objectName().toStdString();
+    EXPECT_TRUE(ws().UnsavedReadings) << "no reading was cleared";
+}
+
+// The boxes of the Set Actual and averaging dialogs take the decimals the
+// step allows, also for a whole nominal.
+TEST_F(EntryTest, ActualAndAveragingBoxesTakeTheStepsDecimals) {
+    load({step(1, "10", "V", "9.99", "10.01", 3)});
+    w->Grid->setCurrentCell(0, WsCol::TestValue);
+    prompter.onDialog([](QDialog& d) {
+        auto& dlg = static_cast<frm_SetActual&>(d);
+        dlg.nb_StdValue->selectAll();
+        QTest::keyClicks(dlg.nb_StdValue, "10.006");
+        EXPECT_EQ(dlg.nb_StdValue->text(), "10.006");
+        dlg.OKButton_Click();
+        return dlg.result();
+    });
+    w->Commands->mnu_SetActual_Click();
+    EXPECT_EQ(ws().cellText(0, WsCol::Actual), "10.006");
+    EXPECT_EQ(ws().cellText(0, WsCol::TestValue), "@10.006 V");
+
+    w->Commands->mnu_ClearActual_Click();
+    w->Grid->setCurrentCell(0, 19);
+    prompter.onDialog([](QDialog& d) {
+        auto& dlg = static_cast<frm_AvgReadings_2&>(d);
+        for (const char* r : {"10.006", "10.004"}) {
+            dlg.nb_Reading->selectAll();
+            QTest::keyClicks(dlg.nb_Reading, r);
+            QTest::keyClick(dlg.nb_Reading, Qt::Key_Return);
+        }
+        EXPECT_EQ(dlg.readings(), (QStringList{"10.006", "10.004"}));
+        EXPECT_EQ(dlg.lbl_Average->text(), "Average: 10.005");
+        dlg.OKButton_Click();
+        return dlg.result();
+    });
+    w->Commands->Pop_Average();
+    EXPECT_EQ(ws().cellText(0, 19), "10.005");
 }
 
 TEST_F(EntryTest, ResetAllGivesEveryStepItsNominal) {

@@ -340,20 +340,44 @@ TEST_F(WorksheetTest, MarginalAsLeftAndSeveralRows) {
     EXPECT_EQ(ws.TotalMarginal(c), 2);
 }
 
-// Less-than and greater-than steps are measured against the low limit, as the
-// rule is written: a "less than" step has no stored low limit, which reads 0.
+// A less-than step uses its tolerance toward its high limit, a greater-than
+// step toward its low limit, As-Found and As-Left alike: a reading near the
+// limit is marginal, one beyond it (a fail) or on the safe side is not.
 TEST_F(WorksheetTest, MarginalLessThanAndGreaterThanSteps) {
-    load({step(2, "10", {}, "11"), step(3, "10", "4", {})});
-    const int c = ws.FirstUUTCol;
-    // Type 2: at or below the actual value never counts; above it the share
-    // is d / |0 - 10|.
-    enter(0, "10");
-    enter(1, "4");   // type 3: at or below the actual never counts
-    EXPECT_EQ(ws.TotalMarginal(c), 0);
-    enter(0, "18");   // share 0.8
-    EXPECT_EQ(ws.TotalMarginal(c), 1);
-    enter(1, "14.5");  // share 4.5 / 6 = 0.75
-    EXPECT_EQ(ws.TotalMarginal(c), 2);
+    struct Case {
+        int type;
+        const char* found;
+        const char* left;   // nullptr: no As-Left reading
+        int marginal;
+    };
+    // Type 2: nominal 10, high limit 11 (tolerance 1 above). Type 3: nominal
+    // 10, low limit 4 (tolerance 6 below).
+    const Case cases[] = {
+        {2, "10.8", nullptr, 1},  // share 0.8
+        {2, "11", nullptr, 1},    // at the limit: share 1
+        {2, "10.5", nullptr, 0},  // share 0.5
+        {2, "18", nullptr, 0},    // a clear fail: share 8
+        {2, "9", nullptr, 0},     // below the actual value: no share
+        {2, "10", "10.9", 1},     // As-Left near the limit
+        {2, "10.8", "9.5", 1},    // As-Left on the safe side
+        {3, "5.2", nullptr, 1},   // share 4.8 / 6 = 0.8
+        {3, "4", nullptr, 1},     // at the limit
+        {3, "1", nullptr, 0},     // a clear fail
+        {3, "14.5", nullptr, 0},  // above the actual value: no share
+        {3, "9", "5.5", 1},       // As-Left 4.5 / 6 = 0.75
+        {3, "5.2", "5.2", 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.type) + " " + k.found + " " + (k.left ? k.left : "-"));
+        load({k.type == 2 ? step(2, "10", {}, "11") : step(3, "10", "4", {})});
+        const int c = ws.FirstUUTCol;
+        enter(0, QString::fromLatin1(k.found));
+        if (k.left) {
+            ws.Add_AsLeftColumn(c);
+            enter(0, QString::fromLatin1(k.left), c + 1);
+        }
+        EXPECT_EQ(ws.TotalMarginal(c), k.marginal);
+    }
 }
 
 TEST_F(WorksheetTest, MarginalReadsActualInEitherNotationUnderCommaLocale) {

@@ -85,30 +85,6 @@ void draw(QPainter& p, const QString& key, bool grey) {
         p.drawLine(16, 16, 21, 19);
         p.setPen(QPen(c(30, 140, 40), 3, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(QRectF(1, 1, 30, 30), 100 * 16, 110 * 16);
-    } else if (key == QLatin1String("Save") || key == QLatin1String("Save_Disabled")) {
-        const bool off = grey || key == QLatin1String("Save_Disabled");
-        auto k = [off, &c](int r, int g, int b) { return off ? QColor(165, 165, 165) : c(r, g, b); };
-        p.setPen(QPen(off ? QColor(130, 130, 130) : ink, 1.5));
-        p.setBrush(k(40, 70, 150));
-        p.drawRoundedRect(QRectF(4, 4, 24, 24), 2, 2);
-        p.setBrush(k(235, 235, 235));
-        p.drawRect(QRectF(9, 4, 14, 9));
-        p.setBrush(k(255, 255, 255));
-        p.drawRect(QRectF(8, 17, 16, 11));
-        p.setBrush(k(40, 70, 150));
-        p.drawRect(QRectF(18, 5.5, 3, 6));
-    } else if (key == QLatin1String("Cert") || key == QLatin1String("Cert_Disabled")) {
-        const bool off = grey || key == QLatin1String("Cert_Disabled");
-        p.setPen(QPen(off ? QColor(140, 140, 140) : ink, 1.5));
-        p.setBrush(off ? QColor(235, 235, 235) : QColor(255, 252, 235));
-        p.drawRect(QRectF(4, 3, 24, 22));
-        p.setPen(QPen(off ? QColor(170, 170, 170) : QColor(30, 90, 170), 2));
-        for (int y = 8; y <= 16; y += 4) p.drawLine(8, y, 24, y);
-        p.setPen(Qt::NoPen);
-        p.setBrush(off ? QColor(180, 180, 180) : QColor(200, 40, 40));
-        p.drawPolygon(QPolygonF({QPointF(19, 22), QPointF(17, 31), QPointF(21, 28), QPointF(25, 31), QPointF(23, 22)}));
-        p.setBrush(off ? QColor(190, 190, 190) : QColor(230, 180, 30));
-        p.drawEllipse(QRectF(16, 16, 10, 10));
     } else if (key == QLatin1String("New")) {
         p.setPen(QPen(ink, 1.5));
         p.setBrush(c(255, 255, 255));
@@ -145,20 +121,6 @@ void draw(QPainter& p, const QString& key, bool grey) {
         for (int y = 11; y <= 23; y += 4) {
             p.drawLine(5, y + 1, 12, y);
             p.drawLine(20, y, 27, y + 1);
-        }
-    } else if (key == QLatin1String("Actual_Open") || key == QLatin1String("Actual_Close")) {
-        // a target with an offset arrow; closed: with a stop bar
-        p.setPen(QPen(ink, 1.5));
-        p.setBrush(c(255, 255, 255));
-        p.drawEllipse(QRectF(3, 5, 22, 22));
-        p.setBrush(c(220, 60, 40));
-        p.drawEllipse(QRectF(10, 12, 8, 8));
-        p.setPen(QPen(c(0, 0, 230), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawLine(14, 16, 28, 6);
-        p.drawPolyline(QPolygonF({QPointF(22, 5), QPointF(28, 6), QPointF(27, 12)}));
-        if (key == QLatin1String("Actual_Close")) {
-            p.setPen(QPen(c(200, 30, 30), 4, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(4, 28, 28, 28);
         }
     } else if (key == QLatin1String("Average")) {
         // x with a bar over it
@@ -199,12 +161,7 @@ QPixmap calPicture(const QString& key, int size) { return picture(key, size, fal
 QIcon calIcon(const QString& key, int size) {
     QIcon icon;
     icon.addPixmap(picture(key, size, false), QIcon::Normal);
-    if (key == QLatin1String("Save"))
-        icon.addPixmap(picture(QStringLiteral("Save_Disabled"), size, false), QIcon::Disabled);
-    else if (key == QLatin1String("Cert"))
-        icon.addPixmap(picture(QStringLiteral("Cert_Disabled"), size, false), QIcon::Disabled);
-    else
-        icon.addPixmap(picture(key, size, true), QIcon::Disabled);
+    icon.addPixmap(picture(key, size, true), QIcon::Disabled);
     return icon;
 }
 

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/lookups.h"
 #include "core/main_window_actions.h"
+#include "core/ui/image_lists.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "core/ui/form_translation.h"
@@ -65,14 +66,14 @@ namespace {
 constexpr int kGridLeftTw = 960;
 constexpr int kGridTopTw = 1500;
 
-QToolButton* pictureButton(QWidget* parent, const char* name, const QString& picture, const QString& tip,
+QToolButton* pictureButton(QWidget* parent, const char* name, const QIcon& picture, const QString& tip,
                            int leftTw, int topTw, int widthTw, int heightTw, const QString& caption = {}) {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(tip);
     const int h = px(heightTw);
     const int icon = caption.isEmpty() ? std::max(12, std::min(h - 6, 24)) : std::max(16, std::min(h - 22, 32));
-    b->setIcon(calIcon(picture, 32));
+    b->setIcon(picture);
     b->setIconSize(QSize(icon, icon));
     if (!caption.isEmpty()) {
         b->setText(caption);
@@ -81,6 +82,12 @@ QToolButton* pictureButton(QWidget* parent, const char* name, const QString& pic
     b->setGeometry(px(leftTw), px(topTw), px(widthTw), h);
     b->setAutoRaise(false);
     return b;
+}
+
+// A button with one of this window's own pictures.
+QToolButton* pictureButton(QWidget* parent, const char* name, const QString& picture, const QString& tip,
+                           int leftTw, int topTw, int widthTw, int heightTw, const QString& caption = {}) {
+    return pictureButton(parent, name, calIcon(picture, 32), tip, leftTw, topTw, widthTw, heightTw, caption);
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int leftTw, int topTw, bool bold = false) {
@@ -272,12 +279,18 @@ void frm_RunTime::buildCalibrate() {
     pnl_RunTime->hide();
     pnl_RunTime->setEnabled(false);
 
-    cmd_PopSave = pictureButton(pnl_RunTime, "cmd_PopSave", QStringLiteral("Save"),
+    // Save, Reports and Set Actual take the main window's pictures (with
+    // their own disabled forms); the worksheet swaps Set Actual's picture
+    // with its mode.
+    const core::ImageList& enabled = core::Image_Lst_Enabled();
+    cmd_PopSave = pictureButton(pnl_RunTime, "cmd_PopSave",
+                                enabled.icon(QStringLiteral("Save"), core::Image_Lst_Disabled(), QStringLiteral("Save")),
                                 QStringLiteral("Save Calibration Records"), 120, 420, 1020, 915, QStringLiteral("&Save"));
     cmd_SavePartial = pictureButton(pnl_RunTime, "cmd_SavePartial", QStringLiteral("Hibernate"),
                                     QStringLiteral("Save Partial"), 1140, 420, 960, 915, QStringLiteral("&Hibernate"));
-    cmd_reports = pictureButton(pnl_RunTime, "cmd_reports", QStringLiteral("Cert"), QStringLiteral("Instrument Reports"),
-                                2100, 420, 960, 915, QStringLiteral("&Reports"));
+    cmd_reports = pictureButton(pnl_RunTime, "cmd_reports",
+                                enabled.icon(QStringLiteral("Cert"), enabled, QStringLiteral("Cert_Disabled")),
+                                QStringLiteral("Instrument Reports"), 2100, 420, 960, 915, QStringLiteral("&Reports"));
     cmd_New = pictureButton(pnl_RunTime, "cmd_New", QStringLiteral("New"), QStringLiteral("Calibrate a new item"), 83,
                             5085, 780, 555, QStringLiteral("New"));
     cmd_New->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -288,14 +301,13 @@ void frm_RunTime::buildCalibrate() {
     chk_Instructions = pictureButton(pnl_RunTime, "chk_Instructions", QStringLiteral("Instructions"),
                                      QStringLiteral("View Instructions"), 83, 2355, 780, 555);
     chk_Instructions->setCheckable(true);
-    cmdSetActual = pictureButton(pnl_RunTime, "cmdSetActual", QStringLiteral("Actual_Open"),
+    cmdSetActual = pictureButton(pnl_RunTime, "cmdSetActual", enabled.icon(QStringLiteral("Actual_Open")),
                                  QStringLiteral("Set Actual Test Value"), 83, 2910, 780, 555);
     cmd_Average = pictureButton(pnl_RunTime, "cmd_Average", QStringLiteral("Average"),
                                 QStringLiteral("Average readings "), 83, 3465, 780, 555);
     cmd_Comments = pictureButton(pnl_RunTime, "cmd_Comments", QStringLiteral("Comments"),
                                  QStringLiteral("Add a note or comment"), 83, 4020, 780, 555);
     for (QToolButton* b : {cmd_AsLeft, cmd_Average, cmd_Comments}) b->setEnabled(false);
-    cmdSetActual->installEventFilter(this);
 
     Grid = new ws::WorksheetGrid(pnl_RunTime);
     Grid->setObjectName(QStringLiteral("Grid"));
@@ -360,6 +372,9 @@ void frm_RunTime::bindWorksheet() {
     b.EnableControls = [this](bool state) { ws::WorksheetGrid::Enable_Controls(this, state); };
 
     Commands = new ws::WorksheetCommands(*Grid);
+    // The worksheet shows the Set-Actual mode on the button and gives the
+    // grid the focus back when a mouse button is released over it.
+    Commands->attachSetActualButton();
     connect(cmd_AsLeft, &QToolButton::clicked, this, [this] { Commands->cmd_AsLeft_Click(); });
     connect(cmdSetActual, &QToolButton::clicked, this, [this] { Commands->cmdSetActual_Click(); });
     connect(cmd_Average, &QToolButton::clicked, this, [this] {
@@ -1083,13 +1098,9 @@ void frm_RunTime::picSplitter_MouseUp() {
 }
 
 // ---------------------------------------------------------------------------
-// Keys and the pictures that follow a property
+// Keys
 
 bool frm_RunTime::eventFilter(QObject* object, QEvent* event) {
-    if (object == cmdSetActual && event->type() == QEvent::DynamicPropertyChange) {
-        const QString picture = cmdSetActual->property("picture").toString();
-        if (!picture.isEmpty()) cmdSetActual->setIcon(calIcon(picture, 32));
-    }
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;

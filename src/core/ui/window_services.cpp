@@ -1,6 +1,7 @@
 #include "core/ui/window_services.h"
 
 #include "core/errors.h"
+#include "core/ui/image_lists.h"
 
 #include <QIcon>
 #include <QMdiArea>
@@ -14,18 +15,8 @@ namespace tsl::core {
 void SetMyIcon(QWidget* window) {
     try {
         if (!window) return;
-        static QIcon icon = [] {
-            QPixmap pm(32, 32);
-            pm.fill(Qt::transparent);
-            QPainter p(&pm);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setBrush(QColor(255, 236, 139));
-            p.setPen(QPen(QColor(120, 100, 30), 1.5));
-            p.drawRoundedRect(QRectF(4, 3, 24, 26), 3, 3);
-            p.setPen(QPen(QColor(60, 60, 60), 1.5));
-            for (int y = 10; y <= 22; y += 6) p.drawLine(9, y, 23, y);
-            return QIcon(pm);
-        }();
+        // The picture "Note" of the main window's image list.
+        static const QIcon icon = Image_Lst_Enabled().icon(QStringLiteral("Note"));
         window->setWindowIcon(icon);
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Tessaly.General.SetMyIcon"));

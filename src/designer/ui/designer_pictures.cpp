@@ -1,5 +1,6 @@
 #include "designer/ui/designer_pictures.h"
 
+#include "core/ui/image_lists.h"
 #include "datasheet/model.h"
 
 #include <QHash>
@@ -13,7 +14,7 @@ namespace {
 const QColor kPass(0, 150, 60);
 const QColor kFail(200, 30, 30);
 const QColor kLimit(60, 60, 60);
-const QColor kAxis(150, 150, 150);
+constexpr int kTypePictureSize = 20;
 
 QPixmap canvas(int w, int h) {
     QPixmap pm(w, h);
@@ -35,67 +36,6 @@ void cross(QPainter& p, QRectF r, const QColor& c) {
     p.setPen(QPen(c, 2.5, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(r.topLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomLeft());
-}
-
-void letterY(QPainter& p, QRectF r) {
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(int(r.height()));
-    p.setFont(f);
-    p.setPen(kLimit);
-    p.drawText(r, Qt::AlignCenter, QStringLiteral("Y"));
-}
-
-// A number line with the passing band drawn green between or beside limits.
-QPixmap limitsPicture(bool low, bool high) {
-    QPixmap pm = canvas(56, 22);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double y = 11;
-    p.setPen(QPen(kAxis, 1.5));
-    p.drawLine(QPointF(3, y), QPointF(53, y));
-    const double lo = 17, hi = 39;
-    const double from = low ? lo : 3;
-    const double to = high ? hi : 53;
-    p.setPen(QPen(kPass, 4, Qt::SolidLine, Qt::FlatCap));
-    p.drawLine(QPointF(from, y), QPointF(to, y));
-    p.setPen(QPen(kLimit, 2.5, Qt::SolidLine, Qt::FlatCap));
-    if (low) p.drawLine(QPointF(lo, 3), QPointF(lo, 19));
-    if (high) p.drawLine(QPointF(hi, 3), QPointF(hi, 19));
-    // An arrow head where the band runs on without a limit.
-    p.setPen(Qt::NoPen);
-    p.setBrush(kPass);
-    if (!low) p.drawPolygon(QPolygonF({QPointF(2, y), QPointF(8, y - 5), QPointF(8, y + 5)}));
-    if (!high) p.drawPolygon(QPolygonF({QPointF(54, y), QPointF(48, y - 5), QPointF(48, y + 5)}));
-    return pm;
-}
-
-QPixmap drawTestType(const QString& key) {
-    if (key == QLatin1String("BetweenPasses")) return limitsPicture(true, true);
-    if (key == QLatin1String("LessThanPasses")) return limitsPicture(false, true);
-    if (key == QLatin1String("GreaterThanPasses")) return limitsPicture(true, false);
-    QPixmap pm = canvas(56, 22);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (key == QLatin1String("Empty")) {
-        p.setPen(QPen(kAxis, 1, Qt::DashLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(14.5, 3.5, 27, 15));
-    } else if (key == QLatin1String("Ypasses")) {
-        letterY(p, QRectF(8, 2, 18, 18));
-        checkMark(p, QRectF(30, 5, 16, 12), kPass);
-    } else if (key == QLatin1String("Yfails")) {
-        letterY(p, QRectF(8, 2, 18, 18));
-        cross(p, QRectF(32, 5, 12, 12), kFail);
-    } else if (key == QLatin1String("Check")) {
-        p.setPen(QPen(kLimit, 1.5));
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(19, 3, 17, 16), 2, 2);
-        checkMark(p, QRectF(22, 6, 12, 10), kPass);
-    } else {
-        return QPixmap();
-    }
-    return pm;
 }
 
 // ---- toolbar buttons -------------------------------------------------------
@@ -211,10 +151,8 @@ QPixmap drawButton(const QString& name) {
 } // namespace
 
 QPixmap testTypePicture(const QString& key) {
-    static QHash<QString, QPixmap> cache;
-    auto it = cache.find(key);
-    if (it == cache.end()) it = cache.insert(key, drawTestType(key));
-    return it.value();
+    // The main window's list of test-type pictures, as the worksheet shows them.
+    return core::TestTypeImages().pixmap(key, kTypePictureSize);
 }
 
 QString testTypePictureKey(int code) {

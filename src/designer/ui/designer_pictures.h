@@ -1,10 +1,9 @@
 #pragma once
 // The pictures of the designer: the test types shown in the step grid's Test
-// Type column, and the toolbar buttons. Drawn here, so that the program
-// carries no image files; the test-type pictures are taken by the keys of the
-// main window's list of test-type pictures ("Empty", "BetweenPasses",
-// "LessThanPasses", "GreaterThanPasses", "Ypasses", "Yfails", "Check"), so
-// that a shared list can take their place behind this one function.
+// Type column (the main window's list of test-type pictures, by key: "Empty",
+// "BetweenPasses", "LessThanPasses", "GreaterThanPasses", "Ypasses",
+// "Yfails", "Check"), and the toolbar buttons, drawn here so that the program
+// carries no image files.
 #include <QIcon>
 #include <QPixmap>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "library/ui/pictures.h"
 
+#include "core/ui/image_lists.h"
+
 #include <QAbstractButton>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,39 +12,22 @@
 namespace tsl::library {
 
 QIcon picture(Picture kind) {
+    // The pictures the main window's image list holds come from there.
+    switch (kind) {
+    case Picture::Save: return core::Image_Lst_Enabled().icon(QStringLiteral("Save"));
+    case Picture::Cancel: return core::Image_Lst_Enabled().icon(QStringLiteral("Cancel"));
+    case Picture::Funnel: return core::Image_Lst_Enabled().icon(QStringLiteral("Funnel"));
+    default: break;
+    }
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     switch (kind) {
-    case Picture::Save:   // a diskette
-        p.setPen(QPen(QColor(30, 50, 110), 1.5));
-        p.setBrush(QColor(60, 90, 170));
-        p.drawRoundedRect(QRectF(4, 4, 24, 24), 2, 2);
-        p.setBrush(QColor(235, 235, 235));
-        p.drawRect(QRectF(9, 4, 14, 9));
-        p.setBrush(QColor(250, 250, 250));
-        p.drawRect(QRectF(8, 17, 16, 11));
+    case Picture::Save:
+    case Picture::Cancel:
+    case Picture::Funnel:
         break;
-    case Picture::Cancel:   // a red cross
-        p.setPen(QPen(QColor(200, 30, 30), 5, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(8, 8, 24, 24);
-        p.drawLine(24, 8, 8, 24);
-        break;
-    case Picture::Funnel: {
-        QPainterPath path;
-        path.moveTo(4, 5);
-        path.lineTo(28, 5);
-        path.lineTo(18, 17);
-        path.lineTo(18, 27);
-        path.lineTo(14, 24);
-        path.lineTo(14, 17);
-        path.closeSubpath();
-        p.setPen(QPen(QColor(60, 60, 60), 1.5));
-        p.setBrush(QColor(90, 150, 220));
-        p.drawPath(path);
-        break;
-    }
     case Picture::Time:   // a clock
         p.setPen(QPen(QColor(40, 40, 40), 2));
         p.setBrush(QColor(255, 250, 220));

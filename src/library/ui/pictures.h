@@ -1,6 +1,7 @@
 #pragma once
-// The pictures of the library windows' buttons, drawn here so that the
-// program carries no image files of its own.
+// The pictures of the library windows' buttons: "Save", "Cancel" and
+// "Funnel" from the main window's image list (core/ui/image_lists.h), the
+// others drawn here, so that the program carries no image files of its own.
 #include <QIcon>
 
 class QAbstractButton;

@@ -110,6 +110,23 @@ namespace {
 
 enum class Attempt { Connected, TryAgain, Declined };
 
+// Any other failure of the log-on: the first log-on of the process ends the
+// program; "Log-in as a new user" goes off-line instead, as for a database
+// that cannot be reached, so that the windows the user kept open stay.
+Attempt cannotConnect(bool fromMenu, const QString& source, const QString& description) {
+    const QString details =
+        QStringLiteral("\r\n\r\nError Source: ") + source + QStringLiteral("\r\nError Description: ") + description;
+    if (fromMenu) {
+        platform::prompter().message({Translate(QStringLiteral("Unable to connect to the database.")) + details,
+                                      QStringLiteral("Tessaly"), MsgIcon::Exclamation, MsgButtons::OK});
+        session().MainConnection.reset();
+        return Attempt::Declined;
+    }
+    platform::prompter().message({Translate(QStringLiteral("Quitting, unable to connect")) + details,
+                                  QStringLiteral("Tessaly"), MsgIcon::None, MsgButtons::OK});
+    EndProgram(1);
+}
+
 // Opens the connection and reads the session's values; the failures of the
 // connection are mapped here.
 Attempt connectAndRead(bool fromMenu, bool* ok) {
@@ -125,13 +142,18 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
         s.DatabaseVersion = core::Get_Column(QStringLiteral("Zv.dbconfig"), QStringLiteral("version"));
         if (core::leadingNumber(s.DatabaseVersion) < 7) {
             waitCursor(false);
-            core::sMsgBox(QStringLiteral("Tessaly cannot be run in version ") + s.DatabaseVersion + QStringLiteral(".") +
-                              QStringLiteral("\r\nUpgrade to version 7 or later.\r\n\r\n\r\nTerminating!"),
-                          16, QString());
+            const QString text = QStringLiteral("Tessaly cannot be run in version ") + s.DatabaseVersion +
+                                 QStringLiteral(".") + QStringLiteral("\r\nUpgrade to version 7 or later.");
+            if (fromMenu) {
+                // Going off-line keeps the windows the user left open.
+                core::sMsgBox(text, 16, QString());
+                s.MainConnection.reset();
+                return Attempt::Declined;
+            }
+            core::sMsgBox(text + QStringLiteral("\r\n\r\n\r\nTerminating!"), 16, QString());
             EndProgram(1);
         }
-        auto& db = *s.MainConnection;
-        const platform::RowSet colours = db.select(
+        const platform::RowSet colours = s.MainConnection->select(
             QStringLiteral("SELECT RequiredColor, DefaultColor FROM zv.Desktop WHERE Desktop = ?"), {QStringLiteral("default")});
         if (colours.rowCount() == 0)
             throw platform::Failure(13, QStringLiteral("Type mismatch"));
@@ -146,8 +168,13 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
         Init_Database();
         *ok = true;
 
-        const platform::RowSet user =
-            db.select(QStringLiteral("SELECT * FROM zv.userlist WHERE zvuser = ?"), {s.LoginUser});
+        // The check may have logged out (the System Manager's prompt
+        // cancelled, an upgrade refused, a failed first-time creation): the
+        // connection is gone, and reading the user's row fails as reading
+        // through no connection does.
+        if (!s.MainConnection) throw platform::Failure(91, QStringLiteral("Object variable not set"));
+        const platform::RowSet user = s.MainConnection->select(
+            QStringLiteral("SELECT * FROM zv.userlist WHERE zvuser = ?"), {s.LoginUser});
         if (user.rowCount() == 0) throw platform::Failure(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
         if (!user.value(0, QStringLiteral("name")).isNull()) s.UserFullName = user.text(0, QStringLiteral("name"));
         if (!user.value(0, QStringLiteral("TaskPermission")).isNull())
@@ -195,19 +222,10 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
         }
         const QString source = e.errors().isEmpty() ? QString() : e.errors().first().source;
         const QString description = e.errors().isEmpty() ? e.message() : e.errors().first().description;
-        platform::prompter().message({Translate(QStringLiteral("Quitting, unable to connect")) +
-                                          QStringLiteral("\r\n\r\nError Source: ") + source +
-                                          QStringLiteral("\r\nError Description: ") + description,
-                                      QStringLiteral("Tessaly"), MsgIcon::None, MsgButtons::OK});
-        EndProgram(1);
+        return cannotConnect(fromMenu, source, description);
     } catch (const std::exception& e) {
         waitCursor(false);
-        const core::ErrorInfo info = core::errorInfo(e);
-        platform::prompter().message({Translate(QStringLiteral("Quitting, unable to connect")) +
-                                          QStringLiteral("\r\n\r\nError Source: Tessaly\r\nError Description: ") +
-                                          info.description,
-                                      QStringLiteral("Tessaly"), MsgIcon::None, MsgButtons::OK});
-        EndProgram(1);
+        return cannotConnect(fromMenu, QStringLiteral("Tessaly"), core::errorInfo(e).description);
     }
 }
 

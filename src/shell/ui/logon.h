@@ -27,8 +27,9 @@ QString loginStringOfCommandLine(const QString& commandLine);
 // Opens MainConnection for a user and fills the session. True: connected,
 // own tables checked. False: the dialog was cancelled, or a refused password
 // was not tried again; also (fromMenu) when the database cannot be reached,
-// so that "Log-in as a new user" leaves the program off-line instead of
-// ending it. Ends the program (EndProgram) in the other failure cases.
+// is older than version 7 or the log-on fails otherwise, so that "Log-in as a
+// new user" leaves the program off-line instead of ending it. Without
+// fromMenu these failures end the program (EndProgram).
 bool OpenDatabase(bool fromMenu = false);
 
 // Sets CanUpdateI4241 from UserLevel and the field security of field 4241.

@@ -8,6 +8,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "core/ui/form_translation.h"
+#include "core/ui/image_lists.h"
 #include "designer/ui/frm_editor.h"
 #include "instructions/ui/frm_WordProcessor.h"
 #include "library/ui/deletion_commands.h"
@@ -59,54 +60,21 @@ using platform::MsgIcon;
 
 namespace {
 
-// The pictures of the toolbar buttons and the off-line mark, drawn here so
-// that the program carries no image files of its own.
-QPixmap buttonPicture(int kind) {
+// The off-line mark, drawn here (the buttons' pictures come from the image
+// lists, core/ui/image_lists.h).
+QPixmap offlinePicture() {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    switch (kind) {
-    case 0:   // Calibrate: a gauge
-        p.setPen(QPen(QColor(40, 40, 40), 2));
-        p.setBrush(QColor(250, 250, 240));
-        p.drawEllipse(3, 3, 26, 26);
-        p.setPen(QPen(QColor(200, 30, 30), 2.5));
-        p.drawLine(16, 17, 24, 9);
-        p.setPen(QPen(QColor(40, 40, 40), 1.5));
-        for (int a = 200; a >= -20; a -= 40) {
-            const double r = a * M_PI / 180.0;
-            p.drawLine(QPointF(16 + 10 * std::cos(r), 17 - 10 * std::sin(r)),
-                       QPointF(16 + 12.5 * std::cos(r), 17 - 12.5 * std::sin(r)));
-        }
-        break;
-    case 1:   // Reports: a page with lines
-        p.setPen(QPen(QColor(60, 60, 60), 1.5));
-        p.setBrush(Qt::white);
-        p.drawRect(6, 3, 20, 26);
-        p.setPen(QPen(QColor(30, 90, 160), 2));
-        for (int y = 9; y <= 23; y += 4) p.drawLine(10, y, 22, y);
-        break;
-    case 2:   // Designers: a pencil over a grid
-        p.setPen(QPen(QColor(120, 120, 120), 1));
-        for (int i = 4; i <= 28; i += 6) {
-            p.drawLine(4, i, 28, i);
-            p.drawLine(i, 4, i, 28);
-        }
-        p.setPen(QPen(QColor(220, 150, 20), 5, Qt::SolidLine, Qt::FlatCap));
-        p.drawLine(9, 25, 25, 7);
-        break;
-    default:   // off-line: a broken plug
-        p.setPen(QPen(QColor(190, 20, 20), 3));
-        p.drawLine(5, 16, 12, 16);
-        p.drawLine(20, 16, 27, 16);
-        p.drawLine(12, 9, 12, 23);
-        p.drawLine(20, 9, 20, 23);
-        break;
-    }
+    // A broken plug.
+    p.setPen(QPen(QColor(190, 20, 20), 3));
+    p.drawLine(5, 16, 12, 16);
+    p.drawLine(20, 16, 27, 16);
+    p.drawLine(12, 9, 12, 23);
+    p.drawLine(20, 9, 20, 23);
     return pm;
 }
-
 
 struct LanguageItem {
     const char* name;
@@ -173,27 +141,28 @@ void Main::buildToolbar() {
     auto* h = new QHBoxLayout(tbToolBar);
     h->setContentsMargins(2, 2, 4, 2);
     h->setSpacing(0);
-    auto makeButton = [this, h](QToolButton*& b, const char* name, const char* caption, const char* tip, int pic) {
+    auto makeButton = [this, h](QToolButton*& b, const char* name, const char* caption, const char* tip,
+                                const char* picture) {
         b = new QToolButton(tbToolBar);
         b->setObjectName(QLatin1String(name));
         b->setText(QLatin1String(caption));
         b->setToolTip(QLatin1String(tip));
-        b->setIcon(buttonPicture(pic));
+        core::setButtonPicture(b, core::Image_Lst_Enabled(), QLatin1String(picture));
         b->setIconSize(QSize(28, 28));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setFixedSize(109, 57);   // 1635 by 855 twips
         b->setEnabled(false);
         h->addWidget(b);
     };
-    makeButton(cmd_Cal, "cmd_Cal", "Calibrate", "Calibrate one or more items", 0);
-    makeButton(cmd_InstReports, "cmd_InstReports", "Reports", "Select and run reports...", 1);
-    makeButton(cmd_Design, "cmd_Design", "Designers", "Design datasheets, instructions and reports", 2);
+    makeButton(cmd_Cal, "cmd_Cal", "Calibrate", "Calibrate one or more items", "Calibrate");
+    makeButton(cmd_InstReports, "cmd_InstReports", "Reports", "Select and run reports...", "Report_2");
+    makeButton(cmd_Design, "cmd_Design", "Designers", "Design datasheets, instructions and reports", "Logo");
     h->addSpacing(12);
     auto* marks = new QVBoxLayout;
     auto* offline = new QHBoxLayout;
     pic_Disconnected = new QLabel(tbToolBar);
     pic_Disconnected->setObjectName(QStringLiteral("pic_Disconnected"));
-    pic_Disconnected->setPixmap(buttonPicture(3));
+    pic_Disconnected->setPixmap(offlinePicture());
     pic_Disconnected->hide();
     lbl_disconnected = new QLabel(QStringLiteral("Off-line"), tbToolBar);
     lbl_disconnected->setObjectName(QStringLiteral("lbl_disconnected"));

@@ -26,7 +26,10 @@ bool lockedType(int t) { return t == 0 || t == 7 || t == 8; }
 WorksheetCommands::WorksheetCommands(WorksheetGrid& grid) : QObject(&grid), grid_(grid) {
     buildMenus();
     grid_.installKeyFilter(this);
-    for (int split : {0, 1}) grid_.pane(split)->viewport()->installEventFilter(this);
+    // An averaged reading is edited only after the question, whatever opens
+    // the editor.
+    grid_.setBeforeEdit([this](int row, int col) { return Grid_BeforeColEdit(row, col); });
+    attachSetActualButton();
     connect(&grid_, &WorksheetGrid::contextMenuRequested, this, &WorksheetCommands::Grid_MouseDown);
     connect(&grid_, &WorksheetGrid::currentCellChanged, this,
             [this](int, int, int prevRow, int prevCol) { Grid_RowColChange(prevRow, prevCol); });
@@ -128,15 +131,8 @@ void WorksheetCommands::setCellAndTable(int row, int col, const QString& text) {
 // ---- Keys -------------------------------------------------------------------
 
 bool WorksheetCommands::eventFilter(QObject* object, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        for (int split : {0, 1}) {
-            QTableView* v = grid_.pane(split);
-            if (object != v->viewport()) continue;
-            const QModelIndex i = v->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-            if (i.isValid() && (grid_.model().flags(i) & Qt::ItemIsEditable) &&
-                !Grid_BeforeColEdit(i.row(), i.column()))
-                return true;
-        }
+    if (event->type() == QEvent::MouseButtonRelease && object == setActualButton_) {
+        cmdSetActual_MouseUp();
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;
@@ -164,11 +160,9 @@ bool WorksheetCommands::eventFilter(QObject* object, QEvent* event) {
             const QModelIndex i = view->currentIndex();
             if (!i.isValid()) return false;
             if (backspace) return Grid_KeyPress(nullptr, ke);
-            if (grid_.model().flags(i) & Qt::ItemIsEditable) {
-                // The editor opens with this key; it reaches the rules there.
-                if (!Grid_BeforeColEdit(i.row(), i.column())) return true;
-                return false;
-            }
+            // The editor opens with this key (after the grid's question on
+            // an averaged reading); the key reaches the rules there.
+            if (grid_.model().flags(i) & Qt::ItemIsEditable) return false;
             return Grid_KeyPress(nullptr, ke);
         }
         if (editor) return Grid_KeyPress(editor, ke);

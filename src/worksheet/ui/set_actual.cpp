@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/numbers.h"
 #include "core/state.h"
+#include "core/ui/image_lists.h"
 #include "platform/ui/masked_edit.h"
 #include "worksheet/arithmetic.h"
 #include "platform/prompter.h"
@@ -300,6 +301,31 @@ void WorksheetCommands::cmdSetActual_Click() {
     }
 }
 
+void WorksheetCommands::cmdSetActual_MouseUp() {
+    try {
+        grid_.pane(grid_.currentSplit())->setFocus();
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Tessaly.frm_RunTime.cmdSetActual_MouseUp"));
+    }
+}
+
+void WorksheetCommands::attachSetActualButton() {
+    QWidget* b = controls().cmdSetActual;
+    if (!b || b == setActualButton_) return;
+    if (setActualButton_) setActualButton_->removeEventFilter(this);
+    setActualButton_ = b;
+    b->installEventFilter(this);
+    showSetActualPicture(actualColumnShown() ? QStringLiteral("Actual_Close") : QStringLiteral("Actual_Open"));
+}
+
+void WorksheetCommands::showSetActualPicture(const QString& key) {
+    QWidget* b = controls().cmdSetActual;
+    if (auto* button = qobject_cast<QAbstractButton*>(b))
+        core::setButtonPicture(button, core::Image_Lst_Enabled(), key);
+    else if (b)
+        b->setProperty("picture", key);
+}
+
 void WorksheetCommands::mnuSetActualAll_Click() {
     try {
         Worksheet& w = ws();
@@ -311,6 +337,9 @@ void WorksheetCommands::mnuSetActualAll_Click() {
             return;
         }
         Toggle_Actual_Column();
+        // Without a step of types 1 to 3 the mode never opened: everything
+        // stays as it was.
+        if (!actualColumnShown()) return;
         for (QWidget* b : {static_cast<QWidget*>(controls().cmd_AsLeft), static_cast<QWidget*>(controls().cmd_Comments),
                            static_cast<QWidget*>(controls().cmd_Average), static_cast<QWidget*>(controls().cmd_PopSave),
                            static_cast<QWidget*>(controls().cmd_SavePartial),
@@ -327,21 +356,23 @@ void WorksheetCommands::Toggle_Actual_Column() {
         Worksheet& w = ws();
         ColumnSpec& actual = w.column(WsCol::Actual);
         if (!actualColumnShown()) {
-            setEnabled(controls().cmd_AsLeft, false);
-            setEnabled(controls().cmd_Comments, false);
-            setEnabled(controls().cmd_Average, false);
-            setEnabled(controls().TabStrip1, false);
             int first = -1;
-            for (int r = 0; r < w.rowCount(); ++r) {
-                if (!numericType(w.rowType(r))) continue;
-                if (first < 0) first = r;
-                if (ds() != QLatin1String("."))
-                    w.setCellText(r, WsCol::Actual, toLocal(w.cellText(r, WsCol::Actual)));
-            }
+            for (int r = 0; r < w.rowCount() && first < 0; ++r)
+                if (numericType(w.rowType(r))) first = r;
+            // No step takes an actual value: the mode does not open, and the
+            // commands it would switch off stay as they are.
             if (first < 0) {
                 grid_.pane(grid_.currentSplit())->setFocus();
                 return;
             }
+            setEnabled(controls().cmd_AsLeft, false);
+            setEnabled(controls().cmd_Comments, false);
+            setEnabled(controls().cmd_Average, false);
+            setEnabled(controls().TabStrip1, false);
+            if (ds() != QLatin1String("."))
+                for (int r = 0; r < w.rowCount(); ++r)
+                    if (numericType(w.rowType(r)))
+                        w.setCellText(r, WsCol::Actual, toLocal(w.cellText(r, WsCol::Actual)));
             const QModelIndex cur = grid_.pane(1)->currentIndex();
             modeTopRow_ = cur.isValid() ? cur.row() : -1;
             for (int c : {WsCol::Actual, WsCol::TestValue, WsCol::Limits}) w.column(c).centredText = true;
@@ -354,7 +385,7 @@ void WorksheetCommands::Toggle_Actual_Column() {
             actual.locked = false;
             Q_EMIT w.columnsChanged();
             grid_.Position_Asset_Labels();
-            if (controls().cmdSetActual) controls().cmdSetActual->setProperty("picture", QStringLiteral("Actual_Close"));
+            showSetActualPicture(QStringLiteral("Actual_Close"));
             grid_.setCurrentCell(first, WsCol::Actual);
             grid_.setCurrentSplit(0);
             grid_.pane(0)->setFocus();
@@ -388,7 +419,7 @@ void WorksheetCommands::Toggle_Actual_Column() {
             Actual_Value_Set(r, actualOffset(readJudgedNumber(a.trimmed()).value_or(0.0), nominal));
         }
         Q_EMIT w.columnsChanged();
-        if (controls().cmdSetActual) controls().cmdSetActual->setProperty("picture", QStringLiteral("Actual_Open"));
+        showSetActualPicture(QStringLiteral("Actual_Open"));
         const int row = modeTopRow_ >= 0 && modeTopRow_ < w.rowCount() ? modeTopRow_ : 0;
         grid_.setCurrentCell(row, w.FirstUUTCol);
         grid_.setCurrentSplit(1);

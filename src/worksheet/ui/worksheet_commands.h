@@ -109,6 +109,14 @@ public:
     void mnu_SetActual_Click();
     void mnu_ClearActual_Click();
     void cmdSetActual_Click();
+    // A mouse button released over the Set-Actual button: the grid takes
+    // the focus again.
+    void cmdSetActual_MouseUp();
+    // Takes the Set-Actual button of the buttons (cmdSetActual): its picture
+    // for the mode ("Actual_Open", in the mode "Actual_Close", from the main
+    // window's image list) and its mouse-up. The constructor does it when the
+    // button is set already; a window that sets it later calls it.
+    void attachSetActualButton();
     void mnuSetActualAll_Click();
     void mnuClearActualAll_Click();
     void Toggle_Actual_Column();
@@ -134,10 +142,12 @@ private:
     // when the operator cancelled.
     bool removeAsLeftColumn(int col, bool fromButton);
     QWidget* parentWindow();
+    void showSetActualPicture(const QString& key);
 
     WorksheetGrid& grid_;
     // Where the view was when the Set-Actual mode was entered.
     int modeTopRow_ = -1;
+    QPointer<QWidget> setActualButton_;
 };
 
 } // namespace tsl::ws

@@ -31,6 +31,26 @@ void enable(QWidget* w, bool on) {
     if (w) w->setEnabled(on);
 }
 
+// A pane of the grid: every way into a cell's editor (a typed key, F2, a
+// double click, a call of edit()) passes the grid's gate first.
+class GridPane : public QTableView {
+public:
+    GridPane(QWidget* parent, const std::function<bool(int, int)>& gate) : QTableView(parent), gate_(gate) {}
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        const bool opens = index.isValid() && state() != EditingState && trigger != SelectedClicked &&
+                           (trigger == AllEditTriggers || (editTriggers() & trigger)) &&
+                           (model()->flags(index) & Qt::ItemIsEditable);
+        // Refused: the event is used up and no editor opens.
+        if (opens && gate_ && !gate_(index.row(), index.column())) return true;
+        return QTableView::edit(index, trigger, event);
+    }
+
+private:
+    const std::function<bool(int, int)>& gate_;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -81,7 +101,7 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QWidget(parent) {
     minRowHeight_ = twipsToPixels(RowHeightTwips);
 
     auto makeView = [&](const char* name, WorksheetDelegate* d) {
-        auto* v = new QTableView(this);
+        auto* v = new GridPane(this, beforeEdit_);
         v->setObjectName(QString::fromLatin1(name));
         v->setModel(model_);
         v->setItemDelegate(d);
@@ -450,6 +470,8 @@ void WorksheetGrid::moveDownAfterEnter() {
 }
 
 // ---- Extension points ------------------------------------------------------
+
+void WorksheetGrid::setBeforeEdit(std::function<bool(int row, int col)> gate) { beforeEdit_ = std::move(gate); }
 
 void WorksheetGrid::installKeyFilter(QObject* filter) {
     delegate_->addEditorFilter(filter);

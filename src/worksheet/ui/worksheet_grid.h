@@ -15,6 +15,7 @@
 #include "worksheet/ui/worksheet_model.h"
 
 #include <QPointer>
+#include <functional>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <map>
@@ -103,6 +104,9 @@ public:
     // ---- Extension points ---------------------------------------------------
     // Puts an event filter on both panes and on every cell editor.
     void installKeyFilter(QObject* filter);
+    // Asked before any cell editor opens, however the edit starts (a typed
+    // key, F2, a double click): false keeps the cell closed.
+    void setBeforeEdit(std::function<bool(int row, int col)> gate);
     // The label over a unit column (nullptr when none): element `index` of
     // the asset labels, index being the unit's As-Found or As-Left column.
     QLabel* assetLabel(int index) const;
@@ -134,6 +138,7 @@ private:
     QWidget* labelStrip_ = nullptr;
     QWidget* stripSpacer_ = nullptr;
     std::map<int, QLabel*> labels_;
+    std::function<bool(int, int)> beforeEdit_;
     int currentSplit_ = 1;
     int minRowHeight_ = 36;
     bool syncing_ = false;

@@ -1,9 +1,12 @@
 #include "worksheet/ui/worksheet_model.h"
 
+#include "core/ui/image_lists.h"
 #include "worksheet/worksheet.h"
 
 #include <QBrush>
 #include <QFont>
+#include <QIcon>
+#include <array>
 
 namespace tsl::ws {
 
@@ -44,6 +47,17 @@ QVariant WorksheetModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole:
         return ws_.cell(r, c);
+    case Qt::DecorationRole: {
+        // The Limits cell shows the picture of its step's test type, so that
+        // "<=" tells from ">=" and "Y = Pass" from "Y = Fail" at a glance.
+        if (c != WsCol::Limits || type < 0 || type > 6) return {};
+        static const std::array<QIcon, 7> pictures = [] {
+            std::array<QIcon, 7> out;
+            for (int t = 0; t <= 6; ++t) out[size_t(t)] = core::TestTypeImages().icon(core::testTypeImageKey(t));
+            return out;
+        }();
+        return pictures[size_t(type)];
+    }
     case Qt::TextAlignmentRole:
         return col.centredText ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::FontRole: {
