@@ -754,10 +754,6 @@ void Main::mnuExit_Click() {
 // ---------------------------------------------------------------------------
 // Commands
 
-void Main::notAvailable() {
-    core::sMsgBox(QStringLiteral("This window is not available in this build."), 48, QStringLiteral("Notice"));
-}
-
 void Main::mnu_Calibrate_Select_Procedure_Click() {
     try {
         const qint16 approved = qint16(core::Get_Row_Count(QStringLiteral("zv.tsl_DatasheetMgr"), QStringLiteral("approved <> 0 ")));

@@ -96,7 +96,6 @@ private:
     void MDIForm_Unload();
     void reportsCommand(const QString& failureName);
     void designerCommand(const QString& failureName);
-    void notAvailable();
     // True when a datasheet is stored; otherwise says there is none.
     bool anyDatasheetStored();
     QAction* addItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = {});
