@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyle>
+#include <QFontMetrics>
 #include <QTableView>
 
 namespace tsl::ws {
@@ -256,12 +258,26 @@ void WorksheetGrid::applyColumns() {
             v->setColumnHidden(c, !s.visible[split]);
             if (s.visible[split]) {
                 h->setSectionResizeMode(c, s.resizable[split] ? QHeaderView::Interactive : QHeaderView::Fixed);
-                v->setColumnWidth(c, twipsToPixels(s.width[split]));
+                v->setColumnWidth(c, std::max(twipsToPixels(s.width[split]), captionWidth(h, c)));
             }
         }
         h->setDefaultAlignment(Qt::AlignCenter);
     }
     updateStepPaneWidth();
+}
+
+// The width a column needs to show its whole caption, bold as the current
+// reading's caption is: the designed widths fit the English captions in
+// regular type, and a translated or bold caption would be cut.
+int WorksheetGrid::captionWidth(const QHeaderView* h, int c) const {
+    QFont bold = h->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    int widest = 0;
+    for (const QString& line : model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    if (widest == 0) return 0;
+    return widest + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 4;
 }
 
 void WorksheetGrid::updateStepPaneWidth() {

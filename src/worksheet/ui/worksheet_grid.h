@@ -23,6 +23,7 @@
 class QLabel;
 #include <QLineEdit>
 class QTableView;
+class QHeaderView;
 
 namespace tsl::ws {
 
@@ -126,6 +127,7 @@ protected:
 private:
     void rebuildLabels();
     void updateStepPaneWidth();
+    int captionWidth(const QHeaderView* h, int c) const;
     void moveDownAfterEnter();
 
     WorksheetButtons buttons_;
