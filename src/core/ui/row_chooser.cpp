@@ -135,9 +135,9 @@ frmGrid_Selection::frmGrid_Selection(const ChooserRequest& request, QWidget* par
     }
     // A button that stays down while the filter is on.
     chk_EnableFilter_->setStyleSheet(QStringLiteral(
-        "QCheckBox { border: 1px solid palette(mid); border-radius: 3px; padding: 4px 10px; }"
+        "QCheckBox { border: 1px solid palette(mid); border-radius: 3px; padding: 4px 10px; spacing: 0px; }"
         "QCheckBox:checked { background: palette(dark); color: palette(bright-text); }"
-        "QCheckBox::indicator { width: 0; height: 0; }"));
+        "QCheckBox::indicator { width: 0px; height: 0px; border: none; image: none; background: transparent; }"));
     chk_EnableFilter_->setMinimumSize(65, 45);
     cmd_OK_->setAutoDefault(false);
     cmd_Cancel_->setAutoDefault(false);
