@@ -373,7 +373,9 @@ TEST_P(DatasheetStorageTest, FailedSaveLeavesTheDatabaseAsBefore) {
         EXPECT_EQ(ed.shownText(1, Col::TestValue), "10,000") << "the grid shows the local form";
         EXPECT_TRUE(ed.stepArray() == stored) << "a failed save changes nothing held";
         EXPECT_FALSE(ed.commands().cmd_Save_Procedure);
-        if (at >= 4) EXPECT_TRUE(ed.commands().cmd_CheckDS) << "failed rows enable Check again";
+        if (at >= 4) {
+            EXPECT_TRUE(ed.commands().cmd_CheckDS) << "failed rows enable Check again";
+        }
     }
     // The failed statements are in the error log.
     QFile log(QDir(tempPath()).filePath("tsl_ErrorLog.txt"));

@@ -261,7 +261,9 @@ TEST_F(RowOps, DeleteAllLeavesOneCleanRow) {
     EXPECT_EQ(d.steps().text(0, Col::TestStep), "1.00");
     EXPECT_EQ(d.steps().testType(0), 1);
     for (int c = Col::TestDesc; c <= Col::Uncertainty; ++c)
-        if (c != Col::TestType) EXPECT_EQ(d.steps().text(0, c), "") << c;
+        if (c != Col::TestType) {
+            EXPECT_EQ(d.steps().text(0, c), "") << c;
+        }
     EXPECT_FALSE(d.editor().IsDirty);
     EXPECT_TRUE(d.editor().Current_Datasheet_ID.isEmpty());
     EXPECT_FALSE(w.enables.cmd_Insert_line);
