@@ -88,15 +88,19 @@ inline Alternation alternate(int rounds, const std::function<void()>& baseline, 
 }
 
 // Prints the runs as the console reporter does and keeps the "ratio" counter
-// of each benchmark by its name ("SaveLoadOverPlain/SQLite").
+// of each benchmark by its name ("SaveLoadOverPlain/SQLite"): of its run, or,
+// for a benchmark repeated with aggregates only, of the repetitions' median.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                const auto it = r.counters.find("ratio");
-                if (it != r.counters.end()) ratios[r.run_name.function_name] = it->second.value;
-            }
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const bool kept = r.run_type == Run::RT_Iteration ||
+                              (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median");
+            if (!kept) continue;
+            const auto it = r.counters.find("ratio");
+            if (it != r.counters.end()) ratios[r.run_name.function_name] = it->second.value;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> ratios;

@@ -7,6 +7,7 @@
 //
 // SQLite always runs; PostgreSQL runs when TESSALY_TEST_PG names a cluster.
 // Exit code 1 when a ratio is above 2.
+#include "alternate.h"
 #include "bench_databases.h"
 #include "calibration/record_writer.h"
 #include "core/lookups.h"
@@ -199,24 +200,6 @@ void BM_SaveOverPlainPrepared(benchmark::State& state, Engine e) {
     s.MainConnection.reset();
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                const auto it = r.counters.find("ratio");
-                if (it != r.counters.end()) {
-                    // "CalibrationSaveOverPlainPrepared/SQLite/iterations:2/..."
-                    std::string name = r.benchmark_name();
-                    const auto cut = name.find('/', name.find('/') + 1);
-                    if (cut != std::string::npos) name.resize(cut);
-                    ratios[name] = it->second;
-                }
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ratios;
-};
 
 } // namespace
 
@@ -242,7 +225,7 @@ int main(int argc, char** argv) {
             ->Repetitions(7)
             ->ReportAggregatesOnly(true);
     }
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     int rc = 0;
