@@ -103,7 +103,6 @@ class StepGrid : public QTableView {
 public:
     StepGrid(Designer& designer, QWidget* parent = nullptr);
 
-    StepModel& stepModel() { return *model_; }
     StepDelegate& stepDelegate() { return *delegate_; }
     CellEditor* openEditor() const { return delegate_->openEditor(); }
 
