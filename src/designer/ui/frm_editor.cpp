@@ -229,6 +229,12 @@ frm_Editor::frm_Editor(QWidget* parent) : QDialog(parent), exchange_(std::make_u
 }
 
 frm_Editor::~frm_Editor() {
+    // Leaving the screen moves the focus, and an open cell editor would then
+    // write its text through the grid into the designer, which the base
+    // class's destructor would find already gone. Leave while everything is
+    // still here, dropping a cell that was never committed.
+    disconnect(&Grid->stepDelegate(), nullptr, Grid, nullptr);
+    hide();
     if (busy_) QApplication::restoreOverrideCursor();
     designer_.setWindow(nullptr);
 }
