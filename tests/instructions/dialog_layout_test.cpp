@@ -4,6 +4,8 @@
 #include "instructions/ui/frm_Save_Instructions.h"
 #include "instructions/ui/frm_Select_Instructions.h"
 #include "instructions/ui/frm_WordProcessor.h"
+#include "platform/ui/word_processor.h"
+#include "platform/wp_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -22,4 +24,12 @@ TEST(InstructionDialogLayout, MetadataDialogAndEditor) {
     test::expectTextsInFull("save-instructions",
                             [info] { return std::make_unique<instructions::frm_Save_Instructions>(info, true); });
     test::expectTextsInFull("instructions-editor", [] { return std::make_unique<instructions::frm_WordProcessor>(); });
+}
+
+TEST(InstructionDialogLayout, EditorPreviewWithItsCloseButton) {
+    test::expectTextsInFull("instructions-preview", [] {
+        auto w = std::make_unique<instructions::frm_WordProcessor>();
+        w->rtb->runCommand(platform::wp::PrintPreview);
+        return w;
+    });
 }

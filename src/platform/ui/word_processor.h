@@ -31,6 +31,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QPrinter;
 class QPrintPreviewWidget;
@@ -168,6 +169,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     enum class View { Draft, Fitted, Pages };
@@ -217,6 +219,9 @@ private:
     void toggleList(int style);
     void insertTable();
     void tableCommand(int code);
+    // Tab and Shift+Tab in a table: the next or the previous cell; true when
+    // the key was taken.
+    bool tabInTable(PageTextEdit* editor, const QKeyEvent* key);
 
     RichDocument doc_;
     PageTextEdit* body_ = nullptr;
@@ -228,6 +233,7 @@ private:
     QTabWidget* footerPane_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QPrintPreviewWidget* preview_ = nullptr;
+    QWidget* previewPage_ = nullptr;   // the preview under its bar with the Close button
     std::unique_ptr<QPrinter> printer_;
     QPrinter* sharedPrinter_ = nullptr;
     QToolBar* toolbar_ = nullptr;
