@@ -3,6 +3,7 @@
 #include "viewer/ui/frm_view_results.h"
 #include "viewer/ui/frm_view_builder.h"
 
+#include "platform/ui/error_window.h"
 #include "qt_print.h"
 #include "viewer_test_support.h"
 
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -404,6 +406,45 @@ TEST_P(ViewerWindowTest, CtrlCCopiesTheWholeSetOrTheSelectedCellsAndNothingWhile
     QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clip->text(), "before");
     EXPECT_TRUE(prompter.messages.empty());
+}
+
+// A results row that fails as the engine reads it (SQLite: a JSON function
+// over a text that is no JSON; PostgreSQL: a cast of a text that is no
+// number) is reported with the engine's message, and the grid keeps what it
+// showed: never the rows before the failing one as if they were all.
+TEST_P(ViewerWindowTest, ARowThatFailsAsItIsReadIsReportedAndTheGridKeepsItsRows) {
+    const QString ctag = db->scalar("select ctag from zv.calibration where mtag = 'ME102'").toString();
+    for (int n = 0; n < 6; ++n)
+        db->exec("insert into zv.results (row_num, test_step, result_type, ctag, mtag) values (?, ?, 'P', ?, 'ME102')",
+                 {n, QString::number(n + 1), ctag});
+    // The stored results seen through a view that works each step out as it
+    // is read.
+    const bool sqlite = db->engine() == platform::Engine::SQLite;
+    QStringList columns = db->columns("results");
+    for (QString& c : columns)
+        if (c.compare("test_step", Qt::CaseInsensitive) == 0)
+            c = sqlite ? "json_extract(test_step, '$') AS test_step" : "CAST(test_step AS integer) AS test_step";
+    db->exec("ALTER TABLE zv.results RENAME TO results_stored");
+    db->exec("CREATE VIEW zv.results AS SELECT " + columns.join(", ") + " FROM zv.results_stored");
+    storeRow("Steps", "admin", "0",
+             "Select test_step, result_type from zv.results where ctag = ''xxx'' order by row_num");
+    open();
+    w->TreeView1->setCurrentItem(node("Steps"));
+    showAsset("E-102");
+    ASSERT_EQ(column(0), QStringList({"1", "2", "3", "4", "5", "6"}));
+
+    db->exec("update zv.results_stored set test_step = ? where ctag = ? and row_num = 3",
+             {sqlite ? "{bad" : "x", ctag});
+    QString reported;
+    prompter.onDialog([&](QDialog& d) {
+        if (auto* e = qobject_cast<platform::frm_ErrMessage*>(&d))
+            reported = e->lblMsg->text() + "\n" + e->lblDetailedMsg->text();
+        return int(QDialog::Rejected);
+    });
+    w->cmd_RefreshView->click();
+    EXPECT_TRUE(reported.contains("frm_View_Results.PopulateGrid")) << reported.toStdString();
+    EXPECT_TRUE(reported.contains(sqlite ? "malformed JSON" : "invalid input syntax")) << reported.toStdString();
+    EXPECT_EQ(column(0), QStringList({"1", "2", "3", "4", "5", "6"}));
 }
 
 TEST_P(ViewerWindowTest, AddingAViewThroughTheBuilderShowsItRedAndSelected) {
