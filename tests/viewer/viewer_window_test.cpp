@@ -412,6 +412,70 @@ TEST_P(ViewerWindowTest, CtrlCCopiesTheWholeSetOrTheSelectedCellsAndNothingWhile
 // over a text that is no JSON; PostgreSQL: a cast of a text that is no
 // number) is reported with the engine's message, and the grid keeps what it
 // showed: never the rows before the failing one as if they were all.
+// Clicking a cell or moving with the arrow keys only moves the current cell:
+// no column is selected, so Ctrl+C still copies the whole set. A range the
+// user selects (dragged, Shift+click, Shift+arrow, a whole row by its
+// heading) is copied as that range.
+TEST_P(ViewerWindowTest, AfterAClickCtrlCCopiesTheWholeSetAndASelectedRangeItsRange) {
+    const QString ctag = db->scalar("select ctag from zv.calibration where mtag = 'ME102'").toString();
+    for (const auto& [n, step, type] : {std::tuple{0, "1", "P"}, std::tuple{1, "2", "F"}, std::tuple{2, "3", "P"}})
+        db->exec("insert into zv.results (row_num, test_step, result_type, ctag, mtag) values (?, ?, ?, ?, 'ME102')",
+                 {n, QString(step), QString(type), ctag});
+    storeRow("Steps", "admin", "0",
+             "Select test_step, result_type from zv.results where ctag = ''xxx'' order by row_num");
+    open();
+    w->TreeView1->setCurrentItem(node("Steps"));
+    showAsset("E-102");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    QClipboard* clip = QGuiApplication::clipboard();
+    QWidget* cells = w->Grid->viewport();
+    auto at = [&](int r, int c) { return w->Grid->visualRect(w->resultsModel()->index(r, c)).center(); };
+    auto copy = [&] {
+        clip->setText("before");
+        QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+        return clip->text();
+    };
+    const QString heading = "test_step\tresult_type\r\n=========\t===========\r\n";
+    const QString whole = heading + "1\tP\r\n2\tF\r\n3\tP\r\n\r\n";
+
+    QTest::mouseClick(cells, Qt::LeftButton, {}, at(1, 1));
+    EXPECT_EQ(w->Grid->currentIndex(), w->resultsModel()->index(1, 1));
+    EXPECT_EQ(copy(), whole);
+    QTest::keyClick(w->Grid, Qt::Key_Down);
+    EXPECT_EQ(w->Grid->currentIndex(), w->resultsModel()->index(2, 1));
+    EXPECT_EQ(copy(), whole);
+    QTest::keyClick(w->Grid, Qt::Key_Tab);
+    EXPECT_EQ(copy(), whole);
+
+    // Dragged from the first cell to the second row's second cell.
+    QTest::mousePress(cells, Qt::LeftButton, {}, at(0, 0));
+    QTest::mouseMove(cells, at(0, 0) + QPoint(2, 1));   // a shaky press is still a click
+    EXPECT_FALSE(w->Grid->selectionModel()->hasSelection());
+    QTest::mouseMove(cells, at(1, 1));
+    QTest::mouseRelease(cells, Qt::LeftButton, {}, at(1, 1));
+    EXPECT_EQ(copy(), heading + "1\tP\t\r\n2\tF\t\r\n");
+    // A click, then Shift+click.
+    QTest::mouseClick(cells, Qt::LeftButton, {}, at(1, 0));
+    QTest::mouseClick(cells, Qt::LeftButton, Qt::ShiftModifier, at(2, 1));
+    EXPECT_EQ(copy(), heading + "2\tF\t\r\n3\tP\t\r\n");
+    // A click, then Shift+Down: one column, two rows.
+    QTest::mouseClick(cells, Qt::LeftButton, {}, at(0, 1));
+    QTest::keyClick(w->Grid, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(copy(), "result_type\r\n===========\r\nP\t\r\nF\t\r\n");
+    // A whole row by its heading.
+    QHeaderView* rowsHeading = w->Grid->verticalHeader();
+    QTest::mouseClick(rowsHeading->viewport(), Qt::LeftButton, {},
+                      QPoint(4, rowsHeading->sectionViewportPosition(2) + rowsHeading->sectionSize(2) / 2));
+    EXPECT_EQ(copy(), heading + "3\tP\t\r\n");
+    // A click inside a selected range leaves only the current cell: the whole set again.
+    QTest::mouseClick(cells, Qt::LeftButton, {}, at(0, 0));
+    QTest::mouseClick(cells, Qt::LeftButton, Qt::ShiftModifier, at(1, 1));
+    QTest::mouseClick(cells, Qt::LeftButton, {}, at(1, 0));
+    EXPECT_FALSE(w->Grid->selectionModel()->hasSelection());
+    EXPECT_EQ(copy(), whole);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
 TEST_P(ViewerWindowTest, ARowThatFailsAsItIsReadIsReportedAndTheGridKeepsItsRows) {
     const QString ctag = db->scalar("select ctag from zv.calibration where mtag = 'ME102'").toString();
     for (int n = 0; n < 6; ++n)
