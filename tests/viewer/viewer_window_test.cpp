@@ -72,6 +72,20 @@ protected:
         return out;
     }
     QString lastMessage() const { return prompter.messages.empty() ? QString() : prompter.messages.back().text; }
+    // Result rows (test step, result type) of E-102's current calibration,
+    // shown through a stored view "Steps" of these two columns.
+    void showSteps(const QList<std::pair<QString, QString>>& rows) {
+        const QString ctag = db->scalar("select ctag from zv.calibration where mtag = 'ME102'").toString();
+        for (int n = 0; n < rows.size(); ++n)
+            db->exec("insert into zv.results (row_num, test_step, result_type, ctag, mtag) "
+                     "values (?, ?, ?, ?, 'ME102')",
+                     {n, rows[n].first, rows[n].second, ctag});
+        storeRow("Steps", "admin", "0",
+                 "Select test_step, result_type from zv.results where ctag = ''xxx'' order by row_num");
+        open();
+        w->TreeView1->setCurrentItem(node("Steps"));
+        showAsset("E-102");
+    }
 };
 
 TEST_P(ViewerWindowTest, NoStoredViewsGiveTheRootAndFourBuiltInViewsWithBasicSelected) {
@@ -369,15 +383,7 @@ TEST_P(ViewerWindowTest, AnotherViewerOpensAndClosingEmptiesTheClipboard) {
 }
 
 TEST_P(ViewerWindowTest, CtrlCCopiesTheWholeSetOrTheSelectedCellsAndNothingWhilePivoted) {
-    const QString ctag = db->scalar("select ctag from zv.calibration where mtag = 'ME102'").toString();
-    for (const auto& [n, step, type] : {std::tuple{0, "1", "P"}, std::tuple{1, "2", "F"}})
-        db->exec("insert into zv.results (row_num, test_step, result_type, ctag, mtag) values (?, ?, ?, ?, 'ME102')",
-                 {n, QString(step), QString(type), ctag});
-    storeRow("Steps", "admin", "0",
-             "Select test_step, result_type from zv.results where ctag = ''xxx'' order by row_num");
-    open();
-    w->TreeView1->setCurrentItem(node("Steps"));
-    showAsset("E-102");
+    showSteps({{"1", "P"}, {"2", "F"}});
     ASSERT_EQ(w->resultsModel()->rowCount(), 2);
     QClipboard* clip = QGuiApplication::clipboard();
 
@@ -417,15 +423,7 @@ TEST_P(ViewerWindowTest, CtrlCCopiesTheWholeSetOrTheSelectedCellsAndNothingWhile
 // user selects (dragged, Shift+click, Shift+arrow, a whole row by its
 // heading) is copied as that range.
 TEST_P(ViewerWindowTest, AfterAClickCtrlCCopiesTheWholeSetAndASelectedRangeItsRange) {
-    const QString ctag = db->scalar("select ctag from zv.calibration where mtag = 'ME102'").toString();
-    for (const auto& [n, step, type] : {std::tuple{0, "1", "P"}, std::tuple{1, "2", "F"}, std::tuple{2, "3", "P"}})
-        db->exec("insert into zv.results (row_num, test_step, result_type, ctag, mtag) values (?, ?, ?, ?, 'ME102')",
-                 {n, QString(step), QString(type), ctag});
-    storeRow("Steps", "admin", "0",
-             "Select test_step, result_type from zv.results where ctag = ''xxx'' order by row_num");
-    open();
-    w->TreeView1->setCurrentItem(node("Steps"));
-    showAsset("E-102");
+    showSteps({{"1", "P"}, {"2", "F"}, {"3", "P"}});
     ASSERT_EQ(w->resultsModel()->rowCount(), 3);
     QClipboard* clip = QGuiApplication::clipboard();
     QWidget* cells = w->Grid->viewport();
@@ -477,10 +475,7 @@ TEST_P(ViewerWindowTest, AfterAClickCtrlCCopiesTheWholeSetAndASelectedRangeItsRa
 }
 
 TEST_P(ViewerWindowTest, ARowThatFailsAsItIsReadIsReportedAndTheGridKeepsItsRows) {
-    const QString ctag = db->scalar("select ctag from zv.calibration where mtag = 'ME102'").toString();
-    for (int n = 0; n < 6; ++n)
-        db->exec("insert into zv.results (row_num, test_step, result_type, ctag, mtag) values (?, ?, 'P', ?, 'ME102')",
-                 {n, QString::number(n + 1), ctag});
+    showSteps({{"1", "P"}, {"2", "P"}, {"3", "P"}, {"4", "P"}, {"5", "P"}, {"6", "P"}});
     // The stored results seen through a view that works each step out as it
     // is read.
     const bool sqlite = db->engine() == platform::Engine::SQLite;
@@ -490,15 +485,11 @@ TEST_P(ViewerWindowTest, ARowThatFailsAsItIsReadIsReportedAndTheGridKeepsItsRows
             c = sqlite ? "json_extract(test_step, '$') AS test_step" : "CAST(test_step AS integer) AS test_step";
     db->exec("ALTER TABLE zv.results RENAME TO results_stored");
     db->exec("CREATE VIEW zv.results AS SELECT " + columns.join(", ") + " FROM zv.results_stored");
-    storeRow("Steps", "admin", "0",
-             "Select test_step, result_type from zv.results where ctag = ''xxx'' order by row_num");
-    open();
-    w->TreeView1->setCurrentItem(node("Steps"));
-    showAsset("E-102");
+    w->cmd_RefreshView->click();
     ASSERT_EQ(column(0), QStringList({"1", "2", "3", "4", "5", "6"}));
 
-    db->exec("update zv.results_stored set test_step = ? where ctag = ? and row_num = 3",
-             {sqlite ? "{bad" : "x", ctag});
+    db->exec("update zv.results_stored set test_step = ? where mtag = 'ME102' and row_num = 3",
+             {sqlite ? "{bad" : "x"});
     QString reported;
     prompter.onDialog([&](QDialog& d) {
         if (auto* e = qobject_cast<platform::frm_ErrMessage*>(&d))
