@@ -126,6 +126,37 @@ TEST_P(ReportEngineTest, ADatasetThatWritesFailsAndChangesNothing) {
     EXPECT_EQ(resultCount(*db), before + 1);
 }
 
+// A results dataset whose fourth row fails as the engine reads it (SQLite: a
+// JSON function over a text that is no JSON; PostgreSQL: a cast of a text
+// that is no number) fails the run with the engine's message; it never
+// prints the three rows before it as if they were all.
+TEST_P(ReportEngineTest, ARowThatFailsAsItIsReadFailsTheRun) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    QList<int> rows;
+    for (int i = 0; i < 123; ++i) rows << i;
+    insertResultRows(*db, QStringLiteral("CTAG123"), QStringLiteral("ME100"), rows);
+    db->exec(QStringLiteral("UPDATE zv.results SET test_desc = CASE WHEN row_num = 3 THEN '{bad' "
+                            "ELSE CAST(row_num AS varchar(10)) END WHERE ctag = ?"),
+             {QStringLiteral("CTAG123")});
+    const bool sqlite = db->engine() == tsl::platform::Engine::SQLite;
+    const QByteArray value = sqlite ? "json_extract(test_desc, '$')" : "CAST(test_desc AS integer)";
+    Report run(parseReport("TESSALY REPORT 1\n[Parameters]\n{?asset_ctag}\n"
+                           "[Dataset r]\nSELECT row_num, " + value +
+                               " AS v FROM zv.results WHERE ctag = {?asset_ctag} ORDER BY row_num\n"
+                               "[Detail r]\nData = r\nHeight = 5\nText 0 0 50 5 : Row {row_num}\n",
+                           QStringLiteral("/tmp/json.rpt")));
+    run.setParameterValue(0, QStringLiteral("CTAG123"));
+    try {
+        const LaidOutReport doc = run.render(*db, QStringLiteral("ZV"));
+        FAIL() << "printed " << rowsShown(doc).size() << " rows";
+    } catch (const DbException& e) {
+        const QString engineText = sqlite ? QStringLiteral("malformed JSON") : QStringLiteral("invalid input syntax");
+        EXPECT_TRUE(e.message().contains(engineText)) << e.message().toStdString();
+    }
+    EXPECT_FALSE(db->inTransaction());
+}
+
 TEST_P(ReportEngineTest, AChildDatasetRunsForEachRowOfItsMaster) {
     auto db = makeDatabase(Content::Demo);
     ASSERT_TRUE(db);
