@@ -125,16 +125,16 @@ bool RichDocument::deleteFirstHeaderFooter() {
 
 namespace {
 void applyPage(QTextDocument* d, const PageSetup& page) {
-    // Points: 20 twips each. Margins become the root frame's margins so that
-    // the text width follows the page set-up.
+    // In layout units, as the paginator lays pages out. Margins become the
+    // root frame's margins so that the text width follows the page set-up.
     int w = page.paperWidth, h = page.paperHeight;
     if (page.landscape && w < h) std::swap(w, h);
-    d->setPageSize(QSizeF(std::max(w, 1440) / 20.0, std::max(h, 1440) / 20.0));
+    d->setPageSize(QSizeF(twipsToLayout(std::max(w, 1440)), twipsToLayout(std::max(h, 1440))));
     QTextFrameFormat ff = d->rootFrame()->frameFormat();
-    ff.setLeftMargin(std::max(page.marginLeft, 0) / 20.0);
-    ff.setRightMargin(std::max(page.marginRight, 0) / 20.0);
-    ff.setTopMargin(std::max(page.marginTop, 0) / 20.0);
-    ff.setBottomMargin(std::max(page.marginBottom, 0) / 20.0);
+    ff.setLeftMargin(twipsToLayout(std::max(page.marginLeft, 0)));
+    ff.setRightMargin(twipsToLayout(std::max(page.marginRight, 0)));
+    ff.setTopMargin(twipsToLayout(std::max(page.marginTop, 0)));
+    ff.setBottomMargin(twipsToLayout(std::max(page.marginBottom, 0)));
     d->rootFrame()->setFrameFormat(ff);
 }
 } // namespace
