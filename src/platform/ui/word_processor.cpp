@@ -366,6 +366,7 @@ void WordProcessor::loaded() {
     --quiet_;
     modified_ = false;
     pages_.reset();
+    tooLargeTold_ = false;
     showPartTabs();
     body_->moveCursor(QTextCursor::Start);
     body_->verticalScrollBar()->setValue(0);
@@ -378,6 +379,7 @@ void WordProcessor::loaded() {
 void WordProcessor::contentChanged() {
     modified_ = true;
     pages_.reset();
+    tooLargeTold_ = false;
     emit modified();
 }
 
@@ -503,7 +505,10 @@ void WordProcessor::setPreview(bool on) {
             page->addWidget(bar);
             preview_ = new QPrintPreviewWidget(&printer(), previewPage_);
             preview_->setObjectName(QStringLiteral("preview"));
-            connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) { print(*p); });
+            connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) {
+                // (Said once the preview is made, not while it is being made.)
+                if (printPages(*p)) QTimer::singleShot(0, this, [this] { sayIfTooLarge(true); });
+            });
             page->addWidget(preview_, 1);
             stack_->addWidget(previewPage_);
         }
@@ -902,14 +907,31 @@ int WordProcessor::replaceAll(const QString& text, const QString& with, QTextDoc
 
 // ---- Output -----------------------------------------------------------------------------
 
-void WordProcessor::print(QPrinter& p) {
+void WordProcessor::print(QPrinter& p) { sayIfTooLarge(printPages(p)); }
+
+bool WordProcessor::printPages(QPrinter& p) {
     p.setFullPage(true);
     Paginator pages(doc_);
     const bool range = p.printRange() == QPrinter::PageRange;
     pages.print(p, range ? p.fromPage() : 0, range ? p.toPage() : 0);
+    return pages.truncated();
 }
 
-bool WordProcessor::exportPdf(const QString& path, QString* error) const { return writePdf(doc_, path, error); }
+bool WordProcessor::exportPdf(const QString& path, QString* error) const {
+    const bool ok = writePdf(doc_, path, error);
+    if (ok) sayIfTooLarge(pages().truncated());
+    return ok;
+}
+
+void WordProcessor::sayIfTooLarge(bool truncated) const {
+    // Once for each state of the document.
+    if (!truncated || tooLargeTold_) return;
+    tooLargeTold_ = true;
+    tell(const_cast<WordProcessor*>(this),
+         wpText("The document is too large to lay out: only its first %1 pages are shown and printed.")
+             .arg(Paginator::kMaxPages),
+         MsgIcon::Exclamation);
+}
 
 // ---- Commands ---------------------------------------------------------------------------
 
@@ -1610,11 +1632,11 @@ void WordProcessor::tableCommand(int code) {
                                          {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")},
                                          a == Qt::AlignHCenter ? 1 : a == Qt::AlignRight ? 2 : 0);
         QDoubleSpinBox* indent = dlg.addLength(QStringLiteral("indent"), QStringLiteral("Indent from left"),
-                                               int(std::lround(tf.leftMargin() * 20)), metric_);
+                                               int(std::lround(layoutToTwips(tf.leftMargin()))), metric_);
         if (prompter().exec(dlg) != QDialog::Accepted) return;
         const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
         tf.setAlignment(aligns[std::clamp(where->currentIndex(), 0, 2)]);
-        tf.setLeftMargin(FormDialog::twipsOf(indent, metric_) / 20.0);
+        tf.setLeftMargin(twipsToLayout(FormDialog::twipsOf(indent, metric_)));
         t->setFormat(tf);
         break;
     }

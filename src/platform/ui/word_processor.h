@@ -189,6 +189,10 @@ private:
     void showPartTabs();
     void setView(View v);
     QPrinter& printer();
+    // Prints the pages; true when the document was too large to lay out
+    // whole, which sayIfTooLarge() tells the user.
+    bool printPages(QPrinter& p);
+    void sayIfTooLarge(bool truncated) const;
     PageTextEdit* editorOf(Part p) const;
     QTextDocument* partDocument(Part p) const;
     Part activePart() const;
@@ -260,6 +264,7 @@ private:
     int preprocessDepth_ = 0;
     bool ignored_ = false;
     mutable std::unique_ptr<Paginator> pages_;  // the pages of a copy, until the text changes
+    mutable bool tooLargeTold_ = false;         // the user was told the pages are cut short
     QTimer* statusTimer_ = nullptr;
     bool hfRefreshPending_ = false;
 };
