@@ -169,7 +169,13 @@ private:
             binds << (b.isParameter ? params_.value(b.parameter) : columnValue(b.column, QString()));
         store_.emplace_back();
         ResultSet& rs = store_.back();
-        rs.rows = src_.select(it->sql, binds);
+        try {
+            rs.rows = src_.select(it->sql, binds);
+        } catch (const ReportStopped& e) {
+            // The source knows why it stopped; the run knows which dataset.
+            if (!e.dataset().isEmpty() || e.reason() == ReportStopped::Reason::Cancelled) throw;
+            throw ReportStopped(e.reason(), d.name, e.limit());
+        }
         for (int c = 0; c < rs.rows.columnCount(); ++c) {
             const QString k = rs.rows.columns().at(c).toLower();
             if (!rs.index.contains(k)) rs.index.insert(k, c);
@@ -452,6 +458,7 @@ private:
         } else {
             QString prevGroup;
             for (int i = 0; i < n; ++i) {
+                src_.checkpoint();
                 setRow(i);
                 bool newGroup = false;
                 QString group;

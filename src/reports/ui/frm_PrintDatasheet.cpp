@@ -4,6 +4,7 @@
 #include "reports/ui/frm_Report_Called.h"
 #include "reports/ui/report_pictures.h"
 #include "reports/ui/report_printing.h"
+#include "reports/ui/report_progress.h"
 #include "reports/ui/run_support.h"
 
 #include "core/errors.h"
@@ -243,6 +244,7 @@ void frm_PrintDatasheet::CancelButton_Click() {
 void frm_PrintDatasheet::cmd_DoReport_Click(int Index) {
     if (running_) return;
     running_ = true;
+    runs::CancelScope command;   // a Cancel in one report ends the whole run
     print_ = Index == 1;
     for (QToolButton* b : cmd_DoReport) b->setEnabled(false);
     CancelButton->setEnabled(true);
@@ -289,6 +291,7 @@ void frm_PrintDatasheet::worksheet(const QString& datasheetId) {
     core::globals().DlgResult = datasheetId;
     if (print_) PrintWorksheet(worksheetFile_, printState, this);
     else showReportWindow(this);
+    if (runs::cancelRequested()) printState.PrintCancelled = true;
 }
 
 bool frm_PrintDatasheet::printerReady() {

@@ -4,6 +4,7 @@
 #include "reports/ui/frm_Report_Called.h"
 #include "reports/ui/report_pictures.h"
 #include "reports/ui/report_printing.h"
+#include "reports/ui/report_progress.h"
 #include "reports/ui/report_runs.h"
 #include "reports/ui/run_support.h"
 
@@ -255,6 +256,7 @@ void frm_Reports_Inst_Runner::RuntimeBatchReporting() {
     // not start inside this one.
     if (running_) return;
     running_ = true;
+    runs::CancelScope command;   // a Cancel in one report ends the whole run
     try {
         BatchRun run;
         run.units = request_.units;
@@ -296,6 +298,8 @@ void frm_Reports_Inst_Runner::previewReport(const QString& path, const QString& 
     reportInfo().CTag = ctag;
     showReportWindow(this);
 }
+
+bool frm_Reports_Inst_Runner::stopRequested() const { return runs::cancelRequested(); }
 
 void frm_Reports_Inst_Runner::ListView1_ColumnClick(int column) {
     trapped("frm_Reports_Inst_Runner.ListView1_ColumnClick", [&] {

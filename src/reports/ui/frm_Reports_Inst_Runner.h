@@ -82,6 +82,7 @@ private:
     void noCalibrationRecord() override;
     void printReport(const QString& path, const QString& ctag) override;
     void previewReport(const QString& path, const QString& ctag) override;
+    bool stopRequested() const override;
 
     BatchReportRequest request_;
     QWidget* client_ = nullptr;
