@@ -27,6 +27,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -437,6 +440,59 @@ TEST_P(BatchWindowTest, CancelStopsTheRunningReportAndTheBatch) {
     // The next run is not cancelled by the last one's Cancel.
     QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
     EXPECT_EQ(printedPages().size(), 2);   // the second unit's report, the last job
+}
+
+// On a machine without an installed printer the batch window prints all
+// the same: Print is enabled, asks for the printer first, and the dialog
+// offers Qt's "Print to File (PDF)" (its one entry); each report of the
+// run is printed to a file of its own.
+TEST_P(BatchWindowTest, PrintingWithoutAnyPrinterGoesToPdfFiles) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has a printer";
+    twoRecordsOfRows(*db_, reportDir_);
+    setProgramPrinter(nullptr);   // the program's own printer, as it starts
+    QPrinter& printer = programPrinter();
+    const QPrinter::OutputFormat formatBefore = printer.outputFormat();
+    const QString fileBefore = printer.outputFileName();
+    EventPrompter prompter;
+    BatchReportRequest rq;
+    rq.units = {QStringLiteral("E-100"), QStringLiteral("E-101")};
+    rq.savedCTags = {QStringLiteral("C60"), QStringLiteral("C61")};
+    frm_Reports_Inst_Runner w(rq);
+    w.Form_Load();
+    w.show();
+    EXPECT_TRUE(w.cmd_Print->isEnabled());
+    const QString target = tmp_.filePath(QStringLiteral("certificates.pdf"));
+    QStringList offered;
+    prompter.onDialog([&](QDialog& d) {
+        EXPECT_NE(qobject_cast<QPrintDialog*>(&d), nullptr);
+        d.show();
+        auto* printers = d.findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* file = d.findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (!printers || !file) {
+            ADD_FAILURE() << "not Qt's printer dialog";
+            return int(QDialog::Rejected);
+        }
+        for (int i = 0; i < printers->count(); ++i) offered << printers->itemText(i);
+        printers->setCurrentIndex(printers->findText(QStringLiteral("Print to File (PDF)")));
+        file->setText(target);
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("&Print")) QTest::mouseClick(b, Qt::LeftButton);
+        return d.result();
+    });
+    QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+    EXPECT_EQ(prompter.events, QStringList{QStringLiteral("window: Printer Setup")});
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Print to File (PDF)")});
+    EXPECT_EQ(w.cmd_Print->toolTip(), QStringLiteral(" Print (certificates.pdf)"));
+    // The first unit's report in the file chosen, the second's beside it.
+    const QString first = pdfText(target), second = pdfText(tmp_.filePath(QStringLiteral("certificates (2).pdf")));
+    EXPECT_EQ(first.count(QLatin1Char('\f')), 2);
+    EXPECT_TRUE(first.contains(QLatin1String("Row 59"))) << first.toStdString();
+    EXPECT_EQ(second.count(QLatin1Char('\f')), 2);
+    // A second run asks nothing: the printer is set up.
+    QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+    EXPECT_EQ(prompter.events.size(), 1);
+    printer.setOutputFileName(fileBefore);
+    printer.setOutputFormat(formatBefore);
 }
 
 TEST_P(BatchWindowTest, ACancelledPrinterSetupChangesNothing) {

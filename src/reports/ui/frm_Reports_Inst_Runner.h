@@ -75,6 +75,8 @@ private:
     void Form_Resize();
     void Form_Activate();
     void printButtonByPrinter();
+    // The printer set-up dialog; true when confirmed (the tool tip follows).
+    bool printerSetup();
     bool anyChecked() const;
 
     // BatchActions
