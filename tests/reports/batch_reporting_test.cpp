@@ -424,6 +424,8 @@ TEST_P(BatchWindowTest, CancelStopsTheRunningReportAndTheBatch) {
         if (!p || !p->cmd_Cancel->isEnabled()) return;
         ++windows;
         caption = p->windowTitle();
+        if (const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR"); !dir.isEmpty())   // to be looked at
+            p->grab().save(QDir(dir).filePath(QStringLiteral("running-report.png")));
         EXPECT_TRUE(p->isVisible());
         EXPECT_EQ(p->windowModality(), Qt::ApplicationModal);
         QTest::mouseClick(p->cmd_Cancel, Qt::LeftButton);
@@ -475,6 +477,8 @@ TEST_P(BatchWindowTest, PrintingWithoutAnyPrinterGoesToPdfFiles) {
         for (int i = 0; i < printers->count(); ++i) offered << printers->itemText(i);
         printers->setCurrentIndex(printers->findText(QStringLiteral("Print to File (PDF)")));
         file->setText(target);
+        if (const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR"); !dir.isEmpty())   // to be looked at
+            d.grab().save(QDir(dir).filePath(QStringLiteral("printer-dialog-without-printers.png")));
         for (QPushButton* b : d.findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("&Print")) QTest::mouseClick(b, Qt::LeftButton);
         return d.result();
