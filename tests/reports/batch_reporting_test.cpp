@@ -363,8 +363,9 @@ TEST_P(BatchWindowTest, PrintingMakesTheChosenCopiesCollatedAndSkipsAUnitWithout
 namespace {
 
 // Two units, each with a calibration record of 60 result rows, and the
-// register's one report listing them, checked.
-void twoRecordsOfRows(tsl::platform::Database& db, const QString& reportDir) {
+// register's one report listing them, checked; the request of the batch
+// window for the two.
+BatchReportRequest twoRecordsOfRows(tsl::platform::Database& db, const QString& reportDir) {
     QList<int> rows;
     for (int i = 0; i < 60; ++i) rows << i;
     insertResultRows(db, QStringLiteral("C60"), QStringLiteral("ME100"), rows);
@@ -375,6 +376,10 @@ void twoRecordsOfRows(tsl::platform::Database& db, const QString& reportDir) {
     QFile::copy(testReport(QStringLiteral("rows.rpt")), QDir(reportDir).filePath(QStringLiteral("rows.rpt")));
     tsl::platform::IniFile(core::globals().IniFilePath)
         .write(QStringLiteral("TSL"), QStringLiteral("PostCalReports"), QStringLiteral("1"));
+    BatchReportRequest rq;
+    rq.units = {QStringLiteral("E-100"), QStringLiteral("E-101")};
+    rq.savedCTags = {QStringLiteral("C60"), QStringLiteral("C61")};
+    return rq;
 }
 
 } // namespace
@@ -382,12 +387,9 @@ void twoRecordsOfRows(tsl::platform::Database& db, const QString& reportDir) {
 // A run that reads more rows than a run may is stopped, and says so; the
 // other reports of the batch still run.
 TEST_P(BatchWindowTest, ARunBeyondTheRowLimitIsStoppedAndSaysWhy) {
-    twoRecordsOfRows(*db_, reportDir_);
+    const BatchReportRequest rq = twoRecordsOfRows(*db_, reportDir_);
     core::globals().ReportRowLimit = 50;
     EventPrompter prompter;
-    BatchReportRequest rq;
-    rq.units = {QStringLiteral("E-100"), QStringLiteral("E-101")};
-    rq.savedCTags = {QStringLiteral("C60"), QStringLiteral("C61")};
     frm_Reports_Inst_Runner w(rq);
     w.Form_Load();
     w.show();
@@ -407,11 +409,8 @@ TEST_P(BatchWindowTest, ARunBeyondTheRowLimitIsStoppedAndSaysWhy) {
 // The Cancel of a running report's window stops it and the rest of the
 // batch, without a message; nothing is printed.
 TEST_P(BatchWindowTest, CancelStopsTheRunningReportAndTheBatch) {
-    twoRecordsOfRows(*db_, reportDir_);
+    const BatchReportRequest rq = twoRecordsOfRows(*db_, reportDir_);
     EventPrompter prompter;
-    BatchReportRequest rq;
-    rq.units = {QStringLiteral("E-100"), QStringLiteral("E-101")};
-    rq.savedCTags = {QStringLiteral("C60"), QStringLiteral("C61")};
     frm_Reports_Inst_Runner w(rq);
     w.Form_Load();
     w.show();
@@ -450,39 +449,19 @@ TEST_P(BatchWindowTest, CancelStopsTheRunningReportAndTheBatch) {
 // run is printed to a file of its own.
 TEST_P(BatchWindowTest, PrintingWithoutAnyPrinterGoesToPdfFiles) {
     if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has a printer";
-    twoRecordsOfRows(*db_, reportDir_);
+    const BatchReportRequest rq = twoRecordsOfRows(*db_, reportDir_);
     setProgramPrinter(nullptr);   // the program's own printer, as it starts
     QPrinter& printer = programPrinter();
     const QPrinter::OutputFormat formatBefore = printer.outputFormat();
     const QString fileBefore = printer.outputFileName();
     EventPrompter prompter;
-    BatchReportRequest rq;
-    rq.units = {QStringLiteral("E-100"), QStringLiteral("E-101")};
-    rq.savedCTags = {QStringLiteral("C60"), QStringLiteral("C61")};
     frm_Reports_Inst_Runner w(rq);
     w.Form_Load();
     w.show();
     EXPECT_TRUE(w.cmd_Print->isEnabled());
     const QString target = tmp_.filePath(QStringLiteral("certificates.pdf"));
     QStringList offered;
-    prompter.onDialog([&](QDialog& d) {
-        EXPECT_NE(qobject_cast<QPrintDialog*>(&d), nullptr);
-        d.show();
-        auto* printers = d.findChild<QComboBox*>(QStringLiteral("printers"));
-        auto* file = d.findChild<QLineEdit*>(QStringLiteral("filename"));
-        if (!printers || !file) {
-            ADD_FAILURE() << "not Qt's printer dialog";
-            return int(QDialog::Rejected);
-        }
-        for (int i = 0; i < printers->count(); ++i) offered << printers->itemText(i);
-        printers->setCurrentIndex(printers->findText(QStringLiteral("Print to File (PDF)")));
-        file->setText(target);
-        if (const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR"); !dir.isEmpty())   // to be looked at
-            d.grab().save(QDir(dir).filePath(QStringLiteral("printer-dialog-without-printers.png")));
-        for (QPushButton* b : d.findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("&Print")) QTest::mouseClick(b, Qt::LeftButton);
-        return d.result();
-    });
+    prompter.onDialog(printToPdfFile(target, &offered));
     QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
     EXPECT_EQ(prompter.events, QStringList{QStringLiteral("window: Printer Setup")});
     EXPECT_EQ(offered, QStringList{QStringLiteral("Print to File (PDF)")});

@@ -453,21 +453,7 @@ TEST_P(PrintDatasheetTest, WithoutAnyPrinterTheWorksheetsArePrintedToPdfFiles) {
     open(w, {0, 1}, true, false);
     const QString target = tmp_.filePath(QStringLiteral("worksheets.pdf"));
     QStringList offered;
-    prompter.onDialog([&](QDialog& d) {
-        d.show();
-        auto* printers = d.findChild<QComboBox*>(QStringLiteral("printers"));
-        auto* file = d.findChild<QLineEdit*>(QStringLiteral("filename"));
-        if (!printers || !file) {
-            ADD_FAILURE() << "not Qt's printer dialog";
-            return int(QDialog::Rejected);
-        }
-        for (int i = 0; i < printers->count(); ++i) offered << printers->itemText(i);
-        printers->setCurrentIndex(printers->findText(QStringLiteral("Print to File (PDF)")));
-        file->setText(target);
-        for (QPushButton* b : d.findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("&Print")) QTest::mouseClick(b, Qt::LeftButton);
-        return d.result();
-    });
+    prompter.onDialog(printToPdfFile(target, &offered));
     QTest::mouseClick(w.cmd_DoReport[1], Qt::LeftButton);
     EXPECT_EQ(offered, QStringList{QStringLiteral("Print to File (PDF)")});
     EXPECT_TRUE(prompter.messages.empty()) << prompter.events.join(QLatin1Char('\n')).toStdString();
