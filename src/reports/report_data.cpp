@@ -237,8 +237,7 @@ ReadOnlySession::ReadOnlySession(platform::Database& db, int timeLimitMs) : db_(
             }
         }
     } else {
-        tx_ = std::make_unique<platform::Transaction>(db.begin());
-        db.exec(QStringLiteral("SET TRANSACTION READ ONLY"));
+        tx_ = std::make_unique<platform::Transaction>(db.beginRead());
         // A number of the program's own, never a text of the report's.
         if (timeLimitMs > 0) db.exec(QStringLiteral("SET LOCAL statement_timeout = %1").arg(timeLimitMs));
     }
