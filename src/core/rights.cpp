@@ -25,4 +25,8 @@ bool mayUpdateI4241(double level, const QString& slevels) {
     return lowest > 0 && level >= lowest;
 }
 
+void requireRight(bool granted) {
+    if (!granted) throw platform::Failure(platform::ErrPermissionDenied, QStringLiteral("Permission denied"));
+}
+
 } // namespace tsl::core

@@ -21,4 +21,9 @@ bool taskGranted(const QString& digits, int digit);
 // and above; "3" level 3 and above; any other text nobody.
 bool mayUpdateI4241(double level, const QString& slevels);
 
+// A procedure's own check of the user's right before it writes, whatever
+// window called it: throws platform::Failure (ErrPermissionDenied) unless
+// `granted`.
+void requireRight(bool granted);
+
 } // namespace tsl::core

@@ -223,6 +223,9 @@ void writeDemoDatasheets(Database& db, const QDate& today) {
         db.exec(QStringLiteral("UPDATE zv.inventory SET I4241 = ? WHERE I4201 = ?"), {name, QString::fromLatin1(asset)});
     db.exec(QStringLiteral("UPDATE zv.inventory SET I4203 = ?, I4204 = ? WHERE I4201 = ?"),
             {QStringLiteral("A-10"), QStringLiteral("Pressure transmitter"), QStringLiteral("E-104")});
+    // Approval is required in the demo, so that the draft waits in the
+    // approval manager and only approved datasheets are offered elsewhere.
+    db.exec(QStringLiteral("UPDATE zv.tsl_Options SET EnableApproval = 1"));
     tx.commit();
 }
 

@@ -12,7 +12,8 @@
 //   "Thermocouple thermometer"       approved; linked to the instruction document
 //                                    "Thermometer calibration procedure";
 //                                    default datasheet of E-103
-//   "Oscilloscope 2-channel"         NOT approved (a draft);
+//   "Oscilloscope 2-channel"         NOT approved (a draft, waiting for
+//                                    approval: the demo requires it);
 //                                    default datasheet of E-102
 //
 // E-100, E-101 and W-200 name the multimeter's datasheet in the stand-in's
@@ -48,8 +49,10 @@ QList<Datasheet> datasheets(const QDate& today = QDate::currentDate());
 QString thermometerDocumentRtf();
 
 // Stores the instruction document and the datasheets (approved, but the
-// oscilloscope's) and sets the assets' default datasheets, in one transaction, on a connection that may write
-// Tessaly's own tables (the System Manager's). Throws platform::DbException.
+// oscilloscope's), sets the assets' default datasheets and switches approval
+// on in the options (so the draft waits for approval), in one transaction, on
+// a connection that may write Tessaly's own tables and options (the System
+// Manager's). Throws platform::DbException.
 void writeDemoDatasheets(platform::Database& db, const QDate& today = QDate::currentDate());
 
 // Changes whenever the demo datasheets or the document change (the test

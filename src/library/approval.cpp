@@ -1,6 +1,7 @@
 #include "library/approval.h"
 
 #include "core/numbers.h"
+#include "core/rights.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/database.h"
@@ -38,6 +39,11 @@ void loadApprovalList(platform::Database& db, BatchRows& rows) {
 BatchRows::Target approvalTarget() {
     return {QStringLiteral("zv.tsl_DatasheetMgr"), QStringLiteral("Datasheet_ID"), {}, {},
             QStringLiteral("DatasheetName")};
+}
+
+void saveApprovals(platform::Database& db, BatchRows& rows) {
+    core::requireRight(mayApprove());
+    rows.save(db, approvalTarget());
 }
 
 } // namespace tsl::library

@@ -33,6 +33,10 @@ void loadApprovalList(platform::Database& db, BatchRows& rows);
 
 // Where Save writes the approval list.
 BatchRows::Target approvalTarget();
+// Save: writes the list's pending edits there (BatchRows::save). Refuses a
+// user who may not approve (mayApprove) before writing anything:
+// platform::Failure (ErrPermissionDenied), the edits still pending.
+void saveApprovals(platform::Database& db, BatchRows& rows);
 
 // The largest approval note the notes editor takes.
 constexpr int ApprovalNotesMaxLength = 64000;

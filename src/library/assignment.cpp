@@ -1,6 +1,7 @@
 #include "library/assignment.h"
 
 #include "core/lookups.h"
+#include "core/rights.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/database.h"
@@ -52,6 +53,11 @@ BatchRows::Target assignTarget(const QString& segregation, const platform::Diale
     const QString view = d.assetView(segregation, QStringLiteral("inventory"));
     if (view != QLatin1String("zv.inventory")) t.guard = QStringLiteral("mtag in (select mtag from ") + view + QLatin1Char(')');
     return t;
+}
+
+void saveAssignments(platform::Database& db, BatchRows& assets, const QString& segregation) {
+    core::requireRight(mayAssign());
+    assets.save(db, assignTarget(segregation, db.dialect()));
 }
 
 void assignDatasheet(BatchRows& assets, const QList<int>& rows, const QString& datasheetName) {

@@ -40,6 +40,10 @@ void loadAssignAssets(platform::Database& db, const QString& segregation, BatchR
 // Where Save writes the assets: the inventory, each row only while it lies
 // in the user's segregation.
 BatchRows::Target assignTarget(const QString& segregation, const platform::Dialect& d);
+// Save: writes the asset rows' pending edits there (BatchRows::save).
+// Refuses a user who may not assign (mayAssign) before writing anything:
+// platform::Failure (ErrPermissionDenied), the edits still pending.
+void saveAssignments(platform::Database& db, BatchRows& assets, const QString& segregation);
 
 // The shown asset rows get the datasheet name (assign) or Null (un-assign).
 void assignDatasheet(BatchRows& assets, const QList<int>& rows, const QString& datasheetName);

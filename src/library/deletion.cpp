@@ -57,6 +57,7 @@ QString datasheetLabel(const QStringList& fields) {
 }
 
 int deleteDatasheets(platform::Database& db, const QStringList& keys) {
+    core::requireRight(mayDelete());
     if (keys.isEmpty()) return 0;
     const QString in = QStringLiteral(" in (") + marks(keys) + QLatin1Char(')');
     platform::Transaction tx = db.begin();
@@ -76,6 +77,7 @@ int datasheetsLinking(platform::Database& db, const QStringList& documentKeys) {
 }
 
 DocumentDeletion deleteDocuments(platform::Database& db, const QStringList& keys) {
+    core::requireRight(mayDelete());
     DocumentDeletion out;
     if (keys.isEmpty()) return out;
     platform::Transaction tx = db.begin();

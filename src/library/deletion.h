@@ -27,6 +27,8 @@ QString datasheetLabel(const QStringList& fields);
 // Deletes the datasheets of the keys, the steps before the header rows, in
 // one transaction: on any failure nothing is deleted and the failure is
 // thrown (platform::DbException). Returns the number of header rows deleted.
+// Refuses a user without the right (mayDelete) before touching anything:
+// platform::Failure (ErrPermissionDenied).
 int deleteDatasheets(platform::Database& db, const QStringList& keys);
 
 // The number of stored datasheets that link any of the documents.
@@ -37,7 +39,8 @@ struct DocumentDeletion {
     int deleted = 0;   // documents deleted
 };
 // Deletes the documents in one transaction, unless a datasheet links any of
-// them (counted in the same transaction). Throws on failure, deleting nothing.
+// them (counted in the same transaction). Throws on failure, deleting nothing;
+// refuses a user without the right as deleteDatasheets does.
 DocumentDeletion deleteDocuments(platform::Database& db, const QStringList& keys);
 
 } // namespace tsl::library

@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 #include <QTimeZone>
 #include <atomic>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace tsl::platform {
@@ -771,6 +772,33 @@ QStringList Database::columns(const QString& table) {
     QSqlQuery q = exec(dialect_.columnsQuery(), {table});
     while (next(q))
         out << q.value(0).toString();
+    return out;
+}
+
+QString Database::passwordVerifier(const QString& role, const QString& password) {
+    const auto failed = [](const QString& why) {
+        return DbException(DbException::Kind::Other, QStringLiteral("The password could not be prepared for the server."),
+                           {makeError(why, QStringLiteral("QPSQL"))});
+    };
+    if (engine() != Engine::PostgreSQL)
+        throw failed(QStringLiteral("Only a PostgreSQL server keeps role passwords."));
+    // Qt's PostgreSQL driver hands out its libpq connection (PGconn names
+    // the struct pg_conn).
+    const QVariant handle = db_.driver() ? db_.driver()->handle() : QVariant();
+    PGconn* conn = nullptr;
+    if (handle.isValid() &&
+        (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+        conn = *static_cast<PGconn* const*>(handle.constData());
+    if (!conn)
+        throw failed(QStringLiteral("The connection is not open."));
+    // The algorithm is named, so libpq asks the server nothing: it only
+    // computes.
+    char* verifier = PQencryptPasswordConn(conn, password.toUtf8().constData(), role.toUtf8().constData(),
+                                           "scram-sha-256");
+    if (!verifier)
+        throw failed(QString::fromLocal8Bit(PQerrorMessage(conn)).trimmed());
+    const QString out = QString::fromLatin1(verifier);
+    PQfreemem(verifier);
     return out;
 }
 

@@ -258,6 +258,15 @@ public:
     bool tableExists(const QString& name);
     QStringList columns(const QString& table);
 
+    // PostgreSQL: the SCRAM-SHA-256 verifier of a role's password
+    // ("SCRAM-SHA-256$4096:<salt>$<StoredKey>:<ServerKey>"), computed on this
+    // side by the server's client library, as its own tools do when they set a
+    // password (the password prepared with SASLprep, a random salt). A
+    // statement that sets a password sends this instead, so that the password
+    // itself never reaches the server, its log or its activity view. Throws
+    // DbException(Other) on SQLite or when it cannot be computed.
+    QString passwordVerifier(const QString& role, const QString& password);
+
     // Starts a transaction (SQLite: BEGIN IMMEDIATE, waiting up to the busy
     // timeout for other writers). Nested calls make savepoints. A statement
     // that fails inside a transaction spoils it on both engines: its commit

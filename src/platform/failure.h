@@ -29,6 +29,7 @@ enum FailureNumber : qint32 {
     ErrDivisionByZero = 11,
     ErrTypeMismatch = 13,     // a text that is not a number where one is read
     ErrFileNotFound = 53,
+    ErrPermissionDenied = 70, // the user lacks the right to what was asked
     ErrPathNotFound = 76,
     ErrFileAccess = 75,       // path/file access error
 };

@@ -15,19 +15,13 @@ namespace {
 
 using Kind = DbException::Kind;
 
-// A literal for a value we write into DDL ourselves (role passwords in a DO
-// block, which takes no parameters). Only for values the schema code controls.
+// A literal for a value we write into DDL ourselves (a role's password
+// verifier in a DO block, which takes no parameters). Only for values the
+// schema code controls.
 QString literal(const QString& v) {
     QString s = v;
     s.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + s + QLatin1Char('\'');
-}
-
-void createRole(Database& db, const QString& name, const QString& password) {
-    const QString role = checkedName(name, NameKind::Identifier).toLower();
-    db.exec(QStringLiteral("DO $tsl$ BEGIN CREATE ROLE %1 LOGIN PASSWORD %2; "
-                           "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $tsl$")
-                .arg(role, literal(password)));
 }
 
 } // namespace
@@ -37,6 +31,15 @@ int textColumnSize(const QString& table, const QString& column) {
         for (const ColumnDef& c : t->columns)
             if (c.type == 'c' && c.name.compare(column, Qt::CaseInsensitive) == 0) return c.size;
     return 0;
+}
+
+void createLoginRole(Database& admin, const QString& name, const QString& password) {
+    const QString role = checkedName(name, NameKind::Identifier).toLower();
+    // The server gets the password's SCRAM verifier, never the password: a
+    // statement's text may reach the server's log and its activity view.
+    admin.exec(QStringLiteral("DO $tsl$ BEGIN CREATE ROLE %1 LOGIN PASSWORD %2; "
+                              "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $tsl$")
+                   .arg(role, literal(admin.passwordVerifier(role, password))));
 }
 
 QString fingerprint() {
@@ -104,7 +107,7 @@ void create(Database& admin, const CreateOptions& options) {
         // Roles belong to the cluster: created when missing, outside the
         // transaction so that concurrent creators of other databases agree.
         for (const DemoAccount& a : accounts)
-            createRole(admin, a.name, a.password);
+            createLoginRole(admin, a.name, a.password);
         // The asset product's group of report users.
         admin.exec(QStringLiteral("DO $tsl$ BEGIN CREATE ROLE zvreports NOLOGIN; "
                                   "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $tsl$"));

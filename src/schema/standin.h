@@ -31,6 +31,11 @@ struct CreateOptions {
 // that already holds the stand-in schema.
 void create(Database& admin, const CreateOptions& options);
 
+// PostgreSQL: creates a role that may log on, unless a role of that name
+// exists (then it stays as it is). The password travels as its SCRAM-SHA-256
+// verifier (Database::passwordVerifier), never in clear. Throws DbException.
+void createLoginRole(Database& admin, const QString& name, const QString& password);
+
 // True when the database holds the stand-in schema.
 bool exists(Database& db);
 

@@ -423,6 +423,13 @@ QStringList grantStatements(const QStringList& codes) {
         s << QStringLiteral("GRANT USAGE ON SCHEMA %1 TO PUBLIC").arg(n)
           << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO PUBLIC").arg(n);
     }
+    // Except what decides the rights themselves: the users with their levels,
+    // task rights and segregation codes, and the field definitions with their
+    // security levels. Every account reads them (its own user row at log-on,
+    // the fields' titles and security); only the owner changes them, so that
+    // no account can raise its own rights with an SQL tool. No command of the
+    // program writes them.
+    s << QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON zv.userlist, zv.qx7_customiz FROM PUBLIC");
     s << QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA zv TO PUBLIC")
       << QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA zv TO PUBLIC")
       << QStringLiteral("GRANT EXECUTE ON FUNCTION zv.zv_inv_delete(citext), zv.zv_cal_delete(citext) TO zvreports");

@@ -2,6 +2,9 @@
 // tables, readable by the demo's users, every test type among the approved
 // ones, a transducer datasheet, one linked to an instruction document, one
 // draft, and the demo assets' default datasheets naming them.
+#include "core/lookups.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "datasheet/demo_datasheets.h"
 #include "datasheet/store.h"
 #include "db_fixture.h"
@@ -97,6 +100,20 @@ TEST_P(DemoDatasheetsTest, TheDemoAssetsDefaultDatasheetsAreStored) {
     // Every demo datasheet is some asset's default; assets without one remain.
     for (const Datasheet& d : demo::datasheets()) EXPECT_TRUE(assigned.contains(d.header.DatasheetName));
     EXPECT_GT(owner->scalar("SELECT count(*) FROM zv.inventory WHERE I4241 IS NULL").toInt(), 0);
+}
+
+// The demo requires approval: its draft waits for it, and only the approved
+// datasheets are usable, for a user of the demo as the program reads them.
+TEST_P(DemoDatasheetsTest, ApprovalIsRequiredSoTheDraftWaitsForIt) {
+    auto owner = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(owner);
+    demo::writeDemoDatasheets(*owner);
+    core::session().MainConnection = connectAs("tech", "tech");
+    core::Get_Options();
+    EXPECT_TRUE(core::appOptions().EnableApproval);
+    EXPECT_EQ(core::DS_Exists(demo::kOscilloscope), core::NotUsable);
+    for (const QString& name : {demo::kMultimeter, demo::kTransmitter, demo::kThermometer})
+        EXPECT_EQ(core::DS_Exists(name), core::Usable) << name.toStdString();
 }
 
 TSL_DB_TEST_SUITE(DemoDatasheetsTest);

@@ -36,7 +36,8 @@ protected:
         DbTest::TearDown();
     }
 
-    // Logs a demo user on: connection, level, segregation, rights.
+    // Logs a demo user on: connection, level, segregation, rights (the task
+    // rights as the user's row holds them).
     void logOn(const QString& user, const QString& level, const QString& segregation, bool canAssign = true,
                bool enableApproval = true) {
         auto& s = core::session();
@@ -44,6 +45,8 @@ protected:
         ASSERT_TRUE(s.MainConnection);
         s.LoginUser = user;
         s.UserLevel = level;
+        s.UserTaskPermission =
+            owner->scalar(QStringLiteral("SELECT TaskPermission FROM zv.userlist WHERE zvuser = ?"), {user}).toString();
         s.SegregateOwner = segregation;
         s.CanUpdateI4241 = canAssign;
         core::appOptions().EnableApproval = enableApproval;

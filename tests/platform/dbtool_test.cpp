@@ -86,6 +86,8 @@ TEST_P(DbToolTest, CreatesDemoDatabaseAndDataSourceThenRefusesASecondRun) {
             stored << names.value(r, 0).toString() + (names.value(r, 1).toInt() ? "" : " (not approved)");
         EXPECT_EQ(stored, (QStringList{"DMM 4-wire", "Oscilloscope 2-channel (not approved)",
                                        "Pressure transmitter 0-10 bar", "Thermocouple thermometer"}));
+        // Approval is required in the demo: the draft waits for it.
+        EXPECT_EQ(db->scalar("SELECT EnableApproval FROM zv.tsl_Options").toInt(), 1);
         EXPECT_THROW(Database::open("Made", "super", "wrong"), DbException);
     }
 

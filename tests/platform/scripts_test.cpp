@@ -102,6 +102,23 @@ TEST_F(ScriptsTest, DemoBuildsOnlyWhatItRunsAndLogsOnAsTheChosenAccount) {
                                     "tessaly -l dsn=TessalyDemo;uid=tech;pwd=tech"}));
 }
 
+TEST_F(ScriptsTest, DemoSaysTheFirstBuildTakesAWhile) {
+    // The stand-in build makes the program, as a real first build would.
+    QFile::remove(path("build/bin/tessaly"));
+    stub("scripts/build", "echo \"build $*\" >> \"$STUB_LOG\"; "
+                          "printf '#!/usr/bin/env bash\\necho \"tessaly $*\" >> \"$STUB_LOG\"\\n' > \"$TESSALY_BUILD_DIR/bin/tessaly\"; "
+                          "chmod +x \"$TESSALY_BUILD_DIR/bin/tessaly\"");
+    Run r = run("scripts/demo", {}, ":99");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Building Tessaly for the first time")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QRegularExpression("takes about \\d+ minutes"))) << r.err.toStdString();
+    EXPECT_EQ(r.calls.last(), "tessaly -l dsn=TessalyDemo;uid=super;pwd=super");
+    // Built once: the next run says nothing of it.
+    r = run("scripts/demo", {}, ":99");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("first time")) << r.err.toStdString();
+}
+
 TEST_F(ScriptsTest, BuildMakesTheNamedTargetsOrEverything) {
     Run r = run("scripts/build", {"tessaly", "tessaly-db"}, QString(), {{"TESSALY_JOBS", "3"}});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();

@@ -260,7 +260,7 @@ bool frm_ApproveDS::saveBatch(const QString& procedure) {
         refuse();
         return false;
     }
-    if (writeBatch(*rows_, approvalTarget(), this, procedure)) {
+    if (writeBatch([this](platform::Database& db) { saveApprovals(db, *rows_); }, this, procedure)) {
         changed_ = false;
         return true;
     }

@@ -243,8 +243,9 @@ bool frm_Assign_Datasheets::saveBatch(const QString& procedure) {
         refuse();
         return false;
     }
-    auto db = core::session().MainConnection;
-    if (!db || !writeBatch(*assets_, assignTarget(segregation_, db->dialect()), this, procedure)) return false;
+    if (!core::session().MainConnection ||
+        !writeBatch([this](platform::Database& db) { saveAssignments(db, *assets_, segregation_); }, this, procedure))
+        return false;
     changed_ = false;
     cmd_Cancel->setEnabled(false);
     return true;

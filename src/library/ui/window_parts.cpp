@@ -108,10 +108,10 @@ void reportConflict(const BatchConflict& conflict, QWidget* parent) {
 }
 } // namespace
 
-bool writeBatch(BatchRows& rows, const BatchRows::Target& target, QWidget* window, const QString& procedure) {
+bool writeBatch(const std::function<void(platform::Database&)>& save, QWidget* window, const QString& procedure) {
     try {
         auto db = core::mainConnection();
-        rows.save(*db, target);
+        save(*db);
         return true;
     } catch (const BatchConflict& c) {
         reportConflict(c, window);

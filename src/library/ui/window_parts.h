@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <functional>
 
 class QFrame;
 class QHBoxLayout;
@@ -15,6 +16,8 @@ class QLabel;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+
+namespace tsl::platform { class Database; }
 
 namespace tsl::library {
 
@@ -69,10 +72,11 @@ void showIfLoaded(QWidget* parent) {
     if (w.loaded()) platform::prompter().exec(w);
 }
 
-// Writes the pending edits of a window's rows. A row changed by another user
-// meanwhile is reported as such, any other failure under the procedure's
-// name; then nothing is written and false is returned.
-bool writeBatch(BatchRows& rows, const BatchRows::Target& target, QWidget* window, const QString& procedure);
+// Writes the pending edits of a window's rows through the window's save
+// procedure (saveApprovals, saveAssignments) on the main connection. A row
+// changed by another user meanwhile is reported as such, any other failure
+// under the procedure's name; then nothing is written and false is returned.
+bool writeBatch(const std::function<void(platform::Database&)>& save, QWidget* window, const QString& procedure);
 
 // The answer of a translated Yes/No/Cancel question.
 enum class SaveAnswer { Yes, No, Cancel };

@@ -1,0 +1,195 @@
+// The accounts of the stand-in database on a server: role passwords reach
+// the server only as verifiers, and no account but the owner may change the
+// users' rights or the field definitions and their security.
+#include "db_fixture.h"
+#include "platform/database.h"
+#include "schema/standin.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace tsl::platform;
+using tsl::test::DbTest;
+namespace standindef = tsl::schema::standin;
+
+namespace {
+
+QString randomHex() { return QString::number(QRandomGenerator::global()->generate64(), 16); }
+
+// The server's log as a superuser reads it: the logging collector's current
+// file when it runs, else the file that the test cluster's start command
+// (scripts/pg-cluster) sends the server's output to, beside its data folder.
+class ServerLog {
+public:
+    explicit ServerLog(Database& admin) : admin_(admin) {
+        const QString dataDir = admin.scalar(QStringLiteral("SHOW data_directory")).toString();
+        const QVariant current = admin.scalar(QStringLiteral("SELECT pg_current_logfile()"));
+        path_ = current.isNull() ? dataDir + QStringLiteral("/../server.log") : current.toString();
+        if (!path_.startsWith(QLatin1Char('/'))) path_ = dataDir + QLatin1Char('/') + path_;
+        start_ = size();
+    }
+    bool readable() const { return start_ >= 0; }
+    // What the server wrote since this object was made.
+    QString sinceStart() {
+        const qint64 end = size();
+        if (start_ < 0 || end <= start_) return {};
+        return QString::fromUtf8(admin_
+                                     .scalar(QStringLiteral("SELECT pg_read_binary_file(?::text, ?::bigint, ?::bigint)"),
+                                             {path_, start_, end - start_})
+                                     .toByteArray());
+    }
+
+private:
+    qint64 size() {
+        const QVariant v =
+            admin_.scalar(QStringLiteral("SELECT (pg_stat_file(?::text, true)).size"), {path_});
+        return v.isNull() ? -1 : v.toLongLong();
+    }
+    Database& admin_;
+    QString path_;
+    qint64 start_ = -1;
+};
+
+} // namespace
+
+class AccountsTest : public DbTest {};
+
+// With every statement logged, neither a new role's password nor the System
+// Manager's appears in the server's log; the server keeps a SCRAM verifier,
+// and the new role logs on with its password.
+TEST_P(AccountsTest, RolePasswordsReachTheServerOnlyAsVerifiers) {
+    if (!isPostgres()) GTEST_SKIP() << "SQLite has no server and no roles; its accounts keep salted hashes";
+    auto ci = parseConnInfo(newEmptyPgDatabase());
+    auto admin = Database::open(ci.server, ci.user, ci.password);
+    // The System Manager's role belongs to the cluster, which every test
+    // shares: made here with the password the fixtures log on with, when no
+    // test has made it yet, so that the creation below keeps it.
+    standindef::createLoginRole(*admin, QStringLiteral("zv"), QStringLiteral("zv"));
+    ServerLog log(*admin);
+    if (!log.readable()) GTEST_SKIP() << "the server's log cannot be read on this cluster";
+    admin->exec(QStringLiteral("SET log_statement = 'all'"));
+
+    const QString role = QStringLiteral("tsl_pw_%1").arg(randomHex());
+    // A quote, a blank and a letter beyond ASCII: the password is taken whole.
+    const QString password = QStringLiteral("Pw-%1 it's caf\u00e9").arg(randomHex());
+    const QString sysMgrPassword = QStringLiteral("Sm-%1").arg(randomHex());
+    struct DropRole {
+        Database& db;
+        QString role;
+        ~DropRole() {
+            try {
+                db.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+            } catch (...) {
+            }
+        }
+    } dropRole{*admin, role};
+
+    standindef::createLoginRole(*admin, role, password);
+    // The whole creation too: the role zv exists, but its creation statement
+    // is sent (and logged) all the same.
+    standindef::CreateOptions options;
+    options.sysMgrPassword = sysMgrPassword;
+    standindef::create(*admin, options);
+
+    const QString written = log.sinceStart();
+    ASSERT_TRUE(written.contains(QStringLiteral("CREATE ROLE ") + role)) << "statement logging did not reach the log";
+    EXPECT_TRUE(written.contains(QStringLiteral("CREATE ROLE zv LOGIN PASSWORD 'SCRAM-SHA-256$4096:")));
+    EXPECT_FALSE(written.contains(password)) << written.toStdString();
+    EXPECT_FALSE(written.contains(QStringLiteral("Pw-"))) << written.toStdString();
+    EXPECT_FALSE(written.contains(sysMgrPassword)) << written.toStdString();
+
+    const QString stored =
+        admin->scalar(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = ?"), {role}).toString();
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("SCRAM-SHA-256$4096:"))) << stored.toStdString();
+
+    {
+        auto user = Database::open(ci.server, role, password);
+        EXPECT_EQ(user->scalar(QStringLiteral("SELECT current_user")).toString(), role);
+    }
+    try {
+        Database::open(ci.server, role, password.toUpper());
+        ADD_FAILURE() << "a wrong password was let in";
+    } catch (const DbException& e) {
+        EXPECT_EQ(e.kind(), DbException::Kind::Refused) << e.what();
+    }
+}
+
+// The verifier's form, salted anew each time; SQLite has none to give.
+TEST_P(AccountsTest, VerifierIsSaltedScramOnPostgresAndRefusedOnSqlite) {
+    if (isPostgres()) {
+        auto zv = makeDatabase(Content::StandIn);
+        ASSERT_TRUE(zv);
+        const QString a = zv->passwordVerifier(QStringLiteral("someone"), QStringLiteral("secret"));
+        const QString b = zv->passwordVerifier(QStringLiteral("someone"), QStringLiteral("secret"));
+        // SCRAM-SHA-256$<iterations>:<salt>$<StoredKey>:<ServerKey>, base64
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^SCRAM-SHA-256\\$4096:[A-Za-z0-9+/=]+\\$[A-Za-z0-9+/=]{44}:"
+                                                      "[A-Za-z0-9+/=]{44}$"))
+                        .match(a)
+                        .hasMatch())
+            << a.toStdString();
+        EXPECT_NE(a, b);
+        return;
+    }
+    auto db = makeDatabase(Content::StandIn);
+    ASSERT_TRUE(db);
+    EXPECT_THROW(db->passwordVerifier(QStringLiteral("someone"), QStringLiteral("secret")), DbException);
+}
+
+// A user of level 2 (and even one of level 5) cannot change, add or remove a
+// user or a field definition with an SQL tool of its own; it still reads its
+// own row (log-on, About You) and the fields.
+TEST_P(AccountsTest, OnlyTheOwnerChangesUsersAndFieldSecurity) {
+    if (!isPostgres()) GTEST_SKIP() << "SQLite has no server accounts: the file's permissions are all there is";
+    auto owner = makeDatabase(Content::Demo);
+    ASSERT_TRUE(owner);
+    const char* refused[] = {
+        "UPDATE zv.userlist SET zvlevel = 5 WHERE zvuser = 'tech'",
+        "UPDATE zv.userlist SET I4240 = 'ZV' WHERE zvuser = 'tech'",
+        "UPDATE zv.userlist SET TaskPermission = 1023 WHERE zvuser = 'tech'",
+        "UPDATE zv.userlist SET zvlevel = 0 WHERE zvuser = 'admin'",
+        "INSERT INTO zv.userlist (zvuser, name, TaskPermission, I4240, zvlevel) VALUES ('tech2', 'x', 1023, 'ZV', 5)",
+        "DELETE FROM zv.userlist WHERE zvuser = 'level5'",
+        "UPDATE zv.qx7_customiz SET slevels = '1' WHERE fldnum = '4241'",
+        "UPDATE zv.qx7_customiz SET validation = 'none', len = 200 WHERE fldnum = '4240'",
+        "INSERT INTO zv.qx7_customiz (fform, fldnum, datacol, desktop, slevels) VALUES (7, '4241', 'I4241', 'default', '1')",
+        "DELETE FROM zv.qx7_customiz WHERE fldnum = '4241'",
+    };
+    // Every row of both tables, as text.
+    const auto snapshot = [&] {
+        QStringList out;
+        for (const char* table : {"zv.userlist", "zv.qx7_customiz"}) {
+            const RowSet rows = owner->select(QStringLiteral("SELECT * FROM %1").arg(table));
+            for (const RowSet::Row& row : rows.rows()) {
+                QStringList cells;
+                for (const QVariant& v : row) cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+                out << cells.join(QLatin1Char('|'));
+            }
+        }
+        out.sort();
+        return out;
+    };
+    const QStringList unchanged = snapshot();
+    for (const char* user : {"tech", "admin"}) {
+        auto db = connectAs(QString::fromLatin1(user), QString::fromLatin1(user));
+        for (const char* sql : refused) {
+            try {
+                db->exec(QString::fromLatin1(sql));
+                ADD_FAILURE() << user << " may run: " << sql;
+            } catch (const DbException& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("permission denied")) ||
+                            e.errors().first().description.contains(QStringLiteral("permission denied")))
+                    << user << ": " << sql << ": " << e.what();
+            }
+        }
+        // What the program reads as that user still reads.
+        EXPECT_EQ(db->select(QStringLiteral("SELECT * FROM zv.userlist WHERE zvuser = ?"), {db->user()}).rowCount(), 1);
+        EXPECT_GT(db->scalar(QStringLiteral("SELECT count(*) FROM zv.qx7_customiz WHERE desktop = 'default'")).toInt(), 0);
+    }
+    EXPECT_EQ(snapshot(), unchanged);
+    // The owner still keeps them.
+    owner->exec(QStringLiteral("UPDATE zv.userlist SET zvlevel = 3 WHERE zvuser = 'tech'"));
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT zvlevel FROM zv.userlist WHERE zvuser = 'tech'")).toInt(), 3);
+}
+
+TSL_DB_TEST_SUITE(AccountsTest);
