@@ -517,9 +517,11 @@ TEST_P(ResumeWindowTest, NewAfterAResumeCountsTheHibernatedCalibrationsAgain) {
          4, "Il y a 4 étalonnages en veille"},
         {"none",
          [&] {
+             // Completed calibrations dated after the hibernations, so that
+             // they are the current records whatever the time of day.
              const QStringList all = QStringList(others) << QStringLiteral("ME100");
              for (const QString& mtag : all)
-                 addCalibration(mtag, QDate::currentDate(), QDate::currentDate().addYears(1));
+                 addCalibration(mtag, QDate::currentDate().addDays(1), QDate::currentDate().addYears(1));
          },
          0, ""},
     };

@@ -207,6 +207,8 @@ TEST_P(WindowSaveTest, HibernateWritesIncompleteRecordsAndKeepsTheWindowForRepor
 
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages.front().text, QStringLiteral("Hibernate this incomplete calibration?"));
+    // The readings left blank are no readings: no error window.
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
     for (const QString& asset : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
         const QList<QStringList> recs = recordsOf(asset);
         ASSERT_EQ(recs.size(), 1) << asset.toStdString();
