@@ -268,19 +268,81 @@ TEST_P(WindowSaveTest, AFailedSaveIsFinishedOnClosingWithoutWritingAUnitTwice) {
     EXPECT_TRUE(w.cmd_PopSave->isEnabled());
     EXPECT_TRUE(w.Grid->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // How far it came, in one sentence.
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("1 of the 2 units were saved; click Save to save the rest."));
 
     // Closing: "Save it now?" Yes saves the rest and the window closes.
     prompter.answer(MsgAnswer::Yes);
     answerDialog();
     EXPECT_TRUE(w.close());
-    ASSERT_FALSE(prompter.messages.empty());
-    EXPECT_EQ(prompter.messages.front().text, QStringLiteral("The calibration data has not been saved. Save it now?"));
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].text, QStringLiteral("The calibration data has not been saved. Save it now?"));
     EXPECT_EQ(recordsOf(QStringLiteral("E-100")), first);
     const QList<QStringList> second = recordsOf(QStringLiteral("E-101"));
     ASSERT_EQ(second.size(), 1);
     EXPECT_EQ(rowsOf("standards", second[0][0]), 1);
     EXPECT_EQ(rowsOf("results", second[0][0]), 2);
     EXPECT_EQ(w.calibration().SavedCTags, first[0][0] + QLatin1Char(',') + second[0][0]);
+}
+
+// A save stopped after the first unit: the Save button turns red. A reading
+// of the second unit erased, Hibernate (which the worksheet then offers)
+// writes a hibernation record for the second unit only; the first keeps its
+// calibration record as its current one and takes no second certificate
+// number.
+TEST_P(WindowSaveTest, HibernateAfterAPartlyFailedSaveWritesOnlyTheUnitsNotSaved) {
+    core::appOptions().CertMethod = 2;
+    auto counter = [&] { return owner->scalar(QStringLiteral("SELECT cert_num FROM zv.tsl_options")).toLongLong(); };
+    const qint64 numbers = counter();
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    auto db = core::session().MainConnection;
+    int inserts = 0;
+    db->setBeforeStatement([&](const QString& sql) {
+        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++inserts == 2)
+            db->failAtStatement(1);
+    });
+    RunTimeSaveView::flashMs = 60000;   // long enough to see the colour
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    db->setBeforeStatement(nullptr);
+    EXPECT_TRUE(w.cmd_PopSave->styleSheet().contains(QLatin1String("255,0,0"))) << w.cmd_PopSave->styleSheet().toStdString();
+    RunTimeSaveView::flashMs = 0;
+    ASSERT_EQ(prompter.errorWindows.size(), 1);   // the failure itself
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("1 of the 2 units were saved; click Save to save the rest."));
+    const QList<QStringList> saved = recordsOf(QStringLiteral("E-100"));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0][1], QStringLiteral("Y"));
+
+    // The last reading of E-101 erased with the keyboard.
+    const int b = w.worksheet().FirstUUTCol + 2;
+    QTableView* v = w.Grid->pane(1);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(w.Grid->model().index(1, b)).center());
+    QTest::keyClick(v, Qt::Key_F2);
+    QLineEdit* editor = w.Grid->delegate()->openEditor();
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    for (int i = 0; i < 8; ++i) QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.worksheet().cellText(1, b).isEmpty());
+    ASSERT_TRUE(w.cmd_SavePartial->isEnabled());
+
+    prompter.answer(MsgAnswer::OK);
+    answerDialog();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.errorWindows.size(), 1) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(recordsOf(QStringLiteral("E-100")), saved);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2339 FROM zv.calibration WHERE ctag = ?"), {saved[0][0]}).toInt(), 1);
+    const QList<QStringList> hibernated = recordsOf(QStringLiteral("E-101"));
+    ASSERT_EQ(hibernated.size(), 1);
+    EXPECT_EQ(hibernated[0][1], QStringLiteral("I"));
+    EXPECT_EQ(hibernated[0][2], QStringLiteral("h"));
+    EXPECT_EQ(counter(), numbers + 2);   // one number for each unit
+    EXPECT_EQ(w.calibration().SavedCTags, saved[0][0] + QLatin1Char(',') + hibernated[0][0]);
 }
 
 // From the keyboard to the certificate: two units saved through the window,
