@@ -317,24 +317,11 @@ SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::v
         statement.clear();
         try {
             auto tx = db.begin();
-            QStringList columns;
-            QVariantList values;
-            for (const RecordColumn& c : r.columns) {
-                columns << c.column;
-                if (r.automaticCertNumber && c.column == QLatin1String("C2395"))
-                    values << core::nextCertNumber(db);
-                else
-                    values << c.value;
-            }
-            const QString insert = QStringLiteral("INSERT INTO ") + calibrationView + QStringLiteral(" (") +
-                                   columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                   marks(int(columns.size())) + QStringLiteral(")");
-            statement = loggedStatement(insert, values);
-            db.exec(insert, values);
-            if (db.lastRowsAffected() != 1)
-                throw Failure(core::kDatabaseFailure, QStringLiteral("Failure to insert calibration record."));
-            statement.clear();
-
+            // The standards and result rows first and the record last, its
+            // certificate number taken just before it: the counter is held
+            // by this transaction only for the record and the commit, so
+            // that other users' saves do not queue behind these rows (the
+            // three are committed together, so no reader sees them apart).
             if (!r.standards.isEmpty()) {
                 QStringList tuples;
                 QVariantList params;
@@ -357,6 +344,24 @@ SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::v
                 insertResultRows(db, r.results);
                 statement.clear();
             }
+
+            QStringList columns;
+            QVariantList values;
+            for (const RecordColumn& c : r.columns) {
+                columns << c.column;
+                if (r.automaticCertNumber && c.column == QLatin1String("C2395"))
+                    values << core::nextCertNumber(db);
+                else
+                    values << c.value;
+            }
+            const QString insert = QStringLiteral("INSERT INTO ") + calibrationView + QStringLiteral(" (") +
+                                   columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                   marks(int(columns.size())) + QStringLiteral(")");
+            statement = loggedStatement(insert, values);
+            db.exec(insert, values);
+            if (db.lastRowsAffected() != 1)
+                throw Failure(core::kDatabaseFailure, QStringLiteral("Failure to insert calibration record."));
+            statement.clear();
             tx.commit();
         } catch (...) {
             // The unit's transaction is rolled back when the failure leaves
