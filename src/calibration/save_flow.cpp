@@ -234,8 +234,9 @@ void SaveFlow::writeRecords() {
 void SaveFlow::tellFailure(bool hibernating) {
     int saved = 0;
     for (size_t k = 0; k < written_.size(); ++k) saved += alreadyWritten(k, hibernating);
-    QString text = core::Translate(hibernating ? QStringLiteral("xxx of the yyy units were saved; click Hibernate to save the rest.")
-                                               : QStringLiteral("xxx of the yyy units were saved; click Save to save the rest."));
+    QString text = core::Translate(
+        hibernating ? QStringLiteral("xxx of the yyy units were saved; click Hibernate to save the rest.")
+                    : QStringLiteral("xxx of the yyy units were saved; click Save to save the rest."));
     text.replace(QLatin1String("xxx"), QString::number(saved));
     text.replace(QLatin1String("yyy"), QString::number(written_.size()));
     ask(text, MsgButtons::OK);

@@ -345,6 +345,39 @@ TEST_P(WindowSaveTest, HibernateAfterAPartlyFailedSaveWritesOnlyTheUnitsNotSaved
     EXPECT_EQ(w.calibration().SavedCTags, saved[0][0] + QLatin1Char(',') + hibernated[0][0]);
 }
 
+// The database was read-only when the technician logged on: Save is
+// refused (the failure shown, nothing saved, the Save button red); once the
+// database is writable again, Save in the same window saves both units.
+TEST_P(WindowSaveTest, ASaveRefusedByAReadOnlyDatabaseSavesOnceItIsWritable) {
+    ASSERT_TRUE(setDatabaseReadOnly(true));
+    ASSERT_TRUE(logOn(QStringLiteral("tech")));
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.errorWindows.size(), 1);
+    EXPECT_TRUE(prompter.errorWindows[0].contains(QLatin1String("read"))) << prompter.errorWindows[0].toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("0 of the 2 units were saved; click Save to save the rest."));
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+
+    ASSERT_TRUE(setDatabaseReadOnly(false));
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.errorWindows.size(), 1) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    for (const QString& asset : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
+        const QList<QStringList> recs = recordsOf(asset);
+        ASSERT_EQ(recs.size(), 1) << asset.toStdString();
+        EXPECT_EQ(recs[0][1], QStringLiteral("Y"));
+        EXPECT_EQ(rowsOf("results", recs[0][0]), 2);
+    }
+    EXPECT_FALSE(w.worksheet().UnsavedReadings);
+}
+
 // From the keyboard to the certificate: two units saved through the window,
 // Reports, the certificate checked and previewed; each unit's certificate
 // names the unit and shows its own readings, not the other's.

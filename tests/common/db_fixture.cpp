@@ -13,6 +13,10 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <atomic>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <functional>
 
 namespace tsl::test {
@@ -142,6 +146,21 @@ QString pgTemplate(Database& admin, int content) {
     return name;
 }
 
+// Sets or clears a file's immutable flag (which stops even root writing it).
+bool setImmutable(const QByteArray& path, bool on) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
 
 std::optional<QString> testClusterConnInfo() {
@@ -168,7 +187,35 @@ void DbTest::SetUp() {
                         "or start a cluster with scripts/pg-cluster and export its connection text)";
 }
 
+::testing::AssertionResult DbTest::setDatabaseReadOnly(bool readOnly) {
+    if (isPostgres()) {
+        try {
+            adminConnection()->exec(readOnly ? QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on")
+                                                   .arg(pgDatabase_)
+                                             : QStringLiteral("ALTER DATABASE %1 RESET default_transaction_read_only")
+                                                   .arg(pgDatabase_));
+        } catch (const DbException& e) {
+            return ::testing::AssertionFailure() << e.what();
+        }
+        readOnly_ = readOnly;
+        return ::testing::AssertionSuccess();
+    }
+    const QByteArray path = QFile::encodeName(sqlitePath_);
+    if (!readOnly && ::getuid() == 0 && !setImmutable(path, false))
+        return ::testing::AssertionFailure() << "cannot clear the immutable flag of " << path.constData();
+    if (!QFile(sqlitePath_).setPermissions(readOnly ? QFileDevice::ReadOwner
+                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return ::testing::AssertionFailure() << "cannot change the mode of " << path.constData();
+    if (readOnly && ::getuid() == 0 && !setImmutable(path, true))
+        return ::testing::AssertionFailure() << "cannot set the immutable flag of " << path.constData()
+                                             << " (root writes a read-only file)";
+    readOnly_ = readOnly;
+    return ::testing::AssertionSuccess();
+}
+
 void DbTest::TearDown() {
+    if (readOnly_)
+        EXPECT_TRUE(setDatabaseReadOnly(false));
     core::resetState();
     if (!pgDatabases_.isEmpty()) {
         try {
