@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -540,6 +541,7 @@ void Database::connectSqlite() {
 
     try {
         control(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs_));
+        installBusyWait();
         QSqlQuery q(db_);
         q.prepare(QStringLiteral("ATTACH DATABASE ? AS zv"));
         q.addBindValue(fi.absoluteFilePath());
@@ -794,6 +796,8 @@ QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
     lastRowsAffected_ = q.numRowsAffected();
     if (countView)
         lastRowsAffected_ = std::max(lastRowsAffected_, 0) + (viewCount() - viewBefore);
+    if (levels_.empty() && lastRowsAffected_ > 0)
+        yieldWriteTurn();   // a write of its own
     return q;
 }
 
@@ -863,6 +867,30 @@ void Database::setBusyTimeout(int ms) {
         return;
     control(QStringLiteral("PRAGMA busy_timeout = %1").arg(qMax(0, ms)));
     busyTimeoutMs_ = qMax(0, ms);
+    installBusyWait();
+}
+
+void Database::installBusyWait() {
+    const QVariant h = db_.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return;
+    if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
+        sqlite3_busy_handler(
+            handle, [](void* self, int count) { return static_cast<Database*>(self)->busyWait(count); }, this);
+}
+
+int Database::busyWait(int count) {
+    if (count == 0)
+        busySince_.start();
+    if (busySince_.elapsed() >= busyTimeoutMs_)
+        return 0;
+    QThread::usleep(500 + QRandomGenerator::global()->bounded(1000));
+    return 1;
+}
+
+void Database::yieldWriteTurn() {
+    if (engine() == Engine::SQLite)
+        QThread::usleep(2000);
 }
 
 void Database::failAtStatement(int n) { failAt_ = n > 0 ? statementCount_ + n : 0; }
@@ -918,6 +946,8 @@ void Database::beginLevel(bool readOnly) {
     } else {
         control(QStringLiteral("SAVEPOINT tsl_sp%1").arg(levels_.size() + 1));
     }
+    if (levels_.empty())
+        writeTransaction_ = !readOnly;
     levels_.push_back(false);
 }
 
@@ -940,6 +970,8 @@ void Database::commitLevel(int depth) {
         throw;
     }
     levels_.pop_back();
+    if (levels_.empty() && writeTransaction_)
+        yieldWriteTurn();
 }
 
 void Database::rollbackLevel(int depth) noexcept {

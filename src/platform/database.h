@@ -327,6 +327,14 @@ private:
     // `started` (or from the start of the retryWhileBusy under way). Pauses
     // a moment before saying yes.
     bool mayRetryBusy(const QElapsedTimer& started) const;
+    // SQLite's writers take turns by trying the lock again and again: the
+    // connection's own waiting tries every millisecond or so (the engine's
+    // waits grow to 100 ms, in which a writer that goes on writing takes the
+    // lock again each time), and a writer that has just released the lock
+    // pauses as long, so that a waiting one gets its turn.
+    void installBusyWait();
+    int busyWait(int count);
+    void yieldWriteTurn();
     void control(const QString& sql);          // transaction control, not counted
     void beginLevel(bool readOnly = false);
     void commitLevel(int depth);
@@ -353,6 +361,8 @@ private:
     std::function<void(const QString&)> beforeStatement_;
     std::unique_ptr<std::string> sqliteUser_;  // kept alive for the registered function
     int busyTimeoutMs_ = BusyTimeoutMs;        // SQLite: this connection's wait
+    QElapsedTimer busySince_;                  // SQLite: the wait under way
+    bool writeTransaction_ = false;            // the open transaction writes
     bool sqliteSession_ = false;               // SQLite: a user's session (account, TEMP views)
     bool reopenDue_ = false;                   // refused as read-only: reopen before the next attempt
     const QElapsedTimer* busyWindow_ = nullptr;   // the retryWhileBusy under way
