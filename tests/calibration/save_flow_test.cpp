@@ -5,6 +5,7 @@
 #include "calibration/save_flow.h"
 #include "core/lookups.h"
 #include "core/state.h"
+#include "cal_support.h"
 #include "save_support.h"
 #include "datasheet/model.h"
 #include "platform/ui/prompters.h"
@@ -263,11 +264,7 @@ TEST_P(SaveFlowTest, AFailedSaveKeepsTheReadingsAndTheNextSaveWritesOnlyTheRest)
     enter();
     const int before = records();
     auto db = core::session().MainConnection;
-    // The second unit's record is refused.
-    int n = 0;
-    db->setBeforeStatement([&](const QString& sql) {
-        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++n == 2) db->failAtStatement(1);
-    });
+    test::refuseSecondRecord(db);
     EXPECT_FALSE(flow->cmd_PopSave_Click());
     db->setBeforeStatement(nullptr);
     ASSERT_TRUE(flow->lastOutcome());
@@ -335,10 +332,7 @@ TEST_P(SaveFlowTest, AFailedHibernationIsResumedWithTheMissingUnit) {
     };
     const int before = hibernated();
     auto db = core::session().MainConnection;
-    int n = 0;
-    db->setBeforeStatement([&](const QString& sql) {
-        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++n == 2) db->failAtStatement(1);
-    });
+    test::refuseSecondRecord(db);
     prompter->answer(MsgAnswer::OK);
     flow->cmd_SavePartial_Click();
     db->setBeforeStatement(nullptr);
@@ -378,17 +372,10 @@ TEST_P(SaveFlowTest, AfterAStoppedAttemptOnlyTheUnitsWithoutTheirRecordAreWritte
         return out;
     };
     auto db = core::session().MainConnection;
-    auto failSecondRecord = [&] {
-        auto n = std::make_shared<int>(0);
-        db->setBeforeStatement([db, n](const QString& sql) {
-            if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++*n == 2)
-                db->failAtStatement(1);
-        });
-    };
 
     enter();
     const qint64 numbers = counter();
-    failSecondRecord();
+    test::refuseSecondRecord(db);
     EXPECT_FALSE(flow->cmd_PopSave_Click());
     db->setBeforeStatement(nullptr);
     EXPECT_EQ(recordsOf(QStringLiteral("E-100")), QStringList{QStringLiteral("Y1")});
@@ -411,7 +398,7 @@ TEST_P(SaveFlowTest, AfterAStoppedAttemptOnlyTheUnitsWithoutTheirRecordAreWritte
     // second unit, then Save writes both.
     flow->startOver();
     enter();
-    failSecondRecord();
+    test::refuseSecondRecord(db);
     prompter->answer(MsgAnswer::OK);
     flow->cmd_SavePartial_Click();
     db->setBeforeStatement(nullptr);

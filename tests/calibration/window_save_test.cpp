@@ -247,11 +247,7 @@ TEST_P(WindowSaveTest, AFailedSaveIsFinishedOnClosingWithoutWritingAUnitTwice) {
     frm_RunTime& w = openOnCalibrate();
     typeAll();
     auto db = core::session().MainConnection;
-    int inserts = 0;
-    db->setBeforeStatement([&](const QString& sql) {
-        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++inserts == 2)
-            db->failAtStatement(1);
-    });
+    test::refuseSecondRecord(db);
     answerDialog();
     const int dialogsBefore = int(prompter.dialogTitles.size());
     QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
@@ -298,11 +294,7 @@ TEST_P(WindowSaveTest, HibernateAfterAPartlyFailedSaveWritesOnlyTheUnitsNotSaved
     frm_RunTime& w = openOnCalibrate();
     typeAll();
     auto db = core::session().MainConnection;
-    int inserts = 0;
-    db->setBeforeStatement([&](const QString& sql) {
-        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++inserts == 2)
-            db->failAtStatement(1);
-    });
+    test::refuseSecondRecord(db);
     RunTimeSaveView::flashMs = 60000;   // long enough to see the colour
     answerDialog();
     QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);

@@ -7,6 +7,7 @@
 // error window may appear on the way; what is stored is checked at the end.
 #include "../reports/report_test_support.h"
 #include "../reports/report_windows_support.h"
+#include "../calibration/cal_support.h"
 #include "journey_support.h"
 
 #include "core/ui/row_chooser.h"
@@ -60,45 +61,17 @@ protected:
     }
 
     void storeDatasheet() {
-        struct S {
-            int type;
-            const char* step;
-            const char* desc;
-            const char* nominal;
-            const char* units;
-            const char* low;
-            const char* high;
-            int places;
-        };
-        const S steps[] = {
-            {7, "", "DC voltage", nullptr, nullptr, nullptr, nullptr, 0},
-            {1, "1", "DC volts 10 V", "10", "V", "9.95", "10.05", 3},
-            {1, "2", "DC volts 1 V", "1", "V", "0.995", "1.005", 4},
-            {1, "3", "DC volts 100 mV", "100", "mV", "99.90", "100.10", 2},
-            {1, "4", "DC volts 5 V", "5", "V", "4.990", "5.010", 3},
-            {1, "5", "DC volts 2 V", "2", "V", "1.980", "2.020", 3},
-            {1, "6", "DC volts 20 V", "20", "V", "19.980", "20.020", 3},
-            {4, "7", "Display readable?", nullptr, nullptr, nullptr, nullptr, 0},
-        };
-        ds::Datasheet d;
-        d.header.DatasheetName = kDatasheet;
-        d.header.Version = QStringLiteral("2.0");
-        d.header.AllowHibernation = true;
-        d.steps.redim(int(std::size(steps)));
-        auto text = [](const char* t) { return t ? QVariant(QString::fromUtf8(t)) : QVariant(); };
-        for (int r = 0; r < int(std::size(steps)); ++r) {
-            const S& s = steps[r];
-            d.steps.set(r, ds::Col::TestType, s.type);
-            d.steps.set(r, ds::Col::TestStep, text(s.step));
-            d.steps.set(r, ds::Col::TestDesc, text(s.desc));
-            d.steps.set(r, ds::Col::TestValue, text(s.nominal));
-            d.steps.set(r, ds::Col::Units, text(s.units));
-            d.steps.set(r, ds::Col::LowLimit, text(s.low));
-            d.steps.set(r, ds::Col::HighLimit, text(s.high));
-            if (s.type == 1) d.steps.set(r, ds::Col::Resolution, s.places);
-        }
-        const ds::SaveResult saved = ds::DatasheetStore(*owner).save(d, {});
-        ASSERT_TRUE(saved.ok());
+        const ds::Datasheet d = test::datasheetOf(
+            kDatasheet, QStringLiteral("2.0"),
+            {{7, nullptr, "DC voltage", nullptr, nullptr, nullptr, nullptr, 0},
+             {1, "1", "DC volts 10 V", "10", "V", "9.95", "10.05", 3},
+             {1, "2", "DC volts 1 V", "1", "V", "0.995", "1.005", 4},
+             {1, "3", "DC volts 100 mV", "100", "mV", "99.90", "100.10", 2},
+             {1, "4", "DC volts 5 V", "5", "V", "4.990", "5.010", 3},
+             {1, "5", "DC volts 2 V", "2", "V", "1.980", "2.020", 3},
+             {1, "6", "DC volts 20 V", "20", "V", "19.980", "20.020", 3},
+             {4, "7", "Display readable?", nullptr, nullptr, nullptr, nullptr, 0}});
+        ASSERT_TRUE(ds::DatasheetStore(*owner).save(d, {}).ok());
         owner->exec(QStringLiteral("UPDATE zv.tsl_DatasheetMgr SET Approved = 1"));
     }
 

@@ -10,6 +10,7 @@
 #include "core/lookups.h"
 #include "core/state.h"
 #include "platform/database.h"
+#include "stress_units.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -39,31 +40,8 @@ int main(int argc, char** argv) {
 
         const QStringList assets = {QStringLiteral("E-100"), QStringLiteral("E-101"), QStringLiteral("E-102"),
                                     QStringLiteral("E-104")};
-        cal::SaveUnits units;
-        QStringList quoted;
-        for (const QString& asset : assets) quoted << QLatin1Char('\'') + asset + QLatin1Char('\'');
-        units.unitList = quoted.join(core::ListDelimiter());
-        units.standards = {QStringLiteral("MSTD001"), QStringLiteral("MSTD004")};
-        for (int u = 0; u < int(assets.size()); ++u) {
-            cal::UnitResult unit;
-            unit.asFoundCol = 4 + 2 * u;
-            unit.totalPasses = steps;
-            unit.resultRows = [steps](const QString& ctag, const QString& mtag) {
-                std::vector<cal::ResultRow> rows;
-                for (int i = 0; i < steps; ++i) {
-                    cal::ResultRow r;
-                    r.add(QStringLiteral("row_num"), i);
-                    r.add(QStringLiteral("test_step"), QString::number(i + 1));
-                    r.add(QStringLiteral("test_desc"), QStringLiteral("Contention step"));
-                    r.add(QStringLiteral("uut_ind"), QStringLiteral("10.00%1").arg(i % 10));
-                    r.add(QStringLiteral("mtag"), mtag);
-                    r.add(QStringLiteral("ctag"), ctag);
-                    rows.push_back(r);
-                }
-                return rows;
-            };
-            units.units.push_back(unit);
-        }
+        const cal::SaveUnits units = test::stressUnits(assets, {QStringLiteral("MSTD001"), QStringLiteral("MSTD004")},
+                                                       steps, QStringLiteral("Contention step"));
 
         int failedSaves = 0;
         qint64 slowest = 0;
