@@ -13,9 +13,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <atomic>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <functional>
 
@@ -146,19 +145,17 @@ QString pgTemplate(Database& admin, int content) {
     return name;
 }
 
-// Sets or clears a file's immutable flag (which stops even root writing it).
-bool setImmutable(const QByteArray& path, bool on) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
+// Root writes files whatever their mode, through its capability to override
+// file permissions: this thread (the one that opens the test's connections)
+// gives it up, or takes it back.
+bool overrideFileModes(bool on) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
         return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
+    const unsigned bit = 1u << CAP_DAC_OVERRIDE;
+    data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
+    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 } // namespace
@@ -201,21 +198,20 @@ void DbTest::SetUp() {
         return ::testing::AssertionSuccess();
     }
     const QByteArray path = QFile::encodeName(sqlitePath_);
-    if (!readOnly && ::getuid() == 0 && !setImmutable(path, false))
-        return ::testing::AssertionFailure() << "cannot clear the immutable flag of " << path.constData();
     if (!QFile(sqlitePath_).setPermissions(readOnly ? QFileDevice::ReadOwner
                                                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return ::testing::AssertionFailure() << "cannot change the mode of " << path.constData();
-    if (readOnly && ::getuid() == 0 && !setImmutable(path, true))
-        return ::testing::AssertionFailure() << "cannot set the immutable flag of " << path.constData()
-                                             << " (root writes a read-only file)";
+    if (::geteuid() == 0 && !overrideFileModes(!readOnly))
+        return ::testing::AssertionFailure() << "cannot " << (readOnly ? "give up" : "take back")
+                                             << " root's override of file modes";
     readOnly_ = readOnly;
     return ::testing::AssertionSuccess();
 }
 
 void DbTest::TearDown() {
-    if (readOnly_)
+    if (readOnly_) {
         EXPECT_TRUE(setDatabaseReadOnly(false));
+    }
     core::resetState();
     if (!pgDatabases_.isEmpty()) {
         try {

@@ -80,10 +80,10 @@ protected:
     // its superuser connection text, for a second target in one test.
     QString newEmptyPgDatabase();
     // Makes this test's database read-only for the connections opened from
-    // now on (SQLite: the file's mode, and its immutable flag when the test
-    // runs as root, whom the mode does not stop; PostgreSQL: the database's
-    // default_transaction_read_only), or writable again. False (with the
-    // reason) when it cannot be done here.
+    // now on (SQLite: the file's mode; a test run as root gives up, on the
+    // test's thread, the capability that lets it write whatever the mode;
+    // PostgreSQL: the database's default_transaction_read_only), or
+    // writable again. False (with the reason) when it cannot be done here.
     ::testing::AssertionResult setDatabaseReadOnly(bool readOnly);
 
 private:
