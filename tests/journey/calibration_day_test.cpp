@@ -1,5 +1,5 @@
 // A technician's calibration day through the program's real windows, on
-// both engines: two units set up with a standard, some readings typed and
+// both engines: two units set up with two standards, some readings typed and
 // the rest left blank, Hibernate, the window closed; then each unit resumed
 // in a new calibration window, its readings finished (a failed one, a
 // marginal one, one against an actual value, an averaged one, a note), Save
@@ -243,8 +243,8 @@ TEST_P(CalibrationDayTest, SetUpHibernateResumeFinishSaveAndCertify) {
     enterInto(first.tb_AssetNumber, QStringLiteral("E-100, E-101"));
     ASSERT_EQ(first.setup().unitAssets(), (QStringList{"E-100", "E-101"}));
     EXPECT_EQ(first.lbl_DatasheetToUse->text(), kDatasheet);
-    enterInto(first.tb_STD, QStringLiteral("STD-001"));
-    ASSERT_EQ(first.setup().standardAssets(), QStringList{"STD-001"});
+    enterInto(first.tb_STD, QStringLiteral("STD-001, STD-004"));
+    ASSERT_EQ(first.setup().standardAssets(), (QStringList{"STD-001", "STD-004"})) << messages().toStdString();
     clickTab(first, 1);
     ASSERT_EQ(first.currentTab(), 1) << messages().toStdString();
     const int a = first.worksheet().FirstUUTCol, b = a + 2;
@@ -302,6 +302,7 @@ TEST_P(CalibrationDayTest, SetUpHibernateResumeFinishSaveAndCertify) {
         const int c = w.worksheet().FirstUUTCol;
         // What the morning typed is back; the blank steps are still blank.
         EXPECT_EQ(w.worksheet().cellText(V10, c), u.asset == QLatin1String("E-100") ? "10.012" : "9.996");
+        EXPECT_EQ(w.setup().standardAssets(), (QStringList{"STD-001", "STD-004"}));
         EXPECT_TRUE(w.worksheet().cellText(V1, c).isEmpty());
 
         setActual(w, V2, u.actual);
@@ -338,7 +339,7 @@ TEST_P(CalibrationDayTest, SetUpHibernateResumeFinishSaveAndCertify) {
         EXPECT_TRUE(saved.hibernated.isEmpty());
         EXPECT_EQ(saved.fails, 1);
         EXPECT_EQ(saved.marginal, 1);
-        EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.standards WHERE ctag = ?"), {saved.ctag}).toInt(), 1);
+        EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.standards WHERE ctag = ?"), {saved.ctag}).toInt(), 2);
         EXPECT_EQ(result(saved.ctag, "2", "uut_ind"), u.fail);
         EXPECT_EQ(result(saved.ctag, "2", "condition"), QStringLiteral("Notify User"));
         EXPECT_EQ(result(saved.ctag, "4", "uut_ind"), u.marginal);
@@ -354,7 +355,8 @@ TEST_P(CalibrationDayTest, SetUpHibernateResumeFinishSaveAndCertify) {
 
         // The certificate names the unit and shows every reading typed.
         const QString text = certificate(w, u.pdf);
-        QStringList expected = {u.asset, u.fail, u.marginal, u.againstActual, u.average,
+        QStringList expected = {u.asset, QStringLiteral("STD-001"), QStringLiteral("STD-004"), u.fail, u.marginal,
+                                u.againstActual, u.average,
                                 u.asset == QLatin1String("E-100") ? QStringLiteral("10.012") : QStringLiteral("9.996"),
                                 u.asset == QLatin1String("E-100") ? QStringLiteral("100.02") : QStringLiteral("99.97")};
         for (const QString& e : expected) EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
