@@ -314,50 +314,60 @@ SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::v
     int standardsCounter = 0;
     QString statement;
     for (PreparedRecord& r : records) {
-        statement.clear();
         try {
-            auto tx = db.begin();
-            QStringList columns;
-            QVariantList values;
-            for (const RecordColumn& c : r.columns) {
-                columns << c.column;
-                if (r.automaticCertNumber && c.column == QLatin1String("C2395"))
-                    values << core::nextCertNumber(db);
-                else
-                    values << c.value;
-            }
-            const QString insert = QStringLiteral("INSERT INTO ") + calibrationView + QStringLiteral(" (") +
-                                   columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                   marks(int(columns.size())) + QStringLiteral(")");
-            statement = loggedStatement(insert, values);
-            db.exec(insert, values);
-            if (db.lastRowsAffected() != 1)
-                throw Failure(core::kDatabaseFailure, QStringLiteral("Failure to insert calibration record."));
-            statement.clear();
-
-            if (!r.standards.isEmpty()) {
-                QStringList tuples;
-                QVariantList params;
-                for (const QString& standard : r.standards) {
-                    tuples << QStringLiteral("(?, ?, ?)");
-                    params << r.mtag << r.ctag << standard;
+            // A unit kept out by other writers is rolled back whole and
+            // written again, within the connection's retry time.
+            db.retryWhileBusy([&] {
+                statement.clear();
+                auto tx = db.begin();
+                // The standards and result rows first and the record last, its
+                // certificate number taken just before it: the counter is held
+                // by this transaction only for the record and the commit, so
+                // that other users' saves do not queue behind these rows (the
+                // three are committed together, so no reader sees them apart).
+                if (!r.standards.isEmpty()) {
+                    QStringList tuples;
+                    QVariantList params;
+                    for (const QString& standard : r.standards) {
+                        tuples << QStringLiteral("(?, ?, ?)");
+                        params << r.mtag << r.ctag << standard;
+                    }
+                    standardsCounter = int(r.standards.size()) + 1;
+                    const QString sql = QStringLiteral("INSERT INTO ") + standardsTable +
+                                        QStringLiteral(" (mtag, ctag, C2430) VALUES ") +
+                                        tuples.join(QStringLiteral(", "));
+                    statement = loggedStatement(sql, params);
+                    db.exec(sql, params);
+                    if (db.lastRowsAffected() != int(r.standards.size()))
+                        throw Failure(core::kDatabaseFailure, QStringLiteral("Failure to insert standard"));
+                    statement.clear();
                 }
-                standardsCounter = int(r.standards.size()) + 1;
-                const QString sql = QStringLiteral("INSERT INTO ") + standardsTable +
-                                    QStringLiteral(" (mtag, ctag, C2430) VALUES ") + tuples.join(QStringLiteral(", "));
-                statement = loggedStatement(sql, params);
-                db.exec(sql, params);
-                if (db.lastRowsAffected() != int(r.standards.size()))
-                    throw Failure(core::kDatabaseFailure, QStringLiteral("Failure to insert standard"));
-                statement.clear();
-            }
 
-            if (!r.results.empty()) {
-                statement = resultRowsText(r.results);
-                insertResultRows(db, r.results);
+                if (!r.results.empty()) {
+                    statement = resultRowsText(r.results);
+                    insertResultRows(db, r.results);
+                    statement.clear();
+                }
+
+                QStringList columns;
+                QVariantList values;
+                for (const RecordColumn& c : r.columns) {
+                    columns << c.column;
+                    if (r.automaticCertNumber && c.column == QLatin1String("C2395"))
+                        values << core::nextCertNumber(db);
+                    else
+                        values << c.value;
+                }
+                const QString insert = QStringLiteral("INSERT INTO ") + calibrationView + QStringLiteral(" (") +
+                                       columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                       marks(int(columns.size())) + QStringLiteral(")");
+                statement = loggedStatement(insert, values);
+                db.exec(insert, values);
+                if (db.lastRowsAffected() != 1)
+                    throw Failure(core::kDatabaseFailure, QStringLiteral("Failure to insert calibration record."));
                 statement.clear();
-            }
-            tx.commit();
+                tx.commit();
+            });
         } catch (...) {
             // The unit's transaction is rolled back when the failure leaves
             // the block above; only then is anything shown.

@@ -115,7 +115,11 @@ std::vector<ResultRow> Full_Results_Rows(const ws::Worksheet& w, int c, const QS
         int type = w.rowType(r);
         if (type < 0) type = 0;   // a row without a type stores as a blank line
         const QVariant labelCell = w.cell(r, WsCol::TestStep);
-        const QString label = labelCell.isNull() ? QString() : labelCell.toString();
+        // A step without a label is written with an empty label, never
+        // Null: the resume counts the steps of a hibernated calibration by
+        // their labels.
+        QString label = labelCell.isNull() ? QString() : labelCell.toString();
+        if (label.isNull()) label = QLatin1String("");
         const QVariant descCell = w.cell(r, WsCol::TestDesc);
         const bool hasDesc = !descCell.isNull();
         const QString desc = hasDesc ? descCell.toString() : QString();

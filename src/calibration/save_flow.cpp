@@ -12,6 +12,7 @@
 #include "reports/batch_reporting.h"
 
 #include <QDate>
+#include <algorithm>
 
 namespace tsl::cal {
 
@@ -109,16 +110,23 @@ bool reportsOffered(bool hibernated) {
 } // namespace
 
 int SaveFlow::unitsAlreadyWritten() const {
-    return resume_ && resume_->partialSave == state_.PartialSave ? resume_->units : 0;
+    return int(std::count_if(written_.begin(), written_.end(),
+                             [](const UnitWritten& u) { return u.what != Written::Nothing; }));
+}
+
+bool SaveFlow::alreadyWritten(size_t k, bool hibernating) const {
+    if (k >= written_.size()) return false;
+    const Written w = written_[k].what;
+    return w == Written::Saved || (hibernating && w == Written::Hibernated);
 }
 
 // For each unit whose As-Found readings failed and whose As-Left column is
 // hidden: offers the As-Left column. True when one was shown (the save ends).
 bool SaveFlow::offerAsLeft() {
     const auto units = unitColumns(sheet_);
-    for (size_t k = size_t(unitsAlreadyWritten()); k < units.size(); ++k) {
+    for (size_t k = 0; k < units.size(); ++k) {
         const auto& [c, asset] = units[k];
-        if (sheet_.Column_Passed(c) || sheet_.shownInUnitPane(c + 1)) continue;
+        if (alreadyWritten(k, false) || sheet_.Column_Passed(c) || sheet_.shownInUnitPane(c + 1)) continue;
         const QString text = core::Translate(QStringLiteral("Asset number")) + QStringLiteral(" '") + asset +
                              QStringLiteral("' ") + core::Translate(QStringLiteral("has failed.")) + kCrLf +
                              core::Translate(QStringLiteral("Do you want to correct the problem, then enter the As-Left data?"));
@@ -135,9 +143,11 @@ bool SaveFlow::offerAsLeft() {
 // failed: OK saves, Cancel returns to the grid. True when the save goes on.
 bool SaveFlow::confirmMissingAsLeft() {
     const auto units = unitColumns(sheet_);
-    for (size_t k = size_t(unitsAlreadyWritten()); k < units.size(); ++k) {
+    for (size_t k = 0; k < units.size(); ++k) {
         const auto& [c, asset] = units[k];
-        if (!sheet_.shownInUnitPane(c + 1) || sheet_.IveGotData(c + 1) || sheet_.Column_Passed(c)) continue;
+        if (alreadyWritten(k, false) || !sheet_.shownInUnitPane(c + 1) || sheet_.IveGotData(c + 1) ||
+            sheet_.Column_Passed(c))
+            continue;
         const QString text = core::Translate(QStringLiteral("Asset")) + QStringLiteral(" \"") + asset +
                              QStringLiteral("\" ") + core::Translate(QStringLiteral("is missing the \"As-Left\" data.")) +
                              kCrLf + core::Translate(QStringLiteral("Click OK to save,")) + kCrLf +
@@ -174,35 +184,63 @@ bool SaveFlow::standardsInCalibration() {
 // The record writer with the window's part around it: the tab strip on, the
 // hourglass and a disabled Save button while it writes; after a complete
 // save the flash and the whole window disabled. After a failure (reported
-// and logged by the writer) the readings stay on screen and unsaved, and the
-// units written before it are remembered, so that the next attempt writes
-// only the others.
+// and logged by the writer) the readings stay on screen and unsaved, the
+// user is told how far the save came and the Save button flashes red; the
+// units written are remembered, so that the next attempt writes only the
+// others.
 void SaveFlow::writeRecords() {
     view_.setCommandEnabled(WsCommand::Tabs, true);
     view_.setBusy(true);
     view_.setCommandEnabled(WsCommand::Save, false);
-    SaveUnits units = unitsOf(sheet_);
+    const bool hibernating = state_.PartialSave;
+    SaveUnits all = unitsOf(sheet_);
+    if (written_.size() != all.units.size()) written_.assign(all.units.size(), {});
+    SaveUnits units;
+    std::vector<size_t> which;   // the worksheet's unit of each unit written now
+    QStringList assets;
+    for (size_t k = 0; k < all.units.size(); ++k) {
+        if (alreadyWritten(k, hibernating)) continue;
+        which.push_back(k);
+        units.units.push_back(std::move(all.units[k]));
+        assets << sheet_.UnitAssets.value(int(k));
+    }
+    units.unitList = quotedList(assets);
     for (const StandardUsed& s : standards) units.standards << s.mtag;
-    const int done = std::min(unitsAlreadyWritten(), int(units.units.size()));
-    if (done > 0) {
-        units.units.erase(units.units.begin(), units.units.begin() + done);
-        units.unitList = quotedList(sheet_.UnitAssets.mid(done));
-    }
-    outcome_ = Save_CalResults(state_, units);
-    if (done > 0) {
-        const QString earlier = resume_->keys;
-        state_.SavedCTags = state_.SavedCTags.isEmpty() ? earlier : earlier + QLatin1Char(',') + state_.SavedCTags;
-    }
+    outcome_ = which.empty() ? SaveOutcome{true, 0, std::nullopt} : Save_CalResults(state_, units);
+
+    // SavedCTags: the latest key of every unit, in worksheet order.
+    const QStringList keys = state_.SavedCTags.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (int i = 0; i < outcome_->unitsSaved && i < int(keys.size()) && size_t(i) < which.size(); ++i)
+        written_[which[size_t(i)]] = {hibernating ? Written::Hibernated : Written::Saved, keys.at(i)};
+    QStringList latest;
+    for (const UnitWritten& u : written_)
+        if (!u.key.isEmpty()) latest << u.key;
+    state_.SavedCTags = latest.join(QLatin1Char(','));
     view_.setBusy(false);
     if (!outcome_->completed) {
-        resume_ = Written{state_.PartialSave, done + outcome_->unitsSaved, state_.SavedCTags};
+        tellFailure(hibernating);
         return;
     }
-    resume_.reset();
+    written_.clear();
     view_.setCommandEnabled(WsCommand::Save, true);
     view_.flashSave(true);
     sheet_.UnsavedReadings = false;
     view_.disableAllControls();
+}
+
+// After a save or hibernation that a failure stopped (the writer has shown
+// and logged the failure): one sentence says how many units are saved and
+// which button writes the rest, and the Save button flashes red.
+void SaveFlow::tellFailure(bool hibernating) {
+    int saved = 0;
+    for (size_t k = 0; k < written_.size(); ++k) saved += alreadyWritten(k, hibernating);
+    QString text = core::Translate(
+        hibernating ? QStringLiteral("xxx of the yyy units were saved; click Hibernate to save the rest.")
+                    : QStringLiteral("xxx of the yyy units were saved; click Save to save the rest."));
+    text.replace(QLatin1String("xxx"), QString::number(saved));
+    text.replace(QLatin1String("yyy"), QString::number(written_.size()));
+    ask(text, MsgButtons::OK);
+    view_.flashSave(false);
 }
 
 bool SaveFlow::cmd_PopSave_Click() {

@@ -59,7 +59,7 @@ public:
     virtual bool runSaveDialog(CalibrationState& state) { return false; }
     // The hourglass while the records are written.
     virtual void setBusy(bool busy) {}
-    // The Save button flashes green (or red) for a moment.
+    // The Save button flashes green (or red, after a failure) for a moment.
     virtual void flashSave(bool ok) {}
     // Every control of the window disabled (Enable_Controls false).
     virtual void disableAllControls() {}
@@ -96,32 +96,38 @@ public:
     // The outcome of the last save or hibernation that reached the writer.
     const std::optional<SaveOutcome>& lastOutcome() const { return outcome_; }
 
-    // After a save (or hibernation) that a failure stopped, the units it
-    // wrote, from the first: the next save (hibernation) of the same
-    // readings writes only the units after them, and SavedCTags then holds
-    // the keys of all. 0 when nothing is pending.
+    // After a save or hibernation that a failure stopped, the units that
+    // the attempts since the last complete one wrote (0 when nothing is
+    // pending). The next attempt with the same readings writes only the
+    // others: a Save every unit not yet saved (a hibernation record gives
+    // way to the calibration record), a Hibernate every unit without a
+    // record; SavedCTags then holds the latest key of every unit.
     int unitsAlreadyWritten() const;
     // The worksheet's units were laid out afresh (a change of tab, New):
     // nothing written earlier belongs to them.
-    void startOver() { resume_.reset(); }
+    void startOver() { written_.clear(); }
 
 private:
+    enum class Written { Nothing, Hibernated, Saved };
+    struct UnitWritten {
+        Written what = Written::Nothing;
+        QString key;
+    };
+    // Whether unit k (worksheet order) already has the record that a save
+    // (a hibernation) would write.
+    bool alreadyWritten(size_t k, bool hibernating) const;
     bool offerAsLeft();
     bool confirmMissingAsLeft();
     bool standardsInCalibration();
     void writeRecords();
+    void tellFailure(bool hibernating);
 
     ws::Worksheet& sheet_;
     CalibrationState& state_;
     SaveFlowView& view_;
     std::optional<SaveOutcome> outcome_;
-    // What a save stopped by a failure had written.
-    struct Written {
-        bool partialSave = false;   // a hibernation
-        int units = 0;              // the first units of the worksheet
-        QString keys;               // their keys, joined by ","
-    };
-    std::optional<Written> resume_;
+    // What the attempts since the last complete one wrote, per unit.
+    std::vector<UnitWritten> written_;
 };
 
 } // namespace tsl::cal

@@ -6,11 +6,14 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QThread>
 #include <QTimeZone>
 #include <atomic>
 #include <libpq-fe.h>
@@ -38,6 +41,8 @@ namespace {
 
 // The busy timeout of SQLite connections opened from now on.
 std::atomic<int> g_busyTimeoutMs{Database::BusyTimeoutMs};
+// How long a write refused as busy is tried again, in all.
+std::atomic<int> g_busyRetryMs{Database::BusyRetryMs};
 
 std::optional<Engine> engineOfDriver(const QString& driver) {
     const QString d = driver.toLower();
@@ -505,13 +510,29 @@ void Database::openSqlite(const QString& password, bool checkAccount, bool creat
 
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db_.setDatabaseName(QStringLiteral(":memory:"));
-    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeoutMs.load()));
+    busyTimeoutMs_ = g_busyTimeoutMs.load();
+    // The session's own user, for triggers that keep a "last user" column.
+    sqliteUser_ = std::make_unique<std::string>(user_.toStdString());
+    connectSqlite();
+
+    if (checkAccount)
+        user_ = standin::checkSqliteAccount(*this, user_, password);
+    // user_ may have changed to the stored spelling of the account
+    *sqliteUser_ = user_.toStdString();
+    if (checkAccount) {
+        standin::prepareSqliteSession(*this);
+        sqliteSession_ = true;
+    }
+}
+
+void Database::connectSqlite() {
+    const QString path = ds_.database;
+    const QFileInfo fi(path);
+    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs_));
     if (!db_.open())
         throw DbException(DbException::Kind::Unreachable, QStringLiteral("SQLite cannot be started."),
                           {makeError(db_.lastError().text(), QStringLiteral("QSQLITE"))});
 
-    // The session's own user, for triggers that keep a "last user" column.
-    sqliteUser_ = std::make_unique<std::string>(user_.toStdString());
     const QVariant h = db_.driver()->handle();
     if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
         if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
@@ -520,7 +541,8 @@ void Database::openSqlite(const QString& password, bool checkAccount, bool creat
     }
 
     try {
-        control(QStringLiteral("PRAGMA busy_timeout = %1").arg(g_busyTimeoutMs.load()));
+        control(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs_));
+        installBusyWait();
         QSqlQuery q(db_);
         q.prepare(QStringLiteral("ATTACH DATABASE ? AS zv"));
         q.addBindValue(fi.absoluteFilePath());
@@ -534,13 +556,6 @@ void Database::openSqlite(const QString& password, bool checkAccount, bool creat
         throw DbException(DbException::Kind::Unreachable,
                           QStringLiteral("The database file \"%1\" cannot be read.").arg(path), e.errors());
     }
-
-    if (checkAccount)
-        user_ = standin::checkSqliteAccount(*this, user_, password);
-    // user_ may have changed to the stored spelling of the account
-    *sqliteUser_ = user_.toStdString();
-    if (checkAccount)
-        standin::prepareSqliteSession(*this);
 }
 
 void Database::openPostgres(const QString& password) {
@@ -582,6 +597,10 @@ void Database::openPostgres(const QString& password) {
                                       .arg(ds_.name.isEmpty() ? ds_.host : ds_.name);
         throw DbException(kind, msg, {makeError(text.trimmed(), QStringLiteral("QPSQL"), 0, e.nativeErrorCode())});
     }
+    startPostgresSession();
+}
+
+void Database::startPostgresSession() {
     // Notices (such as "does not exist, skipping") are no news to the user.
     try {
         control(QStringLiteral("SET client_min_messages TO warning"));
@@ -599,7 +618,23 @@ void Database::openPostgres(const QString& password) {
     }
 }
 
-DbException Database::errorOf(const QSqlError& e, const QString& sql) const {
+namespace {
+
+// Another program's lock outlasted the wait: SQLITE_BUSY (its extended codes
+// share the low byte) or PostgreSQL's lock_not_available.
+bool isBusy(Engine engine, const QString& code) {
+    return engine == Engine::SQLite ? (code.toLongLong() & 0xff) == 5 : code == QLatin1String("55P03");
+}
+
+// A write refused because the database is read-only: SQLITE_READONLY (and
+// its extended codes) or PostgreSQL's read_only_sql_transaction.
+bool isReadOnly(Engine engine, const QString& code) {
+    return engine == Engine::SQLite ? (code.toLongLong() & 0xff) == 8 : code == QLatin1String("25006");
+}
+
+} // namespace
+
+DbException Database::errorOf(const QSqlError& e, const QString& sql) {
     const QString source = engine() == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     DbError err;
     err.source = source;
@@ -610,10 +645,9 @@ DbException Database::errorOf(const QSqlError& e, const QString& sql) const {
     } else {
         err.sqlState = code;
     }
-    // Another program's lock outlasted the wait: SQLITE_BUSY (its extended
-    // codes share the low byte) or PostgreSQL's lock_not_available.
-    const bool busy = engine() == Engine::SQLite ? (code.toLongLong() & 0xff) == 5 : code == QLatin1String("55P03");
-    if (busy)
+    if (isReadOnly(engine(), code))
+        reopenDue_ = true;
+    if (isBusy(engine(), code))
         return DbException(DbException::Kind::Busy, databaseBusyMessage(), {err}, sql);
     QString msg = err.description.trimmed();
     if (msg.isEmpty())
@@ -626,6 +660,71 @@ QString databaseBusyMessage() {
 }
 
 void Database::setDefaultBusyTimeout(int ms) { g_busyTimeoutMs = ms > 0 ? ms : BusyTimeoutMs; }
+
+void Database::setBusyRetryTime(int ms) { g_busyRetryMs = ms > 0 ? ms : BusyRetryMs; }
+
+bool Database::mayRetryBusy(const QElapsedTimer& started) const {
+    if (engine() != Engine::SQLite || !levels_.empty())
+        return false;
+    const QElapsedTimer& since = busyWindow_ ? *busyWindow_ : started;
+    // Another attempt may wait a whole busy timeout again.
+    if (since.elapsed() + busyTimeoutMs_ > g_busyRetryMs.load())
+        return false;
+    // A moment's pause lets the writer that holds the database finish (SQLite
+    // refuses at once, without waiting, a reader that would block a writer).
+    QThread::msleep(20);
+    return true;
+}
+
+void Database::retryWhileBusy(const std::function<void()>& write) {
+    QElapsedTimer started;
+    started.start();
+    const QElapsedTimer* outer = busyWindow_;
+    if (!outer)
+        busyWindow_ = &started;
+    struct Restore {
+        Database* db;
+        const QElapsedTimer* outer;
+        ~Restore() { db->busyWindow_ = outer; }
+    } restore{this, outer};
+    for (;;) {
+        try {
+            write();
+            return;
+        } catch (const DbException& e) {
+            if (e.kind() != DbException::Kind::Busy || !mayRetryBusy(started))
+                throw;
+        }
+    }
+}
+
+void Database::reopenIfDue() {
+    if (!reopenDue_ || !levels_.empty())
+        return;
+    // The session's set-up below runs statements of its own.
+    reopenDue_ = false;
+    try {
+        db_.close();
+        if (engine() == Engine::SQLite) {
+            connectSqlite();
+            if (sqliteSession_)
+                standin::prepareSqliteSession(*this);
+        } else {
+            if (!db_.open()) {
+                const QSqlError e = db_.lastError();
+                throw DbException(DbException::Kind::Unreachable,
+                                  QStringLiteral("The database server of \"%1\" cannot be reached.")
+                                      .arg(ds_.name.isEmpty() ? ds_.host : ds_.name),
+                                  {makeError((e.databaseText().isEmpty() ? e.text() : e.databaseText()).trimmed(),
+                                             QStringLiteral("QPSQL"), 0, e.nativeErrorCode())});
+            }
+            startPostgresSession();
+        }
+    } catch (...) {
+        reopenDue_ = true;   // tried again before the next attempt
+        throw;
+    }
+}
 
 void Database::control(const QString& sql) {
     QSqlQuery q(db_);
@@ -661,6 +760,8 @@ QString Database::statementText(const QString& sqlIn) {
 
 QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
     const QString sql = statementText(sqlIn);
+    if (!sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+        reopenIfDue();   // the next write after a refusal as read-only
     aboutToRun(sql, sqlIn);
     // On SQLite, inserts through a segregation view are counted by its trigger.
     const bool countView = sqliteViewCounter_ && sql.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive) &&
@@ -670,6 +771,8 @@ QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
         return c.exec(QStringLiteral("SELECT n FROM temp.tsl_view_changes")) && c.next() ? c.value(0).toInt() : 0;
     };
     const int viewBefore = countView ? viewCount() : 0;
+    QElapsedTimer started;
+    started.start();
     QSqlQuery q(db_);
     bool ok;
     if (params.isEmpty()) {
@@ -682,6 +785,10 @@ QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
             ok = q.exec();
         }
     }
+    // A statement of its own that other writers kept out did nothing: it is
+    // run again, within the retry time.
+    while (!ok && isBusy(engine(), q.lastError().nativeErrorCode()) && mayRetryBusy(started))
+        ok = params.isEmpty() ? q.exec(sql) : q.exec();
     if (!ok) {
         lastRowsAffected_ = -1;
         markFailed();
@@ -690,10 +797,13 @@ QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
     lastRowsAffected_ = q.numRowsAffected();
     if (countView)
         lastRowsAffected_ = std::max(lastRowsAffected_, 0) + (viewCount() - viewBefore);
+    if (levels_.empty() && lastRowsAffected_ > 0)
+        yieldWriteTurn();   // a write of its own
     return q;
 }
 
 int Database::execMany(const QString& sqlIn, const std::vector<QVariantList>& runs) {
+    reopenIfDue();
     const QString sql = statementText(sqlIn);
     // Inserts through a segregation view are counted per statement.
     if (sqliteViewCounter_ && sql.contains(QLatin1String("seg_"), Qt::CaseInsensitive)) {
@@ -803,8 +913,34 @@ QString Database::passwordVerifier(const QString& role, const QString& password)
 }
 
 void Database::setBusyTimeout(int ms) {
+    if (engine() != Engine::SQLite)
+        return;
+    control(QStringLiteral("PRAGMA busy_timeout = %1").arg(qMax(0, ms)));
+    busyTimeoutMs_ = qMax(0, ms);
+    installBusyWait();
+}
+
+void Database::installBusyWait() {
+    const QVariant h = db_.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return;
+    if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
+        sqlite3_busy_handler(
+            handle, [](void* self, int count) { return static_cast<Database*>(self)->busyWait(count); }, this);
+}
+
+int Database::busyWait(int count) {
+    if (count == 0)
+        busySince_.start();
+    if (busySince_.elapsed() >= busyTimeoutMs_)
+        return 0;
+    QThread::usleep(500 + QRandomGenerator::global()->bounded(1000));
+    return 1;
+}
+
+void Database::yieldWriteTurn() {
     if (engine() == Engine::SQLite)
-        control(QStringLiteral("PRAGMA busy_timeout = %1").arg(qMax(0, ms)));
+        QThread::usleep(2000);
 }
 
 void Database::failAtStatement(int n) { failAt_ = n > 0 ? statementCount_ + n : 0; }
@@ -840,14 +976,28 @@ void Database::lockForWrite(const QString& name) {
 
 void Database::beginLevel(bool readOnly) {
     if (levels_.empty()) {
-        if (engine() == Engine::SQLite)
-            control(readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
-        else
+        if (!readOnly)
+            reopenIfDue();
+        if (engine() == Engine::SQLite) {
+            const QString sql = readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+            // Kept out by other writers longer than the busy timeout: nothing
+            // has begun, so it is tried again within the retry time.
+            QElapsedTimer started;
+            started.start();
+            QSqlQuery q(db_);
+            bool ok = q.exec(sql);
+            while (!ok && isBusy(engine(), q.lastError().nativeErrorCode()) && mayRetryBusy(started))
+                ok = q.exec(sql);
+            if (!ok)
+                throw errorOf(q.lastError(), sql);
+        } else
             control(readOnly ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
                              : QStringLiteral("BEGIN"));
     } else {
         control(QStringLiteral("SAVEPOINT tsl_sp%1").arg(levels_.size() + 1));
     }
+    if (levels_.empty())
+        writeTransaction_ = !readOnly;
     levels_.push_back(false);
 }
 
@@ -870,6 +1020,8 @@ void Database::commitLevel(int depth) {
         throw;
     }
     levels_.pop_back();
+    if (levels_.empty() && writeTransaction_)
+        yieldWriteTurn();
 }
 
 void Database::rollbackLevel(int depth) noexcept {

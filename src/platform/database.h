@@ -15,9 +15,18 @@
 // Every value is a bound parameter ('?' placeholders on both engines). Names
 // that come from data (field numbers, segregation codes) pass checkedName()
 // before they enter SQL text. One statement per execution.
+//
+// A write refused because the database is read-only (SQLite: "attempt to
+// write a readonly database", a file or mount read-only when it was opened;
+// PostgreSQL: "cannot execute ... in a read-only transaction") reopens the
+// connection, with the same data source and account, before the next write
+// (a write transaction, or a statement other than a SELECT outside a
+// transaction): a connection keeps the state it was opened with, so the next
+// attempt saves once the database is writable again.
 #include "platform/db_error.h"
 #include "platform/rowset.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -303,12 +312,45 @@ public:
     // PostgreSQL, where the server queues writers itself.
     void setBusyTimeout(int ms);
 
+    // SQLite: how long, in all, a write that failed only because other
+    // programs held the database is tried again (each attempt waits up to
+    // the busy timeout). A statement outside a transaction and the start of
+    // a transaction are retried by the connection itself; a write of several
+    // statements in a transaction by retryWhileBusy.
+    static constexpr int BusyRetryMs = 30000;
+    // Tests: another retry time for every connection (0 restores
+    // BusyRetryMs).
+    static void setBusyRetryTime(int ms);
+    // Runs `write`, which opens and commits its own transaction, again while
+    // it fails only because the database was busy (SQLite, within the retry
+    // time; its transaction was rolled back whole, so nothing of it stays);
+    // otherwise, and after the retry time, its failure is thrown.
+    void retryWhileBusy(const std::function<void()>& write);
+
 private:
     friend class Transaction;
     friend void markSqliteViewCounter(Database& db);
     Database(Engine e, DataSource ds, QString user);
     void openSqlite(const QString& password, bool checkAccount, bool create);
+    void connectSqlite();                      // the engine, the function and the attached file
     void openPostgres(const QString& password);
+    void startPostgresSession();               // the session's settings after connecting
+    // After a refusal because the database was read-only: the connection
+    // opened again before the next write, outside a transaction (see above).
+    void reopenIfDue();
+    // Whether a write refused as busy is tried again: SQLite, outside a
+    // transaction of this connection, within the retry time counted from
+    // `started` (or from the start of the retryWhileBusy under way). Pauses
+    // a moment before saying yes.
+    bool mayRetryBusy(const QElapsedTimer& started) const;
+    // SQLite's writers take turns by trying the lock again and again: the
+    // connection's own waiting tries every millisecond or so (the engine's
+    // waits grow to 100 ms, in which a writer that goes on writing takes the
+    // lock again each time), and a writer that has just released the lock
+    // pauses as long, so that a waiting one gets its turn.
+    void installBusyWait();
+    int busyWait(int count);
+    void yieldWriteTurn();
     void control(const QString& sql);          // transaction control, not counted
     void beginLevel(bool readOnly = false);
     void commitLevel(int depth);
@@ -319,7 +361,8 @@ private:
     void aboutToRun(const QString& sql, const QString& sqlIn);
     // The one statement of a text (a failure marks the transaction failed).
     QString statementText(const QString& sqlIn);
-    DbException errorOf(const class QSqlError& e, const QString& sql) const;
+    // The exception of a failure; notes a refusal of a read-only database.
+    DbException errorOf(const class QSqlError& e, const QString& sql);
 
     Dialect dialect_;
     DataSource ds_;
@@ -333,6 +376,12 @@ private:
     int failAt_ = 0;
     std::function<void(const QString&)> beforeStatement_;
     std::unique_ptr<std::string> sqliteUser_;  // kept alive for the registered function
+    int busyTimeoutMs_ = BusyTimeoutMs;        // SQLite: this connection's wait
+    QElapsedTimer busySince_;                  // SQLite: the wait under way
+    bool writeTransaction_ = false;            // the open transaction writes
+    bool sqliteSession_ = false;               // SQLite: a user's session (account, TEMP views)
+    bool reopenDue_ = false;                   // refused as read-only: reopen before the next attempt
+    const QElapsedTimer* busyWindow_ = nullptr;   // the retryWhileBusy under way
 };
 
 // A transaction (or a savepoint inside one) that rolls back unless committed.

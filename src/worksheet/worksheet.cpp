@@ -38,6 +38,9 @@ double judgedNumber(const QString& what, const QString& text) {
     return *v;
 }
 
+// A cell that holds no reading: empty or only blanks.
+bool blankReading(const QString& text) { return text.trimmed().isEmpty(); }
+
 bool isRequiredType(int t) {
     return (t >= 1 && t <= 6) || t == 9;
 }
@@ -695,15 +698,17 @@ bool Worksheet::IveGotData(int col) const {
     return false;
 }
 
+// The counts of a unit pass over blank cells: a step not measured yet (as in
+// a hibernated calibration) is no reading, whatever mark it was left with.
 int Worksheet::TotalPasses(int c) const {
     int n = 0;
-    for (int r = 0; r < marks_.rows(); ++r) n += mark(r, c) == Mark::Pass;
+    for (int r = 0; r < marks_.rows(); ++r) n += mark(r, c) == Mark::Pass && !blankReading(cellText(r, c));
     return n;
 }
 
 int Worksheet::TotalFails(int c) const {
     int n = 0;
-    for (int r = 0; r < marks_.rows(); ++r) n += mark(r, c) == Mark::Fail;
+    for (int r = 0; r < marks_.rows(); ++r) n += mark(r, c) == Mark::Fail && !blankReading(cellText(r, c));
     return n;
 }
 
@@ -711,7 +716,7 @@ int Worksheet::TotalAdjustments(int c) const {
     if (!shownInUnitPane(c + 1)) return 0;
     int n = 0;
     for (int r = 0; r < cells_.rows(); ++r)
-        n += !cellText(r, c + 1).trimmed().isEmpty();
+        n += !blankReading(cellText(r, c + 1));
     return n;
 }
 
@@ -758,13 +763,13 @@ int Worksheet::TotalMarginal(int c) const {
                 if (div == 0 || (type == 1 && std::fabs(d) < threshold)) return 0.0;
                 return std::fabs(d / div);
             };
-            const double t = share(reading(found), 1e-12);
+            // A blank cell (a step not measured yet, as in a hibernated
+            // calibration) holds no reading to measure.
+            const double t = blankReading(found) ? 0.0 : share(reading(found), 1e-12);
             double t2 = 0;
-            const QVariant& leftCell = cells_.at(r, c + 1);
-            const QString leftText = leftCell.toString();
+            const QString leftText = cellText(r, c + 1);
             // An As-Left cell set to N/A has no reading to measure.
-            if (asLeftShown && !leftCell.isNull() && !leftText.isEmpty() &&
-                leftText.trimmed().toLower() != Mark::NA) {
+            if (asLeftShown && !blankReading(leftText) && leftText.trimmed().toLower() != Mark::NA) {
                 t2 = share(reading(leftText), 0.0);
             }
             count += marginal(t);

@@ -41,6 +41,42 @@ inline const std::vector<CalStep>& meterSteps() {
     return s;
 }
 
+// A datasheet of the steps (hibernation allowed), as the designer saves it.
+inline ds::Datasheet datasheetOf(const QString& name, const QString& version, const std::vector<CalStep>& steps) {
+    ds::Datasheet d;
+    d.key = QUuid::createUuid().toString().toUpper();
+    d.header.DatasheetName = name;
+    d.header.Version = version;
+    d.header.SaveCount = 4;
+    d.header.AllowHibernation = true;
+    d.steps.redim(int(steps.size()));
+    auto text = [](const char* t) { return t ? QVariant(QString::fromUtf8(t)) : QVariant(); };
+    for (int r = 0; r < int(steps.size()); ++r) {
+        const CalStep& s = steps[size_t(r)];
+        d.steps.set(r, ds::Col::TestType, s.type);
+        d.steps.set(r, ds::Col::TestStep, text(s.step));
+        d.steps.set(r, ds::Col::TestDesc, text(s.desc));
+        d.steps.set(r, ds::Col::TestValue, text(s.nominal));
+        d.steps.set(r, ds::Col::Units, text(s.units));
+        d.steps.set(r, ds::Col::LowLimit, text(s.low));
+        d.steps.set(r, ds::Col::HighLimit, text(s.high));
+        if (s.type >= 1 && s.type <= 3) d.steps.set(r, ds::Col::Resolution, s.places);
+    }
+    return d;
+}
+
+// From now on, the second calibration record a save writes is refused as if
+// by the database (the unit before it is written, the unit is rolled back).
+// The hook stays until the caller clears it (setBeforeStatement(nullptr)).
+inline void refuseSecondRecord(const std::shared_ptr<platform::Database>& db) {
+    auto records = std::make_shared<int>(0);
+    std::weak_ptr<platform::Database> weak = db;
+    db->setBeforeStatement([weak, records](const QString& sql) {
+        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++*records == 2)
+            if (auto d = weak.lock()) d->failAtStatement(1);
+    });
+}
+
 class CalibrationDbTest : public DbTest {
 protected:
     void SetUp() override {
@@ -79,28 +115,10 @@ protected:
     QString storeDatasheet(const QString& name, const QString& version = QStringLiteral("1.0"),
                            const std::vector<CalStep>& steps = meterSteps(), bool approved = true, int instType = 0,
                            const QString& instSource = {}) {
-        ds::Datasheet d;
-        d.key = QUuid::createUuid().toString().toUpper();
-        d.header.DatasheetName = name;
-        d.header.Version = version;
-        d.header.SaveCount = 4;
-        d.header.AllowHibernation = true;
+        ds::Datasheet d = datasheetOf(name, version, steps);
         d.header.Approved = approved;
         d.link.InstType = instType;
         d.link.InstSource = instSource;
-        d.steps.redim(int(steps.size()));
-        auto text = [](const char* t) { return t ? QVariant(QString::fromUtf8(t)) : QVariant(); };
-        for (int r = 0; r < int(steps.size()); ++r) {
-            const CalStep& s = steps[size_t(r)];
-            d.steps.set(r, ds::Col::TestType, s.type);
-            d.steps.set(r, ds::Col::TestStep, text(s.step));
-            d.steps.set(r, ds::Col::TestDesc, text(s.desc));
-            d.steps.set(r, ds::Col::TestValue, text(s.nominal));
-            d.steps.set(r, ds::Col::Units, text(s.units));
-            d.steps.set(r, ds::Col::LowLimit, text(s.low));
-            d.steps.set(r, ds::Col::HighLimit, text(s.high));
-            if (s.type >= 1 && s.type <= 3) d.steps.set(r, ds::Col::Resolution, s.places);
-        }
         const ds::SaveResult saved = ds::DatasheetStore(*owner).save(d, {});
         EXPECT_TRUE(saved.ok()) << (saved.failure ? saved.failure->info.description.toStdString() : std::string());
         // The store keeps what the header says about approval only when

@@ -367,6 +367,55 @@ TEST_P(RecordWriterTest, AFailureAtAnyStatementOfTheSecondUnitLeavesTheFirstComp
     }
 }
 
+// The certificate counter is taken after a unit's standards and result
+// rows, just before its record and the commit, so that other savers wait for
+// it only that long: on PostgreSQL another user takes a number while the
+// first save writes its result rows.
+TEST_P(RecordWriterTest, TheCertificateNumberIsTakenLastInEachUnit) {
+    core::appOptions().CertMethod = 2;
+    owner->exec(QStringLiteral("UPDATE zv.tsl_options SET cert_num = 500"));
+    std::shared_ptr<platform::Database> other;
+    if (isPostgres()) {
+        other = connectAs(QStringLiteral("tech"), QStringLiteral("tech"));
+        ASSERT_TRUE(other);
+        other->exec(QStringLiteral("SET lock_timeout = '2s'"));
+    }
+    QStringList order;   // the kind of each statement of the save
+    QStringList othersNumbers;
+    db().setBeforeStatement([&](const QString& sql) {
+        const QString s = sql.toLower();
+        if (s.contains(QLatin1String("cert_num"))) order << QStringLiteral("counter");
+        else if (s.contains(QLatin1String("zv.results"))) order << QStringLiteral("results");
+        else if (s.contains(QLatin1String("zv.standards"))) order << QStringLiteral("standards");
+        else if (s.contains(QLatin1String("calibration ("))) order << QStringLiteral("record");
+        else return;
+        if (other && order.last() == QLatin1String("results")) {
+            try {
+                othersNumbers << core::nextCertNumber(*other);
+            } catch (const std::exception& e) {
+                othersNumbers << QString::fromUtf8(e.what());
+            }
+        }
+    });
+    const SaveOutcome out = Save_CalResults(state, twoUnits());
+    db().setBeforeStatement(nullptr);
+    ASSERT_TRUE(out.completed);
+    const QStringList unit = {QStringLiteral("standards"), QStringLiteral("results"), QStringLiteral("counter"),
+                              QStringLiteral("record")};
+    EXPECT_EQ(order, unit + unit);
+    const QStringList keys = state.SavedCTags.split(QLatin1Char(','));
+    ASSERT_EQ(keys.size(), 2);
+    if (other) {
+        // The other user's numbers came while the units' rows were written.
+        EXPECT_EQ(othersNumbers, (QStringList{QStringLiteral("501"), QStringLiteral("503")}));
+        EXPECT_EQ(record(keys[0])[QStringLiteral("c2395")].toString(), QStringLiteral("502"));
+        EXPECT_EQ(record(keys[1])[QStringLiteral("c2395")].toString(), QStringLiteral("504"));
+    } else {
+        EXPECT_EQ(record(keys[0])[QStringLiteral("c2395")].toString(), QStringLiteral("501"));
+        EXPECT_EQ(record(keys[1])[QStringLiteral("c2395")].toString(), QStringLiteral("502"));
+    }
+}
+
 TEST_P(RecordWriterTest, TimeSpentAndRecordValues) {
     struct Case {
         const char* typed;

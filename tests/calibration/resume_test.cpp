@@ -190,6 +190,41 @@ TEST_P(ResumeTest, HibernatedReadingsComeBackOnTheirRows) {
     EXPECT_EQ(standards[0].mtag, QStringLiteral("MSTD001"));
 }
 
+// A datasheet whose label has no step number: its row is written with an
+// empty label (not Null), so the resume counts it as a step and the last
+// step of the worksheet is not lost.
+TEST_P(ResumeTest, ALabelWithoutAStepNumberKeepsEveryStepOnResume) {
+    const QString key = storeDatasheet(QStringLiteral("Labelled"), QStringLiteral("1.0"),
+                                       {{7, nullptr, "DC voltage", nullptr, nullptr, nullptr, nullptr, 0},
+                                        {1, "1", "DC volts 5 V", "5", "V", "4.9", "5.1", 3},
+                                        {1, "2", "DC volts 5 V", "5", "V", "4.9", "5.1", 3}});
+    ws::Worksheet sheet;
+    CalibrationState state;
+    ASSERT_TRUE(sheet.Load_Datasheet(key, QStringLiteral("Labelled"), 1));
+    sheet.Add_UUT_Columns({QStringLiteral("E-100")});
+    state.CalInfo.DatasheetName = QStringLiteral("Labelled");
+    state.CalInfo.DatasheetVersion = QStringLiteral("1.0");
+    const int c = sheet.FirstUUTCol;
+    sheet.setCellText(1, c, QStringLiteral("5.001"));
+    sheet.judgeCell(1, c);
+    sheet.UnsavedReadings = true;
+    const QString ctag = save(sheet, state, true);
+    ASSERT_EQ(ctag.size(), 32);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.results WHERE ctag = ? AND test_step IS NULL"),
+                            {ctag})
+                  .toInt(),
+              0);
+
+    ws::Worksheet resumed;
+    ASSERT_TRUE(resumed.Load_Datasheet(key, QStringLiteral("Labelled"), 1));
+    resumed.Add_UUT_Columns({QStringLiteral("E-100")});
+    const RestoreOutcome out = restoreReadings(resumed, readResults(ctag), QStringLiteral("."));
+    EXPECT_EQ(out.steps, 3);
+    ASSERT_EQ(resumed.rowCount(), 3);
+    EXPECT_EQ(resumed.cellText(1, c), QStringLiteral("5.001"));
+    EXPECT_EQ(resumed.rowType(2), 1);
+}
+
 TEST_P(ResumeTest, SavingTheResumedCalibrationMakesANewRecordAndKeepsTheHibernatedOne) {
     const QString hibernated = hibernate();
     const int hibernatedRows = rowsOf(QStringLiteral("results"), hibernated);

@@ -5,6 +5,7 @@
 #include "calibration/save_flow.h"
 #include "core/lookups.h"
 #include "core/state.h"
+#include "cal_support.h"
 #include "save_support.h"
 #include "datasheet/model.h"
 #include "platform/ui/prompters.h"
@@ -263,18 +264,17 @@ TEST_P(SaveFlowTest, AFailedSaveKeepsTheReadingsAndTheNextSaveWritesOnlyTheRest)
     enter();
     const int before = records();
     auto db = core::session().MainConnection;
-    // The second unit's record is refused.
-    int n = 0;
-    db->setBeforeStatement([&](const QString& sql) {
-        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++n == 2) db->failAtStatement(1);
-    });
+    test::refuseSecondRecord(db);
     EXPECT_FALSE(flow->cmd_PopSave_Click());
     db->setBeforeStatement(nullptr);
     ASSERT_TRUE(flow->lastOutcome());
     EXPECT_FALSE(flow->lastOutcome()->completed);
     EXPECT_EQ(flow->lastOutcome()->unitsSaved, 1);
     EXPECT_TRUE(sheet.UnsavedReadings);
-    EXPECT_TRUE(view.flashes.empty());
+    // Told how far the save came, in one sentence, and the Save button red.
+    ASSERT_FALSE(prompter->messages.empty());
+    EXPECT_EQ(prompter->messages.back().text, QStringLiteral("1 of the 2 units were saved; click Save to save the rest."));
+    EXPECT_EQ(view.flashes, std::vector<bool>{false});
     EXPECT_EQ(view.disabledAll, 0);
     EXPECT_TRUE(view.enabled[WsCommand::Save]);
     EXPECT_TRUE(view.enabled[WsCommand::Tabs]);
@@ -332,14 +332,14 @@ TEST_P(SaveFlowTest, AFailedHibernationIsResumedWithTheMissingUnit) {
     };
     const int before = hibernated();
     auto db = core::session().MainConnection;
-    int n = 0;
-    db->setBeforeStatement([&](const QString& sql) {
-        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++n == 2) db->failAtStatement(1);
-    });
+    test::refuseSecondRecord(db);
     prompter->answer(MsgAnswer::OK);
     flow->cmd_SavePartial_Click();
     db->setBeforeStatement(nullptr);
     EXPECT_EQ(hibernated(), before + 1);
+    EXPECT_EQ(prompter->messages.back().text,
+              QStringLiteral("1 of the 2 units were saved; click Hibernate to save the rest."));
+    EXPECT_EQ(view.flashes, std::vector<bool>{false});
     EXPECT_TRUE(view.enabled[WsCommand::Hibernate]);
     EXPECT_EQ(view.closed, 0);
     EXPECT_FALSE(state.PartialSave);
@@ -348,6 +348,66 @@ TEST_P(SaveFlowTest, AFailedHibernationIsResumedWithTheMissingUnit) {
     flow->cmd_SavePartial_Click();
     EXPECT_TRUE(flow->lastOutcome()->completed);
     EXPECT_EQ(hibernated(), before + 2);
+    EXPECT_EQ(state.SavedCTags.split(QLatin1Char(',')).size(), 2);
+}
+
+// What a stopped attempt wrote decides what the next one writes: after a
+// save that stopped at the second unit, Hibernate writes only the second
+// unit (the first keeps its calibration record as its current one, and no
+// certificate number is taken for it again); after a hibernation that
+// stopped, Save writes every unit, the hibernation record giving way.
+TEST_P(SaveFlowTest, AfterAStoppedAttemptOnlyTheUnitsWithoutTheirRecordAreWritten) {
+    core::appOptions().CertMethod = 2;
+    auto counter = [&] { return owner->scalar(QStringLiteral("SELECT cert_num FROM zv.tsl_options")).toLongLong(); };
+    // The records this test writes of an asset, oldest first: result and
+    // current mark.
+    const qint64 lastBefore = owner->scalar(QStringLiteral("SELECT max(calseq) FROM zv.calibration")).toLongLong();
+    auto recordsOf = [&](const QString& asset) {
+        const platform::RowSet r = owner->select(
+            QStringLiteral("SELECT c.C2323, c.C2339 FROM zv.calibration c JOIN zv.inventory i ON i.mtag = c.mtag "
+                           "WHERE i.I4201 = ? AND c.calseq > ? ORDER BY c.calseq"),
+            {asset, lastBefore});
+        QStringList out;
+        for (int i = 0; i < r.rowCount(); ++i) out << r.value(i, 0).toString() + r.value(i, 1).toString();
+        return out;
+    };
+    auto db = core::session().MainConnection;
+
+    enter();
+    const qint64 numbers = counter();
+    test::refuseSecondRecord(db);
+    EXPECT_FALSE(flow->cmd_PopSave_Click());
+    db->setBeforeStatement(nullptr);
+    EXPECT_EQ(recordsOf(QStringLiteral("E-100")), QStringList{QStringLiteral("Y1")});
+    const QString savedKey = state.SavedCTags;
+
+    // A reading of unit 2 erased: the worksheet offers Hibernate.
+    sheet.setCellText(1, sheet.FirstUUTCol + 2, QString());
+    sheet.judgeCell(1, sheet.FirstUUTCol + 2);
+    prompter->answer(MsgAnswer::OK);
+    flow->cmd_SavePartial_Click();
+    ASSERT_TRUE(flow->lastOutcome() && flow->lastOutcome()->completed);
+    EXPECT_EQ(recordsOf(QStringLiteral("E-100")), QStringList{QStringLiteral("Y1")});
+    EXPECT_EQ(recordsOf(QStringLiteral("E-101")), QStringList{QStringLiteral("I1")});
+    EXPECT_EQ(counter(), numbers + 2);
+    const QStringList keys = state.SavedCTags.split(QLatin1Char(','));
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_EQ(keys[0], savedKey);
+
+    // The other way round, with new readings: a hibernation stopped at the
+    // second unit, then Save writes both.
+    flow->startOver();
+    enter();
+    test::refuseSecondRecord(db);
+    prompter->answer(MsgAnswer::OK);
+    flow->cmd_SavePartial_Click();
+    db->setBeforeStatement(nullptr);
+    EXPECT_EQ(recordsOf(QStringLiteral("E-100")), (QStringList{QStringLiteral("Y0"), QStringLiteral("I1")}));
+    EXPECT_TRUE(flow->cmd_PopSave_Click());
+    EXPECT_EQ(recordsOf(QStringLiteral("E-100")),
+              (QStringList{QStringLiteral("Y0"), QStringLiteral("I0"), QStringLiteral("Y1")}));
+    EXPECT_EQ(recordsOf(QStringLiteral("E-101")),
+              (QStringList{QStringLiteral("I0"), QStringLiteral("Y1")}));
     EXPECT_EQ(state.SavedCTags.split(QLatin1Char(',')).size(), 2);
 }
 

@@ -207,6 +207,8 @@ TEST_P(WindowSaveTest, HibernateWritesIncompleteRecordsAndKeepsTheWindowForRepor
 
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages.front().text, QStringLiteral("Hibernate this incomplete calibration?"));
+    // The readings left blank are no readings: no error window.
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
     for (const QString& asset : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
         const QList<QStringList> recs = recordsOf(asset);
         ASSERT_EQ(recs.size(), 1) << asset.toStdString();
@@ -245,11 +247,7 @@ TEST_P(WindowSaveTest, AFailedSaveIsFinishedOnClosingWithoutWritingAUnitTwice) {
     frm_RunTime& w = openOnCalibrate();
     typeAll();
     auto db = core::session().MainConnection;
-    int inserts = 0;
-    db->setBeforeStatement([&](const QString& sql) {
-        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++inserts == 2)
-            db->failAtStatement(1);
-    });
+    test::refuseSecondRecord(db);
     answerDialog();
     const int dialogsBefore = int(prompter.dialogTitles.size());
     QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
@@ -266,19 +264,110 @@ TEST_P(WindowSaveTest, AFailedSaveIsFinishedOnClosingWithoutWritingAUnitTwice) {
     EXPECT_TRUE(w.cmd_PopSave->isEnabled());
     EXPECT_TRUE(w.Grid->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // How far it came, in one sentence.
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("1 of the 2 units were saved; click Save to save the rest."));
 
     // Closing: "Save it now?" Yes saves the rest and the window closes.
     prompter.answer(MsgAnswer::Yes);
     answerDialog();
     EXPECT_TRUE(w.close());
-    ASSERT_FALSE(prompter.messages.empty());
-    EXPECT_EQ(prompter.messages.front().text, QStringLiteral("The calibration data has not been saved. Save it now?"));
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].text, QStringLiteral("The calibration data has not been saved. Save it now?"));
     EXPECT_EQ(recordsOf(QStringLiteral("E-100")), first);
     const QList<QStringList> second = recordsOf(QStringLiteral("E-101"));
     ASSERT_EQ(second.size(), 1);
     EXPECT_EQ(rowsOf("standards", second[0][0]), 1);
     EXPECT_EQ(rowsOf("results", second[0][0]), 2);
     EXPECT_EQ(w.calibration().SavedCTags, first[0][0] + QLatin1Char(',') + second[0][0]);
+}
+
+// A save stopped after the first unit: the Save button turns red. A reading
+// of the second unit erased, Hibernate (which the worksheet then offers)
+// writes a hibernation record for the second unit only; the first keeps its
+// calibration record as its current one and takes no second certificate
+// number.
+TEST_P(WindowSaveTest, HibernateAfterAPartlyFailedSaveWritesOnlyTheUnitsNotSaved) {
+    core::appOptions().CertMethod = 2;
+    auto counter = [&] { return owner->scalar(QStringLiteral("SELECT cert_num FROM zv.tsl_options")).toLongLong(); };
+    const qint64 numbers = counter();
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    auto db = core::session().MainConnection;
+    test::refuseSecondRecord(db);
+    RunTimeSaveView::flashMs = 60000;   // long enough to see the colour
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    db->setBeforeStatement(nullptr);
+    EXPECT_TRUE(w.cmd_PopSave->styleSheet().contains(QLatin1String("255,0,0"))) << w.cmd_PopSave->styleSheet().toStdString();
+    RunTimeSaveView::flashMs = 0;
+    ASSERT_EQ(prompter.errorWindows.size(), 1);   // the failure itself
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("1 of the 2 units were saved; click Save to save the rest."));
+    const QList<QStringList> saved = recordsOf(QStringLiteral("E-100"));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0][1], QStringLiteral("Y"));
+
+    // The last reading of E-101 erased with the keyboard.
+    const int b = w.worksheet().FirstUUTCol + 2;
+    QTableView* v = w.Grid->pane(1);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(w.Grid->model().index(1, b)).center());
+    QTest::keyClick(v, Qt::Key_F2);
+    QLineEdit* editor = w.Grid->delegate()->openEditor();
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    for (int i = 0; i < 8; ++i) QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.worksheet().cellText(1, b).isEmpty());
+    ASSERT_TRUE(w.cmd_SavePartial->isEnabled());
+
+    prompter.answer(MsgAnswer::OK);
+    answerDialog();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.errorWindows.size(), 1) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(recordsOf(QStringLiteral("E-100")), saved);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2339 FROM zv.calibration WHERE ctag = ?"), {saved[0][0]}).toInt(), 1);
+    const QList<QStringList> hibernated = recordsOf(QStringLiteral("E-101"));
+    ASSERT_EQ(hibernated.size(), 1);
+    EXPECT_EQ(hibernated[0][1], QStringLiteral("I"));
+    EXPECT_EQ(hibernated[0][2], QStringLiteral("h"));
+    EXPECT_EQ(counter(), numbers + 2);   // one number for each unit
+    EXPECT_EQ(w.calibration().SavedCTags, saved[0][0] + QLatin1Char(',') + hibernated[0][0]);
+}
+
+// The database was read-only when the technician logged on: Save is
+// refused (the failure shown, nothing saved, the Save button red); once the
+// database is writable again, Save in the same window saves both units.
+TEST_P(WindowSaveTest, ASaveRefusedByAReadOnlyDatabaseSavesOnceItIsWritable) {
+    ASSERT_TRUE(setDatabaseReadOnly(true));
+    ASSERT_TRUE(logOn(QStringLiteral("tech")));
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.errorWindows.size(), 1);
+    EXPECT_TRUE(prompter.errorWindows[0].contains(QLatin1String("read"))) << prompter.errorWindows[0].toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("0 of the 2 units were saved; click Save to save the rest."));
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+
+    ASSERT_TRUE(setDatabaseReadOnly(false));
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.errorWindows.size(), 1) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    for (const QString& asset : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
+        const QList<QStringList> recs = recordsOf(asset);
+        ASSERT_EQ(recs.size(), 1) << asset.toStdString();
+        EXPECT_EQ(recs[0][1], QStringLiteral("Y"));
+        EXPECT_EQ(rowsOf("results", recs[0][0]), 2);
+    }
+    EXPECT_FALSE(w.worksheet().UnsavedReadings);
 }
 
 // From the keyboard to the certificate: two units saved through the window,

@@ -13,6 +13,9 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <atomic>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <functional>
 
 namespace tsl::test {
@@ -142,6 +145,19 @@ QString pgTemplate(Database& admin, int content) {
     return name;
 }
 
+// Root writes files whatever their mode, through its capability to override
+// file permissions: this thread (the one that opens the test's connections)
+// gives it up, or takes it back.
+bool overrideFileModes(bool on) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const unsigned bit = 1u << CAP_DAC_OVERRIDE;
+    data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 } // namespace
 
 std::optional<QString> testClusterConnInfo() {
@@ -168,7 +184,34 @@ void DbTest::SetUp() {
                         "or start a cluster with scripts/pg-cluster and export its connection text)";
 }
 
+::testing::AssertionResult DbTest::setDatabaseReadOnly(bool readOnly) {
+    if (isPostgres()) {
+        try {
+            adminConnection()->exec(readOnly ? QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on")
+                                                   .arg(pgDatabase_)
+                                             : QStringLiteral("ALTER DATABASE %1 RESET default_transaction_read_only")
+                                                   .arg(pgDatabase_));
+        } catch (const DbException& e) {
+            return ::testing::AssertionFailure() << e.what();
+        }
+        readOnly_ = readOnly;
+        return ::testing::AssertionSuccess();
+    }
+    const QByteArray path = QFile::encodeName(sqlitePath_);
+    if (!QFile(sqlitePath_).setPermissions(readOnly ? QFileDevice::ReadOwner
+                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return ::testing::AssertionFailure() << "cannot change the mode of " << path.constData();
+    if (::geteuid() == 0 && !overrideFileModes(!readOnly))
+        return ::testing::AssertionFailure() << "cannot " << (readOnly ? "give up" : "take back")
+                                             << " root's override of file modes";
+    readOnly_ = readOnly;
+    return ::testing::AssertionSuccess();
+}
+
 void DbTest::TearDown() {
+    if (readOnly_) {
+        EXPECT_TRUE(setDatabaseReadOnly(false));
+    }
     core::resetState();
     if (!pgDatabases_.isEmpty()) {
         try {

@@ -79,6 +79,12 @@ protected:
     // PostgreSQL: a fresh, empty database of its own (dropped afterwards) and
     // its superuser connection text, for a second target in one test.
     QString newEmptyPgDatabase();
+    // Makes this test's database read-only for the connections opened from
+    // now on (SQLite: the file's mode; a test run as root gives up, on the
+    // test's thread, the capability that lets it write whatever the mode;
+    // PostgreSQL: the database's default_transaction_read_only), or
+    // writable again. False (with the reason) when it cannot be done here.
+    ::testing::AssertionResult setDatabaseReadOnly(bool readOnly);
 
 private:
     std::unique_ptr<QTemporaryDir> tmp_;
@@ -89,6 +95,7 @@ private:
     QByteArray oldOdbcIni_;
     bool hadOdbcIni_ = false;
     bool made_ = false;
+    bool readOnly_ = false;
 };
 
 // The printable name of an engine parameter ("SQLite", "PostgreSQL").

@@ -12,7 +12,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace tsl::platform;
@@ -434,6 +438,41 @@ TEST_P(DatabaseTest, RefusedCommitThrowsAndLeavesNothing) {
     EXPECT_EQ(db->scalar("SELECT count(*) FROM " + p).toInt(), 1);
 }
 
+// Another connection that holds the write lock for `holdMs` from its own
+// thread (a connection belongs to the thread that opened it); started() is
+// true once it holds the lock.
+class LockHolder {
+public:
+    LockHolder(const QString& dsn, int holdMs)
+        : thread_([this, dsn, holdMs] {
+              try {
+                  auto db = Database::open(dsn, QStringLiteral("admin"), QStringLiteral("admin"));
+                  auto tx = db->begin();
+                  db->exec(QStringLiteral("UPDATE zv.dummy SET dummy_col = 7"));
+                  started_ = true;
+                  QThread::msleep(holdMs);
+                  tx.commit();
+              } catch (...) {
+                  started_ = true;
+                  failed_ = true;
+              }
+          }) {
+        while (!started_) QThread::msleep(5);
+    }
+    ~LockHolder() { thread_.join(); }
+    bool failed() const { return failed_; }
+
+private:
+    std::atomic<bool> started_{false}, failed_{false};
+    std::thread thread_;
+};
+
+// Restores the retry time of busy writes when the test ends.
+struct BusyRetryTime {
+    explicit BusyRetryTime(int ms) { Database::setBusyRetryTime(ms); }
+    ~BusyRetryTime() { Database::setBusyRetryTime(0); }
+};
+
 // SQLite: a write transaction takes the write lock at its start, so a second
 // writer waits (up to the busy timeout) at begin(), not halfway through a save;
 // readers go on reading.
@@ -442,6 +481,7 @@ TEST_P(DatabaseTest, SecondWriterWaitsAtBeginThenGivesUp) {
     auto a = connectAs("tech", "tech");
     auto b = connectAs("super", "super");
     b->setBusyTimeout(300);
+    const BusyRetryTime noRetry(1);   // given up at once, as if the retry time had passed
     auto txA = a->begin();
     a->exec("UPDATE zv.dummy SET dummy_col = 1");
     // The writer that gives up is told that another program holds the
@@ -471,6 +511,108 @@ TEST_P(DatabaseTest, SecondWriterWaitsAtBeginThenGivesUp) {
     b->exec("UPDATE zv.dummy SET dummy_col = 2");
     txB.commit();
     EXPECT_EQ(a->scalar("SELECT dummy_col FROM zv.dummy").toInt(), 2);
+}
+
+// SQLite: a write kept out by another writer for longer than the busy
+// timeout is tried again within the retry time and goes through once the
+// other has committed: a statement of its own, the start of a transaction
+// and a whole transaction (retryWhileBusy). Beyond the retry time it fails
+// with the plain busy message. PostgreSQL queues the writers itself.
+TEST_P(DatabaseTest, AWriteKeptOutLongerThanTheBusyTimeoutIsTriedAgain) {
+    ASSERT_TRUE(makeDatabase(Content::Demo));
+    const BusyRetryTime retry(4000);
+    auto b = connectAs("super", "super");
+    b->setBusyTimeout(200);
+    QElapsedTimer t;
+    {
+        LockHolder other(dsn(), 900);
+        t.start();
+        b->exec("UPDATE zv.dummy SET dummy_col = 1");
+        EXPECT_GE(t.elapsed(), 700);
+        ASSERT_FALSE(other.failed());
+    }
+    EXPECT_EQ(b->scalar("SELECT dummy_col FROM zv.dummy").toInt(), 1);
+    {
+        LockHolder other(dsn(), 900);
+        b->retryWhileBusy([&] {
+            auto tx = b->begin();
+            b->exec("UPDATE zv.dummy SET dummy_col = dummy_col + 1");
+            tx.commit();
+        });
+        ASSERT_FALSE(other.failed());
+    }
+    EXPECT_EQ(b->scalar("SELECT dummy_col FROM zv.dummy").toInt(), 8);
+
+    // A write of several statements refused as busy halfway is run again
+    // whole (SQLite only: the server never says busy without a lock timeout).
+    int attempts = 0;
+    auto flaky = [&] {
+        auto tx = b->begin();
+        b->exec("UPDATE zv.dummy SET dummy_col = dummy_col + 1");
+        if (++attempts < 3)
+            throw DbException(DbException::Kind::Busy, databaseBusyMessage(), {{}}, QStringLiteral("UPDATE"));
+        tx.commit();
+    };
+    if (engine() == Engine::SQLite) {
+        b->retryWhileBusy(flaky);
+        EXPECT_EQ(attempts, 3);
+        EXPECT_EQ(b->scalar("SELECT dummy_col FROM zv.dummy").toInt(), 9);
+    } else {
+        EXPECT_THROW(b->retryWhileBusy(flaky), DbException);
+        EXPECT_EQ(attempts, 1);
+    }
+
+    // Held longer than the retry time: the plain busy message, after about
+    // the retry time.
+    if (engine() == Engine::SQLite) {
+        LockHolder other(dsn(), 6000);
+        t.restart();
+        try {
+            b->exec("UPDATE zv.dummy SET dummy_col = 3");
+            ADD_FAILURE() << "no failure";
+        } catch (const DbException& e) {
+            EXPECT_EQ(e.kind(), DbException::Kind::Busy);
+            EXPECT_EQ(e.message(), databaseBusyMessage());
+        }
+        EXPECT_GE(t.elapsed(), 3500);
+        EXPECT_LT(t.elapsed(), 5500);
+    }
+}
+
+// A database that was read-only when the connection was opened (SQLite: the
+// file; PostgreSQL: default_transaction_read_only): the write is refused,
+// and once the database is writable the next attempt on the same connection
+// goes through, the session's segregation views included.
+TEST_P(DatabaseTest, AConnectionRefusedAsReadOnlyIsReopenedForTheNextAttempt) {
+    auto owner = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(setDatabaseReadOnly(true));
+    auto db = connectAs("east", "east");
+    const QString view = db->dialect().assetView(QStringLiteral("EAST"), QStringLiteral("calibration"));
+    const QString insert = QStringLiteral("INSERT INTO ") + view + QStringLiteral(" (ctag, mtag, cdsrc) VALUES (?, ?, ?)");
+    try {
+        auto tx = db->begin();
+        db->exec(insert, {QStringLiteral("C-READONLY-1"), QStringLiteral("ME100"), QStringLiteral("TSL")});
+        tx.commit();
+        ADD_FAILURE() << "a read-only database took the write";
+    } catch (const DbException& e) {
+        const QString text = e.errors().isEmpty() ? e.message() : e.errors().front().description;
+        EXPECT_TRUE(text.contains(QLatin1String("read-only")) || text.contains(QLatin1String("readonly")))
+            << text.toStdString();
+    }
+    EXPECT_FALSE(db->inTransaction());
+
+    ASSERT_TRUE(setDatabaseReadOnly(false));
+    auto tx = db->begin();
+    db->exec(insert, {QStringLiteral("C-READONLY-2"), QStringLiteral("ME100"), QStringLiteral("TSL")});
+    EXPECT_EQ(db->lastRowsAffected(), 1);
+    tx.commit();
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.calibration WHERE ctag LIKE 'C-READONLY-%'").toInt(), 1);
+    // The same account and its segregation: a unit of another code stays out.
+    EXPECT_EQ(db->user(), QStringLiteral("east"));
+    EXPECT_THROW(db->exec(insert, {QStringLiteral("C-READONLY-3"), QStringLiteral("MW200"), QStringLiteral("TSL")}),
+                 DbException);
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.calibration WHERE ctag LIKE 'C-READONLY-%'").toInt(), 1);
 }
 
 TEST_P(DatabaseTest, NestedTransactionRollsBackOnlyItsOwnPart) {

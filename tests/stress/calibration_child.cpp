@@ -9,6 +9,7 @@
 #include "core/lookups.h"
 #include "core/state.h"
 #include "platform/database.h"
+#include "stress_units.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -31,28 +32,9 @@ int main(int argc, char** argv) {
         s.LoginUser = a[2];
         core::LoadCalFormFields();
 
-        cal::SaveUnits units;
-        units.unitList = QStringLiteral("'E-100'") + core::ListDelimiter() + QStringLiteral("'E-101'");
-        units.standards = {QStringLiteral("MSTD001"), QStringLiteral("MSTD004")};
-        for (int u = 0; u < 2; ++u) {
-            cal::UnitResult unit;
-            unit.asFoundCol = 4 + 2 * u;
-            unit.totalPasses = steps;
-            unit.resultRows = [steps](const QString& ctag, const QString& mtag) {
-                std::vector<cal::ResultRow> rows;
-                for (int i = 0; i < steps; ++i) {
-                    cal::ResultRow r;
-                    r.add(QStringLiteral("row_num"), i);
-                    r.add(QStringLiteral("test_step"), QString::number(i + 1));
-                    r.add(QStringLiteral("test_desc"), QStringLiteral("Stress step"));
-                    r.add(QStringLiteral("mtag"), mtag);
-                    r.add(QStringLiteral("ctag"), ctag);
-                    rows.push_back(r);
-                }
-                return rows;
-            };
-            units.units.push_back(unit);
-        }
+        const cal::SaveUnits units = test::stressUnits({QStringLiteral("E-100"), QStringLiteral("E-101")},
+                                                       {QStringLiteral("MSTD001"), QStringLiteral("MSTD004")}, steps,
+                                                       QStringLiteral("Stress step"));
         for (int n = 1;; ++n) {
             cal::CalibrationState st;
             st.CalInfo.CalDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));

@@ -392,6 +392,49 @@ TEST_F(WorksheetTest, MarginalReadsActualInEitherNotationUnderCommaLocale) {
     EXPECT_EQ(ws.TotalMarginal(c), 2);
 }
 
+// A hibernated calibration has blank readings: a blank cell (never typed,
+// erased, or only blanks) is no reading in any count, As-Found or As-Left,
+// and no count reports an error for it.
+TEST_F(WorksheetTest, BlankReadingsAreNoReadingsInAnyCount) {
+    load({step(1, "10", "9", "11"), step(1, "10", "9", "11"), step(1, "10", "9", "11"), step(2, "10", {}, "11"),
+          step(3, "10", "4", {}), step(4)});
+    const int c = ws.FirstUUTCol;
+    ws.Add_AsLeftColumn(c);
+    const struct {
+        int row;
+        const char* found;
+        const char* left;
+    } readings[] = {
+        {0, "10.8", "10.9"},   // marginal found and left
+        {1, "12", ""},         // a fail, its As-Left blank
+        {2, "", "10.2"},       // no As-Found reading yet
+        {3, "  ", " "},        // blanks only
+        {4, "", ""},
+        {5, "", ""},
+    };
+    for (const auto& r : readings) {
+        enter(r.row, QString::fromLatin1(r.found), c);
+        ws.setCellText(r.row, c + 1, QString::fromLatin1(r.left));
+    }
+    // A reading typed and erased again.
+    enter(4, "5.2", c);
+    enter(4, "", c);
+
+    EXPECT_EQ(ws.TotalMarginal(c), 2);
+    EXPECT_EQ(ws.TotalPasses(c), 1);
+    EXPECT_EQ(ws.TotalFails(c), 1);
+    EXPECT_EQ(ws.TotalAdjustments(c), 2);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+
+    // With nothing typed at all, every count is 0 and quiet.
+    load({step(1, "10", "9", "11"), step(2, "10", {}, "11"), step(3, "10", "4", {})});
+    ws.Add_AsLeftColumn(ws.FirstUUTCol);
+    EXPECT_EQ(ws.TotalMarginal(ws.FirstUUTCol), 0);
+    EXPECT_EQ(ws.TotalPasses(ws.FirstUUTCol) + ws.TotalFails(ws.FirstUUTCol), 0);
+    EXPECT_EQ(ws.TotalAdjustments(ws.FirstUUTCol), 0);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(WorksheetTest, MarginalUsesTheAdjustmentThreshold) {
     core::globals().AdjustmentThreshold = 0.85;
     load({step(1, "10", "9", "11"), step(1, "10", "9", "11")});

@@ -195,6 +195,7 @@ QString ScriptedPrompter::openFileName(const FileRequest& r, QWidget*) {
 QString ScriptedPrompter::saveFileName(const FileRequest& r, QWidget* p) { return openFileName(r, p); }
 
 void ScriptedPrompter::errorWindow(const QString& message, const QString& details) {
+    errorWindows << message + QLatin1Char('\n') + details;
     frm_ErrMessage window;
     window.lblMsg->setText(message);
     window.lblDetailedMsg->setText(details);

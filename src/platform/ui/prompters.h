@@ -61,6 +61,9 @@ public:
     // What was shown, in order.
     std::vector<MessageRequest> messages;
     QStringList dialogTitles;
+    // The error windows (ReportError): the message, a line break and the
+    // details of each.
+    QStringList errorWindows;
     std::vector<FileRequest> fileRequests;
     int beeps = 0;
 

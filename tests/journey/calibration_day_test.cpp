@@ -1,0 +1,374 @@
+// A technician's calibration day through the program's real windows, on
+// both engines: two units set up with two standards, some readings typed and
+// the rest left blank, Hibernate, the window closed; then each unit resumed
+// in a new calibration window, its readings finished (a failed one, a
+// marginal one, one against an actual value, an averaged one, a note), Save
+// with the post-calibration prompts, and its certificate written to PDF. No
+// error window may appear on the way; what is stored is checked at the end.
+#include "../reports/report_test_support.h"
+#include "../reports/report_windows_support.h"
+#include "../calibration/cal_support.h"
+#include "journey_support.h"
+
+#include "core/ui/row_chooser.h"
+#include "datasheet/store.h"
+#include "reports/report_paint.h"
+#include "reports/runner.h"
+#include "reports/ui/frm_Report_Called.h"
+#include "reports/ui/frm_Reports_Inst_Runner.h"
+#include "worksheet/ui/frm_AvgReadings_2.h"
+#include "worksheet/ui/frm_SetActual.h"
+#include "worksheet/ui/worksheet_commands.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeWidget>
+#include <map>
+
+using namespace tsl;
+using platform::MsgAnswer;
+namespace WsCol = ws::WsCol;
+
+namespace {
+
+const QString kDatasheet = QStringLiteral("DMM 4-wire");   // the default datasheet of E-100 and E-101
+
+// The datasheet's rows: a label, six DC steps, a yes/no step.
+enum Row { Label = 0, V10, V1, MV100, V5, V2, V20, Display };
+
+class CalibrationDayTest : public test::JourneyTest {
+protected:
+    void SetUp() override {
+        JourneyTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        storeDatasheet();
+        for (const char* f : {"rt_Certificate.rpt", "rt_Results.rpt"})
+            ASSERT_TRUE(QFile::copy(test::shippedReport(QStringLiteral("reports/") + QString::fromLatin1(f)),
+                                    QDir(reportDir).filePath(QString::fromLatin1(f))));
+        reports::resetReportInfo();
+        reports::frm_Report_Called::setScreenHeightTwips(11520);
+        // The demo's history stays out of what this test looks at.
+        lastBefore = owner->scalar(QStringLiteral("SELECT max(calseq) FROM zv.calibration")).toLongLong();
+    }
+    void TearDown() override {
+        reports::frm_Report_Called::setScreenHeightTwips(0);
+        reports::resetReportInfo();
+        JourneyTest::TearDown();
+    }
+
+    void storeDatasheet() {
+        const ds::Datasheet d = test::datasheetOf(
+            kDatasheet, QStringLiteral("2.0"),
+            {{7, nullptr, "DC voltage", nullptr, nullptr, nullptr, nullptr, 0},
+             {1, "1", "DC volts 10 V", "10", "V", "9.95", "10.05", 3},
+             {1, "2", "DC volts 1 V", "1", "V", "0.995", "1.005", 4},
+             {1, "3", "DC volts 100 mV", "100", "mV", "99.90", "100.10", 2},
+             {1, "4", "DC volts 5 V", "5", "V", "4.990", "5.010", 3},
+             {1, "5", "DC volts 2 V", "2", "V", "1.980", "2.020", 3},
+             {1, "6", "DC volts 20 V", "20", "V", "19.980", "20.020", 3},
+             {4, "7", "Display readable?", nullptr, nullptr, nullptr, nullptr, 0}});
+        ASSERT_TRUE(ds::DatasheetStore(*owner).save(d, {}).ok());
+        owner->exec(QStringLiteral("UPDATE zv.tsl_DatasheetMgr SET Approved = 1"));
+    }
+
+    void type(cal::frm_RunTime& w, int row, int col, const QString& text) { test::typeReading(w, row, col, text); }
+
+    // Resume on the Setup tab: the chooser of hibernated calibrations
+    // answered with the row of the asset.
+    void resume(cal::frm_RunTime& w, const QString& asset) {
+        prompter.onDialog([asset](QDialog& d) {
+            auto* chooser = dynamic_cast<core::frmGrid_Selection*>(&d);
+            if (!chooser) {
+                ADD_FAILURE() << "not the chooser: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            QTableView* g = chooser->grid();
+            int row = -1;
+            for (int r = 0; r < g->model()->rowCount(); ++r)
+                for (int c = 0; c < g->model()->columnCount(); ++c)
+                    if (g->model()->index(r, c).data().toString() == asset) row = r;
+            if (row < 0) {
+                ADD_FAILURE() << asset.toStdString() << " is not listed";
+                return int(QDialog::Rejected);
+            }
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, 0)).center());
+            QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
+            return d.result();
+        });
+        ASSERT_TRUE(w.cmd_GetHibernatedCalibrations->isVisible());
+        QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.currentTab(), 1) << messages().toStdString();
+        ASSERT_EQ(w.setup().unitAssets(), QStringList{asset});
+    }
+
+    // An actual value for a step: a right click on its Test Value, "Set
+    // Actual", the value typed into the dialog.
+    void setActual(cal::frm_RunTime& w, int row, const QString& actual) {
+        prompter.answer(MsgAnswer::OK);   // "Existing readings will be cleared."
+        prompter.onDialog([actual](QDialog& d) {
+            auto* dlg = dynamic_cast<ws::frm_SetActual*>(&d);
+            if (!dlg) {
+                ADD_FAILURE() << "not the Set Actual dialog: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            dlg->nb_StdValue->selectAll();
+            QTest::keyClicks(dlg->nb_StdValue, actual);
+            QTest::mouseClick(dlg->OKButton, Qt::LeftButton);
+            return d.result();
+        });
+        rightClickCell(w, 0, row, WsCol::TestValue);
+        QMenu* menu = w.Commands->mnuPopup1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(w.Commands->mnu_SetActual).center());
+        QCoreApplication::processEvents();
+    }
+
+    // An averaged reading: Ctrl+A on the cell, the readings typed into the
+    // averaging dialog, OK.
+    void average(cal::frm_RunTime& w, int row, int col, const QStringList& readings) {
+        prompter.onDialog([readings](QDialog& d) {
+            auto* dlg = dynamic_cast<ws::frm_AvgReadings_2*>(&d);
+            if (!dlg) {
+                ADD_FAILURE() << "not the averaging dialog: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            for (const QString& r : readings) {
+                dlg->nb_Reading->selectAll();
+                QTest::keyClicks(dlg->nb_Reading, r);
+                QTest::keyClick(dlg->nb_Reading, Qt::Key_Return);
+            }
+            QTest::mouseClick(dlg->OKButton, Qt::LeftButton);
+            return d.result();
+        });
+        clickCell(w, 1, row, col);
+        QTest::keyClick(w.Grid->pane(1), Qt::Key_A, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    }
+
+    // A note on a reading: the cell clicked, the Note button, the text typed.
+    void note(cal::frm_RunTime& w, int row, int col, const QString& text) {
+        prompter.onDialog([text](QDialog& d) {
+            auto* dlg = dynamic_cast<ws::NoteDialog*>(&d);
+            if (!dlg) {
+                ADD_FAILURE() << "not the note dialog: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            QTest::keyClicks(dlg->edit, text);
+            QTest::mouseClick(dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return d.result();
+        });
+        clickCell(w, 1, row, col);
+        ASSERT_TRUE(w.cmd_Comments->isEnabled());
+        QTest::mouseClick(w.cmd_Comments, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    // Reports: the certificate checked in the batch window and previewed; the
+    // report window written to a PDF file. Gives the PDF's text.
+    QString certificate(cal::frm_RunTime& w, const QString& pdfName) {
+        const QString pdf = tempPath() + QLatin1Char('/') + pdfName;
+        bool written = false;
+        prompter.onDialog([](QDialog& d) {
+            auto* r = dynamic_cast<reports::frm_Reports_Inst_Runner*>(&d);
+            if (!r) {
+                ADD_FAILURE() << "not the batch window: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            // The window keeps its choices from one use to the next.
+            for (int i = 0; i < r->ListView1->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = r->ListView1->topLevelItem(i);
+                const bool wanted = item->text(0) == QLatin1String("Calibration Certificate");
+                if ((item->checkState(0) == Qt::Checked) != wanted) test::clickCheckBox(r->ListView1, i);
+            }
+            QTest::mouseClick(r->cmd_Preview, Qt::LeftButton);
+            return int(QDialog::Rejected);
+        });
+        prompter.onDialog([&](QDialog& d) {
+            auto* rw = dynamic_cast<reports::frm_Report_Called*>(&d);
+            if (!rw || !rw->ReportViewer1->hasReport()) {
+                ADD_FAILURE() << "not a certificate: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            reports::writePdf(*rw->ReportViewer1->report(), pdf);
+            written = true;
+            return int(QDialog::Rejected);
+        });
+        EXPECT_TRUE(w.cmd_reports->isEnabled());
+        QTest::mouseClick(w.cmd_reports, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        if (!written) {
+            ADD_FAILURE() << "no certificate was shown";
+            return {};
+        }
+        return test::squeezed(test::pdfText(pdf));
+    }
+
+    // The records this test wrote for an asset, oldest first.
+    struct Record {
+        QString ctag, result, hibernated;
+        int fails = 0, marginal = 0;
+    };
+    std::vector<Record> recordsOf(const QString& asset) {
+        const platform::RowSet r = owner->select(
+            QStringLiteral("SELECT c.ctag, c.C2323, c.C2363, c.C2347, c.C2350 FROM zv.calibration c "
+                           "JOIN zv.inventory i ON i.mtag = c.mtag WHERE i.I4201 = ? AND c.calseq > ? ORDER BY c.calseq"),
+            {asset, lastBefore});
+        std::vector<Record> out;
+        for (int i = 0; i < r.rowCount(); ++i)
+            out.push_back({r.value(i, 0).toString(), r.value(i, 1).toString(), r.value(i, 2).toString(),
+                           r.value(i, 3).toInt(), r.value(i, 4).toInt()});
+        return out;
+    }
+    // A column of the result row of a step ("1" ... "7") of a record.
+    QString result(const QString& ctag, const char* step, const char* column) {
+        return owner
+            ->scalar(QStringLiteral("SELECT %1 FROM zv.results WHERE ctag = ? AND test_step = ?").arg(QLatin1String(column)),
+                     {ctag, QString::fromLatin1(step)})
+            .toString();
+    }
+
+    qint64 lastBefore = 0;
+};
+
+TEST_P(CalibrationDayTest, SetUpHibernateResumeFinishSaveAndCertify) {
+    start(QStringLiteral("tech"));
+
+    // ---- Morning: two units, a standard, the first readings ----------------
+    cal::frm_RunTime& first = openCalibration();
+    enterInto(first.tb_AssetNumber, QStringLiteral("E-100, E-101"));
+    ASSERT_EQ(first.setup().unitAssets(), (QStringList{"E-100", "E-101"}));
+    EXPECT_EQ(first.lbl_DatasheetToUse->text(), kDatasheet);
+    enterInto(first.tb_STD, QStringLiteral("STD-001, STD-004"));
+    ASSERT_EQ(first.setup().standardAssets(), (QStringList{"STD-001", "STD-004"})) << messages().toStdString();
+    clickTab(first, 1);
+    ASSERT_EQ(first.currentTab(), 1) << messages().toStdString();
+    const int a = first.worksheet().FirstUUTCol, b = a + 2;
+    type(first, V10, a, QStringLiteral("10.012"));
+    type(first, MV100, a, QStringLiteral("100.02"));
+    type(first, V10, b, QStringLiteral("9.996"));
+    ASSERT_FALSE(first.cmd_PopSave->isEnabled());
+    ASSERT_TRUE(first.cmd_SavePartial->isEnabled());
+
+    // Hibernate: the question, the prompts, two hibernation records.
+    prompter.answer(MsgAnswer::OK);
+    answerSaveDialog();
+    QTest::mouseClick(first.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+    for (const QString& asset : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
+        const auto recs = recordsOf(asset);
+        ASSERT_EQ(recs.size(), 1u) << asset.toStdString();
+        EXPECT_EQ(recs[0].result, QStringLiteral("I"));
+        EXPECT_EQ(recs[0].hibernated, QStringLiteral("h"));
+    }
+    const QString hibernated100 = recordsOf(QStringLiteral("E-100"))[0].ctag;
+    EXPECT_EQ(result(hibernated100, "1", "uut_ind"), QStringLiteral("10.012"));
+    EXPECT_EQ(result(hibernated100, "2", "test_status"), QStringLiteral("Incomplete"));
+    // The window is closed for the day.
+    for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) sub->close();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(main->mdiArea()->subWindowList().isEmpty()) << messages().toStdString();
+
+    // ---- Afternoon: each unit resumed, finished, saved and certified ------
+    struct Finish {
+        QString asset;
+        QString fail, marginal, againstActual, actual;
+        QStringList averaged;
+        QString average, note, pdf;
+    };
+    const Finish units[] = {
+        {QStringLiteral("E-100"), QStringLiteral("1.0062"), QStringLiteral("5.008"), QStringLiteral("2.012"),
+         QStringLiteral("2.003"), {QStringLiteral("20.004"), QStringLiteral("20.006")}, QStringLiteral("20.005"),
+         QStringLiteral("Leads re-seated"), QStringLiteral("E-100.pdf")},
+        {QStringLiteral("E-101"), QStringLiteral("0.9932"), QStringLiteral("4.992"), QStringLiteral("1.991"),
+         QStringLiteral("1.995"), {QStringLiteral("19.997"), QStringLiteral("19.999")}, QStringLiteral("19.998"),
+         QStringLiteral("Display dim at first"), QStringLiteral("E-101.pdf")},
+    };
+    cal::frm_RunTime& w = openCalibration();
+    EXPECT_EQ(w.lbl_Hibernated->text(), QStringLiteral("There are 2 calibrations in hibernation"));
+    for (const Finish& u : units) {
+        SCOPED_TRACE(u.asset.toStdString());
+        if (&u != &units[0]) {
+            QTest::mouseClick(w.cmd_New, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(w.currentTab(), 0);
+        }
+        resume(w, u.asset);
+        const int c = w.worksheet().FirstUUTCol;
+        // What the morning typed is back; the blank steps are still blank.
+        EXPECT_EQ(w.worksheet().cellText(V10, c), u.asset == QLatin1String("E-100") ? "10.012" : "9.996");
+        EXPECT_EQ(w.setup().standardAssets(), (QStringList{"STD-001", "STD-004"}));
+        EXPECT_TRUE(w.worksheet().cellText(V1, c).isEmpty());
+
+        setActual(w, V2, u.actual);
+        EXPECT_TRUE(w.worksheet().cellText(V2, WsCol::TestValue).startsWith(QLatin1Char('@')))
+            << w.worksheet().cellText(V2, WsCol::TestValue).toStdString();
+        type(w, V1, c, u.fail);
+        if (u.asset == QLatin1String("E-101")) type(w, MV100, c, QStringLiteral("99.97"));
+        type(w, V5, c, u.marginal);
+        type(w, V2, c, u.againstActual);
+        average(w, V20, c, u.averaged);
+        EXPECT_EQ(w.worksheet().cellText(V20, c), u.average);
+        note(w, MV100, c, u.note);
+        type(w, Display, c, QStringLiteral("Y"));
+        EXPECT_EQ(w.worksheet().mark(V1, c), QStringLiteral("fail"));
+        ASSERT_TRUE(w.cmd_PopSave->isEnabled()) << messages().toStdString();
+
+        // Save: the unit failed; no As-Left readings now. The prompts.
+        prompter.answer(MsgAnswer::No);
+        answerSaveDialog(QStringLiteral("22.0"), QStringLiteral("40"));
+        const size_t asked = prompter.messages.size();
+        QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(prompter.messages.size(), asked + 1);
+        EXPECT_TRUE(prompter.messages.back().text.contains(QLatin1String("has failed"))) << messages().toStdString();
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+
+        // Stored: the hibernation record and the calibration record, with
+        // the counts and every reading, its condition, actual value, average
+        // and note.
+        const auto recs = recordsOf(u.asset);
+        ASSERT_EQ(recs.size(), 2u);
+        const Record& saved = recs[1];
+        EXPECT_EQ(saved.result, QStringLiteral("N"));
+        EXPECT_TRUE(saved.hibernated.isEmpty());
+        EXPECT_EQ(saved.fails, 1);
+        EXPECT_EQ(saved.marginal, 1);
+        EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.standards WHERE ctag = ?"), {saved.ctag}).toInt(), 2);
+        EXPECT_EQ(result(saved.ctag, "2", "uut_ind"), u.fail);
+        EXPECT_EQ(result(saved.ctag, "2", "condition"), QStringLiteral("Notify User"));
+        EXPECT_EQ(result(saved.ctag, "4", "uut_ind"), u.marginal);
+        EXPECT_EQ(result(saved.ctag, "4", "condition"), QStringLiteral("Marginal"));
+        EXPECT_EQ(result(saved.ctag, "5", "sys_actual"), u.actual);
+        EXPECT_EQ(result(saved.ctag, "5", "uut_ind"), u.againstActual);
+        EXPECT_EQ(result(saved.ctag, "6", "uut_ind"), u.average);
+        EXPECT_EQ(result(saved.ctag, "6", "num_meas"), QStringLiteral("2"));
+        EXPECT_EQ(result(saved.ctag, "3", "remark"), u.note);
+        EXPECT_EQ(result(saved.ctag, "7", "test_status"), QStringLiteral("Pass"));
+        // The prompts' temperature, kept for the next calibration.
+        EXPECT_EQ(QSettings().value(QStringLiteral("Environment/Temp")).toString().toDouble(), 22.0);
+
+        // The certificate names the unit and shows every reading typed.
+        const QString text = certificate(w, u.pdf);
+        QStringList expected = {u.asset, QStringLiteral("STD-001"), QStringLiteral("STD-004"), u.fail, u.marginal,
+                                u.againstActual, u.average,
+                                u.asset == QLatin1String("E-100") ? QStringLiteral("10.012") : QStringLiteral("9.996"),
+                                u.asset == QLatin1String("E-100") ? QStringLiteral("100.02") : QStringLiteral("99.97")};
+        for (const QString& e : expected) EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+    }
+    // Nothing is left in hibernation.
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE C2363 = 'h' AND C2339 = 1"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+}
+
+TSL_DB_TEST_SUITE(CalibrationDayTest);
+
+} // namespace

@@ -1,0 +1,160 @@
+#pragma once
+// What the journey tests share: the program started as a user starts it
+// (the main window logged on through a log-in string, on the demo database
+// with Tessaly's own tables), the calibration windows it opens, and the
+// moves of a technician in them, made with the mouse and the keyboard.
+#include "../calibration/window_support.h"
+#include "calibration/ui/frm_Save_Cal.h"
+#include "calibration/ui/frm_runtime.h"
+#include "calibration/ui/runtime_save.h"
+#include "core/state.h"
+#include "db_fixture.h"
+#include "platform/ui/masked_edit.h"
+#include "platform/ui/prompters.h"
+#include "qt_print.h"
+#include "shell/program_end.h"
+#include "shell/ui/logon.h"
+#include "shell/ui/main_window.h"
+#include "worksheet/ui/worksheet_grid.h"
+#include "worksheet/worksheet.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tsl::test {
+
+class JourneyTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        owner = makeDatabase(Content::DemoOwnTables);
+        ASSERT_TRUE(owner);
+        shell::ForceLogonDialog() = false;
+        shell::setEndProgramHook([](int code) { throw shell::ProgramEnded{code}; });
+        // The program's settings of the test's own: quorvin.ini with the
+        // report folder, and the user's settings.
+        qputenv("QUORVIN_CONFIG_DIR", tempPath().toUtf8());
+        reportDir = tempPath() + QStringLiteral("/reports");
+        ASSERT_TRUE(QDir().mkpath(reportDir));
+        QFile ini(tempPath() + QStringLiteral("/quorvin.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[startup]\r\nreport_dir=%1\r\n").arg(reportDir).toUtf8());
+        ini.close();
+        QSettings().clear();
+        // Nothing waits on the flashes.
+        cal::frm_RunTime::setDefaultFlashDurations(0, 0);
+        cal::RunTimeSaveView::flashMs = 0;
+    }
+    void TearDown() override {
+        if (main) {
+            for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+                if (auto* w = qobject_cast<cal::frm_RunTime*>(sub->widget())) w->worksheet().UnsavedReadings = false;
+            main->mnuExit_Click();
+            main.reset();
+        }
+        cal::frm_RunTime::setDefaultFlashDurations(1500, 300);
+        cal::RunTimeSaveView::flashMs = 1000;
+        shell::setEndProgramHook({});
+        QSettings().clear();
+        qunsetenv("QUORVIN_CONFIG_DIR");
+        owner.reset();
+        DbTest::TearDown();
+    }
+
+    // The program started by a user with a log-in string.
+    void start(const QString& user) {
+        core::globals().CommandLine = QStringLiteral("-l \"dsn=%1;uid=%2;pwd=%2\"").arg(dsn(), user);
+        main = std::make_unique<shell::Main>();
+        main->instanceKey = QStringLiteral("tessaly-journey-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        main->pause = [](int) {};
+        ASSERT_TRUE(main->Form_Load());
+        QApplication::setActiveWindow(main.get());
+    }
+
+    // Calibrate on the toolbar: the new calibration window.
+    cal::frm_RunTime& openCalibration() {
+        const int before = int(main->mdiArea()->subWindowList().size());
+        QTest::mouseClick(main->cmd_Cal, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const auto subs = main->mdiArea()->subWindowList();
+        EXPECT_EQ(int(subs.size()), before + 1);
+        auto* w = qobject_cast<cal::frm_RunTime*>(subs.last()->widget());
+        EXPECT_TRUE(w);
+        return *w;
+    }
+    static void clickTab(cal::frm_RunTime& w, int index) {
+        QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(index).center());
+        QCoreApplication::processEvents();
+    }
+    // Asset numbers typed into a box of the Setup tab and entered.
+    static void enterInto(QLineEdit* box, const QString& text) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    // Clicks a cell of the readings pane (1) or the steps pane (0).
+    static void clickCell(cal::frm_RunTime& w, int pane, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
+        QTableView* v = w.Grid->pane(pane);
+        const QRect r = v->visualRect(w.Grid->model().index(row, col));
+        ASSERT_TRUE(r.isValid()) << row << "," << col;
+        QTest::mouseClick(v->viewport(), button, {}, r.center());
+    }
+    // A right click on a cell: the click, then the context menu event that
+    // the window system sends with it.
+    static void rightClickCell(cal::frm_RunTime& w, int pane, int row, int col) {
+        QTableView* v = w.Grid->pane(pane);
+        const QRect r = v->visualRect(w.Grid->model().index(row, col));
+        ASSERT_TRUE(r.isValid()) << row << "," << col;
+        QTest::mouseClick(v->viewport(), Qt::RightButton, {}, r.center());
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, r.center(), v->viewport()->mapToGlobal(r.center()));
+        QApplication::sendEvent(v->viewport(), &menu);
+    }
+    // The post-calibration prompts answered: a temperature and a humidity
+    // typed, then Save.
+    void answerSaveDialog(const QString& temperature = QStringLiteral("21.5"),
+                          const QString& humidity = QStringLiteral("45")) {
+        prompter.onDialog([temperature, humidity](QDialog& d) {
+            auto* dialog = dynamic_cast<cal::frm_Save_Cal*>(&d);
+            if (!dialog) {
+                ADD_FAILURE() << "not the post-calibration dialog: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            for (auto [box, text] : {std::pair{dialog->num_Temp, temperature}, std::pair{dialog->num_Humidity, humidity}}) {
+                if (!box || !box->isVisible() || !box->isEnabled()) continue;
+                QTest::mouseClick(box, Qt::LeftButton);
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, text);
+            }
+            QTest::mouseClick(dialog->cmd_Save, Qt::LeftButton);
+            return d.result();
+        });
+    }
+    // The error windows shown so far, for a failure message.
+    QString errors() const { return prompter.errorWindows.join(QStringLiteral(" | ")); }
+    QString messages() const {
+        QStringList m;
+        for (const auto& r : prompter.messages) m << r.text;
+        return m.join(QStringLiteral(" | "));
+    }
+
+    std::shared_ptr<platform::Database> owner;
+    std::unique_ptr<shell::Main> main;
+    platform::ScriptedPrompter prompter;
+    QString reportDir;
+};
+
+} // namespace tsl::test
