@@ -1,14 +1,27 @@
-// The calibration window shows its texts in full in each language.
+// The calibration window shows its texts in full in each language, and
+// opens large enough for what it shows.
+#include "cal_support.h"
 #include "dialog_check.h"
 
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/ui/runtime_panels.h"
 #include "worksheet/ui/worksheet_grid.h"
 
+#include "platform/ui/rich_text_view.h"
+#include "worksheet/worksheet.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
 using namespace tsl;
+using namespace tsl::cal;
 
 TEST(CalibrationWindowLayout, TextsInFullInEveryLanguage) {
     // Without a connection the opening reports what it cannot count and goes
@@ -30,3 +43,108 @@ TEST(CalibrationWindowLayout, TextsInFullInEveryLanguage) {
                                 });
     }
 }
+
+// ---------------------------------------------------------------------------
+// The window as the main window opens it, on the demo database.
+
+namespace {
+
+class CalibrationOpeningLayout : public test::CalibrationDbTest {
+protected:
+    void TearDown() override {
+        test::switchTo(test::kLanguages[0]);
+        test::CalibrationDbTest::TearDown();
+    }
+};
+
+// The worksheet rows the grid shows in full.
+int rowsShownInFull(ws::WorksheetGrid& grid) {
+    QTableView* v = grid.pane(1);
+    int n = 0;
+    for (int r = 0; r < grid.model().rowCount(); ++r)
+        if (v->viewport()->rect().contains(v->visualRect(grid.model().index(r, grid.worksheet().FirstUUTCol)))) ++n;
+    return n;
+}
+
+} // namespace
+
+// Opened in the main window's frame at its opening size, the window shows
+// every column of its unit and standard lists in full, under whole captions;
+// on the Calibrate tab the worksheet and the instructions under it both show
+// a good part of what they hold, and nothing covers the New button; in each
+// language.
+TEST_P(CalibrationOpeningLayout, OpensLargeEnoughForWhatItShowsInEveryLanguage) {
+    const QString txt = tempPath() + "/DMM procedure.txt";
+    {
+        QFile f(txt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("DMM 4-wire calibration procedure\n\n"
+                "1. Let the meter warm up for 30 minutes at 23 +/- 2 C.\n"
+                "2. Connect the calibrator's output to the V input with the 4-wire leads.\n"
+                "3. Apply each test value of the worksheet and wait for the reading to settle.\n"
+                "4. Judge the display and the continuity buzzer at the end.\n");
+    }
+    const std::vector<test::CalStep> steps = {
+        {7, "", "DC voltage", nullptr, nullptr, nullptr, nullptr, 0},
+        {1, "1", "DC volts 100 mV", "100", "mV", "99.90", "100.10", 2},
+        {1, "2", "DC volts 1 V", "1", "V", "0.9990", "1.0010", 4},
+        {1, "3", "DC volts 10 V", "10", "V", "9.990", "10.010", 3},
+        {1, "4", "DC volts 100 V", "100", "V", "99.90", "100.10", 2},
+        {7, "", "AC voltage", nullptr, nullptr, nullptr, nullptr, 0},
+        {1, "5", "AC volts 1 V 1 kHz", "1", "V", "0.990", "1.010", 3},
+        {1, "6", "AC volts 10 V 1 kHz", "10", "V", "9.90", "10.10", 2},
+        {2, "7", "Offset at short circuit", "0.05", "mV", nullptr, "0.05", 2},
+        {7, "", "Functional checks", nullptr, nullptr, nullptr, nullptr, 0},
+        {4, "8", "Display readable?", nullptr, nullptr, nullptr, nullptr, 0},
+        {4, "9", "Continuity buzzer sounds?", nullptr, nullptr, nullptr, nullptr, 0},
+    };
+    storeDatasheet("DMM 4-wire", "2.1", steps, true, 2, txt);
+    frm_RunTime::setDefaultFlashDurations(0, 0);
+    for (const test::Language& l : test::kLanguages) {
+        test::switchTo(l);
+        ASSERT_TRUE(logOn("tech"));
+        platform::ScriptedPrompter prompter;
+        // The main window's frame on a 1280 by 800 screen.
+        QMdiArea frame;
+        frame.resize(1280, 710);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        frm_RunTime* w = openCalibrationWindow(&frame);
+        ASSERT_TRUE(w);
+        QCoreApplication::processEvents();
+
+        QTest::keyClicks(w->tb_AssetNumber, "E-100, E-101");
+        QTest::keyClick(w->tb_AssetNumber, Qt::Key_Return);
+        QTest::keyClicks(w->tb_STD, "STD-001, STD-002");
+        QTest::keyClick(w->tb_STD, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->setup().standardAssets(), QStringList({"STD-001", "STD-002"})) << l.name;
+        EXPECT_EQ(test::clipped(w), QStringList()) << l.name;
+        test::grab(w, "calibration-opening-setup", l);
+
+        ASSERT_TRUE(w->selectTab(1)) << l.name;
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w->RTB->isVisible()) << l.name;
+        QStringList cut = test::clipped(w);
+        // The current column's caption is drawn bold and may lose a pixel or two.
+        cut.removeIf([](const QString& c) { return c.startsWith("column caption \"") && c.contains("needs"); });
+        EXPECT_EQ(cut, QStringList()) << l.name;
+        // Nothing lies over New.
+        const QRect newButton = w->cmd_New->geometry();
+        for (QWidget* other : std::initializer_list<QWidget*>{w->Grid, w->RTB, w->lbl_Procedure, w->picSplitter}) {
+            if (other->isVisible()) {
+                EXPECT_FALSE(other->geometry().intersects(newButton))
+                    << l.name << ": " << other->objectName().toStdString() << " covers New";
+            }
+        }
+        // The worksheet shows most of its twelve rows, the pane several lines.
+        EXPECT_GE(rowsShownInFull(*w->Grid), 8) << l.name;
+        EXPECT_GE(w->RTB->viewport()->height(), 6 * w->RTB->fontMetrics().lineSpacing()) << l.name;
+        test::grab(w, "calibration-opening-calibrate", l);
+        w->worksheet().UnsavedReadings = false;
+        frame.closeAllSubWindows();
+    }
+    frm_RunTime::setDefaultFlashDurations(1500, 300);
+}
+
+TSL_DB_TEST_SUITE(CalibrationOpeningLayout);
