@@ -552,6 +552,7 @@ void Main::SetNewLanguage() {
         if (QFileInfo::exists(core::programFile(QStringLiteral("tsl_Language.dat")))) {
             core::newTranslationTable();
             core::LoadTranslatedNames();
+            core::loadQtTranslations();
             QApplication::processEvents();
             core::TranslateFormToLocal(this);
             QApplication::processEvents();
@@ -591,6 +592,8 @@ void Main::chooseLanguage(const QString& language) {
         RevertFormToEnglish();
         ini.write(QStringLiteral("TSL"), QStringLiteral("Language"), language);
         SetLanguageMenu();
+        core::loadQtTranslations();
+        showSegregationInLanguage();
         return;
     }
     ini.write(QStringLiteral("TSL"), QStringLiteral("Language"), language);
@@ -598,6 +601,13 @@ void Main::chooseLanguage(const QString& language) {
     SetNewLanguage();
     core::TranslateFormToLocal(this);
     SetLanguageMenu();
+    showSegregationInLanguage();
+}
+
+void Main::showSegregationInLanguage() {
+    // The label was given its text at the log-on, after the window's own
+    // translation: it follows the language switch itself.
+    if (!lbl_Segregate->isHidden()) lbl_Segregate->setText(segregationCaption(session().SegregateOwner));
 }
 
 // ---------------------------------------------------------------------------
