@@ -1,15 +1,19 @@
 // The calibration window shows its texts in full in each language, and
 // opens large enough for what it shows.
 #include "cal_support.h"
+#include "window_support.h"
 #include "dialog_check.h"
 
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/ui/runtime_panels.h"
+#include "core/lookups.h"
+#include "core/ui/row_chooser.h"
 #include "worksheet/ui/worksheet_grid.h"
 
 #include "platform/ui/rich_text_view.h"
 #include "worksheet/worksheet.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,6 +107,7 @@ TEST_P(CalibrationOpeningLayout, OpensLargeEnoughForWhatItShowsInEveryLanguage) 
     for (const test::Language& l : test::kLanguages) {
         test::switchTo(l);
         ASSERT_TRUE(logOn("tech"));
+        core::Open_Qx7Customiz_And_DbConfig();   // the field titles, as after a log-on
         platform::ScriptedPrompter prompter;
         // The main window's frame on a 1280 by 800 screen.
         QMdiArea frame;
@@ -121,6 +126,17 @@ TEST_P(CalibrationOpeningLayout, OpensLargeEnoughForWhatItShowsInEveryLanguage) 
         ASSERT_EQ(w->setup().standardAssets(), QStringList({"STD-001", "STD-002"})) << l.name;
         EXPECT_EQ(test::clipped(w), QStringList()) << l.name;
         test::grab(w, "calibration-opening-setup", l);
+        // The chooser of the standards in calibration shows its columns in full.
+        bool chosen = false;
+        prompter.onDialog([&](QDialog& d) {
+            chosen = qobject_cast<core::frmGrid_Selection*>(&d) != nullptr;
+            QCoreApplication::processEvents();
+            EXPECT_EQ(test::clipped(&d), QStringList()) << l.name;
+            test::grab(&d, "standards-chooser", l);
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(w->cmd_Select_Std, Qt::LeftButton);
+        EXPECT_TRUE(chosen) << l.name;
 
         ASSERT_TRUE(w->selectTab(1)) << l.name;
         QCoreApplication::processEvents();
@@ -141,6 +157,15 @@ TEST_P(CalibrationOpeningLayout, OpensLargeEnoughForWhatItShowsInEveryLanguage) 
         EXPECT_GE(rowsShownInFull(*w->Grid), 8) << l.name;
         EXPECT_GE(w->RTB->viewport()->height(), 6 * w->RTB->fontMetrics().lineSpacing()) << l.name;
         test::grab(w, "calibration-opening-calibrate", l);
+        // Readings typed, then the window as a save leaves it: every control
+        // disabled, the worksheet still to be read.
+        const int unit = w->worksheet().FirstUUTCol;
+        test::typeReading(*w, 1, unit, "100.02");
+        test::typeReading(*w, 2, unit, "1.0004");
+        test::typeReading(*w, 3, unit, "10.013");
+        ws::WorksheetGrid::Enable_Controls(w, false);
+        QCoreApplication::processEvents();
+        test::grab(w, "calibration-finished", l);
         w->worksheet().UnsavedReadings = false;
         frame.closeAllSubWindows();
     }

@@ -37,6 +37,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
@@ -383,6 +384,13 @@ void frm_RunTime::buildCalibrate() {
     RTB->setReadOnly(true);
     RTB->setGeometry(px(kGridLeftTw), px(3780), px(2655), 0);
     RTB->hide();
+    // The instructions stay readable when a save has disabled the window,
+    // as the worksheet above them does.
+    {
+        QPalette p = RTB->palette();
+        p.setColor(QPalette::Disabled, QPalette::Text, ws::Style::DisabledFore);
+        RTB->setPalette(p);
+    }
 
     connect(cmd_PopSave, &QToolButton::clicked, this, [this] { cmd_PopSave_Click(); });
     connect(cmd_SavePartial, &QToolButton::clicked, this, [this] { cmd_SavePartial_Click(); });
