@@ -1,8 +1,10 @@
-// Reading and writing a 200-page RTF document against QTextDocument's own
+// Reading and writing a 130-page RTF document against QTextDocument's own
 // HTML import and export of the same content, in the same run. The target:
 // RTF no slower than twice HTML (the "ratio" counter of RtfOverHtml).
 // Also: reading a long table takes time in proportion to its rows (the
-// "ratio" counter of TableRowsLinear, per row of 16,000 rows over 2,000).
+// "ratio" counter of TableRowsLinear, per row of 16,000 rows over 2,000),
+// also when its rows go on without a row definition of their own
+// (TableRowsWithoutRowDefinitionLinear).
 #include "alternate.h"
 #include "platform/rich_document.h"
 #include "platform/rtf_reader.h"
@@ -23,7 +25,7 @@ using namespace tsl::platform;
 
 namespace {
 
-// A calibration procedure of about 200 Letter pages: headings, paragraphs
+// A calibration procedure of about 130 Letter pages as printed: headings, paragraphs
 // with bold and italic runs, numbered steps and a table of readings per section.
 void buildDocument(RichDocument& d, int sections) {
     QTextCursor c(d.body());
@@ -142,12 +144,15 @@ void BM_RtfOverHtml(benchmark::State& state) {
 BENCHMARK(BM_RtfOverHtml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // A one-column table of n rows, as a word processor writes it: the row
-// definition before each row.
-QByteArray tableRtf(int rows) {
+// definition before each row, or (eachRowDefined false) before the first
+// only, the later rows going on with it.
+QByteArray tableRtf(int rows, bool eachRowDefined = true) {
     QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n\\pard before\\par\n";
     rtf.reserve(rows * 64 + 128);
-    for (int r = 0; r < rows; ++r)
-        rtf += "\\trowd\\trgaph108\\cellx4000\\pard\\intbl reading " + QByteArray::number(r) + "\\cell\\row\n";
+    for (int r = 0; r < rows; ++r) {
+        if (eachRowDefined || r == 0) rtf += "\\trowd\\trgaph108\\cellx4000";
+        rtf += "\\pard\\intbl reading " + QByteArray::number(r) + "\\cell\\row\n";
+    }
     rtf += "\\pard after\\par}";
     return rtf;
 }
@@ -166,8 +171,8 @@ using tsl::bench::median;
 // of 16,000 rows over that of 2,000 ("ratio") stays near 1; a reader that
 // grows with the square of the rows gives about 8. Both sizes alternate in
 // the same run, medians of five repetitions.
-void BM_TableRowsLinear(benchmark::State& state) {
-    const QByteArray small = tableRtf(2000), large = tableRtf(16000);
+void tableRowsLinear(benchmark::State& state, bool eachRowDefined) {
+    const QByteArray small = tableRtf(2000, eachRowDefined), large = tableRtf(16000, eachRowDefined);
     std::vector<double> perRowSmall, perRowLarge;
     for (auto _ : state) {
         for (int rep = 0; rep < 5; ++rep) {
@@ -179,7 +184,14 @@ void BM_TableRowsLinear(benchmark::State& state) {
     state.counters["ms_16000"] = median(perRowLarge) * 16000;
     state.counters["ratio"] = median(perRowLarge) / median(perRowSmall);
 }
+
+void BM_TableRowsLinear(benchmark::State& state) { tableRowsLinear(state, true); }
 BENCHMARK(BM_TableRowsLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same for a table whose rows after the first go on with its row
+// definition, as some writers leave them.
+void BM_TableRowsWithoutRowDefinitionLinear(benchmark::State& state) { tableRowsLinear(state, false); }
+BENCHMARK(BM_TableRowsWithoutRowDefinitionLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

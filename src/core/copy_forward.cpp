@@ -260,7 +260,7 @@ CopyValues Get_sCopy_Values(QString& assetNumber, const QString& copyFromColumns
             // The declared types tell a date kept as text from any other text.
             QHash<QString, TableColumns> known;
             QSqlQuery q = db->exec(sql, params);
-            if (q.next()) {
+            if (db->next(q)) {
                 const int n = q.record().count();
                 for (int i = 0; i < n; ++i) {
                     QString declared;

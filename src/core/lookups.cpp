@@ -353,7 +353,7 @@ QString nextCertNumber(platform::Database& db) {
                                                      QStringLiteral("cert_num = cert_num + 1"), QString(),
                                                      db.dialect().quoteIdent(QStringLiteral("cert_num")));
     QSqlQuery q = db.exec(sql);
-    if (!q.next()) throw Failure(3021, QStringLiteral("Either BOF or EOF is True: the options table has no row"));
+    if (!db.next(q)) throw Failure(3021, QStringLiteral("Either BOF or EOF is True: the options table has no row"));
     const QVariant v = q.value(0);
     if (v.isNull()) throw Failure(94, QStringLiteral("Invalid use of Null (cert_num)"));
     return v.toString();

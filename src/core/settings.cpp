@@ -9,6 +9,8 @@
 #include "platform/ini_file.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -67,6 +69,16 @@ void ReadIniSettings() {
     auto& g = globals();
     const platform::IniFile ini(g.IniFilePath);
     g.ReportDirectory = ini.read(QStringLiteral("startup"), QStringLiteral("report_dir"), QString());
+    // The bounds of a report run: a whole number (0 for none, at most a day
+    // and a thousand million rows), else the default.
+    auto bound = [&](const char* key, int fallback, int most) {
+        bool ok = false;
+        const qint64 v = ini.read(QStringLiteral("startup"), QLatin1String(key), QString()).trimmed().toLongLong(&ok);
+        return ok && v >= 0 ? int(std::min<qint64>(v, most)) : fallback;
+    };
+    const Globals defaults;
+    g.ReportTimeLimit = bound("report_time_limit", defaults.ReportTimeLimit, 86400);
+    g.ReportRowLimit = bound("report_row_limit", defaults.ReportRowLimit, 1000000000);
 
     const QString text =
         ini.read(QStringLiteral("startup"), QStringLiteral("adjustmentthreshold"), QStringLiteral("70"));

@@ -15,7 +15,9 @@ QString QuorvinConfigDirectory();
 // quorvin.ini is there, else the program's own folder.
 void GetQuorvinDirectory();
 
-// Locates quorvin.ini and sets ReportDirectory and AdjustmentThreshold.
+// Locates quorvin.ini and sets ReportDirectory, the report runs' bounds
+// (ReportTimeLimit, ReportRowLimit: a whole number from 0, else the
+// default) and AdjustmentThreshold.
 // Has no trap of its own: throws platform::Failure (type mismatch) when
 // adjustmentthreshold is present but is not a number, for the start-up to
 // report; what was set before stays.

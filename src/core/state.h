@@ -73,6 +73,11 @@ struct Globals {
     QString IniFilePath;
     QString IniDirectory;
     QString ReportDirectory;
+    // The bounds of a report run (keys report_time_limit and
+    // report_row_limit of the section startup): seconds one dataset
+    // statement may run, rows all datasets of a run may read; 0: none.
+    int ReportTimeLimit = 60;
+    int ReportRowLimit = 100000;
     double AdjustmentThreshold = 0.70;
     int FieldTitleSet = 1;
     QString StepNumberFormat;

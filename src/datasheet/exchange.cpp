@@ -6,6 +6,7 @@
 #include "core/translation.h"
 #include "datasheet/messages.h"
 #include "datasheet/model.h"
+#include "datasheet/store.h"
 #include "platform/codepage.h"
 #include "platform/failure.h"
 #include "platform/prompter.h"
@@ -167,6 +168,17 @@ void applyTransducer(DatasheetEditor& ed, bool transducer) {
     ed.view().setTransducerSwitch(transducer);
 }
 
+// Says which values just read are longer than their columns hold: they stay
+// as read, and the save refuses them until they are shortened.
+void reportOverlong(const DatasheetEditor& ed) {
+    const QList<OverlongValue> overlong = overlongValues(ed.datasheet());
+    if (overlong.isEmpty()) return;
+    msgBoxPlain(tr(QStringLiteral("These values are longer than their columns can hold; shorten them before saving "
+                                  "the datasheet:")) +
+                    kCrLf + overlongLines(overlong),
+                IconExclamation, tr(QStringLiteral("Warning")));
+}
+
 // The process's current directory, restored on leaving.
 class CurrentDirGuard {
 public:
@@ -230,14 +242,26 @@ TextReading ReadDatasheetText(Datasheet& ds, const QString& text, ExchangeRead h
     TextReading out;
     bool& transducer = out.transducer;
     bool inBlock = false;
+    bool inHeader = false;
     const QStringList lines = linesOf(text);
     for (const QString& original : lines) {
         if (how == ExchangeRead::Paste && original.isEmpty()) continue;
         QString line = original;
 
-        // Header lines count wherever they stand; the last one of a key wins.
+        // Header lines count only inside the header block, so that a step
+        // or a stray line holding "Name:" changes no header field; the last
+        // line of a key wins (a comment spread over several lines on the
+        // clipboard stays inside the block).
+        if (isMarker(line, QLatin1String("begin header"))) {
+            inHeader = true;
+            continue;
+        }
+        if (isMarker(line, QLatin1String("end header"))) {
+            inHeader = false;
+            continue;
+        }
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon >= 0 && !trimBlanks(line).isEmpty()) {
+        if (inHeader && colon >= 0 && !trimBlanks(line).isEmpty()) {
             const QString key = trimBlanks(line.left(colon)).toLower();
             const QString value = trimBlanks(line.mid(colon + 1));
             if (key == QLatin1String("name")) {
@@ -265,6 +289,7 @@ TextReading ReadDatasheetText(Datasheet& ds, const QString& text, ExchangeRead h
 
         if (isMarker(line, QLatin1String("begin datasheet"))) {
             inBlock = true;
+            inHeader = false;
             line.clear();
         } else if (isMarker(line, QLatin1String("end datasheet"))) {
             inBlock = false;
@@ -383,6 +408,7 @@ void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
             view.rebindGrid();
             v.refreshGrid();
             v.focusGrid();
+            reportOverlong(ed);
         }
         CommandStates s = ed.commands();
         s.cmd_CheckDS = true;
@@ -411,8 +437,10 @@ void mnuPasteDS_Click(DatasheetEditor& ed, ExchangeView& view) {
         // Pasted steps are a change like any other: they must be checked
         // before a save, and closing the designer asks to keep them.
         if (!(ed.stepArray() == before) || ed.dsInfo().DatasheetName != nameBefore ||
-            ed.dsInfo().DataSheetType != typeBefore)
+            ed.dsInfo().DataSheetType != typeBefore) {
             ed.MakeDirty();
+            reportOverlong(ed);
+        }
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Tessaly.frm_Editor.mnuPasteDS_Click"));
     }

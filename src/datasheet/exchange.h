@@ -58,9 +58,11 @@ struct TextReading {
     bool badTestType = false;
 };
 
-// Applies the exchange text's line rules to a datasheet: header lines set
-// header fields (the import all of them, the paste only the name), lines
-// inside the step block append rows to its steps. Lines end with CR LF, LF
+// Applies the exchange text's line rules to a datasheet: header lines
+// ("Key: value" between "Begin Header" and "End Header") set header fields
+// (the import all of them, the paste only the name and the type), lines
+// inside the step block append rows to its steps; a line elsewhere holding a
+// colon (a step label "Name: x") sets nothing. Lines end with CR LF, LF
 // or CR alike (a file edited on another system keeps its lines). The block
 // markers "Begin Datasheet" and "End Datasheet" count only as whole lines
 // (case and blanks aside), so a description or comment that holds the words
@@ -83,7 +85,9 @@ void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view);
 // the four markers (each a line of its own), or with a test type that is no
 // type code, is refused ("The datasheet file has been corrupted."), and a
 // file whose block holds no step says so ("The datasheet file holds no test
-// steps."); a refused file changes nothing. Errors:
+// steps."); a refused file changes nothing. Values longer than their columns
+// are kept as read and listed in a message (the save refuses them until they
+// are shortened); the paste says the same. Errors:
 // "Tessaly.frm_Editor.mnuImportDatasheet_Click".
 void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view);
 // Replaces an untouched datasheet's rows by the clipboard's steps, or

@@ -148,6 +148,15 @@ bool DatasheetEditor::ds_Save() {
         view_->setBusy(false);
         if (!result.ok()) {
             const StoreFailure& f = *result.failure;
+            if (f.stage == StoreFailure::Stage::Values) {
+                // Nothing was written; the user shortens what is named.
+                msgBoxPlain(tr(QStringLiteral("Unable to save the datasheet.")) + QStringLiteral("\r\n\r\n") +
+                                tr(QStringLiteral("These values are longer than their columns can hold:")) +
+                                QStringLiteral("\r\n") + overlongLines(f.overlong),
+                            IconStop, tr(QStringLiteral("Warning")));
+                controlsBack();
+                return false;
+            }
             // Only a datasheet whose rows were all written counts as
             // unchanged: a failed save must still ask before the designer is
             // closed.

@@ -1,9 +1,12 @@
 #include "datasheet/store.h"
 
 #include "core/numbers.h"
+#include "core/translation.h"
 #include "platform/database.h"
+#include "schema/own_tables.h"
 
 #include <QDate>
+#include <QHash>
 #include <QVersionNumber>
 
 namespace tsl::ds {
@@ -218,6 +221,172 @@ QString DatasheetStore::documentTitle(const QString& key) {
 // ---------------------------------------------------------------------------
 // Saving
 
+namespace {
+
+using schema::OwnTable;
+
+// The columns of one row as the save writes them, by their stored names.
+struct RowValues {
+    QStringList names;
+    QVariantList values;
+    void add(const char* name, const QVariant& v) {
+        names << QString::fromLatin1(name);
+        values << v;
+    }
+};
+
+RowValues headerRow(const Datasheet& ds, const QString& key, const SaveOptions& options) {
+    const DS_InfoType& info = ds.header;
+    RowValues h;
+    h.add("DatasheetName", info.DatasheetName.trimmed());
+    h.add("Manufacturer", textOrNull(info.Manufacturer.trimmed()));
+    h.add("Model", textOrNull(info.Model.trimmed()));
+    h.add("Description", textOrNull(info.Description.trimmed()));
+    h.add("Interval", info.Interval.trimmed().isEmpty() ? QVariant() : integerOrText(info.Interval.trimmed()));
+    h.add("Interval Type", info.IntervalType);
+    h.add("UUTMeasures", info.UUTMeasures ? 1 : 0);
+    h.add("DataSheet_Type", info.DataSheetType);
+    h.add("Status", textOrNull(info.Status.trimmed()));
+    if (info.SaveCount > 0) h.add("SaveCount", info.SaveCount);
+    h.add("Author", textOrNull(info.Author.trimmed()));
+    h.add("Version", textOrNull(info.Version.trimmed()));
+    if (info.VersionDate.isValid()) h.add("Version Date", info.VersionDate.date());
+    if (info.AllowHibernation) h.add("AllowHibernation", 1);
+    if (!info.Comments.trimmed().isEmpty()) h.add("Comments", info.Comments.trimmed());
+    h.add("Approved", options.approvalRequired ? 0 : 1);
+    h.add("Approver", info.Approved ? QVariant(info.Approver) : QVariant());
+    if (info.Approved && info.ApprovedDate.isValid())
+        h.add("Approved Date", QDateTime(info.ApprovedDate.date(), QTime(0, 0)));
+    else if (!info.Approved)
+        h.add("Approved Date", QVariant());
+    const InstLinkType& link = ds.link;
+    if (link.InstType >= InstNone && link.InstType <= InstWeb) {
+        h.add("Inst_Type", link.InstType);
+        h.add("Inst_Source", link.InstType == InstNone ? QVariant() : QVariant(link.InstSource.trimmed()));
+    }
+    h.add("AppVersion", appVersion());
+    h.add("Datasheet_ID", key);
+    return h;
+}
+
+// The stored columns of a step row, in the order appendStepRow gives its
+// values.
+const QStringList& stepColumns() {
+    static const QStringList names = {"Datasheet_ID", "Row",        "Test_Step",  "Test_Desc", "Test_Type",
+                                      "SourceNominal", "SourceUnits", "Nominal",    "Units",     "Low_Limit",
+                                      "High_Limit",   "Resolution", "TUR",        "MeasUnc"};
+    return names;
+}
+
+void appendStepRow(QVariantList& row, const Step& s, const QString& key, int r) {
+    row << key << r << storedCell(s.label, false) << storedCell(s.description, false);
+    row << (s.type == NoType ? 0 : int(s.type));
+    // A blank line, or a row without a type, stores nothing more.
+    const bool more = s.type != NoType && s.type != BlankLine;
+    auto cell = [&](const StoredText& t, bool trimmed) { return more ? storedCell(t, trimmed) : QVariant(); };
+    row << cell(s.input, false) << cell(s.inputUnits, true) << cell(s.value, false) << cell(s.units, true)
+        << cell(s.low, false) << cell(s.high, false);
+    const QVariant res = cell(s.resolution, false);
+    row << (res.isNull() ? res : integerOrText(res.toString()));
+    row << cell(s.tur, false) << cell(s.uncertainty, false);
+}
+
+// Characters as the engines count them: a character outside the basic
+// plane is one, not two.
+int characterCount(const QString& text) {
+    int n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+        ++n;
+    }
+    return n;
+}
+
+// The caption of a header column as the save dialog names its field.
+QString headerCaption(const QString& column) {
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("datasheetname"), QStringLiteral("Datasheet Name")},
+        {QStringLiteral("interval"), QStringLiteral("Interval Length")},
+        {QStringLiteral("inst_source"), QStringLiteral("Instructions")},
+        {QStringLiteral("datasheet_id"), QStringLiteral("Datasheet ID")},
+    };
+    return captions.value(column.toLower(), column);
+}
+
+// The caption of a step column as the grid heads it.
+QString stepCaption(const QString& column) {
+    for (int c = 0; c < StepColumnCount; ++c)
+        if (column == QLatin1String(StepStoredColumns[size_t(c)])) return QString::fromLatin1(StepColumnCaptions[size_t(c)]);
+    return column;
+}
+
+// The sizes of the named columns of a table (0: no limit).
+QList<int> sizesOf(OwnTable table, const QStringList& names) {
+    QList<int> sizes;
+    for (const QString& name : names) sizes << schema::ownColumnSize(table, name);
+    return sizes;
+}
+
+// Adds the values of a row (a step's, or the header's when `row` is -1) that
+// their columns cannot hold.
+void collectOverlong(QList<OverlongValue>& out, const QList<int>& sizes, const QStringList& names,
+                     const QVariantList& values, int row, const StoredText& label) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const int size = sizes.at(i);
+        const QVariant& v = values.at(i);
+        if (size <= 0 || v.isNull()) continue;
+        const int length = characterCount(v.toString());
+        if (length <= size) continue;
+        OverlongValue o;
+        o.row = row;
+        o.label = label;
+        o.caption = row < 0 ? headerCaption(names.at(i)) : stepCaption(names.at(i));
+        o.length = length;
+        o.size = size;
+        out << o;
+    }
+}
+
+QList<OverlongValue> overlongOf(const RowValues& header, const StepArray& a, const QString& key) {
+    QList<OverlongValue> out;
+    collectOverlong(out, sizesOf(OwnTable::DatasheetMgr, header.names), header.names, header.values, -1, std::nullopt);
+    static const QList<int> stepSizes = sizesOf(OwnTable::DatasheetDetails, stepColumns());
+    QVariantList row;
+    for (int r = 0; r < a.rows(); ++r) {
+        row.clear();
+        appendStepRow(row, a.step(r), key, r);
+        collectOverlong(out, stepSizes, stepColumns(), row, r, a.step(r).label);
+    }
+    return out;
+}
+
+} // namespace
+
+QList<OverlongValue> overlongValues(const Datasheet& ds) {
+    return overlongOf(headerRow(ds, ds.key, SaveOptions()), ds.steps, ds.key);
+}
+
+int stepColumnSize(int col) {
+    if (col < 0 || col >= StepColumnCount || col == Col::Resolution) return 0;
+    return schema::ownColumnSize(OwnTable::DatasheetDetails, QString::fromLatin1(StepStoredColumns[size_t(col)]));
+}
+
+QString overlongLines(const QList<OverlongValue>& values) {
+    QStringList lines;
+    for (const OverlongValue& o : values) {
+        QString line;
+        if (o.row >= 0) {
+            line = core::Translate(QStringLiteral("Row")) + QLatin1Char(' ') + QString::number(o.row + 1);
+            if (o.label && !o.label->trimmed().isEmpty()) line += QStringLiteral(" (") + *o.label + QLatin1Char(')');
+            line += QStringLiteral(", ");
+        }
+        line += core::Translate(o.caption) + QStringLiteral(": ") +
+                core::Translate(QStringLiteral("%1 characters, at most %2")).arg(o.length).arg(o.size);
+        lines << line;
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options) {
     using Stage = StoreFailure::Stage;
     SaveResult out;
@@ -231,46 +400,29 @@ SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options)
         out.failure = failureOf(QStringLiteral("The datasheet has no name."), Stage::Header);
         return out;
     }
+    const StepArray& a = ds.steps;
+    if (a.rows() == 0) {
+        out.failure = failureOf(QStringLiteral("The datasheet has no steps."), Stage::Steps);
+        return out;
+    }
     const auto& d = db_.dialect();
-    auto q = [&](const char* name) { return d.quoteIdent(QString::fromLatin1(name)); };
+    auto q = [&](const QString& name) { return d.quoteIdent(name); };
 
     // The header row.
-    QStringList cols;
-    QVariantList vals;
-    auto add = [&](const char* col, const QVariant& v) {
-        cols << q(col);
-        vals << v;
-    };
-    add("DatasheetName", info.DatasheetName.trimmed());
-    add("Manufacturer", textOrNull(info.Manufacturer.trimmed()));
-    add("Model", textOrNull(info.Model.trimmed()));
-    add("Description", textOrNull(info.Description.trimmed()));
-    add("Interval", info.Interval.trimmed().isEmpty() ? QVariant() : integerOrText(info.Interval.trimmed()));
-    add("Interval Type", info.IntervalType);
-    add("UUTMeasures", info.UUTMeasures ? 1 : 0);
-    add("DataSheet_Type", info.DataSheetType);
-    add("Status", textOrNull(info.Status.trimmed()));
-    if (info.SaveCount > 0) add("SaveCount", info.SaveCount);
-    add("Author", textOrNull(info.Author.trimmed()));
-    add("Version", textOrNull(info.Version.trimmed()));
-    if (info.VersionDate.isValid()) add("Version Date", info.VersionDate.date());
-    if (info.AllowHibernation) add("AllowHibernation", 1);
-    if (!info.Comments.trimmed().isEmpty()) add("Comments", info.Comments.trimmed());
-    add("Approved", options.approvalRequired ? 0 : 1);
-    add("Approver", info.Approved ? QVariant(info.Approver) : QVariant());
-    if (info.Approved && info.ApprovedDate.isValid())
-        add("Approved Date", QDateTime(info.ApprovedDate.date(), QTime(0, 0)));
-    else if (!info.Approved)
-        add("Approved Date", QVariant());
-    const InstLinkType& link = ds.link;
-    if (link.InstType >= InstNone && link.InstType <= InstWeb) {
-        add("Inst_Type", link.InstType);
-        add("Inst_Source", link.InstType == InstNone ? QVariant() : QVariant(link.InstSource.trimmed()));
+    const RowValues header = headerRow(ds, out.key, options);
+    // A value its column cannot hold is refused here, before anything is
+    // written: one engine would cut or keep it, the other refuse the row.
+    if (QList<OverlongValue> overlong = overlongOf(header, a, out.key); !overlong.isEmpty()) {
+        out.failure = failureOf(QStringLiteral("Values are longer than their columns hold."), Stage::Values);
+        out.failure->overlong = std::move(overlong);
+        return out;
     }
-    add("AppVersion", appVersion());
-    add("Datasheet_ID", out.key);
+    QStringList cols;
     QStringList marks;
-    for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+    for (const QString& name : header.names) {
+        cols << q(name);
+        marks << QStringLiteral("?");
+    }
     const QString insertHeader = QStringLiteral("Insert into zv.tsl_DatasheetMgr (") + cols.join(QStringLiteral(", ")) +
                                  QStringLiteral(") Values (") + marks.join(QStringLiteral(", ")) + QStringLiteral(" )");
 
@@ -278,20 +430,12 @@ SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options)
     // stored is written as null, which is also the column's default), so the
     // rows go in a few statements of many rows each.
     QStringList stepCols;
-    for (const char* name : {"Datasheet_ID", "Row", "Test_Step", "Test_Desc", "Test_Type", "SourceNominal",
-                             "SourceUnits", "Nominal", "Units", "Low_Limit", "High_Limit", "Resolution", "TUR",
-                             "MeasUnc"})
-        stepCols << q(name);
+    for (const QString& name : stepColumns()) stepCols << q(name);
     QStringList stepMarks;
     for (qsizetype i = 0; i < stepCols.size(); ++i) stepMarks << QStringLiteral("?");
     const QString tuple = QStringLiteral("( ") + stepMarks.join(QStringLiteral(", ")) + QStringLiteral(")");
     const QString insertSteps = QStringLiteral("Insert into ZV.TSL_DatasheetDetails (") +
                                 stepCols.join(QStringLiteral(", ")) + QStringLiteral(") Values ");
-    const StepArray& a = ds.steps;
-    if (a.rows() == 0) {
-        out.failure = failureOf(QStringLiteral("The datasheet has no steps."), Stage::Steps);
-        return out;
-    }
 
     Stage stage = Stage::Header;
     QString current;
@@ -305,7 +449,7 @@ SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options)
         current = QStringLiteral("Delete from zv.tsl_DatasheetMgr where datasheet_ID = ?");
         db_.exec(current, {out.key});
         current = insertHeader;
-        db_.exec(current, vals);
+        db_.exec(current, header.values);
         if (db_.lastRowsAffected() != 1) {
             out.failure = failureOf(QStringLiteral("The header row was not written."), Stage::Header, current);
             return out;
@@ -317,19 +461,7 @@ SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options)
         const int perInsert = rowsPerInsert(db_);
         auto rowsOf = [&](int first, int last) {
             QVariantList row;
-            for (int r = first; r < last; ++r) {
-                const Step& s = a.step(r);
-                row << out.key << r << storedCell(s.label, false) << storedCell(s.description, false);
-                row << (s.type == NoType ? 0 : int(s.type));
-                // A blank line, or a row without a type, stores nothing more.
-                const bool more = s.type != NoType && s.type != BlankLine;
-                auto cell = [&](const StoredText& t, bool trimmed) { return more ? storedCell(t, trimmed) : QVariant(); };
-                row << cell(s.input, false) << cell(s.inputUnits, true) << cell(s.value, false) << cell(s.units, true)
-                    << cell(s.low, false) << cell(s.high, false);
-                const QVariant res = cell(s.resolution, false);
-                row << (res.isNull() ? res : integerOrText(res.toString()));
-                row << cell(s.tur, false) << cell(s.uncertainty, false);
-            }
+            for (int r = first; r < last; ++r) appendStepRow(row, a.step(r), out.key, r);
             return row;
         };
         auto statementOf = [&](int rows) {

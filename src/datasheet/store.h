@@ -18,6 +18,7 @@
 #include "datasheet/model.h"
 #include "platform/db_error.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -25,15 +26,27 @@ namespace tsl::platform { class Database; }
 
 namespace tsl::ds {
 
+// A value that the save would write longer than its stored column holds.
+struct OverlongValue {
+    int row = -1;            // the step's row; -1 for a header field
+    StoredText label;        // the step's label (a header field: none)
+    QString caption;         // the English caption of the field or grid column
+    int length = 0;          // characters the value holds
+    int size = 0;            // characters the column holds
+    bool operator==(const OverlongValue&) const = default;
+};
+
 // Why a load or a save failed.
 struct StoreFailure {
-    // Where a save failed: before or in the header row, in the steps, or at
-    // the commit. A load fails in Header.
-    enum class Stage { Header, Steps, Commit };
+    // Where a save failed: before writing (values longer than their columns,
+    // in `overlong`), before or in the header row, in the steps, or at the
+    // commit. A load fails in Header.
+    enum class Stage { Values, Header, Steps, Commit };
     Stage stage = Stage::Header;
     QString statement;               // the statement that failed (empty: none)
     core::ErrorInfo info;            // number and description
     platform::DbErrorList errors;    // the engine's errors (empty: none)
+    QList<OverlongValue> overlong;   // Values: what does not fit
 };
 
 struct LoadResult {
@@ -71,7 +84,9 @@ public:
     // by `ds`, header and steps, in one transaction; nothing is stored when
     // any statement fails. The link must hold the stored source (for a
     // document its key). A datasheet without a name or without steps is not
-    // saved.
+    // saved, nor one holding a value longer than its column (overlongValues):
+    // that is refused before anything is written, whatever the engine would
+    // have done with it.
     SaveResult save(const Datasheet& ds, const SaveOptions& options);
 
     // The key of the instruction document of a title (empty when there is
@@ -85,6 +100,18 @@ private:
     LoadResult load(const QString& where, const QVariant& value, const DS_InfoType& base);
     platform::Database& db_;
 };
+
+// The values the save would write longer than their columns hold: header
+// fields first, then the steps by row and column. The sizes are those of the
+// own tables' definitions (schema/own_tables.h).
+QList<OverlongValue> overlongValues(const Datasheet& ds);
+// The most characters a grid column (Col) of a step stores; 0 for a column
+// without such a limit (the type, the resolution, the spare column).
+int stepColumnSize(int col);
+// One line per value, translated: the row and label of its step (a header
+// field: nothing) and the caption, with its length and the most its column
+// holds; the lines joined by CR LF.
+QString overlongLines(const QList<OverlongValue>& values);
 
 // Step rows written by one insert statement: on a server, enough to save most
 // round trips; on SQLite, whose cost per bound value grows with their number

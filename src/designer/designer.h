@@ -235,6 +235,10 @@ QRect testTypeListRect(const ListPlace& p);
 // the one before.
 void renumber(ds::StepArray& a, const QString& format);
 
+// The first label that numbering `rows` steps from `format` gives that a
+// step label cannot store (longer than its column); empty when all fit.
+QString firstLabelTooLong(const QString& format, int rows);
+
 // A number cell of a Multiply copy: the number at the start of the stored
 // text times ten (divided by ten with `divide`), a blank text reading 0;
 // written with "." and up to fifteen significant digits, never in exponent

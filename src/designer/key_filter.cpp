@@ -3,6 +3,7 @@
 #include "core/numbers.h"
 #include "core/translation.h"
 #include "datasheet/model.h"
+#include "datasheet/store.h"
 
 #include <algorithm>
 
@@ -11,21 +12,9 @@ namespace tsl::designer {
 using namespace ds;
 
 int columnMaxLength(int col) {
-    switch (col) {
-    case Col::TestStep: return 11;
-    case Col::TestDesc: return 64;
-    case Col::TestType: return 0;
-    case Col::InputValue: return 38;
-    case Col::InputUnits: return 16;
-    case Col::TestValue: return 64;
-    case Col::Units: return 16;
-    case Col::LowLimit:
-    case Col::HighLimit: return 38;
-    case Col::Resolution: return 9;
-    case Col::TUR:
-    case Col::Uncertainty: return 32;
-    default: return 0;
-    }
+    // The resolution is stored as a whole number: nine digits always fit.
+    if (col == Col::Resolution) return 9;
+    return stepColumnSize(col);
 }
 
 QString leadingMinus(const QString& editText) {

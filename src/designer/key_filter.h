@@ -14,8 +14,7 @@ namespace tsl::designer {
 inline constexpr QChar Backspace = QChar(8);
 
 // The most characters a cell of the column may hold: what its stored column
-// holds (step 11, description and test value 64, units 16, input value and
-// limits 38, TUR and uncertainty 32, resolution 9 digits); 0 for the type
+// holds (ds::stepColumnSize), the resolution 9 digits; 0 for the type
 // column, which takes no typing.
 int columnMaxLength(int col);
 

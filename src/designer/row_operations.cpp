@@ -6,6 +6,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/translation.h"
+#include "datasheet/store.h"
 #include "designer/designer.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
@@ -284,8 +285,27 @@ void Designer::mnuTestStepFormat_Click() {
         q.label = QStringLiteral("Enter Test Number Format");
         QString& format = core::globals().StepNumberFormat;
         q.text = format;
-        const std::optional<QString> answer = platform::prompter().input(q);
-        if (answer && !answer->isEmpty()) format = *answer;
+        for (;;) {
+            const std::optional<QString> answer = platform::prompter().input(q);
+            if (!answer || answer->isEmpty()) break;
+            // A format whose labels a step cannot store is refused here, so
+            // that the datasheet it numbers can still be saved; the user is
+            // asked again, with the answer to shorten.
+            const QString tooLong = firstLabelTooLong(*answer, std::max(steps().rows(), 1));
+            if (tooLong.isEmpty()) {
+                format = *answer;
+                break;
+            }
+            platform::MessageRequest m;
+            m.text = core::Translate(QStringLiteral("A step label holds at most %1 characters; this format gives the label"))
+                         .arg(stepColumnSize(Col::TestStep)) +
+                     QStringLiteral(" \"") + tooLong + QStringLiteral("\".");
+            m.title = QStringLiteral("Tessaly");
+            m.icon = MsgIcon::Exclamation;
+            m.buttons = MsgButtons::OK;
+            platform::prompter().message(m);
+            q.text = *answer;
+        }
         QSettings().setValue(QStringLiteral("Settings/TestStepFormat"), core::trimBlanks(format));
         Renumber_Rows();
         editor_.MakeDirty();
@@ -377,6 +397,16 @@ void renumber(StepArray& a, const QString& format) {
         a.set(r, Col::TestStep, label);
         label = core::Sequence(label);
     }
+}
+
+QString firstLabelTooLong(const QString& format, int rows) {
+    const int size = stepColumnSize(Col::TestStep);
+    QString label = format;
+    for (int r = 0; r < rows; ++r) {
+        if (size > 0 && label.size() > size) return label;
+        label = core::Sequence(label);
+    }
+    return {};
 }
 
 QString scaledByTen(const QString& storedText, bool divide) {

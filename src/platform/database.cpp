@@ -728,16 +728,38 @@ int Database::execMany(const QString& sqlIn, const std::vector<QVariantList>& ru
 
 void markSqliteViewCounter(Database& db) { db.sqliteViewCounter_ = true; }
 
+bool Database::next(QSqlQuery& query) {
+    if (query.next())
+        return true;
+    if (query.lastError().type() != QSqlError::NoError) {
+        markFailed();
+        throw errorOf(query.lastError(), query.lastQuery());
+    }
+    return false;
+}
+
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
     QSqlQuery q = exec(sql, params);
-    if (q.next())
+    if (next(q))
         return q.value(0);
     return {};
 }
 
 RowSet Database::select(const QString& sql, const QVariantList& params) {
     QSqlQuery q = exec(sql, params);
-    return RowSet::fromQuery(q);
+    const QSqlRecord rec = q.record();
+    QStringList cols;
+    for (int i = 0; i < rec.count(); ++i)
+        cols << rec.fieldName(i);
+    RowSet rs(cols);
+    while (next(q)) {
+        RowSet::Row r;
+        r.reserve(cols.size());
+        for (int i = 0; i < cols.size(); ++i)
+            r << q.value(i);
+        rs.appendRow(std::move(r));
+    }
+    return rs;
 }
 
 bool Database::tableExists(const QString& name) {
@@ -747,7 +769,7 @@ bool Database::tableExists(const QString& name) {
 QStringList Database::columns(const QString& table) {
     QStringList out;
     QSqlQuery q = exec(dialect_.columnsQuery(), {table});
-    while (q.next())
+    while (next(q))
         out << q.value(0).toString();
     return out;
 }

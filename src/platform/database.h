@@ -242,9 +242,16 @@ public:
     // Returns the rows affected by all runs together (also lastRowsAffected).
     // Stops at the first failure and throws as exec() does.
     int execMany(const QString& sql, const std::vector<QVariantList>& runs);
+    // Moves a query that exec() ran to its next row: false after the last
+    // one. Read rows with it rather than QSqlQuery::next(), which also answers
+    // false when the engine fails part way through the rows (SQLite works out
+    // each row as it is read): this throws DbException(Other) with the
+    // engine's error instead, so that a read is never silently cut short.
+    bool next(QSqlQuery& query);
     // The first column of the first row, or a null QVariant when no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
-    // The whole result in memory (a disconnected set).
+    // The whole result in memory (a disconnected set). Any row that fails as
+    // it is read fails the whole read.
     RowSet select(const QString& sql, const QVariantList& params = {});
 
     // Catalog helpers on the owner zv.

@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
@@ -367,6 +368,9 @@ struct HeaderFooterSet::Part {
 };
 
 HeaderFooterSet::HeaderFooterSet(const RichDocument& doc, const PageSetup& page)
+    : HeaderFooterSet(doc.headerFooter(0), page) {}
+
+HeaderFooterSet::HeaderFooterSet(const HeaderFooterParts& parts, const PageSetup& page)
     : geo_(PageGeometry::of(page)), titlePage_(page.titlePage) {
     auto make = [&](QTextDocument* src) -> std::unique_ptr<Part> {
         if (isEmptyDocument(src)) return nullptr;
@@ -385,10 +389,10 @@ HeaderFooterSet::HeaderFooterSet(const RichDocument& doc, const PageSetup& page)
         p->bordered = borderedBlocks(p->doc.get());
         return p;
     };
-    header_ = make(doc.header());
-    footer_ = make(doc.footer());
-    firstHeader_ = make(doc.firstHeader());
-    firstFooter_ = make(doc.firstFooter());
+    header_ = make(parts.header);
+    footer_ = make(parts.footer);
+    firstHeader_ = make(parts.firstHeader);
+    firstFooter_ = make(parts.firstFooter);
 }
 
 HeaderFooterSet::~HeaderFooterSet() = default;
@@ -449,6 +453,7 @@ void HeaderFooterSet::paint(QPainter& p, bool firstPage, const PageFieldContext&
 
 struct Paginator::Run {
     PageSetup setup;
+    int headerFooter = 0;  // the key of the headers and footers its pages show
     PageGeometry geo;
     std::unique_ptr<HeaderFooterSet> hf;
     std::unique_ptr<QTextDocument> body;
@@ -456,6 +461,7 @@ struct Paginator::Run {
     int start = 0, end = 0;  // positions of the document's body laid out here
     int firstPage = 0;
     int pages = 1;
+    int maxPages = 1;  // the pages it may take
     bool fields = false;
 };
 
@@ -523,24 +529,36 @@ QPageLayout pageLayoutOf(const PageGeometry& geo) {
 Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
     : now_(now.isValid() ? now : QDateTime::currentDateTime()) {
     if (!setup) setup = [&doc](int section) { return sectionPageSetup(doc, section); };
-    const std::vector<int> starts = sectionStarts(doc.body());
+    const std::vector<Section> sections = doc.sections();
     const int end = doc.body()->characterCount();
-    // Consecutive sections on the same page set-up are laid out together.
-    struct Range { int start, end; PageSetup page; };
+    // Consecutive sections on the same page set-up with the same headers and
+    // footers are laid out together (unless each starts with a first page
+    // of its own).
+    struct Range { int start, end; PageSetup page; int headerFooter; };
     std::vector<Range> ranges;
-    for (size_t i = 0; i < starts.size(); ++i) {
+    for (size_t i = 0; i < sections.size(); ++i) {
         const PageSetup page = setup(int(i));
-        const int to = i + 1 < starts.size() ? starts[i + 1] : end;
-        if (!ranges.empty() && ranges.back().page == page) ranges.back().end = to;
-        else ranges.push_back({starts[i], to, page});
+        const int from = i == 0 ? 0 : sections[i].firstBlock.position();
+        const int to = i + 1 < sections.size() ? sections[i + 1].firstBlock.position() : end;
+        const int hf = sections[i].headerFooter;
+        if (!ranges.empty() && ranges.back().page == page && ranges.back().headerFooter == hf && !page.titlePage)
+            ranges.back().end = to;
+        else
+            ranges.push_back({from, to, page, hf});
     }
+    int pagesLeft = kMaxPages;
     for (const Range& r : ranges) {
+        if (pagesLeft <= 0) {
+            truncated_ = true;
+            break;
+        }
         auto run = std::make_unique<Run>();
         run->setup = r.page;
+        run->headerFooter = r.headerFooter;
         run->start = r.start;
         run->end = r.end;
         run->geo = PageGeometry::of(r.page);
-        run->hf = std::make_unique<HeaderFooterSet>(doc, r.page);
+        run->hf = std::make_unique<HeaderFooterSet>(doc.headerFooter(r.headerFooter), r.page);
         run->body.reset(doc.body()->clone());
         // Hidden text and the other inline objects draw only through their handlers.
         registerObjectHandlers(run->body.get());
@@ -556,6 +574,8 @@ Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
             }
         }
         applyPages(run->body.get(), run->geo, run->hf->bodyMargins());
+        run->maxPages = pagesLeft;
+        pagesLeft -= fitRun(*run, pagesLeft);
         run->fields = hasPageFields(run->body.get());
         run->bordered = borderedBlocks(run->body.get());
         runs_.push_back(std::move(run));
@@ -564,7 +584,7 @@ Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
         pageCount_ = 0;
         for (auto& r : runs_) {
             r->firstPage = pageCount_;
-            r->pages = std::max(1, r->body->pageCount());
+            r->pages = std::clamp(r->body->pageCount(), 1, r->maxPages);
             pageCount_ += r->pages;
         }
     };
@@ -582,6 +602,71 @@ Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
 }
 
 Paginator::~Paginator() = default;
+
+namespace {
+
+// The first position of the laid-out copy that lies beyond `limit` (layout
+// units from the top of its first page), or that the layout has placed out
+// of order: its lengths are fixed-point numbers that wrap around past some
+// 33 million pixels, after which positions are meaningless. -1 when all
+// lie within. Every step of the layout is at most a few pages (the reader
+// keeps pictures, spaces and line heights within that), so the layout passes
+// the limit well before it can wrap.
+int firstPositionBeyond(QTextDocument* d, double limit) {
+    QAbstractTextDocumentLayout* layout = d->documentLayout();
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+        const QRectF r = layout->blockBoundingRect(b);
+        if (!(r.top() >= 0 && r.top() <= limit)) return b.position();
+        const QTextLayout* tl = b.layout();
+        if (!tl) continue;
+        double previous = 0;
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine line = tl->lineAt(i);
+            if (!(line.y() >= previous && r.top() + line.y() + line.height() <= limit))
+                return b.position() + line.textStart();
+            previous = line.y();
+        }
+    }
+    return -1;
+}
+
+// Drops everything from a position on: in a table, from the row that holds it.
+void cutAt(QTextDocument* d, int position) {
+    QTextTable* outer = nullptr;
+    for (QTextFrame* f = d->frameAt(position); f && f != d->rootFrame(); f = f->parentFrame())
+        if (auto* t = qobject_cast<QTextTable*>(f)) outer = t;
+    QTextCursor c(d);
+    if (outer) {
+        c.setPosition(outer->lastPosition() + 1);
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        const int row = std::max(0, outer->cellAt(position).row());
+        outer->removeRows(row, outer->rows() - row);
+        return;
+    }
+    c.setPosition(position);
+    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+}
+
+} // namespace
+
+// Keeps a run within the pages left: what lies beyond them (or beyond
+// what the layout can measure) is cut off and the rest laid out again.
+// Returns the pages the run takes.
+int Paginator::fitRun(Run& run, int pagesLeft) {
+    QTextDocument* d = run.body.get();
+    const double limit = run.geo.paper.height() * pagesLeft;
+    for (int pass = 0; pass < 4; ++pass) {
+        const int cut = firstPositionBeyond(d, limit);
+        if (cut < 0) break;
+        truncated_ = true;
+        cutAt(d, cut);
+    }
+    const int pages = d->pageCount();
+    if (pages > pagesLeft) truncated_ = true;
+    return std::clamp(pages, 1, pagesLeft);
+}
 
 const Paginator::Run* Paginator::runOf(int page) const {
     for (const auto& r : runs_)
@@ -623,7 +708,8 @@ void Paginator::paintPage(QPainter& p, int page) const {
     p.save();
     p.fillRect(QRectF(QPointF(0, 0), paper), Qt::white);
     PageFieldContext ctx{page + 1, pageCount_, now_};
-    r->hf->paint(p, page == 0, ctx);
+    // A run starts a section: its first page is the section's first.
+    r->hf->paint(p, k == 0, ctx);
     p.setClipRect(QRectF(QPointF(0, 0), paper), Qt::IntersectClip);
     p.translate(0, -k * paper.height());
     QAbstractTextDocumentLayout::PaintContext c;

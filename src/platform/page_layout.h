@@ -93,12 +93,14 @@ bool setPageMargins(QTextDocument* body, const QMarginsF& margins);
 // in the layout's own coordinates.
 void paintParagraphBorders(QPainter& p, QTextDocument* d, const QRectF& clip);
 
-// The headers and footers of one section's pages: copies of the document's
+// The headers and footers of one section's pages: copies of the section's
 // parts laid out on the text width of the page set-up. Fields are filled in
 // per page. Empty parts cost nothing.
 class HeaderFooterSet {
 public:
+    // The document's own headers and footers (those of its first section).
     HeaderFooterSet(const RichDocument& doc, const PageSetup& page);
+    HeaderFooterSet(const HeaderFooterParts& parts, const PageSetup& page);
     ~HeaderFooterSet();
     HeaderFooterSet(const HeaderFooterSet&) = delete;
     HeaderFooterSet& operator=(const HeaderFooterSet&) = delete;
@@ -126,7 +128,8 @@ private:
 };
 
 // The whole document on pages. Lays out a copy of the body (the document
-// itself is not touched), page fields filled in.
+// itself is not touched), page fields filled in; each section's pages show
+// its own headers and footers. At most kMaxPages pages are laid out.
 class Paginator {
 public:
     using SectionSetup = std::function<PageSetup(int section)>;
@@ -136,7 +139,13 @@ public:
     Paginator(const Paginator&) = delete;
     Paginator& operator=(const Paginator&) = delete;
 
+    // The most pages a document is laid out on: a document that needs more
+    // (or more than the text layout can measure) has its first pages laid
+    // out, and truncated() is true.
+    static constexpr int kMaxPages = 2000;
+
     int pageCount() const { return pageCount_; }
+    bool truncated() const { return truncated_; }
     // The page set-up and size (layout units) of a page (0-based).
     PageSetup pageSetup(int page) const;
     QSizeF pageSize(int page) const;
@@ -144,7 +153,9 @@ public:
     int pageOf(int position) const;
 
     // Paints a page with its paper's top left corner at the origin, in layout
-    // units: the paper, the header, the body and the footer.
+    // units: the paper, the header, the body and the footer. A section's
+    // first page shows its first-page header and footer when its page
+    // set-up asks for them.
     void paintPage(QPainter& p, int page) const;
 
     // The pages from..to (1-based, inclusive; 0 for all) to a printer or PDF
@@ -155,9 +166,11 @@ public:
 private:
     struct Run;
     const Run* runOf(int page) const;
+    int fitRun(Run& run, int pagesLeft);
 
     std::vector<std::unique_ptr<Run>> runs_;
     int pageCount_ = 0;
+    bool truncated_ = false;
     QDateTime now_;
 };
 

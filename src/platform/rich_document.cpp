@@ -1,11 +1,15 @@
 #include "platform/rich_document.h"
 
+#include "platform/page_layout.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextObjectInterface>
 #include <QTextCursor>
 #include <QTextFrame>
+
+#include <atomic>
 
 namespace tsl::platform {
 
@@ -48,6 +52,12 @@ void PageSetup::setLandscape(bool on) {
         std::swap(paperWidth, paperHeight);
 }
 
+struct RichDocument::OwnParts {
+    int key = 0;
+    std::unique_ptr<QTextDocument> header = newPart(), footer = newPart(), firstHeader = newPart(),
+                                   firstFooter = newPart();
+};
+
 RichDocument::RichDocument()
     : body_(newPart()), header_(newPart()), footer_(newPart()), firstHeader_(newPart()),
       firstFooter_(newPart()) {}
@@ -56,7 +66,32 @@ RichDocument::~RichDocument() = default;
 
 void RichDocument::clear() {
     for (QTextDocument* d : {body(), header(), footer(), firstHeader(), firstFooter()}) d->clear();
+    sectionParts_.clear();
     page = PageSetup{};
+}
+
+int RichDocument::addHeaderFooter() {
+    // Keys are unique in the program's run: a paragraph copied from another
+    // document never names parts of this one.
+    static std::atomic<int> next{0};
+    auto parts = std::make_unique<OwnParts>();
+    parts->key = ++next;
+    sectionParts_.push_back(std::move(parts));
+    return sectionParts_.back()->key;
+}
+
+HeaderFooterParts RichDocument::headerFooter(int key) const {
+    if (key != 0)
+        for (const auto& p : sectionParts_)
+            if (p->key == key)
+                return {p->header.get(), p->footer.get(), p->firstHeader.get(), p->firstFooter.get()};
+    return {header(), footer(), firstHeader(), firstFooter()};
+}
+
+std::vector<int> RichDocument::headerFooterKeys() const {
+    std::vector<int> keys;
+    for (const auto& p : sectionParts_) keys.push_back(p->key);
+    return keys;
 }
 
 bool isEmptyDocument(const QTextDocument* d) {
@@ -90,16 +125,16 @@ bool RichDocument::deleteFirstHeaderFooter() {
 
 namespace {
 void applyPage(QTextDocument* d, const PageSetup& page) {
-    // Points: 20 twips each. Margins become the root frame's margins so that
-    // the text width follows the page set-up.
+    // In layout units, as the paginator lays pages out. Margins become the
+    // root frame's margins so that the text width follows the page set-up.
     int w = page.paperWidth, h = page.paperHeight;
     if (page.landscape && w < h) std::swap(w, h);
-    d->setPageSize(QSizeF(std::max(w, 1440) / 20.0, std::max(h, 1440) / 20.0));
+    d->setPageSize(QSizeF(twipsToLayout(std::max(w, 1440)), twipsToLayout(std::max(h, 1440))));
     QTextFrameFormat ff = d->rootFrame()->frameFormat();
-    ff.setLeftMargin(std::max(page.marginLeft, 0) / 20.0);
-    ff.setRightMargin(std::max(page.marginRight, 0) / 20.0);
-    ff.setTopMargin(std::max(page.marginTop, 0) / 20.0);
-    ff.setBottomMargin(std::max(page.marginBottom, 0) / 20.0);
+    ff.setLeftMargin(twipsToLayout(std::max(page.marginLeft, 0)));
+    ff.setRightMargin(twipsToLayout(std::max(page.marginRight, 0)));
+    ff.setTopMargin(twipsToLayout(std::max(page.marginTop, 0)));
+    ff.setBottomMargin(twipsToLayout(std::max(page.marginBottom, 0)));
     d->rootFrame()->setFrameFormat(ff);
 }
 } // namespace
@@ -107,12 +142,17 @@ void applyPage(QTextDocument* d, const PageSetup& page) {
 void RichDocument::applyPageSize() { applyPage(body(), page); }
 
 std::vector<Section> RichDocument::sections() const {
-    std::vector<Section> out{Section{body()->firstBlock(), page}};
+    std::vector<Section> out{Section{body()->firstBlock(), page, 0}};
     for (QTextBlock b = body()->firstBlock().next(); b.isValid(); b = b.next()) {
         const QTextBlockFormat f = b.blockFormat();
         if (!f.boolProperty(rtfprop::SectionBreakBefore)) continue;
         const QVariant v = f.property(rtfprop::SectionPage);
-        out.push_back(Section{b, v.canConvert<PageSetup>() ? v.value<PageSetup>() : out.back().page});
+        int parts = out.back().headerFooter;
+        if (const int key = f.intProperty(rtfprop::SectionHeaderFooter)) {
+            for (const auto& p : sectionParts_)
+                if (p->key == key) parts = key;
+        }
+        out.push_back(Section{b, v.canConvert<PageSetup>() ? v.value<PageSetup>() : out.back().page, parts});
     }
     return out;
 }
@@ -138,12 +178,9 @@ bool RichDocument::setSectionPage(const QTextBlock& first, const PageSetup& setu
 }
 
 int RichDocument::pageCount() const {
-    // Laid out on a copy: a view showing the body sets the body's own page
-    // size to its window.
-    std::unique_ptr<QTextDocument> copy(body()->clone());
-    registerObjectHandlers(copy.get());
-    applyPage(copy.get(), page);
-    return copy->pageCount();
+    // Laid out on copies, as printed: a view showing the body sets the
+    // body's own page size to its window.
+    return Paginator(*this).pageCount();
 }
 
 } // namespace tsl::platform

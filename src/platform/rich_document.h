@@ -68,6 +68,28 @@ constexpr int SectionPage = QTextFormat::UserProperty + 0x740A;
 // hidden text. (toPlainText() gives U+FFFC for it, as for a picture.)
 constexpr int HiddenTextObject = QTextFormat::UserObject + 0x74;
 constexpr int HiddenText = QTextFormat::UserProperty + 0x740B;
+// QTextBlockFormat: on a paragraph that starts a section (SectionBreakBefore),
+// the key of the section's own headers and footers
+// (RichDocument::addHeaderFooter, headerFooter). A section without one shows
+// those of the section before.
+constexpr int SectionHeaderFooter = QTextFormat::UserProperty + 0x740C;
+// QTextListFormat: the bullet character of a bulleted list (a white bullet, say)
+// when it is not the disc; the list's style is the nearest Qt draws.
+constexpr int ListBullet = QTextFormat::UserProperty + 0x740D;
+// QTextImageFormat: a picture shown smaller than its file states (a box for
+// a picture that cannot be shown): the stated size in twips, written back.
+constexpr int PictureGoalSize = QTextFormat::UserProperty + 0x740E;
+// Footnotes. The mark in the text (QTextCharFormat, FootnoteRef: the note's
+// number, unique in the program's run) and the note's paragraphs
+// (QTextBlockFormat, FootnoteText: the same number), which follow the body's
+// last paragraph after an empty one (FootnoteSeparator). The note's own
+// copy of its mark carries FootnoteMark. A note read as an endnote carries
+// Endnote on its paragraphs. The writer writes each note at its mark.
+constexpr int FootnoteRef = QTextFormat::UserProperty + 0x740F;
+constexpr int FootnoteText = QTextFormat::UserProperty + 0x7410;
+constexpr int FootnoteMark = QTextFormat::UserProperty + 0x7411;
+constexpr int FootnoteSeparator = QTextFormat::UserProperty + 0x7412;
+constexpr int Endnote = QTextFormat::UserProperty + 0x7413;
 } // namespace rtfprop
 
 // A section of the body: from its first paragraph to the paragraph before
@@ -75,6 +97,17 @@ constexpr int HiddenText = QTextFormat::UserProperty + 0x740B;
 struct Section {
     QTextBlock firstBlock;  // the body's first block for the first section
     PageSetup page;
+    // The headers and footers its pages show (RichDocument::headerFooter):
+    // 0 for the document's own (header(), footer(), ...).
+    int headerFooter = 0;
+};
+
+// The headers and footers that pages show: default and first-page ones.
+struct HeaderFooterParts {
+    QTextDocument* header = nullptr;
+    QTextDocument* footer = nullptr;
+    QTextDocument* firstHeader = nullptr;
+    QTextDocument* firstFooter = nullptr;
 };
 
 class RichDocument {
@@ -105,7 +138,20 @@ public:
     // body's first block: `page`). False when no section starts there.
     bool setSectionPage(const QTextBlock& first, const PageSetup& setup);
 
-    // Empties the body, the headers and footers and resets the page set-up.
+    // Headers and footers of later sections. A later section has its own
+    // when its first paragraph carries rtfprop::SectionHeaderFooter with the
+    // key that addHeaderFooter() gave; otherwise it shows those of the
+    // section before.
+    // New, empty headers and footers; returns their key (never 0).
+    int addHeaderFooter();
+    // The parts of a key: 0 (or a key this document does not hold) gives the
+    // document's own.
+    HeaderFooterParts headerFooter(int key) const;
+    // The keys of the later sections' own parts, in the order they were added.
+    std::vector<int> headerFooterKeys() const;
+
+    // Empties the body, the headers and footers (the later sections' ones
+    // go) and resets the page set-up.
     void clear();
     // True when a header or footer of either kind holds text.
     bool hasHeaderFooter() const;
@@ -118,11 +164,13 @@ public:
     // Applies the page set-up to the body's page size so that pagination
     // (page count, print) follows it.
     void applyPageSize();
-    // Pages of the body on the page set-up, page breaks included.
+    // Pages of the document as printed (the paginator's, page_layout.h).
     int pageCount() const;
 
 private:
     std::unique_ptr<QTextDocument> body_, header_, footer_, firstHeader_, firstFooter_;
+    struct OwnParts;
+    std::vector<std::unique_ptr<OwnParts>> sectionParts_;
 };
 
 // True when the document part holds no text and no object.

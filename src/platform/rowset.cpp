@@ -2,27 +2,9 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 
 namespace tsl::platform {
-
-RowSet RowSet::fromQuery(QSqlQuery& query) {
-    const QSqlRecord rec = query.record();
-    QStringList cols;
-    for (int i = 0; i < rec.count(); ++i)
-        cols << rec.fieldName(i);
-    RowSet rs(cols);
-    while (query.next()) {
-        Row r;
-        r.reserve(cols.size());
-        for (int i = 0; i < cols.size(); ++i)
-            r << query.value(i);
-        rs.rows_ << std::move(r);
-    }
-    return rs;
-}
 
 int RowSet::indexOf(const QString& column) const {
     for (int i = 0; i < columns_.size(); ++i)

@@ -8,8 +8,6 @@
 #include <QVariant>
 #include <functional>
 
-class QSqlQuery;
-
 namespace tsl::platform {
 
 class RowSet {
@@ -18,8 +16,6 @@ public:
 
     RowSet() = default;
     explicit RowSet(QStringList columns) : columns_(std::move(columns)) {}
-    // Reads every remaining row of an executed query.
-    static RowSet fromQuery(QSqlQuery& query);
 
     const QStringList& columns() const { return columns_; }
     int columnCount() const { return int(columns_.size()); }

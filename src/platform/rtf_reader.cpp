@@ -1,6 +1,7 @@
 #include "platform/rtf_reader.h"
 
 #include "platform/codepage.h"
+#include "platform/page_layout.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -21,7 +22,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -42,7 +45,10 @@ constexpr int kParts = 6;
 constexpr int kNotes = 5;
 constexpr int kMaxPictureSide = 4000;  // pixels of a picture as shown
 constexpr double kMaxPlaceholderSide = 256;  // pixels of the bitmap of a box that stands for a picture
+constexpr double kMaxUnreadableSide = 48;    // pixels of a box for data that is no picture, as shown
 constexpr qint64 kMaxParam = 1'000'000'000;
+constexpr int kMaxLength = 31680;      // twips (22 inches) of an indent, a space or a line height
+constexpr int kMaxSectionParts = 256;  // later sections with headers and footers of their own
 constexpr qint64 kMaxScan = 4 * 1024 * 1024;  // look-ahead for tables' columns, at least
 
 // ---------------------------------------------------------------- code pages
@@ -135,6 +141,7 @@ enum class Dest {
     Text,          // document text
     Skip,          // ignored (never reached in practice: skipped groups are jumped over)
     FontTable,
+    FontAlt,       // a font's alternative name ({\*\falt ...})
     ColorTable,
     StyleSheet,
     StyleEntry,
@@ -197,10 +204,14 @@ struct GroupState {
     int target = 0;     // which part of the document receives text
     int field = -1;     // index of the field whose result this is
     bool fieldInst = false;
+    int note = 0;          // in a footnote: its number (rtfprop::FootnoteText)
+    bool endnote = false;  // the footnote is an endnote
+    bool shapePicture = false;  // in the picture property of a shape
 };
 
 struct FontDef {
     QString name;
+    QString alt;  // the name of a font that can stand in for it
     int charset = -1;
     int cpg = 0;
 };
@@ -215,6 +226,7 @@ struct ListLevelDef {
     int start = 1;
     bool numberText = false;  // the level text gives the text around the number:
     QString prefix, suffix;
+    QString bullet;           // or, without a number, the bullet
 };
 struct ListDef {
     int id = 0;
@@ -292,6 +304,9 @@ struct Target {
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// A paragraph's length as read: within what a page can hold.
+int length(int twips) { return std::clamp(twips, -kMaxLength, kMaxLength); }
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -301,122 +316,41 @@ int hexValue(char c) {
 
 // ---------------------------------------------------------------- control words
 
-enum Kw {
-    K_unknown,
-    // destinations
-    K_rtf, K_fonttbl, K_colortbl, K_stylesheet, K_info, K_listtable, K_listoverridetable, K_list,
-    K_listlevel, K_listoverride, K_pict, K_field, K_fldinst, K_fldrslt, K_header, K_headerl,
-    K_headerr, K_headerf, K_footer, K_footerl, K_footerr, K_footerf, K_pn, K_pntext, K_listtext,
-    K_shppict, K_nonshppict, K_shp, K_shprslt, K_shpinst, K_sp, K_sn, K_sv, K_shptxt, K_star,
-    // document
-    K_ansicpg, K_ansi, K_mac, K_pc, K_pca, K_deff, K_uc, K_u, K_paperw, K_paperh, K_margl, K_margr,
-    K_margt, K_margb, K_landscape, K_sectd, K_lndscpsxn, K_pgwsxn, K_pghsxn, K_marglsxn, K_margrsxn,
-    K_margtsxn, K_margbsxn, K_titlepg, K_headery, K_footery, K_sect, K_page,
-    // font table / colours / styles
-    K_f, K_fcharset, K_cpg, K_red, K_green, K_blue, K_s, K_cs, K_ds, K_ts,
-    // character
-    K_plain, K_b, K_i, K_ul, K_uld, K_uldash, K_uldb, K_ulw, K_ulwave, K_ulth, K_ulnone, K_strike,
-    K_striked, K_super, K_sub, K_nosupersub, K_up, K_dn, K_fs, K_cf, K_cb, K_chcbpat, K_highlight,
-    K_v, K_caps, K_scaps,
-    // paragraph
-    K_pard, K_par, K_ql, K_qr, K_qc, K_qj, K_qd, K_li, K_ri, K_fi, K_lin, K_rin, K_sb, K_sa, K_sl,
-    K_slmult, K_keep, K_keepn, K_pagebb, K_intbl, K_itap, K_ls, K_ilvl, K_outlinelevel, K_cbpat,
-    K_cfpat, K_shading, K_brdrt, K_brdrb, K_brdrl, K_brdrr, K_box, K_brdrs, K_brdrth, K_brdrdb,
-    K_brdrdot, K_brdrdash, K_brdrsh, K_brdrw, K_brdrcf, K_brdrnone, K_tx, K_tqr, K_tqc, K_tqdec,
-    K_pnlvlblt, K_pnlvlbody, K_pnlvl, K_pndec, K_pnucltr, K_pnlcltr, K_pnucrm, K_pnlcrm, K_pnstart,
-    // lists
-    K_listid, K_levelnfc, K_levelnfcn, K_levelstartat, K_leveltext, K_levelnumbers, K_pntxta, K_pntxtb,
-    // tables
-    K_trowd, K_trleft, K_trgaph, K_trhdr, K_trrh, K_cellx, K_cell, K_row, K_nestcell, K_nestrow, K_nesttableprops, K_nonesttables,
-    K_clmgf, K_clmrg, K_clvmgf, K_clvmrg, K_clcbpat, K_clvertalt, K_clvertalc, K_clvertalb,
-    K_clbrdrt, K_clbrdrb, K_clbrdrl, K_clbrdrr, K_trbrdrt, K_trbrdrb, K_trbrdrl, K_trbrdrr,
-    K_trbrdrh, K_trbrdrv,
-    // pictures
-    K_pngblip, K_jpegblip, K_dibitmap, K_wbitmap, K_emfblip, K_wmetafile, K_macpict, K_pmmetafile,
-    K_picw, K_pich, K_picwgoal, K_pichgoal, K_picscalex, K_picscaley, K_bin,
-    // special characters
-    K_line, K_tab, K_emdash, K_endash, K_bullet, K_lquote, K_rquote, K_ldblquote, K_rdblquote,
-    K_emspace, K_enspace, K_qmspace, K_zwj, K_zwnj, K_zwbo, K_ltrmark, K_rtlmark, K_chpgn,
-    K_footnote, K_chftn,
+// The kinds of picture data.
+enum class PictKind { None, Png, Jpeg, Dib, Wbitmap, Emf, Wmf, Mac, Pm };
+
+// A control word as read: its name, its parameter (within kMaxParam) and
+// whether \* came before it.
+struct Word {
+    const QByteArray& name;
+    bool hasParam = false;
+    qint64 param = 0;
+    int n = 0;          // the parameter as an int
+    bool on = true;     // a switch: no parameter, or one other than 0
+    bool starred = false;
 };
 
-const QHash<QByteArray, Kw>& keywords() {
-    static const QHash<QByteArray, Kw> table = [] {
-        QHash<QByteArray, Kw> t;
-        const std::pair<const char*, Kw> items[] = {
-            {"rtf", K_rtf}, {"fonttbl", K_fonttbl}, {"colortbl", K_colortbl},
-            {"stylesheet", K_stylesheet}, {"info", K_info}, {"listtable", K_listtable},
-            {"listoverridetable", K_listoverridetable}, {"list", K_list}, {"listlevel", K_listlevel},
-            {"listoverride", K_listoverride}, {"pict", K_pict}, {"field", K_field},
-            {"fldinst", K_fldinst}, {"fldrslt", K_fldrslt}, {"header", K_header},
-            {"headerl", K_headerl}, {"headerr", K_headerr}, {"headerf", K_headerf},
-            {"footer", K_footer}, {"footerl", K_footerl}, {"footerr", K_footerr},
-            {"footerf", K_footerf}, {"pn", K_pn}, {"pntext", K_pntext}, {"listtext", K_listtext},
-            {"shppict", K_shppict}, {"nonshppict", K_nonshppict}, {"shp", K_shp},
-            {"shprslt", K_shprslt}, {"shpinst", K_shpinst}, {"sp", K_sp}, {"sn", K_sn},
-            {"sv", K_sv}, {"shptxt", K_shptxt},
-            {"ansicpg", K_ansicpg}, {"ansi", K_ansi}, {"mac", K_mac}, {"pc", K_pc}, {"pca", K_pca},
-            {"deff", K_deff}, {"uc", K_uc}, {"u", K_u}, {"paperw", K_paperw}, {"paperh", K_paperh},
-            {"margl", K_margl}, {"margr", K_margr}, {"margt", K_margt}, {"margb", K_margb},
-            {"landscape", K_landscape}, {"sectd", K_sectd}, {"lndscpsxn", K_lndscpsxn},
-            {"pgwsxn", K_pgwsxn}, {"pghsxn", K_pghsxn}, {"marglsxn", K_marglsxn},
-            {"margrsxn", K_margrsxn}, {"margtsxn", K_margtsxn}, {"margbsxn", K_margbsxn},
-            {"titlepg", K_titlepg}, {"headery", K_headery}, {"footery", K_footery},
-            {"sect", K_sect}, {"page", K_page},
-            {"f", K_f}, {"fcharset", K_fcharset}, {"cpg", K_cpg}, {"red", K_red},
-            {"green", K_green}, {"blue", K_blue}, {"s", K_s}, {"cs", K_cs}, {"ds", K_ds},
-            {"ts", K_ts},
-            {"plain", K_plain}, {"b", K_b}, {"i", K_i}, {"ul", K_ul}, {"uld", K_uld},
-            {"uldash", K_uldash}, {"uldashd", K_uldash}, {"uldashdd", K_uldash}, {"uldb", K_uldb},
-            {"ulw", K_ulw}, {"ulwave", K_ulwave}, {"ulth", K_ulth}, {"ulnone", K_ulnone},
-            {"strike", K_strike}, {"striked", K_striked}, {"super", K_super}, {"sub", K_sub},
-            {"nosupersub", K_nosupersub}, {"up", K_up}, {"dn", K_dn}, {"fs", K_fs}, {"cf", K_cf},
-            {"cb", K_cb}, {"chcbpat", K_chcbpat}, {"highlight", K_highlight}, {"v", K_v},
-            {"caps", K_caps}, {"scaps", K_scaps},
-            {"pard", K_pard}, {"par", K_par}, {"ql", K_ql}, {"qr", K_qr}, {"qc", K_qc},
-            {"qj", K_qj}, {"qd", K_qd}, {"li", K_li}, {"ri", K_ri}, {"fi", K_fi}, {"lin", K_lin},
-            {"rin", K_rin}, {"sb", K_sb}, {"sa", K_sa}, {"sl", K_sl}, {"slmult", K_slmult},
-            {"keep", K_keep}, {"keepn", K_keepn}, {"pagebb", K_pagebb}, {"intbl", K_intbl},
-            {"itap", K_itap}, {"ls", K_ls}, {"ilvl", K_ilvl}, {"outlinelevel", K_outlinelevel},
-            {"cbpat", K_cbpat}, {"cfpat", K_cfpat}, {"shading", K_shading}, {"brdrt", K_brdrt},
-            {"brdrb", K_brdrb}, {"brdrl", K_brdrl}, {"brdrr", K_brdrr}, {"box", K_box},
-            {"brdrs", K_brdrs}, {"brdrth", K_brdrth}, {"brdrdb", K_brdrdb}, {"brdrdot", K_brdrdot},
-            {"brdrdash", K_brdrdash}, {"brdrsh", K_brdrsh}, {"brdrw", K_brdrw},
-            {"brdrcf", K_brdrcf}, {"brdrnone", K_brdrnone}, {"brdrnil", K_brdrnone},
-            {"tx", K_tx}, {"tqr", K_tqr}, {"tqc", K_tqc}, {"tqdec", K_tqdec},
-            {"pnlvlblt", K_pnlvlblt}, {"pnlvlbody", K_pnlvlbody}, {"pnlvl", K_pnlvl},
-            {"pndec", K_pndec}, {"pnucltr", K_pnucltr}, {"pnlcltr", K_pnlcltr},
-            {"pnucrm", K_pnucrm}, {"pnlcrm", K_pnlcrm}, {"pnstart", K_pnstart},
-            {"listid", K_listid}, {"levelnfc", K_levelnfc}, {"levelnfcn", K_levelnfcn},
-            {"levelstartat", K_levelstartat}, {"leveltext", K_leveltext},
-            {"levelnumbers", K_levelnumbers}, {"pntxta", K_pntxta}, {"pntxtb", K_pntxtb},
-            {"trowd", K_trowd}, {"trleft", K_trleft}, {"trgaph", K_trgaph}, {"trhdr", K_trhdr},
-            {"trrh", K_trrh}, {"cellx", K_cellx}, {"cell", K_cell}, {"row", K_row},
-            {"nestcell", K_nestcell}, {"nestrow", K_nestrow},
-            {"nesttableprops", K_nesttableprops}, {"nonesttables", K_nonesttables}, {"clmgf", K_clmgf},
-            {"clmrg", K_clmrg}, {"clvmgf", K_clvmgf}, {"clvmrg", K_clvmrg},
-            {"clcbpat", K_clcbpat}, {"clvertalt", K_clvertalt}, {"clvertalc", K_clvertalc},
-            {"clvertalb", K_clvertalb}, {"clbrdrt", K_clbrdrt}, {"clbrdrb", K_clbrdrb},
-            {"clbrdrl", K_clbrdrl}, {"clbrdrr", K_clbrdrr}, {"trbrdrt", K_trbrdrt},
-            {"trbrdrb", K_trbrdrb}, {"trbrdrl", K_trbrdrl}, {"trbrdrr", K_trbrdrr},
-            {"trbrdrh", K_trbrdrh}, {"trbrdrv", K_trbrdrv},
-            {"pngblip", K_pngblip}, {"jpegblip", K_jpegblip}, {"dibitmap", K_dibitmap},
-            {"wbitmap", K_wbitmap}, {"emfblip", K_emfblip}, {"wmetafile", K_wmetafile},
-            {"macpict", K_macpict}, {"pmmetafile", K_pmmetafile}, {"picw", K_picw},
-            {"pich", K_pich}, {"picwgoal", K_picwgoal}, {"pichgoal", K_pichgoal},
-            {"picscalex", K_picscalex}, {"picscaley", K_picscaley}, {"bin", K_bin},
-            {"line", K_line}, {"tab", K_tab}, {"emdash", K_emdash}, {"endash", K_endash},
-            {"bullet", K_bullet}, {"lquote", K_lquote}, {"rquote", K_rquote},
-            {"ldblquote", K_ldblquote}, {"rdblquote", K_rdblquote}, {"emspace", K_emspace},
-            {"enspace", K_enspace}, {"qmspace", K_qmspace}, {"zwj", K_zwj}, {"zwnj", K_zwnj},
-            {"zwbo", K_zwbo}, {"ltrmark", K_ltrmark}, {"rtlmark", K_rtlmark}, {"chpgn", K_chpgn},
-            {"footnote", K_footnote}, {"chftn", K_chftn},
-        };
-        for (const auto& [name, k] : items) t.insert(QByteArray(name), k);
-        return t;
-    }();
-    return table;
-}
+class Reader;
+
+// What a control word does (Reader::keywords()).
+struct Keyword {
+    enum Flags {
+        Plain = 0,
+        PictureWord = 1,  // part of a picture's definition: read in \pict, ignored elsewhere
+        InPicture = 2,    // read in \pict as well as elsewhere
+        KeepsText = 4,    // the text read so far is not put out before it (\u)
+    };
+    void (*run)(Reader&, const Word&) = nullptr;
+    int flags = Plain;
+};
+
+// A shape's place on the page (\shpleft, ...), in twips.
+struct ShapeBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    QSizeF size() const {
+        return right > left && bottom > top ? QSizeF(right - left, bottom - top) : QSizeF();
+    }
+};
 
 // A list level's number text: its length, then the text with the number of
 // each level as a character 0 to 8 ("\'03(\'00)" is "(" number ")"). Qt shows
@@ -431,7 +365,10 @@ void setLevelText(ListLevelDef& level, const QString& raw) {
             if (first < 0) first = i;
             last = i;
         }
-    if (first < 0) return;  // a bullet or a fixed text
+    if (first < 0) {  // a bullet or a fixed text
+        level.bullet = text.left(4);
+        return;
+    }
     level.numberText = true;
     level.prefix = text.left(first);
     level.suffix = text.mid(last + 1);
@@ -448,17 +385,33 @@ QTextListFormat::Style styleOfNfc(int nfc) {
     }
 }
 
+// A bullet as the list shows it: the nearest of the shapes Qt draws, and
+// the character itself (written back) when it is not the plain disc. Symbol
+// fonts' bullets become the characters they show.
+std::pair<QTextListFormat::Style, QString> bulletOf(QString bullet) {
+    static const std::pair<char16_t, char16_t> symbols[] = {
+        {0xF0B7, 0x2022}, {0xF0A7, 0x25AA}, {0xF06E, 0x25A0}, {0xF0D8, 0x27A2}, {0xF0FC, 0x2713}, {0xF076, 0x2756}};
+    if (bullet.size() == 1)
+        for (const auto& [from, to] : symbols)
+            if (bullet.at(0).unicode() == from) bullet = QChar(to);
+    if (bullet.isEmpty() || bullet == QChar(0x2022)) return {QTextListFormat::ListDisc, QString()};
+    const char16_t c = bullet.at(0).unicode();
+    if (c == 0x25E6 || c == 0x25CB || c == u'o') return {QTextListFormat::ListCircle, bullet};
+    if (c == 0x25AA || c == 0x25A0 || c == 0x25A1 || c == 0x25AB) return {QTextListFormat::ListSquare, bullet};
+    return {QTextListFormat::ListDisc, bullet};
+}
+
 // ---------------------------------------------------------------- the reader
 
 class Reader {
 public:
     Reader(const QByteArray& data, RichDocument& doc, const RtfReadLimits& limits)
         : data_(data), doc_(doc), limits_(limits) {
-        QTextDocument* parts[kParts] = {doc.body(),        doc.header(),      doc.footer(),
-                                        doc.firstHeader(), doc.firstFooter(), notes_.get()};
-        for (int i = 0; i < kParts; ++i) {
-            targets_[i].doc = parts[i];
-            targets_[i].cursor = QTextCursor(parts[i]);
+        for (QTextDocument* part : {doc.body(), doc.header(), doc.footer(), doc.firstHeader(), doc.firstFooter(),
+                                    notes_.get()}) {
+            targets_.emplace_back();
+            targets_.back().doc = part;
+            targets_.back().cursor = QTextCursor(part);
         }
     }
 
@@ -472,6 +425,31 @@ private:
     void controlWord(const QByteArray& word, bool hasParam, qint64 param);
     void controlSymbol(char c);
     void skipGroup();  // jumps over the rest of the current group
+    void skipDestination() {
+        flushText();
+        skipGroup();
+    }
+    // The control words and what each does: one entry each.
+    static const QHash<QByteArray, Keyword>& keywords();
+    // What the longer entries do.
+    void startPicture();
+    void pictureData(const Word& w);
+    void headerFooter(int part, bool leftPage);
+    void sectionBreak();
+    void pageBreak();
+    void footnote();
+    void noteNumber();
+    void shapeWord(int ShapeBox::*side, int value);
+    void pictureKind(PictKind kind, const Word& w);
+    void paraBorder(BorderTarget target, int sides);
+    void cellBorder(BorderTarget target, int side);
+    void tableBorder();
+    void noBorder();
+    void tabStop(int position);
+    void cellBoundary(int right);
+    ListLevelDef* currentLevel();  // the list level being defined
+    FontDef* currentFont();        // the font table's entry being read
+    static int newNoteNumber();
 
     // text
     void addByte(char c);
@@ -517,7 +495,7 @@ private:
     // {\*\nesttableprops} group.
     RowDef& curDef() { return st().dest == Dest::NestTableProps ? nestDef_ : rowDef_; }
     void finishPicture();
-    QImage decodePicture(const QByteArray& bytes, const char* format);
+    QImage decodePicture(const QByteArray& bytes, const char* format, bool* unreadable = nullptr);
     void picturesOverLimit();
     void finishField(int index);
     void insertFieldResult(Field& f, const QString& text);
@@ -553,6 +531,7 @@ private:
     std::map<int, FontDef> fonts_;
     int curFont_ = -1;
     QString fontName_;
+    int fontTableDepth_ = -1;  // depth of the font table's group: its entries are the groups in it
     std::vector<QColor> colors_;
     int red_ = 0, green_ = 0, blue_ = 0;
     bool colorSet_ = false;
@@ -573,16 +552,17 @@ private:
     // picture being read
     QByteArray pictData_;
     int pictHexHalf_ = -1;
-    int pictKind_ = 0;
+    PictKind pictKind_ = PictKind::None;
     QByteArray pictKindName_;
     int picw_ = 0, pich_ = 0, picwgoal_ = 0, pichgoal_ = 0, scalex_ = 100, scaley_ = 100;
-    int dibBits_ = 0;
+    QSizeF shapeSize_;  // twips: the size of the shape whose picture is being read
 
     // Shape groups and \shppict groups being read: their depth and the
-    // pictures read before them.
+    // pictures read before them; a shape's box in twips.
     struct PictureMark {
         int depth = 0;
         int pictures = 0;
+        ShapeBox box;
     };
     std::vector<PictureMark> shapes_, shppicts_;
     int picturesInserted_ = 0;
@@ -594,9 +574,17 @@ private:
     // Footnotes are read apart and put at the end of the body.
     std::unique_ptr<QTextDocument> notes_ = std::make_unique<QTextDocument>();
     int noteNumber_ = 0;  // of the latest automatically numbered note
+    int nextNote_ = 0;    // the number (rtfprop::FootnoteRef) of the note whose mark was just read
     void appendNotes();
-    std::array<Target, kParts> targets_;
+    // The parts text goes to: the RichDocument's five, the notes, then four
+    // for each later section with headers or footers of its own.
+    std::deque<Target> targets_;
+    std::deque<QTextCursor> editBlocks_;
+    int addTarget(QTextDocument* d);
     std::array<bool, 5> partTaken_{};
+    int nextSectionParts_ = 0;    // key of the headers and footers of the section after the latest \sect
+    int nextSectionTargets_ = 0;  // and the first of their targets
+    void markSectionStart(QTextBlockFormat& f);
     bool inFirstSection_ = true;
     PageSetup docDefaults_;  // the document's page set-up, which \sectd restores
     PageSetup nextSection_;  // the set-up of the section after the latest \sect
@@ -618,6 +606,16 @@ private:
     RtfReadResult result_;
 };
 
+int Reader::addTarget(QTextDocument* d) {
+    targets_.emplace_back();
+    targets_.back().doc = d;
+    targets_.back().cursor = QTextCursor(d);
+    d->setUndoRedoEnabled(false);
+    editBlocks_.emplace_back(d);
+    editBlocks_.back().beginEditBlock();
+    return int(targets_.size()) - 1;
+}
+
 const CodePage& Reader::codePage() {
     int cp = docCodePage_;
     const int f = st().chr.font >= 0 ? st().chr.font : defaultFont_;
@@ -634,16 +632,14 @@ const CodePage& Reader::codePage() {
 RtfReadResult Reader::run() {
     // One edit block per part: the cursors then skip their per-insert
     // layout work, which would make long paragraphs quadratic.
-    std::array<QTextCursor, kParts> editBlocks;
-    for (size_t i = 0; i < targets_.size(); ++i) {
-        Target& t = targets_[i];
+    doc_.clear();
+    for (Target& t : targets_) {
         t.doc->setUndoRedoEnabled(false);
         t.doc->clear();
         t.cursor = QTextCursor(t.doc);
-        editBlocks[i] = QTextCursor(t.doc);
-        editBlocks[i].beginEditBlock();
+        editBlocks_.emplace_back(t.doc);
+        editBlocks_.back().beginEditBlock();
     }
-    doc_.page = PageSetup{};
     p_ = data_.constData();
     end_ = p_ + data_.size();
     scanBudget_ = std::max<qint64>(kMaxScan, 4 * qint64(data_.size()));
@@ -666,7 +662,7 @@ RtfReadResult Reader::run() {
     }
     appendNotes();
     for (size_t i = 0; i < targets_.size(); ++i) {
-        editBlocks[i].endEditBlock();
+        editBlocks_[i].endEditBlock();
         targets_[i].doc->setUndoRedoEnabled(true);
     }
     if (!done_) warn(QStringLiteral("The document ends before its last closing brace."));
@@ -816,7 +812,9 @@ void Reader::groupOpen() {
         g.para = ParaState{};
         styleName_.clear();
         styleNumber_ = 0;
-    } else if (g.dest == Dest::FontTable) {
+    } else if (g.dest == Dest::FontTable && int(stack_.size()) == fontTableDepth_) {
+        // A font's entry. (Groups within it, such as its alternative name,
+        // leave the name being read alone.)
         fontName_.clear();
     }
     stack_.push_back(std::move(g));
@@ -872,9 +870,17 @@ void Reader::groupClose() {
             setLevelText(listDefs_.back().levels.back(), destText_);
         break;
     case Dest::FontTable:
-        if (st().dest == Dest::FontTable && curFont_ >= 0 && !fontName_.trimmed().isEmpty() &&
-            fonts_[curFont_].name.isEmpty())
+        // A font's entry ends: its name, when no semicolon ended it.
+        if (st().dest == Dest::FontTable && int(stack_.size()) == fontTableDepth_ && curFont_ >= 0 &&
+            !fontName_.trimmed().isEmpty() && fonts_[curFont_].name.isEmpty())
             fonts_[curFont_].name = fontName_.trimmed();
+        break;
+    case Dest::FontAlt:
+        if (st().dest != Dest::FontAlt && curFont_ >= 0) {
+            QString alt = destText_;
+            alt.remove(u';');
+            fonts_[curFont_].alt = alt.trimmed();
+        }
         break;
     default:
         break;
@@ -986,7 +992,7 @@ void Reader::textToDestination(const QString& s) {
     case Dest::ShapePropName:
         if (shapePropName_.size() < 64) shapePropName_ += s;
         break;
-    case Dest::LevelText: case Dest::PnTextBefore: case Dest::PnTextAfter:
+    case Dest::LevelText: case Dest::PnTextBefore: case Dest::PnTextAfter: case Dest::FontAlt:
         if (destText_.size() < 256) destText_ += s.left(256);
         break;
     default:
@@ -1027,8 +1033,12 @@ QTextCharFormat Reader::charFormat() {
     QTextCharFormat f;
     const int fontNo = c.font >= 0 ? c.font : defaultFont_;
     auto it = fonts_.find(fontNo);
-    if (it != fonts_.end() && !it->second.name.isEmpty())
-        f.setFontFamilies(QStringList{it->second.name});
+    if (it != fonts_.end() && !it->second.name.isEmpty()) {
+        // The font's alternative stands in where the font is missing.
+        const FontDef& font = it->second;
+        if (!font.alt.isEmpty() && font.alt != font.name) f.setFontFamilies(QStringList{font.name, font.alt});
+        else f.setFontFamilies(QStringList{font.name});
+    }
     f.setFontPointSize(std::clamp(c.size, 2, 3276) / 2.0);
     if (c.bold) f.setFontWeight(QFont::Bold);
     if (c.italic) f.setFontItalic(true);
@@ -1149,11 +1159,12 @@ void Reader::endParagraph(bool cellEnd) {
     QTextBlockFormat f = blockFormat(p);
     if (t.breakBefore) {
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        if (t.sectionBefore) {
-            f.setProperty(rtfprop::SectionBreakBefore, true);
-            f.setProperty(rtfprop::SectionPage, QVariant::fromValue(finishedSection(nextSection_)));
-        }
+        if (t.sectionBefore) markSectionStart(f);
         t.breakBefore = t.sectionBefore = false;
+    }
+    if (st().target == kNotes && st().note) {
+        f.setProperty(rtfprop::FootnoteText, st().note);
+        if (st().endnote) f.setProperty(rtfprop::Endnote, true);
     }
     t.cursor.setBlockFormat(f);
     // The paragraph mark's own character format, so an empty paragraph keeps its size.
@@ -1162,6 +1173,14 @@ void Reader::endParagraph(bool cellEnd) {
     if (t.cursor.block().length() <= 1 && t.tables.empty()) t.cursor.setBlockCharFormat(charFormat());
     applyList(t, p);
     if (!cellEnd) t.pendingBlock = true;
+}
+
+// The first paragraph of a later section: its page set-up and its own
+// headers and footers, when it has some.
+void Reader::markSectionStart(QTextBlockFormat& f) {
+    f.setProperty(rtfprop::SectionBreakBefore, true);
+    f.setProperty(rtfprop::SectionPage, QVariant::fromValue(finishedSection(nextSection_)));
+    if (nextSectionParts_) f.setProperty(rtfprop::SectionHeaderFooter, nextSectionParts_);
 }
 
 const ListLevelDef* Reader::listLevel(const ParaState& p) const {
@@ -1192,6 +1211,10 @@ void Reader::applyList(Target& t, const ParaState& p) {
             if (ld->numberText && lf.style() != QTextListFormat::ListDisc) {
                 lf.setNumberPrefix(ld->prefix);
                 lf.setNumberSuffix(ld->suffix);
+            } else if (lf.style() == QTextListFormat::ListDisc) {
+                const auto [style, bullet] = bulletOf(ld->bullet);
+                lf.setStyle(style);
+                if (!bullet.isEmpty()) lf.setProperty(rtfprop::ListBullet, bullet);
             }
         }
         lf.setIndent(level + 1);
@@ -1349,6 +1372,10 @@ Reader::Grid Reader::scanGrid(int level) {
         bool afterRow = false;
         grid.complete = lookAhead(
             [&](QByteArrayView word, qint64 n) {
+                // A paragraph in the table after a row's end: the table goes
+                // on (rows without a definition of their own take the last).
+                if (!nest.skipping() && !nest.inProps() && (word == "intbl" || (word == "itap" && n > 0)))
+                    afterRow = false;
                 if (nest.word(word, n) || nest.inProps()) return false;  // nested tables' rows are theirs
                 if (word == "cellx") {
                     addBound(n);
@@ -1450,8 +1477,7 @@ void Reader::beginRow(int level) {
             if (t.pendingBlock) t.cursor.insertBlock(QTextBlockFormat(), charFormat());
             QTextBlockFormat f = t.cursor.blockFormat();
             f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            f.setProperty(rtfprop::SectionBreakBefore, true);
-            f.setProperty(rtfprop::SectionPage, QVariant::fromValue(finishedSection(nextSection_)));
+            markSectionStart(f);
             t.cursor.setBlockFormat(f);
             t.breakBefore = t.sectionBefore = false;
         }
@@ -1471,12 +1497,14 @@ void Reader::beginRow(int level) {
         tf.setBorder(def.borders ? 0.5 : 0);
         tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         tf.setHeaderRowCount(def.header ? 1 : 0);
-        if (def.left > 0) tf.setLeftMargin(std::min(def.left, 14400) / 20.0);
+        // Widths in layout units, as the page's (page_layout.h): a table as
+        // wide as the text is laid out as wide as the text.
+        if (def.left > 0) tf.setLeftMargin(twipsToLayout(std::min(def.left, 14400)));
         if (!grid.empty()) {
             QList<QTextLength> widths;
             int prev = std::min(def.left, grid.front() - 1);
             for (int r : grid) {
-                widths << QTextLength(QTextLength::FixedLength, std::clamp(r - prev, 1, 31680) / 20.0);
+                widths << QTextLength(QTextLength::FixedLength, twipsToLayout(std::clamp(r - prev, 1, 31680)));
                 prev = r;
             }
             tf.setColumnWidthConstraints(widths);
@@ -1649,7 +1677,7 @@ void Reader::closeTable(Target& t) {
 
 // ------------------------------------------------------------------ pictures and fields
 
-QImage Reader::decodePicture(const QByteArray& bytes, const char* format) {
+QImage Reader::decodePicture(const QByteArray& bytes, const char* format, bool* unreadable) {
     QBuffer buf;
     buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
@@ -1662,7 +1690,10 @@ QImage Reader::decodePicture(const QByteArray& bytes, const char* format) {
         return QImage();
     }
     QImage img = reader.read();
-    if (img.isNull()) return img;
+    if (img.isNull()) {
+        if (unreadable) *unreadable = true;
+        return img;
+    }
     if (pictureMemory_ + img.sizeInBytes() > limits_.pictureMemory) {
         picturesOverLimit();
         return QImage();
@@ -1684,9 +1715,11 @@ void Reader::finishPicture() {
         return;
     }
     QImage img;
-    if (pictKind_ == K_pngblip || pictKind_ == K_jpegblip) {
-        img = decodePicture(pictData_, nullptr);
-    } else if (pictKind_ == K_dibitmap && pictData_.size() >= 40) {
+    // No picture at all comes of the data: a small box stands for it.
+    bool unreadable = pictData_.isEmpty() || pictKind_ == PictKind::None;
+    if (pictKind_ == PictKind::Png || pictKind_ == PictKind::Jpeg) {
+        img = decodePicture(pictData_, nullptr, &unreadable);
+    } else if (pictKind_ == PictKind::Dib && pictData_.size() >= 40) {
         // A device-independent bitmap lacks the file header of a .bmp file.
         const uchar* d = reinterpret_cast<const uchar*>(pictData_.constData());
         const quint32 headerSize = d[0] | d[1] << 8 | d[2] << 16 | quint32(d[3]) << 24;
@@ -1702,26 +1735,44 @@ void Reader::finishPicture() {
         bmp.remove(6, 4);  // two reserved words in 4 bytes
         bmp.insert(6, QByteArray(4, '\0'));
         bmp.append(pictData_);
-        img = decodePicture(bmp, "BMP");
+        img = decodePicture(bmp, "BMP", &unreadable);
+    } else if (pictKind_ == PictKind::Dib) {
+        unreadable = true;
     }
     const double sx = std::clamp(scalex_, 1, 1000) / 100.0, sy = std::clamp(scaley_, 1, 1000) / 100.0;
-    double w = picwgoal_ > 0 ? picwgoal_ / 15.0 : 0;
-    double h = pichgoal_ > 0 ? pichgoal_ / 15.0 : 0;
+    double w = picwgoal_ > 0 ? picwgoal_ / 15.0 * sx : 0;
+    double h = pichgoal_ > 0 ? pichgoal_ / 15.0 * sy : 0;
     const bool placeholder = img.isNull();
     if (placeholder) {
-        if (w <= 0) w = picw_ > 0 ? picw_ : 64;  // \picw is in pixels for bitmaps, .01 mm for metafiles
-        if (h <= 0) h = pich_ > 0 ? pich_ : 64;
-        if (pictKind_ == K_emfblip || pictKind_ == K_wmetafile || pictKind_ == K_pmmetafile) {
-            if (picwgoal_ <= 0 && picw_ > 0) w = picw_ * 96.0 / 2540.0;
-            if (pichgoal_ <= 0 && pich_ > 0) h = pich_ * 96.0 / 2540.0;
+        if (w <= 0) w = (picw_ > 0 ? picw_ : 64) * sx;  // \picw is in pixels for bitmaps, .01 mm for metafiles
+        if (h <= 0) h = (pich_ > 0 ? pich_ : 64) * sy;
+        if (pictKind_ == PictKind::Emf || pictKind_ == PictKind::Wmf || pictKind_ == PictKind::Pm) {
+            if (picwgoal_ <= 0 && picw_ > 0) w = picw_ * 96.0 / 2540.0 * sx;
+            if (pichgoal_ <= 0 && pich_ > 0) h = pich_ * 96.0 / 2540.0 * sy;
         }
     } else {
-        if (w <= 0) w = img.width();
-        if (h <= 0) h = img.height();
+        if (w <= 0) w = img.width() * sx;
+        if (h <= 0) h = img.height() * sy;
+    }
+    // The picture of a shape is shown at the shape's size.
+    if (!shapeSize_.isEmpty()) {
+        w = shapeSize_.width() / 15.0;
+        h = shapeSize_.height() / 15.0;
     }
     const double least = placeholder ? 4.0 : 1.0;
-    w = std::clamp(w * sx, least, double(kMaxPictureSide));
-    h = std::clamp(h * sy, least, double(kMaxPictureSide));
+    w = std::clamp(w, least, double(kMaxPictureSide));
+    h = std::clamp(h, least, double(kMaxPictureSide));
+    // The size the file states, kept for writing when the picture is shown otherwise.
+    const QSize stated(int(std::lround(w * 15)), int(std::lround(h * 15)));
+    bool shownSmaller = false;
+    if (placeholder && unreadable && std::max(w, h) > kMaxUnreadableSide) {
+        // A box for data that is no picture stays small, whatever size the
+        // file gives it: a few bytes cannot fill pages with empty boxes.
+        const double k = kMaxUnreadableSide / std::max(w, h);
+        w = std::max(least, w * k);
+        h = std::max(least, h * k);
+        shownSmaller = true;
+    }
     ensureBlock();
     QString name;
     if (placeholder) {
@@ -1762,11 +1813,12 @@ void Reader::finishPicture() {
         f.setProperty(rtfprop::PictureKind, QString::fromLatin1(pictKindName_));
         f.setProperty(rtfprop::PictureData, pictData_);
         f.setProperty(rtfprop::PictureSourceSize, QSize(picw_, pich_));
+        if (shownSmaller) f.setProperty(rtfprop::PictureGoalSize, stated);
     }
     t.cursor.insertImage(f);
     ++picturesInserted_;
     pictData_.clear();
-    pictKind_ = 0;
+    pictKind_ = PictKind::None;
     pictKindName_.clear();
 }
 
@@ -1796,570 +1848,654 @@ void Reader::finishField(int index) {
 
 // The notes follow the body's last paragraph after an empty one, each note
 // a paragraph (or more) that starts with its number: a document shown or
-// printed here keeps the notes' text, and writing it back keeps them as
-// paragraphs at the end.
+// printed here keeps the notes' text, and the writer writes each note back
+// at its mark (rtfprop::FootnoteRef).
 void Reader::appendNotes() {
     Target& n = targets_[kNotes];
     if (!n.started || isEmptyDocument(n.doc)) return;
     while (!n.tables.empty()) closeTable(n);
     QTextCursor c(doc_.body());
     c.movePosition(QTextCursor::End);
-    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    QTextBlockFormat separator;
+    separator.setProperty(rtfprop::FootnoteSeparator, true);
+    c.insertBlock(separator, QTextCharFormat());
     c.insertBlock(n.doc->firstBlock().blockFormat(), n.doc->firstBlock().charFormat());
     c.insertFragment(QTextDocumentFragment(n.doc));
 }
 
 // ------------------------------------------------------------------ control words
 
-void Reader::controlWord(const QByteArray& word, bool hasParam, qint64 param) {
-    const Kw k = keywords().value(word, K_unknown);
-    const int n = int(std::clamp<qint64>(param, -kMaxParam, kMaxParam));
-    const bool on = !hasParam || param != 0;
-    GroupState& g = st();
-
-    // Fallback characters after \u.
-    if (ucSkip_ > 0) {
-        ucSkip_ = 0;
-    }
-    const bool dest = skipNextDest_;
+void Reader::controlWord(const QByteArray& name, bool hasParam, qint64 param) {
+    const Keyword* kw = nullptr;
+    if (auto it = keywords().constFind(name); it != keywords().constEnd()) kw = &it.value();
+    Word w{name};
+    w.hasParam = hasParam;
+    w.param = std::clamp<qint64>(param, -kMaxParam, kMaxParam);
+    w.n = int(w.param);
+    w.on = !hasParam || param != 0;
+    w.starred = skipNextDest_;
     skipNextDest_ = false;
+    // A control word ends the fallback characters after \u.
+    ucSkip_ = 0;
 
-    // Destinations that are skipped whole.
-    auto skip = [&] { flushText(); skipGroup(); };
+    if (st().dest == Dest::Picture) {
+        if (kw && (kw->flags & (Keyword::PictureWord | Keyword::InPicture))) kw->run(*this, w);
+        else if (w.starred) skipDestination();
+        return;
+    }
     // A \* destination we do not know is skipped; known ones are read.
-    if (dest && (k == K_unknown || k == K_info)) {
-        skip();
+    if (!kw) {
+        if (w.starred) skipDestination();
         return;
     }
+    if (!(kw->flags & Keyword::KeepsText)) flushText();
+    if (kw->flags & Keyword::PictureWord) return;  // outside a picture
+    kw->run(*this, w);
+}
 
-    if (g.dest == Dest::Picture) {
-        switch (k) {
-        case K_pngblip: case K_jpegblip: case K_emfblip: case K_wmetafile: case K_macpict:
-        case K_pmmetafile: case K_wbitmap:
-            pictKind_ = k;
-            pictKindName_ = word + (hasParam ? QByteArray::number(param) : QByteArray());
-            return;
-        case K_dibitmap: pictKind_ = k; pictKindName_ = word + QByteArray::number(n); return;
-        case K_picw: picw_ = n; return;
-        case K_pich: pich_ = n; return;
-        case K_picwgoal: picwgoal_ = n; return;
-        case K_pichgoal: pichgoal_ = n; return;
-        case K_picscalex: scalex_ = n; return;
-        case K_picscaley: scaley_ = n; return;
-        case K_bin: {
-            const qint64 len = std::min<qint64>(std::max<qint64>(param, 0), end_ - p_);
-            pictData_.append(p_, len);
-            p_ += len;
-            return;
-        }
-        default:
-            if (dest) skip();
-            return;
-        }
+// Each control word the reader knows, with what it does. Words of the
+// current group's state change st(); the rest call the reader's functions.
+const QHash<QByteArray, Keyword>& Reader::keywords() {
+    using W = const Word&;
+    using R = Reader&;
+    constexpr int pictureWord = Keyword::PictureWord;
+    static const QHash<QByteArray, Keyword> table = [] {
+        const std::pair<const char*, Keyword> items[] = {
+            // ---- destinations
+            {"rtf", {[](R, W) {}}},
+            {"fonttbl", {[](R r, W) { r.st().dest = Dest::FontTable; r.fontTableDepth_ = int(r.stack_.size()); }}},
+            {"falt", {[](R r, W) {
+                 if (r.st().dest != Dest::FontTable) return r.skipDestination();
+                 r.st().dest = Dest::FontAlt;
+                 r.destText_.clear();
+             }}},
+            {"colortbl", {[](R r, W) { r.st().dest = Dest::ColorTable; r.colors_.clear(); }}},
+            {"stylesheet", {[](R r, W) { r.st().dest = Dest::StyleSheet; }}},
+            {"info", {[](R r, W) { r.skipDestination(); }}},
+            {"pntext", {[](R r, W) { r.skipDestination(); }}},  // numbers as text, for readers without lists
+            {"listtext", {[](R r, W) { r.skipDestination(); }}},
+            {"listtable", {[](R r, W) { r.st().dest = Dest::ListTable; }}},
+            {"list", {[](R r, W) {
+                 if (r.st().dest != Dest::ListTable) return;
+                 r.st().dest = Dest::List;
+                 r.listDefs_.push_back(ListDef{});
+             }}},
+            {"listlevel", {[](R r, W) {
+                 if (r.st().dest != Dest::List || r.listDefs_.empty()) return r.skipDestination();
+                 r.st().dest = Dest::ListLevel;
+                 if (r.listDefs_.back().levels.size() < 9) r.listDefs_.back().levels.push_back(ListLevelDef{});
+             }}},
+            {"listoverridetable", {[](R r, W) { r.st().dest = Dest::ListOverrideTable; }}},
+            {"listoverride", {[](R r, W) {
+                 if (r.st().dest != Dest::ListOverrideTable) return;
+                 r.st().dest = Dest::ListOverride;
+                 r.overrideListId_ = r.overrideLs_ = 0;
+             }}},
+            {"listid", {[](R r, W w) {
+                 if (r.st().dest == Dest::List && !r.listDefs_.empty()) {
+                     r.listDefs_.back().id = w.n;
+                 } else if (r.st().dest == Dest::ListOverride) {
+                     r.overrideListId_ = w.n;
+                     if (r.overrideLs_) r.overrides_[r.overrideLs_] = w.n;
+                 }
+             }}},
+            {"levelnfc", {[](R r, W w) { if (ListLevelDef* l = r.currentLevel()) l->nfc = w.n; }}},
+            {"levelnfcn", {[](R r, W w) { if (ListLevelDef* l = r.currentLevel()) l->nfc = w.n; }}},
+            {"levelstartat", {[](R r, W w) { if (ListLevelDef* l = r.currentLevel()) l->start = w.n; }}},
+            {"leveltext", {[](R r, W) {
+                 if (r.st().dest != Dest::ListLevel) return r.skipDestination();
+                 r.st().dest = Dest::LevelText;
+                 r.destText_.clear();
+             }}},
+            // The number's place is known from the level text itself.
+            {"levelnumbers", {[](R r, W) { r.skipDestination(); }}},
+            {"pntxta", {[](R r, W) { r.st().dest = Dest::PnTextAfter; r.destText_.clear(); }}},
+            {"pntxtb", {[](R r, W) { r.st().dest = Dest::PnTextBefore; r.destText_.clear(); }}},
+            {"pn", {[](R r, W) {
+                 r.st().dest = Dest::PnDef;
+                 if (r.st().para.pnKind == 0) r.st().para.pnKind = QTextListFormat::ListDecimal;
+             }}},
+            {"field", {[](R r, W) {
+                 if (r.st().dest == Dest::Text) r.fields_.push_back(Field{QString(), r.st().target, 0, int(r.stack_.size())});
+             }}},
+            {"fldinst", {[](R r, W) {
+                 if (r.fields_.empty() || r.st().dest != Dest::Text) return r.skipDestination();
+                 r.st().fieldInst = true;
+             }}},
+            {"fldrslt", {[](R r, W) {
+                 if (r.fields_.empty() || r.st().dest != Dest::Text) return;
+                 r.st().fieldInst = false;
+                 r.st().field = int(r.fields_.size()) - 1;
+             }}},
+            {"header", {[](R r, W) { r.headerFooter(1, false); }}},
+            {"headerr", {[](R r, W) { r.headerFooter(1, false); }}},
+            {"headerl", {[](R r, W) { r.headerFooter(1, true); }}},
+            {"headerf", {[](R r, W) { r.headerFooter(3, false); }}},
+            {"footer", {[](R r, W) { r.headerFooter(2, false); }}},
+            {"footerr", {[](R r, W) { r.headerFooter(2, false); }}},
+            {"footerl", {[](R r, W) { r.headerFooter(2, true); }}},
+            {"footerf", {[](R r, W) { r.headerFooter(4, false); }}},
+            {"footnote", {[](R r, W) { r.footnote(); }}},
+            {"ftnalt", {[](R r, W) { if (r.st().target == kNotes) r.st().endnote = true; }}},
+            {"chftn", {[](R r, W) { r.noteNumber(); }}},
+
+            // ---- pictures and shapes. Writers give a shape's picture twice:
+            // as the shape's own (\shppict, or the "pib" property of a \shp)
+            // and as a fallback for readers that know no shapes (\nonshppict,
+            // \shprslt). The fallback is read only when the shape gave no picture.
+            {"pict", {[](R r, W) { r.startPicture(); }}},
+            {"shppict", {[](R r, W) {
+                 if (r.st().dest != Dest::Text) return;
+                 r.shppicts_.push_back(PictureMark{int(r.stack_.size()), r.picturesInserted_, {}});
+                 r.shppictRead_ = false;
+             }}},
+            {"nonshppict", {[](R r, W) {
+                 if (!r.shppictRead_) return;
+                 r.shppictRead_ = false;
+                 r.skipDestination();
+             }}},
+            {"shp", {[](R r, W) {
+                 if (r.st().dest == Dest::Text) r.shapes_.push_back(PictureMark{int(r.stack_.size()), r.picturesInserted_, {}});
+             }}},
+            {"shpinst", {[](R r, W) {
+                 if (r.st().dest != Dest::Text) return r.skipDestination();
+                 r.st().dest = Dest::ShapeInst;
+             }}},
+            {"shprslt", {[](R r, W) {
+                 if (!r.shapes_.empty() && r.picturesInserted_ > r.shapes_.back().pictures) r.skipDestination();
+             }}},
+            {"shpleft", {[](R r, W w) { r.shapeWord(&ShapeBox::left, w.n); }}},
+            {"shptop", {[](R r, W w) { r.shapeWord(&ShapeBox::top, w.n); }}},
+            {"shpright", {[](R r, W w) { r.shapeWord(&ShapeBox::right, w.n); }}},
+            {"shpbottom", {[](R r, W w) { r.shapeWord(&ShapeBox::bottom, w.n); }}},
+            {"sp", {[](R r, W) {
+                 if (r.st().dest != Dest::ShapeInst) return r.skipDestination();
+                 r.st().dest = Dest::ShapeProp;
+                 r.shapePropName_.clear();
+             }}},
+            {"sn", {[](R r, W) {
+                 if (r.st().dest != Dest::ShapeProp) return r.skipDestination();
+                 r.st().dest = Dest::ShapePropName;
+             }}},
+            // The value of the picture property holds the shape's picture;
+            // others are of no use here.
+            {"sv", {[](R r, W) {
+                 if (r.st().dest != Dest::ShapeProp || r.shapePropName_.trimmed() != QLatin1String("pib"))
+                     return r.skipDestination();
+                 r.st().dest = Dest::Text;
+                 r.st().shapePicture = true;
+             }}},
+            {"shptxt", {[](R r, W) { r.skipDestination(); }}},
+            {"pngblip", {[](R r, W w) { r.pictureKind(PictKind::Png, w); }, pictureWord}},
+            {"jpegblip", {[](R r, W w) { r.pictureKind(PictKind::Jpeg, w); }, pictureWord}},
+            {"emfblip", {[](R r, W w) { r.pictureKind(PictKind::Emf, w); }, pictureWord}},
+            {"wmetafile", {[](R r, W w) { r.pictureKind(PictKind::Wmf, w); }, pictureWord}},
+            {"macpict", {[](R r, W w) { r.pictureKind(PictKind::Mac, w); }, pictureWord}},
+            {"pmmetafile", {[](R r, W w) { r.pictureKind(PictKind::Pm, w); }, pictureWord}},
+            {"wbitmap", {[](R r, W w) { r.pictureKind(PictKind::Wbitmap, w); }, pictureWord}},
+            {"dibitmap", {[](R r, W w) {
+                 r.pictKind_ = PictKind::Dib;
+                 r.pictKindName_ = w.name + QByteArray::number(w.n);
+             }, pictureWord}},
+            {"picw", {[](R r, W w) { r.picw_ = w.n; }, pictureWord}},
+            {"pich", {[](R r, W w) { r.pich_ = w.n; }, pictureWord}},
+            {"picwgoal", {[](R r, W w) { r.picwgoal_ = w.n; }, pictureWord}},
+            {"pichgoal", {[](R r, W w) { r.pichgoal_ = w.n; }, pictureWord}},
+            {"picscalex", {[](R r, W w) { r.scalex_ = w.n; }, pictureWord}},
+            {"picscaley", {[](R r, W w) { r.scaley_ = w.n; }, pictureWord}},
+            {"bin", {[](R r, W w) { r.pictureData(w); }, Keyword::InPicture}},
+
+            // ---- the document
+            {"ansicpg", {[](R r, W w) { if (w.n > 0) r.docCodePage_ = w.n; }}},
+            {"ansi", {[](R r, W) { r.docCodePage_ = 1252; }}},
+            {"mac", {[](R r, W) { r.docCodePage_ = 10000; }}},
+            {"pc", {[](R r, W) { r.docCodePage_ = 437; }}},
+            {"pca", {[](R r, W) { r.docCodePage_ = 850; }}},
+            {"deff", {[](R r, W w) { r.defaultFont_ = w.n; }}},
+            {"uc", {[](R r, W w) { r.st().uc = std::clamp(w.n, 0, 10); }}},
+            {"u", {[](R r, W w) {
+                 r.flushBytes();
+                 int v = w.n;
+                 if (v < 0) v += 65536;
+                 const Dest d = r.st().dest;
+                 if (w.hasParam && v > 0 && v <= 0xFFFF &&
+                     (d == Dest::Text || d == Dest::FontTable || d == Dest::FontAlt || d == Dest::StyleEntry ||
+                      d == Dest::LevelText || d == Dest::PnTextBefore || d == Dest::PnTextAfter))
+                     r.text_.append(QChar(char16_t(v)));
+                 r.ucSkip_ = r.st().uc;
+             }, Keyword::KeepsText}},
+            // Document-wide page set-up: the default of every section.
+            {"paperw", {[](R r, W w) { if (w.n > 0) r.docPage(&PageSetup::paperWidth, w.n); }}},
+            {"paperh", {[](R r, W w) { if (w.n > 0) r.docPage(&PageSetup::paperHeight, w.n); }}},
+            {"margl", {[](R r, W w) { r.docPage(&PageSetup::marginLeft, w.n); }}},
+            {"margr", {[](R r, W w) { r.docPage(&PageSetup::marginRight, w.n); }}},
+            {"margt", {[](R r, W w) { r.docPage(&PageSetup::marginTop, w.n); }}},
+            {"margb", {[](R r, W w) { r.docPage(&PageSetup::marginBottom, w.n); }}},
+            {"landscape", {[](R r, W) {
+                 r.docDefaults_.landscape = true;
+                 if (r.inFirstSection_) r.doc_.page.landscape = true;
+             }}},
+            // The section's own: the first section's is the document's page,
+            // a later one's goes with the paragraph where it starts.
+            {"sectd", {[](R r, W) { if (!r.inFirstSection_) r.nextSection_ = r.docDefaults_; }}},
+            {"lndscpsxn", {[](R r, W) { r.sectionPage().landscape = true; }}},
+            {"pgwsxn", {[](R r, W w) { if (w.n > 0) r.sectionPage().paperWidth = w.n; }}},
+            {"pghsxn", {[](R r, W w) { if (w.n > 0) r.sectionPage().paperHeight = w.n; }}},
+            {"marglsxn", {[](R r, W w) { r.sectionPage().marginLeft = w.n; }}},
+            {"margrsxn", {[](R r, W w) { r.sectionPage().marginRight = w.n; }}},
+            {"margtsxn", {[](R r, W w) { r.sectionPage().marginTop = w.n; }}},
+            {"margbsxn", {[](R r, W w) { r.sectionPage().marginBottom = w.n; }}},
+            {"titlepg", {[](R r, W) { r.sectionPage().titlePage = true; }}},
+            {"headery", {[](R r, W w) { r.sectionPage().headerDistance = w.n; }}},
+            {"footery", {[](R r, W w) { r.sectionPage().footerDistance = w.n; }}},
+            {"sect", {[](R r, W) { r.sectionBreak(); }}},
+            {"page", {[](R r, W) { r.pageBreak(); }}},
+
+            // ---- fonts, colours, styles
+            {"f", {[](R r, W w) {
+                 if (r.st().dest != Dest::FontTable) {
+                     r.st().chr.font = w.n;
+                     return;
+                 }
+                 r.curFont_ = w.n;
+                 r.fonts_[w.n];
+             }}},
+            {"fcharset", {[](R r, W w) { if (FontDef* f = r.currentFont()) f->charset = w.n; }}},
+            {"cpg", {[](R r, W w) { if (FontDef* f = r.currentFont()) f->cpg = w.n; }}},
+            {"red", {[](R r, W w) { r.red_ = std::clamp(w.n, 0, 255); r.colorSet_ = true; }}},
+            {"green", {[](R r, W w) { r.green_ = std::clamp(w.n, 0, 255); r.colorSet_ = true; }}},
+            {"blue", {[](R r, W w) { r.blue_ = std::clamp(w.n, 0, 255); r.colorSet_ = true; }}},
+            {"s", {[](R r, W w) {
+                 GroupState& g = r.st();
+                 if (g.dest == Dest::StyleEntry) {
+                     r.styleNumber_ = w.n;
+                 } else if (auto it = r.styles_.find(w.n); it != r.styles_.end()) {
+                     const bool intbl = g.para.intbl;
+                     const int itap = g.para.itap;
+                     g.para = it->second.para;
+                     g.para.intbl = intbl;
+                     g.para.itap = itap;
+                     g.chr = it->second.chr;
+                 }
+             }}},
+            // Character and table styles are not applied.
+            {"cs", {[](R r, W) { if (r.st().dest == Dest::StyleEntry) r.styleNumber_ = -1; }}},
+            {"ds", {[](R r, W) { if (r.st().dest == Dest::StyleEntry) r.styleNumber_ = -1; }}},
+            {"ts", {[](R r, W) { if (r.st().dest == Dest::StyleEntry) r.styleNumber_ = -1; }}},
+
+            // ---- characters
+            {"plain", {[](R r, W) { r.st().chr = CharState{}; }}},
+            {"b", {[](R r, W w) { r.st().chr.bold = w.on; }}},
+            {"i", {[](R r, W w) { r.st().chr.italic = w.on; }}},
+            {"ul", {[](R r, W w) { r.st().chr.underline = w.on ? QTextCharFormat::SingleUnderline : 0; }}},
+            {"uld", {[](R r, W w) { r.st().chr.underline = w.on ? QTextCharFormat::DotLine : 0; }}},
+            {"uldash", {[](R r, W w) { r.st().chr.underline = w.on ? QTextCharFormat::DashUnderline : 0; }}},
+            {"uldashd", {[](R r, W w) { r.st().chr.underline = w.on ? QTextCharFormat::DashUnderline : 0; }}},
+            {"uldashdd", {[](R r, W w) { r.st().chr.underline = w.on ? QTextCharFormat::DashUnderline : 0; }}},
+            {"uldb", {[](R r, W w) { r.st().chr.underline = w.on ? QTextCharFormat::SingleUnderline : 0; }}},
+            {"ulth", {[](R r, W w) { r.st().chr.underline = w.on ? QTextCharFormat::SingleUnderline : 0; }}},
+            {"ulw", {[](R r, W w) { r.st().chr.underline = w.on ? QTextCharFormat::SingleUnderline : 0; }}},
+            {"ulwave", {[](R r, W w) { r.st().chr.underline = w.on ? QTextCharFormat::WaveUnderline : 0; }}},
+            {"ulnone", {[](R r, W) { r.st().chr.underline = 0; }}},
+            {"strike", {[](R r, W w) { r.st().chr.strike = w.on; }}},
+            {"striked", {[](R r, W w) { r.st().chr.strike = w.on; }}},
+            {"super", {[](R r, W) { r.st().chr.vAlign = 1; }}},
+            {"sub", {[](R r, W) { r.st().chr.vAlign = 2; }}},
+            {"nosupersub", {[](R r, W) { r.st().chr.vAlign = 0; }}},
+            {"up", {[](R r, W w) { r.st().chr.vAlign = w.n > 0 ? 1 : 0; }}},
+            {"dn", {[](R r, W w) { r.st().chr.vAlign = w.n > 0 ? 2 : 0; }}},
+            {"fs", {[](R r, W w) { if (w.n > 0) r.st().chr.size = w.n; }}},
+            {"cf", {[](R r, W w) { r.st().chr.fg = w.n; }}},
+            {"cb", {[](R r, W w) { r.st().chr.bg = w.n; }}},
+            {"chcbpat", {[](R r, W w) { r.st().chr.bg = w.n; }}},
+            {"highlight", {[](R r, W w) { r.st().chr.bg = w.n; }}},
+            {"v", {[](R r, W w) { r.st().chr.hidden = w.on; }}},
+            {"caps", {[](R r, W w) { r.st().chr.caps = w.on ? 1 : 0; }}},
+            {"scaps", {[](R r, W w) { r.st().chr.caps = w.on ? 2 : 0; }}},
+
+            // ---- paragraphs
+            {"pard", {[](R r, W) {
+                 r.st().para = ParaState{};
+                 r.border_ = BNone;
+             }}},
+            {"par", {[](R r, W) { if (r.st().dest == Dest::Text && !r.st().fieldInst) r.endParagraph(); }}},
+            {"ql", {[](R r, W) { r.st().para.align = 0; }}},
+            {"qc", {[](R r, W) { r.st().para.align = 1; }}},
+            {"qr", {[](R r, W) { r.st().para.align = 2; }}},
+            {"qj", {[](R r, W) { r.st().para.align = 3; }}},
+            {"qd", {[](R r, W) { r.st().para.align = 3; }}},
+            {"li", {[](R r, W w) { r.st().para.li = length(w.n); }}},
+            {"lin", {[](R r, W w) { r.st().para.li = length(w.n); }}},
+            {"ri", {[](R r, W w) { r.st().para.ri = length(w.n); }}},
+            {"rin", {[](R r, W w) { r.st().para.ri = length(w.n); }}},
+            {"fi", {[](R r, W w) { r.st().para.fi = length(w.n); }}},
+            {"sb", {[](R r, W w) { r.st().para.sb = length(w.n); }}},
+            {"sa", {[](R r, W w) { r.st().para.sa = length(w.n); }}},
+            {"sl", {[](R r, W w) { r.st().para.sl = !w.hasParam || w.n == 1000 ? 0 : length(w.n); }}},
+            {"slmult", {[](R r, W w) { r.st().para.slmult = w.on; }}},
+            {"keep", {[](R r, W w) { r.st().para.keep = w.on; }}},
+            {"keepn", {[](R r, W w) { r.st().para.keepn = w.on; }}},
+            {"pagebb", {[](R r, W w) { r.st().para.pagebb = w.on; }}},
+            {"intbl", {[](R r, W) { r.st().para.intbl = true; }}},
+            {"itap", {[](R r, W w) {
+                 r.st().para.itap = w.n;
+                 r.st().para.intbl = w.n > 0;
+             }}},
+            {"ls", {[](R r, W w) {
+                 r.st().para.ls = w.n;
+                 if (r.st().dest != Dest::ListOverride) return;
+                 r.overrideLs_ = w.n;
+                 if (r.overrideListId_) r.overrides_[w.n] = r.overrideListId_;
+             }}},
+            {"ilvl", {[](R r, W w) { r.st().para.ilvl = w.n; }}},
+            {"outlinelevel", {[](R r, W w) { r.st().para.outline = w.n; }}},
+            {"cbpat", {[](R r, W w) { r.st().para.cbpat = w.n; }}},
+            {"cfpat", {[](R r, W w) { r.st().para.cfpat = w.n; }}},
+            {"shading", {[](R r, W w) { r.st().para.shading = w.n; }}},
+            {"brdrt", {[](R r, W) { r.paraBorder(BParaTop, 1); }}},
+            {"brdrb", {[](R r, W) { r.paraBorder(BParaBottom, 2); }}},
+            {"brdrl", {[](R r, W) { r.paraBorder(BParaLeft, 4); }}},
+            {"brdrr", {[](R r, W) { r.paraBorder(BParaRight, 8); }}},
+            {"box", {[](R r, W) { r.paraBorder(BParaBox, 15); }}},
+            {"brdrnone", {[](R r, W) { r.noBorder(); }}},
+            {"brdrnil", {[](R r, W) { r.noBorder(); }}},
+            {"brdrw", {[](R r, W w) {
+                 if (r.border_ >= BParaTop && r.border_ <= BParaBox) r.st().para.borderWidth = w.n;
+                 else if (r.border_ >= BCellTop && r.border_ <= BCellRight) r.curDef().pending.borderWidth = w.n;
+             }}},
+            {"brdrcf", {[](R r, W w) {
+                 if (r.border_ >= BParaTop && r.border_ <= BParaBox) r.st().para.borderColor = w.n;
+                 else if (r.border_ >= BCellTop && r.border_ <= BCellRight) r.curDef().pending.borderColor = w.n;
+             }}},
+            {"tqr", {[](R r, W) { r.st().para.tabKind = 2; }}},
+            {"tqc", {[](R r, W) { r.st().para.tabKind = 1; }}},
+            {"tqdec", {[](R r, W) { r.st().para.tabKind = 3; }}},
+            {"tx", {[](R r, W w) { r.tabStop(w.n); }}},
+            {"pnlvlblt", {[](R r, W) {
+                 r.st().para.pnKind = QTextListFormat::ListDisc;
+                 r.st().para.pnLevel = 1;
+             }}},
+            {"pnlvlbody", {[](R r, W) {
+                 ParaState& p = r.st().para;
+                 if (p.pnKind == 0 || p.pnKind == QTextListFormat::ListDisc) p.pnKind = QTextListFormat::ListDecimal;
+                 p.pnLevel = 1;
+             }}},
+            {"pnlvl", {[](R r, W w) { r.st().para.pnLevel = std::clamp(w.n, 1, 9); }}},
+            {"pndec", {[](R r, W) { r.st().para.pnKind = QTextListFormat::ListDecimal; }}},
+            {"pnucltr", {[](R r, W) { r.st().para.pnKind = QTextListFormat::ListUpperAlpha; }}},
+            {"pnlcltr", {[](R r, W) { r.st().para.pnKind = QTextListFormat::ListLowerAlpha; }}},
+            {"pnucrm", {[](R r, W) { r.st().para.pnKind = QTextListFormat::ListUpperRoman; }}},
+            {"pnlcrm", {[](R r, W) { r.st().para.pnKind = QTextListFormat::ListLowerRoman; }}},
+            {"pnstart", {[](R r, W w) { r.st().para.pnStart = w.n; }}},
+
+            // ---- tables
+            {"trowd", {[](R r, W) {
+                 r.curDef() = RowDef{};
+                 r.border_ = BNone;
+             }}},
+            {"trleft", {[](R r, W w) { r.curDef().left = w.n; }}},
+            {"trgaph", {[](R r, W w) { r.curDef().gap = w.n; }}},
+            {"trhdr", {[](R r, W) { r.curDef().header = true; }}},
+            {"trrh", {[](R r, W w) { r.curDef().height = w.n; }}},
+            {"cellx", {[](R r, W w) { r.cellBoundary(w.n); }}},
+            {"clmgf", {[](R r, W) { r.curDef().pending.hFirst = true; }}},
+            {"clmrg", {[](R r, W) { r.curDef().pending.hCont = true; }}},
+            {"clvmgf", {[](R r, W) { r.curDef().pending.vFirst = true; }}},
+            {"clvmrg", {[](R r, W) { r.curDef().pending.vCont = true; }}},
+            {"clcbpat", {[](R r, W w) { r.curDef().pending.shading = w.n; }}},
+            {"clvertalt", {[](R r, W) { r.curDef().pending.vAlign = 0; }}},
+            {"clvertalc", {[](R r, W) { r.curDef().pending.vAlign = 1; }}},
+            {"clvertalb", {[](R r, W) { r.curDef().pending.vAlign = 2; }}},
+            {"clbrdrt", {[](R r, W) { r.cellBorder(BCellTop, 1); }}},
+            {"clbrdrb", {[](R r, W) { r.cellBorder(BCellBottom, 2); }}},
+            {"clbrdrl", {[](R r, W) { r.cellBorder(BCellLeft, 4); }}},
+            {"clbrdrr", {[](R r, W) { r.cellBorder(BCellRight, 8); }}},
+            {"trbrdrt", {[](R r, W) { r.tableBorder(); }}},
+            {"trbrdrb", {[](R r, W) { r.tableBorder(); }}},
+            {"trbrdrl", {[](R r, W) { r.tableBorder(); }}},
+            {"trbrdrr", {[](R r, W) { r.tableBorder(); }}},
+            {"trbrdrh", {[](R r, W) { r.tableBorder(); }}},
+            {"trbrdrv", {[](R r, W) { r.tableBorder(); }}},
+            {"cell", {[](R r, W) { if (r.st().dest == Dest::Text && !r.st().fieldInst) r.endCell(1); }}},
+            {"nestcell", {[](R r, W) {
+                 const GroupState& g = r.st();
+                 if (g.dest == Dest::Text && !g.fieldInst) r.endCell(g.para.intbl ? std::clamp(g.para.itap, 2, kMaxNesting) : 2);
+             }}},
+            {"row", {[](R r, W) { if (r.st().dest == Dest::Text && !r.st().fieldInst) r.endRow(1); }}},
+            {"nestrow", {[](R r, W) {
+                 const GroupState& g = r.st();
+                 if ((g.dest == Dest::Text || g.dest == Dest::NestTableProps) && !g.fieldInst)
+                     r.endRow(std::max(2, r.target().depth()));
+             }}},
+            {"nesttableprops", {[](R r, W) {
+                 if (r.st().dest != Dest::Text) return r.skipDestination();
+                 r.st().dest = Dest::NestTableProps;
+             }}},
+            // The nested rows again as paragraphs, for readers that know no nesting.
+            {"nonesttables", {[](R r, W) { r.skipDestination(); }}},
+
+            // ---- special characters
+            {"line", {[](R r, W) { r.addUnicode(0x2028); }}},
+            {"tab", {[](R r, W) { r.addUnicode(U'\t'); }}},
+            {"emdash", {[](R r, W) { r.addUnicode(0x2014); }}},
+            {"endash", {[](R r, W) { r.addUnicode(0x2013); }}},
+            {"bullet", {[](R r, W) { r.addUnicode(0x2022); }}},
+            {"lquote", {[](R r, W) { r.addUnicode(0x2018); }}},
+            {"rquote", {[](R r, W) { r.addUnicode(0x2019); }}},
+            {"ldblquote", {[](R r, W) { r.addUnicode(0x201C); }}},
+            {"rdblquote", {[](R r, W) { r.addUnicode(0x201D); }}},
+            {"emspace", {[](R r, W) { r.addUnicode(0x2003); }}},
+            {"enspace", {[](R r, W) { r.addUnicode(0x2002); }}},
+            {"qmspace", {[](R r, W) { r.addUnicode(0x2005); }}},
+            {"zwj", {[](R r, W) { r.addUnicode(0x200D); }}},
+            {"zwnj", {[](R r, W) { r.addUnicode(0x200C); }}},
+            {"zwbo", {[](R r, W) { r.addUnicode(0x200B); }}},
+            {"ltrmark", {[](R r, W) { r.addUnicode(0x200E); }}},
+            {"rtlmark", {[](R r, W) { r.addUnicode(0x200F); }}},
+            {"chpgn", {[](R r, W) { if (r.st().dest == Dest::Text) r.addUnicode(U'1'); }}},
+        };
+        QHash<QByteArray, Keyword> t;
+        t.reserve(int(std::size(items)));
+        for (const auto& [name, k] : items) t.insert(QByteArray(name), k);
+        return t;
+    }();
+    return table;
+}
+
+// ---- what the longer entries do
+
+// Words that a border's kind and width apply to, and the sides they give.
+void Reader::paraBorder(BorderTarget target, int sides) {
+    border_ = target;
+    st().para.borderSides |= sides;
+}
+
+void Reader::cellBorder(BorderTarget target, int side) {
+    border_ = target;
+    curDef().pending.borders |= side;
+}
+
+void Reader::tableBorder() {
+    border_ = BTable;
+    curDef().borders = 1;
+}
+
+void Reader::noBorder() {
+    if (border_ >= BParaTop && border_ <= BParaBox) {
+        const int bit = border_ == BParaBox ? 15 : 1 << (border_ - BParaTop);
+        st().para.borderSides &= ~bit;
+    } else if (border_ >= BCellTop && border_ <= BCellRight) {
+        curDef().pending.borders &= ~(1 << (border_ - BCellTop));
     }
+}
 
-    if (k != K_u && k != K_unknown) flushText();
-
-    switch (k) {
-    case K_unknown:
-        return;
-    case K_rtf:
-        return;
-    case K_bin:
-        // Binary data outside a picture: jumped over.
-        p_ += std::min<qint64>(std::max<qint64>(param, 0), end_ - p_);
-        return;
-
-    // ---- destinations
-    case K_fonttbl: g.dest = Dest::FontTable; return;
-    case K_colortbl: g.dest = Dest::ColorTable; colors_.clear(); return;
-    case K_stylesheet: g.dest = Dest::StyleSheet; return;
-    case K_listtable: g.dest = Dest::ListTable; return;
-    case K_list:
-        if (g.dest == Dest::ListTable) {
-            g.dest = Dest::List;
-            listDefs_.push_back(ListDef{});
-        }
-        return;
-    case K_listlevel:
-        if (g.dest == Dest::List && !listDefs_.empty()) {
-            g.dest = Dest::ListLevel;
-            if (listDefs_.back().levels.size() < 9) listDefs_.back().levels.push_back(ListLevelDef{});
-        } else {
-            skip();
-        }
-        return;
-    case K_listoverridetable: g.dest = Dest::ListOverrideTable; return;
-    case K_listoverride:
-        if (g.dest == Dest::ListOverrideTable) {
-            g.dest = Dest::ListOverride;
-            overrideListId_ = 0;
-            overrideLs_ = 0;
-        }
-        return;
-    case K_listid:
-        if (g.dest == Dest::List && !listDefs_.empty()) listDefs_.back().id = n;
-        else if (g.dest == Dest::ListOverride) {
-            overrideListId_ = n;
-            if (overrideLs_) overrides_[overrideLs_] = n;
-        }
-        return;
-    case K_levelnfc: case K_levelnfcn:
-        if (g.dest == Dest::ListLevel && !listDefs_.empty() && !listDefs_.back().levels.empty())
-            listDefs_.back().levels.back().nfc = n;
-        return;
-    case K_levelstartat:
-        if (g.dest == Dest::ListLevel && !listDefs_.empty() && !listDefs_.back().levels.empty())
-            listDefs_.back().levels.back().start = n;
-        return;
-    case K_leveltext:
-        if (g.dest == Dest::ListLevel) {
-            g.dest = Dest::LevelText;
-            destText_.clear();
-        } else {
-            skip();
-        }
-        return;
-    case K_levelnumbers:
-        skip();  // the number's place is known from the level text itself
-        return;
-    case K_pntxta: case K_pntxtb:
-        g.dest = k == K_pntxta ? Dest::PnTextAfter : Dest::PnTextBefore;
-        destText_.clear();
-        return;
-    case K_info: case K_pntext: case K_listtext:
-        skip();
-        return;
-    // Pictures of shapes. Writers give a picture twice: as the shape's own
-    // (\shppict, or the "pib" property of a \shp) and as a fallback for
-    // readers that know no shapes (\nonshppict, \shprslt). The fallback is
-    // read only when the shape gave no picture.
-    case K_shppict:
-        if (g.dest != Dest::Text) return;
-        shppicts_.push_back(PictureMark{int(stack_.size()), picturesInserted_});
-        shppictRead_ = false;
-        return;
-    case K_nonshppict:
-        if (shppictRead_) {
-            shppictRead_ = false;
-            skip();
-        }
-        return;
-    case K_shp:
-        if (g.dest != Dest::Text) return;
-        shapes_.push_back(PictureMark{int(stack_.size()), picturesInserted_});
-        return;
-    case K_shpinst:
-        if (g.dest != Dest::Text) {
-            skip();
-            return;
-        }
-        g.dest = Dest::ShapeInst;
-        return;
-    case K_shprslt:
-        if (!shapes_.empty() && picturesInserted_ > shapes_.back().pictures) skip();
-        return;
-    case K_sp:
-        if (g.dest == Dest::ShapeInst) {
-            g.dest = Dest::ShapeProp;
-            shapePropName_.clear();
-        } else {
-            skip();
-        }
-        return;
-    case K_sn:
-        if (g.dest == Dest::ShapeProp) g.dest = Dest::ShapePropName;
-        else skip();
-        return;
-    case K_sv:
-        // The value of the picture property holds the picture; others are
-        // of no use here.
-        if (g.dest == Dest::ShapeProp && shapePropName_.trimmed() == QLatin1String("pib")) g.dest = Dest::Text;
-        else skip();
-        return;
-    case K_shptxt:
-        skip();
-        return;
-    case K_pict:
-        if (g.dest != Dest::Text) {
-            skip();
-            return;
-        }
-        g.dest = Dest::Picture;
-        pictData_.clear();
-        pictHexHalf_ = -1;
-        pictKind_ = 0;
-        pictKindName_.clear();
-        picw_ = pich_ = picwgoal_ = pichgoal_ = 0;
-        scalex_ = scaley_ = 100;
-        return;
-    case K_field:
-        if (g.dest != Dest::Text) return;
-        fields_.push_back(Field{QString(), g.target, 0, int(stack_.size())});
-        return;
-    case K_fldinst:
-        if (fields_.empty() || g.dest != Dest::Text) {
-            skip();
-            return;
-        }
-        g.fieldInst = true;
-        return;
-    case K_fldrslt:
-        if (!fields_.empty() && g.dest == Dest::Text) {
-            g.fieldInst = false;
-            g.field = int(fields_.size()) - 1;
-        }
-        return;
-    case K_header: case K_headerr: case K_headerl: case K_headerf:
-    case K_footer: case K_footerr: case K_footerl: case K_footerf: {
-        int part = 1;
-        if (k == K_footer || k == K_footerr || k == K_footerl) part = 2;
-        else if (k == K_headerf) part = 3;
-        else if (k == K_footerf) part = 4;
-        // The first section's headers and footers are kept; a left-page one
-        // stands in only when there is no other.
-        if (g.dest != Dest::Text || g.target != 0 || partTaken_[part] || !inFirstSection_) {
-            skip();
-            return;
-        }
-        if ((k == K_headerl || k == K_footerl)) {
-            // taken, but a later default one replaces it
-        } else {
-            partTaken_[part] = true;
-        }
-        // (Emptied, not cleared: the part is inside its edit block.)
-        targets_[part].cursor = QTextCursor(targets_[part].doc);
-        targets_[part].cursor.select(QTextCursor::Document);
-        targets_[part].cursor.removeSelectedText();
-        targets_[part].cursor.setBlockFormat(QTextBlockFormat());
-        targets_[part].cursor.setBlockCharFormat(QTextCharFormat());
-        targets_[part].pendingBlock = false;
-        targets_[part].tables.clear();
-        targets_[part].lists.clear();
-        targets_[part].pnLists.clear();
-        g.target = part;
-        g.para = ParaState{};
-        g.chr = CharState{};
-        return;
+void Reader::tabStop(int position) {
+    ParaState& p = st().para;
+    if (p.tabs.size() < 64) {
+        QTextOption::Tab tab;
+        tab.position = length(position) / 20.0;
+        tab.type = p.tabKind == 2   ? QTextOption::RightTab
+                   : p.tabKind == 1 ? QTextOption::CenterTab
+                   : p.tabKind == 3 ? QTextOption::DelimiterTab
+                                    : QTextOption::LeftTab;
+        if (tab.type == QTextOption::DelimiterTab) tab.delimiter = QLatin1Char('.');
+        p.tabs.push_back(tab);
     }
-    case K_pn:
-        g.dest = Dest::PnDef;
-        if (g.para.pnKind == 0) g.para.pnKind = QTextListFormat::ListDecimal;
-        return;
+    p.tabKind = 0;
+}
 
-    // ---- document
-    case K_ansicpg: if (n > 0) docCodePage_ = n; return;
-    case K_ansi: docCodePage_ = 1252; return;
-    case K_mac: docCodePage_ = 10000; return;
-    case K_pc: docCodePage_ = 437; return;
-    case K_pca: docCodePage_ = 850; return;
-    case K_deff: defaultFont_ = n; return;
-    case K_uc: g.uc = std::clamp(n, 0, 10); return;
-    case K_u: {
-        flushBytes();
-        int v = n;
-        if (v < 0) v += 65536;
-        if (hasParam && v > 0 && v <= 0xFFFF) {
-            if (g.dest == Dest::Text || g.dest == Dest::FontTable || g.dest == Dest::StyleEntry ||
-                g.dest == Dest::LevelText || g.dest == Dest::PnTextBefore || g.dest == Dest::PnTextAfter)
-                text_.append(QChar(char16_t(v)));
-        }
-        ucSkip_ = g.uc;
-        return;
+void Reader::cellBoundary(int right) {
+    RowDef& def = curDef();
+    if (def.cells.size() < size_t(kMaxColumns)) {
+        def.pending.right = right;
+        if (!def.cells.empty() && right <= def.cells.back().right) def.pending.right = def.cells.back().right + 1;
+        else if (def.cells.empty() && right <= def.left) def.pending.right = def.left + 1;
+        if (def.pending.borders) def.borders = 1;
+        def.cells.push_back(def.pending);
     }
-    // Document-wide page set-up: the default of every section.
-    case K_paperw: if (n > 0) docPage(&PageSetup::paperWidth, n); return;
-    case K_paperh: if (n > 0) docPage(&PageSetup::paperHeight, n); return;
-    case K_margl: docPage(&PageSetup::marginLeft, n); return;
-    case K_margr: docPage(&PageSetup::marginRight, n); return;
-    case K_margt: docPage(&PageSetup::marginTop, n); return;
-    case K_margb: docPage(&PageSetup::marginBottom, n); return;
-    case K_landscape:
-        docDefaults_.landscape = true;
-        if (inFirstSection_) doc_.page.landscape = true;
-        return;
-    // The section's own: the first section's is the document's page, a later
-    // one's goes with the paragraph where it starts.
-    case K_sectd:
-        if (!inFirstSection_) nextSection_ = docDefaults_;
-        return;
-    case K_lndscpsxn: sectionPage().landscape = true; return;
-    case K_pgwsxn: if (n > 0) sectionPage().paperWidth = n; return;
-    case K_pghsxn: if (n > 0) sectionPage().paperHeight = n; return;
-    case K_marglsxn: sectionPage().marginLeft = n; return;
-    case K_margrsxn: sectionPage().marginRight = n; return;
-    case K_margtsxn: sectionPage().marginTop = n; return;
-    case K_margbsxn: sectionPage().marginBottom = n; return;
-    case K_titlepg: sectionPage().titlePage = true; return;
-    case K_headery: sectionPage().headerDistance = n; return;
-    case K_footery: sectionPage().footerDistance = n; return;
-    case K_sect: {
-        if (g.dest != Dest::Text || g.target != 0) return;
-        Target& t = target();
-        // (Not in a table: the paragraph after the table takes the break.)
-        if (t.started && t.depth() == 0 && t.cursor.block().length() > 1 && !t.pendingBlock) endParagraph();
-        // The new section starts with the settings of the one before; \sectd resets them.
-        if (inFirstSection_) nextSection_ = doc_.page;
-        inFirstSection_ = false;
-        t.breakBefore = true;
-        t.sectionBefore = true;
-        return;
+    def.pending = CellDef{};
+    border_ = BNone;
+}
+
+ListLevelDef* Reader::currentLevel() {
+    if (st().dest != Dest::ListLevel || listDefs_.empty() || listDefs_.back().levels.empty()) return nullptr;
+    return &listDefs_.back().levels.back();
+}
+
+FontDef* Reader::currentFont() {
+    if (st().dest != Dest::FontTable || curFont_ < 0) return nullptr;
+    return &fonts_[curFont_];
+}
+
+void Reader::startPicture() {
+    if (st().dest != Dest::Text) return skipDestination();
+    st().dest = Dest::Picture;
+    pictData_.clear();
+    pictHexHalf_ = -1;
+    pictKind_ = PictKind::None;
+    pictKindName_.clear();
+    picw_ = pich_ = picwgoal_ = pichgoal_ = 0;
+    scalex_ = scaley_ = 100;
+    // The picture of a shape takes the shape's size.
+    shapeSize_ = st().shapePicture && !shapes_.empty() ? shapes_.back().box.size() : QSizeF();
+}
+
+void Reader::pictureKind(PictKind kind, const Word& w) {
+    pictKind_ = kind;
+    pictKindName_ = w.name + (w.hasParam ? QByteArray::number(w.param) : QByteArray());
+}
+
+// Binary data: a picture's, or jumped over.
+void Reader::pictureData(const Word& w) {
+    const qint64 len = std::min<qint64>(std::max<qint64>(w.param, 0), end_ - p_);
+    if (st().dest == Dest::Picture) pictData_.append(p_, len);
+    p_ += len;
+}
+
+void Reader::shapeWord(int ShapeBox::*side, int value) {
+    if (st().dest == Dest::ShapeInst && !shapes_.empty()) shapes_.back().box.*side = value;
+}
+
+// A header or footer (part 1 header, 2 footer, 3 first-page header, 4
+// first-page footer). The first section's are the document's; a later
+// section's are its own. A left-page one stands in only when there is no other.
+void Reader::headerFooter(int part, bool leftPage) {
+    GroupState& g = st();
+    if (g.dest != Dest::Text || g.target != 0 || partTaken_[size_t(part)]) return skipDestination();
+    int index = part;
+    if (!inFirstSection_) {
+        if (!nextSectionParts_) {
+            if (int(targets_.size()) >= kParts + 4 * kMaxSectionParts) return skipDestination();
+            nextSectionParts_ = doc_.addHeaderFooter();
+            const HeaderFooterParts hf = doc_.headerFooter(nextSectionParts_);
+            nextSectionTargets_ = addTarget(hf.header);
+            addTarget(hf.footer);
+            addTarget(hf.firstHeader);
+            addTarget(hf.firstFooter);
+        }
+        index = nextSectionTargets_ + part - 1;
     }
-    case K_page: {
-        if (g.dest != Dest::Text) return;
-        Target& t = target();
-        if (t.depth() > 0) return;
-        if (!t.pendingBlock && t.cursor.block().length() > 1) endParagraph();
-        t.breakBefore = true;
-        return;
+    // Taken, unless a left-page one: a later default one replaces it.
+    if (!leftPage) partTaken_[size_t(part)] = true;
+    // (Emptied, not cleared: the part is inside its edit block.)
+    Target& t = targets_[size_t(index)];
+    t.cursor = QTextCursor(t.doc);
+    t.cursor.select(QTextCursor::Document);
+    t.cursor.removeSelectedText();
+    t.cursor.setBlockFormat(QTextBlockFormat());
+    t.cursor.setBlockCharFormat(QTextCharFormat());
+    t.pendingBlock = false;
+    t.tables.clear();
+    t.lists.clear();
+    t.pnLists.clear();
+    g.target = index;
+    g.para = ParaState{};
+    g.chr = CharState{};
+}
+
+void Reader::sectionBreak() {
+    GroupState& g = st();
+    if (g.dest != Dest::Text || g.target != 0) return;
+    Target& t = target();
+    // (Not in a table: the paragraph after the table takes the break.)
+    if (t.started && t.depth() == 0 && t.cursor.block().length() > 1 && !t.pendingBlock) endParagraph();
+    // The new section starts with the settings of the one before; \sectd resets them.
+    if (inFirstSection_) nextSection_ = doc_.page;
+    inFirstSection_ = false;
+    // Its headers and footers are those of the section before until it gives its own.
+    nextSectionParts_ = 0;
+    partTaken_ = {};
+    t.breakBefore = true;
+    t.sectionBefore = true;
+}
+
+void Reader::pageBreak() {
+    if (st().dest != Dest::Text) return;
+    Target& t = target();
+    if (t.depth() > 0) return;
+    if (!t.pendingBlock && t.cursor.block().length() > 1) endParagraph();
+    t.breakBefore = true;
+}
+
+// A footnote (or endnote): its text leaves the paragraph that holds its mark
+// and goes to the notes, which end the body.
+void Reader::footnote() {
+    GroupState& g = st();
+    if (g.dest != Dest::Text || g.target == kNotes || g.fieldInst) return skipDestination();
+    Target& n = targets_[kNotes];
+    if (n.started) n.pendingBlock = true;  // each note a paragraph of its own
+    g.target = kNotes;
+    g.para = ParaState{};
+    g.field = -1;
+    g.note = nextNote_ ? nextNote_ : newNoteNumber();
+    g.endnote = false;
+    nextNote_ = 0;
+}
+
+// The number of an automatically numbered note: in the text, the next
+// note's mark; in the note, its own.
+void Reader::noteNumber() {
+    GroupState& g = st();
+    if (g.dest != Dest::Text || g.fieldInst) return;
+    const bool inNote = g.target == kNotes;
+    if (!inNote || noteNumber_ == 0) ++noteNumber_;
+    if (target().discarding()) return;
+    ensureBlock();
+    QTextCharFormat f = charFormat();
+    if (inNote) {
+        f.setProperty(rtfprop::FootnoteMark, true);
+    } else {
+        if (!nextNote_) nextNote_ = newNoteNumber();
+        f.setProperty(rtfprop::FootnoteRef, nextNote_);
     }
+    target().cursor.insertText(QString::number(noteNumber_), f);
+}
 
-    // ---- fonts, colours, styles
-    case K_f:
-        if (g.dest == Dest::FontTable) {
-            curFont_ = n;
-            fonts_[n];
-        } else {
-            g.chr.font = n;
-        }
-        return;
-    case K_fcharset: if (g.dest == Dest::FontTable && curFont_ >= 0) fonts_[curFont_].charset = n; return;
-    case K_cpg: if (g.dest == Dest::FontTable && curFont_ >= 0) fonts_[curFont_].cpg = n; return;
-    case K_red: red_ = std::clamp(n, 0, 255); colorSet_ = true; return;
-    case K_green: green_ = std::clamp(n, 0, 255); colorSet_ = true; return;
-    case K_blue: blue_ = std::clamp(n, 0, 255); colorSet_ = true; return;
-    case K_s:
-        if (g.dest == Dest::StyleEntry) {
-            styleNumber_ = n;
-        } else if (auto it = styles_.find(n); it != styles_.end()) {
-            const bool intbl = g.para.intbl;
-            const int itap = g.para.itap;
-            g.para = it->second.para;
-            g.para.intbl = intbl;
-            g.para.itap = itap;
-            g.chr = it->second.chr;
-        }
-        return;
-    case K_cs: case K_ds: case K_ts:
-        if (g.dest == Dest::StyleEntry) styleNumber_ = -1;  // character and table styles are not applied
-        return;
-
-    // ---- character
-    case K_plain: g.chr = CharState{}; return;
-    case K_b: g.chr.bold = on; return;
-    case K_i: g.chr.italic = on; return;
-    case K_ul: g.chr.underline = on ? QTextCharFormat::SingleUnderline : 0; return;
-    case K_uld: g.chr.underline = on ? QTextCharFormat::DotLine : 0; return;
-    case K_uldash: g.chr.underline = on ? QTextCharFormat::DashUnderline : 0; return;
-    case K_uldb: case K_ulth: case K_ulw: g.chr.underline = on ? QTextCharFormat::SingleUnderline : 0; return;
-    case K_ulwave: g.chr.underline = on ? QTextCharFormat::WaveUnderline : 0; return;
-    case K_ulnone: g.chr.underline = 0; return;
-    case K_strike: case K_striked: g.chr.strike = on; return;
-    case K_super: g.chr.vAlign = 1; return;
-    case K_sub: g.chr.vAlign = 2; return;
-    case K_nosupersub: g.chr.vAlign = 0; return;
-    case K_up: g.chr.vAlign = n > 0 ? 1 : 0; return;
-    case K_dn: g.chr.vAlign = n > 0 ? 2 : 0; return;
-    case K_fs: if (n > 0) g.chr.size = n; return;
-    case K_cf: g.chr.fg = n; return;
-    case K_cb: case K_chcbpat: case K_highlight: g.chr.bg = n; return;
-    case K_v: g.chr.hidden = on; return;
-    case K_caps: g.chr.caps = on ? 1 : 0; return;
-    case K_scaps: g.chr.caps = on ? 2 : 0; return;
-
-    // ---- paragraph
-    case K_pard:
-        g.para = ParaState{};
-        border_ = BNone;
-        return;
-    case K_par:
-        if (g.dest == Dest::Text) {
-            if (g.fieldInst) return;
-            endParagraph();
-        }
-        return;
-    case K_ql: g.para.align = 0; return;
-    case K_qc: g.para.align = 1; return;
-    case K_qr: g.para.align = 2; return;
-    case K_qj: case K_qd: g.para.align = 3; return;
-    case K_li: case K_lin: g.para.li = n; return;
-    case K_ri: case K_rin: g.para.ri = n; return;
-    case K_fi: g.para.fi = n; return;
-    case K_sb: g.para.sb = n; return;
-    case K_sa: g.para.sa = n; return;
-    case K_sl: g.para.sl = n; if (!hasParam || n == 1000) g.para.sl = 0; return;
-    case K_slmult: g.para.slmult = on; return;
-    case K_keep: g.para.keep = on; return;
-    case K_keepn: g.para.keepn = on; return;
-    case K_pagebb: g.para.pagebb = on; return;
-    case K_intbl: g.para.intbl = true; return;
-    case K_itap: g.para.itap = n; g.para.intbl = n > 0; return;
-    case K_ls: g.para.ls = n; if (g.dest == Dest::ListOverride) { overrideLs_ = n; if (overrideListId_) overrides_[n] = overrideListId_; } return;
-    case K_ilvl: g.para.ilvl = n; return;
-    case K_outlinelevel: g.para.outline = n; return;
-    case K_cbpat: g.para.cbpat = n; return;
-    case K_cfpat: g.para.cfpat = n; return;
-    case K_shading: g.para.shading = n; return;
-    case K_brdrt: border_ = BParaTop; g.para.borderSides |= 1; return;
-    case K_brdrb: border_ = BParaBottom; g.para.borderSides |= 2; return;
-    case K_brdrl: border_ = BParaLeft; g.para.borderSides |= 4; return;
-    case K_brdrr: border_ = BParaRight; g.para.borderSides |= 8; return;
-    case K_box: border_ = BParaBox; g.para.borderSides |= 15; return;
-    case K_brdrs: case K_brdrth: case K_brdrdb: case K_brdrdot: case K_brdrdash: case K_brdrsh:
-        return;
-    case K_brdrnone:
-        if (border_ >= BParaTop && border_ <= BParaBox) {
-            const int bit = border_ == BParaBox ? 15 : 1 << (border_ - BParaTop);
-            g.para.borderSides &= ~bit;
-        } else if (border_ >= BCellTop && border_ <= BCellRight) {
-            curDef().pending.borders &= ~(1 << (border_ - BCellTop));
-        }
-        return;
-    case K_brdrw:
-        if (border_ >= BParaTop && border_ <= BParaBox) g.para.borderWidth = n;
-        else if (border_ >= BCellTop && border_ <= BCellRight) curDef().pending.borderWidth = n;
-        return;
-    case K_brdrcf:
-        if (border_ >= BParaTop && border_ <= BParaBox) g.para.borderColor = n;
-        else if (border_ >= BCellTop && border_ <= BCellRight) curDef().pending.borderColor = n;
-        return;
-    case K_tqr: g.para.tabKind = 2; return;
-    case K_tqc: g.para.tabKind = 1; return;
-    case K_tqdec: g.para.tabKind = 3; return;
-    case K_tx: {
-        if (g.para.tabs.size() < 64) {
-            QTextOption::Tab tab;
-            tab.position = n / 20.0;
-            tab.type = g.para.tabKind == 2 ? QTextOption::RightTab
-                     : g.para.tabKind == 1 ? QTextOption::CenterTab
-                     : g.para.tabKind == 3 ? QTextOption::DelimiterTab : QTextOption::LeftTab;
-            if (tab.type == QTextOption::DelimiterTab) tab.delimiter = QLatin1Char('.');
-            g.para.tabs.push_back(tab);
-        }
-        g.para.tabKind = 0;
-        return;
-    }
-    case K_pnlvlblt: g.para.pnKind = QTextListFormat::ListDisc; g.para.pnLevel = 1; return;
-    case K_pnlvlbody: if (g.para.pnKind == 0 || g.para.pnKind == QTextListFormat::ListDisc) g.para.pnKind = QTextListFormat::ListDecimal; g.para.pnLevel = 1; return;
-    case K_pnlvl: g.para.pnLevel = std::clamp(n, 1, 9); return;
-    case K_pndec: g.para.pnKind = QTextListFormat::ListDecimal; return;
-    case K_pnucltr: g.para.pnKind = QTextListFormat::ListUpperAlpha; return;
-    case K_pnlcltr: g.para.pnKind = QTextListFormat::ListLowerAlpha; return;
-    case K_pnucrm: g.para.pnKind = QTextListFormat::ListUpperRoman; return;
-    case K_pnlcrm: g.para.pnKind = QTextListFormat::ListLowerRoman; return;
-    case K_pnstart: g.para.pnStart = n; return;
-
-    // ---- tables
-    case K_trowd:
-        curDef() = RowDef{};
-        border_ = BNone;
-        return;
-    case K_trleft: curDef().left = n; return;
-    case K_trgaph: curDef().gap = n; return;
-    case K_trhdr: curDef().header = true; return;
-    case K_trrh: curDef().height = n; return;
-    case K_cellx:
-        if (curDef().cells.size() < size_t(kMaxColumns)) {
-            curDef().pending.right = n;
-            if (!curDef().cells.empty() && n <= curDef().cells.back().right)
-                curDef().pending.right = curDef().cells.back().right + 1;
-            else if (curDef().cells.empty() && n <= curDef().left)
-                curDef().pending.right = curDef().left + 1;
-            if (curDef().pending.borders) curDef().borders = 1;
-            curDef().cells.push_back(curDef().pending);
-        }
-        curDef().pending = CellDef{};
-        border_ = BNone;
-        return;
-    case K_clmgf: curDef().pending.hFirst = true; return;
-    case K_clmrg: curDef().pending.hCont = true; return;
-    case K_clvmgf: curDef().pending.vFirst = true; return;
-    case K_clvmrg: curDef().pending.vCont = true; return;
-    case K_clcbpat: curDef().pending.shading = n; return;
-    case K_clvertalt: curDef().pending.vAlign = 0; return;
-    case K_clvertalc: curDef().pending.vAlign = 1; return;
-    case K_clvertalb: curDef().pending.vAlign = 2; return;
-    case K_clbrdrt: border_ = BCellTop; curDef().pending.borders |= 1; return;
-    case K_clbrdrb: border_ = BCellBottom; curDef().pending.borders |= 2; return;
-    case K_clbrdrl: border_ = BCellLeft; curDef().pending.borders |= 4; return;
-    case K_clbrdrr: border_ = BCellRight; curDef().pending.borders |= 8; return;
-    case K_trbrdrt: case K_trbrdrb: case K_trbrdrl: case K_trbrdrr: case K_trbrdrh: case K_trbrdrv:
-        border_ = BTable;
-        curDef().borders = 1;
-        return;
-    case K_cell:
-        if (g.dest != Dest::Text || g.fieldInst) return;
-        endCell(1);
-        return;
-    case K_nestcell:
-        if (g.dest != Dest::Text || g.fieldInst) return;
-        endCell(g.para.intbl ? std::clamp(g.para.itap, 2, kMaxNesting) : 2);
-        return;
-    case K_row:
-        if (g.dest != Dest::Text || g.fieldInst) return;
-        endRow(1);
-        return;
-    case K_nestrow:
-        if ((g.dest != Dest::Text && g.dest != Dest::NestTableProps) || g.fieldInst) return;
-        endRow(std::max(2, target().depth()));
-        return;
-    case K_nesttableprops:
-        if (g.dest == Dest::Text) g.dest = Dest::NestTableProps;
-        else skip();
-        return;
-    case K_nonesttables:
-        skip();  // the nested rows again as paragraphs, for readers that know no nesting
-        return;
-
-    // ---- pictures outside \pict
-    case K_pngblip: case K_jpegblip: case K_dibitmap: case K_wbitmap: case K_emfblip:
-    case K_wmetafile: case K_macpict: case K_pmmetafile: case K_picw: case K_pich: case K_picwgoal:
-    case K_pichgoal: case K_picscalex: case K_picscaley:
-        return;
-
-    // ---- special characters
-    case K_line: addUnicode(0x2028); return;
-    case K_tab: addUnicode(U'\t'); return;
-    case K_emdash: addUnicode(0x2014); return;
-    case K_endash: addUnicode(0x2013); return;
-    case K_bullet: addUnicode(0x2022); return;
-    case K_lquote: addUnicode(0x2018); return;
-    case K_rquote: addUnicode(0x2019); return;
-    case K_ldblquote: addUnicode(0x201C); return;
-    case K_rdblquote: addUnicode(0x201D); return;
-    case K_emspace: addUnicode(0x2003); return;
-    case K_enspace: addUnicode(0x2002); return;
-    case K_qmspace: addUnicode(0x2005); return;
-    case K_zwj: addUnicode(0x200D); return;
-    case K_zwnj: addUnicode(0x200C); return;
-    case K_zwbo: addUnicode(0x200B); return;
-    case K_ltrmark: addUnicode(0x200E); return;
-    case K_rtlmark: addUnicode(0x200F); return;
-    case K_chpgn: if (g.dest == Dest::Text) addUnicode(U'1'); return;
-    // A footnote (or endnote): its text leaves the paragraph that holds its
-    // mark and goes to the notes, which end the body.
-    case K_footnote: {
-        if (g.dest != Dest::Text || g.target == kNotes || g.fieldInst) {
-            skip();
-            return;
-        }
-        Target& n = targets_[kNotes];
-        if (n.started) n.pendingBlock = true;  // each note a paragraph of its own
-        g.target = kNotes;
-        g.para = ParaState{};
-        g.field = -1;
-        return;
-    }
-    // The number of an automatically numbered note: in the text, the next
-    // note's; in the note, its own.
-    case K_chftn:
-        if (g.dest != Dest::Text || g.fieldInst) return;
-        if (g.target != kNotes || noteNumber_ == 0) ++noteNumber_;
-        for (QChar c : QString::number(noteNumber_)) addUnicode(c.unicode());
-        return;
-    default:
-        return;
-    }
+int Reader::newNoteNumber() {
+    // Unique in the program's run: notes pasted from another document never
+    // take this one's.
+    static std::atomic<int> last{0};
+    return ++last;
 }
 
 } // namespace

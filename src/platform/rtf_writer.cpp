@@ -1,5 +1,7 @@
 #include "platform/rtf_writer.h"
 
+#include "platform/page_layout.h"
+
 #include <QBuffer>
 #include <QHash>
 #include <QImage>
@@ -14,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace tsl::platform {
@@ -55,15 +58,19 @@ private:
     void collectFrame(QTextFrame* f);
     void collectBlock(const QTextBlock& b);
     void collectCharFormat(const QTextCharFormat& f);
-    int fontIndex(const QString& family);
+    void collectNotes();
+    int fontIndex(const QString& family, const QString& alt = QString());
     int colorIndex(const QColor& c);
 
     void writeHeader();
     void writeSection(const PageSetup& p);
+    void writeHeaderFooter(const HeaderFooterParts& parts);
+    void writeNote(QTextDocument* d, int note, const QTextCharFormat& mark);
     // level: 0 outside tables, 1 in a table, 2 in a table nested in one, ...
     void writeFrame(QTextDocument* d, QTextFrame* f);
     void writeTable(QTextDocument* d, QTextTable* t, int level);
-    void writeBlock(QTextDocument* d, const QTextBlock& b, int level, bool lastInCell);
+    // lastInCell: the paragraph ends with its cell's mark; lastInNote: with its note.
+    void writeBlock(QTextDocument* d, const QTextBlock& b, int level, bool lastInCell, bool lastInNote = false);
     void writeParaFormat(const QTextBlock& b, int level);
     void writeCharFormat(const QTextCharFormat& f);
     void writeText(QStringView s);
@@ -76,19 +83,32 @@ private:
     QByteArray out_;
     PageSetup sectionPage_;  // of the section being written
     QString defaultFamily_;
-    std::vector<QString> fonts_;
+    struct Font {
+        QString family, alt;  // the font and the one that stands in for it
+    };
+    std::vector<Font> fonts_;
     QHash<QString, int> fontIndex_;
+    // Footnotes: the paragraphs of each note at the end of the body, those
+    // of notes with a mark in the text (written at their mark, not where
+    // they stand), and the notes written so far.
+    std::map<int, std::vector<QTextBlock>> notes_;
+    std::set<int> placedNotes_;
+    std::set<int> writtenNotes_;
+    bool inNote_ = false;
     std::vector<QColor> colors_;
     QHash<QRgb, int> colorIndex_;
     std::vector<const QTextList*> lists_;
     QHash<const QTextList*, int> listIndex_;
 };
 
-int Writer::fontIndex(const QString& family) {
+int Writer::fontIndex(const QString& family, const QString& alt) {
     if (family.isEmpty()) return 0;
     auto it = fontIndex_.find(family);
-    if (it != fontIndex_.end()) return *it;
-    fonts_.push_back(family);
+    if (it != fontIndex_.end()) {
+        if (fonts_[size_t(*it)].alt.isEmpty() && alt != family) fonts_[size_t(*it)].alt = alt;
+        return *it;
+    }
+    fonts_.push_back(Font{family, alt != family ? alt : QString()});
     const int i = int(fonts_.size()) - 1;
     fontIndex_.insert(family, i);
     return i;
@@ -111,7 +131,10 @@ QString familyOf(const QTextCharFormat& f) {
 }
 
 void Writer::collectCharFormat(const QTextCharFormat& f) {
-    if (f.hasProperty(QTextFormat::FontFamilies)) fontIndex(familyOf(f));
+    if (f.hasProperty(QTextFormat::FontFamilies)) {
+        const QStringList fam = f.fontFamilies().toStringList();
+        fontIndex(familyOf(f), fam.size() > 1 ? fam.at(1) : QString());
+    }
     if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
         colorIndex(f.foreground().color());
     if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
@@ -155,32 +178,60 @@ void Writer::collect(QTextDocument* d) { collectFrame(d->rootFrame()); }
 QByteArray Writer::run() {
     defaultFamily_ = doc_.body()->defaultFont().family();
     fontIndex(defaultFamily_);
-    QTextDocument* all[5] = {doc_.body(), doc_.header(), doc_.footer(), doc_.firstHeader(),
-                             doc_.firstFooter()};
-    for (QTextDocument* d : all) collect(d);
+    collect(doc_.body());
+    std::vector<HeaderFooterParts> parts{doc_.headerFooter(0)};
+    for (int key : doc_.headerFooterKeys()) parts.push_back(doc_.headerFooter(key));
+    for (const HeaderFooterParts& hf : parts)
+        for (QTextDocument* d : {hf.header, hf.footer, hf.firstHeader, hf.firstFooter}) collect(d);
+    collectNotes();
     out_.reserve(doc_.body()->characterCount() * 3 + 1024);
     writeHeader();
     sectionPage_ = doc_.page;
     writeSection(doc_.page);
+    writeHeaderFooter(doc_.headerFooter(0));
+    writeFrame(doc_.body(), doc_.body()->rootFrame());
+    out_.append("}\n");
+    return out_;
+}
+
+void Writer::writeHeaderFooter(const HeaderFooterParts& parts) {
     struct Part { QTextDocument* d; const char* name; };
-    const Part hf[] = {{doc_.header(), "header"}, {doc_.footer(), "footer"},
-                       {doc_.firstHeader(), "headerf"}, {doc_.firstFooter(), "footerf"}};
+    const Part hf[] = {{parts.header, "header"}, {parts.footer, "footer"},
+                       {parts.firstHeader, "headerf"}, {parts.firstFooter, "footerf"}};
     for (const Part& p : hf) {
         if (isEmptyDocument(p.d)) continue;
         out_.append("{\\").append(p.name).append(' ');
         writeFrame(p.d, p.d->rootFrame());
         out_.append("}\n");
     }
-    writeFrame(doc_.body(), doc_.body()->rootFrame());
-    out_.append("}\n");
-    return out_;
+}
+
+// The notes at the end of the body that have their mark in the text are
+// written at their mark.
+void Writer::collectNotes() {
+    std::set<int> marks;
+    for (QTextBlock b = doc_.body()->begin(); b.isValid(); b = b.next()) {
+        if (const int note = b.blockFormat().intProperty(rtfprop::FootnoteText)) {
+            if (doc_.body()->frameAt(b.position()) == doc_.body()->rootFrame()) notes_[note].push_back(b);
+            continue;
+        }
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (const int note = it.fragment().charFormat().intProperty(rtfprop::FootnoteRef)) marks.insert(note);
+    }
+    for (const auto& [note, blocks] : notes_)
+        if (marks.count(note)) placedNotes_.insert(note);
 }
 
 void Writer::writeHeader() {
     out_.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl");
     for (size_t i = 0; i < fonts_.size(); ++i) {
         out_.append("{\\f").append(QByteArray::number(qsizetype(i))).append("\\fnil\\fcharset0 ");
-        escapeInto(fonts_[i]);
+        escapeInto(fonts_[i].family);
+        if (!fonts_[i].alt.isEmpty()) {
+            out_.append("{\\*\\falt ");
+            escapeInto(fonts_[i].alt);
+            out_.append('}');
+        }
         out_.append(";}");
     }
     out_.append("}\n{\\colortbl;");
@@ -194,6 +245,12 @@ void Writer::writeHeader() {
         out_.append("{\\*\\listtable");
         for (size_t i = 0; i < lists_.size(); ++i) {
             const QTextListFormat lf = lists_[i]->format();
+            // A bulleted list's bullet: its own character, else the one of its style.
+            QString bullet = lf.stringProperty(rtfprop::ListBullet);
+            if (bullet.isEmpty())
+                bullet = QChar(lf.style() == QTextListFormat::ListCircle   ? 0x25E6
+                               : lf.style() == QTextListFormat::ListSquare ? 0x25AA
+                                                                           : 0x2022);
             int nfc = 23;
             switch (lf.style()) {
             case QTextListFormat::ListDecimal: nfc = 0; break;
@@ -209,7 +266,12 @@ void Writer::writeHeader() {
                 out_.append("\\levelnfcn").append(QByteArray::number(nfc));
                 out_.append("\\leveljc0\\levelstartat").append(QByteArray::number(lf.hasProperty(rtfprop::ListStart) ? lf.intProperty(rtfprop::ListStart) : 1));
                 if (nfc == 23) {
-                    out_.append("{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}");
+                    out_.append("{\\leveltext\\'").append(hexByte(int(bullet.size())));
+                    for (QChar c : bullet) {
+                        const int u = c.unicode();
+                        out_.append("\\u").append(QByteArray::number(u > 32767 ? u - 65536 : u)).append(" ?");
+                    }
+                    out_.append(";}{\\levelnumbers;}");
                 } else {
                     // Its length, the text before the number, the number, the text after it.
                     const QString prefix = lf.numberPrefix().left(100), suffix = lf.numberSuffix().left(100);
@@ -263,26 +325,50 @@ void Writer::writeFrame(QTextDocument* d, QTextFrame* f) {
         if (QTextFrame* child = it.currentFrame()) {
             if (auto* t = qobject_cast<QTextTable*>(child)) writeTable(d, t, 1);
             else writeFrame(d, child);  // other frames: their paragraphs
-        } else {
-            writeBlock(d, it.currentBlock(), 0, false);
+            continue;
         }
+        const QTextBlock b = it.currentBlock();
+        if (d == doc_.body() && !inNote_) {
+            // Notes written at their marks, and the empty paragraph before the notes.
+            const QTextBlockFormat bf = b.blockFormat();
+            if (placedNotes_.count(bf.intProperty(rtfprop::FootnoteText))) continue;
+            if (bf.boolProperty(rtfprop::FootnoteSeparator) && b.length() <= 1 && !placedNotes_.empty()) continue;
+        }
+        writeBlock(d, b, 0, false);
     }
+}
+
+// A footnote at its mark: the mark (a number the reader counts) and the
+// note's paragraphs in a footnote group.
+void Writer::writeNote(QTextDocument* d, int note, const QTextCharFormat& mark) {
+    out_.append('{');
+    writeCharFormat(mark);
+    out_.append("\\chftn}{\\*\\footnote");
+    const std::vector<QTextBlock>& blocks = notes_[note];
+    if (!blocks.empty() && blocks.front().blockFormat().boolProperty(rtfprop::Endnote)) out_.append("\\ftnalt");
+    out_.append(' ');
+    inNote_ = true;
+    for (size_t i = 0; i < blocks.size(); ++i) writeBlock(d, blocks[i], 0, false, i + 1 == blocks.size());
+    inNote_ = false;
+    out_.append("}");
 }
 
 void Writer::writeTable(QTextDocument* d, QTextTable* t, int level) {
     const QTextTableFormat tf = t->format();
     const int cols = t->columns();
-    // Column boundaries from the width constraints; others share the text width.
-    const PageSetup& p = doc_.page;
+    // Column boundaries from the width constraints (fixed ones in layout
+    // units, as the table is laid out); others share the section's text width.
+    const PageSetup& p = sectionPage_;
     const int pageW = (p.landscape ? std::max(p.paperWidth, p.paperHeight) : p.paperWidth);
     const int textW = std::max(1440, pageW - p.marginLeft - p.marginRight);
     const QList<QTextLength> cons = tf.columnWidthConstraints();
-    const int left = twips(tf.leftMargin());
+    const int left = int(std::lround(layoutToTwips(tf.leftMargin())));
     std::vector<int> rights(cols);
     int fixed = 0, nvar = 0;
     std::vector<int> w(cols, -1);
     for (int c = 0; c < cols; ++c) {
-        if (c < cons.size() && cons[c].type() == QTextLength::FixedLength) w[c] = std::max(1, twips(cons[c].rawValue()));
+        if (c < cons.size() && cons[c].type() == QTextLength::FixedLength)
+            w[c] = std::max(1, int(std::lround(layoutToTwips(cons[c].rawValue()))));
         else if (c < cons.size() && cons[c].type() == QTextLength::PercentageLength)
             w[c] = std::max(1, int(textW * cons[c].rawValue() / 100.0));
         if (w[c] >= 0) fixed += w[c];
@@ -410,6 +496,12 @@ void Writer::writeParaFormat(const QTextBlock& b, int level) {
         if (v.canConvert<PageSetup>()) sectionPage_ = v.value<PageSetup>();
         out_.append("\\sect");
         writeSection(sectionPage_);
+        // The section's own headers and footers; without them it shows
+        // those of the section before.
+        if (const int key = f.intProperty(rtfprop::SectionHeaderFooter)) {
+            const std::vector<int> keys = doc_.headerFooterKeys();
+            if (std::find(keys.begin(), keys.end(), key) != keys.end()) writeHeaderFooter(doc_.headerFooter(key));
+        }
     }
     out_.append("\\pard\\plain");
     if (level > 0) word("intbl");
@@ -564,11 +656,15 @@ void Writer::writeImage(QTextDocument* d, const QTextImageFormat& f) {
     }
     const double w = f.width() > 0 ? f.width() : px.width();
     const double h = f.height() > 0 ? f.height() : px.height();
+    // A picture shown smaller than its file stated keeps the stated size.
+    QSize goal(int(std::lround(w * 15)), int(std::lround(h * 15)));
+    if (const QSize stated = f.property(rtfprop::PictureGoalSize).toSize(); stated.isValid() && !stated.isEmpty())
+        goal = stated;
     out_.append("{\\pict\\").append(kind);
     word("picw", px.width());
     word("pich", px.height());
-    word("picwgoal", int(std::lround(w * 15)));
-    word("pichgoal", int(std::lround(h * 15)));
+    word("picwgoal", goal.width());
+    word("pichgoal", goal.height());
     out_.append('\n');
     for (qsizetype i = 0; i < data.size(); ++i) {
         const uchar b = uchar(data[i]);
@@ -578,7 +674,7 @@ void Writer::writeImage(QTextDocument* d, const QTextImageFormat& f) {
     out_.append("}");
 }
 
-void Writer::writeBlock(QTextDocument* d, const QTextBlock& b, int level, bool lastInCell) {
+void Writer::writeBlock(QTextDocument* d, const QTextBlock& b, int level, bool lastInCell, bool lastInNote) {
     writeParaFormat(b, level);
     out_.append(' ');
     bool any = false;
@@ -612,6 +708,18 @@ void Writer::writeBlock(QTextDocument* d, const QTextBlock& b, int level, bool l
             }
         }
         any = true;
+        if (const int note = cf.intProperty(rtfprop::FootnoteRef);
+            note && !inNote_ && placedNotes_.count(note) && !writtenNotes_.count(note)) {
+            writtenNotes_.insert(note);
+            writeNote(d, note, cf);
+            continue;
+        }
+        if (inNote_ && cf.boolProperty(rtfprop::FootnoteMark)) {
+            out_.append('{');
+            writeCharFormat(cf);
+            out_.append("\\chftn}");
+            continue;
+        }
         if (cf.objectType() == rtfprop::HiddenTextObject) {
             const QString hidden = cf.stringProperty(rtfprop::HiddenText);
             out_.append('{');
@@ -644,7 +752,8 @@ void Writer::writeBlock(QTextDocument* d, const QTextBlock& b, int level, bool l
         const QTextCharFormat mark = b.charFormat();
         writeCharFormat(mark);
     }
-    out_.append(!lastInCell ? "\\par\n" : level > 1 ? "\\nestcell\n" : "\\cell\n");
+    if (lastInNote) out_.append('\n');
+    else out_.append(!lastInCell ? "\\par\n" : level > 1 ? "\\nestcell\n" : "\\cell\n");
 }
 
 } // namespace

@@ -120,6 +120,7 @@ BatchEnd runBatch(const BatchRun& run, BatchActions& actions) {
             }
             if (run.print) actions.printReport(*inFolder, ctag);
             else actions.previewReport(*inFolder, ctag);
+            if (actions.stopRequested()) return BatchEnd::Stopped;
         }
     }
     return BatchEnd::Finished;

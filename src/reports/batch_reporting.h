@@ -87,6 +87,8 @@ public:
     // and returns when the user has closed it.
     virtual void printReport(const QString& path, const QString& ctag) = 0;
     virtual void previewReport(const QString& path, const QString& ctag) = 0;
+    // The user cancelled a report of the run: nothing more runs.
+    virtual bool stopRequested() const { return false; }
 };
 
 struct BatchRun {
@@ -100,14 +102,15 @@ struct BatchRun {
 // How a run ended.
 enum class BatchEnd {
     Finished,
-    Stopped,   // a preview reached a unit without a calibration record
+    Stopped,   // a preview reached a unit without a calibration record, or the user cancelled
 };
 
 // Runs every checked report for every unit: for each unit (outer loop) each
 // report (inner loop). A missing report file is announced and the run goes
 // on. A unit without a key (empty, or none left in the key list) is
 // announced once; a preview then stops, a print goes on with the next unit
-// without printing an unfilled certificate.
+// without printing an unfilled certificate. A report the user cancelled
+// ends the run.
 BatchEnd runBatch(const BatchRun& run, BatchActions& actions);
 
 } // namespace tsl::reports

@@ -62,9 +62,12 @@ InstructionOutput instructionOutputOf(const QString& kind, const QString& source
         // The word-processor control reads RTF and plain text; the test
         // looks at the whole path, in any letter case.
         const QString lower = path.toLower();
-        out.kind = lower.contains(QLatin1String(".rtf")) || lower.contains(QLatin1String(".txt"))
-                       ? InstructionOutput::Kind::ControlFile
-                       : InstructionOutput::Kind::DesktopFile;
+        if (lower.contains(QLatin1String(".rtf")) || lower.contains(QLatin1String(".txt")))
+            out.kind = InstructionOutput::Kind::ControlFile;
+        else if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+            out.kind = InstructionOutput::Kind::PdfFile;
+        else
+            out.kind = InstructionOutput::Kind::DesktopFile;
         out.path = path;
     }
     return out;

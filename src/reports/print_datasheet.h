@@ -44,11 +44,12 @@ struct InstructionOutput {
         None,          // no instructions, a web address, a missing file, an empty document
         Document,      // a stored document: its RTF text, into the word-processor control
         ControlFile,   // an external RTF or text file, read by the word-processor control
+        PdfFile,       // an external PDF file: printed by the program, shown by the desktop
         DesktopFile,   // another external file, handed to the desktop (allow-listed types only)
     };
     Kind kind = Kind::None;
     QString rtf;    // Document
-    QString path;   // ControlFile, DesktopFile
+    QString path;   // ControlFile, PdfFile, DesktopFile
 };
 
 // Looks a datasheet's instructions up on the session's connection: the

@@ -18,9 +18,13 @@ void Report::setParameterValue(int index, const QString& value) {
     values_[index] = value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
 }
 
-LaidOutReport Report::render(platform::Database& db, const QString& segregationCode, const QDateTime& now) const {
-    ReadOnlySession readOnly(db);
-    DatabaseRowSource source(db, segregationCode);
+LaidOutReport Report::render(platform::Database& db, const QString& segregationCode, const QDateTime& now,
+                             const RunLimits& limits) const {
+    // Each statement runs read-only on its own (DatabaseRowSource).
+    if (db.inTransaction())
+        throw ReportFailure(QStringLiteral("A report cannot run while the connection is writing."),
+                            platform::ErrInvalidArgument);
+    DatabaseRowSource source(db, segregationCode, limits);
     return layoutReport(def_, values_, source, now);
 }
 

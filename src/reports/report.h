@@ -11,6 +11,7 @@
 //
 // No credentials ever come from a report file: the datasets run on the
 // connection they are given, so the user's log-on and segregation apply.
+#include "reports/report_data.h"
 #include "reports/report_definition.h"
 #include "reports/report_layout.h"
 
@@ -20,8 +21,6 @@
 namespace tsl::platform { class Database; }
 
 namespace tsl::reports {
-
-class RowSource;
 
 class Report {
 public:
@@ -45,10 +44,11 @@ public:
     int paperOrientation() const { return def_.page.orientation; }
 
     // Runs the datasets on the connection, read-only, as the user of the
-    // segregation code, and lays the report out. Throws ReportFailure and
+    // segregation code, within the limits, and lays the report out. Throws
+    // ReportFailure (ReportStopped for a run that was stopped) and
     // platform::DbException.
     LaidOutReport render(platform::Database& db, const QString& segregationCode,
-                         const QDateTime& now = QDateTime::currentDateTime()) const;
+                         const QDateTime& now = QDateTime::currentDateTime(), const RunLimits& limits = {}) const;
     // The same with rows from another source (no read-only session).
     LaidOutReport render(RowSource& source, const QDateTime& now = QDateTime::currentDateTime()) const;
 

@@ -1,7 +1,13 @@
 #include "reports/report_data.h"
 
+#include "core/translation.h"
 #include "platform/database.h"
 #include "platform/rowset.h"
+
+#include <sqlite3.h>
+
+#include <QDeadlineTimer>
+#include <QSqlDriver>
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -166,25 +172,91 @@ CompiledSql compileDataset(const ReportDefinition& def, const Dataset& ds,
 
 // ---------------------------------------------------------------------------
 
-ReadOnlySession::ReadOnlySession(platform::Database& db) : db_(db) {
+ReportStopped::ReportStopped(Reason reason, const QString& dataset, int limit)
+    : ReportFailure(
+          [&] {
+              switch (reason) {
+              case Reason::TimeLimit:
+                  return core::Translate(QStringLiteral("The report was stopped: its dataset xxx ran longer than its "
+                                                        "time limit of yyy seconds."))
+                      .replace(QLatin1String("xxx"), QLatin1Char('"') + dataset + QLatin1Char('"'))
+                      .replace(QLatin1String("yyy"), QString::number(limit));
+              case Reason::RowLimit:
+                  return core::Translate(QStringLiteral("The report was stopped: its datasets read more than yyy rows "
+                                                        "(the dataset xxx went beyond)."))
+                      .replace(QLatin1String("xxx"), QLatin1Char('"') + dataset + QLatin1Char('"'))
+                      .replace(QLatin1String("yyy"), QString::number(limit));
+              case Reason::Cancelled: break;
+              }
+              return core::Translate(QStringLiteral("The report was cancelled."));
+          }(),
+          ErrReportStopped),
+      reason_(reason), dataset_(dataset), limit_(limit) {}
+
+// ---------------------------------------------------------------------------
+
+// SQLite: the progress handler of a session with a time limit. The engine
+// calls it every few thousand steps of a statement; past the deadline it
+// answers non-zero, which interrupts the statement.
+struct ReadOnlySession::SqliteWatch {
+    sqlite3* handle = nullptr;
+    QDeadlineTimer deadline;
+    bool fired = false;
+
+    static int onProgress(void* self) {
+        auto* w = static_cast<SqliteWatch*>(self);
+        if (!w->deadline.hasExpired()) return 0;
+        w->fired = true;
+        return 1;
+    }
+};
+
+namespace {
+
+sqlite3* sqliteHandle(platform::Database& db) {
+    const QVariant h = db.qt().driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+} // namespace
+
+ReadOnlySession::ReadOnlySession(platform::Database& db, int timeLimitMs) : db_(db) {
     if (db.inTransaction())
         throw ReportFailure(QStringLiteral("A report cannot run while the connection is writing."),
                             platform::ErrInvalidArgument);
     if (db.engine() == platform::Engine::SQLite) {
         sqliteQueryOnly_ = db.scalar(QStringLiteral("PRAGMA query_only")).toInt();
         db.exec(QStringLiteral("PRAGMA query_only = 1"));
+        if (timeLimitMs > 0) {
+            if (sqlite3* h = sqliteHandle(db)) {
+                watch_ = std::make_unique<SqliteWatch>();
+                watch_->handle = h;
+                watch_->deadline = QDeadlineTimer(timeLimitMs);
+                sqlite3_progress_handler(h, 1000, &SqliteWatch::onProgress, watch_.get());
+            }
+        }
     } else {
-        tx_ = std::make_unique<platform::Transaction>(db.begin());
-        db.exec(QStringLiteral("SET TRANSACTION READ ONLY"));
+        tx_ = std::make_unique<platform::Transaction>(db.beginRead());
+        // A number of the program's own, never a text of the report's.
+        if (timeLimitMs > 0) db.exec(QStringLiteral("SET LOCAL statement_timeout = %1").arg(timeLimitMs));
     }
 }
 
 ReadOnlySession::~ReadOnlySession() {
     if (tx_) {
-        // Nothing to keep: a read-only transaction ends by a rollback.
+        // Nothing to keep: a read-only transaction ends by a rollback, which
+        // also ends its time limit and the locks it took; the advisory locks
+        // a statement took for the session outlive it and go here.
         tx_->rollback();
+        try {
+            db_.exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+        } catch (...) {
+            // A connection that can no longer answer holds nothing.
+        }
         return;
     }
+    if (watch_) sqlite3_progress_handler(watch_->handle, 0, nullptr, nullptr);
     try {
         db_.exec(QStringLiteral("PRAGMA query_only = %1").arg(sqliteQueryOnly_ ? 1 : 0));
     } catch (...) {
@@ -192,8 +264,59 @@ ReadOnlySession::~ReadOnlySession() {
     }
 }
 
+bool ReadOnlySession::timedOut() const {
+    if (watch_) return watch_->fired;
+    return false;
+}
+
+namespace {
+
+// PostgreSQL's "canceling statement due to statement timeout".
+bool isStatementTimeout(const platform::DbException& e) {
+    for (const platform::DbError& err : e.errors())
+        if (err.sqlState == QLatin1String("57014")) return true;
+    return false;
+}
+
+} // namespace
+
 platform::RowSet DatabaseRowSource::select(const QString& sql, const QVariantList& params) {
-    return db_.select(sql, params);
+    checkpoint();
+    QString statement = sql;
+    QVariantList binds = params;
+    int allowed = 0;
+    if (limits_.rowLimit > 0) {
+        // One row beyond what is left tells that the limit was passed. The
+        // line break keeps a closing comment of the statement from taking
+        // the parenthesis.
+        allowed = std::max(0, limits_.rowLimit - rowsRead_);
+        statement = QStringLiteral("SELECT * FROM (\n") + sql + QStringLiteral("\n) tsl_rows LIMIT ?");
+        binds << allowed + 1;
+    }
+    const int timeLimitMs = limits_.timeLimitSeconds > 0 ? limits_.timeLimitSeconds * 1000 : 0;
+    platform::RowSet rows;
+    bool timedOut = false;
+    {
+        ReadOnlySession session(db_, timeLimitMs);
+        try {
+            rows = db_.select(statement, binds);
+        } catch (const platform::DbException& e) {
+            if (!session.timedOut() && !isStatementTimeout(e)) throw;
+            timedOut = true;
+        }
+        // An interrupted read may end without an error: rows cut short.
+        timedOut = timedOut || session.timedOut();
+    }
+    if (timedOut) throw ReportStopped(ReportStopped::Reason::TimeLimit, QString(), limits_.timeLimitSeconds);
+    rowsRead_ += rows.rowCount();
+    if (limits_.rowLimit > 0 && rows.rowCount() > allowed)
+        throw ReportStopped(ReportStopped::Reason::RowLimit, QString(), limits_.rowLimit);
+    checkpoint();
+    return rows;
+}
+
+void DatabaseRowSource::checkpoint() {
+    if (limits_.checkpoint) limits_.checkpoint();
 }
 
 QString DatabaseRowSource::viewName(const QString& view) { return db_.dialect().assetView(segregation_, view); }

@@ -8,6 +8,8 @@
 //                  standards, customers), named by the database layer
 #include "reports/report_definition.h"
 
+#include "core/state.h"
+
 #include <QString>
 #include <QVariantList>
 #include <functional>
@@ -45,6 +47,36 @@ CompiledSql compileDataset(const ReportDefinition& def, const Dataset& ds,
 // True when the statement, after comments and blanks, begins with SELECT or WITH.
 bool looksLikeSelect(const QString& sql);
 
+// The bounds of a report run; the program takes them from its configuration
+// (core::Globals, whose defaults are these).
+struct RunLimits {
+    int timeLimitSeconds = core::Globals().ReportTimeLimit;   // each dataset statement; 0: none
+    int rowLimit = core::Globals().ReportRowLimit;            // rows of all datasets together; 0: none
+    // Called before and after every dataset statement and between the rows
+    // the layout places, never inside a transaction: the window's run lets
+    // its Cancel button through here, and throws ReportStopped to stop.
+    std::function<void()> checkpoint;
+};
+
+// The number of a run that was stopped: by its time limit, by its row
+// limit, or by the user.
+constexpr qint32 ErrReportStopped = 322;
+
+// A run stopped before its end; the description says why (translated).
+class ReportStopped : public ReportFailure {
+public:
+    enum class Reason { TimeLimit, RowLimit, Cancelled };
+    ReportStopped(Reason reason, const QString& dataset, int limit);
+    Reason reason() const { return reason_; }
+    const QString& dataset() const { return dataset_; }
+    int limit() const { return limit_; }
+
+private:
+    Reason reason_;
+    QString dataset_;
+    int limit_;
+};
+
 // Where a report's rows come from. The program's source runs them on the
 // session's connection; tests may give rows of their own.
 class RowSource {
@@ -53,37 +85,62 @@ public:
     virtual platform::RowSet select(const QString& sql, const QVariantList& params) = 0;
     // The full name of an asset view of the user's segregation.
     virtual QString viewName(const QString& view) = 0;
+    // Between the rows of the layout (see RunLimits::checkpoint).
+    virtual void checkpoint() {}
 };
 
 // A connection switched to read-only for as long as this object lives:
 // PostgreSQL runs a READ ONLY transaction that is rolled back at the end,
 // SQLite sets PRAGMA query_only and restores its former value. A statement
-// that tries to write fails on the engine itself. Throws DbException, and
+// that tries to write fails on the engine itself. With a time limit, a
+// statement that runs longer is stopped by the engine (PostgreSQL: the
+// transaction's statement_timeout; SQLite: a progress handler that
+// interrupts it); timedOut() then tells the failure from any other. At the
+// end no lock taken inside is left: the transaction's end releases its own,
+// and on PostgreSQL every advisory lock the session took is released too
+// (the program itself takes them only for a transaction, so any held by the
+// session then is one a statement took). Throws DbException, and
 // ReportFailure while the connection is inside a transaction of its own.
 class ReadOnlySession {
 public:
-    explicit ReadOnlySession(platform::Database& db);
+    explicit ReadOnlySession(platform::Database& db, int timeLimitMs = 0);
     ~ReadOnlySession();
     ReadOnlySession(const ReadOnlySession&) = delete;
     ReadOnlySession& operator=(const ReadOnlySession&) = delete;
 
+    // The engine stopped a statement because it ran past the time limit.
+    bool timedOut() const;
+
 private:
+    struct SqliteWatch;
     platform::Database& db_;
     std::unique_ptr<platform::Transaction> tx_;
+    std::unique_ptr<SqliteWatch> watch_;
     int sqliteQueryOnly_ = 0;
 };
 
-// Rows from a database connection, for the user of a segregation code.
+// Rows from a database connection, for the user of a segregation code. Each
+// dataset statement runs in a read-only session of its own (so that nothing
+// stays open between two statements, where the run may let window events
+// through), within the run's limits: a statement past its time limit, or
+// rows beyond the run's row limit, stop the run (ReportStopped). The row
+// limit is kept by the engine itself: the statement is read through an outer
+// SELECT with a LIMIT, so that an endless query stops at the limit.
 class DatabaseRowSource : public RowSource {
 public:
-    DatabaseRowSource(platform::Database& db, QString segregationCode)
-        : db_(db), segregation_(std::move(segregationCode)) {}
+    DatabaseRowSource(platform::Database& db, QString segregationCode, RunLimits limits = {})
+        : db_(db), segregation_(std::move(segregationCode)), limits_(std::move(limits)) {}
     platform::RowSet select(const QString& sql, const QVariantList& params) override;
     QString viewName(const QString& view) override;
+    void checkpoint() override;
+    // Rows read so far.
+    int rowsRead() const { return rowsRead_; }
 
 private:
     platform::Database& db_;
     QString segregation_;
+    RunLimits limits_;
+    int rowsRead_ = 0;
 };
 
 } // namespace tsl::reports

@@ -12,13 +12,72 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <QBuffer>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tsl::reports {
 
 namespace {
+
+// Report files are small; anything far larger is not one of ours. Images
+// of a report are small too.
+constexpr qint64 kMaxReportSize = 4 * 1024 * 1024;
+constexpr qint64 kMaxImageSize = 16 * 1024 * 1024;
+
+enum class ReadEnd { Read, Missing, NotAFile, TooLarge, Failed };
+
+// Reads a file of the report folder: only a regular file (a symbolic link is
+// followed to its target, which must be one), and at most `cap` bytes. The
+// file is opened without waiting, so that a FIFO or a device named like a
+// report never holds the program, and is examined once opened, so that it
+// cannot be swapped between the test and the read.
+ReadEnd readRegularFile(const QString& path, qint64 cap, QByteArray& out, QString& error) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return errno == ENOENT || errno == ENOTDIR ? ReadEnd::Missing : ReadEnd::Failed;
+    }
+    struct stat st {};
+    ReadEnd end = ReadEnd::Read;
+    if (::fstat(fd, &st) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        end = ReadEnd::Failed;
+    } else if (!S_ISREG(st.st_mode)) {
+        end = ReadEnd::NotAFile;
+    } else if (st.st_size > cap) {
+        end = ReadEnd::TooLarge;
+    } else {
+        // At most one byte beyond the cap: a file that grew meanwhile is refused too.
+        out.resize(qsizetype(cap + 1));
+        qint64 got = 0;
+        while (got <= cap) {
+            const ssize_t n = ::read(fd, out.data() + got, size_t(cap + 1 - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = QString::fromLocal8Bit(std::strerror(errno));
+                end = ReadEnd::Failed;
+                break;
+            }
+            if (n == 0) break;
+            got += n;
+        }
+        out.resize(qsizetype(got));
+        if (end == ReadEnd::Read && got > cap) end = ReadEnd::TooLarge;
+    }
+    ::close(fd);
+    if (end != ReadEnd::Read) out.clear();
+    return end;
+}
 
 struct Paper {
     const char* name;
@@ -524,7 +583,18 @@ private:
             fail(line, QStringLiteral("the image \"%1\" is not in the report's folder.").arg(name));
         if (QFileInfo(fi.canonicalFilePath()).absolutePath() != QFileInfo(folder.canonicalPath()).absoluteFilePath())
             fail(line, QStringLiteral("the image \"%1\" lies outside the report's folder.").arg(name));
-        QImageReader r(fi.absoluteFilePath());
+        QByteArray bytes;
+        QString error;
+        switch (readRegularFile(fi.absoluteFilePath(), kMaxImageSize, bytes, error)) {
+        case ReadEnd::Read: break;
+        case ReadEnd::TooLarge: fail(line, QStringLiteral("the image \"%1\" is too large.").arg(name));
+        case ReadEnd::Missing:
+        case ReadEnd::NotAFile: fail(line, QStringLiteral("the image \"%1\" is not in the report's folder.").arg(name));
+        case ReadEnd::Failed: fail(line, QStringLiteral("the image \"%1\" cannot be read (%2).").arg(name, error));
+        }
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader r(&buffer);
         QImage img = r.read();
         if (img.isNull())
             fail(line, QStringLiteral("the image \"%1\" cannot be read (%2).").arg(name, r.errorString()));
@@ -723,17 +793,22 @@ ReportDefinition parseReport(const QByteArray& bytes, const QString& path) {
 }
 
 ReportDefinition loadReportFile(const QString& path) {
-    QFile f(path);
-    if (!f.exists())
+    QByteArray bytes;
+    QString error;
+    switch (readRegularFile(path, kMaxReportSize, bytes, error)) {
+    case ReadEnd::Read: break;
+    case ReadEnd::Missing:
         throw ReportFailure(QStringLiteral("The report file %1 does not exist.").arg(path), platform::ErrFileNotFound);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ReportFailure(QStringLiteral("The report file %1 cannot be read: %2").arg(path, f.errorString()),
+    case ReadEnd::NotAFile:
+        throw ReportFailure(QStringLiteral("%1: not a Tessaly report file (not a regular file).").arg(path),
                             platform::ErrFileAccess);
-    // Report files are small; anything far larger is not one of ours.
-    constexpr qint64 kMaxSize = 4 * 1024 * 1024;
-    if (f.size() > kMaxSize)
+    case ReadEnd::TooLarge:
         throw ReportFailure(QStringLiteral("%1: not a Tessaly report file (too large).").arg(QFileInfo(path).fileName()));
-    return parseReport(f.readAll(), QFileInfo(path).absoluteFilePath());
+    case ReadEnd::Failed:
+        throw ReportFailure(QStringLiteral("The report file %1 cannot be read: %2").arg(path, error),
+                            platform::ErrFileAccess);
+    }
+    return parseReport(bytes, QFileInfo(path).absoluteFilePath());
 }
 
 } // namespace tsl::reports

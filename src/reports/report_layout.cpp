@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QTextLayout>
 #include <QImage>
 #include <QLocale>
 
@@ -35,16 +36,70 @@ const QImage& measureDevice() {
     return img;
 }
 
-double textHeightMm(const QFont& font, double widthMm, const QString& text, int flags) {
+double pxPerMm() { return measureDevice().logicalDpiX() / 25.4; }
+
+// The flags a text is painted with: its alignment, and one line unless the
+// layout broke it into lines itself (wrapped texts carry their line breaks).
+// A text that does not fit its box is cut at the box's edge, except a
+// growing one: it was made to fit, and a device that measures a hair wider
+// must not cut its last letter.
+int paintFlags(const TextStyle& style) {
+    return int(style.align) | (style.wrap ? 0 : int(Qt::TextSingleLine)) | (style.grow ? int(Qt::TextDontClip) : 0);
+}
+
+// A wrapped text broken into lines no wider than widthMm: at blanks where it
+// can, inside a word that is longer than a whole line where it must. The
+// lines are joined by '\n', so that every device paints the same lines.
+QString breakLines(const QFont& font, double widthMm, const QString& text) {
+    const QImage& dev = measureDevice();
+    const double width = std::max(1.0, widthMm * pxPerMm());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        if (paragraph.trimmed().isEmpty()) {
+            lines << QString();
+            continue;
+        }
+        QTextLayout layout(paragraph, font, &dev);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            QString part = paragraph.mid(line.textStart(), line.textLength());
+            while (part.endsWith(QLatin1Char(' '))) part.chop(1);
+            lines << part;
+        }
+        layout.endLayout();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The size (mm) that a text takes when painted with these flags (a text
+// that wraps by itself: into lines of widthMm).
+QSizeF textSizeMm(const QFont& font, const QString& text, int flags, double widthMm = 1e7) {
     const QImage& dev = measureDevice();
     const QFontMetricsF fm(font, &dev);
-    const double pxPerMm = dev.logicalDpiY() / 25.4;
-    if (text.isEmpty()) return fm.height() / pxPerMm;
-    if (!(flags & Qt::TextWordWrap) ||
-        (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= widthMm * pxPerMm))
-        return fm.height() * (text.count(QLatin1Char('\n')) + 1) / pxPerMm;
-    const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, widthMm * pxPerMm), 1e7), flags, text);
-    return r.height() / pxPerMm;
+    if (text.isEmpty()) return QSizeF(0, fm.height() / pxPerMm());
+    if (flags & Qt::TextSingleLine) {
+        QString line = text;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return QSizeF(fm.horizontalAdvance(line), fm.height()) / pxPerMm();
+    }
+    const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, widthMm * pxPerMm()), 1e7),
+                                     flags & ~int(Qt::AlignVertical_Mask | Qt::AlignHorizontal_Mask), text);
+    return r.size() / pxPerMm();
+}
+
+// Whether a placed text stays inside its box: no wider than the box inside
+// its padding, and no taller than the box (a single line may reach into the
+// padding, as a line's own spacing does).
+bool fitsBox(const PageItem& it) {
+    if (it.text.isEmpty()) return true;
+    constexpr double kTolerance = 0.05;   // mm: far below what the eye sees
+    const QSizeF need = textSizeMm(it.font, it.text, it.flags, it.rect.width() - 2 * it.padding);
+    return need.width() <= it.rect.width() - 2 * it.padding + kTolerance &&
+           need.height() <= it.rect.height() + kTolerance;
 }
 
 struct ResultSet {
@@ -97,6 +152,7 @@ public:
                 if (!it.pageFields) continue;
                 it.text.replace(QChar(kPageNumberMark), number).replace(QChar(kPageCountMark), count);
                 it.pageFields = false;
+                it.overflows = !fitsBox(it);
             }
         }
         return std::move(out_);
@@ -113,7 +169,13 @@ private:
             binds << (b.isParameter ? params_.value(b.parameter) : columnValue(b.column, QString()));
         store_.emplace_back();
         ResultSet& rs = store_.back();
-        rs.rows = src_.select(it->sql, binds);
+        try {
+            rs.rows = src_.select(it->sql, binds);
+        } catch (const ReportStopped& e) {
+            // The source knows why it stopped; the run knows which dataset.
+            if (!e.dataset().isEmpty() || e.reason() == ReportStopped::Reason::Cancelled) throw;
+            throw ReportStopped(e.reason(), d.name, e.limit());
+        }
         for (int c = 0; c < rs.rows.columnCount(); ++c) {
             const QString k = rs.rows.columns().at(c).toLower();
             if (!rs.index.contains(k)) rs.index.insert(k, c);
@@ -215,28 +277,37 @@ private:
         inst.visible = true;
         inst.height = b.heightMm;
         std::vector<int> stretched;
+        std::vector<double> growth;   // per item: how much taller a growing text became
+        bool grew = false;
         inst.items.reserve(b.elements.size());
         for (const Element& e : b.elements) {
             if (!holds(e.when, ds)) continue;
             PageItem it;
+            double grown = 0;
             switch (e.kind) {
             case Element::Text: {
                 it.kind = PageItem::Text;
                 it.text = text(e.content, ds, it.pageFields);
                 it.font = fontOf(e);
-                it.flags = int(e.text.align) | (e.text.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+                it.flags = paintFlags(e.text);
                 it.color = e.text.color;
                 it.fill = e.text.fill;
                 it.pen = e.text.border;
                 it.padding = e.text.padding;
                 it.rect = e.rect;
+                it.sourceLine = e.sourceLine;
+                const double inner = e.rect.width() - 2 * e.text.padding;
+                if (e.text.wrap) it.text = breakLines(it.font, inner, it.text);
                 if (e.text.grow) {
-                    const double need =
-                        textHeightMm(it.font, e.rect.width() - 2 * e.text.padding, it.text, it.flags) +
-                        2 * e.text.padding;
-                    if (need > it.rect.height()) it.rect.setHeight(need);
-                    inst.height = std::max(inst.height, it.rect.bottom());
+                    const double need = textSizeMm(it.font, it.text, it.flags).height() + 2 * e.text.padding;
+                    if (need > it.rect.height()) {
+                        grown = need - it.rect.height();
+                        it.rect.setHeight(need);
+                        grew = true;
+                    }
                 }
+                // (Page numbers are put in on the second pass, and measured then.)
+                if (!it.pageFields) it.overflows = !fitsBox(it);
                 break;
             }
             case Element::Box:
@@ -259,13 +330,62 @@ private:
                 break;
             }
             if (e.stretch) stretched.push_back(int(inst.items.size()));
+            growth.push_back(grown);
             inst.items << std::move(it);
         }
+        if (grew) pushDown(inst, growth, b.heightMm);
         for (int i : stretched) {
             QRectF& r = inst.items[i].rect;
             r.setHeight(std::max(r.height(), inst.height - r.top()));
         }
         return inst;
+    }
+
+    static double topOf(const PageItem& it) {
+        return it.kind == PageItem::Line ? std::min(it.line.y1(), it.line.y2()) : it.rect.top();
+    }
+    static double bottomOf(const PageItem& it) {
+        return it.kind == PageItem::Line ? std::max(it.line.y1(), it.line.y2()) : it.rect.bottom();
+    }
+
+    // Texts that grew move what lies below them down by as much: every
+    // element whose top is at or below the bottom edge a grown text had in
+    // the file moves down by that text's growth and by how far the text
+    // itself moved, across the band's whole width, so that the rows of a
+    // band stay rows. The band grows to hold what moved, keeping the space
+    // it had below its lowest element.
+    static void pushDown(Instance& inst, const std::vector<double>& growth, double bandHeight) {
+        const int n = int(inst.items.size());
+        std::vector<double> top(n), bottom(n), shift(n, 0.0);
+        double lowest = 0;
+        for (int i = 0; i < n; ++i) {
+            top[i] = topOf(inst.items[i]);
+            bottom[i] = bottomOf(inst.items[i]) - growth[i];   // as the file placed it
+            lowest = std::max(lowest, bottom[i]);
+        }
+        std::vector<int> order(n);
+        for (int i = 0; i < n; ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return top[a] < top[b]; });
+        constexpr double kEps = 1e-6;
+        for (int k = 0; k < n; ++k) {
+            const int e = order[k];
+            for (int j = 0; j < k; ++j) {
+                const int a = order[j];
+                if (bottom[a] <= top[e] + kEps)
+                    shift[e] = std::max(shift[e], shift[a] + growth[a]);
+            }
+        }
+        double reach = 0;
+        for (int i = 0; i < n; ++i) {
+            PageItem& it = inst.items[i];
+            if (shift[i] > 0) {
+                if (it.kind == PageItem::Line) it.line.translate(0, shift[i]);
+                else it.rect.translate(0, shift[i]);
+            }
+            if (shift[i] > 0 || growth[i] > 0) reach = std::max(reach, bottomOf(it));
+        }
+        const double below = std::max(0.0, bandHeight - lowest);
+        inst.height = std::max(inst.height, reach + below);
     }
 
     // ---- pages
@@ -338,6 +458,7 @@ private:
         } else {
             QString prevGroup;
             for (int i = 0; i < n; ++i) {
+                src_.checkpoint();
                 setRow(i);
                 bool newGroup = false;
                 QString group;
@@ -462,6 +583,14 @@ QString LaidOutReport::pageText(int page) const {
     QStringList lines;
     for (const PageItem* it : texts) lines << it->text;
     return lines.join(QLatin1Char('\n'));
+}
+
+QList<TextOverflow> LaidOutReport::overflows() const {
+    QList<TextOverflow> out;
+    for (int p = 0; p < pages.size(); ++p)
+        for (const PageItem& it : pages[p])
+            if (it.kind == PageItem::Text && it.overflows) out << TextOverflow{p, it.sourceLine, it.text};
+    return out;
 }
 
 LaidOutReport layoutReport(const ReportDefinition& def, const QVariantList& parameterValues, RowSource& source,

@@ -30,6 +30,16 @@ struct PageItem {
     double pen = 0;           // outline width (mm); 0 none
     double padding = 0;
     QImage image;
+    int sourceLine = 0;       // the element's line in the report file
+    bool overflows = false;   // Text: the text does not fit its box (report_layout.cpp, fitsBox)
+};
+
+// A text that did not fit its box: its page (from 0), the line of the report
+// file that placed it, and the text as printed.
+struct TextOverflow {
+    int page = 0;
+    int sourceLine = 0;
+    QString text;
 };
 
 struct LaidOutReport {
@@ -41,6 +51,10 @@ struct LaidOutReport {
     // The texts of a page from top to bottom and left to right, one per line
     // (for searching and for tests).
     QString pageText(int page) const;
+    // The texts that do not fit their boxes: wider than the box (inside its
+    // padding), or with more lines than its height holds. A report whose
+    // values may be long gives them "grow" (docs/report-format.md).
+    QList<TextOverflow> overflows() const;
 };
 
 // Lays the report out with the parameters' values (a null value for a

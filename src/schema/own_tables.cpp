@@ -24,7 +24,7 @@ enum class T {
     Text,    // long text
     Int,
     UInt,    // a count that is never negative
-    Dec3,    // a number of three digits
+    Dec3,    // a whole number of at most n digits
     Bit,
     Date,
     Stamp,
@@ -52,7 +52,7 @@ const QList<Col>& columnsOf(OwnTable t) {
         {"AllowHibernation", T::Int, 0, "default 0"},
         {"Version", T::Var, 10, ""},
         {"Version Date", T::Date, 0, ""},
-        {"Interval", T::Dec3, 0, "default 90"},
+        {"Interval", T::Dec3, 3, "default 90"},
         {"Interval Type", T::Ci, 1, "default 'D'"},
         {"Author", T::Var, 32, ""},
         {"Inst_Type", T::Int, 0, "default 0"},
@@ -165,7 +165,7 @@ QString typeOf(const Dialect& dl, const Col& c) {
     case T::Text: return d.textType();
     case T::Int: return d.integerType();
     case T::UInt: return d.integerType() + QStringLiteral(" check (") + name + QStringLiteral(" >= 0)");
-    case T::Dec3: return QStringLiteral("numeric(3)");
+    case T::Dec3: return QStringLiteral("numeric(%1)").arg(c.size);
     case T::Bit: return d.bitType();
     case T::Date: return QStringLiteral("date");
     case T::Stamp: return d.timestampType();
@@ -291,6 +291,19 @@ QStringList ownColumnNames(OwnTable t) {
     for (const auto& c : columnsOf(t)) names << QString::fromLatin1(c.name);
     for (const auto& c : auditColumns()) names << QString::fromLatin1(c.name);
     return names;
+}
+
+int ownColumnSize(OwnTable t, const QString& column) {
+    for (const auto& c : columnsOf(t)) {
+        if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) != 0) continue;
+        switch (c.type) {
+        case T::Ci:
+        case T::Var:
+        case T::Dec3: return c.size;
+        default: return 0;
+        }
+    }
+    return 0;
 }
 
 QStringList createStatements(const Dialect& dl, OwnTable t) {

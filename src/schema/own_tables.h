@@ -40,6 +40,12 @@ QString createTableStatement(const platform::Dialect& d, OwnTable t, const QStri
 QString createTableStatement(const platform::Database& owner, OwnTable t, const QString& asName = QString());
 // The names of the table's columns in their order, audit columns included.
 QStringList ownColumnNames(OwnTable t);
+// The most characters a value of a column may hold when stored (the n of a
+// text column of n characters; the digits of a number column of fixed
+// size); 0 for a column without such a limit or a name the table does not
+// have (compared without case). The program checks values against it before
+// it writes, since not every engine enforces it.
+int ownColumnSize(OwnTable t, const QString& column);
 // The grant statements of one table (none on SQLite, which has no accounts).
 QStringList grantStatements(const platform::Dialect& d, OwnTable t);
 QStringList grantStatements(const platform::Database& owner, OwnTable t);

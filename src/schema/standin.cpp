@@ -32,6 +32,13 @@ void createRole(Database& db, const QString& name, const QString& password) {
 
 } // namespace
 
+int textColumnSize(const QString& table, const QString& column) {
+    if (const TableDef* t = findTable(table))
+        for (const ColumnDef& c : t->columns)
+            if (c.type == 'c' && c.name.compare(column, Qt::CaseInsensitive) == 0) return c.size;
+    return 0;
+}
+
 QString fingerprint() {
     QCryptographicHash h(QCryptographicHash::Sha1);
     for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {

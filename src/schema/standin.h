@@ -34,6 +34,10 @@ void create(Database& admin, const CreateOptions& options);
 // True when the database holds the stand-in schema.
 bool exists(Database& db);
 
+// The most characters a text column of a stand-in table holds; 0 when it
+// takes any number (or there is no such column).
+int textColumnSize(const QString& table, const QString& column);
+
 // A fingerprint of the schema and the demo data definitions: it changes when
 // either changes (the test fixtures key their template databases on it).
 QString fingerprint();

@@ -90,6 +90,10 @@ QList<TableDef> makeTables() {
             d.columns << col(c, 'c') << col(c + "_p", 'c', "''") << col(c + "_u", 'c', "''");
         d.columns << col("mtag", 'c') << col("ctag", 'c') << col("created", 't', "now") << col("createdby", 'c', "user")
                   << col("editlogtime", 't') << col("modifiedby", 'c');
+        // The columns that take what the technician typed: a reading (the
+        // text of an enter-text step among them) and a note.
+        for (ColumnDef& c : d.columns)
+            if (c.name == QLatin1String("uut_ind") || c.name == QLatin1String("remark")) c.size = 255;
         t << d;
     }
     {
@@ -164,8 +168,13 @@ QString quoted(Engine e, const QString& name) {
     return Dialect(e).quoteIdent(n);
 }
 
-QString typeOf(Engine e, char t) {
+QString typeOf(Engine e, const ColumnDef& c) {
     const bool pg = e == Engine::PostgreSQL;
+    const char t = c.type;
+    // A text of limited length: compared by nobody, so plain varchar on the
+    // server, which refuses a longer value.
+    if (t == 'c' && c.size > 0)
+        return pg ? Dialect(e).varcharType(c.size) : Dialect(e).ciTextType(c.size);
     switch (t) {
     case 'c': return pg ? QStringLiteral("citext") : QStringLiteral("text COLLATE NOCASE");
     case 'i': return QStringLiteral("integer");
@@ -191,7 +200,7 @@ QString defaultOf(Engine e, const QString& def) {
 QString createTable(Engine e, const TableDef& t) {
     QStringList cols;
     for (const ColumnDef& c : t.columns) {
-        QString s = quoted(e, c.name) + QLatin1Char(' ') + typeOf(e, c.type);
+        QString s = quoted(e, c.name) + QLatin1Char(' ') + typeOf(e, c);
         const QString def = defaultOf(e, c.def);
         if (!def.isEmpty())
             s += QStringLiteral(" DEFAULT ") + def;

@@ -34,6 +34,7 @@ struct ColumnDef {
                             // 'd' date, 't' timestamp, 'k' own numbered key (primary key)
     QString def;            // DEFAULT: "now", "user" or a literal as SQL text; empty for none
     QString extra;          // NOT NULL, UNIQUE, PRIMARY KEY ...
+    int size = 0;           // 'c': the most characters the column holds (0: any number)
 };
 struct TableDef {
     QString name;           // created in lower case on PostgreSQL

@@ -520,9 +520,11 @@ TEST_P(ResumeWindowTest, NewAfterAResumeCountsTheHibernatedCalibrationsAgain) {
          4, "Il y a 4 étalonnages en veille"},
         {"none",
          [&] {
+             // Dated the next day, so that each is later than the calibration
+             // hibernated today at whatever time the test runs.
              const QStringList all = QStringList(others) << QStringLiteral("ME100");
-             for (const QString& mtag : all)
-                 addCalibration(mtag, QDate::currentDate(), QDate::currentDate().addYears(1));
+             const QDate later = QDate::currentDate().addDays(1);
+             for (const QString& mtag : all) addCalibration(mtag, later, later.addYears(1));
          },
          0, ""},
     };

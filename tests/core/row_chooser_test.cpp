@@ -211,6 +211,20 @@ TEST_P(GridSelectionTest, FailedStatementIsReportedAndWindowStillOpens) {
     EXPECT_FALSE(w.answer().has_value());
 }
 
+// A row that fails as the engine reads it (the fourth: SQLite's JSON function
+// over a text that is no JSON, PostgreSQL's cast of a text that is no number)
+// is reported, and the list shows no row rather than the three before it.
+TEST_P(GridSelectionTest, ARowThatFailsAsItIsReadIsReportedNotCutShort) {
+    const QString bad = db->engine() == platform::Engine::SQLite
+                            ? "json_extract(CASE WHEN id = 'K4' THEN '{bad' ELSE '1' END, '$')"
+                            : "CAST(CASE WHEN id = 'K4' THEN 'x' ELSE '1' END AS integer)";
+    req.sql = "select id, maker, " + bad + " as v from zv.chooser_rows";
+    ScriptedPrompter errors;
+    frmGrid_Selection w(req);
+    EXPECT_EQ(errors.dialogTitles.size(), 1);
+    EXPECT_EQ(w.model()->rowCount(), 0);
+}
+
 TEST_P(GridSelectionTest, CaptionsByTranslation) {
     req.setColumnCaptions = true;
     req.translateCaptions = true;

@@ -119,6 +119,28 @@ TEST_F(SettingsTest, ReportDirectoryIsTakenAsRead) {
     EXPECT_EQ(globals().ReportDirectory, QString());
 }
 
+TEST_F(SettingsTest, TheBoundsOfAReportRunAreWholeNumbersOrTheDefaults) {
+    struct Case {
+        const char* ini;
+        int seconds;
+        int rows;
+    } const cases[] = {
+        {"[startup]\r\n", 60, 100000},
+        {"[startup]\r\nreport_time_limit=5\r\nreport_row_limit=2000\r\n", 5, 2000},
+        {"[startup]\r\nreport_time_limit=0\r\nreport_row_limit=0\r\n", 0, 0},   // none
+        {"[startup]\r\nreport_time_limit=-1\r\nreport_row_limit=many\r\n", 60, 100000},
+        {"[startup]\r\nreport_time_limit=1.5\r\nreport_row_limit=\r\n", 60, 100000},
+        {"[startup]\r\nreport_time_limit=99999999999\r\nreport_row_limit=99999999999\r\n", 86400, 1000000000},
+    };
+    for (const Case& c : cases) {
+        writeIni(c.ini);
+        globals().ReportTimeLimit = globals().ReportRowLimit = 7;
+        ReadIniSettings();
+        EXPECT_EQ(globals().ReportTimeLimit, c.seconds) << c.ini;
+        EXPECT_EQ(globals().ReportRowLimit, c.rows) << c.ini;
+    }
+}
+
 TEST_F(SettingsTest, GetFromIniReadsOneKeyOrNothing) {
     writeIni("[TSL]\r\nlanguage=french\r\n");
     GetQuorvinDirectory();

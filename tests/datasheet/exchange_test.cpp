@@ -327,13 +327,79 @@ TEST_F(ExchangeTest, ImportLineRules) {
     importFrom(path("rules.TDS"));
     EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Untitled")) << "no Name line";
     EXPECT_EQ(ed.dsInfo().DataSheetType, 0) << "no Type line";
-    EXPECT_EQ(ed.dsInfo().Model, QStringLiteral("last wins"));
-    EXPECT_EQ(ed.dsInfo().Comments, QStringLiteral("written before the header"));
+    EXPECT_EQ(ed.dsInfo().Model, QStringLiteral("first")) << "only the header block holds header lines";
+    EXPECT_EQ(ed.dsInfo().Comments, QString());
     ASSERT_EQ(ed.stepArray().rows(), 2);
     EXPECT_EQ(ed.shownText(0, Col::TestDesc), QStringLiteral("Name the type: here"));
     EXPECT_EQ(ed.stepArray().testType(0), EnterText);
     EXPECT_EQ(ed.shownText(1, Col::Spare), QStringLiteral("x")) << "field 12 fills the spare column";
     EXPECT_EQ(ed.stepArray().cols(), StepColumnCount) << "further fields are dropped";
+}
+
+// A step whose label holds a colon is a step, not a header line: header keys
+// are read only between Begin Header and End Header, by the import and the
+// paste alike.
+TEST_F(ExchangeTest, AStepLabelWithAColonRenamesNothing) {
+    const QByteArray text = "Begin Header\r\n"
+                            " Name: Scope check\r\n"
+                            " Type: Standard\r\n"
+                            "End Header\r\n"
+                            "\r\n"
+                            "Begin Datasheet\r\n"
+                            " Name: x \tProbe \t9 \t \t \t \t \t \t \t \t \t\r\n"
+                            " Type: TC \tCase \t9 \t \t \t \t \t \t \t \t \t\r\n"
+                            "End Datasheet\r\n"
+                            "Name: after the block\r\n";
+    writeFile(path("colon.TDS"), text);
+    importFrom(path("colon.TDS"));
+    EXPECT_TRUE(sp.messages.empty());
+    EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Scope check"));
+    EXPECT_EQ(ed.dsInfo().DataSheetType, 0);
+    ASSERT_EQ(ed.stepArray().rows(), 2);
+    EXPECT_EQ(ed.stepArray().text(0, Col::TestStep), QStringLiteral("Name: x"));
+    EXPECT_EQ(ed.stepArray().text(1, Col::TestStep), QStringLiteral("Type: TC"));
+
+    ed.ClearAll();
+    ed.dsInfo().DatasheetName = QStringLiteral("Mine");
+    xv.clipboard = QString::fromLatin1(text);
+    mnuPasteDS_Click(ed, xv);
+    EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Scope check"));
+    EXPECT_EQ(ed.dsInfo().DataSheetType, 0);
+    EXPECT_EQ(ed.stepArray().rows(), 2);
+}
+
+// Values longer than their columns are read whole, never cut, and the import
+// names the steps and columns that hold them (the save refuses them until
+// they are shortened).
+TEST_F(ExchangeTest, TheImportSaysWhichStepsHoldValuesTooLongForTheirColumns) {
+    const QString description(70, QLatin1Char('d'));
+    writeFile(path("long.TDS"),
+              ("Begin Header\r\n Name: Long labels\r\nEnd Header\r\n\r\nBegin Datasheet\r\n"
+               " Calibration-01 \tFits \t7 \t \t \t \t \t \t \t \t \t\r\n"
+               " 2 \t" + description + " \t7 \t \t \t \t \t \t \t \t \t\r\n"
+               " 3 \tFits too \t7 \t \t \t \t \t \t \t \t \t\r\n"
+               "End Datasheet\r\n").toLatin1());
+    importFrom(path("long.TDS"));
+    ASSERT_EQ(ed.stepArray().rows(), 3);
+    EXPECT_EQ(ed.stepArray().text(0, Col::TestStep), QStringLiteral("Calibration-01"));
+    EXPECT_EQ(ed.stepArray().text(1, Col::TestDesc), description);
+    ASSERT_EQ(sp.messages.size(), 1u);
+    EXPECT_EQ(sp.messages[0].text,
+              "These values are longer than their columns can hold; shorten them before saving the datasheet:\r\n"
+              "Row 1 (Calibration-01), Test Step: 14 characters, at most 11\r\n"
+              "Row 2 (2), Test Description: 70 characters, at most 64");
+    EXPECT_EQ(sp.messages[0].icon, MsgIcon::Exclamation);
+    EXPECT_FALSE(ed.IsDirty);
+
+    // A paste says the same of what it brings.
+    sp.messages.clear();
+    ed.ClearAll();
+    xv.clipboard = QStringLiteral("Begin Header\r\n Name: x\r\nEnd Header\r\nBegin Datasheet\r\n"
+                                  " Calibration-01 \tFits \t7 \t \t \t \t \t \t \t \t \t\r\nEnd Datasheet");
+    mnuPasteDS_Click(ed, xv);
+    ASSERT_EQ(sp.messages.size(), 1u);
+    EXPECT_TRUE(sp.messages[0].text.endsWith("Row 1 (Calibration-01), Test Step: 14 characters, at most 11"));
+    EXPECT_EQ(ed.stepArray().text(0, Col::TestStep), QStringLiteral("Calibration-01"));
 }
 
 // A file that cannot be used leaves the designer as it was.

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tsl::ds;
@@ -390,6 +391,82 @@ TEST_P(DatasheetStorageTest, FailedSaveLeavesTheDatabaseAsBefore) {
     EXPECT_EQ(db->scalar(QStringLiteral("select Test_Desc from zv.tsl_DatasheetDetails where datasheet_id = ? and \"row\" = 1"),
                          {key}).toString(),
               "attempt 4");
+}
+
+// A value longer than its column is refused before anything is written, with
+// a message naming the step (or the header field) and the column, the same on
+// both engines (SQLite keeps any length, PostgreSQL refuses the row).
+TEST_P(DatasheetStorageTest, AValueLongerThanItsColumnIsRefusedBeforeWritingOnBothEngines) {
+    fillEveryType();
+    save(0);
+    const QString key = ed.Current_Datasheet_ID;
+    const QStringList before = snapshot();
+    ASSERT_FALSE(before.isEmpty());
+    const struct {
+        int row;   // -1: a header field, set by `header`
+        int col;
+        QString value;
+        std::function<void(DS_InfoType&, InstLinkType&)> header;
+        const char* line;
+    } cases[] = {
+        // Renumbered from the format "Calibration-01": 14 characters.
+        {0, Col::TestStep, "Calibration-01", nullptr, "Row 1 (Calibration-01), Test Step: 14 characters, at most 11"},
+        {1, Col::TestDesc, QString(65, 'd'), nullptr, "Row 2 (1.01), Test Description: 65 characters, at most 64"},
+        {2, Col::Units, QString(17, 'u'), nullptr, "Row 3 (1.02), Units: 17 characters, at most 16"},
+        {1, Col::Uncertainty, QString(33, '9'), nullptr, "Row 2 (1.01), Uncertainty: 33 characters, at most 32"},
+        {6, Col::TestValue, QString(65, 'q'), nullptr, "Row 7, Test Value: 65 characters, at most 64"},
+        {-1, 0, {}, [](DS_InfoType& h, InstLinkType&) { h.DatasheetName = QString(65, 'n'); },
+         "Datasheet Name: 65 characters, at most 64"},
+        {-1, 0, {}, [](DS_InfoType& h, InstLinkType&) { h.Version = "1.0-draft-7"; },
+         "Version: 11 characters, at most 10"},
+        {-1, 0, {}, [](DS_InfoType& h, InstLinkType&) { h.Interval = "1200"; },
+         "Interval Length: 4 characters, at most 3"},
+        {-1, 0, {}, [](DS_InfoType&, InstLinkType& l) { l.InstSource = "https://example.org/" + QString(109, 'p'); },
+         "Instructions: 129 characters, at most 128"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        prompter.messages.clear();
+        const Datasheet held = ed.datasheet();
+        if (c.header) c.header(ed.dsInfo(), ed.instLink());
+        else ed.typeCell(c.row, c.col, c.value);
+        ed.MakeDirty();
+        save(0);
+        EXPECT_EQ(snapshot(), before) << "nothing is written";
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, "Unable to save the datasheet.\r\n\r\nThese values are longer than their "
+                                             "columns can hold:\r\n" + QString::fromLatin1(c.line));
+        EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Critical);
+        EXPECT_EQ(ed.Current_Datasheet_ID, key);
+        EXPECT_TRUE(ed.IsDirty);
+        EXPECT_EQ(view.flashes, 0);
+        ed.datasheet() = held;
+    }
+
+    // What the save does not store is not looked at (a blank line keeps no
+    // test value), and a value that just fits is stored.
+    prompter.messages.clear();
+    ed.typeCell(0, Col::TestValue, QString(80, 'x'));
+    ed.typeCell(1, Col::TestStep, "Calibratio1");
+    ed.dsInfo().DatasheetName = QString(64, 'n');
+    ed.MakeDirty();
+    save(0);
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front().text.toStdString();
+    EXPECT_EQ(db->scalar(QStringLiteral("select Test_Step from zv.tsl_DatasheetDetails where datasheet_id = ? and "
+                                        "\"row\" = 1"),
+                         {key}).toString(),
+              "Calibratio1");
+
+    // Several at once are all named, header fields first.
+    prompter.messages.clear();
+    ed.typeCell(3, Col::TestStep, "Calibration-03");
+    ed.dsInfo().Model = QString(70, 'm');
+    ed.MakeDirty();
+    save(0);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.endsWith("Model: 70 characters, at most 64\r\n"
+                                                   "Row 4 (Calibration-03), Test Step: 14 characters, at most 11"))
+        << prompter.messages[0].text.toStdString();
 }
 
 TEST_P(DatasheetStorageTest, LongDatasheetsAreWrittenInOrderAndWhole) {

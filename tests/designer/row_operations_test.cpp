@@ -311,6 +311,47 @@ TEST_F(RowOps, TestStepFormatIsStoredTrimmedAndRenumbersAlways) {
     EXPECT_EQ(labels(), (QStringList{" 2.00 ", " 2.01 "}));
 }
 
+// A format whose labels a step cannot store is refused at the prompt, which
+// asks again with the refused answer to shorten; the datasheet can then be
+// saved on every engine.
+TEST_F(RowOps, TestStepFormatRefusesLabelsLongerThanAStepHolds) {
+    rows({{"", 1, "1"}, {"", 1, "2"}, {"", 1, "3"}});
+    QStringList offered;
+    auto answer = [&](const char* text) {
+        prompter.onDialog([&offered, text](QDialog& dlg) {
+            auto& box = static_cast<QInputDialog&>(dlg);
+            offered << box.textValue();
+            box.setTextValue(QString::fromUtf8(text));
+            return int(QDialog::Accepted);
+        });
+    };
+    answer("Calibration-01");
+    answer("99999999998");   // 11 characters, but the third label has 12
+    answer("Cal-01");
+    d.mnuTestStepFormat_Click();
+    EXPECT_EQ(offered, (QStringList{"1.00", "Calibration-01", "99999999998"}));
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[0].text,
+              "A step label holds at most 11 characters; this format gives the label \"Calibration-01\".");
+    EXPECT_EQ(prompter.messages[0].title, "Tessaly");
+    EXPECT_EQ(prompter.messages[1].text,
+              "A step label holds at most 11 characters; this format gives the label \"100000000000\".");
+    EXPECT_EQ(labels(), (QStringList{"Cal-01", "Cal-02", "Cal-03"}));
+    EXPECT_EQ(core::globals().StepNumberFormat, "Cal-01");
+    EXPECT_EQ(QSettings().value("Settings/TestStepFormat").toString(), "Cal-01");
+
+    // Cancelled after a refusal: the format stays, and the rows are
+    // renumbered from it all the same. Eleven characters fit.
+    prompter.messages.clear();
+    answer("Calibration-01");
+    d.mnuTestStepFormat_Click();
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(labels(), (QStringList{"Cal-01", "Cal-02", "Cal-03"}));
+    answer("Calibrat-01");
+    d.mnuTestStepFormat_Click();
+    EXPECT_EQ(labels(), (QStringList{"Calibrat-01", "Calibrat-02", "Calibrat-03"}));
+}
+
 TEST_F(RowOps, PositionCursorScrollsAsLittleAsNeeded) {
     d.steps().redim(40);
     w.shown = 10;

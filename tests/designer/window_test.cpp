@@ -316,6 +316,67 @@ TEST_F(DesignerWindow, ANewResolutionReformatsTheStep) {
     EXPECT_EQ(currentColumn(), Col::TUR);
 }
 
+// A value longer than its column (from an import, or stored before) is kept
+// whole when the user only passes through its cell, and nothing counts as
+// changed; the editor lets it be shortened, never lengthened.
+TEST_F(DesignerWindow, PassingThroughALongCellKeepsItsValue) {
+    rows({{"Calibration-01", 1, "10", "V", "9", "11", "0"}, {"Calibration-02", 1, "20", "V", "19", "21", "0"}});
+    const QString description(70, QLatin1Char('d'));
+    w->designer().steps().set(0, Col::TestDesc, description);
+    w->refreshGrid();
+
+    // Typing cannot make it longer; Backspace shortens it and that is a change.
+    CellEditor* e = edit(1, Col::TestStep);
+    ASSERT_TRUE(e);
+    e->end(false);
+    QTest::keyClick(e, '3');
+    EXPECT_EQ(e->text(), "Calibration-02");
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_EQ(w->designer().steps().text(1, Col::TestStep), "Calibration-0");
+    EXPECT_TRUE(w->editor().IsDirty);
+    w->editor().MakeClean();
+    w->editor().dsCheckEnabled(false);
+
+    for (int col : {int(Col::TestStep), int(Col::TestDesc)}) {
+        SCOPED_TRACE(col);
+        e = edit(0, col);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->text(), col == Col::TestStep ? "Calibration-01" : description);
+        QTest::keyClick(e, Qt::Key_Tab);
+        EXPECT_EQ(w->designer().steps().text(0, Col::TestStep), "Calibration-01");
+        EXPECT_EQ(w->designer().steps().text(0, Col::TestDesc), description);
+        EXPECT_FALSE(w->editor().IsDirty);
+        EXPECT_FALSE(w->cmd_CheckDS->isEnabled());
+    }
+}
+
+// A step whose resolution holds no value at all (a Null, as a stored
+// datasheet brings it) is not reformatted when a resolution is typed; an
+// empty one, as a new row has, is.
+TEST_F(DesignerWindow, AStepWithoutAResolutionIsNotReformatted) {
+    const struct {
+        bool null;
+        const char* value;
+        const char* low;
+        const char* high;
+    } cases[] = {{true, "10", "9.5", "10.5"}, {false, "10.000", "9.500", "10.500"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.null ? "null" : "empty");
+        rows({{"1.00", 1, "10", "V", "9.5", "10.5", ""}});
+        if (c.null) w->designer().steps().setNull(0, Col::Resolution);
+        CellEditor* e = edit(0, Col::Resolution);
+        ASSERT_TRUE(e);
+        QTest::keyClick(e, '3');
+        QTest::keyClick(e, Qt::Key_Tab);
+        EXPECT_EQ(cell(0, Col::Resolution), "3");
+        EXPECT_EQ(cell(0, Col::TestValue), c.value);
+        EXPECT_EQ(cell(0, Col::LowLimit), c.low);
+        EXPECT_EQ(cell(0, Col::HighLimit), c.high);
+        EXPECT_TRUE(w->editor().IsDirty);
+    }
+}
+
 // The toolbar and the menus leave the focus in the cell editor: a command
 // works on the text being typed, not on what the step held before.
 TEST_F(DesignerWindow, ACommandTakesTheTextStillBeingTyped) {

@@ -4,11 +4,11 @@
 #include "instructions/ui/frm_Save_Instructions.h"
 #include "instructions/ui/frm_Select_Instructions.h"
 #include "instructions/ui/frm_WordProcessor.h"
+#include "platform/ui/word_processor.h"
+#include "platform/wp_commands.h"
 
 #include "core/state.h"
 #include "platform/ui/prompters.h"
-#include "platform/ui/word_processor.h"
-#include "platform/wp_commands.h"
 
 #include <QCoreApplication>
 #include <QListWidget>
@@ -30,6 +30,14 @@ TEST(InstructionDialogLayout, MetadataDialogAndEditor) {
     test::expectTextsInFull("save-instructions",
                             [info] { return std::make_unique<instructions::frm_Save_Instructions>(info, true); });
     test::expectTextsInFull("instructions-editor", [] { return std::make_unique<instructions::frm_WordProcessor>(); });
+}
+
+TEST(InstructionDialogLayout, EditorPreviewWithItsCloseButton) {
+    test::expectTextsInFull("instructions-preview", [] {
+        auto w = std::make_unique<instructions::frm_WordProcessor>();
+        w->rtb->runCommand(platform::wp::PrintPreview);
+        return w;
+    });
 }
 
 // The editor's Date and Time dialog, opened over the editor, lists every

@@ -20,7 +20,10 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -31,6 +34,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextTable>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -352,6 +356,195 @@ TEST_F(EditorWindowTest, TheWindowsOwnItemsAnswerTheirKeys) {
     QTest::keyClick(body(w), Qt::Key_F3, Qt::ControlModifier);
     EXPECT_EQ(prompter.messages.back().text, "Save the instructions before exiting?");
     EXPECT_FALSE(w.isVisible());
+}
+
+// ---- keys and the clipboard as users use them ---------------------------------------------
+
+namespace {
+
+// The editor shown and active, its text taking the keys.
+void activate(frm_WordProcessor& w) {
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    body(w)->setFocus();
+}
+
+QString plain(frm_WordProcessor& w) { return body(w)->toPlainText(); }
+
+} // namespace
+
+TEST_F(EditorWindowTest, RedoTakesBackWhatUndoTookBack) {
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    activate(w);
+    QTest::keyClicks(body(w), "alpha");
+    QTest::keyClick(body(w), Qt::Key_Return);
+    QTest::keyClicks(body(w), "beta");
+    const QString typed = plain(w);
+    // The keys.
+    QTest::keyClick(body(w), Qt::Key_Z, Qt::ControlModifier);
+    const QString undone = plain(w);
+    ASSERT_NE(undone, typed);
+    QTest::keyClick(body(w), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(plain(w), typed);
+    // The menu: Redo is offered right after an Undo and brings the text back.
+    w.action("mnuUndo")->trigger();
+    EXPECT_EQ(plain(w), undone);
+    QMenu* edit = w.menu("mnuEdit");
+    emit edit->aboutToShow();
+    EXPECT_TRUE(w.action("mnuRedo")->isEnabled());
+    emit edit->aboutToHide();
+    w.action("mnuRedo")->trigger();
+    EXPECT_EQ(plain(w), typed);
+    emit edit->aboutToShow();
+    EXPECT_FALSE(w.action("mnuRedo")->isEnabled());
+    emit edit->aboutToHide();
+}
+
+TEST_F(EditorWindowTest, TabMovesFromCellToCellAndAddsARowAtTheEnd) {
+    ScriptedPrompter prompter;
+    prompter.onDialog([](QDialog& d) {
+        d.findChild<QSpinBox*>("rows")->setValue(2);
+        d.findChild<QSpinBox*>("columns")->setValue(2);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    frm_WordProcessor w;
+    activate(w);
+    w.action("mnuInsertTable")->trigger();
+    QTextTable* t = body(w)->textCursor().currentTable();
+    ASSERT_NE(t, nullptr);
+    auto cellText = [&](int r, int c) {
+        const QTextTableCell cell = t->cellAt(r, c);
+        QTextCursor x = cell.firstCursorPosition();
+        x.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return x.selectedText();
+    };
+    for (const char* text : {"Range", "Reading", "10 V"}) {
+        QTest::keyClicks(body(w), QString::fromLatin1(text));
+        QTest::keyClick(body(w), Qt::Key_Tab);
+    }
+    QTest::keyClicks(body(w), "9.98");
+    EXPECT_EQ(cellText(0, 0), "Range");
+    EXPECT_EQ(cellText(0, 1), "Reading");
+    EXPECT_EQ(cellText(1, 0), "10 V");
+    EXPECT_EQ(cellText(1, 1), "9.98");
+    EXPECT_FALSE(plain(w).contains(QLatin1Char('\t')));
+    // Shift+Tab goes back and takes the cell's text, which typing replaces.
+    QTest::keyClick(body(w), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(body(w)->textCursor().selectedText(), "10 V");
+    QTest::keyClick(body(w), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(body(w)->textCursor().selectedText(), "Reading");
+    QTest::keyClicks(body(w), "Value");
+    EXPECT_EQ(cellText(0, 1), "Value");
+    // Before the first cell there is nowhere to go.
+    QTest::keyClick(body(w), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(body(w), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(t->cellAt(body(w)->textCursor()).column(), 0);
+    EXPECT_EQ(t->rows(), 2);
+    // Tab in the last cell adds a row and goes on into it.
+    QTest::keyClick(body(w), Qt::Key_Tab);
+    QTest::keyClick(body(w), Qt::Key_Tab);
+    QTest::keyClick(body(w), Qt::Key_Tab);
+    QTest::keyClick(body(w), Qt::Key_Tab);
+    ASSERT_EQ(t->rows(), 3);
+    QTest::keyClicks(body(w), "20 V");
+    EXPECT_EQ(cellText(2, 0), "20 V");
+    EXPECT_FALSE(plain(w).contains(QLatin1Char('\t')));
+    // Outside a table Tab is still a tab.
+    body(w)->moveCursor(QTextCursor::End);
+    QTest::keyClick(body(w), Qt::Key_Tab);
+    EXPECT_TRUE(plain(w).endsWith(QLatin1Char('\t')));
+}
+
+TEST_F(EditorWindowTest, APictureOnTheClipboardIsPastedAndStoredAsAPicture) {
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    activate(w);
+    QTest::keyClicks(body(w), "Connect as shown: ");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    QApplication::clipboard()->setImage(picture);
+    QMenu* edit = w.menu("mnuEdit");
+    emit edit->aboutToShow();
+    EXPECT_TRUE(w.action("mnuPaste")->isEnabled());
+    EXPECT_TRUE(w.action("mnuPasteSpecial")->isEnabled());
+    emit edit->aboutToHide();
+    QTest::keyClick(body(w), Qt::Key_V, Qt::ControlModifier);
+    // Paste Special offers the picture.
+    QStringList offered;
+    prompter.onDialog([&offered](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>("format");
+        for (int i = 0; i < list->count(); ++i) offered << list->item(i)->text();
+        list->setCurrentRow(int(offered.indexOf("Picture")));
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    w.action("mnuPasteSpecial")->trigger();
+    EXPECT_EQ(offered, QStringList{"Picture"});
+    EXPECT_TRUE(w.documents().DocIsDirty);
+
+    // Two pictures in the text, written back as pictures and read again.
+    const QString rtf = w.rtb->rtfText();
+    EXPECT_EQ(rtf.count(QStringLiteral("\\pngblip")), 2);
+    platform::RichDocument doc;
+    ASSERT_TRUE(platform::readRtfText(rtf, doc).ok);
+    int pictures = 0;
+    for (QTextBlock b = doc.body()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat()) continue;
+            ++pictures;
+            const QTextImageFormat imf = f.toImageFormat();
+            EXPECT_NEAR(imf.width(), 40, 0.5);
+            EXPECT_NEAR(imf.height(), 30, 0.5);
+            const QImage back = doc.body()->resource(QTextDocument::ImageResource, QUrl(imf.name())).value<QImage>();
+            ASSERT_FALSE(back.isNull());
+            EXPECT_EQ(back.pixelColor(20, 15), QColor(200, 30, 30));
+        }
+    EXPECT_EQ(pictures, 2);
+    EXPECT_TRUE(doc.body()->toPlainText().startsWith("Connect as shown: "));
+
+    // Text with a picture beside it is pasted as text.
+    auto* both = new QMimeData;
+    both->setText(QStringLiteral("cell"));
+    both->setImageData(picture);
+    QApplication::clipboard()->setMimeData(both);
+    QTest::keyClick(body(w), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(plain(w).endsWith("cell"));
+    QApplication::clipboard()->clear();
+}
+
+TEST_F(EditorWindowTest, ThePrintPreviewHasAWayOut) {
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    activate(w);
+    QTest::keyClicks(body(w), "Preview me");
+    auto* close = w.rtb->findChild<QPushButton*>("cmdClosePreview");
+    EXPECT_TRUE(!close || !close->isVisible());
+    // Escape leaves it.
+    w.action("mnuPrintPreview")->trigger();
+    ASSERT_TRUE(w.rtb->isPreview());
+    close = w.rtb->findChild<QPushButton*>("cmdClosePreview");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(close->text(), "Close Preview");
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(w.rtb->isPreview());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(body(w)->hasFocus());
+    // So does its button.
+    w.action("mnuPrintPreview")->trigger();
+    ASSERT_TRUE(w.rtb->isPreview());
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(w.rtb->isPreview());
+    EXPECT_FALSE(close->isVisible());
+    // Escape in the text still does not close the editor.
+    QTest::keyClick(body(w), Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(plain(w), "Preview me");
 }
 
 // ---- with a database ----------------------------------------------------------------------

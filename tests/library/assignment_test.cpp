@@ -236,6 +236,36 @@ TEST_P(AssignmentTest, AssetChangedByAnotherUserIsReportedAndNothingIsWritten) {
     EXPECT_EQ(w->assets()->pendingRows(), 2);
 }
 
+// The save writes an asset only while it lies in the user's segregation: an
+// asset moved to another segregation after the list was read is reported and
+// keeps its datasheet, and nothing of the save is written.
+TEST_P(AssignmentTest, ASegregatedSaveLeavesAnAssetOfAnotherSegregationAlone) {
+    ScriptedPrompter p;
+    logOn("east", "3", "EAST");
+    auto w = open();
+    chooseDatasheet(*w, "Pressure gauge 0-10 bar");
+    selectAssets(*w, {"E-101", "E-102"});
+    w->cmd_Assign->click();
+    owner->exec("UPDATE zv.inventory SET I4240 = ? WHERE I4201 = ?", {"WEST", "E-101"});
+    w->cmd_Save->click();
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(p.messages[0].text.contains("E-101")) << p.messages[0].text.toStdString();
+    EXPECT_EQ(assetDatasheet("E-101").toString(), "DMM 4-wire");
+    EXPECT_TRUE(assetDatasheet("E-102").isNull());
+    EXPECT_TRUE(w->changed());
+    EXPECT_EQ(w->assets()->pendingRows(), 2);
+
+    // Without that asset the save goes through.
+    p.messages.clear();
+    w->cmd_Cancel->click();
+    selectAssets(*w, {"E-102"});
+    w->cmd_Assign->click();
+    w->cmd_Save->click();
+    EXPECT_TRUE(p.messages.empty());
+    EXPECT_EQ(assetDatasheet("E-102").toString(), "Pressure gauge 0-10 bar");
+    EXPECT_EQ(assetDatasheet("E-101").toString(), "DMM 4-wire");
+}
+
 TEST_P(AssignmentTest, TheRightIsCheckedWhenTheWindowOpensAndAgainAtSave) {
     {
         ScriptedPrompter p;

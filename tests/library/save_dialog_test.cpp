@@ -180,6 +180,43 @@ TEST_P(SaveDialogTest, SelectFromListCopiesTheAssetsFields) {
     EXPECT_EQ(d->tbPic_1[1]->text(), "Omega");
 }
 
+// A user of one segregation chooses among the assets of that segregation
+// (and the shared standards) only: an asset of another segregation is not
+// offered, so it cannot fill the fields.
+TEST_P(SaveDialogTest, SelectFromListOffersOnlyTheAssetsOfTheUsersSegregation) {
+    logOn("east", "3", "EAST");
+    auto d = open();
+    d->chooser = pick("W-201");
+    d->cmd_DB_Select->click();
+    ASSERT_EQ(requests.size(), 1u);
+    const platform::RowSet offered = core::session().MainConnection->select(requests[0].sql, requests[0].params);
+    QStringList numbers;
+    for (int r = 0; r < offered.rowCount(); ++r) numbers << offered.text(r, "Asset Number");
+    EXPECT_EQ(numbers, (QStringList{"E-100", "E-101", "E-102", "E-103", "E-104", "STD-001", "STD-002", "STD-003",
+                                    "STD-004", "STD-005"}));
+    EXPECT_EQ(d->tbPic_1[1]->text(), "") << "a WEST asset fills nothing";
+    d->chooser = pick("E-101");
+    d->cmd_DB_Select->click();
+    EXPECT_EQ(d->tbPic_1[1]->text(), "Fluke");
+    EXPECT_EQ(d->tbPic_1[2]->text(), "87V");
+}
+
+// Values longer than the boxes' columns (an imported header) are shown and
+// handed back whole; the boxes still take no more typing.
+TEST_P(SaveDialogTest, ALongValueIsShownWholeAndNotCut) {
+    header.DatasheetName = QString(70, 'n');
+    header.Version = "1.0-draft-7";
+    auto d = open();
+    EXPECT_EQ(d->tbPic_1[0]->text(), header.DatasheetName);
+    EXPECT_EQ(d->tbPic_1[7]->text(), "1.0-draft-7");
+    QTest::keyClick(d->tbPic_1[7], Qt::Key_End);
+    QTest::keyClick(d->tbPic_1[7], 'x');
+    EXPECT_EQ(d->tbPic_1[7]->text(), "1.0-draft-7");
+    EXPECT_EQ(d->tbPic_1[1]->maxLength(), 64);
+    EXPECT_EQ(d->tbPic_1[4]->maxLength(), 3);
+    EXPECT_EQ(d->tbPic_1[5]->maxLength(), 32);
+}
+
 TEST_P(SaveDialogTest, KeysOfTheFields) {
     ScriptedPrompter p;
     core::globals().DecimalSymbol = ",";

@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <functional>
@@ -493,6 +495,68 @@ TEST_P(DatabaseTest, NestedTransactionRollsBackOnlyItsOwnPart) {
         db->exec("INSERT INTO " + t + " VALUES (100)");
     }   // not committed
     EXPECT_EQ(db->scalar("SELECT sum(n) FROM " + t).toInt(), 5);
+}
+
+// 123 rows of which the fourth makes the engine fail as it is read: SQLite's
+// JSON function on a text that is no JSON, PostgreSQL's cast of a text that is
+// no number.
+static QString fourthRowFails(Engine e) {
+    const QString rows = "WITH RECURSIVE t(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 123) ";
+    if (e == Engine::SQLite)
+        return rows + "SELECT n, json_extract(CASE WHEN n = 4 THEN '{bad' ELSE n END, '$') AS v FROM t";
+    return rows + "SELECT n, (CASE WHEN n = 4 THEN 'x' ELSE n::text END)::integer AS v FROM t";
+}
+
+// A row that fails while the rows are read fails the whole read with the
+// engine's message: the result is never silently cut short.
+TEST_P(DatabaseTest, AnErrorWhileRowsAreReadFailsTheRead) {
+    auto db = makeDatabase(Content::Empty);
+    ASSERT_TRUE(db);
+    const QString sql = fourthRowFails(engine());
+    const QString engineText = engine() == Engine::SQLite ? "malformed JSON" : "invalid input syntax for type integer";
+    try {
+        const RowSet rows = db->select(sql);
+        FAIL() << "read " << rows.rowCount() << " rows without a failure";
+    } catch (const DbException& e) {
+        EXPECT_EQ(e.kind(), DbException::Kind::Other);
+        EXPECT_TRUE(e.message().contains(engineText)) << e.message().toStdString();
+        ASSERT_FALSE(e.errors().isEmpty());
+        EXPECT_TRUE(e.errors()[0].description.contains(engineText)) << e.errors()[0].description.toStdString();
+        EXPECT_EQ(e.sql(), sql);
+    }
+    // Rows read one by one fail the same way, also where the engine hands
+    // them over one at a time (PostgreSQL does for a forward-only query): the
+    // rows before the failing one come, then the failure.
+    EXPECT_THROW(
+        {
+            QSqlQuery q = db->exec(sql);
+            while (db->next(q)) {
+            }
+        },
+        DbException);
+    {
+        QSqlQuery q(db->qt());
+        q.setForwardOnly(true);
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        int read = 0;
+        EXPECT_THROW(
+            {
+                while (db->next(q)) ++read;
+            },
+            DbException);
+        EXPECT_EQ(read, 3);
+    }
+    // A read transaction in which a read failed does not commit.
+    {
+        auto tx = db->beginRead();
+        EXPECT_THROW(db->select(sql), DbException);
+        EXPECT_THROW(tx.commit(), DbException);
+    }
+    EXPECT_FALSE(db->inTransaction());
+    // The connection reads on, and a good read is whole.
+    const QString good = QString(sql).replace("n = 4", "n = 0");
+    EXPECT_EQ(db->select(good).rowCount(), 123);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM (" + good + ") r").toInt(), 123);
 }
 
 TEST_P(DatabaseTest, CatalogAndReturning) {

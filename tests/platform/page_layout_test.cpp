@@ -4,9 +4,12 @@
 #include "platform/page_layout.h"
 #include "platform/rich_document.h"
 #include "platform/rtf_reader.h"
+#include "platform/rtf_writer.h"
 #include "text_recorder.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
@@ -54,6 +57,8 @@ PageTexts paintedPage(const Paginator& pages, int page) {
     PageTexts t;
     QStringList h, b, f;
     for (const auto& x : rec.texts()) {
+        // (A paragraph that runs over a page break is drawn whole; the paper clips the rest.)
+        if (x.at.y() < 0 || x.at.y() > size.height()) continue;
         if (x.at.y() < geo.margins.top()) h << x.text;
         else if (x.at.y() > size.height() - geo.margins.bottom()) f << x.text;
         else b << x.text;
@@ -84,6 +89,25 @@ std::vector<QSizeF> pdfPageBoxes(const QByteArray& pdf) {
         out.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
     }
     return out;
+}
+
+QByteArray fixture(const char* name) {
+    QFile f(QStringLiteral(TESSALY_SOURCE_DIR "/tests/platform/data/rtf/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+// True when the page shows anything but white paper.
+bool paintsSomething(const Paginator& pages, int page) {
+    QImage img(pages.pageSize(page).toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    pages.paintPage(p, page);
+    p.end();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != qRgb(255, 255, 255)) return true;
+    return false;
 }
 
 } // namespace
@@ -294,4 +318,121 @@ TEST(PageFields, UpdateKeepsTheFieldWhenItsTextChanges) {
     EXPECT_FALSE(updatePageFields(&d, PageFieldContext{123, 200, kNow}));
     EXPECT_TRUE(updatePageFields(&d, PageFieldContext{7, 200, kNow}));
     EXPECT_EQ(d.toPlainText(), "p. 7 end");
+}
+
+// ---- Documents as LibreOffice writes them -----------------------------------------------
+
+// The pages LibreOffice 7.4 prints of each (soffice --headless --convert-to
+// pdf, counted with pdfinfo), with the fonts the set-up installs (DejaVu
+// standing in for Liberation there as here).
+struct LibreOfficePages {
+    const char* file;
+    int pages;
+};
+
+TEST(PagesOfLibreOfficeDocuments, AsManyAsLibreOfficePrintsWithinAPage) {
+    const LibreOfficePages cases[] = {{"libreoffice_fonts.rtf", 5},     {"libreoffice_sections.rtf", 4},
+                                      {"libreoffice_shape.rtf", 1},     {"libreoffice_bullets.rtf", 1},
+                                      {"libreoffice_footnotes.rtf", 1}, {"libreoffice_long_table.rtf", 4},
+                                      {"libreoffice_writer.rtf", 2},    {"libreoffice_fidelity.rtf", 2}};
+    for (const LibreOfficePages& c : cases) {
+        SCOPED_TRACE(c.file);
+        RichDocument doc;
+        ASSERT_TRUE(readRtf(fixture(c.file), doc).ok);
+        Paginator pages(doc, {}, kNow);
+        EXPECT_LE(std::abs(pages.pageCount() - c.pages), 1) << pages.pageCount() << " pages here";
+        EXPECT_EQ(int(pdfPageBoxes(pdfOf(doc)).size()), pages.pageCount());
+        // Written and read again, the same pages.
+        RichDocument back;
+        ASSERT_TRUE(readRtf(writeRtf(doc), back).ok);
+        EXPECT_EQ(Paginator(back, {}, kNow).pageCount(), pages.pageCount());
+    }
+}
+
+TEST(PagesOfLibreOfficeDocuments, EachSectionsPagesShowItsOwnHeaderAndFooter) {
+    RichDocument doc;
+    ASSERT_TRUE(readRtf(fixture("libreoffice_sections.rtf"), doc).ok);
+    for (int trip = 0; trip < 2; ++trip) {
+        SCOPED_TRACE(trip ? "written and read back" : "as read");
+        Paginator pages(doc, {}, kNow);
+        ASSERT_GE(pages.pageCount(), 3);
+        int landscape = 0;
+        for (int i = 0; i < pages.pageCount(); ++i) {
+            const bool wide = pages.pageSize(i).width() > pages.pageSize(i).height();
+            landscape += wide;
+            const PageTexts t = paintedPage(pages, i);
+            EXPECT_EQ(t.header.toStdString(), wide ? "Landscape header" : "Portrait header") << i;
+            EXPECT_EQ(t.footer.toStdString(), wide ? "Landscape footer" : "Portrait footer") << i;
+        }
+        EXPECT_GE(landscape, 1);
+        EXPECT_FALSE(pages.pageSize(pages.pageCount() - 1).width() > pages.pageSize(pages.pageCount() - 1).height());
+        RichDocument back;
+        ASSERT_TRUE(readRtf(writeRtf(doc), back).ok);
+        ASSERT_TRUE(readRtf(writeRtf(back), doc).ok);
+    }
+}
+
+// ---- Documents too large to lay out -----------------------------------------------------
+
+TEST(PagesOfHostileDocuments, ManyVeryTallPictureBoxesGiveBoundedPagesThatShowThem) {
+    // 10,240 boxes of pictures that cannot be shown, each stated 40 inches tall.
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 10240; ++i) rtf += "{\\pict\\wmetafile8\\picw100\\pich100\\picwgoal1440\\pichgoal57600 00}";
+    rtf += "\\par}";
+    RichDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    Paginator pages(doc, {}, kNow);
+    EXPECT_GT(pages.pageCount(), 0);
+    EXPECT_LE(pages.pageCount(), Paginator::kMaxPages);
+    EXPECT_TRUE(paintsSomething(pages, 0));
+    EXPECT_TRUE(paintsSomething(pages, pages.pageCount() - 1));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QPdfWriter w(&buf);
+    ASSERT_TRUE(pages.print(w, 1, 2));
+    EXPECT_EQ(pdfPageBoxes(bytes).size(), size_t(std::min(2, pages.pageCount())));
+}
+
+TEST(PagesOfHostileDocuments, UnreadablePicturesAreSmallBoxes) {
+    // 800 pictures whose data is no picture, each stated ten inches square:
+    // 34 KB of RTF.
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 800; ++i) rtf += "{\\pict\\pngblip\\picwgoal14400\\pichgoal14400 0102}";
+    rtf += "\\par}";
+    ASSERT_LT(rtf.size(), 40000);
+    RichDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    Paginator pages(doc, {}, kNow);
+    EXPECT_GE(pages.pageCount(), 1);
+    EXPECT_LE(pages.pageCount(), 10);
+    EXPECT_FALSE(pages.truncated());
+    // Written back as they were.
+    EXPECT_EQ(writeRtf(doc).count("\\picwgoal14400\\pichgoal14400"), 800);
+}
+
+TEST(PagesOfHostileDocuments, PastTheLimitTheFirstPagesAreLaidOutAndItIsSaid) {
+    // More page breaks than pages are laid out.
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < Paginator::kMaxPages + 300; ++i) rtf += "p" + QByteArray::number(i + 1) + "\\par\\page ";
+    rtf += "end\\par}";
+    RichDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    Paginator pages(doc, {}, kNow);
+    EXPECT_TRUE(pages.truncated());
+    EXPECT_EQ(pages.pageCount(), Paginator::kMaxPages);
+    EXPECT_EQ(paintedPage(pages, Paginator::kMaxPages - 1).body, QStringLiteral("p%1").arg(Paginator::kMaxPages));
+
+    // Spacing that would carry the layout past what it can measure: the
+    // pages before that point are laid out.
+    QByteArray tall = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 16000; ++i) tall += "\\pard\\sb31680 x\\par ";
+    tall += "}";
+    RichDocument far;
+    ASSERT_TRUE(readRtf(tall, far).ok);
+    Paginator farPages(far, {}, kNow);
+    EXPECT_TRUE(farPages.truncated());
+    EXPECT_GT(farPages.pageCount(), 0);
+    EXPECT_LE(farPages.pageCount(), Paginator::kMaxPages);
+    EXPECT_TRUE(paintsSomething(farPages, 0));
 }

@@ -62,6 +62,8 @@ QString charDump(const QTextCharFormat& f, const QTextDocument* d) {
     if (f.isAnchor()) p << "href=" + f.anchorHref();
     if (f.hasProperty(rtfprop::FieldInstruction)) p << "field=" + f.stringProperty(rtfprop::FieldInstruction);
     if (f.objectType() == rtfprop::HiddenTextObject) p << "hidden=" + f.stringProperty(rtfprop::HiddenText);
+    if (f.hasProperty(rtfprop::FootnoteRef)) p << "noteref";
+    if (f.boolProperty(rtfprop::FootnoteMark)) p << "notemark";
     if (f.isImageFormat()) {
         const QTextImageFormat im = f.toImageFormat();
         const QImage img = d->resource(QTextDocument::ImageResource, QUrl(im.name())).value<QImage>();
@@ -82,6 +84,8 @@ QString blockDump(const QTextBlock& b) {
     } else {
         p << QStringLiteral("list%1/%2#%3").arg(b.textList()->format().style())
                  .arg(b.textList()->format().indent()).arg(b.textList()->itemNumber(b));
+        if (b.textList()->format().hasProperty(rtfprop::ListBullet))
+            p << "bullet=" + b.textList()->format().stringProperty(rtfprop::ListBullet);
     }
     if (f.rightMargin()) p << "ri" + num(f.rightMargin());
     if (f.topMargin()) p << "sb" + num(f.topMargin());
@@ -95,6 +99,8 @@ QString blockDump(const QTextBlock& b) {
     if (f.headingLevel()) p << "h" + QString::number(f.headingLevel());
     if (f.hasProperty(QTextFormat::BackgroundBrush)) p << "bg" + f.background().color().name();
     if (f.intProperty(rtfprop::BorderSides)) p << "border" + QString::number(f.intProperty(rtfprop::BorderSides));
+    if (f.hasProperty(rtfprop::FootnoteText)) p << (f.boolProperty(rtfprop::Endnote) ? "endnote" : "note");
+    if (f.boolProperty(rtfprop::FootnoteSeparator)) p << "notes";
     for (const auto& t : f.tabPositions()) p << QStringLiteral("tab%1:%2").arg(t.type).arg(num(t.position));
     QString s = "P[" + p.join(',') + "]";
     for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -153,6 +159,15 @@ QString dump(const RichDocument& d) {
     s += "FOOTER\n" + frameDump(d.footer()->rootFrame());
     s += "FIRSTHEADER\n" + frameDump(d.firstHeader()->rootFrame());
     s += "FIRSTFOOTER\n" + frameDump(d.firstFooter()->rootFrame());
+    // Later sections' own headers and footers.
+    const std::vector<Section> sections = d.sections();
+    for (size_t i = 1; i < sections.size(); ++i) {
+        if (sections[i].headerFooter == sections[i - 1].headerFooter) continue;
+        const HeaderFooterParts hf = d.headerFooter(sections[i].headerFooter);
+        s += QStringLiteral("SECTION %1\n").arg(i);
+        for (QTextDocument* part : {hf.header, hf.footer, hf.firstHeader, hf.firstFooter})
+            s += "PART\n" + frameDump(part->rootFrame());
+    }
     return s;
 }
 
@@ -690,15 +705,16 @@ TEST(RtfFixtures, LibreOfficeFidelityDocument) {
         return QString();
     }()) << "the second picture stands in the first cell";
 
-    // The table in the second cell is a table of its own, with Writer's column widths.
+    // The table in the second cell is a table of its own, with Writer's
+    // column widths (in layout units, 15 twips each).
     EXPECT_EQ(tableStructure(outer).toStdString(),
               QString::fromUtf8("[Cell picture: \uFFFC|Outer B/[in1|in2;in3|in4]/After inner;A2|B2]").toStdString());
     QTextTable* inner = nestedTable(outer->cellAt(0, 1));
     ASSERT_NE(inner, nullptr);
     const QList<QTextLength> widths = inner->format().columnWidthConstraints();
     ASSERT_EQ(widths.size(), 2);
-    EXPECT_EQ(qRound(widths[0].rawValue() * 20), 2340);
-    EXPECT_EQ(qRound(widths[1].rawValue() * 20), 2341);
+    EXPECT_EQ(qRound(widths[0].rawValue() * 15), 2340);
+    EXPECT_EQ(qRound(widths[1].rawValue() * 15), 2341);
 
     // A portrait first section and a landscape second one (Writer gives its
     // size, wider than high, without the landscape word).
@@ -773,6 +789,197 @@ TEST(RtfFixtures, PandocDocument) {
         if (it.fragment().charFormat().anchorHref() == "https://example.org/notes")
             link = it.fragment().text() == "the notes" && it.fragment().charFormat().fontUnderline();
     EXPECT_TRUE(link);
+}
+
+// ---------------------------------------------------------------- LibreOffice's own ways
+// Small documents as LibreOffice 7.4 writes them (data/rtf/libreoffice_*.fodt,
+// converted with soffice; see data/rtf/README.md).
+
+// Written and read back, the same document (and the same once more).
+void expectKeptByAWrite(const RichDocument& d) {
+    const QByteArray rtf = writeRtf(d);
+    RichDocument back;
+    const RtfReadResult r = readRtf(rtf, back);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(';').toStdString();
+    EXPECT_EQ(dump(back).toStdString(), dump(d).toStdString());
+    EXPECT_EQ(writeRtf(back).toStdString(), rtf.toStdString());
+}
+
+QString familyOf(const QTextBlock& b) {
+    QStringList families;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QStringList f = it.fragment().charFormat().fontFamilies().toStringList();
+        families << (f.isEmpty() ? QString() : f.first());
+    }
+    families.removeDuplicates();
+    return families.join(u',');
+}
+
+TEST(RtfLibreOffice, FontsWithAnAlternativeNameKeepTheirName) {
+    // Writer names its fonts with an alternative: "Liberation Serif{\*\falt Times New Roman};".
+    RichDocument d;
+    ASSERT_TRUE(readRtf(fixture("libreoffice_fonts.rtf"), d).ok);
+    const auto blocks = topBlocks(d.body());
+    ASSERT_EQ(blocks.size(), 24u);
+    EXPECT_EQ(familyOf(blocks[0]), "Liberation Mono");
+    EXPECT_EQ(familyOf(blocks[1]), "Liberation Serif");
+    EXPECT_EQ(familyOf(blocks[23]), "Liberation Serif");
+    // The alternative stands in where the font itself is missing.
+    const QStringList families = blocks[1].begin().fragment().charFormat().fontFamilies().toStringList();
+    EXPECT_EQ(families, QStringList({"Liberation Serif", "Times New Roman"}));
+
+    const QByteArray rtf = writeRtf(d);
+    EXPECT_TRUE(rtf.contains(" Liberation Serif{\\*\\falt Times New Roman};")) << rtf.left(400).toStdString();
+    EXPECT_TRUE(rtf.contains(" Liberation Mono{\\*\\falt Courier New};"));
+    expectKeptByAWrite(d);
+}
+
+TEST(RtfLibreOffice, LaterSectionsKeepTheirOwnHeadersAndFooters) {
+    // A portrait section, a landscape one and a portrait one again, each
+    // with its page style's header and footer.
+    RichDocument d;
+    ASSERT_TRUE(readRtf(fixture("libreoffice_sections.rtf"), d).ok);
+    const std::vector<Section> sections = d.sections();
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_FALSE(sections[0].page.landscape);
+    EXPECT_TRUE(sections[1].page.landscape);
+    EXPECT_FALSE(sections[2].page.landscape);
+    auto texts = [&](int section) {
+        const HeaderFooterParts hf = d.headerFooter(d.sections()[size_t(section)].headerFooter);
+        return hf.header->toPlainText() + " / " + hf.footer->toPlainText();
+    };
+    EXPECT_EQ(texts(0), "Portrait header / Portrait footer");
+    EXPECT_EQ(texts(1), "Landscape header / Landscape footer");
+    EXPECT_EQ(texts(2), "Portrait header / Portrait footer");
+    EXPECT_EQ(sections[1].firstBlock.text().left(16), "Landscape step 1");
+
+    // Written back, each section names its own again.
+    const QByteArray rtf = writeRtf(d);
+    EXPECT_EQ(rtf.count("{\\header"), 3);
+    RichDocument back;
+    ASSERT_TRUE(readRtf(rtf, back).ok);
+    ASSERT_EQ(back.sections().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const HeaderFooterParts hf = back.headerFooter(back.sections()[size_t(i)].headerFooter);
+        EXPECT_EQ(hf.header->toPlainText() + " / " + hf.footer->toPlainText(), texts(i)) << i;
+    }
+    expectKeptByAWrite(d);
+}
+
+TEST(RtfLibreOffice, APictureAnchoredAsAShapeTakesTheShapesSize) {
+    // A 2 x 1 pixel PNG in a 4 x 2 cm frame anchored to its paragraph:
+    // Writer gives the size on the shape only.
+    RichDocument d;
+    ASSERT_TRUE(readRtf(fixture("libreoffice_shape.rtf"), d).ok);
+    const QList<QTextImageFormat> images = imagesOf(d.body());
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(imageOf(d.body(), images[0]).size(), QSize(2, 1));
+    EXPECT_NEAR(images[0].width(), 4 / 2.54 * 96, 1);
+    EXPECT_NEAR(images[0].height(), 2 / 2.54 * 96, 1);
+    // In its place: at the start of the paragraph it is anchored to.
+    EXPECT_EQ(structure(d.body()).toStdString(),
+              QString::fromUtf8("Gauge photograph:/\uFFFCText after the picture./Last line.").toStdString());
+    expectKeptByAWrite(d);
+}
+
+TEST(RtfLibreOffice, EachLevelOfABulletedListKeepsItsBullet) {
+    RichDocument d;
+    ASSERT_TRUE(readRtf(fixture("libreoffice_bullets.rtf"), d).ok);
+    QStringList items;
+    for (const QTextBlock& b : topBlocks(d.body())) {
+        const QTextList* l = b.textList();
+        if (!l) continue;
+        items << QStringLiteral("%1 %2 %3").arg(l->format().indent()).arg(l->format().style())
+                     .arg(l->format().hasProperty(rtfprop::ListBullet) ? l->format().stringProperty(rtfprop::ListBullet)
+                                                                       : QStringLiteral("-"));
+    }
+    const QString disc = QString::number(QTextListFormat::ListDisc), circle = QString::number(QTextListFormat::ListCircle),
+                  square = QString::number(QTextListFormat::ListSquare);
+    EXPECT_EQ(items, QStringList({"1 " + disc + " -", "2 " + circle + QString::fromUtf8(" \u25e6"),
+                                  "3 " + square + QString::fromUtf8(" \u25aa"), "3 " + square + QString::fromUtf8(" \u25aa"),
+                                  "2 " + circle + QString::fromUtf8(" \u25e6"), "1 " + disc + " -"}));
+    const QByteArray rtf = writeRtf(d);
+    EXPECT_TRUE(rtf.contains("{\\leveltext\\'01\\u9702 ?;}")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("{\\leveltext\\'01\\u9642 ?;}"));
+    expectKeptByAWrite(d);
+}
+
+TEST(RtfLibreOffice, FootnotesAreWrittenBackAsFootnotes) {
+    RichDocument d;
+    ASSERT_TRUE(readRtf(fixture("libreoffice_footnotes.rtf"), d).ok);
+    // Shown here after the body, each after its number.
+    EXPECT_EQ(structure(d.body()).toStdString(),
+              QString::fromUtf8("Set the bath to 20 °C1 and wait./Read the reference thermometer2./Last line./"
+                                "/1\tWithin 0.1 °C of the set point./2\tClass A probe, calibrated yearly./"
+                                "Second paragraph of the note.")
+                  .toStdString());
+    // Written as notes at their marks, not as paragraphs of the body.
+    const QByteArray rtf = writeRtf(d);
+    EXPECT_EQ(rtf.count("{\\*\\footnote"), 2) << rtf.toStdString();
+    EXPECT_EQ(rtf.count("\\chftn"), 4);
+    const qsizetype note = rtf.indexOf("Within 0.1"), mark = rtf.indexOf("{\\*\\footnote"), after = rtf.indexOf(" and wait.");
+    EXPECT_LT(mark, note);
+    EXPECT_LT(note, after);
+    EXPECT_GT(rtf.indexOf("Second paragraph of the note."), rtf.indexOf("Read the reference"));
+    EXPECT_LT(rtf.indexOf("Second paragraph of the note."), rtf.indexOf("Last line."));
+    expectKeptByAWrite(d);
+}
+
+TEST(RtfLibreOffice, ALongTableWhoseRowsGoOnWithoutARowDefinition) {
+    // Writer's table of 150 rows with the row definition before the first row only.
+    RichDocument d;
+    const QByteArray rtf = fixture("libreoffice_long_table.rtf");
+    ASSERT_EQ(rtf.count("\\trowd"), 1);
+    ASSERT_TRUE(readRtf(rtf, d).ok);
+    QTextTable* t = firstTable(d.body());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 150);
+    EXPECT_EQ(t->columns(), 2);
+    EXPECT_EQ(t->cellAt(0, 0).firstCursorPosition().block().text(), "Point 1");
+    EXPECT_EQ(t->cellAt(149, 1).firstCursorPosition().block().text(), "372.5 kPa");
+    EXPECT_EQ(d.body()->lastBlock().text(), "End of the readings.");
+    expectKeptByAWrite(d);
+}
+
+// A table typed at the full text width, stored and read again, is laid out
+// at the full text width.
+TEST(RtfTables, AFullWidthTableKeepsItsWidthAfterAWriteAndARead) {
+    RichDocument d;
+    QTextCursor c(d.body());
+    c.insertText("Readings");
+    c.insertBlock();
+    QTextTableFormat tf;
+    tf.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 25), QTextLength(QTextLength::PercentageLength, 25),
+                                  QTextLength(QTextLength::PercentageLength, 50)});
+    tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    tf.setCellSpacing(0);
+    QTextTable* typed = c.insertTable(2, 3, tf);
+    typed->cellAt(0, 0).firstCursorPosition().insertText("a");
+
+    // Lays a document out on the page's text width (layout units: 1/96 inch).
+    const double textWidth = (d.page.paperWidth - d.page.marginLeft - d.page.marginRight) / 15.0;
+    auto widthOf = [&](RichDocument& doc) {
+        doc.body()->setTextWidth(textWidth);
+        QTextTable* t = firstTable(doc.body());
+        return t ? doc.body()->documentLayout()->frameBoundingRect(t).width() : 0.0;
+    };
+    const double before = widthOf(d);
+    EXPECT_NEAR(before, textWidth, 1);
+
+    // (Its outer border lines lie beside the columns: a pixel or two each.)
+    RichDocument back;
+    ASSERT_TRUE(readRtf(writeRtf(d), back).ok);
+    EXPECT_NEAR(widthOf(back), textWidth, 4);
+    QTextTable* t = firstTable(back.body());
+    ASSERT_NE(t, nullptr);
+    const QList<QTextLength> widths = t->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 3);
+    EXPECT_NEAR(widths[2].rawValue(), textWidth / 2, 1);
+    // And again: the width holds over any number of saves.
+    RichDocument again;
+    ASSERT_TRUE(readRtf(writeRtf(back), again).ok);
+    EXPECT_NEAR(widthOf(again), textWidth, 4);
 }
 
 // ---------------------------------------------------------------- characters and code pages
@@ -1363,7 +1570,9 @@ TEST(RtfMalformed, BestEffortWithoutCrash) {
         RichDocument d;
         const RtfReadResult r = readRtf(c.rtf, d);
         EXPECT_TRUE(r.ok);
-        if (c.text) EXPECT_EQ(d.body()->toPlainText().toStdString(), std::string(c.text));
+        if (c.text) {
+            EXPECT_EQ(d.body()->toPlainText().toStdString(), std::string(c.text));
+        }
         EXPECT_EQ(!r.warnings.isEmpty(), c.warned) << r.warnings.join(';').toStdString();
         expectBounded(c.rtf, d);
         // Whatever was read can be written and read again.
@@ -1372,11 +1581,27 @@ TEST(RtfMalformed, BestEffortWithoutCrash) {
     }
 }
 
+TEST(RtfMalformed, SectionsWithHeadersOfTheirOwnStayBounded) {
+    // Ten thousand sections, each with a header of its own: a few hundred
+    // keep theirs, the others show the one before.
+    QByteArray rtf = "{\\rtf1 first\\par";
+    for (int i = 0; i < 10000; ++i) rtf += "\\sect{\\header h" + QByteArray::number(i) + "\\par}s\\par";
+    rtf += "}";
+    RichDocument d;
+    ASSERT_TRUE(readRtf(rtf, d).ok);
+    EXPECT_EQ(d.sections().size(), 10001u);
+    EXPECT_LE(d.headerFooterKeys().size(), 256u);
+    EXPECT_EQ(d.headerFooter(d.sections()[1].headerFooter).header->toPlainText(), "h0");
+    EXPECT_EQ(d.headerFooter(d.sections()[10000].headerFooter).header->toPlainText(), "h255");
+}
+
 TEST(RtfMalformed, RandomMutationsOfTheFixtures) {
     // A bounded fuzz run: random edits of real documents, a fixed seed, at most
     // a couple of seconds. The reader must neither crash nor grow.
     const QList<QByteArray> seeds = {fixture("libreoffice_writer.rtf"), fixture("pandoc.rtf"),
                                      fixture("libreoffice_fidelity.rtf"), fixture("pandoc_notes.rtf"),
+                                     fixture("libreoffice_sections.rtf"), fixture("libreoffice_footnotes.rtf"),
+                                     fixture("libreoffice_bullets.rtf"), fixture("libreoffice_shape.rtf"),
                                      [] {
                                          RichDocument d;
                                          docCases()[5].build(d);  // tables
@@ -1387,7 +1612,8 @@ TEST(RtfMalformed, RandomMutationsOfTheFixtures) {
                                  "\\cellx", "\\clvmrg", "\\sect", "\\pn", "-", "999999999999", "\\'ff",
                                  "\\itap2", "\\itap9", "\\nestcell", "\\nestrow", "{\\*\\nesttableprops", "\\shp",
                                  "{\\sp{\\sn pib}{\\sv ", "\\shppict", "\\nonshppict", "{\\footnote ", "\\chftn",
-                                 "\\v", "{\\leveltext\\'", "\\pntxta"};
+                                 "\\v", "{\\leveltext\\'", "\\pntxta", "{\\*\\falt ", "\\shpbottom", "\\ftnalt",
+                                 "\\footer"};
     QRandomGenerator gen(qEnvironmentVariableIsSet("RTF_FUZZ_SEED") ? quint32(qEnvironmentVariableIntValue("RTF_FUZZ_SEED")) : 20261213u);
     QElapsedTimer timer;
     timer.start();

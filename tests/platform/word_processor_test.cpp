@@ -76,6 +76,16 @@ ScriptedPrompter::DialogDriver fill(std::function<void(QDialog&)> set) {
 
 void readBack(const QString& rtf, RichDocument& doc) { ASSERT_TRUE(readRtfText(rtf, doc).ok); }
 
+// Types a line, then inserts a table through the command and its dialog.
+void typeLineAndTable(Control& c, ScriptedPrompter& prompter, int rows, int columns) {
+    prompter.onDialog(fill([rows, columns](QDialog& d) {
+        d.findChild<QSpinBox*>("rows")->setValue(rows);
+        d.findChild<QSpinBox*>("columns")->setValue(columns);
+    }));
+    c.type("Readings");
+    ASSERT_TRUE(c.wp.runCommand(cmd::InsertTable));
+}
+
 QTextCharFormat formatAt(QTextDocument* d, int pos) {
     QTextCursor c(d);
     c.setPosition(pos + 1);
@@ -591,12 +601,7 @@ TEST(WordProcessorOutput, AnInsertedTableShowsItsGridAsItWillBeStored) {
     // lines a stored copy of it shows when it is read back.
     Control c;
     ScriptedPrompter prompter;
-    prompter.onDialog(fill([](QDialog& d) {
-        d.findChild<QSpinBox*>("rows")->setValue(2);
-        d.findChild<QSpinBox*>("columns")->setValue(3);
-    }));
-    c.type("Readings");
-    ASSERT_TRUE(c.wp.runCommand(cmd::InsertTable));
+    typeLineAndTable(c, prompter, 2, 3);
     QTextTable* t = c.body()->textCursor().currentTable();
     ASSERT_NE(t, nullptr);
     c.body()->moveCursor(QTextCursor::End);   // no cursor inside the grid
@@ -702,4 +707,47 @@ TEST(WordProcessorOutput, PrintsOnItsOwnPaperThroughAPrinter) {
     // Two A4 pages (595 x 842 points).
     static const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 595[.0-9]* 841[.0-9]*\\]|/MediaBox \\[0 0 595[.0-9]* 842[.0-9]*\\]"));
     EXPECT_EQ(pdf.count(box), 2);
+}
+
+TEST(WordProcessorOutput, ATableTypedAtTheFullWidthComesBackAtTheFullWidth) {
+    Control c;
+    ScriptedPrompter prompter;
+    typeLineAndTable(c, prompter, 2, 3);
+    const double textWidth = PageGeometry::of(c.wp.document().page).textWidth();
+    auto tableWidth = [](RichDocument& doc) {
+        // Laid out as the paginator lays out the pages (preview, print, PDF).
+        std::unique_ptr<QTextDocument> copy(doc.body()->clone());
+        copy->setTextWidth(PageGeometry::of(doc.page).textWidth());
+        QTextFrameFormat ff = copy->rootFrame()->frameFormat();
+        ff.setMargin(0);
+        copy->rootFrame()->setFrameFormat(ff);
+        QTextTable* t = firstTable(copy.get());
+        return t ? copy->documentLayout()->frameBoundingRect(t).width() : 0.0;
+    };
+    EXPECT_NEAR(tableWidth(c.wp.document()), textWidth, 2);
+
+    // Saved and opened again, in another control as the calibration window would.
+    const QString rtf = c.wp.rtfText();
+    Control reopened;
+    reopened.wp.setRtfText(rtf);
+    EXPECT_NEAR(tableWidth(reopened.wp.document()), textWidth, 2);
+    // And saved once more.
+    Control again;
+    again.wp.setRtfText(reopened.wp.rtfText());
+    EXPECT_NEAR(tableWidth(again.wp.document()), textWidth, 2);
+}
+
+TEST(WordProcessorOutput, ADocumentTooLargeToLayOutIsSaidSo) {
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < Paginator::kMaxPages + 50; ++i) rtf += "p\\par\\page ";
+    rtf += "end\\par}";
+    Control c;
+    ScriptedPrompter prompter;
+    c.wp.setRtfText(QString::fromLatin1(rtf));
+    QTemporaryDir dir;
+    ASSERT_TRUE(c.wp.exportPdf(dir.filePath("big.pdf")));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.contains(QString::number(Paginator::kMaxPages)))
+        << prompter.messages[0].text.toStdString();
+    EXPECT_TRUE(prompter.messages[0].text.contains("too large")) << prompter.messages[0].text.toStdString();
 }

@@ -12,6 +12,7 @@
 #include "reports/ui/frm_Report_Called.h"
 #include "reports/ui/frm_Reports_Inst_Runner.h"
 #include "reports/ui/report_printing.h"
+#include "reports/ui/report_progress.h"
 
 #include "core/state.h"
 #include "db_fixture.h"
@@ -23,6 +24,12 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -351,6 +358,124 @@ TEST_P(BatchWindowTest, PrintingMakesTheChosenCopiesCollatedAndSkipsAUnitWithout
     ASSERT_EQ(pages.size(), 6);   // the first unit's two pages, three times, collated
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(pages[i].contains(QStringLiteral("Page %1 of 2").arg(i % 2 + 1))) << i;
     EXPECT_TRUE(reportInfo().PrintDirect);
+}
+
+namespace {
+
+// Two units, each with a calibration record of 60 result rows, and the
+// register's one report listing them, checked; the request of the batch
+// window for the two.
+BatchReportRequest twoRecordsOfRows(tsl::platform::Database& db, const QString& reportDir) {
+    QList<int> rows;
+    for (int i = 0; i < 60; ++i) rows << i;
+    insertResultRows(db, QStringLiteral("C60"), QStringLiteral("ME100"), rows);
+    insertResultRows(db, QStringLiteral("C61"), QStringLiteral("ME101"), rows);
+    db.exec(QStringLiteral("DELETE FROM zv.reports"));
+    db.exec(QStringLiteral("INSERT INTO zv.reports (%1, Description, FileName) VALUES ('255', 'Rows', 'rows.rpt')")
+                .arg(db.dialect().quoteIdent(QStringLiteral("Run-Time"))));
+    QFile::copy(testReport(QStringLiteral("rows.rpt")), QDir(reportDir).filePath(QStringLiteral("rows.rpt")));
+    tsl::platform::IniFile(core::globals().IniFilePath)
+        .write(QStringLiteral("TSL"), QStringLiteral("PostCalReports"), QStringLiteral("1"));
+    BatchReportRequest rq;
+    rq.units = {QStringLiteral("E-100"), QStringLiteral("E-101")};
+    rq.savedCTags = {QStringLiteral("C60"), QStringLiteral("C61")};
+    return rq;
+}
+
+} // namespace
+
+// A run that reads more rows than a run may is stopped, and says so; the
+// other reports of the batch still run.
+TEST_P(BatchWindowTest, ARunBeyondTheRowLimitIsStoppedAndSaysWhy) {
+    const BatchReportRequest rq = twoRecordsOfRows(*db_, reportDir_);
+    core::globals().ReportRowLimit = 50;
+    EventPrompter prompter;
+    frm_Reports_Inst_Runner w(rq);
+    w.Form_Load();
+    w.show();
+    QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+    const QString why = QStringLiteral("The report was stopped: its datasets read more than 50 rows (the dataset \"r\" "
+                                       "went beyond).");
+    ASSERT_EQ(prompter.events.size(), 2) << prompter.events.join(QLatin1Char('\n')).toStdString();
+    for (const QString& e : prompter.events) {
+        EXPECT_TRUE(e.startsWith(QStringLiteral("message: The report ") + QDir(reportDir_).filePath(QStringLiteral("rows.rpt")) +
+                                 QStringLiteral(" could not be run.")))
+            << e.toStdString();
+        EXPECT_TRUE(e.endsWith(why)) << e.toStdString();
+    }
+    EXPECT_TRUE(printedPages().isEmpty());
+}
+
+// The Cancel of a running report's window stops it and the rest of the
+// batch, without a message; nothing is printed.
+TEST_P(BatchWindowTest, CancelStopsTheRunningReportAndTheBatch) {
+    const BatchReportRequest rq = twoRecordsOfRows(*db_, reportDir_);
+    EventPrompter prompter;
+    frm_Reports_Inst_Runner w(rq);
+    w.Form_Load();
+    w.show();
+    runs::RunGuard::setShowAfterMs(0);
+    int windows = 0;
+    QString caption;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        runs::RunProgress* p = runs::RunGuard::shown();
+        if (!p || !p->cmd_Cancel->isEnabled()) return;
+        ++windows;
+        caption = p->windowTitle();
+        if (const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR"); !dir.isEmpty())   // to be looked at
+            p->grab().save(QDir(dir).filePath(QStringLiteral("running-report.png")));
+        EXPECT_TRUE(p->isVisible());
+        EXPECT_EQ(p->windowModality(), Qt::ApplicationModal);
+        QTest::mouseClick(p->cmd_Cancel, Qt::LeftButton);
+    });
+    clicker.start(0);
+    QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+    clicker.stop();
+    runs::RunGuard::setShowAfterMs(-1);
+    EXPECT_EQ(windows, 1);   // the second unit's report never started
+    EXPECT_EQ(caption, QStringLiteral("Running report..."));
+    EXPECT_TRUE(prompter.events.isEmpty()) << prompter.events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(printedPages().isEmpty());
+    EXPECT_EQ(runs::RunGuard::shown(), nullptr);
+    // The next run is not cancelled by the last one's Cancel.
+    QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+    EXPECT_EQ(printedPages().size(), 2);   // the second unit's report, the last job
+}
+
+// On a machine without an installed printer the batch window prints all
+// the same: Print is enabled, asks for the printer first, and the dialog
+// offers Qt's "Print to File (PDF)" (its one entry); each report of the
+// run is printed to a file of its own.
+TEST_P(BatchWindowTest, PrintingWithoutAnyPrinterGoesToPdfFiles) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has a printer";
+    const BatchReportRequest rq = twoRecordsOfRows(*db_, reportDir_);
+    setProgramPrinter(nullptr);   // the program's own printer, as it starts
+    QPrinter& printer = programPrinter();
+    const QPrinter::OutputFormat formatBefore = printer.outputFormat();
+    const QString fileBefore = printer.outputFileName();
+    EventPrompter prompter;
+    frm_Reports_Inst_Runner w(rq);
+    w.Form_Load();
+    w.show();
+    EXPECT_TRUE(w.cmd_Print->isEnabled());
+    const QString target = tmp_.filePath(QStringLiteral("certificates.pdf"));
+    QStringList offered;
+    prompter.onDialog(printToPdfFile(target, &offered));
+    QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+    EXPECT_EQ(prompter.events, QStringList{QStringLiteral("window: Printer Setup")});
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Print to File (PDF)")});
+    EXPECT_EQ(w.cmd_Print->toolTip(), QStringLiteral(" Print (certificates.pdf)"));
+    // The first unit's report in the file chosen, the second's beside it.
+    const QString first = pdfText(target), second = pdfText(tmp_.filePath(QStringLiteral("certificates (2).pdf")));
+    EXPECT_EQ(first.count(QLatin1Char('\f')), 2);
+    EXPECT_TRUE(first.contains(QLatin1String("Row 59"))) << first.toStdString();
+    EXPECT_EQ(second.count(QLatin1Char('\f')), 2);
+    // A second run asks nothing: the printer is set up.
+    QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+    EXPECT_EQ(prompter.events.size(), 1);
+    printer.setOutputFileName(fileBefore);
+    printer.setOutputFormat(formatBefore);
 }
 
 TEST_P(BatchWindowTest, ACancelledPrinterSetupChangesNothing) {

@@ -4,6 +4,7 @@
 #include "reports/ui/frm_Report_Called.h"
 #include "reports/ui/frm_Reports_Browser.h"
 #include "reports/ui/frm_Reports_Inst_Runner.h"
+#include "reports/ui/report_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -34,5 +35,11 @@ TEST(ReportDialogLayout, PrintDatasheet) {
         auto w = std::make_unique<reports::frm_PrintDatasheet>();
         w->Form_Load();
         return w;
+    });
+}
+
+TEST(ReportDialogLayout, RunningReport) {
+    test::expectTextsInFull("running-report", [] {
+        return std::make_unique<reports::runs::RunProgress>(QStringLiteral("Certificate of Calibration (rt_Certificate.rpt)"));
     });
 }

@@ -19,6 +19,11 @@
 #include "platform/desktop_opener.h"
 
 #include <QAbstractPrintDialog>
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -28,6 +33,8 @@
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -69,7 +76,7 @@ TEST(PrintDatasheetRules, WhatInstructionsGive) {
         {"a stored document without text", "1", "{DOC}", "", Kind::None},
         {"a text file in capitals", "2", txt, "", Kind::ControlFile},
         {"an RTF file", "2", rtf, "", Kind::ControlFile},
-        {"a PDF file", "2", pdf, "", Kind::DesktopFile},
+        {"a PDF file", "2", pdf, "", Kind::PdfFile},
         {"a PDF in a folder whose name holds .rtf", "2", pdfInRtfFolder, "", Kind::ControlFile},
         {"a missing file", "2", dir.filePath(QStringLiteral("gone.txt")), "", Kind::None},
         {"an empty source", "2", "", "", Kind::None},
@@ -370,21 +377,27 @@ TEST_P(PrintDatasheetTest, APrintRunAsksForThePrinterOnceAndPrintsATextFileThrou
     QTest::mouseClick(w.cmd_DoReport[1], Qt::LeftButton);
     EXPECT_EQ(prompter.dialogTitles.size(), 1) << prompter.events.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(prompter.messages.empty()) << prompter.events.join(QLatin1Char('\n')).toStdString();
-    // The last job was the text file, read by the control (not run).
-    const QString printed = pdfText(pdfPath());
+    // Four jobs, each in its own file: the two worksheets, then the
+    // instructions; the last was the text file, read by the control (not run).
+    EXPECT_TRUE(pdfText(pdfPath(1)).contains(QLatin1String("Field Calibration Worksheet")));
+    EXPECT_TRUE(pdfText(pdfPath(3)).contains(QLatin1String("Alpha instructions")));
+    EXPECT_FALSE(QFileInfo::exists(pdfPath(5)));
+    const QString printed = pdfText(pdfPath(4));
     EXPECT_TRUE(printed.contains(QLatin1String("Bravo instructions"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QLatin1String("the second line"))) << printed.toStdString();
     EXPECT_EQ(checkedCount(w), 0);
 
     // Instructions alone: the printer dialog still comes once, before the first.
-    QFile::remove(pdfPath());
+    for (int job = 1; job <= 4; ++job) QFile::remove(pdfPath(job));
     clickCheckBox(w.lv_Procedures, 0);
     clickCheckBox(w.lv_Procedures, 1);
     clickOption(w.chk_Print_Options[1]);   // Worksheet off
     prompter.onDialog(printerDialog(true));
     QTest::mouseClick(w.cmd_DoReport[1], Qt::LeftButton);
     EXPECT_EQ(prompter.dialogTitles.size(), 2);
-    EXPECT_TRUE(pdfText(pdfPath()).contains(QLatin1String("Bravo instructions")));
+    EXPECT_TRUE(pdfText(pdfPath(1)).contains(QLatin1String("Alpha instructions")));
+    EXPECT_TRUE(pdfText(pdfPath(2)).contains(QLatin1String("Bravo instructions")));
+    EXPECT_FALSE(QFileInfo::exists(pdfPath(3)));
     EXPECT_EQ(checkedCount(w), 0);
     EXPECT_FALSE(reportButtons(w));
 }
@@ -423,6 +436,92 @@ TEST_P(PrintDatasheetTest, CancelPrintEndsTheRunAfterTheCurrentDatasheet) {
     EXPECT_EQ(checkedCount(w), 2);
     EXPECT_TRUE(reportButtons(w));
     EXPECT_FALSE(w.CancelButton->isEnabled());
+}
+
+// Without an installed printer, the printer dialog of a print run offers
+// Qt's "Print to File (PDF)", and the worksheets go to PDF files.
+TEST_P(PrintDatasheetTest, WithoutAnyPrinterTheWorksheetsArePrintedToPdfFiles) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has a printer";
+    storeDatasheet(QStringLiteral("Alpha"), true);
+    storeDatasheet(QStringLiteral("Bravo"), true);
+    setProgramPrinter(nullptr);   // the program's own printer, as it starts
+    QPrinter& printer = programPrinter();
+    const QPrinter::OutputFormat formatBefore = printer.outputFormat();
+    const QString fileBefore = printer.outputFileName();
+    EventPrompter prompter;
+    frm_PrintDatasheet w;
+    open(w, {0, 1}, true, false);
+    const QString target = tmp_.filePath(QStringLiteral("worksheets.pdf"));
+    QStringList offered;
+    prompter.onDialog(printToPdfFile(target, &offered));
+    QTest::mouseClick(w.cmd_DoReport[1], Qt::LeftButton);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Print to File (PDF)")});
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(pdfText(target).contains(QLatin1String("Alpha"))) << pdfText(target).toStdString();
+    const QString second = pdfText(tmp_.filePath(QStringLiteral("worksheets (2).pdf")));
+    EXPECT_TRUE(second.contains(QLatin1String("Bravo"))) << second.toStdString();
+    printer.setOutputFileName(fileBefore);
+    printer.setOutputFormat(formatBefore);
+}
+
+// An external PDF file is printed by the program itself, page by page, once
+// per copy of the printer dialog; another external document still goes to
+// its own application.
+TEST_P(PrintDatasheetTest, APdfInstructionFileIsPrintedOncePerCopy) {
+    // A manual of two pages, each a black box on white.
+    const QString manual = tmp_.filePath(QStringLiteral("manual.pdf"));
+    {
+        QPdfWriter writer(manual);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter p(&writer);
+        p.fillRect(QRect(0, 0, writer.width() / 2, writer.height() / 2), Qt::black);
+        writer.newPage();
+        p.fillRect(QRect(0, 0, writer.width() / 2, writer.height() / 2), Qt::black);
+    }
+    const QString sheet = writeFile(QStringLiteral("limits.docx"), "PK\x03\x04");
+    storeDatasheet(QStringLiteral("Alpha"), true, 2, manual);
+    storeDatasheet(QStringLiteral("Bravo"), true, 2, sheet);
+    EventPrompter prompter;
+    tsl::platform::RecordingDesktopOpener opener;
+    frm_PrintDatasheet w;
+    open(w, {0, 1}, false, true);
+    prompter.onDialog([](QDialog& d) {
+        static_cast<QAbstractPrintDialog&>(d).printer()->setCopyCount(3);
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(w.cmd_DoReport[1], Qt::LeftButton);
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.events.join(QLatin1Char('\n')).toStdString();
+    // The PDF: its two pages, three times, in one job.
+    EXPECT_TRUE(pdfInfo(pdfPath()).contains(QRegularExpression(QStringLiteral("Pages:\\s+6\\n"))))
+        << pdfInfo(pdfPath()).toStdString();
+    QPdfDocument printed;
+    ASSERT_EQ(printed.load(pdfPath()), QPdfDocument::Error::None);
+    for (int page = 0; page < printed.pageCount(); ++page) {
+        QImage img(200, 260, QImage::Format_RGB32);   // the page on white paper
+        img.fill(Qt::white);
+        QPainter(&img).drawImage(0, 0, printed.render(page, img.size()));
+        // The box of the manual's page is there: the top left dark, the bottom right light.
+        EXPECT_LT(qGray(img.pixel(40, 50)), 80) << page;
+        EXPECT_GT(qGray(img.pixel(170, 230)), 200) << page;
+    }
+    EXPECT_EQ(printer_.copyCount(), 3);   // the dialog's count stays for the next job
+    // The other document went to its application (once), the PDF did not.
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened[0].toLocalFile(), sheet);
+    EXPECT_FALSE(QFileInfo::exists(pdfPath(2)));
+
+    // A damaged PDF file is reported and ends the run.
+    const QString broken = writeFile(QStringLiteral("broken.pdf"), "%PDF-1.4\nnot really\n");
+    storeDatasheet(QStringLiteral("Charlie"), true, 2, broken);
+    w.reject();
+    frm_PrintDatasheet again;
+    open(again, {2}, false, true);
+    prompter.onDialog(printerDialog(true));
+    QTest::mouseClick(again.cmd_DoReport[1], Qt::LeftButton);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("The instruction file ") + broken +
+                                                   QStringLiteral(" cannot be printed.")))
+        << prompter.messages[0].text.toStdString();
 }
 
 TEST_P(PrintDatasheetTest, OtherDocumentsGoToTheDesktopAndNothingIsEverRun) {

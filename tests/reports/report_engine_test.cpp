@@ -126,6 +126,37 @@ TEST_P(ReportEngineTest, ADatasetThatWritesFailsAndChangesNothing) {
     EXPECT_EQ(resultCount(*db), before + 1);
 }
 
+// A results dataset whose fourth row fails as the engine reads it (SQLite: a
+// JSON function over a text that is no JSON; PostgreSQL: a cast of a text
+// that is no number) fails the run with the engine's message; it never
+// prints the three rows before it as if they were all.
+TEST_P(ReportEngineTest, ARowThatFailsAsItIsReadFailsTheRun) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    QList<int> rows;
+    for (int i = 0; i < 123; ++i) rows << i;
+    insertResultRows(*db, QStringLiteral("CTAG123"), QStringLiteral("ME100"), rows);
+    db->exec(QStringLiteral("UPDATE zv.results SET test_desc = CASE WHEN row_num = 3 THEN '{bad' "
+                            "ELSE CAST(row_num AS varchar(10)) END WHERE ctag = ?"),
+             {QStringLiteral("CTAG123")});
+    const bool sqlite = db->engine() == tsl::platform::Engine::SQLite;
+    const QByteArray value = sqlite ? "json_extract(test_desc, '$')" : "CAST(test_desc AS integer)";
+    Report run(parseReport("TESSALY REPORT 1\n[Parameters]\n{?asset_ctag}\n"
+                           "[Dataset r]\nSELECT row_num, " + value +
+                               " AS v FROM zv.results WHERE ctag = {?asset_ctag} ORDER BY row_num\n"
+                               "[Detail r]\nData = r\nHeight = 5\nText 0 0 50 5 : Row {row_num}\n",
+                           QStringLiteral("/tmp/json.rpt")));
+    run.setParameterValue(0, QStringLiteral("CTAG123"));
+    try {
+        const LaidOutReport doc = run.render(*db, QStringLiteral("ZV"));
+        FAIL() << "printed " << rowsShown(doc).size() << " rows";
+    } catch (const DbException& e) {
+        const QString engineText = sqlite ? QStringLiteral("malformed JSON") : QStringLiteral("invalid input syntax");
+        EXPECT_TRUE(e.message().contains(engineText)) << e.message().toStdString();
+    }
+    EXPECT_FALSE(db->inTransaction());
+}
+
 TEST_P(ReportEngineTest, AChildDatasetRunsForEachRowOfItsMaster) {
     auto db = makeDatabase(Content::Demo);
     ASSERT_TRUE(db);
@@ -183,6 +214,100 @@ TEST_P(ReportEngineTest, AFieldTheDatasetLacksIsAClearError) {
             << e.description().toStdString();
     }
     EXPECT_FALSE(db->inTransaction());
+}
+
+namespace {
+
+// A report of one dataset with one line per row.
+Report oneDataset(const QString& sql) {
+    return Report(parseReport(QByteArray("TESSALY REPORT 1\n[Dataset d]\n") + sql.toUtf8() +
+                                  "\n[Detail d]\nData = d\nHeight = 5\nText 0 0 50 5 : {n}\n",
+                              QStringLiteral("/tmp/limits.rpt")));
+}
+
+ReportStopped stoppedBy(const Report& r, Database& db, const RunLimits& limits) {
+    try {
+        r.render(db, QStringLiteral("ZV"), QDateTime::currentDateTime(), limits);
+    } catch (const ReportStopped& e) {
+        return e;
+    }
+    ADD_FAILURE() << "the run was not stopped";
+    return ReportStopped(ReportStopped::Reason::Cancelled, QString(), 0);
+}
+
+const char* const kEndless = "WITH RECURSIVE t(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t) ";
+
+} // namespace
+
+// A dataset that never ends is stopped by its time limit (a statement that
+// waits, one that computes without end) and one that never stops giving rows
+// by the row limit, on the engine itself; the run says why, and the
+// connection is as it was.
+TEST_P(ReportEngineTest, ADatasetIsStoppedByItsTimeLimitAndByTheRowLimit) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    RunLimits limits;
+    limits.timeLimitSeconds = 1;
+    limits.rowLimit = 500;
+    QStringList slow = {QString::fromLatin1(kEndless) + QStringLiteral("SELECT count(*) AS n FROM t")};
+    if (isPostgres()) slow << QStringLiteral("SELECT pg_sleep(600) AS n");
+    for (const QString& sql : slow) {
+        const ReportStopped e = stoppedBy(oneDataset(sql), *db, limits);
+        EXPECT_EQ(e.reason(), ReportStopped::Reason::TimeLimit) << sql.toStdString();
+        EXPECT_EQ(e.dataset(), QStringLiteral("d"));
+        EXPECT_EQ(e.number(), ErrReportStopped);
+        EXPECT_EQ(e.description(),
+                  QStringLiteral("The report was stopped: its dataset \"d\" ran longer than its time limit of 1 seconds."));
+        EXPECT_FALSE(db->inTransaction());
+    }
+    // Endless rows: the run reads one more than the limit and stops.
+    const ReportStopped rows = stoppedBy(oneDataset(QString::fromLatin1(kEndless) + QStringLiteral("SELECT n FROM t")),
+                                         *db, limits);
+    EXPECT_EQ(rows.reason(), ReportStopped::Reason::RowLimit);
+    EXPECT_TRUE(rows.description().contains(QLatin1String("more than 500 rows"))) << rows.description().toStdString();
+    // The limit is of the whole run: 500 rows pass, in their order.
+    const LaidOutReport doc = oneDataset(QStringLiteral("WITH RECURSIVE t(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t "
+                                                       "WHERE n < 500) SELECT n FROM t ORDER BY n DESC"))
+                                  .render(*db, QStringLiteral("ZV"), QDateTime::currentDateTime(), limits);
+    QStringList shown;
+    for (int p = 0; p < doc.pageCount(); ++p) shown << doc.pageText(p).split(QLatin1Char('\n'));
+    ASSERT_EQ(shown.size(), 500);
+    EXPECT_EQ(shown.first(), QStringLiteral("500"));
+    EXPECT_EQ(shown.last(), QStringLiteral("1"));
+    // The connection is itself again: it writes, and nothing interrupts a
+    // statement of its own however long it takes.
+    EXPECT_FALSE(db->inTransaction());
+    db->exec(QStringLiteral("INSERT INTO zv.results (row_num, ctag) VALUES (?, ?)"), {1, QStringLiteral("AFTER")});
+    if (!isPostgres())
+        EXPECT_EQ(db->scalar(QString::fromLatin1(kEndless) +
+                             QStringLiteral("SELECT count(*) FROM (SELECT n FROM t LIMIT 3000000) x"))
+                      .toInt(),
+                  3000000);
+    else
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM (SELECT pg_sleep(1.2)) x")).toInt(), 1);
+}
+
+// A dataset that takes an advisory lock for the session leaves none behind:
+// another connection can take it at once.
+TEST_P(ReportEngineTest, ARunLeavesNoLockOfItsOwn) {
+    if (!isPostgres()) GTEST_SKIP() << "advisory locks are PostgreSQL's";
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    auto other = connectAs(QStringLiteral("super"), QStringLiteral("super"));
+    ASSERT_TRUE(other);
+    for (const char* sql : {"SELECT pg_advisory_lock(4242) AS n", "SELECT pg_advisory_lock_shared(4243) AS n",
+                            "SELECT pg_try_advisory_lock(4244) AS n, pg_advisory_lock(4244) AS m"}) {
+        const LaidOutReport doc = oneDataset(QLatin1String(sql)).render(*db, QStringLiteral("ZV"));
+        EXPECT_EQ(doc.pageCount(), 1);
+    }
+    for (int key : {4242, 4243, 4244}) {
+        EXPECT_TRUE(other->scalar(QStringLiteral("SELECT pg_try_advisory_lock(?)"), {key}).toBool()) << key;
+        other->exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = "
+                                        "pg_backend_pid()"))
+                  .toInt(),
+              0);
 }
 
 TSL_DB_TEST_SUITE(ReportEngineTest);

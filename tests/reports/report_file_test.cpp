@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace tsl::reports;
 
 namespace {
@@ -149,6 +151,49 @@ TEST(ReportFile, MissingForeignAndDamagedFilesOnDisk) {
     }
 }
 
+// Only regular files are read as reports: a FIFO, a device or a folder
+// named like a report (or a link to one) is refused at once, without being
+// read; a link to a report file is followed; a file beyond the size a report
+// may have is refused unread.
+TEST(ReportFile, OnlyRegularFilesOfBoundedSizeAreRead) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    QFile::copy(dataFile(QStringLiteral("rows.rpt")), d.filePath(QStringLiteral("real.rpt")));
+    ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("real.rpt")), d.filePath(QStringLiteral("linked.rpt"))));
+    EXPECT_EQ(Report::open(d.filePath(QStringLiteral("linked.rpt"))).definition().title, QStringLiteral("Rows"));
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(d.filePath(QStringLiteral("fifo.rpt"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("fifo.rpt")), d.filePath(QStringLiteral("to-fifo.rpt"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), d.filePath(QStringLiteral("zero.rpt"))));
+    ASSERT_TRUE(d.mkdir(QStringLiteral("folder.rpt")));
+    for (const char* name : {"fifo.rpt", "to-fifo.rpt", "zero.rpt", "folder.rpt"}) {
+        try {
+            Report::open(d.filePath(QLatin1String(name)));
+            ADD_FAILURE() << name << " was read";
+        } catch (const ReportFailure& e) {
+            EXPECT_TRUE(e.description().endsWith(QLatin1String("not a Tessaly report file (not a regular file).")))
+                << name << ": " << e.description().toStdString();
+        }
+    }
+    // A file of the size a report may have at most is read; one byte more is not.
+    QFile big(d.filePath(QStringLiteral("big.rpt")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    QByteArray text("TESSALY REPORT 1\n# ");
+    text += QByteArray(4 * 1024 * 1024 - text.size() - 1, 'x') + '\n';
+    big.write(text);
+    big.close();
+    EXPECT_NO_THROW(Report::open(big.fileName()));
+    ASSERT_TRUE(big.open(QIODevice::Append));
+    big.write("\n");
+    big.close();
+    try {
+        Report::open(big.fileName());
+        ADD_FAILURE() << "a file beyond the size was read";
+    } catch (const ReportFailure& e) {
+        EXPECT_TRUE(e.description().endsWith(QLatin1String("(too large)."))) << e.description().toStdString();
+    }
+}
+
 // A shipped file cut anywhere is read or refused, never more.
 TEST(ReportFile, TruncatedFilesNeverCrash) {
     for (const QString name : {QStringLiteral("reports/rt_Certificate.rpt"),
@@ -182,8 +227,9 @@ TEST(ReportFile, ImagesComeOnlyFromTheReportsFolder) {
     const ReportDefinition ok = withImage(QStringLiteral("logo.png"));
     ASSERT_EQ(ok.reportHeader.elements.size(), 1);
     EXPECT_EQ(ok.reportHeader.elements[0].image.size(), QSize(8, 4));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("reports/fifo.png"))).constData(), 0600), 0);
     for (const QString bad : {QStringLiteral("../outside.png"), dir.filePath(QStringLiteral("outside.png")),
-                              QStringLiteral("link.png"), QStringLiteral("missing.png")})
+                              QStringLiteral("link.png"), QStringLiteral("missing.png"), QStringLiteral("fifo.png")})
         EXPECT_THROW(withImage(bad), ReportFailure) << bad.toStdString();
 }
 

@@ -45,8 +45,11 @@ protected:
         DbTest::TearDown();
     }
 
-    // The file the program's printer writes (each print job writes it anew).
-    QString pdfPath() const { return tmp_.filePath(QStringLiteral("printed.pdf")); }
+    // The file the program's printer writes (each print job writes it anew;
+    // in a window's print run, the n-th job writes "printed (n).pdf").
+    QString pdfPath(int job = 1) const {
+        return tmp_.filePath(job == 1 ? QStringLiteral("printed.pdf") : QStringLiteral("printed (%1).pdf").arg(job));
+    }
     // The pages of the last print job, each as its text.
     QStringList printedPages() const {
         if (!QFileInfo::exists(pdfPath())) return {};

@@ -21,6 +21,7 @@
 #include "qt_print.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -199,6 +200,34 @@ TEST_P(ReportRunTest, AFailureOtherThanAMissingFileSaysWhatFailed) {
         << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("line 6"))) << text.toStdString();
     EXPECT_EQ(prompter_.messages[0].title, QStringLiteral("Notice"));
+    EXPECT_FALSE(w.ReportViewer1->hasReport());
+}
+
+// A dataset row that the engine fails on as it reads it: the report window
+// says so with the engine's message and shows no report cut short.
+TEST_P(ReportRunTest, ARowThatFailsAsItIsReadIsToldNotCutShort) {
+    QList<int> rows;
+    for (int i = 0; i < 123; ++i) rows << i;
+    insertResultRows(*db_, QStringLiteral("CTAG123"), QStringLiteral("ME100"), rows);
+    db_->exec(QStringLiteral("UPDATE zv.results SET test_desc = CASE WHEN row_num = 3 THEN '{bad' "
+                             "ELSE CAST(row_num AS varchar(10)) END"));
+    const bool sqlite = db_->engine() == tsl::platform::Engine::SQLite;
+    QFile f(tmp_.filePath(QStringLiteral("json.rpt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("TESSALY REPORT 1\n[Parameters]\n{?asset_ctag}\n[Dataset r]\nSELECT row_num, ") +
+            (sqlite ? "json_extract(test_desc, '$')" : "CAST(test_desc AS integer)") +
+            " AS v FROM zv.results WHERE ctag = {?asset_ctag} ORDER BY row_num\n"
+            "[Detail r]\nData = r\nHeight = 5\nText 0 0 50 5 : Row {row_num} {v}\n");
+    f.close();
+    reportInfo().ReportFile = f.fileName();
+    reportInfo().CTag = QStringLiteral("CTAG123");
+    frm_Report_Called w;
+    w.Form_Load();
+    ASSERT_EQ(prompter_.messages.size(), 1u);
+    const QString text = prompter_.messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The report %1 could not be run.").arg(f.fileName()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(sqlite ? QLatin1String("malformed JSON") : QLatin1String("invalid input syntax")))
+        << text.toStdString();
     EXPECT_FALSE(w.ReportViewer1->hasReport());
 }
 

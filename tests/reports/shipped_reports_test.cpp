@@ -9,6 +9,8 @@
 #include "db_fixture.h"
 #include "qt_print.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace tsl::reports;
@@ -70,6 +72,29 @@ protected:
 };
 
 const QString kId = QStringLiteral("{6B1F0A52-9C7E-4E0B-8F21-3D5A7C9E0B11}");
+
+// A text of exactly n characters in the widest capitals: words of seven
+// letters and a blank, or (code) one word without blanks, as asset and
+// serial numbers are.
+QString longText(int n, bool code = false) {
+    QString s;
+    while (s.size() < n) s += (!code && s.size() % 8 == 7) ? QLatin1Char(' ') : QLatin1Char(s.size() % 2 ? 'M' : 'W');
+    if (s.endsWith(QLatin1Char(' '))) s[s.size() - 1] = QLatin1Char('W');
+    return s;
+}
+QString longText(int n, char first) { return QLatin1Char(first) + longText(n - 1); }
+
+// Every shipped report file: the worksheets of the program's folder and
+// the reports of the report folder.
+QStringList shippedReportFiles() {
+    QStringList out;
+    const QDir data(QStringLiteral(TESSALY_SOURCE_DIR "/data"));
+    for (const QString& f : data.entryList({QStringLiteral("TSL Field Calibration Worksheet*.rpt")}, QDir::Files))
+        out << data.filePath(f);
+    const QDir reports(data.filePath(QStringLiteral("reports")));
+    for (const QString& f : reports.entryList({QStringLiteral("*.rpt")}, QDir::Files)) out << reports.filePath(f);
+    return out;
+}
 
 } // namespace
 
@@ -164,6 +189,207 @@ TEST_P(ShippedReportsTest, TheResultsListAndTheAssetList) {
         EXPECT_TRUE(assets.contains(QLatin1String(t))) << t << "\n" << assets.toStdString();
     EXPECT_FALSE(assets.contains(QLatin1String("W-200")));
     EXPECT_LT(assets.indexOf(QLatin1String("Segregation EAST")), assets.indexOf(QLatin1String("E-100")));
+}
+
+// The standards of a certificate are shown with the calibration record each
+// had on the date of calibration, not the one it has now; the statement that
+// all were within their interval is made only when it is true, and a
+// standard that was overdue is named.
+TEST_P(ShippedReportsTest, TheCertificateShowsTheStandardsRecordsInForceOnTheCalibrationDate) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    {
+        auto tx = db->begin();
+        // A: recalibrated after the calibration; B: overdue on the date; N:
+        // needs no calibration and has no record.
+        const char* const standards[][3] = {{"MSTDA", "STD-A", "M"}, {"MSTDB", "STD-B", "M"}, {"MSTDN", "STD-N", "N"}};
+        for (const auto& a : standards)
+            db->exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4204, I4228, I4240, I4299) "
+                                    "VALUES (?, ?, 'Reference', ?, 'STD', 'A')"),
+                     {QLatin1String(a[0]), QLatin1String(a[1]), QLatin1String(a[2])});
+        const char* const records[][5] = {
+            {"CA1", "MSTDA", "2025-01-10", "2026-01-10", "0"}, {"CA2", "MSTDA", "2026-06-01", "2027-06-01", "1"},
+            {"CB1", "MSTDB", "2024-06-01", "2025-06-01", "1"},
+            // a hibernated record of B on the date is no calibration
+            {"CB2", "MSTDB", "2025-12-01", "2026-12-01", "0"},
+        };
+        for (const auto& r : records)
+            db->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2323, C2339) "
+                                    "VALUES (?, ?, ?, ?, ?, ?)"),
+                     {QLatin1String(r[0]), QLatin1String(r[1]), QLatin1String(r[2]), QLatin1String(r[3]),
+                      QLatin1String(r[0]) == QLatin1String("CB2") ? QStringLiteral("I") : QStringLiteral("Y"),
+                      QLatin1String(r[4]).toInt()});
+        for (const char* c : {"CU1", "CU2"})
+            db->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2323, C2339) "
+                                    "VALUES (?, 'ME101', '2025-12-01', '2026-12-01', 'Y', 0)"),
+                     {QLatin1String(c)});
+        for (const char* s : {"MSTDA", "MSTDB", "MSTDN"})
+            db->exec(QStringLiteral("INSERT INTO zv.standards (mtag, ctag, C2430) VALUES ('ME101', 'CU1', ?)"),
+                     {QLatin1String(s)});
+        for (const char* s : {"MSTDA", "MSTDN"})
+            db->exec(QStringLiteral("INSERT INTO zv.standards (mtag, ctag, C2430) VALUES ('ME101', 'CU2', ?)"),
+                     {QLatin1String(s)});
+        tx.commit();
+    }
+    const QString all = QStringLiteral("Every standard was within its calibration interval on the date of calibration.");
+    // CU1: A as it was on 2025-12-01, B overdue and named.
+    const QString one = run(QStringLiteral("reports/rt_Certificate.rpt"), *db, QStringLiteral("ZV"), QStringLiteral("CU1"));
+    EXPECT_TRUE(one.contains(QLatin1String("STD-A Reference 2025-01-10 2026-01-10"))) << one.toStdString();
+    EXPECT_FALSE(one.contains(QLatin1String("2026-06-01"))) << one.toStdString();
+    EXPECT_FALSE(one.contains(QLatin1String("2027-06-01"))) << one.toStdString();
+    EXPECT_TRUE(one.contains(QLatin1String("STD-B Reference 2024-06-01 2025-06-01"))) << one.toStdString();
+    EXPECT_TRUE(one.contains(QLatin1String("Standard STD-B was beyond its calibration due date (2025-06-01) on the "
+                                           "date of calibration.")))
+        << one.toStdString();
+    EXPECT_FALSE(one.contains(QLatin1String("STD-A was"))) << one.toStdString();
+    EXPECT_FALSE(one.contains(QLatin1String("STD-N was"))) << one.toStdString();
+    EXPECT_FALSE(squeezed(one).simplified().contains(all)) << one.toStdString();
+    // CU2: every standard in calibration on the date.
+    const QString two = run(QStringLiteral("reports/rt_Certificate.rpt"), *db, QStringLiteral("ZV"), QStringLiteral("CU2"));
+    EXPECT_TRUE(two.contains(QLatin1String("STD-A Reference 2025-01-10 2026-01-10"))) << two.toStdString();
+    EXPECT_TRUE(two.contains(QLatin1String("STD-N Reference"))) << two.toStdString();
+    EXPECT_FALSE(two.contains(QLatin1String("beyond its calibration due date"))) << two.toStdString();
+    EXPECT_TRUE(two.simplified().contains(all)) << two.toStdString();
+}
+
+// The rows of an as-found and as-left calibration: the step labels with
+// their suffix and the questions of check and yes/no steps are printed
+// whole, not cut at the column's edge.
+TEST_P(ShippedReportsTest, TheCertificateShowsLongQuestionsAndStepLabelsWhole) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    const QString ctag =
+        db->scalar(QStringLiteral("SELECT ctag FROM zv.calibration WHERE mtag = 'ME100' AND C2339 = 1")).toString();
+    db->exec(QStringLiteral("DELETE FROM zv.results WHERE ctag = ?"), {ctag});
+    const char* const rows[][6] = {
+        {"9 (as-found)", "Test leads", "Probes undamaged and leads shorted?", "Y", "Ypass", "Text"},
+        {"9 (as-left)", "Test leads", "Probes undamaged and leads shorted?", "Y", "Ypass", "Text"},
+        {"10 (as-found)", "Visual check", "Case, display and terminals clean", "OK", "check", ""},
+        {"10 (as-left)", "Visual check", "Case, display and terminals clean", "OK", "check", ""},
+    };
+    int n = 0;
+    for (const auto& r : rows)
+        db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, nominal, uut_ind, test_status, "
+                                "fsc, result_type, lower_limit, mtag, ctag) "
+                                "VALUES (?, ?, ?, ?, ?, 'Pass', ?, ?, 'Y = Pass', 'ME100', ?)"),
+                 {n++, QLatin1String(r[0]), QLatin1String(r[1]), QLatin1String(r[2]), QLatin1String(r[3]),
+                  QLatin1String(r[4]), QLatin1String(r[5]), ctag});
+    Report r = Report::open(shippedReport(QStringLiteral("reports/rt_Certificate.rpt")));
+    r.setParameterValue(0, ctag);
+    const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"));
+    EXPECT_TRUE(doc.overflows().isEmpty());
+    const QString grab = qEnvironmentVariable("TESSALY_GRAB_DIR");   // to be looked at
+    const QString pdf = (grab.isEmpty() ? tmp_.path() : grab) + QStringLiteral("/certificate-questions.pdf");
+    writePdf(doc, pdf);
+    const QString text = squeezed(pdfText(pdf));
+    for (const char* t : {"9 (as-found)", "9 (as-left)", "10 (as-found)", "10 (as-left)", "Probes undamaged",
+                          "and leads", "shorted?", "Case, display", "terminals", "undamaged"})
+        EXPECT_TRUE(text.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
+}
+
+// Every value at the longest the stored columns hold (the datasheet's
+// columns, the field definitions' lengths; 64 for the texts no definition
+// limits), in the widest letters: no text of any shipped report runs out of
+// its box, on the screen, on paper or in a PDF.
+TEST_P(ShippedReportsTest, EveryShippedReportShowsTheLongestValuesWhole) {
+    auto db = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(db);
+    const auto& d = db->dialect();
+    const QString step = longText(11, true);
+    // The datasheet (standard and transducer worksheets read the same rows).
+    {
+        auto tx = db->begin();
+        db->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Manufacturer, Model, Description, "
+                                "Datasheet_ID, Version, %1, %2, Author, Approved, DataSheet_Type) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                     .arg(d.quoteIdent(QStringLiteral("Interval")), d.quoteIdent(QStringLiteral("Interval Type"))),
+                 {longText(64), longText(64), longText(64, true), longText(64), kId, longText(10, true), 999,
+                  QStringLiteral("U"), longText(32), 1, 1});
+        for (int type = 0; type <= 9; ++type)
+            db->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetDetails (Datasheet_ID, %1, Test_Step, Test_Desc, "
+                                    "SourceNominal, SourceUnits, Nominal, Units, Test_Type, Low_Limit, High_Limit) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                         .arg(d.quoteIdent(QStringLiteral("Row"))),
+                     {kId, type, step, longText(64), longText(38, true), longText(16, true),
+                      type >= 4 && type <= 6 ? longText(64) : longText(64, true), longText(16, true), type,
+                      longText(38, true), longText(38, true)});
+        tx.commit();
+    }
+    // The laboratory, a customer, the unit, two standards and a calibration
+    // with a result row of every kind, as-found and as-left.
+    const QString ctag = QStringLiteral("LONG-CAL");
+    {
+        auto tx = db->begin();
+        db->exec(QStringLiteral("UPDATE zv.dbconfig SET dbname = ?"), {longText(64)});
+        db->exec(QStringLiteral("INSERT INTO zv.customers (ktag, K4601, K4602, K4603) VALUES ('KL', ?, ?, ?)"),
+                 {longText(60), longText(60), longText(60)});
+        const char* const units[][2] = {{"MLONG", "EAST"}, {"MLSTD1", "STD"}, {"MLSTD2", "STD"}};
+        char first = 'A';
+        for (const auto& u : units)
+            db->exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4202, I4203, I4204, I4206, I4228, I4229, "
+                                    "I4240, I4299, ktag) VALUES (?, ?, ?, ?, ?, ?, 'M', 12, ?, 'A', 'KL')"),
+                     {QString::fromLatin1(u[0]), longText(20, first++), longText(40), longText(40, true),
+                      longText(60), longText(30, true), QString::fromLatin1(u[1])});
+        db->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2323, C2307, C2308, C2311, "
+                                "C2312, C2320, C2321, C2304, C2395, C2341, C2339) "
+                                "VALUES (?, 'MLONG', '2025-09-30', '2026-09-30', 'I', ?, 'FOUND-LEFT', '-100.5', "
+                                "'-100.5', ?, ?, ?, ?, ?, 1)"),
+                 {ctag, longText(30), longText(64), longText(10, true), longText(30, true), longText(20, true),
+                  longText(80)});
+        for (const char* s : {"MLSTD1", "MLSTD2"}) {
+            db->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2323, C2339) "
+                                    "VALUES (?, ?, '2025-09-28', '2026-09-28', 'Y', 1)"),
+                     {QStringLiteral("C-") + QLatin1String(s), QLatin1String(s)});
+            db->exec(QStringLiteral("INSERT INTO zv.standards (mtag, ctag, C2430) VALUES ('MLONG', ?, ?)"),
+                     {ctag, QLatin1String(s)});
+        }
+        struct Row {
+            const char* fsc;
+            const char* type;
+        };
+        const Row rows[] = {{">pass<", "Numeric"}, {"<pass", "Numeric"}, {">pass", "Numeric"}, {"Ypass", "Text"},
+                            {"Npass", "Text"},     {"check", ""},        {"text", ""},         {"label", ""},
+                            {"bold", ""},          {"", ""}};
+        int n = 0;
+        for (const Row& r : rows) {
+            for (const char* suffix : {" (as-found)", " (as-left)"}) {
+                const bool numeric = QLatin1String(r.type) == QLatin1String("Numeric");
+                db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, nominal, nominal_u, "
+                                        "sys_actual, uut_ind, uut_ind_u, dev, tol_err, lower_limit, lower_limit_u, "
+                                        "upper_limit, upper_limit_u, test_status, condition, tur, fsc, result_type, "
+                                        "remark, mtag, ctag) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'MLONG', ?)"),
+                         {n++, step + QLatin1String(suffix), longText(64), longText(64, numeric), longText(16, true),
+                          longText(64, true), longText(64, numeric), longText(16, true), longText(38, true),
+                          longText(12, true), longText(38, true), longText(16, true), longText(38, true),
+                          longText(16, true), QStringLiteral("Incomplete"), longText(12, true), longText(32, true),
+                          QLatin1String(r.fsc), QLatin1String(r.type), longText(64), ctag});
+            }
+        }
+        tx.commit();
+    }
+
+    const QStringList files = shippedReportFiles();
+    ASSERT_GE(files.size(), 5);
+    for (const QString& file : files) {
+        Report r = Report::open(file);
+        for (int i = 0; i < r.parameterCount(); ++i) {
+            if (r.parameterName(i) == QLatin1String("{?asset_ctag}")) r.setParameterValue(i, ctag);
+            if (r.parameterName(i) == QLatin1String("{?datasheet_id}")) r.setParameterValue(i, kId);
+        }
+        const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"), QDateTime(QDate(2025, 9, 30), QTime(23, 59, 58)));
+        ASSERT_GT(doc.pageCount(), 0) << file.toStdString();
+        // The long values are there at all (not hidden by a condition).
+        QString all;
+        for (int p = 0; p < doc.pageCount(); ++p) all += doc.pageText(p);
+        EXPECT_GT(all.count(QLatin1String("WMWMWMW")), 10) << file.toStdString();
+        // TESSALY_GRAB_DIR=folder keeps the PDFs to look at.
+        if (const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR"); !dir.isEmpty())
+            writePdf(doc, QDir(dir).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(" (long).pdf")));
+        for (const TextOverflow& o : doc.overflows())
+            ADD_FAILURE() << QFileInfo(file).fileName().toStdString() << ", line " << o.sourceLine << ", page "
+                          << o.page + 1 << ": " << o.text.toStdString();
+    }
 }
 
 TSL_DB_TEST_SUITE(ShippedReportsTest);

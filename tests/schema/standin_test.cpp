@@ -244,6 +244,27 @@ TEST_P(StandInTest, AuditColumnsKeptByTheDatabase) {
     EXPECT_EQ(db->scalar("SELECT row_num FROM zv.results").toInt(), 0);
 }
 
+// A reading and a note hold what the worksheet lets in; the server refuses
+// more.
+TEST_P(StandInTest, ReadingAndNoteColumnsHoldWhatTheWorksheetTakes) {
+    auto db = makeDatabase(Content::StandIn);
+    ASSERT_TRUE(db);
+    for (const char* c : {"uut_ind", "remark"}) {
+        SCOPED_TRACE(c);
+        const int size = standindef::textColumnSize("results", QString::fromLatin1(c));
+        ASSERT_EQ(size, 255);
+        const QString sql = QStringLiteral("INSERT INTO zv.results (row_num, %1, ctag) VALUES (0, ?, 'C1')").arg(c);
+        db->exec(sql, {QString(size, QLatin1Char('x'))});
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT length(%1) FROM zv.results").arg(c)).toInt(), size);
+        db->exec("DELETE FROM zv.results");
+        if (isPostgres()) {
+            EXPECT_THROW(db->exec(sql, {QString(size + 1, QLatin1Char('x'))}), DbException);
+        }
+    }
+    EXPECT_EQ(standindef::textColumnSize("results", "test_desc"), 0);
+    EXPECT_EQ(standindef::textColumnSize("nosuch", "remark"), 0);
+}
+
 TEST_P(StandInTest, DemoDataSetHoldsWhatTheProgramNeeds) {
     auto db = makeDatabase(Content::Demo);
     ASSERT_TRUE(db);

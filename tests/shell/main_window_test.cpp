@@ -36,6 +36,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -539,6 +540,51 @@ TEST_P(MainWindowTest, CalibrateOpensANewCalibrationWindowAtEachRequest) {
     QCoreApplication::processEvents();
     for (const char* name : {"mnuFile", "mnuCalibrate", "mnuHelp"})
         EXPECT_TRUE(m->menu(name)->menuAction()->isEnabled()) << name;
+    m->mnuExit_Click();
+}
+
+// While a results viewer is the active child, the menu bar shows the
+// viewer's own six menus, all disabled, as for a calibration window: none of
+// the main window's menus (Print Datasheet among them) opens. A viewer that
+// closes while another stays active leaves them so; with none left the
+// user's rights decide them again.
+TEST_P(MainWindowTest, AnActiveResultsViewerShowsItsOwnDisabledMenus) {
+    ScriptedPrompter p;
+    auto m = start("tech");
+    m->show();
+    QApplication::setActiveWindow(m.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m.get()));
+    const char* const six[] = {"mnuFile", "mnuCalibrate", "mnuRunReports", "mnuDesign", "mnuTools", "mnuHelp"};
+    QHash<QString, bool> byRights;
+    for (const char* name : six) byRights.insert(name, enabled(*m, name));
+    ASSERT_TRUE(byRights.value("mnuCalibrate"));
+    ASSERT_TRUE(enabled(*m, "mnuPrintDatasheet"));
+
+    m->action("mnuResultsViewer")->trigger();
+    m->action("mnuResultsViewer")->trigger();
+    QCoreApplication::processEvents();
+    const auto viewers = m->mdiArea()->subWindowList();
+    ASSERT_EQ(viewers.size(), 2);
+    for (const char* name : six) EXPECT_FALSE(enabled(*m, name)) << name;
+    // The Calibrate menu's title opens nothing, and the main menus' keys
+    // (Ctrl+R: another viewer) are not the active viewer's.
+    QMenuBar* bar = m->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(m->menu("mnuCalibrate")->menuAction()).center());
+    EXPECT_FALSE(m->menu("mnuCalibrate")->isVisible());
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(m->mdiArea()->subWindowList().size(), 2);
+
+    // The viewer that closes runs the rights again: its menus stay shown
+    // while the other viewer is active.
+    viewers[1]->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m->mdiArea()->subWindowList().size(), 1);
+    for (const char* name : six) EXPECT_FALSE(enabled(*m, name)) << name;
+    viewers[0]->close();
+    QCoreApplication::processEvents();
+    for (const char* name : six) EXPECT_EQ(enabled(*m, name), byRights.value(name)) << name;
+    EXPECT_TRUE(p.dialogTitles.isEmpty());
     m->mnuExit_Click();
 }
 

@@ -3,6 +3,7 @@
 #include "viewer/ui/frm_view_results.h"
 #include "viewer/ui/frm_view_builder.h"
 
+#include "platform/ui/error_window.h"
 #include "qt_print.h"
 #include "viewer_test_support.h"
 
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -70,6 +72,20 @@ protected:
         return out;
     }
     QString lastMessage() const { return prompter.messages.empty() ? QString() : prompter.messages.back().text; }
+    // Result rows (test step, result type) of E-102's current calibration,
+    // shown through a stored view "Steps" of these two columns.
+    void showSteps(const QList<std::pair<QString, QString>>& rows) {
+        const QString ctag = db->scalar("select ctag from zv.calibration where mtag = 'ME102'").toString();
+        for (int n = 0; n < rows.size(); ++n)
+            db->exec("insert into zv.results (row_num, test_step, result_type, ctag, mtag) "
+                     "values (?, ?, ?, ?, 'ME102')",
+                     {n, rows[n].first, rows[n].second, ctag});
+        storeRow("Steps", "admin", "0",
+                 "Select test_step, result_type from zv.results where ctag = ''xxx'' order by row_num");
+        open();
+        w->TreeView1->setCurrentItem(node("Steps"));
+        showAsset("E-102");
+    }
 };
 
 TEST_P(ViewerWindowTest, NoStoredViewsGiveTheRootAndFourBuiltInViewsWithBasicSelected) {
@@ -367,15 +383,7 @@ TEST_P(ViewerWindowTest, AnotherViewerOpensAndClosingEmptiesTheClipboard) {
 }
 
 TEST_P(ViewerWindowTest, CtrlCCopiesTheWholeSetOrTheSelectedCellsAndNothingWhilePivoted) {
-    const QString ctag = db->scalar("select ctag from zv.calibration where mtag = 'ME102'").toString();
-    for (const auto& [n, step, type] : {std::tuple{0, "1", "P"}, std::tuple{1, "2", "F"}})
-        db->exec("insert into zv.results (row_num, test_step, result_type, ctag, mtag) values (?, ?, ?, ?, 'ME102')",
-                 {n, QString(step), QString(type), ctag});
-    storeRow("Steps", "admin", "0",
-             "Select test_step, result_type from zv.results where ctag = ''xxx'' order by row_num");
-    open();
-    w->TreeView1->setCurrentItem(node("Steps"));
-    showAsset("E-102");
+    showSteps({{"1", "P"}, {"2", "F"}});
     ASSERT_EQ(w->resultsModel()->rowCount(), 2);
     QClipboard* clip = QGuiApplication::clipboard();
 
@@ -404,6 +412,94 @@ TEST_P(ViewerWindowTest, CtrlCCopiesTheWholeSetOrTheSelectedCellsAndNothingWhile
     QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clip->text(), "before");
     EXPECT_TRUE(prompter.messages.empty());
+}
+
+// A results row that fails as the engine reads it (SQLite: a JSON function
+// over a text that is no JSON; PostgreSQL: a cast of a text that is no
+// number) is reported with the engine's message, and the grid keeps what it
+// showed: never the rows before the failing one as if they were all.
+// Clicking a cell or moving with the arrow keys only moves the current cell:
+// no column is selected, so Ctrl+C still copies the whole set. A range the
+// user selects (dragged, Shift+click, Shift+arrow, a whole row by its
+// heading) is copied as that range.
+TEST_P(ViewerWindowTest, AfterAClickCtrlCCopiesTheWholeSetAndASelectedRangeItsRange) {
+    showSteps({{"1", "P"}, {"2", "F"}, {"3", "P"}});
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    QClipboard* clip = QGuiApplication::clipboard();
+    QWidget* cells = w->Grid->viewport();
+    auto at = [&](int r, int c) { return w->Grid->visualRect(w->resultsModel()->index(r, c)).center(); };
+    auto copy = [&] {
+        clip->setText("before");
+        QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+        return clip->text();
+    };
+    const QString heading = "test_step\tresult_type\r\n=========\t===========\r\n";
+    const QString whole = heading + "1\tP\r\n2\tF\r\n3\tP\r\n\r\n";
+
+    QTest::mouseClick(cells, Qt::LeftButton, {}, at(1, 1));
+    EXPECT_EQ(w->Grid->currentIndex(), w->resultsModel()->index(1, 1));
+    EXPECT_EQ(copy(), whole);
+    QTest::keyClick(w->Grid, Qt::Key_Down);
+    EXPECT_EQ(w->Grid->currentIndex(), w->resultsModel()->index(2, 1));
+    EXPECT_EQ(copy(), whole);
+    QTest::keyClick(w->Grid, Qt::Key_Tab);
+    EXPECT_EQ(copy(), whole);
+
+    // Dragged from the first cell to the second row's second cell.
+    QTest::mousePress(cells, Qt::LeftButton, {}, at(0, 0));
+    QTest::mouseMove(cells, at(0, 0) + QPoint(2, 1));   // a shaky press is still a click
+    EXPECT_FALSE(w->Grid->selectionModel()->hasSelection());
+    QTest::mouseMove(cells, at(1, 1));
+    QTest::mouseRelease(cells, Qt::LeftButton, {}, at(1, 1));
+    EXPECT_EQ(copy(), heading + "1\tP\t\r\n2\tF\t\r\n");
+    // A click, then Shift+click.
+    QTest::mouseClick(cells, Qt::LeftButton, {}, at(1, 0));
+    QTest::mouseClick(cells, Qt::LeftButton, Qt::ShiftModifier, at(2, 1));
+    EXPECT_EQ(copy(), heading + "2\tF\t\r\n3\tP\t\r\n");
+    // A click, then Shift+Down: one column, two rows.
+    QTest::mouseClick(cells, Qt::LeftButton, {}, at(0, 1));
+    QTest::keyClick(w->Grid, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(copy(), "result_type\r\n===========\r\nP\t\r\nF\t\r\n");
+    // A whole row by its heading.
+    QHeaderView* rowsHeading = w->Grid->verticalHeader();
+    QTest::mouseClick(rowsHeading->viewport(), Qt::LeftButton, {},
+                      QPoint(4, rowsHeading->sectionViewportPosition(2) + rowsHeading->sectionSize(2) / 2));
+    EXPECT_EQ(copy(), heading + "3\tP\t\r\n");
+    // A click inside a selected range leaves only the current cell: the whole set again.
+    QTest::mouseClick(cells, Qt::LeftButton, {}, at(0, 0));
+    QTest::mouseClick(cells, Qt::LeftButton, Qt::ShiftModifier, at(1, 1));
+    QTest::mouseClick(cells, Qt::LeftButton, {}, at(1, 0));
+    EXPECT_FALSE(w->Grid->selectionModel()->hasSelection());
+    EXPECT_EQ(copy(), whole);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_P(ViewerWindowTest, ARowThatFailsAsItIsReadIsReportedAndTheGridKeepsItsRows) {
+    showSteps({{"1", "P"}, {"2", "P"}, {"3", "P"}, {"4", "P"}, {"5", "P"}, {"6", "P"}});
+    // The stored results seen through a view that works each step out as it
+    // is read.
+    const bool sqlite = db->engine() == platform::Engine::SQLite;
+    QStringList columns = db->columns("results");
+    for (QString& c : columns)
+        if (c.compare("test_step", Qt::CaseInsensitive) == 0)
+            c = sqlite ? "json_extract(test_step, '$') AS test_step" : "CAST(test_step AS integer) AS test_step";
+    db->exec("ALTER TABLE zv.results RENAME TO results_stored");
+    db->exec("CREATE VIEW zv.results AS SELECT " + columns.join(", ") + " FROM zv.results_stored");
+    w->cmd_RefreshView->click();
+    ASSERT_EQ(column(0), QStringList({"1", "2", "3", "4", "5", "6"}));
+
+    db->exec("update zv.results_stored set test_step = ? where mtag = 'ME102' and row_num = 3",
+             {sqlite ? "{bad" : "x"});
+    QString reported;
+    prompter.onDialog([&](QDialog& d) {
+        if (auto* e = qobject_cast<platform::frm_ErrMessage*>(&d))
+            reported = e->lblMsg->text() + "\n" + e->lblDetailedMsg->text();
+        return int(QDialog::Rejected);
+    });
+    w->cmd_RefreshView->click();
+    EXPECT_TRUE(reported.contains("frm_View_Results.PopulateGrid")) << reported.toStdString();
+    EXPECT_TRUE(reported.contains(sqlite ? "malformed JSON" : "invalid input syntax")) << reported.toStdString();
+    EXPECT_EQ(column(0), QStringList({"1", "2", "3", "4", "5", "6"}));
 }
 
 TEST_P(ViewerWindowTest, AddingAViewThroughTheBuilderShowsItRedAndSelected) {

@@ -11,9 +11,15 @@
 #include "worksheet/ui/frm_AvgReadings_2.h"
 #include "worksheet/ui/frm_SetActual.h"
 #include "worksheet/ui/worksheet_window.h"
+#include "worksheet/entry_rules.h"
 #include "worksheet/ws_text.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QHeaderView>
 #include <QIcon>
@@ -26,6 +32,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -833,4 +840,219 @@ TEST_F(EntryTest, ColumnsKeepTheirMinimumWidth) {
     EXPECT_EQ(units()->columnWidth(19), 200);
     w->Grid->pane(0)->horizontalHeader()->resizeSection(0, 5);
     EXPECT_EQ(w->Grid->pane(0)->columnWidth(0), twipsToPixels(900));
+}
+
+// ---- texts put in at once: paste, drop, the cell editor's menu ---------------
+
+namespace {
+
+// Every way a text enters an open cell editor at once, besides typing.
+enum class Way { CtrlV, ShiftInsert, EditorMenu, Drop };
+const std::pair<Way, const char*> kWays[] = {
+    {Way::CtrlV, "Ctrl+V"}, {Way::ShiftInsert, "Shift+Insert"}, {Way::EditorMenu, "editor menu"}, {Way::Drop, "drop"}};
+
+// Puts `text` into the editor the way given (the clipboard holds it for the
+// first three); the editor's selection, if any, is replaced.
+void putIn(QLineEdit* e, const QString& text, Way way) {
+    switch (way) {
+    case Way::CtrlV:
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Way::ShiftInsert:
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case Way::EditorMenu: {
+        QApplication::clipboard()->setText(text);
+        // The editor's own menu, its Paste chosen.
+        auto* commands = e->window()->findChild<WorksheetCommands*>();
+        ASSERT_NE(commands, nullptr);
+        QMenu* shown = nullptr;
+        commands->popupMenu = [&shown](QMenu* m, const QPoint&) { shown = m; };
+        const QPoint at = e->rect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, e->mapToGlobal(at));
+        QCoreApplication::sendEvent(e, &menu);
+        ASSERT_NE(shown, nullptr);
+        QAction* paste = nullptr;
+        for (QAction* a : shown->actions())
+            if (a->objectName() == QLatin1String("edit-paste")) paste = a;
+        ASSERT_NE(paste, nullptr);
+        paste->trigger();
+        delete shown;
+        break;
+    }
+    case Way::Drop: {
+        // Dragged in and dropped at the end of the text.
+        QMimeData data;
+        data.setText(text);
+        const QPoint at(e->width() - 2, e->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(e, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(e, &drop);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+TEST_F(EntryTest, APasteIntoANumberReadingPassesTheFilter) {
+    struct Case {
+        QVariant res;
+        QString before;
+        QString pasted;
+        QString after;   // empty: refused
+    };
+    const Case cases[] = {
+        {2, "", "1line 1 1.234 2.345", ""},
+        {2, "", "  -12.5\r\n", "-12.5"},
+        {2, "", "12345678901", ""},     // ten characters at most
+        {2, "1.5", "2.5", ""},          // one decimal separator
+        {2, "1", "-2", ""},             // the sign only in front
+        {0, "", "12.5", ""},            // no separator without decimals
+        {0, "", "125", "125"},
+    };
+    for (const auto& [way, name] : kWays) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.pasted.toStdString());
+            load({step(1, "12", "V", "11", "13", c.res)});
+            click(0, 19);
+            keys(c.before.isEmpty() ? QStringLiteral("9") : c.before);
+            if (c.before.isEmpty()) QTest::keyClick(editor(), Qt::Key_Backspace);
+            ASSERT_TRUE(editor());
+            editor()->setCursorPosition(int(editor()->text().size()));
+            prompter.messages.clear();
+            putIn(editor(), c.pasted, way);
+            if (c.after.isEmpty()) {
+                EXPECT_EQ(shown(), c.before);
+                ASSERT_EQ(prompter.messages.size(), 1u);
+                EXPECT_TRUE(prompter.messages[0].text.startsWith(
+                    c.res.toInt() == 0 ? "A reading of this step is a whole number of at most 10 characters"
+                                       : "A reading of this step is a number of at most 10 characters: digits, one "
+                                         "decimal separator (.)"))
+                    << prompter.messages[0].text.toStdString();
+            } else {
+                EXPECT_EQ(shown(), c.after);
+                EXPECT_TRUE(prompter.messages.empty());
+                enter();
+                // (Stored with the step's decimals.)
+                EXPECT_TRUE(ws().cellText(0, 19).startsWith(c.after));
+            }
+        }
+    }
+}
+
+TEST_F(EntryTest, APasteReplacesTheSelectionAndACellInErrorIsTypedOver) {
+    load({step(1, "12", "V", "11", "13", 2)});
+    // A reading that is no number (as an older version let in) is red...
+    ws().setCellText(0, 19, QStringLiteral("1line 1 1.234"));
+    ws().setMark(0, 19, Mark::Fail);
+    click(0, 19);
+    // ... and a number typed over it replaces it.
+    keys("12");
+    EXPECT_EQ(shown(), "12");
+    enter();
+    EXPECT_EQ(ws().cellText(0, 19), "12.00");
+    EXPECT_EQ(ws().mark(0, 19), "pass");
+    // A full cell takes a key over its selection.
+    click(0, 19);
+    keys("1234567890");
+    editor()->selectAll();
+    keys("5");
+    EXPECT_EQ(shown(), "5");
+    // A paste replaces the selection.
+    editor()->setText(QStringLiteral("12.25"));
+    editor()->setSelection(3, 2);
+    putIn(editor(), QStringLiteral("75"), Way::CtrlV);
+    EXPECT_EQ(shown(), "12.75");
+    // A separator typed over the selection that holds the separator.
+    editor()->setSelection(2, 2);
+    keys(".");
+    EXPECT_EQ(shown(), "12.5");
+    // A paste over N/A starts from an empty cell.
+    enter();
+    click(0, 19);
+    QTest::keyClick(units(), Qt::Key_I, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ws().cellText(0, 19), "N/A");
+    click(0, 19);
+    QTest::keyClick(units(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    editor()->deselect();
+    putIn(editor(), QStringLiteral("11.5"), Way::CtrlV);
+    EXPECT_EQ(shown(), "11.5");
+    EXPECT_EQ(ws().mark(0, 19), "");
+}
+
+TEST_F(EntryTest, APasteIntoAQuestionOrACheckKeepsToItsKeys) {
+    load({step(4), step(6)});
+    click(0, 19);
+    QTest::keyClick(units(), Qt::Key_F2);
+    putIn(editor(), QStringLiteral(" y\n"), Way::CtrlV);
+    EXPECT_EQ(ws().cellText(0, 19), "Y");
+    EXPECT_EQ(ws().mark(0, 19), "pass");
+    EXPECT_FALSE(tab.isEnabled());
+    putIn(editor(), QStringLiteral("yes"), Way::CtrlV);
+    EXPECT_EQ(shown(), "Y");
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "This step is answered with Y or N.");
+    click(1, 19);
+    QTest::keyClick(units(), Qt::Key_F2);
+    putIn(editor(), QStringLiteral("Checked"), Way::CtrlV);
+    EXPECT_EQ(shown(), "");
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].text, "This step is checked with C or the space bar.");
+}
+
+TEST_F(EntryTest, ATextReadingAndANoteTakeWhatTheResultsKeep) {
+    const int limit = readingTextLength();
+    ASSERT_EQ(limit, 255);
+    ASSERT_EQ(noteLength(), 255);
+    load({step(9)});
+    click(0, 19);
+    QTest::keyClick(units(), Qt::Key_F2);
+    ASSERT_TRUE(editor());
+    // A text longer than the column is refused whole, with a word.
+    const QString longText(14893, QLatin1Char('t'));
+    for (const auto& [way, name] : kWays) {
+        SCOPED_TRACE(name);
+        prompter.messages.clear();
+        putIn(editor(), longText, way);
+        EXPECT_EQ(shown(), "");
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, "This cell holds at most 255 characters.");
+    }
+    // Lines become one; what fits is taken, and typing stops at the end.
+    putIn(editor(), QStringLiteral("line one\nline two"), Way::CtrlV);
+    EXPECT_EQ(shown(), "line one line two");
+    editor()->clear();
+    putIn(editor(), QString(limit - 1, QLatin1Char('x')), Way::CtrlV);
+    keys("yz");
+    EXPECT_EQ(shown().size(), limit);
+    EXPECT_TRUE(shown().endsWith("xy"));
+    enter();
+    EXPECT_EQ(ws().cellText(0, 19).size(), limit);
+
+    // The note's box: a longer paste is refused, typing stops at the end.
+    click(0, 19);
+    prompter.messages.clear();
+    QString kept;
+    prompter.onDialog([&](QDialog& d) {
+        QPlainTextEdit* box = static_cast<NoteDialog&>(d).edit;
+        QApplication::clipboard()->setText(longText);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->toPlainText(), "");
+        QApplication::clipboard()->setText(QString(noteLength() - 1, QLatin1Char('n')));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(box, "ab");
+        kept = box->toPlainText();
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(units(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "A note holds at most 255 characters.");
+    EXPECT_EQ(kept.size(), noteLength());
+    EXPECT_EQ(ws().note(0, 19), kept);
 }

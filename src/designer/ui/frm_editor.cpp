@@ -13,6 +13,7 @@
 #include "designer/ui/instruction_panel.h"
 #include "designer/ui/wizard_panels.h"
 #include "library/ui/frm_Save_DS.h"
+#include "platform/ui/text_drop.h"
 #include "worksheet/ws_text.h"
 
 #include <QAction>
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QScreen>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -745,21 +745,11 @@ bool frm_Editor::eventFilter(QObject* object, QEvent* event) {
                     showSymbols(static_cast<QContextMenuEvent*>(event)->globalPos());
                 return true;
             case QEvent::DragEnter:
-            case QEvent::DragMove: {
-                auto* de = static_cast<QDropEvent*>(event);
-                if (de->mimeData()->hasText()) de->acceptProposedAction();
-                else de->ignore();
-                return true;
-            }
-            case QEvent::Drop: {
-                auto* de = static_cast<QDropEvent*>(event);
-                if (de->mimeData()->hasText()) {
-                    e->deselect();
-                    insertChecked(e, de->mimeData()->text(), e->cursorPositionAt(de->position().toPoint()));
-                    de->acceptProposedAction();
-                }
-                return true;
-            }
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                return platform::takeTextDrop(e, event, [this, e](const QString& text, int at) {
+                    insertChecked(e, text, at);
+                });
             case QEvent::MouseButtonRelease:
                 // No unchecked paste of the selection with the middle button.
                 return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;

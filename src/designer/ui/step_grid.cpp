@@ -193,8 +193,22 @@ void StepDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) cons
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 
+namespace {
+
+// Puts a text into a cell editor whole. A value longer than its column (from
+// an import, or stored before) is not cut: a cell the user only passes
+// through keeps its value, and the key filter still lets no more characters
+// in, only fewer.
+void setWholeText(QLineEdit* e, int column, const QString& text) {
+    const int max = columnMaxLength(column);
+    if (max > 0) e->setMaxLength(std::max(max, int(text.size())));
+    e->setText(text);
+}
+
+} // namespace
+
 void StepDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-    if (auto* le = qobject_cast<QLineEdit*>(editor)) le->setText(index.data(Qt::EditRole).toString());
+    if (auto* le = qobject_cast<QLineEdit*>(editor)) setWholeText(le, index.column(), index.data(Qt::EditRole).toString());
 }
 
 void StepDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
@@ -434,7 +448,7 @@ QString StepGrid::currentText() const {
 
 void StepGrid::setCurrentText(const QString& text) {
     if (CellEditor* e = delegate_->openEditor()) {
-        e->setText(text);
+        setWholeText(e, e->column(), text);
         return;
     }
     const QModelIndex i = currentIndex();

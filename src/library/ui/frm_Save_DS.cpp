@@ -11,6 +11,7 @@
 #include "library/ui/window_parts.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "schema/own_tables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +34,21 @@ namespace tsl::library {
 namespace {
 
 enum Box { NameBox = 0, MfrBox, ModelBox, DescBox, IntervalBox, StatusBox, AuthorBox, VersionBox };
+
+// The stored column of each text box: its size limits what is typed.
+const char* const kBoxColumns[8] = {"DatasheetName", "Manufacturer", "Model",  "Description",
+                                    "Interval",      "Status",       "Author", "Version"};
+int boxSize(int box) {
+    return schema::ownColumnSize(schema::OwnTable::DatasheetMgr, QString::fromLatin1(kBoxColumns[box]));
+}
+
+// Puts a text into a box whole: the size limits typing only, so a longer
+// value (imported, or an asset's) is shown and handed back as it stands,
+// never cut; the save then names it.
+void setWhole(QLineEdit* (&boxes)[8], Box box, const QString& text) {
+    boxes[box]->setMaxLength(std::max(boxSize(box), int(text.size())));
+    boxes[box]->setText(text);
+}
 
 // A Windows colour number (0x00BBGGRR) as a colour; invalid for a text that
 // is no number.
@@ -65,11 +81,10 @@ frm_Save_DS::frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent)
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(699, 384);   // 10485 by 5760 twips
 
-    static const int maxLengths[8] = {64, 64, 64, 64, 3, 32, 32, 10};
     for (int i = 0; i < 8; ++i) {
         tbPic_1[i] = new QLineEdit(this);
         tbPic_1[i]->setObjectName(QStringLiteral("tbPic_1_%1").arg(i));
-        tbPic_1[i]->setMaxLength(maxLengths[i]);
+        tbPic_1[i]->setMaxLength(boxSize(i));
         tbPic_1[i]->installEventFilter(this);
     }
     tbPic_1[NameBox]->setToolTip(QStringLiteral("Required name"));
@@ -173,21 +188,21 @@ void frm_Save_DS::Form_Load() {
         }
         const QString type = intervalTypeEntry(header_.IntervalType);
         if (!type.isEmpty()) LB_Int_Type->setCurrentText(type);
-        tbPic_1[NameBox]->setText(header_.DatasheetName);
-        tbPic_1[MfrBox]->setText(header_.Manufacturer);
-        tbPic_1[ModelBox]->setText(header_.Model);
-        tbPic_1[DescBox]->setText(header_.Description);
-        tbPic_1[IntervalBox]->setText(header_.Interval);
-        tbPic_1[StatusBox]->setText(header_.Status);
-        tbPic_1[AuthorBox]->setText(header_.Author);
+        setWhole(tbPic_1, NameBox, header_.DatasheetName);
+        setWhole(tbPic_1, MfrBox, header_.Manufacturer);
+        setWhole(tbPic_1, ModelBox, header_.Model);
+        setWhole(tbPic_1, DescBox, header_.Description);
+        setWhole(tbPic_1, IntervalBox, header_.Interval);
+        setWhole(tbPic_1, StatusBox, header_.Status);
+        setWhole(tbPic_1, AuthorBox, header_.Author);
         RTB->setPlainText(toEditorLines(header_.Comments));
-        tbPic_1[VersionBox]->setText(header_.Version);
+        setWhole(tbPic_1, VersionBox, header_.Version);
         d_Info->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
         d_Info->setDate(header_.VersionDate.isValid() ? header_.VersionDate.date() : QDate::currentDate());
         opt_SourceMeasure[header_.UUTMeasures ? 0 : 1]->setChecked(true);
-        if (tbPic_1[StatusBox]->text().isEmpty()) tbPic_1[StatusBox]->setText(QStringLiteral("OK"));
-        if (tbPic_1[AuthorBox]->text().isEmpty()) tbPic_1[AuthorBox]->setText(core::session().UserFullName);
-        if (tbPic_1[VersionBox]->text().isEmpty()) tbPic_1[VersionBox]->setText(QStringLiteral("1.00"));
+        if (tbPic_1[StatusBox]->text().isEmpty()) setWhole(tbPic_1, StatusBox, QStringLiteral("OK"));
+        if (tbPic_1[AuthorBox]->text().isEmpty()) setWhole(tbPic_1, AuthorBox, core::session().UserFullName);
+        if (tbPic_1[VersionBox]->text().isEmpty()) setWhole(tbPic_1, VersionBox, QStringLiteral("1.00"));
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Save_DS.Form_Load"));
     }
@@ -260,10 +275,10 @@ void frm_Save_DS::cmd_DB_Select_Click() {
         const std::optional<ds::ChooserResult> chosen = chooser ? chooser(req) : core::chooseRow(req, this);
         if (!chosen || chosen->SelectedRows.isEmpty()) return;
         const QStringList parts = chosen->SelectedRows.split(core::ListDelimiter());
-        tbPic_1[MfrBox]->setText(parts.value(1));
-        tbPic_1[ModelBox]->setText(parts.value(2));
-        tbPic_1[DescBox]->setText(parts.value(3));
-        tbPic_1[IntervalBox]->setText(parts.value(4));
+        setWhole(tbPic_1, MfrBox, parts.value(1));
+        setWhole(tbPic_1, ModelBox, parts.value(2));
+        setWhole(tbPic_1, DescBox, parts.value(3));
+        setWhole(tbPic_1, IntervalBox, parts.value(4));
         const QString type = intervalTypeEntry(parts.value(5));
         if (!type.isEmpty()) LB_Int_Type->setCurrentText(type);
     } catch (...) {

@@ -30,8 +30,13 @@ constexpr int kPageGap = 10;  // pixels of desk between two pages
 
 // Gives the pictures of `from` names that `to` does not use, and copies them
 // into `to`'s resources, so that pasted pictures never replace others.
-void adoptPictures(QTextDocument* from, QTextDocument* to) {
+// A name for a picture that comes into a document from outside.
+QString newPictureName() {
     static int serial = 0;
+    return QStringLiteral("pasted:%1").arg(++serial);
+}
+
+void adoptPictures(QTextDocument* from, QTextDocument* to) {
     QTextCursor c(from);
     for (QTextBlock b = from->begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -40,7 +45,7 @@ void adoptPictures(QTextDocument* from, QTextDocument* to) {
             QTextImageFormat imf = f.charFormat().toImageFormat();
             const QVariant picture = from->resource(QTextDocument::ImageResource, QUrl(imf.name()));
             if (!picture.isValid()) continue;
-            const QString name = QStringLiteral("pasted:%1").arg(++serial);
+            const QString name = newPictureName();
             to->addResource(QTextDocument::ImageResource, QUrl(name), picture);
             imf.setName(name);
             c.setPosition(f.position());
@@ -412,7 +417,8 @@ QMimeData* PageTextEdit::createMimeDataFromSelection() const {
 }
 
 bool PageTextEdit::canInsertFromMimeData(const QMimeData* source) const {
-    return source->hasFormat(QString::fromLatin1(kRtfMime)) || QTextEdit::canInsertFromMimeData(source);
+    return source->hasFormat(QString::fromLatin1(kRtfMime)) || source->hasImage() ||
+           QTextEdit::canInsertFromMimeData(source);
 }
 
 void PageTextEdit::insertFromMimeData(const QMimeData* source) {
@@ -420,7 +426,51 @@ void PageTextEdit::insertFromMimeData(const QMimeData* source) {
         insertRtfAtCursor(source->data(QString::fromLatin1(kRtfMime)));
         return;
     }
+    // A picture alone (a screenshot, an image copied in a viewer) comes in as
+    // a picture; text that comes with one stays text.
+    if (source->hasImage() && !source->hasText()) {
+        insertPicture(qvariant_cast<QImage>(source->imageData()));
+        return;
+    }
     QTextEdit::insertFromMimeData(source);
+}
+
+bool PageTextEdit::hasClipboardText() {
+    const QMimeData* m = QApplication::clipboard()->mimeData();
+    return m && (m->hasFormat(QString::fromLatin1(kRtfMime)) || m->hasHtml() || m->hasText());
+}
+
+bool PageTextEdit::hasClipboardPicture() {
+    const QMimeData* m = QApplication::clipboard()->mimeData();
+    return m && m->hasImage() && !qvariant_cast<QImage>(m->imageData()).isNull();
+}
+
+void PageTextEdit::pastePicture() {
+    const QMimeData* m = QApplication::clipboard()->mimeData();
+    if (m && m->hasImage()) insertPicture(qvariant_cast<QImage>(m->imageData()));
+}
+
+void PageTextEdit::insertPicture(const QImage& picture) {
+    if (picture.isNull()) return;
+    // Kept in the document as a picture read from RTF is: a resource of its
+    // own, written back as PNG. Its size is its own in pixels, made smaller
+    // (in proportion) where it is wider than the text.
+    const QString name = newPictureName();
+    document()->addResource(QTextDocument::ImageResource, QUrl(name), picture);
+    double w = picture.width(), h = picture.height();
+    const double room = mode_ == Mode::Fitted ? viewport()->width() / zoom_ : geo_.textWidth();
+    if (room > 16 && w > room) {
+        h = h * room / w;
+        w = room;
+    }
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(w);
+    f.setHeight(h);
+    QTextCursor c = textCursor();
+    c.insertImage(f);
+    setTextCursor(c);
+    ensureCursorVisible();
 }
 
 void PageTextEdit::insertRtfAtCursor(const QByteArray& rtf) {

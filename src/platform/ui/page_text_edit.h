@@ -52,6 +52,13 @@ public:
 
     // Pastes the clipboard as plain text.
     void pastePlainText();
+    // The clipboard's picture at the cursor; whether the clipboard holds one,
+    // and whether it holds text (RTF, HTML or plain).
+    void pastePicture();
+    static bool hasClipboardPicture();
+    static bool hasClipboardText();
+    // A picture at the cursor, kept in the document as a read one is.
+    void insertPicture(const QImage& picture);
     // Inserts RTF at the cursor (its body, pictures included).
     void insertRtfAtCursor(const QByteArray& rtf);
 

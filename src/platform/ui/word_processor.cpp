@@ -15,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFontComboBox>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSet>
@@ -364,6 +366,7 @@ void WordProcessor::loaded() {
     --quiet_;
     modified_ = false;
     pages_.reset();
+    tooLargeTold_ = false;
     showPartTabs();
     body_->moveCursor(QTextCursor::Start);
     body_->verticalScrollBar()->setValue(0);
@@ -376,6 +379,7 @@ void WordProcessor::loaded() {
 void WordProcessor::contentChanged() {
     modified_ = true;
     pages_.reset();
+    tooLargeTold_ = false;
     emit modified();
 }
 
@@ -479,14 +483,40 @@ void WordProcessor::setPreview(bool on) {
     if (on == isPreview()) return;
     if (on) {
         if (!preview_) {
-            preview_ = new QPrintPreviewWidget(&printer(), stack_);
+            // The preview under a bar whose button leaves it (as Escape does).
+            previewPage_ = new QWidget(stack_);
+            previewPage_->setObjectName(QStringLiteral("previewPage"));
+            auto* page = new QVBoxLayout(previewPage_);
+            page->setContentsMargins(0, 0, 0, 0);
+            page->setSpacing(0);
+            auto* bar = new QWidget(previewPage_);
+            bar->setObjectName(QStringLiteral("previewBar"));
+            auto* barLayout = new QHBoxLayout(bar);
+            barLayout->setContentsMargins(6, 3, 6, 3);
+            auto* close = new QPushButton(wpText("Close Preview"), bar);
+            close->setObjectName(QStringLiteral("cmdClosePreview"));
+            close->setToolTip(wpText("Back to the text (Esc)"));
+            close->setFocusPolicy(Qt::NoFocus);
+            connect(close, &QPushButton::clicked, this, [this] {
+                if (isPreview()) runCommand(wp::PrintPreview);
+            });
+            barLayout->addWidget(close);
+            barLayout->addStretch(1);
+            page->addWidget(bar);
+            preview_ = new QPrintPreviewWidget(&printer(), previewPage_);
             preview_->setObjectName(QStringLiteral("preview"));
-            connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) { print(*p); });
-            stack_->addWidget(preview_);
+            connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) {
+                // (Said once the preview is made, not while it is being made.)
+                if (printPages(*p)) QTimer::singleShot(0, this, [this] { sayIfTooLarge(true); });
+            });
+            page->addWidget(preview_, 1);
+            stack_->addWidget(previewPage_);
         }
-        stack_->setCurrentWidget(preview_);
+        stack_->setCurrentWidget(previewPage_);
         preview_->updatePreview();
         preview_->fitInView();
+        // The keys go to the preview, so that Escape leaves it.
+        preview_->setFocus();
     } else {
         stack_->setCurrentWidget(body_);
         body_->setFocus();
@@ -495,7 +525,7 @@ void WordProcessor::setPreview(bool on) {
     updateToolbar();
 }
 
-bool WordProcessor::isPreview() const { return preview_ && stack_->currentWidget() == preview_; }
+bool WordProcessor::isPreview() const { return previewPage_ && stack_->currentWidget() == previewPage_; }
 
 void WordProcessor::setDefaultFont(const QString& family, double pointSize) {
     QFont f(family);
@@ -687,7 +717,52 @@ void WordProcessor::updateToolbar() {
     --quiet_;
 }
 
+void WordProcessor::keyPressEvent(QKeyEvent* event) {
+    // Escape leaves the print preview (the keys of the preview come here).
+    if (event->key() == Qt::Key_Escape && !event->modifiers() && isPreview()) {
+        runCommand(wp::PrintPreview);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool WordProcessor::tabInTable(PageTextEdit* editor, const QKeyEvent* key) {
+    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    if (readOnly_ || isPreview()) return false;
+    const QTextCursor c = editor->textCursor();
+    QTextTable* t = c.currentTable();
+    if (!t) return false;
+    const bool back = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+    // The cells follow each other in the text, row by row: the next one
+    // starts just after the end of this one.
+    const QTextTableCell cell = t->cellAt(back ? c.selectionStart() : c.selectionEnd());
+    QTextTableCell to = back ? t->cellAt(cell.firstPosition() - 1) : t->cellAt(cell.lastPosition() + 1);
+    if (!to.isValid()) {
+        // Before the first cell there is nowhere to go; after the last one
+        // a new row is added.
+        if (back) return true;
+        QTextCursor last(c);
+        last.setPosition(cell.firstPosition());
+        editor->setTextCursor(last);
+        if (!runCommand(wp::InsertRow)) return true;
+        to = t->cellAt(t->rows() - 1, 0);
+        if (!to.isValid()) return true;
+    }
+    // The cell's text is selected, so that typing replaces it.
+    QTextCursor n = to.firstCursorPosition();
+    n.setPosition(to.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    editor->setTextCursor(n);
+    editor->ensureCursorVisible();
+    return true;
+}
+
 bool WordProcessor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        for (PageTextEdit* e : {body_, header_, footer_, firstHeader_, firstFooter_})
+            if (watched == e && tabInTable(e, static_cast<QKeyEvent*>(event))) return true;
+    }
     if (event->type() == QEvent::Resize && watched == body_) QTimer::singleShot(0, this, [this] { updateStatus(); });
     if (event->type() == QEvent::FocusIn) {
         for (PageTextEdit* e : {body_, header_, footer_, firstHeader_, firstFooter_})
@@ -832,14 +907,31 @@ int WordProcessor::replaceAll(const QString& text, const QString& with, QTextDoc
 
 // ---- Output -----------------------------------------------------------------------------
 
-void WordProcessor::print(QPrinter& p) {
+void WordProcessor::print(QPrinter& p) { sayIfTooLarge(printPages(p)); }
+
+bool WordProcessor::printPages(QPrinter& p) {
     p.setFullPage(true);
     Paginator pages(doc_);
     const bool range = p.printRange() == QPrinter::PageRange;
     pages.print(p, range ? p.fromPage() : 0, range ? p.toPage() : 0);
+    return pages.truncated();
 }
 
-bool WordProcessor::exportPdf(const QString& path, QString* error) const { return writePdf(doc_, path, error); }
+bool WordProcessor::exportPdf(const QString& path, QString* error) const {
+    const bool ok = writePdf(doc_, path, error);
+    if (ok) sayIfTooLarge(pages().truncated());
+    return ok;
+}
+
+void WordProcessor::sayIfTooLarge(bool truncated) const {
+    // Once for each state of the document.
+    if (!truncated || tooLargeTold_) return;
+    tooLargeTold_ = true;
+    tell(const_cast<WordProcessor*>(this),
+         wpText("The document is too large to lay out: only its first %1 pages are shown and printed.")
+             .arg(Paginator::kMaxPages),
+         MsgIcon::Exclamation);
+}
 
 // ---- Commands ---------------------------------------------------------------------------
 
@@ -1101,12 +1193,27 @@ void WordProcessor::pageLayout() {
 // ---- Edit commands ----------------------------------------------------------------------
 
 void WordProcessor::pasteSpecial() {
+    // The forms the clipboard holds.
+    enum class Form { Formatted, Plain, Picture };
+    std::vector<Form> forms;
+    QStringList names;
+    if (PageTextEdit::hasClipboardText()) {
+        forms.insert(forms.end(), {Form::Formatted, Form::Plain});
+        names << wpText("Formatted text (RTF)") << wpText("Unformatted text");
+    }
+    if (PageTextEdit::hasClipboardPicture()) {
+        forms.push_back(Form::Picture);
+        names << wpText("Picture");
+    }
+    if (forms.empty()) return;
     FormDialog dlg(QStringLiteral("Paste Special"), this);
-    QListWidget* list = dlg.addList(QStringLiteral("format"), QString(),
-                                    {wpText("Formatted text (RTF)"), wpText("Unformatted text")}, 0);
+    QListWidget* list = dlg.addList(QStringLiteral("format"), QString(), names, 0);
     if (prompter().exec(dlg) != QDialog::Accepted) return;
-    if (list->currentRow() == 1) active_->pastePlainText();
-    else active_->paste();
+    switch (forms[size_t(std::clamp(list->currentRow(), 0, int(forms.size()) - 1))]) {
+    case Form::Formatted: active_->paste(); break;
+    case Form::Plain: active_->pastePlainText(); break;
+    case Form::Picture: active_->pastePicture(); break;
+    }
 }
 
 void WordProcessor::findDialog(bool replace) {
@@ -1525,11 +1632,11 @@ void WordProcessor::tableCommand(int code) {
                                          {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")},
                                          a == Qt::AlignHCenter ? 1 : a == Qt::AlignRight ? 2 : 0);
         QDoubleSpinBox* indent = dlg.addLength(QStringLiteral("indent"), QStringLiteral("Indent from left"),
-                                               int(std::lround(tf.leftMargin() * 20)), metric_);
+                                               int(std::lround(layoutToTwips(tf.leftMargin()))), metric_);
         if (prompter().exec(dlg) != QDialog::Accepted) return;
         const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
         tf.setAlignment(aligns[std::clamp(where->currentIndex(), 0, 2)]);
-        tf.setLeftMargin(FormDialog::twipsOf(indent, metric_) / 20.0);
+        tf.setLeftMargin(twipsToLayout(FormDialog::twipsOf(indent, metric_)));
         t->setFormat(tf);
         break;
     }

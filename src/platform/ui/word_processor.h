@@ -31,6 +31,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QPrinter;
 class QPrintPreviewWidget;
@@ -168,6 +169,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     enum class View { Draft, Fitted, Pages };
@@ -187,6 +189,10 @@ private:
     void showPartTabs();
     void setView(View v);
     QPrinter& printer();
+    // Prints the pages; true when the document was too large to lay out
+    // whole, which sayIfTooLarge() tells the user.
+    bool printPages(QPrinter& p);
+    void sayIfTooLarge(bool truncated) const;
     PageTextEdit* editorOf(Part p) const;
     QTextDocument* partDocument(Part p) const;
     Part activePart() const;
@@ -217,6 +223,9 @@ private:
     void toggleList(int style);
     void insertTable();
     void tableCommand(int code);
+    // Tab and Shift+Tab in a table: the next or the previous cell; true when
+    // the key was taken.
+    bool tabInTable(PageTextEdit* editor, const QKeyEvent* key);
 
     RichDocument doc_;
     PageTextEdit* body_ = nullptr;
@@ -228,6 +237,7 @@ private:
     QTabWidget* footerPane_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QPrintPreviewWidget* preview_ = nullptr;
+    QWidget* previewPage_ = nullptr;   // the preview under its bar with the Close button
     std::unique_ptr<QPrinter> printer_;
     QPrinter* sharedPrinter_ = nullptr;
     QToolBar* toolbar_ = nullptr;
@@ -254,6 +264,7 @@ private:
     int preprocessDepth_ = 0;
     bool ignored_ = false;
     mutable std::unique_ptr<Paginator> pages_;  // the pages of a copy, until the text changes
+    mutable bool tooLargeTold_ = false;         // the user was told the pages are cut short
     QTimer* statusTimer_ = nullptr;
     bool hfRefreshPending_ = false;
 };

@@ -4,6 +4,7 @@
 #include "reports/ui/frm_Report_Called.h"
 #include "reports/ui/report_pictures.h"
 #include "reports/ui/report_printing.h"
+#include "reports/ui/report_progress.h"
 #include "reports/ui/run_support.h"
 
 #include "core/errors.h"
@@ -252,6 +253,8 @@ void frm_PrintDatasheet::CancelButton_Click() {
 void frm_PrintDatasheet::cmd_DoReport_Click(int Index) {
     if (running_) return;
     running_ = true;
+    runs::CancelScope command;   // a Cancel in one report ends the whole run
+    PrintRun jobs;               // each job of a print to a PDF file has its own file
     print_ = Index == 1;
     for (QToolButton* b : cmd_DoReport) b->setEnabled(false);
     CancelButton->setEnabled(true);
@@ -298,6 +301,7 @@ void frm_PrintDatasheet::worksheet(const QString& datasheetId) {
     core::globals().DlgResult = datasheetId;
     if (print_) PrintWorksheet(worksheetFile_, printState, this);
     else showReportWindow(this);
+    if (runs::cancelRequested()) printState.PrintCancelled = true;
 }
 
 bool frm_PrintDatasheet::printerReady() {
@@ -310,9 +314,19 @@ bool frm_PrintDatasheet::printerReady() {
 
 void frm_PrintDatasheet::instructions(const InstructionOutput& out) {
     using Kind = InstructionOutput::Kind;
-    if (out.kind == Kind::DesktopFile) {
-        // Another document type: its own application shows or prints it.
-        // Only document types on the allow-list are ever handed over.
+    if (out.kind == Kind::PdfFile && print_) {
+        // Printed here, page by page, once per copy of the printer dialog.
+        if (!printerReady()) return;
+        runs::Hourglass busy;
+        busy.on();
+        QPrinter& printer = programPrinter();
+        printPdfFile(out.path, printer, printer.copyCount());
+        return;
+    }
+    if (out.kind == Kind::DesktopFile || out.kind == Kind::PdfFile) {
+        // Another document type (and a PDF file on preview): its own
+        // application shows or prints it. Only document types on the
+        // allow-list are ever handed over.
         platform::openDocument(out.path);
         return;
     }
@@ -329,6 +343,7 @@ void frm_PrintDatasheet::instructions(const InstructionOutput& out) {
         RTB->runCommand(code);
     runs::Hourglass busy;
     busy.on();
+    PrintJob job(programPrinter());
     RTB->print(programPrinter());
 }
 

@@ -100,14 +100,15 @@ void frm_Report_Called::RunReport() {
         in.ctag = reportInfo().CTag;
         in.dlgResult = &core::globals().DlgResult;
         if (!applyParameterRules(report, RunKind::ReportWindowRun, in)) return;   // quiet stop: an empty viewer
-        ReportViewer1->setReport(runs::renderForSession(report));
+        ReportViewer1->setReport(runs::renderForSession(report, parentWidget()));
         ReportViewer1->setZoom(2);
         busy.off();
         runs::yield();
     } catch (...) {
         const core::ErrorInfo e = core::currentErrorInfo();
         busy.off();
-        runs::notice(runFailedText(path, e.description), this);
+        // A cancelled run leaves the window empty without a word.
+        if (!runs::currentIsCancel()) runs::notice(runFailedText(path, e.description), this);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "reports/ui/frm_Report_Called.h"
 #include "reports/ui/report_pictures.h"
 #include "reports/ui/report_printing.h"
+#include "reports/ui/report_progress.h"
 #include "reports/ui/report_runs.h"
 #include "reports/ui/run_support.h"
 
@@ -17,6 +18,7 @@
 #include "platform/prompter.h"
 
 #include <algorithm>
+#include <optional>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -37,7 +39,10 @@ namespace {
 constexpr int kMargin = 60;   // twips around the report list
 constexpr int kFileNameRole = Qt::UserRole + 1;
 
-QString printTip() { return QStringLiteral(" Print (") + programPrinterName() + QLatin1Char(')'); }
+QString printTip() {
+    const QString name = programPrinterName();
+    return name.isEmpty() ? QStringLiteral(" Print") : QStringLiteral(" Print (") + name + QLatin1Char(')');
+}
 
 // Runs a handler and reports what it did not trap itself under its label.
 template <class F>
@@ -157,12 +162,21 @@ void frm_Reports_Inst_Runner::Form_Load() {
 }
 
 void frm_Reports_Inst_Runner::printButtonByPrinter() {
-    if (programPrinterAvailable()) {
-        cmd_Print->setToolTip(printTip());
-        cmd_Print->setEnabled(true);
-    } else {
-        cmd_Print->setEnabled(false);
-    }
+    // Printing to a PDF file is always possible: without a printer set up,
+    // Print asks for one (or a file) first.
+    cmd_Print->setToolTip(printTip());
+    cmd_Print->setEnabled(true);
+}
+
+bool frm_Reports_Inst_Runner::printerSetup() {
+    QPrintDialog dlg(&programPrinter(), this);
+    dlg.setWindowTitle(core::Translate(QStringLiteral("Printer Setup")));
+    // Qt's "Print to File (PDF)" beside the installed printers.
+    dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
+    // A cancelled set-up changes nothing.
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return false;
+    cmd_Print->setToolTip(printTip());
+    return true;
 }
 
 void frm_Reports_Inst_Runner::PopulateListView() {
@@ -255,6 +269,7 @@ void frm_Reports_Inst_Runner::RuntimeBatchReporting() {
     // not start inside this one.
     if (running_) return;
     running_ = true;
+    runs::CancelScope command;   // a Cancel in one report ends the whole run
     try {
         BatchRun run;
         run.units = request_.units;
@@ -265,7 +280,16 @@ void frm_Reports_Inst_Runner::RuntimeBatchReporting() {
             const QTreeWidgetItem* row = ListView1->topLevelItem(i);
             if (row->checkState(0) == Qt::Checked) run.fileNames << fileNameOf(row);
         }
-        if (programPrinterAvailable()) programPrinter().setCopyCount(1);
+        std::optional<PrintRun> jobs;
+        if (run.print) {
+            // Nothing to print on yet (no printer, no file chosen): the set-up first.
+            if (!programPrinterReady() && !run.fileNames.isEmpty() && !printerSetup()) {
+                running_ = false;
+                return;
+            }
+            programPrinter().setCopyCount(1);
+            jobs.emplace();
+        }
         runBatch(run, *this);
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Reports_Inst_Runner.RuntimeBatchReporting"));
@@ -297,6 +321,8 @@ void frm_Reports_Inst_Runner::previewReport(const QString& path, const QString& 
     showReportWindow(this);
 }
 
+bool frm_Reports_Inst_Runner::stopRequested() const { return runs::cancelRequested(); }
+
 void frm_Reports_Inst_Runner::ListView1_ColumnClick(int column) {
     trapped("frm_Reports_Inst_Runner.ListView1_ColumnClick", [&] {
         sortOrder_ = sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -308,11 +334,7 @@ void frm_Reports_Inst_Runner::ListView1_ColumnClick(int column) {
 
 void frm_Reports_Inst_Runner::mnuPrintSetup_Click() {
     trapped("Tessaly.frm_Reports_Inst_Runner.mnuPrintSetup_Click", [&] {
-        QPrintDialog dlg(&programPrinter(), this);
-        dlg.setWindowTitle(core::Translate(QStringLiteral("Printer Setup")));
-        dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
-        // A cancelled set-up changes nothing.
-        if (platform::prompter().exec(dlg) == QDialog::Accepted) cmd_Print->setToolTip(printTip());
+        printerSetup();
     });
 }
 

@@ -75,6 +75,8 @@ private:
     void Form_Resize();
     void Form_Activate();
     void printButtonByPrinter();
+    // The printer set-up dialog; true when confirmed (the tool tip follows).
+    bool printerSetup();
     bool anyChecked() const;
 
     // BatchActions
@@ -82,6 +84,7 @@ private:
     void noCalibrationRecord() override;
     void printReport(const QString& path, const QString& ctag) override;
     void previewReport(const QString& path, const QString& ctag) override;
+    bool stopRequested() const override;
 
     BatchReportRequest request_;
     QWidget* client_ = nullptr;

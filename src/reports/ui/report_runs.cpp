@@ -3,6 +3,7 @@
 #include "reports/report.h"
 #include "reports/runner.h"
 #include "reports/ui/report_printing.h"
+#include "reports/ui/report_progress.h"
 #include "reports/ui/report_view.h"
 #include "reports/ui/run_support.h"
 
@@ -44,8 +45,22 @@ void notice(const QString& text, QWidget* owner) {
     platform::prompter().message(r, owner);
 }
 
-LaidOutReport renderForSession(const Report& report) {
-    return report.render(*core::mainConnection(), core::session().SegregateOwner);
+LaidOutReport renderForSession(const Report& report, QWidget* owner) {
+    const QString name = QFileInfo(report.path()).fileName();
+    const QString title = report.definition().title.isEmpty() ? name : report.definition().title + QStringLiteral(" (") + name + QLatin1Char(')');
+    RunGuard guard(owner, title);
+    return report.render(*core::mainConnection(), core::session().SegregateOwner, QDateTime::currentDateTime(),
+                         guard.limits());
+}
+
+bool currentIsCancel() {
+    try {
+        throw;
+    } catch (const ReportStopped& e) {
+        return e.reason() == ReportStopped::Reason::Cancelled;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool reportFileExists(const QString& path) {
@@ -61,19 +76,20 @@ namespace {
 
 // The output of a print run: the busy pointer between two yields, then the
 // report rendered and printed on the program's printer.
-void renderAndPrint(const Report& report, Hourglass& busy, int copies, bool collate) {
+void renderAndPrint(const Report& report, Hourglass& busy, int copies, bool collate, QWidget* owner) {
     yield();
     busy.on();
     yield();
-    const LaidOutReport doc = renderForSession(report);
+    const LaidOutReport doc = renderForSession(report, owner);
     printReport(doc, programPrinter(), copies, collate);
 }
 
-// A print run that failed says what failed (call inside a catch block).
+// A print run that failed says what failed (call inside a catch block); a
+// run the user cancelled ends without a word.
 void failed(const QString& path, Hourglass& busy, QWidget* owner) {
     const core::ErrorInfo e = core::currentErrorInfo();
     busy.off();
-    notice(runFailedText(path, e.description), owner);
+    if (!currentIsCancel()) notice(runFailedText(path, e.description), owner);
 }
 
 } // namespace
@@ -99,8 +115,10 @@ void PrintWorksheet(const QString& fileName, WorksheetPrintState& state, QWidget
         in.dlgResult = &core::globals().DlgResult;
         applyParameterRules(report, RunKind::WorksheetPrint, in);
         QPrinter& printer = programPrinter();
-        renderAndPrint(report, busy, printer.copyCount(), printer.collateCopies());
+        renderAndPrint(report, busy, printer.copyCount(), printer.collateCopies(), owner);
     } catch (...) {
+        // A cancelled report cancels the print run.
+        if (currentIsCancel()) state.PrintCancelled = true;
         failed(path, busy, owner);
     }
 }
@@ -119,7 +137,7 @@ void PrintReportFile(int copyCount, QWidget* owner) {
         in.ctag = reportInfo().CTag;
         in.dlgResult = &core::globals().DlgResult;
         applyParameterRules(report, RunKind::BatchPrint, in);
-        renderAndPrint(report, busy, copyCount, true);
+        renderAndPrint(report, busy, copyCount, true, owner);
     } catch (...) {
         failed(path, busy, owner);
     }
@@ -160,7 +178,7 @@ void RunBrowserReport(const BrowserRunRequest& rq) {
             return;
         }
         stage = 5;
-        LaidOutReport doc = renderForSession(report);
+        LaidOutReport doc = renderForSession(report, rq.owner);
         if (rq.viewer) {
             rq.viewer->setVisible(true);
             rq.viewer->setReport(std::move(doc));
@@ -179,12 +197,17 @@ void RunBrowserReport(const BrowserRunRequest& rq) {
     } catch (...) {
         const core::ErrorInfo e = core::currentErrorInfo();
         busy.off();
+        running = false;
+        // A stopped run says why (a cancelled one needs no word).
+        if (e.number == ErrReportStopped) {
+            if (!currentIsCancel()) notice(runFailedText(path, e.description), rq.owner);
+            return;
+        }
         platform::MessageRequest r;
         r.text = browserRunErrorText(e.number, stage, path);
         r.title = QStringLiteral("Tessaly");
         r.buttons = platform::MsgButtons::OK;
         platform::prompter().message(r, rq.owner);
-        running = false;
     }
 }
 

@@ -33,8 +33,13 @@ void yield();
 // translated title "Notice", the exclamation icon and OK.
 void notice(const QString& text, QWidget* owner);
 
-// Renders the report on the session's connection for the user's segregation.
-LaidOutReport renderForSession(const Report& report);
+// Renders the report on the session's connection for the user's
+// segregation, within the configured bounds and with the Cancel of
+// report_progress.h. Throws ReportStopped when the run was stopped.
+LaidOutReport renderForSession(const Report& report, QWidget* owner = nullptr);
+
+// Inside a catch block: the run was stopped by the user's Cancel.
+bool currentIsCancel();
 
 // True when a report file of that path exists.
 bool reportFileExists(const QString& path);

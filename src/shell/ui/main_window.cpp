@@ -406,16 +406,24 @@ void Main::bindActions() {
 // ---------------------------------------------------------------------------
 // Menus and panels
 
+void Main::setMenuEnabled(const QString& name, bool on) {
+    if (const auto it = shadowedMenus_.find(name); it != shadowedMenus_.end()) it.value() = on;
+    else if (QMenu* m = menus_.value(name)) m->menuAction()->setEnabled(on);
+}
+
 void Main::childActivated(QMdiSubWindow* sub) {
     static const char* const names[] = {"mnuFile", "mnuCalibrate", "mnuRunReports", "mnuDesign", "mnuTools", "mnuHelp"};
-    const bool calibration = sub && qobject_cast<cal::frm_RunTime*>(sub->widget());
-    if (calibration && shadowedMenus_.isEmpty()) {
+    // The windows whose own menu bar (six empty, disabled menus) stands in
+    // for the main window's while they are active.
+    const bool ownMenus = sub && (qobject_cast<cal::frm_RunTime*>(sub->widget()) ||
+                                  qobject_cast<viewer::frm_View_Results*>(sub->widget()));
+    if (ownMenus && shadowedMenus_.isEmpty()) {
         for (const char* n : names)
             if (QMenu* m = menus_.value(QLatin1String(n))) {
                 shadowedMenus_.insert(QLatin1String(n), m->menuAction()->isEnabled());
                 m->menuAction()->setEnabled(false);
             }
-    } else if (!calibration && !shadowedMenus_.isEmpty()) {
+    } else if (!ownMenus && !shadowedMenus_.isEmpty()) {
         for (auto it = shadowedMenus_.cbegin(); it != shadowedMenus_.cend(); ++it)
             if (QMenu* m = menus_.value(it.key())) m->menuAction()->setEnabled(it.value());
         shadowedMenus_.clear();
@@ -425,9 +433,9 @@ void Main::childActivated(QMdiSubWindow* sub) {
 void Main::MainMenu_State(bool state) {
     try {
         for (const char* name : {"mnuCalibrate", "mnuRunReports", "mnuTools", "mnuWindow", "mnuDesign"})
-            menus_.value(QLatin1String(name))->menuAction()->setEnabled(state);
+            setMenuEnabled(QLatin1String(name), state);
         cmd_Design->setEnabled(state);
-        menus_.value(QStringLiteral("mnuHelp"))->menuAction()->setEnabled(state);
+        setMenuEnabled(QStringLiteral("mnuHelp"), state);
         QApplication::processEvents();
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Main.MainMenu_State"));
@@ -680,7 +688,7 @@ bool Main::Form_Load() {
         ShowSplash(true);
         MainMenu_State(false);
         for (const char* name : {"mnuCalibrate", "mnuRunReports", "mnuDesign", "mnuTools"})
-            menu(QLatin1String(name))->menuAction()->setEnabled(false);
+            setMenuEnabled(QLatin1String(name), false);
         cmd_Design->setEnabled(false);
         const bool drop = g.CommandLine.contains(QLatin1String("\\Drop"));
         g.DropSwitch = drop;
@@ -688,8 +696,8 @@ bool Main::Form_Load() {
         action(QStringLiteral("sepDeveloper"))->setVisible(drop);
 
         if (!OpenDatabase()) {
-            menu(QStringLiteral("mnuFile"))->menuAction()->setEnabled(true);
-            menu(QStringLiteral("mnuHelp"))->menuAction()->setEnabled(false);
+            setMenuEnabled(QStringLiteral("mnuFile"), true);
+            setMenuEnabled(QStringLiteral("mnuHelp"), false);
             action(QStringLiteral("mnuLog_out"))->setEnabled(false);
             core::sMsgBox(QStringLiteral("Log-on canceled. \r\n\r\nTerminating"), 16, QStringLiteral("Notice"));
             EndProgram(0);
@@ -700,7 +708,7 @@ bool Main::Form_Load() {
         UserCanUpdate_I4241();
         action(QStringLiteral("mnuAssignDS"))->setEnabled(session().CanUpdateI4241);
         GetTasks(*this);
-        menu(QStringLiteral("mnuHelp"))->menuAction()->setEnabled(true);
+        setMenuEnabled(QStringLiteral("mnuHelp"), true);
         const bool approval = core::leadingNumber(session().UserLevel) > 3 && core::appOptions().EnableApproval;
         mainWindowActions().approvalMenu(approval);
         action(QStringLiteral("mnuLog_out"))->setEnabled(true);

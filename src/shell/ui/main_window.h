@@ -47,6 +47,10 @@ public:
     QWidget* toolBarPanel() const { return tbToolBar; }
     QAction* action(const QString& name) const;
     QMenu* menu(const QString& name) const;
+    // Enables or disables a top-level menu. While a window with menus of its
+    // own is the active child, its disabled menus show in place of the six
+    // main ones: the state is then kept for when it is no longer active.
+    void setMenuEnabled(const QString& name, bool on);
 
     // The pause after a start with "-l" (tests make it instant).
     std::function<void(int ms)> pause;
@@ -105,8 +109,9 @@ private:
     QMdiArea* mdi_ = nullptr;
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
-    // While a calibration window is the active child, the six menus show
-    // disabled (that window's own, empty menus); their states before it.
+    // While a calibration window or a results viewer is the active child,
+    // the six menus show disabled (that window's own, empty menus); their
+    // states as the main window's own, for when it is no longer active.
     QHash<QString, bool> shadowedMenus_;
     void childActivated(QMdiSubWindow* sub);
     QList<QPair<QString, QString>> englishNames_;

@@ -38,7 +38,7 @@ void GetTasks(Main& main) {
         const QString digits = taskDigits(session().UserTaskPermission);
         auto enable = [m](const char* name, bool on) {
             if (QAction* a = m->action(QLatin1String(name))) a->setEnabled(on);
-            else if (QMenu* menu = m->menu(QLatin1String(name))) menu->menuAction()->setEnabled(on);
+            else m->setMenuEnabled(QLatin1String(name), on);
         };
         auto button = [](QToolButton* b, bool on) {
             if (b) b->setEnabled(on);

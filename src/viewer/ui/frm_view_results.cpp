@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -52,6 +53,41 @@ constexpr int kNewRole = Qt::UserRole + 1;    // a view added in this window, no
 constexpr int kKeyRole = Qt::UserRole + 2;    // the root's key "FR"
 
 QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+// The results grid. A plain click or a move with the keys only moves the
+// current cell: it selects nothing, so that Ctrl+C copies the whole result
+// set until the user selects a range (by dragging, Shift or Ctrl with a click
+// or the keys, or a row by its heading), which Ctrl+C then copies instead.
+class ResultsGrid : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        const QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
+        if (!event) return flags;   // the code's own selections (a row by its heading)
+        Qt::KeyboardModifiers modifiers;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            modifiers = static_cast<const QMouseEvent*>(event)->modifiers();
+            break;
+        case QEvent::KeyPress: modifiers = static_cast<const QKeyEvent*>(event)->modifiers(); break;
+        default: return flags;
+        }
+        if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) return flags;
+        // A press that moves within the cell it began on is still a click.
+        if (event->type() == QEvent::MouseMove)
+            return index == currentIndex() && !selectionModel()->hasSelection() ? QItemSelectionModel::NoUpdate
+                                                                                : flags;
+        if (flags.testFlag(QItemSelectionModel::Clear) && flags.testFlag(QItemSelectionModel::Select))
+            return QItemSelectionModel::Clear;
+        return flags;
+    }
+};
 
 // The busy pointer while a database read runs.
 class Hourglass {
@@ -234,7 +270,7 @@ void frm_View_Results::buildControls() {
     lbl_Data = blueLabel("lbl_Data", "Calibration Results Data", rightPane_);
     right->addWidget(lbl_Data);
 
-    Grid = new QTableView(rightPane_);
+    Grid = new ResultsGrid(rightPane_);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setModel(results_);
     Grid->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -4,12 +4,15 @@
 #include "core/state.h"
 #include "platform/prompter.h"
 #include "worksheet/ui/worksheet_commands.h"
+#include "worksheet/entry_rules.h"
 #include "worksheet/ws_text.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -18,7 +21,39 @@ namespace tsl::ws {
 
 namespace {
 
-constexpr int NoteLength = 255;
+// The note's text box: it takes no more than the results keep of a note;
+// typing stops there, and a longer paste or drop is refused with a word.
+class NoteEdit : public QPlainTextEdit {
+public:
+    NoteEdit(int limit, QWidget* parent) : QPlainTextEdit(parent), limit_(limit) {}
+
+protected:
+    int roomFor() const { return limit_ - int(toPlainText().size() - textCursor().selectedText().size()); }
+    void keyPressEvent(QKeyEvent* e) override {
+        const bool types = !e->text().isEmpty() && (e->text().at(0).isPrint() || e->key() == Qt::Key_Return ||
+                                                    e->key() == Qt::Key_Enter) &&
+                           !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (limit_ > 0 && types && roomFor() < int(e->text().size())) {
+            e->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        if (limit_ > 0 && source->hasText() && roomFor() < int(source->text().size())) {
+            platform::MessageRequest m;
+            m.text = wsTranslate(QStringLiteral("A note holds at most %1 characters.")).arg(limit_);
+            m.title = wsTranslate(QStringLiteral("Notice..."));
+            m.icon = platform::MsgIcon::Exclamation;
+            platform::prompter().message(m, window());
+            return;
+        }
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    int limit_;
+};
 
 platform::MsgAnswer ask(const QString& text, const QString& title, platform::MsgIcon icon, QWidget* parent) {
     platform::MessageRequest m;
@@ -36,7 +71,7 @@ NoteDialog::NoteDialog(const QString& prompt, const QString& start, QWidget* par
     setObjectName(QStringLiteral("NoteDialog"));
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(new QLabel(prompt, this));
-    edit = new QPlainTextEdit(this);
+    edit = new NoteEdit(noteLength(), this);
     edit->setObjectName(QStringLiteral("txt_Note"));
     edit->setPlainText(start);
     lay->addWidget(edit);
@@ -192,7 +227,7 @@ void WorksheetCommands::InsertComment() {
         const bool accepted = platform::prompter().exec(dlg) == QDialog::Accepted;
         const QString answer = accepted ? dlg.text().trimmed() : QString();
         if (!answer.isEmpty()) {
-            w.setNote(row, col, answer.left(NoteLength));
+            w.setNote(row, col, answer.left(noteLength()));
             w.UnsavedReadings = true;
             Q_EMIT w.cellChanged(row, col);
         }

@@ -3,10 +3,15 @@
 #include "core/errors.h"
 #include "core/state.h"
 #include "platform/prompter.h"
+#include "platform/ui/text_drop.h"
 #include "worksheet/ui/worksheet_commands.h"
+#include "worksheet/entry_rules.h"
 #include "worksheet/ws_text.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,6 +29,7 @@ bool lockedType(int t) { return t == 0 || t == 7 || t == 8; }
 } // namespace
 
 WorksheetCommands::WorksheetCommands(WorksheetGrid& grid) : QObject(&grid), grid_(grid) {
+    popupMenu = [](QMenu* m, const QPoint& at) { m->popup(at); };
     buildMenus();
     grid_.installKeyFilter(this);
     // An averaged reading is edited only after the question, whatever opens
@@ -135,9 +141,17 @@ bool WorksheetCommands::eventFilter(QObject* object, QEvent* event) {
         cmdSetActual_MouseUp();
         return false;
     }
+    auto* editor = qobject_cast<QLineEdit*>(object);
+    if (editor) {
+        try {
+            if (editorEvent(editor, event)) return true;
+        } catch (...) {
+            core::reportCurrentError(QStringLiteral("Grid_KeyPress"));
+            return true;
+        }
+    }
     if (event->type() != QEvent::KeyPress) return false;
     auto* ke = static_cast<QKeyEvent*>(event);
-    auto* editor = qobject_cast<QLineEdit*>(object);
     QTableView* view = qobject_cast<QTableView*>(object);
     try {
         if (Grid_KeyDown(ke)) return true;
@@ -202,11 +216,7 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
     // 4. Yes/no and check steps have no actual value.
     if (split == 0 && type >= 4 && type <= 6) return true;
     // 5. Typing over N/A starts from an empty cell.
-    if (w.cellText(row, col).toLower() == Mark::NA) {
-        w.setCellText(row, col, QString());
-        w.setMark(row, col, QString());
-        if (editor && editor->text().toLower() == Mark::NA) editor->clear();
-    }
+    startOverNA(row, col, editor);
     const QChar key = ke->text().isEmpty() ? QChar() : ke->text().at(0);
     bool swallow = false;
     // 6. By the step's test type.
@@ -215,26 +225,23 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
     case 2:
     case 3: {
         if (backspace) break;
-        const QString ds = core::globals().DecimalSymbol;
         const QString text = editor ? editor->text() : shown;
-        if (key == QLatin1Char('-')) {
+        const auto [start, length] = editorSelection(editor, text);
+        // What a typed key may add is what a paste may: the selection is
+        // replaced, so a cell in error can always be typed over.
+        switch (numberKey(key, text, start, length, core::globals().DecimalSymbol, wholeNumbers(row))) {
+        case KeyVerdict::Accept: break;
+        case KeyVerdict::Refuse: swallow = true; break;
+        case KeyVerdict::LeadingMinus:
             swallow = true;
-            QString signed_ = text.trimmed();
-            signed_.remove(QLatin1Char('-'));
-            signed_.prepend(QLatin1Char('-'));
             if (editor) {
+                const QString signed_ = withLeadingMinus(text);
                 editor->setText(signed_);
                 editor->deselect();
                 editor->setCursorPosition(int(signed_.size()));
             }
-        } else {
-            const bool digit = key >= QLatin1Char('0') && key <= QLatin1Char('9');
-            const bool separator = !ds.isEmpty() && key == ds.at(0) &&
-                                   w.cellText(row, WsCol::Res) != QLatin1String("0");
-            if (!digit && !separator) swallow = true;
-            if (separator && editor && !editor->hasSelectedText() && text.contains(ds)) swallow = true;
+            break;
         }
-        if ((editor ? editor->text() : shown).size() >= 10) swallow = true;
         break;
     }
     case 4:
@@ -260,18 +267,138 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
         grid_.Set_PassFail();
         grid_.CheckForAllDataEntered();
         break;
-    case 9:
+    case 9: {
+        // A text reading stops at what the results keep of it.
+        const int limit = readingTextLength();
+        if (!backspace && editor && limit > 0) {
+            const auto [start, length] = editorSelection(editor, editor->text());
+            if (editor->text().size() - length >= limit) swallow = true;
+        }
         grid_.CheckForAllDataEntered();
         break;
+    }
     default:
         break;
     }
-    // 7. Readings are under way: no going back to the set-up.
-    setEnabled(controls().TabStrip1, false);
-    if (col != WsCol::Actual) w.UnsavedReadings = true;
+    readingsUnderWay(col);
     // A locked cell takes no key at all.
     if (!editor) return true;
     return swallow;
+}
+
+void WorksheetCommands::startOverNA(int row, int col, QLineEdit* editor) {
+    Worksheet& w = ws();
+    if (w.cellText(row, col).toLower() != Mark::NA) return;
+    w.setCellText(row, col, QString());
+    w.setMark(row, col, QString());
+    if (editor && editor->text().toLower() == Mark::NA) editor->clear();
+}
+
+void WorksheetCommands::readingsUnderWay(int col) {
+    // 7. Readings are under way: no going back to the set-up.
+    setEnabled(controls().TabStrip1, false);
+    if (col != WsCol::Actual) ws().UnsavedReadings = true;
+}
+
+bool WorksheetCommands::wholeNumbers(int row) {
+    return ws().cellText(row, WsCol::Res) == QLatin1String("0");
+}
+
+std::pair<int, int> WorksheetCommands::editorSelection(const QLineEdit* editor, const QString& text) {
+    if (!editor) return {int(text.size()), 0};
+    if (editor->hasSelectedText()) return {editor->selectionStart(), int(editor->selectedText().size())};
+    return {editor->cursorPosition(), 0};
+}
+
+// ---- Texts put in at once ---------------------------------------------------
+
+void WorksheetCommands::insertIntoCell(QLineEdit* editor, const QString& inserted, int at) {
+    QString refusal;
+    try {
+        Worksheet& w = ws();
+        const int split = grid_.currentSplit();
+        const int col = grid_.currentColumn();
+        if (col < 0) return;
+        const int row = grid_.fTrueRow();
+        const int type = w.rowType(row);
+        // As for a typed key: no readings while the actual values are typed,
+        // and yes/no and check steps have no actual value.
+        if (split == 1 && actualColumnShown()) return;
+        if (split == 0 && type >= 4 && type <= 6) return;
+        startOverNA(row, col, editor);
+        int start = at, length = 0;
+        if (at < 0) std::tie(start, length) = editorSelection(editor, editor->text());
+        const Insertion r = insertText(entryKind(type), editor->text(), start, length, inserted,
+                                       core::globals().DecimalSymbol, wholeNumbers(row));
+        if (r.accepted) {
+            editor->setText(r.text);
+            editor->setCursorPosition(r.caret);
+            if (split == 1 && type >= 4 && type <= 6) grid_.Set_PassFail();
+            if (split == 1 && ((type >= 4 && type <= 6) || type == 9)) grid_.CheckForAllDataEntered();
+            readingsUnderWay(col);
+        } else {
+            refusal = r.refusal;
+        }
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("Grid_KeyPress"));
+        return;
+    }
+    if (refusal.isEmpty()) return;
+    // (A message box takes the focus: the cell's editor may close with the
+    // text it had.)
+    platform::MessageRequest m;
+    m.text = refusal;
+    m.title = wsTranslate(QStringLiteral("Notice..."));
+    m.icon = platform::MsgIcon::Exclamation;
+    platform::prompter().message(m, parentWindow());
+}
+
+bool WorksheetCommands::editorEvent(QLineEdit* editor, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+            insertIntoCell(editor, QGuiApplication::clipboard()->text(), -1);
+            return true;
+        }
+        return false;
+    case QEvent::ContextMenu: {
+        // The editor's own menu, with its Paste through the cell's rules.
+        QMenu* menu = editor->createStandardContextMenu();
+        menu->setParent(editor, menu->windowFlags());
+        menu->setObjectName(QStringLiteral("mnuCellEditor"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+        for (QAction* paste : menu->actions()) {
+            if (paste->text().section(QLatin1Char('\t'), 0, 0) != pasteText) continue;
+            paste->setObjectName(QStringLiteral("edit-paste"));
+            disconnect(paste, &QAction::triggered, editor, nullptr);
+            connect(paste, &QAction::triggered, editor, [this, editor] {
+                insertIntoCell(editor, QGuiApplication::clipboard()->text(), -1);
+            });
+        }
+        popupMenu(menu, static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return platform::takeTextDrop(editor, event, [this, editor](const QString& text, int at) {
+            insertIntoCell(editor, text, at);
+        });
+    case QEvent::MouseButtonRelease: {
+        // The middle button pastes the selection where the system keeps one.
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::MiddleButton) return false;
+        const QClipboard* c = QGuiApplication::clipboard();
+        if (c->supportsSelection()) {
+            editor->deselect();
+            insertIntoCell(editor, c->text(QClipboard::Selection), editor->cursorPositionAt(me->position().toPoint()));
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 bool WorksheetCommands::Grid_KeyDown(QKeyEvent* ke) {
@@ -420,7 +547,7 @@ QMenu* WorksheetCommands::prepareContextMenu(int split, const QModelIndex& index
 
 void WorksheetCommands::Grid_MouseDown(int split, const QModelIndex& index, const QPoint& globalPos) {
     try {
-        if (QMenu* m = prepareContextMenu(split, index)) m->popup(globalPos);
+        if (QMenu* m = prepareContextMenu(split, index)) popupMenu(m, globalPos);
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Grid_MouseDown"));
     }

@@ -13,6 +13,8 @@
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
+#include <functional>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -79,6 +81,10 @@ public:
     QAction* mnuSetActualAll = nullptr;
     QAction* mnuClearActualAll = nullptr;
 
+    // Opens a context menu at a point (tests replace it: a popup waits for
+    // the user).
+    std::function<void(QMenu*, const QPoint&)> popupMenu;
+
     // ---- Grid events -------------------------------------------------------
     // A right click: sets the items and returns the menu to open (nullptr:
     // none). Grid_MouseDown opens it at the mouse.
@@ -134,7 +140,22 @@ private:
     // The Ctrl shortcuts and Delete on "N/A"; true when handled.
     bool Grid_KeyDown(QKeyEvent* ke);
     void skipLockedRows();
-    void afterTypedKey();
+    // A cell marked N/A is emptied before anything is typed or put into it.
+    void startOverNA(int row, int col, QLineEdit* editor);
+    // Step 7 of a key: the set-up can no longer be reached, readings are unsaved.
+    void readingsUnderWay(int col);
+    // A step whose resolution is "0" takes whole numbers only.
+    bool wholeNumbers(int row);
+    // Where a typed or pasted text goes: the selection (start, length), or
+    // the caret; the end of the text without an editor.
+    static std::pair<int, int> editorSelection(const QLineEdit* editor, const QString& text);
+    // A text put into the open cell editor at once (paste, drop, the
+    // editor's menu), replacing the selection when `at` is -1, else inserted
+    // at `at`: through the cell's rules, refused with a message when it
+    // breaks them.
+    void insertIntoCell(QLineEdit* editor, const QString& inserted, int at);
+    // The cell editor's events that put text in; true when handled here.
+    bool editorEvent(QLineEdit* editor, QEvent* event);
     void setEnabled(QWidget* w, bool on);
     void setCellAndTable(int row, int col, const QString& text);
     void moveOnAsAfterEnter();

@@ -1,0 +1,149 @@
+#include "worksheet/entry_rules.h"
+
+#include "schema/standin.h"
+#include "worksheet/ws_text.h"
+
+#include <algorithm>
+
+namespace tsl::ws {
+
+namespace {
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// The text with the selection taken out.
+QString withoutSelection(const QString& text, int start, int length) {
+    QString rest = text;
+    if (length > 0) rest.remove(start, length);
+    return rest;
+}
+
+// A text of several lines goes into a one-line cell with blanks between them.
+QString oneLine(const QString& text) {
+    QString s = text;
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
+QString tooLongText(int limit) {
+    return wsTranslate(QStringLiteral("This cell holds at most %1 characters.")).arg(limit);
+}
+
+QString numberRule(const QString& decimalSymbol, bool wholeNumbers) {
+    if (wholeNumbers)
+        return wsTranslate(QStringLiteral("A reading of this step is a whole number of at most %1 characters: "
+                                          "digits and a minus sign in front."))
+            .arg(ReadingNumberLength);
+    return wsTranslate(QStringLiteral("A reading of this step is a number of at most %1 characters: digits, "
+                                      "one decimal separator (%2) and a minus sign in front."))
+        .arg(ReadingNumberLength)
+        .arg(decimalSymbol);
+}
+
+} // namespace
+
+int readingTextLength() { return schema::standin::textColumnSize(QStringLiteral("results"), QStringLiteral("uut_ind")); }
+
+int noteLength() { return schema::standin::textColumnSize(QStringLiteral("results"), QStringLiteral("remark")); }
+
+EntryKind entryKind(int testType) {
+    switch (testType) {
+    case 1: case 2: case 3: return EntryKind::Number;
+    case 4: case 5: return EntryKind::YesNo;
+    case 6: return EntryKind::Check;
+    case 9: return EntryKind::Text;
+    default: return EntryKind::Free;
+    }
+}
+
+QString withLeadingMinus(const QString& text) {
+    QString s = text.trimmed();
+    s.remove(QLatin1Char('-'));
+    return QLatin1Char('-') + s;
+}
+
+KeyVerdict numberKey(QChar key, const QString& text, int selectionStart, int selectionLength,
+                     const QString& decimalSymbol, bool wholeNumbers) {
+    if (key == QLatin1Char('-'))
+        return withLeadingMinus(text).size() > ReadingNumberLength ? KeyVerdict::Refuse : KeyVerdict::LeadingMinus;
+    const QString rest = withoutSelection(text, selectionStart, selectionLength);
+    const bool separator = !wholeNumbers && !decimalSymbol.isEmpty() && key == decimalSymbol.at(0);
+    if (!isDigit(key) && !separator) return KeyVerdict::Refuse;
+    if (separator && rest.contains(decimalSymbol)) return KeyVerdict::Refuse;
+    if (rest.size() >= ReadingNumberLength) return KeyVerdict::Refuse;
+    return KeyVerdict::Accept;
+}
+
+bool isNumberEntry(const QString& text, const QString& decimalSymbol, bool wholeNumbers) {
+    if (text.isEmpty() || text.size() > ReadingNumberLength) return false;
+    int i = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    bool digits = false, separator = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (isDigit(c)) {
+            digits = true;
+        } else if (!wholeNumbers && !separator && !decimalSymbol.isEmpty() &&
+                   QStringView(text).mid(i).startsWith(decimalSymbol)) {
+            separator = true;
+            i += int(decimalSymbol.size()) - 1;
+        } else {
+            return false;
+        }
+    }
+    return digits;
+}
+
+Insertion insertText(EntryKind kind, const QString& text, int selectionStart, int selectionLength,
+                     const QString& inserted, const QString& decimalSymbol, bool wholeNumbers) {
+    Insertion r;
+    const int start = std::clamp(selectionStart, 0, int(text.size()));
+    const int length = std::clamp(selectionLength, 0, int(text.size()) - start);
+    auto put = [&](const QString& piece) {
+        r.text = text.left(start) + piece + text.mid(start + length);
+        r.caret = start + int(piece.size());
+    };
+    switch (kind) {
+    case EntryKind::Number: {
+        // A number copied from elsewhere often comes with blanks or a line end.
+        const QString piece = inserted.trimmed();
+        if (piece.isEmpty()) return r;
+        put(piece);
+        r.accepted = isNumberEntry(r.text, decimalSymbol, wholeNumbers);
+        if (!r.accepted) r.refusal = numberRule(decimalSymbol, wholeNumbers);
+        return r;
+    }
+    case EntryKind::YesNo: {
+        const QString answer = inserted.trimmed().toUpper();
+        if (answer.isEmpty()) return r;
+        if (answer != QLatin1String("Y") && answer != QLatin1String("N")) {
+            r.refusal = wsTranslate(QStringLiteral("This step is answered with Y or N."));
+            return r;
+        }
+        // The answer is the whole cell, as when it is typed.
+        r.accepted = true;
+        r.text = answer;
+        r.caret = 1;
+        return r;
+    }
+    case EntryKind::Check:
+        r.refusal = wsTranslate(QStringLiteral("This step is checked with C or the space bar."));
+        return r;
+    case EntryKind::Text: {
+        const QString piece = oneLine(inserted);
+        if (piece.isEmpty()) return r;
+        put(piece);
+        const int limit = readingTextLength();
+        r.accepted = limit <= 0 || r.text.size() <= limit;
+        if (!r.accepted) r.refusal = tooLongText(limit);
+        return r;
+    }
+    case EntryKind::Free:
+        put(oneLine(inserted));
+        r.accepted = true;
+        return r;
+    }
+    return r;
+}
+
+} // namespace tsl::ws

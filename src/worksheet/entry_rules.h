@@ -1,0 +1,59 @@
+#pragma once
+// What a cell of the worksheet takes: the rules by the step's test type, in
+// one place for every way a text enters a cell, a key typed or a text put in
+// at once (a paste, a drop, the cell editor's own menu).
+//
+// - Numbers (types 1 to 3, and the actual value): digits, one decimal
+//   separator (none when the step's resolution is "0") and a leading minus
+//   sign, at most ReadingNumberLength characters in all.
+// - Yes/no questions (4, 5): "Y" or "N".
+// - Checks (6): toggled by C or the blank; nothing is put in.
+// - Enter-text steps (9): any text up to what the results table keeps of a
+//   reading.
+// A selection is replaced, so a cell that breaks a rule can always be typed
+// or pasted over.
+#include <QChar>
+#include <QString>
+
+namespace tsl::ws {
+
+// The most characters of a number reading.
+constexpr int ReadingNumberLength = 10;
+// The most characters of a text reading and of a note: what the results
+// table's columns for them hold.
+int readingTextLength();
+int noteLength();
+
+enum class EntryKind {
+    Number,
+    YesNo,
+    Check,
+    Text,
+    Free,   // blank lines and labels (their cells take no typing at all)
+};
+// The kind of a reading cell of a step of this test type.
+EntryKind entryKind(int testType);
+
+// A typed key in a number cell. LeadingMinus: the key itself is dropped and
+// the text becomes withLeadingMinus(text), the caret at its end.
+enum class KeyVerdict { Accept, Refuse, LeadingMinus };
+KeyVerdict numberKey(QChar key, const QString& text, int selectionStart, int selectionLength,
+                     const QString& decimalSymbol, bool wholeNumbers);
+// "-" followed by the text trimmed of blanks with every "-" removed.
+QString withLeadingMinus(const QString& text);
+
+// Whether a text is a number reading (at least one digit).
+bool isNumberEntry(const QString& text, const QString& decimalSymbol, bool wholeNumbers);
+
+// A text put into a cell at once, replacing the selection (or inserted at
+// the caret when selectionLength is 0).
+struct Insertion {
+    bool accepted = false;
+    QString text;      // the cell's new text
+    int caret = 0;
+    QString refusal;   // why it was refused, in the user's language (empty: nothing to say)
+};
+Insertion insertText(EntryKind kind, const QString& text, int selectionStart, int selectionLength,
+                     const QString& inserted, const QString& decimalSymbol, bool wholeNumbers);
+
+} // namespace tsl::ws
