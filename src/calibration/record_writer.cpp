@@ -71,7 +71,7 @@ QString technicianDefault() {
 // The "As-Left" question of a passing unit whose current record failed.
 bool askIsAsLeft(const QString& assetNumber) {
     platform::MessageRequest r;
-    r.title = QStringLiteral("Notice...");
+    r.title = core::Translate(QStringLiteral("Notice..."));
     r.icon = platform::MsgIcon::Question;
     r.buttons = platform::MsgButtons::YesNo;
     r.text = core::Translate(QStringLiteral("The previous calibration of asset")) + QStringLiteral(" \"") +

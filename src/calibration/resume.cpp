@@ -79,9 +79,11 @@ core::ChooserRequest hibernatedChooserRequest() {
     q.sql = hibernatedSelect(*db) + QStringLiteral(" ORDER BY inventory.I4201");
     q.keyColumn = QStringLiteral("ctag");
     q.hiddenColumns = {QStringLiteral("C2320"), QStringLiteral("mtag"), QStringLiteral("ctag")};
-    // The asset product's own field titles; the time stamp keeps its name.
+    // The asset product's own field titles; the time stamp, which is no
+    // coded field, keeps its name "Cal Date".
     q.setColumnCaptions = true;
     q.translateCaptions = false;
+    q.ownCaptionColumns = {QStringLiteral("Cal Date")};
     q.caption = QStringLiteral("Hibernated Calibrations...");
     q.widthTwips = 8500;
     q.heightOfScreen = 0.8;

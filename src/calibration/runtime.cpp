@@ -154,6 +154,15 @@ int Splitter::dragTop(int wantedTop, int windowHeight) {
 
 void Splitter::dropAt(int top, int panelHeight) {
     if (panelHeight > 0) fraction = double(top) / panelHeight;
+    placed = true;
+}
+
+void Splitter::fitRows(int panelHeight, int gridTop, int gridNeed, int paneLeast) {
+    const int room = panelHeight - gridTop;
+    if (placed || panelHeight <= 0 || room <= 0) return;
+    const int paneRoom = std::max(room / 4, paneLeast);
+    const int grid = std::max(room / 2, std::min(gridNeed, room - paneRoom));
+    fraction = double(gridTop + grid) / panelHeight;
 }
 
 } // namespace tsl::cal

@@ -97,6 +97,8 @@ int minimumHeightTwips(bool gridVisible);
 // place as a fraction of the Calibrate panel's height.
 struct Splitter {
     double fraction = 0.5;
+    // Whether the user has placed the bar (a drag has ended).
+    bool placed = false;
 
     // Where the bar stands in a panel of that height: the fraction of it,
     // or half of it when that would leave less than 200 twips below the bar.
@@ -106,6 +108,11 @@ struct Splitter {
     static int dragTop(int wantedTop, int windowHeight);
     // At the end of a drag the bar's place becomes the fraction.
     void dropAt(int top, int panelHeight);
+    // Until the user has placed the bar: the fraction that gives the grid,
+    // which starts at gridTop, the height its rows need (gridNeed), at least
+    // half of the room under its top, while the pane under the bar keeps at
+    // least a quarter of that room and at least paneLeast.
+    void fitRows(int panelHeight, int gridTop, int gridNeed, int paneLeast);
 };
 
 } // namespace tsl::cal

@@ -392,12 +392,14 @@ void Setup::cmd_Select_DS_Click() {
         core::ChooserRequest req;
         req.sql = QStringLiteral(
             "select DatasheetName AS \"Datasheet Name\", "
-            "(case datasheet_type when 0 then 'Std' when 1 then 'Transducer' end) AS \"Type\", "
+            "(case datasheet_type when 0 then CAST(? AS varchar(64)) when 1 then CAST(? AS varchar(64)) end) AS \"Type\", "
             "Manufacturer AS \"Manufacturer\", Model AS \"Model\", Description AS \"Description\", "
             "Author AS \"Author\", Comments AS \"Comments\", Version AS \"Version\", "
             "appversion AS \"TSL Version\", datasheet_ID, UUTmeasures from zv.tsl_DatasheetMgr");
         if (core::appOptions().EnableApproval) req.sql += QStringLiteral(" WHERE Approved <> 0");
         req.sql += QStringLiteral(" order by 1");
+        // The type's words in the user's language.
+        req.params = {Translate(QStringLiteral("Std")), Translate(QStringLiteral("Transducer"))};
         req.hiddenColumns = {QStringLiteral("Datasheet_ID"), QStringLiteral("UUTmeasures")};
         req.keyColumn = QStringLiteral("Datasheet_ID");
         req.setColumnCaptions = true;

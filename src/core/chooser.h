@@ -18,6 +18,9 @@ struct ChooserRequest {
     QStringList hiddenColumns;
     bool setColumnCaptions = true;
     bool translateCaptions = true;
+    // Columns captioned with their own name, translated, where the field
+    // titles would caption the others (a column that is no coded field).
+    QStringList ownCaptionColumns;
     QString caption;
     double widthOfScreen = 0.7;  // share of the screen's width and height
     double heightOfScreen = 0.5;

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
 
 
 namespace tsl::core {
@@ -210,6 +213,38 @@ void LoadTranslatedNames() {
     if (empty)
         sMsgBox(QStringLiteral("The language file holds no translations. Continuing in English."), 48,
                 QStringLiteral("Warning"));
+}
+
+// --- Qt's own texts -------------------------------------------------------------
+
+namespace {
+QPointer<QTranslator> g_qtTranslator;
+} // namespace
+
+void loadQtTranslations() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    if (g_qtTranslator) {
+        QCoreApplication::removeTranslator(g_qtTranslator);
+        delete g_qtTranslator;
+    }
+    // Qt's file of each language (Portuguese as Qt translates it for Brazil).
+    static const struct {
+        const char* language;
+        const char* file;
+    } files[] = {{"español", "qtbase_es"}, {"italiano", "qtbase_it"},   {"french", "qtbase_fr"},
+                 {"deutsch", "qtbase_de"}, {"portuguese", "qtbase_pt_BR"}, {"czek", "qtbase_cs"}};
+    const QString language = globals().CurrentLanguage.toLower();
+    for (const auto& f : files) {
+        if (language != QString::fromUtf8(f.language)) continue;
+        auto* t = new QTranslator(app);
+        if (t->load(QString::fromLatin1(f.file), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(t);
+            g_qtTranslator = t;
+        } else {
+            delete t;
+        }
+    }
 }
 
 // --- sMsgBox -------------------------------------------------------------------

@@ -82,6 +82,13 @@ QString Translate(const QString& text);
 // "Translate file corrupted" report.
 void LoadTranslatedNames();
 
+// Qt's own texts (the standard buttons of message boxes, Yes, No and Cancel,
+// and the other texts of Qt's dialogs) in the current language, from Qt's
+// translation of that language as the distribution installs it; it replaces
+// the one loaded before. In English, or without such a file, Qt's texts stay
+// in English.
+void loadQtTranslations();
+
 // A message box with OK only; prompt and title pass through Translate and an
 // empty title becomes "Tessaly". `buttons` is the old style value: the icon
 // 16 stop, 32 question, 48 exclamation, 64 information, plus the buttons in

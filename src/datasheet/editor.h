@@ -190,8 +190,10 @@ public:
     // Loads the datasheet of Current_Datasheet_ID through the store. False
     // when it is not stored, has no step rows or the load failed (reported).
     bool LoadDatasheet();
-    // The list query of the Open chooser.
+    // The list query of the Open chooser and its bound values (the words of
+    // its Type and Approved columns in the user's language).
     static QString openChooserSql(bool enableApproval);
+    static QVariantList openChooserParams(bool enableApproval);
     // The chooser the Open command uses (unset: nothing is chosen).
     void setRowChooser(RowChooser chooser) { chooser_ = std::move(chooser); }
     const RowChooser& rowChooser() const { return chooser_; }

@@ -54,17 +54,25 @@ void DatasheetEditor::Make_NewDS() {
 }
 
 QString DatasheetEditor::openChooserSql(bool enableApproval) {
+    // The type and approval words are bound values, in the user's language
+    // (openChooserParams).
     QString sql = QStringLiteral("select DatasheetName as \"DatasheetName\",  ") +
-                  QStringLiteral("( case datasheet_type ") + QStringLiteral("when 0 then 'Std' ") +
-                  QStringLiteral("when 1 then 'Transducer' ") + QStringLiteral("end) as \"Type\", ") +
+                  QStringLiteral("( case datasheet_type ") + QStringLiteral("when 0 then CAST(? AS varchar(64)) ") +
+                  QStringLiteral("when 1 then CAST(? AS varchar(64)) ") + QStringLiteral("end) as \"Type\", ") +
                   QStringLiteral("Manufacturer as \"Manufacturer\", Model as \"Model\", Description as \"Description\", ") +
                   QStringLiteral("Author as \"Author\", Version as \"Version\", SaveCount as \"SaveCount\", ") +
                   QStringLiteral("Comments as \"Comments\", datasheet_ID as \"datasheet_ID\" ");
     if (enableApproval)
-        sql += QStringLiteral(", ( case Approved ") + QStringLiteral("when '0' then 'No' ") +
-               QStringLiteral("else 'Yes' ") + QStringLiteral("end) as \"Approved\" ");
+        sql += QStringLiteral(", ( case Approved ") + QStringLiteral("when '0' then CAST(? AS varchar(64)) ") +
+               QStringLiteral("else CAST(? AS varchar(64)) ") + QStringLiteral("end) as \"Approved\" ");
     sql += QStringLiteral(" from zv.tsl_DatasheetMgr order by when_modified DESC, Manufacturer");
     return sql;
+}
+
+QVariantList DatasheetEditor::openChooserParams(bool enableApproval) {
+    QVariantList params{tr(QStringLiteral("Std")), tr(QStringLiteral("Transducer"))};
+    if (enableApproval) params << tr(QStringLiteral("No")) << tr(QStringLiteral("Yes"));
+    return params;
 }
 
 void DatasheetEditor::ds_Open() {
@@ -89,6 +97,7 @@ void DatasheetEditor::ds_Open() {
 
         ChooserRequest req;
         req.sql = openChooserSql(core::appOptions().EnableApproval);
+        req.params = openChooserParams(core::appOptions().EnableApproval);
         req.keyColumn = QStringLiteral("Datasheet_ID");
         req.hiddenColumns = QStringList{QStringLiteral("Datasheet_ID")};
         req.setColumnCaptions = true;

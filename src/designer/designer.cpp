@@ -181,7 +181,7 @@ void Designer::Form_Unload(bool& cancel) {
             platform::MessageRequest q;
             q.text = Translate(QStringLiteral("The datasheet has changed.")) + kCrLf + kCrLf +
                      Translate(QStringLiteral("Do you want to save the changes?"));
-            q.title = QStringLiteral("Notice");
+            q.title = Translate(QStringLiteral("Notice"));
             q.icon = MsgIcon::Exclamation;
             q.buttons = MsgButtons::YesNoCancel;
             switch (platform::prompter().message(q)) {

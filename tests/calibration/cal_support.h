@@ -12,6 +12,7 @@
 #include "qt_print.h"
 
 #include <QDate>
+#include <QFile>
 #include <QStringList>
 #include <QUuid>
 #include <vector>
@@ -75,6 +76,38 @@ inline void refuseSecondRecord(const std::shared_ptr<platform::Database>& db) {
         if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++*records == 2)
             if (auto d = weak.lock()) d->failAtStatement(1);
     });
+}
+
+// A meter's datasheet as technicians meet it: labels, numeric steps and
+// functional checks, twelve rows.
+inline const std::vector<CalStep>& dmmSteps() {
+    static const std::vector<CalStep> s = {
+        {7, "", "DC voltage", nullptr, nullptr, nullptr, nullptr, 0},
+        {1, "1", "DC volts 100 mV", "100", "mV", "99.90", "100.10", 2},
+        {1, "2", "DC volts 1 V", "1", "V", "0.9990", "1.0010", 4},
+        {1, "3", "DC volts 10 V", "10", "V", "9.990", "10.010", 3},
+        {1, "4", "DC volts 100 V", "100", "V", "99.90", "100.10", 2},
+        {7, "", "AC voltage", nullptr, nullptr, nullptr, nullptr, 0},
+        {1, "5", "AC volts 1 V 1 kHz", "1", "V", "0.990", "1.010", 3},
+        {1, "6", "AC volts 10 V 1 kHz", "10", "V", "9.90", "10.10", 2},
+        {2, "7", "Offset at short circuit", "0.05", "mV", nullptr, "0.05", 2},
+        {7, "", "Functional checks", nullptr, nullptr, nullptr, nullptr, 0},
+        {4, "8", "Display readable?", nullptr, nullptr, nullptr, nullptr, 0},
+        {4, "9", "Continuity buzzer sounds?", nullptr, nullptr, nullptr, nullptr, 0},
+    };
+    return s;
+}
+
+// Writes the meter's calibration procedure, a text file, to `path`.
+inline bool writeDmmProcedure(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write("DMM 4-wire calibration procedure\n\n"
+            "1. Let the meter warm up for 30 minutes at 23 +/- 2 C.\n"
+            "2. Connect the calibrator's output to the V input with the 4-wire leads.\n"
+            "3. Apply each test value of the worksheet and wait for the reading to settle.\n"
+            "4. Judge the display and the continuity buzzer at the end.\n");
+    return true;
 }
 
 class CalibrationDbTest : public DbTest {

@@ -10,6 +10,8 @@
 #include "calibration/ui/runtime_save.h"
 #include "calibration/ui/runtime_panels.h"
 #include "cal_support.h"
+#include "dialog_check.h"
+#include "core/ui/row_chooser.h"
 #include "window_support.h"
 #include "core/translation.h"
 #include "platform/failure.h"
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -625,6 +628,41 @@ TEST_P(ResumeWindowTest, AMissingDatasheetLeavesAUsableWindow) {
     for (QWidget* b : std::initializer_list<QWidget*>{w.TabStrip1, w.cmd_Enter, w.cmd_AddUUT,
                                                       w.cmd_GetHibernatedCalibrations})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+// The chooser of hibernated calibrations as the window shows it: the asset
+// product's field titles over the unit's columns, "Cal Date" over the date
+// (never the "-----" of a name that is no coded field), every column in full,
+// in English and in French.
+TEST_P(ResumeWindowTest, TheChooserShowsItsColumnsInFullUnderTheirCaptions) {
+    for (const test::Language& l : {test::kLanguages[0], test::kLanguages[3]}) {
+        test::switchTo(l);
+        frm_RunTime& w = open();
+        w.resumeChooser = core::gridRowChooser(&w);
+        bool shown = false;
+        prompter->onDialog([&](QDialog& d) {
+            shown = true;
+            auto& chooser = static_cast<core::frmGrid_Selection&>(d);
+            QCoreApplication::processEvents();
+            QHeaderView* header = chooser.grid()->horizontalHeader();
+            QStringList captions;
+            for (int c = 0; c < header->count(); ++c)
+                if (!header->isSectionHidden(c))
+                    captions << chooser.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            EXPECT_FALSE(captions.contains(QStringLiteral("-----"))) << captions.join(", ").toStdString();
+            EXPECT_EQ(captions.value(captions.size() - 1), core::Translate(QStringLiteral("Cal Date"))) << l.name;
+            EXPECT_EQ(captions.value(0), core::GetFldTitle(QStringLiteral("I4201"), 7)) << l.name;
+            const QStringList cut = test::clipped(&d);
+            EXPECT_TRUE(cut.isEmpty()) << l.name << ":\n  " << cut.join("\n  ").toStdString();
+            test::grab(&d, QStringLiteral("resume-chooser"), l);
+            chooser.cmd_Cancel_Click();
+            return d.result();
+        });
+        QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+        EXPECT_TRUE(shown) << l.name;
+        window.reset();
+    }
+    test::switchTo(test::kLanguages[0]);
 }
 
 TEST_P(ResumeWindowTest, TheCalibrateTabRefusedStopsTheResumeWithAMessage) {

@@ -106,6 +106,31 @@ TEST(CalibrationRules, OpeningAndMinimumSizes) {
     EXPECT_EQ(OpeningWidthTwips, 15930);
 }
 
+// Until the user places the bar, the worksheet under a grid top of 1500 in a
+// panel 9500 high (room 8000) gets what its rows need, between half of the
+// room and what leaves the pane a quarter of it or its least.
+TEST(CalibrationRules, SplitterGivesTheWorksheetItsRowsUntilTheUserPlacesTheBar) {
+    struct Case {
+        int gridNeed, paneLeast, barTop;
+    } cases[] = {
+        {2000, 0, 1500 + 4000},      // few rows: still half of the room
+        {5000, 0, 1500 + 5000},      // all the rows
+        {7800, 0, 1500 + 6000},      // more rows than fit: the pane keeps a quarter
+        {7800, 3000, 1500 + 5000},   // or its least, when that is more
+        {7800, 6000, 1500 + 4000},   // but the worksheet keeps half of the room
+    };
+    for (const Case& c : cases) {
+        Splitter s;
+        s.fitRows(9500, 1500, c.gridNeed, c.paneLeast);
+        EXPECT_EQ(s.barTop(9500), c.barTop) << c.gridNeed << " " << c.paneLeast;
+    }
+    // A bar the user has placed stays where it was dropped.
+    Splitter s;
+    s.dropAt(3000, 9500);
+    s.fitRows(9500, 1500, 5000, 0);
+    EXPECT_EQ(s.barTop(9500), 3000);
+}
+
 TEST(CalibrationRules, SplitterKeepsItsShareAndItsLimits) {
     Splitter s;
     EXPECT_EQ(s.barTop(8000), 4000);

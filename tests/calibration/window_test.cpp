@@ -461,30 +461,8 @@ TEST_P(CalibrationWindowTest, SplitterKeepsItsShareWhenTheWindowIsResized) {
 TEST_P(CalibrationWindowTest, ADemoCalibrationShowsItsTextsInFull) {
     ASSERT_TRUE(logOn("tech"));
     const QString txt = tempPath() + "/DMM procedure.txt";
-    {
-        QFile f(txt);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("DMM 4-wire calibration procedure\n\n"
-                "1. Let the meter warm up for 30 minutes at 23 +/- 2 C.\n"
-                "2. Connect the calibrator's output to the V input with the 4-wire leads.\n"
-                "3. Apply each test value of the worksheet and wait for the reading to settle.\n"
-                "4. Judge the display and the continuity buzzer at the end.\n");
-    }
-    const std::vector<test::CalStep> steps = {
-        {7, "", "DC voltage", nullptr, nullptr, nullptr, nullptr, 0},
-        {1, "1", "DC volts 100 mV", "100", "mV", "99.90", "100.10", 2},
-        {1, "2", "DC volts 1 V", "1", "V", "0.9990", "1.0010", 4},
-        {1, "3", "DC volts 10 V", "10", "V", "9.990", "10.010", 3},
-        {1, "4", "DC volts 100 V", "100", "V", "99.90", "100.10", 2},
-        {7, "", "AC voltage", nullptr, nullptr, nullptr, nullptr, 0},
-        {1, "5", "AC volts 1 V 1 kHz", "1", "V", "0.990", "1.010", 3},
-        {1, "6", "AC volts 10 V 1 kHz", "10", "V", "9.90", "10.10", 2},
-        {2, "7", "Offset at short circuit", "0.05", "mV", nullptr, "0.05", 2},
-        {7, "", "Functional checks", nullptr, nullptr, nullptr, nullptr, 0},
-        {4, "8", "Display readable?", nullptr, nullptr, nullptr, nullptr, 0},
-        {4, "9", "Continuity buzzer sounds?", nullptr, nullptr, nullptr, nullptr, 0},
-    };
-    storeDatasheet("DMM 4-wire", "2.1", steps, true, 2, txt);
+    ASSERT_TRUE(test::writeDmmProcedure(txt));
+    storeDatasheet("DMM 4-wire", "2.1", test::dmmSteps(), true, 2, txt);
     addHibernated(2);
     frm_RunTime& w = open();
     w.resize(1180, 740);

@@ -8,10 +8,16 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -26,6 +32,7 @@ const Language kLanguages[6] = {{"english", 0}, {"español", 1}, {"italiano", 2}
 void switchTo(const Language& l) {
     core::globals().CurrentLanguage = QString::fromUtf8(l.name);
     core::globals().LanguageColumn = l.column;
+    core::loadQtTranslations();
     if (l.column == 0) return;
     core::newTranslationTable();
     core::LoadTranslatedNames();
@@ -46,6 +53,18 @@ QString shown(QString text) {
 QStringList clipped(QWidget* window) {
     QStringList out;
     const QRect area = window->rect();
+    // Whether the window is narrower than the room it stands in (the screen,
+    // or the main window's frame for a window inside it): a list that cuts
+    // its columns could then have been shown in full.
+    bool roomToGrow = false;
+    QWidget* sub = window;
+    while (sub && !qobject_cast<QMdiSubWindow*>(sub)) sub = sub->parentWidget();
+    if (auto* frameChild = qobject_cast<QMdiSubWindow*>(sub); frameChild && frameChild->mdiArea()) {
+        roomToGrow = frameChild->width() < frameChild->mdiArea()->viewport()->width();
+    } else {
+        const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        roomToGrow = screen && window->window()->frameGeometry().width() < screen->availableGeometry().width();
+    }
     auto report = [&](QWidget* w, const QString& text, QSize need) {
         out << QStringLiteral("%1 \"%2\": needs %3x%4, has %5x%6")
                    .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName(),
@@ -90,7 +109,7 @@ QStringList clipped(QWidget* window) {
             // Column captions of lists and grids.
             const QFontMetrics fm(header->font());
             for (int i = 0; i < header->count(); ++i) {
-                if (header->isSectionHidden(i)) continue;
+                if (header->isSectionHidden(i) || header->sectionSize(i) == 0) continue;
                 const QString caption = header->model()->headerData(i, header->orientation()).toString();
                 const int needed = fm.horizontalAdvance(caption) + 6;
                 if (!caption.isEmpty() && header->sectionSize(i) < needed)
@@ -98,6 +117,39 @@ QStringList clipped(QWidget* window) {
                                .arg(caption)
                                .arg(needed)
                                .arg(header->sectionSize(i));
+                // A column that lies beyond the list's edge while the window
+                // could still have grown on the screen.
+                const int from = header->sectionViewportPosition(i);
+                const int to = from + header->sectionSize(i);
+                const int shown = header->orientation() == Qt::Horizontal ? header->viewport()->width()
+                                                                          : header->viewport()->height();
+                if (header->orientation() == Qt::Horizontal && roomToGrow && (from < 0 || to > shown))
+                    out << QStringLiteral("column \"%1\" of %2 not shown in full: it spans %3 to %4 of %5")
+                               .arg(caption,
+                                    header->parentWidget() && !header->parentWidget()->objectName().isEmpty()
+                                        ? header->parentWidget()->objectName()
+                                        : QStringLiteral("a list"))
+                               .arg(from)
+                               .arg(to)
+                               .arg(shown);
+            }
+            continue;
+        } else if (auto* list = qobject_cast<QListView*>(w); list && list->viewMode() == QListView::ListMode) {
+            // The items of a plain list, each in full across the list.
+            const QFontMetrics fm(list->font());
+            QAbstractItemModel* m = list->model();
+            for (int r = 0; m && r < m->rowCount(list->rootIndex()); ++r) {
+                const QModelIndex index = m->index(r, list->modelColumn(), list->rootIndex());
+                if (list->isRowHidden(r)) continue;
+                const QString text = index.data().toString();
+                if (text.isEmpty()) continue;
+                int needed = fm.horizontalAdvance(text) + 8;
+                if (!index.data(Qt::DecorationRole).isNull()) needed += list->iconSize().width() + 4;
+                if (needed > list->viewport()->width())
+                    out << QStringLiteral("item \"%1\" of %2: needs %3, has %4")
+                               .arg(text, list->objectName().isEmpty() ? QStringLiteral("a list") : list->objectName())
+                               .arg(needed)
+                               .arg(list->viewport()->width());
             }
             continue;
         } else {
@@ -126,6 +178,8 @@ void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<
         switchTo(l);
         platform::ScriptedPrompter p;   // a window that reports a missing connection
         std::unique_ptr<QWidget> w = make();
+        // A dialog opens at the size the program opens it at.
+        if (auto* d = qobject_cast<QDialog*>(w.get())) platform::placeOverOwner(*d);
         w->show();
         QCoreApplication::processEvents();
         const QStringList cut = clipped(w.get());

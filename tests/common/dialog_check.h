@@ -18,17 +18,21 @@ struct Language {
 // The six languages of the language file, English first.
 extern const Language kLanguages[6];
 
-// Makes `l` the current language, loading the program's language file.
+// Makes `l` the current language, loading the program's language file and
+// Qt's own translation of it.
 void switchTo(const Language& l);
 
-// The text controls (labels, buttons, group boxes) of `window` whose text is
-// not shown in full: cut by the control's own size or by the window's edge.
-// Each entry names the control, its text and the sizes.
+// The text controls (labels, buttons, group boxes, column captions, the
+// items of plain lists) of `window` whose text is not shown in full: cut by
+// the control's own size or by the window's edge; and the columns of lists
+// and grids that lie beyond the list's edge while the window is narrower
+// than the screen. Each entry names the control, its text and the sizes.
 QStringList clipped(QWidget* window);
 
 // Builds the window with `make` in each of the six languages (a fresh
 // state, the language loaded, a scripted prompter for what the window may
-// report), shows it and expects no text of it cut (a test failure names
+// report), shows it (a dialog at the size the prompters open it at) and
+// expects no text of it cut (a test failure names
 // the controls). With TESSALY_GRAB_DIR set the windows are saved as pictures.
 void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make);
 

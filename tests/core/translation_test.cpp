@@ -434,3 +434,22 @@ TEST_F(TranslationTest, InstalledLanguageFileIsWellFormed) {
         EXPECT_NE(Translate("Error Information"), "Error Information") << language;
     }
 }
+
+// The installed language file names the unit under test in each language's
+// own words (as "Clear UUT list" does), the reading column's caption too.
+TEST_F(TranslationTest, InstalledLanguageFileNamesTheUnitUnderTestInEachLanguage) {
+    setProgramFolder(QString());
+    QFile f(programFile("tsl_Language.dat"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList text = tsl::platform::fromAnsi(f.readAll()).split("\r\n");
+    int lines = 0;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QStringList fields = text[i].split('\t');
+        if (text[i].startsWith("***") || fields.size() < 6 || !fields[0].contains("UUT")) continue;
+        ++lines;
+        for (int c = 1; c < 6; ++c)
+            EXPECT_FALSE(fields[c].contains("UUT")) << "line " << i << ", column " << c << ": "
+                                                    << fields[c].toStdString();
+    }
+    EXPECT_GE(lines, 5);
+}

@@ -721,7 +721,7 @@ TEST_P(DatasheetStorageTest, OpenCommandQuestionsAndChooser) {
     EXPECT_TRUE(seen.hideFilter);
 
     // The list query runs on the engine; Approved only with approval on.
-    auto list = db->select(seen.sql);
+    auto list = db->select(seen.sql, seen.params);
     ASSERT_EQ(list.rowCount(), 1);
     EXPECT_EQ(list.indexOf("Approved"), -1);
     EXPECT_EQ(list.text(0, "Type"), "Std");
@@ -729,10 +729,10 @@ TEST_P(DatasheetStorageTest, OpenCommandQuestionsAndChooser) {
     // The chooser's captions are the column names: as written on both engines
     // (PostgreSQL folds unquoted names to lower case).
     EXPECT_EQ(list.columns().mid(0, 4), (QStringList{"DatasheetName", "Type", "Manufacturer", "Model"}));
-    list = db->select(DatasheetEditor::openChooserSql(true));
+    list = db->select(DatasheetEditor::openChooserSql(true), DatasheetEditor::openChooserParams(true));
     EXPECT_EQ(list.text(0, "Approved"), "Yes");
     db->exec(QStringLiteral("update zv.tsl_DatasheetMgr set Approved = 0"));
-    list = db->select(DatasheetEditor::openChooserSql(true));
+    list = db->select(DatasheetEditor::openChooserSql(true), DatasheetEditor::openChooserParams(true));
     EXPECT_EQ(list.text(0, "Approved"), "No");
 }
 

@@ -3,6 +3,9 @@
 // saving, a datasheet designed with keys, saved and opened again, and the
 // Auto-Renumber option stored in tsl_Options.
 #include "core/main_window_actions.h"
+#include "core/translation.h"
+#include "core/ui/row_chooser.h"
+#include "dialog_check.h"
 #include "core/state.h"
 #include "datasheet/store.h"
 #include "db_fixture.h"
@@ -13,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -49,6 +53,7 @@ protected:
             w->editor().IsDirty = false;
             w.reset();
         }
+        test::switchTo(test::kLanguages[0]);
         prompter.reset();
         core::session().MainConnection.reset();
         db.reset();
@@ -189,6 +194,72 @@ TEST_P(DesignerDb, ClosingAChangedDatasheetWithCancelKeepsEverything) {
     w.close();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(stored(), 0);
+}
+
+// In French the closing question has a French title, and Qt's own Yes, No
+// and Cancel are French as well.
+TEST_P(DesignerDb, InFrenchTheClosingQuestionIsFrench) {
+    test::switchTo(test::kLanguages[3]);
+    frm_Editor& w = open();
+    type(w, 0, Col::TestDesc, "changed");
+    prompter->answer(MsgAnswer::Cancel);
+    w.close();
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].title, core::Translate(QStringLiteral("Notice")));
+    EXPECT_EQ(prompter->messages[0].title, QString::fromUtf8("Avis"));
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Oui");
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), "&Non");
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "Annuler");
+}
+
+// The Open chooser of a French designer: every column under a caption the
+// language file translates, its words of type and approval in French.
+TEST_P(DesignerDb, InFrenchTheOpenChooserIsFrench) {
+    for (int type : {0, 1}) {
+        ds::Datasheet d;
+        d.key = QStringLiteral("{00000000-0000-4000-8000-0000000000E%1}").arg(type);
+        d.header.DatasheetName = type == 0 ? QStringLiteral("Meter") : QStringLiteral("Transmitter");
+        d.header.DataSheetType = qint16(type);
+        d.header.SaveCount = 3;
+        d.steps.makeNew();
+        d.steps.set(0, Col::TestValue, "1");
+        ASSERT_TRUE(ds::DatasheetStore(*db).save(d, ds::SaveOptions{}).ok());
+    }
+    core::appOptions().EnableApproval = true;
+    test::switchTo(test::kLanguages[3]);
+    frm_Editor& w = open();
+    w.editor().setRowChooser(core::gridRowChooser(&w));
+    bool shown = false;
+    prompter->onDialog([&](QDialog& d) {
+        shown = true;
+        auto& chooser = static_cast<core::frmGrid_Selection&>(d);
+        const platform::RowSet& rows = chooser.model()->all();
+        for (int c = 0; c < rows.columnCount(); ++c) {
+            if (chooser.grid()->isColumnHidden(c)) continue;
+            EXPECT_TRUE(core::translationTable()->findRow(rows.columns().at(c)))
+                << "no line for the column " << rows.columns().at(c).toStdString();
+        }
+        EXPECT_EQ(chooser.model()->headerData(rows.indexOf("SaveCount"), Qt::Horizontal, Qt::DisplayRole).toString(),
+                  QString::fromUtf8("Nombre de révisions"));
+        QStringList types, approved;
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            types << rows.text(r, "Type");
+            approved << rows.text(r, "Approved");
+        }
+        types.sort();
+        EXPECT_EQ(types, (QStringList{"Standard", "Transducteur"}));
+        for (const QString& a : approved) EXPECT_TRUE(a == "Oui" || a == "Non") << a.toStdString();
+        const QStringList cut = test::clipped(&d);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join("\n  ").toStdString();
+        test::grab(&d, QStringLiteral("designer-open"), test::kLanguages[3]);
+        chooser.cmd_Cancel_Click();
+        return d.result();
+    });
+    w.cmd_OpenDS->click();
+    EXPECT_TRUE(shown);
+    test::switchTo(test::kLanguages[0]);
 }
 
 TEST_P(DesignerDb, YesKeepsTheWindowWhenTheCheckFailsOrTheSaveDoesNotComplete) {

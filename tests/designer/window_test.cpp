@@ -112,7 +112,11 @@ TEST_F(DesignerWindow, StandardModeShowsTenColumnsAndTransducerModeTwelve) {
     w->chk_Transducer->click();
     EXPECT_EQ(shown(), 12);
     EXPECT_FALSE(w->editor().StandardMode);
-    EXPECT_EQ(w->width(), std::max(twipsToPixels(14895), w->minimumWidth()));
+    // 14895 twips wide, or wider where the screen has room for every column.
+    EXPECT_GE(w->width(), std::max(twipsToPixels(14895), w->minimumWidth()));
+    QCoreApplication::processEvents();
+    QHeaderView* h = w->Grid->horizontalHeader();
+    EXPECT_LE(h->sectionViewportPosition(11) + h->sectionSize(11), h->viewport()->width());
     w->chk_Transducer->click();
     EXPECT_EQ(shown(), 10);
     EXPECT_TRUE(w->editor().StandardMode);

@@ -7,6 +7,12 @@
 #include "platform/ui/word_processor.h"
 #include "platform/wp_commands.h"
 
+#include "core/state.h"
+#include "platform/ui/prompters.h"
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tsl;
@@ -32,4 +38,39 @@ TEST(InstructionDialogLayout, EditorPreviewWithItsCloseButton) {
         w->rtb->runCommand(platform::wp::PrintPreview);
         return w;
     });
+}
+
+// The editor's Date and Time dialog, opened over the editor, lists every
+// format in full without scrolling, in English and in French.
+TEST(InstructionDialogLayout, DateAndTimeListsEveryFormatInFull) {
+    for (const test::Language& l : {test::kLanguages[0], test::kLanguages[3]}) {
+        core::resetState();
+        test::switchTo(l);
+        platform::ScriptedPrompter prompter;
+        instructions::frm_WordProcessor editor;
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        bool shown = false;
+        prompter.onDialog([&](QDialog& d) {
+            shown = true;
+            QCoreApplication::processEvents();
+            auto* list = d.findChild<QListWidget*>(QStringLiteral("format"));
+            if (!list) {
+                ADD_FAILURE() << "no list of formats";
+                return int(QDialog::Rejected);
+            }
+            list->scrollToTop();
+            for (int r = 0; r < list->count(); ++r)
+                EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(r))))
+                    << l.name << ": format " << r << " \"" << list->item(r)->text().toStdString() << "\" out of view ("
+                    << list->viewport()->width() << "x" << list->viewport()->height() << ")";
+            const QStringList cut = test::clipped(&d);
+            EXPECT_TRUE(cut.isEmpty()) << l.name << ":\n  " << cut.join("\n  ").toStdString();
+            test::grab(&d, QStringLiteral("date-and-time"), l);
+            return int(QDialog::Rejected);
+        });
+        editor.rtb->runCommand(platform::wp::DateTime);
+        EXPECT_TRUE(shown) << l.name;
+    }
+    core::resetState();
 }

@@ -28,6 +28,8 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QLabel>
 #include <QLocale>
@@ -156,6 +158,8 @@ protected:
         QSettings().clear();
     }
     void TearDown() override {
+        core::globals().CurrentLanguage = QStringLiteral("english");
+        core::loadQtTranslations();
         shell::setEndProgramHook({});
         core::setProgramFolder({});
         QSettings().clear();
@@ -247,6 +251,45 @@ TEST_P(MainWindowTest, LanguagesTranslateFromEnglishAndCommaSwitchWins) {
     QFile ini(core::globals().IniFilePath);
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("Language=english"));
+    m->mnuExit_Click();
+}
+
+// The segregation label and Qt's own buttons follow the language: switched
+// after the log-on, and chosen before it (the label is set by the log-on,
+// after the window's translation).
+TEST_P(MainWindowTest, SegregationAndQtsButtonsFollowTheLanguage) {
+    auto yes = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        return box.button(QMessageBox::Yes)->text() + "|" + box.button(QMessageBox::No)->text() + "|" +
+               box.button(QMessageBox::Cancel)->text();
+    };
+    {
+        ScriptedPrompter p;
+        auto m = start("east");
+        EXPECT_EQ(m->lbl_Segregate->text(), "Segregate = EAST");
+        m->chooseLanguage("french");
+        EXPECT_EQ(m->lbl_Segregate->text(), QString::fromUtf8("Ségrégation = EAST"));
+        EXPECT_TRUE(m->lbl_Segregate->isVisible());
+        EXPECT_EQ(yes(), "&Oui|&Non|Annuler");
+        m->chooseLanguage("deutsch");
+        EXPECT_EQ(m->lbl_Segregate->text(), "Bereich = EAST");
+        EXPECT_EQ(yes(), "&Ja|&Nein|Abbrechen");
+        m->chooseLanguage("english");
+        EXPECT_EQ(m->lbl_Segregate->text(), "Segregate = EAST");
+        EXPECT_EQ(yes(), "&Yes|&No|Cancel");
+        m->mnuExit_Click();
+    }
+    core::session() = core::Session{};
+    QFile ini(tempPath() + "/quorvin.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[startup]\r\n[TSL]\r\nLanguage=french\r\n");
+    ini.close();
+    ScriptedPrompter p;
+    auto m = start("east");
+    EXPECT_EQ(m->lbl_Segregate->text(), QString::fromUtf8("Ségrégation = EAST"));
+    EXPECT_EQ(yes(), "&Oui|&Non|Annuler");
+    m->chooseLanguage("english");
     m->mnuExit_Click();
 }
 

@@ -37,10 +37,12 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
@@ -116,15 +118,64 @@ QTreeWidget* listView(QWidget* parent, const char* name, int leftTw, int topTw, 
     return v;
 }
 
-// A list's columns grow to show what they hold; they never shrink under
-// the width the user or the opening gave them.
-void widenToContents(QTreeWidget* list) {
-    const QFontMetrics fm(list->font());
+// What a list's columns need: each its caption in full (and at least the
+// design's width of a column), and at most its widest text as well.
+struct ColumnNeeds {
+    std::vector<int> least;
+    std::vector<int> want;
+};
+
+ColumnNeeds columnNeeds(const QTreeWidget* list) {
+    const QFontMetrics head(list->header()->font()), body(list->font());
+    ColumnNeeds n;
     for (int c = 0; c < list->columnCount(); ++c) {
-        int need = 0;
+        const int least = std::max(px(1440), head.horizontalAdvance(list->headerItem()->text(c)) + 20);
+        int want = least;
         for (int r = 0; r < list->topLevelItemCount(); ++r)
-            need = std::max(need, fm.horizontalAdvance(list->topLevelItem(r)->text(c)) + 16);
-        if (need > list->columnWidth(c)) list->setColumnWidth(c, need);
+            want = std::max(want, body.horizontalAdvance(list->topLevelItem(r)->text(c)) + 16);
+        n.least.push_back(least);
+        n.want.push_back(want);
+    }
+    return n;
+}
+
+// The width of the rows' area of a list: its own less its frame and, when
+// its rows need one, its vertical scroll bar.
+int rowsWidth(const QTreeWidget* list) {
+    const int frame = 2 * list->frameWidth();
+    int rowsHeight = list->header()->height();
+    for (int r = 0; r < list->topLevelItemCount(); ++r) rowsHeight += list->sizeHintForRow(r);
+    const bool scrolls = list->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && rowsHeight > list->height() - frame;
+    return list->width() - frame - (scrolls ? list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) : 0);
+}
+
+// The width a list needs to show every column under its whole caption.
+int listWidthNeeded(const QTreeWidget* list) {
+    const ColumnNeeds n = columnNeeds(list);
+    int total = 0;
+    for (int w : n.least) total += w;
+    return total + 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+}
+
+// A list's columns as wide as their captions and texts. When the list is too
+// narrow for that, the texts give way (never a caption): every column stays
+// in view while the list has room for the captions.
+void fitColumns(QTreeWidget* list) {
+    const ColumnNeeds n = columnNeeds(list);
+    const int count = int(n.least.size());
+    int least = 0, want = 0;
+    for (int c = 0; c < count; ++c) {
+        least += n.least[size_t(c)];
+        want += n.want[size_t(c)];
+    }
+    const int room = rowsWidth(list);
+    for (int c = 0; c < count; ++c) {
+        int w = n.want[size_t(c)];
+        if (want > room && room > least)
+            w = n.least[size_t(c)] + int(qint64(n.want[size_t(c)] - n.least[size_t(c)]) * (room - least) / (want - least));
+        else if (want > room)
+            w = n.least[size_t(c)];
+        list->setColumnWidth(c, w);
     }
 }
 
@@ -304,7 +355,7 @@ void frm_RunTime::buildCalibrate() {
     cmdSetActual = pictureButton(pnl_RunTime, "cmdSetActual", enabled.icon(QStringLiteral("Actual_Open")),
                                  QStringLiteral("Set Actual Test Value"), 83, 2910, 780, 555);
     cmd_Average = pictureButton(pnl_RunTime, "cmd_Average", QStringLiteral("Average"),
-                                QStringLiteral("Average readings "), 83, 3465, 780, 555);
+                                QStringLiteral("Average readings"), 83, 3465, 780, 555);
     cmd_Comments = pictureButton(pnl_RunTime, "cmd_Comments", QStringLiteral("Comments"),
                                  QStringLiteral("Add a note or comment"), 83, 4020, 780, 555);
     for (QToolButton* b : {cmd_AsLeft, cmd_Average, cmd_Comments}) b->setEnabled(false);
@@ -333,6 +384,13 @@ void frm_RunTime::buildCalibrate() {
     RTB->setReadOnly(true);
     RTB->setGeometry(px(kGridLeftTw), px(3780), px(2655), 0);
     RTB->hide();
+    // The instructions stay readable when a save has disabled the window,
+    // as the worksheet above them does.
+    {
+        QPalette p = RTB->palette();
+        p.setColor(QPalette::Disabled, QPalette::Text, ws::Style::DisabledFore);
+        RTB->setPalette(p);
+    }
 
     connect(cmd_PopSave, &QToolButton::clicked, this, [this] { cmd_PopSave_Click(); });
     connect(cmd_SavePartial, &QToolButton::clicked, this, [this] { cmd_SavePartial_Click(); });
@@ -426,6 +484,30 @@ void frm_RunTime::Form_Load() {
                                       Translate(QStringLiteral("Calibration Date")),
                                       Translate(QStringLiteral("Due Date"))});
         fitCaptions();
+        // Size: 15930 twips wide, or as wide as the Setup lists need to show
+        // every column, and 0.7 of the screen high (at least 6780); inside
+        // the main window's frame as high as the frame, so that the
+        // worksheet and its instructions both have room; never larger than
+        // the screen or the frame.
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const int screenTw = tw(screen ? screen->geometry().height() : 800);
+        QSize size(openingWidth(), px(openingHeightTwips(screenTw)));
+        if (screen) size.setWidth(std::min(size.width(), screen->availableGeometry().width()));
+        if (QMdiSubWindow* sub = subWindowOf(this)) {
+            if (QMdiArea* mdi = sub->mdiArea()) {
+                const QSize area = mdi->viewport()->size();
+                const int frameW = sub->width() - width();
+                size = QSize(std::min(size.width() + std::max(frameW, 0), area.width()),
+                             std::max(area.height(), px(minimumHeightTwips(false))));
+            }
+            sub->resize(size);
+            if (QMdiArea* mdi = sub->mdiArea()) {
+                const QSize area = mdi->viewport()->size();
+                sub->move(std::max(0, (area.width() - sub->width()) / 2), std::max(0, (area.height() - sub->height()) / 2));
+            }
+        } else {
+            resize(size);
+        }
 
         // The instructions pane hidden.
         RTB->hide();
@@ -444,19 +526,6 @@ void frm_RunTime::Form_Load() {
         StandardsRequired = standardsRequired();
         showHibernated(HibernatedCount, false);
 
-        // Size: 15930 twips wide, 0.7 of the screen high (at least 6780).
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const int screenTw = tw(screen ? screen->geometry().height() : 800);
-        const QSize size(px(OpeningWidthTwips), px(openingHeightTwips(screenTw)));
-        if (QMdiSubWindow* sub = subWindowOf(this)) {
-            sub->resize(size);
-            if (QMdiArea* mdi = sub->mdiArea()) {
-                const QSize area = mdi->viewport()->size();
-                sub->move(std::max(0, (area.width() - sub->width()) / 2), std::max(0, (area.height() - sub->height()) / 2));
-            }
-        } else {
-            resize(size);
-        }
         minimumWindowSize();
         LastRow = 0;
         LastCol = ws.FirstUUTCol;
@@ -487,11 +556,7 @@ void frm_RunTime::fitCaptions() {
     for (QLabel* l : {Label5, Label4, Label2, lbl_Conflict, lbl_Hibernated, lbl_DS_ID}) l->adjustSize();
 
     // List columns: the control's default width, or the caption's.
-    for (QTreeWidget* list : {lv_UUT_List, lv_Std_List}) {
-        const QFontMetrics fm(list->header()->font());
-        for (int c = 0; c < list->columnCount(); ++c)
-            list->setColumnWidth(c, std::max(px(1440), fm.horizontalAdvance(list->headerItem()->text(c)) + 20));
-    }
+    for (QTreeWidget* list : {lv_UUT_List, lv_Std_List}) fitColumns(list);
 
     // "Select DS" and "Update DB" keep their right edges and their gap.
     const int gap = px(2745 - (1260 + 1425));
@@ -513,7 +578,27 @@ void frm_RunTime::fitCaptions() {
     const int newW = std::max(px(780), captionWidth(cmd_New));
     cmd_New->resize(newW, cmd_New->height());
     pnl_RunTime->newShapeWidthTw = std::max(1575, tw(cmd_New->x() + newW) + (1575 - (83 + 780)));
+
+    // The worksheet and the instructions under it start right of the column
+    // of buttons, also where a caption widened New.
+    const int gridLeft = std::max(px(kGridLeftTw), cmd_New->x() + newW + 4);
+    pnl_RunTime->columnShapeWidthTw = std::max(990, tw(gridLeft) + 30);
+    Grid->move(gridLeft, Grid->y());
+    lbl_DS_ID->move(gridLeft, lbl_DS_ID->y());
+    picSplitter->move(gridLeft, picSplitter->y());
+    lbl_Procedure->move(gridLeft, lbl_Procedure->y());
+    RTB->move(gridLeft, RTB->y());
     pnl_RunTime->update();
+}
+
+int frm_RunTime::openingWidth() const {
+    // The Setup panels' lists show every column under its whole caption:
+    // the standards list lies right of the datasheet panel, inside its
+    // panel's body (160 twips narrower than it, which stands 15 twips in).
+    const int margins = 2 * px(60) + 4;
+    const int standards = pnl_Standards->x() + listWidthNeeded(lv_Std_List) + px(15 + 160) + margins;
+    const int units = lv_UUT_List->x() + listWidthNeeded(lv_UUT_List) + px(60) + margins;
+    return std::max({px(OpeningWidthTwips), standards, units});
 }
 
 void frm_RunTime::Form_Activate() {
@@ -766,7 +851,7 @@ void frm_RunTime::cmd_GetHibernatedCalibrations_Click() {
         const std::optional<HibernatedCalibration> cal = findHibernated(chosen->ctag);
         if (!cal) {
             platform::prompter().message({Translate(QStringLiteral("The hibernated calibration is no longer available.")),
-                                          QStringLiteral("Notice"), platform::MsgIcon::Exclamation,
+                                          Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation,
                                           platform::MsgButtons::OK},
                                          this);
             return;
@@ -774,7 +859,7 @@ void frm_RunTime::cmd_GetHibernatedCalibrations_Click() {
         if (!setup_.units().empty()) {
             const platform::MessageRequest clear{
                 QStringLiteral("The items in the UUT list must be cleared before resuming a calibration."),
-                QStringLiteral("Notice"), platform::MsgIcon::Exclamation, platform::MsgButtons::OKCancel};
+                Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation, platform::MsgButtons::OKCancel};
             if (platform::prompter().message(clear, this) != platform::MsgAnswer::OK) return;
             setup_.clearUnits();
             Grid->Clear_All_UUT();
@@ -799,7 +884,7 @@ bool frm_RunTime::resume(const HibernatedCalibration& cal) {
         // Nothing to load: the window stays usable on the Setup tab.
         QString text = Translate(QStringLiteral("The datasheet of this calibration does not exist: xxx"));
         text.replace(QLatin1String("xxx"), name);
-        platform::prompter().message({text, QStringLiteral("Notice"), platform::MsgIcon::Exclamation,
+        platform::prompter().message({text, Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation,
                                       platform::MsgButtons::OK},
                                      this);
         enableResumeControls();
@@ -834,7 +919,7 @@ bool frm_RunTime::resume(const HibernatedCalibration& cal) {
 
     if (!selectTab(1) || !worksheet().DatasheetLoaded) {
         platform::prompter().message({Translate(QStringLiteral("The hibernated calibration was not resumed.")),
-                                      QStringLiteral("Notice"), platform::MsgIcon::Exclamation,
+                                      Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation,
                                       platform::MsgButtons::OK},
                                      this);
         enableResumeControls();
@@ -919,6 +1004,7 @@ void frm_RunTime::Form_Resize() {
             lv_UUT_List->resize(std::max(pnl_master->width() - lv_UUT_List->x() - px(60), 1), lv_UUT_List->height());
             if (pnl_Standards->shapeB.width() - 60 > 0)
                 lv_Std_List->resize(std::max(px(pnl_Standards->shapeB.width() - 160), 1), lv_Std_List->height());
+            for (QTreeWidget* list : {lv_UUT_List, lv_Std_List}) fitColumns(list);
         }
         pnl_RunTime->update();
         if (currentTab() == 1) rows->setValue(firstRow);
@@ -974,6 +1060,13 @@ void frm_RunTime::ShowInstructions(bool visible) {
             RTB->show();
             RTB->resize(RTB->width(), height() / 2);
             lbl_Procedure->show();
+            // Until the user moves the bar, it stands where the worksheet
+            // shows its rows and the pane keeps room for its text.
+            const int panelH = pnl_RunTime->height();
+            const int paneLeast = picSplitter->height() + lbl_Procedure->height() + 2 * RTB->frameWidth() +
+                                  8 * RTB->fontMetrics().lineSpacing();
+            splitter.fitRows(tw(panelH), tw(Grid->y()), tw(Grid->heightForAllRows()), tw(paneLeast));
+            picSplitter->move(picSplitter->x(), px(splitter.barTop(tw(panelH))));
             picSplitter->show();
             lbl_Procedure->move(lbl_Procedure->x(), picSplitter->y() + picSplitter->height());
             picSplitter->raise();
@@ -1224,7 +1317,7 @@ void frm_RunTime::unitsChanged() {
     for (const UnitItem& u : setup_.units())
         new QTreeWidgetItem(lv_UUT_List,
                             {u.assetNumber, u.manufacturer, u.model, u.description, u.serialNumber, u.procedure});
-    widenToContents(lv_UUT_List);
+    fitColumns(lv_UUT_List);
     if (lv_UUT_List->topLevelItemCount() > 0)
         lv_UUT_List->setCurrentItem(
             lv_UUT_List->topLevelItem(std::clamp(current, 0, lv_UUT_List->topLevelItemCount() - 1)));
@@ -1236,7 +1329,7 @@ void frm_RunTime::standardsChanged() {
     for (const StandardItem& s : setup_.standards())
         new QTreeWidgetItem(lv_Std_List, {s.assetNumber, s.manufacturer, s.model, s.description, s.serialNumber,
                                           s.calDate, s.dueDate});
-    widenToContents(lv_Std_List);
+    fitColumns(lv_Std_List);
     if (lv_Std_List->topLevelItemCount() > 0)
         lv_Std_List->setCurrentItem(
             lv_Std_List->topLevelItem(std::clamp(current, 0, lv_Std_List->topLevelItemCount() - 1)));

@@ -172,6 +172,9 @@ private:
     // After the translation: labels sized to their texts, list columns and
     // captioned buttons widened where a caption is longer than the design.
     void fitCaptions();
+    // The opening width: the design's, or what the Setup lists need to show
+    // every column under its whole caption.
+    int openingWidth() const;
     void bindWorksheet();
     void onTabBarChanged(int index);
     void OutlineShape(int index);

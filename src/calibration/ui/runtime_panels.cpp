@@ -64,7 +64,7 @@ void CalibratePanel::paintEvent(QPaintEvent*) {
     };
     shape(0, 240, buttonsShapeWidthTw, 1545, true);    // behind Save, Hibernate and Reports
     shape(0, 4920, newShapeWidthTw, 885, true);    // behind New
-    shape(0, 1560, 990, 3285, false);   // behind the column of buttons
+    shape(0, 1560, columnShapeWidthTw, 3285, false);   // behind the column of buttons
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(kShadow, 1));
     p.drawLine(0, px(1140), 0, px(4800));

@@ -52,6 +52,7 @@ public:
     // (twips); wider only where a translated caption widens its button.
     int buttonsShapeWidthTw = 3195;
     int newShapeWidthTw = 1575;
+    int columnShapeWidthTw = 990;   // behind the column of buttons, to the worksheet's left edge
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -200,9 +201,10 @@ void frmGrid_Selection::Form_Load() {
 
         if (c.setColumnCaptions) {
             const QStringList fields = model_->all().columns();
-            for (int i = 0; i < fields.size(); ++i)
-                model_->setCaption(i, c.translateCaptions ? core::Translate(fields[i])
-                                                          : core::GetFldTitle(fields[i], 7));
+            for (int i = 0; i < fields.size(); ++i) {
+                const bool own = c.translateCaptions || c.ownCaptionColumns.contains(fields[i], Qt::CaseInsensitive);
+                model_->setCaption(i, own ? core::Translate(fields[i]) : core::GetFldTitle(fields[i], 7));
+            }
         }
 
         // One filter cell per column.
@@ -235,11 +237,11 @@ bool frmGrid_Selection::filterOn() const { return chk_EnableFilter_->isChecked()
 
 void frmGrid_Selection::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    Form_Activate();
     if (parentWidget()) {
         const QRect pr = parentWidget()->window()->frameGeometry();
         move(pr.center() - rect().center());
     }
-    Form_Activate();
 }
 
 void frmGrid_Selection::Form_Activate() {
@@ -250,6 +252,7 @@ void frmGrid_Selection::Form_Activate() {
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
             AutoSizeGridColumns();
         }
+        widenToColumns();
         grid_->setFocus();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frmGrid_Selection.Form_Activate"));
@@ -264,6 +267,22 @@ void frmGrid_Selection::AutoSizeGridColumns() {
     }
     layoutFilterBar();
     grid_->viewport()->update();
+}
+
+void frmGrid_Selection::widenToColumns() {
+    // The list shows every column in full when the screen has room: the
+    // window grows to the columns' width, never past the screen.
+    int columns = 0;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (!grid_->isColumnHidden(c)) columns += grid_->columnWidth(c);
+    const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+    const int need = columns + (grid_->verticalHeader()->isVisible() ? grid_->verticalHeader()->width() : 0) +
+                     2 * grid_->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_) +
+                     m.left() + m.right();
+    if (need <= width()) return;
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int most = s ? s->availableGeometry().width() - (frameGeometry().width() - width()) : need;
+    resize(std::max(width(), std::min(need, most)), height());
 }
 
 int frmGrid_Selection::currentRow() const {

@@ -115,6 +115,7 @@ private:
     void Grid_FilterChange(int column);
     void ClearFilter();
     void AutoSizeGridColumns();
+    void widenToColumns();
     void layoutFilterBar();
     void setCurrentRow(int row);
     int currentRow() const;

@@ -213,7 +213,8 @@ frm_Editor::frm_Editor(QWidget* parent) : QDialog(parent), exchange_(std::make_u
                 if (cur.isValid() && cur.column() == Col::TestType && !lb_Test_Types->isVisible())
                     designer_.PopupTestTypelistBox();
             });
-    connect(Grid, &StepGrid::typeColumnResized, this, [this](int w) { lb_Test_Types->setFixedWidth(w); });
+    connect(Grid, &StepGrid::typeColumnResized, this,
+            [this](int w) { lb_Test_Types->setFixedWidth(testTypeListWidth(w)); });
     connect(Grid, &StepGrid::rowsResized, this, [this] { hideTestTypeList(); });
 
     lb_Test_Types = new TestTypeList(*this, this);
@@ -260,7 +261,7 @@ void frm_Editor::buildToolbar(QWidget* bar) {
         {&cmd_Append_Line, "cmd_Append_Line", "&Append", "Add Row", 7020, 780, false},
         {&cmd_Insert_line, "cmd_Insert_line", "In&sert", "Insert Row", 7800, 780, false},
         {&cmd_DupLine, "cmd_DupLine", "Co&py", "Duplicate Row", 8580, 780, false},
-        {&cmd_Mult, "cmd_Mult", "&Multiply", "Duplicate Row * 10 ", 9360, 780, false},
+        {&cmd_Mult, "cmd_Mult", "&Multiply", "Duplicate Row * 10", 9360, 780, false},
         {&cmd_Delete_line, "cmd_Delete_line", "&Delete", "Delete Row", 10140, 780, false},
         {&Command2, "Command2", "Delete A&ll", "Delete all rows", 10920, 960, false},
     };
@@ -540,6 +541,7 @@ void frm_Editor::Form_Load() {
         QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
         const int screenHeight = sc ? sc->availableGeometry().height() : 768;
         resize(std::max(twipsToPixels(WindowWidth), menuBar->sizeHint().width()), int(screenHeight * 0.7));
+        widenToColumns();
         setMinimumHeight(twipsToPixels(MinimumHeight));
         core::CenterForm(this);
         core::SetMyIcon(this);
@@ -901,12 +903,22 @@ void frm_Editor::widenForTransducer() {
     QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
     const int width = std::max(twipsToPixels(TransducerWidth), minimumWidth());
     resize(width, height());
-    if (sc) move(sc->geometry().width() / 2 - width / 2, y());
+    widenToColumns();
+    if (sc) move(sc->geometry().width() / 2 - this->width() / 2, y());
+}
+
+void frm_Editor::widenToColumns() {
+    // Every column of the grid in view, as far as the screen allows.
+    const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+    int need = Grid->sizeHint().width() + m.left() + m.right();
+    if (const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen())
+        need = std::min(need, sc->availableGeometry().width() - (frameGeometry().width() - width()));
+    if (need > width()) resize(need, height());
 }
 
 void frm_Editor::layOutColumns(bool transducer) {
     Grid->layOutColumns(transducer);
-    lb_Test_Types->setFixedWidth(Grid->columnWidth(Col::TestType) + 1);
+    lb_Test_Types->setFixedWidth(testTypeListWidth(Grid->columnWidth(Col::TestType) + 1));
 }
 
 void frm_Editor::showTestTypeList(int selected) {
@@ -925,7 +937,7 @@ void frm_Editor::showTestTypeList(int selected) {
     p.col2Width = Grid->columnWidth(Col::TestType);
     p.listHeight = lb_Test_Types->height();
     lb_Test_Types->setGeometry(testTypeListRect(p));
-    lb_Test_Types->setFixedWidth(p.col2Width + 1);
+    lb_Test_Types->setFixedWidth(testTypeListWidth(p.col2Width + 1));
     lb_Test_Types->setCurrentRow(selected);
     lb_Test_Types->show();
     lb_Test_Types->raise();
@@ -933,6 +945,12 @@ void frm_Editor::showTestTypeList(int selected) {
 }
 
 void frm_Editor::hideTestTypeList() { lb_Test_Types->hide(); }
+
+int frm_Editor::testTypeListWidth(int columnWidth) const {
+    // As wide as the Test Type column, or as its longest item in the
+    // user's language (the list then reaches over the next column).
+    return std::max(columnWidth, lb_Test_Types->sizeHintForColumn(0) + 2 * lb_Test_Types->frameWidth() + 4);
+}
 
 void frm_Editor::autoRenumberChanged(bool checked) { mnuAutoRenumber->setChecked(checked); }
 

@@ -180,6 +180,10 @@ private:
     void buildToolbar(QWidget* bar);
     void buildMenus();
     void bindCommands();
+    // Wide enough to show every column of the grid (up to the screen).
+    void widenToColumns();
+    // The test-type list's width over a Test Type column of that width.
+    int testTypeListWidth(int columnWidth) const;
     void Form_Load();
     void Form_Activate();
     // The checks before the cursor leaves the current cell; false keeps it.

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -423,6 +424,15 @@ void StepGrid::setFirstVisibleRow(int row) { verticalScrollBar()->setValue(std::
 int StepGrid::visibleRowCount() const {
     const int h = std::max(verticalHeader()->defaultSectionSize(), 1);
     return std::max(viewport()->height() / h, 1);
+}
+
+QSize StepGrid::sizeHint() const {
+    int columns = 0;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (!isColumnHidden(c)) columns += columnWidth(c);
+    const int width = columns + verticalHeader()->width() + 2 * frameWidth() +
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return QSize(width, QTableView::sizeHint().height());
 }
 
 void StepGrid::autoSizeColumns(const QList<int>& cols) {

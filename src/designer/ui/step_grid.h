@@ -126,6 +126,8 @@ public:
     void setFirstVisibleRow(int row);
     int visibleRowCount() const;
     void autoSizeColumns(const QList<int>& cols);
+    // Wide enough to show every column shown at once.
+    QSize sizeHint() const override;
 
     // The text of the current cell: the editor's when one is open.
     QString currentText() const;

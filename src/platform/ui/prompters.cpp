@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QInputDialog>
 #include <QLayout>
@@ -79,15 +80,28 @@ MsgAnswer QtPrompter::message(const MessageRequest& r, QWidget* parent) {
 }
 
 void placeOverOwner(QDialog& dialog) {
-    QWidget* owner = ownerOf(dialog.parentWidget(), &dialog);
-    if (!owner) return;
-    // The size the dialog will have: its layout decides it first.
+    // The size the dialog opens at: its layout decides it first. A dialog
+    // opens at least as large as what it shows needs (its size hint), also
+    // when it set a smaller size of its own, and never larger than the
+    // screen. (A dialog with a parent that was never sized would otherwise
+    // open at its smallest, its lists shrunk to a few pixels.)
     dialog.ensurePolished();
     if (QLayout* layout = dialog.layout()) layout->activate();
-    QRect r(QPoint(0, 0), dialog.size());
+    QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : QSize();
+    size = size.expandedTo(dialog.sizeHint()).expandedTo(dialog.minimumSize()).boundedTo(dialog.maximumSize());
+    QWidget* owner = ownerOf(dialog.parentWidget(), &dialog);
+    const QScreen* screen = owner ? owner->screen() : dialog.screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    if (area.isValid()) size = size.boundedTo(area.size()).expandedTo(dialog.minimumSize());
+    if (!owner) {
+        // Qt places it when it is shown.
+        dialog.resize(size);
+        return;
+    }
+    QRect r(QPoint(0, 0), size);
     r.moveCenter(owner->geometry().center());
-    if (const QScreen* screen = owner->screen()) {
-        const QRect area = screen->availableGeometry();
+    if (area.isValid()) {
         r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() - r.width())));
         r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() - r.height())));
     }

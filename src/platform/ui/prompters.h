@@ -11,9 +11,10 @@
 
 namespace tsl::platform {
 
-// Places a dialog centred over the window that owns it: its parent's window
-// when that is on screen, else the active window, else the program's visible
-// main window. Both prompters call it before they show a dialog.
+// Sizes a dialog to what it shows (at least its size hint, at most the
+// screen) and places it centred over the window that owns it: its parent's
+// window when that is on screen, else the active window, else the program's
+// visible main window. Both prompters call it before they show a dialog.
 void placeOverOwner(QDialog& dialog);
 
 // Answers with real Qt windows.

@@ -156,6 +156,15 @@ bool frm_PrintDatasheet::Form_Load() {
             return false;
         }
         File1->setCurrentRow(0);
+        // The report files' names in full: the list of datasheets and its
+        // label move right where a name is longer than the design's list.
+        const int nameWidth = File1->sizeHintForColumn(0) + 2 * File1->frameWidth() + 8;
+        if (nameWidth > File1->width()) {
+            const int shift = nameWidth - File1->width();
+            File1->resize(nameWidth, File1->height());
+            lv_Procedures->move(lv_Procedures->x() + shift, lv_Procedures->y());
+            Label3->move(Label3->x() + shift, Label3->y());
+        }
 
         // Half the screen's height and 15500 twips wide.
         const QScreen* screen = parentWidget() && parentWidget()->screen() ? parentWidget()->screen()

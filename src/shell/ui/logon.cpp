@@ -183,9 +183,7 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
         const QVariant level = user.value(0, QStringLiteral("zvlevel"));
         if (seg.isNull() || level.isNull()) throw platform::Failure(94, QStringLiteral("Invalid use of Null"));
         s.SegregateOwner = seg.toString().trimmed();
-        if (const auto& label = mainWindowActions().segregationLabel)
-            label(s.SegregateOwner.toLower() != QLatin1String("zv") ? QStringLiteral("Segregate = ") + s.SegregateOwner
-                                                                    : QString());
+        if (const auto& label = mainWindowActions().segregationLabel) label(segregationCaption(s.SegregateOwner));
         s.UserLevel = level.toString().trimmed();
         waitCursor(false);
         return Attempt::Connected;
@@ -230,6 +228,11 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
 }
 
 } // namespace
+
+QString segregationCaption(const QString& segregateOwner) {
+    if (segregateOwner.toLower() == QLatin1String("zv")) return {};
+    return Translate(QStringLiteral("Segregate =")) + QLatin1Char(' ') + segregateOwner;
+}
 
 bool OpenDatabase(bool fromMenu) {
     auto& s = session();

@@ -32,6 +32,11 @@ QString loginStringOfCommandLine(const QString& commandLine);
 // fromMenu these failures end the program (EndProgram).
 bool OpenDatabase(bool fromMenu = false);
 
+// The main window's segregation label for the user's segregation code, in
+// the user's language ("Segregate = EAST"); empty for the owner's code ZV,
+// whose users see every asset.
+QString segregationCaption(const QString& segregateOwner);
+
 // Sets CanUpdateI4241 from UserLevel and the field security of field 4241.
 void UserCanUpdate_I4241();
 

@@ -560,6 +560,7 @@ void Main::SetNewLanguage() {
         if (QFileInfo::exists(core::programFile(QStringLiteral("tsl_Language.dat")))) {
             core::newTranslationTable();
             core::LoadTranslatedNames();
+            core::loadQtTranslations();
             QApplication::processEvents();
             core::TranslateFormToLocal(this);
             QApplication::processEvents();
@@ -599,6 +600,8 @@ void Main::chooseLanguage(const QString& language) {
         RevertFormToEnglish();
         ini.write(QStringLiteral("TSL"), QStringLiteral("Language"), language);
         SetLanguageMenu();
+        core::loadQtTranslations();
+        showSegregationInLanguage();
         return;
     }
     ini.write(QStringLiteral("TSL"), QStringLiteral("Language"), language);
@@ -606,6 +609,13 @@ void Main::chooseLanguage(const QString& language) {
     SetNewLanguage();
     core::TranslateFormToLocal(this);
     SetLanguageMenu();
+    showSegregationInLanguage();
+}
+
+void Main::showSegregationInLanguage() {
+    // The label was given its text at the log-on, after the window's own
+    // translation: it follows the language switch itself.
+    if (!lbl_Segregate->isHidden()) lbl_Segregate->setText(segregationCaption(session().SegregateOwner));
 }
 
 // ---------------------------------------------------------------------------

@@ -40,6 +40,8 @@ public:
     void SetLanguageMenu();
     void ResetLanguageCheckMarks();
     void chooseLanguage(const QString& language);   // the menu commands
+    // The segregation label of the logged-on user in the current language.
+    void showSegregationInLanguage();
 
     QMdiArea* mdiArea() const { return mdi_; }
     QWidget* toolBarPanel() const { return tbToolBar; }

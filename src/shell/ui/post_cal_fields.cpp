@@ -69,6 +69,14 @@ FieldListView::FieldListView(bool reorderable, QWidget* parent) : QTreeWidget(pa
     setSortingEnabled(false);
 }
 
+QSize FieldListView::sizeHint() const {
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int rowHeight = topLevelItemCount() > 0 ? sizeHintForRow(0) : fontMetrics().height() + 4;
+    const int rows = std::clamp(topLevelItemCount(), 6, 10);
+    return QSize(header()->length() + 2 * frameWidth() + scrollBar,
+                 header()->sizeHint().height() + rows * rowHeight + 2 * frameWidth() + scrollBar);
+}
+
 void FieldListView::clearTarget() {
     if (targetRow_ >= 0 && targetRow_ < topLevelItemCount())
         for (int c = 0; c < columnCount(); ++c) topLevelItem(targetRow_)->setBackground(c, QBrush());
@@ -216,6 +224,8 @@ void PostCalFields::InitPost() {
         }
         availableOrder_ = Qt::AscendingOrder;
         Populate_CalFields();
+        // The dialog opens wide enough for the columns just set.
+        for (QTreeWidget* list : {lv_AvailableFields, lv_SelectedFields}) list->updateGeometry();
         QApplication::processEvents();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Error in Subroutine InitPost"));

@@ -28,6 +28,8 @@ public:
     // the same title, changes nothing.
     void dropOn(int draggedRow, int targetRow);
     bool dragging() const { return dragFlag_; }
+    // Wide enough for every column, high enough for several rows.
+    QSize sizeHint() const override;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

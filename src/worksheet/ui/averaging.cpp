@@ -168,7 +168,7 @@ QString frm_AvgReadings_2::GetAvgReadings() {
     try {
         const QChar point = ds().isEmpty() ? QLatin1Char('.') : ds().at(0);
         const QString text = averageText(readings(), nb_Reading->displayFormat(), point, ds());
-        lbl_Average->setText(wsTranslate(QStringLiteral("Average: ")) + text);
+        lbl_Average->setText(wsTranslate(QStringLiteral("Average:")) + QLatin1Char(' ') + text);
         return text;
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_AvgReadings_2.GetAvgReadings"));
@@ -180,7 +180,7 @@ QString frm_AvgReadings_2::StandardDeviation() {
     try {
         const QString text = standardDeviationText(readings(), ds());
         lbl_StdDev->setText(text.isEmpty() ? wsTranslate(QStringLiteral("Std Dev:"))
-                                           : wsTranslate(QStringLiteral("Std Dev: ")) + text);
+                                           : wsTranslate(QStringLiteral("Std Dev:")) + QLatin1Char(' ') + text);
         return text;
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_AvgReadings_2.StandardDeviation"));
@@ -205,7 +205,7 @@ void frm_AvgReadings_2::cmd_ClearCurrent_Click() {
             // Fewer than two readings make no average.
             average_.clear();
             stdDev_.clear();
-            lbl_Average->setText(wsTranslate(QStringLiteral("Average: ")));
+            lbl_Average->setText(wsTranslate(QStringLiteral("Average:")) + QLatin1Char(' '));
             lbl_StdDev->setText(wsTranslate(QStringLiteral("Std Dev:")));
         }
         updateButtons();

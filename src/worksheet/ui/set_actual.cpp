@@ -139,9 +139,11 @@ void frm_SetActual::CancelButton_Click() {
 
 void frm_SetActual::Command1_Click() {
     platform::MessageRequest m;
+    // The language file's lines hold the sentences without their blanks.
     m.text = wsTranslate(QStringLiteral(
-                 "Enter the true value of the calibration standard. The upper and lower limits will be offset by the ")) +
-             wsTranslate(QStringLiteral("the difference between the nominal value and the actual value. "));
+                 "Enter the true value of the calibration standard. The upper and lower limits will be offset by the")) +
+             QLatin1Char(' ') + wsTranslate(QStringLiteral("the difference between the nominal value and the actual value.")) +
+             QLatin1Char(' ');
     m.title = wsTranslate(QStringLiteral("Actual"));
     m.icon = platform::MsgIcon::Information;
     platform::prompter().message(m, this);

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
@@ -123,6 +124,16 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QWidget(parent) {
     };
     stepView_ = makeView("Grid_Split0", stepDelegate_);
     unitView_ = makeView("Grid_Split1", delegate_);
+
+    // A finished worksheet is disabled but stays readable: the style's pale
+    // grey of disabled text would vanish on the grey Test Value column and
+    // the grey locked rows, so disabled texts are drawn in a dark grey.
+    {
+        QPalette p = palette();
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            p.setColor(QPalette::Disabled, role, Style::DisabledFore);
+        setPalette(p);
+    }
     stepView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     labelStrip_ = new QWidget(this);
@@ -348,6 +359,14 @@ void WorksheetGrid::Position_Asset_Labels() {
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Position_Asset_Labels"));
     }
+}
+
+int WorksheetGrid::heightForAllRows() const {
+    const QTableView* v = unitView_;
+    int rows = 0;
+    for (int r = 0; r < model_->rowCount(); ++r) rows += std::max(v->rowHeight(r), minRowHeight_);
+    const int scrollBar = v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v);
+    return labelStrip_->height() + v->horizontalHeader()->sizeHint().height() + rows + scrollBar + 2 * v->frameWidth();
 }
 
 void WorksheetGrid::Init_Worksheet_Columns() { ws_->Init_Worksheet_Columns(); }

@@ -89,6 +89,10 @@ public:
     void Clear_Column(int col);
     void Clear_All_UUT();
     void Position_Asset_Labels();
+    // The height the grid needs to show every row of the worksheet at once
+    // (its strip of unit labels, the column captions and the scroll bar
+    // included).
+    int heightForAllRows() const;
     // The worksheet row of the grid's current row.
     int fTrueRow() const;
     // Enables or disables every control of a window.

@@ -13,6 +13,7 @@ namespace Style {
 inline const QColor FailedFore(255, 0, 0);          // "Failed": bold, red
 inline const QColor OffsetFore(0, 0, 255);          // "Offset": blue (an actual value is set)
 inline const QColor DisabledBack(194, 191, 165);    // "Disabled": grey, locked
+inline const QColor DisabledFore(64, 64, 64);       // text of a disabled worksheet: readable on every back colour
 inline const QColor NoteBack(204, 255, 255);        // a cell with a note
 inline const QColor AveragedFore(146, 7, 151);      // an averaged reading that passes
 } // namespace Style

@@ -36,7 +36,7 @@ WorksheetWindow::WorksheetWindow(QWidget* parent) : QWidget(parent) {
     chk_Instructions = button("chk_Instructions", wsTranslate(QStringLiteral("Instructions")));
     chk_Instructions->setCheckable(true);
     cmd_Average = button("cmd_Average", wsTranslate(QStringLiteral("Average")),
-                         wsTranslate(QStringLiteral("Average readings ")));
+                         wsTranslate(QStringLiteral("Average readings")));
     cmd_Comments = button("cmd_Comments", wsTranslate(QStringLiteral("Note")),
                           wsTranslate(QStringLiteral("Add a note or comment")));
     bar->addStretch(1);
