@@ -15,6 +15,7 @@ class SaveTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped()) return;
         owner = makeDatabase(Content::DemoOwnTables);
         ASSERT_TRUE(owner);
         auto db = connectAs(QStringLiteral("east"), QStringLiteral("east"));

@@ -62,6 +62,7 @@ class ReportBrowserTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped()) return;
         db_ = makeDatabase(Content::Demo);
         ASSERT_TRUE(db_);
         auto east = connectAs(QStringLiteral("east"), QStringLiteral("east"));

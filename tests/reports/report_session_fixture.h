@@ -27,6 +27,7 @@ protected:
 
     void SetUp() override {
         DbTest::SetUp();
+        if (IsSkipped()) return;
         reports::resetReportInfo();
         db_ = makeDatabase(content());
         ASSERT_TRUE(db_);
