@@ -458,6 +458,48 @@ TEST_F(EditorWindowTest, TabMovesFromCellToCellAndAddsARowAtTheEnd) {
     EXPECT_TRUE(plain(w).endsWith(QLatin1Char('\t')));
 }
 
+// A row or column added after the last one (by Tab or by the Table menu)
+// draws the same lines as its neighbours, in the window and once saved.
+TEST_F(EditorWindowTest, ARowOrColumnAddedAtTheEndKeepsTheTablesLines) {
+    ScriptedPrompter prompter;
+    prompter.onDialog([](QDialog& d) {
+        d.findChild<QSpinBox*>("rows")->setValue(2);
+        d.findChild<QSpinBox*>("columns")->setValue(2);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    frm_WordProcessor w;
+    activate(w);
+    w.action("mnuInsertTable")->trigger();
+    QTextTable* t = body(w)->textCursor().currentTable();
+    ASSERT_NE(t, nullptr);
+    auto border = [&](int r, int c) { return t->cellAt(r, c).format().toTableCellFormat().topBorder(); };
+    const double line = border(0, 0);
+    ASSERT_GT(line, 0);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(body(w), Qt::Key_Tab);   // past the last cell
+    ASSERT_EQ(t->rows(), 3);
+    // The last column, from the Table menu.
+    body(w)->setTextCursor(t->cellAt(2, 1).firstCursorPosition());
+    w.action("mnuInsertColumn")->trigger();
+    ASSERT_EQ(t->columns(), 3);
+    // And a row after the last one, from the menu too.
+    body(w)->setTextCursor(t->cellAt(2, 2).firstCursorPosition());
+    w.action("mnuInsertRow")->trigger();
+    ASSERT_EQ(t->rows(), 4);
+    for (int r = 0; r < t->rows(); ++r)
+        for (int c = 0; c < t->columns(); ++c) {
+            const QTextTableCellFormat f = t->cellAt(r, c).format().toTableCellFormat();
+            EXPECT_EQ(f.topBorder(), line) << r << "," << c;
+            EXPECT_EQ(f.leftBorder(), line) << r << "," << c;
+            EXPECT_EQ(f.bottomBorder(), line) << r << "," << c;
+            EXPECT_EQ(f.rightBorder(), line) << r << "," << c;
+            EXPECT_EQ(f.topBorderStyle(), QTextFrameFormat::BorderStyle_Solid) << r << "," << c;
+        }
+    // Written, every cell keeps its lines.
+    const QByteArray rtf = w.rtb->rtfText().toLatin1();
+    EXPECT_EQ(rtf.count("\\clbrdrb"), 12) << rtf.toStdString();
+}
+
 TEST_F(EditorWindowTest, APictureOnTheClipboardIsPastedAndStoredAsAPicture) {
     ScriptedPrompter prompter;
     frm_WordProcessor w;

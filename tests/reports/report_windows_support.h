@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QFile>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTextEdit>
@@ -110,6 +111,14 @@ inline platform::ScriptedPrompter::DialogDriver printToPdfFile(const QString& fi
         for (int i = 0; i < printers->count(); ++i) *offered << printers->itemText(i);
         printers->setCurrentIndex(printers->findText(QStringLiteral("Print to File (PDF)")));
         name->setText(file);
+        // The one entry there is shows its name whole.
+        QCoreApplication::processEvents();
+        QStyleOptionComboBox box;
+        box.initFrom(printers);
+        const QRect field =
+            printers->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, printers);
+        EXPECT_GE(field.width(), printers->fontMetrics().horizontalAdvance(printers->currentText()))
+            << printers->currentText().toStdString();
         if (const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR"); !dir.isEmpty())   // to be looked at
             d.grab().save(QDir(dir).filePath(QStringLiteral("printer-dialog-without-printers.png")));
         for (QPushButton* b : d.findChildren<QPushButton*>())

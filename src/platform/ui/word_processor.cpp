@@ -4,6 +4,7 @@
 #include "platform/prompter.h"
 #include "platform/rtf_writer.h"
 #include "platform/ui/page_text_edit.h"
+#include "platform/ui/print_dialog.h"
 #include "platform/ui/wp_dialogs.h"
 #include "platform/ui/wp_ruler.h"
 #include "platform/ui_text.h"
@@ -1133,6 +1134,7 @@ void WordProcessor::printDocument() {
     QPrinter& p = printer();
     QPrintDialog dlg(&p, this);
     dlg.setMinMax(1, std::max(1, pageCount()));
+    offerPrintToFile(dlg);
     if (prompter().exec(dlg) != QDialog::Accepted) return;
     print(p);
 }
@@ -1611,8 +1613,37 @@ void WordProcessor::tableCommand(int code) {
         forCells(t, CellRange{range.row, range.rows, 0, t->columns()}, fn);
     };
     switch (code) {
-    case wp::InsertRow: t->insertRows(range.row + range.rows, 1); break;
-    case wp::InsertColumn: t->insertColumns(range.column + range.columns, 1); break;
+    // Qt gives a row or column added after the last one the format of the
+    // table's end, not of a cell: it would draw no lines. It takes those of
+    // its neighbour instead, as one added between two does.
+    case wp::InsertRow: {
+        const int at = range.row + range.rows;
+        const bool last = at >= t->rows();
+        c.beginEditBlock();
+        t->insertRows(at, 1);
+        if (last && at > 0)
+            for (int col = 0; col < t->columns(); ++col) {
+                QTextTableCell added = t->cellAt(at, col);
+                if (added.row() == at && added.column() == col)
+                    added.setFormat(t->cellAt(at - 1, col).format().toTableCellFormat());
+            }
+        c.endEditBlock();
+        break;
+    }
+    case wp::InsertColumn: {
+        const int at = range.column + range.columns;
+        const bool last = at >= t->columns();
+        c.beginEditBlock();
+        t->insertColumns(at, 1);
+        if (last && at > 0)
+            for (int row = 0; row < t->rows(); ++row) {
+                QTextTableCell added = t->cellAt(row, at);
+                if (added.row() == row && added.column() == at)
+                    added.setFormat(t->cellAt(row, at - 1).format().toTableCellFormat());
+            }
+        c.endEditBlock();
+        break;
+    }
     case wp::MergeCells: t->mergeCells(c); break;
     case wp::SplitCells: t->splitCell(cell.row(), cell.column(), 1, 1); break;
     case wp::DeleteCells: {

@@ -9,6 +9,7 @@
 #include "reports/ui/run_support.h"
 
 #include "core/errors.h"
+#include "platform/ui/print_dialog.h"
 #include "core/main_window_actions.h"
 #include "core/ui/form_translation.h"
 #include "core/ui/window_services.h"
@@ -171,8 +172,7 @@ void frm_Reports_Inst_Runner::printButtonByPrinter() {
 bool frm_Reports_Inst_Runner::printerSetup() {
     QPrintDialog dlg(&programPrinter(), this);
     dlg.setWindowTitle(core::Translate(QStringLiteral("Printer Setup")));
-    // Qt's "Print to File (PDF)" beside the installed printers.
-    dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
+    platform::offerPrintToFile(dlg);
     // A cancelled set-up changes nothing.
     if (platform::prompter().exec(dlg) != QDialog::Accepted) return false;
     cmd_Print->setToolTip(printTip());

@@ -4,6 +4,7 @@
 
 #include "core/translation.h"
 #include "platform/prompter.h"
+#include "platform/ui/print_dialog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -139,9 +140,7 @@ bool showPrinterDialog(QPrinter& printer, QWidget* owner) {
     dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    // Qt's "Print to File (PDF)": the one way to print on a machine without
-    // an installed printer.
-    dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
+    platform::offerPrintToFile(dlg);
     return platform::prompter().exec(dlg) == QDialog::Accepted;
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+// Qt's printer dialog as the program opens it.
+class QPrintDialog;
+
+namespace tsl::platform {
+
+// Offers Qt's "Print to File (PDF)" beside the installed printers (the one
+// way to print on a machine without a printer) and lets the printer list
+// show that entry's name whole: Qt adds it only as the dialog is shown,
+// after the dialog took its size from the list as it was.
+void offerPrintToFile(QPrintDialog& dialog);
+
+} // namespace tsl::platform
