@@ -69,6 +69,16 @@ ScriptedPrompter::DialogDriver saveAs(const QString& title) {
     };
 }
 
+// A driver that answers Insert Table with a table of `rows` by `columns`.
+ScriptedPrompter::DialogDriver tableOf(int rows, int columns) {
+    return [rows, columns](QDialog& d) {
+        d.findChild<QSpinBox*>("rows")->setValue(rows);
+        d.findChild<QSpinBox*>("columns")->setValue(columns);
+        d.accept();
+        return int(QDialog::Accepted);
+    };
+}
+
 class EditorWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -241,12 +251,7 @@ TEST_F(EditorWindowTest, HeaderAndFooterItems) {
 
 TEST_F(EditorWindowTest, InsertTablePutsTheTableIntoTheText) {
     ScriptedPrompter prompter;
-    prompter.onDialog([](QDialog& d) {
-        d.findChild<QSpinBox*>("rows")->setValue(2);
-        d.findChild<QSpinBox*>("columns")->setValue(3);
-        d.accept();
-        return int(QDialog::Accepted);
-    });
+    prompter.onDialog(tableOf(2, 3));
     frm_WordProcessor w;
     typeText(w, "Readings:");
     w.action("mnuInsertTable")->trigger();
@@ -404,12 +409,7 @@ TEST_F(EditorWindowTest, RedoTakesBackWhatUndoTookBack) {
 
 TEST_F(EditorWindowTest, TabMovesFromCellToCellAndAddsARowAtTheEnd) {
     ScriptedPrompter prompter;
-    prompter.onDialog([](QDialog& d) {
-        d.findChild<QSpinBox*>("rows")->setValue(2);
-        d.findChild<QSpinBox*>("columns")->setValue(2);
-        d.accept();
-        return int(QDialog::Accepted);
-    });
+    prompter.onDialog(tableOf(2, 2));
     frm_WordProcessor w;
     activate(w);
     w.action("mnuInsertTable")->trigger();
@@ -462,12 +462,7 @@ TEST_F(EditorWindowTest, TabMovesFromCellToCellAndAddsARowAtTheEnd) {
 // draws the same lines as its neighbours, in the window and once saved.
 TEST_F(EditorWindowTest, ARowOrColumnAddedAtTheEndKeepsTheTablesLines) {
     ScriptedPrompter prompter;
-    prompter.onDialog([](QDialog& d) {
-        d.findChild<QSpinBox*>("rows")->setValue(2);
-        d.findChild<QSpinBox*>("columns")->setValue(2);
-        d.accept();
-        return int(QDialog::Accepted);
-    });
+    prompter.onDialog(tableOf(2, 2));
     frm_WordProcessor w;
     activate(w);
     w.action("mnuInsertTable")->trigger();
@@ -650,12 +645,7 @@ TEST_P(EditorWindowDbTest, ADocumentTypedThroughTheMenusComesBackTheSame) {
     w.action("mnuBold")->trigger();
     QTest::keyClicks(body(w), " first.");
     QTest::keyClick(body(w), Qt::Key_Return);
-    prompter.onDialog([](QDialog& d) {
-        d.findChild<QSpinBox*>("rows")->setValue(2);
-        d.findChild<QSpinBox*>("columns")->setValue(2);
-        d.accept();
-        return int(QDialog::Accepted);
-    });
+    prompter.onDialog(tableOf(2, 2));
     w.action("mnuInsertTable")->trigger();
     QTextTable* table = body(w)->textCursor().currentTable();
     ASSERT_NE(table, nullptr);

@@ -112,7 +112,6 @@ inline platform::ScriptedPrompter::DialogDriver printToPdfFile(const QString& fi
         printers->setCurrentIndex(printers->findText(QStringLiteral("Print to File (PDF)")));
         name->setText(file);
         // The one entry there is shows its name whole.
-        QCoreApplication::processEvents();
         QStyleOptionComboBox box;
         box.initFrom(printers);
         const QRect field =
