@@ -10,7 +10,7 @@
 #include "core/ui/row_chooser.h"
 #include "worksheet/ui/worksheet_grid.h"
 
-#include "platform/ui/rich_text_view.h"
+#include "richtext/ui/rich_text_view.h"
 #include "worksheet/worksheet.h"
 
 #include <QDialog>

@@ -11,7 +11,7 @@
 #include "core/translation.h"
 #include "core/ui/image_lists.h"
 #include "platform/desktop_opener.h"
-#include "platform/ui/rich_text_view.h"
+#include "richtext/ui/rich_text_view.h"
 #include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/worksheet.h"

@@ -9,7 +9,7 @@
 #include "datasheet/store.h"
 #include "db_fixture.h"
 #include "platform/database.h"
-#include "platform/rtf_reader.h"
+#include "richtext/rtf_reader.h"
 #include "qt_print.h"
 
 #include <QTextDocument>

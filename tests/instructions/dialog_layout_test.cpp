@@ -4,8 +4,8 @@
 #include "instructions/ui/frm_Save_Instructions.h"
 #include "instructions/ui/frm_Select_Instructions.h"
 #include "instructions/ui/frm_WordProcessor.h"
-#include "platform/ui/word_processor.h"
-#include "platform/wp_commands.h"
+#include "richtext/ui/word_processor.h"
+#include "richtext/wp_commands.h"
 
 #include "core/state.h"
 #include "platform/ui/prompters.h"

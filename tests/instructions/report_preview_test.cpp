@@ -3,7 +3,7 @@
 #include "instructions/ui/frm_ReportPreview.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
-#include "platform/ui/word_processor.h"
+#include "richtext/ui/word_processor.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -8,7 +8,7 @@
 
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
-#include "platform/ui/word_processor.h"
+#include "richtext/ui/word_processor.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "platform/desktop_opener.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
-#include "platform/ui/rich_text_view.h"
+#include "richtext/ui/rich_text_view.h"
 #include "schema/own_tables.h"
 #include "worksheet/ui/worksheet_window.h"
 

@@ -18,7 +18,7 @@
 #include "core/ui/window_services.h"
 #include "platform/desktop_opener.h"
 #include "platform/prompter.h"
-#include "platform/ui/rich_text_view.h"
+#include "richtext/ui/rich_text_view.h"
 #include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/worksheet.h"

@@ -4,7 +4,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/prompter.h"
-#include "platform/ui/word_processor.h"
+#include "richtext/ui/word_processor.h"
 #include "core/ui/form_translation.h"
 #include "core/ui/window_services.h"
 

@@ -9,8 +9,8 @@
 #include "core/ui/window_services.h"
 #include "instructions/ui/frm_Save_Instructions.h"
 #include "platform/prompter.h"
-#include "platform/ui/word_processor.h"
-#include "platform/wp_commands.h"
+#include "richtext/ui/word_processor.h"
+#include "richtext/wp_commands.h"
 
 #include <QAction>
 #include <QApplication>

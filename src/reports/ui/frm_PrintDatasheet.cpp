@@ -17,8 +17,8 @@
 #include "instructions/ui/frm_ReportPreview.h"
 #include "platform/desktop_opener.h"
 #include "platform/prompter.h"
-#include "platform/ui/word_processor.h"
-#include "platform/wp_commands.h"
+#include "richtext/ui/word_processor.h"
+#include "richtext/wp_commands.h"
 
 #include <algorithm>
 #include <QApplication>

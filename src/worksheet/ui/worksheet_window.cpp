@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "platform/desktop_opener.h"
 #include "platform/prompter.h"
-#include "platform/ui/rich_text_view.h"
+#include "richtext/ui/rich_text_view.h"
 #include "worksheet/ws_text.h"
 
 #include <QHBoxLayout>

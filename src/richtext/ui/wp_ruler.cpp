@@ -1,6 +1,6 @@
-#include "platform/ui/wp_ruler.h"
+#include "richtext/ui/wp_ruler.h"
 
-#include "platform/ui/word_processor.h"
+#include "richtext/ui/word_processor.h"
 
 #include <QIcon>
 #include <QPainter>

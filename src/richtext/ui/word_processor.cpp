@@ -1,12 +1,12 @@
-#include "platform/ui/word_processor.h"
+#include "richtext/ui/word_processor.h"
 
 #include "platform/codepage.h"
 #include "platform/prompter.h"
-#include "platform/rtf_writer.h"
-#include "platform/ui/page_text_edit.h"
+#include "richtext/rtf_writer.h"
+#include "richtext/ui/page_text_edit.h"
 #include "platform/ui/print_dialog.h"
-#include "platform/ui/wp_dialogs.h"
-#include "platform/ui/wp_ruler.h"
+#include "richtext/ui/wp_dialogs.h"
+#include "richtext/ui/wp_ruler.h"
 #include "platform/ui_text.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "platform/ui/rich_text_view.h"
+#include "richtext/ui/rich_text_view.h"
 
 namespace tsl::platform {
 

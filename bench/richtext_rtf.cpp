@@ -6,9 +6,9 @@
 // also when its rows go on without a row definition of their own
 // (TableRowsWithoutRowDefinitionLinear).
 #include "alternate.h"
-#include "platform/rich_document.h"
-#include "platform/rtf_reader.h"
-#include "platform/rtf_writer.h"
+#include "richtext/rich_document.h"
+#include "richtext/rtf_reader.h"
+#include "richtext/rtf_writer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

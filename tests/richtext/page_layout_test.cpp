@@ -1,10 +1,10 @@
 // Pages: the body on pages of the document's paper, with first-page and
 // default headers and footers and their page fields, painted to a recorder
 // and written as PDF.
-#include "platform/page_layout.h"
-#include "platform/rich_document.h"
-#include "platform/rtf_reader.h"
-#include "platform/rtf_writer.h"
+#include "richtext/page_layout.h"
+#include "richtext/rich_document.h"
+#include "richtext/rtf_reader.h"
+#include "richtext/rtf_writer.h"
 #include "text_recorder.h"
 
 #include <QBuffer>
@@ -92,7 +92,7 @@ std::vector<QSizeF> pdfPageBoxes(const QByteArray& pdf) {
 }
 
 QByteArray fixture(const char* name) {
-    QFile f(QStringLiteral(TESSALY_SOURCE_DIR "/tests/platform/data/rtf/") + QLatin1String(name));
+    QFile f(QStringLiteral(TESSALY_SOURCE_DIR "/tests/richtext/data/rtf/") + QLatin1String(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll();
 }

@@ -4,7 +4,7 @@
 // and footers, page set-up, tables, page and section breaks, fields, lists
 // and pictures (as PNG). A landscape section is written as "\lndscpsxn"
 // directly followed by another control word.
-#include "platform/rich_document.h"
+#include "richtext/rich_document.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "platform/rtf_writer.h"
+#include "richtext/rtf_writer.h"
 
-#include "platform/page_layout.h"
+#include "richtext/page_layout.h"
 
 #include <QBuffer>
 #include <QHash>

@@ -1,12 +1,12 @@
 // The word-processor control, driven offscreen through its command codes,
 // its keys and its dialogs (answered by the scripted prompter).
-#include "platform/page_layout.h"
+#include "richtext/page_layout.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
-#include "platform/rtf_reader.h"
-#include "platform/rtf_writer.h"
-#include "platform/ui/page_text_edit.h"
-#include "platform/ui/word_processor.h"
+#include "richtext/rtf_reader.h"
+#include "richtext/rtf_writer.h"
+#include "richtext/ui/page_text_edit.h"
+#include "richtext/ui/word_processor.h"
 #include "qt_print.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -13,7 +13,7 @@
 // left corner at the origin, in layout units; printing scales the painter
 // to the device's resolution, so line and page breaks are the same on the
 // screen, in the preview, on paper and in PDF.
-#include "platform/rich_document.h"
+#include "richtext/rich_document.h"
 
 #include <QDateTime>
 #include <QMarginsF>

@@ -1,8 +1,8 @@
-#include "platform/ui/page_text_edit.h"
+#include "richtext/ui/page_text_edit.h"
 
-#include "platform/rtf_reader.h"
-#include "platform/rtf_writer.h"
-#include "platform/wp_commands.h"
+#include "richtext/rtf_reader.h"
+#include "richtext/rtf_writer.h"
+#include "richtext/wp_commands.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

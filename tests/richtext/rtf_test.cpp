@@ -1,9 +1,9 @@
 // RTF reader and writer: round trips on a table of documents, fixtures made
 // by real word processors, and hostile input.
-#include "platform/rich_document.h"
-#include "platform/ui/rich_text_view.h"
-#include "platform/rtf_reader.h"
-#include "platform/rtf_writer.h"
+#include "richtext/rich_document.h"
+#include "richtext/ui/rich_text_view.h"
+#include "richtext/rtf_reader.h"
+#include "richtext/rtf_writer.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -30,7 +30,7 @@ using namespace tsl::platform;
 namespace {
 
 QString fixturePath(const QString& name) {
-    return QStringLiteral(TESSALY_SOURCE_DIR "/tests/platform/data/rtf/") + name;
+    return QStringLiteral(TESSALY_SOURCE_DIR "/tests/richtext/data/rtf/") + name;
 }
 
 QByteArray fixture(const QString& name) {

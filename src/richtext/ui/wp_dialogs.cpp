@@ -1,4 +1,4 @@
-#include "platform/ui/wp_dialogs.h"
+#include "richtext/ui/wp_dialogs.h"
 
 #include "platform/ui_text.h"
 

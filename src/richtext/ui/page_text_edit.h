@@ -4,7 +4,7 @@
 // on pages (paper, gaps, headers and footers painted around the text by the
 // page painter), at a zoom. The clipboard carries RTF besides Qt's own
 // formats, so that fields, borders and pictures survive a copy.
-#include "platform/page_layout.h"
+#include "richtext/page_layout.h"
 
 #include <QImage>
 #include <QTextEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // The word-processor control: a rich-text editor over a RichDocument (body,
 // default and first-page headers and footers, page set-up), run by command
-// codes (platform/wp_commands.h) from its owner's menus, its own toolbar and
+// codes (richtext/wp_commands.h) from its owner's menus, its own toolbar and
 // its keys.
 //
 // - runCommand(code) runs a command: unavailable commands do nothing; the
@@ -17,11 +17,11 @@
 //   (setToolBar, ...) set false hides the element, and its command (681,
 //   680, 682) shows or hides it.
 // - Printing, the print preview and PDF all paint through the paginator
-//   (platform/page_layout.h), on the document's own paper.
-#include "platform/page_layout.h"
-#include "platform/rich_document.h"
-#include "platform/rtf_reader.h"
-#include "platform/wp_commands.h"
+//   (richtext/page_layout.h), on the document's own paper.
+#include "richtext/page_layout.h"
+#include "richtext/rich_document.h"
+#include "richtext/rtf_reader.h"
+#include "richtext/wp_commands.h"
 
 #include <QColor>
 #include <QHash>

@@ -6,7 +6,7 @@
 // files, templates) and stays within memory proportional to its input:
 // unbalanced braces, huge numbers, deep nesting and binary data give a
 // best-effort document, never a crash.
-#include "platform/rich_document.h"
+#include "richtext/rich_document.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,8 +3,8 @@
 // own print to PDF of the same body, in the same run. The target: ours no
 // slower than twice Qt's (the "ratio" counter of PagesOverQtPrint: the median
 // of ours over the median of Qt's, the two run alternately).
-#include "platform/page_layout.h"
-#include "platform/rich_document.h"
+#include "richtext/page_layout.h"
+#include "richtext/rich_document.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "platform/rich_document.h"
+#include "richtext/rich_document.h"
 
-#include "platform/page_layout.h"
+#include "richtext/page_layout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "platform/rtf_reader.h"
+#include "richtext/rtf_reader.h"
 
 #include "platform/codepage.h"
-#include "platform/page_layout.h"
+#include "richtext/page_layout.h"
 
 #include <QBuffer>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "platform/page_layout.h"
+#include "richtext/page_layout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>

@@ -2,8 +2,8 @@
 // A read-only view of rich text: RTF text, an RTF or text file, or a
 // RichDocument. Used by the worksheet's instructions pane and the previews.
 // Links are shown but never followed.
-#include "platform/rich_document.h"
-#include "platform/rtf_reader.h"
+#include "richtext/rich_document.h"
+#include "richtext/rtf_reader.h"
 
 #include <QTextEdit>
 
