@@ -5,6 +5,7 @@
 #include "richtext/rtf_writer.h"
 #include "richtext/ui/page_text_edit.h"
 #include "platform/ui/print_dialog.h"
+#include "richtext/ui/wp_cells.h"
 #include "richtext/ui/wp_dialogs.h"
 #include "richtext/ui/wp_ruler.h"
 #include "platform/ui_text.h"
@@ -46,6 +47,8 @@
 #include <cmath>
 
 namespace tsl::platform {
+
+using namespace wp_cells;
 
 namespace {
 
@@ -109,41 +112,6 @@ void editBlockFormats(QTextEdit* ed, const std::function<void(QTextBlockFormat&,
         if (b == last) break;
     }
     c.endEditBlock();
-}
-
-// The cells a table command works on: the selected cells, or the cell at
-// the cursor.
-struct CellRange {
-    int row = 0, rows = 1, column = 0, columns = 1;
-};
-CellRange cellRange(const QTextCursor& c, QTextTable* t) {
-    CellRange r;
-    c.selectedTableCells(&r.row, &r.rows, &r.column, &r.columns);
-    if (r.row < 0) {
-        const QTextTableCell cell = t->cellAt(c);
-        r = {cell.row(), cell.rowSpan(), cell.column(), cell.columnSpan()};
-    }
-    return r;
-}
-
-void forCells(QTextTable* t, const CellRange& r, const std::function<void(QTextTableCell&)>& fn) {
-    for (int row = r.row; row < r.row + r.rows; ++row)
-        for (int col = r.column; col < r.column + r.columns; ++col) {
-            QTextTableCell cell = t->cellAt(row, col);
-            if (cell.isValid() && cell.row() == row && cell.column() == col) fn(cell);
-        }
-}
-
-QColor shade(int percent) {
-    const double a = std::clamp(percent, 0, 100) / 100.0;
-    return QColor::fromRgbF(1 - a, 1 - a, 1 - a);
-}
-
-int shadePercent(const QBrush& b) {
-    if (b.style() == Qt::NoBrush) return 0;
-    const QColor c = b.color();
-    if (c.red() != c.green() || c.green() != c.blue()) return 0;
-    return int(std::lround((1 - c.redF()) * 100));
 }
 
 struct Paper {
@@ -1555,233 +1523,6 @@ void WordProcessor::toggleList(int style) {
     lf.setStyle(s);
     lf.setIndent(1);
     c.createList(lf);
-}
-
-// ---- Tables -----------------------------------------------------------------------------
-
-void WordProcessor::insertTable() {
-    FormDialog dlg(QStringLiteral("Insert Table"), this);
-    QSpinBox* rows = dlg.addInt(QStringLiteral("rows"), QStringLiteral("Number of rows"), 1, 200, 3);
-    QSpinBox* cols = dlg.addInt(QStringLiteral("columns"), QStringLiteral("Number of columns"), 1, 40, 3);
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
-    QTextTableFormat tf;
-    tf.setBorderCollapse(true);
-    tf.setBorder(0.5);
-    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    tf.setBorderBrush(Qt::black);
-    tf.setCellSpacing(0);
-    tf.setCellPadding(108 / 20.0);
-    QList<QTextLength> widths;
-    for (int i = 0; i < cols->value(); ++i) widths << QTextLength(QTextLength::PercentageLength, 100.0 / cols->value());
-    tf.setColumnWidthConstraints(widths);
-    tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    QTextCursor c = active_->textCursor();
-    c.beginEditBlock();
-    QTextTable* t = c.insertTable(rows->value(), cols->value(), tf);
-    // Each cell carries its own lines, as a stored table read back does: a
-    // collapsed table border thinner than a pixel draws no grid at all. Rows
-    // and columns inserted later take the format of their neighbours.
-    for (int r = 0; r < t->rows(); ++r)
-        for (int col = 0; col < t->columns(); ++col) {
-            QTextTableCell cell = t->cellAt(r, col);
-            QTextTableCellFormat cf = cell.format().toTableCellFormat();
-            cf.setBorder(tf.border());
-            cf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-            cell.setFormat(cf);
-        }
-    c.endEditBlock();
-    active_->setTextCursor(t->cellAt(0, 0).firstCursorPosition());
-}
-
-void WordProcessor::tableCommand(int code) {
-    QTextCursor c = active_->textCursor();
-    QTextTable* t = c.currentTable();
-    if (!t) return;
-    const CellRange range = cellRange(c, t);
-    const QTextTableCell cell = t->cellAt(c);
-    auto editCells = [&](const std::function<void(QTextTableCellFormat&)>& fn) {
-        c.beginEditBlock();
-        forCells(t, range, [&](QTextTableCell& x) {
-            QTextTableCellFormat cf = x.format().toTableCellFormat();
-            fn(cf);
-            x.setFormat(cf);
-        });
-        c.endEditBlock();
-    };
-    // Every cell of the rows of the range.
-    auto rowCells = [&](const std::function<void(QTextTableCell&)>& fn) {
-        forCells(t, CellRange{range.row, range.rows, 0, t->columns()}, fn);
-    };
-    switch (code) {
-    // Qt gives a row or column added after the last one the format of the
-    // table's end, not of a cell: it would draw no lines. It takes those of
-    // its neighbour instead, as one added between two does.
-    case wp::InsertRow: {
-        const int at = range.row + range.rows;
-        const bool last = at >= t->rows();
-        c.beginEditBlock();
-        t->insertRows(at, 1);
-        if (last && at > 0)
-            for (int col = 0; col < t->columns(); ++col) {
-                QTextTableCell added = t->cellAt(at, col);
-                if (added.row() == at && added.column() == col)
-                    added.setFormat(t->cellAt(at - 1, col).format().toTableCellFormat());
-            }
-        c.endEditBlock();
-        break;
-    }
-    case wp::InsertColumn: {
-        const int at = range.column + range.columns;
-        const bool last = at >= t->columns();
-        c.beginEditBlock();
-        t->insertColumns(at, 1);
-        if (last && at > 0)
-            for (int row = 0; row < t->rows(); ++row) {
-                QTextTableCell added = t->cellAt(row, at);
-                if (added.row() == row && added.column() == at)
-                    added.setFormat(t->cellAt(row, at - 1).format().toTableCellFormat());
-            }
-        c.endEditBlock();
-        break;
-    }
-    case wp::MergeCells: t->mergeCells(c); break;
-    case wp::SplitCells: t->splitCell(cell.row(), cell.column(), 1, 1); break;
-    case wp::DeleteCells: {
-        FormDialog dlg(QStringLiteral("Delete Cells"), this);
-        QComboBox* what = dlg.addChoice(QStringLiteral("what"), QStringLiteral("Delete"),
-                                        {QStringLiteral("Entire rows"), QStringLiteral("Entire columns")}, 0);
-        if (prompter().exec(dlg) != QDialog::Accepted) return;
-        if (what->currentIndex() == 1) t->removeColumns(range.column, range.columns);
-        else t->removeRows(range.row, range.rows);
-        break;
-    }
-    case wp::RowPosition: {
-        QTextTableFormat tf = t->format();
-        const Qt::Alignment a = tf.alignment() & Qt::AlignHorizontal_Mask;
-        FormDialog dlg(QStringLiteral("Row Position"), this);
-        QComboBox* where = dlg.addChoice(QStringLiteral("align"), QStringLiteral("Alignment"),
-                                         {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")},
-                                         a == Qt::AlignHCenter ? 1 : a == Qt::AlignRight ? 2 : 0);
-        QDoubleSpinBox* indent = dlg.addLength(QStringLiteral("indent"), QStringLiteral("Indent from left"),
-                                               int(std::lround(layoutToTwips(tf.leftMargin()))), metric_);
-        if (prompter().exec(dlg) != QDialog::Accepted) return;
-        const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
-        tf.setAlignment(aligns[std::clamp(where->currentIndex(), 0, 2)]);
-        tf.setLeftMargin(twipsToLayout(FormDialog::twipsOf(indent, metric_)));
-        t->setFormat(tf);
-        break;
-    }
-    case wp::RowHeight: {
-        // A row's least height: the first line of each of its cells is at
-        // least that high (less the cell's padding).
-        const QTextBlockFormat first = cell.firstCursorPosition().blockFormat();
-        const double pad = t->format().cellPadding();
-        const int current = first.lineHeightType() == QTextBlockFormat::MinimumHeight
-                                ? int(std::lround((first.lineHeight() + 2 * pad) * 20)) : 0;
-        FormDialog dlg(QStringLiteral("Row Height"), this);
-        QDoubleSpinBox* h = dlg.addLength(QStringLiteral("height"), QStringLiteral("At least (0: automatic)"), current,
-                                          metric_);
-        if (prompter().exec(dlg) != QDialog::Accepted) return;
-        const double units = FormDialog::twipsOf(h, metric_) / 20.0 - 2 * pad;
-        c.beginEditBlock();
-        rowCells([&](QTextTableCell& x) {
-            QTextCursor b = x.firstCursorPosition();
-            QTextBlockFormat f = b.blockFormat();
-            if (units > 0) f.setLineHeight(units, QTextBlockFormat::MinimumHeight);
-            else f.setLineHeight(0, QTextBlockFormat::SingleHeight);
-            b.setBlockFormat(f);
-        });
-        c.endEditBlock();
-        break;
-    }
-    case wp::HeaderRow: {
-        QTextTableFormat tf = t->format();
-        const int headers = tf.headerRowCount();
-        tf.setHeaderRowCount(range.row < headers ? range.row : range.row + range.rows);
-        t->setFormat(tf);
-        break;
-    }
-    case wp::KeepRowTogether: {
-        const bool keep = !cell.firstCursorPosition().blockFormat().nonBreakableLines();
-        c.beginEditBlock();
-        rowCells([&](QTextTableCell& x) {
-            for (QTextBlock b = x.firstCursorPosition().block(); b.isValid() && b.position() <= x.lastPosition();
-                 b = b.next()) {
-                QTextBlockFormat f = b.blockFormat();
-                f.setNonBreakableLines(keep);
-                QTextCursor(b).setBlockFormat(f);
-            }
-        });
-        c.endEditBlock();
-        break;
-    }
-    case wp::CellBorder: {
-        const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-        const bool tableBorder = t->format().border() > 0;
-        auto has = [&](QTextFormat::Property p) { return cf.hasProperty(p) ? cf.doubleProperty(p) > 0 : tableBorder; };
-        FormDialog dlg(QStringLiteral("Cell Border"), this);
-        QCheckBox* top = dlg.addCheck(QStringLiteral("top"), QStringLiteral("Top"), has(QTextFormat::TableCellTopBorder));
-        QCheckBox* bottom = dlg.addCheck(QStringLiteral("bottom"), QStringLiteral("Bottom"), has(QTextFormat::TableCellBottomBorder));
-        QCheckBox* left = dlg.addCheck(QStringLiteral("left"), QStringLiteral("Left"), has(QTextFormat::TableCellLeftBorder));
-        QCheckBox* right = dlg.addCheck(QStringLiteral("right"), QStringLiteral("Right"), has(QTextFormat::TableCellRightBorder));
-        QDoubleSpinBox* w = dlg.addNumber(QStringLiteral("width"), QStringLiteral("Line width (points)"), 0.25, 6,
-                                          cf.hasProperty(QTextFormat::TableCellTopBorder) && cf.topBorder() > 0
-                                              ? cf.topBorder() : 0.5, 2);
-        if (prompter().exec(dlg) != QDialog::Accepted) return;
-        const double width = w->value();
-        const bool on[] = {top->isChecked(), bottom->isChecked(), left->isChecked(), right->isChecked()};
-        editCells([&](QTextTableCellFormat& f) {
-            const auto solid = QTextFrameFormat::BorderStyle_Solid, none = QTextFrameFormat::BorderStyle_None;
-            f.setTopBorder(on[0] ? width : 0);
-            f.setTopBorderStyle(on[0] ? solid : none);
-            f.setBottomBorder(on[1] ? width : 0);
-            f.setBottomBorderStyle(on[1] ? solid : none);
-            f.setLeftBorder(on[2] ? width : 0);
-            f.setLeftBorderStyle(on[2] ? solid : none);
-            f.setRightBorder(on[3] ? width : 0);
-            f.setRightBorderStyle(on[3] ? solid : none);
-            for (auto b : {QTextFormat::TableCellTopBorderBrush, QTextFormat::TableCellBottomBorderBrush,
-                           QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellRightBorderBrush})
-                if (!f.hasProperty(b)) f.setProperty(b, QBrush(Qt::black));
-        });
-        break;
-    }
-    case wp::CellShading: {
-        FormDialog dlg(QStringLiteral("Cell Shading"), this);
-        QSpinBox* percent = dlg.addInt(QStringLiteral("shading"), QStringLiteral("Shading (%)"), 0, 100,
-                                       shadePercent(cell.format().background()));
-        if (prompter().exec(dlg) != QDialog::Accepted) return;
-        const int p = percent->value();
-        editCells([p](QTextTableCellFormat& f) {
-            if (p > 0) f.setBackground(shade(p));
-            else f.clearBackground();
-        });
-        break;
-    }
-    case wp::CellVertAlign: {
-        const auto cur = cell.format().verticalAlignment();
-        FormDialog dlg(QStringLiteral("Cell Vertical Align"), this);
-        QComboBox* where = dlg.addChoice(QStringLiteral("align"), QStringLiteral("Alignment"),
-                                         {QStringLiteral("Top"), QStringLiteral("Center"), QStringLiteral("Bottom")},
-                                         cur == QTextCharFormat::AlignMiddle ? 1 : cur == QTextCharFormat::AlignBottom ? 2 : 0);
-        if (prompter().exec(dlg) != QDialog::Accepted) return;
-        const QTextCharFormat::VerticalAlignment aligns[] = {QTextCharFormat::AlignTop, QTextCharFormat::AlignMiddle,
-                                                             QTextCharFormat::AlignBottom};
-        const auto a = aligns[std::clamp(where->currentIndex(), 0, 2)];
-        editCells([a](QTextTableCellFormat& f) { f.setVerticalAlignment(a); });
-        break;
-    }
-    case wp::SelectColumn: {
-        const int col = cell.column();
-        QTextCursor s(active_->document());
-        s.setPosition(t->cellAt(0, col).firstPosition());
-        const QTextTableCell last = t->cellAt(t->rows() - 1, col);
-        s.setPosition(t->rows() > 1 ? last.firstPosition() : last.lastPosition(), QTextCursor::KeepAnchor);
-        active_->setTextCursor(s);
-        break;
-    }
-    default: break;
-    }
 }
 
 } // namespace tsl::platform

@@ -28,6 +28,7 @@
 #include <QTextDocument>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -38,6 +39,9 @@ class QPrintPreviewWidget;
 class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
+class QTextCursor;
+class QTextTable;
+class QTextTableCellFormat;
 class QTimer;
 class QToolBar;
 
@@ -223,6 +227,16 @@ private:
     void toggleList(int style);
     void insertTable();
     void tableCommand(int code);
+    // The table commands that need more than a line (word_processor_tables.cpp).
+    void insertRowOrColumn(QTextCursor& c, QTextTable* t, bool column);
+    void deleteCells(QTextCursor& c, QTextTable* t);
+    void rowPosition(QTextTable* t);
+    void rowHeight(QTextCursor& c, QTextTable* t);
+    void keepRowTogether(QTextCursor& c, QTextTable* t);
+    void editCells(QTextCursor& c, QTextTable* t, const std::function<void(QTextTableCellFormat&)>& fn);
+    void cellBorder(QTextCursor& c, QTextTable* t);
+    void cellShading(QTextCursor& c, QTextTable* t);
+    void cellVertAlign(QTextCursor& c, QTextTable* t);
     // Tab and Shift+Tab in a table: the next or the previous cell; true when
     // the key was taken.
     bool tabInTable(PageTextEdit* editor, const QKeyEvent* key);
