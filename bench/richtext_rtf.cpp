@@ -4,7 +4,9 @@
 // Also: reading a long table takes time in proportion to its rows (the
 // "ratio" counter of TableRowsLinear, per row of 16,000 rows over 2,000),
 // also when its rows go on without a row definition of their own
-// (TableRowsWithoutRowDefinitionLinear).
+// (TableRowsWithoutRowDefinitionLinear) and when they go on without a
+// paragraph mark "in table" of their own either (TableRowsWithoutIntblLinear,
+// per row of 16,000 rows over 4,000: no more than 1.5).
 #include "alternate.h"
 #include "richtext/rich_document.h"
 #include "richtext/rtf_reader.h"
@@ -19,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace tsl::platform;
@@ -143,15 +146,21 @@ void BM_RtfOverHtml(benchmark::State& state) {
 }
 BENCHMARK(BM_RtfOverHtml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-// A one-column table of n rows, as a word processor writes it: the row
-// definition before each row, or (eachRowDefined false) before the first
-// only, the later rows going on with it.
-QByteArray tableRtf(int rows, bool eachRowDefined = true) {
+// How the rows of a table follow each other in the file.
+enum class Rows {
+    EachDefined,     // the row definition before each row
+    FirstDefined,    // before the first only, the later rows going on with it
+    FirstInTable,    // and the later rows without \pard\intbl of their own
+};
+
+// A one-column table of n rows, as a word processor writes it.
+QByteArray tableRtf(int rows, Rows kind = Rows::EachDefined) {
     QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n\\pard before\\par\n";
     rtf.reserve(rows * 64 + 128);
     for (int r = 0; r < rows; ++r) {
-        if (eachRowDefined || r == 0) rtf += "\\trowd\\trgaph108\\cellx4000";
-        rtf += "\\pard\\intbl reading " + QByteArray::number(r) + "\\cell\\row\n";
+        if (kind == Rows::EachDefined || r == 0) rtf += "\\trowd\\trgaph108\\cellx4000";
+        if (kind != Rows::FirstInTable || r == 0) rtf += "\\pard\\intbl";
+        rtf += " reading " + QByteArray::number(r) + "\\cell\\row\n";
     }
     rtf += "\\pard after\\par}";
     return rtf;
@@ -168,30 +177,36 @@ double readMs(const QByteArray& rtf) {
 using tsl::bench::median;
 
 // Reading a table must take time in proportion to its rows: the time per row
-// of 16,000 rows over that of 2,000 ("ratio") stays near 1; a reader that
-// grows with the square of the rows gives about 8. Both sizes alternate in
-// the same run, medians of five repetitions.
-void tableRowsLinear(benchmark::State& state, bool eachRowDefined) {
-    const QByteArray small = tableRtf(2000, eachRowDefined), large = tableRtf(16000, eachRowDefined);
+// of 16,000 rows over that of a smaller table ("ratio") stays near 1; a
+// reader that grows with the square of the rows gives 16,000 / small. Both
+// sizes alternate in the same run, medians of five repetitions.
+void tableRowsLinear(benchmark::State& state, Rows kind, int smallRows = 2000) {
+    constexpr int largeRows = 16000;
+    const QByteArray small = tableRtf(smallRows, kind), large = tableRtf(largeRows, kind);
     std::vector<double> perRowSmall, perRowLarge;
     for (auto _ : state) {
         for (int rep = 0; rep < 5; ++rep) {
-            perRowSmall.push_back(readMs(small) / 2000);
-            perRowLarge.push_back(readMs(large) / 16000);
+            perRowSmall.push_back(readMs(small) / smallRows);
+            perRowLarge.push_back(readMs(large) / largeRows);
         }
     }
-    state.counters["ms_2000"] = median(perRowSmall) * 2000;
-    state.counters["ms_16000"] = median(perRowLarge) * 16000;
+    state.counters["ms_" + std::to_string(smallRows)] = median(perRowSmall) * smallRows;
+    state.counters["ms_16000"] = median(perRowLarge) * largeRows;
     state.counters["ratio"] = median(perRowLarge) / median(perRowSmall);
 }
 
-void BM_TableRowsLinear(benchmark::State& state) { tableRowsLinear(state, true); }
+void BM_TableRowsLinear(benchmark::State& state) { tableRowsLinear(state, Rows::EachDefined); }
 BENCHMARK(BM_TableRowsLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same for a table whose rows after the first go on with its row
 // definition, as some writers leave them.
-void BM_TableRowsWithoutRowDefinitionLinear(benchmark::State& state) { tableRowsLinear(state, false); }
+void BM_TableRowsWithoutRowDefinitionLinear(benchmark::State& state) { tableRowsLinear(state, Rows::FirstDefined); }
 BENCHMARK(BM_TableRowsWithoutRowDefinitionLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// And for rows that go on in the table without a paragraph mark of their own
+// ("a\cell\row a\cell\row ..."): 16,000 rows over 4,000.
+void BM_TableRowsWithoutIntblLinear(benchmark::State& state) { tableRowsLinear(state, Rows::FirstInTable, 4000); }
+BENCHMARK(BM_TableRowsWithoutIntblLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -37,6 +37,10 @@ namespace tsl::platform {
 double layoutDpi();
 inline double twipsToLayout(double twips) { return twips * layoutDpi() / 1440.0; }
 inline double layoutToTwips(double units) { return units * 1440.0 / layoutDpi(); }
+// Points (a twentieth of which is a twip) in layout units, and back: the
+// dialogs give spaces, line heights and line widths in points.
+inline double pointsToLayout(double points) { return twipsToLayout(points * 20.0); }
+inline double layoutToPoints(double units) { return layoutToTwips(units) / 20.0; }
 
 // A page of a page set-up, in layout units.
 struct PageGeometry {

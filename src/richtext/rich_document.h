@@ -90,6 +90,12 @@ constexpr int FootnoteText = QTextFormat::UserProperty + 0x7410;
 constexpr int FootnoteMark = QTextFormat::UserProperty + 0x7411;
 constexpr int FootnoteSeparator = QTextFormat::UserProperty + 0x7412;
 constexpr int Endnote = QTextFormat::UserProperty + 0x7413;
+// QTextBlockFormat: a paragraph with a hanging indent (a negative first-line
+// indent) has a tab stop at its left indent, as in word processors, so that
+// the text after a number or bullet and a tab lines up with the lines below.
+// Its position (layout units) is kept here: it is not one of the paragraph's
+// own tab stops, and the writer leaves it out.
+constexpr int HangingIndentTab = QTextFormat::UserProperty + 0x7414;
 } // namespace rtfprop
 
 // A section of the body: from its first paragraph to the paragraph before

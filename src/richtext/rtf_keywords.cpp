@@ -472,7 +472,7 @@ void Reader::tabStop(int position) {
     ParaState& p = st().para;
     if (p.tabs.size() < 64) {
         QTextOption::Tab tab;
-        tab.position = length(position) / 20.0;
+        tab.position = twipsToLayout(length(position));
         tab.type = p.tabKind == 2   ? QTextOption::RightTab
                    : p.tabKind == 1 ? QTextOption::CenterTab
                    : p.tabKind == 3 ? QTextOption::DelimiterTab

@@ -67,15 +67,15 @@ void Reader::finishPicture() {
         unreadable = true;
     }
     const double sx = std::clamp(scalex_, 1, 1000) / 100.0, sy = std::clamp(scaley_, 1, 1000) / 100.0;
-    double w = picwgoal_ > 0 ? picwgoal_ / 15.0 * sx : 0;
-    double h = pichgoal_ > 0 ? pichgoal_ / 15.0 * sy : 0;
+    double w = picwgoal_ > 0 ? twipsToLayout(picwgoal_) * sx : 0;
+    double h = pichgoal_ > 0 ? twipsToLayout(pichgoal_) * sy : 0;
     const bool placeholder = img.isNull();
     if (placeholder) {
         if (w <= 0) w = (picw_ > 0 ? picw_ : 64) * sx;  // \picw is in pixels for bitmaps, .01 mm for metafiles
         if (h <= 0) h = (pich_ > 0 ? pich_ : 64) * sy;
         if (pictKind_ == PictKind::Emf || pictKind_ == PictKind::Wmf || pictKind_ == PictKind::Pm) {
-            if (picwgoal_ <= 0 && picw_ > 0) w = picw_ * 96.0 / 2540.0 * sx;
-            if (pichgoal_ <= 0 && pich_ > 0) h = pich_ * 96.0 / 2540.0 * sy;
+            if (picwgoal_ <= 0 && picw_ > 0) w = picw_ * layoutDpi() / 2540.0 * sx;
+            if (pichgoal_ <= 0 && pich_ > 0) h = pich_ * layoutDpi() / 2540.0 * sy;
         }
     } else {
         if (w <= 0) w = img.width() * sx;
@@ -83,14 +83,14 @@ void Reader::finishPicture() {
     }
     // The picture of a shape is shown at the shape's size.
     if (!shapeSize_.isEmpty()) {
-        w = shapeSize_.width() / 15.0;
-        h = shapeSize_.height() / 15.0;
+        w = twipsToLayout(shapeSize_.width());
+        h = twipsToLayout(shapeSize_.height());
     }
     const double least = placeholder ? 4.0 : 1.0;
     w = std::clamp(w, least, double(kMaxPictureSide));
     h = std::clamp(h, least, double(kMaxPictureSide));
     // The size the file states, kept for writing when the picture is shown otherwise.
-    const QSize stated(int(std::lround(w * 15)), int(std::lround(h * 15)));
+    const QSize stated(int(std::lround(layoutToTwips(w))), int(std::lround(layoutToTwips(h))));
     bool shownSmaller = false;
     if (placeholder && unreadable && std::max(w, h) > kMaxUnreadableSide) {
         // A box for data that is no picture stays small, whatever size the

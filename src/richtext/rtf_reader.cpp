@@ -496,19 +496,19 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p) {
     }
     const bool listed = isListed(p);
     if (!listed) {
-        if (p.li) f.setLeftMargin(p.li / 20.0);
-        if (p.fi) f.setTextIndent(p.fi / 20.0);
+        if (p.li) f.setLeftMargin(twipsToLayout(p.li));
+        if (p.fi) f.setTextIndent(twipsToLayout(p.fi));
     }
-    if (p.ri) f.setRightMargin(p.ri / 20.0);
-    if (p.sb) f.setTopMargin(p.sb / 20.0);
-    if (p.sa) f.setBottomMargin(p.sa / 20.0);
+    if (p.ri) f.setRightMargin(twipsToLayout(p.ri));
+    if (p.sb) f.setTopMargin(twipsToLayout(p.sb));
+    if (p.sa) f.setBottomMargin(twipsToLayout(p.sa));
     if (p.sl != 0) {
         if (p.slmult && p.sl > 0)
             f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
         else if (p.sl > 0)
-            f.setLineHeight(p.sl / 20.0, QTextBlockFormat::MinimumHeight);
+            f.setLineHeight(twipsToLayout(p.sl), QTextBlockFormat::MinimumHeight);
         else
-            f.setLineHeight(-p.sl / 20.0, QTextBlockFormat::FixedHeight);
+            f.setLineHeight(twipsToLayout(-p.sl), QTextBlockFormat::FixedHeight);
     }
     if (p.keep) f.setNonBreakableLines(true);
     if (p.keepn) f.setProperty(rtfprop::KeepWithNext, true);
@@ -528,7 +528,22 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p) {
         f.setProperty(rtfprop::BorderWidth, p.borderWidth);
         if (QColor c = color(p.borderColor); c.isValid()) f.setProperty(rtfprop::BorderColor, c);
     }
-    if (!p.tabs.empty()) f.setTabPositions(QList<QTextOption::Tab>(p.tabs.begin(), p.tabs.end()));
+    // RTF measures tab stops from the page's margin, the text layout from
+    // where the paragraph's first line starts.
+    const double origin = listed ? 0.0 : twipsToLayout(p.li + p.fi);
+    QList<QTextOption::Tab> tabs(p.tabs.begin(), p.tabs.end());
+    for (QTextOption::Tab& t : tabs) t.position -= origin;
+    if (!listed && p.fi < 0 && p.li > 0) {
+        // A hanging indent: the left indent is a tab stop too (the layout
+        // takes the first stop past the text, so the stops stay in order).
+        const double at = twipsToLayout(p.li) - origin;
+        auto it = std::find_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab& t) { return t.position >= at; });
+        if (it == tabs.end() || std::abs(it->position - at) > 0.01) {
+            tabs.insert(it, QTextOption::Tab(at, QTextOption::LeftTab));
+            f.setProperty(rtfprop::HangingIndentTab, at);
+        }
+    }
+    if (!tabs.isEmpty()) f.setTabPositions(tabs);
     if (p.pagebb) f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     return f;
 }

@@ -129,6 +129,8 @@ Reader::Grid Reader::scanGrid(int level) {
     if (level == 1) {
         bool cellSeen = true;  // the row being started holds the content that starts it
         bool afterRow = false;
+        std::vector<int> levels;  // the paragraph's table level at each open group
+        int deeper = 0;           // groups open beyond those kept
         grid.complete = lookAhead(
             [&](QByteArrayView word, qint64 n) {
                 // A paragraph in the table after a row's end: the table goes
@@ -147,15 +149,37 @@ Reader::Grid Reader::scanGrid(int level) {
                     if (cellSeen) ++grid.rows;
                     cellSeen = false;
                 } else if (afterRow && (word == "par" || word == "sect" || word == "page")) {
-                    return true;
+                    // A paragraph still in the table (no \pard since its
+                    // \intbl) is the next row's, as the reader takes it.
+                    if (word == "par" && nest.level > 0) afterRow = false;
+                    else return true;
                 }
                 return false;
             },
             [&](int d) {
+                // A group's end restores the paragraph's table level.
+                if (d > 0) {
+                    if (int(levels.size()) < kMaxDepth) levels.push_back(nest.level);
+                    else ++deeper;
+                } else if (deeper > 0) {
+                    --deeper;
+                } else if (!levels.empty()) {
+                    nest.level = levels.back();
+                    levels.pop_back();
+                }
                 nest.brace(d);
                 return false;
             },
-            [&] { return afterRow && !nest.skipping(); });  // text after the last row
+            [&] {
+                if (!afterRow || nest.skipping()) return false;
+                // Text after a row: the next row's while the paragraph is
+                // still in the table, else the text after the table.
+                if (nest.level > 0) {
+                    afterRow = false;
+                    return false;
+                }
+                return true;
+            });
     } else {
         grid.complete = lookAheadNested(level, [&](QByteArrayView word, qint64 n) {
             if (word == "cellx") addBound(n);
@@ -250,7 +274,7 @@ void Reader::beginRow(int level) {
                 grid.insert(std::lower_bound(grid.begin(), grid.end(), r), r);
         const int ncols = std::max<int>(1, int(grid.size()));
         QTextTableFormat tf;
-        tf.setCellPadding(std::clamp(def.gap, 0, 1440) / 20.0);
+        tf.setCellPadding(twipsToLayout(std::clamp(def.gap, 0, 1440)));
         tf.setCellSpacing(0);
         tf.setBorderCollapse(true);
         tf.setBorder(def.borders ? 0.5 : 0);
@@ -401,7 +425,7 @@ void Reader::endRow(int level) {
         if (cd.vAlign == 1) cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
         else if (cd.vAlign == 2) cf.setVerticalAlignment(QTextCharFormat::AlignBottom);
         if (cd.borders) {
-            const double w = std::max(1, cd.borderWidth ? cd.borderWidth : 10) / 20.0;
+            const double w = twipsToLayout(std::max(1, cd.borderWidth ? cd.borderWidth : 10));
             const QColor bc = color(cd.borderColor);  // none: the table's own colour
             const auto solid = QTextFrameFormat::BorderStyle_Solid;
             if (cd.borders & 1) { cf.setTopBorder(w); cf.setTopBorderStyle(solid); if (bc.isValid()) cf.setTopBorderBrush(bc); }

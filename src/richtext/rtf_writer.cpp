@@ -39,7 +39,9 @@ const QHash<char16_t, uchar>& ansiTable() {
     return table;
 }
 
-int twips(double points) { return int(std::lround(points * 20.0)); }
+// A length of the text layout (margins, indents, tab stops, line heights,
+// padding, lines) in twips.
+int twips(double units) { return int(std::lround(layoutToTwips(units))); }
 
 const char* hexDigits = "0123456789abcdef";
 
@@ -563,11 +565,19 @@ void Writer::writeParaFormat(const QTextBlock& b, int level) {
             if (bc.isValid()) word("brdrcf", colorIndex_.value(bc.rgb(), 0));
         }
     }
+    // The layout measures tab stops from where the first line starts, RTF
+    // from the page's margin.
+    const double origin =
+        b.textList() ? 0.0 : f.leftMargin() + std::max(0, f.indent()) * b.document()->indentWidth() + f.textIndent();
+    const bool hanging = f.hasProperty(rtfprop::HangingIndentTab);
+    const double hangingAt = f.doubleProperty(rtfprop::HangingIndentTab);
     for (const QTextOption::Tab& tab : f.tabPositions()) {
+        // (The stop a hanging indent gives is not the paragraph's own.)
+        if (hanging && tab.type == QTextOption::LeftTab && std::abs(tab.position - hangingAt) < 0.01) continue;
         if (tab.type == QTextOption::RightTab) word("tqr");
         else if (tab.type == QTextOption::CenterTab) word("tqc");
         else if (tab.type == QTextOption::DelimiterTab) word("tqdec");
-        word("tx", twips(tab.position));
+        word("tx", twips(tab.position + origin));
     }
 }
 
@@ -657,7 +667,7 @@ void Writer::writeImage(QTextDocument* d, const QTextImageFormat& f) {
     const double w = f.width() > 0 ? f.width() : px.width();
     const double h = f.height() > 0 ? f.height() : px.height();
     // A picture shown smaller than its file stated keeps the stated size.
-    QSize goal(int(std::lround(w * 15)), int(std::lround(h * 15)));
+    QSize goal(twips(w), twips(h));
     if (const QSize stated = f.property(rtfprop::PictureGoalSize).toSize(); stated.isValid() && !stated.isEmpty())
         goal = stated;
     out_.append("{\\pict\\").append(kind);

@@ -436,3 +436,152 @@ TEST(PagesOfHostileDocuments, PastTheLimitTheFirstPagesAreLaidOutAndItIsSaid) {
     EXPECT_LE(farPages.pageCount(), Paginator::kMaxPages);
     EXPECT_TRUE(paintsSomething(farPages, 0));
 }
+
+// ---- Lengths ------------------------------------------------------------------------
+
+namespace {
+
+// Where a word is painted on the first page, in layout units.
+QPointF paintedAt(const char* rtf, const QString& word) {
+    RichDocument doc;
+    EXPECT_TRUE(readRtf(QByteArray(rtf), doc).ok);
+    Paginator pages(doc, {}, kNow);
+    TextRecorder rec(pages.pageSize(0).toSize() + QSize(1, 1), qRound(layoutDpi()));
+    QPainter p(&rec);
+    pages.paintPage(p, 0);
+    p.end();
+    for (const auto& t : rec.texts())
+        if (t.text.trimmed() == word) return t.at;
+    ADD_FAILURE() << "not painted: " << word.toStdString() << " in " << rec.joined().toStdString();
+    return {};
+}
+
+// A tiny PNG picture as RTF hex.
+QByteArray pngHex() {
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return png.toHex();
+}
+
+// One length of the RTF: the same paragraph with the length at two values
+// moves the word (from the reference word, when there is one) by their
+// difference in twips, on the page as in the file.
+struct LengthCase {
+    const char* what;
+    const char* before;  // the RTF's body with the first value ("PNG": a picture's data)
+    const char* after;   // and with the second
+    const char* word;    // the word that moves
+    bool down;           // it moves down (else across)
+    int twips;           // by this much
+    const char* ref = nullptr;
+};
+
+const LengthCase kLengths[] = {
+    {"left indent", "\\pard Word\\par", "\\pard\\li2880 Word\\par", "Word", false, 2880},
+    {"first-line indent", "\\pard\\li720 Word\\par", "\\pard\\li720\\fi720 Word\\par", "Word", false, 720},
+    {"hanging first line", "\\pard\\li1440 Word\\par", "\\pard\\li1440\\fi-720 Word\\par", "Word", false, -720},
+    {"right indent", "\\pard\\qr Word\\par", "\\pard\\qr\\ri1440 Word\\par", "Word", false, -1440},
+    {"left tab stop", "\\pard\\tx2880 a\\tab Word\\par", "\\pard\\tx5760 a\\tab Word\\par", "Word", false, 2880},
+    {"second tab stop", "\\pard\\tx2880\\tx5760 a\\tab b\\tab Word\\par", "\\pard\\tx2880\\tx8640 a\\tab b\\tab Word\\par",
+     "Word", false, 2880},
+    {"right tab stop", "\\pard\\tqr\\tx2880 a\\tab Word\\par", "\\pard\\tqr\\tx5760 a\\tab Word\\par", "Word", false, 2880},
+    {"centred tab stop", "\\pard\\tqc\\tx2880 a\\tab Word\\par", "\\pard\\tqc\\tx5760 a\\tab Word\\par", "Word", false,
+     2880},
+    {"decimal tab stop", "\\pard\\tqdec\\tx2880 a\\tab 12.5\\par", "\\pard\\tqdec\\tx5760 a\\tab 12.5\\par", "12.5", false,
+     2880},
+    {"space before", "\\pard a\\par\\pard Word\\par", "\\pard a\\par\\pard\\sb720 Word\\par", "Word", true, 720},
+    {"space after", "\\pard a\\par\\pard Word\\par", "\\pard\\sa720 a\\par\\pard Word\\par", "Word", true, 720},
+    {"exact line spacing", "\\pard\\sl-720\\slmult0 a\\line Word\\par", "\\pard\\sl-1440\\slmult0 a\\line Word\\par", "Word",
+     true, 720, "a"},
+    {"least line spacing", "\\pard\\sl720\\slmult0 a\\line Word\\par", "\\pard\\sl1440\\slmult0 a\\line Word\\par", "Word",
+     true, 720, "a"},
+    {"left margin", "\\margl1440\\pard Word\\par", "\\margl2880\\pard Word\\par", "Word", false, 1440},
+    {"top margin", "\\margt1440\\pard Word\\par", "\\margt2160\\pard Word\\par", "Word", true, 720},
+    {"table indent", "\\trowd\\trleft0\\cellx4000\\pard\\intbl Word\\cell\\row\\pard\\par",
+     "\\trowd\\trleft1440\\cellx5440\\pard\\intbl Word\\cell\\row\\pard\\par", "Word", false, 1440},
+    {"cell padding", "\\trowd\\trgaph0\\cellx4000\\pard\\intbl Word\\cell\\row\\pard\\par",
+     "\\trowd\\trgaph360\\cellx4000\\pard\\intbl Word\\cell\\row\\pard\\par", "Word", false, 360},
+    {"picture width", "\\pard{\\pict\\pngblip\\picwgoal720\\pichgoal240 PNG}Word\\par",
+     "\\pard{\\pict\\pngblip\\picwgoal2160\\pichgoal240 PNG}Word\\par", "Word", false, 1440},
+};
+
+QByteArray lengthsRtf(const char* body) {
+    QByteArray b(body);
+    b.replace("PNG", pngHex());
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}\\paperw12240\\paperh15840\\margl1440\\margr1440"
+           "\\margt1440\\margb1440\\fs20 " + b + "}";
+}
+
+class Lengths : public ::testing::TestWithParam<LengthCase> {};
+
+// Tab stops count from the page's margin, wherever the paragraph's lines
+// start; a hanging indent is a stop of its own, as in word processors, so
+// that the text after a number or bullet and a tab lines up with the lines
+// below. The word stands where the reference paragraph starts.
+struct TabCase {
+    const char* what;
+    const char* body;
+};
+const TabCase kTabs[] = {
+    {"stops past the left indent", "\\pard\\li2880\\tx2880\\tx5760 Start\\tab Word\\par\\pard\\li5760 Ref\\par"},
+    {"stop past a first-line indent", "\\pard\\li720\\fi720\\tx4320 a\\tab Word\\par\\pard\\li4320 Ref\\par"},
+    {"numbered step", "\\pard\\fi-360\\li360\\sa60 1.\\tab Word\\par\\pard\\li360 Ref\\par"},
+    {"bulleted item", "\\pard\\fi-360\\li360\\sa60 -\\tab Word\\par\\pard\\li360 Ref\\par"},
+    {"own stop before the hanging indent", "\\pard\\fi-720\\li1440\\tx1080 1.\\tab Word\\par\\pard\\li1080 Ref\\par"},
+    {"hanging indent after the own stop", "\\pard\\fi-720\\li1440\\tx1080 1.\\tab a\\tab Word\\par\\pard\\li1440 Ref\\par"},
+};
+class TabStops : public ::testing::TestWithParam<TabCase> {};
+
+} // namespace
+
+TEST_P(Lengths, PrintedWhereTheRtfPutsThem) {
+    const LengthCase& c = GetParam();
+    auto place = [&](const char* body) {
+        const QByteArray rtf = lengthsRtf(body);
+        const QPointF at = paintedAt(rtf.constData(), QString::fromLatin1(c.word));
+        return c.ref ? at - paintedAt(rtf.constData(), QString::fromLatin1(c.ref)) : at;
+    };
+    const QPointF a = place(c.before), b = place(c.after);
+    const double moved = c.down ? b.y() - a.y() : b.x() - a.x();
+    // Layout units per twip: the page is painted at the layout's resolution.
+    EXPECT_NEAR(moved, c.twips * layoutDpi() / 1440.0, 1.0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, Lengths, ::testing::ValuesIn(kLengths));
+
+TEST_P(TabStops, TextAfterATabStandsAtTheStop) {
+    const TabCase& c = GetParam();
+    const QByteArray rtf = lengthsRtf(c.body);
+    EXPECT_NEAR(paintedAt(rtf.constData(), QStringLiteral("Word")).x(), paintedAt(rtf.constData(), QStringLiteral("Ref")).x(),
+                1.0)
+        << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, TabStops, ::testing::ValuesIn(kTabs));
+
+// A document with tab stops and indents keeps them when it is written back.
+TEST(Lengths, WrittenBackAsRead) {
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\pard\\li2880\\ri720\\fi-360\\sb120\\sa240\\sl-360\\slmult0\\tx2880\\tqr\\tx5760 a\\tab b\\par}";
+    RichDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc).ok);
+    const QByteArray out = writeRtf(doc);
+    for (const char* w : {"\\li2880", "\\ri720", "\\fi-360", "\\sb120", "\\sa240", "\\sl-360", "\\tx2880", "\\tqr\\tx5760"})
+        EXPECT_TRUE(out.contains(w)) << w << " in " << out.constData();
+}
+
+// The stop a hanging indent gives is not written back as one of the
+// paragraph's own; the paragraph's own stops keep their places.
+TEST(Lengths, AHangingIndentsTabStopIsNotWrittenBack) {
+    RichDocument doc;
+    ASSERT_TRUE(readRtf(lengthsRtf("\\pard\\fi-360\\li360 1.\\tab a\\par\\pard\\fi-720\\li1440\\tx1080\\tx2880 2.\\tab b\\par"),
+                        doc).ok);
+    const QByteArray out = writeRtf(doc);
+    EXPECT_FALSE(out.contains("\\tx360")) << out.constData();
+    EXPECT_FALSE(out.contains("\\tx1440")) << out.constData();
+    EXPECT_TRUE(out.contains("\\tx1080\\tx2880")) << out.constData();
+}

@@ -1,5 +1,6 @@
 // RTF reader and writer: round trips on a table of documents, fixtures made
 // by real word processors, and hostile input.
+#include "richtext/page_layout.h"
 #include "richtext/rich_document.h"
 #include "richtext/ui/rich_text_view.h"
 #include "richtext/rtf_reader.h"
@@ -101,7 +102,10 @@ QString blockDump(const QTextBlock& b) {
     if (f.intProperty(rtfprop::BorderSides)) p << "border" + QString::number(f.intProperty(rtfprop::BorderSides));
     if (f.hasProperty(rtfprop::FootnoteText)) p << (f.boolProperty(rtfprop::Endnote) ? "endnote" : "note");
     if (f.boolProperty(rtfprop::FootnoteSeparator)) p << "notes";
-    for (const auto& t : f.tabPositions()) p << QStringLiteral("tab%1:%2").arg(t.type).arg(num(t.position));
+    // (The stop a hanging indent gives is the indent's, not the paragraph's own.)
+    for (const auto& t : f.tabPositions())
+        if (!f.hasProperty(rtfprop::HangingIndentTab) || t.position != f.doubleProperty(rtfprop::HangingIndentTab))
+            p << QStringLiteral("tab%1:%2").arg(t.type).arg(num(t.position));
     QString s = "P[" + p.join(',') + "]";
     for (auto it = b.begin(); !it.atEnd(); ++it) {
         const QTextFragment fr = it.fragment();
@@ -776,13 +780,13 @@ TEST(RtfFixtures, PandocDocument) {
     EXPECT_EQ(blocks[0].blockFormat().headingLevel(), 1);
     EXPECT_EQ(blocks[0].begin().fragment().charFormat().fontPointSize(), 18);
     EXPECT_EQ(runs(blocks[1]), QString::fromUtf8("Plain text with [b]bold words[/] and [i]italic words[/], 20 °C."));
-    EXPECT_EQ(qRound(blocks[2].blockFormat().leftMargin() * 20), 360);
-    EXPECT_EQ(qRound(blocks[2].blockFormat().textIndent() * 20), -360);
+    EXPECT_EQ(qRound(layoutToTwips(blocks[2].blockFormat().leftMargin())), 360);
+    EXPECT_EQ(qRound(layoutToTwips(blocks[2].blockFormat().textIndent())), -360);
     QTextTable* t = firstTable(d.body());
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->rows(), 3);
     EXPECT_EQ(t->columns(), 2);
-    EXPECT_EQ(t->cellAt(0, 0).format().toTableCellFormat().bottomBorder(), 0.5);
+    EXPECT_NEAR(layoutToTwips(t->cellAt(0, 0).format().toTableCellFormat().bottomBorder()), 10, 0.01);
     EXPECT_EQ(d.body()->lastBlock().text(), "See the notes.");
     bool link = false;
     for (auto it = d.body()->lastBlock().begin(); !it.atEnd(); ++it)
@@ -1074,7 +1078,7 @@ TEST(RtfConstructs, OlderNumberingStylesAndTablesWithMerges) {
     EXPECT_EQ(blocks[0].charFormat().fontPointSize(), 0) << "the mark keeps no stray size";
     EXPECT_EQ(blocks[0].begin().fragment().charFormat().fontPointSize(), 16);
     EXPECT_EQ(blocks[0].begin().fragment().charFormat().fontFamilies().toStringList(), QStringList{"Arial"});
-    EXPECT_EQ(qRound(blocks[0].blockFormat().topMargin() * 20), 240);
+    EXPECT_EQ(qRound(layoutToTwips(blocks[0].blockFormat().topMargin())), 240);
     ASSERT_NE(blocks[1].textList(), nullptr);
     EXPECT_EQ(blocks[1].textList(), blocks[2].textList());
     EXPECT_EQ(blocks[1].textList()->format().style(), QTextListFormat::ListDecimal);
@@ -1102,7 +1106,7 @@ TEST(RtfConstructs, OlderNumberingStylesAndTablesWithMerges) {
     EXPECT_EQ(spaced.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(spaced.lineHeightType(), QTextBlockFormat::ProportionalHeight);
     EXPECT_EQ(spaced.lineHeight(), 150);
-    EXPECT_EQ(qRound(spaced.bottomMargin() * 20), 120);
+    EXPECT_EQ(qRound(layoutToTwips(spaced.bottomMargin())), 120);
     EXPECT_TRUE(spaced.nonBreakableLines());
     EXPECT_TRUE(spaced.boolProperty(rtfprop::KeepWithNext));
     EXPECT_EQ(spaced.intProperty(rtfprop::BorderSides), 2);
@@ -1803,6 +1807,32 @@ TEST(RichTextView, ShowsRtfAndFilesReadOnly) {
     EXPECT_EQ(view.lineWrapMode(), QTextEdit::FixedPixelWidth);
     EXPECT_GT(view.lineWrapColumnOrWidth(), 100);
     EXPECT_EQ(view.document()->lineCount(), 2) << "one line per paragraph";
+}
+
+// The instructions pane of a calibration shows a procedure's numbered and
+// bulleted steps (hanging indents with a tab after the marker) with the
+// step's text at the indent, in line with its next lines.
+TEST(RichTextView, TextAfterAListMarkerAndATabStartsAtTheHangingIndent) {
+    RichTextView view;
+    view.resize(700, 400);
+    view.setRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}\\fs20"
+                "\\pard\\fi-360\\li360\\sa60 1.\\tab Settle\\par"
+                "\\pard\\fi-360\\li360\\sa60 -\\tab Simulator\\par"
+                "\\pard\\li360 Below\\par}");
+    QTextDocument* d = view.document();
+    d->documentLayout();  // laid out
+    auto xOf = [d](int block, const QString& word) {
+        const QTextBlock b = d->findBlockByNumber(block);
+        const int at = int(b.text().indexOf(word));
+        EXPECT_GE(at, 0) << word.toStdString();
+        const QTextLine line = b.layout()->lineForTextPosition(at);
+        EXPECT_TRUE(line.isValid());
+        return line.cursorToX(at);
+    };
+    const double below = xOf(2, QStringLiteral("Below"));
+    EXPECT_NEAR(below, 360 * layoutDpi() / 1440.0, 1.0);
+    EXPECT_NEAR(xOf(0, QStringLiteral("Settle")), below, 1.0);
+    EXPECT_NEAR(xOf(1, QStringLiteral("Simulator")), below, 1.0);
 }
 
 } // namespace

@@ -348,7 +348,7 @@ TEST(WordProcessorCommands, TableCellCommandsThroughTheirDialogs) {
     const QTextTableCellFormat cf = bt->cellAt(0, 0).format().toTableCellFormat();
     EXPECT_EQ(cf.background().color().name(), "#bfbfbf");
     EXPECT_EQ(cf.verticalAlignment(), QTextCharFormat::AlignBottom);
-    EXPECT_NEAR(cf.topBorder(), 2.0, 0.05);
+    EXPECT_NEAR(layoutToPoints(cf.topBorder()), 2.0, 0.05);
     EXPECT_FALSE(cf.leftBorder() > 0);
     // The other cells keep the table's plain look.
     EXPECT_FALSE(bt->cellAt(1, 1).format().background().style() != Qt::NoBrush);

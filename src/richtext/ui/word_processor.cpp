@@ -1404,6 +1404,14 @@ void WordProcessor::paraNormal() {
     editBlockFormats(active_, [](QTextBlockFormat& f, QTextBlock& b) {
         if (QTextList* l = b.textList()) l->remove(b);
         f.setAlignment(Qt::AlignLeft);
+        // The tab stops stay where they are on the page as the first line's
+        // start moves to the margin.
+        const double origin = f.leftMargin() + f.textIndent() + f.indent() * b.document()->indentWidth();
+        QList<QTextOption::Tab> moved = f.tabPositions();
+        for (QTextOption::Tab& t : moved) t.position += origin;
+        f.setTabPositions(moved);
+        if (f.hasProperty(rtfprop::HangingIndentTab))
+            f.setProperty(rtfprop::HangingIndentTab, f.doubleProperty(rtfprop::HangingIndentTab) + origin);
         f.setLeftMargin(0);
         f.setRightMargin(0);
         f.setTextIndent(0);
@@ -1416,6 +1424,14 @@ void WordProcessor::paraNormal() {
         f.clearProperty(QTextFormat::ObjectIndex);
         for (int p : {rtfprop::BorderSides, rtfprop::BorderWidth, rtfprop::BorderColor, rtfprop::KeepWithNext})
             f.clearProperty(p);
+        // Without its hanging indent the paragraph loses the tab stop it gave.
+        if (f.hasProperty(rtfprop::HangingIndentTab)) {
+            const double at = f.doubleProperty(rtfprop::HangingIndentTab);
+            QList<QTextOption::Tab> tabs = f.tabPositions();
+            tabs.removeIf([at](const QTextOption::Tab& t) { return std::abs(t.position - at) < 0.01; });
+            f.setTabPositions(tabs);
+            f.clearProperty(rtfprop::HangingIndentTab);
+        }
     });
 }
 
@@ -1471,22 +1487,23 @@ void WordProcessor::paragraphSpacing() {
     case QTextBlockFormat::ProportionalHeight:
         spacing = cur.lineHeight() >= 199 ? 2 : cur.lineHeight() >= 149 ? 1 : 0;
         break;
-    case QTextBlockFormat::MinimumHeight: spacing = 3; at = cur.lineHeight(); break;
-    case QTextBlockFormat::FixedHeight: spacing = 4; at = cur.lineHeight(); break;
+    case QTextBlockFormat::MinimumHeight: spacing = 3; at = layoutToPoints(cur.lineHeight()); break;
+    case QTextBlockFormat::FixedHeight: spacing = 4; at = layoutToPoints(cur.lineHeight()); break;
     default: break;
     }
     FormDialog dlg(QStringLiteral("Paragraph Spacing"), this);
     QDoubleSpinBox* before = dlg.addNumber(QStringLiteral("before"), QStringLiteral("Space before (points)"), 0, 720,
-                                           cur.topMargin(), 1);
+                                           layoutToPoints(cur.topMargin()), 1);
     QDoubleSpinBox* after = dlg.addNumber(QStringLiteral("after"), QStringLiteral("Space after (points)"), 0, 720,
-                                          cur.bottomMargin(), 1);
+                                          layoutToPoints(cur.bottomMargin()), 1);
     QComboBox* line = dlg.addChoice(QStringLiteral("spacing"), QStringLiteral("Line spacing"),
                                     {QStringLiteral("Single"), QStringLiteral("1.5 Lines"), QStringLiteral("Double"),
                                      QStringLiteral("At Least"), QStringLiteral("Exactly")},
                                     spacing);
     QDoubleSpinBox* value = dlg.addNumber(QStringLiteral("at"), QStringLiteral("At (points)"), 1, 720, at, 1);
     if (prompter().exec(dlg) != QDialog::Accepted) return;
-    const double b = before->value(), a = after->value(), v = value->value();
+    const double b = pointsToLayout(before->value()), a = pointsToLayout(after->value()),
+                 v = pointsToLayout(value->value());
     const int kind = line->currentIndex();
     editBlockFormats(active_, [=](QTextBlockFormat& f, QTextBlock&) {
         f.setTopMargin(b);

@@ -29,11 +29,11 @@ void WordProcessor::insertTable() {
     if (prompter().exec(dlg) != QDialog::Accepted) return;
     QTextTableFormat tf;
     tf.setBorderCollapse(true);
-    tf.setBorder(0.5);
+    tf.setBorder(pointsToLayout(0.5));  // a line of half a point, as stored
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     tf.setBorderBrush(Qt::black);
     tf.setCellSpacing(0);
-    tf.setCellPadding(108 / 20.0);
+    tf.setCellPadding(twipsToLayout(108));
     QList<QTextLength> widths;
     for (int i = 0; i < cols->value(); ++i) widths << QTextLength(QTextLength::PercentageLength, 100.0 / cols->value());
     tf.setColumnWidthConstraints(widths);
@@ -152,12 +152,12 @@ void WordProcessor::rowHeight(QTextCursor& c, QTextTable* t) {
     const QTextBlockFormat first = t->cellAt(c).firstCursorPosition().blockFormat();
     const double pad = t->format().cellPadding();
     const int current = first.lineHeightType() == QTextBlockFormat::MinimumHeight
-                            ? int(std::lround((first.lineHeight() + 2 * pad) * 20)) : 0;
+                            ? int(std::lround(layoutToTwips(first.lineHeight() + 2 * pad))) : 0;
     FormDialog dlg(QStringLiteral("Row Height"), this);
     QDoubleSpinBox* h = dlg.addLength(QStringLiteral("height"), QStringLiteral("At least (0: automatic)"), current,
                                       metric_);
     if (prompter().exec(dlg) != QDialog::Accepted) return;
-    const double units = FormDialog::twipsOf(h, metric_) / 20.0 - 2 * pad;
+    const double units = twipsToLayout(FormDialog::twipsOf(h, metric_)) - 2 * pad;
     c.beginEditBlock();
     forCells(t, CellRange{range.row, range.rows, 0, t->columns()}, [&](QTextTableCell& x) {
         QTextCursor b = x.firstCursorPosition();
@@ -208,9 +208,9 @@ void WordProcessor::cellBorder(QTextCursor& c, QTextTable* t) {
     QCheckBox* right = dlg.addCheck(QStringLiteral("right"), QStringLiteral("Right"), has(QTextFormat::TableCellRightBorder));
     QDoubleSpinBox* w = dlg.addNumber(QStringLiteral("width"), QStringLiteral("Line width (points)"), 0.25, 6,
                                       cf.hasProperty(QTextFormat::TableCellTopBorder) && cf.topBorder() > 0
-                                          ? cf.topBorder() : 0.5, 2);
+                                          ? layoutToPoints(cf.topBorder()) : 0.5, 2);
     if (prompter().exec(dlg) != QDialog::Accepted) return;
-    const double width = w->value();
+    const double width = pointsToLayout(w->value());
     const bool on[] = {top->isChecked(), bottom->isChecked(), left->isChecked(), right->isChecked()};
     editCells(c, t, [&](QTextTableCellFormat& f) {
         const auto solid = QTextFrameFormat::BorderStyle_Solid, none = QTextFrameFormat::BorderStyle_None;
