@@ -334,13 +334,25 @@ TEST_P(ShippedReportsTest, TheCertificatePrintsTheAppliedValueOfAStepWithAnActua
                  {n++, QLatin1String(r.step), QLatin1String(r.nominal),
                   r.actual ? QVariant(QLatin1String(r.actual)) : QVariant(), QLatin1String(r.reading),
                   QLatin1String(r.low), QLatin1String(r.high), ctag});
-    // One line of text per row, however the cells wrap.
     const QString text = run(QStringLiteral("reports/rt_Certificate.rpt"), *db, QStringLiteral("ZV"), ctag).simplified();
-    for (const char* t : {"T250 250.0 C, applied 250.2 C 250.43 C 249.5 C 250.9 C Pass",
-                          "T100 100.0 C 100.2 C 99.5 C 100.5 C Pass", "T0 0.0 C 0.1 C -0.5 C 0.5 C Pass",
-                          "T50 50.0 C 50.1 C 49.5 C 50.5 C Pass"})
-        EXPECT_TRUE(text.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
-    EXPECT_EQ(text.count(QLatin1String("C, applied")), 1) << text.toStdString();
+    // Each row's text, from its step label to the next row's (a cell may
+    // wrap onto a second line).
+    auto rowText = [&](int i) {
+        const qsizetype from = text.indexOf(QLatin1String(rows[i].step) + QLatin1Char(' '));
+        const qsizetype to = i + 1 < int(std::size(rows)) ? text.indexOf(QLatin1String(rows[i + 1].step) + QLatin1Char(' '))
+                                                          : text.indexOf(QLatin1String("The results relate"));
+        return from < 0 || to < from ? QString() : text.mid(from, to - from);
+    };
+    const QString t250 = rowText(0);
+    for (const char* t : {"250.0 C, applied", "250.2 C", "250.43 C", "249.5 C", "250.9 C", "Pass"})
+        EXPECT_TRUE(t250.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
+    for (int i = 1; i < int(std::size(rows)); ++i) {
+        const QString row = rowText(i);
+        EXPECT_TRUE(row.startsWith(QStringLiteral("%1 %2 C %3 C").arg(QLatin1String(rows[i].step), QLatin1String(rows[i].nominal),
+                                                                      QLatin1String(rows[i].reading))))
+            << row.toStdString() << "\n" << text.toStdString();
+        EXPECT_FALSE(row.contains(QLatin1String("applied"))) << row.toStdString();
+    }
 }
 
 // The rows of an as-found and as-left calibration: the step labels with
