@@ -105,7 +105,7 @@ protected:
         QTest::mouseClick(main->cmd_Cal, Qt::LeftButton);
         QCoreApplication::processEvents();
         const auto subs = main->mdiArea()->subWindowList();
-        EXPECT_EQ(int(subs.size()), before + 1);
+        EXPECT_EQ(int(subs.size()), before + 1) << messages().toStdString() << errors().toStdString();
         auto* w = qobject_cast<cal::frm_RunTime*>(subs.last()->widget());
         EXPECT_TRUE(w);
         return *w;

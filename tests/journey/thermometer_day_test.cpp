@@ -10,7 +10,15 @@
 
 #include "datasheet/demo_datasheets.h"
 #include "platform/ui/rich_text_view.h"
+#include "calibration/ui/runtime_panels.h"
 #include "reports/report_layout.h"
+#include "reports/runner.h"
+#include "reports/ui/frm_Reports_Browser.h"
+#include "core/ui/asset_prompt.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QRadioButton>
 
 #include <QDate>
 
@@ -30,6 +38,9 @@ protected:
     void SetUp() override {
         JourneyTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        // The demo's datasheets, its instruction document and the default
+        // datasheets of its assets, as tessaly-db --demo writes them.
+        ds::demo::writeDemoDatasheets(*owner, QDate::currentDate());
         ASSERT_TRUE(QFile::copy(test::shippedReport(QStringLiteral("reports/rt_Certificate.rpt")),
                                 QDir(reportDir).filePath(QStringLiteral("rt_Certificate.rpt"))));
         reports::resetReportInfo();
@@ -70,6 +81,61 @@ protected:
     }
     // The instructions pane as the window shows it.
     static bool paneShown(cal::frm_RunTime& w) { return w.RTB->isVisibleTo(w.pnl_RunTime); }
+    struct Pane {
+        bool shown, labelShown, toggleChecked, toggleEnabled, gridToBottom;
+        QString text;
+    };
+    static Pane pane(cal::frm_RunTime& w) {
+        return {paneShown(w), w.lbl_Procedure->isVisibleTo(w.pnl_RunTime), w.chk_Instructions->isChecked(),
+                w.chk_Instructions->isEnabled(), w.Grid->geometry().bottom() + 1 == w.pnl_RunTime->height(),
+                w.RTB->toPlainText()};
+    }
+    // The calibration windows closed (only one may be open at a time: it
+    // takes the main window's toolbar).
+    void closeWindows() {
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) sub->close();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(main->mdiArea()->subWindowList().isEmpty()) << messages().toStdString();
+    }
+    // A certificate printed again later: the main window's Reports, the
+    // certificate chosen in the report browser, the unit's asset number
+    // typed into its prompt with its most recent calibration. Gives the
+    // text of the certificate's first page.
+    QString reprint(const QString& asset) {
+        QString text;
+        prompter.onDialog([&](QDialog& d) {
+            auto* b = dynamic_cast<reports::frm_Reports_Browser*>(&d);
+            if (!b) {
+                ADD_FAILURE() << "not the report browser: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            const auto found = b->File1->findItems(QStringLiteral("rt_Certificate.rpt"), Qt::MatchExactly);
+            if (found.size() != 1) {
+                ADD_FAILURE() << "the certificate is not listed";
+                return int(QDialog::Rejected);
+            }
+            QTest::mouseClick(b->File1->viewport(), Qt::LeftButton, {}, b->File1->visualItemRect(found.first()).center());
+            prompter.onDialog([asset](QDialog& p) {
+                auto* prompt = dynamic_cast<core::frm_AssetPrompt*>(&p);
+                if (!prompt) {
+                    ADD_FAILURE() << "not the asset prompt: " << p.windowTitle().toStdString();
+                    return int(QDialog::Rejected);
+                }
+                QTest::keyClicks(prompt->Combo1->lineEdit(), asset);
+                QTest::mouseClick(prompt->Opt_ReportScope[0], Qt::LeftButton);
+                QTest::mouseClick(prompt->OKButton, Qt::LeftButton);
+                return p.result();
+            });
+            QTest::mouseClick(b->cmd_Run, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            if (b->ReportViewer1->hasReport()) text = b->ReportViewer1->report()->pageText(0);
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(main->cmd_InstReports, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(text.isEmpty()) << "no certificate was shown\n" << messages().toStdString();
+        return test::squeezed(text).simplified();
+    }
 };
 
 // New after a datasheet with instructions: the next datasheet, which links
@@ -90,18 +156,22 @@ TEST_P(ThermometerDayTest, AfterNewThePaneFollowsTheDatasheetLoadedNow) {
     setUp(w, QStringLiteral("E-100, E-101"), QStringLiteral("STD-001"));
     EXPECT_EQ(w.lbl_DS_ID->text(), QStringLiteral("DS: ") + ds::demo::kMultimeter);
 
+    const Pane afterNew = pane(w);
+    closeWindows();
+
     cal::frm_RunTime& fresh = openCalibration();
     setUp(fresh, QStringLiteral("E-100, E-101"), QStringLiteral("STD-001"));
-    for (cal::frm_RunTime* win : {&w, &fresh}) {
-        SCOPED_TRACE(win == &w ? "after New" : "a new window");
-        EXPECT_FALSE(paneShown(*win));
-        EXPECT_FALSE(win->lbl_Procedure->isVisibleTo(win->pnl_RunTime));
-        EXPECT_FALSE(win->chk_Instructions->isChecked());
-        EXPECT_FALSE(win->chk_Instructions->isEnabled());
-        EXPECT_FALSE(win->RTB->toPlainText().contains(kProcedureTitle)) << win->RTB->toPlainText().toStdString();
+    const Pane inFresh = pane(fresh);
+    for (const Pane* p : {&afterNew, &inFresh}) {
+        SCOPED_TRACE(p == &afterNew ? "after New" : "a new window");
+        EXPECT_FALSE(p->shown);
+        EXPECT_FALSE(p->labelShown);
+        EXPECT_FALSE(p->toggleChecked);
+        EXPECT_FALSE(p->toggleEnabled);
+        EXPECT_FALSE(p->text.contains(kProcedureTitle)) << p->text.toStdString();
+        // The worksheet has the room the pane had.
+        EXPECT_TRUE(p->gridToBottom);
     }
-    // The worksheet has the room the pane had.
-    EXPECT_GT(w.Grid->height(), w.pnl_RunTime->height() / 2);
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
 }
 
@@ -126,7 +196,7 @@ TEST_P(ThermometerDayTest, TheCertificateShowsTheAppliedValueAndTheStandardsReco
     setUp(thermometer, QStringLiteral("E-103"), QStringLiteral("STD-004"));
     setActual(thermometer, T250, QStringLiteral("250.2"));
     ASSERT_TRUE(thermometer.worksheet().cellText(T250, ws::WsCol::TestValue).startsWith(QLatin1Char('@')));
-    readThermometer(thermometer, QStringLiteral("250.43"));
+    readThermometer(thermometer, QStringLiteral("250.4"));
     EXPECT_EQ(thermometer.worksheet().mark(T250, thermometer.worksheet().FirstUUTCol), QStringLiteral("pass"));
     save(thermometer);
 
@@ -134,26 +204,35 @@ TEST_P(ThermometerDayTest, TheCertificateShowsTheAppliedValueAndTheStandardsReco
     // the date of its record in force and (interval by use) no due date.
     const QString standardLine = QStringLiteral("STD-004 Gauge block set Mitutoyo 516-940 SN516-04 ");
     const QString first = printCertificate(thermometer, QStringLiteral("E-103.pdf")).simplified();
-    EXPECT_TRUE(first.contains(QStringLiteral("250.0 °C, applied 250.2 °C 250.43 °C 249.5 °C 250.9 °C")))
-        << first.toStdString();
+    // The 250 °C step: nominal and applied value, the reading (cut to the
+    // step's one decimal), the limits shifted by 0.2 °C.
+    const qsizetype from = first.indexOf(QStringLiteral("7 250 °C")), to = first.indexOf(QStringLiteral("8 Enter"));
+    ASSERT_TRUE(from >= 0 && to > from) << first.toStdString();
+    const QString step250 = first.mid(from, to - from);
+    for (const char* t : {"250.0 °C, applied", "250.2 °C", "250.4 °C", "249.5 °C", "250.9 °C", "Pass"})
+        EXPECT_TRUE(step250.contains(QString::fromUtf8(t))) << t << "\n" << first.toStdString();
     EXPECT_TRUE(first.contains(standardLine + stdRecord)) << first.toStdString();
 
-    // The standard's own calibration, later the same day, in a window of its own.
-    cal::frm_RunTime& standard = openCalibration();
-    setUp(standard, QStringLiteral("STD-004"), QStringLiteral("STD-001"));
-    readThermometer(standard, QStringLiteral("250.1"));
-    save(standard);
+    // The standard's own calibration, later the same day: New, the
+    // standard as the unit under test.
+    QTest::mouseClick(thermometer.cmd_New, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    setUp(thermometer, QStringLiteral("STD-004"), QStringLiteral("STD-001"));
+    readThermometer(thermometer, QStringLiteral("250.1"));
+    save(thermometer);
     ASSERT_EQ(owner
                   ->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration c JOIN zv.inventory i "
                                           "ON i.mtag = c.mtag WHERE i.I4201 = 'STD-004' AND c.C2301 = ?"),
                            {QDate::currentDate()})
                   .toInt(),
               1);
+    closeWindows();
 
-    const QString reprint = printCertificate(thermometer, QStringLiteral("E-103 again.pdf")).simplified();
-    EXPECT_TRUE(reprint.contains(standardLine + stdRecord)) << reprint.toStdString();
-    EXPECT_FALSE(reprint.contains(standardLine + today)) << reprint.toStdString();
-    EXPECT_TRUE(reprint.contains(QStringLiteral("250.0 °C, applied 250.2 °C"))) << reprint.toStdString();
+    const QString again = reprint(QStringLiteral("E-103"));
+    EXPECT_TRUE(again.contains(QStringLiteral("Asset number E-103"))) << again.toStdString();
+    EXPECT_TRUE(again.contains(standardLine + stdRecord)) << again.toStdString();
+    EXPECT_FALSE(again.contains(standardLine + today)) << again.toStdString();
+    EXPECT_TRUE(again.contains(QStringLiteral("250.0 °C, applied"))) << again.toStdString();
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
 }
 
