@@ -458,6 +458,11 @@ void Worksheet::applyInstructions(const ds::InstLinkType& link) {
     InstructionKind = 3;
     InstructionSource.clear();
     WorksheetView& v = *view_;
+    // The pane shows this datasheet's instructions or nothing: what an
+    // earlier datasheet of the window put there goes, whatever this one
+    // links (the toggle would otherwise show it again).
+    v.showInstructions(false);
+    v.clearInstructions();
     // A link without a source (a null column) has no instructions.
     if (link.InstSource.isEmpty()) {
         v.setInstructionsButton(false, false);

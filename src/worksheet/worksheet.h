@@ -118,6 +118,8 @@ public:
     // read-only; false when it could not.
     virtual bool setInstructionsRtf(const QString& rtf) { return false; }
     virtual bool loadInstructionsFile(const QString& path) { return false; }
+    // Empties the pane.
+    virtual void clearInstructions() {}
     // Closes the calibration window (a datasheet without steps).
     virtual void closeWindow() {}
     // The context-menu items of the As-Left column shown or hidden.

@@ -3,7 +3,8 @@
 // the rest left blank, Hibernate, the window closed; then each unit resumed
 // in a new calibration window, its readings finished (a failed one, a
 // marginal one, one against an actual value, an averaged one, a note), Save
-// with the post-calibration prompts, and its certificate written to PDF. No
+// with the post-calibration prompts, and its certificate printed to a PDF
+// file through the printer dialog, as on a PC without a printer. No
 // error window may appear on the way; what is stored is checked at the end.
 #include "../reports/report_test_support.h"
 #include "../reports/report_windows_support.h"
@@ -106,28 +107,6 @@ protected:
         ASSERT_EQ(w.setup().unitAssets(), QStringList{asset});
     }
 
-    // An actual value for a step: a right click on its Test Value, "Set
-    // Actual", the value typed into the dialog.
-    void setActual(cal::frm_RunTime& w, int row, const QString& actual) {
-        prompter.answer(MsgAnswer::OK);   // "Existing readings will be cleared."
-        prompter.onDialog([actual](QDialog& d) {
-            auto* dlg = dynamic_cast<ws::frm_SetActual*>(&d);
-            if (!dlg) {
-                ADD_FAILURE() << "not the Set Actual dialog: " << d.windowTitle().toStdString();
-                return int(QDialog::Rejected);
-            }
-            dlg->nb_StdValue->selectAll();
-            QTest::keyClicks(dlg->nb_StdValue, actual);
-            QTest::mouseClick(dlg->OKButton, Qt::LeftButton);
-            return d.result();
-        });
-        rightClickCell(w, 0, row, WsCol::TestValue);
-        QMenu* menu = w.Commands->mnuPopup1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(w.Commands->mnu_SetActual).center());
-        QCoreApplication::processEvents();
-    }
-
     // An averaged reading: Ctrl+A on the cell, the readings typed into the
     // averaging dialog, OK.
     void average(cal::frm_RunTime& w, int row, int col, const QStringList& readings) {
@@ -166,46 +145,6 @@ protected:
         ASSERT_TRUE(w.cmd_Comments->isEnabled());
         QTest::mouseClick(w.cmd_Comments, Qt::LeftButton);
         QCoreApplication::processEvents();
-    }
-
-    // Reports: the certificate checked in the batch window and previewed; the
-    // report window written to a PDF file. Gives the PDF's text.
-    QString certificate(cal::frm_RunTime& w, const QString& pdfName) {
-        const QString pdf = tempPath() + QLatin1Char('/') + pdfName;
-        bool written = false;
-        prompter.onDialog([](QDialog& d) {
-            auto* r = dynamic_cast<reports::frm_Reports_Inst_Runner*>(&d);
-            if (!r) {
-                ADD_FAILURE() << "not the batch window: " << d.windowTitle().toStdString();
-                return int(QDialog::Rejected);
-            }
-            // The window keeps its choices from one use to the next.
-            for (int i = 0; i < r->ListView1->topLevelItemCount(); ++i) {
-                QTreeWidgetItem* item = r->ListView1->topLevelItem(i);
-                const bool wanted = item->text(0) == QLatin1String("Calibration Certificate");
-                if ((item->checkState(0) == Qt::Checked) != wanted) test::clickCheckBox(r->ListView1, i);
-            }
-            QTest::mouseClick(r->cmd_Preview, Qt::LeftButton);
-            return int(QDialog::Rejected);
-        });
-        prompter.onDialog([&](QDialog& d) {
-            auto* rw = dynamic_cast<reports::frm_Report_Called*>(&d);
-            if (!rw || !rw->ReportViewer1->hasReport()) {
-                ADD_FAILURE() << "not a certificate: " << d.windowTitle().toStdString();
-                return int(QDialog::Rejected);
-            }
-            reports::writePdf(*rw->ReportViewer1->report(), pdf);
-            written = true;
-            return int(QDialog::Rejected);
-        });
-        EXPECT_TRUE(w.cmd_reports->isEnabled());
-        QTest::mouseClick(w.cmd_reports, Qt::LeftButton);
-        QCoreApplication::processEvents();
-        if (!written) {
-            ADD_FAILURE() << "no certificate was shown";
-            return {};
-        }
-        return test::squeezed(test::pdfText(pdf));
     }
 
     // The records this test wrote for an asset, oldest first.
@@ -353,10 +292,11 @@ TEST_P(CalibrationDayTest, SetUpHibernateResumeFinishSaveAndCertify) {
         // The prompts' temperature, kept for the next calibration.
         EXPECT_EQ(QSettings().value(QStringLiteral("Environment/Temp")).toString().toDouble(), 22.0);
 
-        // The certificate names the unit and shows every reading typed.
-        const QString text = certificate(w, u.pdf);
+        // The certificate names the unit and shows every reading typed, and
+        // the actual value the 2 V step was read against.
+        const QString text = printCertificate(w, u.pdf).simplified();
         QStringList expected = {u.asset, QStringLiteral("STD-001"), QStringLiteral("STD-004"), u.fail, u.marginal,
-                                u.againstActual, u.average,
+                                QStringLiteral("2 V, applied ") + u.actual + QStringLiteral(" V"), u.againstActual, u.average,
                                 u.asset == QLatin1String("E-100") ? QStringLiteral("10.012") : QStringLiteral("9.996"),
                                 u.asset == QLatin1String("E-100") ? QStringLiteral("100.02") : QStringLiteral("99.97")};
         for (const QString& e : expected) EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();

@@ -4,6 +4,8 @@
 // with Tessaly's own tables), the calibration windows it opens, and the
 // moves of a technician in them, made with the mouse and the keyboard.
 #include "../calibration/window_support.h"
+#include "../reports/report_test_support.h"
+#include "../reports/report_windows_support.h"
 #include "calibration/ui/frm_Save_Cal.h"
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/ui/runtime_save.h"
@@ -12,9 +14,13 @@
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/prompters.h"
 #include "qt_print.h"
+#include "reports/ui/frm_Reports_Inst_Runner.h"
+#include "reports/ui/report_printing.h"
 #include "shell/program_end.h"
 #include "shell/ui/logon.h"
 #include "shell/ui/main_window.h"
+#include "worksheet/ui/frm_SetActual.h"
+#include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/worksheet.h"
 
@@ -22,13 +28,17 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
@@ -57,6 +67,9 @@ protected:
         // Nothing waits on the flashes.
         cal::frm_RunTime::setDefaultFlashDurations(0, 0);
         cal::RunTimeSaveView::flashMs = 0;
+        // The program's printer as the program starts: nothing set up yet.
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        reports::setProgramPrinter(printer.get());
     }
     void TearDown() override {
         if (main) {
@@ -67,6 +80,8 @@ protected:
         }
         cal::frm_RunTime::setDefaultFlashDurations(1500, 300);
         cal::RunTimeSaveView::flashMs = 1000;
+        reports::setProgramPrinter(nullptr);
+        printer.reset();
         shell::setEndProgramHook({});
         QSettings().clear();
         qunsetenv("QUORVIN_CONFIG_DIR");
@@ -90,7 +105,7 @@ protected:
         QTest::mouseClick(main->cmd_Cal, Qt::LeftButton);
         QCoreApplication::processEvents();
         const auto subs = main->mdiArea()->subWindowList();
-        EXPECT_EQ(int(subs.size()), before + 1);
+        EXPECT_EQ(int(subs.size()), before + 1) << messages().toStdString() << errors().toStdString();
         auto* w = qobject_cast<cal::frm_RunTime*>(subs.last()->widget());
         EXPECT_TRUE(w);
         return *w;
@@ -143,6 +158,78 @@ protected:
             return d.result();
         });
     }
+    // A check step ticked: the cell clicked, the C key.
+    static void tick(cal::frm_RunTime& w, int row, int col) {
+        clickCell(w, 1, row, col);
+        QTest::keyClick(w.Grid->pane(1), Qt::Key_C);
+        QCoreApplication::processEvents();
+    }
+    // An actual value for a step: a right click on its Test Value, "Set
+    // Actual", the value typed into the dialog (readings already typed are
+    // cleared, after the question).
+    void setActual(cal::frm_RunTime& w, int row, const QString& actual) {
+        if (w.worksheet().UnsavedReadings) prompter.answer(platform::MsgAnswer::OK);   // "Existing readings will be cleared."
+        prompter.onDialog([actual](QDialog& d) {
+            auto* dlg = dynamic_cast<ws::frm_SetActual*>(&d);
+            if (!dlg) {
+                ADD_FAILURE() << "not the Set Actual dialog: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            dlg->nb_StdValue->selectAll();
+            QTest::keyClicks(dlg->nb_StdValue, actual);
+            QTest::mouseClick(dlg->OKButton, Qt::LeftButton);
+            return d.result();
+        });
+        rightClickCell(w, 0, row, ws::WsCol::TestValue);
+        QMenu* menu = w.Commands->mnuPopup1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(w.Commands->mnu_SetActual).center());
+        QCoreApplication::processEvents();
+    }
+    // The certificate of the calibration just saved, printed as a user of a
+    // laboratory PC without a printer prints it: Reports, the certificate
+    // checked in the batch window, Print, and in the printer dialog "Print
+    // to File (PDF)" with the file's name. Once a file is set up, Print asks
+    // nothing, so a later certificate chooses its file through Print Setup
+    // first. Gives the text of the PDF written.
+    QString printCertificate(cal::frm_RunTime& w, const QString& pdfName) {
+        const QString pdf = tempPath() + QLatin1Char('/') + pdfName;
+        QFile::remove(pdf);
+        QStringList offered;
+        bool batchShown = false;
+        prompter.onDialog([&](QDialog& d) {
+            auto* r = dynamic_cast<reports::frm_Reports_Inst_Runner*>(&d);
+            if (!r) {
+                ADD_FAILURE() << "not the batch window: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            batchShown = true;
+            // The window keeps its choices from one use to the next.
+            for (int i = 0; i < r->ListView1->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = r->ListView1->topLevelItem(i);
+                const bool wanted = item->text(0) == QLatin1String("Calibration Certificate");
+                if ((item->checkState(0) == Qt::Checked) != wanted) clickCheckBox(r->ListView1, i);
+            }
+            prompter.onDialog(printToPdfFile(pdf, &offered));
+            if (reports::programPrinterReady()) r->mnuPrintSetup->trigger();
+            QTest::mouseClick(r->cmd_Print, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            return int(QDialog::Rejected);
+        });
+        EXPECT_TRUE(w.cmd_reports->isEnabled());
+        QTest::mouseClick(w.cmd_reports, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        if (!batchShown) {
+            ADD_FAILURE() << "no batch window was shown";
+            return {};
+        }
+        EXPECT_TRUE(offered.contains(QStringLiteral("Print to File (PDF)"))) << offered.join(", ").toStdString();
+        if (!QFileInfo::exists(pdf)) {
+            ADD_FAILURE() << "no certificate was printed to " << pdf.toStdString() << "\n" << messages().toStdString();
+            return {};
+        }
+        return squeezed(pdfText(pdf));
+    }
     // The error windows shown so far, for a failure message.
     QString errors() const { return prompter.errorWindows.join(QStringLiteral(" | ")); }
     QString messages() const {
@@ -155,6 +242,7 @@ protected:
     std::unique_ptr<shell::Main> main;
     platform::ScriptedPrompter prompter;
     QString reportDir;
+    std::unique_ptr<QPrinter> printer;
 };
 
 } // namespace tsl::test

@@ -252,6 +252,109 @@ TEST_P(ShippedReportsTest, TheCertificateShowsTheStandardsRecordsInForceOnTheCal
     EXPECT_TRUE(two.simplified().contains(all)) << two.toStdString();
 }
 
+// A standard's records are taken in the order they were written: a reprint
+// names the record that was in force when the calibration was saved, not
+// one written afterwards, whether dated the same day or back-dated.
+TEST_P(ShippedReportsTest, TheCertificateNamesTheStandardsRecordsWrittenBeforeTheCalibration) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    {
+        auto tx = db->begin();
+        db->exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4204, I4228, I4240, I4299) "
+                                "VALUES ('MSTDA', 'STD-A', 'Reference', 'M', 'STD', 'A')"));
+        // In the order written: the standard's record, the unit's first
+        // calibration, the standard's records of later that day and a
+        // back-dated one, the unit's second calibration.
+        const char* const records[][5] = {
+            {"CA1", "MSTDA", "2025-01-10", "09:00:00", "2026-01-10"}, {"CU1", "ME101", "2025-12-01", "14:00:00", "2026-12-01"},
+            {"CA2", "MSTDA", "2025-12-01", "14:30:00", "2026-12-01"}, {"CA3", "MSTDA", "2025-11-20", "10:00:00", "2026-11-20"},
+            {"CU2", "ME101", "2025-12-01", "16:00:00", "2026-12-01"},
+        };
+        for (const auto& r : records)
+            db->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2333, C2303, C2323) "
+                                    "VALUES (?, ?, ?, ?, ?, 'Y')"),
+                     {QLatin1String(r[0]), QLatin1String(r[1]), QLatin1String(r[2]), QLatin1String(r[3]),
+                      QLatin1String(r[4])});
+        for (const char* c : {"CU1", "CU2"})
+            db->exec(QStringLiteral("INSERT INTO zv.standards (mtag, ctag, C2430) VALUES ('ME101', ?, 'MSTDA')"),
+                     {QLatin1String(c)});
+        tx.commit();
+    }
+    struct Case {
+        const char* ctag;
+        const char* shown;
+        QStringList notShown;
+    };
+    const Case cases[] = {
+        {"CU1", "STD-A Reference 2025-01-10 2026-01-10", {"2025-12-01 2026-12-01", "2025-11-20"}},
+        // the newest by date of those written before: the same day's, not
+        // the back-dated one
+        {"CU2", "STD-A Reference 2025-12-01 2026-12-01", {"2025-01-10", "2025-11-20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ctag);
+        const QString text =
+            run(QStringLiteral("reports/rt_Certificate.rpt"), *db, QStringLiteral("ZV"), QLatin1String(c.ctag));
+        EXPECT_TRUE(text.contains(QLatin1String(c.shown))) << text.toStdString();
+        for (const QString& n : c.notShown) EXPECT_FALSE(text.contains(QStringLiteral("STD-A Reference ") + n)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("beyond its calibration due date"))) << text.toStdString();
+    }
+}
+
+// A numeric step read against an actual value prints that value beside the
+// nominal, its limits being set around it; a step whose actual value is its
+// nominal (written the same or as a blank) prints the nominal alone.
+TEST_P(ShippedReportsTest, TheCertificatePrintsTheAppliedValueOfAStepWithAnActualValue) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    const QString ctag =
+        db->scalar(QStringLiteral("SELECT ctag FROM zv.calibration WHERE mtag = 'ME100' AND C2339 = 1")).toString();
+    ASSERT_FALSE(ctag.isEmpty());
+    db->exec(QStringLiteral("DELETE FROM zv.results WHERE ctag = ?"), {ctag});
+    struct Row {
+        const char* step;
+        const char* nominal;
+        const char* actual;   // nullptr: not written
+        const char* reading;
+        const char* low;
+        const char* high;
+    };
+    const Row rows[] = {
+        {"T250", "250.0", "250.2", "250.43", "249.5", "250.9"},
+        {"T100", "100.0", "100.0", "100.2", "99.5", "100.5"},
+        {"T0", "0.0", " ", "0.1", "-0.5", "0.5"},
+        {"T50", "50.0", nullptr, "50.1", "49.5", "50.5"},
+    };
+    int n = 0;
+    for (const Row& r : rows)
+        db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, nominal, nominal_u, sys_actual, uut_ind, "
+                                "uut_ind_u, lower_limit, lower_limit_u, upper_limit, upper_limit_u, test_status, fsc, "
+                                "result_type, ctag) VALUES (?, ?, ?, 'C', ?, ?, 'C', ?, 'C', ?, 'C', 'Pass', '>pass<', "
+                                "'Numeric', ?)"),
+                 {n++, QLatin1String(r.step), QLatin1String(r.nominal),
+                  r.actual ? QVariant(QLatin1String(r.actual)) : QVariant(), QLatin1String(r.reading),
+                  QLatin1String(r.low), QLatin1String(r.high), ctag});
+    const QString text = run(QStringLiteral("reports/rt_Certificate.rpt"), *db, QStringLiteral("ZV"), ctag).simplified();
+    // Each row's text, from its step label to the next row's (a cell may
+    // wrap onto a second line).
+    auto rowText = [&](int i) {
+        const qsizetype from = text.indexOf(QLatin1String(rows[i].step) + QLatin1Char(' '));
+        const qsizetype to = i + 1 < int(std::size(rows)) ? text.indexOf(QLatin1String(rows[i + 1].step) + QLatin1Char(' '))
+                                                          : text.indexOf(QLatin1String("The results relate"));
+        return from < 0 || to < from ? QString() : text.mid(from, to - from);
+    };
+    const QString t250 = rowText(0);
+    for (const char* t : {"250.0 C, applied", "250.2 C", "250.43 C", "249.5 C", "250.9 C", "Pass"})
+        EXPECT_TRUE(t250.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
+    for (int i = 1; i < int(std::size(rows)); ++i) {
+        const QString row = rowText(i);
+        EXPECT_TRUE(row.startsWith(QStringLiteral("%1 %2 C %3 C").arg(QLatin1String(rows[i].step), QLatin1String(rows[i].nominal),
+                                                                      QLatin1String(rows[i].reading))))
+            << row.toStdString() << "\n" << text.toStdString();
+        EXPECT_FALSE(row.contains(QLatin1String("applied"))) << row.toStdString();
+    }
+}
+
 // The rows of an as-found and as-left calibration: the step labels with
 // their suffix and the questions of check and yes/no steps are printed
 // whole, not cut at the column's edge.

@@ -425,6 +425,7 @@ void frm_RunTime::bindWorksheet() {
         RTB->setReadOnly(true);
         return ok;
     };
+    b.ClearInstructions = [this] { RTB->setRtf(QString()); };
     b.CloseWindow = [this] { close(); };
     // Enable_Controls acts on this window, not on the frame around it.
     b.EnableControls = [this](bool state) { ws::WorksheetGrid::Enable_Controls(this, state); };

@@ -32,6 +32,8 @@ public:
     // RTF text, or an .rtf or .txt file, into the pane read-only.
     std::function<bool(const QString&)> InstructionsRtf;
     std::function<bool(const QString&)> InstructionsFile;
+    // Empties the pane.
+    std::function<void()> ClearInstructions;
     // Closes the window (a datasheet without steps).
     std::function<void()> CloseWindow;
     // The As-Left items of the context menus shown or hidden.
@@ -69,6 +71,9 @@ public:
     }
     bool setInstructionsRtf(const QString& rtf) override { return InstructionsRtf && InstructionsRtf(rtf); }
     bool loadInstructionsFile(const QString& path) override { return InstructionsFile && InstructionsFile(path); }
+    void clearInstructions() override {
+        if (ClearInstructions) ClearInstructions();
+    }
     void closeWindow() override {
         if (CloseWindow) CloseWindow();
     }

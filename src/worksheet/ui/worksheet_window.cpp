@@ -84,6 +84,7 @@ WorksheetWindow::WorksheetWindow(QWidget* parent) : QWidget(parent) {
         RTB->setReadOnly(true);
         return ok;
     };
+    c.ClearInstructions = [this] { RTB->setRtf(QString()); };
     c.CloseWindow = [this] { close(); };
     c.cmd_Average = cmd_Average;
     c.cmd_Comments = cmd_Comments;

@@ -1,0 +1,241 @@
+// A thermometer on the demo database, through the program's real windows,
+// on both engines: its datasheet links the thermometer procedure, which the
+// calibration window shows under the worksheet, and its 250 °C step can be
+// read against an actual applied value. After its calibration the window
+// goes on to the multimeters, whose datasheet links no instructions; and a
+// standard used for it is itself calibrated later the same day, before the
+// thermometer's certificate is printed again.
+#include "../calibration/cal_support.h"
+#include "journey_support.h"
+
+#include "datasheet/demo_datasheets.h"
+#include "platform/ui/rich_text_view.h"
+#include "calibration/ui/runtime_panels.h"
+#include "reports/report_layout.h"
+#include "reports/runner.h"
+#include "reports/ui/frm_Reports_Browser.h"
+#include "core/ui/asset_prompt.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include <QDate>
+
+using namespace tsl;
+using platform::MsgAnswer;
+
+namespace {
+
+const QString kProcedureTitle = QStringLiteral("Thermocouple thermometer: calibration procedure");
+
+// The thermometer datasheet's rows: a label, a check, a yes/no question, a
+// label, the 0, 100 and 250 °C steps and the ambient temperature as text.
+enum Row { Before = 0, Probe, Battery, Temperatures, T0, T100, T250, Ambient };
+
+class ThermometerDayTest : public test::JourneyTest {
+protected:
+    void SetUp() override {
+        JourneyTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The demo's datasheets, its instruction document and the default
+        // datasheets of its assets, as tessaly-db --demo writes them.
+        ds::demo::writeDemoDatasheets(*owner, QDate::currentDate());
+        ASSERT_TRUE(QFile::copy(test::shippedReport(QStringLiteral("reports/rt_Certificate.rpt")),
+                                QDir(reportDir).filePath(QStringLiteral("rt_Certificate.rpt"))));
+        reports::resetReportInfo();
+    }
+    void TearDown() override {
+        reports::resetReportInfo();
+        JourneyTest::TearDown();
+    }
+
+    // Units and standards typed on the Setup tab, then the Calibrate tab.
+    void setUp(cal::frm_RunTime& w, const QString& units, const QString& standards) {
+        enterInto(w.tb_AssetNumber, units);
+        enterInto(w.tb_STD, standards);
+        ASSERT_FALSE(w.setup().units().empty()) << messages().toStdString();
+        ASSERT_FALSE(w.setup().standards().empty()) << messages().toStdString();
+        clickTab(w, 1);
+        ASSERT_EQ(w.currentTab(), 1) << messages().toStdString();
+    }
+    // Every reading of the thermometer datasheet for the first unit, the
+    // 250 °C step read as given.
+    void readThermometer(cal::frm_RunTime& w, const QString& at250) {
+        const int c = w.worksheet().FirstUUTCol;
+        tick(w, Probe, c);
+        test::typeReading(w, Battery, c, QStringLiteral("Y"));
+        test::typeReading(w, T0, c, QStringLiteral("0.1"));
+        test::typeReading(w, T100, c, QStringLiteral("100.2"));
+        test::typeReading(w, T250, c, at250);
+        test::typeReading(w, Ambient, c, QStringLiteral("22 C"));
+        ASSERT_TRUE(w.cmd_PopSave->isEnabled()) << messages().toStdString();
+    }
+    // Save with the post-calibration prompts; nothing went wrong.
+    void save(cal::frm_RunTime& w) {
+        answerSaveDialog();
+        QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+        ASSERT_TRUE(w.cmd_New->isEnabled()) << messages().toStdString();
+    }
+    // The instructions pane as the window shows it.
+    static bool paneShown(cal::frm_RunTime& w) { return w.RTB->isVisibleTo(w.pnl_RunTime); }
+    struct Pane {
+        bool shown, labelShown, toggleChecked, toggleEnabled, gridToBottom;
+        QString text;
+    };
+    static Pane pane(cal::frm_RunTime& w) {
+        return {paneShown(w), w.lbl_Procedure->isVisibleTo(w.pnl_RunTime), w.chk_Instructions->isChecked(),
+                w.chk_Instructions->isEnabled(), w.Grid->geometry().bottom() + 1 == w.pnl_RunTime->height(),
+                w.RTB->toPlainText()};
+    }
+    // The calibration windows closed (only one may be open at a time: it
+    // takes the main window's toolbar).
+    void closeWindows() {
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) sub->close();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(main->mdiArea()->subWindowList().isEmpty()) << messages().toStdString();
+    }
+    // A certificate printed again later: the main window's Reports, the
+    // certificate chosen in the report browser, the unit's asset number
+    // typed into its prompt with its most recent calibration. Gives the
+    // text of the certificate's first page.
+    QString reprint(const QString& asset) {
+        QString text;
+        prompter.onDialog([&](QDialog& d) {
+            auto* b = dynamic_cast<reports::frm_Reports_Browser*>(&d);
+            if (!b) {
+                ADD_FAILURE() << "not the report browser: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            const auto found = b->File1->findItems(QStringLiteral("rt_Certificate.rpt"), Qt::MatchExactly);
+            if (found.size() != 1) {
+                ADD_FAILURE() << "the certificate is not listed";
+                return int(QDialog::Rejected);
+            }
+            QTest::mouseClick(b->File1->viewport(), Qt::LeftButton, {}, b->File1->visualItemRect(found.first()).center());
+            prompter.onDialog([asset](QDialog& p) {
+                auto* prompt = dynamic_cast<core::frm_AssetPrompt*>(&p);
+                if (!prompt) {
+                    ADD_FAILURE() << "not the asset prompt: " << p.windowTitle().toStdString();
+                    return int(QDialog::Rejected);
+                }
+                QTest::keyClicks(prompt->Combo1->lineEdit(), asset);
+                QTest::mouseClick(prompt->Opt_ReportScope[0], Qt::LeftButton);
+                QTest::mouseClick(prompt->OKButton, Qt::LeftButton);
+                return p.result();
+            });
+            QTest::mouseClick(b->cmd_Run, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            if (b->ReportViewer1->hasReport()) text = b->ReportViewer1->report()->pageText(0);
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(main->cmd_InstReports, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(text.isEmpty()) << "no certificate was shown\n" << messages().toStdString();
+        return test::squeezed(text).simplified();
+    }
+};
+
+// New after a datasheet with instructions: the next datasheet, which links
+// none, shows no pane and nothing of the earlier procedure, as a window
+// opened afresh for the same units does.
+TEST_P(ThermometerDayTest, AfterNewThePaneFollowsTheDatasheetLoadedNow) {
+    start(QStringLiteral("tech"));
+    cal::frm_RunTime& w = openCalibration();
+    setUp(w, QStringLiteral("E-103"), QStringLiteral("STD-004"));
+    ASSERT_TRUE(paneShown(w));
+    EXPECT_TRUE(w.RTB->toPlainText().contains(kProcedureTitle)) << w.RTB->toPlainText().toStdString();
+    readThermometer(w, QStringLiteral("250.3"));
+    save(w);
+
+    QTest::mouseClick(w.cmd_New, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.currentTab(), 0);
+    setUp(w, QStringLiteral("E-100, E-101"), QStringLiteral("STD-001"));
+    EXPECT_EQ(w.lbl_DS_ID->text(), QStringLiteral("DS: ") + ds::demo::kMultimeter);
+
+    const Pane afterNew = pane(w);
+    closeWindows();
+
+    cal::frm_RunTime& fresh = openCalibration();
+    setUp(fresh, QStringLiteral("E-100, E-101"), QStringLiteral("STD-001"));
+    const Pane inFresh = pane(fresh);
+    for (const Pane* p : {&afterNew, &inFresh}) {
+        SCOPED_TRACE(p == &afterNew ? "after New" : "a new window");
+        EXPECT_FALSE(p->shown);
+        EXPECT_FALSE(p->labelShown);
+        EXPECT_FALSE(p->toggleChecked);
+        EXPECT_FALSE(p->toggleEnabled);
+        EXPECT_FALSE(p->text.contains(kProcedureTitle)) << p->text.toStdString();
+        // The worksheet has the room the pane had.
+        EXPECT_TRUE(p->gridToBottom);
+    }
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+}
+
+// The certificate of a calibration with an actual value at 250 °C prints the
+// value the limits were set around, and names each standard's record as it
+// was when the calibration was saved: the first print and a reprint after
+// the standard's own calibration that day say the same.
+TEST_P(ThermometerDayTest, TheCertificateShowsTheAppliedValueAndTheStandardsRecordsAsSaved) {
+    // The standard is calibrated on the thermometer datasheet too.
+    owner->exec(QStringLiteral("UPDATE zv.inventory SET I4241 = ? WHERE I4201 = 'STD-004'"), {ds::demo::kThermometer});
+    const QString stdRecord = owner
+                                  ->scalar(QStringLiteral("SELECT c.C2301 FROM zv.calibration c JOIN zv.inventory i "
+                                                          "ON i.mtag = c.mtag WHERE i.I4201 = 'STD-004'"))
+                                  .toDate()
+                                  .toString(Qt::ISODate);
+    ASSERT_FALSE(stdRecord.isEmpty());
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    ASSERT_NE(stdRecord, today);
+    start(QStringLiteral("tech"));
+
+    cal::frm_RunTime& thermometer = openCalibration();
+    setUp(thermometer, QStringLiteral("E-103"), QStringLiteral("STD-004"));
+    setActual(thermometer, T250, QStringLiteral("250.2"));
+    ASSERT_TRUE(thermometer.worksheet().cellText(T250, ws::WsCol::TestValue).startsWith(QLatin1Char('@')));
+    readThermometer(thermometer, QStringLiteral("250.4"));
+    EXPECT_EQ(thermometer.worksheet().mark(T250, thermometer.worksheet().FirstUUTCol), QStringLiteral("pass"));
+    save(thermometer);
+
+    // The standard's line: asset, description, make and model, serial,
+    // the date of its record in force and (interval by use) no due date.
+    const QString standardLine = QStringLiteral("STD-004 Gauge block set Mitutoyo 516-940 SN516-04 ");
+    const QString first = printCertificate(thermometer, QStringLiteral("E-103.pdf")).simplified();
+    // The 250 °C step: nominal and applied value, the reading (cut to the
+    // step's one decimal), the limits shifted by 0.2 °C.
+    const qsizetype from = first.indexOf(QStringLiteral("7 250 °C")), to = first.indexOf(QStringLiteral("8 Enter"));
+    ASSERT_TRUE(from >= 0 && to > from) << first.toStdString();
+    const QString step250 = first.mid(from, to - from);
+    for (const char* t : {"250.0 °C, applied", "250.2 °C", "250.4 °C", "249.5 °C", "250.9 °C", "Pass"})
+        EXPECT_TRUE(step250.contains(QString::fromUtf8(t))) << t << "\n" << first.toStdString();
+    EXPECT_TRUE(first.contains(standardLine + stdRecord)) << first.toStdString();
+
+    // The standard's own calibration, later the same day: New, the
+    // standard as the unit under test.
+    QTest::mouseClick(thermometer.cmd_New, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    setUp(thermometer, QStringLiteral("STD-004"), QStringLiteral("STD-001"));
+    readThermometer(thermometer, QStringLiteral("250.1"));
+    save(thermometer);
+    ASSERT_EQ(owner
+                  ->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration c JOIN zv.inventory i "
+                                          "ON i.mtag = c.mtag WHERE i.I4201 = 'STD-004' AND c.C2301 = ?"),
+                           {QDate::currentDate()})
+                  .toInt(),
+              1);
+    closeWindows();
+
+    const QString again = reprint(QStringLiteral("E-103"));
+    EXPECT_TRUE(again.contains(QStringLiteral("Asset number E-103"))) << again.toStdString();
+    EXPECT_TRUE(again.contains(standardLine + stdRecord)) << again.toStdString();
+    EXPECT_FALSE(again.contains(standardLine + today)) << again.toStdString();
+    EXPECT_TRUE(again.contains(QStringLiteral("250.0 °C, applied"))) << again.toStdString();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+}
+
+TSL_DB_TEST_SUITE(ThermometerDayTest);
+
+} // namespace
