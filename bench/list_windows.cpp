@@ -33,7 +33,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QKeyEvent>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <malloc.h>
@@ -102,6 +102,14 @@ size_t heapInUse() {
 
 double msSince(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
+// A key typed into a widget, as the keyboard sends it.
+void press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QCoreApplication::sendEvent(w, &up);
+}
+
 void BM_ChooserOpenOverQuery(benchmark::State& state, Engine e) {
     logOn(e);
     platform::ScriptedPrompter prompter;
@@ -148,8 +156,7 @@ void BM_FilterKeyOverOnePass(benchmark::State& state, Engine e) {
     w.show();
     QCoreApplication::processEvents();
     // Sorted by maker, then the filter on.
-    QHeaderView* h = w.grid()->horizontalHeader();
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 4, 5));
+    w.grid()->horizontalHeader()->sectionClicked(1);
     w.filterButton()->click();
     QLineEdit* maker = w.filterCell(1);
     QCoreApplication::processEvents();
@@ -172,11 +179,11 @@ void BM_FilterKeyOverOnePass(benchmark::State& state, Engine e) {
             [&] {
                 maker->setFocus();
                 maker->selectAll();
-                QTest::keyClick(maker, Qt::Key_Backspace);   // the whole list again (not timed)
+                press(maker, Qt::Key_Backspace);   // the whole list again (not timed)
                 QCoreApplication::processEvents();
                 QElapsedTimer t;
                 t.start();
-                QTest::keyClick(maker, Qt::Key_F, Qt::ShiftModifier);
+                press(maker, Qt::Key_F, Qt::ShiftModifier, QStringLiteral("F"));
                 QCoreApplication::processEvents();
                 const double ms = msSince(t);
                 kept = w.model()->rowCount();
@@ -255,10 +262,10 @@ void BM_CopyPerRowBigOverSmall(benchmark::State& state) {
     bool ok = true;
     auto copyAll = [&](viewer::frm_View_Results* w, int rows) {
         w->Grid->setFocus();
-        QTest::keyClick(w->Grid, Qt::Key_A, Qt::ControlModifier);
+        press(w->Grid, Qt::Key_A, Qt::ControlModifier);
         QElapsedTimer t;
         t.start();
-        QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+        press(w->Grid, Qt::Key_C, Qt::ControlModifier);
         const double ms = msSince(t);
         ok = ok && QGuiApplication::clipboard()->text().count(QLatin1Char('\n')) == rows + 2;
         return ms / rows;

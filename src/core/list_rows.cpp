@@ -93,7 +93,8 @@ void ListRows::appendRow(const QVariantList& values) {
             const QString t = listText(v);
             if (chars_.size() + size_t(t.size()) > std::numeric_limits<std::uint32_t>::max())
                 throw std::length_error("The list is too long to be held.");
-            chars_.insert(chars_.end(), t.utf16(), t.utf16() + t.size());
+            const auto* begin = reinterpret_cast<const char16_t*>(t.constData());
+            chars_.insert(chars_.end(), begin, begin + t.size());
         }
         ends_.push_back(std::uint32_t(chars_.size()));
         kinds_.push_back(k);

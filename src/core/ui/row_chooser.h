@@ -13,6 +13,7 @@
 //     if (chosen && !chosen->SelectedKeys.isEmpty()) ...
 #include "core/chooser.h"
 #include "core/list_rows.h"
+#include "platform/rowset.h"
 
 #include <QDialog>
 #include <QList>
