@@ -91,7 +91,7 @@ core::ChooserRequest chooserRequest() {
     req.sql = kChooserSql;
     req.keyColumn = QStringLiteral("I4201");
     req.hiddenColumns = {QStringLiteral("I4241"), QStringLiteral("mtag")};
-    req.translateCaptions = false;
+    req.setColumnCaptions = false;   // the field titles are no part of the measure
     return req;
 }
 
@@ -142,7 +142,10 @@ void BM_ChooserOpenOverQuery(benchmark::State& state, Engine e) {
         state.counters["query_ms"] = a.baseMedianMs();
         state.counters["chooser_ms"] = a.subjectMedianMs();
     }
-    if (!ok || !prompter.errorWindows.isEmpty()) state.SkipWithError("the chooser did not list every asset");
+    if (!ok || !prompter.errorWindows.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(prompter.errorWindows.join(QLatin1Char('\n'))));
+        state.SkipWithError("the chooser did not list every asset");
+    }
 }
 
 void BM_FilterKeyOverOnePass(benchmark::State& state, Engine e) {
