@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace tsl::core {
@@ -35,27 +36,42 @@ QRegularExpression prefixFilter(const QString& typed) {
                               QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
 }
 
-std::vector<int> filteredOrder(int rowCount, int columnCount, const CellValue& value, const QStringList& filters,
-                               int sortColumn, bool descending) {
-    std::vector<std::pair<int, QRegularExpression>> terms;
-    for (int c = 0; c < filters.size() && c < columnCount; ++c)
-        if (!filters[c].trimmed().isEmpty()) terms.emplace_back(c, prefixFilter(filters[c]));
-    std::vector<int> order;
-    order.reserve(size_t(std::max(rowCount, 0)));
-    for (int r = 0; r < rowCount; ++r) {
-        const bool keep = std::all_of(terms.begin(), terms.end(), [&](const auto& term) {
-            const QVariant v = value(r, term.first);
-            return !v.isNull() && term.second.match(listText(v)).hasMatch();
-        });
-        if (keep) order.push_back(r);
-    }
+std::vector<int> sortedOrder(int rowCount, int columnCount, const CellValue& value, int sortColumn, bool descending) {
+    std::vector<int> order(size_t(std::max(rowCount, 0)));
+    std::iota(order.begin(), order.end(), 0);
     if (sortColumn >= 0 && sortColumn < columnCount) {
+        // Each value fetched once, not once per comparison.
+        std::vector<QVariant> keys(order.size());
+        for (int r = 0; r < rowCount; ++r) keys[size_t(r)] = value(r, sortColumn);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const int cmp = platform::RowSet::compare(value(a, sortColumn), value(b, sortColumn));
+            const int cmp = platform::RowSet::compare(keys[size_t(a)], keys[size_t(b)]);
             return descending ? cmp > 0 : cmp < 0;
         });
     }
     return order;
+}
+
+std::vector<int> filterOrder(const std::vector<int>& from, int columnCount, const CellValue& value,
+                             const QStringList& filters) {
+    std::vector<std::pair<int, QRegularExpression>> terms;
+    for (int c = 0; c < filters.size() && c < columnCount; ++c)
+        if (!filters[c].trimmed().isEmpty()) terms.emplace_back(c, prefixFilter(filters[c]));
+    if (terms.empty()) return from;
+    std::vector<int> kept;
+    kept.reserve(from.size());
+    for (int r : from) {
+        const bool keep = std::all_of(terms.begin(), terms.end(), [&](const auto& term) {
+            const QVariant v = value(r, term.first);
+            return !v.isNull() && term.second.match(listText(v)).hasMatch();
+        });
+        if (keep) kept.push_back(r);
+    }
+    return kept;
+}
+
+std::vector<int> filteredOrder(int rowCount, int columnCount, const CellValue& value, const QStringList& filters,
+                               int sortColumn, bool descending) {
+    return filterOrder(sortedOrder(rowCount, columnCount, value, sortColumn, descending), columnCount, value, filters);
 }
 
 } // namespace tsl::core

@@ -23,10 +23,17 @@ QRegularExpression prefixFilter(const QString& typed);
 // The value of a cell, by row and shown column.
 using CellValue = std::function<QVariant(int row, int column)>;
 
-// The rows (0 … rowCount-1) that every non-blank filter text keeps, a filter
-// text per shown column (as LIKE does, a Null value matches no term), ordered
-// by one column (stable; nulls first ascending) when sortColumn is one of the
-// columns.
+// The rows (0 … rowCount-1) ordered by one column (stable; nulls first
+// ascending); the rows as they are when sortColumn is none of the columns.
+std::vector<int> sortedOrder(int rowCount, int columnCount, const CellValue& value, int sortColumn, bool descending);
+
+// The rows of `from`, in their order, that every non-blank filter text keeps,
+// a filter text per shown column (as LIKE does, a Null value matches no term).
+// An order already made is only narrowed, never sorted again.
+std::vector<int> filterOrder(const std::vector<int>& from, int columnCount, const CellValue& value,
+                             const QStringList& filters);
+
+// Both: the rows the filters keep, ordered by the sort column.
 std::vector<int> filteredOrder(int rowCount, int columnCount, const CellValue& value, const QStringList& filters,
                                int sortColumn, bool descending);
 

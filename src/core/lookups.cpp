@@ -414,14 +414,9 @@ QString GetFldTitle(const QString& datacol, int /*form*/) {
 // ---------------------------------------------------------------------------
 // The asset and calibration prompt
 
-std::vector<QStringList> assetChoices() {
-    const RowSet r = mainConnection()->select(QStringLiteral("select I4201, I4202, I4203 from ") +
-                                              assetView(QStringLiteral("inventory")) + QStringLiteral(" order by 1"));
-    std::vector<QStringList> out;
-    out.reserve(r.rowCount());
-    for (int i = 0; i < r.rowCount(); ++i)
-        out.push_back({r.value(i, 0).toString(), r.value(i, 1).toString(), r.value(i, 2).toString()});
-    return out;
+ListRows assetChoices() {
+    return ListRows::read(*mainConnection(), QStringLiteral("select I4201, I4202, I4203 from ") +
+                                                 assetView(QStringLiteral("inventory")) + QStringLiteral(" order by 1"));
 }
 
 } // namespace tsl::core

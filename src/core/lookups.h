@@ -8,6 +8,8 @@
 // Each lookup traps its own failures: it reports them through ReportError
 // under its own name and returns its failure result. Values always reach
 // SQL as bound parameters; table and column texts are the program's own.
+#include "core/list_rows.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -80,8 +82,8 @@ QString titleColumn();
 QString GetFldTitle(const QString& datacol, int form = 7);
 
 // The asset numbers, manufacturers and models the user may see, by number,
-// for the asset prompt's list.
-std::vector<QStringList> assetChoices();
+// for the asset prompt's list (held compact: every asset is one row of it).
+ListRows assetChoices();
 
 // The connection of the session; throws platform::Failure when off-line.
 std::shared_ptr<platform::Database> mainConnection();

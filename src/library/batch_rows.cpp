@@ -41,9 +41,8 @@ void BatchRows::clearAll() {
     fields_.clear();
     shown_.clear();
     keyColumn_ = -1;
-    original_.clear();
     current_.clear();
-    changed_.clear();
+    originals_.clear();
     captions_.clear();
     editable_.clear();
     checkColumn_ = -1;
@@ -52,6 +51,8 @@ void BatchRows::clearAll() {
     filter_.clear();
     sortColumn_ = -1;
     sortDescending_ = false;
+    sorted_.clear();
+    sortStale_ = true;
     order_.clear();
 }
 
@@ -66,8 +67,8 @@ void BatchRows::load(platform::Database& db, const QString& sql, const QVariantL
             shown_.push_back(c);
             captions_ << fields_[c];
         }
-    original_ = rows.rows();
-    current_ = original_;
+    current_ = rows.rows();
+    rows = platform::RowSet();
     order_.resize(size_t(current_.size()));
     std::iota(order_.begin(), order_.end(), 0);
     endResetModel();
@@ -113,7 +114,7 @@ QVariant BatchRows::value(int row, int column) const {
 
 QVariant BatchRows::original(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
-    return original_.at(sourceRow(row)).value(dataColumn(column));
+    return readValue(sourceRow(row), dataColumn(column));
 }
 
 QVariant BatchRows::key(int row) const {
@@ -132,29 +133,32 @@ void BatchRows::setValue(int row, int column, const QVariant& value) {
                            : value;
     const int r = sourceRow(row);
     const int c = dataColumn(column);
+    const QVariant was = readValue(r, c);
     current_[r][c] = v;
-    const QVariant& was = original_.at(r).at(c);
     const bool same = was.isNull() == v.isNull() && (v.isNull() || (isText(was) == isText(v) && was == v));
-    if (same) changed_.remove(cellId(r, c));
-    else changed_.insert(cellId(r, c));
+    if (same) originals_.remove(cellId(r, c));
+    else if (!originals_.contains(cellId(r, c))) originals_.insert(cellId(r, c), was);
+    if (sortColumn_ >= 0 && sortColumn_ < columnCount() && c == dataColumn(sortColumn_)) sortStale_ = true;
     const QModelIndex i = index(row, column);
     Q_EMIT dataChanged(i, i);
 }
 
 bool BatchRows::isChanged(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return false;
-    return changed_.contains(cellId(sourceRow(row), dataColumn(column)));
+    return originals_.contains(cellId(sourceRow(row), dataColumn(column)));
 }
 
 void BatchRows::cancelPending() {
-    current_ = original_;
-    changed_.clear();
+    for (auto it = originals_.cbegin(); it != originals_.cend(); ++it)
+        current_[int(it.key() >> 16)][int(it.key() & 0xFFFF)] = it.value();
+    if (!originals_.isEmpty()) sortStale_ = true;
+    originals_.clear();
     if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 int BatchRows::pendingRows() const {
     QSet<int> rows;
-    for (qint64 id : changed_) rows.insert(int(id >> 16));
+    for (auto it = originals_.cbegin(); it != originals_.cend(); ++it) rows.insert(int(it.key() >> 16));
     return int(rows.size());
 }
 
@@ -166,24 +170,29 @@ void BatchRows::setFilter(const QStringList& perColumn) {
 void BatchRows::setSort(int column, bool descending) {
     sortColumn_ = column;
     sortDescending_ = descending;
+    sortStale_ = true;
     rebuild();
 }
 
 void BatchRows::rebuild() {
     beginResetModel();
-    order_ = core::filteredOrder(
-        int(current_.size()), columnCount(), [this](int r, int c) { return current_[r].at(dataColumn(c)); }, filter_,
-        sortColumn_, sortDescending_);
+    const core::CellValue value = [this](int r, int c) { return current_[r].at(dataColumn(c)); };
+    if (sortStale_ || sorted_.size() != size_t(current_.size())) {
+        sorted_ = core::sortedOrder(int(current_.size()), columnCount(), value, sortColumn_, sortDescending_);
+        sortStale_ = false;
+    }
+    order_ = core::filterOrder(sorted_, columnCount(), value, filter_);
     endResetModel();
 }
 
 void BatchRows::save(platform::Database& db, const Target& target) {
-    if (changed_.isEmpty()) return;
+    if (originals_.isEmpty()) return;
     if (keyColumn_ < 0) throw std::logic_error("The rows were read without their key.");
     const platform::Dialect& d = db.dialect();
     // Changed columns of each row, in row order.
     QMap<int, QList<int>> rows;
-    for (qint64 id : changed_) rows[int(id >> 16)].append(int(id & 0xFFFF));
+    for (auto it = originals_.cbegin(); it != originals_.cend(); ++it)
+        rows[int(it.key() >> 16)].append(int(it.key() & 0xFFFF));
     int labelColumn = -1;
     for (int c = 0; c < fields_.size(); ++c)
         if (fields_[c].compare(target.labelField, Qt::CaseInsensitive) == 0) labelColumn = c;
@@ -199,10 +208,10 @@ void BatchRows::save(platform::Database& db, const Target& target) {
                 const QString name = d.quoteIdent(fields_.at(c));
                 sets << name + QStringLiteral(" = ?");
                 params << current_[r].at(c);
-                where << stillHolds(db, name, original_[r].at(c), whereParams);
+                where << stillHolds(db, name, readValue(r, c), whereParams);
             }
             where.prepend(d.quoteIdent(target.keyField) + QStringLiteral(" = ?"));
-            whereParams.prepend(original_[r].at(keyColumn_));
+            whereParams.prepend(readValue(r, keyColumn_));
             if (!target.guard.isEmpty()) {
                 where << QLatin1Char('(') + target.guard + QLatin1Char(')');
                 whereParams << target.guardParams;
@@ -215,8 +224,12 @@ void BatchRows::save(platform::Database& db, const Target& target) {
         }
         tx.commit();
     }
-    original_ = current_;
-    changed_.clear();
+    originals_.clear();
+}
+
+const QVariant& BatchRows::readValue(int sourceRow, int dataColumn) const {
+    const auto it = originals_.constFind(cellId(sourceRow, dataColumn));
+    return it != originals_.cend() ? it.value() : current_.at(sourceRow).at(dataColumn);
 }
 
 // ---------------------------------------------------------------------------

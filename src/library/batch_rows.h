@@ -89,7 +89,7 @@ public:
     // Setting the value read makes the cell unchanged again.
     void setValue(int row, int column, const QVariant& v);
     bool isChanged(int row, int column) const;
-    bool hasPending() const { return !changed_.isEmpty(); }
+    bool hasPending() const { return !originals_.isEmpty(); }
     // Every pending edit discarded; the cells show the values read again.
     void cancelPending();
 
@@ -139,13 +139,16 @@ private:
     int dataColumn(int column) const { return shown_.at(column); }
     void rebuild();
     void clearAll();
+    // The value a cell was read with (its pending edit aside).
+    const QVariant& readValue(int sourceRow, int dataColumn) const;
 
     QStringList fields_;                    // every column read
     std::vector<int> shown_;                // data column of each shown column
     int keyColumn_ = -1;                    // data column of the key
-    QList<platform::RowSet::Row> original_;
+    // One copy of the rows: the current values; a cell with a pending edit
+    // keeps the value it was read with beside it, by (row << 16) | data column.
     QList<platform::RowSet::Row> current_;
-    QSet<qint64> changed_;                  // (row << 16) | data column
+    QHash<qint64, QVariant> originals_;
     QStringList captions_;
     QSet<int> editable_;
     int checkColumn_ = -1;
@@ -154,6 +157,10 @@ private:
     QStringList filter_;
     int sortColumn_ = -1;
     bool sortDescending_ = false;
+    // Every row in the order of the sort, made again only when the sort or
+    // a value in the sort column changes: a filter narrows it.
+    std::vector<int> sorted_;
+    bool sortStale_ = true;
     std::vector<int> order_;
 };
 

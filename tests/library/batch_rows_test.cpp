@@ -111,6 +111,42 @@ TEST_P(BatchRowsTest, SaveWritesOnlyPendingRowsAndCancelRestores) {
     EXPECT_EQ(stored("Acme supply", "Manufacturer").toString(), "Acme");
 }
 
+// A cell edited several times is written with the value it was read with in
+// its condition, not an edit between; after the save the saved value is the
+// one read.
+TEST_P(BatchRowsTest, ACellEditedSeveralTimesIsCheckedAgainstTheValueRead) {
+    load();
+    const int fluke = names().indexOf("Fluke 87V");
+    rows.setValue(fluke, 3, "Fluke Corp");
+    rows.setValue(fluke, 3, "Fluke Ltd");
+    EXPECT_EQ(rows.original(fluke, 3).toString(), "Fluke");
+    EXPECT_TRUE(rows.isChanged(fluke, 3));
+    EXPECT_NO_THROW(rows.save(*db, target()));
+    EXPECT_EQ(stored("Fluke 87V", "Manufacturer").toString(), "Fluke Ltd");
+    EXPECT_EQ(rows.original(fluke, 3).toString(), "Fluke Ltd");
+    rows.setValue(fluke, 3, "Fluke");
+    EXPECT_NO_THROW(rows.save(*db, target()));
+    EXPECT_EQ(stored("Fluke 87V", "Manufacturer").toString(), "Fluke");
+}
+
+// A filter change orders the rows by their current values: an edit in the
+// sort column moves its row then (not while it is typed), and so does
+// discarding it.
+TEST_P(BatchRowsTest, AFilterAfterAnEditInTheSortColumnSortsByTheCurrentValues) {
+    load();
+    rows.setSort(3, false);
+    ASSERT_EQ(names().at(1), "Acme supply");
+    rows.setValue(1, 3, "Zeta");
+    EXPECT_EQ(names().at(1), "Acme supply");
+    rows.setFilter({"", "", "", "", ""});
+    EXPECT_EQ(names().last(), "Acme supply");
+    rows.setFilter({"", "", "", "*", ""});
+    EXPECT_EQ(names().last(), "Acme supply");
+    rows.cancelPending();
+    rows.setFilter({});
+    EXPECT_EQ(names().at(1), "Acme supply");
+}
+
 // A row that another user changed (even in letter case only) or deleted
 // stops the whole batch; nothing is written and the edits stay pending.
 TEST_P(BatchRowsTest, RowChangedOrDeletedByAnotherUserStopsTheBatch) {

@@ -414,6 +414,29 @@ TEST_P(ViewerWindowTest, CtrlCCopiesTheWholeSetOrTheSelectedCellsAndNothingWhile
     EXPECT_TRUE(prompter.messages.empty());
 }
 
+// Ctrl+A then Ctrl+C copies every row once, in the grid's order; ranges
+// picked apart with Ctrl (overlapping rows, columns apart) give each row once,
+// in order, over the columns from the first to the last picked.
+TEST_P(ViewerWindowTest, CtrlCOfSeveralRangesCopiesEachRowOnceInOrder) {
+    showSteps({{"1", "P"}, {"2", "F"}, {"3", "P"}, {"4", "F"}});
+    ASSERT_EQ(w->resultsModel()->rowCount(), 4);
+    QClipboard* clip = QGuiApplication::clipboard();
+    const QString heading = "test_step\tresult_type\r\n=========\t===========\r\n";
+
+    QTest::keyClick(w->Grid, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clip->text(), heading + "1\tP\t\r\n2\tF\t\r\n3\tP\t\r\n4\tF\t\r\n");
+
+    ResultsModel* m = w->resultsModel();
+    QItemSelectionModel* sel = w->Grid->selectionModel();
+    sel->select(QItemSelection(m->index(2, 1), m->index(3, 1)), QItemSelectionModel::ClearAndSelect);
+    sel->select(QItemSelection(m->index(0, 0), m->index(0, 0)), QItemSelectionModel::Select);
+    sel->select(QItemSelection(m->index(2, 0), m->index(2, 0)), QItemSelectionModel::Select);
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clip->text(), heading + "1\tP\t\r\n3\tP\t\r\n4\tF\t\r\n");
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
 // A results row that fails as the engine reads it (SQLite: a JSON function
 // over a text that is no JSON; PostgreSQL: a cast of a text that is no
 // number) is reported with the engine's message, and the grid keeps what it

@@ -1,6 +1,7 @@
 #include "core/ui/asset_prompt.h"
 
 #include "core/lookups.h"
+#include "core/list_rows.h"
 #include "core/lookups_internal.h"
 #include "core/ui/form_translation.h"
 #include "core/state.h"
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <functional>
 
@@ -60,7 +60,9 @@ frm_AssetPrompt::frm_AssetPrompt(const AssetPromptRequest& request, QWidget* par
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setGeometry(tw(240), tw(600), tw(4095), tw(345));
     // A three-column list (number, manufacturer, model); the number fills the text.
-    auto* model = new QStandardItemModel(0, 3, Combo1);
+    // One compact copy of the rows, no item per cell: the list may hold every
+    // asset of the laboratory.
+    auto* model = new ListModel(Combo1);
     Combo1->setModel(model);
     auto* view = new QTableView(Combo1);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -113,18 +115,13 @@ void frm_AssetPrompt::Combo1_DropDown() {
     try {
         const QString typed = Combo1->currentText();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto rows = assetChoices();
+        ListRows rows = assetChoices();
         QApplication::restoreOverrideCursor();
-        if (rows.empty()) return;   // nothing bound: the next opening asks again
-        auto* model = static_cast<QStandardItemModel*>(Combo1->model());
-        model->removeRows(0, model->rowCount());
-        for (const auto& r : rows) {
-            QList<QStandardItem*> items;
-            for (const QString& v : r) items << new QStandardItem(v);
-            model->appendRow(items);
-        }
-        model->setHorizontalHeaderLabels({tr_(QStringLiteral("Asset Number")), tr_(QStringLiteral("Manufacturer")),
-                                          tr_(QStringLiteral("Model"))});
+        if (rows.rowCount() == 0) return;   // nothing bound: the next opening asks again
+        auto* model = static_cast<ListModel*>(Combo1->model());
+        model->setRows(std::move(rows));
+        model->setCaptions({tr_(QStringLiteral("Asset Number")), tr_(QStringLiteral("Manufacturer")),
+                            tr_(QStringLiteral("Model"))});
         // Filling the list must not replace what the user typed.
         Combo1->setCurrentIndex(-1);
         Combo1->setEditText(typed);

@@ -48,61 +48,6 @@ struct BusyCursor {
 void resetChooserSortDirection() { globals().ChooserLastSortAscending = false; }
 
 // ---------------------------------------------------------------------------
-// The list model
-
-QString ChooserModel::displayText(const QVariant& v) { return listText(v); }
-
-void ChooserModel::setRows(platform::RowSet rows) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    captions_ = rows_.columns();
-    filter_ = QStringList();
-    sortColumn_ = -1;
-    order_.resize(size_t(rows_.rowCount()));
-    std::iota(order_.begin(), order_.end(), 0);
-    endResetModel();
-}
-
-void ChooserModel::setCaption(int column, const QString& caption) {
-    if (column < 0 || column >= captions_.size()) return;
-    captions_[column] = caption;
-    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
-}
-
-void ChooserModel::setFilter(const QStringList& perColumn) {
-    filter_ = perColumn;
-    rebuild();
-}
-
-void ChooserModel::setSort(int column, bool descending) {
-    sortColumn_ = column;
-    sortDescending_ = descending;
-    rebuild();
-}
-
-void ChooserModel::rebuild() {
-    beginResetModel();
-    order_ = filteredOrder(
-        rows_.rowCount(), rows_.columnCount(), [this](int r, int c) { return rows_.value(r, c); }, filter_, sortColumn_,
-        sortDescending_);
-    endResetModel();
-}
-
-QVariant ChooserModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(order_.size())) return {};
-    if (role == Qt::DisplayRole) return displayText(value(index.row(), index.column()));
-    if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
-    return {};
-}
-
-QVariant ChooserModel::headerData(int section, Qt::Orientation o, int role) const {
-    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < captions_.size())
-        return captions_[section];
-    if (o == Qt::Vertical && role == Qt::DisplayRole) return QVariant();
-    return QAbstractTableModel::headerData(section, o, role);
-}
-
-// ---------------------------------------------------------------------------
 // The window
 
 frmGrid_Selection::frmGrid_Selection(const ChooserRequest& request, QWidget* parent)
@@ -189,7 +134,7 @@ void frmGrid_Selection::Form_Load() {
         const ChooserRequest& c = request_;
         auto db = core::session().MainConnection;
         if (!db) throw platform::Failure(91, QStringLiteral("No database connection"));
-        model_->setRows(db->select(c.sql, c.params));
+        model_->setRows(ListRows::read(*db, c.sql, c.params));
 
         for (const QString& name : c.hiddenColumns) {
             const int col = model_->all().indexOf(name);
@@ -317,11 +262,11 @@ void frmGrid_Selection::cmd_OK_Click() {
             for (int r : marked) {
                 if (keyCol >= 0) {
                     if (!keys.isEmpty()) keys += D;
-                    keys += ChooserModel::displayText(model_->value(r, keyCol));
+                    keys += model_->text(r, keyCol);
                 }
                 for (int col = 0; col < cols; ++col) {
                     if (col > 0) rows += D;
-                    rows += ChooserModel::displayText(model_->value(r, col));
+                    rows += model_->text(r, col);
                 }
                 if (marked.size() > 1) rows += QStringLiteral("\r\n");
             }
@@ -341,9 +286,9 @@ void frmGrid_Selection::cmd_OK_Click() {
                 if (keyCol < 0)
                     throw platform::Failure(3265,
                                             QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
-                keys = ChooserModel::displayText(model_->value(r, keyCol));
+                keys = model_->text(r, keyCol);
             }
-            for (int col = 0; col < cols; ++col) rows += ChooserModel::displayText(model_->value(r, col)) + D;
+            for (int col = 0; col < cols; ++col) rows += model_->text(r, col) + D;
             answer_ = ChooserResult{keys, rows};
         }
         closingByCode_ = true;

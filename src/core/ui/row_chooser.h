@@ -12,9 +12,9 @@
 //     const auto chosen = core::chooseRow(req, parent);   // nullopt: cancelled
 //     if (chosen && !chosen->SelectedKeys.isEmpty()) ...
 #include "core/chooser.h"
+#include "core/list_rows.h"
 #include "platform/rowset.h"
 
-#include <QAbstractTableModel>
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -29,43 +29,9 @@ class QWidget;
 
 namespace tsl::core {
 
-// The rows of the list, in the order the chooser currently shows them.
-class ChooserModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit ChooserModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
-
-    void setRows(platform::RowSet rows);
-    const platform::RowSet& all() const { return rows_; }
-    // The row of the set shown at a view row.
-    int sourceRow(int viewRow) const { return order_.at(viewRow); }
-    QVariant value(int viewRow, int column) const { return rows_.value(sourceRow(viewRow), column); }
-    void setCaption(int column, const QString& caption);
-
-    // Filters: one text per column ("" for none); sort: a column and a direction.
-    // Both act on the rows in memory; a sort keeps the filter.
-    void setFilter(const QStringList& perColumn);
-    void setSort(int column, bool descending);
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(order_.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_.columnCount(); }
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation o, int role) const override;
-
-    // A value as the chooser hands it back: empty for Null, numbers and dates
-    // in the user's form.
-    static QString displayText(const QVariant& v);
-
-private:
-    void rebuild();
-
-    platform::RowSet rows_;
-    QStringList captions_;
-    QStringList filter_;
-    int sortColumn_ = -1;
-    bool sortDescending_ = false;
-    std::vector<int> order_;
-};
+// The rows of the list, in the order the chooser currently shows them: one
+// compact copy of the rows read, filtered and sorted in memory.
+using ChooserModel = ListModel;
 
 class frmGrid_Selection : public QDialog {
     Q_OBJECT

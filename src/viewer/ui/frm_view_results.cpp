@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +39,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tsl::viewer {
 
@@ -849,21 +851,26 @@ void frm_View_Results::Copy_AllCells() {
 
 void frm_View_Results::Copy_SelectedCells() {
     try {
-        const QModelIndexList cells = Grid->selectionModel()->selectedIndexes();
-        if (cells.isEmpty() || isPivoted()) {
+        // The selection's ranges, not its cells: a selection of every row is
+        // one range, whatever the number of rows.
+        const QItemSelection selection = Grid->selectionModel()->selection();
+        if (selection.isEmpty() || isPivoted()) {
             core::sMsgBox(QStringLiteral("Please select a range of cells"), 64, QStringLiteral("Notice:"));
             Grid->setFocus();
             return;
         }
-        int first = cells.first().column();
+        int first = selection.first().left();
         int last = first;
-        QList<int> rows;
-        for (const QModelIndex& i : cells) {
-            first = qMin(first, i.column());
-            last = qMax(last, i.column());
-            if (!rows.contains(i.row())) rows << i.row();
+        std::vector<bool> marked(size_t(std::max(0, results_->rowCount())), false);
+        for (const QItemSelectionRange& range : selection) {
+            first = qMin(first, range.left());
+            last = qMax(last, range.right());
+            for (int r = range.top(); r <= range.bottom(); ++r)
+                if (r >= 0 && size_t(r) < marked.size()) marked[size_t(r)] = true;
         }
-        std::sort(rows.begin(), rows.end());
+        QList<int> rows;
+        for (size_t r = 0; r < marked.size(); ++r)
+            if (marked[r]) rows << int(r);
         const QString text = selectedCellsText(*results_, first, last, rows);
         flashGrid(QPalette::Highlight, 400);
         QGuiApplication::clipboard()->setText(text);
