@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -577,6 +578,34 @@ TEST_F(DesignerWindow, ATooLongStepLabelIsRefusedWithAWord) {
     QTest::keyClick(e, 'x');
     QCoreApplication::processEvents();
     EXPECT_EQ(prompter->messages.size(), size_t(2));
+}
+
+// The question asked as the cursor leaves a cell has a box that takes the
+// focus, as a real one does: the cell editor closes and is deleted while it
+// is up. Answered Yes, the key still moves on, and nothing uses the editor
+// after it is gone (the sanitized run reports any use).
+TEST_F(DesignerWindow, AQuestionOnLeavingACellStillMovesOn) {
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+        SCOPED_TRACE(key);
+        rows({{"", 1, "10", "V", "9", "11", "2"}});
+        prompter->messages.clear();
+        prompter->modalMessages = true;
+        prompter->answer(MsgAnswer::Yes);
+        CellEditor* e = edit(0, Col::Resolution);
+        ASSERT_TRUE(e);
+        e->selectAll();
+        QTest::keyClick(e, '7');
+        // Sent once, as the window system does: the editor may be gone after.
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(e, &press);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(prompter->messages.size(), 1u);
+        EXPECT_EQ(prompter->messages[0].text, "Do you really want 7 decimal places?");
+        EXPECT_EQ(cell(0, Col::Resolution), "7");
+        EXPECT_NE(currentColumn(), int(Col::Resolution));
+        EXPECT_EQ(w->Grid->currentRow(), 0);
+        prompter->modalMessages = false;
+    }
 }
 
 // ---- the test-type list -----------------------------------------------------------

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -699,19 +700,32 @@ bool frm_Editor::editorKey(CellEditor* e, QKeyEvent* k) {
         if (const QClipboard* c = QGuiApplication::clipboard()) insertChecked(e, c->text(), -1);
         return true;
     }
+    // The checks before the cursor leaves may ask a question: its box takes
+    // the focus, and the editor closes and is deleted while it is up. The
+    // key then goes on to the grid, never to the editor.
+    const QPointer<CellEditor> alive(e);
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         const GridKeyDecision d = designer_.Grid_KeyDown(key, k->modifiers());
         if (d.action == GridKeyAction::CommitAndStay) {
             Grid->commitAndClose();
         } else if (leaveCurrentCell()) {
-            sendAsTab(e, k->modifiers());
+            sendAsTab(alive ? static_cast<QObject*>(e) : Grid, k->modifiers());
         }
         return true;
     }
     if (navigationKey(key)) {
         // Keys the editor leaves alone go on to the grid: checked once.
         checkedKey_ = k;
-        return !leaveCurrentCell();
+        const bool move = leaveCurrentCell();
+        if (alive) return !move;
+        checkedKey_ = nullptr;
+        if (move) {
+            QKeyEvent again(k->type(), k->key(), k->modifiers(), k->text());
+            skipLeaveCheck_ = true;
+            QCoreApplication::sendEvent(Grid, &again);
+            skipLeaveCheck_ = false;
+        }
+        return true;
     }
     if (k->modifiers().testFlag(Qt::ControlModifier)) {
         const GridKeyDecision d = designer_.Grid_KeyDown(key, k->modifiers());
