@@ -1025,8 +1025,9 @@ TEST_F(EntryTest, TheAveragingBoxTakesWhatTheReadingCellTakes) {
                 prompter.messages.clear();
                 putIn(box, QString::fromLatin1(text), way);
                 EXPECT_EQ(box->text(), "");
-                ASSERT_EQ(prompter.messages.size(), 1u);
-                EXPECT_TRUE(prompter.messages[0].text.startsWith("A reading of this step is a number"));
+                EXPECT_EQ(prompter.messages.size(), 1u);
+                if (!prompter.messages.empty())
+                    EXPECT_TRUE(prompter.messages[0].text.startsWith("A reading of this step is a number"));
             }
         }
         // Typed, the comma goes nowhere either; Enter lists nothing that is
