@@ -79,22 +79,25 @@ CharVerdict filterChar(int col, int type, QChar ch, const QString& editText, int
     const int max = columnMaxLength(col);
     if (max > 0) {
         if (v == CharVerdict::LeadingMinus) {
-            if (leadingMinus(editText).size() > max) return CharVerdict::Refuse;
+            if (leadingMinus(editText).size() > max) return CharVerdict::TooLong;
         } else if (editText.size() - selectionLength >= max) {
-            return CharVerdict::Refuse;
+            return CharVerdict::TooLong;
         }
     }
     return v;
 }
 
 std::optional<TypedText> typeText(int col, int type, const QString& editText, int selectionStart,
-                                  int selectionLength, const QString& insert, const QString& sym) {
+                                  int selectionLength, const QString& insert, const QString& sym,
+                                  CharVerdict* refusal) {
     QString text = editText;
     int caret = std::clamp(selectionStart, 0, int(text.size()));
     int selection = std::clamp(selectionLength, 0, int(text.size()) - caret);
     for (QChar ch : insert) {
-        switch (filterChar(col, type, ch, text, selection, sym)) {
+        switch (const CharVerdict v = filterChar(col, type, ch, text, selection, sym)) {
         case CharVerdict::Refuse:
+        case CharVerdict::TooLong:
+            if (refusal) *refusal = v;
             return std::nullopt;
         case CharVerdict::LeadingMinus:
             text.remove(caret, selection);

@@ -25,6 +25,9 @@ enum class CharVerdict {
     // "-" (leadingMinus), the caret at its end; the character itself is
     // dropped.
     LeadingMinus,
+    // Refused because the cell already holds as many characters as its
+    // stored column: the window says so (the other refusals are silent).
+    TooLong,
 };
 
 // Whether a character typed into the cell being edited is taken. `type` is
@@ -36,7 +39,7 @@ enum class CharVerdict {
 // nothing (Backspace included) for the others; Test Value, the limits and
 // TUR the number rule for types 1 to 3 and anything for the others. A cell
 // that already holds as many characters as its stored column takes nothing
-// but Backspace (or a character that replaces a selection).
+// but Backspace (or a character that replaces a selection): TooLong.
 CharVerdict filterChar(int col, int type, QChar ch, const QString& editText, int selectionLength,
                        const QString& decimalSymbol);
 
@@ -45,13 +48,15 @@ QString leadingMinus(const QString& editText);
 
 // Text typed at once (a paste or a drop) into a cell being edited: each
 // character in turn through filterChar at the caret, replacing the selection
-// first. The new text and caret, or nullopt when any character is refused.
+// first. The new text and caret, or nullopt when any character is refused
+// (`refusal`, when given, then says how: Refuse or TooLong).
 struct TypedText {
     QString text;
     int caret = 0;
 };
 std::optional<TypedText> typeText(int col, int type, const QString& editText, int selectionStart,
-                                  int selectionLength, const QString& insert, const QString& decimalSymbol);
+                                  int selectionLength, const QString& insert, const QString& decimalSymbol,
+                                  CharVerdict* refusal = nullptr);
 
 // ---- shortcut keys of the grid ---------------------------------------------
 

@@ -31,33 +31,44 @@ QString entryMask(const QString& value, const QString& resolution) {
 } // namespace
 
 QString averagingMask(const QString& actual, const QString& resolution) {
-    return entryMask(actual, resolution) + QLatin1Char('#');
+    QString mask = entryMask(actual, resolution) + QLatin1Char('#');
+    // A units digit is always shown: the last digit of the whole part is
+    // made a "0" when the whole part has none.
+    qsizetype point = mask.indexOf(QLatin1Char('.'));
+    if (point < 0) point = mask.size();
+    if (mask.left(point).contains(QLatin1Char('0'))) return mask;
+    const qsizetype units = mask.left(point).lastIndexOf(QLatin1Char('#'));
+    if (units >= 0) mask[units] = QLatin1Char('0');
+    else mask.insert(point, QLatin1Char('0'));
+    return mask;
 }
 
-QString averageText(const QStringList& readings, const QString& mask, QChar point, const QString& decimalSymbol) {
-    const int n = int(readings.size());
-    if (n < 2) return {};
-    double sum = 0;
-    for (QString s : readings) {
-        if (!decimalSymbol.isEmpty()) s.replace(decimalSymbol, QStringLiteral("."));
-        sum += core::readNumber(s.trimmed(), QStringLiteral(".")).value_or(core::leadingNumber(s));
-    }
-    // The mean as its decimal text, then masked: 1.005 to two places is 1.01.
-    return platform::formatDecimalWithMask(sum / n, mask, point);
-}
-
-QString standardDeviationText(const QStringList& readings, const QString& decimalSymbol) {
-    if (readings.size() < 2) return {};
+std::vector<double> readingValues(const QStringList& readings, const QString& decimalSymbol) {
     std::vector<double> values;
     for (const QString& s : readings)
         if (const auto v = core::readNumber(s.trimmed(), decimalSymbol)) values.push_back(*v);
+    return values;
+}
+
+QString averageText(const QStringList& readings, const QString& mask, QChar point, const QString& decimalSymbol) {
+    const std::vector<double> values = readingValues(readings, decimalSymbol);
+    if (values.size() < 2) return {};
+    double sum = 0;
+    for (double v : values) sum += v;
+    // The mean as its decimal text, then masked: 1.005 to two places is 1.01.
+    return platform::formatDecimalWithMask(sum / double(values.size()), mask, point);
+}
+
+QString standardDeviationText(const QStringList& readings, const QString& decimalSymbol) {
+    const std::vector<double> values = readingValues(readings, decimalSymbol);
+    if (values.size() < 2) return {};
     const double m = double(values.size());
     double sum = 0;
     for (double v : values) sum += v;
     const double mean = sum / m;
     double sq = 0;
     for (double v : values) sq += (v - mean) * (v - mean);
-    const double s = m > 1 ? std::sqrt(sq / (m - 1)) : 0.0;
+    const double s = std::sqrt(sq / (m - 1));
     QString text = platform::formatWithMask(s, QStringLiteral("#0.0####"));
     return text.replace(QLatin1Char('.'), decimalSymbol);
 }

@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace tsl::ws {
 
@@ -13,16 +14,20 @@ namespace tsl::ws {
 // The mask of the averaging dialog's reading box for a step: the actual
 // value's mask at the step's decimal places (at least as many decimals as
 // the places, when they are above 0), without a minus, with one more
-// optional digit.
+// optional digit, and always a units digit: 0.05, never .05.
 QString averagingMask(const QString& actual, const QString& resolution);
 
-// The mean of the readings (as typed, with `decimalSymbol`) as its decimal
-// text, rounded half away from zero to the mask's decimals and written with
-// the mask and `point` as decimal point; empty with fewer than two readings.
+// The readings (as typed, with `decimalSymbol`) that are numbers, in order:
+// the mean and the deviation are both taken over exactly these.
+std::vector<double> readingValues(const QStringList& readings, const QString& decimalSymbol);
+
+// The mean of the readings as its decimal text, rounded half away from zero
+// to the mask's decimals and written with the mask and `point` as decimal
+// point; empty with fewer than two readings that are numbers.
 QString averageText(const QStringList& readings, const QString& mask, QChar point, const QString& decimalSymbol);
 
 // The sample standard deviation of the readings, "#0.0####" with
-// `decimalSymbol`; empty with fewer than two readings.
+// `decimalSymbol`; empty with fewer than two readings that are numbers.
 QString standardDeviationText(const QStringList& readings, const QString& decimalSymbol);
 
 // ---- Actual values -------------------------------------------------------------

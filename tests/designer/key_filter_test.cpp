@@ -16,6 +16,7 @@ const char* name(V v) {
     case V::Accept: return "accept";
     case V::Refuse: return "refuse";
     case V::LeadingMinus: return "minus";
+    case V::TooLong: return "too long";
     }
     return "?";
 }
@@ -91,12 +92,12 @@ TEST(KeyFilter, NoCellTakesMoreThanItsStoredColumnHolds) {
     for (const auto& c : cases) {
         const QString full(c.max, QLatin1Char('1'));
         EXPECT_EQ(filterChar(c.col, 1, '2', full.left(c.max - 1), 0, "."), V::Accept) << c.col;
-        EXPECT_EQ(filterChar(c.col, 1, '2', full, 0, "."), V::Refuse) << c.col;
+        EXPECT_EQ(filterChar(c.col, 1, '2', full, 0, "."), V::TooLong) << c.col;
         EXPECT_EQ(filterChar(c.col, 1, Backspace, full, 0, "."), V::Accept) << c.col;
         EXPECT_EQ(filterChar(c.col, 1, '2', full, 1, "."), V::Accept) << c.col << " (replaces a selection)";
     }
     // A leading minus that would make the text too long is refused.
-    EXPECT_EQ(filterChar(7, 1, '-', QString(38, '1'), 0, "."), V::Refuse);
+    EXPECT_EQ(filterChar(7, 1, '-', QString(38, '1'), 0, "."), V::TooLong);
     EXPECT_EQ(filterChar(7, 1, '-', "-" + QString(37, '1'), 0, "."), V::LeadingMinus);
 }
 

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -532,6 +533,79 @@ TEST_F(DesignerWindow, PasteIntoANumberCellPassesTheFilter) {
     QApplication::clipboard()->setText("-12.5");
     QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(e->text(), "-12.5");
+}
+
+// A step label holds 11 characters: the 12th key and a longer paste are
+// refused with the words an import uses for a value too long, said after
+// the key (with a message box that takes the focus, as a real one does).
+TEST_F(DesignerWindow, ATooLongStepLabelIsRefusedWithAWord) {
+    rows({{"", 1, "10", "V", "9", "11", "0"}, {"", 1, "20", "V", "19", "21", "0"}});
+    prompter->modalMessages = true;
+    CellEditor* e = edit(0, Col::TestStep);
+    ASSERT_TRUE(e);
+    QTest::keyClicks(e, "Calibration");
+    EXPECT_EQ(e->text(), "Calibration");
+    EXPECT_TRUE(prompter->messages.empty());
+    QTest::keyClick(e, 'X');
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->messages.size() >= 1; }, 2000));
+    ASSERT_EQ(prompter->messages.size(), size_t(1));
+    EXPECT_EQ(prompter->messages[0].text,
+              "These values are longer than their columns can hold:\r\nRow 1, Step: 12 characters, at most 11");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->designer().steps().text(0, Col::TestStep), "Calibration");
+
+    // A paste: refused whole when too long, taken when it fits.
+    e = edit(1, Col::TestStep);
+    ASSERT_TRUE(e);
+    QApplication::clipboard()->setText(QStringLiteral("Calibration-02"));
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->messages.size() >= 2; }, 2000));
+    ASSERT_EQ(prompter->messages.size(), size_t(2));
+    EXPECT_EQ(prompter->messages[1].text,
+              "These values are longer than their columns can hold:\r\nRow 2, Step: 14 characters, at most 11");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cell(1, Col::TestStep), "");
+    e = edit(1, Col::TestStep);
+    ASSERT_TRUE(e);
+    QApplication::clipboard()->setText(QStringLiteral("Cal-02"));
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->text(), "Cal-02");
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_EQ(cell(1, Col::TestStep), "Cal-02");
+    // Refusals of another kind stay silent.
+    e = edit(1, Col::TestValue);
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, 'x');
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter->messages.size(), size_t(2));
+}
+
+// The question asked as the cursor leaves a cell has a box that takes the
+// focus, as a real one does: the cell editor closes and is deleted while it
+// is up. Answered Yes, the key still moves on, and nothing uses the editor
+// after it is gone (the sanitized run reports any use).
+TEST_F(DesignerWindow, AQuestionOnLeavingACellStillMovesOn) {
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+        SCOPED_TRACE(key);
+        rows({{"", 1, "10", "V", "9", "11", "2"}});
+        prompter->messages.clear();
+        prompter->modalMessages = true;
+        prompter->answer(MsgAnswer::Yes);
+        CellEditor* e = edit(0, Col::Resolution);
+        ASSERT_TRUE(e);
+        e->selectAll();
+        QTest::keyClick(e, '7');
+        // Sent once, as the window system does: the editor may be gone after.
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(e, &press);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(prompter->messages.size(), 1u);
+        EXPECT_EQ(prompter->messages[0].text, "Do you really want 7 decimal places?");
+        EXPECT_EQ(cell(0, Col::Resolution), "7");
+        EXPECT_NE(currentColumn(), int(Col::Resolution));
+        EXPECT_EQ(w->Grid->currentRow(), 0);
+        prompter->modalMessages = false;
+    }
 }
 
 // ---- the test-type list -----------------------------------------------------------

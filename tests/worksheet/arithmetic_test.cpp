@@ -24,6 +24,13 @@ TEST(WorksheetArithmetic, MeanAndDeviationOfReadings) {
         {{"-1.005", "-1.005"}, "#0.00", ".", "-1.01", "0.0"},
         {{"9.995", "9.995"}, "#0.00", ".", "10.00", "0.0"},
         {{"1,005", "1,005"}, "#0.00", ",", "1,01", "0,0"},
+        // Both over the same readings: a text that is no number in the
+        // notation in force counts in neither (neither as 0 nor as its
+        // leading digits).
+        {{"1,5", "7", "15", "1.5"}, "#0.0###", ".", "7.8333", "6.78847"},
+        {{"0,4", "0.1", "0.2"}, "0.0#", ".", "0.15", "0.07071"},
+        {{"0,4", "0.1"}, "0.0#", ".", "", ""},
+        {{"0.0", "0.1"}, "0.0#", ".", "0.05", "0.07071"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.readings.join(' ').toStdString());
@@ -48,12 +55,13 @@ TEST(WorksheetArithmetic, ActualValueShiftsTheLimitsOfTheStepsType) {
     EXPECT_EQ(free.display, "######0.0#######");
     EXPECT_EQ(actualEntryMasks("10.5", "2").edit, actualEntryMasks("10.5", "2").display);
     // The larger of the step's decimals and the nominal's own.
-    const std::array<std::array<const char*, 4>, 5> masks = {{
-        {"10", "3", "##.000", "##.000#"},
-        {"10.5", "2", "##.00", "##.00#"},
-        {"10.12345", "2", "##.00000", "##.00000#"},
-        {"-5", "1", "#.0", "#.0#"},
+    const std::array<std::array<const char*, 4>, 6> masks = {{
+        {"10", "3", "##.000", "#0.000#"},
+        {"10.5", "2", "##.00", "#0.00#"},
+        {"10.12345", "2", "##.00000", "#0.00000#"},
+        {"-5", "1", "#.0", "0.0#"},
         {"10", "0", "#######0", "#######0#"},
+        {"0.1", "1", "#.0", "0.0#"},   // an average of 0.05 reads "0.05"
     }};
     for (const auto& [nominal, res, entry, averaging] : masks) {
         SCOPED_TRACE(nominal);

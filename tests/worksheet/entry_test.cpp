@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -865,15 +866,14 @@ void putIn(QLineEdit* e, const QString& text, Way way) {
         break;
     case Way::EditorMenu: {
         QApplication::clipboard()->setText(text);
-        // The editor's own menu, its Paste chosen.
-        auto* commands = e->window()->findChild<WorksheetCommands*>();
-        ASSERT_NE(commands, nullptr);
-        QMenu* shown = nullptr;
-        commands->popupMenu = [&shown](QMenu* m, const QPoint&) { shown = m; };
+        // The editor's own menu (shown as a child of the editor), its Paste
+        // chosen.
         const QPoint at = e->rect().center();
         QContextMenuEvent menu(QContextMenuEvent::Mouse, at, e->mapToGlobal(at));
         QCoreApplication::sendEvent(e, &menu);
-        ASSERT_NE(shown, nullptr);
+        const QList<QMenu*> menus = e->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(menus.isEmpty());
+        QMenu* shown = menus.back();
         QAction* paste = nullptr;
         for (QAction* a : shown->actions())
             if (a->objectName() == QLatin1String("edit-paste")) paste = a;
@@ -894,6 +894,8 @@ void putIn(QLineEdit* e, const QString& text, Way way) {
         break;
     }
     }
+    // A refusal is said once the editor's handler has returned.
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -1004,6 +1006,111 @@ TEST_F(EntryTest, APasteIntoAQuestionOrACheckKeepsToItsKeys) {
     EXPECT_EQ(shown(), "");
     ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(prompter.messages[1].text, "This step is checked with C or the space bar.");
+}
+
+// The averaging dialog's reading box takes what the reading cell takes, by
+// keys and by every way of putting a text in at once; the average and the
+// deviation are of exactly the readings listed.
+TEST_F(EntryTest, TheAveragingBoxTakesWhatTheReadingCellTakes) {
+    load({step(1, "0.1", "V", "0", "1", 2)});
+    w->Grid->setCurrentCell(0, 19);
+    QStringList listed;
+    prompter.onDialog([&](QDialog& d) {
+        auto& dlg = static_cast<frm_AvgReadings_2&>(d);
+        QLineEdit* box = dlg.nb_Reading;
+        box->clear();
+        for (const auto& [way, name] : kWays) {
+            for (const char* text : {"0,4", "1,5", "abc", "12345678901", "1.2.3"}) {
+                SCOPED_TRACE(std::string(name) + ": " + text);
+                prompter.messages.clear();
+                putIn(box, QString::fromLatin1(text), way);
+                EXPECT_EQ(box->text(), "");
+                EXPECT_EQ(prompter.messages.size(), 1u);
+                if (!prompter.messages.empty())
+                    EXPECT_TRUE(prompter.messages[0].text.startsWith("A reading of this step is a number"));
+            }
+        }
+        // Typed, the comma goes nowhere either; Enter lists nothing that is
+        // no number.
+        QTest::keyClicks(box, "0,4");
+        EXPECT_EQ(box->text(), "04");
+        box->setText(QStringLiteral("-"));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(dlg.Reading_Grid->rowCount(), 0);
+        // A paste that is a reading is taken, over the selection.
+        box->selectAll();
+        putIn(box, QStringLiteral("0.0"), Way::CtrlV);
+        EXPECT_EQ(box->text(), "0.0");
+        QTest::keyClick(box, Qt::Key_Return);
+        box->selectAll();
+        QTest::keyClicks(box, "0.1");
+        QTest::keyClick(box, Qt::Key_Return);
+        listed = dlg.readings();
+        EXPECT_EQ(dlg.lbl_Average->text(), "Average: 0.05");
+        EXPECT_EQ(dlg.lbl_StdDev->text(), "Std Dev: 0.07071");
+        dlg.OKButton->click();
+        return dlg.result();
+    });
+    w->Commands->Pop_Average();
+    EXPECT_EQ(listed, (QStringList{"0.0", "0.1"}));
+    EXPECT_EQ(ws().cellText(0, 19), "0.05");
+    EXPECT_EQ(ws().numMeas(0, 19), 2);
+    EXPECT_EQ(ws().sDev(0, 19), "0.07071");
+    EXPECT_EQ(ws().mark(0, 19), "pass");
+}
+
+// The refusal of a paste chosen from the cell editor's own menu, with a
+// message box that does what a real one does: it takes the focus, so the
+// editor closes and is deleted while the box is up. That must not happen
+// under the menu's action: the menu belongs to the editor.
+TEST_F(EntryTest, ARefusedPasteFromTheEditorMenuKeepsTheReadings) {
+    load({step(1, "12", "V", "11", "13", 2), step(1, "12", "V", "11", "13", 2), step(1, "12", "V", "11", "13", 2)});
+    prompter.modalMessages = true;
+    click(0, 19);
+    keys("12.5");
+    enter();
+    ASSERT_EQ(ws().cellText(0, 19), "12.50");
+    QApplication::clipboard()->setText(QStringLiteral("abc"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        // Double-click on the cell, then the right button in its editor.
+        const QRect cell = units()->visualRect(w->Grid->model().index(1, 19));
+        QTest::mouseDClick(units()->viewport(), Qt::LeftButton, {}, cell.center());
+        QPointer<QLineEdit> e = editor();
+        ASSERT_TRUE(e);
+        const QPoint at = e->rect().center();
+        QContextMenuEvent right(QContextMenuEvent::Mouse, at, e->mapToGlobal(at));
+        QCoreApplication::sendEvent(e, &right);
+        QPointer<QMenu> menu = e->findChild<QMenu*>(QStringLiteral("mnuCellEditor"));
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+        if (!paste)
+            for (QAction* a : menu->actions())
+                if (a->objectName() == QLatin1String("edit-paste")) paste = a;
+        ASSERT_TRUE(paste);
+        ASSERT_TRUE(paste->isEnabled());
+        bool clicking = true;
+        bool deletedUnderTheClick = false;
+        QObject::connect(menu, &QObject::destroyed, [&] { deletedUnderTheClick = deletedUnderTheClick || clicking; });
+        prompter.messages.clear();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+        clicking = false;
+        EXPECT_FALSE(deletedUnderTheClick);
+        // The refusal is said after the click, once.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.messages.size() >= 1; }, 2000));
+        ASSERT_EQ(prompter.messages.size(), size_t(1));
+        EXPECT_TRUE(prompter.messages[0].text.startsWith("A reading of this step is a number"));
+        QCoreApplication::processEvents();
+    }
+    // The day goes on: the next reading is typed in and the first is kept.
+    click(2, 19);
+    keys("11.5");
+    enter();
+    EXPECT_EQ(ws().cellText(2, 19), "11.50");
+    EXPECT_EQ(ws().cellText(0, 19), "12.50");
+    EXPECT_EQ(ws().cellText(1, 19), "");
+    EXPECT_TRUE(ws().UnsavedReadings);
 }
 
 TEST_F(EntryTest, ATextReadingAndANoteTakeWhatTheResultsKeep) {

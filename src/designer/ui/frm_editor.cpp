@@ -7,12 +7,14 @@
 #include "core/ui/row_chooser.h"
 #include "core/ui/window_services.h"
 #include "datasheet/exchange.h"
+#include "datasheet/store.h"
 #include "designer/cell_rules.h"
 #include "designer/examples.h"
 #include "designer/ui/designer_pictures.h"
 #include "designer/ui/instruction_panel.h"
 #include "designer/ui/wizard_panels.h"
 #include "library/ui/frm_Save_DS.h"
+#include "platform/prompter.h"
 #include "platform/ui/text_drop.h"
 #include "worksheet/ws_text.h"
 
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -655,13 +658,40 @@ void frm_Editor::insertChecked(CellEditor* e, const QString& text, int at) {
         start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
         length = e->hasSelectedText() ? int(e->selectedText().size()) : 0;
     }
+    CharVerdict refusal = CharVerdict::Refuse;
     const std::optional<TypedText> typed =
         typeText(e->column(), ruleType(designer_.steps(), Grid->currentRow()), e->text(), start, length, text,
-                 core::globals().DecimalSymbol);
-    if (!typed) return;
+                 core::globals().DecimalSymbol, &refusal);
+    if (!typed) {
+        if (refusal == CharVerdict::TooLong) sayTooLong(e->column(), int(e->text().size()) - length + int(text.size()));
+        return;
+    }
     e->setText(typed->text);
     e->setCursorPosition(typed->caret);
     designer_.Grid_Change();
+}
+
+void frm_Editor::sayTooLong(int column, int length) {
+    // As an import says of a value longer than its column. Said once the
+    // editor's handler has returned: the message box takes the focus, and
+    // the cell editor may close and be deleted meanwhile.
+    OverlongValue o;
+    o.row = Grid->currentRow();
+    if (column != Col::TestStep && o.row >= 0 && o.row < designer_.steps().rows())
+        o.label = designer_.steps().step(o.row).label;
+    o.caption = QString::fromLatin1(StepColumnCaptions[size_t(column)]);
+    o.length = length;
+    o.size = columnMaxLength(column);
+    const QString text =
+        Translate(QStringLiteral("These values are longer than their columns can hold:")) + QStringLiteral("\r\n") +
+        overlongLines({o});
+    QTimer::singleShot(0, this, [this, text] {
+        platform::MessageRequest m;
+        m.text = text;
+        m.title = Translate(QStringLiteral("Warning"));
+        m.icon = platform::MsgIcon::Exclamation;
+        platform::prompter().message(m, this);
+    });
 }
 
 bool frm_Editor::editorKey(CellEditor* e, QKeyEvent* k) {
@@ -670,19 +700,32 @@ bool frm_Editor::editorKey(CellEditor* e, QKeyEvent* k) {
         if (const QClipboard* c = QGuiApplication::clipboard()) insertChecked(e, c->text(), -1);
         return true;
     }
+    // The checks before the cursor leaves may ask a question: its box takes
+    // the focus, and the editor closes and is deleted while it is up. The
+    // key then goes on to the grid, never to the editor.
+    const QPointer<CellEditor> alive(e);
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         const GridKeyDecision d = designer_.Grid_KeyDown(key, k->modifiers());
         if (d.action == GridKeyAction::CommitAndStay) {
             Grid->commitAndClose();
         } else if (leaveCurrentCell()) {
-            sendAsTab(e, k->modifiers());
+            sendAsTab(alive ? static_cast<QObject*>(e) : Grid, k->modifiers());
         }
         return true;
     }
     if (navigationKey(key)) {
         // Keys the editor leaves alone go on to the grid: checked once.
         checkedKey_ = k;
-        return !leaveCurrentCell();
+        const bool move = leaveCurrentCell();
+        if (alive) return !move;
+        checkedKey_ = nullptr;
+        if (move) {
+            QKeyEvent again(k->type(), k->key(), k->modifiers(), k->text());
+            skipLeaveCheck_ = true;
+            QCoreApplication::sendEvent(Grid, &again);
+            skipLeaveCheck_ = false;
+        }
+        return true;
     }
     if (k->modifiers().testFlag(Qt::ControlModifier)) {
         const GridKeyDecision d = designer_.Grid_KeyDown(key, k->modifiers());
@@ -694,6 +737,9 @@ bool frm_Editor::editorKey(CellEditor* e, QKeyEvent* k) {
     switch (designer_.Grid_KeyPress(*ch, e->text(), selection)) {
     case CharVerdict::Accept: return false;
     case CharVerdict::Refuse: return true;
+    case CharVerdict::TooLong:
+        sayTooLong(e->column(), int(e->text().size()) - selection + 1);
+        return true;
     case CharVerdict::LeadingMinus:
         QCoreApplication::processEvents();
         e->setText(leadingMinus(e->text()));
@@ -729,7 +775,8 @@ bool frm_Editor::gridKey(QKeyEvent* k) {
         const QModelIndex i = Grid->currentIndex();
         if (!i.isValid() || !(i.flags() & Qt::ItemIsEditable)) return true;
         if (key == Qt::Key_Backspace) return false;
-        return designer_.Grid_KeyPress(*typedChar(k), QString(), 0) == CharVerdict::Refuse;
+        const CharVerdict v = designer_.Grid_KeyPress(*typedChar(k), QString(), 0);
+        return v == CharVerdict::Refuse || v == CharVerdict::TooLong;
     }
     return false;
 }

@@ -192,6 +192,8 @@ private:
     bool gridKey(QKeyEvent* k);
     void sendAsTab(QObject* target, Qt::KeyboardModifiers modifiers);
     void insertChecked(class CellEditor* e, const QString& text, int at);
+    // Says, after the key or paste, that a column holds no more characters.
+    void sayTooLong(int column, int length);
     void sendSymbol(QChar ch);
     void flash(QToolButton* b, const QColor& c, int ms);
     void setToggleColour(QToolButton* b, bool down);

@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -162,8 +164,31 @@ ScriptedPrompter& ScriptedPrompter::answer(MsgAnswer a) { answers_.push_back(a);
 ScriptedPrompter& ScriptedPrompter::onDialog(DialogDriver d) { drivers_.push_back(std::move(d)); return *this; }
 ScriptedPrompter& ScriptedPrompter::file(const QString& path) { files_.push_back(path); return *this; }
 
-MsgAnswer ScriptedPrompter::message(const MessageRequest& r, QWidget*) {
+namespace {
+
+// A message box up as a real modal one, until it has had the activation and
+// the events that follows have been delivered (or half a second at most).
+void showModalMoment(const MessageRequest& r, QWidget* parent) {
+    QMessageBox box(ownerOf(parent, nullptr));
+    box.setWindowTitle(r.title);
+    box.setText(r.text);
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    int afterActive = 0;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+        if (box.isActiveWindow()) ++afterActive;
+        if (afterActive >= 3 || clock.elapsed() > 500) box.done(0);
+    });
+    poll.start(5);
+    box.exec();
+}
+
+} // namespace
+
+MsgAnswer ScriptedPrompter::message(const MessageRequest& r, QWidget* parent) {
     messages.push_back(r);
+    if (modalMessages) showModalMoment(r, parent);
     if (answers_.empty()) {
         if (strict && onUnscripted) onUnscripted(QStringLiteral("unscripted message: ") + r.text);
         const auto b = buttonsOf(r.buttons);

@@ -74,6 +74,13 @@ public:
     bool strict = false;
     std::function<void(const QString&)> onUnscripted;
 
+    // When set, each message box is also put up for a moment as a real modal
+    // window before it answers: it takes the activation and the focus from
+    // the window under it and runs its own event loop, so that what a real
+    // one sets off there (a cell editor that loses the focus is closed and
+    // deleted) happens while the message is up.
+    bool modalMessages = false;
+
     bool exhausted() const { return answers_.empty() && drivers_.empty() && files_.empty(); }
 
 private:

@@ -1,13 +1,16 @@
 #pragma once
-// Text dragged onto a line edit and dropped, handed to a function that
-// checks it, in place of the line edit's own insertion: for the event filter
-// of an editor whose text follows rules (a grid's cell editor).
+// Text dragged onto a line edit and dropped, or pasted, handed to a function
+// that checks it, in place of the line edit's own insertion: for the event
+// filter of an editor whose text follows rules (a grid's cell editor, a
+// number box).
 #include <QString>
 
 #include <functional>
 
 class QEvent;
 class QLineEdit;
+class QMenu;
+class QPoint;
 
 namespace tsl::platform {
 
@@ -17,5 +20,21 @@ namespace tsl::platform {
 // selection cleared first). True when the event was one of these, so that the
 // filter ends it there.
 bool takeTextDrop(QLineEdit* edit, QEvent* event, const std::function<void(const QString& text, int at)>& insert);
+
+// Every way a text enters `edit` at once besides typing, handed to `insert`
+// in place of the line edit's own insertion: the paste keys, the Paste of the
+// line edit's own context menu (its other entries as they are), a drop and
+// the middle button where the system keeps a selection. `insert` gets the
+// text and where it goes (-1: over the selection or at the caret). The menu
+// is made a child of `edit`, named `menuName`, its Paste "edit-paste", and is
+// shown by `popup` (QMenu::popup when empty). True when the event was one of
+// these, so that the filter ends it there.
+//
+// `insert` runs inside the line edit's handler (its menu's action among
+// them): anything it shows that takes the focus (a message box, a dialog)
+// must be deferred, or the line edit and its menu may be deleted under it.
+bool takeTextInsertion(QLineEdit* edit, QEvent* event, const std::function<void(const QString& text, int at)>& insert,
+                       const QString& menuName = {},
+                       const std::function<void(QMenu*, const QPoint&)>& popup = {});
 
 } // namespace tsl::platform

@@ -3,6 +3,8 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/ui/masked_edit.h"
+#include "platform/ui/text_drop.h"
+#include "worksheet/entry_rules.h"
 #include "worksheet/arithmetic.h"
 #include "platform/prompter.h"
 #include "worksheet/ui/frm_AvgReadings_2.h"
@@ -40,7 +42,8 @@ platform::MsgAnswer askQuestion(const QString& text, QWidget* parent) {
 
 } // namespace
 
-frm_AvgReadings_2::frm_AvgReadings_2(const AverageRequest& request, QWidget* parent) : QDialog(parent) {
+frm_AvgReadings_2::frm_AvgReadings_2(const AverageRequest& request, QWidget* parent)
+    : QDialog(parent), wholeNumbers_(request.wholeNumbers) {
     setObjectName(QStringLiteral("frm_AvgReadings_2"));
     setWindowTitle(wsTranslate(QStringLiteral("Average readings...")));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -122,14 +125,74 @@ void frm_AvgReadings_2::showEvent(QShowEvent* event) {
 }
 
 bool frm_AvgReadings_2::eventFilter(QObject* object, QEvent* event) {
-    if (object == nb_Reading && event->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent*>(event)->key();
-        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            AppendValue();
+    if (object != nb_Reading) return QDialog::eventFilter(object, event);
+    try {
+        // The box takes what a reading cell of the step takes, typed or put
+        // in at once (a paste by key or menu, a drop).
+        if (platform::takeTextInsertion(
+                nb_Reading, event, [this](const QString& text, int at) { insertReading(text, at); },
+                QStringLiteral("mnuReading")))
             return true;
-        }
+        if (event->type() == QEvent::KeyPress && readingKey(static_cast<QKeyEvent*>(event))) return true;
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("frm_AvgReadings_2.nb_Reading_KeyPress"));
+        return true;
     }
     return QDialog::eventFilter(object, event);
+}
+
+bool frm_AvgReadings_2::readingKey(QKeyEvent* ke) {
+    const int k = ke->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        AppendValue();
+        return true;
+    }
+    const QString t = ke->text();
+    if (t.isEmpty() || !t.at(0).isPrint() || (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const QString text = nb_Reading->text();
+    const int start = nb_Reading->hasSelectedText() ? nb_Reading->selectionStart() : nb_Reading->cursorPosition();
+    const int length = nb_Reading->hasSelectedText() ? int(nb_Reading->selectedText().size()) : 0;
+    switch (numberKey(t.at(0), text, start, length, ds(), wholeNumbers_)) {
+    case KeyVerdict::Accept:
+        // Put in here: the box's own mask would allow fewer decimals than
+        // the cell.
+        nb_Reading->insert(t.left(1));
+        break;
+    case KeyVerdict::Refuse:
+        break;
+    case KeyVerdict::LeadingMinus: {
+        const QString signed_ = withLeadingMinus(text);
+        nb_Reading->setText(signed_);
+        nb_Reading->setCursorPosition(int(signed_.size()));
+        break;
+    }
+    }
+    return true;
+}
+
+void frm_AvgReadings_2::insertReading(const QString& inserted, int at) {
+    int start = at;
+    int length = 0;
+    if (at < 0) {
+        start = nb_Reading->hasSelectedText() ? nb_Reading->selectionStart() : nb_Reading->cursorPosition();
+        length = nb_Reading->hasSelectedText() ? int(nb_Reading->selectedText().size()) : 0;
+    }
+    const Insertion r = insertText(EntryKind::Number, nb_Reading->text(), start, length, inserted, ds(), wholeNumbers_);
+    if (r.accepted) {
+        nb_Reading->setText(r.text);
+        nb_Reading->setCursorPosition(r.caret);
+        return;
+    }
+    if (r.refusal.isEmpty()) return;
+    // Said after the box's handler (its menu's Paste among them) has returned.
+    QTimer::singleShot(0, this, [this, refusal = r.refusal] {
+        platform::MessageRequest m;
+        m.text = refusal;
+        m.title = wsTranslate(QStringLiteral("Notice..."));
+        m.icon = platform::MsgIcon::Exclamation;
+        platform::prompter().message(m, this);
+    });
 }
 
 void frm_AvgReadings_2::updateButtons() {
@@ -146,7 +209,7 @@ void frm_AvgReadings_2::recompute() {
 
 void frm_AvgReadings_2::AppendValue() {
     try {
-        if (!nb_Reading->text().trimmed().isEmpty() && nb_Reading->value()) {
+        if (isNumberEntry(nb_Reading->text().trimmed(), ds(), wholeNumbers_) && nb_Reading->value()) {
             const int r = Reading_Grid->rowCount();
             Reading_Grid->insertRow(r);
             auto* num = new QTableWidgetItem(QString::number(r + 1));
@@ -266,7 +329,8 @@ void WorksheetCommands::Pop_Average() {
         // locale it would otherwise lose its decimals in the mask and value.
         QString actual = w.cellText(row, WsCol::Actual).trimmed();
         if (ds() != QLatin1String(".") && !ds().isEmpty()) actual.replace(ds(), QStringLiteral("."));
-        const AverageRequest request{averagingMask(actual, w.cellText(row, WsCol::Res)), storedValue(actual)};
+        const AverageRequest request{averagingMask(actual, w.cellText(row, WsCol::Res)), storedValue(actual),
+                                     wholeNumbers(row)};
 
         frm_AvgReadings_2 dlg(request, parentWindow());
         platform::prompter().exec(dlg);

@@ -344,61 +344,25 @@ void WorksheetCommands::insertIntoCell(QLineEdit* editor, const QString& inserte
         return;
     }
     if (refusal.isEmpty()) return;
-    // (A message box takes the focus: the cell's editor may close with the
-    // text it had.)
-    platform::MessageRequest m;
-    m.text = refusal;
-    m.title = wsTranslate(QStringLiteral("Notice..."));
-    m.icon = platform::MsgIcon::Exclamation;
-    platform::prompter().message(m, parentWindow());
+    // Said once the editor's handler (its menu's Paste, a key, a drop) has
+    // returned: the message box takes the focus, the cell's editor closes
+    // with the text it had and is deleted in the box's event loop, and its
+    // menu with it, which must not happen under the menu's own action.
+    QTimer::singleShot(0, this, [this, refusal] {
+        platform::MessageRequest m;
+        m.text = refusal;
+        m.title = wsTranslate(QStringLiteral("Notice..."));
+        m.icon = platform::MsgIcon::Exclamation;
+        platform::prompter().message(m, parentWindow());
+    });
 }
 
 bool WorksheetCommands::editorEvent(QLineEdit* editor, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
-            insertIntoCell(editor, QGuiApplication::clipboard()->text(), -1);
-            return true;
-        }
-        return false;
-    case QEvent::ContextMenu: {
-        // The editor's own menu, with its Paste through the cell's rules.
-        QMenu* menu = editor->createStandardContextMenu();
-        menu->setParent(editor, menu->windowFlags());
-        menu->setObjectName(QStringLiteral("mnuCellEditor"));
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
-        for (QAction* paste : menu->actions()) {
-            if (paste->text().section(QLatin1Char('\t'), 0, 0) != pasteText) continue;
-            paste->setObjectName(QStringLiteral("edit-paste"));
-            disconnect(paste, &QAction::triggered, editor, nullptr);
-            connect(paste, &QAction::triggered, editor, [this, editor] {
-                insertIntoCell(editor, QGuiApplication::clipboard()->text(), -1);
-            });
-        }
-        popupMenu(menu, static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
-    }
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        return platform::takeTextDrop(editor, event, [this, editor](const QString& text, int at) {
-            insertIntoCell(editor, text, at);
-        });
-    case QEvent::MouseButtonRelease: {
-        // The middle button pastes the selection where the system keeps one.
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() != Qt::MiddleButton) return false;
-        const QClipboard* c = QGuiApplication::clipboard();
-        if (c->supportsSelection()) {
-            editor->deselect();
-            insertIntoCell(editor, c->text(QClipboard::Selection), editor->cursorPositionAt(me->position().toPoint()));
-        }
-        return true;
-    }
-    default:
-        return false;
-    }
+    // Pastes (the keys, the editor's own menu, the middle button) and drops
+    // go through the cell's rules.
+    return platform::takeTextInsertion(
+        editor, event, [this, editor](const QString& text, int at) { insertIntoCell(editor, text, at); },
+        QStringLiteral("mnuCellEditor"), popupMenu);
 }
 
 bool WorksheetCommands::Grid_KeyDown(QKeyEvent* ke) {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -53,12 +54,17 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    // A text pasted or dropped into the reading box, through the reading
+    // cell's rules (at: where it goes, -1 over the selection).
+    void insertReading(const QString& text, int at);
+    bool readingKey(QKeyEvent* key);
     void updateButtons();
     void recompute();
     std::optional<AverageAnswer> answer_;
     QString average_;
     QString stdDev_;
     bool closingByCode_ = false;
+    bool wholeNumbers_ = false;
 };
 
 } // namespace tsl::ws

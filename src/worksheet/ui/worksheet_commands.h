@@ -38,6 +38,8 @@ struct ActualAnswer {
 struct AverageRequest {
     QString mask;
     double value = 0;
+    // The step takes whole numbers only (its resolution is "0").
+    bool wholeNumbers = false;
 };
 struct AverageAnswer {
     int ReadingCount = 0;
