@@ -235,7 +235,7 @@ TEST_P(DesignerDb, InFrenchTheOpenChooserIsFrench) {
     prompter->onDialog([&](QDialog& d) {
         shown = true;
         auto& chooser = static_cast<core::frmGrid_Selection&>(d);
-        const platform::RowSet& rows = chooser.model()->all();
+        const core::ListRows& rows = chooser.model()->all();
         for (int c = 0; c < rows.columnCount(); ++c) {
             if (chooser.grid()->isColumnHidden(c)) continue;
             EXPECT_TRUE(core::translationTable()->findRow(rows.columns().at(c)))
@@ -245,8 +245,8 @@ TEST_P(DesignerDb, InFrenchTheOpenChooserIsFrench) {
                   QString::fromUtf8("Nombre de révisions"));
         QStringList types, approved;
         for (int r = 0; r < rows.rowCount(); ++r) {
-            types << rows.text(r, "Type");
-            approved << rows.text(r, "Approved");
+            types << rows.textString(r, rows.indexOf("Type"));
+            approved << rows.textString(r, rows.indexOf("Approved"));
         }
         types.sort();
         EXPECT_EQ(types, (QStringList{"Standard", "Transducteur"}));
