@@ -109,6 +109,8 @@ TEST(KeyFilter, LeadingMinusLeavesExactlyOneMinusInFront) {
 }
 
 TEST(KeyFilter, PastedTextPassesTheSameRules) {
+    // (Held for the whole table: a temporary would be gone before its use.)
+    const QByteArray full(63, 'a');
     const struct {
         int col;
         int type;
@@ -126,7 +128,7 @@ TEST(KeyFilter, PastedTextPassesTheSameRules) {
         {9, 1, "", 0, 0, "2.5", nullptr, 0},
         {6, 4, "", 0, 0, "V", nullptr, 0},
         {1, 0, "ab", 1, 0, "XY", "aXYb", 3},
-        {1, 0, QByteArray(63, 'a').constData(), 63, 0, "bc", nullptr, 0},   // a 65th character
+        {1, 0, full.constData(), 63, 0, "bc", nullptr, 0},   // a 65th character
     };
     for (const auto& c : cases) {
         const auto r = typeText(c.col, c.type, QString::fromUtf8(c.text), c.start, c.length,

@@ -549,8 +549,8 @@ TEST_F(DesignerWindow, ATooLongStepLabelIsRefusedWithAWord) {
     QTest::keyClick(e, 'X');
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->messages.size() >= 1; }, 2000));
     ASSERT_EQ(prompter->messages.size(), size_t(1));
-    EXPECT_EQ(prompter->messages[0].text,
-              "These values are longer than their columns can hold:\r\nRow 1, Step: 12 characters, at most 11");
+    EXPECT_EQ(prompter->messages[0].text.toStdString(),
+              "These values are longer than their columns can hold:\r\nRow 1, Test Step: 12 characters, at most 11");
     QCoreApplication::processEvents();
     EXPECT_EQ(w->designer().steps().text(0, Col::TestStep), "Calibration");
 
@@ -561,8 +561,8 @@ TEST_F(DesignerWindow, ATooLongStepLabelIsRefusedWithAWord) {
     QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->messages.size() >= 2; }, 2000));
     ASSERT_EQ(prompter->messages.size(), size_t(2));
-    EXPECT_EQ(prompter->messages[1].text,
-              "These values are longer than their columns can hold:\r\nRow 2, Step: 14 characters, at most 11");
+    EXPECT_EQ(prompter->messages[1].text.toStdString(),
+              "These values are longer than their columns can hold:\r\nRow 2, Test Step: 14 characters, at most 11");
     QCoreApplication::processEvents();
     EXPECT_EQ(cell(1, Col::TestStep), "");
     e = edit(1, Col::TestStep);

@@ -866,8 +866,10 @@ void putIn(QLineEdit* e, const QString& text, Way way) {
         break;
     case Way::EditorMenu: {
         QApplication::clipboard()->setText(text);
-        // The editor's own menu (shown as a child of the editor), its Paste
-        // chosen.
+        // The editor's own menu (a child of the editor; the worksheet's is
+        // kept from popping up), its Paste chosen.
+        if (auto* commands = e->window()->findChild<WorksheetCommands*>())
+            commands->popupMenu = [](QMenu*, const QPoint&) {};
         const QPoint at = e->rect().center();
         QContextMenuEvent menu(QContextMenuEvent::Mouse, at, e->mapToGlobal(at));
         QCoreApplication::sendEvent(e, &menu);
@@ -1074,6 +1076,7 @@ TEST_F(EntryTest, ARefusedPasteFromTheEditorMenuKeepsTheReadings) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         // Double-click on the cell, then the right button in its editor.
+        click(1, 19);
         const QRect cell = units()->visualRect(w->Grid->model().index(1, 19));
         QTest::mouseDClick(units()->viewport(), Qt::LeftButton, {}, cell.center());
         QPointer<QLineEdit> e = editor();
