@@ -163,8 +163,11 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
     const int calibrationsThere = countOf(db, QStringLiteral("calibration"));
     const int addAssets = std::max(0, size.assets - assetsThere);
     const int addCalibrations = std::max(0, size.calibrations - calibrationsThere);
-    const int hibernated = std::max(0, size.hibernated);
-    if (hibernated > addCalibrations || hibernated > size.assets)
+    const int hibernatedThere = db.scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE C2323 = 'I' "
+                                                         "AND C2363 = 'h' AND cdsrc = 'tsl'"))
+                                    .toInt();
+    const int hibernated = std::max(0, size.hibernated - hibernatedThere);
+    if (hibernated > addCalibrations || hibernated > std::max(size.assets, assetsThere))
         throw DbException(DbException::Kind::Other,
                           QStringLiteral("%1 hibernated calibrations need at least as many added calibration records "
                                          "and assets.")

@@ -22,7 +22,7 @@ struct GrowthSize {
     int calibrations = 0;            // rows of zv.calibration (the hibernated ones among them)
     int resultsPerCalibration = 0;   // result rows of each added calibration record
     int datasheets = 0;              // rows of zv.tsl_DatasheetMgr
-    int hibernated = 0;              // of the added calibration records, how many are hibernated
+    int hibernated = 0;              // hibernated calibrations (added among the added records)
 };
 
 // What one run added.
@@ -43,8 +43,8 @@ struct GrowthCounts {
 // are spread over the assets, dated before `today`, and the hibernated ones
 // are the newest record of assets of their own. `owner` is a connection of
 // the owner zv (or of a superuser). Throws platform::DbException, and
-// DbException(Other) when the hibernated records outnumber the added records
-// or the assets, or datasheets are asked for without one to copy.
+// DbException(Other) when the hibernated records to add outnumber the added
+// records or the assets, or datasheets are asked for without one to copy.
 GrowthCounts growDemo(platform::Database& owner, const GrowthSize& size, const QDate& today = QDate::currentDate());
 
 } // namespace tsl::schema
