@@ -4,11 +4,14 @@
 //
 //   tessaly-db create --sqlite FILE   [--demo] [--own-tables] [--dsn NAME --odbcini FILE]
 //   tessaly-db create --postgres "CONNINFO" [--demo] [--own-tables] [--dsn NAME --odbcini FILE]
+//   tessaly-db grow --sqlite FILE | --postgres "CONNINFO" [--assets N] [--calibrations N]
+//                   [--results-per-calibration N] [--datasheets N] [--hibernated N]
 //
 // Without --demo the System Manager's (zv) password is read from the
 // environment variable TESSALY_SYSMGR_PASSWORD, or asked for on the terminal.
 #include "datasheet/demo_datasheets.h"
 #include "platform/database.h"
+#include "schema/grow.h"
 #include "schema/own_tables.h"
 #include "schema/standin.h"
 
@@ -32,13 +35,20 @@ int usage() {
                  "usage:\n"
                  "  tessaly-db create --sqlite FILE [--demo] [--own-tables] [--dsn NAME --odbcini FILE]\n"
                  "  tessaly-db create --postgres \"CONNINFO\" [--demo] [--own-tables] [--dsn NAME --odbcini FILE]\n"
+                 "  tessaly-db grow (--sqlite FILE | --postgres \"CONNINFO\") [--assets N] [--calibrations N]\n"
+                 "                  [--results-per-calibration N] [--datasheets N] [--hibernated N]\n"
                  "\n"
                  "  --demo        add the demo data set and its accounts (each password is the account name)\n"
                  "  --own-tables  also create Tessaly's own tables, as the System Manager does on first use\n"
                  "                (with --demo: and store the demo datasheets in them)\n"
                  "  --dsn NAME    write a data source of that name into the ODBC file given by --odbcini\n"
                  "Without --demo the System Manager's password comes from TESSALY_SYSMGR_PASSWORD\n"
-                 "or is asked for on the terminal.\n");
+                 "or is asked for on the terminal.\n"
+                 "\n"
+                 "grow adds rows to a stand-in database until it holds the totals given (the rows there count):\n"
+                 "assets, calibration records (the hibernated ones among them), result rows of each added\n"
+                 "record, datasheets (copies of those there). Without numbers it grows to 100014 assets,\n"
+                 "100011 calibration records with 10 result rows each, 10004 datasheets, 2000 hibernated.\n");
     return 2;
 }
 
@@ -73,11 +83,71 @@ QString describe(const DbException& e) {
     return s;
 }
 
+int grow(const QStringList& args) {
+    QString sqlite, postgres;
+    tsl::schema::GrowthSize size;
+    size.assets = 100014;
+    size.calibrations = 100011;
+    size.resultsPerCalibration = 10;
+    size.datasheets = 10004;
+    size.hibernated = 2000;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args[i];
+        if (i + 1 >= args.size()) {
+            fail(QStringLiteral("\"%1\" needs a value").arg(a));
+            return usage();
+        }
+        const QString v = args[++i];
+        bool ok = true;
+        const int n = v.toInt(&ok);
+        if (a == QLatin1String("--sqlite")) sqlite = v;
+        else if (a == QLatin1String("--postgres")) postgres = v;
+        else if (a == QLatin1String("--assets") && ok && n >= 0) size.assets = n;
+        else if (a == QLatin1String("--calibrations") && ok && n >= 0) size.calibrations = n;
+        else if (a == QLatin1String("--results-per-calibration") && ok && n >= 0) size.resultsPerCalibration = n;
+        else if (a == QLatin1String("--datasheets") && ok && n >= 0) size.datasheets = n;
+        else if (a == QLatin1String("--hibernated") && ok && n >= 0) size.hibernated = n;
+        else {
+            fail(QStringLiteral("\"%1 %2\" is not understood").arg(a, v));
+            return usage();
+        }
+    }
+    if (sqlite.isEmpty() == postgres.isEmpty()) {
+        fail(QStringLiteral("give exactly one of --sqlite FILE and --postgres CONNINFO"));
+        return usage();
+    }
+    try {
+        std::shared_ptr<Database> db;
+        if (!sqlite.isEmpty()) {
+            if (!QFileInfo::exists(sqlite))
+                throw DbException(DbException::Kind::Unreachable, QStringLiteral("%1 does not exist.").arg(sqlite));
+            db = Database::openSqliteFile(sqlite, false);
+        } else {
+            const ConnInfo ci = parseConnInfo(postgres);
+            db = Database::open(ci.server, ci.user, ci.password);
+        }
+        if (!standin::exists(*db))
+            throw DbException(DbException::Kind::Other,
+                              QStringLiteral("The database holds no stand-in schema: create it first."));
+        const tsl::schema::GrowthCounts c = tsl::schema::growDemo(*db, size);
+        std::printf("Added %d assets, %d calibration records (%d hibernated) with %lld result rows and %d standards "
+                    "rows, %d datasheets.\n",
+                    c.assets, c.calibrations, c.hibernated, static_cast<long long>(c.results), c.standards,
+                    c.datasheets);
+    } catch (const DbException& e) {
+        fail(describe(e));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && args.first() == QLatin1String("grow"))
+        return grow(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("create"))
         return usage();
     args.removeFirst();

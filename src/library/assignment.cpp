@@ -51,7 +51,12 @@ void loadAssignAssets(platform::Database& db, const QString& segregation, BatchR
 BatchRows::Target assignTarget(const QString& segregation, const platform::Dialect& d) {
     BatchRows::Target t{QStringLiteral("zv.inventory"), QStringLiteral("mtag"), {}, {}, QStringLiteral("I4201")};
     const QString view = d.assetView(segregation, QStringLiteral("inventory"));
-    if (view != QLatin1String("zv.inventory")) t.guard = QStringLiteral("mtag in (select mtag from ") + view + QLatin1Char(')');
+    // The row must lie in the user's view: the asset looked up in it by its
+    // key, once per updated row. ("mtag in (select mtag from <view>)" makes
+    // SQLite list the whole view again for every row.)
+    if (view != QLatin1String("zv.inventory"))
+        t.guard = QStringLiteral("exists (select 1 from ") + view +
+                  QStringLiteral(" g where g.mtag = zv.inventory.mtag)");
     return t;
 }
 

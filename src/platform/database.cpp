@@ -885,6 +885,53 @@ QStringList Database::columns(const QString& table) {
     return out;
 }
 
+Database::Likeness Database::likeness() const {
+    Likeness l;
+    l.engine = engine();
+    l.ds = ds_;
+    l.user = user_;
+    l.password = db_.password();
+    return l;
+}
+
+std::shared_ptr<Database> Database::openLike(const Likeness& l) {
+    std::shared_ptr<Database> db(new Database(l.engine, l.ds, l.user));
+    if (l.engine == Engine::SQLite) {
+        db->openSqlite({}, false, false);
+        // The account was checked when the first connection opened.
+        standin::prepareSqliteSession(*db);
+        db->sqliteSession_ = true;
+    } else {
+        db->openPostgres(l.password);
+    }
+    return db;
+}
+
+std::function<void()> Database::interrupter() {
+    const QVariant handle = db_.isValid() && db_.driver() ? db_.driver()->handle() : QVariant();
+    if (!handle.isValid())
+        return [] {};
+    if (engine() == Engine::SQLite) {
+        if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return [] {};
+        sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+        return [h] {
+            if (h) sqlite3_interrupt(h);
+        };
+    }
+    PGconn* conn = nullptr;
+    if (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0)
+        conn = *static_cast<PGconn* const*>(handle.constData());
+    PGcancel* c = conn ? PQgetCancel(conn) : nullptr;
+    if (!c)
+        return [] {};
+    std::shared_ptr<PGcancel> cancel(c, PQfreeCancel);
+    return [cancel] {
+        char error[256];
+        PQcancel(cancel.get(), error, sizeof error);
+    };
+}
+
 QString Database::passwordVerifier(const QString& role, const QString& password) {
     const auto failed = [](const QString& why) {
         return DbException(DbException::Kind::Other, QStringLiteral("The password could not be prepared for the server."),

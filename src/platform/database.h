@@ -226,6 +226,28 @@ public:
     static std::shared_ptr<Database> openSqliteFile(const QString& path, bool create,
                                                     const QString& asUser = QStringLiteral("zv"));
 
+    // What opens another connection like this one (openLike): its data
+    // source and account, with the password that opened it.
+    struct Likeness {
+        Engine engine = Engine::SQLite;
+        DataSource ds;
+        QString user;
+        QString password;
+    };
+    Likeness likeness() const;
+    // Another connection like the one `l` was taken of: the same data source
+    // and account, on SQLite with the account's segregation views. It belongs
+    // to the thread that calls this (a connection is used on its own thread
+    // only). Throws DbException as open() does.
+    static std::shared_ptr<Database> openLike(const Likeness& l);
+
+    // Something that stops the statement this connection is running, and
+    // may be called from any thread while the connection is open (SQLite:
+    // the engine's interrupt; PostgreSQL: a cancel request to the server).
+    // The stopped statement fails with the engine's error. Take it on the
+    // connection's own thread. Does nothing when no statement runs.
+    std::function<void()> interrupter();
+
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

@@ -18,15 +18,22 @@ bool exists(Database& db) { return db.tableExists(QStringLiteral("dbconfig")); }
 } // namespace
 
 const QList<SegregationView>& segregationViews() {
-    static const QString byAsset = QStringLiteral("mtag IN (SELECT mtag FROM zv.inventory WHERE I4240 IN (%1))");
+    // A row is visible when its asset is: the asset is looked up by its key
+    // for each row tested, so that reading one asset's records through a
+    // view costs a probe of the asset's index. (The form "mtag IN (SELECT
+    // mtag FROM zv.inventory WHERE ...)" reads the whole asset table first,
+    // for each statement on SQLite and for each row of an UPDATE guarded by
+    // it.) The customers are found by the assets' index on ktag.
+    static const QString byAsset =
+        QStringLiteral("EXISTS (SELECT 1 FROM zv.inventory g WHERE g.mtag = %2.mtag AND g.I4240 IN (%1))");
     static const QList<SegregationView> views = {
-        {QStringLiteral("inventory"), QStringLiteral("I4240 IN (%1)"), false},
+        {QStringLiteral("inventory"), QStringLiteral("%2.I4240 IN (%1)"), false},
         {QStringLiteral("calibration"), byAsset, true},
         {QStringLiteral("standards"), byAsset, false},
         {QStringLiteral("location"), byAsset, false},
         {QStringLiteral("repair"), byAsset, false},
-        {QStringLiteral("customers"), QStringLiteral("ktag IN (SELECT ktag FROM zv.inventory WHERE I4240 IN (%1))"),
-         false},
+        {QStringLiteral("customers"),
+         QStringLiteral("EXISTS (SELECT 1 FROM zv.inventory g WHERE g.ktag = %2.ktag AND g.I4240 IN (%1))"), false},
     };
     return views;
 }
@@ -45,7 +52,7 @@ QStringList sqliteSessionStatements(Database& db, const QString& code) {
         const QString view = QStringLiteral("seg_") + v.table;
         s << QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(view);
         s << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM zv.%2 WHERE %3")
-                 .arg(view, v.table, v.filter.arg(codes));
+                 .arg(view, v.table, v.filter.arg(codes, QStringLiteral("zv.") + v.table));
         if (!v.insertable)
             continue;
         // The columns and defaults as the database file holds them.
@@ -68,9 +75,7 @@ QStringList sqliteSessionStatements(Database& db, const QString& code) {
                  "WHERE NOT (%3); "
                  "INSERT INTO %4 (%5) VALUES (%6); "
                  "UPDATE tsl_view_changes SET n = n + 1; END")
-                 .arg(view, v.table,
-                      // the filter's leading column is the new row's
-                      (QStringLiteral("NEW.") + v.filter).arg(codes),
+                 .arg(view, v.table, v.filter.arg(codes, QStringLiteral("NEW")),
                       v.table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
     }
     return s;

@@ -15,7 +15,8 @@ namespace tsl::platform::standin {
 
 // A table of the asset product that a segregation code restricts: the view
 // shows the rows that `filter` keeps (%1: the visible codes, as from
-// visibleCodes); the program inserts through it when `insertable`.
+// visibleCodes; %2: the row tested, zv.<table> in the view and NEW in an
+// insert check); the program inserts through it when `insertable`.
 struct SegregationView {
     QString table;
     QString filter;

@@ -280,6 +280,26 @@ bool isStatementTimeout(const platform::DbException& e) {
 
 } // namespace
 
+platform::RowSet runReadOnly(platform::Database& db, const QString& sql, const QVariantList& binds,
+                             int timeLimitSeconds) {
+    const int timeLimitMs = timeLimitSeconds > 0 ? timeLimitSeconds * 1000 : 0;
+    platform::RowSet rows;
+    bool timedOut = false;
+    {
+        ReadOnlySession session(db, timeLimitMs);
+        try {
+            rows = db.select(sql, binds);
+        } catch (const platform::DbException& e) {
+            if (!session.timedOut() && !isStatementTimeout(e)) throw;
+            timedOut = true;
+        }
+        // An interrupted read may end without an error: rows cut short.
+        timedOut = timedOut || session.timedOut();
+    }
+    if (timedOut) throw ReportStopped(ReportStopped::Reason::TimeLimit, QString(), timeLimitSeconds);
+    return rows;
+}
+
 platform::RowSet DatabaseRowSource::select(const QString& sql, const QVariantList& params) {
     checkpoint();
     QString statement = sql;
@@ -293,21 +313,9 @@ platform::RowSet DatabaseRowSource::select(const QString& sql, const QVariantLis
         statement = QStringLiteral("SELECT * FROM (\n") + sql + QStringLiteral("\n) tsl_rows LIMIT ?");
         binds << allowed + 1;
     }
-    const int timeLimitMs = limits_.timeLimitSeconds > 0 ? limits_.timeLimitSeconds * 1000 : 0;
-    platform::RowSet rows;
-    bool timedOut = false;
-    {
-        ReadOnlySession session(db_, timeLimitMs);
-        try {
-            rows = db_.select(statement, binds);
-        } catch (const platform::DbException& e) {
-            if (!session.timedOut() && !isStatementTimeout(e)) throw;
-            timedOut = true;
-        }
-        // An interrupted read may end without an error: rows cut short.
-        timedOut = timedOut || session.timedOut();
-    }
-    if (timedOut) throw ReportStopped(ReportStopped::Reason::TimeLimit, QString(), limits_.timeLimitSeconds);
+    const platform::RowSet rows = limits_.runStatement
+                                      ? limits_.runStatement(statement, binds, limits_.timeLimitSeconds)
+                                      : runReadOnly(db_, statement, binds, limits_.timeLimitSeconds);
     rowsRead_ += rows.rowCount();
     if (limits_.rowLimit > 0 && rows.rowCount() > allowed)
         throw ReportStopped(ReportStopped::Reason::RowLimit, QString(), limits_.rowLimit);

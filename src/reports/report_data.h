@@ -9,6 +9,7 @@
 #include "reports/report_definition.h"
 
 #include "core/state.h"
+#include "platform/rowset.h"
 
 #include <QString>
 #include <QVariantList>
@@ -56,6 +57,12 @@ struct RunLimits {
     // the layout places, never inside a transaction: the window's run lets
     // its Cancel button through here, and throws ReportStopped to stop.
     std::function<void()> checkpoint;
+    // Runs one dataset statement (sql, binds, time limit in seconds) as
+    // runReadOnly does and hands back its rows. Empty: runReadOnly on the
+    // run's connection. The window's run gives one that runs it on a
+    // connection of its own off the window's thread (StatementWorker), so
+    // that the window stays responsive and can stop it.
+    std::function<platform::RowSet(const QString&, const QVariantList&, int)> runStatement;
 };
 
 // The number of a run that was stopped: by its time limit, by its row
@@ -118,6 +125,12 @@ private:
     std::unique_ptr<SqliteWatch> watch_;
     int sqliteQueryOnly_ = 0;
 };
+
+// Runs one statement in a read-only session of its own with a time limit
+// (seconds, 0: none): a statement that runs past it throws
+// ReportStopped(TimeLimit); any other failure throws DbException.
+platform::RowSet runReadOnly(platform::Database& db, const QString& sql, const QVariantList& binds,
+                             int timeLimitSeconds);
 
 // Rows from a database connection, for the user of a segregation code. Each
 // dataset statement runs in a read-only session of its own (so that nothing

@@ -272,6 +272,7 @@ QStringList schemaStatements(Engine e) {
         s << createTable(e, t);
     s << QStringLiteral("CREATE INDEX zv.calibration_mtag ON calibration (mtag)")
       << QStringLiteral("CREATE INDEX zv.standards_ctag ON standards (ctag)")
+      << QStringLiteral("CREATE INDEX zv.inventory_ktag ON inventory (ktag)")
       << QStringLiteral("CREATE INDEX zv.results_ctag ON results (ctag, row_num)")
       << QStringLiteral("CREATE INDEX zv.qx7_customiz_field ON qx7_customiz (fform, fldnum)")
       << QStringLiteral("CREATE INDEX zv.valfield_fldnum ON valfield (fldnum)");
@@ -400,7 +401,7 @@ QStringList segregationStatements(Engine e, const QString& code) {
     QStringList s;
     for (const auto& v : platform::standin::segregationViews())
         s << QStringLiteral("CREATE VIEW %1.%2 AS SELECT * FROM zv.%2 WHERE %3 WITH CASCADED CHECK OPTION")
-                 .arg(schema, v.table, v.filter.arg(platform::standin::visibleCodes(code)));
+                 .arg(schema, v.table, v.filter.arg(platform::standin::visibleCodes(code), QStringLiteral("zv.") + v.table));
     return s;
 }
 

@@ -266,6 +266,36 @@ TEST_P(AssignmentTest, ASegregatedSaveLeavesAnAssetOfAnotherSegregationAlone) {
     EXPECT_EQ(assetDatasheet("E-101").toString(), "DMM 4-wire");
 }
 
+// SQLite plans the segregation guard of each row's update as a look-up of
+// that asset in the user's view by its key, never as a read of the whole
+// asset table (which it would repeat for every row saved).
+TEST_P(AssignmentTest, EachGuardedUpdateLooksTheAssetUpByItsKey) {
+    if (isPostgres()) GTEST_SKIP() << "the server plans by its statistics; the benchmark measures it";
+    ScriptedPrompter p;
+    logOn("east", "3", "EAST");
+    auto w = open();
+    chooseDatasheet(*w, "Pressure gauge 0-10 bar");
+    selectAssets(*w, {"E-102", "E-103"});
+    w->cmd_Assign->click();
+    QStringList updates;
+    auto db = core::session().MainConnection;
+    db->setBeforeStatement([&](const QString& sql) {
+        if (sql.startsWith("UPDATE", Qt::CaseInsensitive)) updates << sql;
+    });
+    w->cmd_Save->click();
+    db->setBeforeStatement(nullptr);
+    EXPECT_TRUE(p.messages.empty());
+    for (const char* n : {"E-102", "E-103"}) EXPECT_EQ(assetDatasheet(n).toString(), "Pressure gauge 0-10 bar") << n;
+    ASSERT_EQ(updates.size(), 2);
+    QVariantList binds;
+    for (int i = 0; i < updates[0].count(QLatin1Char('?')); ++i) binds << QStringLiteral("X");
+    const platform::RowSet plan = db->select("EXPLAIN QUERY PLAN " + updates[0], binds);
+    QStringList lines;
+    for (int r = 0; r < plan.rowCount(); ++r) lines << plan.text(r, "detail");
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.startsWith("SCAN")) << updates[0].toStdString() << "\n" << lines.join('\n').toStdString();
+}
+
 TEST_P(AssignmentTest, TheRightIsCheckedWhenTheWindowOpensAndAgainAtSave) {
     {
         ScriptedPrompter p;

@@ -118,6 +118,29 @@ TEST_P(DbToolTest, WithoutDemoDataTheSystemManagerPasswordIsRequired) {
     }
 }
 
+// grow, as the script runs it: the demo made, then grown to the totals
+// given; what it cannot grow (no stand-in database) fails with a word.
+TEST_P(DbToolTest, GrowsADemoDatabaseToTheTotalsGiven) {
+    const QStringList where = target();
+    ToolRun r = runTool(QStringList{"grow"} + where + QStringList{"--assets", "40"});
+    EXPECT_NE(r.code, 0);
+    if (!isPostgres()) EXPECT_TRUE(r.err.contains("does not exist")) << r.err.toStdString();
+    r = runTool(QStringList{"create"} + where + QStringList{"--demo", "--own-tables", "--dsn", "Grown", "--odbcini",
+                                                            odbcIniPath()});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = runTool(QStringList{"grow"} + where +
+                QStringList{"--assets", "40", "--calibrations", "30", "--results-per-calibration", "2",
+                            "--datasheets", "7", "--hibernated", "3"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Added 27 assets")) << r.out.toStdString();
+    auto db = Database::open("Grown", "super", "super");
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.inventory").toInt(), 40);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.calibration").toInt(), 30);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.tsl_DatasheetMgr").toInt(), 7);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.calibration WHERE C2323 = 'I' AND C2339 = 1").toInt(), 3);
+    EXPECT_EQ(runTool(QStringList{"grow"} + where + QStringList{"--assets", "many"}).code, 2);
+}
+
 TEST(DbTool, BadArgumentsExitNonZero) {
     if (!QFileInfo::exists(toolPath()))
         GTEST_SKIP() << "tessaly-db is not built next to the tests";

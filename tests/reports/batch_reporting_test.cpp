@@ -32,6 +32,10 @@
 #include <QPrinterInfo>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace tsl::reports;
 using namespace tsl::test;
@@ -404,6 +408,105 @@ TEST_P(BatchWindowTest, ARunBeyondTheRowLimitIsStoppedAndSaysWhy) {
         EXPECT_TRUE(e.endsWith(why)) << e.toStdString();
     }
     EXPECT_TRUE(printedPages().isEmpty());
+}
+
+namespace {
+
+// A report whose one dataset statement never ends by itself: a recursive
+// count with no end, of which no row is ever kept.
+void writeEndlessReport(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("TESSALY REPORT 1\n[Report]\nTitle = Endless\n\n[Parameters]\n{?asset_ctag}\n\n"
+            "[Dataset r]\nWITH RECURSIVE tsl_endless(n) AS (SELECT CAST(1 AS bigint) UNION ALL "
+            "SELECT n + 1 FROM tsl_endless) SELECT n AS row_num FROM tsl_endless WHERE n < 0\n\n"
+            "[Detail r]\nData = r\nHeight = 5\nText 0 0 50 5 : Row {row_num}\n");
+}
+
+// Stops the statement of the session's own connection after a while, so
+// that a run that cannot be cancelled ends in a failure instead of hanging.
+class Watchdog {
+public:
+    Watchdog(tsl::platform::Database& db, int ms) : stop_(db.interrupter()) {
+        thread_ = std::thread([this, ms] {
+            std::unique_lock<std::mutex> lock(m_);
+            if (!cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; })) {
+                fired_ = true;
+                stop_();
+            }
+        });
+    }
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    bool fired() {
+        std::lock_guard<std::mutex> lock(m_);
+        return fired_;
+    }
+
+private:
+    std::function<void()> stop_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    bool fired_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+// One statement that runs long: the window "Running report..." shows while it
+// runs (the program stays responsive), and its Cancel stops the statement
+// itself; the run ends without a message and nothing is printed.
+TEST_P(BatchWindowTest, ALongStatementShowsTheWindowAndCancelStopsIt) {
+    db_->exec(QStringLiteral("DELETE FROM zv.reports"));
+    db_->exec(QStringLiteral("INSERT INTO zv.reports (%1, Description, FileName) VALUES ('255', 'Endless', 'endless.rpt')")
+                  .arg(db_->dialect().quoteIdent(QStringLiteral("Run-Time"))));
+    writeEndlessReport(QDir(reportDir_).filePath(QStringLiteral("endless.rpt")));
+    tsl::platform::IniFile(core::globals().IniFilePath)
+        .write(QStringLiteral("TSL"), QStringLiteral("PostCalReports"), QStringLiteral("1"));
+    core::globals().ReportTimeLimit = 0;   // only the user stops it
+    BatchReportRequest rq;
+    rq.units = {QStringLiteral("E-100")};
+    rq.savedCTags = {QStringLiteral("C60")};
+    EventPrompter prompter;
+    frm_Reports_Inst_Runner w(rq);
+    w.Form_Load();
+    w.show();
+
+    int windows = 0;
+    int runningOnServer = -1;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        runs::RunProgress* p = runs::RunGuard::shown();
+        if (!p || !p->cmd_Cancel->isEnabled()) return;
+        ++windows;
+        EXPECT_TRUE(p->isVisible());
+        if (isPostgres())   // the statement is at work on the server right now
+            runningOnServer = db_->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' "
+                                                         "AND datname = current_database() AND pid <> pg_backend_pid()"))
+                                  .toInt();
+        QTest::mouseClick(p->cmd_Cancel, Qt::LeftButton);
+    });
+    clicker.start(20);
+    {
+        Watchdog watchdog(*db_, 30000);
+        QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+        EXPECT_FALSE(watchdog.fired()) << "the statement was stopped only by the test's watchdog";
+    }
+    clicker.stop();
+    EXPECT_EQ(windows, 1);
+    if (isPostgres()) EXPECT_EQ(runningOnServer, 1);
+    EXPECT_TRUE(prompter.events.isEmpty()) << prompter.events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(printedPages().isEmpty());
+    EXPECT_EQ(runs::RunGuard::shown(), nullptr);
+    // The session's connection is free for the next statement.
+    EXPECT_EQ(db_->scalar(QStringLiteral("SELECT count(*) FROM zv.reports")).toInt(), 1);
 }
 
 // The Cancel of a running report's window stops it and the rest of the

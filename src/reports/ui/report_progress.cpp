@@ -5,6 +5,8 @@
 #include "core/ui/window_services.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,11 +20,16 @@ bool g_cancel = false;
 int g_scopes = 0;
 int g_showAfterMs = -1;
 RunProgress* g_shown = nullptr;
+// Stops the dataset statement under way (set while one runs).
+std::function<void()> g_interrupt;
 
 } // namespace
 
 bool cancelRequested() { return g_cancel; }
-void requestCancel() { g_cancel = true; }
+void requestCancel() {
+    g_cancel = true;
+    if (g_interrupt) g_interrupt();
+}
 
 CancelScope::CancelScope() {
     if (g_scopes++ == 0) g_cancel = false;
@@ -58,10 +65,15 @@ void RunProgress::reject() {
     cmd_Cancel->setEnabled(false);
 }
 
-RunGuard::RunGuard(QWidget* owner, QString title) : owner_(owner), title_(std::move(title)) { started_.start(); }
+RunGuard::RunGuard(QWidget* owner, QString title, std::shared_ptr<platform::Database> db)
+    : db_(std::move(db)), owner_(owner), title_(std::move(title)) {
+    started_.start();
+}
 
 RunGuard::~RunGuard() {
     if (window_ && g_shown == window_.get()) g_shown = nullptr;
+    // The worker's connection closes with it, on its own thread.
+    worker_.reset();
 }
 
 RunProgress* RunGuard::shown() { return g_shown; }
@@ -73,20 +85,66 @@ RunLimits RunGuard::limits() {
     l.timeLimitSeconds = core::globals().ReportTimeLimit;
     l.rowLimit = core::globals().ReportRowLimit;
     l.checkpoint = [this] { checkpoint(); };
+    if (db_ && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        l.runStatement = [this](const QString& sql, const QVariantList& binds, int timeLimitSeconds) {
+            return runStatement(sql, binds, timeLimitSeconds);
+        };
     return l;
+}
+
+void RunGuard::showWindow() {
+    if (window_) return;
+    window_ = std::make_unique<RunProgress>(title_, owner_ ? owner_->window() : nullptr);
+    core::SetMyIcon(window_.get());
+    window_->show();
+    g_shown = window_.get();
+    lastEvents_.invalidate();
+}
+
+platform::RowSet RunGuard::runStatement(const QString& sql, const QVariantList& binds, int timeLimitSeconds) {
+    if (!worker_) worker_ = std::make_unique<StatementWorker>(db_->likeness());
+    StatementWorker* worker = worker_.get();
+    worker->start(sql, binds, timeLimitSeconds);
+    g_interrupt = [worker] { worker->interrupt(); };
+    QEventLoop loop;
+    QObject::connect(worker, &StatementWorker::finished, &loop, &QEventLoop::quit);
+    // The window once the run has taken a moment; from then on the loop
+    // lets the user's input through (to the modal window only).
+    QTimer showTimer;
+    showTimer.setSingleShot(true);
+    QObject::connect(&showTimer, &QTimer::timeout, &loop, [this, &loop] {
+        showWindow();
+        loop.quit();
+    });
+    // A cancel request that reached the server before the statement began
+    // does not stop it: asked again while the statement still runs.
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, [worker] {
+        if (g_cancel) worker->interrupt();
+    });
+    again.start(200);
+    const int after = g_showAfterMs >= 0 ? g_showAfterMs : kShowAfterMs;
+    while (!worker->isDone()) {
+        if (!window_) showTimer.start(int(std::max<qint64>(0, after - started_.elapsed())));
+        loop.exec(window_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    }
+    g_interrupt = nullptr;
+    if (g_cancel) {
+        try {
+            worker->take();
+        } catch (...) {
+            // what the stop made of the statement
+        }
+        throw ReportStopped(ReportStopped::Reason::Cancelled, QString(), 0);
+    }
+    return worker->take();
 }
 
 void RunGuard::checkpoint() {
     // Called outside every transaction (RunLimits::checkpoint).
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         const int after = g_showAfterMs >= 0 ? g_showAfterMs : kShowAfterMs;
-        if (!window_ && started_.elapsed() >= after) {
-            window_ = std::make_unique<RunProgress>(title_, owner_ ? owner_->window() : nullptr);
-            core::SetMyIcon(window_.get());
-            window_->show();
-            g_shown = window_.get();
-            lastEvents_.invalidate();
-        }
+        if (!window_ && started_.elapsed() >= after) showWindow();
         // The window's events, a few times a second at most.
         if (window_ && (!lastEvents_.isValid() || lastEvents_.elapsed() >= 50)) {
             lastEvents_.start();

@@ -3,19 +3,22 @@
 // small window "Running report..." with a Cancel button, shown when a run
 // takes longer than a moment.
 //
-// The window thread runs the datasets itself (the session's connection
-// belongs to it), so the Cancel button can only be pressed where the run
-// lets window events through: at the run's checkpoints, between two dataset
-// statements and between the rows it lays out, where no transaction is
-// open. A statement that is running is stopped by its time limit, by the
-// engine. While the window is shown it is application-modal: the other
-// windows take no input until the run ends.
+// Given the session's connection, the run's dataset statements go to a
+// connection of their own on a thread of their own (StatementWorker): while
+// one runs, this thread waits in an event loop, shows the window once the
+// run has taken a moment, and Cancel stops the statement itself. Before the
+// window shows, the wait lets no user input through (it waits for later);
+// while the window is shown it is application-modal, so the other windows
+// take no input until the run ends. The Cancel button is also let through at
+// the run's checkpoints, between the rows it lays out. No transaction of the
+// session's connection is open at any of these points.
 //
 //   runs::CancelScope command;               // one user command (a batch of reports)
-//   runs::RunGuard guard(owner, title);
+//   runs::RunGuard guard(owner, title, core::mainConnection());
 //   report.render(db, seg, now, guard.limits());   // throws ReportStopped
 //   ... if (runs::cancelRequested()) stop the batch
 #include "reports/report_data.h"
+#include "reports/statement_worker.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -27,7 +30,8 @@ class QPushButton;
 namespace tsl::reports::runs {
 
 // The user's Cancel of the command under way: set by the window's button,
-// cleared when the outermost CancelScope begins.
+// cleared when the outermost CancelScope begins. It also stops the dataset
+// statement that runs at the time.
 bool cancelRequested();
 void requestCancel();
 
@@ -56,7 +60,10 @@ protected:
 // and throws ReportStopped (Cancelled) once the user has cancelled.
 class RunGuard {
 public:
-    RunGuard(QWidget* owner, QString title);
+    // With `db`, the session's connection, the statements run on a
+    // connection like it off this thread (see above); without, on the
+    // connection the run is given, here.
+    RunGuard(QWidget* owner, QString title, std::shared_ptr<platform::Database> db = nullptr);
     ~RunGuard();
     RunGuard(const RunGuard&) = delete;
     RunGuard& operator=(const RunGuard&) = delete;
@@ -70,7 +77,11 @@ public:
 
 private:
     void checkpoint();
+    void showWindow();
+    platform::RowSet runStatement(const QString& sql, const QVariantList& binds, int timeLimitSeconds);
 
+    std::shared_ptr<platform::Database> db_;
+    std::unique_ptr<StatementWorker> worker_;
     QPointer<QWidget> owner_;
     QString title_;
     QElapsedTimer started_;

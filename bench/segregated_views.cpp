@@ -1,0 +1,212 @@
+// A segregated user's work on a database of 100,000 assets (grown by
+// schema::growDemo, codes mixed), on each engine, against the same work on
+// the base tables in the same run (alternating, medians of 7 rounds):
+//
+//   AssignmentSave    the user level4 (EAST) saves datasheet assignments of
+//                     200 assets through the assignment window's save, over
+//                     the same 200 updates without the segregation guard, of
+//                     200 other assets, one statement each as the save runs
+//                     them, in one transaction; target: at most 3.
+//   ViewLookUp        200 look-ups of an asset's calibration records through
+//                     the user's view, over the same look-ups on the table;
+//                     target: at most 3.
+//
+// SQLite always runs; PostgreSQL runs when TESSALY_TEST_PG names a cluster.
+// Exit code 1 when a ratio is above its target.
+#include "alternate.h"
+#include "bench_databases.h"
+#include "core/lookups.h"
+#include "core/state.h"
+#include "library/assignment.h"
+#include "library/batch_rows.h"
+#include "platform/database.h"
+#include "schema/grow.h"
+#include "schema/own_tables.h"
+#include "schema/standin.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+using namespace tsl;
+using platform::Engine;
+
+namespace {
+
+constexpr int kAssets = 100000;
+constexpr int kRows = 200;
+constexpr int kRounds = 7;
+constexpr double kTarget = 3.0;
+
+std::unique_ptr<QTemporaryDir> g_tmp;
+
+struct Target {
+    bench::BenchDatabase base;
+    std::shared_ptr<platform::Database> user;   // level4, segregation EAST
+};
+std::map<Engine, Target> g_targets;
+
+Target makeTarget(Engine e) {
+    Target t;
+    t.base = bench::makeBenchDatabase(e, g_tmp->filePath(QStringLiteral("views.db")), QStringLiteral("tsl_bench_views"));
+    schema::standin::CreateOptions opts;
+    opts.demo = true;   // the accounts and, on PostgreSQL, the segregation schemas
+    schema::standin::create(*t.base.db, opts);
+    schema::createAllOwnTables(*t.base.db);
+    schema::GrowthSize size;
+    size.assets = kAssets;
+    size.calibrations = 20000;
+    schema::growDemo(*t.base.db, size);
+    if (e == Engine::PostgreSQL) t.base.db->exec(QStringLiteral("ANALYZE"));
+    platform::DataSource ds = t.base.db->dataSource();
+    if (e == Engine::SQLite) ds.driver = QStringLiteral("SQLite3");
+    t.user = platform::Database::open(ds, QStringLiteral("level4"), QStringLiteral("level4"));
+    return t;
+}
+
+// Assets the user sees, each once, in a fixed order.
+QStringList visibleAssets(platform::Database& db, int count, int skip) {
+    const platform::RowSet rs = db.select(QStringLiteral("SELECT mtag FROM ") +
+                                          db.dialect().assetView(QStringLiteral("EAST"), QStringLiteral("inventory")) +
+                                          QStringLiteral(" WHERE mtag LIKE 'MGR%' ORDER BY mtag"));
+    QStringList out;
+    for (int r = skip; r < rs.rowCount() && out.size() < count; r += 7) out << rs.value(r, 0).toString();
+    return out;
+}
+
+void BM_AssignmentSave(benchmark::State& state, Engine e) {
+    Target& t = g_targets.at(e);
+    core::resetState();
+    auto& s = core::session();
+    s.MainConnection = t.user;
+    s.SegregateOwner = QStringLiteral("EAST");
+    s.LoginUser = QStringLiteral("level4");
+    s.CanUpdateI4241 = true;
+    core::Open_Qx7Customiz_And_DbConfig();   // the field titles of the asset list
+    platform::Database& db = *t.user;
+
+    library::BatchRows assets;
+    library::loadAssignAssets(db, QStringLiteral("EAST"), assets);
+    const QStringList saved = visibleAssets(db, kRows, 0);
+    const QStringList plain = visibleAssets(db, kRows, 3);
+    QList<int> rows;
+    {
+        QHash<QString, int> rowOf;
+        for (int r = 0; r < assets.rowCount(); ++r) rowOf.insert(assets.key(r).toString(), r);
+        for (const QString& m : saved) rows << rowOf.value(m, -1);
+    }
+    if (rows.contains(-1) || rows.size() != kRows || plain.size() != kRows) {
+        state.SkipWithError("the assets to save were not found");
+        return;
+    }
+    int round = 0;
+    QString why;
+    for (auto _ : state) {
+        const bench::Alternation a = bench::alternate(
+            kRounds,
+            [&] {
+                const QString name = QStringLiteral("Plain %1").arg(++round);
+                auto tx = db.begin();
+                for (const QString& m : plain)
+                    db.exec(QStringLiteral("UPDATE zv.inventory SET I4241 = ? WHERE mtag = ?"), {name, m});
+                tx.commit();
+            },
+            [&] {
+                library::assignDatasheet(assets, rows, QStringLiteral("Saved %1").arg(++round));
+                try {
+                    library::saveAssignments(db, assets, QStringLiteral("EAST"));
+                } catch (const std::exception& ex) {
+                    why = QString::fromUtf8(ex.what());
+                }
+            });
+        if (!why.isEmpty()) {
+            state.SkipWithError(("save: " + why).toStdString().c_str());
+            break;
+        }
+        state.SetIterationTime(a.totalSeconds());
+        state.counters["ratio"] = a.ratio();
+        state.counters["plain_ms"] = a.baseMedianMs();
+        state.counters["save_ms"] = a.subjectMedianMs();
+    }
+    s.MainConnection.reset();
+}
+
+void BM_ViewLookUp(benchmark::State& state, Engine e) {
+    Target& t = g_targets.at(e);
+    platform::Database& db = *t.user;
+    const QStringList mtags = visibleAssets(db, kRows, 1);
+    const QString view = db.dialect().assetView(QStringLiteral("EAST"), QStringLiteral("calibration"));
+    qint64 seen = 0;
+    auto lookUps = [&](const QString& from) {
+        return [&, from] {
+            for (const QString& m : mtags)
+                seen += db.select(QStringLiteral("SELECT ctag, C2301, C2323 FROM ") + from +
+                                      QStringLiteral(" WHERE mtag = ? ORDER BY C2301"),
+                                  {m})
+                            .rowCount();
+        };
+    };
+    for (auto _ : state) {
+        const bench::Alternation a = bench::alternate(kRounds, lookUps(QStringLiteral("zv.calibration")), lookUps(view));
+        state.SetIterationTime(a.totalSeconds());
+        state.counters["ratio"] = a.ratio();
+        state.counters["table_ms"] = a.baseMedianMs();
+        state.counters["view_ms"] = a.subjectMedianMs();
+    }
+    benchmark::DoNotOptimize(seen);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    g_tmp = std::make_unique<QTemporaryDir>();
+    const auto engines = bench::benchEngines();
+    std::vector<std::string> names;
+    for (auto& [e, name] : engines) {
+        QElapsedTimer fill;
+        fill.start();
+        try {
+            g_targets[e] = makeTarget(e);
+        } catch (const std::exception& ex) {
+            std::fprintf(stderr, "%s: cannot make the bench database: %s\n", name.c_str(), ex.what());
+            return 2;
+        }
+        std::printf("%s: %d assets grown in %.1f s\n", name.c_str(), kAssets, fill.elapsed() / 1000.0);
+        for (const auto& [bench, fn] :
+             {std::pair{std::string("AssignmentSave/"), &BM_AssignmentSave}, std::pair{std::string("ViewLookUp/"), &BM_ViewLookUp}}) {
+            names.push_back(bench + name);
+            benchmark::RegisterBenchmark(names.back().c_str(), fn, e)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(1);
+        }
+    }
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    int rc = 0;
+    for (const std::string& n : names) {
+        const auto it = reporter.ratios.find(n);
+        if (it == reporter.ratios.end()) {
+            std::printf("%s: not measured\n", n.c_str());
+            rc = 1;
+            continue;
+        }
+        std::printf("%s: segregated / plain = %.2f (median of %d rounds; target at most %.0f)\n", n.c_str(),
+                    it->second, kRounds, kTarget);
+        if (it->second > kTarget) rc = 1;
+    }
+    for (auto& [e, t] : g_targets) {
+        t.user.reset();
+        bench::dropBenchDatabase(t.base);
+    }
+    g_targets.clear();
+    return rc;
+}
