@@ -356,6 +356,52 @@ TEST_P(MainWindowTest, CancelledLogOnEndsAfterItsMessage) {
     EXPECT_EQ(p.messages.back().text, "Log-on canceled. \r\n\r\nTerminating");
 }
 
+// "Log-in as a new user" shows the splash panel and then the log-on dialog:
+// the dialog opens clear of the panel, whose text stays readable, at the
+// first log-on and at a later one, on a maximised window and on a smaller one.
+TEST_P(MainWindowTest, TheLogOnDialogOpensClearOfTheSplashPanel) {
+    core::globals().CommandLine = QString("-l dsn=%1;uid=tech").arg(dsn());
+    Main m;
+    m.instanceKey = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    m.pause = [](int) {};
+    ScriptedPrompter p;
+    QList<QRect> dialogs, panels;
+    auto logOn = [&](QDialog& d) {
+        dialogs << d.geometry();
+        panels << (m.container_Splash->isVisible()
+                       ? QRect(m.container_Splash->mapToGlobal(QPoint(0, 0)), m.container_Splash->size())
+                       : QRect());
+        auto& f = static_cast<shell::frm_ODBCLogon&>(d);
+        QTest::keyClicks(f.txtUID, "tech");
+        QTest::keyClicks(f.txtPWD, "tech");
+        QTest::keyClick(f.txtPWD, Qt::Key_Return);
+        return d.result();
+    };
+    p.onDialog(logOn);
+    ASSERT_TRUE(m.Form_Load());
+    m.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+    p.onDialog(logOn);
+    m.action("mnu_Log_In")->trigger();
+    m.showNormal();
+    m.setGeometry(60, 40, 760, 520);
+    QCoreApplication::processEvents();
+    p.onDialog(logOn);
+    m.action("mnu_Log_In")->trigger();
+    ASSERT_EQ(dialogs.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(panels[i].isValid()) << i;
+        EXPECT_FALSE(dialogs[i].intersects(panels[i]))
+            << i << ": dialog " << dialogs[i].x() << "," << dialogs[i].y() << " " << dialogs[i].width() << "x"
+            << dialogs[i].height() << ", panel " << panels[i].x() << "," << panels[i].y() << " " << panels[i].width()
+            << "x" << panels[i].height();
+    }
+    EXPECT_TRUE(p.errorWindows.isEmpty()) << p.errorWindows.join('|').toStdString();
+    EXPECT_EQ(core::session().LoginUser, "tech");
+    EXPECT_FALSE(m.pic_Splash->isVisible());
+    m.mnuExit_Click();
+}
+
 // The database check at log-on may log out (with the main window's own
 // log-out, which closes the connection): the log-on then reads nothing
 // through the closed connection and ends as a log-on that cannot read the

@@ -1,5 +1,7 @@
 #include "platform/ui/date_edit.h"
 
+#include "platform/display_locale.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -49,13 +51,13 @@ void DateEdit::setFormat(const QString& format) {
     const std::optional<QDate> d = date();
     format_ = format;
     if (!format_.contains(QLatin1String("yyyy"))) format_.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    if (d) setText(QLocale().toString(*d, format_));
+    if (d) setText(displayLocale().toString(*d, format_));
 }
 
 std::optional<QDate> DateEdit::parse(const QString& text) const {
     const QString t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
-    const QLocale loc;
+    const QLocale loc = displayLocale();
     QDate d = loc.toDate(t, format_);
     if (!d.isValid()) {
         // Days and months may be typed without their leading zeros.
@@ -72,7 +74,7 @@ std::optional<QDate> DateEdit::parse(const QString& text) const {
 std::optional<QDate> DateEdit::date() const { return parse(text()); }
 
 void DateEdit::setDate(const QDate& d) {
-    setText(d.isValid() ? QLocale().toString(d, format_) : QString());
+    setText(d.isValid() ? displayLocale().toString(d, format_) : QString());
     if (d != last_) {
         last_ = d;
         Q_EMIT dateChanged(d);
@@ -112,7 +114,7 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
 
 void DateEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    if (!text().trimmed().isEmpty() && !date()) setText(last_.isValid() ? QLocale().toString(last_, format_) : QString());
+    if (!text().trimmed().isEmpty() && !date()) setText(last_.isValid() ? displayLocale().toString(last_, format_) : QString());
 }
 
 void DateEdit::showCalendar() {
@@ -123,6 +125,7 @@ void DateEdit::showCalendar() {
         lay->setContentsMargins(0, 0, 0, 0);
         calendar_ = new QCalendarWidget(popup_);
         calendar_->setGridVisible(true);
+        calendar_->setLocale(displayLocale());
         lay->addWidget(calendar_);
         connect(calendar_, &QCalendarWidget::clicked, this, [this](const QDate& d) {
             popup_->hide();

@@ -94,16 +94,42 @@ void placeOverOwner(QDialog& dialog) {
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     if (area.isValid()) size = size.boundedTo(area.size()).expandedTo(dialog.minimumSize());
-    if (!owner) {
+    const QRect clear = dialog.property(kKeepClearOf).toRect();
+    if (!owner && (!clear.isValid() || !area.isValid())) {
         // Qt places it when it is shown.
         dialog.resize(size);
         return;
     }
     QRect r(QPoint(0, 0), size);
-    r.moveCenter(owner->geometry().center());
-    if (area.isValid()) {
-        r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() - r.width())));
-        r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() - r.height())));
+    r.moveCenter(owner ? owner->geometry().center() : area.center());
+    auto clampToArea = [&](QRect& g) {
+        if (!area.isValid()) return;
+        g.moveLeft(std::clamp(g.left(), area.left(), std::max(area.left(), area.right() - g.width())));
+        g.moveTop(std::clamp(g.top(), area.top(), std::max(area.top(), area.bottom() - g.height())));
+    };
+    clampToArea(r);
+    // A panel the dialog must not hide (the splash panel under the log-on):
+    // the dialog goes below it, else above it, else beside it, wherever the
+    // screen has room; centred on the owner the other way.
+    if (clear.isValid() && r.intersects(clear)) {
+        const int gap = 8;
+        QRect below = r, above = r, right = r, left = r;
+        below.moveTop(clear.bottom() + 1 + gap);
+        above.moveBottom(clear.top() - 1 - gap);
+        right.moveLeft(clear.right() + 1 + gap);
+        left.moveRight(clear.left() - 1 - gap);
+        bool placed = false;
+        for (QRect* c : {&below, &above, &right, &left}) {
+            if (area.isValid() && !area.contains(*c)) continue;
+            r = *c;
+            placed = true;
+            break;
+        }
+        if (!placed) {
+            below.moveTop(clear.bottom() + 1 + gap);
+            clampToArea(below);
+            r = below;
+        }
     }
     // The client area centred (the frame is not known before the first show).
     dialog.setGeometry(r);

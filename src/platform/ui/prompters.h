@@ -15,7 +15,11 @@ namespace tsl::platform {
 // screen) and places it centred over the window that owns it: its parent's
 // window when that is on screen, else the active window, else the program's
 // visible main window. Both prompters call it before they show a dialog.
+// A dialog whose property kKeepClearOf holds a rectangle of the screen (a
+// panel it must not hide) is moved off it: below it, else above, else
+// beside it, where the screen has room.
 void placeOverOwner(QDialog& dialog);
+inline constexpr char kKeepClearOf[] = "tslKeepClearOf";
 
 // Answers with real Qt windows.
 class QtPrompter : public Prompter {

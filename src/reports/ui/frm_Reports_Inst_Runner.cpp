@@ -147,8 +147,7 @@ void frm_Reports_Inst_Runner::Form_Load() {
         lbl_Copies->adjustSize();
         Form_Resize();
         CopyCount = 1;
-        // Set after the translation: the caption stays in English.
-        setWindowTitle(QStringLiteral("Batch Reporting..."));
+        setWindowTitle(core::Translate(QStringLiteral("Batch Reporting...")));
         PopulateListView();
         PresetCheckMarks();
         {
@@ -182,16 +181,17 @@ bool frm_Reports_Inst_Runner::printerSetup() {
 void frm_Reports_Inst_Runner::PopulateListView() {
     const QSignalBlocker quiet(ListView1);
     ListView1->clear();
-    // The headers are set after the translation: they stay in English.
+    // The headers are set after the form's translation: each is translated here.
     ListView1->setColumnCount(4);
-    ListView1->setHeaderLabels({QStringLiteral("Report Name"), QStringLiteral("Description"), QStringLiteral("Author"),
-                                QStringLiteral("Report Type")});
+    ListView1->setHeaderLabels({core::Translate(QStringLiteral("Report Name")), core::Translate(QStringLiteral("Description")),
+                                core::Translate(QStringLiteral("Author")), core::Translate(QStringLiteral("Report Type"))});
     const int widths[] = {3500, 1800, 1800, 1800};
     for (int c = 0; c < 4; ++c) ListView1->setColumnWidth(c, twips(widths[c]));
     try {
         const std::vector<RegisterReport> reports = postCalibrationReports(*core::mainConnection());
+        const QString reportFileText = core::Translate(QStringLiteral("Report File"));
         for (const RegisterReport& r : reports) {
-            auto* item = new QTreeWidgetItem(ListView1, {r.description, r.comments, r.author, QStringLiteral("Report File")});
+            auto* item = new QTreeWidgetItem(ListView1, {r.description, r.comments, r.author, reportFileText});
             item->setData(0, kFileNameRole, r.fileName);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);
