@@ -23,7 +23,8 @@ extern const Language kLanguages[6];
 void switchTo(const Language& l);
 
 // The text controls (labels, buttons, group boxes, column captions, the
-// items of plain lists) of `window` whose text is not shown in full: cut by
+// items of plain lists, the cells of lists with columns and of grids) of
+// `window` whose text is not shown in full: cut by
 // the control's own size or by the window's edge; and the columns of lists
 // and grids that lie beyond the list's edge while the window is narrower
 // than the screen. Each entry names the control, its text and the sizes.

@@ -21,6 +21,8 @@
 #include "shell/ui/single_instance.h"
 #include "shell/ui/sysmgr_logon.h"
 #include "core/ui/image_lists.h"
+#include "core/ui/row_chooser.h"
+#include "dialog_check.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +41,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTest>
@@ -228,6 +231,31 @@ TEST_P(MainWindowTest, LibraryCommandsOpenTheirWindows) {
     EXPECT_EQ(p.messages.back().text, "No documents are available.");
     EXPECT_TRUE(m->cmd_Cal->isEnabled());
     EXPECT_TRUE(m->cmd_Design->isEnabled());
+    m->mnuExit_Click();
+}
+
+// In French the question before a datasheet is deleted from the Tools menu
+// is asked in French; the datasheet's label stays as stored.
+TEST_P(MainWindowTest, DeletingADatasheetAsksInTheUsersLanguage) {
+    owner->exec("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Datasheet_ID, Approved) VALUES (?, ?, ?)",
+                {"DMM 4-wire", "{00000000-0000-0000-0000-000000000001}", 0});
+    ScriptedPrompter p;
+    auto m = start("super");
+    test::switchTo(test::kLanguages[3]);
+    p.onDialog([](QDialog& d) {
+        auto& chooser = dynamic_cast<core::frmGrid_Selection&>(d);
+        QTableView* grid = chooser.grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+        QTest::mouseClick(chooser.okButton(), Qt::LeftButton);
+        return d.result();
+    });
+    p.answer(platform::MsgAnswer::Cancel);
+    m->action("mnuDeleteDatasheet")->trigger();
+    ASSERT_FALSE(p.messages.empty());
+    EXPECT_TRUE(p.messages[0].text.startsWith(QString::fromUtf8("Supprimer vraiment la fiche technique \"DMM 4-wire")))
+        << p.messages[0].text.toStdString();
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.tsl_DatasheetMgr").toInt(), 1);
+    test::switchTo(test::kLanguages[0]);
     m->mnuExit_Click();
 }
 

@@ -32,6 +32,18 @@ QIcon calendarIcon() {
     return QIcon(pm);
 }
 
+// A character of the month or day names of the shown dates (the dot of
+// the French "déc.").
+bool inNames(QChar c) {
+    const QLocale loc = displayLocale();
+    for (int i = 1; i <= 12; ++i)
+        if (loc.monthName(i, QLocale::ShortFormat).contains(c) || loc.monthName(i, QLocale::LongFormat).contains(c))
+            return true;
+    for (int i = 1; i <= 7; ++i)
+        if (loc.dayName(i, QLocale::ShortFormat).contains(c) || loc.dayName(i, QLocale::LongFormat).contains(c)) return true;
+    return false;
+}
+
 } // namespace
 
 QString shortDatePattern() {
@@ -103,7 +115,8 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
         // Digits and the pattern's own separators only, and letters where
         // the pattern names months or days.
         const bool separator = !c.isLetterOrNumber() && format_.contains(c);
-        const bool named = c.isLetter() && (format_.contains(QLatin1String("MMM")) || format_.contains(QLatin1String("ddd")));
+        const bool named = (c.isLetter() || inNames(c)) &&
+                           (format_.contains(QLatin1String("MMM")) || format_.contains(QLatin1String("ddd")));
         if (!c.isDigit() && !separator && !named) {
             event->accept();
             return;

@@ -5,6 +5,8 @@
 #include "platform/prompter.h"
 
 #include <QStringList>
+
+class QMessageBox;
 #include <deque>
 #include <functional>
 #include <vector>
@@ -20,6 +22,11 @@ namespace tsl::platform {
 // beside it, where the screen has room.
 void placeOverOwner(QDialog& dialog);
 inline constexpr char kKeepClearOf[] = "tslKeepClearOf";
+
+// Fills a message box with a request as QtPrompter shows it: title, text
+// (lines of a label and a value parted by tabs shown as a table, the values
+// in one column), icon and buttons.
+void fillMessageBox(QMessageBox& box, const MessageRequest& request);
 
 // Answers with real Qt windows.
 class QtPrompter : public Prompter {

@@ -23,12 +23,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -196,6 +199,7 @@ void frm_Reports_Inst_Runner::PopulateListView() {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);
         }
+        fitColumns(widths);
         if (ListView1->topLevelItemCount() > 0) {
             ListView1->setCurrentItem(ListView1->topLevelItem(0));
             cmd_Preview->setEnabled(true);
@@ -204,6 +208,26 @@ void frm_Reports_Inst_Runner::PopulateListView() {
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Reports_Inst_Runner.PopulateListView"));
     }
+}
+
+void frm_Reports_Inst_Runner::fitColumns(const int (&designTwips)[4]) {
+    // Each column as designed, or wider where its caption or a report's
+    // name, description or author needs it in full.
+    const QFontMetrics fm(ListView1->header()->font());
+    for (int c = 0; c < 4; ++c) {
+        const int caption = fm.horizontalAdvance(ListView1->headerItem()->text(c)) + 16;
+        const int cells = static_cast<QAbstractItemView*>(ListView1)->sizeHintForColumn(c);
+        ListView1->setColumnWidth(c, std::max({twips(designTwips[c]), caption, cells}));
+    }
+    // The window widens, as far as the screen allows, to show every column.
+    const int need = ListView1->header()->length() + 2 * ListView1->frameWidth() +
+                     ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView1);
+    const int listWidth = width() - 2 * twips(60);
+    if (need <= listWidth) return;
+    int w = width() + need - listWidth;
+    if (const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen())
+        w = std::min(w, sc->availableGeometry().width() - (frameGeometry().width() - width()));
+    if (w > width()) resize(w, height());
 }
 
 void frm_Reports_Inst_Runner::PresetCheckMarks() {
