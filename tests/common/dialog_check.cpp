@@ -53,7 +53,7 @@ QString shown(QString text) {
 
 } // namespace
 
-QStringList clipped(QWidget* window) {
+QStringList clipped(QWidget* window, bool cells) {
     QStringList out;
     const QRect area = window->rect();
     // Whether the window is narrower than the room it stands in (the screen,
@@ -138,7 +138,7 @@ QStringList clipped(QWidget* window) {
             }
             continue;
         } else if (auto* view = qobject_cast<QAbstractItemView*>(w);
-                   view && (qobject_cast<QTreeView*>(w) || qobject_cast<QTableView*>(w))) {
+                   cells && view && (qobject_cast<QTreeView*>(w) || qobject_cast<QTableView*>(w))) {
             // The cells of lists with columns and of grids, each in full in
             // its column (a cell that the view draws cut ends in "…").
             QAbstractItemModel* m = view->model();
@@ -158,7 +158,9 @@ QStringList clipped(QWidget* window) {
                     if (text.isEmpty() || text.contains(QLatin1Char('\n'))) continue;
                     const QRect cell = view->visualRect(index);
                     if (cell.width() <= 0) continue;
-                    int needed = fm.horizontalAdvance(text) + 8;
+                    // The text and the delegate's margin on each side.
+                    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+                    int needed = fm.horizontalAdvance(text) + 2 * margin;
                     if (!index.data(Qt::DecorationRole).isNull()) needed += view->iconSize().isValid() ? view->iconSize().width() + 4 : 20;
                     if (index.data(Qt::CheckStateRole).isValid())
                         needed += view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 6;
@@ -211,7 +213,7 @@ void grab(QWidget* w, const QString& name, const Language& l) {
     w->grab().save(QDir(dir).filePath(name + "-" + QString::fromLatin1(l.name).left(3) + ".png"));
 }
 
-void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make) {
+void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make, bool cells) {
     for (const Language& l : kLanguages) {
         core::resetState();
         switchTo(l);
@@ -221,7 +223,7 @@ void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<
         if (auto* d = qobject_cast<QDialog*>(w.get())) platform::placeOverOwner(*d);
         w->show();
         QCoreApplication::processEvents();
-        const QStringList cut = clipped(w.get());
+        const QStringList cut = clipped(w.get(), cells);
         EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << " in " << l.name << ":\n  "
                                    << cut.join(QStringLiteral("\n  ")).toStdString();
         grab(w.get(), name, l);

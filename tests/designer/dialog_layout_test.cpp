@@ -59,5 +59,5 @@ TEST(DesignerDialogLayout, TypeNamesInFullInTheGrid) {
         w->refreshGrid();
         w->editor().MakeClean();
         return w;
-    });
+    }, true);
 }

@@ -643,8 +643,6 @@ QList<int> valueColumns(const platform::MessageRequest& request, const QStringLi
     return xs;
 }
 
-} // namespace
-
 // In French and German the question before a row is deleted and the
 // information box speak the user's language, and the information box shows
 // its values in one column.
@@ -673,3 +671,5 @@ TEST_F(DesignerWindow, DeleteQuestionAndInfoInTheUsersLanguage) {
     for (int i = 1; i < xs.size(); ++i) EXPECT_EQ(xs[i], xs[0]) << "value " << i << " of the information box";
     w->editor().IsDirty = false;
 }
+
+} // namespace

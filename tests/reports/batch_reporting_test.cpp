@@ -531,7 +531,7 @@ TEST_P(BatchWindowTest, TheWindowIsInTheUsersLanguageAndShowsTheReportsInFull) {
                                   row->text(1) == QStringLiteral("All steps of a calibration"));
         }
         EXPECT_TRUE(results);
-        const QStringList cut = clipped(&w);
+        const QStringList cut = clipped(&w, true);
         EXPECT_TRUE(cut.isEmpty()) << l.name << ":\n  " << cut.join(QStringLiteral("\n  ")).toStdString();
         grab(&w, QStringLiteral("batch-reporting-demo"), l);
         w.close();

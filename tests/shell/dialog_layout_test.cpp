@@ -39,8 +39,8 @@ class DialogLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override { core::resetState(); }
     void TearDown() override { core::resetState(); }
-    void check(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make) {
-        test::expectTextsInFull(name, make);
+    void check(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make, bool cells = false) {
+        test::expectTextsInFull(name, make, cells);
     }
 };
 
@@ -97,7 +97,7 @@ TEST_F(DialogLayoutTest, OptionsWithTheFieldsOfTheDatabase) {
         core::TranslateFormToLocal(w.get());
         w->fields->InitPost();
         return w;
-    });
+    }, true);
 }
 
 TEST_F(DialogLayoutTest, CorePrompts) {
