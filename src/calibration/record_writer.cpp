@@ -145,13 +145,8 @@ core::ErrorInfo reportFailure(int asFoundCol, int standardsCounter, const QStrin
     const platform::DbErrorList errors = core::currentDbErrors();
     core::ReportError(QStringLiteral("Save_CalResults"), failure.number, failure.description,
                       QStringLiteral("An error occured at Col = %1, Row = %2.").arg(asFoundCol).arg(standardsCounter), 0);
-    try {
-        logFailure(failure, errors, asset, statement);
-    } catch (const std::exception& e) {
-        const core::ErrorInfo logFailed = core::errorInfo(e);
-        core::ReportError(QStringLiteral("Save_CalResults"), logFailed.number, logFailed.description,
-                          core::kOperationalError, 0);
-    }
+    // A log that cannot be written leaves its entry out without a second window.
+    logFailure(failure, errors, asset, statement);
     return failure;
 }
 

@@ -155,21 +155,28 @@ QString errorLogDatabaseErrors(const platform::DbErrorList& errors) {
 
 QString errorLogTime() { return generalDate(QDateTime::currentDateTime()); }
 
-void appendErrorLog(const QString& entry) {
+bool appendErrorLog(const QString& entry) {
     QString dir = globals().IniDirectory;
     if (dir.isEmpty()) dir = ProgramFolder();
     QFile file(QDir(dir).filePath(QStringLiteral("tsl_ErrorLog.txt")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw Failure(platform::ErrPathNotFound,
-                      QStringLiteral("Path not found: ") + file.fileName());
+    // The log is written while a failure is being reported: a log that cannot
+    // be written must not raise a report of its own (the user would see the
+    // log's trouble in place of, or after, the failure that matters). The
+    // entry is left out; the reason goes to the error stream in words that
+    // name it.
+    auto leaveOut = [&](const QString& why) {
+        std::fprintf(stderr, "The error log %s is not writable (%s); the entry was left out.\n",
+                     qPrintable(QDir::toNativeSeparators(file.fileName())), qPrintable(why));
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return leaveOut(file.errorString());
     const QByteArray bytes = platform::toAnsi(maskPasswords(entry));
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw Failure(platform::ErrFileAccess,
-                      QStringLiteral("Path/File access error: ") + file.fileName());
+    if (file.write(bytes) != bytes.size() || !file.flush()) return leaveOut(file.errorString());
     file.close();
+    return true;
 }
 
-void WriteErrorLog(const QString& sql, const ErrorInfo& failure,
+bool WriteErrorLog(const QString& sql, const ErrorInfo& failure,
                    const platform::DbErrorList& errors) {
     const QString crlf = QStringLiteral("\r\n");
     const QString stars(39, QLatin1Char('*'));
@@ -188,10 +195,10 @@ void WriteErrorLog(const QString& sql, const ErrorInfo& failure,
     entry += crlf + crlf;
     entry += errorLogDatabaseErrors(errors);
 
-    appendErrorLog(entry);
+    return appendErrorLog(entry);
 }
 
-void WriteErrorLog(const QString& sql) { WriteErrorLog(sql, currentErrorInfo(), currentDbErrors()); }
+bool WriteErrorLog(const QString& sql) { return WriteErrorLog(sql, currentErrorInfo(), currentDbErrors()); }
 
 // --- ShowDbErrors ------------------------------------------------------------
 

@@ -60,24 +60,27 @@ void ShowDatabaseBusy();
 // Appends an entry for the failure `failure` of the statement `sql` to
 // "tsl_ErrorLog.txt" in IniDirectory, with the connection's error list.
 // Lines end with CR LF; the file is Windows-1252 text. Passwords are masked.
-// Throws platform::Failure when the log cannot be written.
-void WriteErrorLog(const QString& sql, const ErrorInfo& failure,
+// A log that cannot be written (its folder or file not writable) raises no
+// error and no window: the entry is left out, the reason written to the
+// error stream, and the answer is false.
+bool WriteErrorLog(const QString& sql, const ErrorInfo& failure,
                    const platform::DbErrorList& errors);
 
 // The same inside a catch block: the failure being handled, and its engine's
 // error list when it is a database failure.
-void WriteErrorLog(const QString& sql);
+bool WriteErrorLog(const QString& sql);
 
 // For modules that write entries of their own layout to the error log: the
 // line "TSL Version: major.minor Build: n", the current time as the log
 // writes it, and the append of a whole entry (passwords masked, Windows-1252).
-// appendErrorLog throws platform::Failure when the log cannot be written.
+// appendErrorLog answers false, and raises nothing, when the log cannot be
+// written (see WriteErrorLog).
 QString errorLogVersionLine();
 // The closing block of an entry: one line "Database Error n<TAB>text" per
 // error of the list and three empty lines; nothing for an empty list.
 QString errorLogDatabaseErrors(const platform::DbErrorList& errors);
 QString errorLogTime();
-void appendErrorLog(const QString& entry);
+bool appendErrorLog(const QString& entry);
 
 // The information box listing a connection's database errors and the line of
 // the failure being handled; title "DB Errors" when the title is blank.

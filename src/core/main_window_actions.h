@@ -5,6 +5,7 @@
 // when it closes; until then they do nothing, so that the procedures also run
 // without a main window (the database command, tests). resetState() unbinds
 // them too.
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -27,6 +28,7 @@ struct MainWindowActions {
     std::function<void(bool)> approvalMenu;     // "&Approve Datasheets" shown and enabled, or hidden
     std::function<void()> getTasks;             // the user's rights applied to menus and toolbar
     std::function<void(bool)> showSplash;       // the splash panel shown or hidden
+    std::function<QRect()> splashArea;          // where the splash panel is on the screen; empty when hidden
     std::function<void(bool)> offline;          // the off-line label and picture shown or hidden
     std::function<void(const QString&)> segregationLabel;   // lbl_Segregate: caption, or hidden when empty
     std::function<void(bool)> logOutMenuEnabled;   // "Log-&out"

@@ -2,6 +2,7 @@
 
 #include "core/main_window_actions.h"
 #include "core/translation.h"
+#include "platform/display_locale.h"
 
 namespace tsl::core {
 
@@ -35,6 +36,7 @@ void resetState() {
     fieldDefinitions() = FieldDefinitions{};
     mainWindowActions() = MainWindowActions{};
     setTranslationTable(nullptr);   // no language file loaded
+    platform::setDisplayLanguage(QLocale::AnyLanguage);   // dates in the system's own names
 }
 
 } // namespace tsl::core

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/state.h"
 #include "platform/codepage.h"
+#include "platform/display_locale.h"
 #include "platform/prompter.h"
 #include "platform/ui_text.h"
 
@@ -222,6 +223,19 @@ QPointer<QTranslator> g_qtTranslator;
 } // namespace
 
 void loadQtTranslations() {
+    {
+        const QString language = globals().CurrentLanguage.toLower();
+        // Dates in windows take the month names of the same language.
+        static const struct {
+            const char* language;
+            QLocale::Language locale;
+        } names[] = {{"español", QLocale::Spanish}, {"italiano", QLocale::Italian}, {"french", QLocale::French},
+                     {"deutsch", QLocale::German},  {"portuguese", QLocale::Portuguese}, {"czek", QLocale::Czech}};
+        QLocale::Language dates = QLocale::AnyLanguage;
+        for (const auto& n : names)
+            if (language == QString::fromUtf8(n.language)) dates = n.locale;
+        platform::setDisplayLanguage(dates);
+    }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     if (g_qtTranslator) {

@@ -227,9 +227,9 @@ QString Designer::infoText() const {
     t += label("Revision Count") + tabs(2) + QString::number(i.SaveCount) + kCrLf;
     t += kCrLf;
     t += label("Datasheet Type") + tabs(2) +
-         (i.DataSheetType != 0 ? QStringLiteral("Transducer") : QStringLiteral("Standard")) + kCrLf;
+         Translate(i.DataSheetType != 0 ? QStringLiteral("Transducer") : QStringLiteral("Standard")) + kCrLf;
     t += kCrLf;
-    t += label("Allow Hibernation") + tabs(2) + (i.AllowHibernation ? QStringLiteral("Yes") : QStringLiteral("No")) +
+    t += label("Allow Hibernation") + tabs(2) + Translate(i.AllowHibernation ? QStringLiteral("Yes") : QStringLiteral("No")) +
          kCrLf;
     t += kCrLf;
     t += label("Author") + tabs(3) + i.Author + kCrLf;

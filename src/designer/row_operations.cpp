@@ -206,9 +206,10 @@ void Designer::DeletefTrueRow() {
         if (r < 0 || r >= steps().rows()) return;
         platform::MessageRequest q;
         q.text = steps().isNull(r, Col::TestStep)
-                     ? QStringLiteral("Really delete the current row?")
-                     : QStringLiteral("Really delete test \"") + steps().text(r, Col::TestStep) + QStringLiteral("\"?");
-        q.title = QStringLiteral("Warning");
+                     ? core::Translate(QStringLiteral("Really delete the current row?"))
+                     : core::Translate(QStringLiteral("Really delete test")) + QStringLiteral(" \"") +
+                           steps().text(r, Col::TestStep) + QStringLiteral("\"?");
+        q.title = core::Translate(QStringLiteral("Warning"));
         q.icon = MsgIcon::Exclamation;
         q.buttons = MsgButtons::OKCancel;
         q.defaultButton = 1;

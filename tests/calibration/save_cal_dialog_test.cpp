@@ -266,6 +266,35 @@ TEST_P(SaveCalDialogTest, AFutureDateGoesBackToToday) {
     EXPECT_EQ(dlg.answer()->ExtraValues.at(0), QVariant(lastWeek));
 }
 
+// In French a date of the dialog shows the French month name where the
+// user's date form names the month (the "C" form "d MMM yyyy"), a date typed
+// so is read, and the date goes back as a date.
+TEST_P(SaveCalDialogTest, DatesShowTheMonthNamesOfTheUsersLanguage) {
+    const QLocale system;
+    QLocale::setDefault(QLocale::c());
+    test::switchTo(test::kLanguages[3]);
+    const QLocale french(QLocale::French);
+    {
+        frm_Save_Cal dlg(request(QString()));
+        dlg.show();
+        EXPECT_EQ(dlg.Cal_date->format(), QStringLiteral("d MMM yyyy"));
+        EXPECT_EQ(dlg.Cal_date->text(), french.toString(QDate::currentDate(), QStringLiteral("d MMM yyyy")));
+        EXPECT_NE(dlg.Cal_date->text(), QLocale::c().toString(QDate::currentDate(), QStringLiteral("d MMM yyyy")));
+        // A date of another month, typed in French.
+        const QDate earlier = QDate::currentDate().addDays(-40);
+        const QString typed = french.toString(earlier, QStringLiteral("d MMM yyyy"));
+        type(dlg.Cal_date, typed);
+        EXPECT_EQ(dlg.Cal_date->text(), typed);
+        EXPECT_EQ(dlg.Cal_date->date(), earlier);
+        save(dlg);
+        ASSERT_TRUE(dlg.answer());
+        EXPECT_EQ(dlg.answer()->CalDate, earlier.toString("yyyy-MM-dd"));
+        EXPECT_EQ(dlg.answer()->ExtraValues.at(0), QVariant(earlier));
+    }
+    test::switchTo(test::kLanguages[0]);
+    QLocale::setDefault(system);
+}
+
 // Automatic certificate numbers: each showing draws the next number, kept
 // whether or not the dialog is confirmed.
 TEST_P(SaveCalDialogTest, AutomaticCertificateNumbersAreDrawnAtEachShowing) {

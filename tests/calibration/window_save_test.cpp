@@ -282,6 +282,28 @@ TEST_P(WindowSaveTest, AFailedSaveIsFinishedOnClosingWithoutWritingAUnitTwice) {
     EXPECT_EQ(w.calibration().SavedCTags, first[0][0] + QLatin1Char(',') + second[0][0]);
 }
 
+// A save that fails while the error log cannot be written (its name taken
+// by a folder, as unwritable as a read-only folder is to a user): the
+// failure's own error window is the only one; the log's trouble raises none.
+TEST_P(WindowSaveTest, AFailedSaveWithAnUnwritableErrorLogShowsOneErrorWindow) {
+    const QString folder = tempPath() + QStringLiteral("/log-not-writable");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/tsl_ErrorLog.txt")));
+    core::globals().IniDirectory = folder;
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    auto db = core::session().MainConnection;
+    test::refuseSecondRecord(db);
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    db->setBeforeStatement(nullptr);
+    ASSERT_EQ(prompter.errorWindows.size(), 1) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(prompter.errorWindows[0].contains(QLatin1String("tsl_ErrorLog"))) << prompter.errorWindows[0].toStdString();
+    EXPECT_TRUE(prompter.errorWindows[0].contains(QLatin1String("Save_CalResults"))) << prompter.errorWindows[0].toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("1 of the 2 units were saved; click Save to save the rest."));
+}
+
 // A save stopped after the first unit: the Save button turns red. A reading
 // of the second unit erased, Hibernate (which the worksheet then offers)
 // writes a hibernation record for the second unit only; the first keeps its

@@ -15,6 +15,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
+#include <QStyle>
+#include <QTableView>
+#include <QTreeView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -50,7 +53,7 @@ QString shown(QString text) {
 
 } // namespace
 
-QStringList clipped(QWidget* window) {
+QStringList clipped(QWidget* window, bool cells) {
     QStringList out;
     const QRect area = window->rect();
     // Whether the window is narrower than the room it stands in (the screen,
@@ -134,6 +137,44 @@ QStringList clipped(QWidget* window) {
                                .arg(shown);
             }
             continue;
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(w);
+                   cells && view && (qobject_cast<QTreeView*>(w) || qobject_cast<QTableView*>(w))) {
+            // The cells of lists with columns and of grids, each in full in
+            // its column (a cell that the view draws cut ends in "…").
+            QAbstractItemModel* m = view->model();
+            if (!m) continue;
+            const QFontMetrics fm(view->font());
+            auto* tree = qobject_cast<QTreeView*>(w);
+            auto* table = qobject_cast<QTableView*>(w);
+            const int columns = m->columnCount(view->rootIndex());
+            for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
+                if (tree && tree->isRowHidden(r, view->rootIndex())) continue;
+                if (table && table->isRowHidden(r)) continue;
+                for (int c = 0; c < columns; ++c) {
+                    if (tree && tree->isColumnHidden(c)) continue;
+                    if (table && table->isColumnHidden(c)) continue;
+                    const QModelIndex index = m->index(r, c, view->rootIndex());
+                    const QString text = index.data(Qt::DisplayRole).toString();
+                    if (text.isEmpty() || text.contains(QLatin1Char('\n'))) continue;
+                    const QRect cell = view->visualRect(index);
+                    if (cell.width() <= 0) continue;
+                    // The text and the delegate's margin on each side.
+                    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+                    int needed = fm.horizontalAdvance(text) + 2 * margin;
+                    if (!index.data(Qt::DecorationRole).isNull()) needed += view->iconSize().isValid() ? view->iconSize().width() + 4 : 20;
+                    if (index.data(Qt::CheckStateRole).isValid())
+                        needed += view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 6;
+                    if (cell.width() < needed)
+                        out << QStringLiteral("cell \"%1\" (row %2, column %3) of %4: needs %5, has %6")
+                                   .arg(text.left(40))
+                                   .arg(r)
+                                   .arg(c)
+                                   .arg(view->objectName().isEmpty() ? QStringLiteral("a list") : view->objectName())
+                                   .arg(needed)
+                                   .arg(cell.width());
+                }
+            }
+            continue;
         } else if (auto* list = qobject_cast<QListView*>(w); list && list->viewMode() == QListView::ListMode) {
             // The items of a plain list, each in full across the list.
             const QFontMetrics fm(list->font());
@@ -172,7 +213,7 @@ void grab(QWidget* w, const QString& name, const Language& l) {
     w->grab().save(QDir(dir).filePath(name + "-" + QString::fromLatin1(l.name).left(3) + ".png"));
 }
 
-void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make) {
+void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make, bool cells) {
     for (const Language& l : kLanguages) {
         core::resetState();
         switchTo(l);
@@ -182,7 +223,7 @@ void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<
         if (auto* d = qobject_cast<QDialog*>(w.get())) platform::placeOverOwner(*d);
         w->show();
         QCoreApplication::processEvents();
-        const QStringList cut = clipped(w.get());
+        const QStringList cut = clipped(w.get(), cells);
         EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << " in " << l.name << ":\n  "
                                    << cut.join(QStringLiteral("\n  ")).toStdString();
         grab(w.get(), name, l);

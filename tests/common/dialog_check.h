@@ -26,15 +26,18 @@ void switchTo(const Language& l);
 // items of plain lists) of `window` whose text is not shown in full: cut by
 // the control's own size or by the window's edge; and the columns of lists
 // and grids that lie beyond the list's edge while the window is narrower
-// than the screen. Each entry names the control, its text and the sizes.
-QStringList clipped(QWidget* window);
+// than the screen. With `cells`, also the cells of lists with columns and of
+// grids whose text the column cuts. Each entry names the control, its text
+// and the sizes.
+QStringList clipped(QWidget* window, bool cells = false);
 
 // Builds the window with `make` in each of the six languages (a fresh
 // state, the language loaded, a scripted prompter for what the window may
 // report), shows it (a dialog at the size the prompters open it at) and
 // expects no text of it cut (a test failure names
-// the controls). With TESSALY_GRAB_DIR set the windows are saved as pictures.
-void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make);
+// the controls; `cells` as for clipped). With TESSALY_GRAB_DIR set the windows are saved as pictures.
+void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make,
+                       bool cells = false);
 
 // With TESSALY_GRAB_DIR set, saves a picture of `w` there as
 // name-language.png, to be looked at.

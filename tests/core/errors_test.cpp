@@ -9,6 +9,7 @@
 #include "qt_print.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -266,10 +267,22 @@ TEST_F(ErrorsTest, ErrorLogIsWrittenInTheAnsiCodePage) {
     EXPECT_TRUE(bytes.contains("select '\xB5'\r\n"));
 }
 
-TEST_F(ErrorsTest, ErrorLogThatCannotBeWrittenFailsToTheCaller) {
+// A log that cannot be written (a folder that is not there, a name taken by
+// a folder) leaves the entry out and raises nothing: it is written while
+// another failure is being reported.
+TEST_F(ErrorsTest, ErrorLogThatCannotBeWrittenLeavesTheEntryOutQuietly) {
     QTemporaryDir dir;
-    globals().IniDirectory = dir.filePath("missing/folder");
-    EXPECT_THROW(WriteErrorLog("select 1", {1, "x"}, {}), Failure);
+    ASSERT_TRUE(QDir(dir.path()).mkpath("taken/tsl_ErrorLog.txt"));
+    ScriptedPrompter p;
+    for (const QString& folder : {dir.filePath("missing/folder"), dir.filePath("taken")}) {
+        globals().IniDirectory = folder;
+        bool written = true;
+        EXPECT_NO_THROW(written = WriteErrorLog("select 1", {1, "x"}, {})) << folder.toStdString();
+        EXPECT_FALSE(written) << folder.toStdString();
+        EXPECT_FALSE(appendErrorLog("entry")) << folder.toStdString();
+    }
+    EXPECT_TRUE(p.errorWindows.isEmpty());
+    EXPECT_TRUE(p.messages.empty());
 }
 
 // --- Database error box ----------------------------------------------------

@@ -41,3 +41,23 @@ TEST(DesignerDialogLayout, TestTypeListShowsItsItemsInFull) {
     }
     core::resetState();
 }
+
+// A procedure with a step of each type shown by its name: the names
+// ("Fette Beschriftung") in full in the Test Type column, in each language.
+TEST(DesignerDialogLayout, TypeNamesInFullInTheGrid) {
+    test::expectTextsInFull("designer-type-names", [] {
+        auto w = std::make_unique<designer::frm_Editor>();
+        w->popupMenu = [](QMenu*, const QPoint&) {};
+        ds::StepArray& a = w->designer().steps();
+        w->resetGrid();
+        const int types[] = {ds::BlankLine, ds::Label, ds::BoldLabel, ds::EnterText};
+        a.redim(4);
+        for (int r = 0; r < 4; ++r) {
+            a.set(r, ds::Col::TestStep, QString::number(r + 1));
+            a.set(r, ds::Col::TestType, types[r]);
+        }
+        w->refreshGrid();
+        w->editor().MakeClean();
+        return w;
+    }, true);
+}

@@ -2,6 +2,7 @@
 // cell rules, keys and character filter, the test-type list, the Symbols
 // menu and the layout rules of columns and rows.
 #include "core/state.h"
+#include "dialog_check.h"
 #include "core/ui/image_lists.h"
 #include "designer/ui/frm_editor.h"
 #include "platform/ui/error_window.h"
@@ -15,6 +16,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -673,6 +680,70 @@ TEST_F(DesignerWindow, AnUnknownTypeIsReportedAndOpensNoList) {
     w->Grid->setCurrentCell(0, Col::TestType);
     EXPECT_FALSE(w->lb_Test_Types->isVisible());
     EXPECT_TRUE(reported.contains("frm_Editor.PopupTestTypelistBox")) << reported.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Where each value begins across the text of a message box as the program
+// shows it, in pixels (-1 for a value not found).
+QList<int> valueColumns(const platform::MessageRequest& request, const QStringList& values) {
+    QMessageBox box;
+    platform::fillMessageBox(box, request);
+    box.show();
+    QCoreApplication::processEvents();
+    const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return {};
+    QTextDocument doc;
+    doc.setDefaultFont(label->font());
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (rich) doc.setHtml(label->text());
+    else doc.setPlainText(label->text());
+    doc.size();   // lays the document out
+    QList<int> xs;
+    for (const QString& v : values) {
+        const QTextCursor c = doc.find(v, 0, QTextDocument::FindCaseSensitively);
+        if (c.isNull()) {
+            xs << -1;
+            continue;
+        }
+        const QTextBlock b = c.block();
+        const int pos = c.selectionStart() - b.position();
+        const QTextLine line = b.layout()->lineForTextPosition(pos);
+        xs << int(doc.documentLayout()->blockBoundingRect(b).x() + line.cursorToX(pos));
+    }
+    return xs;
+}
+
+// In French and German the question before a row is deleted and the
+// information box speak the user's language, and the information box shows
+// its values in one column.
+TEST_F(DesignerWindow, DeleteQuestionAndInfoInTheUsersLanguage) {
+    rows({{"1.00", 1, "10", "V", "9", "11", "0"}, {"1.01", 1, "20", "V", "19", "21", "0"}});
+    test::switchTo(test::kLanguages[3]);
+    w->Grid->setCurrentCell(1, Col::TestValue);
+    w->Grid->setFocus();
+    prompter->answer(MsgAnswer::Cancel);
+    QTest::keyClick(w->Grid, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text, QString::fromUtf8("Supprimer vraiment le test \"1.01\"?"));
+    EXPECT_EQ(prompter->messages[0].title, QStringLiteral("Avertissement"));
+    EXPECT_EQ(w->designer().steps().rows(), 2);
+
+    test::switchTo(test::kLanguages[4]);
+    prompter->messages.clear();
+    w->cmd_Info->click();
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    const platform::MessageRequest info = prompter->messages[0];
+    EXPECT_TRUE(info.text.contains(QStringLiteral("\tNein\r\n"))) << info.text.toStdString();
+    EXPECT_FALSE(info.text.contains(QStringLiteral("\tNo\r\n"))) << info.text.toStdString();
+    const QList<int> xs = valueColumns(info, {"Untitled", "1.0", "Standard", "Nein", "12 M"});
+    ASSERT_EQ(xs.size(), 5);
+    EXPECT_FALSE(xs.contains(-1)) << info.text.toStdString();
+    for (int i = 1; i < xs.size(); ++i) EXPECT_EQ(xs[i], xs[0]) << "value " << i << " of the information box";
+    w->editor().IsDirty = false;
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include "core/state.h"
 #include "db_fixture.h"
+#include "dialog_check.h"
+#include "platform/ui/prompters.h"
 #include "platform/ini_file.h"
 
 #include <QApplication>
@@ -594,6 +596,50 @@ TEST_P(BatchWindowTest, ACancelledPrinterSetupChangesNothing) {
     EXPECT_EQ(w.cmd_Print->toolTip(), tip);
     EXPECT_EQ(w.cmd_Print->isEnabled(), enabled);
     EXPECT_TRUE(prompter.messages.empty());
+}
+
+// In French and German the window speaks the user's language (its caption,
+// its column captions, the report type) and shows the demo register's
+// reports in full: "All steps of a calibration" is not cut. The reports'
+// own names and descriptions stay as the register holds them.
+TEST_P(BatchWindowTest, TheWindowIsInTheUsersLanguageAndShowsTheReportsInFull) {
+    const struct {
+        int language;
+        const char* caption;
+        QStringList headers;
+        const char* type;
+    } cases[] = {
+        {3, "Rapports par lot...", {"Nom du rapport", "Description", "Auteur", "Type de rapport"}, "Fichier de rapport"},
+        {4, "Stapelberichte...", {"Berichtsname", "Beschreibung", "Autor", "Berichtsart"}, "Berichtsdatei"},
+    };
+    for (const auto& c : cases) {
+        const Language& l = kLanguages[c.language];
+        switchTo(l);
+        EventPrompter prompter;
+        frm_Reports_Inst_Runner w(twoUnits());
+        w.Form_Load();
+        tsl::platform::placeOverOwner(w);
+        w.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.caption));
+        QStringList headers;
+        for (int i = 0; i < w.ListView1->columnCount(); ++i) headers << w.ListView1->headerItem()->text(i);
+        EXPECT_EQ(headers, c.headers);
+        ASSERT_EQ(w.ListView1->topLevelItemCount(), 2);
+        bool results = false;
+        for (int i = 0; i < 2; ++i) {
+            const QTreeWidgetItem* row = w.ListView1->topLevelItem(i);
+            EXPECT_EQ(row->text(3), QString::fromUtf8(c.type));
+            results = results || (row->text(0) == QStringLiteral("Calibration Results") &&
+                                  row->text(1) == QStringLiteral("All steps of a calibration"));
+        }
+        EXPECT_TRUE(results);
+        const QStringList cut = clipped(&w, true);
+        EXPECT_TRUE(cut.isEmpty()) << l.name << ":\n  " << cut.join(QStringLiteral("\n  ")).toStdString();
+        grab(&w, QStringLiteral("batch-reporting-demo"), l);
+        w.close();
+    }
+    switchTo(kLanguages[0]);
 }
 
 TEST_P(BatchWindowTest, AnEmptyRegisterListsNothingAndPreviewStaysOff) {

@@ -9,9 +9,11 @@
 #include "core/ui/form_translation.h"
 #include "core/ui/row_chooser.h"
 #include "core/ui/select_dates.h"
+#include "core/field_set.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/prompter.h"
+#include "platform/rowset.h"
 #include "platform/ui/error_window.h"
 #include "platform/ui/prompters.h"
 #include "shell/ui/about.h"
@@ -37,8 +39,8 @@ class DialogLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override { core::resetState(); }
     void TearDown() override { core::resetState(); }
-    void check(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make) {
-        test::expectTextsInFull(name, make);
+    void check(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make, bool cells = false) {
+        test::expectTextsInFull(name, make, cells);
     }
 };
 
@@ -77,6 +79,25 @@ TEST_F(DialogLayoutTest, OptionsAndRowChooser) {
         return w;
     });
     check("chooser", [] { return std::make_unique<core::frmGrid_Selection>(core::ChooserRequest{}); });
+}
+
+// The post-calibration fields as a laboratory defines them: each value of
+// the field lists (a type "Number", a default "< Current Date >" or "< Log-in
+// name >", a long title) in full in its column.
+TEST_F(DialogLayoutTest, OptionsWithTheFieldsOfTheDatabase) {
+    check("options-fields", [] {
+        platform::RowSet rows({"fform", "fldnum", "datacol", "title", "ireq", "validation", "scopy", "idefault"});
+        rows.appendRow({8, "2395", "C2395", "Certificate Number", "N", "NONE", "OFF", ""});
+        rows.appendRow({8, "2304", "C2304", "Calibration Procedure", "Y", "Simple", "OFF", "U_NAM"});
+        rows.appendRow({8, "2306", "C2306", "Next Verification", "Y", "none", "OFF", "99/99/99"});
+        rows.appendRow({8, "2324", "C2324", "Labour Time", "N", "none", "OFF", "0.5"});
+        core::calFormFields() = core::FieldSet(rows);
+        core::appOptions().SaveFormFields = "2304,2324";
+        auto w = std::make_unique<shell::frm_Options>();
+        core::TranslateFormToLocal(w.get());
+        w->fields->InitPost();
+        return w;
+    }, true);
 }
 
 TEST_F(DialogLayoutTest, CorePrompts) {

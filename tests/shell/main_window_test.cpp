@@ -21,6 +21,8 @@
 #include "shell/ui/single_instance.h"
 #include "shell/ui/sysmgr_logon.h"
 #include "core/ui/image_lists.h"
+#include "core/ui/row_chooser.h"
+#include "dialog_check.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +41,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTest>
@@ -231,6 +234,31 @@ TEST_P(MainWindowTest, LibraryCommandsOpenTheirWindows) {
     m->mnuExit_Click();
 }
 
+// In French the question before a datasheet is deleted from the Tools menu
+// is asked in French; the datasheet's label stays as stored.
+TEST_P(MainWindowTest, DeletingADatasheetAsksInTheUsersLanguage) {
+    owner->exec("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Datasheet_ID, Approved) VALUES (?, ?, ?)",
+                {"DMM 4-wire", "{00000000-0000-0000-0000-000000000001}", 0});
+    ScriptedPrompter p;
+    auto m = start("super");
+    test::switchTo(test::kLanguages[3]);
+    p.onDialog([](QDialog& d) {
+        auto& chooser = dynamic_cast<core::frmGrid_Selection&>(d);
+        QTableView* grid = chooser.grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+        QTest::mouseClick(chooser.okButton(), Qt::LeftButton);
+        return d.result();
+    });
+    p.answer(platform::MsgAnswer::Cancel);
+    m->action("mnuDeleteDatasheet")->trigger();
+    ASSERT_FALSE(p.messages.empty());
+    EXPECT_TRUE(p.messages[0].text.startsWith(QString::fromUtf8("Supprimer vraiment la fiche technique \"DMM 4-wire")))
+        << p.messages[0].text.toStdString();
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.tsl_DatasheetMgr").toInt(), 1);
+    test::switchTo(test::kLanguages[0]);
+    m->mnuExit_Click();
+}
+
 TEST_P(MainWindowTest, LanguagesTranslateFromEnglishAndCommaSwitchWins) {
     ScriptedPrompter p;
     auto m = start("tech", "-ds=. -DS=,");
@@ -354,6 +382,52 @@ TEST_P(MainWindowTest, CancelledLogOnEndsAfterItsMessage) {
     EXPECT_THROW(m.Form_Load(), shell::ProgramEnded);
     ASSERT_FALSE(p.messages.empty());
     EXPECT_EQ(p.messages.back().text, "Log-on canceled. \r\n\r\nTerminating");
+}
+
+// "Log-in as a new user" shows the splash panel and then the log-on dialog:
+// the dialog opens clear of the panel, whose text stays readable, at the
+// first log-on and at a later one, on a maximised window and on a smaller one.
+TEST_P(MainWindowTest, TheLogOnDialogOpensClearOfTheSplashPanel) {
+    core::globals().CommandLine = QString("-l dsn=%1;uid=tech").arg(dsn());
+    Main m;
+    m.instanceKey = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    m.pause = [](int) {};
+    ScriptedPrompter p;
+    QList<QRect> dialogs, panels;
+    auto logOn = [&](QDialog& d) {
+        dialogs << d.geometry();
+        panels << (m.container_Splash->isVisible()
+                       ? QRect(m.container_Splash->mapToGlobal(QPoint(0, 0)), m.container_Splash->size())
+                       : QRect());
+        auto& f = static_cast<shell::frm_ODBCLogon&>(d);
+        QTest::keyClicks(f.txtUID, "tech");
+        QTest::keyClicks(f.txtPWD, "tech");
+        QTest::keyClick(f.txtPWD, Qt::Key_Return);
+        return d.result();
+    };
+    p.onDialog(logOn);
+    ASSERT_TRUE(m.Form_Load());
+    m.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+    p.onDialog(logOn);
+    m.action("mnu_Log_In")->trigger();
+    m.showNormal();
+    m.setGeometry(60, 40, 760, 520);
+    QCoreApplication::processEvents();
+    p.onDialog(logOn);
+    m.action("mnu_Log_In")->trigger();
+    ASSERT_EQ(dialogs.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(panels[i].isValid()) << i;
+        EXPECT_FALSE(dialogs[i].intersects(panels[i]))
+            << i << ": dialog " << dialogs[i].x() << "," << dialogs[i].y() << " " << dialogs[i].width() << "x"
+            << dialogs[i].height() << ", panel " << panels[i].x() << "," << panels[i].y() << " " << panels[i].width()
+            << "x" << panels[i].height();
+    }
+    EXPECT_TRUE(p.errorWindows.isEmpty()) << p.errorWindows.join('|').toStdString();
+    EXPECT_EQ(core::session().LoginUser, "tech");
+    EXPECT_FALSE(m.pic_Splash->isVisible());
+    m.mnuExit_Click();
 }
 
 // The database check at log-on may log out (with the main window's own

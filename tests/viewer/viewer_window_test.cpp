@@ -132,6 +132,40 @@ TEST_P(ViewerWindowTest, AnUnknownAssetIsToldAndEmptiesGridAndDates) {
     EXPECT_EQ(w->Test_UUT->currentText(), "X1");
 }
 
+// An asset number typed into the box (where the keys go: its text field)
+// and Enter load the asset's calibration dates as a pick from the list does,
+// also after the list was opened and closed without a pick, and in another
+// letter case; a number that names no asset says so.
+TEST_P(ViewerWindowTest, ATypedAssetNumberLoadsItsDatesAsAPickedOneDoes) {
+    open();
+    QLineEdit* box = w->Test_UUT->lineEdit();
+    for (const bool listOpenedFirst : {false, true}) {
+        for (const char* typed : {"E-100", "e-100"}) {
+            SCOPED_TRACE(std::string(typed) + (listOpenedFirst ? " after the list" : ""));
+            if (listOpenedFirst) {
+                w->Test_UUT->showPopup();
+                w->Test_UUT->hidePopup();
+            }
+            w->lb_CalDate->clear();
+            w->LastMTag.clear();
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, typed);
+            QTest::keyClick(box, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w->lb_CalDate->count(), 4);
+            EXPECT_EQ(w->resultsModel()->rowCount(), 3);
+        }
+    }
+    prompter.messages.clear();
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "NO-SUCH-1");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(lastMessage(), "Asset \"NO-SUCH-1\" does not exist in the database.");
+    EXPECT_EQ(w->lb_CalDate->count(), 0);
+}
+
 TEST_P(ViewerWindowTest, AnAssetWithoutRecordsOrWithoutACurrentRecordIsTold) {
     open();
     showAsset("E-101");

@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include "dialog_check.h"
 
 using namespace tsl;
 using namespace tsl::ws;
@@ -216,6 +217,23 @@ TEST_F(EntryTest, CtrlIOnAFailedCellGivesNAAndMovesDown) {
     w->Grid->setCurrentCell(1, 19);
     QTest::keyClick(units(), Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(ws().cellText(1, 19), "");
+}
+
+// In German the note prompt asks in German (Ctrl+N on a reading cell).
+TEST_F(EntryTest, TheNotePromptIsInTheUsersLanguage) {
+    load({step(1, "10", "V", "9", "11", 1)});
+    click(0, 19);
+    test::switchTo(test::kLanguages[4]);
+    QStringList texts;
+    prompter.onDialog([&](QDialog& d) {
+        for (const QLabel* l : d.findChildren<QLabel*>()) texts << l->text();
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(units(), Qt::Key_N, Qt::ControlModifier);
+    test::switchTo(test::kLanguages[0]);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Geben Sie eine Notiz oder einen Kommentar ein.")))
+        << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Enter a note or comment.")));
 }
 
 TEST_F(EntryTest, NotesKeepTheirTextAndAreCutTo255) {

@@ -7,6 +7,7 @@
 #include "core/ui/asset_prompt.h"
 #include "core/ui/select_dates.h"
 #include "platform/database.h"
+#include "platform/display_locale.h"
 #include "platform/failure.h"
 #include "platform/prompter.h"
 
@@ -63,7 +64,7 @@ QString Prompt_for_CTAG() {
                 const QTime tt = timeOf(t);
                 timeText = tt.isValid() ? tt.toString(QStringLiteral("HH:mm:ss")) : t.toString();
             }
-            dates.List1->addItem(QLocale().toString(d, dateFormat) + QStringLiteral("\t\t") + timeText);
+            dates.List1->addItem(platform::displayLocale().toString(d, dateFormat) + QStringLiteral("\t\t") + timeText);
             ctags << textOf(r, i, QStringLiteral("ctag"));
         }
         dates.List1->setCurrentRow(0);

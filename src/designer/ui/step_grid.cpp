@@ -307,6 +307,12 @@ void StepGrid::layOutColumns(bool transducer) {
         const QString caption = model_->headerData(c, Qt::Horizontal).toString();
         widths_[size_t(c)] = design == 0 ? 0 : std::max(design, fm.horizontalAdvance(caption) + 12);
     }
+    // The Test Type column names the types without a picture ("Bold Label"):
+    // wide enough for the longest of them in the user's language.
+    const QFontMetrics cells(font());
+    for (int code : {BlankLine, Label, BoldLabel, EnterText})
+        widths_[size_t(Col::TestType)] =
+            std::max(widths_[size_t(Col::TestType)], cells.horizontalAdvance(StepModel::typeText(code)) + 12);
     rowHeight_ = twipsToPixels(ColumnLayout::RowHeight);
     applyLayout();
     QScopedValueRollback guard(layingOut_, true);

@@ -99,7 +99,7 @@ void mnuDeleteDatasheet_Click(QWidget* parent, const core::RowChooser& chooser) 
                 return;
         } else {
             const QString label = datasheetLabel(chosen.SelectedRows.split(core::ListDelimiter()));
-            if (!confirm(QStringLiteral("Really delete datasheet \"") + label + QLatin1Char('"'), QStringLiteral("Tessaly"),
+            if (!confirm(Translate(QStringLiteral("Really delete datasheet")) + QStringLiteral(" \"") + label + QLatin1Char('"'), QStringLiteral("Tessaly"),
                          platform::MsgIcon::Question, parent))
                 return;
         }
@@ -152,8 +152,9 @@ void mnuDeleteInstructions_Click(QWidget* parent, const core::RowChooser& choose
                 return;
         } else {
             const QString title = chosen.SelectedRows.split(core::ListDelimiter()).value(0);
-            if (!confirm(QStringLiteral("Really delete document title \"") + title + QLatin1Char('"'),
-                         QStringLiteral("Delete..."), platform::MsgIcon::Exclamation, parent))
+            if (!confirm(Translate(QStringLiteral("Really delete document title")) + QStringLiteral(" \"") + title +
+                             QLatin1Char('"'),
+                         Translate(QStringLiteral("Delete...")), platform::MsgIcon::Exclamation, parent))
                 return;
         }
         // A datasheet may have linked one of them meanwhile: counted again

@@ -1,5 +1,7 @@
 #include "platform/ui/date_edit.h"
 
+#include "platform/display_locale.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -30,6 +32,18 @@ QIcon calendarIcon() {
     return QIcon(pm);
 }
 
+// A character of the month or day names of the shown dates (the dot of
+// the French "déc.").
+bool inNames(QChar c) {
+    const QLocale loc = displayLocale();
+    for (int i = 1; i <= 12; ++i)
+        if (loc.monthName(i, QLocale::ShortFormat).contains(c) || loc.monthName(i, QLocale::LongFormat).contains(c))
+            return true;
+    for (int i = 1; i <= 7; ++i)
+        if (loc.dayName(i, QLocale::ShortFormat).contains(c) || loc.dayName(i, QLocale::LongFormat).contains(c)) return true;
+    return false;
+}
+
 } // namespace
 
 QString shortDatePattern() {
@@ -49,13 +63,13 @@ void DateEdit::setFormat(const QString& format) {
     const std::optional<QDate> d = date();
     format_ = format;
     if (!format_.contains(QLatin1String("yyyy"))) format_.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    if (d) setText(QLocale().toString(*d, format_));
+    if (d) setText(displayLocale().toString(*d, format_));
 }
 
 std::optional<QDate> DateEdit::parse(const QString& text) const {
     const QString t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
-    const QLocale loc;
+    const QLocale loc = displayLocale();
     QDate d = loc.toDate(t, format_);
     if (!d.isValid()) {
         // Days and months may be typed without their leading zeros.
@@ -72,7 +86,7 @@ std::optional<QDate> DateEdit::parse(const QString& text) const {
 std::optional<QDate> DateEdit::date() const { return parse(text()); }
 
 void DateEdit::setDate(const QDate& d) {
-    setText(d.isValid() ? QLocale().toString(d, format_) : QString());
+    setText(d.isValid() ? displayLocale().toString(d, format_) : QString());
     if (d != last_) {
         last_ = d;
         Q_EMIT dateChanged(d);
@@ -101,7 +115,8 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
         // Digits and the pattern's own separators only, and letters where
         // the pattern names months or days.
         const bool separator = !c.isLetterOrNumber() && format_.contains(c);
-        const bool named = c.isLetter() && (format_.contains(QLatin1String("MMM")) || format_.contains(QLatin1String("ddd")));
+        const bool named = (c.isLetter() || inNames(c)) &&
+                           (format_.contains(QLatin1String("MMM")) || format_.contains(QLatin1String("ddd")));
         if (!c.isDigit() && !separator && !named) {
             event->accept();
             return;
@@ -112,7 +127,7 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
 
 void DateEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    if (!text().trimmed().isEmpty() && !date()) setText(last_.isValid() ? QLocale().toString(last_, format_) : QString());
+    if (!text().trimmed().isEmpty() && !date()) setText(last_.isValid() ? displayLocale().toString(last_, format_) : QString());
 }
 
 void DateEdit::showCalendar() {
@@ -123,6 +138,7 @@ void DateEdit::showCalendar() {
         lay->setContentsMargins(0, 0, 0, 0);
         calendar_ = new QCalendarWidget(popup_);
         calendar_->setGridVisible(true);
+        calendar_->setLocale(displayLocale());
         lay->addWidget(calendar_);
         connect(calendar_, &QCalendarWidget::clicked, this, [this](const QDate& d) {
             popup_->hide();

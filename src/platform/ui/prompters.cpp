@@ -53,11 +53,36 @@ static QMessageBox::StandardButton toStd(MsgAnswer a) {
     return QMessageBox::Ok;
 }
 
-MsgAnswer QtPrompter::message(const MessageRequest& r, QWidget* parent) {
-    // Qt centres a message box over its parent.
-    QMessageBox box(ownerOf(parent, nullptr));
+void fillMessageBox(QMessageBox& box, const MessageRequest& r) {
     box.setWindowTitle(r.title.isEmpty() ? QStringLiteral("Tessaly") : r.title);
-    box.setText(r.text);
+    // Lines of a label and a value parted by tabs (an information box): the
+    // tabs were counted for the labels' English widths in one font; a table
+    // puts every value in one column whatever the language and the font.
+    QStringList lines = QString(r.text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    const bool labelled = r.text.contains(QLatin1Char('\t')) &&
+                          std::all_of(lines.begin(), lines.end(), [](const QString& l) {
+                              return l.isEmpty() || l.contains(QLatin1Char('\t'));
+                          });
+    if (!labelled) {
+        box.setTextFormat(Qt::AutoText);
+        box.setText(r.text);
+    } else {
+        QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
+        for (const QString& l : lines) {
+            const qsizetype tab = l.indexOf(QLatin1Char('\t'));
+            const QString label = tab < 0 ? QString() : l.left(tab);
+            QString value = tab < 0 ? QString() : l.mid(tab);
+            while (value.startsWith(QLatin1Char('\t'))) value.remove(0, 1);
+            while (value.endsWith(QLatin1Char('\t'))) value.chop(1);
+            html += QStringLiteral("<tr><td style=\"padding-right:16px; white-space:pre\">%1</td>"
+                                   "<td style=\"white-space:pre\">%2</td></tr>")
+                        .arg(label.isEmpty() ? QStringLiteral("&nbsp;") : label.toHtmlEscaped(), value.toHtmlEscaped());
+        }
+        html += QStringLiteral("</table>");
+        box.setTextFormat(Qt::RichText);
+        box.setText(html);
+    }
     switch (r.icon) {
     case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
@@ -71,6 +96,13 @@ MsgAnswer QtPrompter::message(const MessageRequest& r, QWidget* parent) {
     box.setStandardButtons(all);
     const int def = (r.defaultButton >= 0 && r.defaultButton < int(answers.size())) ? r.defaultButton : 0;
     box.setDefaultButton(toStd(answers[def]));
+}
+
+MsgAnswer QtPrompter::message(const MessageRequest& r, QWidget* parent) {
+    // Qt centres a message box over its parent.
+    QMessageBox box(ownerOf(parent, nullptr));
+    fillMessageBox(box, r);
+    const auto answers = buttonsOf(r.buttons);
     const int res = box.exec();
     for (auto a : answers)
         if (res == toStd(a)) return a;
@@ -96,16 +128,42 @@ void placeOverOwner(QDialog& dialog) {
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     if (area.isValid()) size = size.boundedTo(area.size()).expandedTo(dialog.minimumSize());
-    if (!owner) {
+    const QRect clear = dialog.property(kKeepClearOf).toRect();
+    if (!owner && (!clear.isValid() || !area.isValid())) {
         // Qt places it when it is shown.
         dialog.resize(size);
         return;
     }
     QRect r(QPoint(0, 0), size);
-    r.moveCenter(owner->geometry().center());
-    if (area.isValid()) {
-        r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() - r.width())));
-        r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() - r.height())));
+    r.moveCenter(owner ? owner->geometry().center() : area.center());
+    auto clampToArea = [&](QRect& g) {
+        if (!area.isValid()) return;
+        g.moveLeft(std::clamp(g.left(), area.left(), std::max(area.left(), area.right() - g.width())));
+        g.moveTop(std::clamp(g.top(), area.top(), std::max(area.top(), area.bottom() - g.height())));
+    };
+    clampToArea(r);
+    // A panel the dialog must not hide (the splash panel under the log-on):
+    // the dialog goes below it, else above it, else beside it, wherever the
+    // screen has room; centred on the owner the other way.
+    if (clear.isValid() && r.intersects(clear)) {
+        const int gap = 8;
+        QRect below = r, above = r, right = r, left = r;
+        below.moveTop(clear.bottom() + 1 + gap);
+        above.moveBottom(clear.top() - 1 - gap);
+        right.moveLeft(clear.right() + 1 + gap);
+        left.moveRight(clear.left() - 1 - gap);
+        bool placed = false;
+        for (QRect* c : {&below, &above, &right, &left}) {
+            if (area.isValid() && !area.contains(*c)) continue;
+            r = *c;
+            placed = true;
+            break;
+        }
+        if (!placed) {
+            below.moveTop(clear.bottom() + 1 + gap);
+            clampToArea(below);
+            r = below;
+        }
     }
     // The client area centred (the frame is not known before the first show).
     dialog.setGeometry(r);

@@ -5,6 +5,8 @@
 #include "platform/prompter.h"
 
 #include <QStringList>
+
+class QMessageBox;
 #include <deque>
 #include <functional>
 #include <vector>
@@ -15,7 +17,16 @@ namespace tsl::platform {
 // screen) and places it centred over the window that owns it: its parent's
 // window when that is on screen, else the active window, else the program's
 // visible main window. Both prompters call it before they show a dialog.
+// A dialog whose property kKeepClearOf holds a rectangle of the screen (a
+// panel it must not hide) is moved off it: below it, else above, else
+// beside it, where the screen has room.
 void placeOverOwner(QDialog& dialog);
+inline constexpr char kKeepClearOf[] = "tslKeepClearOf";
+
+// Fills a message box with a request as QtPrompter shows it: title, text
+// (lines of a label and a value parted by tabs shown as a table, the values
+// in one column), icon and buttons.
+void fillMessageBox(QMessageBox& box, const MessageRequest& request);
 
 // Answers with real Qt windows.
 class QtPrompter : public Prompter {

@@ -23,12 +23,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -147,8 +150,7 @@ void frm_Reports_Inst_Runner::Form_Load() {
         lbl_Copies->adjustSize();
         Form_Resize();
         CopyCount = 1;
-        // Set after the translation: the caption stays in English.
-        setWindowTitle(QStringLiteral("Batch Reporting..."));
+        setWindowTitle(core::Translate(QStringLiteral("Batch Reporting...")));
         PopulateListView();
         PresetCheckMarks();
         {
@@ -182,20 +184,22 @@ bool frm_Reports_Inst_Runner::printerSetup() {
 void frm_Reports_Inst_Runner::PopulateListView() {
     const QSignalBlocker quiet(ListView1);
     ListView1->clear();
-    // The headers are set after the translation: they stay in English.
+    // The headers are set after the form's translation: each is translated here.
     ListView1->setColumnCount(4);
-    ListView1->setHeaderLabels({QStringLiteral("Report Name"), QStringLiteral("Description"), QStringLiteral("Author"),
-                                QStringLiteral("Report Type")});
+    ListView1->setHeaderLabels({core::Translate(QStringLiteral("Report Name")), core::Translate(QStringLiteral("Description")),
+                                core::Translate(QStringLiteral("Author")), core::Translate(QStringLiteral("Report Type"))});
     const int widths[] = {3500, 1800, 1800, 1800};
     for (int c = 0; c < 4; ++c) ListView1->setColumnWidth(c, twips(widths[c]));
     try {
         const std::vector<RegisterReport> reports = postCalibrationReports(*core::mainConnection());
+        const QString reportFileText = core::Translate(QStringLiteral("Report File"));
         for (const RegisterReport& r : reports) {
-            auto* item = new QTreeWidgetItem(ListView1, {r.description, r.comments, r.author, QStringLiteral("Report File")});
+            auto* item = new QTreeWidgetItem(ListView1, {r.description, r.comments, r.author, reportFileText});
             item->setData(0, kFileNameRole, r.fileName);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);
         }
+        fitColumns(widths);
         if (ListView1->topLevelItemCount() > 0) {
             ListView1->setCurrentItem(ListView1->topLevelItem(0));
             cmd_Preview->setEnabled(true);
@@ -204,6 +208,26 @@ void frm_Reports_Inst_Runner::PopulateListView() {
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Reports_Inst_Runner.PopulateListView"));
     }
+}
+
+void frm_Reports_Inst_Runner::fitColumns(const int (&designTwips)[4]) {
+    // Each column as designed, or wider where its caption or a report's
+    // name, description or author needs it in full.
+    const QFontMetrics fm(ListView1->header()->font());
+    for (int c = 0; c < 4; ++c) {
+        const int caption = fm.horizontalAdvance(ListView1->headerItem()->text(c)) + 16;
+        const int cells = static_cast<QAbstractItemView*>(ListView1)->sizeHintForColumn(c);
+        ListView1->setColumnWidth(c, std::max({twips(designTwips[c]), caption, cells}));
+    }
+    // The window widens, as far as the screen allows, to show every column.
+    const int need = ListView1->header()->length() + 2 * ListView1->frameWidth() +
+                     ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView1);
+    const int listWidth = width() - 2 * twips(60);
+    if (need <= listWidth) return;
+    int w = width() + need - listWidth;
+    if (const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen())
+        w = std::min(w, sc->availableGeometry().width() - (frameGeometry().width() - width()));
+    if (w > width()) resize(w, height());
 }
 
 void frm_Reports_Inst_Runner::PresetCheckMarks() {

@@ -75,6 +75,8 @@ private:
     void Form_Resize();
     void Form_Activate();
     void printButtonByPrinter();
+    // Columns wide enough for their texts; the window wider to show them.
+    void fitColumns(const int (&designTwips)[4]);
     // The printer set-up dialog; true when confirmed (the tool tip follows).
     bool printerSetup();
     bool anyChecked() const;

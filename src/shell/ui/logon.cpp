@@ -12,6 +12,7 @@
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 #include "shell/ui/db_check.h"
 #include "shell/program_end.h"
 #include "shell/ui/schema_ui.h"
@@ -263,6 +264,11 @@ bool OpenDatabase(bool fromMenu) {
         if (!skipDialog) {
             ForceLogonDialog() = false;
             frm_ODBCLogon dlg(QApplication::activeWindow());
+            // The dialog opens clear of the splash panel, whose text it
+            // would hide.
+            if (const auto& splash = mainWindowActions().splashArea) {
+                dlg.setProperty(platform::kKeepClearOf, splash());
+            }
             platform::prompter().exec(dlg);
             if (s.LogonCancelled == QLatin1String("True")) return false;
             if (s.LoginPassword.isEmpty() || s.LoginUser.isEmpty()) {

@@ -385,6 +385,13 @@ void Main::bindActions() {
     };
     a.getTasks = [this] { GetTasks(*this); };
     a.showSplash = [this](bool s) { ShowSplash(s); };
+    a.splashArea = [this] {
+        if (!container_Splash->isVisible()) return QRect();
+        // Just shown: its place is known once the layouts have run.
+        if (QLayout* l = centralWidget()->layout()) l->activate();
+        if (QLayout* l = pic_Splash->layout()) l->activate();
+        return QRect(container_Splash->mapToGlobal(QPoint(0, 0)), container_Splash->size());
+    };
     a.offline = [this](bool on) {
         lbl_disconnected->setVisible(on);
         pic_Disconnected->setVisible(on);

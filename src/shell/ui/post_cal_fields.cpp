@@ -224,6 +224,15 @@ void PostCalFields::InitPost() {
         }
         availableOrder_ = Qt::AscendingOrder;
         Populate_CalFields();
+        // Wider where a value needs it ("< Current Date >", a long title):
+        // both lists take the wider of the two, so a field keeps its column
+        // widths when it moves from one list to the other.
+        for (int c = 0; c < ColumnCount; ++c) {
+            int width = 0;
+            for (QTreeWidget* list : {lv_AvailableFields, lv_SelectedFields})
+                width = std::max({width, list->columnWidth(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c)});
+            for (QTreeWidget* list : {lv_AvailableFields, lv_SelectedFields}) list->setColumnWidth(c, width);
+        }
         // The dialog opens wide enough for the columns just set.
         for (QTreeWidget* list : {lv_AvailableFields, lv_SelectedFields}) list->updateGeometry();
         QApplication::processEvents();

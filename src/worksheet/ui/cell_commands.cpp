@@ -222,7 +222,7 @@ void WorksheetCommands::InsertComment() {
         v->selectRow(row);
         // The note is kept as typed; quotes are escaped only by binding when
         // the calibration is written to the database.
-        NoteDialog dlg(QStringLiteral("Enter a note or comment."), w.note(row, col), parentWindow());
+        NoteDialog dlg(wsTranslate(QStringLiteral("Enter a note or comment.")), w.note(row, col), parentWindow());
         dlg.setWindowTitle(QString());
         const bool accepted = platform::prompter().exec(dlg) == QDialog::Accepted;
         const QString answer = accepted ? dlg.text().trimmed() : QString();
