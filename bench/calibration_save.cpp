@@ -2,11 +2,11 @@
 // standards rows and 500 result rows per unit) against a baseline of the same
 // rows inserted with plain prepared statements in one transaction per unit,
 // on each engine, in the same run. Baseline and save alternate within each
-// iteration on the same data; the target: the save takes at most twice as
-// long as the baseline (the median "ratio" of the repetitions).
+// iteration on the same data; the target (the median "ratio" of the
+// repetitions): at most 1.5 on SQLite, at most 2 on PostgreSQL.
 //
 // SQLite always runs; PostgreSQL runs when TESSALY_TEST_PG names a cluster.
-// Exit code 1 when a ratio is above 2.
+// Exit code 1 when a ratio is above its target.
 #include "alternate.h"
 #include "bench_databases.h"
 #include "calibration/record_writer.h"
@@ -236,9 +236,10 @@ int main(int argc, char** argv) {
             rc = 1;
             continue;
         }
-        std::printf("%s: calibration save / plain prepared statements = %.2f (median of 7; target at most 2.00)\n",
-                    name.c_str(), it->second);
-        if (it->second > 2.0) rc = 1;
+        const double target = e == Engine::SQLite ? 1.5 : 2.0;
+        std::printf("%s: calibration save / plain prepared statements = %.2f (median of 7; target at most %.2f)\n",
+                    name.c_str(), it->second, target);
+        if (it->second > target) rc = 1;
     }
     for (auto& [e, t] : g_targets) bench::dropBenchDatabase(t);
     g_targets.clear();

@@ -3,7 +3,7 @@
 // each engine. Each iteration runs the baseline and the viewer's load one
 // after the other on the same data; the ratio of their medians is taken per
 // repetition, and the median of five repetitions is reported. The target: at
-// most 2.
+// most 1.3.
 //
 // The viewer's load is what a viewer window does for an asset and "Most
 // Recent": the asset's key and record count, the current record's key, the
@@ -11,7 +11,7 @@
 // rows into the grid's model.
 //
 // SQLite always runs; PostgreSQL runs when TESSALY_TEST_PG names a cluster.
-// Exit code 1 when a ratio is above 2.
+// Exit code 1 when a ratio is above 1.3.
 #include "bench_databases.h"
 #include "core/state.h"
 #include "platform/database.h"
@@ -226,9 +226,9 @@ int main(int argc, char** argv) {
             continue;
         }
         const double r = median(it->second);
-        std::printf("%s: viewer load / plain indexed SELECT = %.2f (median of %zu repetitions; target at most 2.00)\n",
+        std::printf("%s: viewer load / plain indexed SELECT = %.2f (median of %zu repetitions; target at most 1.30)\n",
                     n.c_str(), r, it->second.size());
-        if (r > 2.0) rc = 1;
+        if (r > 1.3) rc = 1;
     }
 
     for (auto& [e, t] : g_targets) bench::dropBenchDatabase(t);

@@ -293,6 +293,7 @@ std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const 
                     add(copyTo.at(i), i < values.CopyValueList.size() ? values.CopyValueList.at(i) : QVariant());
             }
         }
+        if (!partial) r.replaces = u.replacesHibernation;
         r.standards = units.standards;
         if (u.resultRows) r.results = u.resultRows(r.ctag, r.mtag);
         records.push_back(std::move(r));
@@ -300,7 +301,8 @@ std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const 
     return records;
 }
 
-SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::vector<PreparedRecord>& records) {
+SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::vector<PreparedRecord>& records,
+                         const BusyWait& busyWait) {
     SaveOutcome outcome;
     const QString calibrationView = db.dialect().assetView(core::session().SegregateOwner, QStringLiteral("calibration"));
     const QString standardsTable = db.dialect().table(QStringLiteral("standards"));
@@ -309,12 +311,38 @@ SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::v
     int standardsCounter = 0;
     QString statement;
     for (PreparedRecord& r : records) {
+        // With a busy wait the unit's transaction holds the write lock
+        // before it writes anything (so nothing it writes can be kept out
+        // later); while another program holds it, the wait runs outside any
+        // transaction.
+        std::optional<platform::Transaction> locked;
+        if (busyWait && db.engine() == platform::Engine::SQLite) {
+            bool stop = false;
+            try {
+                for (;;) {
+                    if (auto begun = db.tryBegin(kBusyWaitShownAfterMs)) {
+                        locked.emplace(std::move(*begun));
+                        break;
+                    }
+                    if (!busyWait(db)) {
+                        stop = true;
+                        break;
+                    }
+                }
+            } catch (...) {
+                outcome.failure = reportFailure(r.asFoundCol, standardsCounter, r.assetNumber, {});
+                return outcome;
+            }
+            if (stop) {
+                outcome.stoppedWaiting = true;
+                return outcome;
+            }
+        }
         try {
-            // A unit kept out by other writers is rolled back whole and
-            // written again, within the connection's retry time.
-            db.retryWhileBusy([&] {
+            auto write = [&] {
                 statement.clear();
-                auto tx = db.begin();
+                platform::Transaction tx = locked ? std::move(*locked) : db.begin();
+                locked.reset();
                 // The standards and result rows first and the record last, its
                 // certificate number taken just before it: the counter is held
                 // by this transaction only for the record and the commit, so
@@ -353,6 +381,20 @@ SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::v
                     else
                         values << c.value;
                 }
+                if (!r.replaces.isEmpty()) {
+                    // Only a hibernation record of this unit: never a
+                    // complete record, whatever key is handed in.
+                    const QVariantList key{r.replaces, r.mtag};
+                    const QString mine = QStringLiteral(" WHERE ctag IN (SELECT ctag FROM ") + calibrationView +
+                                         QStringLiteral(" WHERE ctag = ? AND mtag = ? AND C2363 = 'h' AND C2323 = 'I')");
+                    for (const QString& table : {QStringLiteral("results"), QStringLiteral("standards"),
+                                                 QStringLiteral("calibration")}) {
+                        const QString sql = QStringLiteral("DELETE FROM ") + db.dialect().table(table) + mine;
+                        statement = loggedStatement(sql, key);
+                        db.exec(sql, key);
+                    }
+                    statement.clear();
+                }
                 const QString insert = QStringLiteral("INSERT INTO ") + calibrationView + QStringLiteral(" (") +
                                        columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                                        marks(int(columns.size())) + QStringLiteral(")");
@@ -362,7 +404,14 @@ SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::v
                     throw Failure(core::kDatabaseFailure, QStringLiteral("Failure to insert calibration record."));
                 statement.clear();
                 tx.commit();
-            });
+            };
+            // Without a busy wait, a unit kept out by other writers is rolled
+            // back whole and written again, within the connection's retry
+            // time.
+            if (busyWait && db.engine() == platform::Engine::SQLite)
+                write();
+            else
+                db.retryWhileBusy(write);
         } catch (...) {
             // The unit's transaction is rolled back when the failure leaves
             // the block above; only then is anything shown.
@@ -377,7 +426,7 @@ SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::v
     return outcome;
 }
 
-SaveOutcome Save_CalResults(CalibrationState& state, const SaveUnits& units) {
+SaveOutcome Save_CalResults(CalibrationState& state, const SaveUnits& units, const BusyWait& busyWait) {
     state.SavedCTags.clear();
     std::vector<PreparedRecord> records;
     try {
@@ -387,7 +436,7 @@ SaveOutcome Save_CalResults(CalibrationState& state, const SaveUnits& units) {
         outcome.failure = reportFailure(units.units.empty() ? 0 : units.units.front().asFoundCol, 0, {}, {});
         return outcome;
     }
-    return writeRecords(*core::mainConnection(), state, records);
+    return writeRecords(*core::mainConnection(), state, records, busyWait);
 }
 
 } // namespace tsl::cal

@@ -49,6 +49,10 @@ struct UnitResult {
     // The unit's per-step result rows for a record key and the unit's mtag
     // (empty function: none).
     std::function<std::vector<ResultRow>(const QString& ctag, const QString& mtag)> resultRows;
+    // The key of the hibernation record that the same window wrote for this
+    // unit from the same readings, which the complete record replaces
+    // (empty: none).
+    QString replacesHibernation;
 };
 
 // The worksheet side of a save: the units in worksheet order and the
@@ -80,6 +84,11 @@ struct PreparedRecord {
     bool automaticCertNumber = false;
     QStringList standards;              // the standards' mtags
     std::vector<ResultRow> results;
+    // The hibernation record this record replaces: deleted, with its
+    // standards and result rows, in the record's transaction, so that the
+    // unit keeps one record of the calibration and no hibernation of it is
+    // offered for resuming.
+    QString replaces;
 };
 
 // The outcome of a save.
@@ -87,7 +96,17 @@ struct SaveOutcome {
     bool completed = false;      // every unit written
     int unitsSaved = 0;          // units committed, from the first
     std::optional<core::ErrorInfo> failure;
+    // The user stopped waiting for a busy database (nothing reported).
+    bool stoppedWaiting = false;
 };
+
+// While other programs hold the database for writing: waits until it may
+// be tried again (true) or the user stops waiting (false). The window's
+// busy window; empty: the connection's own waiting and retry time.
+using BusyWait = std::function<bool(platform::Database&)>;
+// How long a unit's write waits for the database before the busy wait is
+// shown.
+constexpr int kBusyWaitShownAfterMs = 1000;
 
 // The value "hh:mm:ss" of a time (the calibration time C2333 and the save
 // time C2343, as every reader compares them).
@@ -112,9 +131,15 @@ std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const 
 // appends each unit's key to state.SavedCTags after its commit. A failure
 // stops the writing, is reported (ReportError "Save_CalResults") and logged;
 // the outcome tells how far it came.
-SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::vector<PreparedRecord>& records);
+// With a busy wait, each unit's transaction takes the database's write lock
+// before it writes anything; while other programs hold it (after
+// kBusyWaitShownAfterMs) the busy wait runs, outside any transaction, and
+// when the user stops waiting the save stops there like a failed one, the
+// units before staying saved.
+SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::vector<PreparedRecord>& records,
+                         const BusyWait& busyWait = {});
 
 // Both stages on the session's connection. SavedCTags is emptied first.
-SaveOutcome Save_CalResults(CalibrationState& state, const SaveUnits& units);
+SaveOutcome Save_CalResults(CalibrationState& state, const SaveUnits& units, const BusyWait& busyWait = {});
 
 } // namespace tsl::cal

@@ -96,13 +96,14 @@ void copyAnswer(const SaveCalAnswer& answer, CalInfoType& info) {
 namespace {
 
 // Whether the report register offers reports after a calibration (after a
-// hibernation only the '-1' ones count). A count that fails is reported and
-// offers none: the records are written by then.
-bool reportsOffered(bool hibernated) {
+// hibernation only the '-1' ones count). A count that fails offers none: the
+// records are written by then. Its failure is reported, unless the save
+// itself failed: then the database's trouble has been shown once already.
+bool reportsOffered(bool hibernated, bool saveFailed = false) {
     try {
         return reports::postCalibrationReportCount(*core::mainConnection(), hibernated) > 0;
     } catch (...) {
-        core::reportCurrentError(QStringLiteral("General.Get_Row_Count"));
+        if (!saveFailed) core::reportCurrentError(QStringLiteral("General.Get_Row_Count"));
         return false;
     }
 }
@@ -200,13 +201,16 @@ void SaveFlow::writeRecords() {
     QStringList assets;
     for (size_t k = 0; k < all.units.size(); ++k) {
         if (alreadyWritten(k, hibernating)) continue;
+        // A unit this window hibernated gets its complete record in place of
+        // the hibernation record.
+        if (!hibernating && written_[k].what == Written::Hibernated) all.units[k].replacesHibernation = written_[k].key;
         which.push_back(k);
         units.units.push_back(std::move(all.units[k]));
         assets << sheet_.UnitAssets.value(int(k));
     }
     units.unitList = quotedList(assets);
     for (const StandardUsed& s : standards) units.standards << s.mtag;
-    outcome_ = which.empty() ? SaveOutcome{true, 0, std::nullopt} : Save_CalResults(state_, units);
+    outcome_ = which.empty() ? SaveOutcome{true, 0, std::nullopt} : Save_CalResults(state_, units, busyWait);
 
     // SavedCTags: the latest key of every unit, in worksheet order.
     const QStringList keys = state_.SavedCTags.split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -280,7 +284,10 @@ bool SaveFlow::cmd_PopSave_Click() {
         progress = 8;
         writeRecords();
         progress = 9;
-        if (reportsOffered(false)) {
+        // Reports need a record of this window: none after a save that wrote
+        // nothing.
+        const bool failed = outcome_ && !outcome_->completed;
+        if (!state_.SavedCTags.isEmpty() && reportsOffered(false, failed)) {
             view_.setPanelEnabled(true);
             view_.setCommandEnabled(WsCommand::Reports, true);
         }

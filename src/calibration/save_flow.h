@@ -87,6 +87,9 @@ public:
     // The rule at save: whether a standard was in calibration on the date
     // ("yyyy-mm-dd"); throws on a database failure.
     std::function<bool(const QString& assetNumber, const QString& calDate)> stdInCal;
+    // The wait while other programs hold the database (see writeRecords);
+    // empty: the connection's own waiting.
+    BusyWait busyWait;
 
     // Save: true when every unit was written.
     bool cmd_PopSave_Click();

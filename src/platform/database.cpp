@@ -552,6 +552,16 @@ void Database::connectSqlite() {
         QSqlQuery probe(db_);
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM zv.sqlite_master")))
             throw errorOf(probe.lastError(), probe.lastQuery());
+        probe.finish();
+        // WAL (see database.h). The mode stays with the file, so this changes
+        // it once; a file opened read-only, or one another connection holds
+        // at this moment, keeps its mode until a later connection sets it.
+        QSqlQuery wal(db_);
+        if (wal.exec(QStringLiteral("PRAGMA zv.journal_mode")) && wal.next() &&
+            wal.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+            wal.finish();
+            wal.exec(QStringLiteral("PRAGMA zv.journal_mode = WAL"));
+        }
     } catch (const DbException& e) {
         throw DbException(DbException::Kind::Unreachable,
                           QStringLiteral("The database file \"%1\" cannot be read.").arg(path), e.errors());
@@ -645,7 +655,7 @@ DbException Database::errorOf(const QSqlError& e, const QString& sql) {
     } else {
         err.sqlState = code;
     }
-    if (isReadOnly(engine(), code))
+    if (isReadOnly(engine(), code) && databaseReadOnly())
         reopenDue_ = true;
     if (isBusy(engine(), code))
         return DbException(DbException::Kind::Busy, databaseBusyMessage(), {err}, sql);
@@ -698,6 +708,20 @@ void Database::retryWhileBusy(const std::function<void()>& write) {
     }
 }
 
+bool Database::databaseReadOnly() {
+    if (engine() == Engine::PostgreSQL) {
+        // A write inside a read transaction of the program's own is refused
+        // by that transaction; anywhere else the server is read-only.
+        return levels_.empty() || writeTransaction_;
+    }
+    // PRAGMA query_only (the report session's guard) refuses every write of
+    // the connection with the same code as a read-only file.
+    QSqlQuery q(db_);
+    if (q.exec(QStringLiteral("PRAGMA query_only")) && q.next() && q.value(0).toInt() != 0)
+        return false;
+    return true;
+}
+
 void Database::reopenIfDue() {
     if (!reopenDue_ || !levels_.empty())
         return;
@@ -707,8 +731,10 @@ void Database::reopenIfDue() {
         db_.close();
         if (engine() == Engine::SQLite) {
             connectSqlite();
-            if (sqliteSession_)
-                standin::prepareSqliteSession(*this);
+            // The views of the code the session was opened with, whatever the
+            // user list says now: the program's session holds that code.
+            if (sqliteSession_ && !sqliteSegregation_.isEmpty())
+                standin::prepareSqliteSession(*this, sqliteSegregation_);
         } else {
             if (!db_.open()) {
                 const QSqlError e = db_.lastError();
@@ -797,8 +823,6 @@ QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
     lastRowsAffected_ = q.numRowsAffected();
     if (countView)
         lastRowsAffected_ = std::max(lastRowsAffected_, 0) + (viewCount() - viewBefore);
-    if (levels_.empty() && lastRowsAffected_ > 0)
-        yieldWriteTurn();   // a write of its own
     return q;
 }
 
@@ -837,7 +861,10 @@ int Database::execMany(const QString& sqlIn, const std::vector<QVariantList>& ru
     return total;
 }
 
-void markSqliteViewCounter(Database& db) { db.sqliteViewCounter_ = true; }
+void markSqliteViewCounter(Database& db, const QString& code) {
+    db.sqliteViewCounter_ = true;
+    db.sqliteSegregation_ = code;
+}
 
 bool Database::next(QSqlQuery& query) {
     if (query.next())
@@ -985,11 +1012,6 @@ int Database::busyWait(int count) {
     return 1;
 }
 
-void Database::yieldWriteTurn() {
-    if (engine() == Engine::SQLite)
-        QThread::usleep(2000);
-}
-
 void Database::failAtStatement(int n) { failAt_ = n > 0 ? statementCount_ + n : 0; }
 
 void Database::markFailed() {
@@ -1000,6 +1022,38 @@ void Database::markFailed() {
 Transaction Database::begin() {
     beginLevel();
     return Transaction(*this, int(levels_.size()));
+}
+
+std::optional<Transaction> Database::tryBegin(int waitMs) {
+    if (!levels_.empty())
+        throw DbException(DbException::Kind::Other,
+                          QStringLiteral("A write transaction cannot wait inside another transaction."));
+    if (engine() != Engine::SQLite)
+        return begin();
+    reopenIfDue();
+    const int keep = busyTimeoutMs_;
+    busyTimeoutMs_ = qMax(0, waitMs);   // the busy handler's limit for this BEGIN
+    QSqlQuery q(db_);
+    const bool ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    busyTimeoutMs_ = keep;
+    if (!ok) {
+        if (isBusy(engine(), q.lastError().nativeErrorCode()))
+            return std::nullopt;
+        throw errorOf(q.lastError(), QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    writeTransaction_ = true;
+    levels_.push_back(false);
+    return Transaction(*this, 1);
+}
+
+bool Database::writeLockFree() {
+    if (engine() != Engine::SQLite)
+        return true;
+    auto tx = tryBegin(0);
+    if (!tx)
+        return false;
+    tx->rollback();
+    return true;
 }
 
 Transaction Database::beginRead() {
@@ -1067,8 +1121,6 @@ void Database::commitLevel(int depth) {
         throw;
     }
     levels_.pop_back();
-    if (levels_.empty() && writeTransaction_)
-        yieldWriteTurn();
 }
 
 void Database::rollbackLevel(int depth) noexcept {

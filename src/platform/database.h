@@ -16,13 +16,27 @@
 // that come from data (field numbers, segregation codes) pass checkedName()
 // before they enter SQL text. One statement per execution.
 //
-// A write refused because the database is read-only (SQLite: "attempt to
-// write a readonly database", a file or mount read-only when it was opened;
-// PostgreSQL: "cannot execute ... in a read-only transaction") reopens the
+// A write refused because the database itself is read-only (SQLite: the
+// file, its folder or its mount was read-only when the connection was
+// opened; PostgreSQL: a server or database in read-only mode) reopens the
 // connection, with the same data source and account, before the next write
 // (a write transaction, or a statement other than a SELECT outside a
 // transaction): a connection keeps the state it was opened with, so the next
-// attempt saves once the database is writable again.
+// attempt saves once the database is writable again. The reopened connection
+// has the session's state again: on SQLite the segregation views of the
+// code the session was opened with, and their insert counter. A refusal by
+// the connection's own guard (SQLite's PRAGMA query_only, a write inside a
+// read transaction of beginRead()) only fails that statement.
+//
+// SQLite: the file is kept in WAL journal mode (set when a connection opens
+// it), so that readers and the one writer never wait on each other; write
+// transactions begin IMMEDIATE, taking the write lock before they write
+// anything, and a writer kept out waits in a busy handler that tries again
+// every millisecond or so (the engine's own waits grow to 100 ms, which a
+// writer that goes on writing would win every time). WAL needs the file's
+// shared memory, so a SQLite database belongs on a local disk of one
+// machine; laboratories that share a database across machines use
+// PostgreSQL.
 #include "platform/db_error.h"
 #include "platform/rowset.h"
 
@@ -208,8 +222,9 @@ private:
 
 class Transaction;
 class Database;
-// Internal: the SQLite session's TEMP views are in place (see lastRowsAffected).
-void markSqliteViewCounter(Database& db);
+// Internal: the SQLite session's TEMP views of a segregation code are in
+// place (see lastRowsAffected); a reopen makes them again for that code.
+void markSqliteViewCounter(Database& db, const QString& code);
 
 class Database : public std::enable_shared_from_this<Database> {
 public:
@@ -303,6 +318,17 @@ public:
     // that fails inside a transaction spoils it on both engines: its commit
     // then throws and rolls back.
     [[nodiscard]] Transaction begin();
+    // Starts a write transaction when no other writer holds the database
+    // within `waitMs` (SQLite: BEGIN IMMEDIATE, waiting at most that long);
+    // nullopt when one still does, with nothing begun. On PostgreSQL it
+    // always begins (the server queues writers itself). Outside a
+    // transaction only.
+    [[nodiscard]] std::optional<Transaction> tryBegin(int waitMs);
+    // Whether a write transaction could begin now, without waiting and
+    // without keeping anything open (SQLite: the write lock is taken and
+    // given back at once; PostgreSQL: always). Throws on any failure other
+    // than busy.
+    bool writeLockFree();
     // Starts a read transaction: every statement until it ends reads one
     // consistent state of the database, whatever other connections commit
     // meanwhile (PostgreSQL: REPEATABLE READ, READ ONLY; SQLite: a deferred
@@ -351,7 +377,7 @@ public:
 
 private:
     friend class Transaction;
-    friend void markSqliteViewCounter(Database& db);
+    friend void markSqliteViewCounter(Database& db, const QString& code);
     Database(Engine e, DataSource ds, QString user);
     void openSqlite(const QString& password, bool checkAccount, bool create);
     void connectSqlite();                      // the engine, the function and the attached file
@@ -372,7 +398,9 @@ private:
     // pauses as long, so that a waiting one gets its turn.
     void installBusyWait();
     int busyWait(int count);
-    void yieldWriteTurn();
+    // Whether a refusal as read-only came from the database itself rather
+    // than from this connection's own guard.
+    bool databaseReadOnly();
     void control(const QString& sql);          // transaction control, not counted
     void beginLevel(bool readOnly = false);
     void commitLevel(int depth);
@@ -403,6 +431,7 @@ private:
     bool writeTransaction_ = false;            // the open transaction writes
     bool sqliteSession_ = false;               // SQLite: a user's session (account, TEMP views)
     bool reopenDue_ = false;                   // refused as read-only: reopen before the next attempt
+    QString sqliteSegregation_;                // SQLite: the code of the session's views (empty: none)
     const QElapsedTimer* busyWindow_ = nullptr;   // the retryWhileBusy under way
 };
 

@@ -99,12 +99,16 @@ void prepareSqliteSession(Database& db) {
     if (!exists(db))
         return;
     const QVariant code = db.scalar(QStringLiteral("SELECT I4240 FROM zv.userlist WHERE zvuser = ?"), {db.user()});
-    const QString seg = code.toString().trimmed();
+    prepareSqliteSession(db, code.toString());
+}
+
+void prepareSqliteSession(Database& db, const QString& code) {
+    const QString seg = code.trimmed();
     if (seg.isEmpty() || isZv(seg) || !isValidName(seg, NameKind::Segregation))
         return;
     for (const QString& s : sqliteSessionStatements(db, seg))
         db.exec(s);
-    markSqliteViewCounter(db);
+    markSqliteViewCounter(db, seg);
 }
 
 DueDateResult calcDueDate(const QString& caldate, const QString& caltime, const QString& passfail,

@@ -40,6 +40,8 @@ QString checkSqliteAccount(Database& db, const QString& user, const QString& pas
 // SQLite: makes the TEMP segregation views of the logged-on user (the server
 // keeps them for every user on PostgreSQL).
 void prepareSqliteSession(Database& db);
+// The same for segregation `code` (no views for an empty code or ZV).
+void prepareSqliteSession(Database& db, const QString& code);
 
 // The asset product's due-date procedure zv_calc_due_date. On PostgreSQL it
 // is a function of the owner zv; on SQLite the same arithmetic runs here.

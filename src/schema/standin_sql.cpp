@@ -430,11 +430,23 @@ QStringList grantStatements(const QStringList& codes) {
     // the fields' titles and security); only the owner changes them, so that
     // no account can raise its own rights with an SQL tool. No command of the
     // program writes them.
-    s << QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON zv.userlist, zv.qx7_customiz FROM PUBLIC");
+    s << ownerOnlyRevokeStatements();
     s << QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA zv TO PUBLIC")
       << QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA zv TO PUBLIC")
       << QStringLiteral("GRANT EXECUTE ON FUNCTION zv.zv_inv_delete(citext), zv.zv_cal_delete(citext) TO zvreports");
     return s;
+}
+
+QStringList ownerOnlyRevokeStatements() {
+    return {QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON zv.userlist, zv.qx7_customiz FROM PUBLIC")};
+}
+
+QString ownerOnlyRightsOpenQuery() {
+    QStringList checks;
+    for (const char* table : {"zv.userlist", "zv.qx7_customiz"})
+        checks << QStringLiteral("has_table_privilege('public', '%1', 'INSERT, UPDATE, DELETE')")
+                      .arg(QLatin1String(table));
+    return QStringLiteral("SELECT ") + checks.join(QStringLiteral(" OR "));
 }
 
 // ---------------------------------------------------------------------------

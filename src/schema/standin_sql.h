@@ -57,5 +57,14 @@ QVariantList accountParams(const DemoAccount& a);
 // The demo data set, dated relative to `today`.
 QList<Statement> demoStatements(Engine e, const QDate& today = QDate::currentDate());
 QStringList grantStatements(const QStringList& segregationCodes);
+// PostgreSQL: what only the owner may change (the users with their levels,
+// rights and codes; the field definitions with their security), taken back
+// from every other account. Part of grantStatements; run again by the
+// log-on's check on a database made before it was.
+QStringList ownerOnlyRevokeStatements();
+// PostgreSQL: a statement that returns true while any account other than the
+// owner may still change one of them (read from the catalog, so any account
+// may ask).
+QString ownerOnlyRightsOpenQuery();
 
 } // namespace tsl::schema::standin

@@ -9,7 +9,9 @@
 #include "window_support.h"
 #include "calibration/ui/frm_Save_Cal.h"
 #include "calibration/ui/frm_runtime.h"
+#include "calibration/resume.h"
 #include "calibration/ui/runtime_save.h"
+#include "core/ui/database_busy.h"
 #include "reports/report_paint.h"
 #include "reports/runner.h"
 #include "reports/ui/frm_Report_Called.h"
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -376,6 +379,8 @@ TEST_P(WindowSaveTest, ASaveRefusedByAReadOnlyDatabaseSavesOnceItIsWritable) {
     EXPECT_EQ(prompter.messages[0].text, QStringLiteral("0 of the 2 units were saved; click Save to save the rest."));
     EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
     ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    // Nothing saved: nothing to report on.
+    EXPECT_FALSE(w.cmd_reports->isEnabled());
 
     ASSERT_TRUE(setDatabaseReadOnly(false));
     answerDialog();
@@ -390,6 +395,167 @@ TEST_P(WindowSaveTest, ASaveRefusedByAReadOnlyDatabaseSavesOnceItIsWritable) {
         EXPECT_EQ(rowsOf("results", recs[0][0]), 2);
     }
     EXPECT_FALSE(w.worksheet().UnsavedReadings);
+}
+
+// The database stops answering part way through a save (the second
+// record and everything after it fail, as on a disk that has gone): the
+// failure is shown in one error window and the sentence says how far the
+// save came; the check that offers reports afterwards meets the same
+// failure and shows nothing more.
+TEST_P(WindowSaveTest, ASaveThatLosesTheDatabaseShowsOneErrorWindow) {
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    auto db = core::session().MainConnection;
+    auto records = std::make_shared<int>(0);
+    std::weak_ptr<platform::Database> weak = db;
+    db->setBeforeStatement([weak, records](const QString& sql) {
+        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive)) ++*records;
+        if (*records >= 2)
+            if (auto d = weak.lock()) d->failAtStatement(1);
+    });
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    db->setBeforeStatement(nullptr);
+    EXPECT_EQ(prompter.errorWindows.size(), 1) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("1 of the 2 units were saved; click Save to save the rest."));
+    EXPECT_EQ(recordsOf(QStringLiteral("E-100")).size(), 1);
+    EXPECT_TRUE(w.cmd_PopSave->isEnabled());
+}
+
+// SQLite: another program holds the database when Save writes. After about a
+// second the busy window says so, and tries again while it is shown, with no
+// transaction open. Stop waiting: nothing is saved, the usual sentence says
+// so, no error window, no Reports. Save again, and the other program
+// finishes while the busy window is shown: it closes by itself and both
+// units are saved.
+TEST_P(WindowSaveTest, ASaveKeptOutByAnotherProgramShowsTheBusyWindow) {
+    if (isPostgres()) GTEST_SKIP() << "the server queues writers itself";
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    auto other = connectAs(QStringLiteral("super"), QStringLiteral("super"));
+    ASSERT_TRUE(other);
+    auto held = std::make_unique<platform::Transaction>(other->begin());
+    other->exec(QStringLiteral("UPDATE zv.dummy SET dummy_col = 1"));
+    auto db = core::session().MainConnection;
+
+    QElapsedTimer t;
+    qint64 shownAfter = -1;
+    answerDialog();
+    prompter.onDialog([&](QDialog& d) {
+        shownAfter = t.elapsed();
+        auto* busy = dynamic_cast<core::DatabaseBusyDialog*>(&d);
+        if (!busy) {
+            ADD_FAILURE() << "not the busy window: " << d.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Database busy"));
+        EXPECT_FALSE(db->inTransaction());
+        QTest::qWait(3 * core::DatabaseBusyDialog::TryAgainMs);
+        EXPECT_GE(busy->tries(), 2);
+        EXPECT_TRUE(d.isVisible());
+        QTest::mouseClick(busy->cmd_StopWaiting, Qt::LeftButton);
+        return d.result();
+    });
+    t.start();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_GE(shownAfter, 800);
+    EXPECT_LT(shownAfter, 5000);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("0 of the 2 units were saved; click Save to save the rest."));
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
+    EXPECT_TRUE(w.cmd_PopSave->isEnabled());
+    EXPECT_FALSE(w.cmd_reports->isEnabled());
+    EXPECT_FALSE(db->inTransaction());
+
+    answerDialog();
+    bool closedByItself = false;
+    prompter.onDialog([&](QDialog& d) {
+        held->commit();
+        held.reset();
+        closedByItself = QTest::qWaitFor([&] { return !d.isVisible(); }, 3000);
+        return d.result();
+    });
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(closedByItself);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    for (const QString& asset : {QStringLiteral("E-100"), QStringLiteral("E-101")})
+        EXPECT_EQ(recordsOf(asset).size(), 1) << asset.toStdString();
+    EXPECT_FALSE(w.worksheet().UnsavedReadings);
+    EXPECT_TRUE(w.cmd_reports->isEnabled());
+}
+
+// The disk fills up while a hibernation writes: the first unit is
+// hibernated, the second fails. Space freed and the readings finished, Save
+// writes a complete record for every unit, and the first unit's hibernation
+// record gives way to it: one record per unit, that one current, and the
+// calibration is not offered for resuming.
+TEST_P(WindowSaveTest, SaveAfterAPartlyFailedHibernateLeavesOneCurrentRecordPerUnit) {
+    // The engines' own "disk full" refusal once one record of this datasheet
+    // is in (a small disk cannot be made here without privileges).
+    if (isPostgres()) {
+        owner->exec(QStringLiteral(
+            "CREATE FUNCTION zv.tsl_test_disk_full() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+            "IF (SELECT count(*) FROM zv.calibration WHERE c2320 = 'Bench DMM') >= 1 THEN "
+            "RAISE EXCEPTION 'could not extend file: No space left on device' USING ERRCODE = '53100'; END IF; "
+            "RETURN NEW; END $f$"));
+        owner->exec(QStringLiteral("CREATE TRIGGER tsl_test_disk_full BEFORE INSERT ON zv.calibration FOR EACH ROW "
+                                   "EXECUTE FUNCTION zv.tsl_test_disk_full()"));
+    } else {
+        owner->exec(QStringLiteral(
+            "CREATE TRIGGER zv.tsl_test_disk_full BEFORE INSERT ON calibration WHEN (SELECT count(*) FROM "
+            "calibration WHERE C2320 = 'Bench DMM') >= 1 BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    }
+    frm_RunTime& w = openOnCalibrate();
+    type(0, w.worksheet().FirstUUTCol, QStringLiteral("10.012"));
+    prompter.answer(MsgAnswer::OK);
+    answerDialog();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.errorWindows.size(), 1);
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].text, QStringLiteral("1 of the 2 units were saved; click Hibernate to save the rest."));
+    const QList<QStringList> hibernated = recordsOf(QStringLiteral("E-100"));
+    ASSERT_EQ(hibernated.size(), 1);
+    EXPECT_EQ(hibernated[0][2], QStringLiteral("h"));
+    ASSERT_TRUE(recordsOf(QStringLiteral("E-101")).isEmpty());
+
+    owner->exec(isPostgres() ? QStringLiteral("DROP TRIGGER tsl_test_disk_full ON zv.calibration")
+                             : QStringLiteral("DROP TRIGGER zv.tsl_test_disk_full"));
+    typeAll();
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.errorWindows.size(), 1) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompter.messages.size(), 2u);
+    QStringList keys;
+    for (const QString& asset : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
+        SCOPED_TRACE(asset.toStdString());
+        const QList<QStringList> recs = recordsOf(asset);
+        ASSERT_EQ(recs.size(), 1);
+        EXPECT_EQ(recs[0][1], QStringLiteral("Y"));
+        EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration c JOIN zv.inventory i ON "
+                                               "i.mtag = c.mtag WHERE i.I4201 = ? AND c.C2339 = 1"),
+                                {asset})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2339 FROM zv.calibration WHERE ctag = ?"), {recs[0][0]}).toInt(), 1);
+        EXPECT_EQ(rowsOf("standards", recs[0][0]), 1);
+        EXPECT_EQ(rowsOf("results", recs[0][0]), 2);
+        keys << recs[0][0];
+    }
+    // Nothing of the hibernation stays behind.
+    EXPECT_EQ(rowsOf("standards", hibernated[0][0]), 0);
+    EXPECT_EQ(rowsOf("results", hibernated[0][0]), 0);
+    for (const HibernatedCalibration& h : listHibernated())
+        EXPECT_NE(h.datasheetName, kDatasheet) << h.assetNumber.toStdString();
+    EXPECT_EQ(w.calibration().SavedCTags, keys.join(QLatin1Char(',')));
 }
 
 // From the keyboard to the certificate: two units saved through the window,

@@ -87,8 +87,13 @@ QString sqliteTemplate(int content) {
     {
         auto db = Database::openSqliteFile(tmp, true);
         fill(*db, content, [&] { return db; });
+        // A template is one file, copied alone: nothing of it may stay in a
+        // write-ahead log beside it (a test's own connection puts its copy
+        // back in WAL mode).
+        db->exec(QStringLiteral("PRAGMA zv.journal_mode = DELETE"));
     }
-    QFile::remove(tmp + QStringLiteral("-journal"));
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        QFile::remove(tmp + QLatin1String(side));
     // Another process may have won the race: its file is as good as ours.
     if (!QFile::rename(tmp, path))
         QFile::remove(tmp);

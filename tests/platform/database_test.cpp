@@ -588,6 +588,11 @@ TEST_P(DatabaseTest, AConnectionRefusedAsReadOnlyIsReopenedForTheNextAttempt) {
     ASSERT_TRUE(owner);
     ASSERT_TRUE(setDatabaseReadOnly(true));
     auto db = connectAs("east", "east");
+    // The user list gives the account another code meanwhile: the session
+    // keeps the code it logged on with until it logs on again.
+    ASSERT_TRUE(setDatabaseReadOnly(false));
+    owner->exec("UPDATE zv.userlist SET I4240 = 'WEST' WHERE zvuser = 'east'");
+    ASSERT_TRUE(setDatabaseReadOnly(true));
     const QString view = db->dialect().assetView(QStringLiteral("EAST"), QStringLiteral("calibration"));
     const QString insert = QStringLiteral("INSERT INTO ") + view + QStringLiteral(" (ctag, mtag, cdsrc) VALUES (?, ?, ?)");
     try {
@@ -613,6 +618,106 @@ TEST_P(DatabaseTest, AConnectionRefusedAsReadOnlyIsReopenedForTheNextAttempt) {
     EXPECT_THROW(db->exec(insert, {QStringLiteral("C-READONLY-3"), QStringLiteral("MW200"), QStringLiteral("TSL")}),
                  DbException);
     EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.calibration WHERE ctag LIKE 'C-READONLY-%'").toInt(), 1);
+}
+
+// A write refused by the connection's own guard (SQLite: PRAGMA query_only,
+// as a report's read-only session sets it; a write inside a read
+// transaction) fails that statement only: the connection is not opened
+// again, so its TEMP state stays, and the next write goes through.
+TEST_P(DatabaseTest, AWriteRefusedByTheConnectionsOwnGuardKeepsTheSession) {
+    ASSERT_TRUE(makeDatabase(Content::Demo));
+    auto db = connectAs("east", "east");
+    db->exec("CREATE TEMP TABLE tsl_probe (n integer)");
+    db->exec("INSERT INTO tsl_probe VALUES (1)");
+    const QString view = db->dialect().assetView(QStringLiteral("EAST"), QStringLiteral("calibration"));
+    const QString insert = QStringLiteral("INSERT INTO ") + view + QStringLiteral(" (ctag, mtag, cdsrc) VALUES (?, ?, ?)");
+
+    struct Guard {
+        const char* name;
+        std::function<void()> on, off;
+    };
+    // (A read transaction of SQLite's may write: only PostgreSQL's refuses.)
+    std::unique_ptr<Transaction> readTx;
+    std::vector<Guard> guards;
+    if (engine() == Engine::SQLite)
+        guards.push_back({"query_only", [&] { db->exec("PRAGMA query_only = 1"); },
+                          [&] { db->exec("PRAGMA query_only = 0"); }});
+    else
+        guards.push_back({"read transaction", [&] { readTx = std::make_unique<Transaction>(db->beginRead()); },
+                          [&] { readTx.reset(); }});
+    int n = 0;
+    for (const Guard& g : guards) {
+        SCOPED_TRACE(g.name);
+        g.on();
+        EXPECT_THROW(db->exec(insert, {QStringLiteral("C-GUARD-%1").arg(++n), QStringLiteral("ME100"), QStringLiteral("TSL")}),
+                     DbException);
+        g.off();
+        auto tx = db->begin();
+        db->exec(insert, {QStringLiteral("C-GUARD-OK-%1").arg(n), QStringLiteral("ME100"), QStringLiteral("TSL")});
+        EXPECT_EQ(db->lastRowsAffected(), 1);   // the view's insert counter is still there
+        tx.commit();
+        EXPECT_EQ(db->scalar("SELECT n FROM tsl_probe").toInt(), 1);
+    }
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.calibration WHERE ctag LIKE 'C-GUARD-OK-%'").toInt(),
+              int(guards.size()));
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.calibration WHERE ctag LIKE 'C-GUARD-_'").toInt(), 0);
+}
+
+// SQLite keeps readers and the writer apart: a read transaction under way
+// neither keeps another connection's write from committing nor sees it
+// (PostgreSQL behaves so by itself).
+TEST_P(DatabaseTest, AReaderDoesNotKeepAWriterFromCommitting) {
+    ASSERT_TRUE(makeDatabase(Content::Demo));
+    auto reader = connectAs("tech", "tech");
+    auto writer = connectAs("super", "super");
+    writer->setBusyTimeout(200);
+    const BusyRetryTime noRetry(1);
+    auto read = reader->beginRead();
+    EXPECT_EQ(reader->scalar("SELECT dummy_col FROM zv.dummy").toInt(), 0);
+    {
+        auto tx = writer->begin();
+        writer->exec("UPDATE zv.dummy SET dummy_col = 5");
+        EXPECT_NO_THROW(tx.commit());
+    }
+    EXPECT_EQ(reader->scalar("SELECT dummy_col FROM zv.dummy").toInt(), 0);   // its own state
+    read.commit();
+    EXPECT_EQ(reader->scalar("SELECT dummy_col FROM zv.dummy").toInt(), 5);
+}
+
+// tryBegin waits at most the time given for another writer and then gives
+// up with nothing begun; writeLockFree asks without waiting and keeps
+// nothing. PostgreSQL queues writers itself: both always go ahead there.
+TEST_P(DatabaseTest, TryBeginGivesUpWhileAnotherWriterHoldsTheDatabase) {
+    ASSERT_TRUE(makeDatabase(Content::Demo));
+    auto a = connectAs("tech", "tech");
+    auto b = connectAs("super", "super");
+    if (engine() == Engine::SQLite) {
+        auto held = a->begin();
+        a->exec("UPDATE zv.dummy SET dummy_col = 1");
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(b->tryBegin(300).has_value());
+        EXPECT_GE(t.elapsed(), 250);
+        EXPECT_FALSE(b->inTransaction());
+        EXPECT_FALSE(b->writeLockFree());
+        EXPECT_FALSE(b->inTransaction());
+        held.commit();
+    }
+    EXPECT_TRUE(b->writeLockFree());
+    EXPECT_FALSE(b->inTransaction());
+    // Free again: the lock writeLockFree took is given back.
+    EXPECT_TRUE(a->writeLockFree());
+    {
+        auto tx = b->tryBegin(0);
+        ASSERT_TRUE(tx.has_value());
+        EXPECT_TRUE(b->inTransaction());
+        b->exec("UPDATE zv.dummy SET dummy_col = 2");
+        if (engine() == Engine::SQLite) EXPECT_FALSE(a->writeLockFree());
+        tx->commit();
+    }
+    EXPECT_EQ(a->scalar("SELECT dummy_col FROM zv.dummy").toInt(), 2);
+    auto outer = b->begin();
+    EXPECT_THROW((void)b->tryBegin(0), DbException);   // not inside another transaction
 }
 
 TEST_P(DatabaseTest, NestedTransactionRollsBackOnlyItsOwnPart) {

@@ -240,6 +240,41 @@ TEST_P(OwnTablesTest, ATableTheUserCannotReadIsNotTakenForMissing) {
     EXPECT_EQ(count("tsl_Viewers"), 1);
 }
 
+// A database made while every account could still change the users and the
+// field definitions: the check at log-on takes those rights back (with the
+// System Manager's log-on) and says so; a technician can then no longer
+// raise their own level. SQLite has no accounts: nothing to do there.
+TEST_P(OwnTablesTest, RightsOfAnOlderDatabaseOnTheUsersAndFieldSecurityAreTakenBack) {
+    start();
+    tsl::schema::createAllOwnTables(*owner);
+    Database& tech = *core::session().MainConnection;
+    if (isPostgres()) {
+        owner->exec("GRANT INSERT, UPDATE, DELETE ON zv.userlist, zv.qx7_customiz TO PUBLIC");
+        tech.exec("UPDATE zv.userlist SET zvlevel = zvlevel WHERE zvuser = 'tech'");   // still allowed
+    }
+    EXPECT_EQ(shell::ownerOnlyRightsOpen(tech), isPostgres());
+    ScriptedPrompter p;
+    p.onDialog(recording(sysMgr("zv", "zv")));
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    if (!isPostgres()) {
+        EXPECT_TRUE(p.dialogTitles.isEmpty());
+        EXPECT_TRUE(p.messages.empty());
+        return;
+    }
+    EXPECT_EQ(prompts, QStringList{kUpdate});
+    EXPECT_EQ(texts(p), QStringList{"Only the System Manager may now change the users and the field security."});
+    EXPECT_THROW(tech.exec("UPDATE zv.userlist SET zvlevel = 5 WHERE zvuser = 'tech'"), DbException);
+    EXPECT_THROW(tech.exec("DELETE FROM zv.qx7_customiz"), DbException);
+    EXPECT_FALSE(shell::ownerOnlyRightsOpen(tech));
+    // Still readable, and the next log-on's check asks nothing.
+    EXPECT_GT(tech.scalar("SELECT count(*) FROM zv.userlist").toInt(), 0);
+    core::session().SysMgrPassword.clear();
+    ScriptedPrompter again;
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_TRUE(again.dialogTitles.isEmpty());
+    EXPECT_TRUE(again.messages.empty());
+}
+
 TEST_P(OwnTablesTest, CancelledPromptForMissingTablesLogsOutAndCreatesNothing) {
     start();
     tsl::schema::createAllOwnTables(*owner);

@@ -772,6 +772,7 @@ SaveFlow& frm_RunTime::saveFlow() {
         saveView_ = std::make_unique<RunTimeSaveView>(*this);
         saveFlow_ = std::make_unique<SaveFlow>(worksheet(), state_, *saveView_);
         saveFlow_->stdInCal = [](const QString& asset, const QString& date) { return StdInCal(asset, date); };
+        saveFlow_->busyWait = [this](platform::Database& db) { return saveView_->waitWhileBusy(db); };
     }
     saveFlow_->standards.clear();
     for (const StandardItem& s : setup_.standards()) saveFlow_->standards.push_back({s.assetNumber, s.mtag});

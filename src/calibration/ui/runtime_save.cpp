@@ -4,6 +4,8 @@
 #include "calibration/ui/frm_Save_Cal.h"
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/ui/runtime_panels.h"
+#include "core/ui/database_busy.h"
+#include "platform/database.h"
 #include "platform/prompter.h"
 #include "reports/ui/frm_Reports_Inst_Runner.h"
 #include "worksheet/ui/worksheet_grid.h"
@@ -89,6 +91,17 @@ void RunTimeSaveView::closeWindow() {
         if (QWidget* sub = window->parentWidget(); sub && sub->inherits("QMdiSubWindow")) sub->close();
         else window->close();
     });
+}
+
+bool RunTimeSaveView::waitWhileBusy(platform::Database& db) {
+    // The pointer of a window that waits, not the hourglass of one that
+    // writes.
+    const bool wasBusy = busy_;
+    setBusy(false);
+    core::DatabaseBusyDialog dialog([&db] { return db.writeLockFree(); }, &w_);
+    const bool free = platform::prompter().exec(dialog) == QDialog::Accepted;
+    setBusy(wasBusy);
+    return free;
 }
 
 void RunTimeSaveView::runBatchReports(const BatchReportRequest& request) {

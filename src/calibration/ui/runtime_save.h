@@ -5,6 +5,8 @@
 // rules themselves stay in the flow.
 #include "calibration/save_flow.h"
 
+namespace tsl::platform { class Database; }
+
 namespace tsl::cal {
 
 class frm_RunTime;
@@ -26,6 +28,10 @@ public:
     void clearHibernatedLabel() override;
     void closeWindow() override;
     void runBatchReports(const BatchReportRequest& request) override;
+    // The busy window over this window while other programs hold the
+    // database (the flow's busyWait): true once the database is free, false
+    // when the user stopped waiting.
+    bool waitWhileBusy(platform::Database& db);
 
     // How long the Save button shows its flash (milliseconds; tests: 0).
     static int flashMs;

@@ -3,6 +3,7 @@
 #include "core/state.h"
 #include "platform/database.h"
 #include "schema/delete_patch.h"
+#include "schema/standin_sql.h"
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
 #include "shell/ui/table_creation.h"
@@ -50,11 +51,13 @@ std::shared_ptr<Database> openOwner() {
     return Database::open(s.LoginDSN, QStringLiteral("ZV"), s.SysMgrPassword);
 }
 
-enum class Step { Update20, AutoRenumber, Options1, DeletePatch };
+enum class Step { Update20, AutoRenumber, Options1, DeletePatch, OwnerRights };
 
 // Steps that a cancelled System Manager log-on skips (tried again at the
 // next log-on) rather than ending the program.
-bool skippable(Step step) { return step == Step::Options1 || step == Step::DeletePatch; }
+bool skippable(Step step) {
+    return step == Step::Options1 || step == Step::DeletePatch || step == Step::OwnerRights;
+}
 
 QString promptOf(Step step) {
     const QString first = step == Step::Options1 ? QStringLiteral("The Options Table needs to be updated.")
@@ -121,6 +124,7 @@ CheckOutcome upgradeStep(Step step) {
     const QString procedure = step == Step::Update20        ? QStringLiteral("Datavase update to Version 2.0 failed")
                               : step == Step::AutoRenumber ? QStringLiteral("Database update to Version 2.0 failed")
                               : step == Step::DeletePatch  ? QStringLiteral("Main.Init_Procedures")
+                              : step == Step::OwnerRights  ? QStringLiteral("Main.Init_Rights")
                                                            : QStringLiteral("General.Patch_Options_1");
     try {
         for (;;) {
@@ -167,6 +171,16 @@ CheckOutcome upgradeStep(Step step) {
             // 5. The statements; their failures do not stop the step.
             if (step == Step::DeletePatch) {
                 Init_Procedures(*owner);
+                return CheckOutcome::Done;
+            }
+            if (step == Step::OwnerRights) {
+                {
+                    auto tx = owner->begin();
+                    for (const QString& r : schema::standin::ownerOnlyRevokeStatements()) owner->exec(r);
+                    tx.commit();
+                }
+                ui::sMsg(QStringLiteral("Only the System Manager may now change the users and the field security."),
+                         MsgIcon::Information, QStringLiteral("Notice"));
                 return CheckOutcome::Done;
             }
             runStepStatements(*owner, step);
@@ -304,6 +318,12 @@ CheckOutcome Init_Database(QString* progress) {
             const CheckOutcome o = Patch_DeleteProcedures();
             if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
         }
+        // A database made before the users and the field security were kept
+        // for the owner alone still lets every account change them.
+        if (ownerOnlyRightsOpen(main)) {
+            const CheckOutcome o = Patch_OwnerRights();
+            if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
+        }
         refreshSchema(main);
         return CheckOutcome::Done;
     } catch (...) {
@@ -316,6 +336,14 @@ CheckOutcome Update_Database_2_0() { return upgradeStep(Step::Update20); }
 CheckOutcome Patch_AutoRenumber() { return upgradeStep(Step::AutoRenumber); }
 CheckOutcome Patch_Options_1() { return upgradeStep(Step::Options1); }
 CheckOutcome Patch_DeleteProcedures() { return upgradeStep(Step::DeletePatch); }
+CheckOutcome Patch_OwnerRights() { return upgradeStep(Step::OwnerRights); }
+
+bool ownerOnlyRightsOpen(Database& db) {
+    if (db.engine() != Engine::PostgreSQL) return false;   // SQLite has no accounts
+    if (!ownerTableExists(db, QStringLiteral("userlist")) || !ownerTableExists(db, QStringLiteral("qx7_customiz")))
+        return false;
+    return db.scalar(schema::standin::ownerOnlyRightsOpenQuery()).toBool();
+}
 
 QStringList update20Statements(const Database& db) {
     const auto& d = db.dialect();

@@ -51,6 +51,15 @@ CheckOutcome Patch_Options_1();
 // without the block; a cancelled System Manager log-on skips it until the
 // next log-on.
 CheckOutcome Patch_DeleteProcedures();
+// Takes back from every account but the owner the right to change the users
+// and the field definitions (a database made before they were kept for the
+// owner), and says so; a cancelled System Manager log-on skips it until the
+// next log-on.
+CheckOutcome Patch_OwnerRights();
+// Whether another account than the owner may still change the users or the
+// field definitions (PostgreSQL; always false on SQLite, which has no
+// accounts).
+bool ownerOnlyRightsOpen(platform::Database& db);
 
 // The statements of the version 2.0 upgrade on the engine of `db`, in order
 // (an empty entry changes nothing). On SQLite the entry that would change a
