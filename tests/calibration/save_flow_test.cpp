@@ -355,7 +355,9 @@ TEST_P(SaveFlowTest, AFailedHibernationIsResumedWithTheMissingUnit) {
 // save that stopped at the second unit, Hibernate writes only the second
 // unit (the first keeps its calibration record as its current one, and no
 // certificate number is taken for it again); after a hibernation that
-// stopped, Save writes every unit, the hibernation record giving way.
+// stopped, Save writes every unit, the hibernation record of this
+// calibration replaced by the complete one (a hibernation of an earlier
+// calibration stays, no longer current).
 TEST_P(SaveFlowTest, AfterAStoppedAttemptOnlyTheUnitsWithoutTheirRecordAreWritten) {
     core::appOptions().CertMethod = 2;
     auto counter = [&] { return owner->scalar(QStringLiteral("SELECT cert_num FROM zv.tsl_options")).toLongLong(); };
@@ -404,8 +406,7 @@ TEST_P(SaveFlowTest, AfterAStoppedAttemptOnlyTheUnitsWithoutTheirRecordAreWritte
     db->setBeforeStatement(nullptr);
     EXPECT_EQ(recordsOf(QStringLiteral("E-100")), (QStringList{QStringLiteral("Y0"), QStringLiteral("I1")}));
     EXPECT_TRUE(flow->cmd_PopSave_Click());
-    EXPECT_EQ(recordsOf(QStringLiteral("E-100")),
-              (QStringList{QStringLiteral("Y0"), QStringLiteral("I0"), QStringLiteral("Y1")}));
+    EXPECT_EQ(recordsOf(QStringLiteral("E-100")), (QStringList{QStringLiteral("Y0"), QStringLiteral("Y1")}));
     EXPECT_EQ(recordsOf(QStringLiteral("E-101")),
               (QStringList{QStringLiteral("I0"), QStringLiteral("Y1")}));
     EXPECT_EQ(state.SavedCTags.split(QLatin1Char(',')).size(), 2);
