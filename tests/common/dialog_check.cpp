@@ -228,6 +228,8 @@ void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<
                                    << cut.join(QStringLiteral("\n  ")).toStdString();
         grab(w.get(), name, l);
     }
+    // Back to English, Qt's own texts too, for the tests that follow.
+    switchTo(kLanguages[0]);
     core::resetState();
 }
 
