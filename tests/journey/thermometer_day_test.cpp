@@ -9,7 +9,7 @@
 #include "journey_support.h"
 
 #include "datasheet/demo_datasheets.h"
-#include "platform/ui/rich_text_view.h"
+#include "richtext/ui/rich_text_view.h"
 #include "calibration/ui/runtime_panels.h"
 #include "reports/report_layout.h"
 #include "reports/runner.h"
