@@ -22,6 +22,7 @@
 #include "platform/prompter.h"
 #include "platform/rowset.h"
 #include "platform/ui/prompters.h"
+#include "schema/grow.h"
 #include "viewer/results.h"
 #include "viewer/ui/frm_view_results.h"
 
@@ -52,29 +53,6 @@ constexpr int kRounds = 7;
 // The asset list of the calibration's Setup ("Items to be calibrated...").
 const QString kChooserSql = QStringLiteral(
     "select I4201,I4202,I4203,I4204,I4206,I4241,mtag from zv.inventory order by i4201");
-
-// Fills the inventory with `count` assets as the demo schema keeps them: a
-// number, maker, model, description and serial number, the interval, the
-// segregation code and, for every third, a default datasheet. One
-// transaction, values bound.
-void insertBenchAssets(Database& db, int count) {
-    static const char* const makers[] = {"Fluke",   "Keysight", "Tektronix", "Yokogawa", "Rohde & Schwarz",
-                                         "Keithley", "Mitutoyo", "Beamex",    "Druck",    "Omega"};
-    std::vector<QVariantList> runs;
-    runs.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        runs.push_back({QStringLiteral("MB%1").arg(i, 6, 10, QLatin1Char('0')),
-                        QStringLiteral("BA-%1").arg(i, 6, 10, QLatin1Char('0')), QString::fromLatin1(makers[i % 10]),
-                        QStringLiteral("Model %1").arg(i % 500), QStringLiteral("Digital multimeter, range set %1").arg(i % 37),
-                        QStringLiteral("SN%1").arg((i * 7919) % 1000003), QStringLiteral("M"), 12, QStringLiteral("EAST"),
-                        i % 3 == 0 ? QVariant(QStringLiteral("DMM %1").arg(i % 40)) : QVariant()});
-    }
-    auto tx = db.begin();
-    db.execMany(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4202, I4203, I4204, I4206, I4228, I4229, I4240, "
-                               "I4241) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                runs);
-    tx.commit();
-}
 
 std::unique_ptr<QTemporaryDir> g_tmp;
 std::map<Engine, bench::BenchDatabase> g_targets;
@@ -306,7 +284,9 @@ int main(int argc, char** argv) {
         try {
             g_targets[e] = bench::makeStandInBenchDatabase(e, g_tmp->filePath(QStringLiteral("lists.db")),
                                                            QStringLiteral("tsl_bench_lists"));
-            insertBenchAssets(*g_targets[e].db, kAssets);
+            schema::GrowthSize size;   // the grower of scripts/grow-demo, assets only
+            size.assets = kAssets;
+            schema::growDemo(*g_targets[e].db, size);
         } catch (const std::exception& ex) {
             std::fprintf(stderr, "%s: cannot make the bench database: %s\n", name.c_str(), ex.what());
             return 2;

@@ -17,17 +17,6 @@ namespace tsl::core {
 
 namespace {
 
-bool isNumber(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
-
 int sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
 
 template <typename T>
@@ -79,7 +68,7 @@ void ListRows::appendRow(const QVariantList& values) {
         double n = 0;
         if (v.isNull()) {
             k = Kind::Null;
-        } else if (isNumber(v)) {
+        } else if (platform::isNumericValue(v)) {
             k = Kind::Number;
             n = v.toDouble();
         } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {

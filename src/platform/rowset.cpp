@@ -58,9 +58,7 @@ int RowSet::find(const QString& column, const QVariant& value, int from) const {
     return -1;
 }
 
-namespace {
-
-bool isNumeric(const QVariant& v) {
+bool isNumericValue(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
     case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
@@ -70,6 +68,8 @@ bool isNumeric(const QVariant& v) {
         return false;
     }
 }
+
+namespace {
 
 bool isDateLike(const QVariant& v) {
     return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
@@ -87,7 +87,7 @@ int RowSet::compare(const QVariant& a, const QVariant& b) {
     const bool an = a.isNull(), bn = b.isNull();
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
-    if (isNumeric(a) || isNumeric(b)) {
+    if (isNumericValue(a) || isNumericValue(b)) {
         bool oka = false, okb = false;
         const double x = a.toDouble(&oka), y = b.toDouble(&okb);
         if (oka && okb)

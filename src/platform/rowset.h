@@ -61,4 +61,8 @@ private:
     QList<Row> rows_;
 };
 
+// True for a value the engine gave as a number (integers, reals, booleans):
+// such values sort and compare by number, not by text.
+bool isNumericValue(const QVariant& v);
+
 } // namespace tsl::platform

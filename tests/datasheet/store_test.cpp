@@ -148,14 +148,9 @@ TEST_P(DatasheetStoreTest, LoadReadsOneVersionWhileAnotherConnectionSaves) {
     // One version: header and steps agree.
     EXPECT_EQ(marksOf(*loaded.datasheet), QStringList{QStringLiteral("v1")});
     EXPECT_EQ(loaded.datasheet->steps.rows(), 20);
-    if (isPostgres()) {
-        // The server lets the writer go on; the reader keeps its snapshot.
-        EXPECT_TRUE(saved->ok());
-    } else {
-        // SQLite keeps the writer from committing while the reader reads; it
-        // fails and stores nothing.
-        EXPECT_FALSE(saved->ok());
-    }
+    // Both engines let the writer go on (SQLite in its WAL journal); the
+    // reader keeps the snapshot it began with.
+    EXPECT_TRUE(saved->ok());
     // Whatever was stored is one whole version.
     const LoadResult after = DatasheetStore(*db).loadByKey(kKey);
     ASSERT_TRUE(after.datasheet);
