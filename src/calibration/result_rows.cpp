@@ -361,14 +361,25 @@ int insertResultRows(platform::Database& db, const std::vector<ResultRow>& rows)
     int written = 0;
     for (const auto& [columns, members] : groups) {
         const int n = int(columns.size());
-        // SQLite takes at most 999 values a statement in older builds.
-        const int perStatement = db.engine() == platform::Engine::SQLite ? std::max(1, 900 / n)
-                                                                         : std::max(1, std::min(100, 30000 / n));
+        const int perStatement = std::max(1, std::min(100, 30000 / n));
         QStringList marks;
         for (int i = 0; i < n; ++i) marks << QStringLiteral("?");
         const QString tuple = QStringLiteral("(") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
         const QString head = QStringLiteral("INSERT INTO zv.results (") + columns.join(QStringLiteral(", ")) +
                              QStringLiteral(") VALUES ");
+        if (db.engine() == platform::Engine::SQLite) {
+            // One statement prepared once and run for each row: SQLite's
+            // binding looks each of a statement's values up by its position
+            // in a list, so statements of many rows' values bind in time that
+            // grows with the square of their size.
+            std::vector<QVariantList> runs;
+            runs.reserve(members.size());
+            for (const ResultRow* member : members) runs.push_back(member->values);
+            if (db.execMany(head + tuple, runs) != int(members.size()))
+                throw platform::Failure(core::kDatabaseFailure, QStringLiteral("Failure to insert calibration results."));
+            written += int(members.size());
+            continue;
+        }
         for (size_t first = 0; first < members.size(); first += size_t(perStatement)) {
             const size_t last = std::min(members.size(), first + size_t(perStatement));
             QStringList tuples;

@@ -385,7 +385,11 @@ TEST_P(RecordWriterTest, TheCertificateNumberIsTakenLastInEachUnit) {
     db().setBeforeStatement([&](const QString& sql) {
         const QString s = sql.toLower();
         if (s.contains(QLatin1String("cert_num"))) order << QStringLiteral("counter");
-        else if (s.contains(QLatin1String("zv.results"))) order << QStringLiteral("results");
+        else if (s.contains(QLatin1String("zv.results"))) {
+            // SQLite runs one prepared statement per row: a run of them is one step.
+            if (!order.isEmpty() && order.last() == QLatin1String("results")) return;
+            order << QStringLiteral("results");
+        }
         else if (s.contains(QLatin1String("zv.standards"))) order << QStringLiteral("standards");
         else if (s.contains(QLatin1String("calibration ("))) order << QStringLiteral("record");
         else return;
