@@ -1,14 +1,17 @@
 #include "viewer/results.h"
 
+#include "core/errors.h"
 #include "core/lookups.h"
 #include "core/state.h"
 #include "platform/database.h"
+#include "platform/rowset.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
 #include <algorithm>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace tsl::viewer {
@@ -145,10 +148,24 @@ QList<CalDate> ResultsLoader::calibrationDates(const QString& mtag) {
 
 AssetCheck ResultsLoader::checkAsset(const QString& assetNumber) {
     AssetCheck c;
-    c.mtag = core::Get_mTag(assetNumber);
-    if (c.mtag.isEmpty()) return c;
-    c.calibrationCount =
-        core::Get_Row_Count(core::assetView(QStringLiteral("calibration")), QStringLiteral("mtag = ?"), {c.mtag});
+    lastCheck_.reset();
+    const QString calibration = core::assetView(QStringLiteral("calibration"));
+    try {
+        const platform::RowSet r = core::mainConnection()->select(
+            QStringLiteral("Select a.mtag, (Select count(*) from ") + calibration +
+                QStringLiteral(" c where c.mtag = a.mtag) as cal_count, (Select max(c.ctag) from ") + calibration +
+                QStringLiteral(" c where c.mtag = a.mtag And c.C2339 = '1') as current_ctag"
+                               " from zv.assetlist a where a.I4201 = ?"),
+            {assetNumber});
+        if (r.rowCount() == 0) return c;
+        c.mtag = r.text(0, QStringLiteral("mtag"));
+        c.calibrationCount = int(r.value(0, QStringLiteral("cal_count")).toLongLong());
+        c.currentCtag = r.text(0, QStringLiteral("current_ctag"));
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("General.Get_mTag"));
+        return {};
+    }
+    lastCheck_ = c;
     return c;
 }
 
@@ -166,6 +183,7 @@ std::optional<ViewStatement> ResultsLoader::statementFor(const QString& viewSql,
 
 ResultsOutcome ResultsLoader::load(const QString& mtag, const QString& ctag, const QString& viewSql, bool builtIn) {
     ResultsOutcome out;
+    const std::optional<AssetCheck> checked = std::exchange(lastCheck_, std::nullopt);
     const auto statement = statementFor(viewSql, builtIn);
     if (!statement) {
         out.kind = ResultsOutcome::ViewRefused;
@@ -173,7 +191,8 @@ ResultsOutcome ResultsLoader::load(const QString& mtag, const QString& ctag, con
     }
     auto db = core::mainConnection();
     if (ctag.isEmpty()) {
-        out.ctag = core::Get_cTag(mtag);
+        // The check just made read the current record's key with the asset.
+        out.ctag = checked && checked->mtag == mtag ? checked->currentCtag : core::Get_cTag(mtag);
         if (out.ctag.isEmpty()) {
             out.kind = ResultsOutcome::NoCurrentRecord;
             return out;

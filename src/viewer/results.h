@@ -69,6 +69,7 @@ struct CalDate {
 struct AssetCheck {
     QString mtag;                // empty: no such asset in the asset directory
     int calibrationCount = 0;    // records of the asset that the user's segregation shows
+    QString currentCtag;         // the key of its current record there; empty when none
 };
 
 // What a request for one calibration's results gave.
@@ -93,7 +94,8 @@ public:
     // The asset's calibration records, newest first: "date @ time" and key.
     QList<CalDate> calibrationDates(const QString& mtag);
 
-    // The asset's key and the number of its calibration records.
+    // The asset's key, the number of its calibration records and its current
+    // record, in one statement (on a server each statement costs round trips).
     AssetCheck checkAsset(const QString& assetNumber);
 
     // The statement of a view: a built-in view's text as it is, a user view's
@@ -110,6 +112,8 @@ public:
 
 private:
     std::optional<QStringList> catalogue_;
+    // The last check, for the load of its current record that follows it.
+    std::optional<AssetCheck> lastCheck_;
 };
 
 } // namespace tsl::viewer
