@@ -1,5 +1,6 @@
 // Showing one calibration's 500 result rows out of 1,000,000 stored rows in
-// the results viewer, against the plain indexed SELECT of the same rows, on
+// the results viewer, against the plain indexed SELECT of the same rows
+// (prepared, bound and read through Qt SQL alone, on the same connection), on
 // each engine. Each iteration runs the baseline and the viewer's load one
 // after the other on the same data; the ratio of their medians is taken per
 // repetition, and the median of five repetitions is reported. The target: at
@@ -23,6 +24,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -141,8 +144,24 @@ void BM_ShowResults(benchmark::State& state, Engine e, bool builtIn) {
         QElapsedTimer timer;
         timer.start();
         {
-            const platform::RowSet rows = t.db->select(plain->sql, {QStringLiteral("CB1")});
-            benchmark::DoNotOptimize(rows.rowCount());
+            // Plain Qt SQL, as a program without the layer would read them.
+            QSqlQuery q(t.db->qt());
+            q.prepare(plain->sql);
+            q.addBindValue(QStringLiteral("CB1"));
+            q.exec();
+            const int columns = q.record().count();
+            std::vector<QVariantList> rows;
+            while (q.next()) {
+                QVariantList r;
+                r.reserve(columns);
+                for (int i = 0; i < columns; ++i) r << q.value(i);
+                rows.push_back(std::move(r));
+            }
+            if (rows.size() != 500) {
+                state.SkipWithError("the plain select did not read the calibration's 500 rows");
+                break;
+            }
+            benchmark::DoNotOptimize(rows.data());
         }
         const qint64 b = timer.nsecsElapsed();
         timer.restart();

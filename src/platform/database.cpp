@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <QTimeZone>
+#include <algorithm>
 #include <atomic>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -460,6 +461,7 @@ Database::~Database() {
     if (db_.isValid()) {
         if (!levels_.empty())
             rollbackLevel(1);
+        dropKeptQueries();
         db_.close();
     }
     db_ = QSqlDatabase();
@@ -728,6 +730,7 @@ void Database::reopenIfDue() {
     // The session's set-up below runs statements of its own.
     reopenDue_ = false;
     try {
+        dropKeptQueries();
         db_.close();
         if (engine() == Engine::SQLite) {
             connectSqlite();
@@ -784,11 +787,54 @@ QString Database::statementText(const QString& sqlIn) {
     }
 }
 
-QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) {
+QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) { return run(sqlIn, params, nullptr); }
+
+namespace {
+// The reads a PostgreSQL connection keeps prepared: enough for the windows
+// that read the same few statements again and again.
+constexpr size_t kKeptStatements = 24;
+}
+
+QSqlQuery* Database::keptQuery(const QString& sql) {
+    auto it = std::find_if(kept_.begin(), kept_.end(), [&](const KeptQuery& k) { return k.sql == sql; });
+    if (it != kept_.end()) {
+        std::rotate(kept_.begin(), it, it + 1);   // the most recent first
+        return &kept_.front().query;
+    }
+    QSqlQuery q(db_);
+    if (!q.prepare(sql))
+        return nullptr;   // the ordinary run reports why
+    if (kept_.size() >= kKeptStatements)
+        kept_.pop_back();
+    kept_.insert(kept_.begin(), KeptQuery{sql, std::move(q)});
+    return &kept_.front().query;
+}
+
+void Database::dropKeptQueries() { kept_.clear(); }
+
+QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut) {
     const QString sql = statementText(sqlIn);
-    if (!sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+    const bool isSelect = sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+    if (!isSelect)
         reopenIfDue();   // the next write after a refusal as read-only
     aboutToRun(sql, sqlIn);
+    // Qt prepares a statement with bound values on PostgreSQL by a round trip
+    // of its own and frees it by another after the run. A read that is run
+    // again and again outside a transaction keeps its prepared statement, so
+    // that each run is a single round trip. Should the kept statement fail
+    // (a view changed its columns, the server forgot it), it is dropped and
+    // the read runs once more the ordinary way, which reports any error.
+    if (keptOut && isSelect && !params.isEmpty() && engine() == Engine::PostgreSQL && levels_.empty()) {
+        if (QSqlQuery* kept = keptQuery(sql)) {
+            for (int i = 0; i < params.size(); ++i) kept->bindValue(i, normalized(params.at(i)));
+            if (kept->exec()) {
+                lastRowsAffected_ = kept->numRowsAffected();
+                *keptOut = kept;
+                return QSqlQuery();
+            }
+            kept_.erase(kept_.begin());
+        }
+    }
     // On SQLite, inserts through a segregation view are counted by its trigger.
     const bool countView = sqliteViewCounter_ && sql.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive) &&
                            sql.contains(QLatin1String("seg_"), Qt::CaseInsensitive);
@@ -877,14 +923,20 @@ bool Database::next(QSqlQuery& query) {
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
-    QSqlQuery q = exec(sql, params);
+    QSqlQuery* kept = nullptr;
+    QSqlQuery own = run(sql, params, &kept);
+    QSqlQuery& q = kept ? *kept : own;
+    QVariant v;
     if (next(q))
-        return q.value(0);
-    return {};
+        v = q.value(0);
+    q.finish();
+    return v;
 }
 
 RowSet Database::select(const QString& sql, const QVariantList& params) {
-    QSqlQuery q = exec(sql, params);
+    QSqlQuery* kept = nullptr;
+    QSqlQuery own = run(sql, params, &kept);
+    QSqlQuery& q = kept ? *kept : own;
     const QSqlRecord rec = q.record();
     QStringList cols;
     for (int i = 0; i < rec.count(); ++i)
@@ -897,6 +949,7 @@ RowSet Database::select(const QString& sql, const QVariantList& params) {
             r << q.value(i);
         rs.appendRow(std::move(r));
     }
+    q.finish();
     return rs;
 }
 

@@ -411,6 +411,12 @@ private:
     void aboutToRun(const QString& sql, const QString& sqlIn);
     // The one statement of a text (a failure marks the transaction failed).
     QString statementText(const QString& sqlIn);
+    // exec(). Given keptOut, a read may run as a statement this connection
+    // keeps prepared: *keptOut then points at it, ready to read (until the
+    // next statement), and the query returned is empty.
+    QSqlQuery run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut);
+    QSqlQuery* keptQuery(const QString& sql);   // nullptr when it cannot be prepared
+    void dropKeptQueries();                     // before the connection closes
     // The exception of a failure; notes a refusal of a read-only database.
     DbException errorOf(const class QSqlError& e, const QString& sql);
 
@@ -433,6 +439,11 @@ private:
     bool reopenDue_ = false;                   // refused as read-only: reopen before the next attempt
     QString sqliteSegregation_;                // SQLite: the code of the session's views (empty: none)
     const QElapsedTimer* busyWindow_ = nullptr;   // the retryWhileBusy under way
+    struct KeptQuery {
+        QString sql;
+        QSqlQuery query;
+    };
+    std::vector<KeptQuery> kept_;              // PostgreSQL: reads kept prepared, the most recent first
 };
 
 // A transaction (or a savepoint inside one) that rolls back unless committed.

@@ -308,6 +308,49 @@ TEST_P(DatabaseTest, BoundValuesRoundTrip) {
     EXPECT_FALSE(db->scalar("SELECT s FROM " + t + " WHERE n = ?", {-1}).isValid());
 }
 
+// A read that a window runs again and again: on PostgreSQL it stays prepared
+// on the connection (one round trip a run instead of three), takes each run's
+// own values, and follows a view whose columns change or a server that has
+// forgotten it.
+TEST_P(DatabaseTest, AReadRunAgainStaysPreparedAndFollowsItsView) {
+    auto db = makeDatabase(Content::Empty);
+    ASSERT_TRUE(db);
+    const QString t = engine() == Engine::SQLite ? "zv.t" : "t";
+    const QString v = engine() == Engine::SQLite ? "zv.v" : "v";
+    db->exec("CREATE TABLE " + t + " (s varchar(40), n integer)");
+    db->exec("INSERT INTO " + t + " (s, n) VALUES ('one', 1)");
+    db->exec("INSERT INTO " + t + " (s, n) VALUES ('two', 2)");
+    db->exec("CREATE VIEW " + v + " AS SELECT s, n FROM " + t);
+    const QString read = "SELECT * FROM " + v + " WHERE n = ?";
+    EXPECT_EQ(db->select(read, {1}).text(0, "s"), QStringLiteral("one"));
+    EXPECT_EQ(db->scalar(read, {2}).toString(), QStringLiteral("two"));
+    EXPECT_EQ(db->select(read, {3}).rowCount(), 0);
+    if (engine() == Engine::PostgreSQL)
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE ?",
+                             {QStringLiteral("%FROM v WHERE n = $1%")})
+                      .toInt(),
+                  1);
+
+    // The view gains a column: the same read now gives three.
+    db->exec("DROP VIEW " + v);
+    db->exec("CREATE VIEW " + v + " AS SELECT s, n, 'new' AS e FROM " + t);
+    RowSet rs = db->select(read, {2});
+    ASSERT_EQ(rs.rowCount(), 1);
+    EXPECT_EQ(rs.columns().size(), 3);
+    EXPECT_EQ(rs.text(0, "e"), QStringLiteral("new"));
+
+    if (engine() == Engine::PostgreSQL) db->exec("DEALLOCATE ALL");
+    EXPECT_EQ(db->select(read, {1}).text(0, "s"), QStringLiteral("one"));
+
+    // A refused read still throws, and leaves the next one working.
+    EXPECT_THROW(db->select("SELECT * FROM " + v + " WHERE n = ? AND nothere = 1", {1}), DbException);
+    EXPECT_EQ(db->select(read, {2}).text(0, "s"), QStringLiteral("two"));
+    // Inside a transaction, too.
+    auto tx = db->begin();
+    EXPECT_EQ(db->select(read, {1}).text(0, "s"), QStringLiteral("one"));
+    tx.commit();
+}
+
 TEST_P(DatabaseTest, OneStatementPerExecution) {
     auto db = makeDatabase(Content::Empty);
     ASSERT_TRUE(db);
