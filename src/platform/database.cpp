@@ -812,6 +812,19 @@ QSqlQuery* Database::keptQuery(const QString& sql) {
 
 void Database::dropKeptQueries() { kept_.clear(); }
 
+void Database::doneWithKept(QSqlQuery* kept) {
+    if (!kept)
+        return;
+    // The driver holds the last rows of a kept statement until it runs again:
+    // after a long read the statement goes, and its rows with it. The round
+    // trips it would save are nothing beside such a read.
+    constexpr int kKeptRowsAtMost = 1000;
+    if (kept->size() > kKeptRowsAtMost && !kept_.empty() && &kept_.front().query == kept)
+        kept_.erase(kept_.begin());
+    else
+        kept->finish();
+}
+
 QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut) {
     const QString sql = statementText(sqlIn);
     const bool isSelect = sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
@@ -929,7 +942,8 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params) {
     QVariant v;
     if (next(q))
         v = q.value(0);
-    q.finish();
+    if (kept)
+        doneWithKept(kept);
     return v;
 }
 
@@ -949,7 +963,8 @@ RowSet Database::select(const QString& sql, const QVariantList& params) {
             r << q.value(i);
         rs.appendRow(std::move(r));
     }
-    q.finish();
+    if (kept)
+        doneWithKept(kept);
     return rs;
 }
 

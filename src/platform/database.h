@@ -417,6 +417,7 @@ private:
     QSqlQuery run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut);
     QSqlQuery* keptQuery(const QString& sql);   // nullptr when it cannot be prepared
     void dropKeptQueries();                     // before the connection closes
+    void doneWithKept(QSqlQuery* kept);         // its rows read: what it keeps of them is let go
     // The exception of a failure; notes a refusal of a read-only database.
     DbException errorOf(const class QSqlError& e, const QString& sql);
 

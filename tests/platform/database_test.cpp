@@ -349,6 +349,21 @@ TEST_P(DatabaseTest, AReadRunAgainStaysPreparedAndFollowsItsView) {
     auto tx = db->begin();
     EXPECT_EQ(db->select(read, {1}).text(0, "s"), QStringLiteral("one"));
     tx.commit();
+
+    // A long read is not kept: the driver would hold all its rows.
+    if (engine() == Engine::PostgreSQL) {
+        const QString series = "SELECT g FROM generate_series(1, ?) g";
+        auto kept = [&] {
+            return db->scalar("SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE ?",
+                              {QStringLiteral("%generate_series(1, $1)%")})
+                .toInt();
+        };
+        EXPECT_EQ(db->select(series, {10}).rowCount(), 10);
+        EXPECT_EQ(kept(), 1);
+        EXPECT_EQ(db->select(series, {5000}).rowCount(), 5000);
+        EXPECT_EQ(kept(), 0);
+        EXPECT_EQ(db->select(series, {3}).rowCount(), 3);
+    }
 }
 
 TEST_P(DatabaseTest, OneStatementPerExecution) {
