@@ -2,8 +2,8 @@
 // engine's own terms, in one run (baseline and subject alternating, medians
 // of nine rounds):
 //   - 500 reads on a connection that has written / the same reads on a fresh
-//     connection, a new pair each round (SQLite and PostgreSQL; target at
-//     most 1.3);
+//     connection, new connections each round (SQLite and PostgreSQL; target
+//     at most 1.3);
 //   - 500 reads of a segregated user / the same reads of an unsegregated one
 //     (SQLite, where a segregated session keeps views and a counter of its
 //     own; on PostgreSQL the segregation views are schemas of the database
@@ -62,33 +62,24 @@ void reads(Database& db) {
             db.scalar(QStringLiteral("SELECT I4201 FROM zv.inventory WHERE mtag = ?"), {QStringLiteral("MB%1").arg(i % 50)}));
 }
 
-// Each round reads on a pair of new connections: the server gives each
-// connection a process of its own, and one pair kept for the whole run would
+// Each timing reads on a new connection: the server gives each connection a
+// process of its own, and two connections kept for the whole run would
 // measure where those two processes happen to run rather than the write.
+double readsOnNewConnection(Engine e, bool written) {
+    auto db = connect(e);
+    if (written) db->exec(QStringLiteral("UPDATE zv.dummy SET dummy_col = dummy_col + 1"));
+    reads(*db);   // untimed: the first reads of a connection
+    QElapsedTimer t;
+    t.start();
+    reads(*db);
+    return t.nsecsElapsed() / 1e6;
+}
+
 void BM_ReadsAfterWrite(benchmark::State& state, Engine e) {
-    auto timed = [](Database& db) {
-        QElapsedTimer t;
-        t.start();
-        reads(db);
-        return t.nsecsElapsed() / 1e6;
-    };
     bench::Alternation a;
     for (auto _ : state) {
-        a = {};
-        for (int r = 0; r < kRounds; ++r) {
-            auto fresh = connect(e);
-            auto written = connect(e);
-            written->exec(QStringLiteral("UPDATE zv.dummy SET dummy_col = dummy_col + 1"));
-            reads(*fresh);   // untimed: the first reads of a connection
-            reads(*written);
-            if (r % 2 == 0) {
-                a.baseMs.push_back(timed(*fresh));
-                a.subjectMs.push_back(timed(*written));
-            } else {
-                a.subjectMs.push_back(timed(*written));
-                a.baseMs.push_back(timed(*fresh));
-            }
-        }
+        a = bench::alternateTimed(kRounds, [&] { return readsOnNewConnection(e, false); },
+                                  [&] { return readsOnNewConnection(e, true); });
         state.SetIterationTime(a.totalSeconds());
     }
     state.counters["fresh_ms"] = a.baseMedianMs();
