@@ -511,6 +511,23 @@ TEST_P(BatchWindowTest, ALongStatementShowsTheWindowAndCancelStopsIt) {
     EXPECT_EQ(db_->scalar(QStringLiteral("SELECT count(*) FROM zv.reports")).toInt(), 1);
 }
 
+// While the session's connection has a transaction open, a dataset statement
+// is refused at once: no window, no waiting loop that would let the user's
+// events in during the transaction.
+TEST_P(BatchWindowTest, AStatementWhileTheConnectionWritesIsRefusedWithoutWaiting) {
+    runs::RunGuard::setShowAfterMs(0);
+    runs::RunGuard guard(nullptr, QStringLiteral("Report"), db_);
+    const RunLimits limits = guard.limits();
+    ASSERT_TRUE(limits.runStatement);
+    {
+        auto tx = db_->begin();
+        EXPECT_THROW(limits.runStatement(QStringLiteral("SELECT count(*) FROM zv.reports"), {}, 0), ReportFailure);
+        EXPECT_EQ(runs::RunGuard::shown(), nullptr);
+    }
+    EXPECT_EQ(limits.runStatement(QStringLiteral("SELECT count(*) FROM zv.reports"), {}, 0).rowCount(), 1);
+    runs::RunGuard::setShowAfterMs(-1);
+}
+
 // The Cancel of a running report's window stops it and the rest of the
 // batch, without a message; nothing is printed.
 TEST_P(BatchWindowTest, CancelStopsTheRunningReportAndTheBatch) {

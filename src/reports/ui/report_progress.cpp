@@ -102,6 +102,10 @@ void RunGuard::showWindow() {
 }
 
 platform::RowSet RunGuard::runStatement(const QString& sql, const QVariantList& binds, int timeLimitSeconds) {
+    // No event is processed while the session's connection has a transaction
+    // open: the statement then goes where it would have gone without the
+    // window, which refuses it.
+    if (db_->inTransaction()) return runReadOnly(*db_, sql, binds, timeLimitSeconds);
     if (!worker_) worker_ = std::make_unique<StatementWorker>(db_->likeness());
     StatementWorker* worker = worker_.get();
     worker->start(sql, binds, timeLimitSeconds);
