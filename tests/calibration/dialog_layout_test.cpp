@@ -7,6 +7,7 @@
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/ui/runtime_panels.h"
 #include "core/lookups.h"
+#include "core/ui/database_busy.h"
 #include "core/ui/row_chooser.h"
 #include "worksheet/ui/worksheet_grid.h"
 
@@ -46,6 +47,13 @@ TEST(CalibrationWindowLayout, TextsInFullInEveryLanguage) {
                                     return w;
                                 });
     }
+}
+
+// The small window of a save kept out by another program.
+TEST(CalibrationWindowLayout, TheBusyWindowInFullInEveryLanguage) {
+    test::expectTextsInFull(QStringLiteral("database-busy"), [] {
+        return std::make_unique<core::DatabaseBusyDialog>([] { return false; });
+    });
 }
 
 // ---------------------------------------------------------------------------
