@@ -17,6 +17,8 @@
 #include "reports/runner.h"
 #include "reports/ui/frm_Report_Called.h"
 #include "reports/ui/frm_Reports_Inst_Runner.h"
+#include "viewer/results.h"
+#include "viewer/ui/frm_view_results.h"
 #include "worksheet/ui/frm_AvgReadings_2.h"
 #include "worksheet/ui/frm_SetActual.h"
 #include "worksheet/ui/worksheet_commands.h"
@@ -302,6 +304,40 @@ TEST_P(CalibrationDayTest, SetUpHibernateResumeFinishSaveAndCertify) {
         for (const QString& e : expected) EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
         EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
     }
+    // ---- Evening: the day's results looked over in the results viewer ----
+    const size_t messagesBefore = prompter.messages.size();
+    // The calibration window closed, the main window's menus are back.
+    for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) sub->close();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(main->mdiArea()->subWindowList().isEmpty()) << messages().toStdString();
+    QApplication::setActiveWindow(main.get());
+    QTest::keyClick(main.get(), Qt::Key_R, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    viewer::frm_View_Results* results = nullptr;
+    for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+        if (auto* v = qobject_cast<viewer::frm_View_Results*>(sub->widget())) results = v;
+    ASSERT_TRUE(results) << messages().toStdString() << errors().toStdString();
+    for (const Finish& u : units) {
+        SCOPED_TRACE(u.asset.toStdString());
+        results->Test_UUT->lineEdit()->clear();
+        QTest::keyClicks(results->Test_UUT, u.asset);
+        QTest::keyClick(results->Test_UUT, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        // "Most Recent": the record saved this afternoon, every step of it.
+        const viewer::ResultsModel* m = results->resultsModel();
+        const QString saved = recordsOf(u.asset).back().ctag;
+        EXPECT_EQ(m->rowCount(),
+                  owner->scalar(QStringLiteral("SELECT count(*) FROM zv.results WHERE ctag = ?"), {saved}).toInt());
+        QStringList cells;
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) cells << m->text(r, c);
+        for (const QString& e : {u.fail, u.marginal, u.average})
+            EXPECT_TRUE(cells.contains(e)) << e.toStdString() << "\n" << cells.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+    }
+    // The viewer said nothing: each unit had its records and a current one.
+    EXPECT_EQ(prompter.messages.size(), messagesBefore) << messages().toStdString();
+
     // Nothing is left in hibernation.
     EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE C2363 = 'h' AND C2339 = 1"))
                   .toInt(),
