@@ -18,7 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
-using namespace tsl::platform;
+using namespace tsl::richtext;
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-using namespace tsl::platform;
+using namespace tsl::richtext;
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 // ---- Units ----------------------------------------------------------------------------
 
@@ -766,4 +766,4 @@ bool writePdf(const RichDocument& doc, const QString& path, QString* error) {
     return ok && f.error() == QFileDevice::NoError;
 }
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

@@ -30,7 +30,7 @@ class QPagedPaintDevice;
 class QPainter;
 class QTextDocument;
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 // Pixels per inch of the text layout without a paint device (the screen's
 // logical resolution, as the layout itself uses it).
@@ -183,4 +183,4 @@ private:
 bool writePdf(const RichDocument& doc, QIODevice* out, QString* error = nullptr);
 bool writePdf(const RichDocument& doc, const QString& path, QString* error = nullptr);
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

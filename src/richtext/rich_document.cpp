@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 namespace {
 
@@ -183,6 +183,6 @@ int RichDocument::pageCount() const {
     return Paginator(*this).pageCount();
 }
 
-} // namespace tsl::platform
+} // namespace tsl::richtext
 
 #include "rich_document.moc"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 // Page set-up of a section. Lengths in twips.
 struct PageSetup {
@@ -188,6 +188,6 @@ bool isEmptyDocument(const QTextDocument* d);
 // needs it.
 void registerObjectHandlers(QTextDocument* d);
 
-} // namespace tsl::platform
+} // namespace tsl::richtext
 
-Q_DECLARE_METATYPE(tsl::platform::PageSetup)
+Q_DECLARE_METATYPE(tsl::richtext::PageSetup)

@@ -1,6 +1,6 @@
 #include "richtext/rtf_reader_state.h"
 
-namespace tsl::platform::rtf_read {
+namespace tsl::richtext::rtf_read {
 
 // ------------------------------------------------------------------ control words
 
@@ -506,4 +506,4 @@ FontDef* Reader::currentFont() {
     return &fonts_[curFont_];
 }
 
-} // namespace tsl::platform::rtf_read
+} // namespace tsl::richtext::rtf_read

@@ -1,6 +1,6 @@
 #include "richtext/rtf_reader_state.h"
 
-namespace tsl::platform::rtf_read {
+namespace tsl::richtext::rtf_read {
 
 // ------------------------------------------------------------------ pictures and fields
 
@@ -321,4 +321,4 @@ int Reader::newNoteNumber() {
     return ++last;
 }
 
-} // namespace tsl::platform::rtf_read
+} // namespace tsl::richtext::rtf_read

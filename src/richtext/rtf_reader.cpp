@@ -1,6 +1,6 @@
 #include "richtext/rtf_reader_state.h"
 
-namespace tsl::platform::rtf_read {
+namespace tsl::richtext::rtf_read {
 
 int Reader::addTarget(QTextDocument* d) {
     targets_.emplace_back();
@@ -654,9 +654,9 @@ void Reader::applyList(Target& t, const ParaState& p) {
     t.pnLists.clear();  // old-style numbering restarts after an unnumbered paragraph
 }
 
-} // namespace tsl::platform::rtf_read
+} // namespace tsl::richtext::rtf_read
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 using rtf_read::Reader;
 
@@ -685,12 +685,12 @@ RtfReadResult readRtf(const QByteArray& data, RichDocument& doc, const RtfReadLi
 }
 
 RtfReadResult readRtfText(const QString& text, RichDocument& doc) {
-    return readRtf(toAnsi(text), doc);
+    return readRtf(platform::toAnsi(text), doc);
 }
 
 void readPlainText(const QByteArray& data, RichDocument& doc) {
     doc.clear();
-    QString text = fromUtf8OrAnsi(data);
+    QString text = platform::fromUtf8OrAnsi(data);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     doc.body()->setUndoRedoEnabled(false);
@@ -712,4 +712,4 @@ RtfReadResult readRichTextFile(const QString& path, RichDocument& doc) {
     return r;
 }
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 struct RtfReadResult {
     bool ok = true;         // false: the input is not RTF at all (nothing was read)
@@ -48,4 +48,4 @@ void readPlainText(const QByteArray& data, RichDocument& doc);
 // ok is false when the file cannot be read.
 RtfReadResult readRichTextFile(const QString& path, RichDocument& doc);
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

@@ -35,7 +35,7 @@
 #include <memory>
 #include <vector>
 
-namespace tsl::platform::rtf_read {
+namespace tsl::richtext::rtf_read {
 
 // Limits that keep hostile input within bounded time and memory.
 constexpr int kMaxDepth = 1000;        // groups deeper than this share their parent's state
@@ -610,4 +610,4 @@ private:
     RtfReadResult result_;
 };
 
-} // namespace tsl::platform::rtf_read
+} // namespace tsl::richtext::rtf_read

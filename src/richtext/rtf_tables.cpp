@@ -1,6 +1,6 @@
 #include "richtext/rtf_reader_state.h"
 
-namespace tsl::platform::rtf_read {
+namespace tsl::richtext::rtf_read {
 
 // ------------------------------------------------------------------ tables
 
@@ -458,4 +458,4 @@ void Reader::closeTable(Target& t) {
     t.pendingBlock = false;
 }
 
-} // namespace tsl::platform::rtf_read
+} // namespace tsl::richtext::rtf_read

@@ -19,7 +19,7 @@
 #include <set>
 #include <vector>
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 namespace {
 
@@ -775,4 +775,4 @@ QByteArray writeRtf(const RichDocument& doc) {
 
 QString writeRtfText(const RichDocument& doc) { return QString::fromLatin1(writeRtf(doc)); }
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

@@ -9,10 +9,10 @@
 #include <QByteArray>
 #include <QString>
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 QByteArray writeRtf(const RichDocument& doc);
 // The same as text, as the program stores it (the RTF is plain ASCII).
 QString writeRtfText(const RichDocument& doc);
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

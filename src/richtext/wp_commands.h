@@ -2,7 +2,7 @@
 // The command codes of the word-processor control: each menu item of the
 // instructions editor that runs a command sends one of these, and the
 // control's own toolbar and keys run them the same way.
-namespace tsl::platform::wp {
+namespace tsl::richtext::wp {
 
 enum Command : int {
     SelectAll = 625,
@@ -93,4 +93,4 @@ inline constexpr int kAllCommands[] = {
     KeepRowTogether, CellBorder, CellShading, CellColor, CellVertAlign, SelectColumn, ShowGridlines,
     Repaginate, PageModeOn};
 
-} // namespace tsl::platform::wp
+} // namespace tsl::richtext::wp

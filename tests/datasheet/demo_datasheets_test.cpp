@@ -78,8 +78,8 @@ TEST_P(DemoDatasheetsTest, AreStoredWholeAndLoadForAUserOfTheDemo) {
     const QString rtf = user->scalar("SELECT Instructions_RTF FROM zv.tsl_Documents WHERE Document_ID = ?",
                                      {demo::thermometerDocumentKey()})
                             .toString();
-    platform::RichDocument doc;
-    const auto read = platform::readRtfText(rtf, doc);
+    richtext::RichDocument doc;
+    const auto read = richtext::readRtfText(rtf, doc);
     EXPECT_TRUE(read.ok && read.warnings.isEmpty()) << read.error.toStdString();
     EXPECT_TRUE(doc.body()->toPlainText().contains(QString::fromUtf8("250 °C"))) << doc.body()->toPlainText().toStdString();
 }

@@ -35,7 +35,7 @@ TEST(InstructionDialogLayout, MetadataDialogAndEditor) {
 TEST(InstructionDialogLayout, EditorPreviewWithItsCloseButton) {
     test::expectTextsInFull("instructions-preview", [] {
         auto w = std::make_unique<instructions::frm_WordProcessor>();
-        w->rtb->runCommand(platform::wp::PrintPreview);
+        w->rtb->runCommand(richtext::wp::PrintPreview);
         return w;
     });
 }
@@ -69,7 +69,7 @@ TEST(InstructionDialogLayout, DateAndTimeListsEveryFormatInFull) {
             test::grab(&d, QStringLiteral("date-and-time"), l);
             return int(QDialog::Rejected);
         });
-        editor.rtb->runCommand(platform::wp::DateTime);
+        editor.rtb->runCommand(richtext::wp::DateTime);
         EXPECT_TRUE(shown) << l.name;
     }
     core::resetState();

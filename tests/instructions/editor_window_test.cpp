@@ -42,7 +42,7 @@ using namespace tsl;
 using instructions::frm_WordProcessor;
 using platform::MsgAnswer;
 using platform::ScriptedPrompter;
-namespace cmd = platform::wp;
+namespace cmd = richtext::wp;
 
 namespace {
 
@@ -525,8 +525,8 @@ TEST_F(EditorWindowTest, APictureOnTheClipboardIsPastedAndStoredAsAPicture) {
     // Two pictures in the text, written back as pictures and read again.
     const QString rtf = w.rtb->rtfText();
     EXPECT_EQ(rtf.count(QStringLiteral("\\pngblip")), 2);
-    platform::RichDocument doc;
-    ASSERT_TRUE(platform::readRtfText(rtf, doc).ok);
+    richtext::RichDocument doc;
+    ASSERT_TRUE(richtext::readRtfText(rtf, doc).ok);
     int pictures = 0;
     for (QTextBlock b = doc.body()->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -610,8 +610,8 @@ struct BlockShape {
 };
 
 std::vector<BlockShape> shapeOf(const QString& rtf) {
-    platform::RichDocument doc;
-    EXPECT_TRUE(platform::readRtfText(rtf, doc).ok);
+    richtext::RichDocument doc;
+    EXPECT_TRUE(richtext::readRtfText(rtf, doc).ok);
     std::vector<BlockShape> out;
     for (QTextBlock b = doc.body()->begin(); b.isValid(); b = b.next()) {
         BlockShape s;
@@ -733,8 +733,8 @@ TEST_P(EditorWindowDbTest, YesOnClosingStoresANewDocumentThroughTheDialog) {
     prompter.answer(MsgAnswer::Yes);
     EXPECT_TRUE(x.close());
     EXPECT_EQ(rows(), 1);
-    platform::RichDocument doc;
-    platform::readRtfText(owner->scalar(QStringLiteral("select Instructions_RTF from zv.tsl_Documents")).toString(), doc);
+    richtext::RichDocument doc;
+    richtext::readRtfText(owner->scalar(QStringLiteral("select Instructions_RTF from zv.tsl_Documents")).toString(), doc);
     EXPECT_EQ(doc.body()->toPlainText(), "Zero the gauge to 0 psi");
 }
 

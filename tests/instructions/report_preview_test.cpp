@@ -16,7 +16,7 @@
 
 using namespace tsl;
 using instructions::frm_ReportPreview;
-namespace cmd = platform::wp;
+namespace cmd = richtext::wp;
 
 namespace {
 

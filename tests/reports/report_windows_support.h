@@ -49,7 +49,7 @@ public:
                           (v->hasReport() ? v->report()->pageText(0).section(QLatin1Char('\n'), 0, 0).trimmed()
                                           : QStringLiteral("-"));
             reportTexts << (v->hasReport() ? v->report()->pageText(0) : QString());
-        } else if (auto* rtb = dialog.findChild<platform::WordProcessor*>(QStringLiteral("rtb"))) {
+        } else if (auto* rtb = dialog.findChild<richtext::WordProcessor*>(QStringLiteral("rtb"))) {
             events << QStringLiteral("instructions: ") +
                           rtb->bodyEditor()->toPlainText().section(QLatin1Char('\n'), 0, 0).trimmed();
         } else {

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tsl::platform;
+using namespace tsl::richtext;
 using tsl::test::TextRecorder;
 
 namespace {

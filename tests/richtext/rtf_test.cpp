@@ -26,7 +26,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-using namespace tsl::platform;
+using namespace tsl::richtext;
 
 namespace {
 
@@ -745,7 +745,7 @@ TEST(RtfFixtures, LibreOfficeFidelityDocument) {
     EXPECT_EQ(d.body()->lastBlock().previous().previous().text(), "Landscape section text.");
 }
 
-// pandoc's footnote and picture (see data/rtf/pandoc_notes.md).
+// pandoc's footnote and picture (see tests/richtext/data/rtf/pandoc_notes.md).
 TEST(RtfFixtures, PandocNotesDocument) {
     RichDocument d;
     const RtfReadResult r = readRtf(fixture("pandoc_notes.rtf"), d);
@@ -797,7 +797,7 @@ TEST(RtfFixtures, PandocDocument) {
 
 // ---------------------------------------------------------------- LibreOffice's own ways
 // Small documents as LibreOffice 7.4 writes them (data/rtf/libreoffice_*.fodt,
-// converted with soffice; see data/rtf/README.md).
+// converted with soffice; see tests/richtext/data/rtf/README.md).
 
 // Written and read back, the same document (and the same once more).
 void expectKeptByAWrite(const RichDocument& d) {

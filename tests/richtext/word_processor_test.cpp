@@ -36,7 +36,8 @@
 #include <gtest/gtest.h>
 
 using namespace tsl::platform;
-namespace cmd = tsl::platform::wp;
+using namespace tsl::richtext;
+namespace cmd = tsl::richtext::wp;
 
 namespace {
 

@@ -379,7 +379,7 @@ void frm_RunTime::buildCalibrate() {
     lbl_Procedure->setStyleSheet(QStringLiteral("color: white; background-color: rgb(128,128,128); font-weight: bold"));
     lbl_Procedure->setGeometry(px(kGridLeftTw), px(3480), px(8595), px(225) + 2);
     lbl_Procedure->hide();
-    RTB = new platform::RichTextView(pnl_RunTime);
+    RTB = new richtext::RichTextView(pnl_RunTime);
     RTB->setObjectName(QStringLiteral("RTB"));
     RTB->setReadOnly(true);
     RTB->setGeometry(px(kGridLeftTw), px(3780), px(2655), 0);

@@ -28,7 +28,7 @@ class QToolButton;
 class QTreeWidget;
 class QFrame;
 
-namespace tsl::platform { class RichTextView; }
+namespace tsl::richtext { class RichTextView; }
 namespace tsl::ws {
 class Worksheet;
 class WorksheetCommands;
@@ -155,7 +155,7 @@ public:
     QToolButton* cmdSetActual = nullptr;
     QToolButton* cmd_Average = nullptr;
     QToolButton* cmd_Comments = nullptr;
-    platform::RichTextView* RTB = nullptr;
+    richtext::RichTextView* RTB = nullptr;
     SplitterBar* picSplitter = nullptr;
     QLabel* lbl_Procedure = nullptr;
     QLabel* lbl_DS_ID = nullptr;

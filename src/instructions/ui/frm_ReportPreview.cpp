@@ -52,7 +52,7 @@ frm_ReportPreview::frm_ReportPreview(QWidget* parent)
                           Qt::WindowMaximizeButtonHint) {
     setObjectName(QStringLiteral("frm_ReportPreview"));
     setWindowTitle(core::Translate(QStringLiteral("Preview Window...")));
-    rtb = new platform::WordProcessor(this);
+    rtb = new richtext::WordProcessor(this);
     rtb->setObjectName(QStringLiteral("rtb"));
     rtb->setGeometry(kMargin, kMargin, px(5835), px(1695));
     cmd_Close = new QPushButton(core::Translate(QStringLiteral("&Close")), this);
@@ -73,8 +73,8 @@ frm_ReportPreview::frm_ReportPreview(QWidget* parent)
         }
         rtb->setReadOnly(true);
         QCoreApplication::processEvents();
-        for (int code : {platform::wp::Repaginate, platform::wp::PageMode, platform::wp::PageModeOn,
-                         platform::wp::PageMode})
+        for (int code : {richtext::wp::Repaginate, richtext::wp::PageMode, richtext::wp::PageModeOn,
+                         richtext::wp::PageMode})
             rtb->runCommand(code);
         QCoreApplication::processEvents();
     } catch (...) {
@@ -154,10 +154,10 @@ void frm_ReportPreview::ShowDocument(const QString& rtf, QWidget* owner, QSizeF 
     }
     w.rtb->insertRtf(rtf);
     w.rtb->setWordWrap(true);
-    w.rtb->runCommand(platform::wp::Repaginate);
-    w.rtb->runCommand(platform::wp::FittedView);
+    w.rtb->runCommand(richtext::wp::Repaginate);
+    w.rtb->runCommand(richtext::wp::FittedView);
     w.rtb->setPreview(false);
-    w.rtb->runCommand(platform::wp::PrintPreview);
+    w.rtb->runCommand(richtext::wp::PrintPreview);
     w.rtb->setPreview(true);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -171,8 +171,8 @@ void frm_ReportPreview::ShowInstructions(const QString& rtf, const QString& path
     core::CenterForm(&w);
     if (rtf.isEmpty() && !path.isEmpty()) w.rtb->readFile(path);
     else w.rtb->setRtfText(rtf);
-    for (int code : {platform::wp::Repaginate, platform::wp::PageMode, platform::wp::PageModeOn,
-                     platform::wp::PageMode})
+    for (int code : {richtext::wp::Repaginate, richtext::wp::PageMode, richtext::wp::PageModeOn,
+                     richtext::wp::PageMode})
         w.rtb->runCommand(code);
     QApplication::restoreOverrideCursor();
     platform::prompter().exec(w);

@@ -8,7 +8,7 @@
 
 class QPushButton;
 
-namespace tsl::platform { class WordProcessor; }
+namespace tsl::richtext { class WordProcessor; }
 
 namespace tsl::instructions {
 
@@ -22,7 +22,7 @@ public:
     void Form_Activate();
     void cmd_Close_Click();
 
-    platform::WordProcessor* rtb = nullptr;
+    richtext::WordProcessor* rtb = nullptr;
     QPushButton* cmd_Close = nullptr;
 
     // The datasheet designer's preview of a stored document: the window in

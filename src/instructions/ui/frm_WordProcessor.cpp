@@ -30,7 +30,7 @@
 
 namespace tsl::instructions {
 
-namespace cmd = platform::wp;
+namespace cmd = richtext::wp;
 
 namespace {
 
@@ -160,10 +160,10 @@ frm_WordProcessor::frm_WordProcessor(QWidget* parent)
     setSizeGripEnabled(true);
     // The control's own New, Open, Zoom, Page Mode and Preview buttons are
     // not offered: the menus do these.
-    for (int icon : {platform::WordProcessor::IconZoom, platform::WordProcessor::IconNew,
-                     platform::WordProcessor::IconPageMode, platform::WordProcessor::IconPreview,
-                     platform::WordProcessor::IconOpen})
-        platform::WordProcessor::hideToolbarIcon(icon, true);
+    for (int icon : {richtext::WordProcessor::IconZoom, richtext::WordProcessor::IconNew,
+                     richtext::WordProcessor::IconPageMode, richtext::WordProcessor::IconPreview,
+                     richtext::WordProcessor::IconOpen})
+        richtext::WordProcessor::hideToolbarIcon(icon, true);
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -171,14 +171,14 @@ frm_WordProcessor::frm_WordProcessor(QWidget* parent)
     menuBar = new QMenuBar(this);
     menuBar->setObjectName(QStringLiteral("menuBar"));
     lay->setMenuBar(menuBar);
-    rtb = new platform::WordProcessor(this);
+    rtb = new richtext::WordProcessor(this);
     rtb->setObjectName(QStringLiteral("rtb"));
     lay->addWidget(rtb);
     // 5100 x 3000 twips at least.
     setMinimumSize(340, 200);
     buildMenus();
-    connect(rtb, &platform::WordProcessor::preprocess, this, &frm_WordProcessor::rtb_Preprocess);
-    connect(rtb, &platform::WordProcessor::modified, this, &frm_WordProcessor::rtb_Modified);
+    connect(rtb, &richtext::WordProcessor::preprocess, this, &frm_WordProcessor::rtb_Preprocess);
+    connect(rtb, &richtext::WordProcessor::modified, this, &frm_WordProcessor::rtb_Modified);
     Form_Load();
 }
 
@@ -278,7 +278,7 @@ void frm_WordProcessor::Form_Load() {
         rtb->setMetricUnits(QLocale::system().measurementSystem() != QLocale::ImperialUSSystem);
         rtb->setStatusColor(palette().color(QPalette::Button));
         rtb->setDefaultDirectory(core::ProgramFolder());
-        rtb->setDataFormat(platform::WordProcessor::RtfFormat);
+        rtb->setDataFormat(richtext::WordProcessor::RtfFormat);
         rtb->setWordWrap(true);
         rtb->runCommand(cmd::Repaginate);
 
@@ -390,7 +390,7 @@ void frm_WordProcessor::mnuImport_Click() {
         if (name.isEmpty()) return;   // cancelled: nothing to say
         if (!name.trimmed().isEmpty()) {
             rtb->setDocumentName(name.trimmed());
-            const platform::RtfReadResult r = rtb->readFile(name.trimmed());
+            const richtext::RtfReadResult r = rtb->readFile(name.trimmed());
             if (!r.ok) {
                 core::sMsgBox(QStringLiteral("The file cannot be read."), 48, QString());
             } else {
@@ -497,7 +497,7 @@ bool frm_WordProcessor::isModified() const { return rtb->isModified(); }
 int frm_WordProcessor::wordCount() const { return rtb->wordCount(); }
 
 QString frm_WordProcessor::rtfText() {
-    rtb->setDataFormat(platform::WordProcessor::RtfFormat);
+    rtb->setDataFormat(richtext::WordProcessor::RtfFormat);
     return rtb->buffer();
 }
 

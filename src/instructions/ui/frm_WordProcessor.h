@@ -15,7 +15,7 @@ class QAction;
 class QMenu;
 class QMenuBar;
 
-namespace tsl::platform { class WordProcessor; }
+namespace tsl::richtext { class WordProcessor; }
 
 namespace tsl::instructions {
 
@@ -49,7 +49,7 @@ public:
     void rtb_Preprocess(int code);
     void rtb_Modified();
 
-    platform::WordProcessor* rtb = nullptr;
+    richtext::WordProcessor* rtb = nullptr;
     QMenuBar* menuBar = nullptr;
 
     // Per-user settings of the view switches (section WrdProc).

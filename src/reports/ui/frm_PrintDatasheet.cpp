@@ -109,7 +109,7 @@ frm_PrintDatasheet::frm_PrintDatasheet(QWidget* parent)
     Label1->move(twips(120), twips(4680));
     Label1->adjustSize();
     Label1->hide();
-    RTB = new platform::WordProcessor(this);
+    RTB = new richtext::WordProcessor(this);
     RTB->setObjectName(QStringLiteral("RTB"));
     RTB->setGeometry(twips(120), twips(4920), twips(6255), twips(1095));
     RTB->setReadOnly(true);
@@ -339,7 +339,7 @@ void frm_PrintDatasheet::instructions(const InstructionOutput& out) {
     if (!printerReady()) return;
     if (out.kind == Kind::Document) RTB->setRtfText(out.rtf);
     else RTB->readFile(out.path);
-    for (int code : {platform::wp::Repaginate, platform::wp::PageMode, platform::wp::PageModeOn, platform::wp::PageMode})
+    for (int code : {richtext::wp::Repaginate, richtext::wp::PageMode, richtext::wp::PageModeOn, richtext::wp::PageMode})
         RTB->runCommand(code);
     runs::Hourglass busy;
     busy.on();

@@ -22,7 +22,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace tsl::platform { class WordProcessor; }
+namespace tsl::richtext { class WordProcessor; }
 
 namespace tsl::reports {
 
@@ -47,7 +47,7 @@ public:
     QLabel* Label3 = nullptr;
     QListWidget* File1 = nullptr;
     QTreeWidget* lv_Procedures = nullptr;
-    platform::WordProcessor* RTB = nullptr;
+    richtext::WordProcessor* RTB = nullptr;
 
     // The last search text (trimmed), reused by F3.
     QString SearchText;

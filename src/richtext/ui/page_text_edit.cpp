@@ -20,7 +20,7 @@
 #include <cmath>
 #include <memory>
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 namespace {
 
@@ -490,4 +490,4 @@ void PageTextEdit::pastePlainText() {
     ensureCursorVisible();
 }
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 class PageTextEdit : public QTextEdit {
     Q_OBJECT
@@ -92,4 +92,4 @@ private:
     bool repaging_ = false;
 };
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

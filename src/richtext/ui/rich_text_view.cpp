@@ -1,6 +1,6 @@
 #include "richtext/ui/rich_text_view.h"
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 RichTextView::RichTextView(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
@@ -51,4 +51,4 @@ void RichTextView::setPageMode(bool on) {
 
 int RichTextView::pageCount() { return doc_.pageCount(); }
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

@@ -7,7 +7,7 @@
 
 #include <QTextEdit>
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 class RichTextView : public QTextEdit {
     Q_OBJECT
@@ -34,4 +34,4 @@ private:
     bool pageMode_ = false;
 };
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

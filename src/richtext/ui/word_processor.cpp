@@ -46,7 +46,7 @@
 
 #include <cmath>
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 using namespace wp_cells;
 
@@ -57,14 +57,14 @@ QSet<int>& hiddenIcons() {
     return icons;
 }
 
-QString wpText(const char* english) { return uiText(QString::fromUtf8(english)); }
+QString wpText(const char* english) { return platform::uiText(QString::fromUtf8(english)); }
 
-void tell(QWidget* parent, const QString& text, MsgIcon icon = MsgIcon::Information) {
-    MessageRequest m;
+void tell(QWidget* parent, const QString& text, platform::MsgIcon icon = platform::MsgIcon::Information) {
+    platform::MessageRequest m;
     m.text = text;
     m.title = QStringLiteral("Tessaly");
     m.icon = icon;
-    prompter().message(m, parent);
+    platform::prompter().message(m, parent);
 }
 
 // Applies fn to the character formats of the selection, one run at a time
@@ -374,7 +374,7 @@ RtfReadResult WordProcessor::insertRtf(const QString& rtf) {
         active_->textCursor().insertText(rtf);
         return {};
     }
-    body_->insertRtfAtCursor(toAnsi(rtf));
+    body_->insertRtfAtCursor(platform::toAnsi(rtf));
     return {};
 }
 
@@ -899,7 +899,7 @@ void WordProcessor::sayIfTooLarge(bool truncated) const {
     tell(const_cast<WordProcessor*>(this),
          wpText("The document is too large to lay out: only its first %1 pages are shown and printed.")
              .arg(Paginator::kMaxPages),
-         MsgIcon::Exclamation);
+         platform::MsgIcon::Exclamation);
 }
 
 // ---- Commands ---------------------------------------------------------------------------
@@ -1068,30 +1068,30 @@ void WordProcessor::newDocument() {
 }
 
 void WordProcessor::openDocument() {
-    FileRequest req;
+    platform::FileRequest req;
     req.title = wpText("Open Document");
     req.directory = defaultDir_;
     req.filter = wpText("RTF and Text Files") + QStringLiteral(" (*.rtf *.txt);;") + wpText("All Files") +
                  QStringLiteral(" (*)");
-    const QString path = prompter().openFileName(req, this);
+    const QString path = platform::prompter().openFileName(req, this);
     if (path.trimmed().isEmpty()) return;
     const RtfReadResult r = readFile(path);
-    if (!r.ok) tell(this, wpText("The file cannot be read."), MsgIcon::Exclamation);
+    if (!r.ok) tell(this, wpText("The file cannot be read."), platform::MsgIcon::Exclamation);
 }
 
 void WordProcessor::saveDocument() {
     QString path = docName_;
     if (path.isEmpty()) {
-        FileRequest req;
+        platform::FileRequest req;
         req.title = wpText("Save Document");
         req.directory = defaultDir_;
         req.filter = wpText("RTF Files") + QStringLiteral(" (*.rtf)");
-        path = prompter().saveFileName(req, this);
+        path = platform::prompter().saveFileName(req, this);
         if (path.trimmed().isEmpty()) return;
     }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(writeRtf(doc_)) < 0 || !f.commit()) {
-        tell(this, wpText("The file cannot be written."), MsgIcon::Exclamation);
+        tell(this, wpText("The file cannot be written."), platform::MsgIcon::Exclamation);
         return;
     }
     docName_ = path;
@@ -1102,14 +1102,14 @@ void WordProcessor::printDocument() {
     QPrinter& p = printer();
     QPrintDialog dlg(&p, this);
     dlg.setMinMax(1, std::max(1, pageCount()));
-    offerPrintToFile(dlg);
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    platform::offerPrintToFile(dlg);
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     print(p);
 }
 
 void WordProcessor::printerSetup() {
     QPageSetupDialog dlg(&printer(), this);
-    prompter().exec(dlg);
+    platform::prompter().exec(dlg);
 }
 
 void WordProcessor::pageLayout() {
@@ -1142,7 +1142,7 @@ void WordProcessor::pageLayout() {
         width->setValue(kPapers[i].width / perUnit);
         height->setValue(kPapers[i].height / perUnit);
     });
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     PageSetup n = p;
     n.paperWidth = std::max(1440, FormDialog::twipsOf(width, metric_));
     n.paperHeight = std::max(1440, FormDialog::twipsOf(height, metric_));
@@ -1178,7 +1178,7 @@ void WordProcessor::pasteSpecial() {
     if (forms.empty()) return;
     FormDialog dlg(QStringLiteral("Paste Special"), this);
     QListWidget* list = dlg.addList(QStringLiteral("format"), QString(), names, 0);
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     switch (forms[size_t(std::clamp(list->currentRow(), 0, int(forms.size()) - 1))]) {
     case Form::Formatted: active_->paste(); break;
     case Form::Plain: active_->pastePlainText(); break;
@@ -1216,7 +1216,7 @@ void WordProcessor::findDialog(bool replace) {
         });
     }
     dlg.addButton(QStringLiteral("close"), QStringLiteral("Close"), [&dlg] { dlg.reject(); });
-    prompter().exec(dlg);
+    platform::prompter().exec(dlg);
 }
 
 void WordProcessor::zoomDialog() {
@@ -1232,7 +1232,7 @@ void WordProcessor::zoomDialog() {
     connect(preset, &QComboBox::currentIndexChanged, &dlg, [=](int i) {
         if (i >= 0 && i < 5) percent->setValue(values[i]);
     });
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     setZoomPercent(percent->value());
 }
 
@@ -1273,7 +1273,7 @@ void WordProcessor::dateTimeDialog() {
     FormDialog dlg(QStringLiteral("Date and Time"), this);
     QListWidget* list = dlg.addList(QStringLiteral("format"), QStringLiteral("Available formats:"), samples, 0);
     QCheckBox* update = dlg.addCheck(QStringLiteral("update"), QStringLiteral("Update automatically"), false);
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     const int row = std::clamp(list->currentRow(), 0, int(std::size(kDateFormats)) - 1);
     const QString format = QString::fromLatin1(kDateFormats[row]);
     if (update->isChecked()) {
@@ -1320,7 +1320,7 @@ void WordProcessor::toggleCharFormat(int code) {
 
 void WordProcessor::fontDialog() {
     QFontDialog dlg(active_->currentFont(), this);
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     const QFont f = dlg.selectedFont();
     QTextCharFormat m;
     m.setFontFamilies(QStringList{f.family()});
@@ -1338,7 +1338,7 @@ void WordProcessor::styleDialog() {
     QListWidget* list = dlg.addList(QStringLiteral("style"), QString(),
                                     {wpText("Normal"), wpText("Heading 1"), wpText("Heading 2"), wpText("Heading 3")},
                                     std::clamp(level, 0, 3));
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     const int heading = std::clamp(list->currentRow(), 0, 3);
     QTextCursor c = active_->textCursor();
     c.beginEditBlock();
@@ -1363,7 +1363,7 @@ void WordProcessor::colourDialog(int code) {
     if (code == wp::TextColor && active_->currentCharFormat().hasProperty(QTextFormat::ForegroundBrush))
         initial = active_->currentCharFormat().foreground().color();
     QColorDialog dlg(initial, this);
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     const QColor colour = dlg.selectedColor();
     if (!colour.isValid()) return;
     switch (code) {
@@ -1462,7 +1462,7 @@ void WordProcessor::paragraphBorder() {
                                       width / 20.0, 2);
     QSpinBox* shading = dlg.addInt(QStringLiteral("shading"), QStringLiteral("Shading (%)"), 0, 100,
                                    shadePercent(cur.background()));
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     const int newSides = (top->isChecked() ? 1 : 0) | (bottom->isChecked() ? 2 : 0) | (left->isChecked() ? 4 : 0) |
                          (right->isChecked() ? 8 : 0);
     const int twips = std::max(1, int(std::lround(w->value() * 20)));
@@ -1501,7 +1501,7 @@ void WordProcessor::paragraphSpacing() {
                                      QStringLiteral("At Least"), QStringLiteral("Exactly")},
                                     spacing);
     QDoubleSpinBox* value = dlg.addNumber(QStringLiteral("at"), QStringLiteral("At (points)"), 1, 720, at, 1);
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     const double b = pointsToLayout(before->value()), a = pointsToLayout(after->value()),
                  v = pointsToLayout(value->value());
     const int kind = line->currentIndex();
@@ -1542,4 +1542,4 @@ void WordProcessor::toggleList(int style) {
     c.createList(lf);
 }
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

@@ -45,7 +45,7 @@ class QTextTableCellFormat;
 class QTimer;
 class QToolBar;
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 class PageTextEdit;
 class WpRuler;
@@ -283,4 +283,4 @@ private:
     bool hfRefreshPending_ = false;
 };
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

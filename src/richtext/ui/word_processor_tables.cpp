@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 using namespace wp_cells;
 
@@ -26,7 +26,7 @@ void WordProcessor::insertTable() {
     FormDialog dlg(QStringLiteral("Insert Table"), this);
     QSpinBox* rows = dlg.addInt(QStringLiteral("rows"), QStringLiteral("Number of rows"), 1, 200, 3);
     QSpinBox* cols = dlg.addInt(QStringLiteral("columns"), QStringLiteral("Number of columns"), 1, 40, 3);
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     QTextTableFormat tf;
     tf.setBorderCollapse(true);
     tf.setBorder(pointsToLayout(0.5));  // a line of half a point, as stored
@@ -124,7 +124,7 @@ void WordProcessor::deleteCells(QTextCursor& c, QTextTable* t) {
     FormDialog dlg(QStringLiteral("Delete Cells"), this);
     QComboBox* what = dlg.addChoice(QStringLiteral("what"), QStringLiteral("Delete"),
                                     {QStringLiteral("Entire rows"), QStringLiteral("Entire columns")}, 0);
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     if (what->currentIndex() == 1) t->removeColumns(range.column, range.columns);
     else t->removeRows(range.row, range.rows);
 }
@@ -138,7 +138,7 @@ void WordProcessor::rowPosition(QTextTable* t) {
                                      a == Qt::AlignHCenter ? 1 : a == Qt::AlignRight ? 2 : 0);
     QDoubleSpinBox* indent = dlg.addLength(QStringLiteral("indent"), QStringLiteral("Indent from left"),
                                            int(std::lround(layoutToTwips(tf.leftMargin()))), metric_);
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     tf.setAlignment(aligns[std::clamp(where->currentIndex(), 0, 2)]);
     tf.setLeftMargin(twipsToLayout(FormDialog::twipsOf(indent, metric_)));
@@ -156,7 +156,7 @@ void WordProcessor::rowHeight(QTextCursor& c, QTextTable* t) {
     FormDialog dlg(QStringLiteral("Row Height"), this);
     QDoubleSpinBox* h = dlg.addLength(QStringLiteral("height"), QStringLiteral("At least (0: automatic)"), current,
                                       metric_);
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     const double units = twipsToLayout(FormDialog::twipsOf(h, metric_)) - 2 * pad;
     c.beginEditBlock();
     forCells(t, CellRange{range.row, range.rows, 0, t->columns()}, [&](QTextTableCell& x) {
@@ -209,7 +209,7 @@ void WordProcessor::cellBorder(QTextCursor& c, QTextTable* t) {
     QDoubleSpinBox* w = dlg.addNumber(QStringLiteral("width"), QStringLiteral("Line width (points)"), 0.25, 6,
                                       cf.hasProperty(QTextFormat::TableCellTopBorder) && cf.topBorder() > 0
                                           ? layoutToPoints(cf.topBorder()) : 0.5, 2);
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     const double width = pointsToLayout(w->value());
     const bool on[] = {top->isChecked(), bottom->isChecked(), left->isChecked(), right->isChecked()};
     editCells(c, t, [&](QTextTableCellFormat& f) {
@@ -232,7 +232,7 @@ void WordProcessor::cellShading(QTextCursor& c, QTextTable* t) {
     FormDialog dlg(QStringLiteral("Cell Shading"), this);
     QSpinBox* percent = dlg.addInt(QStringLiteral("shading"), QStringLiteral("Shading (%)"), 0, 100,
                                    shadePercent(t->cellAt(c).format().background()));
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     const int p = percent->value();
     editCells(c, t, [p](QTextTableCellFormat& f) {
         if (p > 0) f.setBackground(shade(p));
@@ -246,11 +246,11 @@ void WordProcessor::cellVertAlign(QTextCursor& c, QTextTable* t) {
     QComboBox* where = dlg.addChoice(QStringLiteral("align"), QStringLiteral("Alignment"),
                                      {QStringLiteral("Top"), QStringLiteral("Center"), QStringLiteral("Bottom")},
                                      cur == QTextCharFormat::AlignMiddle ? 1 : cur == QTextCharFormat::AlignBottom ? 2 : 0);
-    if (prompter().exec(dlg) != QDialog::Accepted) return;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     const QTextCharFormat::VerticalAlignment aligns[] = {QTextCharFormat::AlignTop, QTextCharFormat::AlignMiddle,
                                                          QTextCharFormat::AlignBottom};
     const auto a = aligns[std::clamp(where->currentIndex(), 0, 2)];
     editCells(c, t, [a](QTextTableCellFormat& f) { f.setVerticalAlignment(a); });
 }
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

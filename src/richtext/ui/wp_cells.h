@@ -11,7 +11,7 @@
 #include <cmath>
 #include <functional>
 
-namespace tsl::platform::wp_cells {
+namespace tsl::richtext::wp_cells {
 
 // The cells a table command works on: the selected cells, or the cell at
 // the cursor.
@@ -48,4 +48,4 @@ inline int shadePercent(const QBrush& b) {
     return int(std::lround((1 - c.redF()) * 100));
 }
 
-} // namespace tsl::platform::wp_cells
+} // namespace tsl::richtext::wp_cells

@@ -15,10 +15,10 @@
 
 #include <cmath>
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 FormDialog::FormDialog(const QString& title, QWidget* parent, bool withOkCancel) : QDialog(parent) {
-    setWindowTitle(uiText(title));
+    setWindowTitle(platform::uiText(title));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* outer = new QVBoxLayout(this);
     form_ = new QFormLayout;
@@ -27,10 +27,10 @@ FormDialog::FormDialog(const QString& title, QWidget* parent, bool withOkCancel)
     buttons_->addStretch(1);
     outer->addLayout(buttons_);
     if (withOkCancel) {
-        auto* ok = new QPushButton(uiText(QStringLiteral("OK")), this);
+        auto* ok = new QPushButton(platform::uiText(QStringLiteral("OK")), this);
         ok->setObjectName(QStringLiteral("ok"));
         ok->setDefault(true);
-        auto* cancel = new QPushButton(uiText(QStringLiteral("Cancel")), this);
+        auto* cancel = new QPushButton(platform::uiText(QStringLiteral("Cancel")), this);
         cancel->setObjectName(QStringLiteral("cancel"));
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -44,7 +44,7 @@ QSpinBox* FormDialog::addInt(const QString& name, const QString& label, int min,
     w->setObjectName(name);
     w->setRange(min, max);
     w->setValue(value);
-    form_->addRow(uiText(label), w);
+    form_->addRow(platform::uiText(label), w);
     return w;
 }
 
@@ -56,12 +56,12 @@ QDoubleSpinBox* FormDialog::addNumber(const QString& name, const QString& label,
     w->setRange(min, max);
     w->setValue(value);
     if (!suffix.isEmpty()) w->setSuffix(suffix);
-    form_->addRow(uiText(label), w);
+    form_->addRow(platform::uiText(label), w);
     return w;
 }
 
 QCheckBox* FormDialog::addCheck(const QString& name, const QString& label, bool checked) {
-    auto* w = new QCheckBox(uiText(label), this);
+    auto* w = new QCheckBox(platform::uiText(label), this);
     w->setObjectName(name);
     w->setChecked(checked);
     form_->addRow(QString(), w);
@@ -71,16 +71,16 @@ QCheckBox* FormDialog::addCheck(const QString& name, const QString& label, bool 
 QComboBox* FormDialog::addChoice(const QString& name, const QString& label, const QStringList& items, int current) {
     auto* w = new QComboBox(this);
     w->setObjectName(name);
-    for (const QString& i : items) w->addItem(uiText(i));
+    for (const QString& i : items) w->addItem(platform::uiText(i));
     w->setCurrentIndex(std::clamp(current, 0, int(items.size()) - 1));
-    form_->addRow(uiText(label), w);
+    form_->addRow(platform::uiText(label), w);
     return w;
 }
 
 QLineEdit* FormDialog::addText(const QString& name, const QString& label, const QString& text) {
     auto* w = new QLineEdit(text, this);
     w->setObjectName(name);
-    form_->addRow(uiText(label), w);
+    form_->addRow(platform::uiText(label), w);
     return w;
 }
 
@@ -91,12 +91,12 @@ QListWidget* FormDialog::addList(const QString& name, const QString& label, cons
     if (!items.isEmpty()) w->setCurrentRow(std::clamp(current, 0, int(items.size()) - 1));
     connect(w, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     if (label.isEmpty()) form_->addRow(w);
-    else form_->addRow(uiText(label), w);
+    else form_->addRow(platform::uiText(label), w);
     return w;
 }
 
 QPushButton* FormDialog::addButton(const QString& name, const QString& text, std::function<void()> action) {
-    auto* b = new QPushButton(uiText(text), this);
+    auto* b = new QPushButton(platform::uiText(text), this);
     b->setObjectName(name);
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
@@ -116,4 +116,4 @@ int FormDialog::twipsOf(const QDoubleSpinBox* length, bool metric) {
     return int(std::lround(length->value() * perUnit));
 }
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

@@ -19,7 +19,7 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 class FormDialog : public QDialog {
     Q_OBJECT
@@ -50,4 +50,4 @@ private:
     int extraButtons_ = 0;
 };
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

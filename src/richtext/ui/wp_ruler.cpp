@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 WpRuler::WpRuler(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ruler"));
@@ -239,4 +239,4 @@ QIcon toolbarIcon(int icon) {
     return QIcon(pm);
 }
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QWidget>
 
-namespace tsl::platform {
+namespace tsl::richtext {
 
 struct RulerState {
     double textLeft = 0;      // x of the text area's left edge, in the ruler's pixels
@@ -36,4 +36,4 @@ private:
 // The drawn icons of the control's toolbar, by toolbar icon number.
 QIcon toolbarIcon(int icon);
 
-} // namespace tsl::platform
+} // namespace tsl::richtext

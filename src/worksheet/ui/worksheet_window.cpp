@@ -52,7 +52,7 @@ WorksheetWindow::WorksheetWindow(QWidget* parent) : QWidget(parent) {
     auto* paneLay = new QVBoxLayout(pane);
     paneLay->setContentsMargins(0, 0, 0, 0);
     lbl_Instructions = new QLabel(wsTranslate(QStringLiteral("Instructions")), pane);
-    RTB = new platform::RichTextView(pane);
+    RTB = new richtext::RichTextView(pane);
     RTB->setObjectName(QStringLiteral("RTB"));
     RTB->setReadOnly(true);
     paneLay->addWidget(lbl_Instructions);

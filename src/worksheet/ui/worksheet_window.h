@@ -13,7 +13,7 @@ class QLabel;
 class QPushButton;
 class QSplitter;
 
-namespace tsl::platform { class RichTextView; }
+namespace tsl::richtext { class RichTextView; }
 
 namespace tsl::ws {
 
@@ -44,7 +44,7 @@ public:
     WorksheetCommands* Commands = nullptr;
     QLabel* lbl_DS_ID = nullptr;
     QLabel* lbl_Instructions = nullptr;
-    platform::RichTextView* RTB = nullptr;
+    richtext::RichTextView* RTB = nullptr;
 
 private:
     QSplitter* splitter_ = nullptr;
