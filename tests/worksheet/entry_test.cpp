@@ -1184,3 +1184,56 @@ TEST_F(EntryTest, ATextReadingAndANoteTakeWhatTheResultsKeep) {
     EXPECT_EQ(kept.size(), noteLength());
     EXPECT_EQ(ws().note(0, 19), kept);
 }
+
+// A Paste chosen from the averaging box's own menu replaces what was
+// selected: the menu taking the focus leaves the box's text and selection as
+// they were (the box tidies its text only when the focus really leaves it).
+TEST_F(EntryTest, APasteFromTheAveragingBoxMenuReplacesTheSelection) {
+    load({step(1, "10", "V", "9", "11", 1)});
+    click(0, 19);
+    QString whileMenuOpen, selectedWhileMenuOpen, afterPaste;
+    prompter.onDialog([&](QDialog& d) {
+        auto& dlg = static_cast<frm_AvgReadings_2&>(d);
+        // The dialog has the focus, as when it is shown modally.
+        QApplication::setActiveWindow(&dlg);
+        QLineEdit* box = dlg.nb_Reading;
+        box->setFocus();
+        if (!box->hasFocus()) {
+            ADD_FAILURE() << "the reading box has no focus";
+            return int(QDialog::Rejected);
+        }
+        QCoreApplication::processEvents();   // the box has taken the focus
+        box->selectAll();
+        QTest::keyClick(box, '5');
+        box->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral("3"));
+        const QPoint at = box->rect().center();
+        QContextMenuEvent right(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
+        QCoreApplication::sendEvent(box, &right);
+        QPointer<QMenu> menu = box->findChild<QMenu*>(QStringLiteral("mnuReading"));
+        if (!menu || !QTest::qWaitForWindowExposed(menu)) {
+            ADD_FAILURE() << "the box's menu is not shown";
+            return int(QDialog::Rejected);
+        }
+        whileMenuOpen = box->text();
+        selectedWhileMenuOpen = box->selectedText();
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String("edit-paste")) paste = a;
+        if (!paste) {
+            ADD_FAILURE() << "no Paste in the box's menu";
+            return int(QDialog::Rejected);
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+        QCoreApplication::processEvents();
+        afterPaste = box->text();
+        dlg.CancelButton_Click();
+        return dlg.result();
+    });
+    QTest::keyClick(units(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(whileMenuOpen, "5");
+    EXPECT_EQ(selectedWhileMenuOpen, "5");
+    EXPECT_EQ(afterPaste, "3");
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
