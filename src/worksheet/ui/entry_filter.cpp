@@ -334,8 +334,10 @@ void WorksheetCommands::insertIntoCell(QLineEdit* editor, const QString& inserte
         startOverNA(row, col, editor);
         int start = at, length = 0;
         if (at < 0) std::tie(start, length) = editorSelection(editor, editor->text());
+        // In the datasheet's pane only the Actual cell takes anything.
+        const NumberField field = split == 0 ? NumberField::Actual : NumberField::Reading;
         const Insertion r = insertText(entryKind(type), editor->text(), start, length, inserted,
-                                       core::globals().DecimalSymbol, wholeNumbers(row));
+                                       core::globals().DecimalSymbol, wholeNumbers(row), field);
         if (r.accepted) {
             editor->setText(r.text);
             editor->setCursorPosition(r.caret);
