@@ -213,6 +213,9 @@ std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const 
 
         PreparedRecord r;
         r.assetNumber = f.at(0);
+        if (!partial && !u.hasReadings)
+            throw Failure(platform::ErrInvalidArgument,
+                          QStringLiteral("%1 has no reading: its calibration is not saved.").arg(r.assetNumber));
         r.mtag = f.at(3);
         r.asFoundCol = u.asFoundCol;
         r.ctag = core::CreateGUID().remove(QLatin1Char('-')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));

@@ -40,6 +40,10 @@ struct UnitResult {
     bool asLeftPasses = true;
     // The As-Left column is shown and holds at least one reading.
     bool hasAsLeftData = false;
+    // The As-Found column holds at least one reading. A unit without any
+    // is only ever hibernated: its calibration record would say nothing
+    // that was measured.
+    bool hasReadings = true;
     // The worksheet's verdict over both columns.
     bool passedOverall = true;
     int totalPasses = 0;

@@ -65,6 +65,7 @@ SaveUnits unitsOf(const ws::Worksheet& sheet) {
         u.asFoundPasses = sheet.Column_Passed(c);
         u.asLeftPasses = sheet.Column_Passed(c + 1);
         u.hasAsLeftData = sheet.shownInUnitPane(c + 1) && sheet.IveGotData(c + 1);
+        u.hasReadings = sheet.IveGotData(c);
         u.passedOverall = sheet.PassedOverall(c);
         u.totalPasses = sheet.TotalPasses(c);
         u.totalFails = sheet.TotalFails(c);
@@ -161,6 +162,22 @@ bool SaveFlow::confirmMissingAsLeft() {
     return true;
 }
 
+// Every required reading entered and a reading for every unit: a
+// calibration is saved only from what was measured. Otherwise the user is
+// told, and Save and Hibernate follow the worksheet again.
+bool SaveFlow::readingsComplete() {
+    bool complete = sheet_.allRequiredEntered();
+    for (const auto& unit : unitColumns(sheet_))
+        if (!sheet_.IveGotData(unit.first)) complete = false;
+    if (complete) return true;
+    platform::prompter().message({core::Translate(QStringLiteral("The calibration cannot be saved: readings are missing.")),
+                                  core::Translate(QStringLiteral("Notice")), MsgIcon::Exclamation, MsgButtons::OK});
+    view_.setCommandEnabled(WsCommand::Save, false);
+    if (sheet_.HibernationAllowed == 1) view_.setCommandEnabled(WsCommand::Hibernate, true);
+    view_.focusGrid();
+    return false;
+}
+
 // Every standard in calibration on the calibration date; otherwise the
 // message names the first one that was not, and the window is locked.
 bool SaveFlow::standardsInCalibration() {
@@ -255,6 +272,7 @@ bool SaveFlow::cmd_PopSave_Click() {
         view_.setCommandEnabled(WsCommand::Save, false);
         state_.PartialSave = false;
         outcome_.reset();
+        if (!readingsComplete()) return false;
         if (!noCopyFrom()) {
             progress = 1;
             const core::CopyColumns lists = core::Get_sCopy_Flds();

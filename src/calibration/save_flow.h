@@ -119,6 +119,7 @@ private:
     // Whether unit k (worksheet order) already has the record that a save
     // (a hibernation) would write.
     bool alreadyWritten(size_t k, bool hibernating) const;
+    bool readingsComplete();
     bool offerAsLeft();
     bool confirmMissingAsLeft();
     bool standardsInCalibration();

@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/database.h"
+#include "platform/display_locale.h"
 #include "platform/prompter.h"
 
 #include <QDate>
@@ -65,13 +66,13 @@ QString quotedJoin(const QStringList& items, const QString& separator) {
     return q.join(separator);
 }
 
-// A date as the lists show it (the user's short date); the text as it
-// stands when it is no date.
+// A date as the lists show it (the user's short date, its month names in the
+// program's language); the text as it stands when it is no date.
 QString shortDateText(const QVariant& v) {
     QDate d = core::dateOf(v);
     if (!d.isValid()) d = QDate::fromString(v.toString(), core::shortDateFormat());
     if (!d.isValid()) return v.toString();
-    return d.toString(core::shortDateFormat());
+    return platform::displayLocale().toString(d, core::shortDateFormat());
 }
 
 // The rows of a chooser's answer, each split into its fields.

@@ -210,6 +210,40 @@ TEST_P(SaveFlowTest, AStandardOutOfCalibrationRefusesTheSaveAndLocksTheWindow) {
     EXPECT_FALSE(sheet.UnsavedReadings);
 }
 
+// Save on a worksheet that is not complete writes nothing, whatever enabled
+// the button: the user is told, and Save and Hibernate follow the worksheet.
+TEST_P(SaveFlowTest, AnIncompleteWorksheetIsNotSaved) {
+    const int a = sheet.FirstUUTCol, b = sheet.FirstUUTCol + 2;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> emptied;   // (row, column) emptied after every reading was typed
+    } cases[] = {
+        {"one reading missing", {{1, b}}},
+        {"a unit without any reading", {{0, b}, {1, b}}},
+        {"no reading at all", {{0, a}, {1, a}, {0, b}, {1, b}}},
+    };
+    const int before = records();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enter();
+        for (auto [r, col] : c.emptied) sheet.setCellText(r, col, QString());
+        prompter->messages.clear();
+        view.enabled.clear();
+        view.dialogs = 0;
+        EXPECT_FALSE(flow->cmd_PopSave_Click());
+        EXPECT_EQ(view.dialogs, 0);
+        ASSERT_EQ(prompter->messages.size(), 1u);
+        EXPECT_EQ(prompter->messages[0].text, QStringLiteral("The calibration cannot be saved: readings are missing."));
+        EXPECT_FALSE(view.enabled[WsCommand::Save]);
+        EXPECT_TRUE(view.enabled[WsCommand::Hibernate]);
+        EXPECT_EQ(records(), before);
+    }
+    // Every reading there: saved.
+    enter();
+    EXPECT_TRUE(flow->cmd_PopSave_Click());
+    EXPECT_EQ(records(), before + 2);
+}
+
 TEST_P(SaveFlowTest, HibernationStatesAfterEachAnswer) {
     sheet.setCellText(0, sheet.FirstUUTCol, QStringLiteral("10.0"));   // incomplete
     const int before = records();

@@ -16,6 +16,7 @@
 #include "reports/runner.h"
 #include "reports/ui/frm_Report_Called.h"
 #include "reports/ui/frm_Reports_Inst_Runner.h"
+#include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/worksheet.h"
 
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -66,7 +68,8 @@ protected:
 
     // A window on the Calibrate tab with E-100 and E-101 and the standard
     // STD-001 (in calibration in the demo data).
-    frm_RunTime& openOnCalibrate() {
+    frm_RunTime& openOnCalibrate(const QString& datasheet = kDatasheet,
+                                 const QStringList& assets = {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
         window = std::make_unique<frm_RunTime>();
         frm_RunTime& w = *window;
         w.Form_Load();
@@ -77,13 +80,13 @@ protected:
         s.assetNumber = QStringLiteral("STD-001");
         s.mtag = QStringLiteral("MSTD001");
         w.setup().addStandard(s);
-        for (const QString& a : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
+        for (const QString& a : assets) {
             UnitItem u;
             u.assetNumber = a;
             u.mtag = QStringLiteral("M") + QString(a).remove(QLatin1Char('-'));
             w.setup().addUnit(u);
         }
-        w.setup().setDatasheetName(kDatasheet);
+        w.setup().setDatasheetName(datasheet);
         QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(1).center());
         QCoreApplication::processEvents();
         EXPECT_EQ(w.currentTab(), 1);
@@ -628,6 +631,107 @@ TEST_P(WindowSaveTest, TheCertificatesOfASavedCalibrationNameEachUnitAndItsReadi
 
     reports::frm_Report_Called::setScreenHeightTwips(0);
     reports::resetReportInfo();
+}
+
+// Averaging stays off while the actual values are typed, by the button, the
+// context menu and Ctrl+A alike, on the Actual cell and on a reading. Leaving
+// the mode empties every reading, and Save follows the emptied worksheet;
+// a Save that comes all the same writes nothing and says why.
+TEST_P(WindowSaveTest, AWorksheetEmptiedBySetActualIsNeverSavedAsAPass) {
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    ws::WorksheetCommands& c = *w.Commands;
+    const ws::Worksheet& sheet = w.worksheet();
+    const int a = sheet.FirstUUTCol;
+
+    // Set Actual, "Actual - Set All", OK.
+    QTest::mouseClick(w.cmdSetActual, Qt::LeftButton);
+    QMenu* setAll = c.mnuPopup2;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setAll->isVisible(); }, 2000));
+    prompter.answer(MsgAnswer::OK);
+    QTest::mouseClick(setAll, Qt::LeftButton, {}, setAll->actionGeometry(c.mnuSetActualAll).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.actualColumnShown(); }, 2000));
+    EXPECT_FALSE(w.cmd_Average->isEnabled());
+    EXPECT_FALSE(w.cmd_PopSave->isEnabled());
+
+    // Ctrl+A on the Actual cell of the first step.
+    QTableView* steps = w.Grid->pane(0);
+    const QRect actual = steps->visualRect(w.Grid->model().index(0, ws::WsCol::Actual));
+    ASSERT_TRUE(actual.isValid());
+    QTest::mouseClick(steps->viewport(), Qt::LeftButton, {}, actual.center());
+    QTest::keyClick(steps, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    // Ctrl+A and the context menu on a reading of the first step.
+    QTableView* units = w.Grid->pane(1);
+    const QRect reading = units->visualRect(w.Grid->model().index(0, a));
+    QTest::mouseClick(units->viewport(), Qt::LeftButton, {}, reading.center());
+    QTest::keyClick(units, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.cmd_Average->isEnabled());
+    QMenu* opened = nullptr;
+    c.popupMenu = [&](QMenu* m, const QPoint&) { opened = m; };
+    QContextMenuEvent right(QContextMenuEvent::Mouse, reading.center(), units->viewport()->mapToGlobal(reading.center()));
+    QCoreApplication::sendEvent(units->viewport(), &right);
+    ASSERT_EQ(opened, c.mnuPopup);
+    EXPECT_FALSE(c.mnu_AvgReadings->isEnabled());
+    c.mnu_AvgReadings->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty()) << prompter.dialogTitles.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(sheet.cellText(0, ws::WsCol::Actual), QStringLiteral("10"));
+    EXPECT_EQ(sheet.numMeas(0, a), 0);
+    EXPECT_FALSE(w.cmd_PopSave->isEnabled());
+    EXPECT_FALSE(sheet.UnsavedReadings);
+
+    // Set Actual again: every reading is emptied, and nothing is left to save.
+    QTest::mouseClick(w.cmdSetActual, Qt::LeftButton);
+    ASSERT_FALSE(c.actualColumnShown());
+    for (int r = 0; r < 2; ++r)
+        for (int col : {a, a + 2}) EXPECT_EQ(sheet.cellText(r, col), QString()) << r << "," << col;
+    EXPECT_FALSE(w.cmd_PopSave->isEnabled());
+    EXPECT_TRUE(w.cmd_SavePartial->isEnabled());   // the datasheet allows hibernation
+    EXPECT_TRUE(w.cmd_Average->isEnabled());
+
+    // A Save all the same (as the closing question's would be): refused
+    // before its dialog, nothing written.
+    prompter.messages.clear();
+    EXPECT_FALSE(w.cmd_PopSave_Click());
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty()) << prompter.dialogTitles.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("The calibration cannot be saved: readings are missing."));
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-101")).isEmpty());
+    EXPECT_FALSE(w.cmd_PopSave->isEnabled());
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+}
+
+// A datasheet whose steps take no reading (labels only) is complete at once:
+// Clear Cell (Ctrl+X) enables Save. Its units have no reading, so the Save
+// writes no record that says they passed.
+TEST_P(WindowSaveTest, UnitsWithoutAnyReadingAreNotSaved) {
+    storeDatasheet(QStringLiteral("Labels only"), QStringLiteral("1.0"),
+                   {{7, "", "Visual inspection", nullptr, nullptr, nullptr, nullptr, 0},
+                    {8, "", "See the maker's manual", nullptr, nullptr, nullptr, nullptr, 0}});
+    frm_RunTime& w = openOnCalibrate(QStringLiteral("Labels only"), {QStringLiteral("E-100")});
+    ASSERT_EQ(w.currentTab(), 1);
+
+    QTableView* units = w.Grid->pane(1);
+    const QRect cell = units->visualRect(w.Grid->model().index(0, w.worksheet().FirstUUTCol));
+    QTest::mouseClick(units->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::keyClick(units, Qt::Key_X, Qt::ControlModifier);
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const platform::RowSet r = owner->select(
+        QStringLiteral("SELECT c.C2323 FROM zv.calibration c JOIN zv.inventory i ON i.mtag = c.mtag "
+                       "WHERE i.I4201 = ? AND c.C2320 = ?"),
+        {QStringLiteral("E-100"), QStringLiteral("Labels only")});
+    EXPECT_EQ(r.rowCount(), 0);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("The calibration cannot be saved: readings are missing."));
+    EXPECT_FALSE(w.cmd_PopSave->isEnabled());
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
 }
 
 TSL_DB_TEST_SUITE(WindowSaveTest);

@@ -591,6 +591,41 @@ TEST_P(CalibrationWindowTest, ButtonsShowTheMainWindowsPicturesAndSetActualItsMo
     }
 }
 
+// The standards list of the Setup tab shows its dates in the user's short
+// date with the month names of the program's language.
+TEST_P(CalibrationWindowTest, TheStandardsListNamesTheMonthsInTheUsersLanguage) {
+    struct DefaultLocale {
+        QLocale before;
+        ~DefaultLocale() { QLocale::setDefault(before); }
+    } restore;
+    QLocale::setDefault(QLocale::c());   // a short date that names the month ("d MMM yyyy")
+    ASSERT_TRUE(logOn("tech"));
+    const QDate cal = QDate::currentDate().addDays(-40), due = QDate::currentDate().addDays(200);
+    addAsset("STD-FR", "W", "STD");
+    addCalibration(mtagOf("STD-FR"), cal, due);
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    ASSERT_TRUE(format.contains(QLatin1String("MMM"))) << format.toStdString();
+    struct Case {
+        int language;   // in kLanguages
+        QLocale::Language names;
+    } cases[] = {{3, QLocale::French}, {4, QLocale::German}, {0, QLocale::C}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test::kLanguages[c.language].name);
+        test::switchTo(test::kLanguages[c.language]);
+        frm_RunTime& w = open();
+        QTest::keyClicks(w.tb_STD, "STD-FR");
+        QTest::keyClick(w.tb_STD, Qt::Key_Return);
+        ASSERT_EQ(w.lv_Std_List->topLevelItemCount(), 1);
+        const QTreeWidgetItem* item = w.lv_Std_List->topLevelItem(0);
+        const QLocale names(c.names);
+        EXPECT_EQ(item->text(5), names.toString(cal, format));
+        EXPECT_EQ(item->text(6), names.toString(due, format));
+        EXPECT_TRUE(item->text(6).contains(names.monthName(due.month(), QLocale::ShortFormat)));
+        w.worksheet().UnsavedReadings = false;
+        windows.clear();
+    }
+}
+
 TSL_DB_TEST_SUITE(CalibrationWindowTest);
 
 // The window's minimum size depends on the grid being shown.

@@ -4,6 +4,8 @@
 #include "viewer/ui/frm_view_builder.h"
 
 #include "platform/ui/error_window.h"
+#include "core/dates.h"
+#include "dialog_check.h"
 #include "qt_print.h"
 #include "viewer_test_support.h"
 
@@ -176,6 +178,37 @@ TEST_P(ViewerWindowTest, AnAssetWithoutRecordsOrWithoutACurrentRecordIsTold) {
     EXPECT_EQ(lastMessage(), "Asset \"E-102\" has no current calibration record.");
     EXPECT_TRUE(prompter.dialogTitles.isEmpty());   // no refused query reported
     EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+}
+
+// The dates list shows each date in the user's short date with the month
+// names of the program's language.
+TEST_P(ViewerWindowTest, TheDatesListNamesTheMonthsInTheUsersLanguage) {
+    struct DefaultLocale {
+        QLocale before;
+        ~DefaultLocale() { QLocale::setDefault(before); }
+    } restore;
+    QLocale::setDefault(QLocale::c());   // a short date that names the month ("d MMM yyyy")
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    ASSERT_TRUE(format.contains(QLatin1String("MMM"))) << format.toStdString();
+    const QDate newest = core::dateOf(
+        db->scalar("select C2301 from zv.calibration where mtag = 'ME100' order by C2301 desc limit 1"));
+    ASSERT_TRUE(newest.isValid());
+    struct Case {
+        int language;   // in kLanguages
+        QLocale::Language names;
+    } cases[] = {{3, QLocale::French}, {4, QLocale::German}, {0, QLocale::C}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test::kLanguages[c.language].name);
+        test::switchTo(test::kLanguages[c.language]);
+        open();
+        showAsset("E-100");
+        ASSERT_EQ(w->lb_CalDate->count(), 4);
+        const QLocale names(c.names);
+        const QString shown = w->lb_CalDate->itemText(1);
+        EXPECT_TRUE(shown.startsWith(names.toString(newest, format) + QStringLiteral(" @ "))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(names.monthName(newest.month(), QLocale::ShortFormat))) << shown.toStdString();
+        frame.reset();
+    }
 }
 
 TEST_P(ViewerWindowTest, DatesListMostRecentThenNewestFirstAndAnOlderDateShowsItsRows) {

@@ -1,6 +1,7 @@
 #include "platform/ui/date_edit.h"
 
 #include "platform/display_locale.h"
+#include "platform/ui/masked_edit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -127,6 +128,8 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
 
 void DateEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    // Still being edited while its own menu or calendar is up.
+    if (focusToOwnPopup(this, event)) return;
     if (!text().trimmed().isEmpty() && !date()) setText(last_.isValid() ? displayLocale().toString(last_, format_) : QString());
 }
 

@@ -3,8 +3,8 @@
 // (the user's short date by default) or picked from a calendar that the
 // button at the box's right end (or F4, Alt+Down) drops down. Only digits
 // and the pattern's separators are taken. The box may be empty; text that
-// is no date when the box loses the focus goes back to the last date it
-// held.
+// is no date when the box loses the focus (to anything but its own menu or
+// calendar) goes back to the last date it held.
 #include <QDate>
 #include <QLineEdit>
 #include <optional>

@@ -1,10 +1,19 @@
 #include "platform/ui/masked_edit.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTimer>
 #include <cmath>
 
 namespace tsl::platform {
+
+bool focusToOwnPopup(const QWidget* box, const QFocusEvent* event) {
+    if (event->reason() != Qt::PopupFocusReason) return false;
+    for (const QWidget* w = QApplication::activePopupWidget(); w; w = w->parentWidget())
+        if (w == box) return true;
+    return false;
+}
 
 MaskedEdit::MaskedEdit(QWidget* parent) : QLineEdit(parent) {}
 
@@ -54,13 +63,18 @@ void MaskedEdit::keyPressEvent(QKeyEvent* event) {
 
 void MaskedEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
+    const bool back = inOwnPopup_ && event->reason() == Qt::PopupFocusReason;
+    inOwnPopup_ = false;
+    // Back from its own menu the box is as the menu left it.
+    if (back) return;
     // Typing replaces the shown value (after the mouse press has placed the caret).
     QTimer::singleShot(0, this, [this] { selectAll(); });
 }
 
 void MaskedEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    reformat();
+    inOwnPopup_ = focusToOwnPopup(this, event);
+    if (!inOwnPopup_) reformat();
 }
 
 void MaskedEdit::mouseDoubleClickEvent(QMouseEvent* event) {
