@@ -13,8 +13,9 @@
 
 #include <QDate>
 #include <QLocale>
-#include <algorithm>
 #include <QTime>
+#include <algorithm>
+#include <exception>
 
 namespace tsl::cal {
 
@@ -245,6 +246,17 @@ void insertRecord(platform::Database& db, const RecordValues& v, const WriteTarg
     progress.statement.clear();
 }
 
+std::function<void(const QString&)>& afterUnitCommit() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// A commit that fails may have taken effect all the same (its answer lost
+// with the connection): the unit's key is then kept in the outcome.
+struct CommitFailed {
+    std::exception_ptr failure;
+};
+
 // One unit in the transaction handed in, committed at the end; a failure
 // leaves with the transaction, which rolls it back.
 // The standards and result rows first and the record last, its certificate
@@ -264,7 +276,17 @@ void writeUnit(platform::Database& db, PreparedRecord& r, platform::Transaction 
     const RecordValues record = recordValues(db, r);
     deleteReplacedHibernation(db, r, to, progress);
     insertRecord(db, record, to, progress);
-    tx.commit();
+    try {
+        tx.commit();
+        if (afterUnitCommit()) afterUnitCommit()(r.ctag);
+    } catch (const platform::DbException& e) {
+        // Kept out by another writer: nothing was committed, and the unit is
+        // tried again whole.
+        if (e.kind() == platform::DbException::Kind::Busy) throw;
+        throw CommitFailed{std::current_exception()};
+    } catch (...) {
+        throw CommitFailed{std::current_exception()};
+    }
 }
 
 } // namespace
@@ -332,7 +354,8 @@ std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const 
         r.assetNumber = f.at(0);
         r.mtag = f.at(3);
         r.asFoundCol = u.asFoundCol;
-        r.ctag = core::CreateGUID().remove(QLatin1Char('-')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+        r.ctag = !u.key.isEmpty() ? u.key
+                                  : core::CreateGUID().remove(QLatin1Char('-')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
         if (r.ctag.size() != 32) throw Failure(platform::ErrInvalidArgument, QStringLiteral("No record key could be made."));
         auto add = [&r](const QString& column, const QVariant& value) { r.columns.push_back({column, value}); };
 
@@ -442,10 +465,15 @@ SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::v
             }
         }
         try {
-            if (begun)
-                writeUnit(db, r, std::move(*begun), to, progress);
-            else
-                db.retryWhileBusy([&] { writeUnit(db, r, db.begin(), to, progress); });
+            try {
+                if (begun)
+                    writeUnit(db, r, std::move(*begun), to, progress);
+                else
+                    db.retryWhileBusy([&] { writeUnit(db, r, db.begin(), to, progress); });
+            } catch (const CommitFailed& c) {
+                outcome.unconfirmedKey = r.ctag;
+                std::rethrow_exception(c.failure);
+            }
         } catch (...) {
             // The unit's transaction is rolled back when the failure leaves
             // writeUnit; only then is anything shown.
@@ -459,6 +487,22 @@ SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::v
     outcome.completed = true;
     return outcome;
 }
+
+StoredAs storedUnder(platform::Database& db, const QString& ctag) {
+    const platform::RowSet r =
+        db.select(QStringLiteral("SELECT C2323, C2363 FROM ") +
+                      db.dialect().assetView(core::session().SegregateOwner, QStringLiteral("calibration")) +
+                      QStringLiteral(" WHERE ctag = ?"),
+                  {ctag});
+    if (r.isEmpty()) return StoredAs::Nothing;
+    const bool hibernation = r.value(0, 0).toString().trimmed().compare(QLatin1String("I"), Qt::CaseInsensitive) == 0 &&
+                             r.value(0, 1).toString().trimmed().compare(QLatin1String("h"), Qt::CaseInsensitive) == 0;
+    return hibernation ? StoredAs::Hibernation : StoredAs::Complete;
+}
+
+core::ErrorInfo reportSaveFailure(int asFoundCol, const QString& asset) { return reportFailure(asFoundCol, 0, asset, {}); }
+
+void setAfterUnitCommit(std::function<void(const QString& ctag)> hook) { afterUnitCommit() = std::move(hook); }
 
 SaveOutcome Save_CalResults(CalibrationState& state, const SaveUnits& units, const BusyWait& busyWait) {
     state.SavedCTags.clear();

@@ -182,6 +182,28 @@ bool SaveFlow::standardsInCalibration() {
     return true;
 }
 
+bool SaveFlow::confirmUnconfirmed() {
+    for (size_t k = 0; k < written_.size(); ++k) {
+        UnitWritten& u = written_[k];
+        if (u.unconfirmed.isEmpty()) continue;
+        StoredAs stored = StoredAs::Nothing;
+        try {
+            stored = storedUnder(*core::mainConnection(), u.unconfirmed);
+        } catch (...) {
+            outcome_ = SaveOutcome{};
+            outcome_->failure = reportSaveFailure(sheet_.FirstUUTCol + 2 * int(k), sheet_.UnitAssets.value(int(k)));
+            return false;
+        }
+        // Nothing there: nothing of that attempt was committed, and the unit
+        // is written again under the same key.
+        if (stored == StoredAs::Nothing) continue;
+        u.what = stored == StoredAs::Hibernation ? Written::Hibernated : Written::Saved;
+        u.key = u.unconfirmed;
+        u.unconfirmed.clear();
+    }
+    return true;
+}
+
 // The record writer with the window's part around it: the tab strip on, the
 // hourglass and a disabled Save button while it writes; after a complete
 // save the flash and the whole window disabled. After a failure (reported
@@ -196,6 +218,11 @@ void SaveFlow::writeRecords() {
     const bool hibernating = state_.PartialSave;
     SaveUnits all = unitsOf(sheet_);
     if (written_.size() != all.units.size()) written_.assign(all.units.size(), {});
+    if (!confirmUnconfirmed()) {
+        view_.setBusy(false);
+        tellFailure(hibernating);
+        return;
+    }
     SaveUnits units;
     std::vector<size_t> which;   // the worksheet's unit of each unit written now
     QStringList assets;
@@ -204,18 +231,28 @@ void SaveFlow::writeRecords() {
         // A unit this window hibernated gets its complete record in place of
         // the hibernation record.
         if (!hibernating && written_[k].what == Written::Hibernated) all.units[k].replacesHibernation = written_[k].key;
+        all.units[k].key = written_[k].unconfirmed;
         which.push_back(k);
         units.units.push_back(std::move(all.units[k]));
         assets << sheet_.UnitAssets.value(int(k));
     }
     units.unitList = quotedList(assets);
     for (const StandardUsed& s : standards) units.standards << s.mtag;
-    outcome_ = which.empty() ? SaveOutcome{true, 0, std::nullopt} : Save_CalResults(state_, units, busyWait);
+    if (which.empty()) {
+        outcome_ = SaveOutcome{};
+        outcome_->completed = true;
+    } else {
+        outcome_ = Save_CalResults(state_, units, busyWait);
+    }
 
     // SavedCTags: the latest key of every unit, in worksheet order.
     const QStringList keys = state_.SavedCTags.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (int i = 0; i < outcome_->unitsSaved && i < int(keys.size()) && size_t(i) < which.size(); ++i)
-        written_[which[size_t(i)]] = {hibernating ? Written::Hibernated : Written::Saved, keys.at(i)};
+        written_[which[size_t(i)]] = {hibernating ? Written::Hibernated : Written::Saved, keys.at(i), {}};
+    // The unit whose commit failed may be written all the same: the next
+    // attempt looks it up first.
+    if (!outcome_->unconfirmedKey.isEmpty() && size_t(outcome_->unitsSaved) < which.size())
+        written_[which[size_t(outcome_->unitsSaved)]].unconfirmed = outcome_->unconfirmedKey;
     QStringList latest;
     for (const UnitWritten& u : written_)
         if (!u.key.isEmpty()) latest << u.key;

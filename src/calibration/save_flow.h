@@ -115,10 +115,17 @@ private:
     struct UnitWritten {
         Written what = Written::Nothing;
         QString key;
+        // The key of the last attempt on this unit whose commit failed,
+        // until it is looked up: the commit may have taken effect.
+        QString unconfirmed;
     };
     // Whether unit k (worksheet order) already has the record that a save
     // (a hibernation) would write.
     bool alreadyWritten(size_t k, bool hibernating) const;
+    // Before the units are written again: each unit whose last commit failed
+    // is looked up by that attempt's key, and a record found there counts as
+    // written. False after a failure (reported and logged).
+    bool confirmUnconfirmed();
     bool offerAsLeft();
     bool confirmMissingAsLeft();
     bool standardsInCalibration();
