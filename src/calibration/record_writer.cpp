@@ -1,5 +1,7 @@
 #include "calibration/record_writer.h"
 
+#include "calibration/resume.h"
+
 #include "core/copy_forward.h"
 #include "core/due_dates.h"
 #include "core/lookups.h"
@@ -257,6 +259,21 @@ struct CommitFailed {
     std::exception_ptr failure;
 };
 
+// The unit is not written: the hibernated calibration it was resumed from
+// was resumed and saved elsewhere.
+struct ResumedElsewhere {};
+
+// For a unit whose calibration was resumed from a hibernation record: holds
+// that record's key for the transaction (PostgreSQL: another save of the
+// same resumed calibration waits here until this one has ended; SQLite: the
+// write transaction holds the whole database), then checks that nothing was
+// entered for the asset since the hibernation.
+void holdResumedHibernation(platform::Database& db, const PreparedRecord& r) {
+    if (r.resumes.isEmpty()) return;
+    db.lockForWrite(QStringLiteral("tsl_hibernation:") + r.resumes.toUpper());
+    if (!resumedStillOpen(db, r.resumes, r.mtag)) throw ResumedElsewhere{};
+}
+
 // One unit in the transaction handed in, committed at the end; a failure
 // leaves with the transaction, which rolls it back.
 // The standards and result rows first and the record last, its certificate
@@ -267,6 +284,7 @@ struct CommitFailed {
 void writeUnit(platform::Database& db, PreparedRecord& r, platform::Transaction tx, const WriteTargets& to,
                WriteProgress& progress) {
     progress.statement.clear();
+    holdResumedHibernation(db, r);
     insertStandards(db, r, to, progress);
     if (!r.results.empty()) {
         progress.statement = resultRowsText(r.results);
@@ -434,6 +452,7 @@ std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const 
             }
         }
         if (!partial) r.replaces = u.replacesHibernation;
+        r.resumes = u.resumes;
         r.standards = units.standards;
         if (u.resultRows) r.results = u.resultRows(r.ctag, r.mtag);
         records.push_back(std::move(r));
@@ -474,6 +493,10 @@ SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::v
                 outcome.unconfirmedKey = r.ctag;
                 std::rethrow_exception(c.failure);
             }
+        } catch (const ResumedElsewhere&) {
+            // Rolled back, with nothing written; the window says why.
+            outcome.resumedElsewhere = r.assetNumber;
+            return outcome;
         } catch (...) {
             // The unit's transaction is rolled back when the failure leaves
             // writeUnit; only then is anything shown.

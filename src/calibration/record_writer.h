@@ -55,6 +55,10 @@ struct UnitResult {
     // unit from the same readings, which the complete record replaces
     // (empty: none).
     QString replacesHibernation;
+    // The key of the hibernation record whose calibration this window
+    // resumed for this unit (empty: none): the unit is written only while
+    // that record is still the unit's latest (resumedStillOpen).
+    QString resumes;
     // The key to write the unit's record under (empty: a new one). A retry
     // writes a unit whose earlier commit failed under that attempt's key, so
     // that the record can never be there twice.
@@ -95,6 +99,12 @@ struct PreparedRecord {
     // unit keeps one record of the calibration and no hibernation of it is
     // offered for resuming.
     QString replaces;
+    // The hibernation record that this calibration was resumed from (empty:
+    // none). The unit's transaction first holds its key, so that two saves
+    // of the same resumed calibration take turns, then writes only while no
+    // record of the asset was entered after it; the record itself is left
+    // as it is.
+    QString resumes;
 };
 
 // The outcome of a save.
@@ -104,6 +114,11 @@ struct SaveOutcome {
     std::optional<core::ErrorInfo> failure;
     // The user stopped waiting for a busy database (nothing reported).
     bool stoppedWaiting = false;
+    // The asset number of the unit not written because the hibernated
+    // calibration it was resumed from had been resumed and saved (or
+    // hibernated again) elsewhere in the meantime (empty: none). The save
+    // stops there, as after a failure, but nothing is reported or logged.
+    QString resumedElsewhere;
     // The key of the unit whose commit failed (empty: none did). Its answer
     // may have been lost after the commit took effect (a connection lost at
     // that moment), so the unit may be written: look it up by this key

@@ -204,6 +204,24 @@ bool SaveFlow::confirmUnconfirmed() {
     return true;
 }
 
+int SaveFlow::resumedUnit() const {
+    const QString& asset = state_.ResumedFrom.assetNumber;
+    if (state_.ResumedFrom.ctag.isEmpty() || asset.isEmpty()) return -1;
+    for (int k = 0; k < sheet_.UnitAssets.size(); ++k)
+        if (sheet_.UnitAssets.at(k).compare(asset, Qt::CaseInsensitive) == 0) return k;
+    return -1;
+}
+
+void SaveFlow::followResumed() {
+    const int k = resumedUnit();
+    if (k < 0 || size_t(k) >= written_.size()) return;
+    const UnitWritten& u = written_[size_t(k)];
+    if (u.what == Written::Hibernated)
+        state_.ResumedFrom.ctag = u.key;   // this window's own hibernation now stands for it
+    else if (u.what == Written::Saved)
+        state_.ResumedFrom = {};
+}
+
 // The record writer with the window's part around it: the tab strip on, the
 // hourglass and a disabled Save button while it writes; after a complete
 // save the flash and the whole window disabled. After a failure (reported
@@ -218,11 +236,14 @@ void SaveFlow::writeRecords() {
     const bool hibernating = state_.PartialSave;
     SaveUnits all = unitsOf(sheet_);
     if (written_.size() != all.units.size()) written_.assign(all.units.size(), {});
-    if (!confirmUnconfirmed()) {
+    const bool confirmed = confirmUnconfirmed();
+    followResumed();
+    if (!confirmed) {
         view_.setBusy(false);
         tellFailure(hibernating);
         return;
     }
+    const int resumed = resumedUnit();
     SaveUnits units;
     std::vector<size_t> which;   // the worksheet's unit of each unit written now
     QStringList assets;
@@ -232,6 +253,7 @@ void SaveFlow::writeRecords() {
         // the hibernation record.
         if (!hibernating && written_[k].what == Written::Hibernated) all.units[k].replacesHibernation = written_[k].key;
         all.units[k].key = written_[k].unconfirmed;
+        if (int(k) == resumed) all.units[k].resumes = state_.ResumedFrom.ctag;
         which.push_back(k);
         units.units.push_back(std::move(all.units[k]));
         assets << sheet_.UnitAssets.value(int(k));
@@ -253,11 +275,16 @@ void SaveFlow::writeRecords() {
     // attempt looks it up first.
     if (!outcome_->unconfirmedKey.isEmpty() && size_t(outcome_->unitsSaved) < which.size())
         written_[which[size_t(outcome_->unitsSaved)]].unconfirmed = outcome_->unconfirmedKey;
+    followResumed();
     QStringList latest;
     for (const UnitWritten& u : written_)
         if (!u.key.isEmpty()) latest << u.key;
     state_.SavedCTags = latest.join(QLatin1Char(','));
     view_.setBusy(false);
+    if (!outcome_->resumedElsewhere.isEmpty()) {
+        tellResumedElsewhere(outcome_->resumedElsewhere);
+        return;
+    }
     if (!outcome_->completed) {
         tellFailure(hibernating);
         return;
@@ -280,6 +307,19 @@ void SaveFlow::tellFailure(bool hibernating) {
                     : QStringLiteral("xxx of the yyy units were saved; click Save to save the rest."));
     text.replace(QLatin1String("xxx"), QString::number(saved));
     text.replace(QLatin1String("yyy"), QString::number(written_.size()));
+    ask(text, MsgButtons::OK);
+    view_.flashSave(false);
+}
+
+// The hibernated calibration was resumed and saved (or hibernated again)
+// elsewhere after this window resumed it: a second record of it would be a
+// second calibration of the same readings. The readings stay on the
+// worksheet, unsaved, for the technician to compare or note.
+void SaveFlow::tellResumedElsewhere(const QString& assetNumber) {
+    QString text = core::Translate(QStringLiteral(
+        "The hibernated calibration of asset xxx was resumed and saved or hibernated again elsewhere after it was "
+        "resumed here. This calibration was not saved; its readings stay on the worksheet."));
+    text.replace(QLatin1String("xxx"), QLatin1Char('"') + assetNumber + QLatin1Char('"'));
     ask(text, MsgButtons::OK);
     view_.flashSave(false);
 }
