@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 #include <QUrl>
 
@@ -263,6 +264,7 @@ void PageTextEdit::paintEvent(QPaintEvent* e) {
     p.translate(-hs, -vs);
     const QRectF clip = QRectF(exposed).translated(hs, vs);
     paintParagraphBorders(p, document(), clip);
+    paintListMarkers(p, document(), clip, palette().color(QPalette::Text));
     if (gridlines_) paintGridlines(p, exposed);
     if (mode_ == Mode::Draft || mode_ == Mode::Fitted) paintBreaks(p, clip);
 }
@@ -368,6 +370,24 @@ void PageTextEdit::keyPressEvent(QKeyEvent* e) {
     if (commandHandler) {
         if (const int code = commandOfKey(e)) {
             commandHandler(code);
+            e->accept();
+            return;
+        }
+    }
+    if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier) && !isReadOnly()) {
+        // Backspace at the start of a list paragraph takes it out of its
+        // list: a plain paragraph at the margin again, as it was before.
+        QTextCursor c = textCursor();
+        QTextList* list = c.currentList();
+        if (list && c.atBlockStart() && !c.hasSelection()) {
+            const QTextBlock b = c.block();
+            QTextBlockFormat f = b.blockFormat();
+            c.beginEditBlock();
+            list->remove(b);
+            f.clearProperty(QTextFormat::ObjectIndex);
+            leaveListFormat(f);
+            c.setBlockFormat(f);
+            c.endEditBlock();
             e->accept();
             return;
         }

@@ -620,7 +620,9 @@ void WordProcessor::updateStatus() {
         double left = bf.leftMargin() + bf.indent() * active_->document()->indentWidth();
         if (QTextList* l = b.textList()) left += l->format().indent() * active_->document()->indentWidth();
         s.leftIndent = left * z;
-        s.firstIndent = bf.textIndent() * z;
+        // A list paragraph's first line starts with its number.
+        s.firstIndent = (b.textList() && hasOwnListMarker(bf) ? bf.doubleProperty(rtfprop::ListMarkerIndent)
+                                                               : bf.textIndent()) * z;
         s.rightIndent = bf.rightMargin() * z;
         ruler_->setState(s);
     }
@@ -1403,6 +1405,7 @@ void WordProcessor::colourDialog(int code) {
 void WordProcessor::paraNormal() {
     editBlockFormats(active_, [](QTextBlockFormat& f, QTextBlock& b) {
         if (QTextList* l = b.textList()) l->remove(b);
+        clearListIndents(f);
         f.setAlignment(Qt::AlignLeft);
         // The tab stops stay where they are on the page as the first line's
         // start moves to the margin.
@@ -1523,11 +1526,13 @@ void WordProcessor::toggleList(int style) {
     QTextList* list = c.currentList();
     const auto s = QTextListFormat::Style(style);
     if (list && list->format().style() == s) {
+        c.beginEditBlock();
         editBlockFormats(active_, [](QTextBlockFormat& f, QTextBlock& b) {
             if (QTextList* l = b.textList()) l->remove(b);
-            f.setIndent(0);
             f.clearProperty(QTextFormat::ObjectIndex);
+            leaveListFormat(f);
         });
+        c.endEditBlock();
         return;
     }
     if (list) {
@@ -1536,10 +1541,18 @@ void WordProcessor::toggleList(int style) {
         list->setFormat(lf);
         return;
     }
+    // As word processors make them: the number or bullet at a quarter of an
+    // inch, the text at half an inch (and so written).
     QTextListFormat lf;
     lf.setStyle(s);
     lf.setIndent(1);
+    c.beginEditBlock();
     c.createList(lf);
+    editBlockFormats(active_, [](QTextBlockFormat& f, QTextBlock&) {
+        setListIndents(f, twipsToLayout(720), twipsToLayout(-360));
+    });
+    c.endEditBlock();
 }
+
 
 } // namespace tsl::richtext
