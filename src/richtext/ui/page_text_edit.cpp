@@ -88,6 +88,7 @@ PageTextEdit::PageTextEdit(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(true);
     setTabChangesFocus(false);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &PageTextEdit::extendScrollRange);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &PageTextEdit::limitScrollRange);
 }
 
 PageTextEdit::~PageTextEdit() {
@@ -143,6 +144,7 @@ void PageTextEdit::setView(Mode mode, const PageGeometry& geo, double zoom) {
     // again, without pages.)
     applyPageSize();
     extendScrollRange();
+    limitScrollRange();
     viewport()->update();
 }
 
@@ -235,11 +237,26 @@ void PageTextEdit::extendScrollRange() {
     }
 }
 
+void PageTextEdit::limitScrollRange() {
+    // Across, the paper decides: a table that reaches a little into the
+    // margin (as word processors' tables do) is no reason to scroll when
+    // the page fits the view.
+    if (adjusting_ || (mode_ != Mode::Pages && mode_ != Mode::Draft)) return;
+    QScrollBar* bar = horizontalScrollBar();
+    const int need = std::max(0, int(std::ceil(geo_.paper.width() * zoom_ - 0.01)) - viewport()->width());
+    if (bar->maximum() > need) {
+        adjusting_ = true;
+        bar->setRange(0, need);
+        adjusting_ = false;
+    }
+}
+
 void PageTextEdit::resizeEvent(QResizeEvent* e) {
     QTextEdit::resizeEvent(e);
     applyPageSize();
     updateMargins();
     extendScrollRange();
+    limitScrollRange();
 }
 
 void PageTextEdit::changeEvent(QEvent* e) {
