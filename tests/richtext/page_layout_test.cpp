@@ -689,6 +689,8 @@ const PlaceCase kPlaces[] = {
      {{"Cell", 1440}, {"Next", 4320}}},
 };
 
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.what; }
+
 class Positions : public ::testing::TestWithParam<PlaceCase> {};
 
 } // namespace
@@ -744,6 +746,8 @@ const LineCase kLines[] = {
      "\\pard Below\\par",
      {"A2", "B3", "A4", "Below"}},
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
 
 class Lines : public ::testing::TestWithParam<LineCase> {};
 
