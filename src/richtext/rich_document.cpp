@@ -153,6 +153,11 @@ QString letterNumber(int n) {
 }
 } // namespace
 
+QString listNumberSuffix(const QTextListFormat& lf) {
+    // Qt numbers "1." when the list gives no text after the number.
+    return lf.hasProperty(QTextFormat::ListNumberSuffix) ? lf.numberSuffix() : QStringLiteral(".");
+}
+
 QString listMarkerText(const QTextBlock& b) {
     const QTextList* l = b.textList();
     if (!l) return QString();
@@ -174,7 +179,7 @@ QString listMarkerText(const QTextBlock& b) {
     }
     default: return QString();
     }
-    return lf.numberPrefix() + n + lf.numberSuffix();
+    return lf.numberPrefix() + n + listNumberSuffix(lf);
 }
 
 // ---- Paragraphs that a table hides

@@ -131,6 +131,8 @@ void leaveListFormat(QTextBlockFormat& f);
 // True when the paragraph's number or bullet is drawn by paintListMarkers
 // rather than by the text layout.
 bool hasOwnListMarker(const QTextBlockFormat& f);
+// The text after a list's numbers ("." unless the list gives its own).
+QString listNumberSuffix(const QTextListFormat& lf);
 // The number or bullet that a paragraph of a list shows ("3.", "b)", "•");
 // empty outside a list.
 QString listMarkerText(const QTextBlock& b);

@@ -307,7 +307,7 @@ void Writer::writeHeader() {
                     out_.append(";}{\\levelnumbers;}");
                 } else {
                     // Its length, the text before the number, the number, the text after it.
-                    const QString prefix = lf.numberPrefix().left(100), suffix = lf.numberSuffix().left(100);
+                    const QString prefix = lf.numberPrefix().left(100), suffix = listNumberSuffix(lf).left(100);
                     out_.append("{\\leveltext\\'").append(hexByte(int(prefix.size() + 1 + suffix.size())));
                     escapeInto(prefix);
                     out_.append("\\'0").append(QByteArray::number(lvl));

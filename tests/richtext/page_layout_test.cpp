@@ -893,3 +893,26 @@ TEST(Positions, TablesStandAfterTheirFirstSaveWhereTheyStood) {
     }
     expectSame(wp.document(), "a table made in the editor");
 }
+
+// Numbers the editor makes read "1.", "2.": on paper and after a save alike.
+TEST(Positions, TheEditorsNumbersKeepTheirTextAfterASave) {
+    WordProcessor wp;
+    wp.resize(1000, 700);
+    wp.show();
+    QTextEdit* body = wp.bodyEditor();
+    body->setFocus();
+    QTest::keyClicks(body, "First");
+    ASSERT_TRUE(wp.runCommand(wp::Numbering));
+    QTest::keyClick(body, Qt::Key_Return);
+    QTest::keyClicks(body, "Second");
+    const auto printed = paintedTexts(wp.document());
+    ASSERT_TRUE(placeOf(printed, "1.") && placeOf(printed, "2."));
+    RichDocument back;
+    ASSERT_TRUE(readRtf(wp.rtfText().toLatin1(), back).ok);
+    const auto again = paintedTexts(back);
+    for (const char* number : {"1.", "2."}) {
+        const auto there = placeOf(again, number);
+        ASSERT_TRUE(there) << number;
+        EXPECT_NEAR(there->x(), placeOf(printed, number)->x(), 0.05) << number;
+    }
+}
