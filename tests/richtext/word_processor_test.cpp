@@ -836,3 +836,26 @@ TEST(WordProcessorViews, NoSidewaysScrollingWhileThePageFits) {
         EXPECT_GT(c.body()->horizontalScrollBar()->maximum(), 0) << code;
     }
 }
+
+// A list pasted from elsewhere (HTML) is laid out as the document's own
+// lists: its text half an inch in, its bullet a quarter of an inch before
+// it, and written so; the paste is one step of the undo history.
+TEST(WordProcessorClipboard, AListPastedAsHtmlStandsAtTheDocumentsIndents) {
+    Control c;
+    auto* m = new QMimeData;
+    m->setHtml(QStringLiteral("<ul><li>one</li><li>two</li></ul>"));
+    QApplication::clipboard()->setMimeData(m);
+    c.body()->setFocus();
+    ASSERT_TRUE(c.wp.runCommand(cmd::Paste));
+    int items = 0;
+    for (QTextBlock b = c.body()->document()->begin(); b.isValid(); b = b.next()) {
+        if (!b.textList()) continue;
+        ++items;
+        EXPECT_TRUE(hasOwnListMarker(b.blockFormat())) << b.text().toStdString();
+        EXPECT_NEAR(layoutToTwips(b.blockFormat().leftMargin()), 720, 1) << b.text().toStdString();
+    }
+    EXPECT_EQ(items, 2);
+    EXPECT_TRUE(c.wp.rtfText().contains("\\li720\\fi-360")) << c.wp.rtfText().toStdString();
+    ASSERT_TRUE(c.wp.runCommand(cmd::Undo));
+    EXPECT_TRUE(c.body()->toPlainText().trimmed().isEmpty()) << c.body()->toPlainText().toStdString();
+}

@@ -469,7 +469,27 @@ void PageTextEdit::insertFromMimeData(const QMimeData* source) {
         insertPicture(qvariant_cast<QImage>(source->imageData()));
         return;
     }
+    const int from = textCursor().selectionStart();
     QTextEdit::insertFromMimeData(source);
+    // Lists pasted from elsewhere (HTML) are laid out as the document's own:
+    // each level half an inch in, its number a quarter of an inch before
+    // its text. (One step of the undo history with the paste.)
+    QTextCursor c = textCursor();
+    const int to = c.position();
+    bool joined = false;
+    for (QTextBlock b = document()->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+        QTextList* list = b.textList();
+        if (!list || hasOwnListMarker(b.blockFormat())) continue;
+        if (!joined) {
+            c.joinPreviousEditBlock();
+            joined = true;
+        }
+        QTextBlockFormat f = b.blockFormat();
+        const int level = std::clamp(list->format().indent(), 1, 9);
+        setListIndents(f, f.leftMargin() + twipsToLayout(720 * level), twipsToLayout(-360));
+        QTextCursor(b).setBlockFormat(f);
+    }
+    if (joined) c.endEditBlock();
 }
 
 bool PageTextEdit::hasClipboardText() {
