@@ -1199,7 +1199,6 @@ void WordProcessor::pageLayout() {
     contentChanged();
 }
 
-
 // ---- Edit commands ----------------------------------------------------------------------
 
 void WordProcessor::pasteSpecial() {
