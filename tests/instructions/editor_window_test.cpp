@@ -293,6 +293,44 @@ TEST_F(EditorWindowTest, ImportMakesTheFileTheDocumentOfANewDocument) {
     EXPECT_EQ(QDir::currentPath(), folder);
 }
 
+// An imported file is shown on its pages, as an opened document is, and
+// View > Page Mode (and Fitted View) show by their check marks which view
+// is on, whichever way it came.
+TEST_F(EditorWindowTest, TheViewItemsShowTheViewAndAnImportIsShownOnPages) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("steps.rtf");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi one\\par\\page two\\par}");
+    }
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    QAction* pages = w.action("mnuPageMode");
+    QAction* fitted = w.action("mnuFittedView");
+    ASSERT_TRUE(pages->isCheckable());
+    ASSERT_TRUE(fitted->isCheckable());
+    EXPECT_EQ(pages->isChecked(), w.rtb->pageMode());
+
+    prompter.file(path);
+    w.action("mnuImport")->trigger();
+    ASSERT_TRUE(body(w)->toPlainText().startsWith("one"));
+    EXPECT_TRUE(w.rtb->pageMode());
+    EXPECT_TRUE(pages->isChecked());
+    EXPECT_EQ(w.rtb->pageCount(), 2);
+
+    pages->trigger();   // back to the draft view
+    EXPECT_FALSE(w.rtb->pageMode());
+    EXPECT_FALSE(pages->isChecked());
+    fitted->trigger();
+    EXPECT_TRUE(w.rtb->fittedView());
+    EXPECT_TRUE(fitted->isChecked());
+    EXPECT_FALSE(pages->isChecked());
+    w.rtb->runCommand(cmd::PageMode);   // not through the menu
+    EXPECT_TRUE(pages->isChecked());
+    EXPECT_FALSE(fitted->isChecked());
+}
+
 TEST_F(EditorWindowTest, NewAndClosingAskOnlyAboutChanges) {
     ScriptedPrompter prompter;
     frm_WordProcessor w;

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 #include <QUrl>
 
@@ -87,6 +88,7 @@ PageTextEdit::PageTextEdit(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(true);
     setTabChangesFocus(false);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &PageTextEdit::extendScrollRange);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &PageTextEdit::limitScrollRange);
 }
 
 PageTextEdit::~PageTextEdit() {
@@ -142,6 +144,7 @@ void PageTextEdit::setView(Mode mode, const PageGeometry& geo, double zoom) {
     // again, without pages.)
     applyPageSize();
     extendScrollRange();
+    limitScrollRange();
     viewport()->update();
 }
 
@@ -234,11 +237,26 @@ void PageTextEdit::extendScrollRange() {
     }
 }
 
+void PageTextEdit::limitScrollRange() {
+    // Across, the paper decides: a table that reaches a little into the
+    // margin (as word processors' tables do) is no reason to scroll when
+    // the page fits the view.
+    if (adjusting_ || (mode_ != Mode::Pages && mode_ != Mode::Draft)) return;
+    QScrollBar* bar = horizontalScrollBar();
+    const int need = std::max(0, int(std::ceil(geo_.paper.width() * zoom_ - 0.01)) - viewport()->width());
+    if (bar->maximum() > need) {
+        adjusting_ = true;
+        bar->setRange(0, need);
+        adjusting_ = false;
+    }
+}
+
 void PageTextEdit::resizeEvent(QResizeEvent* e) {
     QTextEdit::resizeEvent(e);
     applyPageSize();
     updateMargins();
     extendScrollRange();
+    limitScrollRange();
 }
 
 void PageTextEdit::changeEvent(QEvent* e) {
@@ -263,6 +281,7 @@ void PageTextEdit::paintEvent(QPaintEvent* e) {
     p.translate(-hs, -vs);
     const QRectF clip = QRectF(exposed).translated(hs, vs);
     paintParagraphBorders(p, document(), clip);
+    paintListMarkers(p, document(), clip, palette().color(QPalette::Text));
     if (gridlines_) paintGridlines(p, exposed);
     if (mode_ == Mode::Draft || mode_ == Mode::Fitted) paintBreaks(p, clip);
 }
@@ -372,6 +391,24 @@ void PageTextEdit::keyPressEvent(QKeyEvent* e) {
             return;
         }
     }
+    if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier) && !isReadOnly()) {
+        // Backspace at the start of a list paragraph takes it out of its
+        // list: a plain paragraph at the margin again, as it was before.
+        QTextCursor c = textCursor();
+        QTextList* list = c.currentList();
+        if (list && c.atBlockStart() && !c.hasSelection()) {
+            const QTextBlock b = c.block();
+            QTextBlockFormat f = b.blockFormat();
+            c.beginEditBlock();
+            list->remove(b);
+            f.clearProperty(QTextFormat::ObjectIndex);
+            leaveListFormat(f);
+            c.setBlockFormat(f);
+            c.endEditBlock();
+            e->accept();
+            return;
+        }
+    }
     const bool pageKey = e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown;
     if (pageKey && mode_ == Mode::Pages && pageHeight() > 0 && !(e->modifiers() & ~Qt::ShiftModifier)) {
         // Page Up and Page Down turn whole pages in the page view.
@@ -432,7 +469,27 @@ void PageTextEdit::insertFromMimeData(const QMimeData* source) {
         insertPicture(qvariant_cast<QImage>(source->imageData()));
         return;
     }
+    const int from = textCursor().selectionStart();
     QTextEdit::insertFromMimeData(source);
+    // Lists pasted from elsewhere (HTML) are laid out as the document's own:
+    // each level half an inch in, its number a quarter of an inch before
+    // its text. (One step of the undo history with the paste.)
+    QTextCursor c = textCursor();
+    const int to = c.position();
+    bool joined = false;
+    for (QTextBlock b = document()->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+        QTextList* list = b.textList();
+        if (!list || hasOwnListMarker(b.blockFormat())) continue;
+        if (!joined) {
+            c.joinPreviousEditBlock();
+            joined = true;
+        }
+        QTextBlockFormat f = b.blockFormat();
+        const int level = std::clamp(list->format().indent(), 1, 9);
+        setListIndents(f, f.leftMargin() + twipsToLayout(720 * level), twipsToLayout(-360));
+        QTextCursor(b).setBlockFormat(f);
+    }
+    if (joined) c.endEditBlock();
 }
 
 bool PageTextEdit::hasClipboardText() {

@@ -76,6 +76,7 @@ private:
     void applyPageSize();
     void updateMargins();
     void extendScrollRange();
+    void limitScrollRange();
     void documentSizeChanged();
     void paintPages(QPainter& p, const QRect& exposed);
     void paintGridlines(QPainter& p, const QRect& exposed);
