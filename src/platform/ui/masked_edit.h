@@ -3,8 +3,9 @@
 // optional digit and "0" for a required one, the decimal point and thousands
 // separator characters are set by the caller. While the box has the focus it
 // shows the text as typed (edit mask: only digits, one decimal point and a
-// leading minus are taken); when it loses the focus the value is shown with
-// the display mask.
+// leading minus are taken, and a paste or a drop takes only what typing its
+// characters takes); when it loses the focus the value is shown with the
+// display mask.
 #include "platform/number_mask.h"
 
 #include <QLineEdit>
@@ -46,6 +47,9 @@ protected:
 
 private:
     int maxDecimals() const;
+    // Whether the box takes the key `c` typed into `text` over the `length`
+    // characters from `start`.
+    bool admits(QChar c, const QString& text, int start, int length) const;
 
     QString displayFormat_ = QStringLiteral("###0.0####");
     QString editFormat_ = QStringLiteral("###0.0####");
