@@ -185,7 +185,9 @@ public:
     void cmd_DupLine_Click();
     void DuplicateRow10();
     void cmd_Mult_Click();
-    void DeletefTrueRow();
+    // Deletes the current step after the user's OK; true when it did. A
+    // cancelled or refused delete leaves the datasheet as it was, unchanged.
+    bool DeletefTrueRow();
     void cmd_Delete_line_Click();
     void Command2_Click();
     void Renumber_Rows();
