@@ -262,6 +262,7 @@ void TestWizard::setFields(const ds::TestWizardPanel& p) {
 }
 
 void TestWizard::OKButton_Click(bool ctrl) {
+    const frm_Editor::CommandScope scope(owner_);
     try {
         Designer& d = owner_.designer();
         d.WizardCtrlHeld = ctrl;
@@ -468,6 +469,7 @@ void TransducerWizard::setFields(const ds::TransducerPanel& p) {
 }
 
 void TransducerWizard::cmd_T_OK_Click() {
+    const frm_Editor::CommandScope scope(owner_);
     try {
         Designer& d = owner_.designer();
         const ds::TransducerPanel p = fields();
