@@ -747,6 +747,29 @@ TEST_F(DesignerWindow, DeleteQuestionAndInfoInTheUsersLanguage) {
     w->editor().IsDirty = false;
 }
 
+// A step label of the 11 characters a step holds is shown whole: opened
+// with the datasheet, and typed into its cell.
+TEST_F(DesignerWindow, AnElevenCharacterStepLabelIsShownWhole) {
+    auto labelsCut = [&] {
+        QCoreApplication::processEvents();
+        QStringList out;
+        for (const QString& c : test::clipped(w.get(), true))
+            if (c.contains(QStringLiteral(", column 0)"))) out << c;
+        return out;
+    };
+    rows({{"ABCDEFGHIJK", 1, "10", "V", "9", "11", "0"}, {"1.01", 1, "20", "V", "19", "21", "0"}});
+    w->refreshGrid();
+    EXPECT_TRUE(labelsCut().isEmpty()) << labelsCut().join("\n").toStdString();
+    CellEditor* e = edit(1, Col::TestStep);
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClicks(e, "WWWWWWWWWWW");
+    QTest::keyClick(e, Qt::Key_Tab);
+    ASSERT_EQ(cell(1, Col::TestStep), "WWWWWWWWWWW");
+    EXPECT_TRUE(labelsCut().isEmpty()) << labelsCut().join("\n").toStdString();
+    w->editor().IsDirty = false;
+}
+
 // The title is the designer's name in the user's language, a blank and the
 // datasheet's name in brackets, in every language: with every example, after
 // File > New and in a window just opened.
