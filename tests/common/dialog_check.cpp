@@ -1,5 +1,7 @@
 #include "dialog_check.h"
 
+#include <functional>
+
 #include "core/state.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
@@ -146,14 +148,16 @@ QStringList clipped(QWidget* window, bool cells) {
             const QFontMetrics fm(view->font());
             auto* tree = qobject_cast<QTreeView*>(w);
             auto* table = qobject_cast<QTableView*>(w);
-            const int columns = m->columnCount(view->rootIndex());
-            for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
-                if (tree && tree->isRowHidden(r, view->rootIndex())) continue;
+            // Every row shown, the children of a tree's open rows too.
+            std::function<void(const QModelIndex&)> rowsOf = [&](const QModelIndex& parent) {
+            const int columns = m->columnCount(parent);
+            for (int r = 0; r < m->rowCount(parent); ++r) {
+                if (tree && tree->isRowHidden(r, parent)) continue;
                 if (table && table->isRowHidden(r)) continue;
                 for (int c = 0; c < columns; ++c) {
                     if (tree && tree->isColumnHidden(c)) continue;
                     if (table && table->isColumnHidden(c)) continue;
-                    const QModelIndex index = m->index(r, c, view->rootIndex());
+                    const QModelIndex index = m->index(r, c, parent);
                     const QString text = index.data(Qt::DisplayRole).toString();
                     if (text.isEmpty() || text.contains(QLatin1Char('\n'))) continue;
                     const QRect cell = view->visualRect(index);
@@ -173,7 +177,11 @@ QStringList clipped(QWidget* window, bool cells) {
                                    .arg(needed)
                                    .arg(cell.width());
                 }
+                const QModelIndex first = m->index(r, 0, parent);
+                if (tree && tree->isExpanded(first)) rowsOf(first);
             }
+            };
+            rowsOf(view->rootIndex());
             continue;
         } else if (auto* list = qobject_cast<QListView*>(w); list && list->viewMode() == QListView::ListMode) {
             // The items of a plain list, each in full across the list.
