@@ -40,6 +40,9 @@ void DatasheetEditor::ds_New() {
     MakeClean();
     view_->initGridColumns();
     ClearAll();
+    // The Transducer button stays as it was: the new datasheet is of the
+    // type the window shows, as one the user then designs is.
+    ds_.header.DataSheetType = StandardMode ? 0 : 1;
     view_->setBusy(false);
 }
 
@@ -145,14 +148,18 @@ bool DatasheetEditor::LoadDatasheet() {
             // meanwhile. Header fields without a value keep the defaults.
             DatasheetStore store(db);
             LoadResult loaded = store.loadByKey(key, ds_.header);
+            // Nothing read: the emptied datasheet keeps the type the window
+            // shows.
             if (loaded.failure) {
                 const StoreFailure& f = *loaded.failure;
                 core::ReportError(QStringLiteral("frm_Editor.LoadDatasheet"), f.info.number, f.info.description,
                                   core::kOperationalError);
+                ds_.header.DataSheetType = StandardMode ? 0 : 1;
                 FormActivated = true;
                 return false;
             }
             if (!loaded.datasheet || loaded.datasheet->steps.isEmpty()) {
+                ds_.header.DataSheetType = StandardMode ? 0 : 1;
                 FormActivated = true;
                 return false;
             }

@@ -374,11 +374,22 @@ void Designer::SetTransducerMode(int mode) {
     }
 }
 
-void Designer::chk_Transducer_Click(bool down) {
+bool Designer::chk_Transducer_Click(bool down) {
+    try {
+        if (!editor_.FormActivated) return false;
+        editor_.dsInfo().DataSheetType = down ? 1 : 0;
+        transducerModeToggle(down);
+        return true;
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("frm_Editor.chk_Transducer_Click"));
+        return true;
+    }
+}
+
+void Designer::transducerModeToggle(bool down) {
     try {
         if (!editor_.FormActivated) return;
         window_->transducerButtonColour(down);
-        editor_.dsInfo().DataSheetType = down ? 1 : 0;
         SetTransducerMode(down ? -1 : 0);
         window_->wizardButtonClicked();
         window_->processEvents();

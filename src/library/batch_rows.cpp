@@ -47,6 +47,7 @@ void BatchRows::clearAll() {
     editable_.clear();
     checkColumn_ = -1;
     background_.clear();
+    wholeTextTip_.clear();
     maxLength_.clear();
     filter_.clear();
     sortColumn_ = -1;
@@ -104,6 +105,8 @@ void BatchRows::setEditable(int column, bool editable) {
 void BatchRows::setCheckColumn(int column) { checkColumn_ = column; }
 
 void BatchRows::setBackground(int column, const QColor& colour) { background_.insert(column, colour); }
+
+void BatchRows::setWholeTextTip(int column) { wholeTextTip_.insert(column); }
 
 void BatchRows::setMaxLength(int column, int length) { maxLength_.insert(column, length); }
 
@@ -249,6 +252,9 @@ QVariant BatchRows::data(const QModelIndex& index, int role) const {
         return !v.isNull() && v.toInt() != 0 ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole:
         return column == checkColumn_ ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+        if (!wholeTextTip_.contains(column) || v.isNull()) return {};
+        return displayText(v);
     case Qt::BackgroundRole:
         if (background_.contains(column) && background_.value(column).isValid()) return background_.value(column);
         return {};

@@ -68,6 +68,9 @@ public:
     int checkColumn() const { return checkColumn_; }
     // A column's background colour (invalid: the grid's own).
     void setBackground(int column, const QColor& colour);
+    // A column of long texts: a cell's whole text is its tooltip, for the
+    // grid that shows only its start.
+    void setWholeTextTip(int column);
     // The largest number of characters typed into a column (0: no limit).
     void setMaxLength(int column, int length);
     int maxLength(int column) const { return maxLength_.value(column, 0); }
@@ -153,6 +156,7 @@ private:
     QSet<int> editable_;
     int checkColumn_ = -1;
     QHash<int, QColor> background_;
+    QSet<int> wholeTextTip_;
     QHash<int, int> maxLength_;
     QStringList filter_;
     int sortColumn_ = -1;

@@ -423,6 +423,74 @@ TEST_P(DesignerDb, SaveGoesThroughTheSaveDatasheetDialog) {
     EXPECT_EQ(w.windowTitle(), "Datasheet Designer [bench dmm]");
 }
 
+// Cancel at the delete question changes nothing: a saved example stays
+// unchanged (Check stays off, closing asks nothing), with Auto-Renumber on
+// or off and by the button or Ctrl+D; OK deletes the step and marks it.
+TEST_P(DesignerDb, ACancelledDeleteLeavesTheSavedDatasheetUnchanged) {
+    struct Case {
+        bool autoRenumber;
+        bool byKey;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "auto-renumber " << c.autoRenumber << ", Ctrl+D " << c.byKey);
+        core::appOptions().AutoRenumber = c.autoRenumber;
+        frm_Editor& w = open();
+        w.editor().setSaveDialog(namedSave(QStringLiteral("Gauge %1%2").arg(c.autoRenumber).arg(c.byKey)));
+        w.mnuExample[3]->trigger();   // Pressure Gauge
+        w.cmd_CheckDS->click();
+        ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+        w.cmd_Save_Procedure->click();
+        ASSERT_FALSE(w.editor().IsDirty);
+        ASSERT_FALSE(w.cmd_CheckDS->isEnabled());
+        const ds::StepArray before = w.designer().steps();
+        const int row = 2;
+        const QString label = w.editor().shownText(row, Col::TestStep);
+
+        // A click on the row, Delete, Cancel.
+        const QRect cell = w.Grid->visualRect(w.Grid->model()->index(row, Col::TestDesc));
+        QTest::mouseClick(w.Grid->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_EQ(w.Grid->currentRow(), row);
+        prompter->messages.clear();
+        prompter->answer(MsgAnswer::Cancel);
+        if (c.byKey) QTest::keyClick(w.Grid, Qt::Key_D, Qt::ControlModifier);
+        else w.cmd_Delete_line->click();
+        ASSERT_EQ(prompter->messages.size(), 1u);
+        EXPECT_EQ(prompter->messages[0].text, "Really delete test \"" + label + "\"?");
+        ASSERT_EQ(w.designer().steps().rows(), before.rows());
+        for (int r = 0; r < before.rows(); ++r)
+            for (int col = 0; col <= Col::Uncertainty; ++col)
+                EXPECT_EQ(w.designer().steps().text(r, col), before.text(r, col)) << r << " " << col;
+        EXPECT_FALSE(w.editor().IsDirty);
+        EXPECT_FALSE(w.cmd_CheckDS->isEnabled());
+        EXPECT_FALSE(w.mnuCheck->isEnabled());
+
+        // OK deletes the step: the datasheet has changed.
+        prompter->answer(MsgAnswer::OK);
+        w.cmd_Delete_line->click();
+        EXPECT_EQ(w.designer().steps().rows(), before.rows() - 1);
+        EXPECT_TRUE(w.editor().IsDirty);
+        EXPECT_TRUE(w.cmd_CheckDS->isEnabled());
+        w.editor().IsDirty = false;
+    }
+}
+
+// After Cancel the window closes without a question.
+TEST_P(DesignerDb, ClosingAfterACancelledDeleteAsksNothing) {
+    frm_Editor& w = open();
+    w.editor().setSaveDialog(namedSave(QStringLiteral("Gauge")));
+    w.mnuExample[3]->trigger();
+    w.cmd_CheckDS->click();
+    w.cmd_Save_Procedure->click();
+    ASSERT_FALSE(w.editor().IsDirty);
+    w.Grid->setCurrentCell(1, Col::TestDesc);
+    prompter->answer(MsgAnswer::Cancel);
+    w.cmd_Delete_line->click();
+    prompter->messages.clear();
+    w.mnuExit->trigger();
+    EXPECT_TRUE(prompter->messages.empty());
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_P(DesignerDb, AutoRenumberIsStoredForEveryone) {
     frm_Editor& w = open();
     type(w, 0, Col::TestDesc, "x");

@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMimeData>
 #include <QMenu>
@@ -443,6 +444,38 @@ TEST_F(EditorWindowTest, RedoTakesBackWhatUndoTookBack) {
     emit edit->aboutToShow();
     EXPECT_FALSE(w.action("mnuRedo")->isEnabled());
     emit edit->aboutToHide();
+}
+
+// Redo has one key, Ctrl+Y, named alike in the Edit menu and in the text's
+// own menu; the platform's other Redo key (Ctrl+Shift+Z) does nothing.
+TEST_F(EditorWindowTest, RedoHasOneKeyShownAlikeInBothMenus) {
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    activate(w);
+    QTest::keyClicks(body(w), "alpha");
+    const QString typed = plain(w);
+    QTest::keyClick(body(w), Qt::Key_Z, Qt::ControlModifier);
+    const QString undone = plain(w);
+    ASSERT_NE(undone, typed);
+    QTest::keyClick(body(w), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(plain(w), undone);
+    QTest::keyClick(body(w), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(plain(w), typed);
+
+    const QString editMenuKey = w.action("mnuRedo")->shortcut().toString(QKeySequence::NativeText);
+    EXPECT_EQ(editMenuKey, QKeySequence(Qt::ControlModifier | Qt::Key_Y).toString(QKeySequence::NativeText));
+    QWidget* area = body(w)->viewport();
+    const QPoint at = area->rect().center();
+    QContextMenuEvent right(QContextMenuEvent::Mouse, at, area->mapToGlobal(at));
+    QCoreApplication::sendEvent(area, &right);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* redo = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("edit-redo")) redo = a;
+    ASSERT_TRUE(redo);
+    EXPECT_EQ(redo->text().section(QLatin1Char('\t'), 1), editMenuKey);
+    menu->close();
 }
 
 TEST_F(EditorWindowTest, TabMovesFromCellToCellAndAddsARowAtTheEnd) {

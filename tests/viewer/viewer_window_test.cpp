@@ -642,6 +642,39 @@ TEST_P(ViewerWindowTest, AddingAViewThroughTheBuilderShowsItRedAndSelected) {
     EXPECT_EQ(nodeTexts().size(), 6);
 }
 
+// Every view name of the tree is shown whole, in German too: the built-in
+// views' long names, and a long name of a view added with the builder.
+TEST_P(ViewerWindowTest, TheTreeShowsEveryViewNameWhole) {
+    for (int language : {0, 4}) {
+        SCOPED_TRACE(test::kLanguages[language].name);
+        test::switchTo(test::kLanguages[language]);
+        open();
+        auto namesCut = [&] {
+            QCoreApplication::processEvents();
+            QStringList out;
+            for (const QString& c : test::clipped(w, true))
+                if (c.contains(QStringLiteral("TreeView1"))) out << c;
+            return out;
+        };
+        EXPECT_TRUE(namesCut().isEmpty()) << namesCut().join("\n").toStdString();
+        prompter.onDialog([](QDialog& d) {
+            auto& b = static_cast<frm_View_Builder&>(d);
+            b.tb_ViewName->setText("Readings with their uncertainties and limits");
+            for (int r = 0; r < b.columns()->rowCount(); ++r)
+                if (b.columns()->lines()[r].tag == "test_desc")
+                    b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
+            b.OKButton->click();
+            return d.result();
+        });
+        w->cmd_AddView->click();
+        ASSERT_TRUE(node("Readings with their uncertainties and limits"));
+        EXPECT_TRUE(namesCut().isEmpty()) << namesCut().join("\n").toStdString();
+        w->close();
+        frame.reset();
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
 TSL_DB_TEST_SUITE(ViewerWindowTest);
 
 } // namespace

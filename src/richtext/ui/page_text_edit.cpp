@@ -7,7 +7,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -365,12 +367,23 @@ int PageTextEdit::commandOfKey(const QKeyEvent* e) const {
     if (e->matches(QKeySequence::Cut)) return wp::Cut;
     if (e->matches(QKeySequence::Paste)) return wp::Paste;
     if (e->matches(QKeySequence::Undo)) return wp::Undo;
-    if (e->matches(QKeySequence::Redo)) return wp::Redo;
+    if (QKeySequence(e->keyCombination()) == redoKey()) return wp::Redo;
     if (e->matches(QKeySequence::SelectAll)) return wp::SelectAll;
     if (e->matches(QKeySequence::Bold)) return wp::Bold;
     if (e->matches(QKeySequence::Italic)) return wp::Italic;
     if (e->matches(QKeySequence::Underline)) return wp::Underline;
     return 0;
+}
+
+void PageTextEdit::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu* menu = createStandardContextMenu(e->pos());
+    if (!menu) return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("edit-redo"))
+            a->setText(a->text().section(QLatin1Char('\t'), 0, 0) + QLatin1Char('\t') +
+                       redoKey().toString(QKeySequence::NativeText));
+    menu->popup(e->globalPos());
 }
 
 bool PageTextEdit::event(QEvent* e) {
@@ -384,6 +397,11 @@ bool PageTextEdit::event(QEvent* e) {
 }
 
 void PageTextEdit::keyPressEvent(QKeyEvent* e) {
+    // Redo has one key: the platform's others (Ctrl+Shift+Z) do nothing.
+    if (e->matches(QKeySequence::Redo) && QKeySequence(e->keyCombination()) != redoKey()) {
+        e->accept();
+        return;
+    }
     if (commandHandler) {
         if (const int code = commandOfKey(e)) {
             commandHandler(code);
