@@ -105,11 +105,17 @@ TEST(MaskedEdit, ItsOwnMenuLeavesTheTextAndSelection) {
         for (QAction* a : menu->actions())
             if (a->text().section(QLatin1Char('\t'), 0, 0) == QCoreApplication::translate("QLineEdit", "&Paste")) paste = a;
         ASSERT_TRUE(paste);
-        // The box's text as the Paste leaves it.
+        // The box's text as the Paste leaves it: its first change after the
+        // click (the paste may be deferred until the menu's action has
+        // returned; offscreen, the menu's deletion then takes the window's
+        // activation with it, which tidies the box as any focus loss does).
         QString pasted;
-        QObject::connect(paste, &QAction::triggered, c.box, [&] { pasted = c.box->text(); });
+        const auto changed = QObject::connect(c.box, &QLineEdit::textChanged, c.box, [&](const QString& text) {
+            if (pasted.isNull()) pasted = text;
+        });
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
         QCoreApplication::processEvents();
+        QObject::disconnect(changed);
         EXPECT_EQ(pasted, QString::fromLatin1(c.pasted));
         // The focus going elsewhere tidies the box.
         window.activateWindow();
