@@ -185,46 +185,198 @@ void BatchRows::rebuild() {
     endResetModel();
 }
 
-void BatchRows::save(platform::Database& db, const Target& target) {
-    if (originals_.isEmpty()) return;
+BatchWrite BatchRows::pendingWrite(const Target& target) const {
+    BatchWrite w;
+    if (originals_.isEmpty()) return w;
     if (keyColumn_ < 0) throw std::logic_error("The rows were read without their key.");
-    const platform::Dialect& d = db.dialect();
+    w.table_ = target.table;
+    w.keyField_ = target.keyField;
+    w.guard_ = target.guard;
+    w.guardParams_ = target.guardParams;
+    w.fields_ = fields_;
     // Changed columns of each row, in row order.
-    QMap<int, QList<int>> rows;
+    QMap<int, std::vector<int>> rows;
     for (auto it = originals_.cbegin(); it != originals_.cend(); ++it)
-        rows[int(it.key() >> 16)].append(int(it.key() & 0xFFFF));
+        rows[int(it.key() >> 16)].push_back(int(it.key() & 0xFFFF));
     int labelColumn = -1;
     for (int c = 0; c < fields_.size(); ++c)
         if (fields_[c].compare(target.labelField, Qt::CaseInsensitive) == 0) labelColumn = c;
-    {
-        platform::Transaction tx = db.begin();
-        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
-            const int r = it.key();
-            QList<int> cols = it.value();
-            std::sort(cols.begin(), cols.end());
-            QStringList sets, where;
-            QVariantList params, whereParams;
-            for (int c : cols) {
-                const QString name = d.quoteIdent(fields_.at(c));
-                sets << name + QStringLiteral(" = ?");
-                params << current_[r].at(c);
-                where << stillHolds(db, name, readValue(r, c), whereParams);
-            }
-            where.prepend(d.quoteIdent(target.keyField) + QStringLiteral(" = ?"));
-            whereParams.prepend(readValue(r, keyColumn_));
-            if (!target.guard.isEmpty()) {
-                where << QLatin1Char('(') + target.guard + QLatin1Char(')');
-                whereParams << target.guardParams;
-            }
-            db.exec(QStringLiteral("UPDATE ") + target.table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                        QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
-                    params + whereParams);
-            if (db.lastRowsAffected() != 1)
-                throw BatchConflict(labelColumn >= 0 ? displayText(current_[r].at(labelColumn)) : QString());
+    w.rows_.reserve(size_t(rows.size()));
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        BatchWrite::Row row;
+        row.sourceRow = it.key();
+        row.columns = it.value();
+        std::sort(row.columns.begin(), row.columns.end());
+        row.key = readValue(row.sourceRow, keyColumn_);
+        for (int c : row.columns) {
+            row.values << current_[row.sourceRow].at(c);
+            row.originals << readValue(row.sourceRow, c);
         }
-        tx.commit();
+        if (labelColumn >= 0) row.label = displayText(current_[row.sourceRow].at(labelColumn));
+        w.rows_.push_back(std::move(row));
     }
-    originals_.clear();
+    return w;
+}
+
+void BatchRows::markWritten(const BatchWrite& written) {
+    for (const BatchWrite::Row& row : written.rows_) {
+        for (size_t i = 0; i < row.columns.size(); ++i) {
+            const qint64 id = cellId(row.sourceRow, row.columns[i]);
+            const auto it = originals_.find(id);
+            if (it == originals_.end()) continue;
+            const QVariant& now = current_[row.sourceRow].at(row.columns[i]);
+            const QVariant& stored = row.values.at(int(i));
+            const bool same =
+                now.isNull() == stored.isNull() && (now.isNull() || (isText(now) == isText(stored) && now == stored));
+            if (same) originals_.erase(it);
+            else it.value() = stored;   // edited again meanwhile: pending against what was written
+        }
+    }
+}
+
+void BatchRows::save(platform::Database& db, const Target& target) {
+    const BatchWrite w = pendingWrite(target);
+    if (w.isEmpty()) return;
+    w.run(db);
+    markWritten(w);
+}
+
+// ---------------------------------------------------------------------------
+// The write
+
+namespace {
+
+// The SQL types of a table's columns by lower-case name (PostgreSQL, which
+// types the values of a list by its own rules otherwise: every one a text).
+QHash<QString, QString> columnTypes(platform::Database& db, const QString& table) {
+    QHash<QString, QString> types;
+    if (db.engine() != platform::Engine::PostgreSQL) return types;
+    const platform::RowSet r = db.select(
+        QStringLiteral("select a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a "
+                       "where a.attrelid = to_regclass(?) and a.attnum > 0 and not a.attisdropped"),
+        {table});
+    for (int i = 0; i < r.rowCount(); ++i) types.insert(r.value(i, 0).toString().toLower(), r.value(i, 1).toString());
+    return types;
+}
+
+} // namespace
+
+void BatchWrite::run(platform::Database& db, const std::function<void(int)>& progress) const {
+    if (rows_.empty()) return;
+    const QHash<QString, QString> types = columnTypes(db, table_);
+    // Rows that changed the same columns share their statements, in the
+    // order of their first row.
+    std::vector<std::vector<const Row*>> groups;
+    for (const Row& r : rows_) {
+        auto g = std::find_if(groups.begin(), groups.end(),
+                              [&](const std::vector<const Row*>& v) { return v.front()->columns == r.columns; });
+        if (g == groups.end()) groups.push_back({&r});
+        else g->push_back(&r);
+    }
+    platform::Transaction tx = db.begin();
+    int done = 0;
+    for (const auto& group : groups) {
+        // The values of one statement stay well below what either engine
+        // takes (SQLite: 32,766).
+        const int perRow = 1 + 2 * int(group.front()->columns.size()) ;
+        const int chunk = std::max(1, std::min(RowsPerStatement, 30000 / perRow));
+        for (size_t from = 0; from < group.size(); from += size_t(chunk)) {
+            const std::vector<const Row*> rows(group.begin() + qsizetype(from),
+                                               group.begin() + qsizetype(std::min(group.size(), from + size_t(chunk))));
+            runGroup(db, rows, types);
+            done += int(rows.size());
+            if (progress) progress(done);
+        }
+    }
+    tx.commit();
+}
+
+void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>& rows,
+                          const QHash<QString, QString>& types) const {
+    const platform::Dialect& d = db.dialect();
+    const bool pg = db.engine() == platform::Engine::PostgreSQL;
+    const std::vector<int>& columns = rows.front()->columns;
+    // A value of the list, typed as its column on PostgreSQL.
+    auto slot = [&](const QString& field) {
+        const QString type = types.value(field.toLower());
+        return pg && !type.isEmpty() ? QStringLiteral("cast(? as %1)").arg(type) : QStringLiteral("?");
+    };
+    const QString keySlot = slot(keyField_);
+    QStringList valueSlots;
+    for (int c : columns) valueSlots << slot(fields_.at(c)) << slot(fields_.at(c));
+    const QString tuple = QLatin1Char('(') + (QStringList{keySlot} + valueSlots).join(QStringLiteral(", ")) +
+                          QLatin1Char(')');
+    QStringList names = {QStringLiteral("k")};
+    QStringList sets, where;
+    const QString target = table_;
+    where << target + QLatin1Char('.') + d.quoteIdent(keyField_) + QStringLiteral(" = v.k");
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const QString column = target + QLatin1Char('.') + d.quoteIdent(fields_.at(columns[i]));
+        const QString n = QStringLiteral("n%1").arg(i), o = QStringLiteral("o%1").arg(i);
+        names << n << o;
+        sets << d.quoteIdent(fields_.at(columns[i])) + QStringLiteral(" = v.") + n;
+        // Still the value it was read with, exactly (a change of letter
+        // case by another user is a change all the same); Null included.
+        bool text = false;
+        for (const Row* r : rows)
+            if (!r->originals.at(int(i)).isNull()) {
+                const int t = r->originals.at(int(i)).typeId();
+                text = t == QMetaType::QString || t == QMetaType::QByteArray;
+                break;
+            }
+        if (pg)
+            where << (text ? column + QStringLiteral("::text is not distinct from v.") + o + QStringLiteral("::text")
+                           : column + QStringLiteral(" is not distinct from v.") + o);
+        else
+            where << column + QStringLiteral(" is v.") + o + (text ? QStringLiteral(" collate binary") : QString());
+    }
+    if (!guard_.isEmpty()) where << QLatin1Char('(') + guard_ + QLatin1Char(')');
+    QStringList tuples;
+    QVariantList params;
+    for (const Row* r : rows) {
+        tuples << tuple;
+        params << r->key;
+        for (int i = 0; i < r->values.size(); ++i) params << r->values.at(i) << r->originals.at(i);
+    }
+    params << guardParams_;
+    const QString sql = QStringLiteral("with v(%1) as (values %2) update %3 set %4 from v where %5")
+                            .arg(names.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")), target,
+                                 sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and ")));
+    {
+        platform::Transaction sp = db.begin();
+        db.exec(sql, params);
+        if (db.lastRowsAffected() == int(rows.size())) {
+            sp.commit();
+            return;
+        }
+        sp.rollback();
+    }
+    // A row of the list was changed or deleted meanwhile: the rows one by
+    // one, which names it.
+    for (const Row* r : rows)
+        if (!runOne(db, *r)) throw BatchConflict(r->label);
+}
+
+bool BatchWrite::runOne(platform::Database& db, const Row& row) const {
+    const platform::Dialect& d = db.dialect();
+    QStringList sets, where;
+    QVariantList params, whereParams;
+    for (size_t i = 0; i < row.columns.size(); ++i) {
+        const QString name = d.quoteIdent(fields_.at(row.columns[i]));
+        sets << name + QStringLiteral(" = ?");
+        params << row.values.at(int(i));
+        where << stillHolds(db, name, row.originals.at(int(i)), whereParams);
+    }
+    where.prepend(d.quoteIdent(keyField_) + QStringLiteral(" = ?"));
+    whereParams.prepend(row.key);
+    if (!guard_.isEmpty()) {
+        where << QLatin1Char('(') + guard_ + QLatin1Char(')');
+        whereParams << guardParams_;
+    }
+    db.exec(QStringLiteral("UPDATE ") + table_ + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+                QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
+            params + whereParams);
+    return db.lastRowsAffected() == 1;
 }
 
 const QVariant& BatchRows::readValue(int sourceRow, int dataColumn) const {

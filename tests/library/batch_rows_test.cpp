@@ -227,6 +227,50 @@ TEST_P(BatchRowsTest, GuardLimitsWhichRowsMayBeWritten) {
     EXPECT_TRUE(assetDatasheet("E-102").isNull());
 }
 
+// Many rows are written set-based, a statement for every thousand rows, in
+// one transaction: a row changed by another user in the last statement still
+// stops the batch, names the row and leaves the rows of the statements
+// before it unwritten.
+TEST_P(BatchRowsTest, ManyRowsAreWrittenAThousandToAStatementAndStillChecked) {
+    constexpr int kRows = 2500;
+    std::vector<QVariantList> assets;
+    for (int i = 0; i < kRows; ++i)
+        assets.push_back({QString("MT%1").arg(i, 5, 10, QLatin1Char('0')), QString("T-%1").arg(i, 5, 10, QLatin1Char('0'))});
+    owner->execMany("INSERT INTO zv.inventory (mtag, I4201, I4240) VALUES (?, ?, 'EAST')", assets);
+    const QString sql = "select I4201, I4241, mtag from zv.inventory where I4201 like 'T-%' order by I4201";
+    auto assignAll = [&] {
+        rows.load(*db, sql, {}, "mtag");
+        for (int r = 0; r < rows.rowCount(); ++r) rows.setValue(r, 1, "Fluke 87V");
+    };
+    const BatchRows::Target t{"zv.inventory", "mtag", {}, {}, "I4201"};
+    int statements = 0;
+    db->setBeforeStatement([&](const QString& s) { statements += s.contains("update", Qt::CaseInsensitive); });
+
+    assignAll();
+    ASSERT_EQ(rows.rowCount(), kRows);
+    connectAs("admin", "admin")->exec("UPDATE zv.inventory SET I4241 = 'Other' WHERE I4201 = 'T-02400'");
+    try {
+        rows.save(*db, t);
+        ADD_FAILURE() << "no conflict";
+    } catch (const BatchConflict& e) {
+        EXPECT_EQ(e.rowLabel(), "T-02400");
+    }
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.inventory WHERE I4241 = 'Fluke 87V'").toInt(), 0);
+    EXPECT_EQ(rows.pendingRows(), kRows);
+
+    assignAll();
+    statements = 0;
+    std::vector<int> progress;
+    const library::BatchWrite w = rows.pendingWrite(t);
+    w.run(*db, [&](int done) { progress.push_back(done); });
+    rows.markWritten(w);
+    db->setBeforeStatement(nullptr);
+    EXPECT_EQ(statements, 3);
+    EXPECT_EQ(progress, (std::vector<int>{1000, 2000, 2500}));
+    EXPECT_FALSE(rows.hasPending());
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.inventory WHERE I4241 = 'Fluke 87V'").toInt(), kRows);
+}
+
 TSL_DB_TEST_SUITE(BatchRowsTest);
 
 } // namespace
