@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace tsl::library {
@@ -194,25 +195,25 @@ BatchWrite BatchRows::pendingWrite(const Target& target) const {
     w.guard_ = target.guard;
     w.guardParams_ = target.guardParams;
     w.fields_ = fields_;
-    // Changed columns of each row, in row order.
-    QMap<int, std::vector<int>> rows;
-    for (auto it = originals_.cbegin(); it != originals_.cend(); ++it)
-        rows[int(it.key() >> 16)].push_back(int(it.key() & 0xFFFF));
+    // The changed cells in row order, the columns of a row in order.
+    std::vector<qint64> cells;
+    cells.reserve(size_t(originals_.size()));
+    for (auto it = originals_.cbegin(); it != originals_.cend(); ++it) cells.push_back(it.key());
+    std::sort(cells.begin(), cells.end());
     int labelColumn = -1;
     for (int c = 0; c < fields_.size(); ++c)
         if (fields_[c].compare(target.labelField, Qt::CaseInsensitive) == 0) labelColumn = c;
-    w.rows_.reserve(size_t(rows.size()));
-    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+    for (size_t i = 0; i < cells.size();) {
         BatchWrite::Row row;
-        row.sourceRow = it.key();
-        row.columns = it.value();
-        std::sort(row.columns.begin(), row.columns.end());
-        row.key = readValue(row.sourceRow, keyColumn_);
-        for (int c : row.columns) {
+        row.sourceRow = int(cells[i] >> 16);
+        for (; i < cells.size() && int(cells[i] >> 16) == row.sourceRow; ++i) {
+            const int c = int(cells[i] & 0xFFFF);
+            row.columns.push_back(c);
             row.values << current_[row.sourceRow].at(c);
-            row.originals << readValue(row.sourceRow, c);
+            row.originals << originals_.value(cells[i]);
         }
-        if (labelColumn >= 0) row.label = displayText(current_[row.sourceRow].at(labelColumn));
+        row.key = readValue(row.sourceRow, keyColumn_);
+        if (labelColumn >= 0) row.label = current_[row.sourceRow].at(labelColumn);
         w.rows_.push_back(std::move(row));
     }
     return w;
@@ -261,6 +262,12 @@ QHash<QString, QString> columnTypes(platform::Database& db, const QString& table
 
 } // namespace
 
+int BatchWrite::rowsPerStatement(platform::Engine engine, int columns) {
+    if (engine == platform::Engine::SQLite) return 1000;   // one bound value: the list
+    const int perRow = 1 + 2 * std::max(columns, 1);       // the key, each column's new and read values
+    return std::max(1, std::min(1000, 30000 / perRow));
+}
+
 void BatchWrite::run(platform::Database& db, const std::function<void(int)>& progress) const {
     if (rows_.empty()) return;
     const QHash<QString, QString> types = columnTypes(db, table_);
@@ -276,10 +283,7 @@ void BatchWrite::run(platform::Database& db, const std::function<void(int)>& pro
     platform::Transaction tx = db.begin();
     int done = 0;
     for (const auto& group : groups) {
-        // The values of one statement stay well below what either engine
-        // takes (SQLite: 32,766).
-        const int perRow = 1 + 2 * int(group.front()->columns.size()) ;
-        const int chunk = std::max(1, std::min(RowsPerStatement, 30000 / perRow));
+        const int chunk = rowsPerStatement(db.engine(), int(group.front()->columns.size()));
         for (size_t from = 0; from < group.size(); from += size_t(chunk)) {
             const std::vector<const Row*> rows(group.begin() + qsizetype(from),
                                                group.begin() + qsizetype(std::min(group.size(), from + size_t(chunk))));
@@ -291,21 +295,71 @@ void BatchWrite::run(platform::Database& db, const std::function<void(int)>& pro
     tx.commit();
 }
 
+namespace {
+
+// A value in the list of rows of a SQLite statement, as JSON, as the
+// connection would bind it (platform::Database: a date as text, a truth as
+// 1 or 0).
+void appendJson(QString& out, const QVariant& v) {
+    auto text = [&out](const QString& t) {
+        out += QLatin1Char('"');
+        for (const QChar c : t) {
+            switch (c.unicode()) {
+            case '"': out += QLatin1String("\\\""); break;
+            case '\\': out += QLatin1String("\\\\"); break;
+            default:
+                if (c.unicode() < 0x20) out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+                else out += c;
+            }
+        }
+        out += QLatin1Char('"');
+    };
+    if (v.isNull()) {
+        out += QLatin1String("null");
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: out += v.toBool() ? QLatin1Char('1') : QLatin1Char('0'); return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: out += v.toString(); return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isfinite(d)) out += QString::number(d, 'g', 17);
+        else out += QLatin1String("null");
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid()) out += QLatin1String("null");
+        else text(dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                               : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return;
+    }
+    case QMetaType::QDate:
+        if (!v.toDate().isValid()) out += QLatin1String("null");
+        else text(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+        return;
+    case QMetaType::QTime:
+        if (!v.toTime().isValid()) out += QLatin1String("null");
+        else text(v.toTime().toString(QStringLiteral("HH:mm:ss")));
+        return;
+    case QMetaType::QByteArray: text(QString::fromUtf8(v.toByteArray())); return;
+    default: text(v.toString()); return;
+    }
+}
+
+} // namespace
+
 void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>& rows,
                           const QHash<QString, QString>& types) const {
     const platform::Dialect& d = db.dialect();
     const bool pg = db.engine() == platform::Engine::PostgreSQL;
     const std::vector<int>& columns = rows.front()->columns;
-    // A value of the list, typed as its column on PostgreSQL.
-    auto slot = [&](const QString& field) {
-        const QString type = types.value(field.toLower());
-        return pg && !type.isEmpty() ? QStringLiteral("cast(? as %1)").arg(type) : QStringLiteral("?");
-    };
-    const QString keySlot = slot(keyField_);
-    QStringList valueSlots;
-    for (int c : columns) valueSlots << slot(fields_.at(c)) << slot(fields_.at(c));
-    const QString tuple = QLatin1Char('(') + (QStringList{keySlot} + valueSlots).join(QStringLiteral(", ")) +
-                          QLatin1Char(')');
     QStringList names = {QStringLiteral("k")};
     QStringList sets, where;
     const QString target = table_;
@@ -331,17 +385,54 @@ void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>&
             where << column + QStringLiteral(" is v.") + o + (text ? QStringLiteral(" collate binary") : QString());
     }
     if (!guard_.isEmpty()) where << QLatin1Char('(') + guard_ + QLatin1Char(')');
-    QStringList tuples;
+
+    // The list of rows: on PostgreSQL a VALUES list, each value typed as its
+    // column; on SQLite one bound JSON text read by json_each (each bound
+    // value of a statement costs Qt's driver and the engine a look-up among
+    // all of them, which grows with the square of their number).
+    QString list;
     QVariantList params;
-    for (const Row* r : rows) {
-        tuples << tuple;
-        params << r->key;
-        for (int i = 0; i < r->values.size(); ++i) params << r->values.at(i) << r->originals.at(i);
+    if (pg) {
+        auto slot = [&](const QString& field) {
+            const QString type = types.value(field.toLower());
+            return type.isEmpty() ? QStringLiteral("?") : QStringLiteral("cast(? as %1)").arg(type);
+        };
+        QStringList placeholders = {slot(keyField_)};
+        for (int c : columns) placeholders << slot(fields_.at(c)) << slot(fields_.at(c));
+        const QString tuple = QLatin1Char('(') + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
+        QStringList tuples;
+        for (const Row* r : rows) {
+            tuples << tuple;
+            params << r->key;
+            for (int i = 0; i < r->values.size(); ++i) params << r->values.at(i) << r->originals.at(i);
+        }
+        list = QStringLiteral("values ") + tuples.join(QStringLiteral(", "));
+    } else {
+        QString json;
+        json.reserve(int(rows.size()) * 64);
+        json += QLatin1Char('[');
+        for (const Row* r : rows) {
+            if (json.size() > 1) json += QLatin1Char(',');
+            json += QLatin1Char('[');
+            appendJson(json, r->key);
+            for (int i = 0; i < r->values.size(); ++i) {
+                json += QLatin1Char(',');
+                appendJson(json, r->values.at(i));
+                json += QLatin1Char(',');
+                appendJson(json, r->originals.at(i));
+            }
+            json += QLatin1Char(']');
+        }
+        json += QLatin1Char(']');
+        QStringList fields;
+        for (int i = 0; i < names.size(); ++i) fields << QStringLiteral("value ->> %1").arg(i);
+        list = QStringLiteral("select ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" from json_each(?)");
+        params << json;
     }
     params << guardParams_;
-    const QString sql = QStringLiteral("with v(%1) as (values %2) update %3 set %4 from v where %5")
-                            .arg(names.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")), target,
-                                 sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and ")));
+    const QString sql = QStringLiteral("with v(%1) as (%2) update %3 set %4 from v where %5")
+                            .arg(names.join(QStringLiteral(", ")), list, target, sets.join(QStringLiteral(", ")),
+                                 where.join(QStringLiteral(" and ")));
     {
         platform::Transaction sp = db.begin();
         db.exec(sql, params);
@@ -351,10 +442,10 @@ void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>&
         }
         sp.rollback();
     }
-    // A row of the list was changed or deleted meanwhile: the rows one by
-    // one, which names it.
+    // A row of the list was changed or deleted meanwhile (or holds a value
+    // the list gives in another form): the rows one by one, which names it.
     for (const Row* r : rows)
-        if (!runOne(db, *r)) throw BatchConflict(r->label);
+        if (!runOne(db, *r)) throw BatchConflict(BatchRows::displayText(r->label));
 }
 
 bool BatchWrite::runOne(platform::Database& db, const Row& row) const {

@@ -11,7 +11,7 @@
 //     rows.save(db, {"zv.tsl_DatasheetMgr", "Datasheet_ID"});  // one transaction
 //
 // Save writes the changed rows set-based: one UPDATE for up to
-// BatchWrite::RowsPerStatement rows that changed the same columns, joined to
+// BatchWrite::rowsPerStatement rows that changed the same columns, joined to
 // a list of each row's key, new values and, for every changed column, the
 // value it was read with; it must change every row of its list. A row that
 // another user changed or deleted meanwhile therefore stops the batch: that
@@ -23,6 +23,7 @@
 // a thread of its own): pendingWrite() takes the pending edits as a value,
 // BatchWrite::run() writes them on any connection, and markWritten() makes
 // them the values read once the write has succeeded.
+#include "platform/database.h"
 #include "platform/rowset.h"
 
 #include <QAbstractTableModel>
@@ -57,8 +58,9 @@ private:
 // and may be run on any thread, on a connection of that thread.
 class BatchWrite {
 public:
-    // Rows of one statement (fewer when they would need too many values).
-    static constexpr int RowsPerStatement = 1000;
+    // Rows of one statement that changed `columns` columns: a thousand
+    // (fewer on PostgreSQL when they would need too many bound values).
+    static int rowsPerStatement(platform::Engine engine, int columns);
 
     int rowCount() const { return int(rows_.size()); }
     bool isEmpty() const { return rows_.empty(); }
@@ -76,7 +78,7 @@ private:
         std::vector<int> columns;   // the changed data columns, in order
         QVariantList values;        // the new value of each
         QVariantList originals;     // the value each was read with
-        QString label;
+        QVariant label;             // the value that names the row in a conflict
     };
     // Rows of one statement: the same changed columns.
     void runGroup(platform::Database& db, const std::vector<const Row*>& rows,

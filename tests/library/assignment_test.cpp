@@ -349,7 +349,7 @@ TEST_P(AssignmentTest, OneGuardedUpdateLooksEachAssetUpByItsKey) {
     QStringList lines;
     for (int r = 0; r < plan.rowCount(); ++r) lines << plan.text(r, "detail");
     for (const QString& line : lines)
-        EXPECT_FALSE(line.startsWith("SCAN") && !line.startsWith("SCAN v") && !line.contains("CONSTANT ROW"))
+        EXPECT_FALSE(line.startsWith("SCAN") && !line.startsWith("SCAN json_each"))
             << updates[0].toStdString() << "\n" << lines.join('\n').toStdString();
 }
 

@@ -197,9 +197,9 @@ TEST_P(BatchRowsTest, RefusedValueRollsBackEveryRow) {
 TEST_P(BatchRowsTest, QuotesInValuesAreData) {
     load();
     const int obrien = names().indexOf("O'Brien gauge");
-    rows.setValue(obrien, 4, "OB-2'; drop table x; --");
+    rows.setValue(obrien, 4, "OB-2'; drop table x; -- \"\\\t\u00e9");
     rows.save(*db, target());
-    EXPECT_EQ(stored("O'Brien gauge", "Model").toString(), "OB-2'; drop table x; --");
+    EXPECT_EQ(stored("O'Brien gauge", "Model").toString(), QString::fromUtf8("OB-2'; drop table x; -- \"\\\t\u00e9"));
     // The value read back is the new original: a second edit is checked against it.
     rows.setValue(obrien, 4, "OB-3");
     rows.save(*db, target());
@@ -227,11 +227,11 @@ TEST_P(BatchRowsTest, GuardLimitsWhichRowsMayBeWritten) {
     EXPECT_TRUE(assetDatasheet("E-102").isNull());
 }
 
-// Many rows are written set-based, a statement for every thousand rows, in
-// one transaction: a row changed by another user in the last statement still
+// Many rows are written set-based, many rows to a statement, in one
+// transaction: a row changed by another user in the last statement still
 // stops the batch, names the row and leaves the rows of the statements
 // before it unwritten.
-TEST_P(BatchRowsTest, ManyRowsAreWrittenAThousandToAStatementAndStillChecked) {
+TEST_P(BatchRowsTest, ManyRowsAreWrittenManyToAStatementAndStillChecked) {
     constexpr int kRows = 2500;
     std::vector<QVariantList> assets;
     for (int i = 0; i < kRows; ++i)
@@ -265,8 +265,12 @@ TEST_P(BatchRowsTest, ManyRowsAreWrittenAThousandToAStatementAndStillChecked) {
     w.run(*db, [&](int done) { progress.push_back(done); });
     rows.markWritten(w);
     db->setBeforeStatement(nullptr);
-    EXPECT_EQ(statements, 3);
-    EXPECT_EQ(progress, (std::vector<int>{1000, 2000, 2500}));
+    const int perStatement = library::BatchWrite::rowsPerStatement(db->engine(), 1);
+    EXPECT_GT(perStatement, 50);
+    EXPECT_EQ(statements, (kRows + perStatement - 1) / perStatement);
+    ASSERT_EQ(int(progress.size()), statements);
+    EXPECT_EQ(progress.front(), perStatement);
+    EXPECT_EQ(progress.back(), kRows);
     EXPECT_FALSE(rows.hasPending());
     EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.inventory WHERE I4241 = 'Fluke 87V'").toInt(), kRows);
 }
