@@ -48,6 +48,7 @@ using platform::Engine;
 namespace {
 
 constexpr int kRounds = 7;
+constexpr int kAssignRounds = 11;   // a write of tens of milliseconds: more rounds steady the medians
 constexpr int kLargeDatasheets = 10000;   // 935,000 steps
 constexpr int kSmallDatasheets = 909;     // about 85,000 steps
 constexpr int kAssets = 100000;
@@ -226,7 +227,7 @@ void BM_AssignOverSetUpdate(benchmark::State& state, Engine e) {
     library::BatchRows rows;
     for (auto _ : state) {
         const bench::Alternation a = bench::alternateTimed(
-            kRounds,
+            kAssignRounds,
             [&] {
                 const QString name = QStringLiteral("Set %1").arg(round++);
                 QElapsedTimer t;

@@ -262,10 +262,10 @@ QHash<QString, QString> columnTypes(platform::Database& db, const QString& table
 
 } // namespace
 
-int BatchWrite::rowsPerStatement(platform::Engine engine, int columns) {
-    if (engine == platform::Engine::SQLite) return 1000;   // one bound value: the list
-    const int perRow = 1 + 2 * std::max(columns, 1);       // the key, each column's new and read values
-    return std::max(1, std::min(1000, 30000 / perRow));
+int BatchWrite::rowsPerStatement(platform::Engine, int) {
+    // A few statements for a large save (each shows in the progress), each
+    // well within what one JSON text carries.
+    return 1000;
 }
 
 void BatchWrite::run(platform::Database& db, const std::function<void(int)>& progress) const {
@@ -386,49 +386,43 @@ void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>&
     }
     if (!guard_.isEmpty()) where << QLatin1Char('(') + guard_ + QLatin1Char(')');
 
-    // The list of rows: on PostgreSQL a VALUES list, each value typed as its
-    // column; on SQLite one bound JSON text read by json_each (each bound
-    // value of a statement costs Qt's driver and the engine a look-up among
-    // all of them, which grows with the square of their number).
-    QString list;
-    QVariantList params;
-    if (pg) {
-        auto slot = [&](const QString& field) {
-            const QString type = types.value(field.toLower());
-            return type.isEmpty() ? QStringLiteral("?") : QStringLiteral("cast(? as %1)").arg(type);
-        };
-        QStringList placeholders = {slot(keyField_)};
-        for (int c : columns) placeholders << slot(fields_.at(c)) << slot(fields_.at(c));
-        const QString tuple = QLatin1Char('(') + placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
-        QStringList tuples;
-        for (const Row* r : rows) {
-            tuples << tuple;
-            params << r->key;
-            for (int i = 0; i < r->values.size(); ++i) params << r->values.at(i) << r->originals.at(i);
-        }
-        list = QStringLiteral("values ") + tuples.join(QStringLiteral(", "));
-    } else {
-        QString json;
-        json.reserve(int(rows.size()) * 64);
+    // The list of rows travels as one bound JSON text: a statement with a
+    // bound value per cell costs more with each value (Qt's SQLite driver
+    // and the engine look each one up among all of them; PostgreSQL parses
+    // them as literals of an EXECUTE).
+    QString json;
+    json.reserve(int(rows.size()) * 64);
+    json += QLatin1Char('[');
+    for (const Row* r : rows) {
+        if (json.size() > 1) json += QLatin1Char(',');
         json += QLatin1Char('[');
-        for (const Row* r : rows) {
-            if (json.size() > 1) json += QLatin1Char(',');
-            json += QLatin1Char('[');
-            appendJson(json, r->key);
-            for (int i = 0; i < r->values.size(); ++i) {
-                json += QLatin1Char(',');
-                appendJson(json, r->values.at(i));
-                json += QLatin1Char(',');
-                appendJson(json, r->originals.at(i));
-            }
-            json += QLatin1Char(']');
+        appendJson(json, r->key);
+        for (int i = 0; i < r->values.size(); ++i) {
+            json += QLatin1Char(',');
+            appendJson(json, r->values.at(i));
+            json += QLatin1Char(',');
+            appendJson(json, r->originals.at(i));
         }
         json += QLatin1Char(']');
-        QStringList fields;
-        for (int i = 0; i < names.size(); ++i) fields << QStringLiteral("value ->> %1").arg(i);
-        list = QStringLiteral("select ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" from json_each(?)");
-        params << json;
     }
+    json += QLatin1Char(']');
+    QStringList fields;
+    if (pg) {
+        // Each value typed as its column.
+        QStringList columnOf = {keyField_};
+        for (int c : columns) columnOf << fields_.at(c) << fields_.at(c);
+        for (int i = 0; i < columnOf.size(); ++i) {
+            const QString type = types.value(columnOf.at(i).toLower());
+            fields << (type.isEmpty() ? QStringLiteral("e ->> %1").arg(i)
+                                      : QStringLiteral("cast(e ->> %1 as %2)").arg(i).arg(type));
+        }
+    } else {
+        for (int i = 0; i < names.size(); ++i) fields << QStringLiteral("value ->> %1").arg(i);
+    }
+    const QString list = QStringLiteral("select ") + fields.join(QStringLiteral(", ")) +
+                         (pg ? QStringLiteral(" from json_array_elements(cast(? as json)) e")
+                             : QStringLiteral(" from json_each(?)"));
+    QVariantList params = {json};
     params << guardParams_;
     const QString sql = QStringLiteral("with v(%1) as (%2) update %3 set %4 from v where %5")
                             .arg(names.join(QStringLiteral(", ")), list, target, sets.join(QStringLiteral(", ")),

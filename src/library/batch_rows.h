@@ -13,7 +13,8 @@
 // Save writes the changed rows set-based: one UPDATE for up to
 // BatchWrite::rowsPerStatement rows that changed the same columns, joined to
 // a list of each row's key, new values and, for every changed column, the
-// value it was read with; it must change every row of its list. A row that
+// value it was read with (one bound JSON text); it must change every row of
+// its list. A row that
 // another user changed or deleted meanwhile therefore stops the batch: that
 // statement is undone and its rows are written one by one until the row is
 // found, everything is rolled back, BatchConflict names the row, and the
@@ -58,8 +59,7 @@ private:
 // and may be run on any thread, on a connection of that thread.
 class BatchWrite {
 public:
-    // Rows of one statement that changed `columns` columns: a thousand
-    // (fewer on PostgreSQL when they would need too many bound values).
+    // Rows of one statement that changed `columns` columns.
     static int rowsPerStatement(platform::Engine engine, int columns);
 
     int rowCount() const { return int(rows_.size()); }
