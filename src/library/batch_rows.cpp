@@ -248,12 +248,14 @@ void BatchRows::save(platform::Database& db, const Target& target) {
 namespace {
 
 // The SQL types of a table's columns by lower-case name (PostgreSQL, which
-// types the values of a list by its own rules otherwise: every one a text).
+// types the values of a list by its own rules otherwise: every one a text),
+// without their lengths: a cast to varchar(n) would cut a longer value
+// short, where the column refuses it.
 QHash<QString, QString> columnTypes(platform::Database& db, const QString& table) {
     QHash<QString, QString> types;
     if (db.engine() != platform::Engine::PostgreSQL) return types;
     const platform::RowSet r = db.select(
-        QStringLiteral("select a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a "
+        QStringLiteral("select a.attname, pg_catalog.format_type(a.atttypid, null) from pg_catalog.pg_attribute a "
                        "where a.attrelid = to_regclass(?) and a.attnum > 0 and not a.attisdropped"),
         {table});
     for (int i = 0; i < r.rowCount(); ++i) types.insert(r.value(i, 0).toString().toLower(), r.value(i, 1).toString());
@@ -417,7 +419,7 @@ void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>&
                                       : QStringLiteral("cast(e ->> %1 as %2)").arg(i).arg(type));
         }
     } else {
-        for (int i = 0; i < names.size(); ++i) fields << QStringLiteral("value ->> %1").arg(i);
+        for (int i = 0; i < names.size(); ++i) fields << QStringLiteral("json_extract(value, '$[%1]')").arg(i);
     }
     const QString list = QStringLiteral("select ") + fields.join(QStringLiteral(", ")) +
                          (pg ? QStringLiteral(" from json_array_elements(cast(? as json)) e")

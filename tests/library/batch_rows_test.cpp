@@ -194,6 +194,23 @@ TEST_P(BatchRowsTest, RefusedValueRollsBackEveryRow) {
     EXPECT_EQ(rows.pendingRows(), 2);
 }
 
+// The server refuses a value longer than its column, as it does for one
+// row's statement: the list of rows never cuts it short to fit.
+TEST_P(BatchRowsTest, AValueLongerThanItsColumnIsRefusedNotCutShort) {
+    if (!isPostgres()) GTEST_SKIP() << "SQLite keeps a text of any length";
+    rows.load(*db, "select Version, DatasheetName, Datasheet_ID from zv.tsl_DatasheetMgr order by DatasheetName", {},
+              "Datasheet_ID");
+    const QString before = stored("Fluke 87V", "Version").toString();
+    int fluke = -1;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (rows.value(r, 1).toString() == "Fluke 87V") fluke = r;
+    ASSERT_GE(fluke, 0);
+    rows.setValue(fluke, 0, "1.0 revised twice");   // the column holds 10 characters
+    EXPECT_THROW(rows.save(*db, target()), platform::DbException);
+    EXPECT_EQ(stored("Fluke 87V", "Version").toString(), before);
+    EXPECT_EQ(rows.pendingRows(), 1);
+}
+
 TEST_P(BatchRowsTest, QuotesInValuesAreData) {
     load();
     const int obrien = names().indexOf("O'Brien gauge");
