@@ -179,7 +179,9 @@ bool SaveFlow::readingsComplete() {
 }
 
 // Every standard in calibration on the calibration date; otherwise the
-// message names the first one that was not, and the window is locked.
+// message names the first one that was not, and nothing is written. The
+// readings stay unsaved on the worksheet: Save asks for the date again, and
+// the Setup tab lets the standards change and keeps the readings.
 bool SaveFlow::standardsInCalibration() {
     for (const StandardUsed& s : standards) {
         QString asset = s.assetNumber;
@@ -190,10 +192,11 @@ bool SaveFlow::standardsInCalibration() {
         text.replace(QLatin1String("xxx"), QLatin1Char('"') + asset + QLatin1Char('"'));
         text.replace(QLatin1String("yyy"), state_.CalInfo.CalDate);
         platform::prompter().message({text, QStringLiteral("Warning"), MsgIcon::Critical, MsgButtons::OK});
-        view_.setCommandEnabled(WsCommand::Save, false);
-        view_.setPanelEnabled(false);
-        view_.setCommandEnabled(WsCommand::Tabs, false);
-        sheet_.UnsavedReadings = false;
+        sheet_.UnsavedReadings = true;
+        view_.keepReadingsForSetup();
+        view_.setCommandEnabled(WsCommand::Save, true);
+        view_.setCommandEnabled(WsCommand::Tabs, true);
+        view_.focusGrid();
         return false;
     }
     return true;

@@ -67,6 +67,10 @@ public:
     virtual void clearHibernatedLabel() {}
     // Unloads the calibration window.
     virtual void closeWindow() {}
+    // A standard was refused at save: the readings stay on the worksheet
+    // while the technician changes the standards on the Setup tab and comes
+    // back with the same units and datasheet.
+    virtual void keepReadingsForSetup() {}
     // The batch certificate reports, modal.
     virtual void runBatchReports(const BatchReportRequest& request) {}
 };

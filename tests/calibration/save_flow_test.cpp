@@ -45,6 +45,7 @@ public:
     void disableAllControls() override { ++disabledAll; }
     void clearHibernatedLabel() override { ++labelCleared; }
     void closeWindow() override { ++closed; }
+    void keepReadingsForSetup() override { ++keptForSetup; }
     void runBatchReports(const BatchReportRequest& r) override {
         reportsEnabledDuring = enabled.count(WsCommand::Reports) ? enabled[WsCommand::Reports] : true;
         batch.push_back(r);
@@ -57,7 +58,7 @@ public:
     QString calDate;
     int dialogs = 0;
     std::vector<bool> flashes;
-    int disabledAll = 0, labelCleared = 0, closed = 0;
+    int disabledAll = 0, labelCleared = 0, closed = 0, keptForSetup = 0;
     std::vector<BatchReportRequest> batch;
     bool reportsEnabledDuring = true;
 };
@@ -192,7 +193,11 @@ TEST_P(SaveFlowTest, AFailedUnitIsOfferedItsAsLeftColumn) {
     EXPECT_EQ(records(), before);
 }
 
-TEST_P(SaveFlowTest, AStandardOutOfCalibrationRefusesTheSaveAndLocksTheWindow) {
+// A standard out of calibration on the calibration date refuses the save:
+// nothing is written, and the readings stay unsaved with Save and the tabs
+// on, so that the technician can give another date or change the standards
+// on the Setup tab without losing them.
+TEST_P(SaveFlowTest, AStandardOutOfCalibrationRefusesTheSaveAndKeepsTheReadings) {
     enter();
     flow->standards.push_back({QStringLiteral("STD-0'02"), QStringLiteral("MSTD002")});
     refused << QStringLiteral("STD-0'02");
@@ -205,10 +210,17 @@ TEST_P(SaveFlowTest, AStandardOutOfCalibrationRefusesTheSaveAndLocksTheWindow) {
               QStringLiteral("The calibration cannot be saved. Calibration standard \"STD-002\" was out-of-calibration "
                              "on the calibration date of %1.")
                   .arg(view.calDate));
-    EXPECT_FALSE(view.enabled[WsCommand::Save]);
-    EXPECT_FALSE(view.enabled[WsCommand::Tabs]);
-    EXPECT_FALSE(view.panel.value_or(true));
-    EXPECT_FALSE(sheet.UnsavedReadings);
+    EXPECT_TRUE(view.enabled[WsCommand::Save]);
+    EXPECT_TRUE(view.enabled[WsCommand::Tabs]);
+    EXPECT_TRUE(view.panel.value_or(true));
+    EXPECT_TRUE(sheet.UnsavedReadings);
+    EXPECT_EQ(view.keptForSetup, 1);
+
+    // With the standard in calibration the same readings are saved.
+    refused.clear();
+    prompter->messages.clear();
+    EXPECT_TRUE(flow->cmd_PopSave_Click());
+    EXPECT_EQ(records(), before + 2);
 }
 
 // Save on a worksheet that is not complete writes nothing, whatever enabled

@@ -10,6 +10,7 @@
 #include "calibration/ui/frm_Save_Cal.h"
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/resume.h"
+#include "calibration/ui/runtime_panels.h"
 #include "calibration/ui/runtime_save.h"
 #include "core/ui/database_busy.h"
 #include "reports/report_paint.h"
@@ -199,6 +200,87 @@ TEST_P(WindowSaveTest, SaveOfTwoUnitsWritesTheRecordsAndReportsGetsThem) {
     // Closing asks nothing: everything is saved.
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(prompter.messages.empty());
+}
+
+// A standard whose record has no due date: the question says it has no
+// dates (no placeholders). Accepted, it is refused by Save on the
+// calibration date; the technician then changes the standard on the Setup
+// tab, comes back to the same readings and saves them.
+TEST_P(WindowSaveTest, AStandardWithoutDatesRefusedAtSaveIsChangedKeepingTheReadings) {
+    addAsset(QStringLiteral("STD-W9"), QStringLiteral("W"), QStringLiteral("STD"));
+    addCalibration(mtagOf(QStringLiteral("STD-W9")), QDate::currentDate().addDays(-30), QDate());
+    window = std::make_unique<frm_RunTime>();
+    frm_RunTime& w = *window;
+    w.Form_Load();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (const QString& a : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
+        UnitItem u;
+        u.assetNumber = a;
+        u.mtag = QStringLiteral("M") + QString(a).remove(QLatin1Char('-'));
+        w.setup().addUnit(u);
+    }
+    w.setup().setDatasheetName(kDatasheet);
+    auto enterStandard = [&](const QString& number) {
+        w.tb_STD->setFocus();
+        QTest::keyClicks(w.tb_STD, number);
+        QTest::keyClick(w.tb_STD, Qt::Key_Return);
+    };
+    prompter.answer(MsgAnswer::OK);
+    enterStandard(QStringLiteral("STD-W9"));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text,
+              QStringLiteral("Calibration Standard \"STD-W9\" is currently out-of-calibration. \r\n\r\nIt has no "
+                             "calibration date or no due date on record. \r\n\r\nClick OK if you are entering field "
+                             "calibration data for a calibration done while it was in calibration. \r\n\r\nOtherwise "
+                             "press Cancel"));
+    ASSERT_EQ(w.setup().standardAssets(), QStringList{QStringLiteral("STD-W9")});
+
+    QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(1).center());
+    ASSERT_EQ(w.currentTab(), 1);
+    typeAll();
+    const int a = w.worksheet().FirstUUTCol;
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    prompter.messages.clear();
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith(QStringLiteral("The calibration cannot be saved.")));
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
+    // Nothing is locked: Save, the panel and the tabs stay usable, the
+    // readings unsaved.
+    EXPECT_TRUE(w.cmd_PopSave->isEnabled());
+    EXPECT_TRUE(w.pnl_RunTime->isEnabled());
+    EXPECT_TRUE(w.TabStrip1->isEnabled());
+    EXPECT_TRUE(w.worksheet().UnsavedReadings);
+
+    // The standard changed on the Setup tab.
+    QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(0).center());
+    ASSERT_EQ(w.currentTab(), 0);
+    w.lv_Std_List->setCurrentItem(w.lv_Std_List->topLevelItem(0));
+    w.lv_Std_List->setFocus();
+    prompter.answer(MsgAnswer::OK);
+    QTest::keyClick(w.lv_Std_List, Qt::Key_Delete);
+    enterStandard(QStringLiteral("STD-001"));
+    ASSERT_EQ(w.setup().standardAssets(), QStringList{QStringLiteral("STD-001")});
+
+    // Back on the Calibrate tab with the same readings, which Save writes.
+    QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(1).center());
+    ASSERT_EQ(w.currentTab(), 1);
+    EXPECT_EQ(w.worksheet().cellText(0, a), QStringLiteral("10.012"));
+    EXPECT_EQ(w.worksheet().cellText(1, a + 2), QStringLiteral("1.0031"));
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    prompter.messages.clear();
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front().text.toStdString();
+    const QList<QStringList> saved = recordsOf(QStringLiteral("E-100"));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(recordsOf(QStringLiteral("E-101")).size(), 1);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2430 FROM zv.standards WHERE ctag = ?"), {saved[0][0]}).toString(),
+              QStringLiteral("MSTD001"));
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join('\n').toStdString();
 }
 
 TEST_P(WindowSaveTest, HibernateWritesIncompleteRecordsAndKeepsTheWindowForReports) {
