@@ -243,7 +243,8 @@ QString Designer::infoText() const {
 void Designer::cmd_OpenDS_Click() {
     try {
         editor_.ds_Open();
-        if (!editor_.Current_Datasheet_ID.isEmpty() && !editor_.IsDirty) IsNewDS = false;
+        if (editor_.Current_Datasheet_ID.isEmpty()) IsNewDS = true;   // also after a failed load
+        else if (!editor_.IsDirty) IsNewDS = false;
     } catch (...) {
         window_->setBusy(false);
         core::reportCurrentError(QStringLiteral("frm_Editor.cmd_OpenDS_Click"));
@@ -253,7 +254,8 @@ void Designer::cmd_OpenDS_Click() {
 void Designer::mnuOpen_Click() {
     try {
         editor_.ds_Open();
-        if (!editor_.Current_Datasheet_ID.isEmpty() && !editor_.IsDirty) IsNewDS = false;
+        if (editor_.Current_Datasheet_ID.isEmpty()) IsNewDS = true;   // also after a failed load
+        else if (!editor_.IsDirty) IsNewDS = false;
     } catch (...) {
         window_->setBusy(false);
         core::reportCurrentError(QStringLiteral("frm_Editor.mnuOpen_Click"));
