@@ -1,7 +1,11 @@
 #pragma once
 // The database layer: one connection to the shared asset-management database,
 // on either engine (an embedded SQLite file or a PostgreSQL server), reached
-// through a data source of the standard ODBC data-source files.
+// through a data source of the standard ODBC data-source files. Its data
+// sources, errors and dialect have headers of their own, included here; its
+// sources are split by concern (each engine's set-up, SQLite's journal and
+// locking, PostgreSQL's kept reads, transactions, the reopen, the error
+// mapping: see docs/architecture.md).
 //
 //   auto db = Database::open("Lab", user, password);   // throws DbException
 //   db->exec("UPDATE zv.inventory SET I4241 = ? WHERE mtag = ?", {id, mtag});
@@ -37,7 +41,10 @@
 // shared memory, so a SQLite database belongs on a local disk of one
 // machine; laboratories that share a database across machines use
 // PostgreSQL.
+#include "platform/data_source.h"
 #include "platform/db_error.h"
+#include "platform/dialect.h"
+#include "platform/engine.h"
 #include "platform/rowset.h"
 
 #include <QElapsedTimer>
@@ -54,168 +61,6 @@
 #include <vector>
 
 namespace tsl::platform {
-
-enum class Engine { SQLite, PostgreSQL };
-QString engineName(Engine e);   // "SQLite", "PostgreSQL"
-
-// ---------------------------------------------------------------------------
-// Data sources
-
-// One data source as the ODBC data-source files define it.
-struct DataSource {
-    QString name;          // the section name
-    Engine engine = Engine::SQLite;
-    QString driver;        // the Driver value as written
-    QString database;      // SQLite: the file; PostgreSQL: the database name
-    QString host;          // Servername, Server or Host
-    int port = 0;          // 0: the engine's default
-    QString sslMode;       // PostgreSQL SSLmode, empty for the default
-};
-
-// The data-source files searched, in order: $ODBCINI (else ~/.odbc.ini), then
-// $ODBCSYSINI/odbc.ini (else /etc/odbc.ini).
-QStringList dataSourceFiles();
-
-// The data source of that name (section names compared without case), or
-// nullopt when no file defines it. Throws DbException(Other) when it is
-// defined with a driver that is neither SQLite nor PostgreSQL.
-std::optional<DataSource> findDataSource(const QString& name);
-
-// Whether a name may name a data source in the ODBC data-source files: not
-// blank, no control character and none of []{}(),;?*=!@\ (blanks, hyphens,
-// dots and letters of any script are fine).
-bool isValidDataSourceName(const QString& name);
-
-// Writes (or replaces) the data source's section in an ODBC data-source file,
-// keeping the rest of the file. False when the file cannot be written.
-bool writeDataSource(const QString& iniPath, const DataSource& ds);
-
-// A libpq key=value connection text split into its items (single-quoted values
-// and backslash escapes as libpq reads them). Throws DbException(Other) on a
-// malformed text.
-struct ConnInfo {
-    DataSource server;     // engine PostgreSQL, host, port, database (dbname), sslMode
-    QString user;
-    QString password;
-};
-ConnInfo parseConnInfo(const QString& conninfo);
-
-// ---------------------------------------------------------------------------
-// Errors
-
-class DbException : public std::exception {
-public:
-    enum class Kind {
-        Unreachable,   // undefined data source, missing or unreadable file, server not answering
-        Refused,       // user or password refused
-        Busy,          // another program holds the lock the statement waited for
-        Other          // anything else: see errors()
-    };
-    DbException(Kind kind, QString message, DbErrorList errors = {}, QString sql = {});
-
-    Kind kind() const { return kind_; }
-    const QString& message() const { return message_; }
-    // The engine's errors (number, state and text per error); never empty.
-    const DbErrorList& errors() const { return errors_; }
-    // The statement that failed (empty for a connection failure).
-    const QString& sql() const { return sql_; }
-    const char* what() const noexcept override { return what_.c_str(); }
-
-private:
-    Kind kind_;
-    QString message_;
-    DbErrorList errors_;
-    QString sql_;
-    std::string what_;
-};
-
-// The message of DbException::Kind::Busy: what the user is told when
-// another program holds the database longer than a statement waits.
-QString databaseBusyMessage();
-
-// ---------------------------------------------------------------------------
-// Names from data
-
-enum class NameKind {
-    Identifier,    // a plain SQL name: letter or '_', then letters, digits, '_' (at most 63)
-    FieldNumber,   // a field of the asset product: one letter and 3 to 5 digits ("C2301", "I4241")
-    Segregation    // a segregation code: a letter, then letters, digits or '_' (at most 30)
-};
-// The name when it matches its strict pattern; throws DbException(Other)
-// otherwise. Use it for every name that comes from data before it enters SQL.
-QString checkedName(const QString& name, NameKind kind = NameKind::Identifier);
-bool isValidName(const QString& name, NameKind kind = NameKind::Identifier);
-
-// ---------------------------------------------------------------------------
-// The engine's dialect: everything in SQL text that differs between engines.
-
-class Dialect {
-public:
-    explicit Dialect(Engine e) : engine_(e) {}
-    Engine engine() const { return engine_; }
-
-    // The full name of an asset view of a segregation (view is one of
-    // "inventory", "calibration", "standards", "customers"; any case):
-    //   PostgreSQL: east.inventory; SQLite: temp.seg_inventory (the TEMP views
-    //   made at log-on for the logged-on user's code); code ZV: zv.inventory.
-    // The code is checked (NameKind::Segregation).
-    QString assetView(const QString& segregationCode, const QString& view) const;
-    // The same followed by " AS <view>" ("temp.seg_inventory AS inventory"),
-    // so that a statement can name its columns inventory.mtag on every engine
-    // (SQLite's TEMP view has a name of its own). Columns are then qualified
-    // by the alias only.
-    QString assetViewAs(const QString& segregationCode, const QString& view) const;
-    // The owner-qualified name of a table of the owner zv: zv.<name>.
-    QString table(const QString& name) const;
-
-    // A quoted identifier, as the program writes Row, Interval, "Version Date":
-    // PostgreSQL folds it to lower case (names are created in lower case there).
-    QString quoteIdent(const QString& name) const;
-
-    // Types for DDL.
-    QString varcharType(int n) const;      // varchar(n)
-    QString textType() const;              // long text
-    QString bitType() const;               // smallint
-    QString timestampType() const;         // timestamp / text
-    QString ciTextType(int n = 0) const;   // case-insensitive text: varchar(n) COLLATE NOCASE / citext
-    QString integerType() const;
-    QString doubleType() const;
-    QString autoKeyType() const;           // an integer key the engine numbers itself
-
-    // The engine's current local time as an SQL expression, and as a column
-    // DEFAULT.
-    QString currentTimestamp() const;
-    QString currentTimestampDefault() const;
-    // The logged-on user as an SQL expression (SQLite: a function that the
-    // connection registers, since the engine has no users).
-    QString currentUser() const;
-    // Statements that keep a table of the owner zv's audit columns, as a
-    // server's "default current user / last user / timestamp" would: on
-    // insert, the user and time columns left empty get the session's user and
-    // the time; on update, the modifying user and the time of the change. Empty names are skipped;
-    // the creation time is a plain DEFAULT of the table (currentTimestampDefault).
-    // PostgreSQL uses the function zv.zv_audit of the stand-in schema.
-    QStringList auditTriggerStatements(const QString& table, const QString& whoCreated, const QString& whoModified,
-                                       const QString& whenModified) const;
-    // A statement that returns the names of the columns of a table of the owner
-    // zv in their order; bind the table name (any case) as its one parameter.
-    QString columnsQuery() const;
-    // A statement that returns one row when a table or view of the owner zv
-    // exists; bind the name as its one parameter.
-    QString tableExistsQuery() const;
-    // A statement that returns one row when a function of the owner zv exists
-    // (PostgreSQL only; on SQLite the asset product's procedures are C++).
-    QString functionExistsQuery() const;
-    // UPDATE ... SET ... WHERE ... RETURNING ...: one atomic statement for a
-    // counter on both engines.
-    QString updateReturning(const QString& table, const QString& assignments, const QString& where,
-                            const QString& returning) const;
-    // A literal for a boolean-like bit column.
-    QString bitLiteral(bool v) const { return v ? QStringLiteral("1") : QStringLiteral("0"); }
-
-private:
-    Engine engine_;
-};
 
 // ---------------------------------------------------------------------------
 // The connection
@@ -381,6 +226,7 @@ private:
     Database(Engine e, DataSource ds, QString user);
     void openSqlite(const QString& password, bool checkAccount, bool create);
     void connectSqlite();                      // the engine, the function and the attached file
+    void useWalJournal();                      // SQLite: the attached file in WAL journal mode
     void openPostgres(const QString& password);
     void startPostgresSession();               // the session's settings after connecting
     // After a refusal because the database was read-only: the connection
@@ -416,6 +262,9 @@ private:
     // next statement), and the query returned is empty.
     QSqlQuery run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut);
     QSqlQuery* keptQuery(const QString& sql);   // nullptr when it cannot be prepared
+    // Runs a read as a kept statement: the statement, ready to read, or
+    // nullptr when it must run the ordinary way.
+    QSqlQuery* runKept(const QString& sql, const QVariantList& params);
     void dropKeptQueries();                     // before the connection closes
     void doneWithKept(QSqlQuery* kept);         // its rows read: what it keeps of them is let go
     // The exception of a failure; notes a refusal of a read-only database.
