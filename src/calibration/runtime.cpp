@@ -110,6 +110,7 @@ MessageRequest closeMessage(CloseQuestion question) {
 
 void startCalibration(CalibrationState& state) {
     state.PartialSave = false;
+    state.ResumedFrom = {};
     state.CalInfo.StartTime = secondsSinceMidnight();
     state.CalInfo.SaveTime = 0;
 }

@@ -71,7 +71,7 @@ platform::MessageRequest closeMessage(CloseQuestion question);
 // ---- The calibration record -----------------------------------------------
 
 // The record at the window's opening (and at New): the start time now, no
-// save yet, no hibernation under way.
+// save yet, no hibernation under way, no resumed calibration.
 void startCalibration(CalibrationState& state);
 
 // What the datasheet's load puts into the record: the dialog not cancelled,

@@ -182,6 +182,46 @@ bool SaveFlow::standardsInCalibration() {
     return true;
 }
 
+bool SaveFlow::confirmUnconfirmed() {
+    for (size_t k = 0; k < written_.size(); ++k) {
+        UnitWritten& u = written_[k];
+        if (u.unconfirmed.isEmpty()) continue;
+        StoredAs stored = StoredAs::Nothing;
+        try {
+            stored = storedUnder(*core::mainConnection(), u.unconfirmed);
+        } catch (...) {
+            outcome_ = SaveOutcome{};
+            outcome_->failure = reportSaveFailure(sheet_.FirstUUTCol + 2 * int(k), sheet_.UnitAssets.value(int(k)));
+            return false;
+        }
+        // Nothing there: nothing of that attempt was committed, and the unit
+        // is written again under the same key.
+        if (stored == StoredAs::Nothing) continue;
+        u.what = stored == StoredAs::Hibernation ? Written::Hibernated : Written::Saved;
+        u.key = u.unconfirmed;
+        u.unconfirmed.clear();
+    }
+    return true;
+}
+
+int SaveFlow::resumedUnit() const {
+    const QString& asset = state_.ResumedFrom.assetNumber;
+    if (state_.ResumedFrom.ctag.isEmpty() || asset.isEmpty()) return -1;
+    for (int k = 0; k < sheet_.UnitAssets.size(); ++k)
+        if (sheet_.UnitAssets.at(k).compare(asset, Qt::CaseInsensitive) == 0) return k;
+    return -1;
+}
+
+void SaveFlow::followResumed() {
+    const int k = resumedUnit();
+    if (k < 0 || size_t(k) >= written_.size()) return;
+    const UnitWritten& u = written_[size_t(k)];
+    if (u.what == Written::Hibernated)
+        state_.ResumedFrom.ctag = u.key;   // this window's own hibernation now stands for it
+    else if (u.what == Written::Saved)
+        state_.ResumedFrom = {};
+}
+
 // The record writer with the window's part around it: the tab strip on, the
 // hourglass and a disabled Save button while it writes; after a complete
 // save the flash and the whole window disabled. After a failure (reported
@@ -196,6 +236,14 @@ void SaveFlow::writeRecords() {
     const bool hibernating = state_.PartialSave;
     SaveUnits all = unitsOf(sheet_);
     if (written_.size() != all.units.size()) written_.assign(all.units.size(), {});
+    const bool confirmed = confirmUnconfirmed();
+    followResumed();
+    if (!confirmed) {
+        view_.setBusy(false);
+        tellFailure(hibernating);
+        return;
+    }
+    const int resumed = resumedUnit();
     SaveUnits units;
     std::vector<size_t> which;   // the worksheet's unit of each unit written now
     QStringList assets;
@@ -204,23 +252,39 @@ void SaveFlow::writeRecords() {
         // A unit this window hibernated gets its complete record in place of
         // the hibernation record.
         if (!hibernating && written_[k].what == Written::Hibernated) all.units[k].replacesHibernation = written_[k].key;
+        all.units[k].key = written_[k].unconfirmed;
+        if (int(k) == resumed) all.units[k].resumes = state_.ResumedFrom.ctag;
         which.push_back(k);
         units.units.push_back(std::move(all.units[k]));
         assets << sheet_.UnitAssets.value(int(k));
     }
     units.unitList = quotedList(assets);
     for (const StandardUsed& s : standards) units.standards << s.mtag;
-    outcome_ = which.empty() ? SaveOutcome{true, 0, std::nullopt} : Save_CalResults(state_, units, busyWait);
+    if (which.empty()) {
+        outcome_ = SaveOutcome{};
+        outcome_->completed = true;
+    } else {
+        outcome_ = Save_CalResults(state_, units, busyWait);
+    }
 
     // SavedCTags: the latest key of every unit, in worksheet order.
     const QStringList keys = state_.SavedCTags.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (int i = 0; i < outcome_->unitsSaved && i < int(keys.size()) && size_t(i) < which.size(); ++i)
-        written_[which[size_t(i)]] = {hibernating ? Written::Hibernated : Written::Saved, keys.at(i)};
+        written_[which[size_t(i)]] = {hibernating ? Written::Hibernated : Written::Saved, keys.at(i), {}};
+    // The unit whose commit failed may be written all the same: the next
+    // attempt looks it up first.
+    if (!outcome_->unconfirmedKey.isEmpty() && size_t(outcome_->unitsSaved) < which.size())
+        written_[which[size_t(outcome_->unitsSaved)]].unconfirmed = outcome_->unconfirmedKey;
+    followResumed();
     QStringList latest;
     for (const UnitWritten& u : written_)
         if (!u.key.isEmpty()) latest << u.key;
     state_.SavedCTags = latest.join(QLatin1Char(','));
     view_.setBusy(false);
+    if (!outcome_->resumedElsewhere.isEmpty()) {
+        tellResumedElsewhere(outcome_->resumedElsewhere);
+        return;
+    }
     if (!outcome_->completed) {
         tellFailure(hibernating);
         return;
@@ -243,6 +307,19 @@ void SaveFlow::tellFailure(bool hibernating) {
                     : QStringLiteral("xxx of the yyy units were saved; click Save to save the rest."));
     text.replace(QLatin1String("xxx"), QString::number(saved));
     text.replace(QLatin1String("yyy"), QString::number(written_.size()));
+    ask(text, MsgButtons::OK);
+    view_.flashSave(false);
+}
+
+// The hibernated calibration was resumed and saved (or hibernated again)
+// elsewhere after this window resumed it: a second record of it would be a
+// second calibration of the same readings. The readings stay on the
+// worksheet, unsaved, for the technician to compare or note.
+void SaveFlow::tellResumedElsewhere(const QString& assetNumber) {
+    QString text = core::Translate(QStringLiteral(
+        "The hibernated calibration of asset xxx was resumed and saved or hibernated again elsewhere after it was "
+        "resumed here. This calibration was not saved; its readings stay on the worksheet."));
+    text.replace(QLatin1String("xxx"), QLatin1Char('"') + assetNumber + QLatin1Char('"'));
     ask(text, MsgButtons::OK);
     view_.flashSave(false);
 }

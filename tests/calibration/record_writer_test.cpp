@@ -348,6 +348,8 @@ TEST_P(RecordWriterTest, AFailureAtAnyStatementOfTheSecondUnitLeavesTheFirstComp
         EXPECT_FALSE(out.completed);
         EXPECT_EQ(out.unitsSaved, 1);
         EXPECT_EQ(state.SavedCTags, recs[0].ctag);
+        // A statement refused before the commit leaves no doubt about it.
+        EXPECT_TRUE(out.unconfirmedKey.isEmpty());
 
         EXPECT_EQ(record(recs[0].ctag).size() > 0, true);
         EXPECT_EQ(rowsOf(QStringLiteral("standards"), recs[0].ctag), 2);

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 #include <map>
+#include <utility>
 
 using namespace tsl;
 using namespace tsl::cal;
@@ -409,6 +410,127 @@ TEST_P(SaveFlowTest, AfterAStoppedAttemptOnlyTheUnitsWithoutTheirRecordAreWritte
     EXPECT_EQ(recordsOf(QStringLiteral("E-100")), (QStringList{QStringLiteral("Y0"), QStringLiteral("Y1")}));
     EXPECT_EQ(recordsOf(QStringLiteral("E-101")),
               (QStringList{QStringLiteral("I0"), QStringLiteral("Y1")}));
+    EXPECT_EQ(state.SavedCTags.split(QLatin1Char(',')).size(), 2);
+}
+
+// A commit whose answer is lost after it took effect (the connection gone
+// at that moment): the save hears a failure though the unit is written. The
+// next attempt in the window looks the unit up by the key it was written
+// under and counts it, so that no unit is there twice and no certificate
+// number is taken for it again; what it found decides the rest as after any
+// stopped attempt (a hibernation found gives way to the complete record, a
+// complete record found is not hibernated).
+TEST_P(SaveFlowTest, AUnitWhoseCommitAnswerWasLostIsFoundByItsKeyAndNotWrittenAgain) {
+    core::appOptions().CertMethod = 2;
+    auto counter = [&] { return owner->scalar(QStringLiteral("SELECT cert_num FROM zv.tsl_options")).toLongLong(); };
+    struct Case {
+        const char* name;
+        bool firstHibernates;
+        bool retryHibernates;
+        const char* unit1;   // E-100's records after the retry, oldest first: result and current mark
+        const char* unit2;
+        int numbers;         // certificate numbers taken in all
+        bool keyKept;        // E-100 keeps the key of the attempt whose answer was lost
+    };
+    const Case cases[] = {
+        {"save, then save", false, false, "Y1", "Y1", 2, true},
+        {"hibernate, then hibernate", true, true, "I1", "I1", 2, true},
+        {"hibernate, then save", true, false, "Y1", "Y1", 3, false},
+        {"save, then hibernate", false, true, "Y1", "I1", 2, true},
+    };
+    const std::shared_ptr<void> noHook(nullptr, [](void*) { setAfterUnitCommit(nullptr); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 lastBefore = owner->scalar(QStringLiteral("SELECT max(calseq) FROM zv.calibration")).toLongLong();
+        auto recordsOf = [&](const QString& asset) {
+            const platform::RowSet r = owner->select(
+                QStringLiteral("SELECT c.C2323, c.C2339, c.ctag FROM zv.calibration c JOIN zv.inventory i ON i.mtag = "
+                               "c.mtag WHERE i.I4201 = ? AND c.calseq > ? ORDER BY c.calseq"),
+                {asset, lastBefore});
+            QStringList out;
+            for (int i = 0; i < r.rowCount(); ++i) out << r.value(i, 0).toString() + r.value(i, 1).toString();
+            return out;
+        };
+        auto attempt = [&](bool hibernate) {
+            if (hibernate) {
+                prompter->answer(MsgAnswer::OK);
+                flow->cmd_SavePartial_Click();
+            } else {
+                flow->cmd_PopSave_Click();
+            }
+        };
+        flow->startOver();
+        enter();
+        const qint64 numbers = counter();
+
+        // E-100's commit takes effect, and its answer is lost.
+        QString lostKey;
+        setAfterUnitCommit([&](const QString& ctag) {
+            if (!lostKey.isEmpty()) return;
+            lostKey = ctag;
+            throw platform::DbException(platform::DbException::Kind::Other,
+                                        QStringLiteral("server closed the connection unexpectedly"));
+        });
+        attempt(c.firstHibernates);
+        setAfterUnitCommit(nullptr);
+        ASSERT_EQ(lostKey.size(), 32);
+        ASSERT_TRUE(flow->lastOutcome());
+        EXPECT_FALSE(flow->lastOutcome()->completed);
+        EXPECT_EQ(flow->lastOutcome()->unitsSaved, 0);
+        EXPECT_EQ(flow->lastOutcome()->unconfirmedKey, lostKey);
+        EXPECT_EQ(recordsOf(QStringLiteral("E-100")).size(), 1);   // written all the same
+
+        attempt(c.retryHibernates);
+        ASSERT_TRUE(flow->lastOutcome());
+        EXPECT_TRUE(flow->lastOutcome()->completed);
+        EXPECT_EQ(recordsOf(QStringLiteral("E-100")).join(QLatin1Char(' ')), QString::fromLatin1(c.unit1));
+        EXPECT_EQ(recordsOf(QStringLiteral("E-101")).join(QLatin1Char(' ')), QString::fromLatin1(c.unit2));
+        EXPECT_EQ(counter(), numbers + c.numbers);
+        const QStringList keys = state.SavedCTags.split(QLatin1Char(','));
+        ASSERT_EQ(keys.size(), 2);
+        EXPECT_EQ(keys[0] == lostKey, c.keyKept);
+        // One set of standards and result rows for E-100's record, none left
+        // of a record that is gone.
+        for (const QString& key : {keys[0], lostKey}) {
+            const bool kept = owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE ctag = ?"), {key})
+                                  .toInt() == 1;
+            EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.standards WHERE ctag = ?"), {key}).toInt(),
+                      kept ? 1 : 0);
+            EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.results WHERE ctag = ?"), {key}).toInt(),
+                      kept ? 2 : 0);
+        }
+        EXPECT_EQ(flow->unitsAlreadyWritten(), 0);
+    }
+}
+
+// The look-up of a unit whose commit's answer was lost fails as well (the
+// database still away): the attempt stops there with one error window,
+// writes nothing, and the next one finds the unit.
+TEST_P(SaveFlowTest, ALookUpThatFailsStopsTheRetryWithOneErrorWindow) {
+    core::appOptions().CertMethod = 2;
+    enter();
+    const int before = records();
+    bool lost = false;
+    setAfterUnitCommit([&](const QString&) {
+        if (std::exchange(lost, true)) return;
+        throw platform::DbException(platform::DbException::Kind::Other, QStringLiteral("no connection to the server"));
+    });
+    const std::shared_ptr<void> noHook(nullptr, [](void*) { setAfterUnitCommit(nullptr); });
+    EXPECT_FALSE(flow->cmd_PopSave_Click());
+    EXPECT_EQ(records(), before + 1);
+
+    auto db = core::session().MainConnection;
+    const int windows = int(prompter->errorWindows.size());
+    db->failAtStatement(1);
+    EXPECT_FALSE(flow->cmd_PopSave_Click());
+    db->failAtStatement(0);
+    EXPECT_EQ(int(prompter->errorWindows.size()), windows + 1);
+    EXPECT_EQ(records(), before + 1);
+    ASSERT_FALSE(prompter->messages.empty());
+    EXPECT_EQ(prompter->messages.back().text, QStringLiteral("0 of the 2 units were saved; click Save to save the rest."));
+
+    EXPECT_TRUE(flow->cmd_PopSave_Click());
+    EXPECT_EQ(records(), before + 2);
     EXPECT_EQ(state.SavedCTags.split(QLatin1Char(',')).size(), 2);
 }
 

@@ -679,6 +679,7 @@ void frm_RunTime::TabStrip1_Click(int index) {
             tb_AssetNumber->setFocus();
             Grid->Clear_All_UUT();
             if (saveFlow_) saveFlow_->startOver();
+            state_.ResumedFrom = {};   // its readings are gone
             ws.DatasheetLoaded = false;
             cmd_ClearSTD->setEnabled(!setup_.standards().empty());
             minimumWindowSize();
@@ -927,6 +928,8 @@ bool frm_RunTime::resume(const HibernatedCalibration& cal) {
         enableResumeControls();
         return false;
     }
+    // From here on the worksheet is this calibration's.
+    state_.ResumedFrom = {cal.ctag, cal.mtag, cal.assetNumber};
 
     const std::vector<StoredResult> rows = readResults(cal.ctag);
     if (rows.empty()) {
