@@ -176,8 +176,7 @@ QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) { ret
 QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut) {
     const QString sql = statementText(sqlIn);
     const bool isSelect = sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
-    if (!isSelect)
-        reopenIfDue();   // the next write after a refusal as read-only
+    reopenIfDue(!isSelect);   // after a lost server, or before the next write after a refusal as read-only
     aboutToRun(sql, sqlIn);
     // A read run again and again outside a transaction may stay prepared
     // (PostgreSQL, see postgres_kept_reads.cpp).
@@ -225,7 +224,7 @@ QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQu
 }
 
 int Database::execMany(const QString& sqlIn, const std::vector<QVariantList>& runs) {
-    reopenIfDue();
+    reopenIfDue(true);
     const QString sql = statementText(sqlIn);
     // Inserts through a segregation view are counted per statement.
     if (sqliteViewCounter_ && sql.contains(QLatin1String("seg_"), Qt::CaseInsensitive)) {

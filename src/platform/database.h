@@ -32,6 +32,17 @@
 // the connection's own guard (SQLite's PRAGMA query_only, a write inside a
 // read transaction of beginRead()) only fails that statement.
 //
+// PostgreSQL: a connection that the server ended (a restart, the session's
+// server process ended) fails its statement with DbException(Unreachable),
+// "The database server of ... cannot be reached.", told apart from a
+// refusal by its SQL state (class 08, 57P01 to 57P03) or by the client
+// library's own report of a connection gone. The next statement outside a
+// transaction opens the connection again first (same account and password,
+// the session's settings), without a new log-on; while the server is away
+// each attempt fails alike. A server that ended the connection between two
+// statements is noticed before the next one is sent, so that statement goes
+// to the new connection. Nothing is run twice by the layer.
+//
 // SQLite: the file is kept in WAL journal mode (set when a connection opens
 // it), so that readers and the one writer never wait on each other; write
 // transactions begin IMMEDIATE, taking the write lock before they write
@@ -181,6 +192,18 @@ public:
     // ends). Inside a transaction it is a savepoint of that one.
     [[nodiscard]] Transaction beginRead();
     bool inTransaction() const { return !levels_.empty(); }
+
+    // PostgreSQL: the server ended this connection (a server restarted, the
+    // session's server process ended), or could not be reached when it was
+    // opened again. A statement that meets it fails with
+    // DbException(Unreachable); the next statement outside a transaction
+    // opens the connection again first. False on SQLite.
+    bool connectionLost() const { return reconnectDue_; }
+    // Outside a transaction: when the server has ended this connection,
+    // opens it again now, with the session's account and settings (as the
+    // next statement would). Throws DbException(Unreachable) while the server
+    // cannot be reached. Nothing on SQLite.
+    void ensureConnected();
     // Inside a write transaction: holds the thing called `name` for this
     // transaction, so that other writers of the same name wait until it ends
     // (PostgreSQL: a transaction-level advisory lock on the name; SQLite:
@@ -229,9 +252,19 @@ private:
     void useWalJournal();                      // SQLite: the attached file in WAL journal mode
     void openPostgres(const QString& password);
     void startPostgresSession();               // the session's settings after connecting
-    // After a refusal because the database was read-only: the connection
-    // opened again before the next write, outside a transaction (see above).
-    void reopenIfDue();
+    // Outside a transaction, before a statement: the connection opened
+    // again when the server ended it (PostgreSQL, before any statement), or
+    // after a refusal because the database was read-only (before the next
+    // write). See above.
+    void reopenIfDue(bool forWrite);
+    // PostgreSQL: whether the server has ended this connection (its end read
+    // from the socket without waiting), and whether a failure says so.
+    bool serverEndedConnection();
+    bool connectionEnded(const class QSqlError& e);
+    // PostgreSQL: the connection opened again with the session's account and
+    // settings; throws DbException(Unreachable) when the server does not answer.
+    void reconnectPostgres();
+    QString serverUnreachableMessage() const;
     // Whether a write refused as busy is tried again: SQLite, outside a
     // transaction of this connection, within the retry time counted from
     // `started` (or from the start of the retryWhileBusy under way). Pauses
@@ -287,6 +320,7 @@ private:
     bool writeTransaction_ = false;            // the open transaction writes
     bool sqliteSession_ = false;               // SQLite: a user's session (account, TEMP views)
     bool reopenDue_ = false;                   // refused as read-only: reopen before the next attempt
+    bool reconnectDue_ = false;                // PostgreSQL: the server ended the connection
     QString sqliteSegregation_;                // SQLite: the code of the session's views (empty: none)
     const QElapsedTimer* busyWindow_ = nullptr;   // the retryWhileBusy under way
     struct KeptQuery {

@@ -40,6 +40,12 @@ DbException Database::errorOf(const QSqlError& e, const QString& sql) {
     } else {
         err.sqlState = code;
     }
+    // The server ended the connection: said as a server that cannot be
+    // reached, and opened again before the next statement.
+    if (connectionEnded(e)) {
+        reconnectDue_ = true;
+        return DbException(DbException::Kind::Unreachable, serverUnreachableMessage(), {err}, sql);
+    }
     if (detail::isReadOnly(engine(), code) && databaseReadOnly())
         reopenDue_ = true;
     if (detail::isBusy(engine(), code))

@@ -29,6 +29,14 @@ inline bool isReadOnly(Engine engine, const QString& code) {
     return engine == Engine::SQLite ? (code.toLongLong() & 0xff) == 8 : code == QLatin1String("25006");
 }
 
+// PostgreSQL's SQL states of a connection the server ended or cannot take:
+// class 08 (connection exception), admin_shutdown, crash_shutdown,
+// cannot_connect_now.
+inline bool isConnectionEndedState(const QString& state) {
+    return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
+           state == QLatin1String("57P02") || state == QLatin1String("57P03");
+}
+
 // A value as the engines take it bound: a bool as 1 or 0, dates and times as
 // ISO texts, an invalid date or time as null.
 QVariant normalized(const QVariant& v);

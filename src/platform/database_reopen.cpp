@@ -1,6 +1,9 @@
-// The reopen of a connection: after a write refused because the database
-// itself was read-only, the connection is opened again (same data source
-// and account) before the next write, with the session's state.
+// The reopen of a connection: after the server ended it (PostgreSQL: a
+// server restarted, the session's server process ended), before the next
+// statement; after a write refused because the database itself was
+// read-only, before the next write. Same data source and account, with the
+// session's state, and without a new log-on. (PostgreSQL's set-up and the
+// check of a connection the server ended are in postgres_connection.cpp.)
 #include "platform/database.h"
 #include "platform/database_internal.h"
 
@@ -26,35 +29,40 @@ bool Database::databaseReadOnly() {
     return true;
 }
 
-void Database::reopenIfDue() {
-    if (!reopenDue_ || !levels_.empty())
+void Database::reopenIfDue(bool forWrite) {
+    if (!levels_.empty())
+        return;
+    if (!reconnectDue_ && serverEndedConnection())
+        reconnectDue_ = true;
+    if (!reconnectDue_ && !(reopenDue_ && forWrite))
         return;
     // The session's set-up below runs statements of its own.
-    reopenDue_ = false;
+    const bool readOnlyDue = reopenDue_, lostDue = reconnectDue_;
+    reopenDue_ = reconnectDue_ = false;
     try {
-        dropKeptQueries();
-        db_.close();
         if (engine() == Engine::SQLite) {
+            dropKeptQueries();
+            db_.close();
             connectSqlite();
             // The views of the code the session was opened with, whatever the
             // user list says now: the program's session holds that code.
             if (sqliteSession_ && !sqliteSegregation_.isEmpty())
                 standin::prepareSqliteSession(*this, sqliteSegregation_);
         } else {
-            if (!db_.open()) {
-                const QSqlError e = db_.lastError();
-                throw DbException(DbException::Kind::Unreachable,
-                                  QStringLiteral("The database server of \"%1\" cannot be reached.")
-                                      .arg(ds_.name.isEmpty() ? ds_.host : ds_.name),
-                                  {makeError((e.databaseText().isEmpty() ? e.text() : e.databaseText()).trimmed(),
-                                             QStringLiteral("QPSQL"), 0, e.nativeErrorCode())});
-            }
-            startPostgresSession();
+            // The server's side of a session is its settings (the kept
+            // statements went with the old connection, and are prepared
+            // again as they are read); the segregation views are the
+            // server's own, named by the session's code.
+            reconnectPostgres();
         }
     } catch (...) {
-        reopenDue_ = true;   // tried again before the next attempt
+        // Tried again before the next attempt.
+        reopenDue_ = readOnlyDue;
+        reconnectDue_ = lostDue || engine() == Engine::PostgreSQL;
         throw;
     }
 }
+
+void Database::ensureConnected() { reopenIfDue(false); }
 
 } // namespace tsl::platform

@@ -47,8 +47,7 @@ void Database::lockForWrite(const QString& name) {
 
 void Database::beginLevel(bool readOnly) {
     if (levels_.empty()) {
-        if (!readOnly)
-            reopenIfDue();
+        reopenIfDue(!readOnly);
         if (engine() == Engine::SQLite) {
             const QString sql = readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
             // Kept out by other writers longer than the busy timeout: nothing

@@ -5,11 +5,13 @@
 #include "platform/database.h"
 #include "platform/database_internal.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTimeZone>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace tsl::platform {
 
@@ -50,9 +52,78 @@ void Database::openPostgres(const QString& password) {
             kind = DbException::Kind::Refused;
         const QString msg = kind == DbException::Kind::Refused
                                 ? QStringLiteral("The server refused the user or password.")
-                                : QStringLiteral("The database server of \"%1\" cannot be reached.")
-                                      .arg(ds_.name.isEmpty() ? ds_.host : ds_.name);
+                                : serverUnreachableMessage();
         throw DbException(kind, msg, {makeError(text.trimmed(), QStringLiteral("QPSQL"), 0, e.nativeErrorCode())});
+    }
+    startPostgresSession();
+}
+
+QString Database::serverUnreachableMessage() const {
+    return QStringLiteral("The database server of \"%1\" cannot be reached.").arg(ds_.name.isEmpty() ? ds_.host : ds_.name);
+}
+
+namespace {
+
+// Qt's PostgreSQL driver hands out its libpq connection (PGconn names the
+// struct pg_conn).
+PGconn* libpqConnection(const QSqlDatabase& db) {
+    const QVariant handle = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() &&
+        (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+        return *static_cast<PGconn* const*>(handle.constData());
+    return nullptr;
+}
+
+} // namespace
+
+bool Database::serverEndedConnection() {
+    if (engine() != Engine::PostgreSQL || !db_.isOpen())
+        return false;
+    PGconn* conn = libpqConnection(db_);
+    if (!conn)
+        return false;
+    if (PQstatus(conn) == CONNECTION_BAD)
+        return true;
+    // A server that ends a connection (a restart, a terminated session)
+    // sends its last word and closes the socket; the client learns of it
+    // only when it reads. Between two statements the server has nothing
+    // else to say: a socket with something to read is a server that is
+    // ending the connection, and its end follows at once.
+    pollfd p{PQsocket(conn), POLLIN, 0};
+    if (p.fd < 0 || ::poll(&p, 1, 0) <= 0)
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (PQstatus(conn) == CONNECTION_OK && PQconsumeInput(conn) && waited.elapsed() < 200) {
+        p.revents = 0;
+        ::poll(&p, 1, 20);
+    }
+    return PQstatus(conn) == CONNECTION_BAD;
+}
+
+bool Database::connectionEnded(const QSqlError& e) {
+    if (engine() != Engine::PostgreSQL)
+        return false;
+    if (detail::isConnectionEndedState(e.nativeErrorCode()))
+        return true;
+    if (PGconn* conn = libpqConnection(db_); conn && PQstatus(conn) == CONNECTION_BAD)
+        return true;
+    // The client library's own words for a connection that is gone.
+    const QString t = (e.databaseText() + QLatin1Char(' ') + e.driverText()).toLower();
+    return t.contains(QLatin1String("no connection to the server")) ||
+           t.contains(QLatin1String("server closed the connection")) ||
+           t.contains(QLatin1String("connection to server was lost")) ||
+           t.contains(QLatin1String("connection closed")) || t.contains(QLatin1String("connection not open"));
+}
+
+void Database::reconnectPostgres() {
+    dropKeptQueries();
+    db_.close();
+    if (!db_.open()) {
+        const QSqlError e = db_.lastError();
+        throw DbException(DbException::Kind::Unreachable, serverUnreachableMessage(),
+                          {makeError((e.databaseText().isEmpty() ? e.text() : e.databaseText()).trimmed(),
+                                     QStringLiteral("QPSQL"), 0, e.nativeErrorCode())});
     }
     startPostgresSession();
 }

@@ -213,6 +213,24 @@ void DbTest::SetUp() {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult DbTest::endServerSession(Database& db) {
+    if (!isPostgres()) return ::testing::AssertionFailure() << "only a server has sessions to end";
+    try {
+        const QVariant pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        auto admin = adminConnection();
+        if (!admin->scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool())
+            return ::testing::AssertionFailure() << "the server did not end the session " << pid.toInt();
+        for (int i = 0; i < 500; ++i) {
+            if (!admin->scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ?"), {pid}).isValid())
+                return ::testing::AssertionSuccess();
+            QThread::msleep(10);
+        }
+        return ::testing::AssertionFailure() << "the session " << pid.toInt() << " is still there";
+    } catch (const DbException& e) {
+        return ::testing::AssertionFailure() << e.what();
+    }
+}
+
 void DbTest::TearDown() {
     if (readOnly_) {
         EXPECT_TRUE(setDatabaseReadOnly(false));

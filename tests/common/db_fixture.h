@@ -85,6 +85,11 @@ protected:
     // PostgreSQL: the database's default_transaction_read_only), or
     // writable again. False (with the reason) when it cannot be done here.
     ::testing::AssertionResult setDatabaseReadOnly(bool readOnly);
+    // PostgreSQL: ends the server process of a connection's session, as an
+    // administrator's pg_terminate_backend (or a server going down) does,
+    // and waits until it is gone. The connection learns of it when it next
+    // reads from the server.
+    ::testing::AssertionResult endServerSession(tsl::platform::Database& db);
 
 private:
     std::unique_ptr<QTemporaryDir> tmp_;
