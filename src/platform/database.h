@@ -21,16 +21,28 @@
 // before they enter SQL text. One statement per execution.
 //
 // A write refused because the database itself is read-only (SQLite: the
-// file, its folder or its mount was read-only when the connection was
-// opened; PostgreSQL: a server or database in read-only mode) reopens the
-// connection, with the same data source and account, before the next write
-// (a write transaction, or a statement other than a SELECT outside a
-// transaction): a connection keeps the state it was opened with, so the next
-// attempt saves once the database is writable again. The reopened connection
-// has the session's state again: on SQLite the segregation views of the
-// code the session was opened with, and their insert counter. A refusal by
-// the connection's own guard (SQLite's PRAGMA query_only, a write inside a
-// read transaction of beginRead()) only fails that statement.
+// file, its folder or its mount was read-only, or its disk full, when the
+// connection was opened; PostgreSQL: a server or database in read-only mode)
+// reopens the connection, with the same data source and account, before the
+// next write (a write transaction, or a statement other than a SELECT
+// outside a transaction): a connection keeps the state it was opened with,
+// so the next attempt saves once the database is writable again. The
+// reopened connection has the session's state again: on SQLite the
+// segregation views of the code the session was opened with, and their
+// insert counter. A refusal by the connection's own guard (SQLite's PRAGMA
+// query_only, a write inside a read transaction of beginRead()) only fails
+// that statement.
+//
+// SQLite on a bad day: a database that cannot be written still opens and
+// reads. The file stays in WAL mode, whose -wal and -shm files beside it the
+// first connection makes; where they cannot be made (a file this program may
+// not write, a read-only folder or mount, a full disk: SQLite's
+// SQLITE_READONLY_CANTINIT, _RECOVERY, _DIRECTORY, SQLITE_CANTOPEN, an I/O
+// error making the -shm file, SQLITE_FULL), the file is opened read-only and
+// `immutable` (no lock, nothing made beside it), provided its -wal file holds
+// nothing. A write on it is refused as read-only (on a full disk: "database
+// or disk is full"), and each write transaction opens the connection again
+// first, the ordinary way once the database is writable.
 //
 // PostgreSQL: a connection that the server ended (a restart, the session's
 // server process ended) fails its statement with DbException(Unreachable),
@@ -44,7 +56,8 @@
 // to the new connection. Nothing is run twice by the layer.
 //
 // SQLite: the file is kept in WAL journal mode (set when a connection opens
-// it), so that readers and the one writer never wait on each other; write
+// it, and never taken back), so that readers and the one writer never wait
+// on each other; write
 // transactions begin IMMEDIATE, taking the write lock before they write
 // anything, and a writer kept out waits in a busy handler that tries again
 // every millisecond or so (the engine's own waits grow to 100 ms, which a
@@ -250,6 +263,9 @@ private:
     void openSqlite(const QString& password, bool checkAccount, bool create);
     void connectSqlite();                      // the engine, the function and the attached file
     void useWalJournal();                      // SQLite: the attached file in WAL journal mode
+    // SQLite: attaches the file (a path or a URI) as zv and reads it once;
+    // detached again when the read fails.
+    void attachSqliteFile(const QString& file);
     void openPostgres(const QString& password);
     void startPostgresSession();               // the session's settings after connecting
     // Outside a transaction, before a statement: the connection opened
@@ -257,6 +273,9 @@ private:
     // after a refusal because the database was read-only (before the next
     // write). See above.
     void reopenIfDue(bool forWrite);
+    // SQLite, before a write transaction: a connection opened for reading
+    // only (its write-ahead log could not be made) is due to be opened again.
+    void reopenIfOpenedReadOnly();
     // PostgreSQL: whether the server has ended this connection (its end read
     // from the socket without waiting), and whether a failure says so.
     bool serverEndedConnection();
@@ -321,6 +340,13 @@ private:
     bool sqliteSession_ = false;               // SQLite: a user's session (account, TEMP views)
     bool reopenDue_ = false;                   // refused as read-only: reopen before the next attempt
     bool reconnectDue_ = false;                // PostgreSQL: the server ended the connection
+    // SQLite: the file opened for reading only because its write-ahead log
+    // could not be made (see connectSqlite), and why.
+    enum class SqliteReadOnlyOpen { No, NotWritable, DiskFull };
+    SqliteReadOnlyOpen sqliteReadOnlyOpen_ = SqliteReadOnlyOpen::No;
+    // Below this room on the file's disk, a failure to make the -shm file is
+    // a full disk.
+    static constexpr qint64 kDiskFullBelowBytes = 1 << 20;
     QString sqliteSegregation_;                // SQLite: the code of the session's views (empty: none)
     const QElapsedTimer* busyWindow_ = nullptr;   // the retryWhileBusy under way
     struct KeptQuery {

@@ -46,8 +46,20 @@ DbException Database::errorOf(const QSqlError& e, const QString& sql) {
         reconnectDue_ = true;
         return DbException(DbException::Kind::Unreachable, serverUnreachableMessage(), {err}, sql);
     }
-    if (detail::isReadOnly(engine(), code) && databaseReadOnly())
+    if (detail::isReadOnly(engine(), code) && databaseReadOnly()) {
         reopenDue_ = true;
+        // Opened for reading only because the disk had no room for the
+        // write-ahead log: the refusal says what keeps the write out.
+        if (engine() == Engine::SQLite && sqliteReadOnlyOpen_ == SqliteReadOnlyOpen::DiskFull) {
+            const QString full = QStringLiteral("database or disk is full");
+            return DbException(DbException::Kind::Other, full,
+                               {makeError(full + QStringLiteral(" (the disk had no room for the database's "
+                                                                "write-ahead log: it was opened for reading only)"),
+                                          source, 13),
+                                err},
+                               sql);
+        }
+    }
     if (detail::isBusy(engine(), code))
         return DbException(DbException::Kind::Busy, databaseBusyMessage(), {err}, sql);
     QString msg = err.description.trimmed();

@@ -65,4 +65,11 @@ void Database::reopenIfDue(bool forWrite) {
 
 void Database::ensureConnected() { reopenIfDue(false); }
 
+void Database::reopenIfOpenedReadOnly() {
+    // Whether the database is writable again is found by opening it: the
+    // write transaction that follows needs the ordinary way in.
+    if (levels_.empty() && sqliteReadOnlyOpen_ != SqliteReadOnlyOpen::No)
+        reopenDue_ = true;
+}
+
 } // namespace tsl::platform

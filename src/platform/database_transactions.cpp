@@ -47,6 +47,8 @@ void Database::lockForWrite(const QString& name) {
 
 void Database::beginLevel(bool readOnly) {
     if (levels_.empty()) {
+        if (!readOnly)
+            reopenIfOpenedReadOnly();
         reopenIfDue(!readOnly);
         if (engine() == Engine::SQLite) {
             const QString sql = readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");

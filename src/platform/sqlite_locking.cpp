@@ -108,6 +108,7 @@ std::optional<Transaction> Database::tryBegin(int waitMs) {
                           QStringLiteral("A write transaction cannot wait inside another transaction."));
     if (engine() != Engine::SQLite)
         return begin();
+    reopenIfOpenedReadOnly();
     reopenIfDue(true);
     const int keep = busyTimeoutMs_;
     busyTimeoutMs_ = qMax(0, waitMs);   // the busy handler's limit for this BEGIN
