@@ -601,6 +601,22 @@ TEST_P(ViewerWindowTest, AfterTheServerEndedTheSessionTheNextAssetIsShown) {
     EXPECT_TRUE(prompter.messages.empty()) << lastMessage().toStdString();
 }
 
+// SQLite: the database in a read-only folder when the program starts (its
+// write-ahead log cannot be made there): the viewer reads all the same.
+TEST_P(ViewerWindowTest, AnEmbeddedDatabaseInAReadOnlyFolderIsRead) {
+    if (isPostgres()) GTEST_SKIP() << "a server keeps its own disks";
+    core::session().MainConnection.reset();
+    db.reset();
+    ASSERT_TRUE(makeSqliteUnwritable(test::Unwritable::Folder));
+    db = connectAs("zv", "zv");
+    core::session().MainConnection = db;
+    open();
+    showAsset("E-100");
+    EXPECT_EQ(w->lb_CalDate->count(), 4);
+    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty()) << prompter.dialogTitles.join('|').toStdString();
+}
+
 // The server stopped and started again (a cluster of the test's own): while
 // it is away, showing an asset says that the server cannot be reached, each
 // time alike; once it is back, the asset is shown.
