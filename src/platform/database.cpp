@@ -324,6 +324,7 @@ Database::Likeness Database::likeness() const {
     l.ds = ds_;
     l.user = user_;
     l.password = db_.password();
+    l.segregation = sqliteSegregation_;
     return l;
 }
 
@@ -331,8 +332,10 @@ std::shared_ptr<Database> Database::openLike(const Likeness& l) {
     std::shared_ptr<Database> db(new Database(l.engine, l.ds, l.user));
     if (l.engine == Engine::SQLite) {
         db->openSqlite({}, false, false);
-        // The account was checked when the first connection opened.
-        standin::prepareSqliteSession(*db);
+        // The account was checked when the first connection opened, and the
+        // session keeps the code it logged on with (as its reopen does): the
+        // user list may give the account another one meanwhile.
+        standin::prepareSqliteSession(*db, l.segregation);
         db->sqliteSession_ = true;
     } else {
         db->openPostgres(l.password);

@@ -111,18 +111,22 @@ public:
                                                     const QString& asUser = QStringLiteral("zv"));
 
     // What opens another connection like this one (openLike): its data
-    // source and account, with the password that opened it.
+    // source and account, with the password that opened it, and the
+    // session's segregation as it logged on.
     struct Likeness {
         Engine engine = Engine::SQLite;
         DataSource ds;
         QString user;
         QString password;
+        // SQLite: the code of the session's segregation views (empty: none),
+        // the one it logged on with, whatever the user list says now.
+        QString segregation;
     };
     Likeness likeness() const;
     // Another connection like the one `l` was taken of: the same data source
-    // and account, on SQLite with the account's segregation views. It belongs
-    // to the thread that calls this (a connection is used on its own thread
-    // only). Throws DbException as open() does.
+    // and account, on SQLite with the segregation views of the session's
+    // code. It belongs to the thread that calls this (a connection is used
+    // on its own thread only). Throws DbException as open() does.
     static std::shared_ptr<Database> openLike(const Likeness& l);
 
     // Something that stops the statement this connection is running, and
