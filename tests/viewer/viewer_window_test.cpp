@@ -179,6 +179,32 @@ TEST_P(ViewerWindowTest, AnAssetWithoutRecordsOrWithoutACurrentRecordIsTold) {
     EXPECT_EQ(w->resultsModel()->rowCount(), 0);
 }
 
+// The notice about the asset number is said once, when the number is
+// entered; closing the viewer afterwards (the box losing the focus, the
+// view tree emptied as the window goes) says nothing more.
+TEST_P(ViewerWindowTest, ClosingAfterAnAssetWithoutResultsSaysNothingMore) {
+    struct Case {
+        const char* asset;
+        const char* notice;
+    };
+    for (const Case& c : {Case{"X1", "Asset \"X1\" does not exist in the database."},
+                          Case{"E-101", "This item does not have any calibration records."}}) {
+        SCOPED_TRACE(c.asset);
+        open();
+        prompter.messages.clear();
+        showAsset(c.asset);
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(lastMessage(), c.notice);
+        QMdiSubWindow* sub = frame->subWindowList().first();
+        QTest::keyClick(sub, Qt::Key_F4, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(frame->subWindowList().isEmpty());
+        EXPECT_EQ(prompter.messages.size(), 1u) << lastMessage().toStdString();
+        frame.reset();
+    }
+}
+
 TEST_P(ViewerWindowTest, DatesListMostRecentThenNewestFirstAndAnOlderDateShowsItsRows) {
     const QString oldest =
         db->scalar("select ctag from zv.calibration where mtag = 'ME100' order by C2301 limit 1").toString();

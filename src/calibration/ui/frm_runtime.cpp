@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <utility>
 #include <QCloseEvent>
 #include <QDate>
 #include <QFrame>
@@ -214,6 +215,13 @@ frm_RunTime::frm_RunTime(QWidget* parent) : QWidget(parent) {
     buildSetup();
     buildCalibrate();
     bindWorksheet();
+    // A calibration only against an approved datasheet, checked on what the
+    // load read: said once the load has ended.
+    worksheet().acceptDatasheet = [this](const ds::Datasheet& d) {
+        if (datasheetUsableForCalibration(d)) return true;
+        refusedDatasheet_ = d.header.DatasheetName;
+        return false;
+    };
 
     connect(TabStrip1, &QTabBar::currentChanged, this, &frm_RunTime::onTabBarChanged);
     setup_.setView(this);
@@ -687,12 +695,18 @@ void frm_RunTime::TabStrip1_Click(int index) {
         } else if (index == 1) {
             if (!ws.DatasheetLoaded) {
                 const DatasheetChoice& d = setup_.datasheet();
+                refusedDatasheet_.clear();
                 if (!Grid->Load_Datasheet(d.chosenId, d.name, int(setup_.units().size()))) {
                     ws.DatasheetLoaded = false;
                     while (QApplication::overrideCursor() && !busy_) QApplication::restoreOverrideCursor();
                     // The tab shows the panel that stays.
-                    const QSignalBlocker block(TabStrip1);
-                    TabStrip1->setCurrentIndex(shownTab_);
+                    {
+                        const QSignalBlocker block(TabStrip1);
+                        TabStrip1->setCurrentIndex(shownTab_);
+                    }
+                    if (!refusedDatasheet_.isEmpty())
+                        platform::prompter().message(unapprovedDatasheetMessage(std::exchange(refusedDatasheet_, {})),
+                                                     this);
                     return;
                 }
                 afterDatasheetLoaded();

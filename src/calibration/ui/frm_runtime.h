@@ -223,6 +223,8 @@ private:
     bool changingTab_ = false;
     bool loaded_ = false;
     bool busy_ = false;
+    // The datasheet the last load refused as not approved (empty: none).
+    QString refusedDatasheet_;
 
     // The refusal flashes of each box: queued messages, the box's own text.
     struct BoxFlash {

@@ -123,7 +123,12 @@ void DropDownList::showPopup() {
 }
 
 void DropDownList::hidePopup() {
+    // Qt also calls this whenever the box is hidden (its window closing),
+    // with no list shown and so no choice made: nothing to tell then, or the
+    // viewer would say its notice about the asset number again.
+    const bool shown = view() && view()->isVisible();
     QComboBox::hidePopup();
+    if (!shown) return;
     // The list closes before the item clicked in it becomes the current one:
     // tell it once that choice has landed.
     QMetaObject::invokeMethod(this, [this] { Q_EMIT closed(); }, Qt::QueuedConnection);
