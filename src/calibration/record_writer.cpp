@@ -169,11 +169,13 @@ struct WriteTargets {
     QString standardsTable;
 };
 
-// The wait for the write lock, with a busy wait: the unit's transaction
-// holds the lock before it writes anything (so nothing it writes can be
-// kept out later); while another program holds it, the busy wait runs
-// outside any transaction. Gives the transaction begun, or nullopt when the
-// user stopped waiting; throws when beginning fails otherwise.
+// The wait for the write lock, with a busy wait: on SQLite the unit's
+// transaction holds the lock before it writes anything (so nothing it
+// writes can be kept out later), and while another program holds it, the
+// busy wait runs outside any transaction; on PostgreSQL it begins at once,
+// each of its statements waiting at most kBusyWaitShownAfterMs for another
+// session's lock. Gives the transaction begun, or nullopt when the user
+// stopped waiting; throws when beginning fails otherwise.
 std::optional<platform::Transaction> beginWhenWritable(platform::Database& db, const BusyWait& busyWait) {
     for (;;) {
         if (auto begun = db.tryBegin(kBusyWaitShownAfterMs)) return begun;
@@ -466,42 +468,56 @@ SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::v
     const WriteTargets to{db.dialect().assetView(core::session().SegregateOwner, QStringLiteral("calibration")),
                           db.dialect().table(QStringLiteral("standards"))};
     // Without a busy wait, a unit kept out by other writers is rolled back
-    // whole and written again, within the connection's retry time.
-    const bool waitsInWindow = busyWait && db.engine() == platform::Engine::SQLite;
+    // whole and written again, within the connection's retry time. With one,
+    // a unit kept out (SQLite: at its BEGIN; PostgreSQL: at a statement that
+    // waited a second for another session's lock) is rolled back whole, and
+    // written again once the busy wait has found the database free.
+    const bool waitsInWindow = static_cast<bool>(busyWait);
     WriteProgress progress;
     for (PreparedRecord& r : records) {
-        std::optional<platform::Transaction> begun;
-        if (waitsInWindow) {
+        for (bool written = false; !written;) {
+            std::optional<platform::Transaction> begun;
+            if (waitsInWindow) {
+                try {
+                    if (auto b = beginWhenWritable(db, busyWait)) begun.emplace(std::move(*b));
+                } catch (...) {
+                    outcome.failure = reportFailure(r.asFoundCol, progress.standardsCounter, r.assetNumber, {});
+                    return outcome;
+                }
+                if (!begun) {
+                    outcome.stoppedWaiting = true;
+                    return outcome;
+                }
+            }
             try {
-                if (auto b = beginWhenWritable(db, busyWait)) begun.emplace(std::move(*b));
+                try {
+                    if (begun)
+                        writeUnit(db, r, std::move(*begun), to, progress);
+                    else
+                        db.retryWhileBusy([&] { writeUnit(db, r, db.begin(), to, progress); });
+                    written = true;
+                } catch (const CommitFailed& c) {
+                    outcome.unconfirmedKey = r.ctag;
+                    std::rethrow_exception(c.failure);
+                } catch (const platform::DbException& e) {
+                    // Kept out part way: rolled back whole as it left writeUnit.
+                    if (!waitsInWindow || e.kind() != platform::DbException::Kind::Busy) throw;
+                }
+            } catch (const ResumedElsewhere&) {
+                // Rolled back, with nothing written; the window says why.
+                outcome.resumedElsewhere = r.assetNumber;
+                return outcome;
             } catch (...) {
-                outcome.failure = reportFailure(r.asFoundCol, progress.standardsCounter, r.assetNumber, {});
+                // The unit's transaction is rolled back when the failure leaves
+                // writeUnit; only then is anything shown.
+                outcome.failure = reportFailure(r.asFoundCol, progress.standardsCounter, r.assetNumber, progress.statement);
                 return outcome;
             }
-            if (!begun) {
+            // The busy wait, outside any transaction; then the unit again.
+            if (!written && !busyWait(db)) {
                 outcome.stoppedWaiting = true;
                 return outcome;
             }
-        }
-        try {
-            try {
-                if (begun)
-                    writeUnit(db, r, std::move(*begun), to, progress);
-                else
-                    db.retryWhileBusy([&] { writeUnit(db, r, db.begin(), to, progress); });
-            } catch (const CommitFailed& c) {
-                outcome.unconfirmedKey = r.ctag;
-                std::rethrow_exception(c.failure);
-            }
-        } catch (const ResumedElsewhere&) {
-            // Rolled back, with nothing written; the window says why.
-            outcome.resumedElsewhere = r.assetNumber;
-            return outcome;
-        } catch (...) {
-            // The unit's transaction is rolled back when the failure leaves
-            // writeUnit; only then is anything shown.
-            outcome.failure = reportFailure(r.asFoundCol, progress.standardsCounter, r.assetNumber, progress.statement);
-            return outcome;
         }
         if (!state.SavedCTags.isEmpty()) state.SavedCTags += QLatin1Char(',');
         state.SavedCTags += r.ctag;

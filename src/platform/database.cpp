@@ -215,7 +215,7 @@ QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQu
     if (!ok) {
         lastRowsAffected_ = -1;
         markFailed();
-        throw errorOf(q.lastError(), sqlIn);
+        throw keptOutOr(errorOf(q.lastError(), sqlIn), sql, params);
     }
     lastRowsAffected_ = q.numRowsAffected();
     if (countView)
@@ -250,7 +250,7 @@ int Database::execMany(const QString& sqlIn, const std::vector<QVariantList>& ru
         if (!ok) {
             lastRowsAffected_ = -1;
             markFailed();
-            throw errorOf(q.lastError(), sqlIn);
+            throw keptOutOr(errorOf(q.lastError(), sqlIn), sql, params);
         }
         total += std::max(q.numRowsAffected(), 0);
     }

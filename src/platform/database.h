@@ -194,13 +194,17 @@ public:
     // Starts a write transaction when no other writer holds the database
     // within `waitMs` (SQLite: BEGIN IMMEDIATE, waiting at most that long);
     // nullopt when one still does, with nothing begun. On PostgreSQL it
-    // always begins (the server queues writers itself). Outside a
-    // transaction only.
+    // always begins, and each statement of the transaction waits at most
+    // `waitMs` for a lock that another session holds (lock_timeout): one
+    // kept out longer fails as busy (DbException::Kind::Busy), which spoils
+    // the transaction. Outside a transaction only.
     [[nodiscard]] std::optional<Transaction> tryBegin(int waitMs);
     // Whether a write transaction could begin now, without waiting and
     // without keeping anything open (SQLite: the write lock is taken and
-    // given back at once; PostgreSQL: always). Throws on any failure other
-    // than busy.
+    // given back at once; PostgreSQL: the statement that another session's
+    // lock kept out last is run again, waiting a few milliseconds at most,
+    // in a transaction rolled back at once; true when none was kept out).
+    // Throws on any failure other than busy.
     bool writeLockFree();
     // Starts a read transaction: every statement until it ends reads one
     // consistent state of the database, whatever other connections commit
@@ -280,6 +284,14 @@ private:
     // SQLite, before a write transaction: a connection opened for reading
     // only (its write-ahead log could not be made) is due to be opened again.
     void reopenIfOpenedReadOnly();
+    // PostgreSQL's side of tryBegin and writeLockFree (postgres_lock_wait.cpp):
+    // a transaction whose statements wait at most `waitMs` for a lock, and
+    // the lock a statement so kept out waited for, tried without waiting.
+    Transaction beginWithLockTimeout(int waitMs);
+    bool keptOutLockFree();
+    // The failure of a statement, noting a statement kept out by another
+    // session's lock (PostgreSQL) as the one writeLockFree tries again.
+    DbException keptOutOr(DbException e, const QString& sql, const QVariantList& params);
     // PostgreSQL: whether the server has ended this connection (its end read
     // from the socket without waiting), and whether a failure says so.
     bool serverEndedConnection();
@@ -353,6 +365,13 @@ private:
     static constexpr qint64 kDiskFullBelowBytes = 1 << 20;
     QString sqliteSegregation_;                // SQLite: the code of the session's views (empty: none)
     const QElapsedTimer* busyWindow_ = nullptr;   // the retryWhileBusy under way
+    // PostgreSQL: the last statement that another session's lock kept out
+    // (with its values), which writeLockFree runs again to try that lock.
+    struct KeptOut {
+        QString sql;
+        QVariantList params;
+    };
+    std::optional<KeptOut> keptOut_;
     struct KeptQuery {
         QString sql;
         QSqlQuery query;

@@ -41,7 +41,7 @@ void Database::lockForWrite(const QString& name) {
     q.addBindValue(name);
     if (!q.exec()) {
         markFailed();
-        throw errorOf(q.lastError(), q.lastQuery());
+        throw keptOutOr(errorOf(q.lastError(), q.lastQuery()), q.lastQuery(), {name});
     }
 }
 

@@ -107,7 +107,7 @@ std::optional<Transaction> Database::tryBegin(int waitMs) {
         throw DbException(DbException::Kind::Other,
                           QStringLiteral("A write transaction cannot wait inside another transaction."));
     if (engine() != Engine::SQLite)
-        return begin();
+        return beginWithLockTimeout(waitMs);
     reopenIfOpenedReadOnly();
     reopenIfDue(true);
     const int keep = busyTimeoutMs_;
@@ -127,7 +127,7 @@ std::optional<Transaction> Database::tryBegin(int waitMs) {
 
 bool Database::writeLockFree() {
     if (engine() != Engine::SQLite)
-        return true;
+        return keptOutLockFree();
     auto tx = tryBegin(0);
     if (!tx)
         return false;

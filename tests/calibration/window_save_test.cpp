@@ -328,20 +328,23 @@ TEST_P(WindowSaveTest, ASaveThatLosesTheDatabaseShowsOneErrorWindow) {
     EXPECT_TRUE(w.cmd_PopSave->isEnabled());
 }
 
-// SQLite: another program holds the database when Save writes. After about a
-// second the busy window says so, and tries again while it is shown, with no
-// transaction open. Stop waiting: nothing is saved, the usual sentence says
-// so, no error window, no Reports. Save again, and the other program
-// finishes while the busy window is shown: it closes by itself and both
-// units are saved.
+// Another program holds the database when Save writes (SQLite: its write
+// transaction; PostgreSQL: a transaction holding the calibration table, as
+// any long transaction may, where the save's insert would wait without
+// limit). After about a second the busy window says so, and tries again
+// while it is shown, with no transaction open. Stop waiting: nothing is
+// saved, the usual sentence says so, no error window, no Reports. Save
+// again, and the other program finishes while the busy window is shown: it
+// closes by itself and both units are saved.
 TEST_P(WindowSaveTest, ASaveKeptOutByAnotherProgramShowsTheBusyWindow) {
-    if (isPostgres()) GTEST_SKIP() << "the server queues writers itself";
     frm_RunTime& w = openOnCalibrate();
     typeAll();
-    auto other = connectAs(QStringLiteral("super"), QStringLiteral("super"));
+    auto other = isPostgres() ? connectAs(QStringLiteral("zv"), QStringLiteral("zv"))
+                              : connectAs(QStringLiteral("super"), QStringLiteral("super"));
     ASSERT_TRUE(other);
     auto held = std::make_unique<platform::Transaction>(other->begin());
-    other->exec(QStringLiteral("UPDATE zv.dummy SET dummy_col = 1"));
+    other->exec(isPostgres() ? QStringLiteral("LOCK TABLE zv.calibration IN EXCLUSIVE MODE")
+                             : QStringLiteral("UPDATE zv.dummy SET dummy_col = 1"));
     auto db = core::session().MainConnection;
 
     QElapsedTimer t;

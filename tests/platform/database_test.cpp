@@ -865,6 +865,32 @@ TEST_P(DatabaseTest, TryBeginGivesUpWhileAnotherWriterHoldsTheDatabase) {
         EXPECT_FALSE(b->writeLockFree());
         EXPECT_FALSE(b->inTransaction());
         held.commit();
+    } else {
+        // The server queues writers without limit: a statement of tryBegin's
+        // transaction waits for another session's lock (here a row's) that
+        // long at most, and is kept out as busy; writeLockFree runs it again
+        // without waiting, and keeps nothing of it.
+        auto holder = connectAs("zv", "zv");
+        auto held = holder->begin();
+        holder->exec("UPDATE zv.dummy SET dummy_col = 1");
+        {
+            auto tx = b->tryBegin(300);
+            ASSERT_TRUE(tx.has_value());
+            QElapsedTimer t;
+            t.start();
+            try {
+                b->exec("UPDATE zv.dummy SET dummy_col = 3");
+                ADD_FAILURE() << "went through a lock another session holds";
+            } catch (const DbException& e) {
+                EXPECT_EQ(e.kind(), DbException::Kind::Busy) << e.what();
+            }
+            EXPECT_GE(t.elapsed(), 250);
+            EXPECT_LT(t.elapsed(), 5000);
+        }
+        EXPECT_FALSE(b->inTransaction());
+        EXPECT_FALSE(b->writeLockFree());
+        EXPECT_FALSE(b->inTransaction());
+        held.commit();
     }
     EXPECT_TRUE(b->writeLockFree());
     EXPECT_FALSE(b->inTransaction());
