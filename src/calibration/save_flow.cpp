@@ -404,16 +404,22 @@ bool SaveFlow::cmd_PopSave_Click() {
         // unsaved; Save (also the closing question's) writes them.
         if (outcome_) view_.setCommandEnabled(WsCommand::Save, true);
         return false;
-    } catch (const std::exception&) {
-        core::reportCurrentError(QStringLiteral("Save calibration"),
-                                 QStringLiteral("An error occured while saving the calibration record."), progress);
-        // The server gone after the dialog (the standards check meets it):
-        // nothing is written, and the readings wait for the next Save.
+    } catch (const std::exception& e) {
+        // The server gone while the dialog was open (the standards check
+        // meets it): nothing is written; said as before the dialog, and the
+        // readings wait for the next Save.
+        const auto* lost = dynamic_cast<const platform::DbException*>(&e);
         const auto db = core::session().MainConnection;
-        if (db && db->connectionLost()) {
+        if (lost && lost->kind() == platform::DbException::Kind::Unreachable && db && db->connectionLost()) {
+            const size_t units = unitsOf(sheet_).units.size();
+            if (written_.size() != units) written_.assign(units, {});
+            tellFailure(false);
             sheet_.UnsavedReadings = true;
             view_.setCommandEnabled(WsCommand::Save, true);
+            return false;
         }
+        core::reportCurrentError(QStringLiteral("Save calibration"),
+                                 QStringLiteral("An error occured while saving the calibration record."), progress);
         return false;
     }
 }

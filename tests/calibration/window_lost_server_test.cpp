@@ -166,6 +166,35 @@ TEST_P(ServerRestartTest, HibernateWhileTheServerIsAwayKeepsTheReadingsAndHibern
     expectSavedOnce(QStringLiteral("I"), QStringLiteral("h"));
 }
 
+// The server stops while the post-calibration dialog is open: the check of
+// the standards that follows it meets the server gone, and the window says
+// so as before the dialog, keeping the readings and the Save button.
+TEST_P(ServerRestartTest, TheServerGoneWhileTheDialogIsOpenKeepsTheReadings) {
+    cal::frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    prompter.onDialog([&](QDialog& d) {
+        EXPECT_TRUE(cluster.stopServer());
+        auto* dialog = dynamic_cast<cal::frm_Save_Cal*>(&d);
+        if (!dialog) return int(QDialog::Rejected);
+        QTest::mouseClick(dialog->cmd_Save, Qt::LeftButton);
+        return d.result();
+    });
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, kAway.arg(0).arg(QStringLiteral("Save")));
+    EXPECT_TRUE(w.worksheet().UnsavedReadings);
+    EXPECT_TRUE(w.cmd_PopSave->isEnabled());
+
+    ASSERT_TRUE(cluster.startServer());
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    expectSavedOnce(QStringLiteral("Y"), QString());
+}
+
 // The server stops while Save writes, after the first unit: the failure is
 // shown and the sentence says the server cannot be reached and how far the
 // save came. Once the server is back, Save writes the second unit only: no
