@@ -4,8 +4,8 @@
 // through a data source of the standard ODBC data-source files. Its data
 // sources, errors and dialect have headers of their own, included here; its
 // sources are split by concern (each engine's set-up, SQLite's journal and
-// locking, PostgreSQL's kept reads, transactions, the reopen, the error
-// mapping: see docs/architecture.md).
+// locking, PostgreSQL's kept reads and lock waits, transactions, the reopen,
+// the error mapping: see docs/architecture.md).
 //
 //   auto db = Database::open("Lab", user, password);   // throws DbException
 //   db->exec("UPDATE zv.inventory SET I4241 = ? WHERE mtag = ?", {id, mtag});
@@ -57,14 +57,14 @@
 //
 // SQLite: the file is kept in WAL journal mode (set when a connection opens
 // it, and never taken back), so that readers and the one writer never wait
-// on each other; write
-// transactions begin IMMEDIATE, taking the write lock before they write
-// anything, and a writer kept out waits in a busy handler that tries again
-// every millisecond or so (the engine's own waits grow to 100 ms, which a
-// writer that goes on writing would win every time). WAL needs the file's
-// shared memory, so a SQLite database belongs on a local disk of one
-// machine; laboratories that share a database across machines use
-// PostgreSQL.
+// on each other; write transactions begin IMMEDIATE, taking the write lock
+// before they write anything, and a writer kept out waits in a busy handler
+// that tries again every millisecond or so (the engine's own waits grow to
+// 100 ms, which a writer that goes on writing would win every time). WAL
+// needs the file's shared memory, so a SQLite database belongs on a local
+// disk of one machine; laboratories that share a database across machines
+// use PostgreSQL. PostgreSQL queues writers itself; tryBegin bounds the wait
+// of its transaction's statements for the calibration window's busy window.
 #include "platform/data_source.h"
 #include "platform/db_error.h"
 #include "platform/dialect.h"
