@@ -169,11 +169,13 @@ struct WriteTargets {
     QString standardsTable;
 };
 
-// The wait for the write lock, with a busy wait: the unit's transaction
-// holds the lock before it writes anything (so nothing it writes can be
-// kept out later); while another program holds it, the busy wait runs
-// outside any transaction. Gives the transaction begun, or nullopt when the
-// user stopped waiting; throws when beginning fails otherwise.
+// The wait for the write lock, with a busy wait: on SQLite the unit's
+// transaction holds the lock before it writes anything (so nothing it
+// writes can be kept out later), and while another program holds it, the
+// busy wait runs outside any transaction; on PostgreSQL it begins at once,
+// each of its statements waiting at most kBusyWaitShownAfterMs for another
+// session's lock. Gives the transaction begun, or nullopt when the user
+// stopped waiting; throws when beginning fails otherwise.
 std::optional<platform::Transaction> beginWhenWritable(platform::Database& db, const BusyWait& busyWait) {
     for (;;) {
         if (auto begun = db.tryBegin(kBusyWaitShownAfterMs)) return begun;
@@ -463,49 +465,75 @@ std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const 
     return records;
 }
 
+namespace {
+
+// One unit, written in a transaction of its own. With a busy wait, a unit
+// kept out (SQLite: at its BEGIN; PostgreSQL: at a statement that waited a
+// second for another session's lock) is rolled back whole, and written again
+// once the busy wait has found the database free. False when it was not
+// written: the outcome says why (a failure, reported and logged; the user
+// stopped waiting; the resumed calibration saved elsewhere).
+bool writeUnitWhenFree(platform::Database& db, PreparedRecord& r, const WriteTargets& to, const BusyWait& busyWait,
+                       WriteProgress& progress, SaveOutcome& outcome) {
+    for (;;) {
+        std::optional<platform::Transaction> begun;
+        if (busyWait) {
+            try {
+                if (auto b = beginWhenWritable(db, busyWait)) begun.emplace(std::move(*b));
+            } catch (...) {
+                outcome.failure = reportFailure(r.asFoundCol, progress.standardsCounter, r.assetNumber, {});
+                return false;
+            }
+            if (!begun) {
+                outcome.stoppedWaiting = true;
+                return false;
+            }
+        }
+        try {
+            try {
+                // Without a busy wait, a unit kept out by other writers is
+                // rolled back whole and written again, within the
+                // connection's retry time.
+                if (begun)
+                    writeUnit(db, r, std::move(*begun), to, progress);
+                else
+                    db.retryWhileBusy([&] { writeUnit(db, r, db.begin(), to, progress); });
+                return true;
+            } catch (const CommitFailed& c) {
+                outcome.unconfirmedKey = r.ctag;
+                std::rethrow_exception(c.failure);
+            } catch (const platform::DbException& e) {
+                // Kept out part way: rolled back whole as it left writeUnit.
+                if (!busyWait || e.kind() != platform::DbException::Kind::Busy) throw;
+            }
+        } catch (const ResumedElsewhere&) {
+            // Rolled back, with nothing written; the window says why.
+            outcome.resumedElsewhere = r.assetNumber;
+            return false;
+        } catch (...) {
+            // The unit's transaction is rolled back when the failure leaves
+            // writeUnit; only then is anything shown.
+            outcome.failure = reportFailure(r.asFoundCol, progress.standardsCounter, r.assetNumber, progress.statement);
+            return false;
+        }
+        // The busy wait, outside any transaction; then the unit again.
+        if (!busyWait(db)) {
+            outcome.stoppedWaiting = true;
+            return false;
+        }
+    }
+}
+
+} // namespace
+
 SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::vector<PreparedRecord>& records,
                          const BusyWait& busyWait) {
     SaveOutcome outcome;
     const WriteTargets to{db.dialect().assetView(core::session().SegregateOwner, QStringLiteral("calibration")),
                           db.dialect().table(QStringLiteral("standards"))};
-    // Without a busy wait, a unit kept out by other writers is rolled back
-    // whole and written again, within the connection's retry time.
-    const bool waitsInWindow = busyWait && db.engine() == platform::Engine::SQLite;
     WriteProgress progress;
     for (PreparedRecord& r : records) {
-        std::optional<platform::Transaction> begun;
-        if (waitsInWindow) {
-            try {
-                if (auto b = beginWhenWritable(db, busyWait)) begun.emplace(std::move(*b));
-            } catch (...) {
-                outcome.failure = reportFailure(r.asFoundCol, progress.standardsCounter, r.assetNumber, {});
-                return outcome;
-            }
-            if (!begun) {
-                outcome.stoppedWaiting = true;
-                return outcome;
-            }
-        }
-        try {
-            try {
-                if (begun)
-                    writeUnit(db, r, std::move(*begun), to, progress);
-                else
-                    db.retryWhileBusy([&] { writeUnit(db, r, db.begin(), to, progress); });
-            } catch (const CommitFailed& c) {
-                outcome.unconfirmedKey = r.ctag;
-                std::rethrow_exception(c.failure);
-            }
-        } catch (const ResumedElsewhere&) {
-            // Rolled back, with nothing written; the window says why.
-            outcome.resumedElsewhere = r.assetNumber;
-            return outcome;
-        } catch (...) {
-            // The unit's transaction is rolled back when the failure leaves
-            // writeUnit; only then is anything shown.
-            outcome.failure = reportFailure(r.asFoundCol, progress.standardsCounter, r.assetNumber, progress.statement);
-            return outcome;
-        }
+        if (!writeUnitWhenFree(db, r, to, busyWait, progress, outcome)) return outcome;
         if (!state.SavedCTags.isEmpty()) state.SavedCTags += QLatin1Char(',');
         state.SavedCTags += r.ctag;
         ++outcome.unitsSaved;

@@ -179,10 +179,12 @@ std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const 
 // stops the writing, is reported (ReportError "Save_CalResults") and logged;
 // the outcome tells how far it came.
 // With a busy wait, each unit's transaction takes the database's write lock
-// before it writes anything; while other programs hold it (after
-// kBusyWaitShownAfterMs) the busy wait runs, outside any transaction, and
-// when the user stops waiting the save stops there like a failed one, the
-// units before staying saved.
+// before it writes anything (SQLite), or each of its statements waits at
+// most kBusyWaitShownAfterMs for another session's lock (PostgreSQL: a unit
+// kept out longer is rolled back whole); while other programs hold the
+// database the busy wait runs, outside any transaction, and the unit is
+// written again once it is free; when the user stops waiting the save stops
+// there like a failed one, the units before staying saved.
 SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::vector<PreparedRecord>& records,
                          const BusyWait& busyWait = {});
 

@@ -319,12 +319,25 @@ void SaveFlow::writeRecords() {
 // After a save or hibernation that a failure stopped (the writer has shown
 // and logged the failure): one sentence says how many units are saved and
 // which button writes the rest, and the Save button flashes red.
+//
+// A database server that cannot be reached (it ended the session's
+// connection, or does not answer the connection opened again) is said as
+// such: the readings are kept, and the same button tries again on a new
+// connection.
 void SaveFlow::tellFailure(bool hibernating) {
     int saved = 0;
     for (size_t k = 0; k < written_.size(); ++k) saved += alreadyWritten(k, hibernating);
+    const auto db = core::session().MainConnection;
+    const bool serverLost = db && db->connectionLost();
     QString text = core::Translate(
-        hibernating ? QStringLiteral("xxx of the yyy units were saved; click Hibernate to save the rest.")
-                    : QStringLiteral("xxx of the yyy units were saved; click Save to save the rest."));
+        serverLost ? (hibernating ? QStringLiteral("The database server cannot be reached; the readings are kept. xxx of "
+                                                   "the yyy units were saved; click Hibernate to save the rest once it "
+                                                   "can be reached.")
+                                  : QStringLiteral("The database server cannot be reached; the readings are kept. xxx of "
+                                                   "the yyy units were saved; click Save to save the rest once it can be "
+                                                   "reached."))
+        : hibernating ? QStringLiteral("xxx of the yyy units were saved; click Hibernate to save the rest.")
+                      : QStringLiteral("xxx of the yyy units were saved; click Save to save the rest."));
     text.replace(QLatin1String("xxx"), QString::number(saved));
     text.replace(QLatin1String("yyy"), QString::number(written_.size()));
     ask(text, MsgButtons::OK);
@@ -342,6 +355,19 @@ void SaveFlow::tellResumedElsewhere(const QString& assetNumber) {
     text.replace(QLatin1String("xxx"), QLatin1Char('"') + assetNumber + QLatin1Char('"'));
     ask(text, MsgButtons::OK);
     view_.flashSave(false);
+}
+
+bool SaveFlow::serverReachable(bool hibernating) {
+    try {
+        core::mainConnection()->ensureConnected();
+        return true;
+    } catch (const platform::DbException& e) {
+        if (e.kind() != platform::DbException::Kind::Unreachable) throw;
+    }
+    const size_t units = unitsOf(sheet_).units.size();
+    if (written_.size() != units) written_.assign(units, {});
+    tellFailure(hibernating);
+    return false;
 }
 
 bool SaveFlow::cmd_PopSave_Click() {
@@ -368,7 +394,7 @@ bool SaveFlow::cmd_PopSave_Click() {
         startSaveTime(state_, sheet_.UUTCount);
         view_.setCommandEnabled(WsCommand::Save, false);
         progress = 6;
-        const bool confirmed = view_.runSaveDialog(state_);
+        const bool confirmed = serverReachable(false) && view_.runSaveDialog(state_);
         if (!confirmed) state_.CalInfo.Cancelled = -1;
         progress = 7;
         if (state_.CalInfo.Cancelled != 0) {
@@ -399,7 +425,20 @@ bool SaveFlow::cmd_PopSave_Click() {
         // unsaved; Save (also the closing question's) writes them.
         if (outcome_) view_.setCommandEnabled(WsCommand::Save, true);
         return false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The server gone while the dialog was open (the standards check
+        // meets it): nothing is written; said as before the dialog, and the
+        // readings wait for the next Save.
+        const auto* lost = dynamic_cast<const platform::DbException*>(&e);
+        const auto db = core::session().MainConnection;
+        if (lost && lost->kind() == platform::DbException::Kind::Unreachable && db && db->connectionLost()) {
+            const size_t units = unitsOf(sheet_).units.size();
+            if (written_.size() != units) written_.assign(units, {});
+            tellFailure(false);
+            sheet_.UnsavedReadings = true;
+            view_.setCommandEnabled(WsCommand::Save, true);
+            return false;
+        }
         core::reportCurrentError(QStringLiteral("Save calibration"),
                                  QStringLiteral("An error occured while saving the calibration record."), progress);
         return false;
@@ -417,7 +456,7 @@ void SaveFlow::cmd_SavePartial_Click() {
         outcome_.reset();
         startSaveTime(state_, sheet_.UUTCount);
         view_.setCommandEnabled(WsCommand::Save, false);
-        const bool confirmed = view_.runSaveDialog(state_);
+        const bool confirmed = serverReachable(true) && view_.runSaveDialog(state_);
         if (!confirmed) state_.CalInfo.Cancelled = -1;
         if (state_.CalInfo.Cancelled != 0) {
             view_.setCommandEnabled(WsCommand::Hibernate, true);

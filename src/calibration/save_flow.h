@@ -144,6 +144,10 @@ private:
     bool confirmMissingAsLeft();
     bool standardsInCalibration();
     void writeRecords();
+    // Before the post-calibration dialog: the session's connection opened
+    // again if the server ended it. False, with the readings kept and the
+    // user told, while the server cannot be reached.
+    bool serverReachable(bool hibernating);
     void tellFailure(bool hibernating);
 
     ws::Worksheet& sheet_;

@@ -6,6 +6,7 @@
 #include "../reports/report_test_support.h"
 #include "../reports/report_windows_support.h"
 #include "cal_support.h"
+#include "window_save_support.h"
 #include "window_support.h"
 #include "calibration/ui/frm_Save_Cal.h"
 #include "calibration/ui/frm_runtime.h"
@@ -41,106 +42,8 @@ using platform::MsgAnswer;
 
 namespace {
 
-const QString kDatasheet = QStringLiteral("Bench DMM");
-
-class WindowSaveTest : public test::CalibrationDbTest {
-protected:
-    void SetUp() override {
-        test::CalibrationDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        frm_RunTime::setDefaultFlashDurations(0, 0);
-        RunTimeSaveView::flashMs = 0;
-        core::globals().IniDirectory = tempPath();
-        core::globals().IniFilePath = tempPath() + QStringLiteral("/quorvin.ini");
-        ASSERT_TRUE(logOn(QStringLiteral("tech")));
-        // The custom fields, as the log-on reads them (the copy-forward lists).
-        core::Open_Qx7Customiz_And_DbConfig();
-        storeDatasheet(kDatasheet, QStringLiteral("1.0"),
-                       {{1, "1", "DC volts 10 V", "10", "V", "9.95", "10.05", 3},
-                        {1, "2", "DC volts 1 V", "1", "V", "0.995", "1.005", 4}});
-    }
-    void TearDown() override {
-        window.reset();
-        core::globals().IniFilePath.clear();
-        frm_RunTime::setDefaultFlashDurations(1500, 300);
-        RunTimeSaveView::flashMs = 1000;
-        test::CalibrationDbTest::TearDown();
-    }
-
-    // A window on the Calibrate tab with E-100 and E-101 and the standard
-    // STD-001 (in calibration in the demo data).
-    frm_RunTime& openOnCalibrate(const QString& datasheet = kDatasheet,
-                                 const QStringList& assets = {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
-        window = std::make_unique<frm_RunTime>();
-        frm_RunTime& w = *window;
-        w.Form_Load();
-        w.show();
-        w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        StandardItem s;
-        s.assetNumber = QStringLiteral("STD-001");
-        s.mtag = QStringLiteral("MSTD001");
-        w.setup().addStandard(s);
-        for (const QString& a : assets) {
-            UnitItem u;
-            u.assetNumber = a;
-            u.mtag = QStringLiteral("M") + QString(a).remove(QLatin1Char('-'));
-            w.setup().addUnit(u);
-        }
-        w.setup().setDatasheetName(datasheet);
-        QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(1).center());
-        QCoreApplication::processEvents();
-        EXPECT_EQ(w.currentTab(), 1);
-        return w;
-    }
-    void type(int row, int col, const QString& text) { tsl::test::typeReading(*window, row, col, text); }
-    // Passing readings for both units.
-    void typeAll() {
-        const int a = window->worksheet().FirstUUTCol, b = a + 2;
-        type(0, a, QStringLiteral("10.012"));
-        type(1, a, QStringLiteral("0.9987"));
-        type(0, b, QStringLiteral("9.996"));
-        type(1, b, QStringLiteral("1.0031"));
-    }
-    // The post-calibration dialog answered with its Save button.
-    void answerDialog() {
-        prompter.onDialog([](QDialog& d) {
-            auto* dialog = dynamic_cast<frm_Save_Cal*>(&d);
-            if (!dialog) {
-                QStringList texts;
-                for (QObject* o : d.findChildren<QObject*>())
-                    if (auto* l = qobject_cast<QLabel*>(o)) texts << l->text();
-                    else if (auto* e = qobject_cast<QLineEdit*>(o)) texts << e->text();
-                    else if (o->metaObject()->indexOfProperty("plainText") >= 0) texts << o->property("plainText").toString();
-                ADD_FAILURE() << "not the post-calibration dialog: " << d.windowTitle().toStdString() << " "
-                              << texts.join(QLatin1Char('|')).toStdString();
-                return int(QDialog::Rejected);
-            }
-            QTest::mouseClick(dialog->cmd_Save, Qt::LeftButton);
-            return d.result();
-        });
-    }
-    // This program's records of the datasheet for an asset, oldest first:
-    // key, result, hibernation mark.
-    QList<QStringList> recordsOf(const QString& asset) {
-        const platform::RowSet r = owner->select(
-            QStringLiteral("SELECT c.ctag, c.C2323, c.C2363 FROM zv.calibration c JOIN zv.inventory i ON i.mtag = c.mtag "
-                           "WHERE i.I4201 = ? AND c.C2320 = ? ORDER BY c.C2343"),
-            {asset, kDatasheet});
-        QList<QStringList> out;
-        for (int i = 0; i < r.rowCount(); ++i)
-            out << QStringList{r.text(i, QStringLiteral("ctag")), r.text(i, QStringLiteral("C2323")),
-                               r.text(i, QStringLiteral("C2363"))};
-        return out;
-    }
-    int rowsOf(const char* table, const QString& ctag) {
-        return owner->scalar(QStringLiteral("SELECT count(*) FROM zv.%1 WHERE ctag = ?").arg(QLatin1String(table)), {ctag})
-            .toInt();
-    }
-
-    platform::ScriptedPrompter prompter;
-    std::unique_ptr<frm_RunTime> window;
-};
+class WindowSaveTest : public test::WindowSaveFixture {};
+const QString kDatasheet = test::kWindowSaveDatasheet;
 
 TEST_P(WindowSaveTest, SaveOfTwoUnitsWritesTheRecordsAndReportsGetsThem) {
     frm_RunTime& w = openOnCalibrate();
@@ -509,20 +412,23 @@ TEST_P(WindowSaveTest, ASaveThatLosesTheDatabaseShowsOneErrorWindow) {
     EXPECT_TRUE(w.cmd_PopSave->isEnabled());
 }
 
-// SQLite: another program holds the database when Save writes. After about a
-// second the busy window says so, and tries again while it is shown, with no
-// transaction open. Stop waiting: nothing is saved, the usual sentence says
-// so, no error window, no Reports. Save again, and the other program
-// finishes while the busy window is shown: it closes by itself and both
-// units are saved.
+// Another program holds the database when Save writes (SQLite: its write
+// transaction; PostgreSQL: a transaction holding the calibration table, as
+// any long transaction may, where the save's insert would wait without
+// limit). After about a second the busy window says so, and tries again
+// while it is shown, with no transaction open. Stop waiting: nothing is
+// saved, the usual sentence says so, no error window, no Reports. Save
+// again, and the other program finishes while the busy window is shown: it
+// closes by itself and both units are saved.
 TEST_P(WindowSaveTest, ASaveKeptOutByAnotherProgramShowsTheBusyWindow) {
-    if (isPostgres()) GTEST_SKIP() << "the server queues writers itself";
     frm_RunTime& w = openOnCalibrate();
     typeAll();
-    auto other = connectAs(QStringLiteral("super"), QStringLiteral("super"));
+    auto other = isPostgres() ? connectAs(QStringLiteral("zv"), QStringLiteral("zv"))
+                              : connectAs(QStringLiteral("super"), QStringLiteral("super"));
     ASSERT_TRUE(other);
     auto held = std::make_unique<platform::Transaction>(other->begin());
-    other->exec(QStringLiteral("UPDATE zv.dummy SET dummy_col = 1"));
+    other->exec(isPostgres() ? QStringLiteral("LOCK TABLE zv.calibration IN EXCLUSIVE MODE")
+                             : QStringLiteral("UPDATE zv.dummy SET dummy_col = 1"));
     auto db = core::session().MainConnection;
 
     QElapsedTimer t;

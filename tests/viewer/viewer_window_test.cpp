@@ -6,6 +6,7 @@
 #include "platform/ui/error_window.h"
 #include "core/dates.h"
 #include "dialog_check.h"
+#include "private_cluster.h"
 #include "qt_print.h"
 #include "viewer_test_support.h"
 
@@ -675,6 +676,88 @@ TEST_P(ViewerWindowTest, TheTreeShowsEveryViewNameWhole) {
     test::switchTo(test::kLanguages[0]);
 }
 
+// PostgreSQL: the session's server process ended while the viewer was open
+// (an administrator, a server restart): the next asset shown reads on a new
+// connection of the session, with nothing to say.
+TEST_P(ViewerWindowTest, AfterTheServerEndedTheSessionTheNextAssetIsShown) {
+    if (!isPostgres()) GTEST_SKIP() << "an embedded database has no server";
+    open();
+    showAsset("E-100");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    ASSERT_TRUE(endServerSession(*db));
+    w->LastMTag.clear();
+    showAsset("E-100");
+    EXPECT_EQ(w->lb_CalDate->count(), 4);
+    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty()) << prompter.dialogTitles.join('|').toStdString();
+    EXPECT_TRUE(prompter.messages.empty()) << lastMessage().toStdString();
+}
+
+// SQLite: the database in a read-only folder when the program starts (its
+// write-ahead log cannot be made there): the viewer reads all the same.
+TEST_P(ViewerWindowTest, AnEmbeddedDatabaseInAReadOnlyFolderIsRead) {
+    if (isPostgres()) GTEST_SKIP() << "a server keeps its own disks";
+    core::session().MainConnection.reset();
+    db.reset();
+    ASSERT_TRUE(makeSqliteUnwritable(test::Unwritable::Folder));
+    db = connectAs("zv", "zv");
+    core::session().MainConnection = db;
+    open();
+    showAsset("E-100");
+    EXPECT_EQ(w->lb_CalDate->count(), 4);
+    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty()) << prompter.dialogTitles.join('|').toStdString();
+}
+
+// The server stopped and started again (a cluster of the test's own): while
+// it is away, showing an asset says that the server cannot be reached, each
+// time alike; once it is back, the asset is shown.
+class ViewerServerRestartTest : public ViewerWindowTest {
+protected:
+    void SetUp() override {
+        if (GetParam() != platform::Engine::PostgreSQL) GTEST_SKIP() << "an embedded database has no server";
+        if (!cluster.start()) GTEST_SKIP() << "no cluster of the test's own: " << cluster.error().toStdString();
+        use = std::make_unique<test::ScopedTestCluster>(cluster.connInfo());
+        setUp = true;
+        ViewerWindowTest::SetUp();
+    }
+    void TearDown() override {
+        if (setUp) ViewerWindowTest::TearDown();
+        use.reset();
+    }
+    test::PrivateCluster cluster;
+    std::unique_ptr<test::ScopedTestCluster> use;
+    bool setUp = false;
+};
+
+TEST_P(ViewerServerRestartTest, WhileTheServerIsAwayTheViewerSaysSoAndShowsTheAssetOnceItIsBack) {
+    open();
+    showAsset("E-100");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    ASSERT_TRUE(cluster.stopServer());
+    QStringList reported;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        prompter.onDialog([&](QDialog& d) {
+            if (auto* e = qobject_cast<platform::frm_ErrMessage*>(&d)) reported << e->lblDetailedMsg->text();
+            return int(QDialog::Rejected);
+        });
+        w->LastMTag.clear();
+        showAsset("E-102");
+    }
+    ASSERT_EQ(reported.size(), 2) << reported.join('|').toStdString();
+    EXPECT_EQ(reported[0], reported[1]);
+    EXPECT_TRUE(reported[0].contains("cannot be reached")) << reported[0].toStdString();
+
+    ASSERT_TRUE(cluster.startServer());
+    const int dialogs = int(prompter.dialogTitles.size());
+    w->LastMTag.clear();
+    showAsset("E-100");
+    EXPECT_EQ(w->lb_CalDate->count(), 4);
+    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
+    EXPECT_EQ(int(prompter.dialogTitles.size()), dialogs) << prompter.dialogTitles.join('|').toStdString();
+}
+
 TSL_DB_TEST_SUITE(ViewerWindowTest);
+TSL_DB_TEST_SUITE(ViewerServerRestartTest);
 
 } // namespace
