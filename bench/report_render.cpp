@@ -258,7 +258,7 @@ int assetListChild(int argc, char** argv, const QString& mode, const QString& en
                                 return db->dialect().assetView(QStringLiteral("ZV"), v);
                             }).sql;
         db->scalar(QStringLiteral("SELECT count(*) FROM zv.inventory"));
-        double ms = 0, textBytes = 0;
+        double ms = 0, renderMs = 0, textBytes = 0;
         int rows = 0, pages = 0;
         QElapsedTimer t;
         if (mode == QLatin1String("query")) {
@@ -276,13 +276,14 @@ int assetListChild(int argc, char** argv, const QString& mode, const QString& en
             {
                 const reports::LaidOutReport doc =
                     report.render(*db, QStringLiteral("ZV"), QDateTime::currentDateTime(), limits);
+                renderMs = t.nsecsElapsed() / 1e6;
                 reports::writePdf(doc, outPdf);
                 pages = doc.pageCount();
             }
             ms = t.nsecsElapsed() / 1e6;
         }
-        std::printf("ms=%.3f peak=%.0f rows=%d text_bytes=%.0f pages=%d\n", ms, maxRssBytes(), rows, textBytes,
-                    pages);
+        std::printf("ms=%.3f render_ms=%.3f peak=%.0f rows=%d text_bytes=%.0f pages=%d\n", ms, renderMs,
+                    maxRssBytes(), rows, textBytes, pages);
         std::fflush(stdout);
         db.reset();
         return 0;

@@ -48,6 +48,8 @@ struct LaidOutReport {
     QList<QList<PageItem>> pages;
 
     int pageCount() const { return int(pages.size()); }
+    // The items of a page (from 0), in the order they are painted.
+    QList<PageItem> pageItems(int page) const { return pages.value(page); }
     // The texts of a page from top to bottom and left to right, one per line
     // (for searching and for tests).
     QString pageText(int page) const;
