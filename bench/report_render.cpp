@@ -22,7 +22,7 @@
 //   its own to a PDF (fonts, PDF writer and connection warmed), then: the
 //   baseline child stops there; the query child times the plain query; the
 //   report child times the run from the file's datasets to the PDF written.
-//   The peak of a run is the report child's maximum resident size (getrusage)
+//   The peak of a run is the report child's maximum resident size (VmHWM)
 //   minus the baseline child's. The three children alternate (their order
 //   turning every round), five rounds; the ratios come from the medians.
 //
@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -48,7 +49,7 @@
 #include <QTextTable>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -207,11 +208,23 @@ constexpr int kAssetRounds = 5;
 
 QString assetListPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/reports/AssetList.rpt"); }
 
-// The process's high-water mark of resident memory, in bytes.
+// The process's resident memory now, in bytes.
+double rssBytes() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * 4096.0 : 0;
+}
+
+// The process's high-water mark of resident memory, in bytes: VmHWM of its
+// own address space (getrusage would give at least the resident size of the
+// parent at the fork that started it).
 double maxRssBytes() {
-    struct rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) * 1024.0;
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024.0;
+    return 0;
 }
 
 // 40 rows of the Asset List's columns, whatever the statement: the warm-up.
@@ -258,7 +271,9 @@ int assetListChild(int argc, char** argv, const QString& mode, const QString& en
                                 return db->dialect().assetView(QStringLiteral("ZV"), v);
                             }).sql;
         db->scalar(QStringLiteral("SELECT count(*) FROM zv.inventory"));
-        double ms = 0, renderMs = 0, textBytes = 0;
+        malloc_trim(0);
+        const double rssBefore = rssBytes();
+        double ms = 0, renderMs = 0, textBytes = 0, held = 0;
         int rows = 0, pages = 0;
         QElapsedTimer t;
         if (mode == QLatin1String("query")) {
@@ -281,9 +296,13 @@ int assetListChild(int argc, char** argv, const QString& mode, const QString& en
                 pages = doc.pageCount();
             }
             ms = t.nsecsElapsed() / 1e6;
+            // What the run still holds once its report is gone (and the
+            // free heap is handed back).
+            malloc_trim(0);
+            held = rssBytes() - rssBefore;
         }
-        std::printf("ms=%.3f render_ms=%.3f peak=%.0f rows=%d text_bytes=%.0f pages=%d\n", ms, renderMs,
-                    maxRssBytes(), rows, textBytes, pages);
+        std::printf("ms=%.3f render_ms=%.3f peak=%.0f held=%.0f rows=%d text_bytes=%.0f pages=%d\n", ms, renderMs,
+                    maxRssBytes(), held, rows, textBytes, pages);
         std::fflush(stdout);
         db.reset();
         return 0;
@@ -294,7 +313,7 @@ int assetListChild(int argc, char** argv, const QString& mode, const QString& en
 }
 
 struct ChildFigures {
-    double ms = 0, peak = 0, textBytes = 0;
+    double ms = 0, renderMs = 0, peak = 0, held = 0, textBytes = 0;
     int rows = 0, pages = 0;
 };
 
@@ -303,6 +322,9 @@ std::optional<ChildFigures> runChild(const QString& mode, const QString& engine,
                                      const QString& outPdf) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("XDG_RUNTIME_DIR"))) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), g_tmp->path());
+    p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(),
             {QStringLiteral("--asset-list-child=") + mode, QStringLiteral("--engine=") + engine,
              QStringLiteral("--target=") + target, QStringLiteral("--out=") + outPdf});
@@ -311,7 +333,9 @@ std::optional<ChildFigures> runChild(const QString& mode, const QString& engine,
     for (const QString& part : QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '))) {
         const QString key = part.section(QLatin1Char('='), 0, 0), value = part.section(QLatin1Char('='), 1);
         if (key == QLatin1String("ms")) f.ms = value.toDouble();
+        else if (key == QLatin1String("render_ms")) f.renderMs = value.toDouble();
         else if (key == QLatin1String("peak")) f.peak = value.toDouble();
+        else if (key == QLatin1String("held")) f.held = value.toDouble();
         else if (key == QLatin1String("rows")) f.rows = value.toInt();
         else if (key == QLatin1String("text_bytes")) f.textBytes = value.toDouble();
         else if (key == QLatin1String("pages")) f.pages = value.toInt();
@@ -327,7 +351,7 @@ std::map<std::string, AssetListTarget> g_assetLists;   // by engine name
 
 struct AssetListFigures {
     bool ok = false;
-    double queryMs = 0, reportMs = 0, pairedTime = 0;
+    double queryMs = 0, reportMs = 0, renderMs = 0, pairedTime = 0, held = 0;
     double baselinePeak = 0, queryPeak = 0, reportPeak = 0, textBytes = 0;
     int rows = 0, pages = 0;
 };
@@ -339,7 +363,7 @@ const AssetListFigures& assetListFigures(const std::string& name) {
     const AssetListTarget& t = g_assetLists.at(name);
     AssetListFigures f;
     f.ok = true;
-    std::vector<double> baseline, queryPeak, reportPeak, queryMs, reportMs, paired;
+    std::vector<double> baseline, queryPeak, reportPeak, queryMs, reportMs, renderMs, held, paired;
     const QString out = g_tmp->filePath(QStringLiteral("assetlist.pdf"));
     for (int round = 0; round < kAssetRounds && f.ok; ++round) {
         // Turn the order every round: baseline, query, report; query, report, baseline; ...
@@ -356,6 +380,8 @@ const AssetListFigures& assetListFigures(const std::string& name) {
         reportPeak.push_back(got[2]->peak);
         queryMs.push_back(got[1]->ms);
         reportMs.push_back(got[2]->ms);
+        renderMs.push_back(got[2]->renderMs);
+        held.push_back(got[2]->held);
         paired.push_back(got[2]->ms / std::max(1e-6, got[1]->ms));
         f.textBytes = got[1]->textBytes;
         f.rows = got[1]->rows;
@@ -364,6 +390,8 @@ const AssetListFigures& assetListFigures(const std::string& name) {
     if (f.ok) {
         f.queryMs = bench::median(queryMs);
         f.reportMs = bench::median(reportMs);
+        f.renderMs = bench::median(renderMs);
+        f.held = bench::median(held);
         f.pairedTime = bench::median(paired);
         f.baselinePeak = bench::median(baseline);
         f.queryPeak = bench::median(queryPeak);
@@ -384,6 +412,7 @@ void BM_AssetListPdfOverQuery(benchmark::State& state, const std::string& name) 
         state.counters["paired_ratio"] = f.pairedTime;
         state.counters["query_ms"] = f.queryMs;
         state.counters["report_pdf_ms"] = f.reportMs;
+        state.counters["layout_ms"] = f.renderMs;   // the datasets read and the pages broken
         state.counters["rows"] = f.rows;
         state.counters["pages"] = f.pages;
     }
@@ -402,6 +431,7 @@ void BM_AssetListPeakOverTexts(benchmark::State& state, const std::string& name)
         state.counters["query_peak_MB"] = (f.queryPeak - f.baselinePeak) / 1e6;
         state.counters["texts_MB"] = f.textBytes / 1e6;
         state.counters["baseline_MB"] = f.baselinePeak / 1e6;
+        state.counters["held_after_MB"] = f.held / 1e6;   // resident once the report is gone
     }
 }
 } // namespace

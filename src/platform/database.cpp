@@ -789,6 +789,10 @@ QString Database::statementText(const QString& sqlIn) {
 
 QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) { return run(sqlIn, params, nullptr); }
 
+QSqlQuery Database::execForward(const QString& sqlIn, const QVariantList& params) {
+    return run(sqlIn, params, nullptr, true);
+}
+
 namespace {
 // The reads a PostgreSQL connection keeps prepared: enough for the windows
 // that read the same few statements again and again.
@@ -825,7 +829,7 @@ void Database::doneWithKept(QSqlQuery* kept) {
         kept->finish();
 }
 
-QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut) {
+QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut, bool forwardOnly) {
     const QString sql = statementText(sqlIn);
     const bool isSelect = sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
     if (!isSelect)
@@ -859,6 +863,7 @@ QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQu
     QElapsedTimer started;
     started.start();
     QSqlQuery q(db_);
+    q.setForwardOnly(forwardOnly);
     bool ok;
     if (params.isEmpty()) {
         ok = q.exec(sql);

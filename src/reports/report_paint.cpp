@@ -7,7 +7,43 @@
 
 #include <cmath>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tsl::reports {
+
+namespace {
+
+// Qt's PDF writer (and so the printer writing a PDF file) takes two buffers
+// of ten megabytes for every page it finishes and gives them back at once.
+// With glibc's own thresholds the free top of the heap is then handed back
+// to the system after each page and taken again for the next: system calls,
+// page faults and the other cores' address caches flushed for every page,
+// which doubles the time of a long report. While a document is painted,
+// blocks up to 32 MB come from the heap and up to 64 MB of free heap stay
+// with the program (the most glibc's own adjustment would choose once such
+// blocks were freed); the document's end hands what is free back.
+class HeapKeptForPages {
+public:
+    HeapKeptForPages() {
+#if defined(__GLIBC__)
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+    }
+    ~HeapKeptForPages() { releaseFreeMemory(); }
+    HeapKeptForPages(const HeapKeptForPages&) = delete;
+    HeapKeptForPages& operator=(const HeapKeptForPages&) = delete;
+};
+
+} // namespace
+
+void releaseFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 QPageLayout pageLayoutOf(const LaidOutReport& doc) {
     const QPageSize size(doc.page.paperMm, QPageSize::Millimeter, doc.page.paperName);
@@ -16,7 +52,9 @@ QPageLayout pageLayoutOf(const LaidOutReport& doc) {
 }
 
 void paintPage(const LaidOutReport& doc, int page, QPainter& p) {
-    if (page < 0 || page >= doc.pages.size()) return;
+    if (page < 0 || page >= doc.pageCount()) return;
+    // The page is laid out for this paint and let go after it.
+    const QList<PageItem> items = doc.pageItems(page);
     const QPaintDevice* dev = p.device();
     const double sx = dev->logicalDpiX() / 25.4;
     const double sy = dev->logicalDpiY() / 25.4;
@@ -29,7 +67,7 @@ void paintPage(const LaidOutReport& doc, int page, QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    for (const PageItem& it : doc.pages[page]) {
+    for (const PageItem& it : items) {
         switch (it.kind) {
         case PageItem::Box:
             p.setPen(it.pen > 0 ? pen(it.color, it.pen) : QPen(Qt::NoPen));
@@ -73,6 +111,7 @@ void paintPage(const LaidOutReport& doc, int page, QPainter& p) {
 }
 
 void paintDocument(const LaidOutReport& doc, QPagedPaintDevice& device, int copies, bool collate) {
+    const HeapKeptForPages heap;
     QPainter p;
     if (!p.begin(&device)) throw ReportFailure(QStringLiteral("The report cannot be painted on its output."));
     copies = std::max(1, copies);
