@@ -21,9 +21,13 @@
 //   the database, reads the report file and renders it once over 40 rows of
 //   its own to a PDF (fonts, PDF writer and connection warmed), then: the
 //   baseline child stops there; the query child times the plain query; the
-//   report child times the run from the file's datasets to the PDF written.
+//   report child times the run from the file's datasets to the PDF written,
+//   and tells what it still holds once the report is gone (held_after_MB);
+//   the floor child times Qt's PDF writer alone drawing the same texts at
+//   points, 42 rows a page, nothing laid out (qt_pdf_floor_ms: the part of
+//   the report's time no layout can take away).
 //   The peak of a run is the report child's maximum resident size (VmHWM)
-//   minus the baseline child's. The three children alternate (their order
+//   minus the baseline child's. The four children alternate (their order
 //   turning every round), five rounds; the ratios come from the medians.
 //
 // Exit code 1 when a ratio is above its target.
@@ -41,6 +45,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -296,10 +301,46 @@ int assetListChild(int argc, char** argv, const QString& mode, const QString& en
                 pages = doc.pageCount();
             }
             ms = t.nsecsElapsed() / 1e6;
-            // What the run still holds once its report is gone (and the
-            // free heap is handed back).
-            malloc_trim(0);
+            // What the run still holds once its report is gone.
             held = rssBytes() - rssBefore;
+        } else if (mode == QLatin1String("floor")) {
+            // Qt's PDF writer alone: the texts of the same rows, 42 rows a
+            // page as the report has them, each drawn at a point in the
+            // report's font, with the line below the row; nothing laid out.
+            // Painted with the heap kept as the report's paint keeps it.
+            const platform::RowSet plain = db->select(sql);
+            mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+            t.start();
+            QFile file(outPdf);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write");
+            QPdfWriter writer(&file);
+            writer.setResolution(1200);
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
+            QPainter painter(&writer);
+            reports::TextStyle style;
+            style.pointSize = 8;
+            painter.setFont(reports::reportFont(style));
+            const double dots = 1200 / 25.4;
+            const double x[] = {13.7, 37.7, 87.7, 131.7, 157.7, 179.7};
+            const QPen rule(QColor(0xc0, 0xc6, 0xcc), 0.1 * dots);
+            for (int r = 0; r < plain.rowCount(); ++r) {
+                if (r > 0 && r % 42 == 0) writer.newPage();
+                const double y = 45 + (r % 42) * 5.28;
+                const QString texts[] = {plain.text(r, QStringLiteral("asset_no")),
+                                         plain.text(r, QStringLiteral("description")),
+                                         plain.text(r, QStringLiteral("manufacturer")) + QLatin1Char(' ') +
+                                             plain.text(r, QStringLiteral("model")),
+                                         plain.text(r, QStringLiteral("serial_no")),
+                                         reports::formatValue(plain.value(r, QStringLiteral("last_cal")), QString()),
+                                         reports::formatValue(plain.value(r, QStringLiteral("due_date")), QString())};
+                painter.setPen(Qt::black);
+                for (int c = 0; c < 6; ++c) painter.drawText(QPointF(x[c] * dots, y * dots), texts[c]);
+                painter.setPen(rule);
+                painter.drawLine(QLineF(12.7 * dots, (y + 1.5) * dots, 203.3 * dots, (y + 1.5) * dots));
+            }
+            painter.end();
+            ms = t.nsecsElapsed() / 1e6;
         }
         std::printf("ms=%.3f render_ms=%.3f peak=%.0f held=%.0f rows=%d text_bytes=%.0f pages=%d\n", ms, renderMs,
                     maxRssBytes(), held, rows, textBytes, pages);
@@ -351,7 +392,7 @@ std::map<std::string, AssetListTarget> g_assetLists;   // by engine name
 
 struct AssetListFigures {
     bool ok = false;
-    double queryMs = 0, reportMs = 0, renderMs = 0, pairedTime = 0, held = 0;
+    double queryMs = 0, reportMs = 0, renderMs = 0, floorMs = 0, pairedTime = 0, held = 0;
     double baselinePeak = 0, queryPeak = 0, reportPeak = 0, textBytes = 0;
     int rows = 0, pages = 0;
 };
@@ -363,14 +404,15 @@ const AssetListFigures& assetListFigures(const std::string& name) {
     const AssetListTarget& t = g_assetLists.at(name);
     AssetListFigures f;
     f.ok = true;
-    std::vector<double> baseline, queryPeak, reportPeak, queryMs, reportMs, renderMs, held, paired;
+    std::vector<double> baseline, queryPeak, reportPeak, queryMs, reportMs, renderMs, floorMs, held, paired;
     const QString out = g_tmp->filePath(QStringLiteral("assetlist.pdf"));
     for (int round = 0; round < kAssetRounds && f.ok; ++round) {
-        // Turn the order every round: baseline, query, report; query, report, baseline; ...
-        static const char* kinds[] = {"baseline", "query", "report"};
-        std::optional<ChildFigures> got[3];
-        for (int k = 0; k < 3; ++k) {
-            const int which = (round + k) % 3;
+        // Turn the order every round: baseline, query, report, floor; query,
+        // report, floor, baseline; ...
+        static const char* kinds[] = {"baseline", "query", "report", "floor"};
+        std::optional<ChildFigures> got[4];
+        for (int k = 0; k < 4; ++k) {
+            const int which = (round + k) % 4;
             got[which] = runChild(QString::fromLatin1(kinds[which]), t.engine, t.target, out);
             if (!got[which]) f.ok = false;
         }
@@ -381,6 +423,7 @@ const AssetListFigures& assetListFigures(const std::string& name) {
         queryMs.push_back(got[1]->ms);
         reportMs.push_back(got[2]->ms);
         renderMs.push_back(got[2]->renderMs);
+        floorMs.push_back(got[3]->ms);
         held.push_back(got[2]->held);
         paired.push_back(got[2]->ms / std::max(1e-6, got[1]->ms));
         f.textBytes = got[1]->textBytes;
@@ -391,6 +434,7 @@ const AssetListFigures& assetListFigures(const std::string& name) {
         f.queryMs = bench::median(queryMs);
         f.reportMs = bench::median(reportMs);
         f.renderMs = bench::median(renderMs);
+        f.floorMs = bench::median(floorMs);
         f.held = bench::median(held);
         f.pairedTime = bench::median(paired);
         f.baselinePeak = bench::median(baseline);
@@ -413,6 +457,7 @@ void BM_AssetListPdfOverQuery(benchmark::State& state, const std::string& name) 
         state.counters["query_ms"] = f.queryMs;
         state.counters["report_pdf_ms"] = f.reportMs;
         state.counters["layout_ms"] = f.renderMs;   // the datasets read and the pages broken
+        state.counters["qt_pdf_floor_ms"] = f.floorMs;   // Qt's PDF writer alone on the same texts
         state.counters["rows"] = f.rows;
         state.counters["pages"] = f.pages;
     }

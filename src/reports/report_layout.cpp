@@ -15,6 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tsl::reports {
 
 namespace {
@@ -333,12 +337,16 @@ private:
     // Whether a field of the text may read a dataset that runs for its
     // master's row (the first pass must run it for every such row).
     bool readsChildRows(const Element& e, const QString& ds) {
+        auto known = childRows_.constFind(&e);
+        if (known != childRows_.constEnd()) return *known;
+        bool reads = false;
         for (const Template::Part& p : e.content.parts) {
             if (!p.isField || p.field.kind != FieldRef::Column) continue;
             const Dataset* d = def_.dataset(p.field.dataset.isEmpty() ? ds : p.field.dataset);
-            if (!d || !d->master.isEmpty()) return true;
+            if (!d || !d->master.isEmpty()) reads = true;
         }
-        return false;
+        childRows_.insert(&e, reads);
+        return reads;
     }
 
     // Fills a band from the rows at hand. The first pass needs only its
@@ -387,27 +395,24 @@ private:
                     it.padding = e.text.padding;
                     it.sourceLine = e.sourceLine;
                 }
+                // A text plainly one line is measured by its width alone; a
+                // growing text of a band the first pass placed so is one line again.
+                std::optional<QString> line;
                 if (e.text.wrap) {
-                    TextFitter& fit = fitterOf(e);
-                    // A growing text of a band placed quickly is one line again.
-                    std::optional<QString> line = quickKnown_ && e.text.grow ? std::optional(TextFitter::asOneLine(it.text))
-                                                                             : fit.oneLine(it.text);
-                    double height = 0;
-                    if (line) {
-                        it.text = std::move(*line);
-                        if (e.text.grow) height = fit.heightOf(it.text);
-                    } else {
-                        if (e.text.grow) inst.quick = false;
-                        it.text = breakLines(fontOf(e), e.rect.width() - 2 * e.text.padding, it.text);
-                        if (e.text.grow) height = textSizeMm(fontOf(e), it.text, it.flags).height();
-                    }
-                    if (e.text.grow) {
-                        const double need = height + 2 * e.text.padding;
-                        if (need > it.rect.height()) {
-                            grown = need - it.rect.height();
-                            it.rect.setHeight(need);
-                            grew = true;
-                        }
+                    line = quickKnown_ && e.text.grow ? std::optional(TextFitter::asOneLine(it.text))
+                                                      : fitterOf(e).oneLine(it.text);
+                    if (line) it.text = std::move(*line);
+                    else it.text = breakLines(fontOf(e), e.rect.width() - 2 * e.text.padding, it.text);
+                    if (!line && e.text.grow) inst.quick = false;
+                }
+                if (e.text.grow) {
+                    const double height =
+                        line ? fitterOf(e).heightOf(it.text) : textSizeMm(fontOf(e), it.text, it.flags).height();
+                    const double need = height + 2 * e.text.padding;
+                    if (need > it.rect.height()) {
+                        grown = need - it.rect.height();
+                        it.rect.setHeight(need);
+                        grew = true;
                     }
                 }
                 // (Page numbers are put in when the page is laid out, and measured then.)
@@ -611,6 +616,7 @@ private:
     QHash<const Element*, QFont> fonts_;
     std::unordered_map<const Element*, TextFitter> fitters_;
     QSet<const Element*> validated_;
+    QHash<const Element*, bool> childRows_;
     QString firstDs_;
     int rowNumber_ = 0;
     std::vector<Slot> slots_;
@@ -686,6 +692,12 @@ QString formatValue(const QVariant& value, const QString& format) {
     return value.toString();
 }
 
+void releaseFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 int LaidOutReport::pageCount() const { return plan ? plan->pageCount() : 0; }
 
 QList<PageItem> LaidOutReport::pageItems(int page) const { return plan ? plan->pageItems(page, false) : QList<PageItem>(); }
@@ -715,7 +727,10 @@ QList<TextOverflow> LaidOutReport::overflows() const {
 
 LaidOutReport layoutReport(const ReportDefinition& def, const QVariantList& parameterValues, RowSource& source,
                            const QDateTime& now) {
-    auto plan = std::make_shared<PagePlan>(def, parameterValues, now);
+    std::shared_ptr<PagePlan> plan(new PagePlan(def, parameterValues, now), [](PagePlan* p) {
+        delete p;
+        releaseFreeMemory();
+    });
     plan->layOut(source);
     LaidOutReport out;
     out.title = def.title;

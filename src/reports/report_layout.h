@@ -67,8 +67,9 @@ struct LaidOutReport {
     QList<TextOverflow> overflows() const;
 
     // What the first pass kept: the rows and the bands of every page. Copies
-    // of a report share it; it goes with the last of them. A report is laid
-    // out on one thread at a time.
+    // of a report share it; it goes with the last of them, and the memory it
+    // took goes back to the system. A report is laid out on one thread at a
+    // time.
     std::shared_ptr<PagePlan> plan;
 };
 
@@ -78,6 +79,11 @@ struct LaidOutReport {
 // not have, and whatever the source throws.
 LaidOutReport layoutReport(const ReportDefinition& def, const QVariantList& parameterValues, RowSource& source,
                            const QDateTime& now);
+
+// Hands the memory the program has freed back to the system (glibc keeps
+// freed memory for later otherwise): when a report goes, with its rows, and
+// after a document is painted.
+void releaseFreeMemory();
 
 // The font of a text style, set up to measure the same on every device.
 QFont reportFont(const TextStyle& style);

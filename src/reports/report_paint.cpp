@@ -39,12 +39,6 @@ public:
 
 } // namespace
 
-void releaseFreeMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
 QPageLayout pageLayoutOf(const LaidOutReport& doc) {
     const QPageSize size(doc.page.paperMm, QPageSize::Millimeter, doc.page.paperName);
     return QPageLayout(size, doc.page.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait,

@@ -35,9 +35,4 @@ void writePdf(const LaidOutReport& doc, QIODevice& out);
 // One page as an image of the given resolution, on white paper.
 QImage pageImage(const LaidOutReport& doc, int page, double dpi);
 
-// Hands the memory the program has freed back to the system (glibc keeps
-// freed memory for later otherwise): after a document is painted, and when
-// a window that showed a report closes.
-void releaseFreeMemory();
-
 } // namespace tsl::reports

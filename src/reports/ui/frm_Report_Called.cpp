@@ -1,7 +1,6 @@
 #include "reports/ui/frm_Report_Called.h"
 
 #include "reports/report.h"
-#include "reports/report_paint.h"
 #include "reports/runner.h"
 #include "reports/ui/report_view.h"
 #include "reports/ui/run_support.h"
@@ -53,12 +52,7 @@ frm_Report_Called::frm_Report_Called(QWidget* parent) : QDialog(parent) {
     Form_Resize();
 }
 
-frm_Report_Called::~frm_Report_Called() {
-    // The report shown goes with the window, and the memory it took goes
-    // back to the system.
-    ReportViewer1->clear();
-    releaseFreeMemory();
-}
+frm_Report_Called::~frm_Report_Called() = default;
 
 void frm_Report_Called::Form_Load() {
     try {

@@ -1,7 +1,6 @@
 #include "reports/ui/frm_Reports_Browser.h"
 
 #include "reports/report_browser.h"
-#include "reports/report_paint.h"
 #include "reports/ui/report_pictures.h"
 #include "reports/ui/report_runs.h"
 #include "reports/ui/report_view.h"
@@ -61,12 +60,7 @@ frm_Reports_Browser::frm_Reports_Browser(QWidget* parent)
     promptCtag = [] { return core::Prompt_for_CTAG(); };
 }
 
-frm_Reports_Browser::~frm_Reports_Browser() {
-    // The report shown goes with the window, and the memory it took goes
-    // back to the system.
-    ReportViewer1->clear();
-    releaseFreeMemory();
-}
+frm_Reports_Browser::~frm_Reports_Browser() = default;
 
 void frm_Reports_Browser::Form_Load() {
     core::SetMyIcon(this);
