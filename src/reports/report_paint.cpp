@@ -20,10 +20,11 @@ namespace {
 // With glibc's own thresholds the free top of the heap is then handed back
 // to the system after each page and taken again for the next: system calls,
 // page faults and the other cores' address caches flushed for every page,
-// which doubles the time of a long report. While a document is painted,
-// blocks up to 32 MB come from the heap and up to 64 MB of free heap stay
-// with the program (the most glibc's own adjustment would choose once such
-// blocks were freed); the document's end hands what is free back.
+// which doubles the time of a long report. From the first document painted
+// on, blocks up to 32 MB come from the heap and up to 64 MB of free heap stay
+// with the program (the most glibc's own adjustment reaches once such blocks
+// have been freed); the end of every document, and every report that goes
+// (releaseFreeMemory), hands what is free back.
 class HeapKeptForPages {
 public:
     HeapKeptForPages() {
