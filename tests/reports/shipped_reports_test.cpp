@@ -555,6 +555,51 @@ QString layoutDump(const LaidOutReport& doc) {
 
 } // namespace
 
+// Texts whose glyphs all lie inside their boxes are painted without the cut
+// Qt would make at the box: the pages look the same to the dot as with
+// every cut, on the screen's and the printer's resolutions, for every
+// shipped report (the longest values, a long list) and for texts that do
+// run out of their boxes (cut the same either way).
+TEST_P(ShippedReportsTest, LeavingOutCutsThatCutNothingChangesNoDot) {
+    auto db = makeDatabase(Content::StandIn);
+    ASSERT_TRUE(db);
+    tsl::schema::createAllOwnTables(*db);
+    const QString ctag = insertLongValues(*db);
+    tsl::schema::GrowthSize size;
+    size.assets = 120;
+    size.calibrations = 100;
+    tsl::schema::growDemo(*db, size, QDate(2090, 6, 1));
+    QList<LaidOutReport> docs;
+    for (const QString& file : shippedReportFiles()) {
+        Report r = Report::open(file);
+        for (int i = 0; i < r.parameterCount(); ++i) {
+            if (r.parameterName(i) == QLatin1String("{?asset_ctag}")) r.setParameterValue(i, ctag);
+            if (r.parameterName(i) == QLatin1String("{?datasheet_id}")) r.setParameterValue(i, kId);
+        }
+        docs << r.render(*db, QStringLiteral("ZV"), QDateTime(QDate(2025, 9, 30), QTime(23, 59, 58)));
+    }
+    // Texts cut at every side, by their box's height and width, in every alignment.
+    docs << Report(parseReport("TESSALY REPORT 1\n[Report]\nTitle = Cuts\nFont = Sans, 9\n[ReportHeader]\nHeight = 40\n"
+                               "Text 0 0 30 2.5 : Jgyp|Q\n"
+                               "Text 0 5 12 5 right : 2025-09-30 2026-09-30\n"
+                               "Text 0 12 12 5 center : WMWMWMWMWMWMWMW\n"
+                               "Text 0 20 40 3 bottom size=14 : Tall letters\n"
+                               "Text 0 25 40 2.8 top italic : fjord, quay\n"
+                               "Text 50 0 40 3.5 padding=1 : 2025-09-30\n"
+                               "Text 50 5 40 5 padding=1 right bold : Ärger Ågren\n",
+                               QStringLiteral("/tmp/cuts.rpt")))
+                .render(*db, QStringLiteral("ZV"));
+    for (const LaidOutReport& doc : docs) {
+        ASSERT_GT(doc.pageCount(), 0);
+        for (const int page : {0, doc.pageCount() - 1})
+            for (const double dpi : {96.0, 200.0}) {
+                const QImage spared = pageImage(doc, page, dpi);
+                const QImage cut = pageImage(doc, page, dpi, TextCuts::Always);
+                EXPECT_TRUE(spared == cut) << doc.title.toStdString() << ", page " << page + 1 << ", " << dpi << " dpi";
+            }
+    }
+}
+
 // The shipped reports are laid out item for item where the recorded layouts
 // (tests/data/reports/layouts) have them: every page, every text with its
 // font, every line and box, in the same places. The data: the longest values
