@@ -53,6 +53,7 @@ void ReportRows::appendRow(const QVariantList& values) {
 }
 
 std::uint32_t ReportRows::storeText(const QChar* chars, qsizetype length) {
+    if (length == 0) return 0;   // an empty text takes no characters (and maybe no block yet)
     if (used_ + std::uint32_t(length) > kBlockChars) {
         blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(kBlockChars));
         used_ = 0;
@@ -113,6 +114,7 @@ QVariant ReportRows::value(int row, int column) const {
     switch (Kind(cell.meta >> kKindShift)) {
     case Null: return QVariant(QMetaType(int(low)));
     case Text: {
+        if (low == 0) return QString(QStringLiteral(""));
         const char16_t* chars = blocks_[cell.data >> kBlockBits].get() + (cell.data & (kBlockChars - 1));
         return QString(reinterpret_cast<const QChar*>(chars), qsizetype(low));
     }

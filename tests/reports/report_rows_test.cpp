@@ -42,6 +42,14 @@ TEST(ReportRows, GiveBackEveryValueAsGiven) {
     for (int i = 0; i < 30000; ++i)
         many.appendRow({i, QStringLiteral("row number %1").arg(i), i % 3 ? QVariant(i * 0.5) : QVariant()});
 
+    // An empty text before any other.
+    ReportRows empties({QStringLiteral("a"), QStringLiteral("b")});
+    empties.appendRow({QString(QLatin1String("")), QStringLiteral("x")});
+    empties.appendRow({QString(QLatin1String("")), QString(QLatin1String(""))});
+    expectSame(empties.value(0, 0), QVariant(QString(QLatin1String(""))), "empty first");
+    expectSame(empties.value(0, 1), QVariant(QStringLiteral("x")), "after an empty one");
+    expectSame(empties.value(1, 1), QVariant(QString(QLatin1String(""))), "empty last");
+
     ASSERT_EQ(rows.rowCount(), values.size());
     for (int r = 0; r < values.size(); ++r) expectSame(rows.value(r, 0), values[r], "value " + std::to_string(r));
     EXPECT_FALSE(rows.value(0, 1).isValid());   // outside the columns
