@@ -11,7 +11,9 @@
 //   - the post-calibration dialog's answer, copied in by the save: Cancelled,
 //     CalDate, Temperature, Humidity, ExtraColumns, ExtraValues, LaborMinutes;
 //   - Save and Hibernate: Cancelled (0), SaveTime (while 0), UUTCount,
-//     PartialSave, SavedCTags, the copy-forward lists.
+//     PartialSave, SavedCTags, the copy-forward lists, ResumedFrom;
+//   - the resume of a hibernated calibration: ResumedFrom (New and the
+//     Setup tab empty it).
 #include "core/copy_forward.h"
 
 #include <QString>
@@ -69,6 +71,18 @@ struct CalibrationState {
     // The copy-forward columns prepared by this window's last save (a
     // hibernation writes with whatever an earlier save prepared).
     core::CopyColumns CopyLists;
+    // The hibernated calibration whose readings this window resumed (empty
+    // key: none): the hibernation record's key, the unit's asset key and
+    // asset number. Another window or program may have resumed it as well,
+    // so a Save or Hibernate of that unit writes only while no record of
+    // the asset was entered after that hibernation record. After a complete
+    // Hibernate this window's own hibernation record stands for it; after a
+    // complete Save, nothing does.
+    struct Resumed {
+        QString ctag;
+        QString mtag;
+        QString assetNumber;
+    } ResumedFrom;
 };
 
 // Seconds since midnight, local time (the "timer" of the start and save times).

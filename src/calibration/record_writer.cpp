@@ -1,5 +1,7 @@
 #include "calibration/record_writer.h"
 
+#include "calibration/resume.h"
+
 #include "core/copy_forward.h"
 #include "core/due_dates.h"
 #include "core/lookups.h"
@@ -13,8 +15,9 @@
 
 #include <QDate>
 #include <QLocale>
-#include <algorithm>
 #include <QTime>
+#include <algorithm>
+#include <exception>
 
 namespace tsl::cal {
 
@@ -150,6 +153,162 @@ core::ErrorInfo reportFailure(int asFoundCol, int standardsCounter, const QStrin
     return failure;
 }
 
+// Where a save stands, for the error message and the log of a failure: the
+// counter of the standards loop (0 before the first standards of the save,
+// one more than their number after) and the statement being run (empty
+// between statements).
+struct WriteProgress {
+    int standardsCounter = 0;
+    QString statement;
+};
+
+// Where a unit's rows go: the user's segregated calibration view and the
+// standards table.
+struct WriteTargets {
+    QString calibrationView;
+    QString standardsTable;
+};
+
+// The wait for the write lock, with a busy wait: on SQLite the unit's
+// transaction holds the lock before it writes anything (so nothing it
+// writes can be kept out later), and while another program holds it, the
+// busy wait runs outside any transaction; on PostgreSQL it begins at once,
+// each of its statements waiting at most kBusyWaitShownAfterMs for another
+// session's lock. Gives the transaction begun, or nullopt when the user
+// stopped waiting; throws when beginning fails otherwise.
+std::optional<platform::Transaction> beginWhenWritable(platform::Database& db, const BusyWait& busyWait) {
+    for (;;) {
+        if (auto begun = db.tryBegin(kBusyWaitShownAfterMs)) return begun;
+        if (!busyWait(db)) return std::nullopt;
+    }
+}
+
+// The rows of the standards used by the unit, in one statement.
+void insertStandards(platform::Database& db, const PreparedRecord& r, const WriteTargets& to, WriteProgress& progress) {
+    if (r.standards.isEmpty()) return;
+    QStringList tuples;
+    QVariantList params;
+    for (const QString& standard : r.standards) {
+        tuples << QStringLiteral("(?, ?, ?)");
+        params << r.mtag << r.ctag << standard;
+    }
+    progress.standardsCounter = int(r.standards.size()) + 1;
+    const QString sql = QStringLiteral("INSERT INTO ") + to.standardsTable + QStringLiteral(" (mtag, ctag, C2430) VALUES ") +
+                        tuples.join(QStringLiteral(", "));
+    progress.statement = loggedStatement(sql, params);
+    db.exec(sql, params);
+    if (db.lastRowsAffected() != int(r.standards.size()))
+        throw Failure(core::kDatabaseFailure, QStringLiteral("Failure to insert standard"));
+    progress.statement.clear();
+}
+
+// The hibernation record that the unit's record replaces (one this window
+// wrote for the unit), deleted with its result and standards rows. Only a
+// hibernation record of this unit: never a complete record, whatever key is
+// handed in.
+void deleteReplacedHibernation(platform::Database& db, const PreparedRecord& r, const WriteTargets& to,
+                               WriteProgress& progress) {
+    if (r.replaces.isEmpty()) return;
+    const QVariantList key{r.replaces, r.mtag};
+    const QString mine = QStringLiteral(" WHERE ctag IN (SELECT ctag FROM ") + to.calibrationView +
+                         QStringLiteral(" WHERE ctag = ? AND mtag = ? AND C2363 = 'h' AND C2323 = 'I')");
+    for (const QString& table : {QStringLiteral("results"), QStringLiteral("standards"), QStringLiteral("calibration")}) {
+        const QString sql = QStringLiteral("DELETE FROM ") + db.dialect().table(table) + mine;
+        progress.statement = loggedStatement(sql, key);
+        db.exec(sql, key);
+    }
+    progress.statement.clear();
+}
+
+// The calibration record's columns and values, its automatic certificate
+// number taken from the counter here.
+struct RecordValues {
+    QStringList columns;
+    QVariantList values;
+};
+RecordValues recordValues(platform::Database& db, const PreparedRecord& r) {
+    RecordValues v;
+    for (const RecordColumn& c : r.columns) {
+        v.columns << c.column;
+        if (r.automaticCertNumber && c.column == QLatin1String("C2395"))
+            v.values << core::nextCertNumber(db);
+        else
+            v.values << c.value;
+    }
+    return v;
+}
+
+// The calibration record itself, through the user's segregated view.
+void insertRecord(platform::Database& db, const RecordValues& v, const WriteTargets& to, WriteProgress& progress) {
+    const QString insert = QStringLiteral("INSERT INTO ") + to.calibrationView + QStringLiteral(" (") +
+                           v.columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                           marks(int(v.columns.size())) + QStringLiteral(")");
+    progress.statement = loggedStatement(insert, v.values);
+    db.exec(insert, v.values);
+    if (db.lastRowsAffected() != 1)
+        throw Failure(core::kDatabaseFailure, QStringLiteral("Failure to insert calibration record."));
+    progress.statement.clear();
+}
+
+std::function<void(const QString&)>& afterUnitCommit() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// A commit that fails may have taken effect all the same (its answer lost
+// with the connection): the unit's key is then kept in the outcome.
+struct CommitFailed {
+    std::exception_ptr failure;
+};
+
+// The unit is not written: the hibernated calibration it was resumed from
+// was resumed and saved elsewhere.
+struct ResumedElsewhere {};
+
+// For a unit whose calibration was resumed from a hibernation record: holds
+// that record's key for the transaction (PostgreSQL: another save of the
+// same resumed calibration waits here until this one has ended; SQLite: the
+// write transaction holds the whole database), then checks that nothing was
+// entered for the asset since the hibernation.
+void holdResumedHibernation(platform::Database& db, const PreparedRecord& r) {
+    if (r.resumes.isEmpty()) return;
+    db.lockForWrite(QStringLiteral("tsl_hibernation:") + r.resumes.toUpper());
+    if (!resumedStillOpen(db, r.resumes, r.mtag)) throw ResumedElsewhere{};
+}
+
+// One unit in the transaction handed in, committed at the end; a failure
+// leaves with the transaction, which rolls it back.
+// The standards and result rows first and the record last, its certificate
+// number taken just before it: the counter is held by this transaction only
+// for the record and the commit, so that other users' saves do not queue
+// behind these rows (the three are committed together, so no reader sees
+// them apart).
+void writeUnit(platform::Database& db, PreparedRecord& r, platform::Transaction tx, const WriteTargets& to,
+               WriteProgress& progress) {
+    progress.statement.clear();
+    holdResumedHibernation(db, r);
+    insertStandards(db, r, to, progress);
+    if (!r.results.empty()) {
+        progress.statement = resultRowsText(r.results);
+        insertResultRows(db, r.results);
+        progress.statement.clear();
+    }
+    const RecordValues record = recordValues(db, r);
+    deleteReplacedHibernation(db, r, to, progress);
+    insertRecord(db, record, to, progress);
+    try {
+        tx.commit();
+        if (afterUnitCommit()) afterUnitCommit()(r.ctag);
+    } catch (const platform::DbException& e) {
+        // Kept out by another writer: nothing was committed, and the unit is
+        // tried again whole.
+        if (e.kind() == platform::DbException::Kind::Busy) throw;
+        throw CommitFailed{std::current_exception()};
+    } catch (...) {
+        throw CommitFailed{std::current_exception()};
+    }
+}
+
 } // namespace
 
 QString timeOfDay(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
@@ -213,9 +372,13 @@ std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const 
 
         PreparedRecord r;
         r.assetNumber = f.at(0);
+        if (!partial && !u.hasReadings)
+            throw Failure(platform::ErrInvalidArgument,
+                          QStringLiteral("%1 has no reading: its calibration is not saved.").arg(r.assetNumber));
         r.mtag = f.at(3);
         r.asFoundCol = u.asFoundCol;
-        r.ctag = core::CreateGUID().remove(QLatin1Char('-')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+        r.ctag = !u.key.isEmpty() ? u.key
+                                  : core::CreateGUID().remove(QLatin1Char('-')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
         if (r.ctag.size() != 32) throw Failure(platform::ErrInvalidArgument, QStringLiteral("No record key could be made."));
         auto add = [&r](const QString& column, const QVariant& value) { r.columns.push_back({column, value}); };
 
@@ -294,6 +457,7 @@ std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const 
             }
         }
         if (!partial) r.replaces = u.replacesHibernation;
+        r.resumes = u.resumes;
         r.standards = units.standards;
         if (u.resultRows) r.results = u.resultRows(r.ctag, r.mtag);
         records.push_back(std::move(r));
@@ -301,123 +465,75 @@ std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const 
     return records;
 }
 
-SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::vector<PreparedRecord>& records,
-                         const BusyWait& busyWait) {
-    SaveOutcome outcome;
-    const QString calibrationView = db.dialect().assetView(core::session().SegregateOwner, QStringLiteral("calibration"));
-    const QString standardsTable = db.dialect().table(QStringLiteral("standards"));
-    // The counter of the standards loop, named in the error message: 0 before
-    // the first standards of the save, one more than their number after.
-    int standardsCounter = 0;
-    QString statement;
-    for (PreparedRecord& r : records) {
-        // With a busy wait the unit's transaction holds the write lock
-        // before it writes anything (so nothing it writes can be kept out
-        // later); while another program holds it, the wait runs outside any
-        // transaction.
-        std::optional<platform::Transaction> locked;
-        if (busyWait && db.engine() == platform::Engine::SQLite) {
-            bool stop = false;
+namespace {
+
+// One unit, written in a transaction of its own. With a busy wait, a unit
+// kept out (SQLite: at its BEGIN; PostgreSQL: at a statement that waited a
+// second for another session's lock) is rolled back whole, and written again
+// once the busy wait has found the database free. False when it was not
+// written: the outcome says why (a failure, reported and logged; the user
+// stopped waiting; the resumed calibration saved elsewhere).
+bool writeUnitWhenFree(platform::Database& db, PreparedRecord& r, const WriteTargets& to, const BusyWait& busyWait,
+                       WriteProgress& progress, SaveOutcome& outcome) {
+    for (;;) {
+        std::optional<platform::Transaction> begun;
+        if (busyWait) {
             try {
-                for (;;) {
-                    if (auto begun = db.tryBegin(kBusyWaitShownAfterMs)) {
-                        locked.emplace(std::move(*begun));
-                        break;
-                    }
-                    if (!busyWait(db)) {
-                        stop = true;
-                        break;
-                    }
-                }
+                if (auto b = beginWhenWritable(db, busyWait)) begun.emplace(std::move(*b));
             } catch (...) {
-                outcome.failure = reportFailure(r.asFoundCol, standardsCounter, r.assetNumber, {});
-                return outcome;
+                outcome.failure = reportFailure(r.asFoundCol, progress.standardsCounter, r.assetNumber, {});
+                return false;
             }
-            if (stop) {
+            if (!begun) {
                 outcome.stoppedWaiting = true;
-                return outcome;
+                return false;
             }
         }
         try {
-            auto write = [&] {
-                statement.clear();
-                platform::Transaction tx = locked ? std::move(*locked) : db.begin();
-                locked.reset();
-                // The standards and result rows first and the record last, its
-                // certificate number taken just before it: the counter is held
-                // by this transaction only for the record and the commit, so
-                // that other users' saves do not queue behind these rows (the
-                // three are committed together, so no reader sees them apart).
-                if (!r.standards.isEmpty()) {
-                    QStringList tuples;
-                    QVariantList params;
-                    for (const QString& standard : r.standards) {
-                        tuples << QStringLiteral("(?, ?, ?)");
-                        params << r.mtag << r.ctag << standard;
-                    }
-                    standardsCounter = int(r.standards.size()) + 1;
-                    const QString sql = QStringLiteral("INSERT INTO ") + standardsTable +
-                                        QStringLiteral(" (mtag, ctag, C2430) VALUES ") +
-                                        tuples.join(QStringLiteral(", "));
-                    statement = loggedStatement(sql, params);
-                    db.exec(sql, params);
-                    if (db.lastRowsAffected() != int(r.standards.size()))
-                        throw Failure(core::kDatabaseFailure, QStringLiteral("Failure to insert standard"));
-                    statement.clear();
-                }
-
-                if (!r.results.empty()) {
-                    statement = resultRowsText(r.results);
-                    insertResultRows(db, r.results);
-                    statement.clear();
-                }
-
-                QStringList columns;
-                QVariantList values;
-                for (const RecordColumn& c : r.columns) {
-                    columns << c.column;
-                    if (r.automaticCertNumber && c.column == QLatin1String("C2395"))
-                        values << core::nextCertNumber(db);
-                    else
-                        values << c.value;
-                }
-                if (!r.replaces.isEmpty()) {
-                    // Only a hibernation record of this unit: never a
-                    // complete record, whatever key is handed in.
-                    const QVariantList key{r.replaces, r.mtag};
-                    const QString mine = QStringLiteral(" WHERE ctag IN (SELECT ctag FROM ") + calibrationView +
-                                         QStringLiteral(" WHERE ctag = ? AND mtag = ? AND C2363 = 'h' AND C2323 = 'I')");
-                    for (const QString& table : {QStringLiteral("results"), QStringLiteral("standards"),
-                                                 QStringLiteral("calibration")}) {
-                        const QString sql = QStringLiteral("DELETE FROM ") + db.dialect().table(table) + mine;
-                        statement = loggedStatement(sql, key);
-                        db.exec(sql, key);
-                    }
-                    statement.clear();
-                }
-                const QString insert = QStringLiteral("INSERT INTO ") + calibrationView + QStringLiteral(" (") +
-                                       columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                       marks(int(columns.size())) + QStringLiteral(")");
-                statement = loggedStatement(insert, values);
-                db.exec(insert, values);
-                if (db.lastRowsAffected() != 1)
-                    throw Failure(core::kDatabaseFailure, QStringLiteral("Failure to insert calibration record."));
-                statement.clear();
-                tx.commit();
-            };
-            // Without a busy wait, a unit kept out by other writers is rolled
-            // back whole and written again, within the connection's retry
-            // time.
-            if (busyWait && db.engine() == platform::Engine::SQLite)
-                write();
-            else
-                db.retryWhileBusy(write);
+            try {
+                // Without a busy wait, a unit kept out by other writers is
+                // rolled back whole and written again, within the
+                // connection's retry time.
+                if (begun)
+                    writeUnit(db, r, std::move(*begun), to, progress);
+                else
+                    db.retryWhileBusy([&] { writeUnit(db, r, db.begin(), to, progress); });
+                return true;
+            } catch (const CommitFailed& c) {
+                outcome.unconfirmedKey = r.ctag;
+                std::rethrow_exception(c.failure);
+            } catch (const platform::DbException& e) {
+                // Kept out part way: rolled back whole as it left writeUnit.
+                if (!busyWait || e.kind() != platform::DbException::Kind::Busy) throw;
+            }
+        } catch (const ResumedElsewhere&) {
+            // Rolled back, with nothing written; the window says why.
+            outcome.resumedElsewhere = r.assetNumber;
+            return false;
         } catch (...) {
             // The unit's transaction is rolled back when the failure leaves
-            // the block above; only then is anything shown.
-            outcome.failure = reportFailure(r.asFoundCol, standardsCounter, r.assetNumber, statement);
-            return outcome;
+            // writeUnit; only then is anything shown.
+            outcome.failure = reportFailure(r.asFoundCol, progress.standardsCounter, r.assetNumber, progress.statement);
+            return false;
         }
+        // The busy wait, outside any transaction; then the unit again.
+        if (!busyWait(db)) {
+            outcome.stoppedWaiting = true;
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::vector<PreparedRecord>& records,
+                         const BusyWait& busyWait) {
+    SaveOutcome outcome;
+    const WriteTargets to{db.dialect().assetView(core::session().SegregateOwner, QStringLiteral("calibration")),
+                          db.dialect().table(QStringLiteral("standards"))};
+    WriteProgress progress;
+    for (PreparedRecord& r : records) {
+        if (!writeUnitWhenFree(db, r, to, busyWait, progress, outcome)) return outcome;
         if (!state.SavedCTags.isEmpty()) state.SavedCTags += QLatin1Char(',');
         state.SavedCTags += r.ctag;
         ++outcome.unitsSaved;
@@ -425,6 +541,22 @@ SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::v
     outcome.completed = true;
     return outcome;
 }
+
+StoredAs storedUnder(platform::Database& db, const QString& ctag) {
+    const platform::RowSet r =
+        db.select(QStringLiteral("SELECT C2323, C2363 FROM ") +
+                      db.dialect().assetView(core::session().SegregateOwner, QStringLiteral("calibration")) +
+                      QStringLiteral(" WHERE ctag = ?"),
+                  {ctag});
+    if (r.isEmpty()) return StoredAs::Nothing;
+    const bool hibernation = r.value(0, 0).toString().trimmed().compare(QLatin1String("I"), Qt::CaseInsensitive) == 0 &&
+                             r.value(0, 1).toString().trimmed().compare(QLatin1String("h"), Qt::CaseInsensitive) == 0;
+    return hibernation ? StoredAs::Hibernation : StoredAs::Complete;
+}
+
+core::ErrorInfo reportSaveFailure(int asFoundCol, const QString& asset) { return reportFailure(asFoundCol, 0, asset, {}); }
+
+void setAfterUnitCommit(std::function<void(const QString& ctag)> hook) { afterUnitCommit() = std::move(hook); }
 
 SaveOutcome Save_CalResults(CalibrationState& state, const SaveUnits& units, const BusyWait& busyWait) {
     state.SavedCTags.clear();

@@ -12,7 +12,9 @@
 //   2. writeRecords: per unit one transaction; a unit's key enters
 //      SavedCTags only after its commit. A failure rolls the unit back,
 //      stops the save (the units before it stay saved), is reported and
-//      logged to "tsl_ErrorLog.txt".
+//      logged to "tsl_ErrorLog.txt". A failed commit may still have taken
+//      effect: the outcome names the unit's key, which the next attempt
+//      looks up (storedUnder) before writing the unit again.
 // Save_CalResults runs both. Every value and key is a bound parameter.
 #include "calibration/cal_info.h"
 #include "calibration/result_rows.h"
@@ -40,6 +42,10 @@ struct UnitResult {
     bool asLeftPasses = true;
     // The As-Left column is shown and holds at least one reading.
     bool hasAsLeftData = false;
+    // The As-Found column holds at least one reading. A unit without any
+    // is only ever hibernated: its calibration record would say nothing
+    // that was measured.
+    bool hasReadings = true;
     // The worksheet's verdict over both columns.
     bool passedOverall = true;
     int totalPasses = 0;
@@ -53,6 +59,14 @@ struct UnitResult {
     // unit from the same readings, which the complete record replaces
     // (empty: none).
     QString replacesHibernation;
+    // The key of the hibernation record whose calibration this window
+    // resumed for this unit (empty: none): the unit is written only while
+    // that record is still the unit's latest (resumedStillOpen).
+    QString resumes;
+    // The key to write the unit's record under (empty: a new one). A retry
+    // writes a unit whose earlier commit failed under that attempt's key, so
+    // that the record can never be there twice.
+    QString key;
 };
 
 // The worksheet side of a save: the units in worksheet order and the
@@ -89,6 +103,12 @@ struct PreparedRecord {
     // unit keeps one record of the calibration and no hibernation of it is
     // offered for resuming.
     QString replaces;
+    // The hibernation record that this calibration was resumed from (empty:
+    // none). The unit's transaction first holds its key, so that two saves
+    // of the same resumed calibration take turns, then writes only while no
+    // record of the asset was entered after it; the record itself is left
+    // as it is.
+    QString resumes;
 };
 
 // The outcome of a save.
@@ -98,7 +118,34 @@ struct SaveOutcome {
     std::optional<core::ErrorInfo> failure;
     // The user stopped waiting for a busy database (nothing reported).
     bool stoppedWaiting = false;
+    // The asset number of the unit not written because the hibernated
+    // calibration it was resumed from had been resumed and saved (or
+    // hibernated again) elsewhere in the meantime (empty: none). The save
+    // stops there, as after a failure, but nothing is reported or logged.
+    QString resumedElsewhere;
+    // The key of the unit whose commit failed (empty: none did). Its answer
+    // may have been lost after the commit took effect (a connection lost at
+    // that moment), so the unit may be written: look it up by this key
+    // (storedUnder) before writing it again.
+    QString unconfirmedKey;
 };
+
+// What is stored under a calibration record's key.
+enum class StoredAs { Nothing, Hibernation, Complete };
+// The record with that key as the user's calibration view holds it now.
+// Throws on a database failure.
+StoredAs storedUnder(platform::Database& db, const QString& ctag);
+
+// Inside a catch block: reports the failure that stopped a save (ReportError
+// "Save_CalResults") and logs it, as the writer does its own. Gives the
+// failure.
+core::ErrorInfo reportSaveFailure(int asFoundCol, const QString& asset);
+
+// Test seam: called after each unit's commit with its key (empty: none).
+// What it throws is taken as the failure of the commit itself: the unit is
+// written while the save hears that its commit failed, as when the answer to
+// the COMMIT is lost with the connection.
+void setAfterUnitCommit(std::function<void(const QString& ctag)> hook);
 
 // While other programs hold the database for writing: waits until it may
 // be tried again (true) or the user stops waiting (false). The window's
@@ -132,10 +179,12 @@ std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const 
 // stops the writing, is reported (ReportError "Save_CalResults") and logged;
 // the outcome tells how far it came.
 // With a busy wait, each unit's transaction takes the database's write lock
-// before it writes anything; while other programs hold it (after
-// kBusyWaitShownAfterMs) the busy wait runs, outside any transaction, and
-// when the user stops waiting the save stops there like a failed one, the
-// units before staying saved.
+// before it writes anything (SQLite), or each of its statements waits at
+// most kBusyWaitShownAfterMs for another session's lock (PostgreSQL: a unit
+// kept out longer is rolled back whole); while other programs hold the
+// database the busy wait runs, outside any transaction, and the unit is
+// written again once it is free; when the user stops waiting the save stops
+// there like a failed one, the units before staying saved.
 SaveOutcome writeRecords(platform::Database& db, CalibrationState& state, std::vector<PreparedRecord>& records,
                          const BusyWait& busyWait = {});
 

@@ -115,7 +115,20 @@ std::optional<HibernatedCalibration> findHibernated(const QString& ctag) {
     if (found.empty()) return std::nullopt;
     // The asset directory's own word on the asset's segregation.
     if (core::ValidAsset(found.front().assetNumber) != core::Usable) return std::nullopt;
+    // Resumed and saved elsewhere already, though still the asset's current
+    // record (the saved record dated earlier than the hibernation).
+    if (!resumedStillOpen(*db, ctag, found.front().mtag)) return std::nullopt;
     return found.front();
+}
+
+bool resumedStillOpen(platform::Database& db, const QString& ctag, const QString& mtag) {
+    const QString sql = QStringLiteral("SELECT count(*) FROM ") +
+                        db.dialect().assetView(core::session().SegregateOwner, QStringLiteral("calibration")) +
+                        QStringLiteral(" h WHERE h.ctag = ? AND h.mtag = ? AND h.C2323 = 'I' AND h.C2363 = 'h' "
+                                       "AND NOT EXISTS (SELECT 1 FROM ") +
+                        db.dialect().table(QStringLiteral("calibration")) +
+                        QStringLiteral(" n WHERE n.mtag = h.mtag AND n.calseq > h.calseq)");
+    return db.scalar(sql, {ctag, mtag}).toInt() == 1;
 }
 
 bool datasheetModifiedSince(const QString& datasheetName, const QDateTime& calDate) {

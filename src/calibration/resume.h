@@ -5,7 +5,10 @@
 // datasheet changed after the hibernation, and the restore of the stored
 // result rows onto the first unit of a worksheet: readings, marks, notes,
 // averaging data and the actual values shown. Nothing here writes to the
-// database; a resumed calibration is saved as a new record.
+// database; a resumed calibration is saved as a new record, and only while
+// its hibernation is still open (resumedStillOpen): the record writer checks
+// it again in the unit's transaction, so that two windows or programs that
+// resumed the same hibernated calibration do not both save it.
 //
 //   auto cal = findHibernated(ctag);            // nullopt: not the user's
 //   if (datasheetModifiedSince(cal->datasheetName, cal->calDate)) ask...;
@@ -19,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+namespace tsl::platform { class Database; }
 namespace tsl::ws { class Worksheet; }
 
 namespace tsl::cal {
@@ -48,8 +52,17 @@ std::optional<HibernatedCalibration> chosenHibernated(const core::ChooserResult&
 std::vector<HibernatedCalibration> listHibernated();
 // The hibernated calibration with that key, read again through the user's
 // segregated views, when it is still the current hibernated record of an
-// asset the user may see; nullopt otherwise. Throws on a database failure.
+// asset the user may see and still open (resumedStillOpen); nullopt
+// otherwise. Throws on a database failure.
 std::optional<HibernatedCalibration> findHibernated(const QString& ctag);
+
+// Whether the hibernation record `ctag` of the asset `mtag` is still open
+// for a calibration resumed from it: it is there as a hibernation record of
+// that asset (read through the user's view), and no record of the asset was
+// entered after it. A save or hibernation of the resumed calibration, in
+// this window or any other, enters one; the hibernation record itself is
+// never changed. Throws on a database failure.
+bool resumedStillOpen(platform::Database& db, const QString& ctag, const QString& mtag);
 
 // Whether the named datasheet was modified after `calDate`. A datasheet
 // without a modification time was not modified; an equal time is not

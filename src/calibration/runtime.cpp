@@ -85,6 +85,18 @@ MessageRequest refusalMessage(TabRefusal refusal) {
     return m;
 }
 
+bool datasheetUsableForCalibration(const ds::Datasheet& datasheet) {
+    return !core::appOptions().EnableApproval || datasheet.header.Approved;
+}
+
+MessageRequest unapprovedDatasheetMessage(const QString& datasheetName) {
+    QString text = Translate(QStringLiteral("The datasheet xxx is no longer approved: its approval was taken away after "
+                                            "it was chosen, for example by a change to it. It cannot be used for a "
+                                            "calibration until a supervisor approves it again."));
+    text.replace(QLatin1String("xxx"), QLatin1Char('"') + datasheetName + QLatin1Char('"'));
+    return {text, Translate(QStringLiteral("Notice")), MsgIcon::Exclamation, MsgButtons::OK};
+}
+
 // ---- Closing ---------------------------------------------------------------
 
 CloseQuestion closeQuestion(bool unsavedReadings, bool saveEnabled) {
@@ -110,6 +122,7 @@ MessageRequest closeMessage(CloseQuestion question) {
 
 void startCalibration(CalibrationState& state) {
     state.PartialSave = false;
+    state.ResumedFrom = {};
     state.CalInfo.StartTime = secondsSinceMidnight();
     state.CalInfo.SaveTime = 0;
 }

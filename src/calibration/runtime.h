@@ -58,6 +58,14 @@ TabRefusal checkTabChange(const TabCheck& check);
 // The notice that goes with a refusal (translated).
 platform::MessageRequest refusalMessage(TabRefusal refusal);
 
+// Whether the datasheet read for the worksheet may be calibrated against:
+// approved, while approval is on. The Setup tab offers only approved ones,
+// but its approval may have been taken away since (a supervisor's edit of
+// it, the approval manager), so the load checks it again on what it read.
+bool datasheetUsableForCalibration(const ds::Datasheet& datasheet);
+// The notice when it is not (translated).
+platform::MessageRequest unapprovedDatasheetMessage(const QString& datasheetName);
+
 // ---- Closing ---------------------------------------------------------------
 
 enum class CloseQuestion {
@@ -71,7 +79,7 @@ platform::MessageRequest closeMessage(CloseQuestion question);
 // ---- The calibration record -----------------------------------------------
 
 // The record at the window's opening (and at New): the start time now, no
-// save yet, no hibernation under way.
+// save yet, no hibernation under way, no resumed calibration.
 void startCalibration(CalibrationState& state);
 
 // What the datasheet's load puts into the record: the dialog not cancelled,

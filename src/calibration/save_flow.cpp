@@ -65,6 +65,7 @@ SaveUnits unitsOf(const ws::Worksheet& sheet) {
         u.asFoundPasses = sheet.Column_Passed(c);
         u.asLeftPasses = sheet.Column_Passed(c + 1);
         u.hasAsLeftData = sheet.shownInUnitPane(c + 1) && sheet.IveGotData(c + 1);
+        u.hasReadings = sheet.IveGotData(c);
         u.passedOverall = sheet.PassedOverall(c);
         u.totalPasses = sheet.TotalPasses(c);
         u.totalFails = sheet.TotalFails(c);
@@ -161,8 +162,26 @@ bool SaveFlow::confirmMissingAsLeft() {
     return true;
 }
 
+// Every required reading entered and a reading for every unit: a
+// calibration is saved only from what was measured. Otherwise the user is
+// told, and Save and Hibernate follow the worksheet again.
+bool SaveFlow::readingsComplete() {
+    bool complete = sheet_.allRequiredEntered();
+    for (const auto& unit : unitColumns(sheet_))
+        if (!sheet_.IveGotData(unit.first)) complete = false;
+    if (complete) return true;
+    platform::prompter().message({core::Translate(QStringLiteral("The calibration cannot be saved: readings are missing.")),
+                                  core::Translate(QStringLiteral("Notice")), MsgIcon::Exclamation, MsgButtons::OK});
+    view_.setCommandEnabled(WsCommand::Save, false);
+    if (sheet_.HibernationAllowed == 1) view_.setCommandEnabled(WsCommand::Hibernate, true);
+    view_.focusGrid();
+    return false;
+}
+
 // Every standard in calibration on the calibration date; otherwise the
-// message names the first one that was not, and the window is locked.
+// message names the first one that was not, and nothing is written. The
+// readings stay unsaved on the worksheet: Save asks for the date again, and
+// the Setup tab lets the standards change and keeps the readings.
 bool SaveFlow::standardsInCalibration() {
     for (const StandardUsed& s : standards) {
         QString asset = s.assetNumber;
@@ -173,13 +192,54 @@ bool SaveFlow::standardsInCalibration() {
         text.replace(QLatin1String("xxx"), QLatin1Char('"') + asset + QLatin1Char('"'));
         text.replace(QLatin1String("yyy"), state_.CalInfo.CalDate);
         platform::prompter().message({text, QStringLiteral("Warning"), MsgIcon::Critical, MsgButtons::OK});
-        view_.setCommandEnabled(WsCommand::Save, false);
-        view_.setPanelEnabled(false);
-        view_.setCommandEnabled(WsCommand::Tabs, false);
-        sheet_.UnsavedReadings = false;
+        sheet_.UnsavedReadings = true;
+        view_.keepReadingsForSetup();
+        view_.setCommandEnabled(WsCommand::Save, true);
+        view_.setCommandEnabled(WsCommand::Tabs, true);
+        view_.focusGrid();
         return false;
     }
     return true;
+}
+
+bool SaveFlow::confirmUnconfirmed() {
+    for (size_t k = 0; k < written_.size(); ++k) {
+        UnitWritten& u = written_[k];
+        if (u.unconfirmed.isEmpty()) continue;
+        StoredAs stored = StoredAs::Nothing;
+        try {
+            stored = storedUnder(*core::mainConnection(), u.unconfirmed);
+        } catch (...) {
+            outcome_ = SaveOutcome{};
+            outcome_->failure = reportSaveFailure(sheet_.FirstUUTCol + 2 * int(k), sheet_.UnitAssets.value(int(k)));
+            return false;
+        }
+        // Nothing there: nothing of that attempt was committed, and the unit
+        // is written again under the same key.
+        if (stored == StoredAs::Nothing) continue;
+        u.what = stored == StoredAs::Hibernation ? Written::Hibernated : Written::Saved;
+        u.key = u.unconfirmed;
+        u.unconfirmed.clear();
+    }
+    return true;
+}
+
+int SaveFlow::resumedUnit() const {
+    const QString& asset = state_.ResumedFrom.assetNumber;
+    if (state_.ResumedFrom.ctag.isEmpty() || asset.isEmpty()) return -1;
+    for (int k = 0; k < sheet_.UnitAssets.size(); ++k)
+        if (sheet_.UnitAssets.at(k).compare(asset, Qt::CaseInsensitive) == 0) return k;
+    return -1;
+}
+
+void SaveFlow::followResumed() {
+    const int k = resumedUnit();
+    if (k < 0 || size_t(k) >= written_.size()) return;
+    const UnitWritten& u = written_[size_t(k)];
+    if (u.what == Written::Hibernated)
+        state_.ResumedFrom.ctag = u.key;   // this window's own hibernation now stands for it
+    else if (u.what == Written::Saved)
+        state_.ResumedFrom = {};
 }
 
 // The record writer with the window's part around it: the tab strip on, the
@@ -196,6 +256,14 @@ void SaveFlow::writeRecords() {
     const bool hibernating = state_.PartialSave;
     SaveUnits all = unitsOf(sheet_);
     if (written_.size() != all.units.size()) written_.assign(all.units.size(), {});
+    const bool confirmed = confirmUnconfirmed();
+    followResumed();
+    if (!confirmed) {
+        view_.setBusy(false);
+        tellFailure(hibernating);
+        return;
+    }
+    const int resumed = resumedUnit();
     SaveUnits units;
     std::vector<size_t> which;   // the worksheet's unit of each unit written now
     QStringList assets;
@@ -204,23 +272,39 @@ void SaveFlow::writeRecords() {
         // A unit this window hibernated gets its complete record in place of
         // the hibernation record.
         if (!hibernating && written_[k].what == Written::Hibernated) all.units[k].replacesHibernation = written_[k].key;
+        all.units[k].key = written_[k].unconfirmed;
+        if (int(k) == resumed) all.units[k].resumes = state_.ResumedFrom.ctag;
         which.push_back(k);
         units.units.push_back(std::move(all.units[k]));
         assets << sheet_.UnitAssets.value(int(k));
     }
     units.unitList = quotedList(assets);
     for (const StandardUsed& s : standards) units.standards << s.mtag;
-    outcome_ = which.empty() ? SaveOutcome{true, 0, std::nullopt} : Save_CalResults(state_, units, busyWait);
+    if (which.empty()) {
+        outcome_ = SaveOutcome{};
+        outcome_->completed = true;
+    } else {
+        outcome_ = Save_CalResults(state_, units, busyWait);
+    }
 
     // SavedCTags: the latest key of every unit, in worksheet order.
     const QStringList keys = state_.SavedCTags.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (int i = 0; i < outcome_->unitsSaved && i < int(keys.size()) && size_t(i) < which.size(); ++i)
-        written_[which[size_t(i)]] = {hibernating ? Written::Hibernated : Written::Saved, keys.at(i)};
+        written_[which[size_t(i)]] = {hibernating ? Written::Hibernated : Written::Saved, keys.at(i), {}};
+    // The unit whose commit failed may be written all the same: the next
+    // attempt looks it up first.
+    if (!outcome_->unconfirmedKey.isEmpty() && size_t(outcome_->unitsSaved) < which.size())
+        written_[which[size_t(outcome_->unitsSaved)]].unconfirmed = outcome_->unconfirmedKey;
+    followResumed();
     QStringList latest;
     for (const UnitWritten& u : written_)
         if (!u.key.isEmpty()) latest << u.key;
     state_.SavedCTags = latest.join(QLatin1Char(','));
     view_.setBusy(false);
+    if (!outcome_->resumedElsewhere.isEmpty()) {
+        tellResumedElsewhere(outcome_->resumedElsewhere);
+        return;
+    }
     if (!outcome_->completed) {
         tellFailure(hibernating);
         return;
@@ -235,16 +319,55 @@ void SaveFlow::writeRecords() {
 // After a save or hibernation that a failure stopped (the writer has shown
 // and logged the failure): one sentence says how many units are saved and
 // which button writes the rest, and the Save button flashes red.
+//
+// A database server that cannot be reached (it ended the session's
+// connection, or does not answer the connection opened again) is said as
+// such: the readings are kept, and the same button tries again on a new
+// connection.
 void SaveFlow::tellFailure(bool hibernating) {
     int saved = 0;
     for (size_t k = 0; k < written_.size(); ++k) saved += alreadyWritten(k, hibernating);
+    const auto db = core::session().MainConnection;
+    const bool serverLost = db && db->connectionLost();
     QString text = core::Translate(
-        hibernating ? QStringLiteral("xxx of the yyy units were saved; click Hibernate to save the rest.")
-                    : QStringLiteral("xxx of the yyy units were saved; click Save to save the rest."));
+        serverLost ? (hibernating ? QStringLiteral("The database server cannot be reached; the readings are kept. xxx of "
+                                                   "the yyy units were saved; click Hibernate to save the rest once it "
+                                                   "can be reached.")
+                                  : QStringLiteral("The database server cannot be reached; the readings are kept. xxx of "
+                                                   "the yyy units were saved; click Save to save the rest once it can be "
+                                                   "reached."))
+        : hibernating ? QStringLiteral("xxx of the yyy units were saved; click Hibernate to save the rest.")
+                      : QStringLiteral("xxx of the yyy units were saved; click Save to save the rest."));
     text.replace(QLatin1String("xxx"), QString::number(saved));
     text.replace(QLatin1String("yyy"), QString::number(written_.size()));
     ask(text, MsgButtons::OK);
     view_.flashSave(false);
+}
+
+// The hibernated calibration was resumed and saved (or hibernated again)
+// elsewhere after this window resumed it: a second record of it would be a
+// second calibration of the same readings. The readings stay on the
+// worksheet, unsaved, for the technician to compare or note.
+void SaveFlow::tellResumedElsewhere(const QString& assetNumber) {
+    QString text = core::Translate(QStringLiteral(
+        "The hibernated calibration of asset xxx was resumed and saved or hibernated again elsewhere after it was "
+        "resumed here. This calibration was not saved; its readings stay on the worksheet."));
+    text.replace(QLatin1String("xxx"), QLatin1Char('"') + assetNumber + QLatin1Char('"'));
+    ask(text, MsgButtons::OK);
+    view_.flashSave(false);
+}
+
+bool SaveFlow::serverReachable(bool hibernating) {
+    try {
+        core::mainConnection()->ensureConnected();
+        return true;
+    } catch (const platform::DbException& e) {
+        if (e.kind() != platform::DbException::Kind::Unreachable) throw;
+    }
+    const size_t units = unitsOf(sheet_).units.size();
+    if (written_.size() != units) written_.assign(units, {});
+    tellFailure(hibernating);
+    return false;
 }
 
 bool SaveFlow::cmd_PopSave_Click() {
@@ -255,6 +378,7 @@ bool SaveFlow::cmd_PopSave_Click() {
         view_.setCommandEnabled(WsCommand::Save, false);
         state_.PartialSave = false;
         outcome_.reset();
+        if (!readingsComplete()) return false;
         if (!noCopyFrom()) {
             progress = 1;
             const core::CopyColumns lists = core::Get_sCopy_Flds();
@@ -270,7 +394,7 @@ bool SaveFlow::cmd_PopSave_Click() {
         startSaveTime(state_, sheet_.UUTCount);
         view_.setCommandEnabled(WsCommand::Save, false);
         progress = 6;
-        const bool confirmed = view_.runSaveDialog(state_);
+        const bool confirmed = serverReachable(false) && view_.runSaveDialog(state_);
         if (!confirmed) state_.CalInfo.Cancelled = -1;
         progress = 7;
         if (state_.CalInfo.Cancelled != 0) {
@@ -301,7 +425,20 @@ bool SaveFlow::cmd_PopSave_Click() {
         // unsaved; Save (also the closing question's) writes them.
         if (outcome_) view_.setCommandEnabled(WsCommand::Save, true);
         return false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The server gone while the dialog was open (the standards check
+        // meets it): nothing is written; said as before the dialog, and the
+        // readings wait for the next Save.
+        const auto* lost = dynamic_cast<const platform::DbException*>(&e);
+        const auto db = core::session().MainConnection;
+        if (lost && lost->kind() == platform::DbException::Kind::Unreachable && db && db->connectionLost()) {
+            const size_t units = unitsOf(sheet_).units.size();
+            if (written_.size() != units) written_.assign(units, {});
+            tellFailure(false);
+            sheet_.UnsavedReadings = true;
+            view_.setCommandEnabled(WsCommand::Save, true);
+            return false;
+        }
         core::reportCurrentError(QStringLiteral("Save calibration"),
                                  QStringLiteral("An error occured while saving the calibration record."), progress);
         return false;
@@ -319,7 +456,7 @@ void SaveFlow::cmd_SavePartial_Click() {
         outcome_.reset();
         startSaveTime(state_, sheet_.UUTCount);
         view_.setCommandEnabled(WsCommand::Save, false);
-        const bool confirmed = view_.runSaveDialog(state_);
+        const bool confirmed = serverReachable(true) && view_.runSaveDialog(state_);
         if (!confirmed) state_.CalInfo.Cancelled = -1;
         if (state_.CalInfo.Cancelled != 0) {
             view_.setCommandEnabled(WsCommand::Hibernate, true);

@@ -67,6 +67,10 @@ public:
     virtual void clearHibernatedLabel() {}
     // Unloads the calibration window.
     virtual void closeWindow() {}
+    // A standard was refused at save: the readings stay on the worksheet
+    // while the technician changes the standards on the Setup tab and comes
+    // back with the same units and datasheet.
+    virtual void keepReadingsForSetup() {}
     // The batch certificate reports, modal.
     virtual void runBatchReports(const BatchReportRequest& request) {}
 };
@@ -115,14 +119,35 @@ private:
     struct UnitWritten {
         Written what = Written::Nothing;
         QString key;
+        // The key of the last attempt on this unit whose commit failed,
+        // until it is looked up: the commit may have taken effect.
+        QString unconfirmed;
     };
     // Whether unit k (worksheet order) already has the record that a save
     // (a hibernation) would write.
     bool alreadyWritten(size_t k, bool hibernating) const;
+    bool readingsComplete();
+    // Before the units are written again: each unit whose last commit failed
+    // is looked up by that attempt's key, and a record found there counts as
+    // written. False after a failure (reported and logged).
+    bool confirmUnconfirmed();
+    // The unit (worksheet order) of the hibernated calibration this window
+    // resumed; -1 when none.
+    int resumedUnit() const;
+    // After what the unit resumed from a hibernation has now: the key of
+    // the hibernation record that stands for its calibration.
+    void followResumed();
+    // The save stopped at a unit whose resumed calibration was saved
+    // elsewhere: says so; the readings stay.
+    void tellResumedElsewhere(const QString& assetNumber);
     bool offerAsLeft();
     bool confirmMissingAsLeft();
     bool standardsInCalibration();
     void writeRecords();
+    // Before the post-calibration dialog: the session's connection opened
+    // again if the server ended it. False, with the readings kept and the
+    // user told, while the server cannot be reached.
+    bool serverReachable(bool hibernating);
     void tellFailure(bool hibernating);
 
     ws::Worksheet& sheet_;

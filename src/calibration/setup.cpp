@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/database.h"
+#include "platform/display_locale.h"
 #include "platform/prompter.h"
 
 #include <QDate>
@@ -65,13 +66,13 @@ QString quotedJoin(const QStringList& items, const QString& separator) {
     return q.join(separator);
 }
 
-// A date as the lists show it (the user's short date); the text as it
-// stands when it is no date.
+// A date as the lists show it (the user's short date, its month names in the
+// program's language); the text as it stands when it is no date.
 QString shortDateText(const QVariant& v) {
     QDate d = core::dateOf(v);
     if (!d.isValid()) d = QDate::fromString(v.toString(), core::shortDateFormat());
     if (!d.isValid()) return v.toString();
-    return d.toString(core::shortDateFormat());
+    return platform::displayLocale().toString(d, core::shortDateFormat());
 }
 
 // The rows of a chooser's answer, each split into its fields.
@@ -540,17 +541,26 @@ StdRecord recordOf(const platform::RowSet& rows, int r) {
 
 QString dateText(const QVariant& v) { return v.isNull() ? QString() : shortDateText(v); }
 
-// Whether the user confirms an out-of-calibration standard.
+// Whether the user confirms an out-of-calibration standard. Its dates name
+// the time in which it was in calibration; a standard without one of them
+// is said to have none (rather than showing the placeholders).
 bool confirmOutOfCalibration(const platform::RowSet& rows, int r) {
-    QString text = Translate(QStringLiteral(
-        "Calibration Standard \"xxx\" is currently out-of-calibration. Click OK if you are entering field calibration "
-        "data for a calibration done between yyy and zzz. Otherwise press Cancel"));
-    text.replace(QLatin1String(". "), QStringLiteral(". \r\n\r\n"));
-    text.replace(QLatin1String("xxx"), rows.text(r, QStringLiteral("I4201")));
     const QVariant cal = rows.value(r, QStringLiteral("C2301"));
     const QVariant due = rows.value(r, QStringLiteral("C2303"));
-    if (!cal.isNull()) text.replace(QLatin1String("yyy"), dateText(cal));
-    if (!due.isNull()) text.replace(QLatin1String("zzz"), dateText(due));
+    const bool dated = !cal.isNull() && !due.isNull();
+    QString text = Translate(
+        dated ? QStringLiteral("Calibration Standard \"xxx\" is currently out-of-calibration. Click OK if you are "
+                               "entering field calibration data for a calibration done between yyy and zzz. Otherwise "
+                               "press Cancel")
+              : QStringLiteral("Calibration Standard \"xxx\" is currently out-of-calibration. It has no calibration "
+                               "date or no due date on record. Click OK if you are entering field calibration data for "
+                               "a calibration done while it was in calibration. Otherwise press Cancel"));
+    text.replace(QLatin1String(". "), QStringLiteral(". \r\n\r\n"));
+    text.replace(QLatin1String("xxx"), rows.text(r, QStringLiteral("I4201")));
+    if (dated) {
+        text.replace(QLatin1String("yyy"), dateText(cal));
+        text.replace(QLatin1String("zzz"), dateText(due));
+    }
     return ask(text, Translate(QStringLiteral("Warning")), MsgIcon::Exclamation, MsgButtons::OKCancel) ==
            MsgAnswer::OK;
 }

@@ -185,7 +185,8 @@ public:
     void ds_New();
     // File New: ds_New, then the wizard fields are emptied.
     void Make_NewDS();
-    // Lets the user choose a stored datasheet and loads it.
+    // Lets the user choose a stored datasheet and loads it. When the load
+    // fails, the designer holds a new datasheet that was never stored.
     void ds_Open();
     // Loads the datasheet of Current_Datasheet_ID through the store. False
     // when it is not stored, has no step rows or the load failed (reported).
@@ -226,6 +227,9 @@ private:
     // program is off-line.
     static platform::Database& mainConnection();
 
+    // After an open whose load failed: a new datasheet without a key, of
+    // the type the Transducer button shows.
+    void openFailed();
     // The save dialog on the header; false when it was cancelled.
     bool showSaveDialog(bool hasId);
     void setPanel(const InstructionPanel& p);

@@ -40,6 +40,9 @@ void DatasheetEditor::ds_New() {
     MakeClean();
     view_->initGridColumns();
     ClearAll();
+    // The Transducer button stays as it was: the new datasheet is of the
+    // type the window shows, as one the user then designs is.
+    ds_.header.DataSheetType = StandardMode ? 0 : 1;
     view_->setBusy(false);
 }
 
@@ -75,7 +78,20 @@ QVariantList DatasheetEditor::openChooserParams(bool enableApproval) {
     return params;
 }
 
+void DatasheetEditor::openFailed() {
+    // The chosen key goes first: whatever else fails, no save stores what
+    // was not read over the chosen datasheet.
+    Current_Datasheet_ID.clear();
+    ClearAll();
+    ds_.header.DataSheetType = StandardMode ? 0 : 1;
+    // The columns follow the button again (the fresh grid was laid out for
+    // the emptied header).
+    view_->setTransducerSwitch(!StandardMode);
+}
+
 void DatasheetEditor::ds_Open() {
+    // Set while the designer holds the chosen key but not yet its datasheet.
+    bool opening = false;
     try {
         if (IsDirty) {
             platform::MessageRequest q;
@@ -113,12 +129,21 @@ void DatasheetEditor::ds_Open() {
 
         Reset_Instructions();
         Current_Datasheet_ID = chosen->SelectedKeys;
+        opening = true;
         ds_.steps.clear();
         Clear_DS_InfoType(ds_.header);
         ds_.steps.redim(1);
         view_->initGridColumns();
 
-        LoadDatasheet();
+        // A load that failed (reported) or found no steps leaves no part of
+        // the chosen datasheet under its key: the designer goes on with a new
+        // one, never stored, of the type the Transducer button shows.
+        if (!LoadDatasheet()) {
+            openFailed();
+            view_->focusGrid();
+            return;
+        }
+        opening = false;
 
         commands_.mnuSaveAs = true;
         commands_.mnuSave = true;
@@ -127,6 +152,7 @@ void DatasheetEditor::ds_Open() {
         view_->focusGrid();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Tessaly.frm_Editor.ds_Open"));
+        if (opening) openFailed();
     }
 }
 
@@ -145,14 +171,18 @@ bool DatasheetEditor::LoadDatasheet() {
             // meanwhile. Header fields without a value keep the defaults.
             DatasheetStore store(db);
             LoadResult loaded = store.loadByKey(key, ds_.header);
+            // Nothing read: the emptied datasheet keeps the type the window
+            // shows.
             if (loaded.failure) {
                 const StoreFailure& f = *loaded.failure;
                 core::ReportError(QStringLiteral("frm_Editor.LoadDatasheet"), f.info.number, f.info.description,
                                   core::kOperationalError);
+                ds_.header.DataSheetType = StandardMode ? 0 : 1;
                 FormActivated = true;
                 return false;
             }
             if (!loaded.datasheet || loaded.datasheet->steps.isEmpty()) {
+                ds_.header.DataSheetType = StandardMode ? 0 : 1;
                 FormActivated = true;
                 return false;
             }
@@ -180,11 +210,9 @@ bool DatasheetEditor::LoadDatasheet() {
             InstructionPanel p;
             switch (instType) {
             case InstDocument: {
-                const QString title = source.trimmed().isEmpty()
-                                          ? QString()
-                                          : core::Get_Column(QStringLiteral("zv.TSL_Documents"),
-                                                             QStringLiteral("title"),
-                                                             QStringLiteral("Document_ID = ?"), false, {source});
+                // A refused read is a failed load, not a missing document:
+                // the link would be lost by the next save.
+                const QString title = source.trimmed().isEmpty() ? QString() : store.documentTitle(source);
                 p.specTitle = tr(QStringLiteral("Instruction Title"));
                 if (title.isEmpty()) {
                     msgBox(QStringLiteral("The specified instructions are missing."), IconInformation,

@@ -243,7 +243,8 @@ QString Designer::infoText() const {
 void Designer::cmd_OpenDS_Click() {
     try {
         editor_.ds_Open();
-        if (!editor_.Current_Datasheet_ID.isEmpty() && !editor_.IsDirty) IsNewDS = false;
+        if (editor_.Current_Datasheet_ID.isEmpty()) IsNewDS = true;   // also after a failed load
+        else if (!editor_.IsDirty) IsNewDS = false;
     } catch (...) {
         window_->setBusy(false);
         core::reportCurrentError(QStringLiteral("frm_Editor.cmd_OpenDS_Click"));
@@ -253,7 +254,8 @@ void Designer::cmd_OpenDS_Click() {
 void Designer::mnuOpen_Click() {
     try {
         editor_.ds_Open();
-        if (!editor_.Current_Datasheet_ID.isEmpty() && !editor_.IsDirty) IsNewDS = false;
+        if (editor_.Current_Datasheet_ID.isEmpty()) IsNewDS = true;   // also after a failed load
+        else if (!editor_.IsDirty) IsNewDS = false;
     } catch (...) {
         window_->setBusy(false);
         core::reportCurrentError(QStringLiteral("frm_Editor.mnuOpen_Click"));
@@ -374,11 +376,22 @@ void Designer::SetTransducerMode(int mode) {
     }
 }
 
-void Designer::chk_Transducer_Click(bool down) {
+bool Designer::chk_Transducer_Click(bool down) {
+    try {
+        if (!editor_.FormActivated) return false;
+        editor_.dsInfo().DataSheetType = down ? 1 : 0;
+        transducerModeToggle(down);
+        return true;
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("frm_Editor.chk_Transducer_Click"));
+        return true;
+    }
+}
+
+void Designer::transducerModeToggle(bool down) {
     try {
         if (!editor_.FormActivated) return;
         window_->transducerButtonColour(down);
-        editor_.dsInfo().DataSheetType = down ? 1 : 0;
         SetTransducerMode(down ? -1 : 0);
         window_->wizardButtonClicked();
         window_->processEvents();

@@ -136,7 +136,16 @@ public:
     // ---- columns and modes
     void Init_Grid_Columns();
     void SetTransducerMode(int mode);
-    void chk_Transducer_Click(bool down);
+    // The user's own click on the Transducer button: the datasheet takes the
+    // type the button now shows, and the window follows it. False when the
+    // designer is not ready for it (a load under way): the type stays, and
+    // the button is to show it again.
+    bool chk_Transducer_Click(bool down);
+    // The mode toggle that a change of the Transducer button runs, by the
+    // user's click or set from a datasheet's type: the button's colour, the
+    // columns, the wizard panel, the current column. It sets no type: a
+    // datasheet's type changes only by the user's click.
+    void transducerModeToggle(bool down);
     // A click on a column heading: the Test Step heading sorts the steps.
     void Grid_HeadClick(int col);
 
@@ -185,7 +194,9 @@ public:
     void cmd_DupLine_Click();
     void DuplicateRow10();
     void cmd_Mult_Click();
-    void DeletefTrueRow();
+    // Deletes the current step after the user's OK; true when it did. A
+    // cancelled or refused delete leaves the datasheet as it was, unchanged.
+    bool DeletefTrueRow();
     void cmd_Delete_line_Click();
     void Command2_Click();
     void Renumber_Rows();

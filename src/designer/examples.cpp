@@ -175,15 +175,17 @@ Header headerOf(Example e) {
 }
 
 QString captionOf(Example e) {
-    const QString designer = T("Datasheet Designer");
+    // As every caption of the designer: its name in the user's language, a
+    // blank and the datasheet's name in brackets.
+    const QString designer = T("Datasheet Designer") + L(" [");
     switch (e) {
-    case Example::FourLine: return designer + L("[") + T("4 Line Datasheet") + L("]");
-    case Example::TestTypes: return L("Datasheet Designer [") + T("test-types") + L("]");
-    case Example::Dmm: return designer + L("  [") + T("drevant 7Q31B dmm") + L("]");
-    case Example::PressureGauge: return designer + L(" [") + T("pressure gauge") + L("]");
-    case Example::Ammeter: return designer + L(" [") + T("ammeter") + L("]");
-    case Example::Micrometer: return designer + L(" [") + T("micrometer") + L("]");
-    case Example::Transducer: return designer + L(" [") + T("transmitter") + L("]");
+    case Example::FourLine: return designer + T("4 Line Datasheet") + L("]");
+    case Example::TestTypes: return designer + T("test-types") + L("]");
+    case Example::Dmm: return designer + T("drevant 7Q31B dmm") + L("]");
+    case Example::PressureGauge: return designer + T("pressure gauge") + L("]");
+    case Example::Ammeter: return designer + T("ammeter") + L("]");
+    case Example::Micrometer: return designer + T("micrometer") + L("]");
+    case Example::Transducer: return designer + T("transmitter") + L("]");
     }
     return {};
 }

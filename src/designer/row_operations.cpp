@@ -198,12 +198,12 @@ void Designer::cmd_Mult_Click() {
     }
 }
 
-void Designer::DeletefTrueRow() {
+bool Designer::DeletefTrueRow() {
     try {
         window_->commitEdit();
-        if (steps().rows() <= 1) return;
+        if (steps().rows() <= 1) return false;
         const int r = currentStep();
-        if (r < 0 || r >= steps().rows()) return;
+        if (r < 0 || r >= steps().rows()) return false;
         platform::MessageRequest q;
         q.text = steps().isNull(r, Col::TestStep)
                      ? core::Translate(QStringLiteral("Really delete the current row?"))
@@ -213,26 +213,32 @@ void Designer::DeletefTrueRow() {
         q.icon = MsgIcon::Exclamation;
         q.buttons = MsgButtons::OKCancel;
         q.defaultButton = 1;
-        if (platform::prompter().message(q) == MsgAnswer::OK) {
+        const bool deleted = platform::prompter().message(q) == MsgAnswer::OK;
+        if (deleted) {
             const int col = window_->currentColumn();
             window_->resetGrid();
             steps().removeRow(r);
             refreshAndFocus();
             window_->setCurrentCell(std::min(r, steps().rows() - 1), col);
+            editor_.MakeDirty();
         }
-        editor_.MakeDirty();
+        // After Cancel the datasheet is as it was: it stays unchanged (and
+        // checked, when it was).
         focusGridIfVisible();
         window_->refreshGrid();
+        return deleted;
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Editor.DeletefTrueRow"));
+        return false;
     }
 }
 
 void Designer::cmd_Delete_line_Click() {
     try {
         if (currentStep() < 0) return;
-        DeletefTrueRow();
-        if (autoRenumber()) Renumber_Rows();
+        // The steps are renumbered after a delete, not after Cancel, which
+        // changes nothing.
+        if (DeletefTrueRow() && autoRenumber()) Renumber_Rows();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Editor.cmd_Delete_line_Click"));
     }

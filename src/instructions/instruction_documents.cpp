@@ -65,9 +65,10 @@ QString InstructionDocuments::newCaption() { return core::Translate(QStringLiter
 ChooserRequest InstructionDocuments::openRequest() {
     ChooserRequest req;
     // The aliases keep the column names as written on both engines (the
-    // captions are their translations).
+    // captions are their translations); the number goes by its caption.
     req.sql = QStringLiteral(
-        "Select Title as \"Title\", DocumentNum as \"DocumentNum\", Author as \"Author\", Version as \"Version\", "
+        "Select Title as \"Title\", DocumentNum as \"Document Number\", Author as \"Author\", "
+        "Version as \"Version\", "
         "Comments as \"Comments\", Document_ID as \"Document_ID\" from zv.tsl_Documents order by Title");
     req.keyColumn = QStringLiteral("Document_ID");
     req.hiddenColumns = QStringList{QStringLiteral("Document_ID")};

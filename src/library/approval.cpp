@@ -32,6 +32,9 @@ void loadApprovalList(platform::Database& db, BatchRows& rows) {
         rows.setCaption(c, core::Translate(QString::fromLatin1(columns[c].caption)));
         rows.setEditable(c, c != ApprovalCol::ApprovalNotes);
         rows.setMaxLength(c, columns[c].maxLength);
+        // The notes and the comments: the grid shows their start, the tip
+        // the whole text.
+        if (columns[c].maxLength == 0 && c != ApprovalCol::Approved) rows.setWholeTextTip(c);
     }
     rows.setCheckColumn(ApprovalCol::Approved);
 }

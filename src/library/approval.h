@@ -27,7 +27,8 @@ constexpr int DatasheetName = 2;
 
 // Reads the list into rows and sets its columns: captions (translated), the
 // approved flag as a check box, the notes locked (they are edited in the notes
-// editor), every other column editable within its stored length. Throws
+// editor), every other column editable within its stored length; the whole
+// notes and comments are the tips of their cells. Throws
 // platform::DbException when the statement fails.
 void loadApprovalList(platform::Database& db, BatchRows& rows);
 

@@ -65,6 +65,11 @@ void saveAssignments(platform::Database& db, BatchRows& assets, const QString& s
     assets.save(db, assignTarget(segregation, db.dialect()));
 }
 
+BatchWrite assignmentWrite(const BatchRows& assets, const QString& segregation, const platform::Dialect& d) {
+    core::requireRight(mayAssign());
+    return assets.pendingWrite(assignTarget(segregation, d));
+}
+
 void assignDatasheet(BatchRows& assets, const QList<int>& rows, const QString& datasheetName) {
     for (int r : rows) assets.setValue(r, AssetCol::Datasheet, datasheetName);
 }

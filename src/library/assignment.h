@@ -44,6 +44,10 @@ BatchRows::Target assignTarget(const QString& segregation, const platform::Diale
 // Refuses a user who may not assign (mayAssign) before writing anything:
 // platform::Failure (ErrPermissionDenied), the edits still pending.
 void saveAssignments(platform::Database& db, BatchRows& assets, const QString& segregation);
+// The same taken apart, for a write on another connection: refuses as
+// saveAssignments does, then gives the pending edits to write (run them,
+// then assets.markWritten).
+BatchWrite assignmentWrite(const BatchRows& assets, const QString& segregation, const platform::Dialect& d);
 
 // The shown asset rows get the datasheet name (assign) or Null (un-assign).
 void assignDatasheet(BatchRows& assets, const QList<int>& rows, const QString& datasheetName);

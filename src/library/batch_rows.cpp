@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace tsl::library {
@@ -47,6 +48,7 @@ void BatchRows::clearAll() {
     editable_.clear();
     checkColumn_ = -1;
     background_.clear();
+    wholeTextTip_.clear();
     maxLength_.clear();
     filter_.clear();
     sortColumn_ = -1;
@@ -104,6 +106,8 @@ void BatchRows::setEditable(int column, bool editable) {
 void BatchRows::setCheckColumn(int column) { checkColumn_ = column; }
 
 void BatchRows::setBackground(int column, const QColor& colour) { background_.insert(column, colour); }
+
+void BatchRows::setWholeTextTip(int column) { wholeTextTip_.insert(column); }
 
 void BatchRows::setMaxLength(int column, int length) { maxLength_.insert(column, length); }
 
@@ -185,46 +189,284 @@ void BatchRows::rebuild() {
     endResetModel();
 }
 
-void BatchRows::save(platform::Database& db, const Target& target) {
-    if (originals_.isEmpty()) return;
+BatchWrite BatchRows::pendingWrite(const Target& target) const {
+    BatchWrite w;
+    if (originals_.isEmpty()) return w;
     if (keyColumn_ < 0) throw std::logic_error("The rows were read without their key.");
-    const platform::Dialect& d = db.dialect();
-    // Changed columns of each row, in row order.
-    QMap<int, QList<int>> rows;
-    for (auto it = originals_.cbegin(); it != originals_.cend(); ++it)
-        rows[int(it.key() >> 16)].append(int(it.key() & 0xFFFF));
+    w.table_ = target.table;
+    w.keyField_ = target.keyField;
+    w.guard_ = target.guard;
+    w.guardParams_ = target.guardParams;
+    w.fields_ = fields_;
+    // The changed cells in row order, the columns of a row in order.
+    std::vector<qint64> cells;
+    cells.reserve(size_t(originals_.size()));
+    for (auto it = originals_.cbegin(); it != originals_.cend(); ++it) cells.push_back(it.key());
+    std::sort(cells.begin(), cells.end());
     int labelColumn = -1;
     for (int c = 0; c < fields_.size(); ++c)
         if (fields_[c].compare(target.labelField, Qt::CaseInsensitive) == 0) labelColumn = c;
-    {
-        platform::Transaction tx = db.begin();
-        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
-            const int r = it.key();
-            QList<int> cols = it.value();
-            std::sort(cols.begin(), cols.end());
-            QStringList sets, where;
-            QVariantList params, whereParams;
-            for (int c : cols) {
-                const QString name = d.quoteIdent(fields_.at(c));
-                sets << name + QStringLiteral(" = ?");
-                params << current_[r].at(c);
-                where << stillHolds(db, name, readValue(r, c), whereParams);
-            }
-            where.prepend(d.quoteIdent(target.keyField) + QStringLiteral(" = ?"));
-            whereParams.prepend(readValue(r, keyColumn_));
-            if (!target.guard.isEmpty()) {
-                where << QLatin1Char('(') + target.guard + QLatin1Char(')');
-                whereParams << target.guardParams;
-            }
-            db.exec(QStringLiteral("UPDATE ") + target.table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                        QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
-                    params + whereParams);
-            if (db.lastRowsAffected() != 1)
-                throw BatchConflict(labelColumn >= 0 ? displayText(current_[r].at(labelColumn)) : QString());
+    for (size_t i = 0; i < cells.size();) {
+        BatchWrite::Row row;
+        row.sourceRow = int(cells[i] >> 16);
+        for (; i < cells.size() && int(cells[i] >> 16) == row.sourceRow; ++i) {
+            const int c = int(cells[i] & 0xFFFF);
+            row.columns.push_back(c);
+            row.values << current_[row.sourceRow].at(c);
+            row.originals << originals_.value(cells[i]);
         }
-        tx.commit();
+        row.key = readValue(row.sourceRow, keyColumn_);
+        if (labelColumn >= 0) row.label = current_[row.sourceRow].at(labelColumn);
+        w.rows_.push_back(std::move(row));
     }
-    originals_.clear();
+    return w;
+}
+
+void BatchRows::markWritten(const BatchWrite& written) {
+    for (const BatchWrite::Row& row : written.rows_) {
+        for (size_t i = 0; i < row.columns.size(); ++i) {
+            const qint64 id = cellId(row.sourceRow, row.columns[i]);
+            const auto it = originals_.find(id);
+            if (it == originals_.end()) continue;
+            const QVariant& now = current_[row.sourceRow].at(row.columns[i]);
+            const QVariant& stored = row.values.at(int(i));
+            const bool same =
+                now.isNull() == stored.isNull() && (now.isNull() || (isText(now) == isText(stored) && now == stored));
+            if (same) originals_.erase(it);
+            else it.value() = stored;   // edited again meanwhile: pending against what was written
+        }
+    }
+}
+
+void BatchRows::save(platform::Database& db, const Target& target) {
+    const BatchWrite w = pendingWrite(target);
+    if (w.isEmpty()) return;
+    w.run(db);
+    markWritten(w);
+}
+
+// ---------------------------------------------------------------------------
+// The write
+
+namespace {
+
+// The SQL types of a table's columns by lower-case name (PostgreSQL, which
+// types the values of a list by its own rules otherwise: every one a text),
+// without their lengths: a cast to varchar(n) would cut a longer value
+// short, where the column refuses it.
+QHash<QString, QString> columnTypes(platform::Database& db, const QString& table) {
+    QHash<QString, QString> types;
+    if (db.engine() != platform::Engine::PostgreSQL) return types;
+    const platform::RowSet r = db.select(
+        QStringLiteral("select a.attname, pg_catalog.format_type(a.atttypid, null) from pg_catalog.pg_attribute a "
+                       "where a.attrelid = to_regclass(?) and a.attnum > 0 and not a.attisdropped"),
+        {table});
+    for (int i = 0; i < r.rowCount(); ++i) types.insert(r.value(i, 0).toString().toLower(), r.value(i, 1).toString());
+    return types;
+}
+
+} // namespace
+
+int BatchWrite::rowsPerStatement(platform::Engine, int) {
+    // A few statements for a large save (each shows in the progress), each
+    // well within what one JSON text carries.
+    return 1000;
+}
+
+void BatchWrite::run(platform::Database& db, const std::function<void(int)>& progress) const {
+    if (rows_.empty()) return;
+    const QHash<QString, QString> types = columnTypes(db, table_);
+    // Rows that changed the same columns share their statements, in the
+    // order of their first row.
+    std::vector<std::vector<const Row*>> groups;
+    for (const Row& r : rows_) {
+        auto g = std::find_if(groups.begin(), groups.end(),
+                              [&](const std::vector<const Row*>& v) { return v.front()->columns == r.columns; });
+        if (g == groups.end()) groups.push_back({&r});
+        else g->push_back(&r);
+    }
+    platform::Transaction tx = db.begin();
+    int done = 0;
+    for (const auto& group : groups) {
+        const int chunk = rowsPerStatement(db.engine(), int(group.front()->columns.size()));
+        for (size_t from = 0; from < group.size(); from += size_t(chunk)) {
+            const std::vector<const Row*> rows(group.begin() + qsizetype(from),
+                                               group.begin() + qsizetype(std::min(group.size(), from + size_t(chunk))));
+            runGroup(db, rows, types);
+            done += int(rows.size());
+            if (progress) progress(done);
+        }
+    }
+    tx.commit();
+}
+
+namespace {
+
+// A value in the list of rows of a SQLite statement, as JSON, as the
+// connection would bind it (platform::Database: a date as text, a truth as
+// 1 or 0).
+void appendJson(QString& out, const QVariant& v) {
+    auto text = [&out](const QString& t) {
+        out += QLatin1Char('"');
+        for (const QChar c : t) {
+            switch (c.unicode()) {
+            case '"': out += QLatin1String("\\\""); break;
+            case '\\': out += QLatin1String("\\\\"); break;
+            default:
+                if (c.unicode() < 0x20) out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+                else out += c;
+            }
+        }
+        out += QLatin1Char('"');
+    };
+    if (v.isNull()) {
+        out += QLatin1String("null");
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: out += v.toBool() ? QLatin1Char('1') : QLatin1Char('0'); return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: out += v.toString(); return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isfinite(d)) out += QString::number(d, 'g', 17);
+        else out += QLatin1String("null");
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid()) out += QLatin1String("null");
+        else text(dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                               : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return;
+    }
+    case QMetaType::QDate:
+        if (!v.toDate().isValid()) out += QLatin1String("null");
+        else text(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+        return;
+    case QMetaType::QTime:
+        if (!v.toTime().isValid()) out += QLatin1String("null");
+        else text(v.toTime().toString(QStringLiteral("HH:mm:ss")));
+        return;
+    case QMetaType::QByteArray: text(QString::fromUtf8(v.toByteArray())); return;
+    default: text(v.toString()); return;
+    }
+}
+
+} // namespace
+
+void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>& rows,
+                          const QHash<QString, QString>& types) const {
+    const platform::Dialect& d = db.dialect();
+    const bool pg = db.engine() == platform::Engine::PostgreSQL;
+    const std::vector<int>& columns = rows.front()->columns;
+    QStringList names = {QStringLiteral("k")};
+    QStringList sets, where;
+    const QString target = table_;
+    where << target + QLatin1Char('.') + d.quoteIdent(keyField_) + QStringLiteral(" = v.k");
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const QString column = target + QLatin1Char('.') + d.quoteIdent(fields_.at(columns[i]));
+        const QString n = QStringLiteral("n%1").arg(i), o = QStringLiteral("o%1").arg(i);
+        names << n << o;
+        sets << d.quoteIdent(fields_.at(columns[i])) + QStringLiteral(" = v.") + n;
+        // Still the value it was read with, exactly (a change of letter
+        // case by another user is a change all the same); Null included.
+        bool text = false;
+        for (const Row* r : rows)
+            if (!r->originals.at(int(i)).isNull()) {
+                const int t = r->originals.at(int(i)).typeId();
+                text = t == QMetaType::QString || t == QMetaType::QByteArray;
+                break;
+            }
+        if (pg)
+            where << (text ? column + QStringLiteral("::text is not distinct from v.") + o + QStringLiteral("::text")
+                           : column + QStringLiteral(" is not distinct from v.") + o);
+        else
+            where << column + QStringLiteral(" is v.") + o + (text ? QStringLiteral(" collate binary") : QString());
+    }
+    if (!guard_.isEmpty()) where << QLatin1Char('(') + guard_ + QLatin1Char(')');
+
+    // The list of rows travels as one bound JSON text: a statement with a
+    // bound value per cell costs more with each value (Qt's SQLite driver
+    // and the engine look each one up among all of them; PostgreSQL parses
+    // them as literals of an EXECUTE).
+    QString json;
+    json.reserve(int(rows.size()) * 64);
+    json += QLatin1Char('[');
+    for (const Row* r : rows) {
+        if (json.size() > 1) json += QLatin1Char(',');
+        json += QLatin1Char('[');
+        appendJson(json, r->key);
+        for (int i = 0; i < r->values.size(); ++i) {
+            json += QLatin1Char(',');
+            appendJson(json, r->values.at(i));
+            json += QLatin1Char(',');
+            appendJson(json, r->originals.at(i));
+        }
+        json += QLatin1Char(']');
+    }
+    json += QLatin1Char(']');
+    QStringList fields;
+    if (pg) {
+        // Each value typed as its column.
+        QStringList columnOf = {keyField_};
+        for (int c : columns) columnOf << fields_.at(c) << fields_.at(c);
+        for (int i = 0; i < columnOf.size(); ++i) {
+            const QString type = types.value(columnOf.at(i).toLower());
+            fields << (type.isEmpty() ? QStringLiteral("e ->> %1").arg(i)
+                                      : QStringLiteral("cast(e ->> %1 as %2)").arg(i).arg(type));
+        }
+    } else {
+        for (int i = 0; i < names.size(); ++i) fields << QStringLiteral("json_extract(value, '$[%1]')").arg(i);
+    }
+    const QString list = QStringLiteral("select ") + fields.join(QStringLiteral(", ")) +
+                         (pg ? QStringLiteral(" from json_array_elements(cast(? as json)) e")
+                             : QStringLiteral(" from json_each(?)"));
+    QVariantList params = {json};
+    params << guardParams_;
+    const QString sql = QStringLiteral("with v(%1) as (%2) update %3 set %4 from v where %5")
+                            .arg(names.join(QStringLiteral(", ")), list, target, sets.join(QStringLiteral(", ")),
+                                 where.join(QStringLiteral(" and ")));
+    {
+        platform::Transaction sp = db.begin();
+        db.exec(sql, params);
+        if (db.lastRowsAffected() == int(rows.size())) {
+            sp.commit();
+            return;
+        }
+        sp.rollback();
+    }
+    // A row of the list was changed or deleted meanwhile (or holds a value
+    // the list gives in another form): the rows one by one, which names it.
+    for (const Row* r : rows)
+        if (!runOne(db, *r)) throw BatchConflict(BatchRows::displayText(r->label));
+}
+
+bool BatchWrite::runOne(platform::Database& db, const Row& row) const {
+    const platform::Dialect& d = db.dialect();
+    QStringList sets, where;
+    QVariantList params, whereParams;
+    for (size_t i = 0; i < row.columns.size(); ++i) {
+        const QString name = d.quoteIdent(fields_.at(row.columns[i]));
+        sets << name + QStringLiteral(" = ?");
+        params << row.values.at(int(i));
+        where << stillHolds(db, name, row.originals.at(int(i)), whereParams);
+    }
+    where.prepend(d.quoteIdent(keyField_) + QStringLiteral(" = ?"));
+    whereParams.prepend(row.key);
+    if (!guard_.isEmpty()) {
+        where << QLatin1Char('(') + guard_ + QLatin1Char(')');
+        whereParams << guardParams_;
+    }
+    db.exec(QStringLiteral("UPDATE ") + table_ + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+                QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
+            params + whereParams);
+    return db.lastRowsAffected() == 1;
 }
 
 const QVariant& BatchRows::readValue(int sourceRow, int dataColumn) const {
@@ -249,6 +491,9 @@ QVariant BatchRows::data(const QModelIndex& index, int role) const {
         return !v.isNull() && v.toInt() != 0 ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole:
         return column == checkColumn_ ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+        if (!wholeTextTip_.contains(column) || v.isNull()) return {};
+        return displayText(v);
     case Qt::BackgroundRole:
         if (background_.contains(column) && background_.value(column).isValid()) return background_.value(column);
         return {};

@@ -10,11 +10,21 @@
 //     rows.setValue(0, rows.columnOf("Approved"), 1);          // pending
 //     rows.save(db, {"zv.tsl_DatasheetMgr", "Datasheet_ID"});  // one transaction
 //
-// Save writes one UPDATE per changed row, naming the row's key and, for every
-// changed column, the value it was read with; each must change exactly one
-// row. A row that another user changed or deleted meanwhile therefore stops
-// the batch: everything is rolled back, BatchConflict names the row, and the
+// Save writes the changed rows set-based: one UPDATE for up to
+// BatchWrite::rowsPerStatement rows that changed the same columns, joined to
+// a list of each row's key, new values and, for every changed column, the
+// value it was read with (one bound JSON text); it must change every row of
+// its list. A row that
+// another user changed or deleted meanwhile therefore stops the batch: that
+// statement is undone and its rows are written one by one until the row is
+// found, everything is rolled back, BatchConflict names the row, and the
 // pending edits stay for the user to keep or discard.
+//
+// The write can also be taken apart, for a write on another connection (on
+// a thread of its own): pendingWrite() takes the pending edits as a value,
+// BatchWrite::run() writes them on any connection, and markWritten() makes
+// them the values read once the write has succeeded.
+#include "platform/database.h"
 #include "platform/rowset.h"
 
 #include <QAbstractTableModel>
@@ -24,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -41,6 +52,43 @@ public:
 
 private:
     QString label_;
+};
+
+// The pending edits of a BatchRows as a value: what one save writes, where,
+// and the values each row was read with. It holds no reference to the rows
+// and may be run on any thread, on a connection of that thread.
+class BatchWrite {
+public:
+    // Rows of one statement that changed `columns` columns.
+    static int rowsPerStatement(platform::Engine engine, int columns);
+
+    int rowCount() const { return int(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+    // Writes every row in one transaction of `db` (a savepoint when one is
+    // open). `progress` is called with the rows written after each
+    // statement; it must show nothing and process no event. Throws
+    // BatchConflict, or platform::DbException; then nothing is written.
+    void run(platform::Database& db, const std::function<void(int rowsDone)>& progress = {}) const;
+
+private:
+    friend class BatchRows;
+    struct Row {
+        int sourceRow = 0;
+        QVariant key;               // as read
+        std::vector<int> columns;   // the changed data columns, in order
+        QVariantList values;        // the new value of each
+        QVariantList originals;     // the value each was read with
+        QVariant label;             // the value that names the row in a conflict
+    };
+    // Rows of one statement: the same changed columns.
+    void runGroup(platform::Database& db, const std::vector<const Row*>& rows,
+                  const QHash<QString, QString>& columnTypes) const;
+    bool runOne(platform::Database& db, const Row& row) const;
+
+    QString table_, keyField_, guard_;
+    QVariantList guardParams_;
+    QStringList fields_;            // every column read, by data column
+    std::vector<Row> rows_;         // in row order
 };
 
 class BatchRows : public QAbstractTableModel {
@@ -68,6 +116,9 @@ public:
     int checkColumn() const { return checkColumn_; }
     // A column's background colour (invalid: the grid's own).
     void setBackground(int column, const QColor& colour);
+    // A column of long texts: a cell's whole text is its tooltip, for the
+    // grid that shows only its start.
+    void setWholeTextTip(int column);
     // The largest number of characters typed into a column (0: no limit).
     void setMaxLength(int column, int length);
     int maxLength(int column) const { return maxLength_.value(column, 0); }
@@ -122,6 +173,11 @@ public:
     // statement or the commit; then nothing is written and every edit is
     // still pending. No event processing happens inside.
     void save(platform::Database& db, const Target& target);
+    // The same in parts: the pending edits as they stand; after a run that
+    // succeeded, the values written become the values read (the cells
+    // edited since keep their newer edits pending).
+    BatchWrite pendingWrite(const Target& target) const;
+    void markWritten(const BatchWrite& written);
     // The number of rows with pending edits.
     int pendingRows() const;
 
@@ -153,6 +209,7 @@ private:
     QSet<int> editable_;
     int checkColumn_ = -1;
     QHash<int, QColor> background_;
+    QSet<int> wholeTextTip_;
     QHash<int, int> maxLength_;
     QStringList filter_;
     int sortColumn_ = -1;

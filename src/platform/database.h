@@ -1,7 +1,11 @@
 #pragma once
 // The database layer: one connection to the shared asset-management database,
 // on either engine (an embedded SQLite file or a PostgreSQL server), reached
-// through a data source of the standard ODBC data-source files.
+// through a data source of the standard ODBC data-source files. Its data
+// sources, errors and dialect have headers of their own, included here; its
+// sources are split by concern (each engine's set-up, SQLite's journal and
+// locking, PostgreSQL's kept reads and lock waits, transactions, the reopen,
+// the error mapping: see docs/architecture.md).
 //
 //   auto db = Database::open("Lab", user, password);   // throws DbException
 //   db->exec("UPDATE zv.inventory SET I4241 = ? WHERE mtag = ?", {id, mtag});
@@ -17,27 +21,54 @@
 // before they enter SQL text. One statement per execution.
 //
 // A write refused because the database itself is read-only (SQLite: the
-// file, its folder or its mount was read-only when the connection was
-// opened; PostgreSQL: a server or database in read-only mode) reopens the
-// connection, with the same data source and account, before the next write
-// (a write transaction, or a statement other than a SELECT outside a
-// transaction): a connection keeps the state it was opened with, so the next
-// attempt saves once the database is writable again. The reopened connection
-// has the session's state again: on SQLite the segregation views of the
-// code the session was opened with, and their insert counter. A refusal by
-// the connection's own guard (SQLite's PRAGMA query_only, a write inside a
-// read transaction of beginRead()) only fails that statement.
+// file, its folder or its mount was read-only, or its disk full, when the
+// connection was opened; PostgreSQL: a server or database in read-only mode)
+// reopens the connection, with the same data source and account, before the
+// next write (a write transaction, or a statement other than a SELECT
+// outside a transaction): a connection keeps the state it was opened with,
+// so the next attempt saves once the database is writable again. The
+// reopened connection has the session's state again: on SQLite the
+// segregation views of the code the session was opened with, and their
+// insert counter. A refusal by the connection's own guard (SQLite's PRAGMA
+// query_only, a write inside a read transaction of beginRead()) only fails
+// that statement.
+//
+// SQLite on a bad day: a database that cannot be written still opens and
+// reads. The file stays in WAL mode, whose -wal and -shm files beside it the
+// first connection makes; where they cannot be made (a file this program may
+// not write, a read-only folder or mount, a full disk: SQLite's
+// SQLITE_READONLY_CANTINIT, _RECOVERY, _DIRECTORY, SQLITE_CANTOPEN, an I/O
+// error making the -shm file, SQLITE_FULL), the file is opened read-only and
+// `immutable` (no lock, nothing made beside it), provided its -wal file holds
+// nothing. A write on it is refused as read-only (on a full disk: "database
+// or disk is full"), and each write transaction opens the connection again
+// first, the ordinary way once the database is writable.
+//
+// PostgreSQL: a connection that the server ended (a restart, the session's
+// server process ended) fails its statement with DbException(Unreachable),
+// "The database server of ... cannot be reached.", told apart from a
+// refusal by its SQL state (class 08, 57P01 to 57P03) or by the client
+// library's own report of a connection gone. The next statement outside a
+// transaction opens the connection again first (same account and password,
+// the session's settings), without a new log-on; while the server is away
+// each attempt fails alike. A server that ended the connection between two
+// statements is noticed before the next one is sent, so that statement goes
+// to the new connection. Nothing is run twice by the layer.
 //
 // SQLite: the file is kept in WAL journal mode (set when a connection opens
-// it), so that readers and the one writer never wait on each other; write
-// transactions begin IMMEDIATE, taking the write lock before they write
-// anything, and a writer kept out waits in a busy handler that tries again
-// every millisecond or so (the engine's own waits grow to 100 ms, which a
-// writer that goes on writing would win every time). WAL needs the file's
-// shared memory, so a SQLite database belongs on a local disk of one
-// machine; laboratories that share a database across machines use
-// PostgreSQL.
+// it, and never taken back), so that readers and the one writer never wait
+// on each other; write transactions begin IMMEDIATE, taking the write lock
+// before they write anything, and a writer kept out waits in a busy handler
+// that tries again every millisecond or so (the engine's own waits grow to
+// 100 ms, which a writer that goes on writing would win every time). WAL
+// needs the file's shared memory, so a SQLite database belongs on a local
+// disk of one machine; laboratories that share a database across machines
+// use PostgreSQL. PostgreSQL queues writers itself; tryBegin bounds the wait
+// of its transaction's statements for the calibration window's busy window.
+#include "platform/data_source.h"
 #include "platform/db_error.h"
+#include "platform/dialect.h"
+#include "platform/engine.h"
 #include "platform/rowset.h"
 
 #include <QElapsedTimer>
@@ -54,168 +85,6 @@
 #include <vector>
 
 namespace tsl::platform {
-
-enum class Engine { SQLite, PostgreSQL };
-QString engineName(Engine e);   // "SQLite", "PostgreSQL"
-
-// ---------------------------------------------------------------------------
-// Data sources
-
-// One data source as the ODBC data-source files define it.
-struct DataSource {
-    QString name;          // the section name
-    Engine engine = Engine::SQLite;
-    QString driver;        // the Driver value as written
-    QString database;      // SQLite: the file; PostgreSQL: the database name
-    QString host;          // Servername, Server or Host
-    int port = 0;          // 0: the engine's default
-    QString sslMode;       // PostgreSQL SSLmode, empty for the default
-};
-
-// The data-source files searched, in order: $ODBCINI (else ~/.odbc.ini), then
-// $ODBCSYSINI/odbc.ini (else /etc/odbc.ini).
-QStringList dataSourceFiles();
-
-// The data source of that name (section names compared without case), or
-// nullopt when no file defines it. Throws DbException(Other) when it is
-// defined with a driver that is neither SQLite nor PostgreSQL.
-std::optional<DataSource> findDataSource(const QString& name);
-
-// Whether a name may name a data source in the ODBC data-source files: not
-// blank, no control character and none of []{}(),;?*=!@\ (blanks, hyphens,
-// dots and letters of any script are fine).
-bool isValidDataSourceName(const QString& name);
-
-// Writes (or replaces) the data source's section in an ODBC data-source file,
-// keeping the rest of the file. False when the file cannot be written.
-bool writeDataSource(const QString& iniPath, const DataSource& ds);
-
-// A libpq key=value connection text split into its items (single-quoted values
-// and backslash escapes as libpq reads them). Throws DbException(Other) on a
-// malformed text.
-struct ConnInfo {
-    DataSource server;     // engine PostgreSQL, host, port, database (dbname), sslMode
-    QString user;
-    QString password;
-};
-ConnInfo parseConnInfo(const QString& conninfo);
-
-// ---------------------------------------------------------------------------
-// Errors
-
-class DbException : public std::exception {
-public:
-    enum class Kind {
-        Unreachable,   // undefined data source, missing or unreadable file, server not answering
-        Refused,       // user or password refused
-        Busy,          // another program holds the lock the statement waited for
-        Other          // anything else: see errors()
-    };
-    DbException(Kind kind, QString message, DbErrorList errors = {}, QString sql = {});
-
-    Kind kind() const { return kind_; }
-    const QString& message() const { return message_; }
-    // The engine's errors (number, state and text per error); never empty.
-    const DbErrorList& errors() const { return errors_; }
-    // The statement that failed (empty for a connection failure).
-    const QString& sql() const { return sql_; }
-    const char* what() const noexcept override { return what_.c_str(); }
-
-private:
-    Kind kind_;
-    QString message_;
-    DbErrorList errors_;
-    QString sql_;
-    std::string what_;
-};
-
-// The message of DbException::Kind::Busy: what the user is told when
-// another program holds the database longer than a statement waits.
-QString databaseBusyMessage();
-
-// ---------------------------------------------------------------------------
-// Names from data
-
-enum class NameKind {
-    Identifier,    // a plain SQL name: letter or '_', then letters, digits, '_' (at most 63)
-    FieldNumber,   // a field of the asset product: one letter and 3 to 5 digits ("C2301", "I4241")
-    Segregation    // a segregation code: a letter, then letters, digits or '_' (at most 30)
-};
-// The name when it matches its strict pattern; throws DbException(Other)
-// otherwise. Use it for every name that comes from data before it enters SQL.
-QString checkedName(const QString& name, NameKind kind = NameKind::Identifier);
-bool isValidName(const QString& name, NameKind kind = NameKind::Identifier);
-
-// ---------------------------------------------------------------------------
-// The engine's dialect: everything in SQL text that differs between engines.
-
-class Dialect {
-public:
-    explicit Dialect(Engine e) : engine_(e) {}
-    Engine engine() const { return engine_; }
-
-    // The full name of an asset view of a segregation (view is one of
-    // "inventory", "calibration", "standards", "customers"; any case):
-    //   PostgreSQL: east.inventory; SQLite: temp.seg_inventory (the TEMP views
-    //   made at log-on for the logged-on user's code); code ZV: zv.inventory.
-    // The code is checked (NameKind::Segregation).
-    QString assetView(const QString& segregationCode, const QString& view) const;
-    // The same followed by " AS <view>" ("temp.seg_inventory AS inventory"),
-    // so that a statement can name its columns inventory.mtag on every engine
-    // (SQLite's TEMP view has a name of its own). Columns are then qualified
-    // by the alias only.
-    QString assetViewAs(const QString& segregationCode, const QString& view) const;
-    // The owner-qualified name of a table of the owner zv: zv.<name>.
-    QString table(const QString& name) const;
-
-    // A quoted identifier, as the program writes Row, Interval, "Version Date":
-    // PostgreSQL folds it to lower case (names are created in lower case there).
-    QString quoteIdent(const QString& name) const;
-
-    // Types for DDL.
-    QString varcharType(int n) const;      // varchar(n)
-    QString textType() const;              // long text
-    QString bitType() const;               // smallint
-    QString timestampType() const;         // timestamp / text
-    QString ciTextType(int n = 0) const;   // case-insensitive text: varchar(n) COLLATE NOCASE / citext
-    QString integerType() const;
-    QString doubleType() const;
-    QString autoKeyType() const;           // an integer key the engine numbers itself
-
-    // The engine's current local time as an SQL expression, and as a column
-    // DEFAULT.
-    QString currentTimestamp() const;
-    QString currentTimestampDefault() const;
-    // The logged-on user as an SQL expression (SQLite: a function that the
-    // connection registers, since the engine has no users).
-    QString currentUser() const;
-    // Statements that keep a table of the owner zv's audit columns, as a
-    // server's "default current user / last user / timestamp" would: on
-    // insert, the user and time columns left empty get the session's user and
-    // the time; on update, the modifying user and the time of the change. Empty names are skipped;
-    // the creation time is a plain DEFAULT of the table (currentTimestampDefault).
-    // PostgreSQL uses the function zv.zv_audit of the stand-in schema.
-    QStringList auditTriggerStatements(const QString& table, const QString& whoCreated, const QString& whoModified,
-                                       const QString& whenModified) const;
-    // A statement that returns the names of the columns of a table of the owner
-    // zv in their order; bind the table name (any case) as its one parameter.
-    QString columnsQuery() const;
-    // A statement that returns one row when a table or view of the owner zv
-    // exists; bind the name as its one parameter.
-    QString tableExistsQuery() const;
-    // A statement that returns one row when a function of the owner zv exists
-    // (PostgreSQL only; on SQLite the asset product's procedures are C++).
-    QString functionExistsQuery() const;
-    // UPDATE ... SET ... WHERE ... RETURNING ...: one atomic statement for a
-    // counter on both engines.
-    QString updateReturning(const QString& table, const QString& assignments, const QString& where,
-                            const QString& returning) const;
-    // A literal for a boolean-like bit column.
-    QString bitLiteral(bool v) const { return v ? QStringLiteral("1") : QStringLiteral("0"); }
-
-private:
-    Engine engine_;
-};
 
 // ---------------------------------------------------------------------------
 // The connection
@@ -242,18 +111,22 @@ public:
                                                     const QString& asUser = QStringLiteral("zv"));
 
     // What opens another connection like this one (openLike): its data
-    // source and account, with the password that opened it.
+    // source and account, with the password that opened it, and the
+    // session's segregation as it logged on.
     struct Likeness {
         Engine engine = Engine::SQLite;
         DataSource ds;
         QString user;
         QString password;
+        // SQLite: the code of the session's segregation views (empty: none),
+        // the one it logged on with, whatever the user list says now.
+        QString segregation;
     };
     Likeness likeness() const;
     // Another connection like the one `l` was taken of: the same data source
-    // and account, on SQLite with the account's segregation views. It belongs
-    // to the thread that calls this (a connection is used on its own thread
-    // only). Throws DbException as open() does.
+    // and account, on SQLite with the segregation views of the session's
+    // code. It belongs to the thread that calls this (a connection is used
+    // on its own thread only). Throws DbException as open() does.
     static std::shared_ptr<Database> openLike(const Likeness& l);
 
     // Something that stops the statement this connection is running, and
@@ -326,13 +199,17 @@ public:
     // Starts a write transaction when no other writer holds the database
     // within `waitMs` (SQLite: BEGIN IMMEDIATE, waiting at most that long);
     // nullopt when one still does, with nothing begun. On PostgreSQL it
-    // always begins (the server queues writers itself). Outside a
-    // transaction only.
+    // always begins, and each statement of the transaction waits at most
+    // `waitMs` for a lock that another session holds (lock_timeout): one
+    // kept out longer fails as busy (DbException::Kind::Busy), which spoils
+    // the transaction. Outside a transaction only.
     [[nodiscard]] std::optional<Transaction> tryBegin(int waitMs);
     // Whether a write transaction could begin now, without waiting and
     // without keeping anything open (SQLite: the write lock is taken and
-    // given back at once; PostgreSQL: always). Throws on any failure other
-    // than busy.
+    // given back at once; PostgreSQL: the statement that another session's
+    // lock kept out last is run again, waiting a few milliseconds at most,
+    // in a transaction rolled back at once; true when none was kept out).
+    // Throws on any failure other than busy.
     bool writeLockFree();
     // Starts a read transaction: every statement until it ends reads one
     // consistent state of the database, whatever other connections commit
@@ -341,6 +218,18 @@ public:
     // ends). Inside a transaction it is a savepoint of that one.
     [[nodiscard]] Transaction beginRead();
     bool inTransaction() const { return !levels_.empty(); }
+
+    // PostgreSQL: the server ended this connection (a server restarted, the
+    // session's server process ended), or could not be reached when it was
+    // opened again. A statement that meets it fails with
+    // DbException(Unreachable); the next statement outside a transaction
+    // opens the connection again first. False on SQLite.
+    bool connectionLost() const { return reconnectDue_; }
+    // Outside a transaction: when the server has ended this connection,
+    // opens it again now, with the session's account and settings (as the
+    // next statement would). Throws DbException(Unreachable) while the server
+    // cannot be reached. Nothing on SQLite.
+    void ensureConnected();
     // Inside a write transaction: holds the thing called `name` for this
     // transaction, so that other writers of the same name wait until it ends
     // (PostgreSQL: a transaction-level advisory lock on the name; SQLite:
@@ -386,11 +275,36 @@ private:
     Database(Engine e, DataSource ds, QString user);
     void openSqlite(const QString& password, bool checkAccount, bool create);
     void connectSqlite();                      // the engine, the function and the attached file
+    void useWalJournal();                      // SQLite: the attached file in WAL journal mode
+    // SQLite: attaches the file (a path or a URI) as zv and reads it once;
+    // detached again when the read fails.
+    void attachSqliteFile(const QString& file);
     void openPostgres(const QString& password);
     void startPostgresSession();               // the session's settings after connecting
-    // After a refusal because the database was read-only: the connection
-    // opened again before the next write, outside a transaction (see above).
-    void reopenIfDue();
+    // Outside a transaction, before a statement: the connection opened
+    // again when the server ended it (PostgreSQL, before any statement), or
+    // after a refusal because the database was read-only (before the next
+    // write). See above.
+    void reopenIfDue(bool forWrite);
+    // SQLite, before a write transaction: a connection opened for reading
+    // only (its write-ahead log could not be made) is due to be opened again.
+    void reopenIfOpenedReadOnly();
+    // PostgreSQL's side of tryBegin and writeLockFree (postgres_lock_wait.cpp):
+    // a transaction whose statements wait at most `waitMs` for a lock, and
+    // the lock a statement so kept out waited for, tried without waiting.
+    Transaction beginWithLockTimeout(int waitMs);
+    bool keptOutLockFree();
+    // The failure of a statement, noting a statement kept out by another
+    // session's lock (PostgreSQL) as the one writeLockFree tries again.
+    DbException keptOutOr(DbException e, const QString& sql, const QVariantList& params);
+    // PostgreSQL: whether the server has ended this connection (its end read
+    // from the socket without waiting), and whether a failure says so.
+    bool serverEndedConnection();
+    bool connectionEnded(const class QSqlError& e);
+    // PostgreSQL: the connection opened again with the session's account and
+    // settings; throws DbException(Unreachable) when the server does not answer.
+    void reconnectPostgres();
+    QString serverUnreachableMessage() const;
     // Whether a write refused as busy is tried again: SQLite, outside a
     // transaction of this connection, within the retry time counted from
     // `started` (or from the start of the retryWhileBusy under way). Pauses
@@ -421,6 +335,9 @@ private:
     // next statement), and the query returned is empty.
     QSqlQuery run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut, bool forwardOnly = false);
     QSqlQuery* keptQuery(const QString& sql);   // nullptr when it cannot be prepared
+    // Runs a read as a kept statement: the statement, ready to read, or
+    // nullptr when it must run the ordinary way.
+    QSqlQuery* runKept(const QString& sql, const QVariantList& params);
     void dropKeptQueries();                     // before the connection closes
     void doneWithKept(QSqlQuery* kept);         // its rows read: what it keeps of them is let go
     // The exception of a failure; notes a refusal of a read-only database.
@@ -443,8 +360,23 @@ private:
     bool writeTransaction_ = false;            // the open transaction writes
     bool sqliteSession_ = false;               // SQLite: a user's session (account, TEMP views)
     bool reopenDue_ = false;                   // refused as read-only: reopen before the next attempt
+    bool reconnectDue_ = false;                // PostgreSQL: the server ended the connection
+    // SQLite: the file opened for reading only because its write-ahead log
+    // could not be made (see connectSqlite), and why.
+    enum class SqliteReadOnlyOpen { No, NotWritable, DiskFull };
+    SqliteReadOnlyOpen sqliteReadOnlyOpen_ = SqliteReadOnlyOpen::No;
+    // Below this room on the file's disk, a failure to make the -shm file is
+    // a full disk.
+    static constexpr qint64 kDiskFullBelowBytes = 1 << 20;
     QString sqliteSegregation_;                // SQLite: the code of the session's views (empty: none)
     const QElapsedTimer* busyWindow_ = nullptr;   // the retryWhileBusy under way
+    // PostgreSQL: the last statement that another session's lock kept out
+    // (with its values), which writeLockFree runs again to try that lock.
+    struct KeptOut {
+        QString sql;
+        QVariantList params;
+    };
+    std::optional<KeptOut> keptOut_;
     struct KeptQuery {
         QString sql;
         QSqlQuery query;

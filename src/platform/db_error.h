@@ -1,8 +1,11 @@
 #pragma once
-// The list of errors a database engine reported for one failed statement:
-// what the error window and the error log show of a database failure.
+// The errors of the database layer: the list of errors a database engine
+// reported for one failed statement (what the error window and the error
+// log show of a database failure), and the exception that carries it.
 #include <QList>
 #include <QString>
+#include <exception>
+#include <string>
 
 namespace tsl::platform {
 
@@ -14,5 +17,35 @@ struct DbError {
 };
 
 using DbErrorList = QList<DbError>;
+
+class DbException : public std::exception {
+public:
+    enum class Kind {
+        Unreachable,   // undefined data source, missing or unreadable file, server not answering
+        Refused,       // user or password refused
+        Busy,          // another program holds the lock the statement waited for
+        Other          // anything else: see errors()
+    };
+    DbException(Kind kind, QString message, DbErrorList errors = {}, QString sql = {});
+
+    Kind kind() const { return kind_; }
+    const QString& message() const { return message_; }
+    // The engine's errors (number, state and text per error); never empty.
+    const DbErrorList& errors() const { return errors_; }
+    // The statement that failed (empty for a connection failure).
+    const QString& sql() const { return sql_; }
+    const char* what() const noexcept override { return what_.c_str(); }
+
+private:
+    Kind kind_;
+    QString message_;
+    DbErrorList errors_;
+    QString sql_;
+    std::string what_;
+};
+
+// The message of DbException::Kind::Busy: what the user is told when
+// another program holds the database longer than a statement waits.
+QString databaseBusyMessage();
 
 } // namespace tsl::platform

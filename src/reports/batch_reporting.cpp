@@ -8,6 +8,7 @@
 #include "platform/rowset.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tsl::reports {
 
@@ -59,9 +60,18 @@ int postCalibrationReportCount(platform::Database& db, bool hibernated) {
 std::vector<bool> presetMarks(const QString& stored, int rowCount) {
     std::vector<bool> marks(size_t(std::max(0, rowCount)), false);
     const QString value = stored.trimmed();
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok || !(number > 0)) return marks;
+    // Marks are digits; a text of many marks is a number beyond what a
+    // double holds, above 0 when any of its digits is not 0.
+    const bool digits = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (digits) {
+        if (!std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c != QLatin1Char('0'); })) return marks;
+    } else {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok || !(number > 0)) return marks;
+    }
     // Row c (from 1) belongs to the character at position N - c + 1.
     for (int c = 1; c <= rowCount; ++c) {
         const int pos = rowCount - c;   // from 0
@@ -78,7 +88,9 @@ QString rememberedMarks(const std::vector<bool>& checked) {
 
 QString readPostCalReports() {
     const platform::IniFile ini(core::globals().IniFilePath);
-    return ini.read(kSection, kKey, QStringLiteral("0")).trimmed();
+    // The whole value: one mark per report, however many the register
+    // offers (not the 254 characters of an ordinary value).
+    return ini.read(kSection, kKey, QStringLiteral("0"), -1).trimmed();
 }
 
 bool writePostCalReports(const QString& marks) {

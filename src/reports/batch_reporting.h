@@ -52,7 +52,7 @@ std::vector<bool> presetMarks(const QString& stored, int rowCount);
 QString rememberedMarks(const std::vector<bool>& checked);
 
 // The remembered text from quorvin.ini (IniFilePath), "0" when missing;
-// blanks trimmed.
+// blanks trimmed; the whole value, however long.
 QString readPostCalReports();
 // Writes the text; false when the file cannot be written.
 bool writePostCalReports(const QString& marks);

@@ -6,7 +6,8 @@
 // the server).
 //
 // The connection is like the session's (same data source and account, on
-// SQLite with the account's segregation views), opened on the worker's
+// SQLite with the segregation views of the code the session logged on
+// with, whatever the user list says now), opened on the worker's
 // thread when the worker starts and closed when it ends; each statement runs
 // there through runReadOnly (read-only session, time limit, advisory locks
 // released). Reads only: a report never needs to see what its own session

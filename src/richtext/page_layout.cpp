@@ -14,6 +14,8 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextList>
+#include <QFontMetricsF>
 #include <QTextTable>
 
 #include <algorithm>
@@ -358,6 +360,86 @@ void paintParagraphBorders(QPainter& p, QTextDocument* d, const QRectF& clip) {
     paintBorders(p, d, borderedBlocks(d), clip);
 }
 
+// ---- List numbers and bullets ---------------------------------------------------------
+
+QTextCharFormat listMarkerFormat(const QTextBlock& b) {
+    // The paragraph's first character's (its mark's when it is empty), as
+    // plain text: no underline, link or object of its own.
+    QTextCharFormat f = b.length() > 1 ? QTextCursor(b).charFormat() : b.charFormat();
+    f.setUnderlineStyle(QTextCharFormat::NoUnderline);
+    f.setFontStrikeOut(false);
+    f.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    f.setAnchor(false);
+    f.clearProperty(QTextFormat::AnchorHref);
+    f.clearProperty(QTextFormat::ObjectType);
+    f.clearProperty(QTextFormat::BackgroundBrush);
+    for (int p : {rtfprop::FieldInstruction, rtfprop::HiddenText, rtfprop::FootnoteRef, rtfprop::FootnoteMark})
+        f.clearProperty(p);
+    return f;
+}
+
+double listMarkerWidth(const QTextBlock& b) {
+    const QString text = listMarkerText(b);
+    if (text.isEmpty()) return 0;
+    return QFontMetricsF(listMarkerFormat(b).font()).horizontalAdvance(text);
+}
+
+namespace {
+// The first block that can reach into a band starting at top: the one the
+// layout finds there (the first of its outermost table, when it is in one),
+// and the one before it.
+QTextBlock firstBlockFrom(QTextDocument* d, double top) {
+    const int at = d->documentLayout()->hitTest(QPointF(0, top), Qt::FuzzyHit);
+    if (at < 0) return d->begin();
+    QTextFrame* outer = nullptr;
+    for (QTextFrame* f = d->frameAt(at); f && f != d->rootFrame(); f = f->parentFrame()) outer = f;
+    const QTextBlock b = d->findBlock(outer ? outer->firstPosition() : at);
+    return b.previous().isValid() ? b.previous() : b;
+}
+} // namespace
+
+void paintListMarkers(QPainter& p, QTextDocument* d, const QRectF& clip, const QColor& fallback) {
+    QAbstractTextDocumentLayout* layout = d->documentLayout();
+    QPaintDevice* device = layout->paintDevice();
+    for (QTextBlock b = firstBlockFrom(d, clip.top()); b.isValid(); b = b.next()) {
+        const QRectF r = layout->blockBoundingRect(b);
+        if (r.top() > clip.bottom() && d->frameAt(b.position()) == d->rootFrame()) break;
+        const QTextBlockFormat bf = b.blockFormat();
+        if (!b.textList() || !hasOwnListMarker(bf) || !b.isVisible()) continue;
+        if (r.bottom() < clip.top() || r.top() > clip.bottom()) continue;
+        const QTextLayout* tl = b.layout();
+        if (!tl || tl->lineCount() == 0) continue;
+        const QString text = listMarkerText(b);
+        if (text.isEmpty()) continue;
+        const QTextCharFormat cf = listMarkerFormat(b);
+        QFont font = cf.font();
+        if (device) font = QFont(font, device);
+        QTextLayout marker(text, font, device);
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setWrapMode(QTextOption::NoWrap);
+        marker.setTextOption(option);
+        marker.beginLayout();
+        QTextLine line = marker.createLine();
+        marker.endLayout();
+        if (!line.isValid()) continue;
+        // (The layout measures a paragraph's indents in its own units on
+        // every device, as here.)
+        double x = r.left() + bf.leftMargin() + bf.doubleProperty(rtfprop::ListMarkerIndent);
+        switch (b.textList()->format().intProperty(rtfprop::ListNumberAlign)) {
+        case 1: x -= line.naturalTextWidth() / 2; break;
+        case 2: x -= line.naturalTextWidth(); break;
+        default: break;
+        }
+        const QTextLine first = tl->lineAt(0);
+        const double baseline = r.top() + first.y() + first.ascent();
+        p.save();
+        const QBrush fg = cf.foreground();
+        p.setPen(fg.style() != Qt::NoBrush ? fg.color() : fallback);
+        marker.draw(&p, QPointF(x, baseline - line.ascent()));
+        p.restore();
+    }
+}
+
 // ---- Headers and footers --------------------------------------------------------------
 
 struct HeaderFooterSet::Part {
@@ -441,6 +523,7 @@ void HeaderFooterSet::paintPart(QPainter& p, Part* part, bool footer, const Page
     c.clip = QRectF(-geo_.margins.left(), -top, geo_.paper.width(), geo_.paper.height());
     part->doc->documentLayout()->draw(&p, c);
     paintBorders(p, part->doc.get(), part->bordered, c.clip);
+    paintListMarkers(p, part->doc.get(), c.clip);
     p.restore();
 }
 
@@ -717,6 +800,7 @@ void Paginator::paintPage(QPainter& p, int page) const {
     c.clip = QRectF(0, k * paper.height(), paper.width(), paper.height());
     r->body->documentLayout()->draw(&p, c);
     paintBorders(p, r->body.get(), r->bordered, c.clip);
+    paintListMarkers(p, r->body.get(), c.clip);
     p.restore();
 }
 

@@ -15,6 +15,7 @@
 // screen, in the preview, on paper and in PDF.
 #include "richtext/rich_document.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QMarginsF>
 #include <QRectF>
@@ -96,6 +97,16 @@ bool setPageMargins(QTextDocument* body, const QMarginsF& margins);
 // Paragraph borders of the part within clip (the text layout draws none),
 // in the layout's own coordinates.
 void paintParagraphBorders(QPainter& p, QTextDocument* d, const QRectF& clip);
+// The numbers and bullets of the part's list paragraphs within clip, each at
+// its paragraph's left indent plus its first-line indent (hasOwnListMarker,
+// rich_document.h), on the baseline of its first line, in the font of the
+// paragraph's first character; in the layout's own coordinates. The
+// colour is the paragraph's, else that of fallback.
+void paintListMarkers(QPainter& p, QTextDocument* d, const QRectF& clip, const QColor& fallback = Qt::black);
+// The character format a list paragraph's number or bullet is drawn in,
+// and its width in it, in layout units (without a paint device).
+QTextCharFormat listMarkerFormat(const QTextBlock& b);
+double listMarkerWidth(const QTextBlock& b);
 
 // The headers and footers of one section's pages: copies of the section's
 // parts laid out on the text width of the page set-up. Fields are filled in

@@ -8,6 +8,8 @@
 #include <QTextObjectInterface>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
 
 #include <atomic>
 
@@ -30,6 +32,9 @@ std::unique_ptr<QTextDocument> newPart() {
     auto d = std::make_unique<QTextDocument>();
     d->setUndoRedoEnabled(false);
     d->setDocumentMargin(0);
+    // Paragraph and list indents are lengths of their own (a list's level
+    // is no indent): the layout adds nothing per level.
+    d->setIndentWidth(0);
     d->setUndoRedoEnabled(true);
     // The layout is made when the part is first shown or measured (not
     // before: reading into a part with a layout would lay it out): its
@@ -92,6 +97,107 @@ std::vector<int> RichDocument::headerFooterKeys() const {
     std::vector<int> keys;
     for (const auto& p : sectionParts_) keys.push_back(p->key);
     return keys;
+}
+
+// ---- List paragraphs
+
+void setListIndents(QTextBlockFormat& f, double leftIndent, double firstIndent, double firstLineText) {
+    f.setIndent(0);
+    f.setLeftMargin(leftIndent);
+    f.setTextIndent(firstLineText);
+    f.setProperty(rtfprop::ListMarkerIndent, firstIndent);
+    f.setProperty(QTextFormat::ListStyle, int(QTextListFormat::ListStyleUndefined));
+}
+
+void clearListIndents(QTextBlockFormat& f) {
+    f.clearProperty(rtfprop::ListMarkerIndent);
+    f.clearProperty(QTextFormat::ListStyle);
+}
+
+void leaveListFormat(QTextBlockFormat& f) {
+    f.setIndent(0);
+    if (!hasOwnListMarker(f)) return;
+    const double origin = f.leftMargin() + f.textIndent();
+    QList<QTextOption::Tab> tabs = f.tabPositions();
+    for (QTextOption::Tab& t : tabs) t.position += origin;
+    f.setTabPositions(tabs);
+    f.setLeftMargin(0);
+    f.setTextIndent(0);
+    clearListIndents(f);
+}
+
+bool hasOwnListMarker(const QTextBlockFormat& f) {
+    return f.hasProperty(QTextFormat::ListStyle) && f.intProperty(QTextFormat::ListStyle) == QTextListFormat::ListStyleUndefined;
+}
+
+namespace {
+QString romanNumber(int n) {
+    if (n <= 0 || n >= 4000) return QString::number(n);
+    static const std::pair<int, const char*> parts[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                        {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                        {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                        {1, "i"}};
+    QString s;
+    for (const auto& [v, t] : parts)
+        while (n >= v) {
+            s += QLatin1String(t);
+            n -= v;
+        }
+    return s;
+}
+
+QString letterNumber(int n) {
+    if (n <= 0) return QString::number(n);
+    // a..z, then aa..zz, as word processors count.
+    return QString((n - 1) / 26 + 1, QChar(u'a' + (n - 1) % 26));
+}
+} // namespace
+
+QString listNumberSuffix(const QTextListFormat& lf) {
+    // Qt numbers "1." when the list gives no text after the number.
+    return lf.hasProperty(QTextFormat::ListNumberSuffix) ? lf.numberSuffix() : QStringLiteral(".");
+}
+
+QString listMarkerText(const QTextBlock& b) {
+    const QTextList* l = b.textList();
+    if (!l) return QString();
+    const QTextListFormat lf = l->format();
+    QString n;
+    const int number = l->itemNumber(b) + (lf.hasProperty(rtfprop::ListStart) ? lf.intProperty(rtfprop::ListStart) : 1);
+    switch (lf.style()) {
+    case QTextListFormat::ListDecimal: n = QString::number(number); break;
+    case QTextListFormat::ListLowerAlpha: n = letterNumber(number); break;
+    case QTextListFormat::ListUpperAlpha: n = letterNumber(number).toUpper(); break;
+    case QTextListFormat::ListLowerRoman: n = romanNumber(number); break;
+    case QTextListFormat::ListUpperRoman: n = romanNumber(number).toUpper(); break;
+    case QTextListFormat::ListCircle: case QTextListFormat::ListSquare: case QTextListFormat::ListDisc: {
+        const QString own = lf.stringProperty(rtfprop::ListBullet);
+        if (!own.isEmpty()) return own;
+        return QString(QChar(lf.style() == QTextListFormat::ListCircle   ? 0x25E6
+                             : lf.style() == QTextListFormat::ListSquare ? 0x25AA
+                                                                         : 0x2022));
+    }
+    default: return QString();
+    }
+    return lf.numberPrefix() + n + listNumberSuffix(lf);
+}
+
+// ---- Paragraphs that a table hides
+
+bool isHiddenByTable(const QTextBlock& b) {
+    if (!b.isValid() || b.length() != 1) return false;
+    const QTextDocument* d = b.document();
+    // Right before a table (as the layout decides it: a shaded or ruled
+    // empty paragraph there keeps its height).
+    const QTextBlockFormat f = b.blockFormat();
+    if (!f.hasProperty(QTextFormat::BackgroundBrush) && !f.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+        if (auto* t = qobject_cast<QTextTable*>(d->frameAt(b.position() + 1)); t && t->firstPosition() == b.position() + 1)
+            return true;
+    // Right after one.
+    if (b.position() > 0)
+        if (auto* t = qobject_cast<QTextTable*>(d->frameAt(b.position() - 1)); t && t->lastPosition() == b.position() - 1)
+            return true;
+    return false;
 }
 
 bool isEmptyDocument(const QTextDocument* d) {

@@ -96,7 +96,54 @@ constexpr int Endnote = QTextFormat::UserProperty + 0x7413;
 // Its position (layout units) is kept here: it is not one of the paragraph's
 // own tab stops, and the writer leaves it out.
 constexpr int HangingIndentTab = QTextFormat::UserProperty + 0x7414;
+// QTextBlockFormat of a list paragraph, as word processors lay lists out:
+// its number or bullet stands at the left indent plus this first-line
+// indent (RTF \fi, layout units), its text at the left indent, the first
+// line's at the tab stop after the number (textIndent(): 0 for a hanging
+// indent wide enough for the number). Such a paragraph carries
+// QTextFormat::ListStyle set to ListStyleUndefined, so that the layout draws
+// no number of its own; paintListMarkers (page_layout.h) draws it.
+constexpr int ListMarkerIndent = QTextFormat::UserProperty + 0x7415;
+// QTextListFormat: where the number stands on its place (RTF \leveljc:
+// 0 from it, 1 centred on it, 2 ending at it), and what follows it before
+// the text (RTF \levelfollow: 0 a tab, 1 a space, 2 nothing).
+constexpr int ListNumberAlign = QTextFormat::UserProperty + 0x7416;
+constexpr int ListNumberFollow = QTextFormat::UserProperty + 0x7418;
+// QTextTableCellFormat: a vertical merge that the layout cannot show (it
+// would leave a row with no height of its own, as when two merged blocks
+// overlap): 1 on the merge's first cell, 2 on each cell that continues it.
+// The cells stay apart on screen; the writer writes the merge.
+constexpr int CellVerticalMerge = QTextFormat::UserProperty + 0x7417;
 } // namespace rtfprop
+
+// ---- List paragraphs --------------------------------------------------------------------
+
+// Gives a paragraph's format a list paragraph's geometry: the number or
+// bullet at leftIndent + firstIndent, the text at leftIndent and the first
+// line's text at leftIndent + firstLineText (layout units, from the margin).
+void setListIndents(QTextBlockFormat& f, double leftIndent, double firstIndent, double firstLineText = 0);
+// Takes the list geometry away again (the indents stay as they are).
+void clearListIndents(QTextBlockFormat& f);
+// The format of a paragraph taken out of its list: a plain paragraph at the
+// margin again when its indents were the list's, its tab stops where they
+// were on the page.
+void leaveListFormat(QTextBlockFormat& f);
+// True when the paragraph's number or bullet is drawn by paintListMarkers
+// rather than by the text layout.
+bool hasOwnListMarker(const QTextBlockFormat& f);
+// The text after a list's numbers ("." unless the list gives its own).
+QString listNumberSuffix(const QTextListFormat& lf);
+// The number or bullet that a paragraph of a list shows ("3.", "b)", "•");
+// empty outside a list.
+QString listMarkerText(const QTextBlock& b);
+
+// ---- Paragraphs that a table hides --------------------------------------------------------
+
+// The text layout keeps an empty paragraph right before every table and
+// right after it and gives it no height: it is no paragraph of the
+// document (the writer leaves it out; the reader makes one of its own for
+// an empty paragraph that stands there in the file). True for such a block.
+bool isHiddenByTable(const QTextBlock& b);
 
 // A section of the body: from its first paragraph to the paragraph before
 // the next section's first.

@@ -81,6 +81,9 @@ const QHash<QByteArray, Keyword>& Reader::keywords() {
             {"levelnfc", {[](R r, W w) { if (ListLevelDef* l = r.currentLevel()) l->nfc = w.n; }}},
             {"levelnfcn", {[](R r, W w) { if (ListLevelDef* l = r.currentLevel()) l->nfc = w.n; }}},
             {"levelstartat", {[](R r, W w) { if (ListLevelDef* l = r.currentLevel()) l->start = w.n; }}},
+            {"leveljc", {[](R r, W w) { if (ListLevelDef* l = r.currentLevel()) l->jc = std::clamp(w.n, 0, 2); }}},
+            {"leveljcn", {[](R r, W w) { if (ListLevelDef* l = r.currentLevel()) l->jc = std::clamp(w.n, 0, 2); }}},
+            {"levelfollow", {[](R r, W w) { if (ListLevelDef* l = r.currentLevel()) l->follow = std::clamp(w.n, 0, 2); }}},
             {"leveltext", {[](R r, W) {
                  if (r.st().dest != Dest::ListLevel) return r.skipDestination();
                  r.st().dest = Dest::LevelText;
@@ -191,6 +194,7 @@ const QHash<QByteArray, Keyword>& Reader::keywords() {
             {"pc", {[](R r, W) { r.docCodePage_ = 437; }}},
             {"pca", {[](R r, W) { r.docCodePage_ = 850; }}},
             {"deff", {[](R r, W w) { r.defaultFont_ = w.n; }}},
+            {"deftab", {[](R r, W w) { if (w.n >= 20) r.defaultTab_ = std::min(w.n, kMaxLength); }}},
             {"uc", {[](R r, W w) { r.st().uc = std::clamp(w.n, 0, 10); }}},
             {"u", {[](R r, W w) {
                  r.flushBytes();
@@ -303,11 +307,19 @@ const QHash<QByteArray, Keyword>& Reader::keywords() {
             {"qr", {[](R r, W) { r.st().para.align = 2; }}},
             {"qj", {[](R r, W) { r.st().para.align = 3; }}},
             {"qd", {[](R r, W) { r.st().para.align = 3; }}},
-            {"li", {[](R r, W w) { r.st().para.li = length(w.n); }}},
-            {"lin", {[](R r, W w) { r.st().para.li = length(w.n); }}},
+            {"li", {[](R r, W w) { r.leftIndent(w.n); }}},
+            {"lin", {[](R r, W w) { r.leftIndent(w.n); }}},
             {"ri", {[](R r, W w) { r.st().para.ri = length(w.n); }}},
             {"rin", {[](R r, W w) { r.st().para.ri = length(w.n); }}},
-            {"fi", {[](R r, W w) { r.st().para.fi = length(w.n); }}},
+            {"fi", {[](R r, W w) {
+                 if (ListLevelDef* l = r.currentLevel()) {
+                     l->fi = length(w.n);
+                     l->fiSet = true;
+                     return;
+                 }
+                 r.st().para.fi = length(w.n);
+                 r.st().para.fiSet = true;
+             }}},
             {"sb", {[](R r, W w) { r.st().para.sb = length(w.n); }}},
             {"sa", {[](R r, W w) { r.st().para.sa = length(w.n); }}},
             {"sl", {[](R r, W w) { r.st().para.sl = !w.hasParam || w.n == 1000 ? 0 : length(w.n); }}},
@@ -341,6 +353,7 @@ const QHash<QByteArray, Keyword>& Reader::keywords() {
             {"brdrw", {[](R r, W w) {
                  if (r.border_ >= BParaTop && r.border_ <= BParaBox) r.st().para.borderWidth = w.n;
                  else if (r.border_ >= BCellTop && r.border_ <= BCellRight) r.curDef().pending.borderWidth = w.n;
+                 else if (r.border_ == BTable) r.curDef().tableBorderWidth = std::clamp(w.n, 0, 1440);
              }}},
             {"brdrcf", {[](R r, W w) {
                  if (r.border_ >= BParaTop && r.border_ <= BParaBox) r.st().para.borderColor = w.n;
@@ -494,6 +507,16 @@ void Reader::cellBoundary(int right) {
     }
     def.pending = CellDef{};
     border_ = BNone;
+}
+
+void Reader::leftIndent(int twips) {
+    if (ListLevelDef* l = currentLevel()) {
+        l->li = length(twips);
+        l->liSet = true;
+        return;
+    }
+    st().para.li = length(twips);
+    st().para.liSet = true;
 }
 
 ListLevelDef* Reader::currentLevel() {

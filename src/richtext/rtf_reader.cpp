@@ -495,7 +495,13 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p) {
     default: f.setAlignment(Qt::AlignLeft); break;
     }
     const bool listed = isListed(p);
-    if (!listed) {
+    if (listed) {
+        // The number at the first-line indent, the text at the left indent
+        // (placeListText moves the first line's text on when the number
+        // reaches past it).
+        const auto [li, fi] = listIndents(p);
+        setListIndents(f, twipsToLayout(li), twipsToLayout(fi));
+    } else {
         if (p.li) f.setLeftMargin(twipsToLayout(p.li));
         if (p.fi) f.setTextIndent(twipsToLayout(p.fi));
     }
@@ -530,7 +536,7 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p) {
     }
     // RTF measures tab stops from the page's margin, the text layout from
     // where the paragraph's first line starts.
-    const double origin = listed ? 0.0 : twipsToLayout(p.li + p.fi);
+    const double origin = listed ? f.leftMargin() : twipsToLayout(p.li + p.fi);
     QList<QTextOption::Tab> tabs(p.tabs.begin(), p.tabs.end());
     for (QTextOption::Tab& t : tabs) t.position -= origin;
     if (!listed && p.fi < 0 && p.li > 0) {
@@ -566,6 +572,10 @@ void Reader::endParagraph(bool cellEnd) {
         return;
     }
     ensureBlock();
+    // The empty paragraph that Qt keeps after a table has no height: an
+    // empty paragraph of the file there is one of its own, after it.
+    if (!cellEnd && t.cursor.block().length() <= 1 && t.cursor.block() == t.afterTable)
+        t.cursor.insertBlock(QTextBlockFormat(), charFormat());
     const ParaState& p = st().para;
     QTextBlockFormat f = blockFormat(p);
     if (t.breakBefore) {
@@ -583,7 +593,67 @@ void Reader::endParagraph(bool cellEnd) {
     // in its character format, which must not be replaced.)
     if (t.cursor.block().length() <= 1 && t.tables.empty()) t.cursor.setBlockCharFormat(charFormat());
     applyList(t, p);
+    placeListText(t, p);
     if (!cellEnd) t.pendingBlock = true;
+}
+
+std::pair<int, int> Reader::listIndents(const ParaState& p) const {
+    int li = p.li, fi = p.fi;
+    if (p.ls > 0 && p.pnKind == 0)
+        if (const ListLevelDef* l = listLevel(p)) {
+            if (!p.liSet && l->liSet) li = l->li;
+            if (!p.fiSet && l->fiSet) fi = l->fi;
+        }
+    return {li, fi};
+}
+
+void Reader::placeListText(Target& t, const ParaState& p) {
+    const QTextBlock b = t.cursor.block();
+    if (!b.textList() || !hasOwnListMarker(b.blockFormat())) return;
+    const ListLevelDef* level = p.ls > 0 && p.pnKind == 0 ? listLevel(p) : nullptr;
+    QTextBlockFormat f = b.blockFormat();
+    const double li = f.leftMargin();
+    const double width = listMarkerWidth(b);
+    double end = li + f.doubleProperty(rtfprop::ListMarkerIndent);
+    const int jc = level ? level->jc : 0;
+    if (jc == 0) end += width;
+    else if (jc == 1) end += width / 2;
+    double text = end;
+    switch (level ? level->follow : 0) {
+    case 1: text = end + QFontMetricsF(listMarkerFormat(b).font()).horizontalAdvance(u' '); break;
+    case 2: break;
+    default: {
+        // A tab: the first stop past the number, the left indent of a
+        // hanging indent among them, else the next default stop.
+        constexpr double none = 1e12;
+        double stop = li > end + 0.01 ? li : none;
+        for (const QTextOption::Tab& tab : p.tabs)
+            if (tab.position > end + 0.01) stop = std::min(stop, tab.position);
+        if (stop == none) {
+            const double step = twipsToLayout(defaultTab_);
+            stop = (std::floor(end / step + 1e-6) + 1) * step;
+        }
+        text = stop;
+        break;
+    }
+    }
+    // Kept with the list, so that it is written back.
+    const int follow = level ? level->follow : 0;
+    if (QTextList* l = b.textList(); l && (l->format().intProperty(rtfprop::ListNumberAlign) != jc ||
+                                           l->format().intProperty(rtfprop::ListNumberFollow) != follow)) {
+        QTextListFormat lf = l->format();
+        if (jc) lf.setProperty(rtfprop::ListNumberAlign, jc);
+        if (follow) lf.setProperty(rtfprop::ListNumberFollow, follow);
+        l->setFormat(lf);
+    }
+    const double indent = text - li;
+    if (std::abs(indent - f.textIndent()) < 0.01) return;
+    // The tab stops count from where the first line starts.
+    QList<QTextOption::Tab> tabs = f.tabPositions();
+    for (QTextOption::Tab& tab : tabs) tab.position -= indent - f.textIndent();
+    f.setTabPositions(tabs);
+    f.setTextIndent(indent);
+    t.cursor.setBlockFormat(f);
 }
 
 // The first paragraph of a later section: its page set-up and its own

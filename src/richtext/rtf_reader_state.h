@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QDate>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -54,6 +55,7 @@ constexpr qint64 kMaxParam = 1'000'000'000;
 constexpr int kMaxLength = 31680;      // twips (22 inches) of an indent, a space or a line height
 constexpr int kMaxSectionParts = 256;  // later sections with headers and footers of their own
 constexpr qint64 kMaxScan = 4 * 1024 * 1024;  // look-ahead for tables' columns, at least
+constexpr int kTableLine = 8;          // twips of a table's lines when no width is given
 
 // ---------------------------------------------------------------- code pages
 
@@ -183,6 +185,7 @@ enum BorderTarget { BNone, BParaTop, BParaBottom, BParaLeft, BParaRight, BParaBo
 struct ParaState {
     int align = 0;  // 0 left, 1 centre, 2 right, 3 justify
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0;
+    bool liSet = false, fiSet = false;  // the paragraph gives its own (else a list level's)
     int sl = 0;
     bool slmult = false;
     bool keep = false, keepn = false, pagebb = false, intbl = false;
@@ -228,6 +231,10 @@ struct StyleDef {
 struct ListLevelDef {
     int nfc = 0;
     int start = 1;
+    int jc = 0;       // the number from its place (0), centred on it (1), ending at it (2)
+    int follow = 0;   // after the number: a tab (0), a space (1), nothing (2)
+    int li = 0, fi = 0;  // the level's own indents (twips), for paragraphs without theirs
+    bool liSet = false, fiSet = false;
     bool numberText = false;  // the level text gives the text around the number:
     QString prefix, suffix;
     QString bullet;           // or, without a number, the bullet
@@ -253,6 +260,7 @@ struct RowDef {
     bool header = false;
     int height = 0;
     int borders = 0;  // any border on the row's cells or the table
+    int tableBorderWidth = 0;  // twips of the table's own lines (\trbrdr...), 0: not given
     std::vector<CellDef> cells;
     CellDef pending;
 };
@@ -291,6 +299,8 @@ struct Target {
     // of its cells, and so on.
     std::vector<TableLevel> tables;
     int depth() const { return int(tables.size()); }
+    // The paragraph that Qt keeps after the table closed last.
+    QTextBlock afterTable;
     // The content at hand belongs to a cell merged into the one before: dropped.
     bool discarding() const {
         for (const TableLevel& l : tables)
@@ -450,6 +460,7 @@ private:
     void tableBorder();
     void noBorder();
     void tabStop(int position);
+    void leftIndent(int twips);
     void cellBoundary(int right);
     ListLevelDef* currentLevel();  // the list level being defined
     FontDef* currentFont();        // the font table's entry being read
@@ -471,6 +482,11 @@ private:
     QTextCharFormat charFormat();
     QTextBlockFormat blockFormat(const ParaState& p);
     void applyList(Target& t, const ParaState& p);
+    // A list paragraph's indents (twips): its own, else its list level's.
+    std::pair<int, int> listIndents(const ParaState& p) const;
+    // Puts the first line's text of the list paragraph at hand after its
+    // number, at the tab stop the number reaches, as word processors do.
+    void placeListText(Target& t, const ParaState& p);
     const ListLevelDef* listLevel(const ParaState& p) const;
     bool isListed(const ParaState& p) const {
         if (p.pnKind != 0) return true;
@@ -529,6 +545,7 @@ private:
     QByteArray bytes_;   // undecoded bytes of the current run
     QString text_;       // decoded text of the current run
     int docCodePage_ = 1252;
+    int defaultTab_ = 720;  // twips between the default tab stops (\deftab)
     int defaultFont_ = 0;
     std::map<int, std::unique_ptr<CodePage>> codePages_;
 

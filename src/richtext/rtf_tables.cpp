@@ -265,7 +265,13 @@ void Reader::beginRow(int level) {
             t.breakBefore = t.sectionBefore = false;
         }
         // A table always follows a paragraph of its own (Qt keeps one before
-        // every table): the one just ended, or the empty first one.
+        // every table): the one just ended, or the empty first one. The
+        // layout gives an empty one there no height: an empty paragraph of
+        // the file just before the table gets one of Qt's after it, so that
+        // it keeps its line. (A section's or page's start stays on it.)
+        if (t.pendingBlock && t.cursor.block().length() <= 1 &&
+            !(t.cursor.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+            t.cursor.insertBlock(QTextBlockFormat(), charFormat());
         t.pendingBlock = false;
         const Grid scanned = scanGrid(level);
         std::vector<int> grid = scanned.bounds;
@@ -277,12 +283,14 @@ void Reader::beginRow(int level) {
         tf.setCellPadding(twipsToLayout(std::clamp(def.gap, 0, 1440)));
         tf.setCellSpacing(0);
         tf.setBorderCollapse(true);
-        tf.setBorder(def.borders ? 0.5 : 0);
+        tf.setBorder(def.borders ? twipsToLayout(def.tableBorderWidth > 0 ? def.tableBorderWidth : kTableLine) : 0);
         tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         tf.setHeaderRowCount(def.header ? 1 : 0);
         // Widths in layout units, as the page's (page_layout.h): a table as
         // wide as the text is laid out as wide as the text.
-        if (def.left > 0) tf.setLeftMargin(twipsToLayout(std::min(def.left, 14400)));
+        // A left edge left of the margin too: word processors put the cells'
+        // text flush with the margin that way (\trleft-108 with \trgaph108).
+        if (def.left != 0) tf.setLeftMargin(twipsToLayout(std::clamp(def.left, -14400, 14400)));
         if (!grid.empty()) {
             QList<QTextLength> widths;
             int prev = std::min(def.left, grid.front() - 1);
@@ -396,6 +404,20 @@ void Reader::endCell(int level) {
     t.pendingBlock = false;
 }
 
+namespace {
+// True when a row holds a cell of its own that spans no other row, outside
+// the columns [col, col + span).
+bool keepsOneRowCell(QTextTable* t, int row, int col, int span) {
+    for (int c = 0; c < t->columns();) {
+        const QTextTableCell cell = t->cellAt(row, c);
+        if (!cell.isValid()) break;
+        if ((c < col || c >= col + span) && cell.row() == row && cell.rowSpan() == 1) return true;
+        c = std::max(c + 1, cell.column() + cell.columnSpan());
+    }
+    return false;
+}
+} // namespace
+
 void Reader::endRow(int level) {
     flushText();
     Target& t = target();
@@ -411,16 +433,35 @@ void Reader::endRow(int level) {
         if (i < L.absorbed.size() && L.absorbed[i]) continue;
         const CellDef& cd = def.cells[i];
         const int col = L.cellStart[i];
+        int keptApart = 0;
         if (cd.vCont && L.row > 0) {
             QTextTableCell above = L.table->cellAt(L.row - 1, col);
             // Only a clean rectangle is merged: the cell above has the same columns.
             if (above.isValid() && above.column() == col && above.columnSpan() == L.cellSpan[i] &&
-                L.table->cellAt(L.row, col).columnSpan() == L.cellSpan[i])
-                L.table->mergeCells(above.row(), col, L.row - above.row() + 1, L.cellSpan[i]);
-            continue;
+                L.table->cellAt(L.row, col).columnSpan() == L.cellSpan[i]) {
+                // The layout gives a row only the height that its cells of
+                // one row ask for (a merged cell grows its last row): a row
+                // left with none would have none, and its text would stand
+                // on the next row's line. Such a merge stays apart, and is
+                // kept for the writer.
+                const bool aboveKeeps = above.rowSpan() > 1 || keepsOneRowCell(L.table, above.row(), col, L.cellSpan[i]);
+                if (aboveKeeps && keepsOneRowCell(L.table, L.row, col, L.cellSpan[i])) {
+                    L.table->mergeCells(above.row(), col, L.row - above.row() + 1, L.cellSpan[i]);
+                    continue;
+                }
+                if (above.rowSpan() == 1 && above.format().intProperty(rtfprop::CellVerticalMerge) != 2) {
+                    QTextTableCellFormat first = above.format().toTableCellFormat();
+                    first.setProperty(rtfprop::CellVerticalMerge, 1);
+                    above.setFormat(first);
+                }
+                keptApart = 2;
+            } else {
+                continue;
+            }
         }
         QTextTableCell cell = L.table->cellAt(L.row, col);
         QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        if (keptApart) cf.setProperty(rtfprop::CellVerticalMerge, keptApart);
         if (QColor bg = color(cd.shading); bg.isValid()) cf.setBackground(bg);
         if (cd.vAlign == 1) cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
         else if (cd.vAlign == 2) cf.setVerticalAlignment(QTextCharFormat::AlignBottom);
@@ -454,6 +495,7 @@ void Reader::closeTable(Target& t) {
     if (L.row + 1 < L.allocatedRows) L.table->removeRows(L.row + 1, L.allocatedRows - L.row - 1);
     t.cursor = L.table->lastCursorPosition();
     t.cursor.movePosition(QTextCursor::NextBlock);
+    t.afterTable = t.cursor.block();
     t.tables.pop_back();
     t.pendingBlock = false;
 }

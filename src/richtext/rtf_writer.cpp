@@ -45,6 +45,28 @@ int twips(double units) { return int(std::lround(layoutToTwips(units))); }
 
 const char* hexDigits = "0123456789abcdef";
 
+// The empty paragraphs that Qt keeps before and after every table, which
+// the layout gives no height, are no paragraphs of the document; one that
+// carries a page's or section's start is written for it.
+bool skipped(const QTextBlock& b) {
+    return isHiddenByTable(b) && !(b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+}
+
+// The level (0 to 8) of a list.
+int listLevel(const QTextList* l) { return std::clamp(l->format().indent() - 1, 0, 8); }
+
+// A list paragraph's indents in twips: the text's left indent and the
+// number's first-line indent, as the paragraph shows them.
+std::pair<int, int> listIndentsOf(const QTextBlock& b) {
+    const QTextBlockFormat f = b.blockFormat();
+    const double left = f.leftMargin() + std::max(0, f.indent()) * b.document()->indentWidth();
+    if (hasOwnListMarker(f)) return {twips(left), twips(f.doubleProperty(rtfprop::ListMarkerIndent))};
+    // A list whose numbers the layout draws (one pasted from elsewhere):
+    // the number in the room before the text.
+    const int li = twips(left + (b.textList() ? b.textList()->format().indent() * b.document()->indentWidth() : 0));
+    return {li, -std::clamp(li, 0, 360)};
+}
+
 QByteArray hexByte(int v) {
     v = std::clamp(v, 0, 255);
     return QByteArray(1, hexDigits[v >> 4]) + hexDigits[v & 15];
@@ -263,10 +285,19 @@ void Writer::writeHeader() {
             default: break;
             }
             out_.append("\n{\\list\\listtemplateid").append(QByteArray::number(qsizetype(i + 1)));
+            // The list's own level has the indents of its first paragraph;
+            // the others nest by half an inch each.
+            const int ownLevel = listLevel(lists_[i]);
+            const std::pair<int, int> own =
+                lists_[i]->count() > 0 ? listIndentsOf(lists_[i]->item(0)) : std::pair(720 * (ownLevel + 1), -360);
+            const int jc = std::clamp(lf.intProperty(rtfprop::ListNumberAlign), 0, 2);
+            const int follow = std::clamp(lf.intProperty(rtfprop::ListNumberFollow), 0, 2);
             for (int lvl = 0; lvl < 9; ++lvl) {
                 out_.append("{\\listlevel\\levelnfc").append(QByteArray::number(nfc));
                 out_.append("\\levelnfcn").append(QByteArray::number(nfc));
-                out_.append("\\leveljc0\\levelstartat").append(QByteArray::number(lf.hasProperty(rtfprop::ListStart) ? lf.intProperty(rtfprop::ListStart) : 1));
+                word("leveljc", jc);
+                word("levelfollow", follow);
+                out_.append("\\levelstartat").append(QByteArray::number(lf.hasProperty(rtfprop::ListStart) ? lf.intProperty(rtfprop::ListStart) : 1));
                 if (nfc == 23) {
                     out_.append("{\\leveltext\\'").append(hexByte(int(bullet.size())));
                     for (QChar c : bullet) {
@@ -276,14 +307,17 @@ void Writer::writeHeader() {
                     out_.append(";}{\\levelnumbers;}");
                 } else {
                     // Its length, the text before the number, the number, the text after it.
-                    const QString prefix = lf.numberPrefix().left(100), suffix = lf.numberSuffix().left(100);
+                    const QString prefix = lf.numberPrefix().left(100), suffix = listNumberSuffix(lf).left(100);
                     out_.append("{\\leveltext\\'").append(hexByte(int(prefix.size() + 1 + suffix.size())));
                     escapeInto(prefix);
                     out_.append("\\'0").append(QByteArray::number(lvl));
                     escapeInto(suffix);
                     out_.append(";}{\\levelnumbers\\'").append(hexByte(int(prefix.size() + 1))).append(";}");
                 }
-                out_.append("\\fi-360\\li").append(QByteArray::number(360 * (lvl + 1))).append('}');
+                const std::pair<int, int> indents = lvl == ownLevel ? own : std::pair(720 * (lvl + 1), -360);
+                word("fi", indents.second);
+                word("li", indents.first);
+                out_.append('}');
             }
             out_.append("\\listid").append(QByteArray::number(qsizetype(i + 1))).append('}');
         }
@@ -330,6 +364,7 @@ void Writer::writeFrame(QTextDocument* d, QTextFrame* f) {
             continue;
         }
         const QTextBlock b = it.currentBlock();
+        if (skipped(b)) continue;
         if (d == doc_.body() && !inNote_) {
             // Notes written at their marks, and the empty paragraph before the notes.
             const QTextBlockFormat bf = b.blockFormat();
@@ -388,12 +423,25 @@ void Writer::writeTable(QTextDocument* d, QTextTable* t, int level) {
         word("trgaph", gap);
         word("trleft", left);
         if (r < tf.headerRowCount()) word("trhdr");
+        // The table's own lines (drawn where a cell has none of its own);
+        // the cells' lines come with each cell.
+        if (tableBorder) {
+            const QColor bc = tf.borderBrush().style() != Qt::NoBrush ? tf.borderBrush().color() : QColor();
+            for (const char* side : {"trbrdrt", "trbrdrl", "trbrdrb", "trbrdrr", "trbrdrh", "trbrdrv"}) {
+                word(side);
+                word("brdrs");
+                word("brdrw", std::max(1, twips(tf.border())));
+                if (const int ci = colorIndex_.value(bc.isValid() ? bc.rgb() : 0, 0); ci && bc.isValid()) word("brdrcf", ci);
+            }
+        }
         for (int c = 0; c < cols; ++c) {
             const QTextTableCell cell = t->cellAt(r, c);
             if (!cell.isValid() || cell.column() != c) continue;
             const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-            if (cell.row() != r) word("clvmrg");
-            else if (cell.rowSpan() > 1) word("clvmgf");
+            // (A merge that the layout keeps apart is written as read.)
+            const int keptApart = cf.intProperty(rtfprop::CellVerticalMerge);
+            if (cell.row() != r || keptApart == 2) word("clvmrg");
+            else if (cell.rowSpan() > 1 || keptApart == 1) word("clvmgf");
             switch (cf.verticalAlignment()) {
             case QTextCharFormat::AlignMiddle: word("clvertalc"); break;
             case QTextCharFormat::AlignBottom: word("clvertalb"); break;
@@ -411,9 +459,6 @@ void Writer::writeTable(QTextDocument* d, QTextTable* t, int level) {
                 if (cf.hasProperty(s.width)) {
                     bw = cf.doubleProperty(s.width);
                     if (cf.hasProperty(s.brush)) bc = cf.brushProperty(s.brush).color();
-                } else if (tableBorder) {
-                    bw = tf.border();
-                    bc = tf.borderBrush().style() != Qt::NoBrush ? tf.borderBrush().color() : QColor();
                 }
                 if (bw <= 0) continue;
                 word(s.name);
@@ -474,9 +519,8 @@ void Writer::writeTable(QTextDocument* d, QTextTable* t, int level) {
                     writeTable(d, items[i].table, level + 1);
                     continue;
                 }
-                // The empty paragraph that Qt keeps before a table at the
-                // start of a cell is no paragraph of the document.
-                if (i == 0 && items.size() > 1 && items[1].table && items[i].block.length() <= 1) continue;
+                // (The cell's last paragraph carries its mark.)
+                if (i + 1 < items.size() && skipped(items[i].block)) continue;
                 writeBlock(d, items[i].block, level, i + 1 == items.size());
             }
         }
@@ -505,6 +549,16 @@ void Writer::writeParaFormat(const QTextBlock& b, int level) {
             if (std::find(keys.begin(), keys.end(), key) != keys.end()) writeHeaderFooter(doc_.headerFooter(key));
         }
     }
+    // The number or bullet as text too, for readers that know no lists.
+    if (b.textList()) {
+        const QString marker = listMarkerText(b);
+        if (!marker.isEmpty()) {
+            out_.append("{\\listtext\\pard\\plain");
+            writeCharFormat(listMarkerFormat(b));
+            escapeInto(marker);
+            out_.append("\\tab}");
+        }
+    }
     out_.append("\\pard\\plain");
     if (level > 0) word("intbl");
     if (level > 1) word("itap", level);
@@ -514,11 +568,11 @@ void Writer::writeParaFormat(const QTextBlock& b, int level) {
     else if ((a & Qt::AlignRight) && !(a & Qt::AlignAbsolute)) word("qr");
     else word("ql");
     if (QTextList* l = b.textList()) {
-        const int level = std::clamp(l->format().indent() - 1, 0, 8);
         word("ls", listIndex_.value(l, 1));
-        word("ilvl", level);
-        word("li", 360 * (level + 1));
-        word("fi", -360);
+        word("ilvl", listLevel(l));
+        const auto [li, fi] = listIndentsOf(b);
+        word("li", li);
+        word("fi", fi);
     } else {
         if (f.leftMargin() != 0 || f.indent() > 0)
             word("li", twips(f.leftMargin() + f.indent() * b.document()->indentWidth()));
@@ -567,8 +621,8 @@ void Writer::writeParaFormat(const QTextBlock& b, int level) {
     }
     // The layout measures tab stops from where the first line starts, RTF
     // from the page's margin.
-    const double origin =
-        b.textList() ? 0.0 : f.leftMargin() + std::max(0, f.indent()) * b.document()->indentWidth() + f.textIndent();
+    double origin = f.leftMargin() + std::max(0, f.indent()) * b.document()->indentWidth() + f.textIndent();
+    if (b.textList() && !hasOwnListMarker(f)) origin += b.textList()->format().indent() * b.document()->indentWidth();
     const bool hanging = f.hasProperty(rtfprop::HangingIndentTab);
     const double hangingAt = f.doubleProperty(rtfprop::HangingIndentTab);
     for (const QTextOption::Tab& tab : f.tabPositions()) {

@@ -306,9 +306,35 @@ int ownColumnSize(OwnTable t, const QString& column) {
     return 0;
 }
 
+const QList<OwnIndex>& ownIndexes() {
+    static const QList<OwnIndex> all = {
+        {OwnTable::DatasheetDetails, QStringLiteral("tsl_datasheetdetails_datasheet"),
+         {QStringLiteral("Datasheet_ID"), QStringLiteral("Row")}},
+    };
+    return all;
+}
+
+QString createIndexStatement(const Dialect& dl, const OwnIndex& index) {
+    QStringList columns;
+    for (const QString& c : index.columns) columns << dl.quoteIdent(c);
+    // SQLite names the index's database and leaves the table unqualified;
+    // PostgreSQL puts the index beside its table.
+    const bool pg = dl.engine() == Engine::PostgreSQL;
+    return QStringLiteral("create index if not exists %1 on %2 (%3)")
+        .arg(pg ? index.name : dl.table(index.name), localRef(dl, index.table), columns.join(QStringLiteral(", ")));
+}
+
+QStringList indexStatements(const Dialect& dl, OwnTable t) {
+    QStringList out;
+    for (const OwnIndex& i : ownIndexes())
+        if (i.table == t) out << createIndexStatement(dl, i);
+    return out;
+}
+
 QStringList createStatements(const Dialect& dl, OwnTable t) {
     QStringList out;
     out << createTableText(dl, t);
+    out << indexStatements(dl, t);
     if (dl.engine() == Engine::PostgreSQL)
         out << QStringLiteral("comment on table %1 is %2").arg(tableRef(dl, t), literal(comment(t)));
     out << auditStatements(dl, t);

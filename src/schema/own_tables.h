@@ -31,13 +31,29 @@ QChar progressDigit(OwnTable t);
 inline QString completeProgress() { return QStringLiteral("12367"); }
 
 // The statements that create one table on an engine: the CREATE TABLE, then
-// its comment, triggers and the like (each one statement).
+// its indexes, comment, triggers and the like (each one statement).
 QStringList createStatements(const platform::Dialect& d, OwnTable t);
 QStringList createStatements(const platform::Database& owner, OwnTable t);
 // The CREATE TABLE statement alone, optionally under another name of the
 // owner (for a table that is rebuilt).
 QString createTableStatement(const platform::Dialect& d, OwnTable t, const QString& asName = QString());
 QString createTableStatement(const platform::Database& owner, OwnTable t, const QString& asName = QString());
+// An index of an own table beyond its primary key and unique columns (which
+// the engines index by themselves).
+struct OwnIndex {
+    OwnTable table;
+    QString name;          // unique in the owner zv
+    QStringList columns;   // in the index's order
+};
+// Every such index, in the order of creation. The steps of a datasheet are
+// found by its key in their order (every load, save and deletion of a
+// datasheet, and the engine's check of the steps' foreign key when a header
+// is deleted).
+const QList<OwnIndex>& ownIndexes();
+// The statement that creates an index when it is missing.
+QString createIndexStatement(const platform::Dialect& d, const OwnIndex& index);
+// The statements that create the indexes of one table.
+QStringList indexStatements(const platform::Dialect& d, OwnTable t);
 // The names of the table's columns in their order, audit columns included.
 QStringList ownColumnNames(OwnTable t);
 // The most characters a value of a column may hold when stored (the n of a

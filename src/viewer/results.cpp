@@ -4,6 +4,7 @@
 #include "core/lookups.h"
 #include "core/state.h"
 #include "platform/database.h"
+#include "platform/display_locale.h"
 #include "platform/rowset.h"
 
 #include <QDate>
@@ -132,14 +133,16 @@ QList<CalDate> ResultsLoader::calibrationDates(const QString& mtag) {
                                 {mtag});
     QList<CalDate> out;
     out.reserve(r.rowCount());
-    const QLocale loc;
+    // The user's short date, its month names in the program's language.
+    const QLocale loc = platform::displayLocale();
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
     for (int i = 0; i < r.rowCount(); ++i) {
         const QVariant date = r.value(i, 0);
         QString dateText;
-        if (date.typeId() == QMetaType::QDate) dateText = loc.toString(date.toDate(), QLocale::ShortFormat);
+        if (date.typeId() == QMetaType::QDate) dateText = loc.toString(date.toDate(), format);
         else if (!date.isNull()) {
             const QDate d = QDate::fromString(date.toString().left(10), Qt::ISODate);
-            dateText = d.isValid() ? loc.toString(d, QLocale::ShortFormat) : date.toString();
+            dateText = d.isValid() ? loc.toString(d, format) : date.toString();
         }
         out.append({dateText + QStringLiteral(" @ ") + ResultsModel::text(r.value(i, 1)), r.text(i, QStringLiteral("ctag"))});
     }

@@ -30,7 +30,19 @@ QString tooLongText(int limit) {
     return wsTranslate(QStringLiteral("This cell holds at most %1 characters.")).arg(limit);
 }
 
-QString numberRule(const QString& decimalSymbol, bool wholeNumbers) {
+} // namespace
+
+QString numberRule(NumberField field, const QString& decimalSymbol, bool wholeNumbers) {
+    if (field == NumberField::Actual) {
+        if (wholeNumbers)
+            return wsTranslate(QStringLiteral("The actual value of this step is a whole number of at most %1 "
+                                              "characters: digits and a minus sign in front."))
+                .arg(ReadingNumberLength);
+        return wsTranslate(QStringLiteral("The actual value of this step is a number of at most %1 characters: "
+                                          "digits, one decimal separator (%2) and a minus sign in front."))
+            .arg(ReadingNumberLength)
+            .arg(decimalSymbol);
+    }
     if (wholeNumbers)
         return wsTranslate(QStringLiteral("A reading of this step is a whole number of at most %1 characters: "
                                           "digits and a minus sign in front."))
@@ -40,8 +52,6 @@ QString numberRule(const QString& decimalSymbol, bool wholeNumbers) {
         .arg(ReadingNumberLength)
         .arg(decimalSymbol);
 }
-
-} // namespace
 
 int readingTextLength() { return schema::standin::textColumnSize(QStringLiteral("results"), QStringLiteral("uut_ind")); }
 
@@ -95,7 +105,7 @@ bool isNumberEntry(const QString& text, const QString& decimalSymbol, bool whole
 }
 
 Insertion insertText(EntryKind kind, const QString& text, int selectionStart, int selectionLength,
-                     const QString& inserted, const QString& decimalSymbol, bool wholeNumbers) {
+                     const QString& inserted, const QString& decimalSymbol, bool wholeNumbers, NumberField field) {
     Insertion r;
     const int start = std::clamp(selectionStart, 0, int(text.size()));
     const int length = std::clamp(selectionLength, 0, int(text.size()) - start);
@@ -110,7 +120,7 @@ Insertion insertText(EntryKind kind, const QString& text, int selectionStart, in
         if (piece.isEmpty()) return r;
         put(piece);
         r.accepted = isNumberEntry(r.text, decimalSymbol, wholeNumbers);
-        if (!r.accepted) r.refusal = numberRule(decimalSymbol, wholeNumbers);
+        if (!r.accepted) r.refusal = numberRule(field, decimalSymbol, wholeNumbers);
         return r;
     }
     case EntryKind::YesNo: {

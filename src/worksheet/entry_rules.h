@@ -45,6 +45,10 @@ QString withLeadingMinus(const QString& text);
 // Whether a text is a number reading (at least one digit).
 bool isNumberEntry(const QString& text, const QString& decimalSymbol, bool wholeNumbers);
 
+// Which number a box or cell holds, so that a refusal names it: a reading of
+// a unit, or the step's actual value (the Actual cell in the Set-Actual mode).
+enum class NumberField { Reading, Actual };
+
 // A text put into a cell at once, replacing the selection (or inserted at
 // the caret when selectionLength is 0).
 struct Insertion {
@@ -54,6 +58,9 @@ struct Insertion {
     QString refusal;   // why it was refused, in the user's language (empty: nothing to say)
 };
 Insertion insertText(EntryKind kind, const QString& text, int selectionStart, int selectionLength,
-                     const QString& inserted, const QString& decimalSymbol, bool wholeNumbers);
+                     const QString& inserted, const QString& decimalSymbol, bool wholeNumbers,
+                     NumberField field = NumberField::Reading);
+// What a number of this field takes, as a refusal says it.
+QString numberRule(NumberField field, const QString& decimalSymbol, bool wholeNumbers);
 
 } // namespace tsl::ws

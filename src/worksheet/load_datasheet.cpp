@@ -36,6 +36,11 @@ bool Worksheet::Load_Datasheet(const QString& chosenId, const QString& datasheet
                                          .arg(chosenId.isEmpty() ? datasheetName : chosenId)
                                          .toStdString());
 
+        if (acceptDatasheet && !acceptDatasheet(*loaded.datasheet)) {
+            DatasheetLoaded = false;
+            return false;
+        }
+
         std::weak_ptr<platform::Database> weak = db;
         documentReader = [weak](const QString& documentId) -> std::optional<QString> {
             auto conn = weak.lock();

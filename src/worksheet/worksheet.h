@@ -203,9 +203,14 @@ public:
     // Reads the RTF text of an instruction document by its key; nullopt when
     // it is not stored. Load_Datasheet points it at the database.
     std::function<std::optional<QString>(const QString&)> documentReader;
+    // Called by Load_Datasheet with the datasheet it read, before anything
+    // is laid out: false refuses it, and the load fails with none of its
+    // steps laid out (the caller says why). Empty: every datasheet is taken.
+    std::function<bool(const ds::Datasheet&)> acceptDatasheet;
     // Reads the datasheet (by key, else by name) through the store and lays
     // its steps out. unitCount sizes the averaging tables. Returns false when
-    // it failed (not stored, a database error) or the datasheet has no steps.
+    // it failed (not stored, a database error), acceptDatasheet refused it
+    // or the datasheet has no steps.
     bool Load_Datasheet(const QString& chosenDatasheetId, const QString& datasheetName, int unitCount);
     // The part of the load after the datasheet was read (also used by tests
     // and by a load without a database): lays the worksheet out from it.

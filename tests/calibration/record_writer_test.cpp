@@ -322,6 +322,31 @@ TEST_P(RecordWriterTest, AnAssetWithoutEarlierRecordsGetsNullsForCopiedColumns) 
     EXPECT_TRUE(record(state.SavedCTags.section(QLatin1Char(','), 0, 0))[QStringLiteral("c2355")].isNull());
 }
 
+// A unit without a reading never gets a calibration record (it would say
+// the unit passed): the save stops before anything is written. A
+// hibernation of it is written, as incomplete.
+TEST_P(RecordWriterTest, AUnitWithoutAReadingIsHibernatedButNeverSaved) {
+    SaveUnits units = twoUnits();
+    units.units[1].hasReadings = false;
+    const int before = owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration")).toInt();
+    const SaveOutcome out = Save_CalResults(state, units);
+    EXPECT_FALSE(out.completed);
+    EXPECT_EQ(out.unitsSaved, 0);
+    EXPECT_TRUE(state.SavedCTags.isEmpty());
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration")).toInt(), before);
+    ASSERT_EQ(prompter->reports.size(), 1);
+    EXPECT_EQ(prompter->reports[0], QStringLiteral("Save_CalResults"));
+    ASSERT_EQ(prompter->details.size(), 1);
+    EXPECT_TRUE(prompter->details[0].contains(QStringLiteral("E-101 has no reading"))) << prompter->details[0].toStdString();
+
+    state.PartialSave = true;
+    const SaveOutcome hibernated = Save_CalResults(state, units);
+    ASSERT_TRUE(hibernated.completed);
+    const QStringList keys = state.SavedCTags.split(QLatin1Char(','));
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_EQ(record(keys[1])[QStringLiteral("c2323")].toString(), QStringLiteral("I"));
+}
+
 // A failure at any statement of the second unit: the first unit stays
 // complete, the second leaves nothing, the failure is shown and logged.
 TEST_P(RecordWriterTest, AFailureAtAnyStatementOfTheSecondUnitLeavesTheFirstComplete) {
@@ -348,6 +373,8 @@ TEST_P(RecordWriterTest, AFailureAtAnyStatementOfTheSecondUnitLeavesTheFirstComp
         EXPECT_FALSE(out.completed);
         EXPECT_EQ(out.unitsSaved, 1);
         EXPECT_EQ(state.SavedCTags, recs[0].ctag);
+        // A statement refused before the commit leaves no doubt about it.
+        EXPECT_TRUE(out.unconfirmedKey.isEmpty());
 
         EXPECT_EQ(record(recs[0].ctag).size() > 0, true);
         EXPECT_EQ(rowsOf(QStringLiteral("standards"), recs[0].ctag), 2);

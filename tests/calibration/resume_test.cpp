@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,10 +29,13 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace tsl;
 using namespace tsl::cal;
@@ -260,6 +264,220 @@ TEST_P(ResumeTest, SavingTheResumedCalibrationMakesANewRecordAndKeepsTheHibernat
               kNote);
     EXPECT_NE(owner->scalar(QStringLiteral("SELECT C2323 FROM zv.calibration WHERE ctag = ?"), {saved}).toString(),
               QStringLiteral("I"));
+}
+
+// Two programs (each its own connection and window) resume the same
+// hibernated calibration. The first to save or hibernate it writes; the
+// second is told that it was resumed and saved elsewhere, writes nothing and
+// takes no certificate number, and keeps its readings. The hibernated record
+// stays as it was. A program that hibernated it again goes on with its own
+// hibernation record, and its Save writes.
+TEST_P(ResumeTest, OneHibernatedCalibrationResumedInTwoProgramsIsWrittenByTheFirstOnly) {
+    core::appOptions().CertMethod = 2;
+    // The copy-forward fields of the save, as after a log-on.
+    core::globals().IniFilePath = tempPath() + QStringLiteral("/quorvin.ini");
+    const std::shared_ptr<void> noIni(nullptr, [](void*) { core::globals().IniFilePath.clear(); });
+    core::Open_Qx7Customiz_And_DbConfig();
+    auto counter = [&] { return owner->scalar(QStringLiteral("SELECT cert_num FROM zv.tsl_options")).toLongLong(); };
+    struct Program {
+        std::shared_ptr<platform::Database> db;
+        ws::Worksheet sheet;
+        CalibrationState state;
+        DialogOnlyView view;
+        std::unique_ptr<SaveFlow> flow;
+    };
+    struct Case {
+        const char* name;
+        bool firstHibernates;
+        bool secondHibernates;
+    };
+    const Case cases[] = {
+        {"save and save", false, false},
+        {"hibernate and hibernate", true, true},
+        {"hibernate and save", true, false},
+        {"save and hibernate", false, true},
+    };
+    auto session = core::session().MainConnection;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::session().MainConnection = session;
+        const QString hibernated = hibernate();
+        const auto cal = findHibernated(hibernated);
+        ASSERT_TRUE(cal);
+        const int hibernatedRows = rowsOf(QStringLiteral("results"), hibernated);
+        const qint64 calseq =
+            owner->scalar(QStringLiteral("SELECT calseq FROM zv.calibration WHERE ctag = ?"), {hibernated}).toLongLong();
+        auto entered = [&] {
+            return owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE mtag = ? AND calseq > ?"),
+                                 {cal->mtag, calseq})
+                .toInt();
+        };
+
+        Program programs[2];
+        programs[0].db = session;
+        programs[1].db = connectAs(QStringLiteral("east"), QStringLiteral("east"));
+        ASSERT_TRUE(programs[1].db);
+        for (Program& p : programs) {
+            core::session().MainConnection = p.db;
+            load(p.sheet, p.state);
+            restoreReadings(p.sheet, readResults(hibernated), QStringLiteral("."));
+            p.sheet.UnsavedReadings = true;
+            p.state.ResumedFrom = {cal->ctag, cal->mtag, cal->assetNumber};
+            p.flow = std::make_unique<SaveFlow>(p.sheet, p.state, p.view);
+            p.flow->standards = {{QStringLiteral("STD-001"), QStringLiteral("MSTD001")}};
+            p.flow->stdInCal = [](const QString&, const QString&) { return true; };
+        }
+        auto write = [&](Program& p, bool hibernate) {
+            core::session().MainConnection = p.db;
+            if (hibernate) {
+                prompter->answer(MsgAnswer::OK);
+                p.flow->cmd_SavePartial_Click();
+            } else {
+                p.flow->cmd_PopSave_Click();
+            }
+            EXPECT_TRUE(p.flow->lastOutcome());
+            return p.flow->lastOutcome().value_or(SaveOutcome{});
+        };
+        const qint64 numbers = counter();
+
+        const SaveOutcome first = write(programs[0], c.firstHibernates);
+        EXPECT_TRUE(first.completed);
+        EXPECT_EQ(entered(), 1);
+
+        prompter->messages.clear();
+        const SaveOutcome second = write(programs[1], c.secondHibernates);
+        EXPECT_FALSE(second.completed);
+        EXPECT_EQ(second.unitsSaved, 0);
+        EXPECT_EQ(second.resumedElsewhere, QStringLiteral("E-100"));
+        EXPECT_FALSE(second.failure);
+        // (after the question of Hibernate)
+        ASSERT_EQ(prompter->messages.size(), c.secondHibernates ? 2u : 1u);
+        EXPECT_EQ(prompter->messages.back().text,
+                  QStringLiteral("The hibernated calibration of asset \"E-100\" was resumed and saved or hibernated "
+                                 "again elsewhere after it was resumed here. This calibration was not saved; its "
+                                 "readings stay on the worksheet."));
+        EXPECT_TRUE(prompter->errorWindows.isEmpty()) << prompter->errorWindows.join(" | ").toStdString();
+        EXPECT_EQ(entered(), 1);
+        EXPECT_EQ(counter(), numbers + 1);
+        EXPECT_TRUE(programs[1].state.SavedCTags.isEmpty());
+        // The second program's readings stay, unsaved.
+        EXPECT_TRUE(programs[1].sheet.UnsavedReadings);
+        EXPECT_EQ(programs[1].sheet.cellText(0, programs[1].sheet.FirstUUTCol), QStringLiteral("5.001"));
+
+        // The hibernated record, its result and standards rows are as they were.
+        EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2323 FROM zv.calibration WHERE ctag = ?"), {hibernated})
+                      .toString(),
+                  QStringLiteral("I"));
+        EXPECT_EQ(rowsOf(QStringLiteral("results"), hibernated), hibernatedRows);
+        EXPECT_EQ(rowsOf(QStringLiteral("standards"), hibernated), 1);
+
+        // The first program hibernated it again: that record is its own, and
+        // its Save goes ahead.
+        if (c.firstHibernates) {
+            EXPECT_EQ(programs[0].state.ResumedFrom.ctag, programs[0].state.SavedCTags);
+            const SaveOutcome saved = write(programs[0], false);
+            EXPECT_TRUE(saved.completed);
+            EXPECT_EQ(entered(), 2);
+        } else {
+            EXPECT_TRUE(programs[0].state.ResumedFrom.ctag.isEmpty());
+        }
+        // Nothing left to resume of it.
+        core::session().MainConnection = session;
+        EXPECT_FALSE(findHibernated(hibernated));
+        programs[0].flow.reset();
+        programs[1].flow.reset();
+    }
+}
+
+// The two saves at once, on two connections: while the first one's unit
+// transaction is open, the second one waits (PostgreSQL: on the hibernation
+// record's key; SQLite: for the write lock) and then finds the calibration
+// taken. One record, one certificate number.
+TEST_P(ResumeTest, TwoSavesOfOneResumedCalibrationAtOnceWriteOneRecord) {
+    core::appOptions().CertMethod = 2;
+    const QString hibernated = hibernate();
+    const auto cal = findHibernated(hibernated);
+    ASSERT_TRUE(cal);
+    const qint64 numbers = owner->scalar(QStringLiteral("SELECT cert_num FROM zv.tsl_options")).toLongLong();
+    auto prepared = [&](ws::Worksheet& sheet, CalibrationState& state) {
+        load(sheet, state);
+        restoreReadings(sheet, readResults(hibernated), QStringLiteral("."));
+        DialogOnlyView().runSaveDialog(state);
+        state.CalInfo.UUTCount = 1;
+        SaveUnits units = unitsOf(sheet);
+        units.units[0].resumes = hibernated;
+        units.standards = {QStringLiteral("MSTD001")};
+        return prepareRecords(state, units);
+    };
+    ws::Worksheet sheetA, sheetB;
+    CalibrationState a, b;
+    std::vector<PreparedRecord> recordsA = prepared(sheetA, a);
+    std::vector<PreparedRecord> recordsB = prepared(sheetB, b);
+
+    const platform::Database::Likeness like = core::session().MainConnection->likeness();
+    auto dbA = core::session().MainConnection;
+    std::thread other;
+    std::atomic<bool> otherDone{false};
+    SaveOutcome outcomeB;
+    dbA->setBeforeStatement([&](const QString& sql) {
+        if (other.joinable() || !sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive)) return;
+        // The first save is about to write its record: the second starts now.
+        other = std::thread([&] {
+            auto dbB = platform::Database::openLike(like);
+            outcomeB = writeRecords(*dbB, b, recordsB);
+            otherDone = true;
+        });
+        if (!isPostgres()) return;   // the second cannot begin before this one ends
+        QElapsedTimer waited;
+        waited.start();
+        while (!otherDone && waited.elapsed() < 20000 &&
+               owner->scalar(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+                                            "WHERE l.locktype = 'advisory' AND NOT l.granted "
+                                            "AND d.datname = current_database()"))
+                       .toInt() == 0)
+            QThread::msleep(5);
+    });
+    const SaveOutcome outcomeA = writeRecords(*dbA, a, recordsA);
+    dbA->setBeforeStatement(nullptr);
+    ASSERT_TRUE(other.joinable());
+    other.join();
+
+    EXPECT_TRUE(outcomeA.completed);
+    EXPECT_FALSE(outcomeB.completed);
+    EXPECT_EQ(outcomeB.unitsSaved, 0);
+    EXPECT_EQ(outcomeB.resumedElsewhere, QStringLiteral("E-100"));
+    EXPECT_FALSE(outcomeB.failure);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE mtag = ? AND calseq > "
+                                           "(SELECT calseq FROM zv.calibration WHERE ctag = ?)"),
+                            {cal->mtag, hibernated})
+                  .toInt(),
+              1);
+    EXPECT_EQ(rowsOf(QStringLiteral("results"), recordsB[0].ctag), 0);
+    EXPECT_EQ(rowsOf(QStringLiteral("standards"), recordsB[0].ctag), 0);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT cert_num FROM zv.tsl_options")).toLongLong(), numbers + 1);
+}
+
+// A resumed calibration saved with a calibration date before its
+// hibernation's leaves the hibernation the asset's current record, still
+// listed; it is no longer resumed all the same, nor saved a second time.
+TEST_P(ResumeTest, AHibernationResumedAndSavedWithAnEarlierDateIsNotResumedAgain) {
+    const QString hibernated = hibernate();
+    const auto cal = findHibernated(hibernated);
+    ASSERT_TRUE(cal);
+    ws::Worksheet sheet;
+    CalibrationState state;
+    load(sheet, state);
+    restoreReadings(sheet, readResults(hibernated), QStringLiteral("."));
+    sheet.UnsavedReadings = true;
+    state.ResumedFrom = {cal->ctag, cal->mtag, cal->assetNumber};
+    const QString saved = save(sheet, state, false);
+    ASSERT_EQ(saved.size(), 32);
+    const QString earlier = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    owner->exec(QStringLiteral("UPDATE zv.calibration SET C2301 = ? WHERE ctag = ?"), {earlier, saved});
+    ASSERT_EQ(listHibernated().size(), 1u);   // still the current record
+
+    EXPECT_FALSE(findHibernated(hibernated));
+    EXPECT_FALSE(resumedStillOpen(*core::session().MainConnection, hibernated, cal->mtag));
 }
 
 TEST_P(ResumeTest, TheDatasheetCountsAsChangedOnlyWhenModifiedAfterTheHibernation) {
@@ -764,6 +982,57 @@ TEST_P(ResumeWindowTest, AResumedCalibrationSavedWithTheSaveButtonIsANewRecord) 
     EXPECT_EQ(w.currentTab(), 0);
     EXPECT_EQ(w.HibernatedCount, 0);
     EXPECT_FALSE(w.cmd_GetHibernatedCalibrations->isVisible());
+}
+
+// Two calibration windows resume the same hibernated calibration and both
+// finish it: the first one's Save writes the record; the second one's Save
+// says that the calibration was resumed and saved elsewhere, writes nothing
+// and keeps the window with its readings.
+TEST_P(ResumeWindowTest, TheSecondWindowToSaveOneResumedCalibrationIsToldAndKeepsItsReadings) {
+    setCalDate(0);
+    std::unique_ptr<frm_RunTime> first;
+    for (int i = 0; i < 2; ++i) {
+        frm_RunTime& w = open();
+        QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+        ASSERT_EQ(w.currentTab(), 1);
+        if (i == 0) first = std::move(window);
+    }
+    frm_RunTime& second = *window;
+    const int entered = owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration")).toInt();
+
+    auto finish = [&](frm_RunTime& w) {
+        w.activateWindow();
+        const int c = w.worksheet().FirstUUTCol;
+        test::typeReading(w, 1, c + 1, QStringLiteral("5.01"));
+        ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+        answerSaveDialog();
+        QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    prompter->messages.clear();
+    finish(*first);
+    EXPECT_TRUE(prompter->messages.empty()) << lastMessage().toStdString();
+    EXPECT_EQ(first->calibration().SavedCTags.size(), 32);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration")).toInt(), entered + 1);
+
+    finish(second);
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(lastMessage(), QStringLiteral("The hibernated calibration of asset \"E-100\" was resumed and saved or "
+                                            "hibernated again elsewhere after it was resumed here. This calibration "
+                                            "was not saved; its readings stay on the worksheet."));
+    EXPECT_TRUE(prompter->errorWindows.isEmpty()) << prompter->errorWindows.join(" | ").toStdString();
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration")).toInt(), entered + 1);
+    EXPECT_TRUE(second.calibration().SavedCTags.isEmpty());
+    EXPECT_FALSE(second.cmd_reports->isEnabled());
+    EXPECT_TRUE(second.worksheet().UnsavedReadings);
+    EXPECT_EQ(second.worksheet().cellText(0, second.worksheet().FirstUUTCol), QStringLiteral("5.001"));
+    EXPECT_EQ(second.Grid->model().index(1, second.worksheet().FirstUUTCol + 1).data().toString(),
+              QStringLiteral("5.010"));
+    // Closing asks about the readings: No keeps nothing, the window goes.
+    prompter->answer(MsgAnswer::No);
+    EXPECT_TRUE(second.close());
+    first->worksheet().UnsavedReadings = false;
+    first.reset();
 }
 
 TSL_DB_TEST_SUITE(ResumeWindowTest);

@@ -8,6 +8,7 @@
 #include "platform/ui/date_edit.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/prompters.h"
+#include "text_entry.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -102,6 +103,26 @@ TEST_P(SaveCalDialogTest, WithoutFieldsHandsBackDateHumidityAndTemperature) {
     EXPECT_EQ(a.Humidity, "45");
     EXPECT_TRUE(a.LaborMinutes.isEmpty());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+// Letters pasted into the temperature and a comma into the humidity (the
+// thousands separator here) are refused as typing them is: Save hands back
+// the room's values, never "abc" or "4515".
+TEST_P(SaveCalDialogTest, PastedTextNeverReachesTheTemperatureOrHumidity) {
+    frm_Save_Cal dlg(request(QString()));
+    dlg.show();
+    ASSERT_EQ(dlg.num_Humidity->text(), "45");
+    test::putIn(dlg.num_Temp, "abc", test::Way::Menu);
+    dlg.num_Humidity->setFocus();
+    dlg.num_Humidity->setCursorPosition(2);
+    test::putIn(dlg.num_Humidity, "1,5", test::Way::Menu);
+    EXPECT_EQ(dlg.num_Temp->text(), "23");
+    EXPECT_EQ(dlg.num_Humidity->text(), "45");
+    save(dlg);
+    ASSERT_TRUE(dlg.answer());
+    EXPECT_EQ(dlg.answer()->ExtraValues, (QVariantList{QDate::currentDate(), QStringLiteral("45"), QStringLiteral("23")}));
+    EXPECT_EQ(dlg.answer()->Temperature, "23");
+    EXPECT_EQ(dlg.answer()->Humidity, "45");
 }
 
 // The fields of the list follow the three, in the order of the list, each

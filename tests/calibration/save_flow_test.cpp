@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 #include <map>
+#include <utility>
 
 using namespace tsl;
 using namespace tsl::cal;
@@ -44,6 +45,7 @@ public:
     void disableAllControls() override { ++disabledAll; }
     void clearHibernatedLabel() override { ++labelCleared; }
     void closeWindow() override { ++closed; }
+    void keepReadingsForSetup() override { ++keptForSetup; }
     void runBatchReports(const BatchReportRequest& r) override {
         reportsEnabledDuring = enabled.count(WsCommand::Reports) ? enabled[WsCommand::Reports] : true;
         batch.push_back(r);
@@ -56,7 +58,7 @@ public:
     QString calDate;
     int dialogs = 0;
     std::vector<bool> flashes;
-    int disabledAll = 0, labelCleared = 0, closed = 0;
+    int disabledAll = 0, labelCleared = 0, closed = 0, keptForSetup = 0;
     std::vector<BatchReportRequest> batch;
     bool reportsEnabledDuring = true;
 };
@@ -191,7 +193,11 @@ TEST_P(SaveFlowTest, AFailedUnitIsOfferedItsAsLeftColumn) {
     EXPECT_EQ(records(), before);
 }
 
-TEST_P(SaveFlowTest, AStandardOutOfCalibrationRefusesTheSaveAndLocksTheWindow) {
+// A standard out of calibration on the calibration date refuses the save:
+// nothing is written, and the readings stay unsaved with Save and the tabs
+// on, so that the technician can give another date or change the standards
+// on the Setup tab without losing them.
+TEST_P(SaveFlowTest, AStandardOutOfCalibrationRefusesTheSaveAndKeepsTheReadings) {
     enter();
     flow->standards.push_back({QStringLiteral("STD-0'02"), QStringLiteral("MSTD002")});
     refused << QStringLiteral("STD-0'02");
@@ -204,10 +210,51 @@ TEST_P(SaveFlowTest, AStandardOutOfCalibrationRefusesTheSaveAndLocksTheWindow) {
               QStringLiteral("The calibration cannot be saved. Calibration standard \"STD-002\" was out-of-calibration "
                              "on the calibration date of %1.")
                   .arg(view.calDate));
-    EXPECT_FALSE(view.enabled[WsCommand::Save]);
-    EXPECT_FALSE(view.enabled[WsCommand::Tabs]);
-    EXPECT_FALSE(view.panel.value_or(true));
-    EXPECT_FALSE(sheet.UnsavedReadings);
+    EXPECT_TRUE(view.enabled[WsCommand::Save]);
+    EXPECT_TRUE(view.enabled[WsCommand::Tabs]);
+    EXPECT_TRUE(view.panel.value_or(true));
+    EXPECT_TRUE(sheet.UnsavedReadings);
+    EXPECT_EQ(view.keptForSetup, 1);
+
+    // With the standard in calibration the same readings are saved.
+    refused.clear();
+    prompter->messages.clear();
+    EXPECT_TRUE(flow->cmd_PopSave_Click());
+    EXPECT_EQ(records(), before + 2);
+}
+
+// Save on a worksheet that is not complete writes nothing, whatever enabled
+// the button: the user is told, and Save and Hibernate follow the worksheet.
+TEST_P(SaveFlowTest, AnIncompleteWorksheetIsNotSaved) {
+    const int a = sheet.FirstUUTCol, b = sheet.FirstUUTCol + 2;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> emptied;   // (row, column) emptied after every reading was typed
+    } cases[] = {
+        {"one reading missing", {{1, b}}},
+        {"a unit without any reading", {{0, b}, {1, b}}},
+        {"no reading at all", {{0, a}, {1, a}, {0, b}, {1, b}}},
+    };
+    const int before = records();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enter();
+        for (auto [r, col] : c.emptied) sheet.setCellText(r, col, QString());
+        prompter->messages.clear();
+        view.enabled.clear();
+        view.dialogs = 0;
+        EXPECT_FALSE(flow->cmd_PopSave_Click());
+        EXPECT_EQ(view.dialogs, 0);
+        ASSERT_EQ(prompter->messages.size(), 1u);
+        EXPECT_EQ(prompter->messages[0].text, QStringLiteral("The calibration cannot be saved: readings are missing."));
+        EXPECT_FALSE(view.enabled[WsCommand::Save]);
+        EXPECT_TRUE(view.enabled[WsCommand::Hibernate]);
+        EXPECT_EQ(records(), before);
+    }
+    // Every reading there: saved.
+    enter();
+    EXPECT_TRUE(flow->cmd_PopSave_Click());
+    EXPECT_EQ(records(), before + 2);
 }
 
 TEST_P(SaveFlowTest, HibernationStatesAfterEachAnswer) {
@@ -409,6 +456,127 @@ TEST_P(SaveFlowTest, AfterAStoppedAttemptOnlyTheUnitsWithoutTheirRecordAreWritte
     EXPECT_EQ(recordsOf(QStringLiteral("E-100")), (QStringList{QStringLiteral("Y0"), QStringLiteral("Y1")}));
     EXPECT_EQ(recordsOf(QStringLiteral("E-101")),
               (QStringList{QStringLiteral("I0"), QStringLiteral("Y1")}));
+    EXPECT_EQ(state.SavedCTags.split(QLatin1Char(',')).size(), 2);
+}
+
+// A commit whose answer is lost after it took effect (the connection gone
+// at that moment): the save hears a failure though the unit is written. The
+// next attempt in the window looks the unit up by the key it was written
+// under and counts it, so that no unit is there twice and no certificate
+// number is taken for it again; what it found decides the rest as after any
+// stopped attempt (a hibernation found gives way to the complete record, a
+// complete record found is not hibernated).
+TEST_P(SaveFlowTest, AUnitWhoseCommitAnswerWasLostIsFoundByItsKeyAndNotWrittenAgain) {
+    core::appOptions().CertMethod = 2;
+    auto counter = [&] { return owner->scalar(QStringLiteral("SELECT cert_num FROM zv.tsl_options")).toLongLong(); };
+    struct Case {
+        const char* name;
+        bool firstHibernates;
+        bool retryHibernates;
+        const char* unit1;   // E-100's records after the retry, oldest first: result and current mark
+        const char* unit2;
+        int numbers;         // certificate numbers taken in all
+        bool keyKept;        // E-100 keeps the key of the attempt whose answer was lost
+    };
+    const Case cases[] = {
+        {"save, then save", false, false, "Y1", "Y1", 2, true},
+        {"hibernate, then hibernate", true, true, "I1", "I1", 2, true},
+        {"hibernate, then save", true, false, "Y1", "Y1", 3, false},
+        {"save, then hibernate", false, true, "Y1", "I1", 2, true},
+    };
+    const std::shared_ptr<void> noHook(nullptr, [](void*) { setAfterUnitCommit(nullptr); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 lastBefore = owner->scalar(QStringLiteral("SELECT max(calseq) FROM zv.calibration")).toLongLong();
+        auto recordsOf = [&](const QString& asset) {
+            const platform::RowSet r = owner->select(
+                QStringLiteral("SELECT c.C2323, c.C2339, c.ctag FROM zv.calibration c JOIN zv.inventory i ON i.mtag = "
+                               "c.mtag WHERE i.I4201 = ? AND c.calseq > ? ORDER BY c.calseq"),
+                {asset, lastBefore});
+            QStringList out;
+            for (int i = 0; i < r.rowCount(); ++i) out << r.value(i, 0).toString() + r.value(i, 1).toString();
+            return out;
+        };
+        auto attempt = [&](bool hibernate) {
+            if (hibernate) {
+                prompter->answer(MsgAnswer::OK);
+                flow->cmd_SavePartial_Click();
+            } else {
+                flow->cmd_PopSave_Click();
+            }
+        };
+        flow->startOver();
+        enter();
+        const qint64 numbers = counter();
+
+        // E-100's commit takes effect, and its answer is lost.
+        QString lostKey;
+        setAfterUnitCommit([&](const QString& ctag) {
+            if (!lostKey.isEmpty()) return;
+            lostKey = ctag;
+            throw platform::DbException(platform::DbException::Kind::Other,
+                                        QStringLiteral("server closed the connection unexpectedly"));
+        });
+        attempt(c.firstHibernates);
+        setAfterUnitCommit(nullptr);
+        ASSERT_EQ(lostKey.size(), 32);
+        ASSERT_TRUE(flow->lastOutcome());
+        EXPECT_FALSE(flow->lastOutcome()->completed);
+        EXPECT_EQ(flow->lastOutcome()->unitsSaved, 0);
+        EXPECT_EQ(flow->lastOutcome()->unconfirmedKey, lostKey);
+        EXPECT_EQ(recordsOf(QStringLiteral("E-100")).size(), 1);   // written all the same
+
+        attempt(c.retryHibernates);
+        ASSERT_TRUE(flow->lastOutcome());
+        EXPECT_TRUE(flow->lastOutcome()->completed);
+        EXPECT_EQ(recordsOf(QStringLiteral("E-100")).join(QLatin1Char(' ')), QString::fromLatin1(c.unit1));
+        EXPECT_EQ(recordsOf(QStringLiteral("E-101")).join(QLatin1Char(' ')), QString::fromLatin1(c.unit2));
+        EXPECT_EQ(counter(), numbers + c.numbers);
+        const QStringList keys = state.SavedCTags.split(QLatin1Char(','));
+        ASSERT_EQ(keys.size(), 2);
+        EXPECT_EQ(keys[0] == lostKey, c.keyKept);
+        // One set of standards and result rows for E-100's record, none left
+        // of a record that is gone.
+        for (const QString& key : {keys[0], lostKey}) {
+            const bool kept = owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE ctag = ?"), {key})
+                                  .toInt() == 1;
+            EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.standards WHERE ctag = ?"), {key}).toInt(),
+                      kept ? 1 : 0);
+            EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.results WHERE ctag = ?"), {key}).toInt(),
+                      kept ? 2 : 0);
+        }
+        EXPECT_EQ(flow->unitsAlreadyWritten(), 0);
+    }
+}
+
+// The look-up of a unit whose commit's answer was lost fails as well (the
+// database still away): the attempt stops there with one error window,
+// writes nothing, and the next one finds the unit.
+TEST_P(SaveFlowTest, ALookUpThatFailsStopsTheRetryWithOneErrorWindow) {
+    core::appOptions().CertMethod = 2;
+    enter();
+    const int before = records();
+    bool lost = false;
+    setAfterUnitCommit([&](const QString&) {
+        if (std::exchange(lost, true)) return;
+        throw platform::DbException(platform::DbException::Kind::Other, QStringLiteral("no connection to the server"));
+    });
+    const std::shared_ptr<void> noHook(nullptr, [](void*) { setAfterUnitCommit(nullptr); });
+    EXPECT_FALSE(flow->cmd_PopSave_Click());
+    EXPECT_EQ(records(), before + 1);
+
+    auto db = core::session().MainConnection;
+    const int windows = int(prompter->errorWindows.size());
+    db->failAtStatement(1);
+    EXPECT_FALSE(flow->cmd_PopSave_Click());
+    db->failAtStatement(0);
+    EXPECT_EQ(int(prompter->errorWindows.size()), windows + 1);
+    EXPECT_EQ(records(), before + 1);
+    ASSERT_FALSE(prompter->messages.empty());
+    EXPECT_EQ(prompter->messages.back().text, QStringLiteral("0 of the 2 units were saved; click Save to save the rest."));
+
+    EXPECT_TRUE(flow->cmd_PopSave_Click());
+    EXPECT_EQ(records(), before + 2);
     EXPECT_EQ(state.SavedCTags.split(QLatin1Char(',')).size(), 2);
 }
 

@@ -6,16 +6,19 @@
 #include "../reports/report_test_support.h"
 #include "../reports/report_windows_support.h"
 #include "cal_support.h"
+#include "window_save_support.h"
 #include "window_support.h"
 #include "calibration/ui/frm_Save_Cal.h"
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/resume.h"
+#include "calibration/ui/runtime_panels.h"
 #include "calibration/ui/runtime_save.h"
 #include "core/ui/database_busy.h"
 #include "reports/report_paint.h"
 #include "reports/runner.h"
 #include "reports/ui/frm_Report_Called.h"
 #include "reports/ui/frm_Reports_Inst_Runner.h"
+#include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/worksheet.h"
 
@@ -25,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -38,105 +42,8 @@ using platform::MsgAnswer;
 
 namespace {
 
-const QString kDatasheet = QStringLiteral("Bench DMM");
-
-class WindowSaveTest : public test::CalibrationDbTest {
-protected:
-    void SetUp() override {
-        test::CalibrationDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        frm_RunTime::setDefaultFlashDurations(0, 0);
-        RunTimeSaveView::flashMs = 0;
-        core::globals().IniDirectory = tempPath();
-        core::globals().IniFilePath = tempPath() + QStringLiteral("/quorvin.ini");
-        ASSERT_TRUE(logOn(QStringLiteral("tech")));
-        // The custom fields, as the log-on reads them (the copy-forward lists).
-        core::Open_Qx7Customiz_And_DbConfig();
-        storeDatasheet(kDatasheet, QStringLiteral("1.0"),
-                       {{1, "1", "DC volts 10 V", "10", "V", "9.95", "10.05", 3},
-                        {1, "2", "DC volts 1 V", "1", "V", "0.995", "1.005", 4}});
-    }
-    void TearDown() override {
-        window.reset();
-        core::globals().IniFilePath.clear();
-        frm_RunTime::setDefaultFlashDurations(1500, 300);
-        RunTimeSaveView::flashMs = 1000;
-        test::CalibrationDbTest::TearDown();
-    }
-
-    // A window on the Calibrate tab with E-100 and E-101 and the standard
-    // STD-001 (in calibration in the demo data).
-    frm_RunTime& openOnCalibrate() {
-        window = std::make_unique<frm_RunTime>();
-        frm_RunTime& w = *window;
-        w.Form_Load();
-        w.show();
-        w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        StandardItem s;
-        s.assetNumber = QStringLiteral("STD-001");
-        s.mtag = QStringLiteral("MSTD001");
-        w.setup().addStandard(s);
-        for (const QString& a : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
-            UnitItem u;
-            u.assetNumber = a;
-            u.mtag = QStringLiteral("M") + QString(a).remove(QLatin1Char('-'));
-            w.setup().addUnit(u);
-        }
-        w.setup().setDatasheetName(kDatasheet);
-        QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(1).center());
-        QCoreApplication::processEvents();
-        EXPECT_EQ(w.currentTab(), 1);
-        return w;
-    }
-    void type(int row, int col, const QString& text) { tsl::test::typeReading(*window, row, col, text); }
-    // Passing readings for both units.
-    void typeAll() {
-        const int a = window->worksheet().FirstUUTCol, b = a + 2;
-        type(0, a, QStringLiteral("10.012"));
-        type(1, a, QStringLiteral("0.9987"));
-        type(0, b, QStringLiteral("9.996"));
-        type(1, b, QStringLiteral("1.0031"));
-    }
-    // The post-calibration dialog answered with its Save button.
-    void answerDialog() {
-        prompter.onDialog([](QDialog& d) {
-            auto* dialog = dynamic_cast<frm_Save_Cal*>(&d);
-            if (!dialog) {
-                QStringList texts;
-                for (QObject* o : d.findChildren<QObject*>())
-                    if (auto* l = qobject_cast<QLabel*>(o)) texts << l->text();
-                    else if (auto* e = qobject_cast<QLineEdit*>(o)) texts << e->text();
-                    else if (o->metaObject()->indexOfProperty("plainText") >= 0) texts << o->property("plainText").toString();
-                ADD_FAILURE() << "not the post-calibration dialog: " << d.windowTitle().toStdString() << " "
-                              << texts.join(QLatin1Char('|')).toStdString();
-                return int(QDialog::Rejected);
-            }
-            QTest::mouseClick(dialog->cmd_Save, Qt::LeftButton);
-            return d.result();
-        });
-    }
-    // This program's records of the datasheet for an asset, oldest first:
-    // key, result, hibernation mark.
-    QList<QStringList> recordsOf(const QString& asset) {
-        const platform::RowSet r = owner->select(
-            QStringLiteral("SELECT c.ctag, c.C2323, c.C2363 FROM zv.calibration c JOIN zv.inventory i ON i.mtag = c.mtag "
-                           "WHERE i.I4201 = ? AND c.C2320 = ? ORDER BY c.C2343"),
-            {asset, kDatasheet});
-        QList<QStringList> out;
-        for (int i = 0; i < r.rowCount(); ++i)
-            out << QStringList{r.text(i, QStringLiteral("ctag")), r.text(i, QStringLiteral("C2323")),
-                               r.text(i, QStringLiteral("C2363"))};
-        return out;
-    }
-    int rowsOf(const char* table, const QString& ctag) {
-        return owner->scalar(QStringLiteral("SELECT count(*) FROM zv.%1 WHERE ctag = ?").arg(QLatin1String(table)), {ctag})
-            .toInt();
-    }
-
-    platform::ScriptedPrompter prompter;
-    std::unique_ptr<frm_RunTime> window;
-};
+class WindowSaveTest : public test::WindowSaveFixture {};
+const QString kDatasheet = test::kWindowSaveDatasheet;
 
 TEST_P(WindowSaveTest, SaveOfTwoUnitsWritesTheRecordsAndReportsGetsThem) {
     frm_RunTime& w = openOnCalibrate();
@@ -196,6 +103,87 @@ TEST_P(WindowSaveTest, SaveOfTwoUnitsWritesTheRecordsAndReportsGetsThem) {
     // Closing asks nothing: everything is saved.
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(prompter.messages.empty());
+}
+
+// A standard whose record has no due date: the question says it has no
+// dates (no placeholders). Accepted, it is refused by Save on the
+// calibration date; the technician then changes the standard on the Setup
+// tab, comes back to the same readings and saves them.
+TEST_P(WindowSaveTest, AStandardWithoutDatesRefusedAtSaveIsChangedKeepingTheReadings) {
+    addAsset(QStringLiteral("STD-W9"), QStringLiteral("W"), QStringLiteral("STD"));
+    addCalibration(mtagOf(QStringLiteral("STD-W9")), QDate::currentDate().addDays(-30), QDate());
+    window = std::make_unique<frm_RunTime>();
+    frm_RunTime& w = *window;
+    w.Form_Load();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (const QString& a : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
+        UnitItem u;
+        u.assetNumber = a;
+        u.mtag = QStringLiteral("M") + QString(a).remove(QLatin1Char('-'));
+        w.setup().addUnit(u);
+    }
+    w.setup().setDatasheetName(kDatasheet);
+    auto enterStandard = [&](const QString& number) {
+        w.tb_STD->setFocus();
+        QTest::keyClicks(w.tb_STD, number);
+        QTest::keyClick(w.tb_STD, Qt::Key_Return);
+    };
+    prompter.answer(MsgAnswer::OK);
+    enterStandard(QStringLiteral("STD-W9"));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text,
+              QStringLiteral("Calibration Standard \"STD-W9\" is currently out-of-calibration. \r\n\r\nIt has no "
+                             "calibration date or no due date on record. \r\n\r\nClick OK if you are entering field "
+                             "calibration data for a calibration done while it was in calibration. \r\n\r\nOtherwise "
+                             "press Cancel"));
+    ASSERT_EQ(w.setup().standardAssets(), QStringList{QStringLiteral("STD-W9")});
+
+    QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(1).center());
+    ASSERT_EQ(w.currentTab(), 1);
+    typeAll();
+    const int a = w.worksheet().FirstUUTCol;
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    prompter.messages.clear();
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith(QStringLiteral("The calibration cannot be saved.")));
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
+    // Nothing is locked: Save, the panel and the tabs stay usable, the
+    // readings unsaved.
+    EXPECT_TRUE(w.cmd_PopSave->isEnabled());
+    EXPECT_TRUE(w.pnl_RunTime->isEnabled());
+    EXPECT_TRUE(w.TabStrip1->isEnabled());
+    EXPECT_TRUE(w.worksheet().UnsavedReadings);
+
+    // The standard changed on the Setup tab.
+    QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(0).center());
+    ASSERT_EQ(w.currentTab(), 0);
+    w.lv_Std_List->setCurrentItem(w.lv_Std_List->topLevelItem(0));
+    w.lv_Std_List->setFocus();
+    prompter.answer(MsgAnswer::OK);
+    QTest::keyClick(w.lv_Std_List, Qt::Key_Delete);
+    enterStandard(QStringLiteral("STD-001"));
+    ASSERT_EQ(w.setup().standardAssets(), QStringList{QStringLiteral("STD-001")});
+
+    // Back on the Calibrate tab with the same readings, which Save writes.
+    QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(1).center());
+    ASSERT_EQ(w.currentTab(), 1);
+    EXPECT_EQ(w.worksheet().cellText(0, a), QStringLiteral("10.012"));
+    EXPECT_EQ(w.worksheet().cellText(1, a + 2), QStringLiteral("1.0031"));
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    prompter.messages.clear();
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front().text.toStdString();
+    const QList<QStringList> saved = recordsOf(QStringLiteral("E-100"));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(recordsOf(QStringLiteral("E-101")).size(), 1);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2430 FROM zv.standards WHERE ctag = ?"), {saved[0][0]}).toString(),
+              QStringLiteral("MSTD001"));
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join('\n').toStdString();
 }
 
 TEST_P(WindowSaveTest, HibernateWritesIncompleteRecordsAndKeepsTheWindowForReports) {
@@ -424,20 +412,23 @@ TEST_P(WindowSaveTest, ASaveThatLosesTheDatabaseShowsOneErrorWindow) {
     EXPECT_TRUE(w.cmd_PopSave->isEnabled());
 }
 
-// SQLite: another program holds the database when Save writes. After about a
-// second the busy window says so, and tries again while it is shown, with no
-// transaction open. Stop waiting: nothing is saved, the usual sentence says
-// so, no error window, no Reports. Save again, and the other program
-// finishes while the busy window is shown: it closes by itself and both
-// units are saved.
+// Another program holds the database when Save writes (SQLite: its write
+// transaction; PostgreSQL: a transaction holding the calibration table, as
+// any long transaction may, where the save's insert would wait without
+// limit). After about a second the busy window says so, and tries again
+// while it is shown, with no transaction open. Stop waiting: nothing is
+// saved, the usual sentence says so, no error window, no Reports. Save
+// again, and the other program finishes while the busy window is shown: it
+// closes by itself and both units are saved.
 TEST_P(WindowSaveTest, ASaveKeptOutByAnotherProgramShowsTheBusyWindow) {
-    if (isPostgres()) GTEST_SKIP() << "the server queues writers itself";
     frm_RunTime& w = openOnCalibrate();
     typeAll();
-    auto other = connectAs(QStringLiteral("super"), QStringLiteral("super"));
+    auto other = isPostgres() ? connectAs(QStringLiteral("zv"), QStringLiteral("zv"))
+                              : connectAs(QStringLiteral("super"), QStringLiteral("super"));
     ASSERT_TRUE(other);
     auto held = std::make_unique<platform::Transaction>(other->begin());
-    other->exec(QStringLiteral("UPDATE zv.dummy SET dummy_col = 1"));
+    other->exec(isPostgres() ? QStringLiteral("LOCK TABLE zv.calibration IN EXCLUSIVE MODE")
+                             : QStringLiteral("UPDATE zv.dummy SET dummy_col = 1"));
     auto db = core::session().MainConnection;
 
     QElapsedTimer t;
@@ -628,6 +619,107 @@ TEST_P(WindowSaveTest, TheCertificatesOfASavedCalibrationNameEachUnitAndItsReadi
 
     reports::frm_Report_Called::setScreenHeightTwips(0);
     reports::resetReportInfo();
+}
+
+// Averaging stays off while the actual values are typed, by the button, the
+// context menu and Ctrl+A alike, on the Actual cell and on a reading. Leaving
+// the mode empties every reading, and Save follows the emptied worksheet;
+// a Save that comes all the same writes nothing and says why.
+TEST_P(WindowSaveTest, AWorksheetEmptiedBySetActualIsNeverSavedAsAPass) {
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    ws::WorksheetCommands& c = *w.Commands;
+    const ws::Worksheet& sheet = w.worksheet();
+    const int a = sheet.FirstUUTCol;
+
+    // Set Actual, "Actual - Set All", OK.
+    QTest::mouseClick(w.cmdSetActual, Qt::LeftButton);
+    QMenu* setAll = c.mnuPopup2;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setAll->isVisible(); }, 2000));
+    prompter.answer(MsgAnswer::OK);
+    QTest::mouseClick(setAll, Qt::LeftButton, {}, setAll->actionGeometry(c.mnuSetActualAll).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.actualColumnShown(); }, 2000));
+    EXPECT_FALSE(w.cmd_Average->isEnabled());
+    EXPECT_FALSE(w.cmd_PopSave->isEnabled());
+
+    // Ctrl+A on the Actual cell of the first step.
+    QTableView* steps = w.Grid->pane(0);
+    const QRect actual = steps->visualRect(w.Grid->model().index(0, ws::WsCol::Actual));
+    ASSERT_TRUE(actual.isValid());
+    QTest::mouseClick(steps->viewport(), Qt::LeftButton, {}, actual.center());
+    QTest::keyClick(steps, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    // Ctrl+A and the context menu on a reading of the first step.
+    QTableView* units = w.Grid->pane(1);
+    const QRect reading = units->visualRect(w.Grid->model().index(0, a));
+    QTest::mouseClick(units->viewport(), Qt::LeftButton, {}, reading.center());
+    QTest::keyClick(units, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.cmd_Average->isEnabled());
+    QMenu* opened = nullptr;
+    c.popupMenu = [&](QMenu* m, const QPoint&) { opened = m; };
+    QContextMenuEvent right(QContextMenuEvent::Mouse, reading.center(), units->viewport()->mapToGlobal(reading.center()));
+    QCoreApplication::sendEvent(units->viewport(), &right);
+    ASSERT_EQ(opened, c.mnuPopup);
+    EXPECT_FALSE(c.mnu_AvgReadings->isEnabled());
+    c.mnu_AvgReadings->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty()) << prompter.dialogTitles.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(sheet.cellText(0, ws::WsCol::Actual), QStringLiteral("10"));
+    EXPECT_EQ(sheet.numMeas(0, a), 0);
+    EXPECT_FALSE(w.cmd_PopSave->isEnabled());
+    EXPECT_FALSE(sheet.UnsavedReadings);
+
+    // Set Actual again: every reading is emptied, and nothing is left to save.
+    QTest::mouseClick(w.cmdSetActual, Qt::LeftButton);
+    ASSERT_FALSE(c.actualColumnShown());
+    for (int r = 0; r < 2; ++r)
+        for (int col : {a, a + 2}) EXPECT_EQ(sheet.cellText(r, col), QString()) << r << "," << col;
+    EXPECT_FALSE(w.cmd_PopSave->isEnabled());
+    EXPECT_TRUE(w.cmd_SavePartial->isEnabled());   // the datasheet allows hibernation
+    EXPECT_TRUE(w.cmd_Average->isEnabled());
+
+    // A Save all the same (as the closing question's would be): refused
+    // before its dialog, nothing written.
+    prompter.messages.clear();
+    EXPECT_FALSE(w.cmd_PopSave_Click());
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty()) << prompter.dialogTitles.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("The calibration cannot be saved: readings are missing."));
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-101")).isEmpty());
+    EXPECT_FALSE(w.cmd_PopSave->isEnabled());
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+}
+
+// A datasheet whose steps take no reading (labels only) is complete at once:
+// Clear Cell (Ctrl+X) enables Save. Its units have no reading, so the Save
+// writes no record that says they passed.
+TEST_P(WindowSaveTest, UnitsWithoutAnyReadingAreNotSaved) {
+    storeDatasheet(QStringLiteral("Labels only"), QStringLiteral("1.0"),
+                   {{7, "", "Visual inspection", nullptr, nullptr, nullptr, nullptr, 0},
+                    {8, "", "See the maker's manual", nullptr, nullptr, nullptr, nullptr, 0}});
+    frm_RunTime& w = openOnCalibrate(QStringLiteral("Labels only"), {QStringLiteral("E-100")});
+    ASSERT_EQ(w.currentTab(), 1);
+
+    QTableView* units = w.Grid->pane(1);
+    const QRect cell = units->visualRect(w.Grid->model().index(0, w.worksheet().FirstUUTCol));
+    QTest::mouseClick(units->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::keyClick(units, Qt::Key_X, Qt::ControlModifier);
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const platform::RowSet r = owner->select(
+        QStringLiteral("SELECT c.C2323 FROM zv.calibration c JOIN zv.inventory i ON i.mtag = c.mtag "
+                       "WHERE i.I4201 = ? AND c.C2320 = ?"),
+        {QStringLiteral("E-100"), QStringLiteral("Labels only")});
+    EXPECT_EQ(r.rowCount(), 0);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("The calibration cannot be saved: readings are missing."));
+    EXPECT_FALSE(w.cmd_PopSave->isEnabled());
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
 }
 
 TSL_DB_TEST_SUITE(WindowSaveTest);

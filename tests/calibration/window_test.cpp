@@ -258,6 +258,61 @@ TEST_P(CalibrationWindowTest, EachChangeToCalibrateLoadsTheDatasheetAgain) {
     EXPECT_EQ(w.calibration().CalInfo.DatasheetVersion, "1.1");
 }
 
+// The Setup tab proposed an approved datasheet; the supervisor saves an edit
+// of it before the Calibrate tab loads it, which takes its approval away
+// while approval is on. The Calibrate tab then says so and stays closed,
+// with nothing of the datasheet in the worksheet; approved again, it loads.
+// With approval off, the same datasheet loads.
+TEST_P(CalibrationWindowTest, ADatasheetWhoseApprovalWasTakenAwayAfterItWasChosenIsNotLoaded) {
+    ASSERT_TRUE(logOn("tech"));
+    const QString key = storeDatasheet("DMM 4-wire", "1.0");
+    frm_RunTime& w = open();
+    listStandard(w, "STD-001");
+    listUnit(w, "E-100");
+    w.setup().setDatasheetName("DMM 4-wire");
+
+    auto loaded = ds::DatasheetStore(*owner).loadByKey(key);
+    ASSERT_TRUE(loaded.datasheet);
+    loaded.datasheet->steps.set(0, ds::Col::TestDesc, QStringLiteral("DC volts 10 V, changed"));
+    ds::SaveOptions supervisor;
+    supervisor.approvalRequired = true;
+    ASSERT_TRUE(ds::DatasheetStore(*owner).save(*loaded.datasheet, supervisor).ok());
+    ASSERT_EQ(owner->scalar("SELECT Approved FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?", {key}).toInt(), 0);
+
+    prompter.messages.clear();
+    clickTab(w, 1);
+    EXPECT_EQ(w.currentTab(), 0);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text,
+              "The datasheet \"DMM 4-wire\" is no longer approved: its approval was taken away after it was chosen, "
+              "for example by a change to it. It cannot be used for a calibration until a supervisor approves it "
+              "again.");
+    EXPECT_EQ(prompter.messages[0].title, "Notice");
+    EXPECT_FALSE(w.worksheet().DatasheetLoaded);
+    EXPECT_EQ(w.worksheet().cellText(0, ws::WsCol::TestDesc), QString());
+    EXPECT_EQ(w.worksheet().UUTCount, 0);
+    EXPECT_TRUE(w.pnl_master->isVisible());
+    EXPECT_FALSE(w.pnl_RunTime->isVisible());
+    EXPECT_EQ(w.TabStrip1->currentIndex(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Approved again: loaded, as the supervisor changed it.
+    owner->exec("UPDATE zv.tsl_DatasheetMgr SET Approved = 1 WHERE Datasheet_ID = ?", {key});
+    prompter.messages.clear();
+    clickTab(w, 1);
+    ASSERT_EQ(w.currentTab(), 1);
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(w.worksheet().cellText(0, ws::WsCol::TestDesc), "DC volts 10 V, changed");
+
+    // Approval off: an unapproved datasheet is any datasheet.
+    clickTab(w, 0);
+    owner->exec("UPDATE zv.tsl_DatasheetMgr SET Approved = 0 WHERE Datasheet_ID = ?", {key});
+    core::appOptions().EnableApproval = false;
+    clickTab(w, 1);
+    EXPECT_EQ(w.currentTab(), 1);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
 TEST_P(CalibrationWindowTest, ClosingWithUnsavedReadingsAsksAndKeepsTheWindow) {
     ASSERT_TRUE(logOn("tech"));
     storeDatasheet("One step", "1.0", {{1, "1", "DC volts", "10", "V", "9", "11", 2}});
@@ -588,6 +643,41 @@ TEST_P(CalibrationWindowTest, ButtonsShowTheMainWindowsPicturesAndSetActualItsMo
         ASSERT_TRUE(w.cmd_AsLeft->hasFocus());
         QTest::mouseRelease(w.cmdSetActual, button, {}, w.cmdSetActual->rect().center());
         EXPECT_TRUE(grid->hasFocus()) << int(button);
+    }
+}
+
+// The standards list of the Setup tab shows its dates in the user's short
+// date with the month names of the program's language.
+TEST_P(CalibrationWindowTest, TheStandardsListNamesTheMonthsInTheUsersLanguage) {
+    struct DefaultLocale {
+        QLocale before;
+        ~DefaultLocale() { QLocale::setDefault(before); }
+    } restore;
+    QLocale::setDefault(QLocale::c());   // a short date that names the month ("d MMM yyyy")
+    ASSERT_TRUE(logOn("tech"));
+    const QDate cal = QDate::currentDate().addDays(-40), due = QDate::currentDate().addDays(200);
+    addAsset("STD-FR", "W", "STD");
+    addCalibration(mtagOf("STD-FR"), cal, due);
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    ASSERT_TRUE(format.contains(QLatin1String("MMM"))) << format.toStdString();
+    struct Case {
+        int language;   // in kLanguages
+        QLocale::Language names;
+    } cases[] = {{3, QLocale::French}, {4, QLocale::German}, {0, QLocale::C}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test::kLanguages[c.language].name);
+        test::switchTo(test::kLanguages[c.language]);
+        frm_RunTime& w = open();
+        QTest::keyClicks(w.tb_STD, "STD-FR");
+        QTest::keyClick(w.tb_STD, Qt::Key_Return);
+        ASSERT_EQ(w.lv_Std_List->topLevelItemCount(), 1);
+        const QTreeWidgetItem* item = w.lv_Std_List->topLevelItem(0);
+        const QLocale names(c.names);
+        EXPECT_EQ(item->text(5), names.toString(cal, format));
+        EXPECT_EQ(item->text(6), names.toString(due, format));
+        EXPECT_TRUE(item->text(6).contains(names.monthName(due.month(), QLocale::ShortFormat)));
+        w.worksheet().UnsavedReadings = false;
+        windows.clear();
     }
 }
 

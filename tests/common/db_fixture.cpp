@@ -13,7 +13,11 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <atomic>
+#include <cstring>
 #include <linux/capability.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <functional>
@@ -213,9 +217,161 @@ void DbTest::SetUp() {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult DbTest::endServerSession(Database& db) {
+    if (!isPostgres()) return ::testing::AssertionFailure() << "only a server has sessions to end";
+    try {
+        const QVariant pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        auto admin = adminConnection();
+        if (!admin->scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool())
+            return ::testing::AssertionFailure() << "the server did not end the session " << pid.toInt();
+        for (int i = 0; i < 500; ++i) {
+            if (!admin->scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ?"), {pid}).isValid())
+                return ::testing::AssertionSuccess();
+            QThread::msleep(10);
+        }
+        return ::testing::AssertionFailure() << "the session " << pid.toInt() << " is still there";
+    } catch (const DbException& e) {
+        return ::testing::AssertionFailure() << e.what();
+    }
+}
+
+std::string DbTest::unwritableName(Unwritable how) {
+    switch (how) {
+    case Unwritable::File: return "read-only file";
+    case Unwritable::Folder: return "read-only folder";
+    case Unwritable::FullDisk: return "full disk";
+    case Unwritable::FullDisk16K: return "full disk, 16 KB left";
+    case Unwritable::Mount: return "read-only mount";
+    }
+    return {};
+}
+
+namespace {
+
+// The room left on the file system of a path, in bytes.
+qint64 roomLeft(const QString& path) {
+    struct statvfs s{};
+    if (::statvfs(QFile::encodeName(path).constData(), &s) != 0) return -1;
+    return qint64(s.f_bavail) * qint64(s.f_frsize);
+}
+
+bool mountSmall(const QString& dir, qint64 bytes) {
+    const QByteArray opts = "size=" + QByteArray::number(bytes) + ",mode=0777";
+    return ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV, opts.constData()) == 0;
+}
+
+bool remount(const QString& dir, bool readOnly) {
+    return ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs",
+                   MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
+}
+
+} // namespace
+
+bool DbTest::smallFileSystems(std::string* whyNot) {
+    const QString dir = QDir::tempPath() + QStringLiteral("/tsl-fs-probe-%1").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(dir);
+    const bool ok = mountSmall(dir, 64 * 1024);
+    if (ok) ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
+    else if (whyNot) *whyNot = "a small file system cannot be mounted here (" + std::string(std::strerror(errno)) +
+                               "): run the tests as root to include the full disk and the read-only mount";
+    QDir().rmdir(dir);
+    return ok;
+}
+
+::testing::AssertionResult DbTest::makeSqliteUnwritable(Unwritable how) {
+    if (isPostgres() || sqlitePath_.isEmpty()) return ::testing::AssertionFailure() << "no SQLite database to make unwritable";
+    const QString old = sqlitePath_;
+    if (QFileInfo(old + QStringLiteral("-wal")).size() > 0)
+        return ::testing::AssertionFailure() << "a connection to the database is still open";
+    QString folder;
+    if (how == Unwritable::FullDisk || how == Unwritable::FullDisk16K || how == Unwritable::Mount) {
+        mountPoint_ = QDir::tempPath() + QStringLiteral("/tsl-fs-%1").arg(uniqueSuffix());
+        if (!QDir().mkpath(mountPoint_) || !mountSmall(mountPoint_, QFileInfo(old).size() + 512 * 1024)) {
+            const std::string why = std::strerror(errno);
+            QDir().rmdir(mountPoint_);
+            mountPoint_.clear();
+            return ::testing::AssertionFailure() << "cannot mount a small file system: " << why;
+        }
+        folder = mountPoint_;
+    } else {
+        folder = tmp_->filePath(QStringLiteral("db"));
+        if (!QDir().mkpath(folder)) return ::testing::AssertionFailure() << "cannot make " << folder.toStdString();
+    }
+    // The file moves, and the data source with it.
+    sqlitePath_ = QDir(folder).filePath(QStringLiteral("test.db"));
+    if (!QFile::copy(old, sqlitePath_)) return ::testing::AssertionFailure() << "cannot copy the database";
+    for (const char* side : {"", "-wal", "-shm"}) QFile::remove(old + QLatin1String(side));
+    DataSource ds;
+    ds.name = dsn_;
+    ds.engine = Engine::SQLite;
+    ds.database = sqlitePath_;
+    if (!platform::writeDataSource(odbcIniPath(), ds)) return ::testing::AssertionFailure() << "cannot write the data source";
+    unwritable_ = how;
+    const QByteArray file = QFile::encodeName(sqlitePath_), dir = QFile::encodeName(folder);
+    switch (how) {
+    case Unwritable::File:
+        if (::chmod(file.constData(), 0444) != 0) return ::testing::AssertionFailure() << "chmod " << file.constData();
+        break;
+    case Unwritable::Folder:
+        if (::chmod(dir.constData(), 0555) != 0) return ::testing::AssertionFailure() << "chmod " << dir.constData();
+        break;
+    case Unwritable::FullDisk:
+    case Unwritable::FullDisk16K: {
+        const qint64 leave = how == Unwritable::FullDisk ? 0 : 16 * 1024;
+        QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly)) return ::testing::AssertionFailure() << "cannot fill the disk";
+        const QByteArray block(4096, 'x');
+        while (roomLeft(folder) > leave && filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        if (roomLeft(folder) != leave)
+            return ::testing::AssertionFailure() << "the disk was left with " << roomLeft(folder) << " bytes";
+        break;
+    }
+    case Unwritable::Mount:
+        if (!remount(folder, true)) return ::testing::AssertionFailure() << "cannot mount read-only: " << std::strerror(errno);
+        break;
+    }
+    // The program as a user runs it: root's override of file modes given up.
+    if (::geteuid() == 0 && !overrideGivenUp_) {
+        if (!overrideFileModes(false)) return ::testing::AssertionFailure() << "cannot give up root's override of file modes";
+        overrideGivenUp_ = true;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult DbTest::makeSqliteWritable() {
+    if (!unwritable_) return ::testing::AssertionSuccess();
+    const Unwritable how = *unwritable_;
+    unwritable_.reset();
+    const QString folder = QFileInfo(sqlitePath_).absolutePath();
+    switch (how) {
+    case Unwritable::File:
+        if (::chmod(QFile::encodeName(sqlitePath_).constData(), 0644) != 0) return ::testing::AssertionFailure() << "chmod";
+        break;
+    case Unwritable::Folder:
+        if (::chmod(QFile::encodeName(folder).constData(), 0755) != 0) return ::testing::AssertionFailure() << "chmod";
+        break;
+    case Unwritable::FullDisk:
+    case Unwritable::FullDisk16K:
+        if (!QFile::remove(QDir(folder).filePath(QStringLiteral("filler"))))
+            return ::testing::AssertionFailure() << "cannot free the disk";
+        break;
+    case Unwritable::Mount:
+        if (!remount(folder, false)) return ::testing::AssertionFailure() << "cannot mount read-write: " << std::strerror(errno);
+        break;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 void DbTest::TearDown() {
     if (readOnly_) {
         EXPECT_TRUE(setDatabaseReadOnly(false));
+    }
+    EXPECT_TRUE(makeSqliteWritable());
+    if (overrideGivenUp_) {
+        EXPECT_TRUE(overrideFileModes(true));
+        overrideGivenUp_ = false;
     }
     core::resetState();
     if (!pgDatabases_.isEmpty()) {
@@ -232,6 +388,11 @@ void DbTest::TearDown() {
     else
         qunsetenv("ODBCINI");
     tmp_.reset();
+    if (!mountPoint_.isEmpty()) {
+        ::umount2(QFile::encodeName(mountPoint_).constData(), MNT_DETACH);
+        QDir().rmdir(mountPoint_);
+        mountPoint_.clear();
+    }
 }
 
 QString DbTest::odbcIniPath() const { return tmp_->filePath(QStringLiteral("odbc.ini")); }

@@ -45,6 +45,15 @@
 
 namespace tsl::test {
 
+// SQLite: the ways a laboratory's embedded database becomes unwritable.
+enum class Unwritable {
+    File,          // the file's mode (0444)
+    Folder,        // its folder's mode (0555)
+    FullDisk,      // a full disk: no room left at all
+    FullDisk16K,   // a full disk with 16 KB left
+    Mount          // a read-only mount
+};
+
 class DbTest : public ::testing::TestWithParam<tsl::platform::Engine> {
 protected:
     using Engine = tsl::platform::Engine;
@@ -85,6 +94,26 @@ protected:
     // PostgreSQL: the database's default_transaction_read_only), or
     // writable again. False (with the reason) when it cannot be done here.
     ::testing::AssertionResult setDatabaseReadOnly(bool readOnly);
+    static std::string unwritableName(Unwritable how);
+    // Whether this environment can make the small file systems that a full
+    // disk and a read-only mount need (root, with the right to mount); the
+    // reason when not.
+    static bool smallFileSystems(std::string* whyNot);
+    // SQLite: makes this test's database unwritable as `how` says, for a
+    // user without root's override of file modes (this thread gives it up
+    // until the test ends): the file moved to a folder of its own first, or
+    // onto a small file system of its own (tmpfs) left full or mounted
+    // read-only. Every connection to the file must be closed first, as when
+    // the program starts on such a disk. Undone by makeSqliteWritable (room
+    // freed, mounted read-write, modes back) and at the end of the test.
+    ::testing::AssertionResult makeSqliteUnwritable(Unwritable how);
+    ::testing::AssertionResult makeSqliteWritable();
+
+    // PostgreSQL: ends the server process of a connection's session, as an
+    // administrator's pg_terminate_backend (or a server going down) does,
+    // and waits until it is gone. The connection learns of it when it next
+    // reads from the server.
+    ::testing::AssertionResult endServerSession(tsl::platform::Database& db);
 
 private:
     std::unique_ptr<QTemporaryDir> tmp_;
@@ -96,6 +125,9 @@ private:
     bool hadOdbcIni_ = false;
     bool made_ = false;
     bool readOnly_ = false;
+    std::optional<Unwritable> unwritable_;
+    QString mountPoint_;          // the small file system of this test, mounted
+    bool overrideGivenUp_ = false;
 };
 
 // The printable name of an engine parameter ("SQLite", "PostgreSQL").

@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tsl::test {
@@ -146,34 +147,40 @@ QStringList clipped(QWidget* window, bool cells) {
             const QFontMetrics fm(view->font());
             auto* tree = qobject_cast<QTreeView*>(w);
             auto* table = qobject_cast<QTableView*>(w);
-            const int columns = m->columnCount(view->rootIndex());
-            for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
-                if (tree && tree->isRowHidden(r, view->rootIndex())) continue;
-                if (table && table->isRowHidden(r)) continue;
-                for (int c = 0; c < columns; ++c) {
-                    if (tree && tree->isColumnHidden(c)) continue;
-                    if (table && table->isColumnHidden(c)) continue;
-                    const QModelIndex index = m->index(r, c, view->rootIndex());
-                    const QString text = index.data(Qt::DisplayRole).toString();
-                    if (text.isEmpty() || text.contains(QLatin1Char('\n'))) continue;
-                    const QRect cell = view->visualRect(index);
-                    if (cell.width() <= 0) continue;
-                    // The text and the delegate's margin on each side.
-                    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-                    int needed = fm.horizontalAdvance(text) + 2 * margin;
-                    if (!index.data(Qt::DecorationRole).isNull()) needed += view->iconSize().isValid() ? view->iconSize().width() + 4 : 20;
-                    if (index.data(Qt::CheckStateRole).isValid())
-                        needed += view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 6;
-                    if (cell.width() < needed)
-                        out << QStringLiteral("cell \"%1\" (row %2, column %3) of %4: needs %5, has %6")
-                                   .arg(text.left(40))
-                                   .arg(r)
-                                   .arg(c)
-                                   .arg(view->objectName().isEmpty() ? QStringLiteral("a list") : view->objectName())
-                                   .arg(needed)
-                                   .arg(cell.width());
+            // Every row shown, the children of a tree's open rows too.
+            std::function<void(const QModelIndex&)> rowsOf = [&](const QModelIndex& parent) {
+                const int columns = m->columnCount(parent);
+                for (int r = 0; r < m->rowCount(parent); ++r) {
+                    if (tree && tree->isRowHidden(r, parent)) continue;
+                    if (table && table->isRowHidden(r)) continue;
+                    for (int c = 0; c < columns; ++c) {
+                        if (tree && tree->isColumnHidden(c)) continue;
+                        if (table && table->isColumnHidden(c)) continue;
+                        const QModelIndex index = m->index(r, c, parent);
+                        const QString text = index.data(Qt::DisplayRole).toString();
+                        if (text.isEmpty() || text.contains(QLatin1Char('\n'))) continue;
+                        const QRect cell = view->visualRect(index);
+                        if (cell.width() <= 0) continue;
+                        // The text and the delegate's margin on each side.
+                        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+                        int needed = fm.horizontalAdvance(text) + 2 * margin;
+                        if (!index.data(Qt::DecorationRole).isNull()) needed += view->iconSize().isValid() ? view->iconSize().width() + 4 : 20;
+                        if (index.data(Qt::CheckStateRole).isValid())
+                            needed += view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 6;
+                        if (cell.width() < needed)
+                            out << QStringLiteral("cell \"%1\" (row %2, column %3) of %4: needs %5, has %6")
+                                       .arg(text.left(40))
+                                       .arg(r)
+                                       .arg(c)
+                                       .arg(view->objectName().isEmpty() ? QStringLiteral("a list") : view->objectName())
+                                       .arg(needed)
+                                       .arg(cell.width());
+                    }
+                    const QModelIndex first = m->index(r, 0, parent);
+                    if (tree && tree->isExpanded(first)) rowsOf(first);
                 }
-            }
+            };
+            rowsOf(view->rootIndex());
             continue;
         } else if (auto* list = qobject_cast<QListView*>(w); list && list->viewMode() == QListView::ListMode) {
             // The items of a plain list, each in full across the list.

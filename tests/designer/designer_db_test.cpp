@@ -1,12 +1,14 @@
 // The designer window on a database, on both engines: the Open command and
-// the stored datasheets, the information box, closing with and without
-// saving, a datasheet designed with keys, saved and opened again, and the
-// Auto-Renumber option stored in tsl_Options.
+// the stored datasheets (and what a failed Open leaves), the information
+// box, closing with and without saving, a datasheet designed with keys,
+// saved and opened again, and the Auto-Renumber option stored in
+// tsl_Options.
 #include "core/main_window_actions.h"
 #include "core/translation.h"
 #include "core/ui/row_chooser.h"
 #include "dialog_check.h"
 #include "core/state.h"
+#include "datasheet/demo_datasheets.h"
 #include "datasheet/store.h"
 #include "db_fixture.h"
 #include "designer/ui/frm_editor.h"
@@ -421,6 +423,193 @@ TEST_P(DesignerDb, SaveGoesThroughTheSaveDatasheetDialog) {
               "DC volts, 10 V range");
     EXPECT_FALSE(w.editor().IsDirty);
     EXPECT_EQ(w.windowTitle(), "Datasheet Designer [bench dmm]");
+}
+
+// Cancel at the delete question changes nothing: a saved example stays
+// unchanged (Check stays off, closing asks nothing), with Auto-Renumber on
+// or off and by the button or Ctrl+D; OK deletes the step and marks it.
+TEST_P(DesignerDb, ACancelledDeleteLeavesTheSavedDatasheetUnchanged) {
+    struct Case {
+        bool autoRenumber;
+        bool byKey;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "auto-renumber " << c.autoRenumber << ", Ctrl+D " << c.byKey);
+        core::appOptions().AutoRenumber = c.autoRenumber;
+        frm_Editor& w = open();
+        w.editor().setSaveDialog(namedSave(QStringLiteral("Gauge %1%2").arg(c.autoRenumber).arg(c.byKey)));
+        w.mnuExample[3]->trigger();   // Pressure Gauge
+        w.cmd_CheckDS->click();
+        ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+        w.cmd_Save_Procedure->click();
+        ASSERT_FALSE(w.editor().IsDirty);
+        ASSERT_FALSE(w.cmd_CheckDS->isEnabled());
+        const ds::StepArray before = w.designer().steps();
+        const int row = 2;
+        const QString label = w.editor().shownText(row, Col::TestStep);
+
+        // A click on the row, Delete, Cancel.
+        const QRect cell = w.Grid->visualRect(w.Grid->model()->index(row, Col::TestDesc));
+        QTest::mouseClick(w.Grid->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_EQ(w.Grid->currentRow(), row);
+        prompter->messages.clear();
+        prompter->answer(MsgAnswer::Cancel);
+        if (c.byKey) QTest::keyClick(w.Grid, Qt::Key_D, Qt::ControlModifier);
+        else w.cmd_Delete_line->click();
+        ASSERT_EQ(prompter->messages.size(), 1u);
+        EXPECT_EQ(prompter->messages[0].text, "Really delete test \"" + label + "\"?");
+        ASSERT_EQ(w.designer().steps().rows(), before.rows());
+        for (int r = 0; r < before.rows(); ++r)
+            for (int col = 0; col <= Col::Uncertainty; ++col)
+                EXPECT_EQ(w.designer().steps().text(r, col), before.text(r, col)) << r << " " << col;
+        EXPECT_FALSE(w.editor().IsDirty);
+        EXPECT_FALSE(w.cmd_CheckDS->isEnabled());
+        EXPECT_FALSE(w.mnuCheck->isEnabled());
+
+        // OK deletes the step: the datasheet has changed.
+        prompter->answer(MsgAnswer::OK);
+        w.cmd_Delete_line->click();
+        EXPECT_EQ(w.designer().steps().rows(), before.rows() - 1);
+        EXPECT_TRUE(w.editor().IsDirty);
+        EXPECT_TRUE(w.cmd_CheckDS->isEnabled());
+        w.editor().IsDirty = false;
+    }
+}
+
+// After Cancel the window closes without a question.
+TEST_P(DesignerDb, ClosingAfterACancelledDeleteAsksNothing) {
+    frm_Editor& w = open();
+    w.editor().setSaveDialog(namedSave(QStringLiteral("Gauge")));
+    w.mnuExample[3]->trigger();
+    w.cmd_CheckDS->click();
+    w.cmd_Save_Procedure->click();
+    ASSERT_FALSE(w.editor().IsDirty);
+    w.Grid->setCurrentCell(1, Col::TestDesc);
+    prompter->answer(MsgAnswer::Cancel);
+    w.cmd_Delete_line->click();
+    prompter->messages.clear();
+    w.mnuExit->trigger();
+    EXPECT_TRUE(prompter->messages.empty());
+    EXPECT_FALSE(w.isVisible());
+}
+
+// An Open whose load fails after the datasheet was chosen leaves a new
+// datasheet that was never stored, of the type the Transducer button shows:
+// no save stores what was not read over the chosen datasheet (nor over the
+// one shown before), neither the Save button, which asks nothing for a
+// stored datasheet, nor the Save menu.
+TEST_P(DesignerDb, AFailedOpenLeavesANewDatasheetSoNoSaveReplacesTheChosenOne) {
+    ds::demo::writeDemoDatasheets(*db);
+    auto load = [&](const QString& name) {
+        ds::LoadResult r = ds::DatasheetStore(*db).loadByName(name);
+        EXPECT_TRUE(r.datasheet) << name.toStdString();
+        return r.datasheet.value_or(ds::Datasheet{});
+    };
+    enum class Fault { StepsRefused, HeaderRefused, DocumentRefused, NoSteps };
+    const struct {
+        const char* name;
+        Fault fault;
+        QString chosen;
+        // Before the Open: the datasheet opened first (none: a new one), and
+        // the Transducer button clicked.
+        QString shownBefore;
+        bool clickTransducer;
+    } cases[] = {
+        {"the steps' read refused", Fault::StepsRefused, ds::demo::kTransmitter, {}, false},
+        {"the header's read refused", Fault::HeaderRefused, ds::demo::kMultimeter, {}, true},
+        {"the instruction document's title refused", Fault::DocumentRefused, ds::demo::kThermometer,
+         ds::demo::kMultimeter, false},
+        {"no steps stored", Fault::NoSteps, ds::demo::kOscilloscope, ds::demo::kTransmitter, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ds::Datasheet before = load(c.chosen);
+        const ds::Datasheet shownBefore = c.shownBefore.isEmpty() ? ds::Datasheet{} : load(c.shownBefore);
+        frm_Editor& w = open();
+        int dialogs = 0;
+        const QString name = QStringLiteral("After ") + QString::fromLatin1(c.name);
+        w.editor().setSaveDialog(namedSave(name, &dialogs));
+        if (!c.shownBefore.isEmpty()) {
+            w.editor().setRowChooser([&](const core::ChooserRequest&) {
+                return std::optional<core::ChooserResult>(core::ChooserResult{shownBefore.key, QString()});
+            });
+            w.cmd_OpenDS->click();
+            ASSERT_EQ(w.editor().Current_Datasheet_ID.toStdString(), shownBefore.key.toStdString());
+        }
+        if (c.clickTransducer) QTest::mouseClick(w.chk_Transducer, Qt::LeftButton);
+        const bool transducer = w.chk_Transducer->isChecked();
+
+        // The load fails once the datasheet is chosen.
+        const char* refused = c.fault == Fault::StepsRefused      ? "from zv.tsl_DatasheetDetails"
+                              : c.fault == Fault::HeaderRefused   ? "from zv.tsl_DatasheetMgr"
+                              : c.fault == Fault::DocumentRefused ? "from zv.TSL_Documents"
+                                                                  : nullptr;
+        w.editor().setRowChooser([&](const core::ChooserRequest&) {
+            if (refused) {
+                db->setBeforeStatement([&](const QString& sql) {
+                    if (!sql.contains(QLatin1String(refused), Qt::CaseInsensitive)) return;
+                    db->setBeforeStatement(nullptr);
+                    db->failAtStatement(1);
+                });
+            } else {
+                db->exec(QStringLiteral("delete from zv.tsl_DatasheetDetails where Datasheet_ID = ?"), {before.key});
+            }
+            return std::optional<core::ChooserResult>(core::ChooserResult{before.key, QString()});
+        });
+        prompter->errorWindows.clear();
+        prompter->messages.clear();
+        w.cmd_OpenDS->click();
+        db->setBeforeStatement(nullptr);
+        EXPECT_EQ(prompter->errorWindows.size(), refused ? 1 : 0) << prompter->errorWindows.join('\n').toStdString();
+
+        // A new datasheet: no key, nothing to store it over, one blank step.
+        EXPECT_EQ(w.editor().Current_Datasheet_ID.toStdString(), "");
+        EXPECT_FALSE(w.mnuSave->isEnabled());
+        EXPECT_FALSE(w.mnuSaveAs->isEnabled());
+        EXPECT_FALSE(w.cmd_Save_Procedure->isEnabled());
+        EXPECT_FALSE(w.editor().IsDirty);
+        EXPECT_TRUE(w.editor().BlankDataSheet());
+        EXPECT_EQ(w.windowTitle(), "Datasheet Designer []");
+        EXPECT_EQ(w.editor().instLink().InstType, ds::InstNone);
+        // Of the type the button shows, with its columns.
+        EXPECT_EQ(w.chk_Transducer->isChecked(), transducer);
+        EXPECT_EQ(w.editor().dsInfo().DataSheetType, transducer ? 1 : 0);
+        EXPECT_EQ(w.Grid->isColumnHidden(Col::InputValue), !transducer);
+
+        // File > Save, were it offered; then a step designed, checked and
+        // saved with the Save button.
+        if (w.mnuSave->isEnabled()) w.mnuSave->trigger();
+        typeValidStep(w);
+        if (transducer) {
+            type(w, 0, Col::InputValue, "4");
+            type(w, 0, Col::InputUnits, "mA");
+        }
+        w.cmd_CheckDS->click();
+        EXPECT_TRUE(w.cmd_Save_Procedure->isEnabled());
+        if (w.cmd_Save_Procedure->isEnabled()) w.cmd_Save_Procedure->click();
+
+        // The chosen datasheet and the one shown before are as they were
+        // stored (the one whose steps were gone still has none).
+        for (const ds::Datasheet* d : {&before, &shownBefore}) {
+            if (d->key.isEmpty()) continue;
+            SCOPED_TRACE(d->header.DatasheetName.toStdString());
+            const ds::LoadResult now = ds::DatasheetStore(*db).loadByKey(d->key);
+            ASSERT_TRUE(now.datasheet);
+            EXPECT_EQ(now.datasheet->header, d->header) << now.datasheet->header.DatasheetName.toStdString();
+            EXPECT_EQ(now.datasheet->link, d->link);
+            if (d == &before && c.fault == Fault::NoSteps) EXPECT_TRUE(now.datasheet->steps.isEmpty());
+            else EXPECT_TRUE(now.datasheet->steps == d->steps);
+        }
+        // What was designed is a new datasheet, named in the save dialog.
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_FALSE(w.editor().IsDirty);
+        EXPECT_NE(w.editor().Current_Datasheet_ID.toStdString(), before.key.toStdString());
+        EXPECT_NE(w.editor().Current_Datasheet_ID.toStdString(), shownBefore.key.toStdString());
+        const ds::LoadResult saved = ds::DatasheetStore(*db).loadByKey(w.editor().Current_Datasheet_ID);
+        ASSERT_TRUE(saved.datasheet);
+        EXPECT_EQ(saved.datasheet->header.DatasheetName, name);
+        EXPECT_EQ(saved.datasheet->header.DataSheetType, transducer ? 1 : 0);
+    }
 }
 
 TEST_P(DesignerDb, AutoRenumberIsStoredForEveryone) {

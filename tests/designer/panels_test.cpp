@@ -497,8 +497,8 @@ TEST_F(DesignerPanels, InstructionFilePreviewChecksTheFileAgain) {
 // ---- the examples ------------------------------------------------------------------------
 
 TEST_F(DesignerPanels, EveryExampleLoadsCleanAndPassesTheCheck) {
-    const char* captions[] = {"Datasheet Designer[4 Line Datasheet]", "Datasheet Designer [test-types]",
-                              "Datasheet Designer  [drevant 7Q31B dmm]", "Datasheet Designer [pressure gauge]",
+    const char* captions[] = {"Datasheet Designer [4 Line Datasheet]", "Datasheet Designer [test-types]",
+                              "Datasheet Designer [drevant 7Q31B dmm]", "Datasheet Designer [pressure gauge]",
                               "Datasheet Designer [ammeter]", "Datasheet Designer [micrometer]",
                               "Datasheet Designer [transmitter]"};
     const int rowCounts[] = {4, 11, 11, 6, 4, 10, 9};

@@ -228,9 +228,9 @@ TEST_F(RowOps, DeleteAsksByLabelAndNeverDeletesTheLastRow) {
         EXPECT_EQ(prompter.messages[0].buttons, platform::MsgButtons::OKCancel);
         EXPECT_EQ(prompter.messages[0].defaultButton, 1);
         EXPECT_EQ(d.steps().rows(), 3);
-        // Cancelled, and still counted as changed.
-        EXPECT_TRUE(d.editor().IsDirty);
-        EXPECT_TRUE(w.enables.commands.cmd_CheckDS);
+        // Cancelled: nothing has changed.
+        EXPECT_FALSE(d.editor().IsDirty);
+        EXPECT_FALSE(w.enables.commands.cmd_CheckDS);
     }
     prompter.answer(MsgAnswer::OK);
     w.row = 2;
@@ -238,12 +238,20 @@ TEST_F(RowOps, DeleteAsksByLabelAndNeverDeletesTheLastRow) {
     EXPECT_EQ(d.steps().rows(), 2);
     EXPECT_EQ(w.row, 1);   // the new last row
 
-    // The Delete button renumbers afterwards when automatic, also after Cancel.
+    // The Delete button renumbers afterwards when automatic, but not after
+    // Cancel, which leaves the labels as typed.
     core::appOptions().AutoRenumber = true;
     prompter.answer(MsgAnswer::Cancel);
     w.row = 0;
+    d.editor().MakeClean();
+    const QStringList typed = labels();
     d.cmd_Delete_line_Click();
-    EXPECT_EQ(labels(), (QStringList{"1.00", "1.01"}));
+    EXPECT_EQ(labels(), typed);
+    EXPECT_FALSE(d.editor().IsDirty);
+    prompter.answer(MsgAnswer::OK);
+    d.cmd_Delete_line_Click();
+    EXPECT_EQ(labels(), (QStringList{"1.00"}));
+    EXPECT_TRUE(d.editor().IsDirty);
 }
 
 TEST_F(RowOps, DeleteAllLeavesOneCleanRow) {

@@ -2,6 +2,7 @@
 // cell rules, keys and character filter, the test-type list, the Symbols
 // menu and the layout rules of columns and rows.
 #include "core/state.h"
+#include "core/translation.h"
 #include "dialog_check.h"
 #include "core/ui/image_lists.h"
 #include "designer/ui/frm_editor.h"
@@ -744,6 +745,56 @@ TEST_F(DesignerWindow, DeleteQuestionAndInfoInTheUsersLanguage) {
     EXPECT_FALSE(xs.contains(-1)) << info.text.toStdString();
     for (int i = 1; i < xs.size(); ++i) EXPECT_EQ(xs[i], xs[0]) << "value " << i << " of the information box";
     w->editor().IsDirty = false;
+}
+
+// A step label of the 11 characters a step holds is shown whole: opened
+// with the datasheet, and typed into its cell.
+TEST_F(DesignerWindow, AnElevenCharacterStepLabelIsShownWhole) {
+    auto labelsCut = [&] {
+        QCoreApplication::processEvents();
+        QStringList out;
+        for (const QString& c : test::clipped(w.get(), true))
+            if (c.contains(QStringLiteral(", column 0)"))) out << c;
+        return out;
+    };
+    rows({{"ABCDEFGHIJK", 1, "10", "V", "9", "11", "0"}, {"1.01", 1, "20", "V", "19", "21", "0"}});
+    w->refreshGrid();
+    EXPECT_TRUE(labelsCut().isEmpty()) << labelsCut().join("\n").toStdString();
+    CellEditor* e = edit(1, Col::TestStep);
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClicks(e, "WWWWWWWWWWW");
+    QTest::keyClick(e, Qt::Key_Tab);
+    ASSERT_EQ(cell(1, Col::TestStep), "WWWWWWWWWWW");
+    EXPECT_TRUE(labelsCut().isEmpty()) << labelsCut().join("\n").toStdString();
+    w->editor().IsDirty = false;
+}
+
+// The title is the designer's name in the user's language, a blank and the
+// datasheet's name in brackets, in every language: with every example, after
+// File > New and in a window just opened.
+TEST_F(DesignerWindow, TheTitleHasOneBlankBeforeTheBracketInEveryLanguage) {
+    for (const test::Language& l : test::kLanguages) {
+        SCOPED_TRACE(l.name);
+        test::switchTo(l);
+        frm_Editor e;
+        e.show();
+        QCoreApplication::processEvents();
+        const QString designer = core::Translate(QStringLiteral("Datasheet Designer")) + QStringLiteral(" [");
+        EXPECT_EQ(e.windowTitle(), designer + "]");
+        for (int i = 0; i < 7; ++i) {
+            e.editor().IsDirty = false;
+            e.mnuExample[size_t(i)]->trigger();
+            EXPECT_TRUE(e.windowTitle().startsWith(designer)) << e.windowTitle().toStdString();
+            EXPECT_FALSE(e.windowTitle().contains(QStringLiteral("  ["))) << e.windowTitle().toStdString();
+            EXPECT_TRUE(e.windowTitle().endsWith(QLatin1Char(']')));
+        }
+        e.editor().IsDirty = false;
+        e.mnuNewDS->trigger();
+        EXPECT_EQ(e.windowTitle(), designer + "]");
+        e.editor().IsDirty = false;
+    }
+    test::switchTo(test::kLanguages[0]);
 }
 
 } // namespace

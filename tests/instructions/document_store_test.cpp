@@ -125,7 +125,7 @@ TEST_P(DocumentStoreTest, TheChooserListsTheDocumentsByTitleUnderTheirColumnName
     storeDirectly(QStringLiteral("alpha"));
     storeDirectly(QStringLiteral("Multimeter"));
     const tsl::platform::RowSet r = db->select(InstructionDocuments::openRequest().sql);
-    EXPECT_EQ(r.columns(), (QStringList{"Title", "DocumentNum", "Author", "Version", "Comments", "Document_ID"}));
+    EXPECT_EQ(r.columns(), (QStringList{"Title", "Document Number", "Author", "Version", "Comments", "Document_ID"}));
     ASSERT_EQ(r.rowCount(), 3);
     EXPECT_EQ(r.text(0, "Title"), "alpha");
     EXPECT_EQ(r.text(1, "Title"), "Multimeter");

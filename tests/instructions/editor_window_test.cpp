@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMimeData>
 #include <QMenu>
@@ -293,6 +294,44 @@ TEST_F(EditorWindowTest, ImportMakesTheFileTheDocumentOfANewDocument) {
     EXPECT_EQ(QDir::currentPath(), folder);
 }
 
+// An imported file is shown on its pages, as an opened document is, and
+// View > Page Mode (and Fitted View) show by their check marks which view
+// is on, whichever way it came.
+TEST_F(EditorWindowTest, TheViewItemsShowTheViewAndAnImportIsShownOnPages) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("steps.rtf");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi one\\par\\page two\\par}");
+    }
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    QAction* pages = w.action("mnuPageMode");
+    QAction* fitted = w.action("mnuFittedView");
+    ASSERT_TRUE(pages->isCheckable());
+    ASSERT_TRUE(fitted->isCheckable());
+    EXPECT_EQ(pages->isChecked(), w.rtb->pageMode());
+
+    prompter.file(path);
+    w.action("mnuImport")->trigger();
+    ASSERT_TRUE(body(w)->toPlainText().startsWith("one"));
+    EXPECT_TRUE(w.rtb->pageMode());
+    EXPECT_TRUE(pages->isChecked());
+    EXPECT_EQ(w.rtb->pageCount(), 2);
+
+    pages->trigger();   // back to the draft view
+    EXPECT_FALSE(w.rtb->pageMode());
+    EXPECT_FALSE(pages->isChecked());
+    fitted->trigger();
+    EXPECT_TRUE(w.rtb->fittedView());
+    EXPECT_TRUE(fitted->isChecked());
+    EXPECT_FALSE(pages->isChecked());
+    w.rtb->runCommand(cmd::PageMode);   // not through the menu
+    EXPECT_TRUE(pages->isChecked());
+    EXPECT_FALSE(fitted->isChecked());
+}
+
 TEST_F(EditorWindowTest, NewAndClosingAskOnlyAboutChanges) {
     ScriptedPrompter prompter;
     frm_WordProcessor w;
@@ -405,6 +444,38 @@ TEST_F(EditorWindowTest, RedoTakesBackWhatUndoTookBack) {
     emit edit->aboutToShow();
     EXPECT_FALSE(w.action("mnuRedo")->isEnabled());
     emit edit->aboutToHide();
+}
+
+// Redo has one key, Ctrl+Y, named alike in the Edit menu and in the text's
+// own menu; the platform's other Redo key (Ctrl+Shift+Z) does nothing.
+TEST_F(EditorWindowTest, RedoHasOneKeyShownAlikeInBothMenus) {
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    activate(w);
+    QTest::keyClicks(body(w), "alpha");
+    const QString typed = plain(w);
+    QTest::keyClick(body(w), Qt::Key_Z, Qt::ControlModifier);
+    const QString undone = plain(w);
+    ASSERT_NE(undone, typed);
+    QTest::keyClick(body(w), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(plain(w), undone);
+    QTest::keyClick(body(w), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(plain(w), typed);
+
+    const QString editMenuKey = w.action("mnuRedo")->shortcut().toString(QKeySequence::NativeText);
+    EXPECT_EQ(editMenuKey, QKeySequence(Qt::ControlModifier | Qt::Key_Y).toString(QKeySequence::NativeText));
+    QWidget* area = body(w)->viewport();
+    const QPoint at = area->rect().center();
+    QContextMenuEvent right(QContextMenuEvent::Mouse, at, area->mapToGlobal(at));
+    QCoreApplication::sendEvent(area, &right);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* redo = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("edit-redo")) redo = a;
+    ASSERT_TRUE(redo);
+    EXPECT_EQ(redo->text().section(QLatin1Char('\t'), 1), editMenuKey);
+    menu->close();
 }
 
 TEST_F(EditorWindowTest, TabMovesFromCellToCellAndAddsARowAtTheEnd) {

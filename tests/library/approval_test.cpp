@@ -1,5 +1,6 @@
 // The datasheet approval manager, driven through its real widgets on both
 // engines, with its notes editor.
+#include "dialog_check.h"
 #include "library/approval.h"
 #include "library/batch_rows.h"
 #include "library/ui/batch_grid.h"
@@ -11,6 +12,9 @@
 #include "platform/ui/prompters.h"
 
 #include <QHeaderView>
+#include <QTextCursor>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -245,6 +249,56 @@ TEST_P(ApprovalTest, NotesSavedInTheEditorAreWrittenBySave) {
     clickNotesButton(*w, rowOf(*w, "Agilent 34401A"));
     w->cmd_Save->click();
     EXPECT_EQ(stored("Agilent 34401A", "ApprovalNotes").toString(), "Checked by Sam; it's fine");
+}
+
+// A long note keeps to the window: the notes column takes the room the other
+// columns leave, which all stay in sight in a window wide enough for them,
+// also after the window is made narrower or wider and after the note is
+// edited; the whole note is the cell's tip and is in the notes editor.
+TEST_P(ApprovalTest, ALongNoteKeepsTheOtherColumnsInSight) {
+    ScriptedPrompter p;
+    const QString note = QString(60, QLatin1Char('x')) + " " + QString(700, QLatin1Char('y')) + " end of the note";
+    add({"Long noted", "Acme", "LN-1", 0, note});
+    auto w = open();
+    QTableView* t = w->Grid->table();
+    const int row = rowOf(*w, "Long noted");
+    auto onlyTheNoteIsCut = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QCoreApplication::processEvents();
+        const QStringList cut = test::clipped(w.get(), true);
+        for (const QString& c : cut)
+            EXPECT_TRUE(c.startsWith(QStringLiteral("cell \"xxxx"))) << c.toStdString();
+        EXPECT_LE(t->columnWidth(ApprovalNotes), t->viewport()->width());
+        int right = 0;
+        for (int c = 0; c < w->rows()->columnCount(); ++c)
+            if (!t->isColumnHidden(c)) right += t->columnWidth(c);
+        EXPECT_LE(right, t->viewport()->width());
+    };
+    for (int width : {1200, 1000, 1400}) {
+        w->resize(width, 500);
+        onlyTheNoteIsCut(width == 1000 ? "narrower" : "wide");
+    }
+    // The whole note on demand: the cell's tip and the notes editor.
+    const QModelIndex cell = w->rows()->index(row, ApprovalNotes);
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), note);
+    QHelpEvent help(QEvent::ToolTip, t->visualRect(cell).center(), t->viewport()->mapToGlobal(t->visualRect(cell).center()));
+    QCoreApplication::sendEvent(t->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), note);
+    QToolTip::hideText();
+    QString edited;
+    p.onDialog([&](QDialog& d) {
+        auto& box = dynamic_cast<frm_BigTextBox&>(d);
+        EXPECT_EQ(box.textBox->toPlainText(), note);
+        box.textBox->moveCursor(QTextCursor::End);
+        QTest::keyClicks(box.textBox, " and more");
+        box.cmd_Save->click();
+        return int(box.result());
+    });
+    clickNotesButton(*w, row);
+    EXPECT_EQ(w->rows()->value(row, ApprovalNotes).toString(), note + " and more");
+    onlyTheNoteIsCut("after the edit");
+    w->rows()->setValue(row, ApprovalNotes, note);
+    w->cmd_Cancel->click();
 }
 
 // Another user changed a row meanwhile: the conflict is reported, nothing of

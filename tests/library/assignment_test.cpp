@@ -3,7 +3,9 @@
 #include "library/assignment.h"
 #include "library/batch_rows.h"
 #include "library/ui/batch_grid.h"
+#include "library/ui/batch_write_progress.h"
 #include "library/ui/frm_Assign_Datasheets.h"
+#include "library/ui/window_parts.h"
 #include "library_fixture.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
@@ -12,6 +14,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
@@ -236,6 +239,57 @@ TEST_P(AssignmentTest, AssetChangedByAnotherUserIsReportedAndNothingIsWritten) {
     EXPECT_EQ(w->assets()->pendingRows(), 2);
 }
 
+// A save of many rows runs on a connection of its own while a window says
+// how far it has come and closes by itself; a conflict found there is
+// reported as on the window's own connection.
+TEST_P(AssignmentTest, ALargeSaveShowsItsProgressAndStillReportsAConflict) {
+    library::setRowsWrittenWithProgress(3);
+    struct Reset {
+        ~Reset() { library::setRowsWrittenWithProgress(0); }
+    } reset;
+    ScriptedPrompter p;
+    logOn("east", "3", "EAST");
+    auto w = open();
+    chooseDatasheet(*w, "Pressure gauge 0-10 bar");
+    int shownRows = -1;
+    bool closedItself = false;
+    auto waitForTheWrite = [&](QDialog& d) {
+        auto& progress = dynamic_cast<library::BatchWriteProgress&>(d);
+        shownRows = progress.bar->maximum();
+        closedItself = QTest::qWaitFor([&] { return !d.isVisible(); }, 20000);
+        return d.result();
+    };
+
+    selectAssets(*w, {"E-101", "E-102", "E-103"});
+    w->cmd_Assign->click();
+    owner->exec("UPDATE zv.inventory SET I4241 = ? WHERE I4201 = ?", {"Scope check", "E-103"});
+    p.onDialog(waitForTheWrite);
+    w->cmd_Save->click();
+    EXPECT_EQ(p.dialogTitles, QStringList{"Saving..."});
+    EXPECT_TRUE(closedItself);
+    EXPECT_EQ(shownRows, 3);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(p.messages[0].text.contains("E-103")) << p.messages[0].text.toStdString();
+    EXPECT_EQ(assetDatasheet("E-101").toString(), "DMM 4-wire");
+    EXPECT_TRUE(assetDatasheet("E-102").isNull());
+    EXPECT_EQ(w->assets()->pendingRows(), 3);
+
+    // Without the conflict every row is written and nothing stays pending.
+    p.messages.clear();
+    w->cmd_Cancel->click();
+    selectAssets(*w, {"E-100", "E-101", "E-102"});
+    w->cmd_Assign->click();
+    p.onDialog(waitForTheWrite);
+    w->cmd_Save->click();
+    EXPECT_TRUE(closedItself);
+    EXPECT_TRUE(p.messages.empty());
+    for (const char* n : {"E-100", "E-101", "E-102"})
+        EXPECT_EQ(assetDatasheet(n).toString(), "Pressure gauge 0-10 bar") << n;
+    EXPECT_FALSE(w->assets()->hasPending());
+    EXPECT_FALSE(w->changed());
+    EXPECT_FALSE(w->cmd_Cancel->isEnabled());
+}
+
 // The save writes an asset only while it lies in the user's segregation: an
 // asset moved to another segregation after the list was read is reported and
 // keeps its datasheet, and nothing of the save is written.
@@ -269,7 +323,7 @@ TEST_P(AssignmentTest, ASegregatedSaveLeavesAnAssetOfAnotherSegregationAlone) {
 // SQLite plans the segregation guard of each row's update as a look-up of
 // that asset in the user's view by its key, never as a read of the whole
 // asset table (which it would repeat for every row saved).
-TEST_P(AssignmentTest, EachGuardedUpdateLooksTheAssetUpByItsKey) {
+TEST_P(AssignmentTest, OneGuardedUpdateLooksEachAssetUpByItsKey) {
     if (isPostgres()) GTEST_SKIP() << "the server plans by its statistics; the benchmark measures it";
     ScriptedPrompter p;
     logOn("east", "3", "EAST");
@@ -280,20 +334,23 @@ TEST_P(AssignmentTest, EachGuardedUpdateLooksTheAssetUpByItsKey) {
     QStringList updates;
     auto db = core::session().MainConnection;
     db->setBeforeStatement([&](const QString& sql) {
-        if (sql.startsWith("UPDATE", Qt::CaseInsensitive)) updates << sql;
+        if (sql.contains("update", Qt::CaseInsensitive)) updates << sql;
     });
     w->cmd_Save->click();
     db->setBeforeStatement(nullptr);
     EXPECT_TRUE(p.messages.empty());
     for (const char* n : {"E-102", "E-103"}) EXPECT_EQ(assetDatasheet(n).toString(), "Pressure gauge 0-10 bar") << n;
-    ASSERT_EQ(updates.size(), 2);
+    // Both rows in one statement, which reads the list of rows once and
+    // finds each asset (and its place in the user's view) by its key.
+    ASSERT_EQ(updates.size(), 1);
     QVariantList binds;
     for (int i = 0; i < updates[0].count(QLatin1Char('?')); ++i) binds << QStringLiteral("X");
     const platform::RowSet plan = db->select("EXPLAIN QUERY PLAN " + updates[0], binds);
     QStringList lines;
     for (int r = 0; r < plan.rowCount(); ++r) lines << plan.text(r, "detail");
     for (const QString& line : lines)
-        EXPECT_FALSE(line.startsWith("SCAN")) << updates[0].toStdString() << "\n" << lines.join('\n').toStdString();
+        EXPECT_FALSE(line.startsWith("SCAN") && !line.startsWith("SCAN json_each"))
+            << updates[0].toStdString() << "\n" << lines.join('\n').toStdString();
 }
 
 TEST_P(AssignmentTest, TheRightIsCheckedWhenTheWindowOpensAndAgainAtSave) {

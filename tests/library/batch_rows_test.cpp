@@ -194,12 +194,29 @@ TEST_P(BatchRowsTest, RefusedValueRollsBackEveryRow) {
     EXPECT_EQ(rows.pendingRows(), 2);
 }
 
+// The server refuses a value longer than its column, as it does for one
+// row's statement: the list of rows never cuts it short to fit.
+TEST_P(BatchRowsTest, AValueLongerThanItsColumnIsRefusedNotCutShort) {
+    if (!isPostgres()) GTEST_SKIP() << "SQLite keeps a text of any length";
+    rows.load(*db, "select Version, DatasheetName, Datasheet_ID from zv.tsl_DatasheetMgr order by DatasheetName", {},
+              "Datasheet_ID");
+    const QString before = stored("Fluke 87V", "Version").toString();
+    int fluke = -1;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (rows.value(r, 1).toString() == "Fluke 87V") fluke = r;
+    ASSERT_GE(fluke, 0);
+    rows.setValue(fluke, 0, "1.0 revised twice");   // the column holds 10 characters
+    EXPECT_THROW(rows.save(*db, target()), platform::DbException);
+    EXPECT_EQ(stored("Fluke 87V", "Version").toString(), before);
+    EXPECT_EQ(rows.pendingRows(), 1);
+}
+
 TEST_P(BatchRowsTest, QuotesInValuesAreData) {
     load();
     const int obrien = names().indexOf("O'Brien gauge");
-    rows.setValue(obrien, 4, "OB-2'; drop table x; --");
+    rows.setValue(obrien, 4, "OB-2'; drop table x; -- \"\\\t\u00e9");
     rows.save(*db, target());
-    EXPECT_EQ(stored("O'Brien gauge", "Model").toString(), "OB-2'; drop table x; --");
+    EXPECT_EQ(stored("O'Brien gauge", "Model").toString(), QString::fromUtf8("OB-2'; drop table x; -- \"\\\t\u00e9"));
     // The value read back is the new original: a second edit is checked against it.
     rows.setValue(obrien, 4, "OB-3");
     rows.save(*db, target());
@@ -225,6 +242,54 @@ TEST_P(BatchRowsTest, GuardLimitsWhichRowsMayBeWritten) {
         EXPECT_EQ(e.rowLabel(), "W-200");
     }
     EXPECT_TRUE(assetDatasheet("E-102").isNull());
+}
+
+// Many rows are written set-based, many rows to a statement, in one
+// transaction: a row changed by another user in the last statement still
+// stops the batch, names the row and leaves the rows of the statements
+// before it unwritten.
+TEST_P(BatchRowsTest, ManyRowsAreWrittenManyToAStatementAndStillChecked) {
+    constexpr int kRows = 2500;
+    std::vector<QVariantList> assets;
+    for (int i = 0; i < kRows; ++i)
+        assets.push_back({QString("MT%1").arg(i, 5, 10, QLatin1Char('0')), QString("T-%1").arg(i, 5, 10, QLatin1Char('0'))});
+    owner->execMany("INSERT INTO zv.inventory (mtag, I4201, I4240) VALUES (?, ?, 'EAST')", assets);
+    const QString sql = "select I4201, I4241, mtag from zv.inventory where I4201 like 'T-%' order by I4201";
+    auto assignAll = [&] {
+        rows.load(*db, sql, {}, "mtag");
+        for (int r = 0; r < rows.rowCount(); ++r) rows.setValue(r, 1, "Fluke 87V");
+    };
+    const BatchRows::Target t{"zv.inventory", "mtag", {}, {}, "I4201"};
+    int statements = 0;
+    db->setBeforeStatement([&](const QString& s) { statements += s.contains("update", Qt::CaseInsensitive); });
+
+    assignAll();
+    ASSERT_EQ(rows.rowCount(), kRows);
+    connectAs("admin", "admin")->exec("UPDATE zv.inventory SET I4241 = 'Other' WHERE I4201 = 'T-02400'");
+    try {
+        rows.save(*db, t);
+        ADD_FAILURE() << "no conflict";
+    } catch (const BatchConflict& e) {
+        EXPECT_EQ(e.rowLabel(), "T-02400");
+    }
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.inventory WHERE I4241 = 'Fluke 87V'").toInt(), 0);
+    EXPECT_EQ(rows.pendingRows(), kRows);
+
+    assignAll();
+    statements = 0;
+    std::vector<int> progress;
+    const library::BatchWrite w = rows.pendingWrite(t);
+    w.run(*db, [&](int done) { progress.push_back(done); });
+    rows.markWritten(w);
+    db->setBeforeStatement(nullptr);
+    const int perStatement = library::BatchWrite::rowsPerStatement(db->engine(), 1);
+    EXPECT_GT(perStatement, 50);
+    EXPECT_EQ(statements, (kRows + perStatement - 1) / perStatement);
+    ASSERT_EQ(int(progress.size()), statements);
+    EXPECT_EQ(progress.front(), perStatement);
+    EXPECT_EQ(progress.back(), kRows);
+    EXPECT_FALSE(rows.hasPending());
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.inventory WHERE I4241 = 'Fluke 87V'").toInt(), kRows);
 }
 
 TSL_DB_TEST_SUITE(BatchRowsTest);

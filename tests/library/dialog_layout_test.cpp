@@ -2,6 +2,7 @@
 // languages of the language file. With TESSALY_GRAB_DIR set, the windows are
 // also saved there as pictures to be looked at.
 #include "dialog_check.h"
+#include "library/ui/batch_write_progress.h"
 #include "library/ui/frm_ApproveDS.h"
 #include "library/ui/frm_Assign_Datasheets.h"
 #include "library/ui/frm_BigTextBox.h"
@@ -46,6 +47,10 @@ TEST_P(LibraryLayoutTest, EveryWindowInEveryLanguage) {
     test::expectTextsInFull("assign", [&] {
         session();
         return std::make_unique<library::frm_Assign_Datasheets>();
+    });
+    test::expectTextsInFull("savingrows", [&] {
+        session();
+        return std::make_unique<library::BatchWriteProgress>(library::BatchWrite(), db->likeness());
     });
     test::expectTextsInFull("notes", [&] {
         library::BigTextInfoType in;

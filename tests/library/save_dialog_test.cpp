@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
+#include "text_entry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -238,6 +239,33 @@ TEST_P(SaveDialogTest, KeysOfTheFields) {
     // The close box cancels.
     d->close();
     EXPECT_FALSE(d->answer().has_value());
+}
+
+// A text the interval box does not take typed it does not take pasted
+// either, whichever way it comes: OK hands back the interval it held.
+TEST_P(SaveDialogTest, PastedLettersNeverBecomeTheInterval) {
+    ScriptedPrompter p;
+    auto d = open();
+    QLineEdit* interval = d->tbPic_1[4];
+    for (const auto& [way, name] : test::kWays) {
+        SCOPED_TRACE(name);
+        interval->setFocus();
+        interval->selectAll();
+        test::putIn(interval, "abc", way);
+        EXPECT_EQ(interval->text(), "12");
+    }
+    test::putIn(interval, "abc", test::Way::Menu);
+    d->cmd_Save->click();
+    ASSERT_TRUE(d->answer().has_value());
+    EXPECT_EQ(d->answer()->Interval, "12");
+    // A number is taken as typed.
+    auto again = open();
+    again->tbPic_1[4]->setFocus();
+    again->tbPic_1[4]->selectAll();
+    test::putIn(again->tbPic_1[4], " 6\r\n", test::Way::Menu);
+    again->cmd_Save->click();
+    ASSERT_TRUE(again->answer().has_value());
+    EXPECT_EQ(again->answer()->Interval, "6");
 }
 
 TSL_DB_TEST_SUITE(SaveDialogTest);

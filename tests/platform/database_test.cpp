@@ -1,6 +1,7 @@
 // The database layer on both engines: data sources, failures told apart,
 // bound values, one statement per execution, transactions and the fault hook.
 #include "db_fixture.h"
+#include "private_cluster.h"
 #include "platform/database.h"
 #include "platform/password_hash.h"
 #include "platform/rowset.h"
@@ -678,6 +679,110 @@ TEST_P(DatabaseTest, AConnectionRefusedAsReadOnlyIsReopenedForTheNextAttempt) {
     EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.calibration WHERE ctag LIKE 'C-READONLY-%'").toInt(), 1);
 }
 
+// PostgreSQL: the server ended the session's process (an administrator, a
+// server going down). The next statement opens the connection again with the
+// same account and the session's settings, without a new log-on; the
+// segregation views and a statement kept prepared read as before. A
+// connection that dies inside a transaction fails its statement as a server
+// that cannot be reached, and the transaction with it; the next statement
+// outside it goes through, and nothing of the transaction stays.
+TEST_P(DatabaseTest, AConnectionTheServerEndedIsOpenedAgainForTheNextStatement) {
+    if (!isPostgres()) GTEST_SKIP() << "an embedded database has no server";
+    auto owner = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(owner);
+    auto db = connectAs("east", "east");
+    const QString view = db->dialect().assetView(QStringLiteral("EAST"), QStringLiteral("inventory"));
+    const QString read = QStringLiteral("SELECT count(*) FROM ") + view + QStringLiteral(" WHERE I4201 <> ?");
+    const int seen = db->scalar(read, {QStringLiteral("none")}).toInt();   // kept prepared from here on
+    ASSERT_GT(seen, 0);
+    EXPECT_EQ(db->scalar(read, {QStringLiteral("none")}).toInt(), seen);
+
+    ASSERT_TRUE(endServerSession(*db));
+    EXPECT_EQ(db->scalar(read, {QStringLiteral("none")}).toInt(), seen);
+    EXPECT_FALSE(db->connectionLost());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT session_user")).toString(), QStringLiteral("east"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SHOW client_min_messages")).toString(), QStringLiteral("warning"));
+
+    const QString calibration = db->dialect().assetView(QStringLiteral("EAST"), QStringLiteral("calibration"));
+    const QString insert =
+        QStringLiteral("INSERT INTO ") + calibration + QStringLiteral(" (ctag, mtag, cdsrc) VALUES (?, ?, ?)");
+    {
+        auto tx = db->begin();
+        db->exec(insert, {QStringLiteral("C-LOST-1"), QStringLiteral("ME100"), QStringLiteral("TSL")});
+        ASSERT_TRUE(endServerSession(*db));
+        try {
+            db->exec(insert, {QStringLiteral("C-LOST-2"), QStringLiteral("ME100"), QStringLiteral("TSL")});
+            ADD_FAILURE() << "a statement went through on a connection the server ended";
+        } catch (const DbException& e) {
+            EXPECT_EQ(e.kind(), DbException::Kind::Unreachable) << e.what();
+            EXPECT_EQ(e.message(), QStringLiteral("The database server of \"TslTest\" cannot be reached.")) << e.what();
+            EXPECT_FALSE(e.errors().front().description.isEmpty());
+        }
+        EXPECT_TRUE(db->connectionLost());
+        EXPECT_THROW(tx.commit(), DbException);
+    }
+    EXPECT_FALSE(db->inTransaction());
+    auto tx = db->begin();
+    db->exec(insert, {QStringLiteral("C-LOST-3"), QStringLiteral("ME100"), QStringLiteral("TSL")});
+    tx.commit();
+    EXPECT_FALSE(db->connectionLost());
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.calibration WHERE ctag LIKE 'C-LOST-%'").toInt(), 1);
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.calibration WHERE ctag = 'C-LOST-3'").toInt(), 1);
+}
+
+// PostgreSQL: the server stopped and started again (a cluster of the test's
+// own). While it is away every attempt, a read or a write, fails alike, as a
+// server that cannot be reached, and the connection stays ready to be opened
+// again; the first attempt after the server is back goes through.
+TEST_P(DatabaseTest, WhileTheServerIsAwayEveryAttemptFailsAlikeAndTheFirstAfterItGoesThrough) {
+    if (!isPostgres()) GTEST_SKIP() << "an embedded database has no server";
+    tsl::test::PrivateCluster cluster;
+    if (!cluster.start()) GTEST_SKIP() << "no cluster of the test's own: " << cluster.error().toStdString();
+    tsl::test::ScopedTestCluster use(cluster.connInfo());
+    auto owner = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(owner);
+    auto db = connectAs("east", "east");
+    const QString read = QStringLiteral("SELECT count(*) FROM ") +
+                         db->dialect().assetView(QStringLiteral("EAST"), QStringLiteral("inventory"));
+    const int seen = db->scalar(read).toInt();
+    const QString insert = QStringLiteral("INSERT INTO ") +
+                           db->dialect().assetView(QStringLiteral("EAST"), QStringLiteral("calibration")) +
+                           QStringLiteral(" (ctag, mtag, cdsrc) VALUES (?, ?, ?)");
+
+    ASSERT_TRUE(cluster.stopServer());
+    const std::vector<std::pair<const char*, std::function<void()>>> attempts = {
+        {"read", [&] { db->scalar(read); }},
+        {"read again", [&] { db->select(read); }},
+        {"write", [&] {
+             auto tx = db->begin();
+             db->exec(insert, {QStringLiteral("C-AWAY-1"), QStringLiteral("ME100"), QStringLiteral("TSL")});
+             tx.commit();
+         }},
+        {"write lock", [&] { (void)db->tryBegin(1000); }},
+    };
+    for (const auto& [what, attempt] : attempts) {
+        SCOPED_TRACE(what);
+        try {
+            attempt();
+            ADD_FAILURE() << "went through while the server was away";
+        } catch (const DbException& e) {
+            EXPECT_EQ(e.kind(), DbException::Kind::Unreachable) << e.what();
+            EXPECT_EQ(e.message(), QStringLiteral("The database server of \"TslTest\" cannot be reached.")) << e.what();
+        }
+        EXPECT_TRUE(db->connectionLost());
+        EXPECT_FALSE(db->inTransaction());
+    }
+
+    ASSERT_TRUE(cluster.startServer());
+    EXPECT_EQ(db->scalar(read).toInt(), seen);
+    EXPECT_FALSE(db->connectionLost());
+    auto tx = db->begin();
+    db->exec(insert, {QStringLiteral("C-AWAY-2"), QStringLiteral("ME100"), QStringLiteral("TSL")});
+    tx.commit();
+    auto check = connectAs("zv", "zv");
+    EXPECT_EQ(check->scalar("SELECT count(*) FROM zv.calibration WHERE ctag LIKE 'C-AWAY-%'").toInt(), 1);
+}
+
 // A write refused by the connection's own guard (SQLite: PRAGMA query_only,
 // as a report's read-only session sets it; a write inside a read
 // transaction) fails that statement only: the connection is not opened
@@ -756,6 +861,32 @@ TEST_P(DatabaseTest, TryBeginGivesUpWhileAnotherWriterHoldsTheDatabase) {
         t.start();
         EXPECT_FALSE(b->tryBegin(300).has_value());
         EXPECT_GE(t.elapsed(), 250);
+        EXPECT_FALSE(b->inTransaction());
+        EXPECT_FALSE(b->writeLockFree());
+        EXPECT_FALSE(b->inTransaction());
+        held.commit();
+    } else {
+        // The server queues writers without limit: a statement of tryBegin's
+        // transaction waits for another session's lock (here a row's) that
+        // long at most, and is kept out as busy; writeLockFree runs it again
+        // without waiting, and keeps nothing of it.
+        auto holder = connectAs("zv", "zv");
+        auto held = holder->begin();
+        holder->exec("UPDATE zv.dummy SET dummy_col = 1");
+        {
+            auto tx = b->tryBegin(300);
+            ASSERT_TRUE(tx.has_value());
+            QElapsedTimer t;
+            t.start();
+            try {
+                b->exec("UPDATE zv.dummy SET dummy_col = 3");
+                ADD_FAILURE() << "went through a lock another session holds";
+            } catch (const DbException& e) {
+                EXPECT_EQ(e.kind(), DbException::Kind::Busy) << e.what();
+            }
+            EXPECT_GE(t.elapsed(), 250);
+            EXPECT_LT(t.elapsed(), 5000);
+        }
         EXPECT_FALSE(b->inTransaction());
         EXPECT_FALSE(b->writeLockFree());
         EXPECT_FALSE(b->inTransaction());

@@ -1,7 +1,12 @@
-// The masked number entry: writing values with "#"/"0" masks and the keys
-// the box takes.
+// The masked number entry: writing values with "#"/"0" masks, the keys the
+// box takes, and its text kept while its own menu is up.
+#include "platform/ui/date_edit.h"
 #include "platform/ui/masked_edit.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -52,4 +57,71 @@ TEST(MaskedEdit, TakesDigitsOneSeparatorAndALeadingMinus) {
     EXPECT_DOUBLE_EQ(*e.value(), 1234.5);
     e.clear();
     EXPECT_FALSE(e.value());
+}
+
+// A box whose own context menu takes the focus is still being edited: its
+// text and selection stay as they are, so that the menu's Paste replaces what
+// was selected. The focus going anywhere else tidies the box as before.
+TEST(MaskedEdit, ItsOwnMenuLeavesTheTextAndSelection) {
+    QWidget window;
+    auto* number = new MaskedEdit(&window);
+    number->setDisplayFormat(QStringLiteral("##0.0#"));
+    number->setEditFormat(QStringLiteral("##0.0#"));
+    auto* date = new DateEdit(&window);
+    date->setFormat(QStringLiteral("dd/MM/yyyy"));
+    date->setDate(QDate(2026, 9, 14));
+    auto* other = new QLineEdit(&window);
+    date->move(0, 40);
+    other->move(0, 80);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    struct Case {
+        QLineEdit* box;
+        const char* typed;      // over the whole text
+        const char* pasted;     // over the selection, from the menu
+        const char* tidied;     // once the focus has gone elsewhere
+    } cases[] = {
+        {number, "5", "3", "3.0"},
+        {date, "1", "2", "14/09/2026"},   // no date: the last one again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box->metaObject()->className());
+        c.box->setFocus();
+        QCoreApplication::processEvents();
+        c.box->selectAll();
+        QTest::keyClicks(c.box, c.typed);
+        c.box->selectAll();
+        QApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+        const QPoint at = c.box->rect().center();
+        QContextMenuEvent right(QContextMenuEvent::Mouse, at, c.box->mapToGlobal(at));
+        QCoreApplication::sendEvent(c.box, &right);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(c.box->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(c.box->selectedText(), QString::fromLatin1(c.typed));
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text().section(QLatin1Char('\t'), 0, 0) == QCoreApplication::translate("QLineEdit", "&Paste")) paste = a;
+        ASSERT_TRUE(paste);
+        // The box's text as the Paste leaves it: its first change after the
+        // click (the paste may be deferred until the menu's action has
+        // returned; offscreen, the menu's deletion then takes the window's
+        // activation with it, which tidies the box as any focus loss does).
+        QString pasted;
+        const auto changed = QObject::connect(c.box, &QLineEdit::textChanged, c.box, [&](const QString& text) {
+            if (pasted.isNull()) pasted = text;
+        });
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+        QCoreApplication::processEvents();
+        QObject::disconnect(changed);
+        EXPECT_EQ(pasted, QString::fromLatin1(c.pasted));
+        // The focus going elsewhere tidies the box.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.box->text(), QString::fromLatin1(c.tidied));
+    }
 }

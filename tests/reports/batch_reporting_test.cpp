@@ -68,6 +68,10 @@ TEST(BatchMarks, TheRememberedTextChecksRowsFromTheLast) {
     for (const Case& c : cases)
         EXPECT_EQ(marksOf(presetMarks(QString::fromLatin1(c.stored), c.rows)), QString::fromLatin1(c.checked))
             << c.stored << " with " << c.rows << " rows";
+    // Marks of more reports than a double's digits: the last row's mark
+    // first, then 399 rows without one; all unmarked checks nothing.
+    EXPECT_EQ(marksOf(presetMarks(QStringLiteral("1") + QString(399, QLatin1Char('0')), 400)), QStringLiteral("400"));
+    EXPECT_EQ(marksOf(presetMarks(QString(400, QLatin1Char('0')), 400)), QString());
     EXPECT_EQ(rememberedMarks({true, false, true, false}), QStringLiteral("0101"));
     EXPECT_EQ(rememberedMarks({false, true, false}), QStringLiteral("010"));
     EXPECT_EQ(rememberedMarks({}), QString());
@@ -247,6 +251,38 @@ TEST_P(BatchWindowTest, TheRememberedMarksComeBackByPosition) {
     EXPECT_EQ(stored(), QStringLiteral("0101"));   // kept until the user changes a mark
     EXPECT_EQ(w.CopyCount, 1);
     EXPECT_EQ(w.LB_Copies->count(), 10);
+}
+
+// The marks of a register of 300 reports come back whole when the window is
+// opened again, the first row's too (its mark is the last character of the
+// remembered text).
+TEST_P(BatchWindowTest, TheMarksOfThreeHundredReportsAreKeptAcrossReopening) {
+    QList<QPair<QString, QString>> reports;
+    for (int i = 0; i < 300; ++i)
+        reports.append({QStringLiteral("Report %1").arg(i, 3, 10, QLatin1Char('0')),
+                        QStringLiteral("gone%1.rpt").arg(i)});
+    setRegister(reports);
+    const QList<int> marked = {0, 1, 150, 299};
+    QStringList expected;
+    {
+        EventPrompter prompter;
+        frm_Reports_Inst_Runner w(twoUnits());
+        w.Form_Load();
+        w.show();
+        ASSERT_EQ(w.ListView1->topLevelItemCount(), 300);
+        for (int row : marked) {
+            clickCheckBox(w.ListView1, row);
+            expected << w.ListView1->topLevelItem(row)->text(0);
+        }
+        EXPECT_EQ(checkedRows(w), expected);
+    }
+    const QString text = tsl::platform::IniFile(core::globals().IniFilePath)
+                             .read(QStringLiteral("TSL"), QStringLiteral("PostCalReports"), QString(), -1);
+    EXPECT_EQ(text.size(), 300);
+    EventPrompter prompter;
+    frm_Reports_Inst_Runner again(twoUnits());
+    again.Form_Load();
+    EXPECT_EQ(checkedRows(again), expected);
 }
 
 TEST_P(BatchWindowTest, AHeaderClickSortsAndTheMarksAreStoredInThatOrder) {

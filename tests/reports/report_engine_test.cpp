@@ -6,6 +6,7 @@
 #include "reports/report.h"
 #include "reports/report_data.h"
 #include "reports/report_paint.h"
+#include "reports/statement_worker.h"
 
 #include "db_fixture.h"
 #include "qt_print.h"
@@ -198,6 +199,44 @@ TEST_P(ReportEngineTest, TheUsersSegregationApplies) {
     ASSERT_TRUE(east && west);
     EXPECT_EQ(r.render(*east, QStringLiteral("EAST")).pageText(0), QStringLiteral("Asset E-100"));
     EXPECT_EQ(r.render(*west, QStringLiteral("WEST")).pageText(0), QString());
+}
+
+// A report run as the window runs it, each dataset on a connection of its
+// own like the session's, for a segregated user whose code the user list
+// changes after the log-on (to another code, then to none): the report shows
+// what the session sees, by the code it logged on with, and keeps working.
+TEST_P(ReportEngineTest, AReportOnAConnectionOfItsOwnKeepsTheSessionsSegregation) {
+    auto owner = makeDatabase(Content::Demo);
+    ASSERT_TRUE(owner);
+    const Report r = [] {
+        return Report(parseReport("TESSALY REPORT 1\n"
+                                  "[Dataset i]\nSELECT I4201 AS asset FROM {view:inventory} "
+                                  "WHERE I4201 IN ('E-100', 'W-200') ORDER BY I4201\n"
+                                  "[Detail i]\nData = i\nHeight = 5\nText 0 0 50 5 : Asset {asset}\n",
+                                  QStringLiteral("/tmp/s.rpt")));
+    }();
+    auto east = connectAs(QStringLiteral("east"), QStringLiteral("east"));
+    ASSERT_TRUE(east);
+    std::unique_ptr<StatementWorker> worker;
+    RunLimits limits;
+    limits.runStatement = [&](const QString& sql, const QVariantList& binds, int seconds) {
+        if (!worker) worker = std::make_unique<StatementWorker>(east->likeness());
+        worker->start(sql, binds, seconds);
+        EXPECT_TRUE(worker->waitDone(20000));
+        return worker->take();
+    };
+    for (const char* code : {"WEST", ""}) {
+        SCOPED_TRACE(code);
+        owner->exec(QStringLiteral("UPDATE zv.userlist SET I4240 = ? WHERE zvuser = 'east'"),
+                    {*code ? QVariant(QString::fromLatin1(code)) : QVariant()});
+        worker.reset();   // a new run, a new connection
+        try {
+            EXPECT_EQ(r.render(*east, QStringLiteral("EAST"), QDateTime::currentDateTime(), limits).pageText(0),
+                      QStringLiteral("Asset E-100"));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
 }
 
 TEST_P(ReportEngineTest, AFieldTheDatasetLacksIsAClearError) {

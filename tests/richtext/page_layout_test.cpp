@@ -1,23 +1,34 @@
 // Pages: the body on pages of the document's paper, with first-page and
 // default headers and footers and their page fields, painted to a recorder
 // and written as PDF.
+#include "platform/ui/prompters.h"
 #include "richtext/page_layout.h"
 #include "richtext/rich_document.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
+#include "richtext/ui/rich_text_view.h"
+#include "richtext/ui/word_processor.h"
+#include "richtext/wp_commands.h"
 #include "text_recorder.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTextBlock>
+#include <QTest>
 #include <QTextCursor>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace tsl::richtext;
 using tsl::test::TextRecorder;
@@ -584,4 +595,324 @@ TEST(Lengths, AHangingIndentsTabStopIsNotWrittenBack) {
     EXPECT_FALSE(out.contains("\\tx360")) << out.constData();
     EXPECT_FALSE(out.contains("\\tx1440")) << out.constData();
     EXPECT_TRUE(out.contains("\\tx1080\\tx2880")) << out.constData();
+}
+
+// ---- Positions ----------------------------------------------------------------------
+
+// Where a paragraph's parts stand on the printed page: numbers and bullets of
+// lists at the paragraph's first-line indent and their text at its left
+// indent (or the tab stop after the number), the cells of a table that
+// starts left of the margin, each compared with the RTF's own numbers; and
+// lines beside tables and merged cells, compared with the same lines of a
+// document that has them written out. Each case again after a save: the
+// document written and read back stands where it stood.
+namespace {
+
+// Two lists: bullets (levels at 0.25 and 0.75 inch) and numbers "1." then
+// "a)" (levels at 0.5 and 1 inch), as word processors write them.
+const char* kListTable =
+    "{\\*\\listtable"
+    "{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'01\\u8226 ?;}"
+    "{\\levelnumbers;}\\fi-360\\li360}{\\listlevel\\levelnfc23\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'01o;}"
+    "{\\levelnumbers;}\\fi-360\\li1080}\\listid1}"
+    "{\\list\\listtemplateid2{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+    "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc4\\leveljc0\\levelfollow0\\levelstartat1"
+    "{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid2}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+    "{\\listoverride\\listid2\\listoverridecount0\\ls2}}";
+
+QByteArray positionsRtf(const char* body) {
+    return QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}{\\f1 Symbol;}}") + kListTable +
+           "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\fs20 " + body + "}";
+}
+
+// The texts painted on the first page, in points from the paper's top left
+// corner (x: where the text starts, y: its baseline).
+std::vector<tsl::test::PaintedText> paintedTexts(const RichDocument& doc) {
+    Paginator pages(doc, {}, kNow);
+    TextRecorder rec(pages.pageSize(0).toSize() + QSize(1, 1), qRound(layoutDpi()));
+    QPainter p(&rec);
+    pages.paintPage(p, 0);
+    p.end();
+    std::vector<tsl::test::PaintedText> out;
+    const double k = 72.0 / layoutDpi();
+    for (const auto& t : rec.texts()) out.push_back({t.text.trimmed(), t.at * k});
+    return out;
+}
+
+std::optional<QPointF> placeOf(const std::vector<tsl::test::PaintedText>& texts, const QString& word) {
+    for (const auto& t : texts)
+        if (t.text == word) return t.at;
+    return std::nullopt;
+}
+
+// The document, and the same written and read back once.
+struct Saved {
+    RichDocument read, back;
+    QByteArray rtf;
+    explicit Saved(const QByteArray& source) {
+        EXPECT_TRUE(readRtf(source, read).ok);
+        rtf = writeRtf(read);
+        EXPECT_TRUE(readRtf(rtf, back).ok);
+    }
+};
+
+struct Place {
+    const char* word;
+    int twips;  // from the paper's left edge
+};
+struct PlaceCase {
+    const char* what;
+    const char* body;
+    std::vector<Place> places;
+};
+
+const PlaceCase kPlaces[] = {
+    {"bullet at a hanging indent", "\\pard\\fi-360\\li360\\ls1 Item\\par", {{"\u2022", 1440}, {"Item", 1800}}},
+    {"number at a deeper hanging indent", "\\pard\\fi-360\\li720\\ls2 Step\\par", {{"1.", 1800}, {"Step", 2160}}},
+    {"older numbering's bullet", "{\\pntext\\f1\\'B7\\tab}\\pard\\fi-360\\li360{\\*\\pn\\pnlvlblt\\pnf1\\pnindent360{\\pntxtb\\'B7}}Item\\par",
+     {{"\u2022", 1440}, {"Item", 1800}}},
+    {"the same indents without a list", "\\pard\\fi-360\\li360 X\\tab Item\\par", {{"X", 1440}, {"Item", 1800}}},
+    {"Word's bullet", "{\\listtext\\pard\\plain\\f1\\fs20 \\'B7\\tab}\\pard\\fi-360\\li720\\jclisttab\\tx720\\ls1 Item\\par",
+     {{"\u2022", 1800}, {"Item", 2160}}},
+    {"Word's second level",
+     "{\\listtext\\pard\\plain\\f1\\fs20 \\'B7\\tab}\\pard\\fi-360\\li720\\jclisttab\\tx720\\ls1 Item\\par"
+     "{\\listtext\\pard\\plain\\fs20 1.\\tab}\\pard\\fi-360\\li1440\\jclisttab\\tx1440\\ls2 Step\\par",
+     {{"1.", 2520}, {"Step", 2880}}},
+    {"LibreOffice's step on its margins",
+     "\\margl1134\\margr1134 {\\listtext\\pard\\plain 1.\\tab}\\pard\\plain\\ilvl0\\ls2\\li709\\ri0\\lin709\\rin0\\fi-283\\fs20 "
+     "Step\\par",
+     {{"1.", 1560}, {"Step", 1843}}},
+    {"levels at the list's own indents", "\\pard\\ls2\\ilvl1 Sub\\par", {{"a)", 2520}, {"Sub", 2880}}},
+    {"a number wider than its hanging indent", "\\pard\\fi-100\\li100\\ls2 Step\\par", {{"1.", 1440}, {"Step", 2160}}},
+    {"a table left of the margin", "\\trowd\\trgaph108\\trleft-108\\cellx2772\\cellx5652\\pard\\intbl Cell\\cell Next\\cell\\row\\pard\\par",
+     {{"Cell", 1440}, {"Next", 4320}}},
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.what; }
+
+class Positions : public ::testing::TestWithParam<PlaceCase> {};
+
+} // namespace
+
+TEST_P(Positions, PrintedWhereTheRtfPutsThemAndAgainAfterASave) {
+    const PlaceCase& c = GetParam();
+    const Saved doc(positionsRtf(c.body));
+    const auto read = paintedTexts(doc.read), back = paintedTexts(doc.back);
+    for (const Place& p : c.places) {
+        const QString word = QString::fromUtf8(p.word);
+        const auto at = placeOf(read, word), again = placeOf(back, word);
+        ASSERT_TRUE(at && again) << c.what << ": " << p.word << " not painted";
+        EXPECT_NEAR(at->x(), p.twips / 20.0, 1.0) << c.what << ": " << p.word;
+        EXPECT_NEAR(again->x(), at->x(), 0.05) << c.what << ": " << p.word << " after a save\n" << doc.rtf.constData();
+        EXPECT_NEAR(again->y(), at->y(), 0.05) << c.what << ": " << p.word << " after a save";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, Positions, ::testing::ValuesIn(kPlaces));
+
+namespace {
+// Lines beside tables and merged cells: where the words stand compared with
+// a document that has every line written out (an empty paragraph takes the
+// line a character of its size would; a row of a merged cell takes a line).
+struct LineCase {
+    const char* what;
+    const char* body;
+    const char* written;  // the same lines written out
+    std::vector<const char*> words;
+};
+
+const LineCase kLines[] = {
+    {"empty paragraphs beside a table",
+     "\\pard P2\\par \\pard\\par \\trowd\\trgaph108\\cellx3000\\pard\\intbl Cell\\cell\\row \\pard\\par \\pard P3\\par",
+     "\\pard P2\\par \\pard x\\par \\trowd\\trgaph108\\cellx3000\\pard\\intbl Cell\\cell\\row \\pard x\\par \\pard P3\\par",
+     {"P2", "Cell", "P3"}},
+    {"an empty paragraph between two tables",
+     "\\trowd\\trgaph108\\cellx3000\\pard\\intbl One\\cell\\row\\pard\\par\\trowd\\trgaph108\\cellx5000\\pard\\intbl Two\\cell\\row"
+     "\\pard After\\par",
+     "\\trowd\\trgaph108\\cellx3000\\pard\\intbl One\\cell\\row\\pard x\\par\\trowd\\trgaph108\\cellx5000\\pard\\intbl Two\\cell\\row"
+     "\\pard After\\par",
+     {"One", "Two", "After"}},
+    {"overlapping vertical merges",
+     "\\trowd\\trgaph108\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl A1\\cell B1\\cell C1\\cell\\row"
+     "\\trowd\\trgaph108\\clvmgf\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl A2\\cell B2\\cell C2\\cell\\row"
+     "\\trowd\\trgaph108\\clvmrg\\cellx2000\\clmgf\\clvmgf\\cellx4000\\clmrg\\clvmgf\\cellx6000\\pard\\intbl \\cell B3\\cell\\cell\\row"
+     "\\trowd\\trgaph108\\cellx2000\\clmgf\\clvmrg\\cellx4000\\clmrg\\clvmrg\\cellx6000\\pard\\intbl A4\\cell\\cell\\cell\\row"
+     "\\pard Below\\par",
+     "\\trowd\\trgaph108\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl A1\\cell B1\\cell C1\\cell\\row"
+     "\\trowd\\trgaph108\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl A2\\cell B2\\cell C2\\cell\\row"
+     "\\trowd\\trgaph108\\cellx2000\\cellx6000\\pard\\intbl \\cell B3\\cell\\row"
+     "\\trowd\\trgaph108\\cellx2000\\cellx6000\\pard\\intbl A4\\cell\\cell\\row"
+     "\\pard Below\\par",
+     {"A2", "B3", "A4", "Below"}},
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
+
+class Lines : public ::testing::TestWithParam<LineCase> {};
+
+} // namespace
+
+TEST_P(Lines, EachLineWhereTheDocumentWrittenOutHasItAndAgainAfterASave) {
+    const LineCase& c = GetParam();
+    const Saved doc(positionsRtf(c.body));
+    RichDocument written;
+    ASSERT_TRUE(readRtf(positionsRtf(c.written), written).ok);
+    const auto read = paintedTexts(doc.read), back = paintedTexts(doc.back), expected = paintedTexts(written);
+    for (const char* w : c.words) {
+        const QString word = QString::fromLatin1(w);
+        const auto at = placeOf(read, word), again = placeOf(back, word), asked = placeOf(expected, word);
+        ASSERT_TRUE(at && again && asked) << c.what << ": " << w << " not painted";
+        EXPECT_NEAR(at->y(), asked->y(), 1.0) << c.what << ": " << w;
+        EXPECT_NEAR(at->x(), asked->x(), 1.0) << c.what << ": " << w;
+        EXPECT_NEAR(again->y(), at->y(), 0.05) << c.what << ": " << w << " after a save\n" << doc.rtf.constData();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, Lines, ::testing::ValuesIn(kLines));
+
+namespace {
+// The texts a widget shows, in layout units from its top left corner.
+std::vector<tsl::test::PaintedText> shownTexts(QWidget* w) {
+    TextRecorder rec(w->size(), qRound(layoutDpi()));
+    w->render(&rec);
+    return rec.texts();
+}
+} // namespace
+
+// The editor's own Bullet button: the bullet at a quarter of an inch, the
+// text at half an inch, on screen as on paper, and written so (with the
+// bullet as text for readers that know no lists); the paragraph after the
+// list, taken out of it, is a plain one at the margin again.
+TEST(Positions, TheEditorsBulletsStandWhereTheyAreShownAndWritten) {
+    WordProcessor wp;
+    wp.resize(1000, 700);
+    wp.show();
+    wp.runCommand(wp::PageMode);
+    QTextEdit* body = wp.bodyEditor();
+    body->setFocus();
+    QTest::keyClicks(body, "Item");
+    ASSERT_TRUE(wp.runCommand(wp::Bullet));
+    QTest::keyClick(body, Qt::Key_Return);
+    QTest::keyClicks(body, "Next");
+    QTest::keyClick(body, Qt::Key_Return);
+    ASSERT_TRUE(wp.runCommand(wp::Bullet));  // off again
+    QTest::keyClicks(body, "Plain");
+    QApplication::processEvents();
+
+    const double margin = wp.document().page.marginLeft / 20.0;
+    // Printed.
+    const auto printed = paintedTexts(wp.document());
+    const auto item = placeOf(printed, "Item"), plain = placeOf(printed, "Plain");
+    ASSERT_TRUE(item && plain);
+    EXPECT_NEAR(item->x(), margin + 36, 1.0);
+    EXPECT_NEAR(plain->x(), margin, 1.0);
+    int bullets = 0;
+    for (const auto& t : printed)
+        if (t.text == QString(QChar(0x2022))) {
+            ++bullets;
+            EXPECT_NEAR(t.at.x(), margin + 18, 1.0);
+        }
+    EXPECT_EQ(bullets, 2);
+
+    // On screen: the same distances from the paper's left edge.
+    const auto shown = shownTexts(body->viewport());
+    const auto shownItem = placeOf(shown, "Item"), shownBullet = placeOf(shown, QString(QChar(0x2022))),
+               shownPlain = placeOf(shown, "Plain");
+    ASSERT_TRUE(shownItem && shownBullet && shownPlain);
+    const double pt = layoutDpi() / 72.0;
+    EXPECT_NEAR(shownItem->x() - shownPlain->x(), 36 * pt, 1.0 * pt);
+    EXPECT_NEAR(shownBullet->x() - shownPlain->x(), 18 * pt, 1.0 * pt);
+
+    // Written as shown.
+    const QByteArray rtf = wp.rtfText().toLatin1();
+    EXPECT_TRUE(rtf.contains("\\ls1\\ilvl0\\li720\\fi-360")) << rtf.constData();
+    EXPECT_EQ(rtf.count("{\\listtext"), 2) << rtf.constData();
+    const qsizetype plainAt = rtf.indexOf("Plain");
+    const qsizetype plainPara = rtf.lastIndexOf("\\pard", plainAt);
+    EXPECT_FALSE(rtf.mid(plainPara, plainAt - plainPara).contains("\\li")) << rtf.constData();
+
+    // Read back (by the editor, and by the calibration window's pane):
+    // where they stood.
+    RichDocument back;
+    ASSERT_TRUE(readRtf(rtf, back).ok);
+    const auto again = paintedTexts(back);
+    for (const auto& t : printed) {
+        const auto there = placeOf(again, t.text);
+        ASSERT_TRUE(there) << t.text.toStdString();
+        EXPECT_NEAR(there->x(), t.at.x(), 0.05) << t.text.toStdString();
+    }
+    RichTextView pane;
+    pane.resize(600, 300);
+    pane.show();
+    pane.setRtf(QString::fromLatin1(rtf));
+    QApplication::processEvents();
+    const auto inPane = shownTexts(pane.viewport());
+    const auto paneItem = placeOf(inPane, "Item"), paneBullet = placeOf(inPane, QString(QChar(0x2022))),
+               panePlain = placeOf(inPane, "Plain");
+    ASSERT_TRUE(paneItem && paneBullet && panePlain);
+    EXPECT_NEAR(paneItem->x() - panePlain->x(), 36 * pt, 1.0 * pt);
+    EXPECT_NEAR(paneBullet->x() - panePlain->x(), 18 * pt, 1.0 * pt);
+}
+
+// A first save changes nothing of where a table's text stands: a table made
+// in the editor, and pandoc's (whose cells draw only some lines of their own).
+TEST(Positions, TablesStandAfterTheirFirstSaveWhereTheyStood) {
+    auto expectSame = [](const RichDocument& doc, const char* what) {
+        RichDocument back;
+        ASSERT_TRUE(readRtf(writeRtf(doc), back).ok);
+        const auto before = paintedTexts(doc), after = paintedTexts(back);
+        ASSERT_EQ(before.size(), after.size()) << what;
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after[i].text, before[i].text) << what;
+            EXPECT_NEAR(after[i].at.x(), before[i].at.x(), 0.05) << what << ": " << before[i].text.toStdString();
+            EXPECT_NEAR(after[i].at.y(), before[i].at.y(), 0.05) << what << ": " << before[i].text.toStdString();
+        }
+    };
+    RichDocument pandoc;
+    ASSERT_TRUE(readRtf(fixture("pandoc.rtf"), pandoc).ok);
+    expectSame(pandoc, "pandoc");
+
+    tsl::platform::ScriptedPrompter prompter;
+    prompter.onDialog([](QDialog& d) {
+        d.findChild<QSpinBox*>("rows")->setValue(3);
+        d.findChild<QSpinBox*>("columns")->setValue(3);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    WordProcessor wp;
+    wp.resize(1000, 700);
+    wp.show();
+    QTextEdit* body = wp.bodyEditor();
+    body->setFocus();
+    QTest::keyClicks(body, "Readings");
+    ASSERT_TRUE(wp.runCommand(wp::InsertTable));
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClicks(body, QStringLiteral("c%1").arg(i));
+        if (i < 8) QTest::keyClick(body, Qt::Key_Tab);
+    }
+    expectSame(wp.document(), "a table made in the editor");
+}
+
+// Numbers the editor makes read "1.", "2.": on paper and after a save alike.
+TEST(Positions, TheEditorsNumbersKeepTheirTextAfterASave) {
+    WordProcessor wp;
+    wp.resize(1000, 700);
+    wp.show();
+    QTextEdit* body = wp.bodyEditor();
+    body->setFocus();
+    QTest::keyClicks(body, "First");
+    ASSERT_TRUE(wp.runCommand(wp::Numbering));
+    QTest::keyClick(body, Qt::Key_Return);
+    QTest::keyClicks(body, "Second");
+    const auto printed = paintedTexts(wp.document());
+    ASSERT_TRUE(placeOf(printed, "1.") && placeOf(printed, "2."));
+    RichDocument back;
+    ASSERT_TRUE(readRtf(wp.rtfText().toLatin1(), back).ok);
+    const auto again = paintedTexts(back);
+    for (const char* number : {"1.", "2."}) {
+        const auto there = placeOf(again, number);
+        ASSERT_TRUE(there) << number;
+        EXPECT_NEAR(there->x(), placeOf(printed, number)->x(), 0.05) << number;
+    }
 }

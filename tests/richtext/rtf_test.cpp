@@ -117,6 +117,12 @@ QString blockDump(const QTextBlock& b) {
 QString frameDump(QTextFrame* frame);
 QString tableDump(QTextTable* t);
 
+// The empty paragraph that the layout keeps before and after a table, with
+// no height, is no paragraph of the document (unless it starts a page).
+bool hiddenParagraph(const QTextBlock& b) {
+    return isHiddenByTable(b) && !(b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+}
+
 QString tableDump(QTextTable* t) {
     QString s = QStringLiteral("T[%1x%2,hdr%3]{").arg(t->rows()).arg(t->columns()).arg(t->format().headerRowCount());
     for (int r = 0; r < t->rows(); ++r)
@@ -132,7 +138,8 @@ QString tableDump(QTextTable* t) {
             for (auto it = cell.begin(); !it.atEnd(); ++it) {
                 if (auto* nested = qobject_cast<QTextTable*>(it.currentFrame())) s += tableDump(nested) + "\n";
                 else if (it.currentFrame()) s += "frame\n";
-                else s += blockDump(it.currentBlock()) + "\n";
+                else if (!hiddenParagraph(it.currentBlock()) || it.currentBlock().next().position() > cell.lastPosition())
+                    s += blockDump(it.currentBlock()) + "\n";
             }
             s += "}";
         }
@@ -145,7 +152,7 @@ QString frameDump(QTextFrame* frame) {
         if (QTextFrame* f = it.currentFrame()) {
             if (auto* t = qobject_cast<QTextTable*>(f)) s += tableDump(t) + "\n";
             else s += "F{" + frameDump(f) + "}\n";
-        } else {
+        } else if (!hiddenParagraph(it.currentBlock())) {
             s += blockDump(it.currentBlock()) + "\n";
         }
     }
@@ -191,7 +198,7 @@ QString plainText(QTextFrame* frame) {
                 }
                 out << cells.join('|');
             }
-        } else if (!it.currentFrame()) {
+        } else if (!it.currentFrame() && !hiddenParagraph(it.currentBlock())) {
             out << it.currentBlock().text();
         }
     }
@@ -1120,7 +1127,7 @@ TEST(RtfConstructs, CellsMergedAcrossTheOlderWay) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->columns(), 3);
     EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 2);
-    EXPECT_EQ(plainText(d.body()->rootFrame()), "\nwide|c\na|b|c\nafter");
+    EXPECT_EQ(plainText(d.body()->rootFrame()), "wide|c\na|b|c\nafter");
 }
 
 TEST(RtfConstructs, TablesKeepTheRowsTheyHold) {
@@ -1129,10 +1136,10 @@ TEST(RtfConstructs, TablesKeepTheRowsTheyHold) {
     // the table still has exactly its own.
     const RtfCase cases[] = {
         {"row marks in a skipped group", R"({\rtf1 \trowd\cellx1000\intbl a\cell\row{\*\junk \cell\row\cell\row}\intbl b\cell\row\pard after\par})",
-         "\na\nb\nafter"},
+         "a\nb\nafter"},
         {"a paragraph mark between rows", R"({\rtf1 \trowd\cellx1000\intbl a\cell\row\par\intbl b\cell\row\intbl c\cell\row\pard after\par})",
-         "\na\n/b\nc\nafter"},
-        {"rows without cells", R"({\rtf1 \trowd\cellx1000\row\row\intbl a\cell\row\row\pard after\par})", "\na\nafter"},
+         "a\n/b\nc\nafter"},
+        {"rows without cells", R"({\rtf1 \trowd\cellx1000\row\row\intbl a\cell\row\row\pard after\par})", "a\nafter"},
     };
     for (const RtfCase& c : cases) {
         SCOPED_TRACE(c.name);

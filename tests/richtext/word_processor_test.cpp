@@ -752,3 +752,110 @@ TEST(WordProcessorOutput, ADocumentTooLargeToLayOutIsSaidSo) {
         << prompter.messages[0].text.toStdString();
     EXPECT_TRUE(prompter.messages[0].text.contains("too large")) << prompter.messages[0].text.toStdString();
 }
+
+// Page Layout is one step of the undo history: what was typed and replaced
+// before it can still be undone, and so can the new page set-up itself.
+TEST(WordProcessorCommands, PageLayoutIsAStepOfTheUndoHistory) {
+    Control c;
+    c.wp.setMetricUnits(false);
+    c.type("alpha beta");
+    ASSERT_EQ(c.wp.replaceAll("beta", "gamma", {}), 1);
+    const PageSetup before = c.wp.document().page;
+    ScriptedPrompter prompter;
+    prompter.onDialog(fill([](QDialog& d) {
+        d.findChild<QDoubleSpinBox*>("left")->setValue(2.0);   // inches
+        d.findChild<QComboBox*>("orientation")->setCurrentIndex(1);
+    }));
+    ASSERT_TRUE(c.wp.runCommand(cmd::PageLayout));
+    QApplication::processEvents();
+    EXPECT_EQ(c.wp.document().page.marginLeft, 2880);
+    EXPECT_TRUE(c.wp.document().page.landscape);
+    const double wideMargin = c.body()->document()->rootFrame()->frameFormat().leftMargin();
+
+    ASSERT_TRUE(c.wp.isCommandAvailable(cmd::Undo));
+    ASSERT_TRUE(c.wp.runCommand(cmd::Undo));   // the page set-up
+    QApplication::processEvents();
+    EXPECT_TRUE(c.wp.document().page == before);
+    EXPECT_LT(c.body()->document()->rootFrame()->frameFormat().leftMargin(), wideMargin);
+    EXPECT_EQ(c.body()->toPlainText(), "alpha gamma");
+    ASSERT_TRUE(c.wp.runCommand(cmd::Undo));   // the replacement
+    EXPECT_EQ(c.body()->toPlainText(), "alpha beta");
+
+    ASSERT_TRUE(c.wp.runCommand(cmd::Redo));
+    ASSERT_TRUE(c.wp.runCommand(cmd::Redo));
+    QApplication::processEvents();
+    EXPECT_EQ(c.body()->toPlainText(), "alpha gamma");
+    EXPECT_EQ(c.wp.document().page.marginLeft, 2880);
+    EXPECT_TRUE(c.wp.document().page.landscape);
+    EXPECT_DOUBLE_EQ(c.body()->document()->rootFrame()->frameFormat().leftMargin(), wideMargin);
+}
+
+// Backspace at the start of a list paragraph takes it out of the list: a
+// plain paragraph at the margin, written so.
+TEST(WordProcessorCommands, BackspaceLeavesAListForThePlainMargin) {
+    Control c;
+    c.type("Item");
+    ASSERT_TRUE(c.wp.runCommand(cmd::Bullet));
+    QTest::keyClick(c.body(), Qt::Key_Return);
+    ASSERT_NE(c.body()->textCursor().currentList(), nullptr);
+    QTest::keyClick(c.body(), Qt::Key_Backspace);
+    EXPECT_EQ(c.body()->textCursor().currentList(), nullptr);
+    EXPECT_EQ(c.body()->toPlainText(), "Item\n");   // the paragraph stays
+    QTest::keyClicks(c.body(), "Plain");
+    const QTextBlockFormat f = c.body()->textCursor().blockFormat();
+    EXPECT_EQ(f.leftMargin(), 0);
+    EXPECT_EQ(f.textIndent(), 0);
+    EXPECT_FALSE(hasOwnListMarker(f));
+    const QString rtf = c.wp.rtfText();
+    const qsizetype at = rtf.indexOf("Plain");
+    EXPECT_FALSE(rtf.mid(rtf.lastIndexOf("\\pard", at), at - rtf.lastIndexOf("\\pard", at)).contains("\\li")) << rtf.toStdString();
+    // Undone in one step: a list paragraph again.
+    c.wp.runCommand(cmd::Undo);   // the typing
+    c.wp.runCommand(cmd::Undo);   // the backspace
+    EXPECT_NE(c.body()->textCursor().currentList(), nullptr);
+}
+
+// A table of a word processor reaches a little into both margins (its
+// cells' text lines up with the margin): no sideways scrolling for it while
+// the page fits the view, on pages and in the draft view; a view narrower
+// than the page still scrolls.
+TEST(WordProcessorViews, NoSidewaysScrollingWhileThePageFits) {
+    const QString rtf = QString::fromLatin1(
+        "{\\rtf1\\ansi\\paperw11906\\paperh16838\\margl1134\\margr1134 \\trowd\\trgaph108\\trleft-108"
+        "\\cellx4819\\cellx9746\\pard\\intbl a\\cell b\\cell\\row\\pard\\par}");
+    for (int code : {int(cmd::PageMode), 0}) {
+        Control c;
+        c.wp.resize(900, 700);
+        c.wp.setRtfText(rtf);
+        if (code) c.wp.runCommand(code);
+        QApplication::processEvents();
+        EXPECT_EQ(c.body()->horizontalScrollBar()->maximum(), 0) << code;
+        EXPECT_FALSE(c.body()->horizontalScrollBar()->isVisible()) << code;
+        c.wp.resize(500, 700);
+        QApplication::processEvents();
+        EXPECT_GT(c.body()->horizontalScrollBar()->maximum(), 0) << code;
+    }
+}
+
+// A list pasted from elsewhere (HTML) is laid out as the document's own
+// lists: its text half an inch in, its bullet a quarter of an inch before
+// it, and written so; the paste is one step of the undo history.
+TEST(WordProcessorClipboard, AListPastedAsHtmlStandsAtTheDocumentsIndents) {
+    Control c;
+    auto* m = new QMimeData;
+    m->setHtml(QStringLiteral("<ul><li>one</li><li>two</li></ul>"));
+    QApplication::clipboard()->setMimeData(m);
+    c.body()->setFocus();
+    ASSERT_TRUE(c.wp.runCommand(cmd::Paste));
+    int items = 0;
+    for (QTextBlock b = c.body()->document()->begin(); b.isValid(); b = b.next()) {
+        if (!b.textList()) continue;
+        ++items;
+        EXPECT_TRUE(hasOwnListMarker(b.blockFormat())) << b.text().toStdString();
+        EXPECT_NEAR(layoutToTwips(b.blockFormat().leftMargin()), 720, 1) << b.text().toStdString();
+    }
+    EXPECT_EQ(items, 2);
+    EXPECT_TRUE(c.wp.rtfText().contains("\\li720\\fi-360")) << c.wp.rtfText().toStdString();
+    ASSERT_TRUE(c.wp.runCommand(cmd::Undo));
+    EXPECT_TRUE(c.body()->toPlainText().trimmed().isEmpty()) << c.body()->toPlainText().toStdString();
+}

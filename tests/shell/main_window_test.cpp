@@ -282,6 +282,30 @@ TEST_P(MainWindowTest, LanguagesTranslateFromEnglishAndCommaSwitchWins) {
     m->mnuExit_Click();
 }
 
+// Every entry of the Languages menu, English too, is named in the language
+// chosen: the language file has a line for each.
+TEST_P(MainWindowTest, EveryLanguageOfTheMenuIsNamedInTheLanguageChosen) {
+    ScriptedPrompter p;
+    auto m = start("tech");
+    const struct {
+        const char* language;
+        const char* english;
+        const char* german;
+    } expected[] = {{"french", "Anglais", "Allemand"}, {"deutsch", "Englisch", "Deutsch"},
+                    {"español", "Inglés", "Alemán"}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.language);
+        m->chooseLanguage(QString::fromUtf8(e.language));
+        EXPECT_EQ(m->action("mnuLang_Eng")->text(), QString::fromUtf8(e.english));
+        EXPECT_EQ(m->action("mnuLang_Ger")->text(), QString::fromUtf8(e.german));
+        for (const char* name : {"mnuLang_Eng", "mnuLang_Fra", "mnuLang_Ger", "mnuLang_Ita", "mnuLang_Port", "mnuLang_Spa"})
+            EXPECT_NE(m->action(name)->text(), "English") << name;
+    }
+    m->chooseLanguage("english");
+    EXPECT_EQ(m->action("mnuLang_Eng")->text(), "English");
+    m->mnuExit_Click();
+}
+
 // The segregation label and Qt's own buttons follow the language: switched
 // after the log-on, and chosen before it (the label is set by the log-on,
 // after the window's translation).

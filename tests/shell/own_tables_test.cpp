@@ -57,6 +57,8 @@ const QString kMissing = "The Database needs to be inititized by the System Mana
 const QString kUpdate = "Tessaly needs to update the Database.\r\n"
                         "Please enter the System Manager ID and Password.";
 
+const QString kIndexed = "The datasheet steps are now indexed: datasheets open, save and delete faster.";
+
 class OwnTablesTest : public tsl::test::DbTest {
 protected:
     std::shared_ptr<Database> owner;   // the System Manager's connection of the test
@@ -101,6 +103,34 @@ protected:
         return shell::ownerColumnExists(*owner, table, column);
     }
     void dropTable(const char* table) { owner->exec("drop table " + t(table)); }
+    // The plan of a statement, one line a step: SQLite's EXPLAIN QUERY PLAN;
+    // PostgreSQL's EXPLAIN with sequential scans priced out, so that a
+    // usable index is used whatever the size of the table.
+    QString planOf(const QString& sql) {
+        QStringList lines;
+        if (isPostgres()) {
+            owner->exec("set enable_seqscan = off");
+            const auto plan = owner->select("explain " + sql);
+            for (int r = 0; r < plan.rowCount(); ++r) lines << plan.value(r, 0).toString();
+            owner->exec("reset enable_seqscan");
+        } else {
+            const auto plan = owner->select("explain query plan " + sql);
+            for (int r = 0; r < plan.rowCount(); ++r) lines << plan.text(r, "detail");
+        }
+        return lines.join('\n');
+    }
+    // The steps of a datasheet as the designer and the calibration window
+    // read them and as a save or a deletion removes them.
+    void expectStepsIndexed() {
+        const QString key = "'{DS1}'";
+        for (const QString& sql :
+             {"Select * from ZV.TSL_DatasheetDetails where Datasheet_ID = " + key + " order by " + q("Row"),
+              "Delete from ZV.TSL_DatasheetDetails where datasheet_ID = " + key}) {
+            const QString plan = planOf(sql);
+            EXPECT_TRUE(plan.contains("tsl_datasheetdetails_datasheet")) << sql.toStdString() << "\n" << plan.toStdString();
+            EXPECT_FALSE(plan.contains("TEMP B-TREE") || plan.contains("Sort")) << plan.toStdString();
+        }
+    }
     void insertDatasheet(const QString& id, const QString& name) {
         owner->exec(QString("insert into %1 (%2, %3, %4) values (?, ?, ?)")
                         .arg(t("tsl_DatasheetMgr"), q("DatasheetName"), q("Datasheet_ID"), q("SaveCount")),
@@ -275,6 +305,53 @@ TEST_P(OwnTablesTest, RightsOfAnOlderDatabaseOnTheUsersAndFieldSecurityAreTakenB
     EXPECT_TRUE(again.messages.empty());
 }
 
+TEST_P(OwnTablesTest, TheStepsOfADatasheetAreFoundThroughTheirIndex) {
+    start();
+    tsl::schema::createAllOwnTables(*owner);
+    insertDatasheet("{DS1}", "Meter");
+    insertDatasheet("{DS2}", "Scope");
+    expectStepsIndexed();
+    // The engine's check of the foreign key, when a header goes, looks the
+    // steps up by the same index: the key leads it.
+    EXPECT_EQ(tsl::schema::ownIndexes().front().columns.front(), "Datasheet_ID");
+}
+
+// A database whose tables were made before the index was part of them: the
+// check at log-on adds it (with the System Manager's log-on) and says so; a
+// cancelled log-on leaves it for the next check.
+TEST_P(OwnTablesTest, TheCheckAddsTheStepIndexToAnOlderDatabase) {
+    start();
+    tsl::schema::createAllOwnTables(*owner);
+    insertDatasheet("{DS1}", "Meter");
+    owner->exec("drop index zv.tsl_datasheetdetails_datasheet");
+    ASSERT_EQ(shell::missingOwnIndexes(*core::session().MainConnection).size(), 1);
+    {
+        ScriptedPrompter p;
+        p.onDialog(recording(sysMgrCancel()));
+        EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+        EXPECT_EQ(prompts, QStringList{kUpdate});
+        EXPECT_TRUE(p.messages.empty()) << texts(p).join(" | ").toStdString();
+        EXPECT_EQ(shell::missingOwnIndexes(*owner).size(), 1);
+        EXPECT_EQ(logOut + logOutMenu + endProgram, 0);
+    }
+    prompts.clear();
+    ScriptedPrompter p;
+    p.onDialog(recording(sysMgr("zv", "zv")));
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_EQ(prompts, QStringList{kUpdate});
+    EXPECT_EQ(texts(p), QStringList{kIndexed});
+    shell::refreshSchema(*owner);
+    EXPECT_TRUE(shell::missingOwnIndexes(*owner).isEmpty());
+    expectStepsIndexed();
+    EXPECT_EQ(count("tsl_DatasheetDetails"), 1);
+    // The next log-on's check asks nothing.
+    core::session().SysMgrPassword.clear();
+    ScriptedPrompter again;
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_TRUE(again.dialogTitles.isEmpty());
+    EXPECT_TRUE(again.messages.empty());
+}
+
 TEST_P(OwnTablesTest, CancelledPromptForMissingTablesLogsOutAndCreatesNothing) {
     start();
     tsl::schema::createAllOwnTables(*owner);
@@ -404,7 +481,9 @@ TEST_P(OwnTablesTest, OldVersionTablesAreUpgradedKeepingEveryRow) {
     EXPECT_EQ(prompts, QStringList{kUpdate});
     QStringList expected = {"Version 2.0 update complete."};
     if (isPostgres()) expected << "Modification succeded";
+    expected << kIndexed;
     EXPECT_EQ(texts(p), expected);
+    EXPECT_TRUE(shell::missingOwnIndexes(*owner).isEmpty());
     EXPECT_FALSE(schema::deleteProceduresNeedPatch(*owner));
     shell::refreshSchema(*owner);
     for (OwnTable tb : {OwnTable::DatasheetMgr, OwnTable::DatasheetDetails, OwnTable::Options})

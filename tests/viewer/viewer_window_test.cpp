@@ -4,6 +4,9 @@
 #include "viewer/ui/frm_view_builder.h"
 
 #include "platform/ui/error_window.h"
+#include "core/dates.h"
+#include "dialog_check.h"
+#include "private_cluster.h"
 #include "qt_print.h"
 #include "viewer_test_support.h"
 
@@ -176,6 +179,63 @@ TEST_P(ViewerWindowTest, AnAssetWithoutRecordsOrWithoutACurrentRecordIsTold) {
     EXPECT_EQ(lastMessage(), "Asset \"E-102\" has no current calibration record.");
     EXPECT_TRUE(prompter.dialogTitles.isEmpty());   // no refused query reported
     EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+}
+
+// The dates list shows each date in the user's short date with the month
+// names of the program's language.
+TEST_P(ViewerWindowTest, TheDatesListNamesTheMonthsInTheUsersLanguage) {
+    struct DefaultLocale {
+        QLocale before;
+        ~DefaultLocale() { QLocale::setDefault(before); }
+    } restore;
+    QLocale::setDefault(QLocale::c());   // a short date that names the month ("d MMM yyyy")
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    ASSERT_TRUE(format.contains(QLatin1String("MMM"))) << format.toStdString();
+    const QDate newest = core::dateOf(
+        db->scalar("select C2301 from zv.calibration where mtag = 'ME100' order by C2301 desc limit 1"));
+    ASSERT_TRUE(newest.isValid());
+    struct Case {
+        int language;   // in kLanguages
+        QLocale::Language names;
+    } cases[] = {{3, QLocale::French}, {4, QLocale::German}, {0, QLocale::C}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test::kLanguages[c.language].name);
+        test::switchTo(test::kLanguages[c.language]);
+        open();
+        showAsset("E-100");
+        ASSERT_EQ(w->lb_CalDate->count(), 4);
+        const QLocale names(c.names);
+        const QString shown = w->lb_CalDate->itemText(1);
+        EXPECT_TRUE(shown.startsWith(names.toString(newest, format) + QStringLiteral(" @ "))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(names.monthName(newest.month(), QLocale::ShortFormat))) << shown.toStdString();
+        frame.reset();
+    }
+}
+
+// The notice about the asset number is said once, when the number is
+// entered; closing the viewer afterwards (the box losing the focus, the
+// view tree emptied as the window goes) says nothing more.
+TEST_P(ViewerWindowTest, ClosingAfterAnAssetWithoutResultsSaysNothingMore) {
+    struct Case {
+        const char* asset;
+        const char* notice;
+    };
+    for (const Case& c : {Case{"X1", "Asset \"X1\" does not exist in the database."},
+                          Case{"E-101", "This item does not have any calibration records."}}) {
+        SCOPED_TRACE(c.asset);
+        open();
+        prompter.messages.clear();
+        showAsset(c.asset);
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(lastMessage(), c.notice);
+        QMdiSubWindow* sub = frame->subWindowList().first();
+        QTest::keyClick(sub, Qt::Key_F4, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(frame->subWindowList().isEmpty());
+        EXPECT_EQ(prompter.messages.size(), 1u) << lastMessage().toStdString();
+        frame.reset();
+    }
 }
 
 TEST_P(ViewerWindowTest, DatesListMostRecentThenNewestFirstAndAnOlderDateShowsItsRows) {
@@ -583,6 +643,121 @@ TEST_P(ViewerWindowTest, AddingAViewThroughTheBuilderShowsItRedAndSelected) {
     EXPECT_EQ(nodeTexts().size(), 6);
 }
 
+// Every view name of the tree is shown whole, in German too: the built-in
+// views' long names, and a long name of a view added with the builder.
+TEST_P(ViewerWindowTest, TheTreeShowsEveryViewNameWhole) {
+    for (int language : {0, 4}) {
+        SCOPED_TRACE(test::kLanguages[language].name);
+        test::switchTo(test::kLanguages[language]);
+        open();
+        auto namesCut = [&] {
+            QCoreApplication::processEvents();
+            QStringList out;
+            for (const QString& c : test::clipped(w, true))
+                if (c.contains(QStringLiteral("TreeView1"))) out << c;
+            return out;
+        };
+        EXPECT_TRUE(namesCut().isEmpty()) << namesCut().join("\n").toStdString();
+        prompter.onDialog([](QDialog& d) {
+            auto& b = static_cast<frm_View_Builder&>(d);
+            b.tb_ViewName->setText("Readings with their uncertainties and limits");
+            for (int r = 0; r < b.columns()->rowCount(); ++r)
+                if (b.columns()->lines()[r].tag == "test_desc")
+                    b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
+            b.OKButton->click();
+            return d.result();
+        });
+        w->cmd_AddView->click();
+        ASSERT_TRUE(node("Readings with their uncertainties and limits"));
+        EXPECT_TRUE(namesCut().isEmpty()) << namesCut().join("\n").toStdString();
+        w->close();
+        frame.reset();
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
+// PostgreSQL: the session's server process ended while the viewer was open
+// (an administrator, a server restart): the next asset shown reads on a new
+// connection of the session, with nothing to say.
+TEST_P(ViewerWindowTest, AfterTheServerEndedTheSessionTheNextAssetIsShown) {
+    if (!isPostgres()) GTEST_SKIP() << "an embedded database has no server";
+    open();
+    showAsset("E-100");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    ASSERT_TRUE(endServerSession(*db));
+    w->LastMTag.clear();
+    showAsset("E-100");
+    EXPECT_EQ(w->lb_CalDate->count(), 4);
+    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty()) << prompter.dialogTitles.join('|').toStdString();
+    EXPECT_TRUE(prompter.messages.empty()) << lastMessage().toStdString();
+}
+
+// SQLite: the database in a read-only folder when the program starts (its
+// write-ahead log cannot be made there): the viewer reads all the same.
+TEST_P(ViewerWindowTest, AnEmbeddedDatabaseInAReadOnlyFolderIsRead) {
+    if (isPostgres()) GTEST_SKIP() << "a server keeps its own disks";
+    core::session().MainConnection.reset();
+    db.reset();
+    ASSERT_TRUE(makeSqliteUnwritable(test::Unwritable::Folder));
+    db = connectAs("zv", "zv");
+    core::session().MainConnection = db;
+    open();
+    showAsset("E-100");
+    EXPECT_EQ(w->lb_CalDate->count(), 4);
+    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty()) << prompter.dialogTitles.join('|').toStdString();
+}
+
+// The server stopped and started again (a cluster of the test's own): while
+// it is away, showing an asset says that the server cannot be reached, each
+// time alike; once it is back, the asset is shown.
+class ViewerServerRestartTest : public ViewerWindowTest {
+protected:
+    void SetUp() override {
+        if (GetParam() != platform::Engine::PostgreSQL) GTEST_SKIP() << "an embedded database has no server";
+        if (!cluster.start()) GTEST_SKIP() << "no cluster of the test's own: " << cluster.error().toStdString();
+        use = std::make_unique<test::ScopedTestCluster>(cluster.connInfo());
+        setUp = true;
+        ViewerWindowTest::SetUp();
+    }
+    void TearDown() override {
+        if (setUp) ViewerWindowTest::TearDown();
+        use.reset();
+    }
+    test::PrivateCluster cluster;
+    std::unique_ptr<test::ScopedTestCluster> use;
+    bool setUp = false;
+};
+
+TEST_P(ViewerServerRestartTest, WhileTheServerIsAwayTheViewerSaysSoAndShowsTheAssetOnceItIsBack) {
+    open();
+    showAsset("E-100");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    ASSERT_TRUE(cluster.stopServer());
+    QStringList reported;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        prompter.onDialog([&](QDialog& d) {
+            if (auto* e = qobject_cast<platform::frm_ErrMessage*>(&d)) reported << e->lblDetailedMsg->text();
+            return int(QDialog::Rejected);
+        });
+        w->LastMTag.clear();
+        showAsset("E-102");
+    }
+    ASSERT_EQ(reported.size(), 2) << reported.join('|').toStdString();
+    EXPECT_EQ(reported[0], reported[1]);
+    EXPECT_TRUE(reported[0].contains("cannot be reached")) << reported[0].toStdString();
+
+    ASSERT_TRUE(cluster.startServer());
+    const int dialogs = int(prompter.dialogTitles.size());
+    w->LastMTag.clear();
+    showAsset("E-100");
+    EXPECT_EQ(w->lb_CalDate->count(), 4);
+    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
+    EXPECT_EQ(int(prompter.dialogTitles.size()), dialogs) << prompter.dialogTitles.join('|').toStdString();
+}
+
 TSL_DB_TEST_SUITE(ViewerWindowTest);
+TSL_DB_TEST_SUITE(ViewerServerRestartTest);
 
 } // namespace

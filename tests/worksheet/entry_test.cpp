@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -1183,4 +1184,136 @@ TEST_F(EntryTest, ATextReadingAndANoteTakeWhatTheResultsKeep) {
     EXPECT_EQ(prompter.messages[0].text, "A note holds at most 255 characters.");
     EXPECT_EQ(kept.size(), noteLength());
     EXPECT_EQ(ws().note(0, 19), kept);
+}
+
+// A Paste chosen from the averaging box's own menu replaces what was
+// selected: the menu taking the focus leaves the box's text and selection as
+// they were (the box tidies its text only when the focus really leaves it).
+TEST_F(EntryTest, APasteFromTheAveragingBoxMenuReplacesTheSelection) {
+    load({step(1, "10", "V", "9", "11", 1)});
+    click(0, 19);
+    QString whileMenuOpen, selectedWhileMenuOpen, afterPaste;
+    prompter.onDialog([&](QDialog& d) {
+        auto& dlg = static_cast<frm_AvgReadings_2&>(d);
+        // The dialog has the focus, as when it is shown modally.
+        QApplication::setActiveWindow(&dlg);
+        QLineEdit* box = dlg.nb_Reading;
+        box->setFocus();
+        if (!box->hasFocus()) {
+            ADD_FAILURE() << "the reading box has no focus";
+            return int(QDialog::Rejected);
+        }
+        QCoreApplication::processEvents();   // the box has taken the focus
+        box->selectAll();
+        QTest::keyClick(box, '5');
+        box->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral("3"));
+        const QPoint at = box->rect().center();
+        QContextMenuEvent right(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
+        QCoreApplication::sendEvent(box, &right);
+        QPointer<QMenu> menu = box->findChild<QMenu*>(QStringLiteral("mnuReading"));
+        if (!menu || !QTest::qWaitForWindowExposed(menu)) {
+            ADD_FAILURE() << "the box's menu is not shown";
+            return int(QDialog::Rejected);
+        }
+        whileMenuOpen = box->text();
+        selectedWhileMenuOpen = box->selectedText();
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String("edit-paste")) paste = a;
+        if (!paste) {
+            ADD_FAILURE() << "no Paste in the box's menu";
+            return int(QDialog::Rejected);
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+        QCoreApplication::processEvents();
+        afterPaste = box->text();
+        dlg.CancelButton_Click();
+        return dlg.result();
+    });
+    QTest::keyClick(units(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(whileMenuOpen, "5");
+    EXPECT_EQ(selectedWhileMenuOpen, "5");
+    EXPECT_EQ(afterPaste, "3");
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+// A text refused in the Actual cell (the Set-Actual mode) is refused in the
+// name of the actual value, in the user's language; in a reading cell in the
+// name of a reading.
+TEST_F(EntryTest, ARefusalInTheActualCellNamesTheActualValue) {
+    load({step(1, "10", "V", "9", "11", 1), step(1, "5", "V", "4", "6", 0)});
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->mnuSetActualAll_Click();
+    ASSERT_TRUE(w->Commands->actualColumnShown());
+    struct Case {
+        int language;   // in kLanguages
+        int row;
+        const char* refusal;
+    } cases[] = {
+        {0, 0, "The actual value of this step is a number of at most 10 characters: digits, one decimal separator (.) "
+               "and a minus sign in front."},
+        {0, 1, "The actual value of this step is a whole number of at most 10 characters: digits and a minus sign in "
+               "front."},
+        {3, 0, "La valeur réelle de cette étape est un nombre d'au plus 10 caractères : des chiffres, un séparateur "
+               "décimal (.) et un signe moins devant."},
+        {4, 1, "Der Istwert dieses Schritts ist eine ganze Zahl mit höchstens 10 Zeichen: Ziffern und ein "
+               "Minuszeichen davor."},
+    };
+    for (const Case& c : cases) {
+        test::switchTo(test::kLanguages[c.language]);
+        for (const auto& [way, name] : kWays) {
+            SCOPED_TRACE(std::string(name) + " " + test::kLanguages[c.language].name + " row " + std::to_string(c.row));
+            click(c.row, WsCol::Actual, 0);
+            keys("9", 0);
+            ASSERT_TRUE(editor(0));
+            editor(0)->selectAll();
+            prompter.messages.clear();
+            putIn(editor(0), QStringLiteral("abc"), way);
+            EXPECT_EQ(shown(0), "9");
+            ASSERT_EQ(prompter.messages.size(), 1u);
+            EXPECT_EQ(prompter.messages[0].text, QString::fromUtf8(c.refusal));
+            QTest::keyClick(editor(0), Qt::Key_Escape);
+        }
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
+// The questions of the actual values answer Cancel to Enter, as their
+// default button: none of them clears a reading unless OK is chosen.
+TEST_F(EntryTest, TheActualValueQuestionsDefaultToCancel) {
+    load({step(1, "10", "V", "9", "11", 1)});
+    click(0, 19);
+    keys("10.5");
+    enter();
+    ASSERT_TRUE(ws().UnsavedReadings);
+    // Each question answered Cancel: the reading stays.
+    w->Grid->setCurrentCell(0, WsCol::TestValue);
+    w->Commands->mnu_SetActual_Click();      // "Existing readings will be cleared."
+    w->Grid->setCurrentCell(0, WsCol::TestValue);
+    w->Commands->mnu_ClearActual_Click();    // "... when the actual test value is reset."
+    w->Commands->mnuClearActualAll_Click();  // "Existing readings will be cleared." ("Warning...")
+    w->Commands->mnuSetActualAll_Click();    // "After entering Actual Values, ..."
+    ASSERT_FALSE(w->Commands->actualColumnShown());
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->mnuSetActualAll_Click();
+    ASSERT_TRUE(w->Commands->actualColumnShown());
+    ws().UnsavedReadings = true;
+    w->Commands->cmdSetActual_Click();       // leaving the mode: "Existing readings will be cleared."
+    EXPECT_TRUE(w->Commands->actualColumnShown());
+    EXPECT_EQ(ws().cellText(0, 19), "10.5");
+    ASSERT_EQ(prompter.messages.size(), 6u);
+    for (const platform::MessageRequest& m : prompter.messages) {
+        SCOPED_TRACE(m.text.toStdString());
+        EXPECT_EQ(m.buttons, platform::MsgButtons::OKCancel);
+        // Shown as the program shows it: Enter presses Cancel.
+        QMessageBox box;
+        platform::fillMessageBox(box, m);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, Qt::Key_Return);
+        EXPECT_EQ(box.standardButton(box.clickedButton()), QMessageBox::Cancel);
+    }
 }

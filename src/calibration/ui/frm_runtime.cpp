@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <utility>
 #include <QCloseEvent>
 #include <QDate>
 #include <QFrame>
@@ -214,6 +215,13 @@ frm_RunTime::frm_RunTime(QWidget* parent) : QWidget(parent) {
     buildSetup();
     buildCalibrate();
     bindWorksheet();
+    // A calibration only against an approved datasheet, checked on what the
+    // load read: said once the load has ended.
+    worksheet().acceptDatasheet = [this](const ds::Datasheet& d) {
+        if (datasheetUsableForCalibration(d)) return true;
+        refusedDatasheet_ = d.header.DatasheetName;
+        return false;
+    };
 
     connect(TabStrip1, &QTabBar::currentChanged, this, &frm_RunTime::onTabBarChanged);
     setup_.setView(this);
@@ -677,21 +685,47 @@ void frm_RunTime::TabStrip1_Click(int index) {
             pnl_master->show();
             shownTab_ = 0;
             tb_AssetNumber->setFocus();
-            Grid->Clear_All_UUT();
-            if (saveFlow_) saveFlow_->startOver();
-            ws.DatasheetLoaded = false;
+            if (!keepReadings_) {
+                Grid->Clear_All_UUT();
+                if (saveFlow_) saveFlow_->startOver();
+                state_.ResumedFrom = {};   // its readings are gone
+                ws.DatasheetLoaded = false;
+            }
             cmd_ClearSTD->setEnabled(!setup_.standards().empty());
             minimumWindowSize();
             Form_Resize();
         } else if (index == 1) {
+            // The worksheet kept for a change of standards, as it was left.
+            if (keepReadings_ && ws.DatasheetLoaded && ws.UnitAssets == setup_.unitAssets() &&
+                ws.Loaded.DatasheetName == setup_.datasheet().name) {
+                keepReadings_ = false;
+                pnl_master->setEnabled(false);
+                pnl_master->hide();
+                pnl_RunTime->setEnabled(true);
+                pnl_RunTime->show();
+                shownTab_ = 1;
+                minimumWindowSize();
+                Form_Resize();
+                Grid->Position_Asset_Labels();
+                SetGridHeight();
+                if (Grid->isVisible()) Grid->pane(Grid->currentSplit())->setFocus();
+                return;
+            }
+            if (keepReadings_) dropKeptReadings();
             if (!ws.DatasheetLoaded) {
                 const DatasheetChoice& d = setup_.datasheet();
+                refusedDatasheet_.clear();
                 if (!Grid->Load_Datasheet(d.chosenId, d.name, int(setup_.units().size()))) {
                     ws.DatasheetLoaded = false;
                     while (QApplication::overrideCursor() && !busy_) QApplication::restoreOverrideCursor();
                     // The tab shows the panel that stays.
-                    const QSignalBlocker block(TabStrip1);
-                    TabStrip1->setCurrentIndex(shownTab_);
+                    {
+                        const QSignalBlocker block(TabStrip1);
+                        TabStrip1->setCurrentIndex(shownTab_);
+                    }
+                    if (!refusedDatasheet_.isEmpty())
+                        platform::prompter().message(unapprovedDatasheetMessage(std::exchange(refusedDatasheet_, {})),
+                                                     this);
                     return;
                 }
                 afterDatasheetLoaded();
@@ -806,6 +840,7 @@ void frm_RunTime::showHibernated(int count, bool translated) {
 
 void frm_RunTime::cmd_New_Click() {
     try {
+        keepReadings_ = false;
         ws::Worksheet& ws = worksheet();
         state_.PartialSave = false;
         NewInProgress = true;   // the tab check lets the change to Setup pass
@@ -864,6 +899,7 @@ void frm_RunTime::cmd_GetHibernatedCalibrations_Click() {
                 Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation, platform::MsgButtons::OKCancel};
             if (platform::prompter().message(clear, this) != platform::MsgAnswer::OK) return;
             setup_.clearUnits();
+            keepReadings_ = false;
             Grid->Clear_All_UUT();
         }
         resume(*cal);
@@ -927,6 +963,8 @@ bool frm_RunTime::resume(const HibernatedCalibration& cal) {
         enableResumeControls();
         return false;
     }
+    // From here on the worksheet is this calibration's.
+    state_.ResumedFrom = {cal.ctag, cal.mtag, cal.assetNumber};
 
     const std::vector<StoredResult> rows = readResults(cal.ctag);
     if (rows.empty()) {
@@ -1346,9 +1384,25 @@ void frm_RunTime::datasheetChanged() {
     lbl_Conflict->setVisible(d.conflict);
 }
 
-void frm_RunTime::clearWorksheetUnits() { Grid->Clear_All_UUT(); }
+void frm_RunTime::clearWorksheetUnits() {
+    keepReadings_ = false;
+    Grid->Clear_All_UUT();
+}
 
-void frm_RunTime::forgetLoadedDatasheet() { worksheet().DatasheetLoaded = false; }
+void frm_RunTime::forgetLoadedDatasheet() {
+    if (keepReadings_) dropKeptReadings();
+    worksheet().DatasheetLoaded = false;
+}
+
+void frm_RunTime::keepReadingsForSetup() { keepReadings_ = true; }
+
+void frm_RunTime::dropKeptReadings() {
+    keepReadings_ = false;
+    Grid->Clear_All_UUT();
+    if (saveFlow_) saveFlow_->startOver();
+    state_.ResumedFrom = {};   // its readings are gone
+    worksheet().DatasheetLoaded = false;
+}
 
 void frm_RunTime::flashUpdateButton(bool stored) {
     updateFlashes << stored;

@@ -92,6 +92,11 @@ public:
     ws::Worksheet& worksheet();
     bool StandardsRequired = false;
     bool NewInProgress = false;
+    // After a standard refused at save: the next stay on the Setup tab keeps
+    // the worksheet with its readings, and the way back to the Calibrate tab
+    // shows it again, unless the units or the datasheet changed meanwhile.
+    void keepReadingsForSetup();
+    bool keepsReadings() const { return keepReadings_; }
     bool IgnoreInstructionsClick = false;
     bool SplitterDragging = false;
     Splitter splitter;                 // SplitterFraction
@@ -221,8 +226,14 @@ private:
     QFrame* tabFrame_ = nullptr;
     int shownTab_ = 0;
     bool changingTab_ = false;
+    bool keepReadings_ = false;
+    // The kept worksheet no longer fits the Setup tab's units or datasheet:
+    // it is cleared as a change of tab would have.
+    void dropKeptReadings();
     bool loaded_ = false;
     bool busy_ = false;
+    // The datasheet the last load refused as not approved (empty: none).
+    QString refusedDatasheet_;
 
     // The refusal flashes of each box: queued messages, the box's own text.
     struct BoxFlash {

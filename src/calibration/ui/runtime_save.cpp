@@ -93,6 +93,8 @@ void RunTimeSaveView::closeWindow() {
     });
 }
 
+void RunTimeSaveView::keepReadingsForSetup() { w_.keepReadingsForSetup(); }
+
 bool RunTimeSaveView::waitWhileBusy(platform::Database& db) {
     // The pointer of a window that waits, not the hourglass of one that
     // writes.

@@ -27,6 +27,7 @@ public:
     void disableAllControls() override;
     void clearHibernatedLabel() override;
     void closeWindow() override;
+    void keepReadingsForSetup() override;
     void runBatchReports(const BatchReportRequest& request) override;
     // The busy window over this window while other programs hold the
     // database (the flow's busyWait): true once the database is free, false

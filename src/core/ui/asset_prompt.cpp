@@ -5,6 +5,7 @@
 #include "core/lookups_internal.h"
 #include "core/ui/form_translation.h"
 #include "core/state.h"
+#include "platform/ui/text_drop.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -74,6 +75,10 @@ frm_AssetPrompt::frm_AssetPrompt(const AssetPromptRequest& request, QWidget* par
     combo->beforePopup = [this] { Combo1_DropDown(); };
     Combo1->installEventFilter(this);
     Combo1->lineEdit()->installEventFilter(this);
+    // A paste or a drop takes what typing takes: no more than the limit.
+    platform::takeOnlyTypedText(Combo1->lineEdit(), platform::admitting([](QChar, const QString& text, int, int) {
+                                    return text.size() < LengthLimit;
+                                }));
 
     Opt_ReportScope[0] = new QRadioButton(QStringLiteral("Most recent"), this);
     Opt_ReportScope[0]->setObjectName(QStringLiteral("Opt_ReportScope_0"));

@@ -372,6 +372,7 @@ void frm_Editor::bindCommands() {
     // over rows that a command replaces would write into the wrong step).
     auto cmd = [this](auto f) {
         return [this, f] {
+            const CommandScope scope(*this);
             Grid->commitAndClose();
             f();
         };
@@ -387,15 +388,25 @@ void frm_Editor::bindCommands() {
     connect(mnuClear, &QAction::triggered, this, cmd([&d] { d.mnuClear_Click(); }));
     connect(mnuExit, &QAction::triggered, this, [this] {
         try {
+            const CommandScope scope(*this);
             close();
         } catch (...) {
             core::reportCurrentError(QStringLiteral("frm_Editor.mnuExit_Click"));
         }
     });
     connect(cmd_Info, &QToolButton::clicked, this, cmd([&d] { d.cmd_Info_Click(); }));
-    connect(chk_Transducer, &QToolButton::toggled, this, [&d](bool on) { d.chk_Transducer_Click(on); });
-    connect(chk_Wizard, &QToolButton::clicked, this, [this] { chk_Wizard_Click(); });
-    connect(chk_Instructions, &QToolButton::clicked, this, [this] { chk_Instructions_Click(); });
+    // Only the user's click changes the datasheet's type; a type set from a
+    // datasheet runs the mode toggle itself (setTransducerSwitch).
+    connect(chk_Transducer, &QToolButton::clicked, this, [this](bool on) { transducerClicked(on); });
+    chk_Transducer->installEventFilter(this);
+    connect(chk_Wizard, &QToolButton::clicked, this, [this] {
+        const CommandScope scope(*this);
+        chk_Wizard_Click();
+    });
+    connect(chk_Instructions, &QToolButton::clicked, this, [this] {
+        const CommandScope scope(*this);
+        chk_Instructions_Click();
+    });
     connect(cmd_Append_Line, &QToolButton::clicked, this, cmd([&d] { d.cmd_Append_Line_Click(); }));
     connect(cmd_Insert_line, &QToolButton::clicked, this, cmd([&d] { d.cmd_Insert_line_Click(); }));
     connect(cmd_DupLine, &QToolButton::clicked, this, cmd([&d] { d.cmd_DupLine_Click(); }));
@@ -502,6 +513,7 @@ void frm_Editor::chk_Instructions_Click() {
 
 void frm_Editor::exampleChosen(int index) {
     if (index < 0 || index >= ExampleCount) return;
+    const CommandScope scope(*this);
     ds::TransducerPanel trans = transWizard->fields();
     if (loadExample(designer_, Example(index), trans) && Example(index) == Example::Transducer)
         transWizard->setFields(trans);
@@ -562,6 +574,7 @@ void frm_Editor::Form_Load() {
 }
 
 void frm_Editor::Form_Activate() {
+    const CommandScope scope(*this);
     try {
         if (core::globals().CurrentLanguage != QLatin1String("english")) {
             core::TranslateFormToLocal(this);
@@ -598,6 +611,7 @@ void frm_Editor::closeEvent(QCloseEvent* e) {
         QDialog::closeEvent(e);
         return;
     }
+    const CommandScope scope(*this);
     Grid->commitPendingEdit();
     bool cancel = false;
     designer_.Form_Unload(cancel);
@@ -781,7 +795,43 @@ bool frm_Editor::gridKey(QKeyEvent* k) {
     return false;
 }
 
+bool frm_Editor::transducerTakesInput() const { return commandDepth_ == 0 && designer_.editor().FormActivated; }
+
+void frm_Editor::transducerClicked(bool down) {
+    // A click that reaches the button while a command runs (the delayed
+    // click of its Alt shortcut pressed meanwhile, say) is not taken: the
+    // button shows the datasheet's type again.
+    const bool ready = commandDepth_ == 0;
+    const CommandScope scope(*this);
+    if (!ready || !designer_.chk_Transducer_Click(down)) showDatasheetType();
+}
+
+void frm_Editor::showDatasheetType() {
+    const bool transducer = editor().dsInfo().DataSheetType != 0;
+    if (chk_Transducer->isChecked() == transducer) return;
+    const QSignalBlocker quiet(chk_Transducer);
+    chk_Transducer->setChecked(transducer);
+}
+
 bool frm_Editor::eventFilter(QObject* object, QEvent* event) {
+    if (object == chk_Transducer && !transducerTakesInput()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            // A press taken before lets its button up (the click is then
+            // refused as it lands).
+            return !chk_Transducer->isDown();
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (object == chk_Transducer) return false;
+    const CommandScope scope(*this);
     try {
         if (auto* e = qobject_cast<CellEditor*>(object)) {
             switch (event->type()) {
@@ -838,6 +888,7 @@ void frm_Editor::showSymbols(const QPoint& globalPos) {
 }
 
 void frm_Editor::sendSymbol(QChar ch) {
+    const CommandScope scope(*this);
     try {
         QWidget* target = symbolsTarget_ ? symbolsTarget_.data() : QApplication::focusWidget();
         if (!target) return;
@@ -921,7 +972,12 @@ void frm_Editor::transducerButtonColour(bool down) { setToggleColour(chk_Transdu
 
 void frm_Editor::setTransducerSwitch(bool on) {
     if (chk_Transducer->isChecked() != on) {
-        chk_Transducer->setChecked(on);   // runs the mode toggle
+        {
+            const QSignalBlocker quiet(chk_Transducer);
+            chk_Transducer->setChecked(on);
+        }
+        // The mode toggle of a changed button; the type is the datasheet's.
+        designer_.transducerModeToggle(on);
     } else {
         // The button stands already; the columns follow the datasheet's kind.
         Grid->showTransducerColumns(on);

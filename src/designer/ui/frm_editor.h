@@ -109,6 +109,25 @@ public:
     // The state of the modifier keys now (tests replace it).
     std::function<Qt::KeyboardModifiers()> keyState;
 
+    // While one of the designer's commands runs, with the events it lets
+    // run meanwhile (a load, an example, a check, a wizard's run, closing),
+    // no input reaches the Transducer button: a click, a key or the button's
+    // Alt shortcut made then is not the user's choice of type for the
+    // datasheet the command leaves shown. A command holds one while it runs.
+    class CommandScope {
+    public:
+        explicit CommandScope(frm_Editor& w) : w_(w) { ++w_.commandDepth_; }
+        ~CommandScope() { --w_.commandDepth_; }
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+
+    private:
+        frm_Editor& w_;
+    };
+    // Whether the Transducer button takes the user's input now: no command
+    // under way and the designer activated.
+    bool transducerTakesInput() const;
+
     // The contents of the three panels.
     TestWizard* testWizard = nullptr;
     TransducerWizard* transWizard = nullptr;
@@ -195,6 +214,11 @@ private:
     // Says, after the key or paste, that a column holds no more characters.
     void sayTooLong(int column, int length);
     void sendSymbol(QChar ch);
+    // The user's click on the Transducer button (its clicked signal).
+    void transducerClicked(bool down);
+    // The Transducer button shows the datasheet's type, without running
+    // the mode toggle.
+    void showDatasheetType();
     void flash(QToolButton* b, const QColor& c, int ms);
     void setToggleColour(QToolButton* b, bool down);
 
@@ -205,6 +229,7 @@ private:
     // A key the cell editor checked and left to the grid.
     const QKeyEvent* checkedKey_ = nullptr;
     bool busy_ = false;
+    int commandDepth_ = 0;
     bool unloading_ = false;
     bool shownOnce_ = false;
 };

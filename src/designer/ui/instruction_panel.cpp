@@ -125,6 +125,7 @@ void InstructionPanelUi::cmd_Inst_Select_Click() { ds::cmd_Inst_Select_Click(own
 void InstructionPanelUi::cmd_Inst_Clear_Click() { ds::cmd_Inst_Clear_Click(owner_.editor(), *this); }
 
 void InstructionPanelUi::cmd_Inst_OK_Click() {
+    const frm_Editor::CommandScope scope(owner_);
     try {
         owner_.chk_Instructions->setChecked(false);
         owner_.chk_Instructions_Click();

@@ -284,6 +284,9 @@ StepGrid::StepGrid(Designer& designer, QWidget* parent) : QTableView(parent), d_
     h->setDefaultAlignment(Qt::AlignCenter);
     connect(h, &QHeaderView::sectionResized, this, [this](int c, int, int size) { columnResized(c, size); });
     connect(h, &QHeaderView::sectionClicked, this, [this](int c) { d_.Grid_HeadClick(c); });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        if (from.column() <= Col::TestStep && to.column() >= Col::TestStep) fitStepLabels();
+    });
 
     // Record selectors: narrow, without numbers; their edges set the rows' height.
     QHeaderView* v = verticalHeader();
@@ -358,6 +361,20 @@ void StepGrid::columnResized(int col, int size) {
     viewport()->update();
 }
 
+void StepGrid::fitStepLabels() {
+    if (isColumnHidden(Col::TestStep)) return;
+    const QFontMetrics cells(font());
+    int widest = 0;
+    for (int r = 0; r < model_->rowCount(); ++r)
+        widest = std::max(widest, cells.horizontalAdvance(model_->index(r, Col::TestStep).data().toString()));
+    // The cell's margins and the grid line.
+    const int need = widest + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+    if (need <= columnWidth(Col::TestStep)) return;
+    widths_[size_t(Col::TestStep)] = need;
+    QScopedValueRollback guard(layingOut_, true);
+    horizontalHeader()->resizeSection(Col::TestStep, need);
+}
+
 void StepGrid::rowResized(int, int size) {
     if (layingOut_) return;
     // One height for every row, never below the height they were made with.
@@ -380,6 +397,7 @@ void StepGrid::rebind() {
     const int across = horizontalScrollBar()->value();
     model_->rebind();
     applyLayout();
+    fitStepLabels();
     if (model_->rowCount() > 0) {
         const int r = std::clamp(row, 0, model_->rowCount() - 1);
         selectionModel()->setCurrentIndex(model_->index(r, col), QItemSelectionModel::ClearAndSelect);

@@ -140,6 +140,9 @@ Q_SIGNALS:
     void rowsResized();
 
 private:
+    // The Test Step column widened, where needed, to show its widest label
+    // whole (a label holds up to 11 characters).
+    void fitStepLabels();
     void columnResized(int col, int size);
     void rowResized(int row, int size);
     void applyLayout();

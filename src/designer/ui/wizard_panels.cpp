@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "designer/ui/frm_editor.h"
+#include "platform/ui/text_drop.h"
 #include "worksheet/ws_text.h"
 
 #include <QApplication>
@@ -99,6 +100,38 @@ bool symbolsOnRightClick(frm_Editor& owner, QLineEdit* edit, QEvent* e) {
 void sendTab(QWidget* w) {
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &tab);
+}
+
+// What typing a key into a Test Wizard box does (the panel's key filter),
+// for a text pasted or dropped there: the Resolution box holds one digit,
+// which a new one replaces.
+platform::KeyRule specRule(SpecField field) {
+    return [field](QChar key, const QString& text, int caret, int selection) -> std::optional<platform::TypedText> {
+        if (!specCharAdmitted(field, key, text, selection, sep())) return std::nullopt;
+        if (field == SpecField::Places) return platform::TypedText{QString(key), 1};
+        QString after = text;
+        after.replace(caret, selection, key);
+        return platform::TypedText{after, caret + 1};
+    };
+}
+
+// The same for a box of the Transducer Wizard.
+platform::KeyRule transRule(int index) {
+    return [index](QChar key, const QString& text, int caret, int selection) -> std::optional<platform::TypedText> {
+        // The Resolution holds one character.
+        if (index == 4 && !text.isEmpty() && selection == 0) return std::nullopt;
+        switch (transCharVerdict(index, key, text, sep())) {
+        case TransKey::Refuse: return std::nullopt;
+        case TransKey::Admit: {
+            QString after = text;
+            after.replace(caret, selection, key);
+            return platform::TypedText{after, caret + 1};
+        }
+        case TransKey::AppendExponent:
+            return platform::TypedText{text + QStringLiteral("E-"), int(text.size()) + 2};
+        }
+        return std::nullopt;
+    };
 }
 
 bool validatingReason(const QFocusEvent* f) {
@@ -196,6 +229,12 @@ TestWizard::TestWizard(frm_Editor& owner, QFrame* frame) : QObject(frame), owner
     chk_PPM_Range = check(frame, "chk_PPM_Range", "PPM", at[6].left, 1080);
     num_Step_Size->setEnabled(false);
     lbl_StepSize->setEnabled(false);
+    // A paste or a drop takes what typing its keys takes.
+    const SpecField specFields[5] = {SpecField::Spec0, SpecField::Spec1, SpecField::Spec2, SpecField::Spec3,
+                                     SpecField::Spec4};
+    for (size_t i = 0; i < 5; ++i) platform::takeOnlyTypedText(Spec[i], specRule(specFields[i]));
+    platform::takeOnlyTypedText(num_Step_Size, specRule(SpecField::StepSize));
+    platform::takeOnlyTypedText(tb_Places, specRule(SpecField::Places));
 
     connect(OKButton, &QToolButton::clicked, this, [this] { OKButton_Click(owner_.ctrlHeld()); });
     connect(chk_MultiLine, &QCheckBox::toggled, this, [this] { chk_MultiLine_Click(); });
@@ -223,6 +262,7 @@ void TestWizard::setFields(const ds::TestWizardPanel& p) {
 }
 
 void TestWizard::OKButton_Click(bool ctrl) {
+    const frm_Editor::CommandScope scope(owner_);
     try {
         Designer& d = owner_.designer();
         d.WizardCtrlHeld = ctrl;
@@ -391,6 +431,9 @@ TransducerWizard::TransducerWizard(frm_Editor& owner, QFrame* frame) : QObject(f
     tb_Trans[9] = box(frame, QStringLiteral("tb_Trans_9"), 6480, row1, w, this);
     tb_Trans[10] = box(frame, QStringLiteral("tb_Trans_10"), 7680, row1, w, this);
     for (QLineEdit* u : {rtb_Trans_I_units, rtb_Trans_O_units}) u->setContextMenuPolicy(Qt::NoContextMenu);
+    // A paste or a drop takes what typing its keys takes.
+    for (int i = 0; i < int(tb_Trans.size()); ++i)
+        if (tb_Trans[size_t(i)]) platform::takeOnlyTypedText(tb_Trans[size_t(i)], transRule(i));
     cmd_T_OK = okButton(frame, "cmd_T_OK");
     new CornerKeeper(frame, cmd_T_OK);
     chk_Span = check(frame, "chk_Span", "Span", 6480, 1560);
@@ -426,6 +469,7 @@ void TransducerWizard::setFields(const ds::TransducerPanel& p) {
 }
 
 void TransducerWizard::cmd_T_OK_Click() {
+    const frm_Editor::CommandScope scope(owner_);
     try {
         Designer& d = owner_.designer();
         const ds::TransducerPanel p = fields();

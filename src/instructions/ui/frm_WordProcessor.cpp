@@ -56,6 +56,11 @@ Item sep(bool hidden = false) { return Item{nullptr, nullptr, 0, 0, "", hidden};
 Item sends(const char* name, const char* caption, int code, const char* keys = "", bool hidden = false) {
     return Item{name, caption, code, code, keys, hidden};
 }
+// An item whose check mark shows the state it switches.
+Item checks(Item item) {
+    item.checkable = true;
+    return item;
+}
 // An item of the window's own.
 Item own(const char* name, const char* caption, int enableBy = 0, const char* keys = "", bool checkable = false) {
     return Item{name, caption, 0, enableBy, keys, false, checkable};
@@ -81,7 +86,8 @@ const std::vector<Menu>& menuTable() {
           own("mnuDeleteFirstPageHeader", "Delete First Page Header"), own("mnuDeleteHeader", "Delete Header/Footer"),
           sep(), Item{"mnuFind", "&Find", cmd::Find, 0, "Ctrl+F"}, Item{"mnuReplace", "&Replace", cmd::Replace, 0, "Ctrl+H"}}},
         {"mnuView", "&View",
-         {sends("mnuPageMode", "&Page Mode", cmd::PageMode), sends("mnuFittedView", "Fitted View", cmd::FittedView), sep(),
+         {checks(sends("mnuPageMode", "&Page Mode", cmd::PageMode)),
+          checks(sends("mnuFittedView", "Fitted View", cmd::FittedView)), sep(),
           own("mnuRuler", "&Ruler", cmd::Ruler, "", true), own("mnuToolBar", "&Tool Bar", cmd::ToolBar, "", true),
           own("mnuStatusRibbon", "&Status Ribbon", cmd::StatusRibbon, "", true), sep(),
           sends("mnuZoom", "Zoom...", cmd::Zoom)}},
@@ -217,8 +223,13 @@ void frm_WordProcessor::buildMenus() {
     // Items that send a code.
     for (auto it = codes_.cbegin(); it != codes_.cend(); ++it) {
         const int code = it.value();
-        connect(it.key(), &QAction::triggered, this, [this, code] { rtb->runCommand(code); });
+        connect(it.key(), &QAction::triggered, this, [this, code] {
+            rtb->runCommand(code);
+            showViewMode();
+        });
     }
+    // The view items show which view is on, however it was chosen.
+    connect(rtb, &richtext::WordProcessor::viewChanged, this, &frm_WordProcessor::showViewMode);
     // The window's own items.
     auto on = [this](const char* name, void (frm_WordProcessor::*handler)()) {
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
@@ -247,6 +258,11 @@ void frm_WordProcessor::buildMenus() {
         const int code = s.code;
         onCheck(s.item, [this, a, code] { mnuViewSwitch_Click(a, code); });
     }
+}
+
+void frm_WordProcessor::showViewMode() {
+    action(QStringLiteral("mnuPageMode"))->setChecked(rtb->pageMode());
+    action(QStringLiteral("mnuFittedView"))->setChecked(rtb->fittedView());
 }
 
 void frm_WordProcessor::enableMenu(QMenu* m, bool byCommands) {
@@ -396,6 +412,9 @@ void frm_WordProcessor::mnuImport_Click() {
             } else {
                 // The next save stores a new document.
                 docs_.Current_Document_ID.clear();
+                // Shown on its pages, as an opened document is.
+                rtb->runCommand(cmd::PageModeOn);
+                rtb->runCommand(cmd::PageMode);
             }
         }
         QDir::setCurrent(folder);

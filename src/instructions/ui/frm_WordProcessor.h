@@ -65,6 +65,8 @@ private:
     void Form_Load();
     void Form_Unload();
     void enableMenu(QMenu* m, bool byCommands);
+    // The check marks of the view items: the control's view.
+    void showViewMode();
     void storeViewSwitches();
     void uncheckHeaderItems();
 

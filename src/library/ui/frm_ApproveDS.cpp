@@ -177,9 +177,28 @@ void frm_ApproveDS::showEvent(QShowEvent* e) {
 void frm_ApproveDS::AutosizeColumns() {
     Grid->fitColumns(std::max(200, Grid->width() / 3));
     Grid->table()->setColumnWidth(ApprovalCol::Approved, std::max(68, Grid->table()->columnWidth(0)));
-    // Room for the notes button beside the text.
+    fitNotesColumn();
+}
+
+void frm_ApproveDS::fitNotesColumn() {
     QTableView* t = Grid->table();
-    t->setColumnWidth(ApprovalCol::ApprovalNotes, t->columnWidth(ApprovalCol::ApprovalNotes) + 26);
+    const int notes = ApprovalCol::ApprovalNotes;
+    if (notes >= rows_->columnCount() || t->isColumnHidden(notes)) return;
+    int others = 0;
+    for (int c = 0; c < rows_->columnCount(); ++c)
+        if (c != notes && !t->isColumnHidden(c)) others += t->columnWidth(c);
+    // Its widest note and the button beside it; at least a few words.
+    const int button = 26;
+    t->resizeColumnToContents(notes);
+    const int wanted = t->columnWidth(notes) + button;
+    const int least = t->fontMetrics().horizontalAdvance(QStringLiteral("Approval notes")) + button;
+    const int room = t->viewport()->width() - others;
+    t->setColumnWidth(notes, std::max(least, std::min(wanted, room)));
+}
+
+void frm_ApproveDS::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    if (activated_) fitNotesColumn();
 }
 
 void frm_ApproveDS::Grid_ButtonClick(int row) {

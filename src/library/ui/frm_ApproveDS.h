@@ -50,6 +50,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
 
@@ -57,6 +58,10 @@ private:
     void Form_Load();
     void Populate_Grid();
     void AutosizeColumns();
+    // The notes column takes the room the other columns leave in the grid,
+    // up to its widest note: a long note never pushes them out of sight (its
+    // cell's tip and the notes editor show it whole).
+    void fitNotesColumn();
     void ClearFilter();
     // Writes the pending edits; reports a failure and returns false.
     bool saveBatch(const QString& procedure);

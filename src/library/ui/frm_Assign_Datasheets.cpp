@@ -244,7 +244,10 @@ bool frm_Assign_Datasheets::saveBatch(const QString& procedure) {
         return false;
     }
     if (!core::session().MainConnection ||
-        !writeBatch([this](platform::Database& db) { saveAssignments(db, *assets_, segregation_); }, this, procedure))
+        !writeRows(
+            *assets_,
+            [this] { return assignmentWrite(*assets_, segregation_, core::session().MainConnection->dialect()); },
+            this, procedure))
         return false;
     changed_ = false;
     cmd_Cancel->setEnabled(false);

@@ -11,6 +11,7 @@
 #include "library/ui/window_parts.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "platform/ui/text_drop.h"
 #include "schema/own_tables.h"
 
 #include <QCheckBox>
@@ -48,6 +49,11 @@ int boxSize(int box) {
 void setWhole(QLineEdit* (&boxes)[8], Box box, const QString& text) {
     boxes[box]->setMaxLength(std::max(boxSize(box), int(text.size())));
     boxes[box]->setText(text);
+}
+
+// What the interval box takes of a typed key.
+bool intervalKey(QChar key) {
+    return (key >= QLatin1Char('0') && key <= QLatin1Char('9')) || QString(key) == core::globals().DecimalSymbol;
 }
 
 // A Windows colour number (0x00BBGGRR) as a colour; invalid for a text that
@@ -88,6 +94,10 @@ frm_Save_DS::frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent)
         tbPic_1[i]->installEventFilter(this);
     }
     tbPic_1[NameBox]->setToolTip(QStringLiteral("Required name"));
+    // The interval takes digits and the decimal symbol, typed or pasted or
+    // dropped.
+    platform::takeOnlyTypedText(tbPic_1[IntervalBox],
+                                platform::admitting([](QChar key, const QString&, int, int) { return intervalKey(key); }));
     LB_Int_Type = new QComboBox(this);
     LB_Int_Type->setObjectName(QStringLiteral("LB_Int_Type"));
     LB_Int_Type->installEventFilter(this);
@@ -242,8 +252,7 @@ bool frm_Save_DS::eventFilter(QObject* o, QEvent* e) {
         if (o == tbPic_1[IntervalBox] && !k->text().isEmpty() && k->text().at(0).isPrint() &&
             !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             const QString t = k->text();
-            const bool digit = t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9');
-            if (!digit && t != core::globals().DecimalSymbol) return true;   // dropped
+            if (t.size() != 1 || !intervalKey(t.at(0))) return true;   // dropped
         }
     }
     if (e->type() == QEvent::FocusIn)

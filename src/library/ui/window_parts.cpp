@@ -7,6 +7,7 @@
 #include "core/ui/form_translation.h"
 #include "core/ui/window_services.h"
 #include "library/batch_rows.h"
+#include "library/ui/batch_write_progress.h"
 #include "platform/prompter.h"
 
 #include <QFrame>
@@ -112,6 +113,41 @@ bool writeBatch(const std::function<void(platform::Database&)>& save, QWidget* w
     try {
         auto db = core::mainConnection();
         save(*db);
+        return true;
+    } catch (const BatchConflict& c) {
+        reportConflict(c, window);
+    } catch (...) {
+        core::reportCurrentError(procedure);
+    }
+    return false;
+}
+
+namespace {
+// About a second's writing on a server near by (a set-based write of a
+// few thousand rows takes a few tenths of a second).
+constexpr int kRowsWrittenWithProgress = 5000;
+int g_rowsWrittenWithProgress = 0;
+} // namespace
+
+int rowsWrittenWithProgress() {
+    return g_rowsWrittenWithProgress > 0 ? g_rowsWrittenWithProgress : kRowsWrittenWithProgress;
+}
+
+void setRowsWrittenWithProgress(int rows) { g_rowsWrittenWithProgress = std::max(rows, 0); }
+
+bool writeRows(BatchRows& rows, const std::function<BatchWrite()>& take, QWidget* window, const QString& procedure) {
+    try {
+        auto db = core::mainConnection();
+        const BatchWrite write = take();
+        if (write.rowCount() < rowsWrittenWithProgress()) {
+            BusyCursor busy;
+            write.run(*db);
+        } else {
+            BatchWriteProgress progress(write, db->likeness(), window);
+            platform::prompter().exec(progress);
+            progress.finish();
+        }
+        rows.markWritten(write);
         return true;
     } catch (const BatchConflict& c) {
         reportConflict(c, window);

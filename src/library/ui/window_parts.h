@@ -77,6 +77,15 @@ void showIfLoaded(QWidget* parent) {
 // changed by another user meanwhile is reported as such, any other failure
 // under the procedure's name; then nothing is written and false is returned.
 bool writeBatch(const std::function<void(platform::Database&)>& save, QWidget* window, const QString& procedure);
+// The same for a save taken apart (assignmentWrite): `take` checks the
+// user's right and takes the pending edits of `rows`. A write of at least
+// rowsWrittenWithProgress() rows runs on a connection of its own with the
+// window of its progress (BatchWriteProgress, through the prompter); a
+// smaller one on the main connection at once.
+bool writeRows(BatchRows& rows, const std::function<BatchWrite()>& take, QWidget* window, const QString& procedure);
+int rowsWrittenWithProgress();
+// Tests: another number of rows (0 restores the default).
+void setRowsWrittenWithProgress(int rows);
 
 // The answer of a translated Yes/No/Cancel question.
 enum class SaveAnswer { Yes, No, Cancel };

@@ -1,6 +1,8 @@
 #include "platform/ui/date_edit.h"
 
 #include "platform/display_locale.h"
+#include "platform/ui/masked_edit.h"
+#include "platform/ui/text_drop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,6 +59,17 @@ DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent), format_(shortDatePatter
     drop->setObjectName(QStringLiteral("calendarButton"));
     connect(drop, &QAction::triggered, this, &DateEdit::showCalendar);
     connect(this, &QLineEdit::textEdited, this, &DateEdit::textWasEdited);
+    // A paste or a drop takes what typing the same keys takes.
+    takeOnlyTypedText(this, admitting([this](QChar key, const QString&, int, int) { return admits(key); }));
+}
+
+bool DateEdit::admits(QChar c) const {
+    // Digits and the pattern's own separators only, and letters where the
+    // pattern names months or days.
+    const bool separator = !c.isLetterOrNumber() && format_.contains(c);
+    const bool named = (c.isLetter() || inNames(c)) &&
+                       (format_.contains(QLatin1String("MMM")) || format_.contains(QLatin1String("ddd")));
+    return c.isDigit() || separator || named;
 }
 
 void DateEdit::setFormat(const QString& format) {
@@ -110,23 +123,18 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const QString t = event->text();
-    if (!t.isEmpty() && t.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        const QChar c = t.at(0);
-        // Digits and the pattern's own separators only, and letters where
-        // the pattern names months or days.
-        const bool separator = !c.isLetterOrNumber() && format_.contains(c);
-        const bool named = (c.isLetter() || inNames(c)) &&
-                           (format_.contains(QLatin1String("MMM")) || format_.contains(QLatin1String("ddd")));
-        if (!c.isDigit() && !separator && !named) {
-            event->accept();
-            return;
-        }
+    if (!t.isEmpty() && t.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        !admits(t.at(0))) {
+        event->accept();
+        return;
     }
     QLineEdit::keyPressEvent(event);
 }
 
 void DateEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    // Still being edited while its own menu or calendar is up.
+    if (focusToOwnPopup(this, event)) return;
     if (!text().trimmed().isEmpty() && !date()) setText(last_.isValid() ? displayLocale().toString(last_, format_) : QString());
 }
 

@@ -2,9 +2,9 @@
 // A small date entry box on QLineEdit: the date is typed in a date pattern
 // (the user's short date by default) or picked from a calendar that the
 // button at the box's right end (or F4, Alt+Down) drops down. Only digits
-// and the pattern's separators are taken. The box may be empty; text that
-// is no date when the box loses the focus goes back to the last date it
-// held.
+// and the pattern's separators are taken, typed or pasted or dropped. The
+// box may be empty; text that is no date when the box loses the focus (to
+// anything but its own menu or calendar) goes back to the last date it held.
 #include <QDate>
 #include <QLineEdit>
 #include <optional>
@@ -43,6 +43,8 @@ protected:
 
 private:
     std::optional<QDate> parse(const QString& text) const;
+    // Whether the box takes the key `c` typed.
+    bool admits(QChar c) const;
     void textWasEdited();
 
     QString format_;

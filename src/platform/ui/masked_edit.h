@@ -3,14 +3,21 @@
 // optional digit and "0" for a required one, the decimal point and thousands
 // separator characters are set by the caller. While the box has the focus it
 // shows the text as typed (edit mask: only digits, one decimal point and a
-// leading minus are taken); when it loses the focus the value is shown with
-// the display mask.
+// leading minus are taken, and a paste or a drop takes only what typing its
+// characters takes); when it loses the focus (to anything but its own
+// context menu) the value is shown with the display mask.
 #include "platform/number_mask.h"
 
 #include <QLineEdit>
 #include <optional>
 
 namespace tsl::platform {
+
+// Whether a box loses the focus to a popup of its own (its context menu, a
+// calendar it opens): the box is still being edited, so it keeps its text and
+// its selection as they are, and a Paste chosen from the menu goes where the
+// user left the caret.
+bool focusToOwnPopup(const QWidget* box, const QFocusEvent* event);
 
 class MaskedEdit : public QLineEdit {
     Q_OBJECT
@@ -46,6 +53,11 @@ protected:
 
 private:
     int maxDecimals() const;
+    // The focus went to the box's own popup and comes back from it.
+    bool inOwnPopup_ = false;
+    // Whether the box takes the key `c` typed into `text` over the `length`
+    // characters from `start`.
+    bool admits(QChar c, const QString& text, int start, int length) const;
 
     QString displayFormat_ = QStringLiteral("###0.0####");
     QString editFormat_ = QStringLiteral("###0.0####");

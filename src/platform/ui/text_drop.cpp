@@ -1,5 +1,7 @@
 #include "platform/ui/text_drop.h"
 
+#include "platform/prompter.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 
 namespace tsl::platform {
 
@@ -78,6 +81,80 @@ bool takeTextInsertion(QLineEdit* edit, QEvent* event, const std::function<void(
     default:
         return false;
     }
+}
+
+namespace {
+
+// The event filter of takeOnlyTypedText.
+class TypedTextGuard : public QObject {
+public:
+    TypedTextGuard(QLineEdit* edit, KeyRule rule, bool trimBlanks, QString menuName)
+        : QObject(edit), edit_(edit), rule_(std::move(rule)), trimBlanks_(trimBlanks), menuName_(std::move(menuName)) {
+        edit->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object != edit_) return false;
+        const bool fromMenu = event->type() == QEvent::ContextMenu;
+        return takeTextInsertion(
+            edit_, event, [this, fromMenu](const QString& text, int at) { insert(text, at, fromMenu); }, menuName_);
+    }
+
+private:
+    void insert(const QString& inserted, int at, bool fromMenu) {
+        if (edit_->isReadOnly()) return;
+        const QString piece = trimBlanks_ ? inserted.trimmed() : withoutLineEnds(inserted);
+        if (piece.isEmpty()) return;
+        int start = at;
+        int length = 0;
+        if (at < 0) {
+            start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
+            length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
+        }
+        const std::optional<TypedText> typed = typeKeys(edit_->text(), start, length, piece, rule_);
+        if (!typed || typed->text.size() > edit_->maxLength()) {
+            prompter().beep();
+            return;
+        }
+        if (!fromMenu) {
+            put(*typed);
+            return;
+        }
+        // The box's handlers of an edit may show a message (a date in the
+        // future): not under the menu's own action, which goes on with the
+        // menu after it.
+        QTimer::singleShot(0, this, [this, before = edit_->text(), typed = *typed] {
+            if (edit_->text() == before) put(typed);
+        });
+    }
+
+    void put(const TypedText& typed) {
+        if (typed.text != edit_->text()) {
+            // One edit, as a paste is: the box's signals of an edit follow.
+            edit_->selectAll();
+            edit_->insert(typed.text);
+        }
+        edit_->setCursorPosition(typed.caret);
+    }
+
+    static QString withoutLineEnds(const QString& text) {
+        qsizetype b = 0, e = text.size();
+        auto lineEnd = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+        while (b < e && lineEnd(text.at(b))) ++b;
+        while (e > b && lineEnd(text.at(e - 1))) --e;
+        return text.mid(b, e - b);
+    }
+
+    QLineEdit* edit_;
+    KeyRule rule_;
+    bool trimBlanks_;
+    QString menuName_;
+};
+
+} // namespace
+
+void takeOnlyTypedText(QLineEdit* edit, KeyRule rule, bool trimBlanks, const QString& menuName) {
+    new TypedTextGuard(edit, std::move(rule), trimBlanks, menuName);
 }
 
 } // namespace tsl::platform

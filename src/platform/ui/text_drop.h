@@ -3,6 +3,8 @@
 // that checks it, in place of the line edit's own insertion: for the event
 // filter of an editor whose text follows rules (a grid's cell editor, a
 // number box).
+#include "platform/typed_text.h"
+
 #include <QString>
 
 #include <functional>
@@ -36,5 +38,16 @@ bool takeTextDrop(QLineEdit* edit, QEvent* event, const std::function<void(const
 bool takeTextInsertion(QLineEdit* edit, QEvent* event, const std::function<void(const QString& text, int at)>& insert,
                        const QString& menuName = {},
                        const std::function<void(QMenu*, const QPoint&)>& popup = {});
+
+// Makes `edit` take every text that enters it at once (the ways of
+// takeTextInsertion) as if it were typed key by key through `rule`, the
+// box's own rule for a typed key: a text it takes replaces the selection as
+// one edit (textEdited is emitted, one undo takes it back); a text it
+// refuses, or one longer than the box holds, leaves the box as it was, with
+// the warning sound. Blanks and line ends around the text are dropped first
+// when `trimBlanks` (a number or a date copied from elsewhere often carries
+// them), else only line ends. The filter is a child of `edit`; a filter
+// installed on `edit` after it sees the events first.
+void takeOnlyTypedText(QLineEdit* edit, KeyRule rule, bool trimBlanks = true, const QString& menuName = {});
 
 } // namespace tsl::platform

@@ -7,13 +7,16 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 #include <QUrl>
 
@@ -87,6 +90,7 @@ PageTextEdit::PageTextEdit(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(true);
     setTabChangesFocus(false);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &PageTextEdit::extendScrollRange);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &PageTextEdit::limitScrollRange);
 }
 
 PageTextEdit::~PageTextEdit() {
@@ -142,6 +146,7 @@ void PageTextEdit::setView(Mode mode, const PageGeometry& geo, double zoom) {
     // again, without pages.)
     applyPageSize();
     extendScrollRange();
+    limitScrollRange();
     viewport()->update();
 }
 
@@ -234,11 +239,26 @@ void PageTextEdit::extendScrollRange() {
     }
 }
 
+void PageTextEdit::limitScrollRange() {
+    // Across, the paper decides: a table that reaches a little into the
+    // margin (as word processors' tables do) is no reason to scroll when
+    // the page fits the view.
+    if (adjusting_ || (mode_ != Mode::Pages && mode_ != Mode::Draft)) return;
+    QScrollBar* bar = horizontalScrollBar();
+    const int need = std::max(0, int(std::ceil(geo_.paper.width() * zoom_ - 0.01)) - viewport()->width());
+    if (bar->maximum() > need) {
+        adjusting_ = true;
+        bar->setRange(0, need);
+        adjusting_ = false;
+    }
+}
+
 void PageTextEdit::resizeEvent(QResizeEvent* e) {
     QTextEdit::resizeEvent(e);
     applyPageSize();
     updateMargins();
     extendScrollRange();
+    limitScrollRange();
 }
 
 void PageTextEdit::changeEvent(QEvent* e) {
@@ -263,6 +283,7 @@ void PageTextEdit::paintEvent(QPaintEvent* e) {
     p.translate(-hs, -vs);
     const QRectF clip = QRectF(exposed).translated(hs, vs);
     paintParagraphBorders(p, document(), clip);
+    paintListMarkers(p, document(), clip, palette().color(QPalette::Text));
     if (gridlines_) paintGridlines(p, exposed);
     if (mode_ == Mode::Draft || mode_ == Mode::Fitted) paintBreaks(p, clip);
 }
@@ -346,12 +367,23 @@ int PageTextEdit::commandOfKey(const QKeyEvent* e) const {
     if (e->matches(QKeySequence::Cut)) return wp::Cut;
     if (e->matches(QKeySequence::Paste)) return wp::Paste;
     if (e->matches(QKeySequence::Undo)) return wp::Undo;
-    if (e->matches(QKeySequence::Redo)) return wp::Redo;
+    if (QKeySequence(e->keyCombination()) == redoKey()) return wp::Redo;
     if (e->matches(QKeySequence::SelectAll)) return wp::SelectAll;
     if (e->matches(QKeySequence::Bold)) return wp::Bold;
     if (e->matches(QKeySequence::Italic)) return wp::Italic;
     if (e->matches(QKeySequence::Underline)) return wp::Underline;
     return 0;
+}
+
+void PageTextEdit::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu* menu = createStandardContextMenu(e->pos());
+    if (!menu) return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("edit-redo"))
+            a->setText(a->text().section(QLatin1Char('\t'), 0, 0) + QLatin1Char('\t') +
+                       redoKey().toString(QKeySequence::NativeText));
+    menu->popup(e->globalPos());
 }
 
 bool PageTextEdit::event(QEvent* e) {
@@ -365,9 +397,32 @@ bool PageTextEdit::event(QEvent* e) {
 }
 
 void PageTextEdit::keyPressEvent(QKeyEvent* e) {
+    // Redo has one key: the platform's others (Ctrl+Shift+Z) do nothing.
+    if (e->matches(QKeySequence::Redo) && QKeySequence(e->keyCombination()) != redoKey()) {
+        e->accept();
+        return;
+    }
     if (commandHandler) {
         if (const int code = commandOfKey(e)) {
             commandHandler(code);
+            e->accept();
+            return;
+        }
+    }
+    if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier) && !isReadOnly()) {
+        // Backspace at the start of a list paragraph takes it out of its
+        // list: a plain paragraph at the margin again, as it was before.
+        QTextCursor c = textCursor();
+        QTextList* list = c.currentList();
+        if (list && c.atBlockStart() && !c.hasSelection()) {
+            const QTextBlock b = c.block();
+            QTextBlockFormat f = b.blockFormat();
+            c.beginEditBlock();
+            list->remove(b);
+            f.clearProperty(QTextFormat::ObjectIndex);
+            leaveListFormat(f);
+            c.setBlockFormat(f);
+            c.endEditBlock();
             e->accept();
             return;
         }
@@ -432,7 +487,27 @@ void PageTextEdit::insertFromMimeData(const QMimeData* source) {
         insertPicture(qvariant_cast<QImage>(source->imageData()));
         return;
     }
+    const int from = textCursor().selectionStart();
     QTextEdit::insertFromMimeData(source);
+    // Lists pasted from elsewhere (HTML) are laid out as the document's own:
+    // each level half an inch in, its number a quarter of an inch before
+    // its text. (One step of the undo history with the paste.)
+    QTextCursor c = textCursor();
+    const int to = c.position();
+    bool joined = false;
+    for (QTextBlock b = document()->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+        QTextList* list = b.textList();
+        if (!list || hasOwnListMarker(b.blockFormat())) continue;
+        if (!joined) {
+            c.joinPreviousEditBlock();
+            joined = true;
+        }
+        QTextBlockFormat f = b.blockFormat();
+        const int level = std::clamp(list->format().indent(), 1, 9);
+        setListIndents(f, f.leftMargin() + twipsToLayout(720 * level), twipsToLayout(-360));
+        QTextCursor(b).setBlockFormat(f);
+    }
+    if (joined) c.endEditBlock();
 }
 
 bool PageTextEdit::hasClipboardText() {

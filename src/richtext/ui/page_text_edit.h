@@ -7,6 +7,7 @@
 #include "richtext/page_layout.h"
 
 #include <QImage>
+#include <QKeySequence>
 #include <QTextEdit>
 
 #include <functional>
@@ -62,8 +63,14 @@ public:
     // Inserts RTF at the cursor (its body, pictures included).
     void insertRtfAtCursor(const QByteArray& rtf);
 
+    // The one key of Redo, as the Edit menu names it (the platform's other
+    // Redo keys do nothing here).
+    static QKeySequence redoKey() { return QKeySequence(Qt::ControlModifier | Qt::Key_Y); }
+
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // The text's own menu, its Redo under the same key as the Edit menu's.
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -76,6 +83,7 @@ private:
     void applyPageSize();
     void updateMargins();
     void extendScrollRange();
+    void limitScrollRange();
     void documentSizeChanged();
     void paintPages(QPainter& p, const QRect& exposed);
     void paintGridlines(QPainter& p, const QRect& exposed);

@@ -1,5 +1,11 @@
 #include "richtext/ui/rich_text_view.h"
 
+#include "richtext/page_layout.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
 namespace tsl::richtext {
 
 RichTextView::RichTextView(QWidget* parent) : QTextEdit(parent) {
@@ -50,5 +56,13 @@ void RichTextView::setPageMode(bool on) {
 }
 
 int RichTextView::pageCount() { return doc_.pageCount(); }
+
+void RichTextView::paintEvent(QPaintEvent* e) {
+    QTextEdit::paintEvent(e);
+    QPainter p(viewport());
+    const int hs = horizontalScrollBar()->value(), vs = verticalScrollBar()->value();
+    p.translate(-hs, -vs);
+    paintListMarkers(p, document(), QRectF(e->rect()).translated(hs, vs), palette().color(QPalette::Text));
+}
 
 } // namespace tsl::richtext

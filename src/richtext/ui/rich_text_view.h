@@ -29,6 +29,11 @@ public:
     bool pageMode() const { return pageMode_; }
     int pageCount();
 
+protected:
+    // The numbers and bullets of lists are drawn over the text (the text
+    // layout leaves them to the paginator's painter).
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     RichDocument doc_;
     bool pageMode_ = false;

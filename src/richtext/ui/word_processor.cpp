@@ -10,6 +10,7 @@
 #include "richtext/ui/wp_ruler.h"
 #include "platform/ui_text.h"
 
+#include <QAbstractUndoItem>
 #include <QAction>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -29,6 +30,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -544,17 +546,18 @@ bool WordProcessor::gridlines() const { return body_->gridlines(); }
 
 // ---- Views ------------------------------------------------------------------------------
 
-void WordProcessor::applyPageFormat(bool layOutAgain) {
+void WordProcessor::applyPageFormat(bool layOutAgain, bool undoable) {
     const PageSetup page = sectionPageSetup(doc_, 0);
     hf_ = std::make_shared<HeaderFooterSet>(doc_, page);
     const QMarginsF m = hf_->bodyMargins();
     // The page margins belong to the text's layout: every page of the page
     // view starts below its top margin. A change of them is a change of the
-    // document that undo must not take back on its own, so it starts the
-    // undo history afresh (it happens on page set-up changes only).
+    // document that undo must not take back on its own: unless it is one
+    // step with the change of the page set-up that brings it (undoable), it
+    // starts the undo history afresh (as when a header grows past its margin).
     ++quiet_;
     const bool changed = setPageMargins(doc_.body(), m);
-    if (changed) doc_.body()->clearUndoRedoStacks();
+    if (changed && !undoable) doc_.body()->clearUndoRedoStacks();
     --quiet_;
     body_->setHeaderFooter(hf_);
     if (changed || layOutAgain) applyView();
@@ -583,11 +586,13 @@ void WordProcessor::applyView() {
 }
 
 void WordProcessor::setView(View v) {
+    const bool changed = v != view_;
     view_ = v;
     applyView();
     // (A hidden control has no size to show the cursor in yet.)
     if (body_->isVisible()) body_->ensureCursorVisible();
     updateToolbar();
+    if (changed) emit viewChanged();
 }
 
 void WordProcessor::setHeaderFooterEditing(bool on) {
@@ -620,7 +625,9 @@ void WordProcessor::updateStatus() {
         double left = bf.leftMargin() + bf.indent() * active_->document()->indentWidth();
         if (QTextList* l = b.textList()) left += l->format().indent() * active_->document()->indentWidth();
         s.leftIndent = left * z;
-        s.firstIndent = bf.textIndent() * z;
+        // A list paragraph's first line starts with its number.
+        s.firstIndent = (b.textList() && hasOwnListMarker(bf) ? bf.doubleProperty(rtfprop::ListMarkerIndent)
+                                                               : bf.textIndent()) * z;
         s.rightIndent = bf.rightMargin() * z;
         ruler_->setState(s);
     }
@@ -1112,6 +1119,31 @@ void WordProcessor::printerSetup() {
     platform::prompter().exec(dlg);
 }
 
+// Undo and Redo of a change of the page set-up. The text's margins come
+// back with the body's own undo; the view follows once the undo is done.
+class WordProcessor::PageSetupChange : public QAbstractUndoItem {
+public:
+    PageSetupChange(WordProcessor* wp, const PageSetup& before, const PageSetup& after)
+        : wp_(wp), before_(before), after_(after) {}
+    void undo() override { apply(before_); }
+    void redo() override { apply(after_); }
+
+private:
+    void apply(const PageSetup& page) {
+        if (!wp_) return;
+        wp_->doc_.page = page;
+        wp_->pages_.reset();
+        QTimer::singleShot(0, wp_, [wp = wp_] {
+            if (!wp) return;
+            wp->applyPageFormat();
+            wp->showPartTabs();
+            if (wp->isPreview()) wp->preview_->updatePreview();
+        });
+    }
+    QPointer<WordProcessor> wp_;
+    PageSetup before_, after_;
+};
+
 void WordProcessor::pageLayout() {
     PageSetup p = doc_.page;
     const bool wasLandscape = p.landscape;
@@ -1155,9 +1187,16 @@ void WordProcessor::pageLayout() {
     n.headerDistance = FormDialog::twipsOf(header, metric_);
     n.footerDistance = FormDialog::twipsOf(footer, metric_);
     if (n == doc_.page) return;
+    // One step of the body's undo history, with the change of the text's
+    // margins that it brings: the typing before it can still be undone, and
+    // so can the new page set-up.
+    QTextCursor step(doc_.body());
+    step.beginEditBlock();
+    doc_.body()->appendUndoItem(new PageSetupChange(this, p, n));
     doc_.page = n;
+    applyPageFormat(true, true);
+    step.endEditBlock();
     contentChanged();
-    applyPageFormat();
 }
 
 // ---- Edit commands ----------------------------------------------------------------------
@@ -1403,6 +1442,7 @@ void WordProcessor::colourDialog(int code) {
 void WordProcessor::paraNormal() {
     editBlockFormats(active_, [](QTextBlockFormat& f, QTextBlock& b) {
         if (QTextList* l = b.textList()) l->remove(b);
+        clearListIndents(f);
         f.setAlignment(Qt::AlignLeft);
         // The tab stops stay where they are on the page as the first line's
         // start moves to the margin.
@@ -1523,11 +1563,13 @@ void WordProcessor::toggleList(int style) {
     QTextList* list = c.currentList();
     const auto s = QTextListFormat::Style(style);
     if (list && list->format().style() == s) {
+        c.beginEditBlock();
         editBlockFormats(active_, [](QTextBlockFormat& f, QTextBlock& b) {
             if (QTextList* l = b.textList()) l->remove(b);
-            f.setIndent(0);
             f.clearProperty(QTextFormat::ObjectIndex);
+            leaveListFormat(f);
         });
+        c.endEditBlock();
         return;
     }
     if (list) {
@@ -1536,10 +1578,18 @@ void WordProcessor::toggleList(int style) {
         list->setFormat(lf);
         return;
     }
+    // As word processors make them: the number or bullet at a quarter of an
+    // inch, the text at half an inch (and so written).
     QTextListFormat lf;
     lf.setStyle(s);
     lf.setIndent(1);
+    c.beginEditBlock();
     c.createList(lf);
+    editBlockFormats(active_, [](QTextBlockFormat& f, QTextBlock&) {
+        setListIndents(f, twipsToLayout(720), twipsToLayout(-360));
+    });
+    c.endEditBlock();
 }
+
 
 } // namespace tsl::richtext

@@ -170,6 +170,8 @@ signals:
     void modified();
     // A command is about to run; ignoreCommand() drops it.
     void preprocess(int code);
+    // The view changed (draft, fitted or pages).
+    void viewChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -184,7 +186,8 @@ private:
     void loaded();
     void contentChanged();
     void applyView();
-    void applyPageFormat(bool layOutAgain = true);
+    void applyPageFormat(bool layOutAgain = true, bool undoable = false);
+    class PageSetupChange;
     const Paginator& pages() const;
     void refreshHeaderFooter();
     void updateStatus();

@@ -34,11 +34,27 @@ void WordProcessor::insertTable() {
     tf.setBorderBrush(Qt::black);
     tf.setCellSpacing(0);
     tf.setCellPadding(twipsToLayout(108));
-    QList<QTextLength> widths;
-    for (int i = 0; i < cols->value(); ++i) widths << QTextLength(QTextLength::PercentageLength, 100.0 / cols->value());
-    tf.setColumnWidthConstraints(widths);
-    tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     QTextCursor c = active_->textCursor();
+    // Columns of equal width that fill the text (the cell's, for a table in
+    // a cell), in whole twips: as they are stored, so that a stored table
+    // stands where it stood.
+    int room = int(std::lround(layoutToTwips(PageGeometry::of(sectionPageSetup(
+                       doc_, active_ == body_ ? doc_.sectionAt(c.position()) : 0)).textWidth())));
+    if (QTextTable* outer = c.currentTable()) {
+        const QTextTableCell cell = outer->cellAt(c);
+        const QList<QTextLength> outerWidths = outer->format().columnWidthConstraints();
+        double width = 0;
+        for (int col = cell.column(); col < cell.column() + cell.columnSpan(); ++col)
+            width += col < outerWidths.size() && outerWidths[col].type() == QTextLength::FixedLength
+                         ? outerWidths[col].rawValue()
+                         : PageGeometry::of(doc_.page).textWidth() / outer->columns();
+        room = std::max(144, int(std::lround(layoutToTwips(width - 2 * outer->format().cellPadding()))));
+    }
+    QList<QTextLength> widths;
+    const int n = cols->value(), each = room / n;
+    for (int i = 0; i < n; ++i)
+        widths << QTextLength(QTextLength::FixedLength, twipsToLayout(i + 1 < n ? each : room - each * (n - 1)));
+    tf.setColumnWidthConstraints(widths);
     c.beginEditBlock();
     QTextTable* t = c.insertTable(rows->value(), cols->value(), tf);
     // Each cell carries its own lines, as a stored table read back does: a
@@ -136,8 +152,10 @@ void WordProcessor::rowPosition(QTextTable* t) {
     QComboBox* where = dlg.addChoice(QStringLiteral("align"), QStringLiteral("Alignment"),
                                      {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")},
                                      a == Qt::AlignHCenter ? 1 : a == Qt::AlignRight ? 2 : 0);
+    // (Word processors put a table's edge left of the margin, so that the
+    // text of its cells lines up with the margin.)
     QDoubleSpinBox* indent = dlg.addLength(QStringLiteral("indent"), QStringLiteral("Indent from left"),
-                                           int(std::lround(layoutToTwips(tf.leftMargin()))), metric_);
+                                           int(std::lround(layoutToTwips(tf.leftMargin()))), metric_, 22, -1);
     if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     tf.setAlignment(aligns[std::clamp(where->currentIndex(), 0, 2)]);

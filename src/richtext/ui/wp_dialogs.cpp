@@ -105,9 +105,9 @@ QPushButton* FormDialog::addButton(const QString& name, const QString& text, std
 }
 
 QDoubleSpinBox* FormDialog::addLength(const QString& name, const QString& label, int twips, bool metric,
-                                      double maxInches) {
+                                      double maxInches, double minInches) {
     const double perUnit = metric ? 1440.0 / 2.54 : 1440.0;
-    return addNumber(name, label, 0, maxInches * 1440.0 / perUnit, twips / perUnit, 2,
+    return addNumber(name, label, minInches * 1440.0 / perUnit, maxInches * 1440.0 / perUnit, twips / perUnit, 2,
                      metric ? QStringLiteral(" cm") : QStringLiteral(" in"));
 }
 

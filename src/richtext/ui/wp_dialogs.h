@@ -37,9 +37,10 @@ public:
     QListWidget* addList(const QString& name, const QString& label, const QStringList& items, int current);
     // A button beside OK and Cancel; its action runs without closing.
     QPushButton* addButton(const QString& name, const QString& text, std::function<void()> action);
-    // A length in twips shown in inches or centimetres.
+    // A length in twips shown in inches or centimetres, from minInches
+    // (0, or less for an edge that may lie left of the margin) to maxInches.
     QDoubleSpinBox* addLength(const QString& name, const QString& label, int twips, bool metric,
-                              double maxInches = 22);
+                              double maxInches = 22, double minInches = 0);
     static int twipsOf(const QDoubleSpinBox* length, bool metric);
 
     QFormLayout* form() const { return form_; }

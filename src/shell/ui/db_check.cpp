@@ -51,12 +51,13 @@ std::shared_ptr<Database> openOwner() {
     return Database::open(s.LoginDSN, QStringLiteral("ZV"), s.SysMgrPassword);
 }
 
-enum class Step { Update20, AutoRenumber, Options1, DeletePatch, OwnerRights };
+enum class Step { Update20, AutoRenumber, Options1, DeletePatch, OwnerRights, Indexes };
 
 // Steps that a cancelled System Manager log-on skips (tried again at the
 // next log-on) rather than ending the program.
 bool skippable(Step step) {
-    return step == Step::Options1 || step == Step::DeletePatch || step == Step::OwnerRights;
+    return step == Step::Options1 || step == Step::DeletePatch || step == Step::OwnerRights ||
+           step == Step::Indexes;
 }
 
 QString promptOf(Step step) {
@@ -90,11 +91,18 @@ QStringList options1Statements(const Database& db) {
 
 // Runs the statements of one step on the owner connection, in one
 // transaction, each under a savepoint; what failed is said once the
-// transaction has ended.
-void runStepStatements(Database& owner, Step step) {
+// transaction has ended. False when a statement failed.
+bool runStepStatements(Database& owner, Step step) {
     QStringList failures;
     auto tx = owner.begin();
-    if (step == Step::Update20) {
+    if (step == Step::Indexes) {
+        for (const schema::OwnIndex& i : missingOwnIndexes(owner)) {
+            const QString sql = schema::createIndexStatement(owner.dialect(), i);
+            QString error;
+            if (!tryRun(owner, [&] { runSchemaStatement(owner, sql); }, &error))
+                failures << QStringLiteral("Failed: ") + sql + kCrLf + error;
+        }
+    } else if (step == Step::Update20) {
         for (const QString& entry : update20Statements(owner)) {
             if (entry.isEmpty()) continue;
             QString error;
@@ -116,6 +124,7 @@ void runStepStatements(Database& owner, Step step) {
     }
     tx.commit();
     for (const QString& f : failures) ui::plainBox(f);
+    return failures.isEmpty();
 }
 
 // The frame the three upgrade steps share.
@@ -125,6 +134,7 @@ CheckOutcome upgradeStep(Step step) {
                               : step == Step::AutoRenumber ? QStringLiteral("Database update to Version 2.0 failed")
                               : step == Step::DeletePatch  ? QStringLiteral("Main.Init_Procedures")
                               : step == Step::OwnerRights  ? QStringLiteral("Main.Init_Rights")
+                              : step == Step::Indexes      ? QStringLiteral("Main.Init_Indexes")
                                                            : QStringLiteral("General.Patch_Options_1");
     try {
         for (;;) {
@@ -183,7 +193,11 @@ CheckOutcome upgradeStep(Step step) {
                          MsgIcon::Information, QStringLiteral("Notice"));
                 return CheckOutcome::Done;
             }
-            runStepStatements(*owner, step);
+            const bool complete = runStepStatements(*owner, step);
+            if (step == Step::Indexes && complete)
+                ui::sMsg(QStringLiteral("The datasheet steps are now indexed: datasheets open, save and delete "
+                                        "faster."),
+                         MsgIcon::Information, QStringLiteral("Notice"));
             if (step == Step::Update20)
                 ui::sMsg(QStringLiteral("Version 2.0 update complete."), MsgIcon::Information,
                          QStringLiteral("Notice"));
@@ -324,6 +338,13 @@ CheckOutcome Init_Database(QString* progress) {
             const CheckOutcome o = Patch_OwnerRights();
             if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
         }
+        // Tables made before their indexes were part of them: a datasheet's
+        // steps were found by reading every step of every datasheet.
+        refreshSchema(main);
+        if (!missingOwnIndexes(main).isEmpty()) {
+            const CheckOutcome o = Patch_Indexes();
+            if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
+        }
         refreshSchema(main);
         return CheckOutcome::Done;
     } catch (...) {
@@ -337,6 +358,26 @@ CheckOutcome Patch_AutoRenumber() { return upgradeStep(Step::AutoRenumber); }
 CheckOutcome Patch_Options_1() { return upgradeStep(Step::Options1); }
 CheckOutcome Patch_DeleteProcedures() { return upgradeStep(Step::DeletePatch); }
 CheckOutcome Patch_OwnerRights() { return upgradeStep(Step::OwnerRights); }
+CheckOutcome Patch_Indexes() { return upgradeStep(Step::Indexes); }
+
+bool ownerIndexExists(Database& db, const QString& index) {
+    if (db.engine() == Engine::PostgreSQL)
+        return !db.scalar(QStringLiteral("select 1 from pg_catalog.pg_class c "
+                                         "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+                                         "where n.nspname = 'zv' and c.relname = lower(?) and c.relkind = 'i'"),
+                          {index})
+                    .isNull();
+    return !db.scalar(QStringLiteral("select 1 from zv.sqlite_master where type = 'index' and name = ? collate nocase"),
+                      {index})
+                .isNull();
+}
+
+QList<schema::OwnIndex> missingOwnIndexes(Database& db) {
+    QList<schema::OwnIndex> missing;
+    for (const schema::OwnIndex& i : schema::ownIndexes())
+        if (ownerTableExists(db, ownTableName(i.table)) && !ownerIndexExists(db, i.name)) missing << i;
+    return missing;
+}
 
 bool ownerOnlyRightsOpen(Database& db) {
     if (db.engine() != Engine::PostgreSQL) return false;   // SQLite has no accounts

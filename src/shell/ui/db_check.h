@@ -56,6 +56,13 @@ CheckOutcome Patch_DeleteProcedures();
 // owner), and says so; a cancelled System Manager log-on skips it until the
 // next log-on.
 CheckOutcome Patch_OwnerRights();
+// Creates the indexes of this version that the own tables lack (a database
+// made before they were part of the tables), and says so; a cancelled System
+// Manager log-on skips it until the next log-on.
+CheckOutcome Patch_Indexes();
+// The indexes of this version missing from the own tables that exist.
+QList<schema::OwnIndex> missingOwnIndexes(platform::Database& db);
+bool ownerIndexExists(platform::Database& db, const QString& index);
 // Whether another account than the owner may still change the users or the
 // field definitions (PostgreSQL; always false on SQLite, which has no
 // accounts).

@@ -6,6 +6,7 @@
 #include "core/translation.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "platform/ui/text_drop.h"
 #include "core/ui/form_translation.h"
 #include "core/ui/window_services.h"
 #include "viewer/ui/viewer_look.h"
@@ -21,12 +22,35 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace tsl::viewer {
+
+namespace {
+
+// A name box takes at once (pasted or dropped) what typing takes: any text
+// on one line, but no tab or other control character, one of which holds
+// the fields of a view record apart.
+void typedOnly(QLineEdit* e) {
+    platform::takeOnlyTypedText(e, platform::admitting([](QChar, const QString&, int, int) { return true; }), false);
+}
+
+// The editor of a column's own name (F2) is such a box.
+class NameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) typedOnly(e);
+        return w;
+    }
+};
+
+} // namespace
 
 QString& frm_View_Builder::LastSearchText() {
     static QString text;
@@ -48,6 +72,7 @@ frm_View_Builder::frm_View_Builder(const QStringList& existingNames, QWidget* pa
     tb_ViewName = new QLineEdit(this);
     tb_ViewName->setObjectName(QStringLiteral("tb_ViewName"));
     tb_ViewName->installEventFilter(this);
+    typedOnly(tb_ViewName);
     OKButton = new QPushButton(QStringLiteral("&OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
@@ -63,6 +88,7 @@ frm_View_Builder::frm_View_Builder(const QStringList& existingNames, QWidget* pa
     Full_ListView = new QTreeView(this);
     Full_ListView->setObjectName(QStringLiteral("Full_ListView"));
     Full_ListView->setModel(columns_);
+    Full_ListView->setItemDelegate(new NameDelegate(Full_ListView));
     Full_ListView->setRootIsDecorated(false);
     Full_ListView->setItemsExpandable(false);
     Full_ListView->setUniformRowHeights(true);

@@ -123,7 +123,12 @@ void DropDownList::showPopup() {
 }
 
 void DropDownList::hidePopup() {
+    // Qt also calls this whenever the box is hidden (its window closing),
+    // with no list shown and so no choice made: nothing to tell then, or the
+    // viewer would say its notice about the asset number again.
+    const bool shown = view() && view()->isVisible();
     QComboBox::hidePopup();
+    if (!shown) return;
     // The list closes before the item clicked in it becomes the current one:
     // tell it once that choice has landed.
     QMetaObject::invokeMethod(this, [this] { Q_EMIT closed(); }, Qt::QueuedConnection);
@@ -399,6 +404,7 @@ void frm_View_Results::PopulateTreeView() {
         return;
     }
     TreeView1->expandAll();
+    fitViewNames();
     TreeView1->setCurrentItem(root->child(0));
 }
 
@@ -446,6 +452,7 @@ void frm_View_Results::cmd_AddView_Click() {
         QFont f = n->font(0);
         f.setBold(true);
         n->setFont(0, f);
+        fitViewNames();
         TreeView1->blockSignals(true);
         TreeView1->setCurrentItem(n);
         TreeView1->blockSignals(false);
@@ -508,6 +515,7 @@ void frm_View_Results::cmd_RenameView_Click() {
                           record->name))
             return;
         node->setText(0, newName);
+        fitViewNames();
         record->name = newName;
         node->setData(0, kTagRole, record->toText());
         flash(cmd_RenameView, true);
@@ -938,6 +946,18 @@ void frm_View_Results::Form_Activate() {
 
 // ---------------------------------------------------------------------------
 // Events
+
+void frm_View_Results::fitViewNames() {
+    const int names = static_cast<const QAbstractItemView*>(TreeView1)->sizeHintForColumn(0);
+    TreeView1->header()->setMinimumSectionSize(std::max(names, 1));
+    const QScrollBar* down = TreeView1->verticalScrollBar();
+    const int need = names + 2 * TreeView1->frameWidth() + (down->isVisible() ? down->width() : 0);
+    const QList<int> sizes = FieldsSplitter->sizes();
+    if (sizes.size() != 2 || need <= sizes[0]) return;
+    const int total = sizes[0] + sizes[1];
+    const int left = std::min(need, total - rightPane_->minimumWidth());
+    if (left > sizes[0]) FieldsSplitter->setSizes({left, total - left});
+}
 
 void frm_View_Results::applySplitterLimits() {
     // The splitter's left edge stays between 1066 twips from the window's

@@ -136,6 +136,10 @@ private:
     void unbindGrid();
     void clearDates();
     void applySplitterLimits();
+    // Every view name of the tree shown whole: the tree as wide as its
+    // longest name, as far as the splitter's limits allow (beyond them it
+    // scrolls across).
+    void fitViewNames();
     // A colour on a command button for a moment (green: done, red: failed).
     void flash(QToolButton* button, bool ok);
     // Tells the user and is true when the view is stored and another user's.

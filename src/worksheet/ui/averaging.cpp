@@ -314,6 +314,11 @@ void frm_AvgReadings_2::closeEvent(QCloseEvent* event) {
 
 // ---- Into the worksheet -----------------------------------------------------
 
+bool WorksheetCommands::averagingOffered(int row) const {
+    const int type = grid_.worksheet().rowType(row);
+    return type >= 1 && type <= 3 && !actualColumnShown();
+}
+
 void WorksheetCommands::Pop_Average() {
     QApplication::restoreOverrideCursor();
     try {
@@ -325,6 +330,12 @@ void WorksheetCommands::Pop_Average() {
             return;
         }
         const int row = grid_.fTrueRow();
+        // An average goes into a reading of a numeric step only: never into
+        // an actual value being typed, nor into a step's own columns.
+        if (!averagingOffered(row) || grid_.currentSplit() != 1 || !w.isReadingColumn(col)) {
+            v->setFocus();
+            return;
+        }
         // The actual is read as a number first: held with "," under a ","
         // locale it would otherwise lose its decimals in the mask and value.
         QString actual = w.cellText(row, WsCol::Actual).trimmed();

@@ -128,6 +128,12 @@ void WorksheetCommands::setEnabled(QWidget* w, bool on) {
     if (w) w->setEnabled(on);
 }
 
+void WorksheetCommands::readingsEmptied() {
+    // Whatever was enabled before the readings went, a worksheet that is no
+    // longer complete offers no Save.
+    grid_.CheckForAllDataEntered();
+}
+
 QWidget* WorksheetCommands::parentWindow() { return grid_.window(); }
 
 void WorksheetCommands::setCellAndTable(int row, int col, const QString& text) {
@@ -328,8 +334,10 @@ void WorksheetCommands::insertIntoCell(QLineEdit* editor, const QString& inserte
         startOverNA(row, col, editor);
         int start = at, length = 0;
         if (at < 0) std::tie(start, length) = editorSelection(editor, editor->text());
+        // In the datasheet's pane only the Actual cell takes anything.
+        const NumberField field = split == 0 ? NumberField::Actual : NumberField::Reading;
         const Insertion r = insertText(entryKind(type), editor->text(), start, length, inserted,
-                                       core::globals().DecimalSymbol, wholeNumbers(row));
+                                       core::globals().DecimalSymbol, wholeNumbers(row), field);
         if (r.accepted) {
             editor->setText(r.text);
             editor->setCursorPosition(r.caret);
@@ -386,7 +394,7 @@ bool WorksheetCommands::Grid_KeyDown(QKeyEvent* ke) {
     const int type = w.rowType(row);
     switch (ke->key()) {
     case Qt::Key_A:
-        if (numericType(type) && mnu_AvgReadings->isEnabled()) {
+        if (averagingOffered(row) && mnu_AvgReadings->isEnabled()) {
             Pop_Average();
             return true;
         }
@@ -485,7 +493,7 @@ QMenu* WorksheetCommands::prepareContextMenu(int split, const QModelIndex& index
     grid_.setCurrentCell(index.row(), index.column());
     const int type = w.rowType(index.row());
     if (numericType(type)) {
-        mnu_AvgReadings->setEnabled(true);
+        mnu_AvgReadings->setEnabled(averagingOffered(index.row()));
         mnuTestNA->setEnabled(true);
     } else if (type >= 4 && type <= 9) {
         mnu_AvgReadings->setEnabled(false);
@@ -524,10 +532,11 @@ void WorksheetCommands::Grid_RowColChange(int, int) {
             setEnabled(controls().cmd_Comments, false);
             return;
         }
-        const int type = ws().rowType(grid_.fTrueRow());
+        const int row = grid_.fTrueRow();
+        const int type = ws().rowType(row);
         const bool numeric = numericType(type);
         const bool comments = numeric || (type >= 4 && type <= 6) || type == 9;
-        setEnabled(controls().cmd_Average, numeric);
+        setEnabled(controls().cmd_Average, averagingOffered(row));
         setEnabled(controls().cmd_Comments, comments);
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Tessaly.frm_RunTime.Grid_RowColChange"));

@@ -247,12 +247,14 @@ void WorksheetCommands::mnu_SetActual_Click() {
             platform::prompter().exec(dlg);
             answer = dlg.answer();
         }
+        const bool emptied = answer && hadReadings;
         if (answer) {
             w.setCellText(row, WsCol::Actual, answer->Actual);
-            if (hadReadings) emptyStepReadings(row);
+            if (emptied) emptyStepReadings(row);
             Actual_Value_Set(row, answer->Offset);
         }
         backToUnits();
+        if (emptied) readingsEmptied();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("mnu_SetActual_Click"));
     }
@@ -271,10 +273,12 @@ void WorksheetCommands::mnu_ClearActual_Click() {
             emptyStepReadings(row);
             setEnabled(controls().cmd_PopSave, false);
         }
+        const bool emptied = w.UnsavedReadings;
         Actual_Value_Clear(row);
         setEnabled(controls().cmd_PopSave, false);
         grid_.setCurrentCell(row, w.FirstUUTCol);
         grid_.setCurrentSplit(1);
+        if (emptied) readingsEmptied();
         grid_.pane(1)->setFocus();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Tessaly.mnu_ClearActual_Click"));
@@ -425,6 +429,9 @@ void WorksheetCommands::Toggle_Actual_Column() {
         const int row = modeTopRow_ >= 0 && modeTopRow_ < w.rowCount() ? modeTopRow_ : 0;
         grid_.setCurrentCell(row, w.FirstUUTCol);
         grid_.setCurrentSplit(1);
+        setEnabled(controls().cmd_Average, averagingOffered(row));
+        // Every reading is gone: what was enabled before is no guide.
+        readingsEmptied();
         grid_.pane(1)->setFocus();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Tessaly.frm_RunTime.Toggle_Actual_Column"));
@@ -442,6 +449,7 @@ void WorksheetCommands::mnuClearActualAll_Click() {
             }
             for (int r = 0; r < w.rowCount(); ++r) emptyStepReadings(r);
             setEnabled(controls().cmd_PopSave, false);
+            readingsEmptied();
         }
         for (int r = 0; r < w.rowCount(); ++r) {
             const QString nominal = w.cellText(r, WsCol::Tnominal);

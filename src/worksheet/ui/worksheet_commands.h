@@ -130,6 +130,10 @@ public:
     void Toggle_Actual_Column();
 
     // ---- Averaging ---------------------------------------------------------
+    // Whether averaging is offered on a row: a numeric step, never while the
+    // actual values are typed. The button, the menu item and Ctrl+A all
+    // follow it, and Pop_Average does nothing without it.
+    bool averagingOffered(int row) const;
     void Pop_Average();
 
 protected:
@@ -159,6 +163,9 @@ private:
     // The cell editor's events that put text in; true when handled here.
     bool editorEvent(QLineEdit* editor, QEvent* event);
     void setEnabled(QWidget* w, bool on);
+    // Readings were emptied by a command: Save and Hibernate follow what the
+    // worksheet holds now.
+    void readingsEmptied();
     void setCellAndTable(int row, int col, const QString& text);
     void moveOnAsAfterEnter();
     // Hides an As-Left column, asking first when it holds readings; false

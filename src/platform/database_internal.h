@@ -1,0 +1,44 @@
+#pragma once
+// What the files of the database layer share among themselves; not for the
+// rest of the program.
+#include "platform/database.h"
+
+#include <QString>
+#include <QVariant>
+#include <atomic>
+
+namespace tsl::platform::detail {
+
+// The busy timeout of SQLite connections opened from now on.
+extern std::atomic<int> g_busyTimeoutMs;
+// How long a write refused as busy is tried again, in all.
+extern std::atomic<int> g_busyRetryMs;
+
+// One entry of an error list.
+DbError makeError(const QString& text, const QString& source, qint64 number = 0, const QString& state = {});
+
+// Another program's lock outlasted the wait: SQLITE_BUSY (its extended codes
+// share the low byte) or PostgreSQL's lock_not_available.
+inline bool isBusy(Engine engine, const QString& code) {
+    return engine == Engine::SQLite ? (code.toLongLong() & 0xff) == 5 : code == QLatin1String("55P03");
+}
+
+// A write refused because the database is read-only: SQLITE_READONLY (and
+// its extended codes) or PostgreSQL's read_only_sql_transaction.
+inline bool isReadOnly(Engine engine, const QString& code) {
+    return engine == Engine::SQLite ? (code.toLongLong() & 0xff) == 8 : code == QLatin1String("25006");
+}
+
+// PostgreSQL's SQL states of a connection the server ended or cannot take:
+// class 08 (connection exception), admin_shutdown, crash_shutdown,
+// cannot_connect_now.
+inline bool isConnectionEndedState(const QString& state) {
+    return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
+           state == QLatin1String("57P02") || state == QLatin1String("57P03");
+}
+
+// A value as the engines take it bound: a bool as 1 or 0, dates and times as
+// ISO texts, an invalid date or time as null.
+QVariant normalized(const QVariant& v);
+
+} // namespace tsl::platform::detail

@@ -1,0 +1,186 @@
+// SQLite's connection set-up: the file checked and attached as the owner
+// zv to an in-memory main database (read-only where its write-ahead log
+// cannot be made), the session's user function, the account check and the
+// session's segregation views.
+#include "platform/database.h"
+#include "platform/database_internal.h"
+
+#include "platform/standin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QUrl>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <fcntl.h>
+#include <optional>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace tsl::platform {
+
+using detail::makeError;
+
+namespace {
+
+void sqliteCurrentUser(sqlite3_context* ctx, int, sqlite3_value**) {
+    const auto* user = static_cast<const std::string*>(sqlite3_user_data(ctx));
+    sqlite3_result_text(ctx, user->c_str(), int(user->size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+std::shared_ptr<Database> Database::openSqliteFile(const QString& path, bool create, const QString& asUser) {
+    DataSource ds;
+    ds.engine = Engine::SQLite;
+    ds.driver = QStringLiteral("SQLite3");
+    ds.database = path;
+    std::shared_ptr<Database> db(new Database(Engine::SQLite, ds, asUser));
+    db->openSqlite({}, false, create);
+    return db;
+}
+
+void Database::openSqlite(const QString& password, bool checkAccount, bool create) {
+    const QString path = ds_.database;
+    const QFileInfo fi(path);
+    if (path.isEmpty())
+        throw DbException(DbException::Kind::Unreachable,
+                          QStringLiteral("The data source \"%1\" names no database file.").arg(ds_.name));
+    if (!create && !(fi.exists() && fi.isFile() && fi.isReadable()))
+        throw DbException(DbException::Kind::Unreachable,
+                          QStringLiteral("The database file \"%1\" is missing or cannot be read.").arg(path));
+    if (create && !fi.absoluteDir().exists())
+        throw DbException(DbException::Kind::Unreachable,
+                          QStringLiteral("The folder of the database file \"%1\" does not exist.").arg(path));
+
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    db_.setDatabaseName(QStringLiteral(":memory:"));
+    busyTimeoutMs_ = detail::g_busyTimeoutMs.load();
+    // The session's own user, for triggers that keep a "last user" column.
+    sqliteUser_ = std::make_unique<std::string>(user_.toStdString());
+    connectSqlite();
+
+    if (checkAccount)
+        user_ = standin::checkSqliteAccount(*this, user_, password);
+    // user_ may have changed to the stored spelling of the account
+    *sqliteUser_ = user_.toStdString();
+    if (checkAccount) {
+        standin::prepareSqliteSession(*this);
+        sqliteSession_ = true;
+    }
+}
+
+void Database::attachSqliteFile(const QString& file) {
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("ATTACH DATABASE ? AS zv"));
+    q.addBindValue(file);
+    if (!q.exec())
+        throw errorOf(q.lastError(), q.lastQuery());
+    q.finish();
+    // ATTACH reads nothing yet: the first read opens the file (and, in WAL
+    // mode, its -wal and -shm files).
+    QSqlQuery probe(db_);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM zv.sqlite_master"))) {
+        const DbException e = errorOf(probe.lastError(), probe.lastQuery());
+        probe.finish();
+        QSqlQuery(db_).exec(QStringLiteral("DETACH DATABASE zv"));
+        throw e;
+    }
+    probe.finish();
+}
+
+namespace {
+
+// Whether this thread may write the file: its mode, its mount, and the
+// program's own rights as they stand on this thread (AT_EACCESS: root that
+// gave up its override of file modes is refused like any user).
+bool fileWritable(const QString& path) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// The file as SQLite opens a database that nothing writes: read-only, no
+// locks, no -wal or -shm file.
+QString immutableUri(const QString& path) {
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro&immutable=1");
+}
+
+} // namespace
+
+void Database::connectSqlite() {
+    const QString path = ds_.database;
+    const QString file = QFileInfo(path).absoluteFilePath();
+    sqliteReadOnlyOpen_ = SqliteReadOnlyOpen::No;
+    // URI file names: the read-only way in below.
+    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(busyTimeoutMs_));
+    if (!db_.open())
+        throw DbException(DbException::Kind::Unreachable, QStringLiteral("SQLite cannot be started."),
+                          {makeError(db_.lastError().text(), QStringLiteral("QSQLITE"))});
+
+    const QVariant h = db_.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+        if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
+            sqlite3_create_function_v2(handle, "zv_current_user", 0, SQLITE_UTF8, sqliteUser_.get(),
+                                       &sqliteCurrentUser, nullptr, nullptr, nullptr);
+    }
+    const auto cannotBeRead = [&](const DbException& e) {
+        return DbException(DbException::Kind::Unreachable,
+                           QStringLiteral("The database file \"%1\" cannot be read.").arg(path), e.errors());
+    };
+    try {
+        control(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs_));
+        installBusyWait();
+    } catch (const DbException& e) {
+        throw cannotBeRead(e);
+    }
+
+    // A file in WAL mode is read with its -wal and -shm files beside it,
+    // which the first connection makes. Where they cannot be made (a file
+    // this program may not write, a read-only folder or mount, a full
+    // disk), the file is opened for reading only, as SQLite opens a file
+    // that nothing writes (immutable): no lock and no file beside it. A
+    // read-only connection that made the -shm file itself would give it the
+    // database file's read-only mode, and it would refuse every writer after
+    // the file is writable again. That way in is taken only while the -wal
+    // file holds nothing (every commit is then in the file itself); each
+    // write transaction on such a connection opens it again first, the
+    // ordinary way when it can be (see database.h).
+    const bool exists = QFileInfo::exists(file);
+    const QFileInfo wal(file + QStringLiteral("-wal"));
+    const bool walEmpty = !wal.exists() || wal.size() == 0;
+    const bool shmMade = QFileInfo::exists(file + QStringLiteral("-shm"));
+    std::optional<DbException> failure;
+    if (!exists || fileWritable(file) || shmMade || !walEmpty) {
+        try {
+            attachSqliteFile(file);
+            useWalJournal();
+            reopenDue_ = false;
+            return;
+        } catch (const DbException& e) {
+            failure = e;
+        }
+    }
+    const qint64 code = failure ? failure->errors().front().number : 0;
+    const int primary = int(code & 0xff);
+    // Another program's lock, or a file that is no database: no other way in.
+    const bool noOtherWay = primary == 5 || primary == 6 || primary == 11 || primary == 26;
+    if (exists && walEmpty && !noOtherWay) {
+        try {
+            attachSqliteFile(immutableUri(file));
+            // SQLITE_FULL, or an I/O error making the -shm file on a disk
+            // without room: the refusal of a write says the disk is full.
+            const bool diskFull = primary == 13 || (primary == 10 && QStorageInfo(QFileInfo(file).absolutePath())
+                                                                             .bytesAvailable() < kDiskFullBelowBytes);
+            sqliteReadOnlyOpen_ = diskFull ? SqliteReadOnlyOpen::DiskFull : SqliteReadOnlyOpen::NotWritable;
+            // (The refusal of the ordinary way is no refusal of a write.)
+            reopenDue_ = false;
+            return;
+        } catch (const DbException& e) {
+            if (!failure) failure = e;
+        }
+    }
+    throw cannotBeRead(*failure);
+}
+
+} // namespace tsl::platform

@@ -1,0 +1,237 @@
+// Save and Hibernate on the calibration window when the PostgreSQL server
+// goes away between typing the readings and the click: the session's server
+// process ended by an administrator, the server stopped and started again (a
+// cluster of the test's own, so that the tests beside it keep theirs), and
+// the server stopping part way through a save. The readings stay, the
+// technician is told that the server cannot be reached, and the next click
+// once it is back saves every unit once, with one certificate number each.
+#include "cal_support.h"
+#include "private_cluster.h"
+#include "window_save_support.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+using namespace tsl;
+using namespace tsl::cal;
+using platform::MsgAnswer;
+
+namespace {
+
+const QString kAway = QStringLiteral(
+    "The database server cannot be reached; the readings are kept. %1 of the 2 units were saved; click %2 to save the "
+    "rest once it can be reached.");
+
+class LostServerTest : public test::WindowSaveFixture {
+protected:
+    void SetUp() override {
+        if (GetParam() != platform::Engine::PostgreSQL) GTEST_SKIP() << "an embedded database has no server";
+        setUp = true;
+        test::WindowSaveFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        core::appOptions().CertMethod = 2;
+        certNumbers = counter();
+    }
+    void TearDown() override {
+        if (setUp) test::WindowSaveFixture::TearDown();
+    }
+
+    qint64 counter() { return owner->scalar(QStringLiteral("SELECT cert_num FROM zv.tsl_options")).toLongLong(); }
+    std::shared_ptr<platform::Database> session() { return core::session().MainConnection; }
+
+    // Every unit has one record of the datasheet, of the result given, with
+    // its standard and result rows; the window hands on their keys.
+    void expectSavedOnce(const QString& result, const QString& mark) {
+        QStringList keys;
+        for (const QString& asset : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
+            SCOPED_TRACE(asset.toStdString());
+            const QList<QStringList> recs = recordsOf(asset);
+            ASSERT_EQ(recs.size(), 1);
+            EXPECT_EQ(recs[0][1], result);
+            EXPECT_EQ(recs[0][2], mark);
+            EXPECT_EQ(rowsOf("standards", recs[0][0]), 1);
+            keys << recs[0][0];
+        }
+        EXPECT_EQ(window->calibration().SavedCTags, keys.join(QLatin1Char(',')));
+        EXPECT_EQ(counter(), certNumbers + 2);   // one certificate number per unit, none more
+    }
+
+    qint64 certNumbers = 0;
+    bool setUp = false;
+};
+
+// The session's server process ended between typing and Save (as when an
+// administrator ends it, or the server is restarted): the click saves at
+// once, on a new connection of the same account, with nothing to say.
+TEST_P(LostServerTest, SaveAfterTheSessionsServerProcessEndedSavesOnce) {
+    cal::frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    ASSERT_TRUE(endServerSession(*session()));
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front().text.toStdString();
+    expectSavedOnce(QStringLiteral("Y"), QString());
+    EXPECT_FALSE(w.worksheet().UnsavedReadings);
+    EXPECT_EQ(session()->user(), QStringLiteral("tech"));
+}
+
+TEST_P(LostServerTest, HibernateAfterTheSessionsServerProcessEndedHibernatesOnce) {
+    cal::frm_RunTime& w = openOnCalibrate();
+    type(0, w.worksheet().FirstUUTCol, QStringLiteral("10.012"));
+    ASSERT_TRUE(endServerSession(*session()));
+    prompter.answer(MsgAnswer::OK);
+    answerDialog();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("Hibernate this incomplete calibration?"));
+    expectSavedOnce(QStringLiteral("I"), QStringLiteral("h"));
+}
+
+// The server is stopped and started again, on a cluster of the test's own.
+class ServerRestartTest : public LostServerTest {
+protected:
+    void SetUp() override {
+        if (GetParam() != platform::Engine::PostgreSQL) GTEST_SKIP() << "an embedded database has no server";
+        if (!cluster.start()) GTEST_SKIP() << "no cluster of the test's own: " << cluster.error().toStdString();
+        use = std::make_unique<test::ScopedTestCluster>(cluster.connInfo());
+        LostServerTest::SetUp();
+    }
+    void TearDown() override {
+        LostServerTest::TearDown();
+        use.reset();
+    }
+
+    test::PrivateCluster cluster;
+    std::unique_ptr<test::ScopedTestCluster> use;
+};
+
+// While the server is away, Save says so (twice alike, with no error window
+// and without the post-calibration dialog) and keeps the readings and the
+// Save button; once the server is back, Save saves both units once.
+TEST_P(ServerRestartTest, SaveWhileTheServerIsAwayKeepsTheReadingsAndSavesOnceItIsBack) {
+    cal::frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    ASSERT_TRUE(cluster.stopServer());
+    const int dialogsBefore = int(prompter.dialogTitles.size());
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(int(prompter.messages.size()), attempt);
+        EXPECT_EQ(prompter.messages.back().text, kAway.arg(0).arg(QStringLiteral("Save")));
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(int(prompter.dialogTitles.size()), dialogsBefore);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.worksheet().UnsavedReadings);
+        EXPECT_TRUE(w.cmd_PopSave->isEnabled());
+        EXPECT_TRUE(w.Grid->isEnabled());
+        EXPECT_EQ(w.worksheet().cellText(0, w.worksheet().FirstUUTCol), QStringLiteral("10.012"));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+
+    ASSERT_TRUE(cluster.startServer());
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.messages.size(), 2u);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    expectSavedOnce(QStringLiteral("Y"), QString());
+    EXPECT_FALSE(w.worksheet().UnsavedReadings);
+}
+
+TEST_P(ServerRestartTest, HibernateWhileTheServerIsAwayKeepsTheReadingsAndHibernatesOnceItIsBack) {
+    cal::frm_RunTime& w = openOnCalibrate();
+    type(0, w.worksheet().FirstUUTCol, QStringLiteral("10.012"));
+    ASSERT_TRUE(cluster.stopServer());
+    prompter.answer(MsgAnswer::OK);
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].text, kAway.arg(0).arg(QStringLiteral("Hibernate")));
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.cmd_SavePartial->isEnabled());
+    EXPECT_EQ(w.worksheet().cellText(0, w.worksheet().FirstUUTCol), QStringLiteral("10.012"));
+
+    ASSERT_TRUE(cluster.startServer());
+    prompter.answer(MsgAnswer::OK);
+    answerDialog();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    expectSavedOnce(QStringLiteral("I"), QStringLiteral("h"));
+}
+
+// The server stops while the post-calibration dialog is open: the check of
+// the standards that follows it meets the server gone, and the window says
+// so as before the dialog, keeping the readings and the Save button.
+TEST_P(ServerRestartTest, TheServerGoneWhileTheDialogIsOpenKeepsTheReadings) {
+    cal::frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    prompter.onDialog([&](QDialog& d) {
+        EXPECT_TRUE(cluster.stopServer());
+        auto* dialog = dynamic_cast<cal::frm_Save_Cal*>(&d);
+        if (!dialog) return int(QDialog::Rejected);
+        QTest::mouseClick(dialog->cmd_Save, Qt::LeftButton);
+        return d.result();
+    });
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, kAway.arg(0).arg(QStringLiteral("Save")));
+    EXPECT_TRUE(w.worksheet().UnsavedReadings);
+    EXPECT_TRUE(w.cmd_PopSave->isEnabled());
+
+    ASSERT_TRUE(cluster.startServer());
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    expectSavedOnce(QStringLiteral("Y"), QString());
+}
+
+// The server stops while Save writes, after the first unit: the failure is
+// shown and the sentence says the server cannot be reached and how far the
+// save came. Once the server is back, Save writes the second unit only: no
+// unit twice, and the unit rolled back took no certificate number.
+TEST_P(ServerRestartTest, ASaveTheServerLeavesPartWayIsFinishedOnceItIsBack) {
+    cal::frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    auto db = session();
+    auto records = std::make_shared<int>(0);
+    db->setBeforeStatement([this, records](const QString& sql) {
+        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++*records == 2)
+            EXPECT_TRUE(cluster.stopServer());
+    });
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    db->setBeforeStatement(nullptr);
+    ASSERT_EQ(prompter.errorWindows.size(), 1);
+    EXPECT_TRUE(prompter.errorWindows[0].contains(QLatin1String("cannot be reached")))
+        << prompter.errorWindows[0].toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, kAway.arg(1).arg(QStringLiteral("Save")));
+    EXPECT_TRUE(w.worksheet().UnsavedReadings);
+    EXPECT_TRUE(w.cmd_PopSave->isEnabled());
+
+    ASSERT_TRUE(cluster.startServer());
+    EXPECT_EQ(recordsOf(QStringLiteral("E-100")).size(), 1);
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-101")).isEmpty());
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.errorWindows.size(), 1) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    expectSavedOnce(QStringLiteral("Y"), QString());
+}
+
+TSL_DB_TEST_SUITE(LostServerTest);
+TSL_DB_TEST_SUITE(ServerRestartTest);
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "text_entry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tsl::test {
+
+const WayName kWays[4] = {
+    {Way::Menu, "context menu"}, {Way::CtrlV, "Ctrl+V"}, {Way::ShiftInsert, "Shift+Insert"}, {Way::Drop, "drop"}};
+
+namespace {
+
+// Chooses Paste in the menu that has popped up, then closes it. True when
+// there was one.
+bool choosePaste() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return false;
+    const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+    QAction* paste = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("edit-paste") || a->text().section(QLatin1Char('\t'), 0, 0) == pasteText)
+            paste = a;
+    EXPECT_NE(paste, nullptr) << "no Paste in the box's menu";
+    EXPECT_TRUE(!paste || paste->isEnabled()) << "Paste is disabled";
+    if (paste) paste->trigger();
+    menu->close();
+    return true;
+}
+
+} // namespace
+
+void putIn(QLineEdit* box, const QString& text, Way way, QWidget* menuOwner) {
+    switch (way) {
+    case Way::Menu: {
+        QApplication::clipboard()->setText(text);
+        QWidget* owner = menuOwner ? menuOwner : box;
+        owner->setFocus(Qt::MouseFocusReason);
+        // The menu is answered once it has been up for a moment, as a user
+        // answers it (the window system's events of its opening first),
+        // whether it runs in a loop of its own (a spin box's) or pops up.
+        bool answered = false;
+        int ticks = 0;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!QApplication::activePopupWidget() || ++ticks < 3) return;
+            answered = choosePaste();
+            poll.stop();
+        });
+        poll.start();
+        const QPoint at = owner->rect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, owner->mapToGlobal(at));
+        QCoreApplication::sendEvent(owner, &menu);
+        for (int i = 0; i < 50 && !answered; ++i) QCoreApplication::processEvents();
+        poll.stop();
+        EXPECT_TRUE(answered) << "no menu popped up";
+        break;
+    }
+    case Way::CtrlV:
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Way::ShiftInsert:
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case Way::Drop: {
+        QMimeData data;
+        data.setText(text);
+        const QPoint at(box->width() - 2, box->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &drop);
+        break;
+    }
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace tsl::test
