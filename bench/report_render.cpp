@@ -1,26 +1,65 @@
-// Rendering a 1,000-row result report to PDF against painting the same rows
-// as one QTextDocument to PDF, in the same run. Both read the rows with the
-// same statement from the same SQLite database and write the PDF to memory;
-// they alternate within each repetition. The target: the report takes at most
-// twice as long as the text document (the median "ratio" of
-// ReportOverTextDocument). Exit code 1 when it does not.
+// Two measures of the report engine, each against a baseline in the same run:
+//
+// - Rendering a 1,000-row result report to PDF against painting the same rows
+//   as one QTextDocument to PDF. Both read the rows with the same statement
+//   from the same SQLite database and write the PDF to memory; they alternate
+//   within each repetition. Target: the report takes at most twice as long as
+//   the text document (the median "ratio" of ReportOverTextDocument).
+//
+// - The shipped "Asset List" (AssetList.rpt) of 100,000 assets, on a database
+//   made by the grower (100,000 assets, each with a current calibration
+//   record), with the row limit lifted, rendered to a PDF file, on each
+//   engine (SQLite always, PostgreSQL when TESSALY_TEST_PG names a cluster):
+//   * its time against the plain query of its rows (the report's own
+//     statement read by Database::select): at most 4 (AssetListPdfOverQuery);
+//   * the peak memory of the run against the bytes of its rows' texts (each
+//     value as the report prints it without a format, UTF-16 as QString holds
+//     it): at most 4 (AssetListPeakOverTexts).
+//   Every run is a child process of its own (this program started again with
+//   --asset-list-child), so that the peak is a process's own high-water mark
+//   and nothing one run left in the heap counts for the next. Each child opens
+//   the database, reads the report file and renders it once over 40 rows of
+//   its own to a PDF (fonts, PDF writer and connection warmed), then: the
+//   baseline child stops there; the query child times the plain query; the
+//   report child times the run from the file's datasets to the PDF written,
+//   and tells what it still holds once the report is gone (held_after_MB);
+//   the floor child times Qt's PDF writer alone drawing the same texts at
+//   points, 42 rows a page, nothing laid out (qt_pdf_floor_ms: the part of
+//   the report's time no layout can take away).
+//   The peak of a run is the report child's maximum resident size (VmHWM)
+//   minus the baseline child's. The four children alternate (their order
+//   turning every round), five rounds; the ratios come from the medians.
+//
+// Exit code 1 when a ratio is above its target.
+#include "alternate.h"
+#include "bench_databases.h"
 #include "platform/database.h"
 #include "platform/rowset.h"
-#include "schema/standin.h"
 #include "reports/report.h"
+#include "reports/report_data.h"
 #include "reports/report_paint.h"
+#include "schema/grow.h"
+#include "schema/standin.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
 #include <memory>
 
 using namespace tsl;
@@ -164,22 +203,300 @@ BENCHMARK(BM_ReportOverTextDocument)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+
+
+// ---------------------------------------------------------------------------
+// The Asset List of 100,000 assets
+
+constexpr int kAssets = 100000;
+constexpr int kAssetRounds = 5;
+
+QString assetListPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/reports/AssetList.rpt"); }
+
+// The process's resident memory now, in bytes.
+double rssBytes() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * 4096.0 : 0;
+}
+
+// The process's high-water mark of resident memory, in bytes: VmHWM of its
+// own address space (getrusage would give at least the resident size of the
+// parent at the fork that started it).
+double maxRssBytes() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024.0;
+    return 0;
+}
+
+// 40 rows of the Asset List's columns, whatever the statement: the warm-up.
+class WarmRows : public reports::RowSource {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                const auto it = r.counters.find("ratio");
-                if (it != r.counters.end()) medianRatio = it->second;
-            }
-        ConsoleReporter::ReportRuns(runs);
+    platform::RowSet select(const QString&, const QVariantList&) override {
+        platform::RowSet rs({QStringLiteral("seg"), QStringLiteral("asset_no"), QStringLiteral("description"),
+                             QStringLiteral("manufacturer"), QStringLiteral("model"), QStringLiteral("serial_no"),
+                             QStringLiteral("last_cal"), QStringLiteral("due_date"), QStringLiteral("result"),
+                             QStringLiteral("overdue")});
+        for (int i = 0; i < 40; ++i)
+            rs.appendRow({i < 20 ? QStringLiteral("EAST") : QStringLiteral("WEST"), QStringLiteral("W-%1").arg(i),
+                          QStringLiteral("Digital multimeter"), QStringLiteral("Fluke"), QStringLiteral("8846A"),
+                          QStringLiteral("SN%1").arg(i), QStringLiteral("2024-05-01"), QStringLiteral("2025-05-01"),
+                          QStringLiteral("Y"), i % 3 ? QString() : QStringLiteral("overdue")});
+        return rs;
     }
-    double medianRatio = -1;
+    QString viewName(const QString& v) override { return QStringLiteral("zv.") + v; }
 };
 
+// A child process: opens the database, warms up, then does what `mode` says
+// (baseline, query or report) and prints its figures on one line.
+int assetListChild(int argc, char** argv, const QString& mode, const QString& engine, const QString& target,
+                   const QString& outPdf) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        std::shared_ptr<platform::Database> db;
+        if (engine == QLatin1String("sqlite")) {
+            db = platform::Database::openSqliteFile(target, false);
+        } else {
+            const platform::ConnInfo ci = platform::parseConnInfo(QString::fromUtf8(qgetenv("TESSALY_TEST_PG")));
+            platform::DataSource ds = ci.server;
+            ds.database = target;
+            db = platform::Database::open(ds, ci.user, ci.password);
+        }
+        reports::Report report = reports::Report::open(assetListPath());
+        {
+            WarmRows warm;
+            reports::writePdf(report.render(warm), outPdf);
+        }
+        const reports::Dataset& ds = report.definition().datasets.at(0);
+        const QString sql = reports::compileDataset(report.definition(), ds, [&](const QString& v) {
+                                return db->dialect().assetView(QStringLiteral("ZV"), v);
+                            }).sql;
+        db->scalar(QStringLiteral("SELECT count(*) FROM zv.inventory"));
+        malloc_trim(0);
+        const double rssBefore = rssBytes();
+        double ms = 0, renderMs = 0, textBytes = 0, held = 0;
+        int rows = 0, pages = 0;
+        QElapsedTimer t;
+        if (mode == QLatin1String("query")) {
+            t.start();
+            const platform::RowSet plain = db->select(sql);
+            ms = t.nsecsElapsed() / 1e6;
+            rows = plain.rowCount();
+            for (int r = 0; r < plain.rowCount(); ++r)
+                for (int c = 0; c < plain.columnCount(); ++c)
+                    textBytes += 2.0 * double(reports::formatValue(plain.value(r, c), QString()).size());
+        } else if (mode == QLatin1String("report")) {
+            reports::RunLimits limits;
+            limits.rowLimit = 0;   // lifted
+            t.start();
+            {
+                const reports::LaidOutReport doc =
+                    report.render(*db, QStringLiteral("ZV"), QDateTime::currentDateTime(), limits);
+                renderMs = t.nsecsElapsed() / 1e6;
+                reports::writePdf(doc, outPdf);
+                pages = doc.pageCount();
+            }
+            ms = t.nsecsElapsed() / 1e6;
+            // What the run still holds once its report is gone.
+            held = rssBytes() - rssBefore;
+        } else if (mode == QLatin1String("floor")) {
+            // Qt's PDF writer alone: the texts of the same rows, 42 rows a
+            // page as the report has them, each drawn at a point in the
+            // report's font, with the line below the row; nothing laid out.
+            // Painted with the heap kept as the report's paint keeps it.
+            const platform::RowSet plain = db->select(sql);
+            mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+            t.start();
+            QFile file(outPdf);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write");
+            QPdfWriter writer(&file);
+            writer.setResolution(1200);
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
+            QPainter painter(&writer);
+            reports::TextStyle style;
+            style.pointSize = 8;
+            painter.setFont(reports::reportFont(style));
+            const double dots = 1200 / 25.4;
+            const double x[] = {13.7, 37.7, 87.7, 131.7, 157.7, 179.7};
+            const QPen rule(QColor(0xc0, 0xc6, 0xcc), 0.1 * dots);
+            for (int r = 0; r < plain.rowCount(); ++r) {
+                if (r > 0 && r % 42 == 0) writer.newPage();
+                const double y = 45 + (r % 42) * 5.28;
+                const QString texts[] = {plain.text(r, QStringLiteral("asset_no")),
+                                         plain.text(r, QStringLiteral("description")),
+                                         plain.text(r, QStringLiteral("manufacturer")) + QLatin1Char(' ') +
+                                             plain.text(r, QStringLiteral("model")),
+                                         plain.text(r, QStringLiteral("serial_no")),
+                                         reports::formatValue(plain.value(r, QStringLiteral("last_cal")), QString()),
+                                         reports::formatValue(plain.value(r, QStringLiteral("due_date")), QString())};
+                painter.setPen(Qt::black);
+                for (int c = 0; c < 6; ++c) painter.drawText(QPointF(x[c] * dots, y * dots), texts[c]);
+                painter.setPen(rule);
+                painter.drawLine(QLineF(12.7 * dots, (y + 1.5) * dots, 203.3 * dots, (y + 1.5) * dots));
+            }
+            painter.end();
+            ms = t.nsecsElapsed() / 1e6;
+        }
+        std::printf("ms=%.3f render_ms=%.3f peak=%.0f held=%.0f rows=%d text_bytes=%.0f pages=%d\n", ms, renderMs,
+                    maxRssBytes(), held, rows, textBytes, pages);
+        std::fflush(stdout);
+        db.reset();
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "asset list child (%s): %s\n", qPrintable(mode), e.what());
+        return 2;
+    }
+}
+
+struct ChildFigures {
+    double ms = 0, renderMs = 0, peak = 0, held = 0, textBytes = 0;
+    int rows = 0, pages = 0;
+};
+
+// Starts this program as a child of the given mode; nullopt when it failed.
+std::optional<ChildFigures> runChild(const QString& mode, const QString& engine, const QString& target,
+                                     const QString& outPdf) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("XDG_RUNTIME_DIR"))) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), g_tmp->path());
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--asset-list-child=") + mode, QStringLiteral("--engine=") + engine,
+             QStringLiteral("--target=") + target, QStringLiteral("--out=") + outPdf});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
+    ChildFigures f;
+    for (const QString& part : QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '))) {
+        const QString key = part.section(QLatin1Char('='), 0, 0), value = part.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("ms")) f.ms = value.toDouble();
+        else if (key == QLatin1String("render_ms")) f.renderMs = value.toDouble();
+        else if (key == QLatin1String("peak")) f.peak = value.toDouble();
+        else if (key == QLatin1String("held")) f.held = value.toDouble();
+        else if (key == QLatin1String("rows")) f.rows = value.toInt();
+        else if (key == QLatin1String("text_bytes")) f.textBytes = value.toDouble();
+        else if (key == QLatin1String("pages")) f.pages = value.toInt();
+    }
+    return f;
+}
+
+struct AssetListTarget {
+    QString engine;   // "sqlite" or "postgres"
+    QString target;   // the SQLite file or the PostgreSQL database
+};
+std::map<std::string, AssetListTarget> g_assetLists;   // by engine name
+
+struct AssetListFigures {
+    bool ok = false;
+    double queryMs = 0, reportMs = 0, renderMs = 0, floorMs = 0, pairedTime = 0, held = 0;
+    double baselinePeak = 0, queryPeak = 0, reportPeak = 0, textBytes = 0;
+    int rows = 0, pages = 0;
+};
+std::map<std::string, AssetListFigures> g_assetFigures;
+
+const AssetListFigures& assetListFigures(const std::string& name) {
+    auto it = g_assetFigures.find(name);
+    if (it != g_assetFigures.end()) return it->second;
+    const AssetListTarget& t = g_assetLists.at(name);
+    AssetListFigures f;
+    f.ok = true;
+    std::vector<double> baseline, queryPeak, reportPeak, queryMs, reportMs, renderMs, floorMs, held, paired;
+    const QString out = g_tmp->filePath(QStringLiteral("assetlist.pdf"));
+    for (int round = 0; round < kAssetRounds && f.ok; ++round) {
+        // Turn the order every round: baseline, query, report, floor; query,
+        // report, floor, baseline; ...
+        static const char* kinds[] = {"baseline", "query", "report", "floor"};
+        std::optional<ChildFigures> got[4];
+        for (int k = 0; k < 4; ++k) {
+            const int which = (round + k) % 4;
+            got[which] = runChild(QString::fromLatin1(kinds[which]), t.engine, t.target, out);
+            if (!got[which]) f.ok = false;
+        }
+        if (!f.ok) break;
+        baseline.push_back(got[0]->peak);
+        queryPeak.push_back(got[1]->peak);
+        reportPeak.push_back(got[2]->peak);
+        queryMs.push_back(got[1]->ms);
+        reportMs.push_back(got[2]->ms);
+        renderMs.push_back(got[2]->renderMs);
+        floorMs.push_back(got[3]->ms);
+        held.push_back(got[2]->held);
+        paired.push_back(got[2]->ms / std::max(1e-6, got[1]->ms));
+        f.textBytes = got[1]->textBytes;
+        f.rows = got[1]->rows;
+        f.pages = got[2]->pages;
+    }
+    if (f.ok) {
+        f.queryMs = bench::median(queryMs);
+        f.reportMs = bench::median(reportMs);
+        f.renderMs = bench::median(renderMs);
+        f.floorMs = bench::median(floorMs);
+        f.held = bench::median(held);
+        f.pairedTime = bench::median(paired);
+        f.baselinePeak = bench::median(baseline);
+        f.queryPeak = bench::median(queryPeak);
+        f.reportPeak = bench::median(reportPeak);
+    }
+    return g_assetFigures[name] = f;
+}
+
+void BM_AssetListPdfOverQuery(benchmark::State& state, const std::string& name) {
+    for (auto _ : state) {
+        const AssetListFigures& f = assetListFigures(name);
+        if (!f.ok || f.rows < kAssets) {
+            state.SkipWithError("a run failed or read too few rows");
+            return;
+        }
+        state.SetIterationTime((f.queryMs + f.reportMs) / 1000.0);
+        state.counters["ratio"] = f.reportMs / f.queryMs;
+        state.counters["paired_ratio"] = f.pairedTime;
+        state.counters["query_ms"] = f.queryMs;
+        state.counters["report_pdf_ms"] = f.reportMs;
+        state.counters["layout_ms"] = f.renderMs;   // the datasets read and the pages broken
+        state.counters["qt_pdf_floor_ms"] = f.floorMs;   // Qt's PDF writer alone on the same texts
+        state.counters["rows"] = f.rows;
+        state.counters["pages"] = f.pages;
+    }
+}
+
+void BM_AssetListPeakOverTexts(benchmark::State& state, const std::string& name) {
+    for (auto _ : state) {
+        const AssetListFigures& f = assetListFigures(name);
+        if (!f.ok || f.textBytes <= 0) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(0.001);
+        state.counters["ratio"] = (f.reportPeak - f.baselinePeak) / f.textBytes;
+        state.counters["report_peak_MB"] = (f.reportPeak - f.baselinePeak) / 1e6;
+        state.counters["query_peak_MB"] = (f.queryPeak - f.baselinePeak) / 1e6;
+        state.counters["texts_MB"] = f.textBytes / 1e6;
+        state.counters["baseline_MB"] = f.baselinePeak / 1e6;
+        state.counters["held_after_MB"] = f.held / 1e6;   // resident once the report is gone
+    }
+}
 } // namespace
 
 int main(int argc, char** argv) {
+    // A child run of the Asset List (see the top of this file).
+    {
+        QString mode, engine, target, out;
+        for (int i = 1; i < argc; ++i) {
+            const QString a = QString::fromLocal8Bit(argv[i]);
+            if (a.startsWith(QLatin1String("--asset-list-child="))) mode = a.section(QLatin1Char('='), 1);
+            else if (a.startsWith(QLatin1String("--engine="))) engine = a.section(QLatin1Char('='), 1);
+            else if (a.startsWith(QLatin1String("--target="))) target = a.section(QLatin1Char('='), 1);
+            else if (a.startsWith(QLatin1String("--out="))) out = a.section(QLatin1Char('='), 1);
+        }
+        if (!mode.isEmpty()) {
+            int one = 1;
+            return assetListChild(one, argv, mode, engine, target, out);
+        }
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -193,15 +510,64 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot prepare the benchmark: %s\n", e.what());
         return 2;
     }
-    RatioReporter reporter;
+
+    struct Target {
+        std::string name;
+        double limit;
+        const char* what;
+    };
+    std::vector<Target> targets = {
+        {"BM_ReportOverTextDocument", 2.0, "1,000-row report to PDF / QTextDocument to PDF"}};
+    std::map<platform::Engine, bench::BenchDatabase> grown;
+    for (auto& [e, name] : bench::benchEngines()) {
+        QElapsedTimer fill;
+        fill.start();
+        try {
+            grown[e] = bench::makeStandInBenchDatabase(e, g_tmp->filePath(QStringLiteral("assets.db")),
+                                                       QStringLiteral("tsl_bench_asset_list"));
+            schema::GrowthSize size;   // the grower of scripts/grow-demo
+            size.assets = kAssets;
+            size.calibrations = kAssets;
+            schema::growDemo(*grown[e].db, size);
+        } catch (const std::exception& ex) {
+            std::fprintf(stderr, "%s: cannot make the bench database: %s\n", name.c_str(), ex.what());
+            return 2;
+        }
+        std::printf("%s: %d assets with their calibrations stored in %.1f s\n", name.c_str(), kAssets,
+                    fill.elapsed() / 1000.0);
+        g_assetLists[name] = e == platform::Engine::SQLite
+                                 ? AssetListTarget{QStringLiteral("sqlite"), g_tmp->filePath(QStringLiteral("assets.db"))}
+                                 : AssetListTarget{QStringLiteral("postgres"), grown[e].pgName};
+        const std::string time = "AssetListPdfOverQuery/" + name, memory = "AssetListPeakOverTexts/" + name;
+        benchmark::RegisterBenchmark(time.c_str(), [name](benchmark::State& s) { BM_AssetListPdfOverQuery(s, name); })
+            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(memory.c_str(),
+                                     [name](benchmark::State& s) { BM_AssetListPeakOverTexts(s, name); })
+            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        targets.push_back({time, 4.0, "Asset List of 100,000 assets to PDF / the plain query"});
+        targets.push_back({memory, 4.0, "peak memory of the Asset List run / the bytes of its rows' texts"});
+    }
+
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    // The connection goes before the application does.
-    g_db.reset();
-    g_tmp.reset();
-    if (reporter.medianRatio < 0) return 0;   // filtered out
-    std::printf("1,000-row report to PDF / QTextDocument to PDF: median ratio %.2f (target at most 2.00)\n",
-                reporter.medianRatio);
+
+    int failures = 0;
+    for (const Target& t : targets) {
+        const auto it = reporter.ratios.find(t.name);
+        if (it == reporter.ratios.end()) continue;   // filtered out
+        const bool ok = it->second <= t.limit;
+        std::printf("%s: %s = %.2f (at most %.1f) %s\n", t.name.c_str(), t.what, it->second, t.limit,
+                    ok ? "ok" : "TOO HIGH");
+        failures += !ok;
+    }
     std::fflush(stdout);
-    return reporter.medianRatio > 2.0 ? 1 : 0;
+    // The connections go before the application does.
+    g_db.reset();
+    for (auto& [e, t] : grown) {
+        if (e == platform::Engine::SQLite) t.db.reset();
+        bench::dropBenchDatabase(t);
+    }
+    g_tmp.reset();
+    return failures ? 1 : 0;
 }

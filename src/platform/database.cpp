@@ -173,7 +173,11 @@ QString Database::statementText(const QString& sqlIn) {
 
 QSqlQuery Database::exec(const QString& sqlIn, const QVariantList& params) { return run(sqlIn, params, nullptr); }
 
-QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut) {
+QSqlQuery Database::execForward(const QString& sqlIn, const QVariantList& params) {
+    return run(sqlIn, params, nullptr, true);
+}
+
+QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut, bool forwardOnly) {
     const QString sql = statementText(sqlIn);
     const bool isSelect = sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
     reopenIfDue(!isSelect);   // after a lost server, or before the next write after a refusal as read-only
@@ -197,6 +201,7 @@ QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQu
     QElapsedTimer started;
     started.start();
     QSqlQuery q(db_);
+    q.setForwardOnly(forwardOnly);
     bool ok;
     if (params.isEmpty()) {
         ok = q.exec(sql);

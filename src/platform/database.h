@@ -161,6 +161,11 @@ public:
     // Returns the rows affected by all runs together (also lastRowsAffected).
     // Stops at the first failure and throws as exec() does.
     int execMany(const QString& sql, const std::vector<QVariantList>& runs);
+    // Runs a read whose rows are then read once, in their order, with next():
+    // the driver keeps only the row at hand (PostgreSQL hands the rows over
+    // one by one) instead of the whole result beside what the caller keeps
+    // of it. For long reads. Throws as exec() does.
+    QSqlQuery execForward(const QString& sql, const QVariantList& params = {});
     // Moves a query that exec() ran to its next row: false after the last
     // one. Read rows with it rather than QSqlQuery::next(), which also answers
     // false when the engine fails part way through the rows (SQLite works out
@@ -328,7 +333,7 @@ private:
     // exec(). Given keptOut, a read may run as a statement this connection
     // keeps prepared: *keptOut then points at it, ready to read (until the
     // next statement), and the query returned is empty.
-    QSqlQuery run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut);
+    QSqlQuery run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut, bool forwardOnly = false);
     QSqlQuery* keptQuery(const QString& sql);   // nullptr when it cannot be prepared
     // Runs a read as a kept statement: the statement, ready to read, or
     // nullptr when it must run the ordinary way.

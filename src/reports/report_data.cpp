@@ -280,15 +280,14 @@ bool isStatementTimeout(const platform::DbException& e) {
 
 } // namespace
 
-platform::RowSet runReadOnly(platform::Database& db, const QString& sql, const QVariantList& binds,
-                             int timeLimitSeconds) {
+ReportRows runReadOnly(platform::Database& db, const QString& sql, const QVariantList& binds, int timeLimitSeconds) {
     const int timeLimitMs = timeLimitSeconds > 0 ? timeLimitSeconds * 1000 : 0;
-    platform::RowSet rows;
+    ReportRows rows;
     bool timedOut = false;
     {
         ReadOnlySession session(db, timeLimitMs);
         try {
-            rows = db.select(sql, binds);
+            rows = ReportRows::read(db, sql, binds);
         } catch (const platform::DbException& e) {
             if (!session.timedOut() && !isStatementTimeout(e)) throw;
             timedOut = true;
@@ -301,6 +300,10 @@ platform::RowSet runReadOnly(platform::Database& db, const QString& sql, const Q
 }
 
 platform::RowSet DatabaseRowSource::select(const QString& sql, const QVariantList& params) {
+    return rows(sql, params).toRowSet();
+}
+
+ReportRows DatabaseRowSource::rows(const QString& sql, const QVariantList& params) {
     checkpoint();
     QString statement = sql;
     QVariantList binds = params;
@@ -313,9 +316,8 @@ platform::RowSet DatabaseRowSource::select(const QString& sql, const QVariantLis
         statement = QStringLiteral("SELECT * FROM (\n") + sql + QStringLiteral("\n) tsl_rows LIMIT ?");
         binds << allowed + 1;
     }
-    const platform::RowSet rows = limits_.runStatement
-                                      ? limits_.runStatement(statement, binds, limits_.timeLimitSeconds)
-                                      : runReadOnly(db_, statement, binds, limits_.timeLimitSeconds);
+    ReportRows rows = limits_.runStatement ? limits_.runStatement(statement, binds, limits_.timeLimitSeconds)
+                                           : runReadOnly(db_, statement, binds, limits_.timeLimitSeconds);
     rowsRead_ += rows.rowCount();
     if (limits_.rowLimit > 0 && rows.rowCount() > allowed)
         throw ReportStopped(ReportStopped::Reason::RowLimit, QString(), limits_.rowLimit);

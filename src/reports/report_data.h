@@ -7,6 +7,7 @@
 //   {view:name}    the user's segregated asset view (inventory, calibration,
 //                  standards, customers), named by the database layer
 #include "reports/report_definition.h"
+#include "reports/report_rows.h"
 
 #include "core/state.h"
 #include "platform/rowset.h"
@@ -62,7 +63,7 @@ struct RunLimits {
     // run's connection. The window's run gives one that runs it on a
     // connection of its own off the window's thread (StatementWorker), so
     // that the window stays responsive and can stop it.
-    std::function<platform::RowSet(const QString&, const QVariantList&, int)> runStatement;
+    std::function<ReportRows(const QString&, const QVariantList&, int)> runStatement;
 };
 
 // The number of a run that was stopped: by its time limit, by its row
@@ -89,6 +90,10 @@ private:
 class RowSource {
 public:
     virtual ~RowSource() = default;
+    // The rows of a statement, kept compact: what the layout reads. By
+    // default the rows that select() gives.
+    virtual ReportRows rows(const QString& sql, const QVariantList& params) { return ReportRows(select(sql, params)); }
+    // The same rows as a row set (the sources of tests give them so).
     virtual platform::RowSet select(const QString& sql, const QVariantList& params) = 0;
     // The full name of an asset view of the user's segregation.
     virtual QString viewName(const QString& view) = 0;
@@ -127,10 +132,10 @@ private:
 };
 
 // Runs one statement in a read-only session of its own with a time limit
-// (seconds, 0: none): a statement that runs past it throws
-// ReportStopped(TimeLimit); any other failure throws DbException.
-platform::RowSet runReadOnly(platform::Database& db, const QString& sql, const QVariantList& binds,
-                             int timeLimitSeconds);
+// (seconds, 0: none) and reads its rows compactly: a statement that runs
+// past it throws ReportStopped(TimeLimit); any other failure throws
+// DbException.
+ReportRows runReadOnly(platform::Database& db, const QString& sql, const QVariantList& binds, int timeLimitSeconds);
 
 // Rows from a database connection, for the user of a segregation code. Each
 // dataset statement runs in a read-only session of its own (so that nothing
@@ -143,6 +148,7 @@ class DatabaseRowSource : public RowSource {
 public:
     DatabaseRowSource(platform::Database& db, QString segregationCode, RunLimits limits = {})
         : db_(db), segregation_(std::move(segregationCode)), limits_(std::move(limits)) {}
+    ReportRows rows(const QString& sql, const QVariantList& params) override;
     platform::RowSet select(const QString& sql, const QVariantList& params) override;
     QString viewName(const QString& view) override;
     void checkpoint() override;

@@ -1,95 +1,32 @@
 #include "reports/report_layout.h"
 
 #include "reports/report_data.h"
+#include "reports/report_rows.h"
+#include "reports/report_text.h"
 
-#include "platform/rowset.h"
-
-#include <QFontMetricsF>
 #include <QHash>
-#include <QTextLayout>
 #include <QImage>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <unordered_map>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tsl::reports {
 
 namespace {
 
-// Stand-ins for the page number and the page count until the second pass.
+// Stand-ins for the page number and the page count until a page is laid out
+// with them known.
 constexpr char16_t kPageNumberMark = 0xE000;
 constexpr char16_t kPageCountMark = 0xE001;
-
-// Texts are measured on a device of 1200 dots per inch, with fonts that are
-// not hinted, so that a text breaks its lines alike on the screen, on paper
-// and in a PDF.
-const QImage& measureDevice() {
-    static const QImage img = [] {
-        QImage i(1, 1, QImage::Format_RGB32);
-        i.setDotsPerMeterX(47244);
-        i.setDotsPerMeterY(47244);
-        return i;
-    }();
-    return img;
-}
-
-double pxPerMm() { return measureDevice().logicalDpiX() / 25.4; }
-
-// The flags a text is painted with: its alignment, and one line unless the
-// layout broke it into lines itself (wrapped texts carry their line breaks).
-// A text that does not fit its box is cut at the box's edge, except a
-// growing one: it was made to fit, and a device that measures a hair wider
-// must not cut its last letter.
-int paintFlags(const TextStyle& style) {
-    return int(style.align) | (style.wrap ? 0 : int(Qt::TextSingleLine)) | (style.grow ? int(Qt::TextDontClip) : 0);
-}
-
-// A wrapped text broken into lines no wider than widthMm: at blanks where it
-// can, inside a word that is longer than a whole line where it must. The
-// lines are joined by '\n', so that every device paints the same lines.
-QString breakLines(const QFont& font, double widthMm, const QString& text) {
-    const QImage& dev = measureDevice();
-    const double width = std::max(1.0, widthMm * pxPerMm());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QStringList lines;
-    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-        if (paragraph.trimmed().isEmpty()) {
-            lines << QString();
-            continue;
-        }
-        QTextLayout layout(paragraph, font, &dev);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            QString part = paragraph.mid(line.textStart(), line.textLength());
-            while (part.endsWith(QLatin1Char(' '))) part.chop(1);
-            lines << part;
-        }
-        layout.endLayout();
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
-// The size (mm) that a text takes when painted with these flags (a text
-// that wraps by itself: into lines of widthMm).
-QSizeF textSizeMm(const QFont& font, const QString& text, int flags, double widthMm = 1e7) {
-    const QImage& dev = measureDevice();
-    const QFontMetricsF fm(font, &dev);
-    if (text.isEmpty()) return QSizeF(0, fm.height() / pxPerMm());
-    if (flags & Qt::TextSingleLine) {
-        QString line = text;
-        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        return QSizeF(fm.horizontalAdvance(line), fm.height()) / pxPerMm();
-    }
-    const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, widthMm * pxPerMm()), 1e7),
-                                     flags & ~int(Qt::AlignVertical_Mask | Qt::AlignHorizontal_Mask), text);
-    return r.size() / pxPerMm();
-}
 
 // Whether a placed text stays inside its box: no wider than the box inside
 // its padding, and no taller than the box (a single line may reach into the
@@ -103,8 +40,9 @@ bool fitsBox(const PageItem& it) {
 }
 
 struct ResultSet {
-    platform::RowSet rows;
+    ReportRows rows;
     QHash<QString, int> index;   // lower-case column name -> column
+    int id = 0;                  // its place among the run's result sets
 };
 
 struct Cursor {
@@ -112,65 +50,137 @@ struct Cursor {
     int row = 0;
 };
 
+// A band filled from the rows at hand: whether it shows, its height, and
+// when it is laid out in full, its items.
 struct Instance {
     bool visible = false;
     double height = 0;
+    int slot = -1;            // which band (PagePlan::slots_)
+    quint32 context = 0;      // the rows it was filled from (PagePlan::contexts_)
+    bool quick = true;        // every growing text of it was one line, measured by its width
     QList<PageItem> items;
 };
 
-class Layouter {
-public:
-    Layouter(const ReportDefinition& def, const QVariantList& params, RowSource& src, const QDateTime& now)
-        : def_(def), params_(params), src_(src), now_(now) {}
+// A band placed on a page by the first pass: enough to lay it out again.
+struct Placement {
+    double top = 0;           // mm from the paper's top
+    quint32 context = 0;
+    quint16 slot = 0;
+    bool quick = true;
+};
 
-    LaidOutReport run() {
-        out_.title = def_.title;
-        out_.page = def_.page;
+} // namespace
+
+// The first pass's record of a report and the lay-out of its pages (see
+// report_layout.h). Bands are filled exactly as the first pass filled them:
+// from the same rows (each band's context: the current row of every dataset
+// and the row number), so that a page laid out again shows what the first
+// pass measured.
+class PagePlan {
+public:
+    PagePlan(const ReportDefinition& def, const QVariantList& params, const QDateTime& now)
+        : def_(def), params_(params), now_(now) {}
+    PagePlan(const PagePlan&) = delete;
+    PagePlan& operator=(const PagePlan&) = delete;
+
+    // The first pass: runs the datasets, places the bands, breaks the pages.
+    void layOut(RowSource& src) {
+        src_ = &src;
         content_ = def_.page.contentRectMm();
+        stride_ = 1 + 2 * int(def_.datasets.size());
         for (const Dataset& d : def_.datasets) {
             if (!d.master.isEmpty()) continue;
             top_.insert(d.name, runDataset(d));
             if (firstDs_.isEmpty()) firstDs_ = d.name;
         }
-        const Instance pf = instantiate(def_.pageFooter, firstDs_);
+        for (const Band* b : {&def_.reportHeader, &def_.pageHeader, &def_.pageFooter, &def_.reportFooter})
+            slots_.push_back(Slot{b, firstDs_});
+        for (const Detail& d : def_.details)
+            for (const Band* b : {&d.header, &d.groupHeader, &d.row, &d.groupFooter, &d.footer})
+                slots_.push_back(Slot{b, d.dataset});
+
+        const Instance pf = instantiate(kPageFooter);
         footerHeight_ = pf.visible ? pf.height : 0;
 
         startPage();
-        Instance rh = instantiate(def_.reportHeader, firstDs_);
-        place(rh);
-        for (const Detail& d : def_.details)
-            if (d.topLevel) printDetail(d);
-        Instance rf = instantiate(def_.reportFooter, firstDs_);
-        place(rf);
+        place(instantiate(kReportHeader));
+        for (int k = 0; k < def_.details.size(); ++k)
+            if (def_.details[k].topLevel) printDetail(k);
+        place(instantiate(kReportFooter));
         finishPage();
 
-        // Second pass: the page count is known.
-        const QString count = QString::number(out_.pages.size());
-        for (int p = 0; p < out_.pages.size(); ++p) {
-            const QString number = QString::number(p + 1);
-            for (PageItem& it : out_.pages[p]) {
-                if (!it.pageFields) continue;
-                it.text.replace(QChar(kPageNumberMark), number).replace(QChar(kPageCountMark), count);
-                it.pageFields = false;
-                it.overflows = !fitsBox(it);
+        // Nothing more is read: a page is laid out from what was kept.
+        src_ = nullptr;
+        placements_.shrink_to_fit();
+        contexts_.shrink_to_fit();
+        fitters_.clear();
+        validated_.clear();
+    }
+
+    int pageCount() const { return int(pageStarts_.size()); }
+
+    // The second pass, for one page: its bands filled again from the rows
+    // they were placed with, and its page numbers put in.
+    QList<PageItem> pageItems(int page, bool withOverflows) {
+        QList<PageItem> out;
+        if (page < 0 || page >= pageCount()) return out;
+        struct Mode {
+            PagePlan& p;
+            ~Mode() { p.full_ = p.overflows_ = p.quickKnown_ = false; }
+        } mode{*this};
+        full_ = true;
+        overflows_ = withOverflows;
+        const size_t from = pageStarts_[size_t(page)];
+        const size_t to = page + 1 < pageCount() ? pageStarts_[size_t(page) + 1] : placements_.size();
+        for (size_t k = from; k < to; ++k) {
+            const Placement& pl = placements_[k];
+            restore(pl.context);
+            quickKnown_ = pl.quick;
+            Instance inst = instantiate(pl.slot);
+            const QPointF off(content_.left(), pl.top);
+            for (PageItem& it : inst.items) {
+                if (it.kind == PageItem::Line) it.line.translate(off);
+                else it.rect.translate(off);
+                out << std::move(it);
             }
         }
-        return std::move(out_);
+        const QString number = QString::number(page + 1);
+        const QString count = QString::number(pageCount());
+        for (PageItem& it : out) {
+            if (!it.pageFields) continue;
+            it.text.replace(QChar(kPageNumberMark), number).replace(QChar(kPageCountMark), count);
+            it.pageFields = false;
+            if (withOverflows) it.overflows = !fitsBox(it);
+        }
+        return out;
     }
 
 private:
+    // The bands in slots_: the report's own four, then five per detail.
+    enum { kReportHeader, kPageHeader, kPageFooter, kReportFooter, kFirstDetail };
+    enum { kHeader, kGroupHeader, kRow, kGroupFooter, kFooter, kDetailBands };
+    static int detailSlot(int detail, int band) { return kFirstDetail + detail * kDetailBands + band; }
+
+    struct Slot {
+        const Band* band;
+        QString dataset;      // the dataset its fields come from
+    };
+
     // ---- data
     ResultSet* runDataset(const Dataset& d) {
+        // A page laid out again finds every dataset it needs already run.
+        if (!src_) throw ReportFailure(QStringLiteral("The dataset \"%1\" was not read.").arg(d.name));
         auto it = compiled_.find(d.name);
         if (it == compiled_.end())
-            it = compiled_.insert(d.name, compileDataset(def_, d, [this](const QString& v) { return src_.viewName(v); }));
+            it = compiled_.insert(d.name, compileDataset(def_, d, [this](const QString& v) { return src_->viewName(v); }));
         QVariantList binds;
         for (const BindRef& b : it->binds)
             binds << (b.isParameter ? params_.value(b.parameter) : columnValue(b.column, QString()));
         store_.emplace_back();
         ResultSet& rs = store_.back();
+        rs.id = int(store_.size()) - 1;
         try {
-            rs.rows = src_.select(it->sql, binds);
+            rs.rows = src_->rows(it->sql, binds);
         } catch (const ReportStopped& e) {
             // The source knows why it stopped; the run knows which dataset.
             if (!e.dataset().isEmpty() || e.reason() == ReportStopped::Reason::Cancelled) throw;
@@ -264,6 +274,52 @@ private:
         return true;
     }
 
+    // ---- the rows a band is filled from
+    void setCursor(const QString& ds, Cursor c) {
+        current_.insert(ds, c);
+        ++stateVersion_;
+    }
+    void removeCursor(const QString& ds) {
+        current_.remove(ds);
+        ++stateVersion_;
+    }
+    void setRowNumber(int n) {
+        if (rowNumber_ != n) ++stateVersion_;
+        rowNumber_ = n;
+    }
+
+    // The context at hand as a number: the row number and every dataset's
+    // current row, kept once for the bands that share it.
+    quint32 snapshot() {
+        if (snapshotVersion_ == stateVersion_ && !contexts_.empty()) return lastContext_;
+        std::vector<qint32> c(size_t(stride_), -1);
+        c[0] = rowNumber_;
+        for (int i = 0; i < def_.datasets.size(); ++i) {
+            const auto it = current_.constFind(def_.datasets[i].name);
+            if (it == current_.constEnd()) continue;
+            c[size_t(1 + 2 * i)] = it->rs->id;
+            c[size_t(2 + 2 * i)] = it->row;
+        }
+        const size_t n = size_t(stride_);
+        if (contexts_.empty() || !std::equal(c.begin(), c.end(), contexts_.end() - ptrdiff_t(n))) {
+            contexts_.insert(contexts_.end(), c.begin(), c.end());
+            lastContext_ = quint32(contexts_.size() / n - 1);
+        }
+        snapshotVersion_ = stateVersion_;
+        return lastContext_;
+    }
+
+    void restore(quint32 context) {
+        if (context == restored_) return;
+        restored_ = context;
+        const qint32* c = contexts_.data() + size_t(context) * size_t(stride_);
+        rowNumber_ = c[0];
+        current_.clear();
+        for (int i = 0; i < def_.datasets.size(); ++i)
+            if (c[1 + 2 * i] >= 0)
+                current_.insert(def_.datasets[i].name, Cursor{&store_[size_t(c[1 + 2 * i])], c[2 + 2 * i]});
+    }
+
     // ---- bands
     const QFont& fontOf(const Element& e) {
         auto it = fonts_.find(&e);
@@ -271,11 +327,42 @@ private:
         return *it;
     }
 
-    Instance instantiate(const Band& b, const QString& ds) {
+    TextFitter& fitterOf(const Element& e) {
+        auto it = fitters_.find(&e);
+        if (it == fitters_.end())
+            it = fitters_.try_emplace(&e, fontOf(e), paintFlags(e.text), e.rect.width() - 2 * e.text.padding).first;
+        return it->second;
+    }
+
+    // Whether a field of the text may read a dataset that runs for its
+    // master's row (the first pass must run it for every such row).
+    bool readsChildRows(const Element& e, const QString& ds) {
+        auto known = childRows_.constFind(&e);
+        if (known != childRows_.constEnd()) return *known;
+        bool reads = false;
+        for (const Template::Part& p : e.content.parts) {
+            if (!p.isField || p.field.kind != FieldRef::Column) continue;
+            const Dataset* d = def_.dataset(p.field.dataset.isEmpty() ? ds : p.field.dataset);
+            if (!d || !d->master.isEmpty()) reads = true;
+        }
+        childRows_.insert(&e, reads);
+        return reads;
+    }
+
+    // Fills a band from the rows at hand. The first pass needs only its
+    // height: it fills the texts that may grow, measures them, and fills
+    // every other text once (a field the rows lack fails the run there, as
+    // it always did) and whenever its fields may run a child dataset; a
+    // page laid out again fills everything.
+    Instance instantiate(int slot) {
+        const Band& b = *slots_[size_t(slot)].band;
+        const QString& ds = slots_[size_t(slot)].dataset;
         Instance inst;
+        inst.slot = slot;
         if (!b.present || !holds(b.when, ds)) return inst;
         inst.visible = true;
         inst.height = b.heightMm;
+        if (!full_) inst.context = snapshot();
         std::vector<int> stretched;
         std::vector<double> growth;   // per item: how much taller a growing text became
         bool grew = false;
@@ -287,27 +374,49 @@ private:
             switch (e.kind) {
             case Element::Text: {
                 it.kind = PageItem::Text;
-                it.text = text(e.content, ds, it.pageFields);
-                it.font = fontOf(e);
-                it.flags = paintFlags(e.text);
-                it.color = e.text.color;
-                it.fill = e.text.fill;
-                it.pen = e.text.border;
-                it.padding = e.text.padding;
                 it.rect = e.rect;
-                it.sourceLine = e.sourceLine;
-                const double inner = e.rect.width() - 2 * e.text.padding;
-                if (e.text.wrap) it.text = breakLines(it.font, inner, it.text);
+                const bool fill = full_ || e.text.grow;
+                if (!fill) {
+                    // Checked once, and run for the rows a child dataset needs.
+                    if (!validated_.contains(&e) || readsChildRows(e, ds)) {
+                        bool pageFields = false;
+                        text(e.content, ds, pageFields);
+                        validated_.insert(&e);
+                    }
+                    break;
+                }
+                it.text = text(e.content, ds, it.pageFields);
+                it.flags = paintFlags(e.text);
+                if (full_) {
+                    it.font = fontOf(e);
+                    it.color = e.text.color;
+                    it.fill = e.text.fill;
+                    it.pen = e.text.border;
+                    it.padding = e.text.padding;
+                    it.sourceLine = e.sourceLine;
+                }
+                // A text plainly one line is measured by its width alone; a
+                // growing text of a band the first pass placed so is one line again.
+                std::optional<QString> line;
+                if (e.text.wrap) {
+                    line = quickKnown_ && e.text.grow ? std::optional(TextFitter::asOneLine(it.text))
+                                                      : fitterOf(e).oneLine(it.text);
+                    if (line) it.text = std::move(*line);
+                    else it.text = breakLines(fontOf(e), e.rect.width() - 2 * e.text.padding, it.text);
+                    if (!line && e.text.grow) inst.quick = false;
+                }
                 if (e.text.grow) {
-                    const double need = textSizeMm(it.font, it.text, it.flags).height() + 2 * e.text.padding;
+                    const double height =
+                        line ? fitterOf(e).heightOf(it.text) : textSizeMm(fontOf(e), it.text, it.flags).height();
+                    const double need = height + 2 * e.text.padding;
                     if (need > it.rect.height()) {
                         grown = need - it.rect.height();
                         it.rect.setHeight(need);
                         grew = true;
                     }
                 }
-                // (Page numbers are put in on the second pass, and measured then.)
-                if (!it.pageFields) it.overflows = !fitsBox(it);
+                // (Page numbers are put in when the page is laid out, and measured then.)
+                if (overflows_ && !it.pageFields) it.overflows = !fitsBox(it);
                 break;
             }
             case Element::Box:
@@ -326,7 +435,7 @@ private:
             case Element::Image:
                 it.kind = PageItem::Image;
                 it.rect = e.rect;
-                it.image = e.image;
+                if (full_) it.image = e.image;
                 break;
             }
             if (e.stretch) stretched.push_back(int(inst.items.size()));
@@ -338,6 +447,7 @@ private:
             QRectF& r = inst.items[i].rect;
             r.setHeight(std::max(r.height(), inst.height - r.top()));
         }
+        if (!full_) inst.items.clear();
         return inst;
     }
 
@@ -389,38 +499,32 @@ private:
     }
 
     // ---- pages
-    void append(const Instance& inst, double top) {
-        QList<PageItem>& page = out_.pages.last();
-        const QPointF off(content_.left(), top);
-        for (PageItem it : inst.items) {
-            if (it.kind == PageItem::Line) it.line.translate(off);
-            else it.rect.translate(off);
-            page << std::move(it);
-        }
+    void record(const Instance& inst, double top) {
+        placements_.push_back(Placement{top, inst.context, quint16(inst.slot), inst.quick});
     }
 
     void startPage() {
-        out_.pages.append(QList<PageItem>());
+        pageStarts_.push_back(placements_.size());
         y_ = content_.top();
         bottom_ = content_.bottom() - footerHeight_;
         hasBody_ = false;
-        const Instance ph = instantiate(def_.pageHeader, firstDs_);
+        const Instance ph = instantiate(kPageHeader);
         if (ph.visible) {
-            append(ph, y_);
+            record(ph, y_);
             y_ += ph.height;
         }
         if (!repeat_.empty()) {
-            const Instance h = instantiate(*repeat_.back().first, repeat_.back().second);
+            const Instance h = instantiate(repeat_.back());
             if (h.visible) {
-                append(h, y_);
+                record(h, y_);
                 y_ += h.height;
             }
         }
     }
 
     void finishPage() {
-        const Instance pf = instantiate(def_.pageFooter, firstDs_);
-        if (pf.visible) append(pf, content_.bottom() - footerHeight_);
+        const Instance pf = instantiate(kPageFooter);
+        if (pf.visible) record(pf, content_.bottom() - footerHeight_);
     }
 
     // Places a band below the last one, on a new page when it (and what must
@@ -432,33 +536,34 @@ private:
             finishPage();
             startPage();
         }
-        append(inst, y_);
+        record(inst, y_);
         y_ += inst.height;
         hasBody_ = true;
     }
 
-    void printDetail(const Detail& d) {
+    void printDetail(int k) {
+        const Detail& d = def_.details.at(k);
         const QString& ds = d.dataset;
         ResultSet* rs = rowsFor(ds);
         const bool hadCursor = current_.contains(ds);
         const Cursor saved = current_.value(ds);
         const int savedRowNumber = rowNumber_;
         auto setRow = [&](int i) {
-            current_.insert(ds, Cursor{rs, i});
-            rowNumber_ = i + 1;
+            setCursor(ds, Cursor{rs, i});
+            setRowNumber(i + 1);
         };
         const int n = rs->rows.rowCount();
         bool repeating = false;
         if (n == 0) {
             setRow(0);
-            const Instance h = instantiate(d.header, ds);
-            const Instance f = instantiate(d.footer, ds);
+            const Instance h = instantiate(detailSlot(k, kHeader));
+            const Instance f = instantiate(detailSlot(k, kFooter));
             place(h, f.visible ? f.height : 0);
             place(f);
         } else {
             QString prevGroup;
             for (int i = 0; i < n; ++i) {
-                src_.checkpoint();
+                src_->checkpoint();
                 setRow(i);
                 bool newGroup = false;
                 QString group;
@@ -469,39 +574,38 @@ private:
                 }
                 if (newGroup && i > 0) {
                     setRow(i - 1);
-                    place(instantiate(d.groupFooter, ds));
+                    place(instantiate(detailSlot(k, kGroupFooter)));
                     setRow(i);
                 }
-                const Instance row = instantiate(d.row, ds);
-                const Instance gh = newGroup ? instantiate(d.groupHeader, ds) : Instance();
+                const Instance row = instantiate(detailSlot(k, kRow));
+                const Instance gh = newGroup ? instantiate(detailSlot(k, kGroupHeader)) : Instance();
                 const double rowH = row.visible ? row.height : 0;
                 if (i == 0) {
-                    place(instantiate(d.header, ds), (gh.visible ? gh.height : 0) + rowH);
+                    place(instantiate(detailSlot(k, kHeader)), (gh.visible ? gh.height : 0) + rowH);
                     if (d.header.present) {
-                        repeat_.emplace_back(&d.header, ds);
+                        repeat_.push_back(detailSlot(k, kHeader));
                         repeating = true;
                     }
                 }
                 place(gh, rowH);
                 place(row);
-                for (int k : d.nested) printDetail(def_.details.at(k));
+                for (int nested : d.nested) printDetail(nested);
                 prevGroup = group;
             }
             setRow(n - 1);
-            place(instantiate(d.groupFooter, ds));
+            place(instantiate(detailSlot(k, kGroupFooter)));
             if (repeating) repeat_.pop_back();
-            place(instantiate(d.footer, ds));
+            place(instantiate(detailSlot(k, kFooter)));
         }
-        if (hadCursor) current_.insert(ds, saved);
-        else current_.remove(ds);
-        rowNumber_ = savedRowNumber;
+        if (hadCursor) setCursor(ds, saved);
+        else removeCursor(ds);
+        setRowNumber(savedRowNumber);
     }
 
-    const ReportDefinition& def_;
-    const QVariantList& params_;
-    RowSource& src_;
-    QDateTime now_;
-    LaidOutReport out_;
+    const ReportDefinition def_;   // only read: its elements stay where they are
+    const QVariantList params_;
+    const QDateTime now_;
+    RowSource* src_ = nullptr;     // the first pass only
     QRectF content_;
 
     std::deque<ResultSet> store_;
@@ -510,17 +614,35 @@ private:
     QHash<QString, CompiledSql> compiled_;
     QHash<QString, Cursor> current_;
     QHash<const Element*, QFont> fonts_;
+    std::unordered_map<const Element*, TextFitter> fitters_;
+    QSet<const Element*> validated_;
+    QHash<const Element*, bool> childRows_;
     QString firstDs_;
     int rowNumber_ = 0;
+    std::vector<Slot> slots_;
 
+    // What the first pass keeps.
+    std::vector<Placement> placements_;
+    std::vector<size_t> pageStarts_;   // per page: its first placement
+    std::vector<qint32> contexts_;     // stride_ numbers per context
+    int stride_ = 1;
+    quint64 stateVersion_ = 1;
+    quint64 snapshotVersion_ = 0;
+    quint32 lastContext_ = 0;
+    quint32 restored_ = quint32(-1);   // the context the rows are set to for a page laid out again
+
+    // The first pass's page.
     double y_ = 0;
     double bottom_ = 0;
     double footerHeight_ = 0;
     bool hasBody_ = false;
-    std::vector<std::pair<const Band*, QString>> repeat_;
-};
+    std::vector<int> repeat_;          // slots of the table headers that repeat
 
-} // namespace
+    // A page laid out again.
+    bool full_ = false;
+    bool overflows_ = false;
+    bool quickKnown_ = false;
+};
 
 QFont reportFont(const TextStyle& style) {
     QFont f(style.family);
@@ -570,10 +692,20 @@ QString formatValue(const QVariant& value, const QString& format) {
     return value.toString();
 }
 
+void releaseFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+int LaidOutReport::pageCount() const { return plan ? plan->pageCount() : 0; }
+
+QList<PageItem> LaidOutReport::pageItems(int page) const { return plan ? plan->pageItems(page, false) : QList<PageItem>(); }
+
 QString LaidOutReport::pageText(int page) const {
-    if (page < 0 || page >= pages.size()) return {};
+    const QList<PageItem> items = pageItems(page);
     QList<const PageItem*> texts;
-    for (const PageItem& it : pages[page])
+    for (const PageItem& it : items)
         if (it.kind == PageItem::Text && !it.text.isEmpty()) texts << &it;
     std::stable_sort(texts.begin(), texts.end(), [](const PageItem* a, const PageItem* b) {
         const double ta = std::round(a->rect.top() * 4), tb = std::round(b->rect.top() * 4);
@@ -587,15 +719,24 @@ QString LaidOutReport::pageText(int page) const {
 
 QList<TextOverflow> LaidOutReport::overflows() const {
     QList<TextOverflow> out;
-    for (int p = 0; p < pages.size(); ++p)
-        for (const PageItem& it : pages[p])
+    for (int p = 0; p < pageCount(); ++p)
+        for (const PageItem& it : plan->pageItems(p, true))
             if (it.kind == PageItem::Text && it.overflows) out << TextOverflow{p, it.sourceLine, it.text};
     return out;
 }
 
 LaidOutReport layoutReport(const ReportDefinition& def, const QVariantList& parameterValues, RowSource& source,
                            const QDateTime& now) {
-    return Layouter(def, parameterValues, source, now).run();
+    std::shared_ptr<PagePlan> plan(new PagePlan(def, parameterValues, now), [](PagePlan* p) {
+        delete p;
+        releaseFreeMemory();
+    });
+    plan->layOut(source);
+    LaidOutReport out;
+    out.title = def.title;
+    out.page = def.page;
+    out.plan = std::move(plan);
+    return out;
 }
 
 } // namespace tsl::reports

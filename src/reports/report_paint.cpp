@@ -1,22 +1,126 @@
 #include "reports/report_paint.h"
 
 #include <QFile>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tsl::reports {
 
-QPageLayout pageLayoutOf(const LaidOutReport& doc) {
-    const QPageSize size(doc.page.paperMm, QPageSize::Millimeter, doc.page.paperName);
-    return QPageLayout(size, doc.page.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-}
+namespace {
 
-void paintPage(const LaidOutReport& doc, int page, QPainter& p) {
-    if (page < 0 || page >= doc.pages.size()) return;
+// Qt's PDF writer (and so the printer writing a PDF file) takes two buffers
+// of ten megabytes for every page it finishes and gives them back at once.
+// With glibc's own thresholds the free top of the heap is then handed back
+// to the system after each page and taken again for the next: system calls,
+// page faults and the other cores' address caches flushed for every page,
+// which doubles the time of a long report. From the first document painted
+// on, blocks up to 32 MB come from the heap and up to 64 MB of free heap stay
+// with the program (the most glibc's own adjustment reaches once such blocks
+// have been freed); the end of every document, and every report that goes
+// (releaseFreeMemory), hands what is free back.
+class HeapKeptForPages {
+public:
+    HeapKeptForPages() {
+#if defined(__GLIBC__)
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+    }
+    ~HeapKeptForPages() { releaseFreeMemory(); }
+    HeapKeptForPages(const HeapKeptForPages&) = delete;
+    HeapKeptForPages& operator=(const HeapKeptForPages&) = delete;
+};
+
+// Qt cuts a text drawn without Qt::TextDontClip at its box whenever the
+// text's line is taller or wider than the box, whether a glyph reaches the
+// edge or not. A text every glyph of which lies inside its box is painted
+// without that cut: not a dot of it changes, and the PDF or the printer is
+// spared a clip region for every such text (a third of a long list's time).
+// Only plain texts are looked at: one line of letters the font has, no
+// blank at either end; the rest keep Qt's own way.
+class InkMeasure {
+public:
+    explicit InkMeasure(const QPaintDevice* device) : device_(device) {}
+
+    // Whether the text, as drawText(box, flags, text) places it, keeps all its
+    // glyphs inside the box by a margin.
+    bool inside(const QFont& font, const QRectF& box, int flags, const QString& text) {
+        Font& f = fontOf(font);
+        const std::optional<Ink>& ink = inkOf(f, text);
+        if (!ink) return false;
+        // Where Qt puts the line: its box of the font's height, aligned in the box.
+        double x = box.x(), top = box.y();
+        if (flags & Qt::AlignRight) x += box.width() - ink->advance;
+        else if (flags & Qt::AlignHCenter) x += (box.width() - ink->advance) / 2;
+        if (flags & Qt::AlignBottom) top += box.height() - f.height;
+        else if (flags & Qt::AlignVCenter) top += (box.height() - f.height) / 2;
+        const QRectF glyphs = ink->rect.translated(x, top + f.ascent);
+        const double dpmm = device_->logicalDpiX() / 25.4;
+        const double margin = std::max(1.5, 0.1 * dpmm);
+        return box.adjusted(margin, margin, -margin, -margin).contains(glyphs);
+    }
+
+private:
+    struct Ink {
+        double advance;
+        QRectF rect;   // the glyphs' bounds from the start of the baseline
+    };
+    struct Font {
+        QFont font;
+        QFontMetricsF metrics;
+        double ascent;
+        double height;
+        std::vector<signed char> letters;   // per letter: -1 not known yet, 0 not in the font, 1 in it
+        QHash<QString, std::optional<Ink>> texts;
+    };
+    static constexpr char16_t kPlainEnd = 0x0250;   // Latin letters
+
+    Font& fontOf(const QFont& font) {
+        for (const auto& f : fonts_)
+            if (f->font == font) return *f;
+        const QFontMetricsF fm(font, device_);
+        fonts_.push_back(std::make_unique<Font>(
+            Font{font, fm, fm.ascent(), fm.height(), std::vector<signed char>(kPlainEnd, -1), {}}));
+        return *fonts_.back();
+    }
+
+    const std::optional<Ink>& inkOf(Font& f, const QString& text) {
+        const auto known = f.texts.constFind(text);
+        if (known != f.texts.constEnd()) return *known;
+        if (f.texts.size() >= 16384) f.texts.clear();
+        std::optional<Ink> ink;
+        bool plain = !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace();
+        for (qsizetype i = 0; plain && i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || u >= kPlainEnd) {
+                plain = false;
+                break;
+            }
+            signed char& in = f.letters[u];
+            if (in < 0) in = f.metrics.inFont(text[i]) ? 1 : 0;
+            plain = in == 1;
+        }
+        if (plain) ink = Ink{f.metrics.horizontalAdvance(text), f.metrics.tightBoundingRect(text)};
+        return *f.texts.insert(text, ink);
+    }
+
+    const QPaintDevice* device_;
+    std::vector<std::unique_ptr<Font>> fonts_;
+};
+
+void paintItems(const QList<PageItem>& items, QPainter& p, TextCuts cuts, InkMeasure& ink) {
     const QPaintDevice* dev = p.device();
     const double sx = dev->logicalDpiX() / 25.4;
     const double sy = dev->logicalDpiY() / 25.4;
@@ -25,11 +129,12 @@ void paintPage(const LaidOutReport& doc, int page, QPainter& p) {
         QPen pn(c, mm * sx, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
         return pn;
     };
+    const bool spareCuts = cuts == TextCuts::WhereGlyphsReach && p.layoutDirection() != Qt::RightToLeft;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    for (const PageItem& it : doc.pages[page]) {
+    for (const PageItem& it : items) {
         switch (it.kind) {
         case PageItem::Box:
             p.setPen(it.pen > 0 ? pen(it.color, it.pen) : QPen(Qt::NoPen));
@@ -51,9 +156,12 @@ void paintPage(const LaidOutReport& doc, int page, QPainter& p) {
             }
             if (it.text.isEmpty()) break;
             const QRectF inner = r.adjusted(it.padding * sx, it.padding * sy, -it.padding * sx, -it.padding * sy);
+            int flags = it.flags;
+            if (spareCuts && !(flags & Qt::TextDontClip) && ink.inside(it.font, inner, flags, it.text))
+                flags |= Qt::TextDontClip;
             p.setFont(it.font);
             p.setPen(it.color);
-            p.drawText(inner, it.flags, it.text);
+            p.drawText(inner, flags, it.text);
             break;
         }
         case PageItem::Image: {
@@ -72,10 +180,27 @@ void paintPage(const LaidOutReport& doc, int page, QPainter& p) {
     p.restore();
 }
 
+} // namespace
+
+QPageLayout pageLayoutOf(const LaidOutReport& doc) {
+    const QPageSize size(doc.page.paperMm, QPageSize::Millimeter, doc.page.paperName);
+    return QPageLayout(size, doc.page.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void paintPage(const LaidOutReport& doc, int page, QPainter& p, TextCuts cuts) {
+    if (page < 0 || page >= doc.pageCount()) return;
+    // The page is laid out for this paint and let go after it.
+    InkMeasure ink(p.device());
+    paintItems(doc.pageItems(page), p, cuts, ink);
+}
+
 void paintDocument(const LaidOutReport& doc, QPagedPaintDevice& device, int copies, bool collate) {
+    const HeapKeptForPages heap;
     QPainter p;
     if (!p.begin(&device)) throw ReportFailure(QStringLiteral("The report cannot be painted on its output."));
     copies = std::max(1, copies);
+    InkMeasure ink(&device);
     bool first = true;
     auto one = [&](int page) {
         if (!first && !device.newPage()) {
@@ -83,7 +208,7 @@ void paintDocument(const LaidOutReport& doc, QPagedPaintDevice& device, int copi
             throw ReportFailure(QStringLiteral("The output refused a new page."));
         }
         first = false;
-        paintPage(doc, page, p);
+        if (page >= 0 && page < doc.pageCount()) paintItems(doc.pageItems(page), p, TextCuts::WhereGlyphsReach, ink);
     };
     if (collate) {
         for (int c = 0; c < copies; ++c)
@@ -116,7 +241,7 @@ void writePdf(const LaidOutReport& doc, const QString& path) {
     f.close();
 }
 
-QImage pageImage(const LaidOutReport& doc, int page, double dpi) {
+QImage pageImage(const LaidOutReport& doc, int page, double dpi, TextCuts cuts) {
     // Devices give their resolution in whole dots per inch.
     dpi = std::max(1.0, std::round(dpi));
     const QSizeF mm = doc.page.pageSizeMm();
@@ -128,7 +253,7 @@ QImage pageImage(const LaidOutReport& doc, int page, double dpi) {
     img.setDotsPerMeterY(dpm);
     img.fill(Qt::white);
     QPainter p(&img);
-    paintPage(doc, page, p);
+    paintPage(doc, page, p, cuts);
     p.end();
     return img;
 }

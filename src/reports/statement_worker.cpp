@@ -28,7 +28,7 @@ void StatementWorker::start(const QString& sql, const QVariantList& binds, int t
         sql_ = sql;
         binds_ = binds;
         timeLimitSeconds_ = timeLimitSeconds;
-        rows_ = platform::RowSet();
+        rows_ = ReportRows();
         error_ = nullptr;
         done_ = false;
         pending_ = true;
@@ -51,7 +51,7 @@ void StatementWorker::interrupt() {
     if (!done_ && interrupt_) interrupt_();
 }
 
-platform::RowSet StatementWorker::take() {
+ReportRows StatementWorker::take() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (error_) {
         std::exception_ptr e = error_;
@@ -86,7 +86,7 @@ void StatementWorker::run() {
             binds = binds_;
             limit = timeLimitSeconds_;
         }
-        platform::RowSet rows;
+        ReportRows rows;
         std::exception_ptr error = openFailure;
         if (!error) {
             try {

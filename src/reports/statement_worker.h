@@ -16,9 +16,9 @@
 //   StatementWorker w(db.likeness());
 //   w.start(sql, binds, timeLimitSeconds);
 //   ... wait for finished() (or waitDone), w.interrupt() to stop it
-//   RowSet rows = w.take();   // or the statement's failure, thrown again
+//   ReportRows rows = w.take();   // or the statement's failure, thrown again
 #include "platform/database.h"
-#include "platform/rowset.h"
+#include "reports/report_rows.h"
 
 #include <QObject>
 #include <condition_variable>
@@ -48,7 +48,7 @@ public:
     void interrupt();
     // The rows of the statement just done, or its failure (DbException,
     // ReportStopped(TimeLimit), or the connection's failure to open) thrown again.
-    platform::RowSet take();
+    ReportRows take();
 
 signals:
     // A statement is done (emitted on this object's thread).
@@ -66,7 +66,7 @@ private:
     QString sql_;
     QVariantList binds_;
     int timeLimitSeconds_ = 0;
-    platform::RowSet rows_;
+    ReportRows rows_;
     std::exception_ptr error_;
     std::function<void()> interrupt_;   // while the connection is open
     std::unique_ptr<QThread> thread_;

@@ -6,13 +6,16 @@
 #include "report_windows_support.h"
 
 #include "reports/report_browser.h"
+#include "reports/report_layout.h"
 #include "reports/ui/frm_Reports_Browser.h"
+#include "reports/ui/report_printing.h"
 #include "reports/ui/report_view.h"
 
 #include "core/ui/asset_prompt.h"
 #include "core/ui/select_dates.h"
 #include "core/state.h"
 #include "db_fixture.h"
+#include "schema/grow.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -20,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
+#include <QSpinBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -230,6 +235,97 @@ TEST_P(ReportBrowserTest, AReportDeletedAfterItWasListedSaysSoAndTheNextPreviewW
     prompter.onDialog(asset(QStringLiteral("E-100"), true));
     QTest::mouseClick(w.cmd_Run, Qt::LeftButton);
     EXPECT_TRUE(w.ReportViewer1->hasReport());
+}
+
+// A list of several hundred instruments with the row limit lifted: every
+// page laid out as it is shown, each with the table heading and "Page n of
+// N", every instrument once and in order, the same printed; and the report
+// with everything it read is let go when the browser closes.
+TEST_P(ReportBrowserTest, ALongListIsShownAndPrintedAcrossPagesAndLetGoWhenTheBrowserCloses) {
+    tsl::schema::GrowthSize size;
+    size.assets = 900;
+    size.calibrations = 600;
+    tsl::schema::growDemo(*db_, size, QDate(2090, 6, 1));
+    tsl::core::globals().ReportRowLimit = 0;
+    // The user's instruments in the list's order.
+    auto east = tsl::core::session().MainConnection;
+    const tsl::platform::RowSet listed = east->select(
+        QStringLiteral("SELECT I4201 FROM %1 ORDER BY I4240, I4201")
+            .arg(east->dialect().assetView(QStringLiteral("EAST"), QStringLiteral("inventory"))));
+    QStringList numbers;
+    for (int r = 0; r < listed.rowCount(); ++r) numbers << listed.text(r, QStringLiteral("I4201"));
+    ASSERT_GT(numbers.size(), 400);
+    const QSet<QString> known(numbers.begin(), numbers.end());
+    ASSERT_EQ(known.size(), numbers.size());
+
+    QTemporaryDir out;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out.filePath(QStringLiteral("list.pdf")));
+    setProgramPrinter(&printer);
+    EventPrompter prompter;
+    std::weak_ptr<PagePlan> plan;
+    int pages = 0;
+    prompter.onDialog([&](QDialog& d) {
+        auto& w = dynamic_cast<frm_Reports_Browser&>(d);
+        showActive(w);
+        select(w, QStringLiteral("AssetList.rpt"));
+        QTest::keyClick(w.File1, Qt::Key_Return);
+        ReportView* v = w.ReportViewer1;
+        if (!v->hasReport()) {
+            ADD_FAILURE() << "no report shown";
+            return int(QDialog::Rejected);
+        }
+        plan = v->report()->plan;
+        pages = v->pageCount();
+        EXPECT_GE(pages, 10);
+        EXPECT_EQ(v->lbl_PageCount->text(), QStringLiteral("/ %1").arg(pages));
+        QStringList shown;
+        for (int p = 0; p < pages; ++p) {
+            const QString text = v->report()->pageText(p);
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            EXPECT_EQ(lines.value(0), QStringLiteral("Asset List")) << p;
+            EXPECT_TRUE(lines.contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages))) << p;
+            const qsizetype before = shown.size();
+            for (const QString& line : lines)
+                if (known.contains(line)) shown << line;
+            // A page with rows of the list has the table's heading.
+            if (shown.size() > before)
+                EXPECT_TRUE(lines.contains(QStringLiteral("Manufacturer and model"))) << p << "\n" << text.toStdString();
+        }
+        EXPECT_EQ(shown, numbers);
+        // The last page, by the keys, as the user pages.
+        v->setFocus();
+        QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(v->currentPage(), pages - 1);
+        EXPECT_EQ(v->sp_Page->value(), pages);
+        EXPECT_FALSE(v->shownPageImage().isNull());
+        // Printed whole.
+        prompter.onDialog([](QDialog&) { return int(QDialog::Accepted); });
+        QTest::mouseClick(v->cmd_Print, Qt::LeftButton);
+        return int(QDialog::Rejected);
+    });
+    ShowReportBrowser(nullptr);
+    setProgramPrinter(nullptr);
+    EXPECT_TRUE(prompter.messages.empty());
+    // The report, its rows and pages went with the browser.
+    EXPECT_TRUE(plan.expired());
+
+    const QString printed = squeezed(pdfText(printer.outputFileName()));
+    EXPECT_EQ(printed.count(QLatin1Char('\f')), pages);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+    qsizetype at = 0;
+    int found = 0;
+    for (const QString& n : numbers) {
+        const qsizetype next = printed.indexOf(n + QLatin1Char(' '), at);
+        if (next < 0) {
+            ADD_FAILURE() << n.toStdString() << " is not printed after the one before it";
+            break;
+        }
+        at = next + n.size();
+        ++found;
+    }
+    EXPECT_EQ(found, numbers.size());
 }
 
 TSL_DB_TEST_SUITE(ReportBrowserTest);

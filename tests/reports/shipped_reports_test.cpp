@@ -8,8 +8,11 @@
 
 #include "db_fixture.h"
 #include "qt_print.h"
+#include "schema/grow.h"
+#include "schema/own_tables.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -94,6 +97,89 @@ QStringList shippedReportFiles() {
     const QDir reports(data.filePath(QStringLiteral("reports")));
     for (const QString& f : reports.entryList({QStringLiteral("*.rpt")}, QDir::Files)) out << reports.filePath(f);
     return out;
+}
+
+// The longest values the columns of every shipped report take, in the
+// widest letters: a datasheet (kId) of every step type and a calibration
+// record with its unit, customer, two standards and a result row of every
+// kind, as-found and as-left. Returns the record's key.
+QString insertLongValues(Database& db) {
+    const auto& d = db.dialect();
+    const QString step = longText(11, true);
+    // The datasheet (standard and transducer worksheets read the same rows).
+    {
+        auto tx = db.begin();
+        db.exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Manufacturer, Model, Description, "
+                               "Datasheet_ID, Version, %1, %2, Author, Approved, DataSheet_Type) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                    .arg(d.quoteIdent(QStringLiteral("Interval")), d.quoteIdent(QStringLiteral("Interval Type"))),
+                {longText(64), longText(64), longText(64, true), longText(64), kId, longText(10, true), 999,
+                 QStringLiteral("U"), longText(32), 1, 1});
+        for (int type = 0; type <= 9; ++type)
+            db.exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetDetails (Datasheet_ID, %1, Test_Step, Test_Desc, "
+                                   "SourceNominal, SourceUnits, Nominal, Units, Test_Type, Low_Limit, High_Limit) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                        .arg(d.quoteIdent(QStringLiteral("Row"))),
+                    {kId, type, step, longText(64), longText(38, true), longText(16, true),
+                     type >= 4 && type <= 6 ? longText(64) : longText(64, true), longText(16, true), type,
+                     longText(38, true), longText(38, true)});
+        tx.commit();
+    }
+    // The laboratory, a customer, the unit, two standards and a calibration
+    // with a result row of every kind, as-found and as-left.
+    const QString ctag = QStringLiteral("LONG-CAL");
+    {
+        auto tx = db.begin();
+        db.exec(QStringLiteral("UPDATE zv.dbconfig SET dbname = ?"), {longText(64)});
+        db.exec(QStringLiteral("INSERT INTO zv.customers (ktag, K4601, K4602, K4603) VALUES ('KL', ?, ?, ?)"),
+                {longText(60), longText(60), longText(60)});
+        const char* const units[][2] = {{"MLONG", "EAST"}, {"MLSTD1", "STD"}, {"MLSTD2", "STD"}};
+        char first = 'A';
+        for (const auto& u : units)
+            db.exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4202, I4203, I4204, I4206, I4228, I4229, "
+                                   "I4240, I4299, ktag) VALUES (?, ?, ?, ?, ?, ?, 'M', 12, ?, 'A', 'KL')"),
+                    {QString::fromLatin1(u[0]), longText(20, first++), longText(40), longText(40, true),
+                     longText(60), longText(30, true), QString::fromLatin1(u[1])});
+        db.exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2323, C2307, C2308, C2311, "
+                               "C2312, C2320, C2321, C2304, C2395, C2341, C2339) "
+                               "VALUES (?, 'MLONG', '2025-09-30', '2026-09-30', 'I', ?, 'FOUND-LEFT', '-100.5', "
+                               "'-100.5', ?, ?, ?, ?, ?, 1)"),
+                {ctag, longText(30), longText(64), longText(10, true), longText(30, true), longText(20, true),
+                 longText(80)});
+        for (const char* s : {"MLSTD1", "MLSTD2"}) {
+            db.exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2323, C2339) "
+                                   "VALUES (?, ?, '2025-09-28', '2026-09-28', 'Y', 1)"),
+                    {QStringLiteral("C-") + QLatin1String(s), QLatin1String(s)});
+            db.exec(QStringLiteral("INSERT INTO zv.standards (mtag, ctag, C2430) VALUES ('MLONG', ?, ?)"),
+                    {ctag, QLatin1String(s)});
+        }
+        struct Row {
+            const char* fsc;
+            const char* type;
+        };
+        const Row rows[] = {{">pass<", "Numeric"}, {"<pass", "Numeric"}, {">pass", "Numeric"}, {"Ypass", "Text"},
+                            {"Npass", "Text"},     {"check", ""},        {"text", ""},         {"label", ""},
+                            {"bold", ""},          {"", ""}};
+        int n = 0;
+        for (const Row& r : rows) {
+            for (const char* suffix : {" (as-found)", " (as-left)"}) {
+                const bool numeric = QLatin1String(r.type) == QLatin1String("Numeric");
+                db.exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, nominal, nominal_u, "
+                                       "sys_actual, uut_ind, uut_ind_u, dev, tol_err, lower_limit, lower_limit_u, "
+                                       "upper_limit, upper_limit_u, test_status, condition, tur, fsc, result_type, "
+                                       "remark, mtag, ctag) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'MLONG', ?)"),
+                        {n++, step + QLatin1String(suffix), longText(64), longText(64, numeric), longText(16, true),
+                         longText(64, true), longText(64, numeric), longText(16, true), longText(38, true),
+                         longText(12, true), longText(38, true), longText(16, true), longText(38, true),
+                         longText(16, true), QStringLiteral("Incomplete"), longText(12, true), longText(32, true),
+                         QLatin1String(r.fsc), QLatin1String(r.type), longText(64), ctag});
+            }
+        }
+        tx.commit();
+    }
+
+    return ctag;
 }
 
 } // namespace
@@ -397,80 +483,7 @@ TEST_P(ShippedReportsTest, TheCertificateShowsLongQuestionsAndStepLabelsWhole) {
 TEST_P(ShippedReportsTest, EveryShippedReportShowsTheLongestValuesWhole) {
     auto db = makeDatabase(Content::DemoOwnTables);
     ASSERT_TRUE(db);
-    const auto& d = db->dialect();
-    const QString step = longText(11, true);
-    // The datasheet (standard and transducer worksheets read the same rows).
-    {
-        auto tx = db->begin();
-        db->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Manufacturer, Model, Description, "
-                                "Datasheet_ID, Version, %1, %2, Author, Approved, DataSheet_Type) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                     .arg(d.quoteIdent(QStringLiteral("Interval")), d.quoteIdent(QStringLiteral("Interval Type"))),
-                 {longText(64), longText(64), longText(64, true), longText(64), kId, longText(10, true), 999,
-                  QStringLiteral("U"), longText(32), 1, 1});
-        for (int type = 0; type <= 9; ++type)
-            db->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetDetails (Datasheet_ID, %1, Test_Step, Test_Desc, "
-                                    "SourceNominal, SourceUnits, Nominal, Units, Test_Type, Low_Limit, High_Limit) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                         .arg(d.quoteIdent(QStringLiteral("Row"))),
-                     {kId, type, step, longText(64), longText(38, true), longText(16, true),
-                      type >= 4 && type <= 6 ? longText(64) : longText(64, true), longText(16, true), type,
-                      longText(38, true), longText(38, true)});
-        tx.commit();
-    }
-    // The laboratory, a customer, the unit, two standards and a calibration
-    // with a result row of every kind, as-found and as-left.
-    const QString ctag = QStringLiteral("LONG-CAL");
-    {
-        auto tx = db->begin();
-        db->exec(QStringLiteral("UPDATE zv.dbconfig SET dbname = ?"), {longText(64)});
-        db->exec(QStringLiteral("INSERT INTO zv.customers (ktag, K4601, K4602, K4603) VALUES ('KL', ?, ?, ?)"),
-                 {longText(60), longText(60), longText(60)});
-        const char* const units[][2] = {{"MLONG", "EAST"}, {"MLSTD1", "STD"}, {"MLSTD2", "STD"}};
-        char first = 'A';
-        for (const auto& u : units)
-            db->exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4202, I4203, I4204, I4206, I4228, I4229, "
-                                    "I4240, I4299, ktag) VALUES (?, ?, ?, ?, ?, ?, 'M', 12, ?, 'A', 'KL')"),
-                     {QString::fromLatin1(u[0]), longText(20, first++), longText(40), longText(40, true),
-                      longText(60), longText(30, true), QString::fromLatin1(u[1])});
-        db->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2323, C2307, C2308, C2311, "
-                                "C2312, C2320, C2321, C2304, C2395, C2341, C2339) "
-                                "VALUES (?, 'MLONG', '2025-09-30', '2026-09-30', 'I', ?, 'FOUND-LEFT', '-100.5', "
-                                "'-100.5', ?, ?, ?, ?, ?, 1)"),
-                 {ctag, longText(30), longText(64), longText(10, true), longText(30, true), longText(20, true),
-                  longText(80)});
-        for (const char* s : {"MLSTD1", "MLSTD2"}) {
-            db->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2323, C2339) "
-                                    "VALUES (?, ?, '2025-09-28', '2026-09-28', 'Y', 1)"),
-                     {QStringLiteral("C-") + QLatin1String(s), QLatin1String(s)});
-            db->exec(QStringLiteral("INSERT INTO zv.standards (mtag, ctag, C2430) VALUES ('MLONG', ?, ?)"),
-                     {ctag, QLatin1String(s)});
-        }
-        struct Row {
-            const char* fsc;
-            const char* type;
-        };
-        const Row rows[] = {{">pass<", "Numeric"}, {"<pass", "Numeric"}, {">pass", "Numeric"}, {"Ypass", "Text"},
-                            {"Npass", "Text"},     {"check", ""},        {"text", ""},         {"label", ""},
-                            {"bold", ""},          {"", ""}};
-        int n = 0;
-        for (const Row& r : rows) {
-            for (const char* suffix : {" (as-found)", " (as-left)"}) {
-                const bool numeric = QLatin1String(r.type) == QLatin1String("Numeric");
-                db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, nominal, nominal_u, "
-                                        "sys_actual, uut_ind, uut_ind_u, dev, tol_err, lower_limit, lower_limit_u, "
-                                        "upper_limit, upper_limit_u, test_status, condition, tur, fsc, result_type, "
-                                        "remark, mtag, ctag) "
-                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'MLONG', ?)"),
-                         {n++, step + QLatin1String(suffix), longText(64), longText(64, numeric), longText(16, true),
-                          longText(64, true), longText(64, numeric), longText(16, true), longText(38, true),
-                          longText(12, true), longText(38, true), longText(16, true), longText(38, true),
-                          longText(16, true), QStringLiteral("Incomplete"), longText(12, true), longText(32, true),
-                          QLatin1String(r.fsc), QLatin1String(r.type), longText(64), ctag});
-            }
-        }
-        tx.commit();
-    }
+    const QString ctag = insertLongValues(*db);
 
     const QStringList files = shippedReportFiles();
     ASSERT_GE(files.size(), 5);
@@ -492,6 +505,152 @@ TEST_P(ShippedReportsTest, EveryShippedReportShowsTheLongestValuesWhole) {
         for (const TextOverflow& o : doc.overflows())
             ADD_FAILURE() << QFileInfo(file).fileName().toStdString() << ", line " << o.sourceLine << ", page "
                           << o.page + 1 << ": " << o.text.toStdString();
+    }
+}
+
+namespace {
+
+QString num(double v) { return QString::number(v, 'f', 6); }
+
+// Every item of every page as one line: what it is, where, what it shows and
+// how; then the texts that do not fit their boxes.
+QString layoutDump(const LaidOutReport& doc) {
+    QStringList out;
+    out << QStringLiteral("pages %1, %2 x %3 mm")
+               .arg(doc.pageCount())
+               .arg(num(doc.page.pageSizeMm().width()), num(doc.page.pageSizeMm().height()));
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        out << QStringLiteral("page %1").arg(p + 1);
+        for (const PageItem& it : doc.pageItems(p)) {
+            const QRectF& r = it.rect;
+            QString where = it.kind == PageItem::Line
+                                ? QStringLiteral("line %1 %2 %3 %4")
+                                      .arg(num(it.line.x1()), num(it.line.y1()), num(it.line.x2()), num(it.line.y2()))
+                                : QStringLiteral("rect %1 %2 %3 %4").arg(num(r.x()), num(r.y()), num(r.width()),
+                                                                        num(r.height()));
+            QString text = it.text;
+            text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+            out << QStringLiteral("%1 %2 pen %3 color %4 fill %5 line %6")
+                       .arg(int(it.kind))
+                       .arg(where, num(it.pen), it.color.name(QColor::HexArgb),
+                            it.fill.isValid() ? it.fill.name(QColor::HexArgb) : QStringLiteral("-"))
+                       .arg(it.sourceLine) +
+                       (it.kind == PageItem::Text
+                            ? QStringLiteral(" font %1 %2%3%4%5 flags %6 padding %7 [%8]")
+                                  .arg(it.font.family(), num(it.font.pointSizeF()),
+                                       it.font.bold() ? QStringLiteral(" bold") : QString(),
+                                       it.font.italic() ? QStringLiteral(" italic") : QString(),
+                                       it.font.underline() ? QStringLiteral(" underline") : QString())
+                                  .arg(it.flags)
+                                  .arg(num(it.padding), text)
+                            : it.kind == PageItem::Image
+                            ? QStringLiteral(" image %1 x %2").arg(it.image.width()).arg(it.image.height())
+                            : QString());
+        }
+    }
+    for (const TextOverflow& o : doc.overflows())
+        out << QStringLiteral("overflow page %1 line %2 [%3]").arg(o.page + 1).arg(o.sourceLine).arg(o.text);
+    return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+} // namespace
+
+// Texts whose glyphs all lie inside their boxes are painted without the cut
+// Qt would make at the box: the pages look the same to the dot as with
+// every cut, on the screen's and the printer's resolutions, for every
+// shipped report (the longest values, a long list) and for texts that do
+// run out of their boxes (cut the same either way).
+TEST_P(ShippedReportsTest, LeavingOutCutsThatCutNothingChangesNoDot) {
+    auto db = makeDatabase(Content::StandIn);
+    ASSERT_TRUE(db);
+    tsl::schema::createAllOwnTables(*db);
+    const QString ctag = insertLongValues(*db);
+    tsl::schema::GrowthSize size;
+    size.assets = 120;
+    size.calibrations = 100;
+    tsl::schema::growDemo(*db, size, QDate(2090, 6, 1));
+    QList<LaidOutReport> docs;
+    for (const QString& file : shippedReportFiles()) {
+        Report r = Report::open(file);
+        for (int i = 0; i < r.parameterCount(); ++i) {
+            if (r.parameterName(i) == QLatin1String("{?asset_ctag}")) r.setParameterValue(i, ctag);
+            if (r.parameterName(i) == QLatin1String("{?datasheet_id}")) r.setParameterValue(i, kId);
+        }
+        docs << r.render(*db, QStringLiteral("ZV"), QDateTime(QDate(2025, 9, 30), QTime(23, 59, 58)));
+    }
+    // Texts cut at every side, by their box's height and width, in every alignment.
+    docs << Report(parseReport("TESSALY REPORT 1\n[Report]\nTitle = Cuts\nFont = Sans, 9\n[ReportHeader]\nHeight = 40\n"
+                               "Text 0 0 30 2.5 : Jgyp|Q\n"
+                               "Text 0 5 12 5 right : 2025-09-30 2026-09-30\n"
+                               "Text 0 12 12 5 center : WMWMWMWMWMWMWMW\n"
+                               "Text 0 20 40 3 bottom size=14 : Tall letters\n"
+                               "Text 0 25 40 2.8 top italic : fjord, quay\n"
+                               "Text 50 0 40 3.5 padding=1 : 2025-09-30\n"
+                               "Text 50 5 40 5 padding=1 right bold : Ärger Ågren\n",
+                               QStringLiteral("/tmp/cuts.rpt")))
+                .render(*db, QStringLiteral("ZV"));
+    for (const LaidOutReport& doc : docs) {
+        ASSERT_GT(doc.pageCount(), 0);
+        for (const int page : {0, doc.pageCount() - 1})
+            for (const double dpi : {96.0, 200.0}) {
+                const QImage spared = pageImage(doc, page, dpi);
+                const QImage cut = pageImage(doc, page, dpi, TextCuts::Always);
+                EXPECT_TRUE(spared == cut) << doc.title.toStdString() << ", page " << page + 1 << ", " << dpi << " dpi";
+            }
+    }
+}
+
+// The shipped reports are laid out item for item where the recorded layouts
+// (tests/data/reports/layouts) have them: every page, every text with its
+// font, every line and box, in the same places. The data: the longest values
+// of every column, and an asset list of several hundred instruments in every
+// segregation (with and without one, overdue and not) over many pages.
+// TESSALY_WRITE_LAYOUTS=1 records the layouts anew.
+TEST_P(ShippedReportsTest, EveryShippedReportIsLaidOutAsRecorded) {
+    auto db = makeDatabase(Content::StandIn);
+    ASSERT_TRUE(db);
+    tsl::schema::createAllOwnTables(*db);
+    const QString ctag = insertLongValues(*db);
+    tsl::schema::GrowthSize size;
+    size.assets = 363;
+    size.calibrations = 300;
+    tsl::schema::growDemo(*db, size, QDate(2090, 6, 1));
+    // Three overdue (due long ago), one of them without a calibration date.
+    db->exec(QStringLiteral("UPDATE zv.calibration SET C2303 = '2001-02-03' WHERE mtag IN "
+                            "('MGR0000010', 'MGR0000150', 'MGR0000299')"));
+    db->exec(QStringLiteral("UPDATE zv.calibration SET C2301 = NULL WHERE mtag = 'MGR0000150'"));
+
+    const QDir recorded(QStringLiteral(TESSALY_TEST_DATA "/reports/layouts"));
+    const bool write = qEnvironmentVariableIsSet("TESSALY_WRITE_LAYOUTS");
+    if (write) QDir().mkpath(recorded.path());
+    const QStringList files = shippedReportFiles();
+    ASSERT_GE(files.size(), 5);
+    for (const QString& file : files) {
+        Report r = Report::open(file);
+        for (int i = 0; i < r.parameterCount(); ++i) {
+            if (r.parameterName(i) == QLatin1String("{?asset_ctag}")) r.setParameterValue(i, ctag);
+            if (r.parameterName(i) == QLatin1String("{?datasheet_id}")) r.setParameterValue(i, kId);
+        }
+        const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"), QDateTime(QDate(2025, 9, 30), QTime(23, 59, 58)));
+        const QString dump = layoutDump(doc);
+        const QString name = QFileInfo(file).completeBaseName() +
+                             (isPostgres() ? QStringLiteral(".postgres.txt") : QStringLiteral(".sqlite.txt"));
+        QFile f(recorded.filePath(name));
+        if (write) {
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(dump.toUtf8());
+            continue;
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QStringList want = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        const QStringList got = dump.split(QLatin1Char('\n'));
+        EXPECT_EQ(got.size(), want.size()) << name.toStdString();
+        for (int i = 0; i < std::min(got.size(), want.size()); ++i)
+            if (got[i] != want[i]) {
+                ADD_FAILURE() << name.toStdString() << ", line " << i + 1 << ":\n  got  " << got[i].toStdString()
+                              << "\n  want " << want[i].toStdString();
+                break;
+            }
     }
 }
 

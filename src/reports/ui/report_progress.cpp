@@ -101,7 +101,7 @@ void RunGuard::showWindow() {
     lastEvents_.invalidate();
 }
 
-platform::RowSet RunGuard::runStatement(const QString& sql, const QVariantList& binds, int timeLimitSeconds) {
+ReportRows RunGuard::runStatement(const QString& sql, const QVariantList& binds, int timeLimitSeconds) {
     // No event is processed while the session's connection has a transaction
     // open: the statement then goes where it would have gone without the
     // window, which refuses it.

@@ -78,7 +78,7 @@ public:
 private:
     void checkpoint();
     void showWindow();
-    platform::RowSet runStatement(const QString& sql, const QVariantList& binds, int timeLimitSeconds);
+    ReportRows runStatement(const QString& sql, const QVariantList& binds, int timeLimitSeconds);
 
     std::shared_ptr<platform::Database> db_;
     std::unique_ptr<StatementWorker> worker_;

@@ -2,8 +2,10 @@
 // The report viewer (ReportViewer1 of the report window and the report
 // browser): the pages of a laid-out report painted by the report's own paint,
 // paging, two zooms (1: the page's width fills the view; 2: the whole page),
-// printing and saving as PDF. Rendering is done before the report reaches
-// the view, so the view is ready as soon as it is given a report.
+// printing and saving as PDF. The report's first pass (its rows read, its
+// pages broken) is done before it reaches the view, so the view is ready as
+// soon as it is given a report; the page shown is laid out when it is
+// painted, and only that page.
 #include "reports/report_layout.h"
 
 #include <QImage>

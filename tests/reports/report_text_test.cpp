@@ -1,0 +1,125 @@
+// A text that is plainly one line in its box is measured by its width alone
+// (TextFitter): it must give the very line and height that breaking it the
+// full way gives, for every text it takes, in every font and at widths right
+// at the text's own; anything else it leaves to the full way.
+#include "reports/report_layout.h"
+#include "reports/report_text.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace tsl::reports;
+
+namespace {
+
+struct Style {
+    const char* family;
+    double points;
+    bool bold;
+    bool italic;
+    bool grow;
+};
+
+TextStyle styleOf(const Style& s) {
+    TextStyle t;
+    t.family = QString::fromLatin1(s.family);
+    t.pointSize = s.points;
+    t.bold = s.bold;
+    t.italic = s.italic;
+    t.wrap = true;
+    t.grow = s.grow;
+    return t;
+}
+
+// Texts of the kinds a list shows: numbers, words, blanks at either end,
+// accented letters, and a few of every letter the fitter takes.
+QStringList sampleTexts() {
+    QStringList out = {QString(), QStringLiteral(" "), QStringLiteral("   "), QString(QChar(0xA0)),
+                       QStringLiteral("GR-0000001"), QStringLiteral("SN00000019"), QStringLiteral("2025-09-30"),
+                       QStringLiteral("Digital multimeter"), QStringLiteral("Fluke 8846A "),
+                       QStringLiteral("  leading blanks"), QStringLiteral("trailing blanks   "),
+                       QStringLiteral("Wika CPG1500"), QStringLiteral("Ätzbad für Öl, größer"),
+                       QStringLiteral("Łódź źródło żółć"), QStringLiteral("WMWMWMW WMWMWMW WMWMWMW"),
+                       QStringLiteral("fi fl ffi AV To Ty Wa"), QStringLiteral("a\u00A0b\u00A0c")};
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> len(1, 40);
+    std::uniform_int_distribution<int> pick(0, 0x24F - 0x20);
+    for (int i = 0; i < 300; ++i) {
+        QString s;
+        const int n = len(rng);
+        for (int k = 0; k < n; ++k) {
+            int u = 0x20 + pick(rng);
+            if (u >= 0x7F && u < 0xA0) u = ' ';
+            if (u == 0xAD) u = 'x';
+            s += QChar(u);
+        }
+        out << s;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TextFitter, GivesTheLineAndHeightOfTheFullWayForEveryTextItTakes) {
+    const Style styles[] = {{"DejaVu Sans", 8, false, false, true},
+                            {"DejaVu Sans", 9, true, false, true},
+                            {"DejaVu Serif", 10.5, false, true, true},
+                            {"DejaVu Sans Mono", 7, false, false, false}};
+    const QStringList texts = sampleTexts();
+    int taken = 0, tried = 0;
+    for (const Style& st : styles) {
+        const TextStyle style = styleOf(st);
+        const QFont font = reportFont(style);
+        const int flags = paintFlags(style);
+        QImage dev(1, 1, QImage::Format_RGB32);
+        dev.setDotsPerMeterX(47244);
+        dev.setDotsPerMeterY(47244);
+        const QFontMetricsF fm(font, &dev);
+        for (const QString& text : texts) {
+            // Widths around the text's own (where a line breaks or not),
+            // and the widths of the shipped reports' columns.
+            const double own = fm.horizontalAdvance(text) / measurePxPerMm();
+            for (const double width : {own - 0.3, own - 0.02, own, own + 0.02, own + 0.1, own + 1.0, 22.0, 48.0}) {
+                if (width <= 0.5) continue;
+                TextFitter fitter(font, flags, width);
+                ++tried;
+                const std::optional<QString> line = fitter.oneLine(text);
+                if (!line) continue;
+                ++taken;
+                const QString full = breakLines(font, width, text);
+                ASSERT_EQ(*line, full) << st.family << " " << st.points << ", width " << width << ": ["
+                                       << text.toStdString() << "]";
+                ASSERT_EQ(TextFitter::asOneLine(text), full);
+                ASSERT_EQ(fitter.heightOf(*line), textSizeMm(font, full, flags).height())
+                    << st.family << ": [" << text.toStdString() << "]";
+            }
+        }
+    }
+    EXPECT_GT(taken, tried / 4) << taken << " of " << tried;
+    // It takes a list's texts with room to spare (they are measured quickly).
+    TextStyle style;
+    style.wrap = style.grow = true;
+    const QFont font = reportFont(style);
+    for (const QString& text : {QStringLiteral("GR-0000001"), QStringLiteral("Digital multimeter"),
+                                QStringLiteral("Ätzbad für Öl, größer"), QStringLiteral("Łódź źródło żółć"),
+                                QStringLiteral("trailing blanks   "), QStringLiteral("a\u00A0b")}) {
+        TextFitter fitter(font, paintFlags(style), 60);
+        EXPECT_TRUE(fitter.oneLine(text).has_value()) << text.toStdString();
+    }
+}
+
+TEST(TextFitter, LeavesLineBreaksOtherScriptsAndLongTextsToTheFullWay) {
+    TextStyle style;
+    style.wrap = style.grow = true;
+    const QFont font = reportFont(style);
+    TextFitter fitter(font, paintFlags(style), 30);
+    for (const QString& text : {QStringLiteral("two\nlines"), QStringLiteral("tab\there"),
+                                QStringLiteral("soft\u00ADhyphen"), QStringLiteral("\u65E5\u672C\u8A9E"),
+                                QStringLiteral("\u0391\u03B8\u03AE\u03BD\u03B1"), QStringLiteral("e\u0301te"),
+                                QStringLiteral("line\u2028separator"),
+                                QStringLiteral("a text far longer than the thirty millimetres of its box")})
+        EXPECT_FALSE(fitter.oneLine(text).has_value()) << text.toStdString();
+}
