@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -105,5 +106,38 @@ public:
     }
     std::map<std::string, double> ratios;
 };
+
+// A ratio that a benchmark keeps within: its name as registered, its limit
+// and what it compares, for the line that tells the result.
+struct RatioTarget {
+    std::string name;
+    double limit;
+    const char* what;
+};
+
+// What a target that did not run counts for: a failure, or nothing (a run
+// filtered to some of the benchmarks).
+enum class Unmeasured { Fails, Skipped };
+
+// Prints each target's ratio against its limit, "ok" or "TOO HIGH"; returns
+// how many failed.
+inline int checkTargets(const RatioReporter& reporter, const std::vector<RatioTarget>& targets,
+                        Unmeasured unmeasured) {
+    int failures = 0;
+    for (const RatioTarget& t : targets) {
+        const auto it = reporter.ratios.find(t.name);
+        if (it == reporter.ratios.end()) {
+            if (unmeasured == Unmeasured::Skipped) continue;
+            std::printf("%s: not measured\n", t.name.c_str());
+            ++failures;
+            continue;
+        }
+        const bool ok = it->second <= t.limit;
+        std::printf("%s: %s = %.2f (at most %.1f) %s\n", t.name.c_str(), t.what, it->second, t.limit,
+                    ok ? "ok" : "TOO HIGH");
+        failures += !ok;
+    }
+    return failures;
+}
 
 } // namespace tsl::bench

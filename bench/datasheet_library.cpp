@@ -273,12 +273,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     g_tmp = std::make_unique<QTemporaryDir>();
 
-    struct Target {
-        std::string name;
-        double limit;
-        const char* what;
-    };
-    std::vector<Target> targets;
+    std::vector<bench::RatioTarget> targets;
     for (auto& [e, name] : bench::benchEngines()) {
         QElapsedTimer fill;
         fill.start();
@@ -310,19 +305,7 @@ int main(int argc, char** argv) {
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    int failures = 0;
-    for (const Target& t : targets) {
-        const auto it = reporter.ratios.find(t.name);
-        if (it == reporter.ratios.end()) {
-            std::printf("%s: not measured\n", t.name.c_str());
-            ++failures;
-            continue;
-        }
-        const bool ok = it->second <= t.limit;
-        std::printf("%s: %s = %.2f (at most %.1f) %s\n", t.name.c_str(), t.what, it->second, t.limit,
-                    ok ? "ok" : "TOO HIGH");
-        failures += !ok;
-    }
+    const int failures = bench::checkTargets(reporter, targets, bench::Unmeasured::Fails);
     core::session().MainConnection.reset();
     for (auto& [e, p] : g_db) {
         bench::dropBenchDatabase(p.large);

@@ -511,12 +511,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    struct Target {
-        std::string name;
-        double limit;
-        const char* what;
-    };
-    std::vector<Target> targets = {
+    std::vector<bench::RatioTarget> targets = {
         {"BM_ReportOverTextDocument", 2.0, "1,000-row report to PDF / QTextDocument to PDF"}};
     std::map<platform::Engine, bench::BenchDatabase> grown;
     for (auto& [e, name] : bench::benchEngines()) {
@@ -552,15 +547,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    int failures = 0;
-    for (const Target& t : targets) {
-        const auto it = reporter.ratios.find(t.name);
-        if (it == reporter.ratios.end()) continue;   // filtered out
-        const bool ok = it->second <= t.limit;
-        std::printf("%s: %s = %.2f (at most %.1f) %s\n", t.name.c_str(), t.what, it->second, t.limit,
-                    ok ? "ok" : "TOO HIGH");
-        failures += !ok;
-    }
+    const int failures = bench::checkTargets(reporter, targets, bench::Unmeasured::Skipped);
     std::fflush(stdout);
     // The connections go before the application does.
     g_db.reset();

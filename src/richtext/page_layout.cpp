@@ -133,34 +133,12 @@ QString switchArgument(const QString& instruction, QStringView sw) {
     return out;
 }
 
-QString roman(int n) {
-    if (n <= 0 || n >= 4000) return QString::number(n);
-    static const std::pair<int, const char*> parts[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
-                                                        {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
-                                                        {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
-                                                        {1, "i"}};
-    QString s;
-    for (const auto& [v, t] : parts)
-        while (n >= v) {
-            s += QLatin1String(t);
-            n -= v;
-        }
-    return s;
-}
-
-QString alphabetic(int n) {
-    if (n <= 0) return QString::number(n);
-    // a..z, then aa..zz, as word processors count.
-    const int letter = (n - 1) % 26, times = (n - 1) / 26 + 1;
-    return QString(times, QChar(u'a' + letter));
-}
-
 QString formatNumber(int n, const QString& instruction) {
     const QString style = switchArgument(instruction, u"\\*");
-    if (style == QLatin1String("roman")) return roman(n);
-    if (style == QLatin1String("ROMAN")) return roman(n).toUpper();
-    if (style == QLatin1String("alphabetic")) return alphabetic(n);
-    if (style == QLatin1String("ALPHABETIC")) return alphabetic(n).toUpper();
+    if (style == QLatin1String("roman")) return romanNumber(n);
+    if (style == QLatin1String("ROMAN")) return romanNumber(n).toUpper();
+    if (style == QLatin1String("alphabetic")) return letterNumber(n);
+    if (style == QLatin1String("ALPHABETIC")) return letterNumber(n).toUpper();
     return QString::number(n);
 }
 

@@ -130,7 +130,6 @@ bool hasOwnListMarker(const QTextBlockFormat& f) {
     return f.hasProperty(QTextFormat::ListStyle) && f.intProperty(QTextFormat::ListStyle) == QTextListFormat::ListStyleUndefined;
 }
 
-namespace {
 QString romanNumber(int n) {
     if (n <= 0 || n >= 4000) return QString::number(n);
     static const std::pair<int, const char*> parts[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
@@ -151,7 +150,6 @@ QString letterNumber(int n) {
     // a..z, then aa..zz, as word processors count.
     return QString((n - 1) / 26 + 1, QChar(u'a' + (n - 1) % 26));
 }
-} // namespace
 
 QString listNumberSuffix(const QTextListFormat& lf) {
     // Qt numbers "1." when the list gives no text after the number.

@@ -136,6 +136,11 @@ QString listNumberSuffix(const QTextListFormat& lf);
 // The number or bullet that a paragraph of a list shows ("3.", "b)", "•");
 // empty outside a list.
 QString listMarkerText(const QTextBlock& b);
+// n counted as word processors count lists and pages, in lower case:
+// i, ii, iii ... (digits from 4000 on) and a ... z, aa ... zz; digits for 0
+// and below.
+QString romanNumber(int n);
+QString letterNumber(int n);
 
 // ---- Paragraphs that a table hides --------------------------------------------------------
 

@@ -649,11 +649,7 @@ TEST_P(CalibrationWindowTest, ButtonsShowTheMainWindowsPicturesAndSetActualItsMo
 // The standards list of the Setup tab shows its dates in the user's short
 // date with the month names of the program's language.
 TEST_P(CalibrationWindowTest, TheStandardsListNamesTheMonthsInTheUsersLanguage) {
-    struct DefaultLocale {
-        QLocale before;
-        ~DefaultLocale() { QLocale::setDefault(before); }
-    } restore;
-    QLocale::setDefault(QLocale::c());   // a short date that names the month ("d MMM yyyy")
+    const test::ShortDatesNameTheMonth monthNames;
     ASSERT_TRUE(logOn("tech"));
     const QDate cal = QDate::currentDate().addDays(-40), due = QDate::currentDate().addDays(200);
     addAsset("STD-FR", "W", "STD");

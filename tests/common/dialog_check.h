@@ -1,6 +1,7 @@
 #pragma once
 // Checks that a window shows its texts in full, in each language of the
 // language file: what the dialog layout tests of every folder share.
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,20 @@ extern const Language kLanguages[6];
 // Makes `l` the current language, loading the program's language file and
 // Qt's own translation of it.
 void switchTo(const Language& l);
+
+// Sets QLocale's default to C for the test's time, whose short date names
+// the month ("d MMM yyyy"), so that a test sees which month names a window
+// shows; the default before comes back when it goes.
+class ShortDatesNameTheMonth {
+public:
+    ShortDatesNameTheMonth() { QLocale::setDefault(QLocale::c()); }
+    ~ShortDatesNameTheMonth() { QLocale::setDefault(before_); }
+    ShortDatesNameTheMonth(const ShortDatesNameTheMonth&) = delete;
+    ShortDatesNameTheMonth& operator=(const ShortDatesNameTheMonth&) = delete;
+
+private:
+    QLocale before_;
+};
 
 // The text controls (labels, buttons, group boxes, column captions, the
 // items of plain lists) of `window` whose text is not shown in full: cut by

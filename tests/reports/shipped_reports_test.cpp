@@ -182,6 +182,17 @@ QString insertLongValues(Database& db) {
     return ctag;
 }
 
+// A shipped report run for the long values' asset and datasheet, at one
+// fixed moment so that its dates are the same in every run.
+LaidOutReport renderShipped(const QString& file, Database& db, const QString& ctag) {
+    Report r = Report::open(file);
+    for (int i = 0; i < r.parameterCount(); ++i) {
+        if (r.parameterName(i) == QLatin1String("{?asset_ctag}")) r.setParameterValue(i, ctag);
+        if (r.parameterName(i) == QLatin1String("{?datasheet_id}")) r.setParameterValue(i, kId);
+    }
+    return r.render(db, QStringLiteral("ZV"), QDateTime(QDate(2025, 9, 30), QTime(23, 59, 58)));
+}
+
 } // namespace
 
 TEST_P(ShippedReportsTest, TheWorksheetShowsEveryStep) {
@@ -488,12 +499,7 @@ TEST_P(ShippedReportsTest, EveryShippedReportShowsTheLongestValuesWhole) {
     const QStringList files = shippedReportFiles();
     ASSERT_GE(files.size(), 5);
     for (const QString& file : files) {
-        Report r = Report::open(file);
-        for (int i = 0; i < r.parameterCount(); ++i) {
-            if (r.parameterName(i) == QLatin1String("{?asset_ctag}")) r.setParameterValue(i, ctag);
-            if (r.parameterName(i) == QLatin1String("{?datasheet_id}")) r.setParameterValue(i, kId);
-        }
-        const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"), QDateTime(QDate(2025, 9, 30), QTime(23, 59, 58)));
+        const LaidOutReport doc = renderShipped(file, *db, ctag);
         ASSERT_GT(doc.pageCount(), 0) << file.toStdString();
         // The long values are there at all (not hidden by a condition).
         QString all;
@@ -571,12 +577,7 @@ TEST_P(ShippedReportsTest, LeavingOutCutsThatCutNothingChangesNoDot) {
     tsl::schema::growDemo(*db, size, QDate(2090, 6, 1));
     QList<LaidOutReport> docs;
     for (const QString& file : shippedReportFiles()) {
-        Report r = Report::open(file);
-        for (int i = 0; i < r.parameterCount(); ++i) {
-            if (r.parameterName(i) == QLatin1String("{?asset_ctag}")) r.setParameterValue(i, ctag);
-            if (r.parameterName(i) == QLatin1String("{?datasheet_id}")) r.setParameterValue(i, kId);
-        }
-        docs << r.render(*db, QStringLiteral("ZV"), QDateTime(QDate(2025, 9, 30), QTime(23, 59, 58)));
+        docs << renderShipped(file, *db, ctag);
     }
     // Texts cut at every side, by their box's height and width, in every alignment.
     docs << Report(parseReport("TESSALY REPORT 1\n[Report]\nTitle = Cuts\nFont = Sans, 9\n[ReportHeader]\nHeight = 40\n"
@@ -626,12 +627,7 @@ TEST_P(ShippedReportsTest, EveryShippedReportIsLaidOutAsRecorded) {
     const QStringList files = shippedReportFiles();
     ASSERT_GE(files.size(), 5);
     for (const QString& file : files) {
-        Report r = Report::open(file);
-        for (int i = 0; i < r.parameterCount(); ++i) {
-            if (r.parameterName(i) == QLatin1String("{?asset_ctag}")) r.setParameterValue(i, ctag);
-            if (r.parameterName(i) == QLatin1String("{?datasheet_id}")) r.setParameterValue(i, kId);
-        }
-        const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"), QDateTime(QDate(2025, 9, 30), QTime(23, 59, 58)));
+        const LaidOutReport doc = renderShipped(file, *db, ctag);
         const QString dump = layoutDump(doc);
         const QString name = QFileInfo(file).completeBaseName() +
                              (isPostgres() ? QStringLiteral(".postgres.txt") : QStringLiteral(".sqlite.txt"));

@@ -69,6 +69,20 @@ protected:
             if ((*it)->text(0) == text) return *it;
         return nullptr;
     }
+    // Adds a view of the test descriptions alone through the builder, as the
+    // user does with Add View.
+    void addViewThroughBuilder(const QString& name) {
+        prompter.onDialog([name](QDialog& d) {
+            auto& b = static_cast<frm_View_Builder&>(d);
+            b.tb_ViewName->setText(name);
+            for (int r = 0; r < b.columns()->rowCount(); ++r)
+                if (b.columns()->lines()[r].tag == "test_desc")
+                    b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
+            b.OKButton->click();
+            return d.result();
+        });
+        w->cmd_AddView->click();
+    }
     QStringList column(int c) const {
         QStringList out;
         for (int r = 0; r < w->resultsModel()->rowCount(); ++r) out << w->resultsModel()->text(r, c);
@@ -184,11 +198,7 @@ TEST_P(ViewerWindowTest, AnAssetWithoutRecordsOrWithoutACurrentRecordIsTold) {
 // The dates list shows each date in the user's short date with the month
 // names of the program's language.
 TEST_P(ViewerWindowTest, TheDatesListNamesTheMonthsInTheUsersLanguage) {
-    struct DefaultLocale {
-        QLocale before;
-        ~DefaultLocale() { QLocale::setDefault(before); }
-    } restore;
-    QLocale::setDefault(QLocale::c());   // a short date that names the month ("d MMM yyyy")
+    const test::ShortDatesNameTheMonth monthNames;
     const QString format = QLocale().dateFormat(QLocale::ShortFormat);
     ASSERT_TRUE(format.contains(QLatin1String("MMM"))) << format.toStdString();
     const QDate newest = core::dateOf(
@@ -622,16 +632,7 @@ TEST_P(ViewerWindowTest, ARowThatFailsAsItIsReadIsReportedAndTheGridKeepsItsRows
 TEST_P(ViewerWindowTest, AddingAViewThroughTheBuilderShowsItRedAndSelected) {
     open();
     showAsset("E-100");
-    prompter.onDialog([](QDialog& d) {
-        auto& b = static_cast<frm_View_Builder&>(d);
-        b.tb_ViewName->setText("Mine");
-        for (int r = 0; r < b.columns()->rowCount(); ++r)
-            if (b.columns()->lines()[r].tag == "test_desc")
-                b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
-        b.OKButton->click();
-        return d.result();
-    });
-    w->cmd_AddView->click();
+    addViewThroughBuilder("Mine");
     QTreeWidgetItem* n = node("Mine");
     ASSERT_TRUE(n);
     EXPECT_TRUE(w->isNewNode(n));
@@ -658,16 +659,7 @@ TEST_P(ViewerWindowTest, TheTreeShowsEveryViewNameWhole) {
             return out;
         };
         EXPECT_TRUE(namesCut().isEmpty()) << namesCut().join("\n").toStdString();
-        prompter.onDialog([](QDialog& d) {
-            auto& b = static_cast<frm_View_Builder&>(d);
-            b.tb_ViewName->setText("Readings with their uncertainties and limits");
-            for (int r = 0; r < b.columns()->rowCount(); ++r)
-                if (b.columns()->lines()[r].tag == "test_desc")
-                    b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
-            b.OKButton->click();
-            return d.result();
-        });
-        w->cmd_AddView->click();
+        addViewThroughBuilder("Readings with their uncertainties and limits");
         ASSERT_TRUE(node("Readings with their uncertainties and limits"));
         EXPECT_TRUE(namesCut().isEmpty()) << namesCut().join("\n").toStdString();
         w->close();
