@@ -685,12 +685,7 @@ void frm_RunTime::TabStrip1_Click(int index) {
             pnl_master->show();
             shownTab_ = 0;
             tb_AssetNumber->setFocus();
-            if (!keepReadings_) {
-                Grid->Clear_All_UUT();
-                if (saveFlow_) saveFlow_->startOver();
-                state_.ResumedFrom = {};   // its readings are gone
-                ws.DatasheetLoaded = false;
-            }
+            if (!keepReadings_) dropKeptReadings();   // kept only for a change of standards
             cmd_ClearSTD->setEnabled(!setup_.standards().empty());
             minimumWindowSize();
             Form_Resize();
@@ -1396,6 +1391,7 @@ void frm_RunTime::forgetLoadedDatasheet() {
 
 void frm_RunTime::keepReadingsForSetup() { keepReadings_ = true; }
 
+// The readings go, with the save's progress and the resumed record they came from.
 void frm_RunTime::dropKeptReadings() {
     keepReadings_ = false;
     Grid->Clear_All_UUT();
