@@ -260,6 +260,10 @@ TEST_P(CalibrationDayTest, SetUpHibernateResumeFinishSaveAndCertify) {
         EXPECT_EQ(w.worksheet().mark(V1, c), QStringLiteral("fail"));
         ASSERT_TRUE(w.cmd_PopSave->isEnabled()) << messages().toStdString();
 
+        // On the server, the second unit's session is ended while the
+        // readings wait (a restart over lunch): Save goes through as ever.
+        if (isPostgres() && &u != &units[0]) ASSERT_TRUE(endServerSession(*core::session().MainConnection));
+
         // Save: the unit failed; no As-Left readings now. The prompts.
         prompter.answer(MsgAnswer::No);
         answerSaveDialog(QStringLiteral("22.0"), QStringLiteral("40"));
