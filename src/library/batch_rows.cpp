@@ -6,15 +6,11 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numeric>
 
 namespace tsl::library {
@@ -306,40 +302,59 @@ void BatchWrite::run(platform::Database& db, const std::function<void(int)>& pro
 
 namespace {
 
-// A value in the list of rows of a statement, as JSON, as the connection
-// would bind it (platform::Database: a date as text, a truth as 1 or 0).
-QJsonValue jsonOf(const QVariant& v) {
-    if (v.isNull()) return QJsonValue(QJsonValue::Null);
+// A value in the list of rows of a SQLite statement, as JSON, as the
+// connection would bind it (platform::Database: a date as text, a truth as
+// 1 or 0).
+void appendJson(QString& out, const QVariant& v) {
+    auto text = [&out](const QString& t) {
+        out += QLatin1Char('"');
+        for (const QChar c : t) {
+            switch (c.unicode()) {
+            case '"': out += QLatin1String("\\\""); break;
+            case '\\': out += QLatin1String("\\\\"); break;
+            default:
+                if (c.unicode() < 0x20) out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+                else out += c;
+            }
+        }
+        out += QLatin1Char('"');
+    };
+    if (v.isNull()) {
+        out += QLatin1String("null");
+        return;
+    }
     switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    case QMetaType::Bool: out += v.toBool() ? QLatin1Char('1') : QLatin1Char('0'); return;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Short:
     case QMetaType::UShort:
-    case QMetaType::LongLong: return v.toLongLong();
-    case QMetaType::ULongLong: {
-        const qulonglong n = v.toULongLong();
-        return n <= qulonglong(std::numeric_limits<qint64>::max()) ? QJsonValue(qint64(n)) : QJsonValue(double(n));
-    }
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: out += v.toString(); return;
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();
-        return std::isfinite(d) ? QJsonValue(d) : QJsonValue(QJsonValue::Null);
+        if (std::isfinite(d)) out += QString::number(d, 'g', 17);
+        else out += QLatin1String("null");
+        return;
     }
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        if (!dt.isValid()) return QJsonValue(QJsonValue::Null);
-        return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                            : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!dt.isValid()) out += QLatin1String("null");
+        else text(dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                               : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return;
     }
     case QMetaType::QDate:
-        if (!v.toDate().isValid()) return QJsonValue(QJsonValue::Null);
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        if (!v.toDate().isValid()) out += QLatin1String("null");
+        else text(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+        return;
     case QMetaType::QTime:
-        if (!v.toTime().isValid()) return QJsonValue(QJsonValue::Null);
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
-    default: return v.toString();
+        if (!v.toTime().isValid()) out += QLatin1String("null");
+        else text(v.toTime().toString(QStringLiteral("HH:mm:ss")));
+        return;
+    case QMetaType::QByteArray: text(QString::fromUtf8(v.toByteArray())); return;
+    default: text(v.toString()); return;
     }
 }
 
@@ -380,16 +395,22 @@ void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>&
     // bound value per cell costs more with each value (Qt's SQLite driver
     // and the engine look each one up among all of them; PostgreSQL parses
     // them as literals of an EXECUTE).
-    QJsonArray listed;
+    QString json;
+    json.reserve(int(rows.size()) * 64);
+    json += QLatin1Char('[');
     for (const Row* r : rows) {
-        QJsonArray row = {jsonOf(r->key)};
+        if (json.size() > 1) json += QLatin1Char(',');
+        json += QLatin1Char('[');
+        appendJson(json, r->key);
         for (int i = 0; i < r->values.size(); ++i) {
-            row.append(jsonOf(r->values.at(i)));
-            row.append(jsonOf(r->originals.at(i)));
+            json += QLatin1Char(',');
+            appendJson(json, r->values.at(i));
+            json += QLatin1Char(',');
+            appendJson(json, r->originals.at(i));
         }
-        listed.append(row);
+        json += QLatin1Char(']');
     }
-    const QString json = QString::fromUtf8(QJsonDocument(listed).toJson(QJsonDocument::Compact));
+    json += QLatin1Char(']');
     QStringList fields;
     if (pg) {
         // Each value typed as its column.
