@@ -302,9 +302,11 @@ void BatchWrite::run(platform::Database& db, const std::function<void(int)>& pro
 
 namespace {
 
-// A value in the list of rows of a SQLite statement, as JSON, as the
-// connection would bind it (platform::Database: a date as text, a truth as
-// 1 or 0).
+// A value in the list of rows of a statement, as JSON, as the connection
+// would bind it (platform::Database: a date as text, a truth as 1 or 0).
+// Written straight into the statement's text: Qt's JSON writer builds a
+// document first and then writes and converts it, about a tenth of a large
+// Assign save on the embedded database.
 void appendJson(QString& out, const QVariant& v) {
     auto text = [&out](const QString& t) {
         out += QLatin1Char('"');
