@@ -345,6 +345,7 @@ void frm_PrintDatasheet::instructions(const InstructionOutput& out) {
     busy.on();
     PrintJob job(programPrinter());
     RTB->print(programPrinter());
+    job.done();
 }
 
 // --- Finding -------------------------------------------------------------------
