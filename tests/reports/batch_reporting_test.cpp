@@ -664,7 +664,7 @@ TEST_P(BatchWindowTest, PrintingNeverReplacesAFileAndSaysWhereItWent) {
         return QDir(tmp_.path()).entryList({QStringLiteral("*.pdf"), QStringLiteral(".*")}, QDir::Files | QDir::Hidden,
                                            QDir::Name);
     };
-    auto at = [&](const char* name) { return QFileInfo(tmp_.filePath(QLatin1String(name))).absoluteFilePath(); };
+    const QString folder = QFileInfo(tmp_.path()).absoluteFilePath();
 
     EventPrompter prompter;
     {
@@ -692,7 +692,7 @@ TEST_P(BatchWindowTest, PrintingNeverReplacesAFileAndSaysWhereItWent) {
         EXPECT_EQ(pdfsIn(), (QStringList{QStringLiteral("assetlist-print.pdf"), QStringLiteral("certificates (2).pdf"),
                                           QStringLiteral("certificates.pdf")}));
         EXPECT_EQ(w.lbl_Status->text(),
-                  QStringLiteral("Printed to %1, %2.").arg(at("certificates.pdf"), at("certificates (2).pdf")));
+                  QStringLiteral("Printed to certificates.pdf, certificates (2).pdf in %1.").arg(folder));
 
         // Printed again without a dialog: new names, nothing replaced.
         const QDateTime firstWritten = QFileInfo(tmp_.filePath(QStringLiteral("certificates.pdf"))).lastModified();
@@ -703,7 +703,7 @@ TEST_P(BatchWindowTest, PrintingNeverReplacesAFileAndSaysWhereItWent) {
                                           QStringLiteral("certificates.pdf")}));
         EXPECT_EQ(QFileInfo(tmp_.filePath(QStringLiteral("certificates.pdf"))).lastModified(), firstWritten);
         EXPECT_EQ(w.lbl_Status->text(),
-                  QStringLiteral("Printed to %1, %2.").arg(at("certificates (3).pdf"), at("certificates (4).pdf")));
+                  QStringLiteral("Printed to certificates (3).pdf, certificates (4).pdf in %1.").arg(folder));
         EXPECT_EQ(pdfText(tmp_.filePath(QStringLiteral("certificates (4).pdf"))).count(QLatin1Char('\f')), 2);
     }
     // The window opened again asks again before its first print.

@@ -110,7 +110,10 @@ frm_Reports_Inst_Runner::frm_Reports_Inst_Runner(BatchReportRequest request, QWi
     LB_Copies->setGeometry(twips(1620), twips(420), twips(675), twips(315) + 2);
     lbl_Status = new QLabel(client_);
     lbl_Status->setObjectName(QStringLiteral("lbl_Status"));
-    lbl_Status->setGeometry(twips(2400), twips(420), twips(7200), twips(315) + 2);
+    // Beside the copies, down to the list: a long folder wraps.
+    lbl_Status->setGeometry(twips(2400), twips(180), twips(7200), twips(600));
+    lbl_Status->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    lbl_Status->setWordWrap(true);
     lbl_Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ListView1 = new QTreeWidget(client_);
     ListView1->setObjectName(QStringLiteral("ListView1"));

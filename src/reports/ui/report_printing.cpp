@@ -93,9 +93,20 @@ QStringList PrintRun::files() const { return g_files; }
 
 QString PrintRun::said() const {
     if (!g_files.isEmpty()) {
-        QStringList shown;
-        for (const QString& f : g_files) shown << QDir::toNativeSeparators(f);
-        return core::Translate(QStringLiteral("Printed to xxx.")).replace(QLatin1String("xxx"), shown.join(QStringLiteral(", ")));
+        // Files of one folder by their names, and the folder once.
+        const QString folder = QFileInfo(g_files.first()).absolutePath();
+        bool oneFolder = g_files.size() > 1;
+        QStringList names, paths;
+        for (const QString& f : g_files) {
+            oneFolder = oneFolder && QFileInfo(f).absolutePath() == folder;
+            names << QFileInfo(f).fileName();
+            paths << QDir::toNativeSeparators(f);
+        }
+        if (oneFolder)
+            return core::Translate(QStringLiteral("Printed to xxx in yyy."))
+                .replace(QLatin1String("yyy"), QDir::toNativeSeparators(folder))
+                .replace(QLatin1String("xxx"), names.join(QStringLiteral(", ")));
+        return core::Translate(QStringLiteral("Printed to xxx.")).replace(QLatin1String("xxx"), paths.join(QStringLiteral(", ")));
     }
     if (!g_printer.isEmpty())
         return core::Translate(QStringLiteral("Sent to the printer xxx.")).replace(QLatin1String("xxx"), g_printer);
