@@ -345,6 +345,50 @@ TEST_P(MainWindowTest, SegregationAndQtsButtonsFollowTheLanguage) {
     m->mnuExit_Click();
 }
 
+// A bound of the report runs that quorvin.ini gives as something other than
+// a whole number of 0 or more is said at the start, in the user's language,
+// with the value used instead; a value that can be read says nothing.
+TEST_P(MainWindowTest, AnUnreadableSettingIsSaidAtTheStartWithTheValueUsed) {
+    struct Case {
+        const char* ini;
+        QString said;
+        int rowLimit, timeLimit;
+    };
+    const Case cases[] = {
+        {"[startup]\r\nreport_row_limit=abc\r\n",
+         "The setting report_row_limit=abc in quorvin.ini is not a whole number of 0 or more: 100000 is used "
+         "instead.",
+         100000, 60},
+        {"[startup]\r\nreport_row_limit=250\r\nreport_time_limit=-5\r\n",
+         "The setting report_time_limit=-5 in quorvin.ini is not a whole number of 0 or more: 60 is used "
+         "instead.",
+         250, 60},
+        {"[startup]\r\nreport_row_limit=0\r\nreport_time_limit=\r\n", QString(), 0, 60},
+        {"[startup]\r\nreport_row_limit=1e3\r\n[TSL]\r\nLanguage=french\r\n",
+         QString::fromUtf8("Le paramètre report_row_limit=1e3 de quorvin.ini n'est pas un nombre entier "
+                           "positif ou nul : 100000 est utilisé à la place."),
+         100000, 60},
+    };
+    for (const Case& c : cases) {
+        QFile ini(tempPath() + "/quorvin.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(c.ini);
+        ini.close();
+        core::session() = core::Session{};
+        ScriptedPrompter p;
+        auto m = start("tech");
+        QStringList said;
+        for (const auto& r : p.messages) said << r.text;
+        if (c.said.isEmpty()) EXPECT_TRUE(said.isEmpty()) << c.ini << said.join("|").toStdString();
+        else EXPECT_EQ(said.value(0), c.said) << c.ini;
+        EXPECT_EQ(core::globals().ReportRowLimit, c.rowLimit) << c.ini;
+        EXPECT_EQ(core::globals().ReportTimeLimit, c.timeLimit) << c.ini;
+        EXPECT_TRUE(m->action("mnuLog_out")->isEnabled()) << c.ini;   // the start went on
+        m->chooseLanguage("english");
+        m->mnuExit_Click();
+    }
+}
+
 TEST_P(MainWindowTest, MissingLanguageFileGivesNoticeAndStaysEnglish) {
     QTemporaryDir empty;
     core::setProgramFolder(empty.path());

@@ -680,6 +680,12 @@ bool Main::Form_Load() {
         }
         SetNewLanguage();
         SetLanguageMenu();
+        // A setting that could not be read is said, with the value used
+        // instead, in the user's language.
+        if (const QString unread = core::unreadIniSettingsText(); !unread.isEmpty())
+            platform::prompter().message({unread, Translate(QStringLiteral("Notice")), MsgIcon::Exclamation,
+                                          MsgButtons::OK},
+                                         this);
 
         QSettings settings = userSettings();
         const QVariant stored = settings.value(QStringLiteral("Settings/TestStepFormat"));
