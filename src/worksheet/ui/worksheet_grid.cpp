@@ -470,6 +470,14 @@ bool WorksheetGrid::Grid_Complete() {
 
 void WorksheetGrid::CheckForAllDataEntered() {
     try {
+        // While the actual values are typed the worksheet shows the steps
+        // as the readings were taken, not as they will be judged: neither
+        // Save nor Hibernate until the values are applied.
+        if (ws_->typingActuals()) {
+            enable(buttons_.cmd_PopSave, false);
+            enable(buttons_.cmd_SavePartial, false);
+            return;
+        }
         if (Grid_Complete()) {
             enable(buttons_.cmd_SavePartial, false);
             enable(buttons_.cmd_PopSave, true);
