@@ -426,11 +426,33 @@ bool WorksheetCommands::Grid_KeyDown(QKeyEvent* ke) {
 
 bool WorksheetCommands::arrowPastLockedRows(QTableView* view, QKeyEvent* ke) {
     const int key = ke->key();
-    if ((key != Qt::Key_Up && key != Qt::Key_Down) ||
-        (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        return false;
+    const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const QModelIndex i = view->currentIndex();
     if (!i.isValid()) return false;
+    // A page or the first or last row: the view moves, then the cursor goes
+    // on to the nearest row that takes a reading, the way it went first.
+    const bool page = mods == Qt::NoModifier && (key == Qt::Key_PageUp || key == Qt::Key_PageDown);
+    const bool end = mods == Qt::ControlModifier && (key == Qt::Key_Home || key == Qt::Key_End);
+    if (page || end) {
+        const bool down = key == Qt::Key_PageDown || key == Qt::Key_End;
+        QPointer<QTableView> v(view);
+        QTimer::singleShot(0, this, [this, v, down] {
+            if (!v) return;
+            const QModelIndex at = v->currentIndex();
+            if (!at.isValid() || !lockedType(ws().rowType(at.row()))) return;
+            const int rows = grid_.model().rowCount();
+            for (int step : {down ? 1 : -1, down ? -1 : 1}) {
+                for (int r = at.row() + step; r >= 0 && r < rows; r += step) {
+                    if (lockedType(ws().rowType(r))) continue;
+                    v->setCurrentIndex(grid_.model().index(r, at.column()));
+                    v->scrollTo(v->currentIndex());
+                    return;
+                }
+            }
+        });
+        return false;
+    }
+    if ((key != Qt::Key_Up && key != Qt::Key_Down) || mods != Qt::NoModifier) return false;
     // The arrows pass blank lines and labels as Enter does: what is typed
     // lands on a row that takes it. With no such row that way the cursor
     // stays where it is.
