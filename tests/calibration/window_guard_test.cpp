@@ -238,6 +238,28 @@ TEST_P(WindowGuardTest, AveragedReadingsLockTheSetupTab) {
     EXPECT_EQ(w.worksheet().numMeas(0, a), 2);
 }
 
+// A datasheet that begins with a label: the Calibrate tab puts the cursor on
+// the first step, so the first reading typed without a click is taken, not
+// dropped on the label.
+TEST_P(WindowGuardTest, TheFirstReadingTypedLandsOnTheFirstStepNotOnALabel) {
+    storeDatasheet(QStringLiteral("Labelled DMM"), QStringLiteral("1.0"),
+                   {{7, "", "DC voltage", nullptr, nullptr, nullptr, nullptr, 0},
+                    {1, "1", "DC volts 10 V", "10", "V", "9.95", "10.05", 3}});
+    frm_RunTime& w = openOnCalibrate(QStringLiteral("Labelled DMM"), {QStringLiteral("E-100")});
+    const int a = w.worksheet().FirstUUTCol;
+    QTableView* units = w.Grid->pane(1);
+    EXPECT_EQ(units->currentIndex(), w.Grid->model().index(1, a));
+    QTest::keyClicks(units, QStringLiteral("1"));
+    QLineEdit* editor = w.Grid->delegate()->openEditor();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("0.012"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.worksheet().cellText(1, a), QStringLiteral("10.012"));
+    EXPECT_TRUE(w.worksheet().cellText(0, a).isEmpty());
+    EXPECT_TRUE(w.cmd_PopSave->isEnabled());
+}
+
 TSL_DB_TEST_SUITE(WindowGuardTest);
 
 } // namespace

@@ -737,7 +737,7 @@ void frm_RunTime::TabStrip1_Click(int index) {
             Grid->Position_Asset_Labels();
             SetGridHeight();
             Grid->setCurrentSplit(1);
-            if (ws.UUTCount > 0) Grid->setCurrentCell(0, ws.FirstUUTCol);
+            if (ws.UUTCount > 0) Grid->setCurrentCell(Grid->firstReadingRow(), ws.FirstUUTCol);
             if (Grid->isVisible()) Grid->pane(1)->setFocus();
             LastCol = ws.FirstUUTCol;
             LastRow = 0;
