@@ -373,6 +373,13 @@ bool SaveFlow::serverReachable(bool hibernating) {
 bool SaveFlow::cmd_PopSave_Click() {
     int progress = 0;
     try {
+        // While the actual values are typed the steps do not yet show what
+        // the readings would be judged against: nothing is saved then.
+        if (sheet_.typingActuals()) {
+            view_.setCommandEnabled(WsCommand::Save, false);
+            view_.setCommandEnabled(WsCommand::Hibernate, false);
+            return false;
+        }
         view_.commitPendingEdit();
         view_.focusGrid();
         view_.setCommandEnabled(WsCommand::Save, false);
@@ -447,6 +454,11 @@ bool SaveFlow::cmd_PopSave_Click() {
 
 void SaveFlow::cmd_SavePartial_Click() {
     try {
+        if (sheet_.typingActuals()) {
+            view_.setCommandEnabled(WsCommand::Save, false);
+            view_.setCommandEnabled(WsCommand::Hibernate, false);
+            return;
+        }
         if (ask(core::Translate(QStringLiteral("Hibernate this incomplete calibration?")), MsgButtons::OKCancel, 1) !=
             MsgAnswer::OK)
             return;

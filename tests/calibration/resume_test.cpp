@@ -796,7 +796,9 @@ TEST_P(ResumeWindowTest, NewAfterAResumeCountsTheHibernatedCalibrationsAgain) {
         ASSERT_EQ(w.currentTab(), 1);
         ASSERT_EQ(w.setup().units().size(), 1u);
         c.change();
-        w.cmd_New->setEnabled(true);   // as a save or hibernation leaves it
+        // As a save or hibernation leaves the window: New on, nothing unsaved.
+        w.cmd_New->setEnabled(true);
+        w.worksheet().UnsavedReadings = false;
         QTest::mouseClick(w.cmd_New, Qt::LeftButton);
         EXPECT_EQ(w.currentTab(), 0);
         EXPECT_TRUE(w.setup().units().empty());

@@ -118,13 +118,21 @@ protected:
         EXPECT_EQ(prompter.messages[0].text, QStringLiteral("0 of the 2 units were saved; click Save to save the rest."));
         EXPECT_TRUE(w.worksheet().UnsavedReadings);
         ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+        // New asks before it drops the readings that could not be saved.
+        ASSERT_TRUE(w.cmd_New->isEnabled());
+        prompter.answer(MsgAnswer::Cancel);
+        QTest::mouseClick(w.cmd_New, Qt::LeftButton);
+        ASSERT_EQ(prompter.messages.size(), 2u);
+        EXPECT_EQ(prompter.messages[1].text, QStringLiteral("The calibration data has not been saved. Save it now?"));
+        EXPECT_EQ(w.currentTab(), 1);
+        EXPECT_EQ(w.worksheet().cellText(0, w.worksheet().FirstUUTCol), QStringLiteral("10.012"));
 
         ASSERT_TRUE(makeSqliteWritable());
         answerDialog();
         QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
         QCoreApplication::processEvents();
         EXPECT_EQ(prompter.errorWindows.size(), 1) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages.size(), 2u);
         EXPECT_FALSE(w.worksheet().UnsavedReadings);
         expectWrittenOnce(QStringLiteral("Y"));
     }

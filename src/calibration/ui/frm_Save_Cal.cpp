@@ -116,10 +116,13 @@ frm_Save_Cal::frm_Save_Cal(const SaveCalRequest& request, QWidget* parent, const
     cmd_Cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmd_Cancel->setObjectName(QStringLiteral("cmd_Cancel"));
     for (QPushButton* b : {cmd_Save, cmd_Cancel}) {
-        // Enter moves between the fields; it never presses a button.
+        // Enter in a field moves on to the next control and never presses a
+        // button from there; a button that has the focus is pressed by it
+        // (pressesOnEnter).
         b->setAutoDefault(false);
         b->setDefault(false);
         b->setMinimumSize(tw(kButtonWidth), tw(kButtonHeight));
+        b->installEventFilter(this);
     }
 
     auto* fixed = new QGridLayout;
@@ -165,6 +168,20 @@ frm_Save_Cal::frm_Save_Cal(const SaveCalRequest& request, QWidget* parent, const
     connect(cmd_Cancel, &QPushButton::clicked, this, &frm_Save_Cal::cmd_Cancel_Click);
 
     Form_Load();
+    orderTabs();
+}
+
+// The keyboard goes through the dialog as it reads: the date, temperature
+// and humidity, every field of the list in its order (row by row), and only
+// then the buttons. The buttons are made before the fields, so without this
+// Tab would reach Save before the first field.
+void frm_Save_Cal::orderTabs() {
+    std::vector<QWidget*> chain{Cal_date, num_Temp, num_Humidity};
+    for (const Field& f : fields_)
+        if (f.control) chain.push_back(f.control);
+    chain.push_back(cmd_Save);
+    chain.push_back(cmd_Cancel);
+    for (size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
 }
 
 void frm_Save_Cal::Form_Load() {
@@ -326,7 +343,17 @@ void frm_Save_Cal::selectsOnFocus(QWidget* w) {
 
 bool frm_Save_Cal::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* ke = static_cast<QKeyEvent*>(event);
+        const int key = ke->key();
+        if (auto* button = qobject_cast<QPushButton*>(watched)) {
+            // A button that has the focus is pressed by Enter, as by Space.
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && button->isEnabled() &&
+                !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                button->click();
+                return true;
+            }
+            return QDialog::eventFilter(watched, event);
+        }
         const bool field = watched != num_Temp && watched != num_Humidity;
         if (field && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
             // Enter moves on to the next control, as Tab does.

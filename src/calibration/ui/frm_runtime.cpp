@@ -737,7 +737,7 @@ void frm_RunTime::TabStrip1_Click(int index) {
             Grid->Position_Asset_Labels();
             SetGridHeight();
             Grid->setCurrentSplit(1);
-            if (ws.UUTCount > 0) Grid->setCurrentCell(0, ws.FirstUUTCol);
+            if (ws.UUTCount > 0) Grid->setCurrentCell(Grid->firstReadingRow(), ws.FirstUUTCol);
             if (Grid->isVisible()) Grid->pane(1)->setFocus();
             LastCol = ws.FirstUUTCol;
             LastRow = 0;
@@ -835,8 +835,23 @@ void frm_RunTime::showHibernated(int count, bool translated) {
 
 void frm_RunTime::cmd_New_Click() {
     try {
-        keepReadings_ = false;
         ws::Worksheet& ws = worksheet();
+        // New drops the worksheet: readings not saved (a save that a failure
+        // stopped leaves them so) are asked about first, as closing does.
+        const CloseQuestion q = closeQuestion(ws.UnsavedReadings, cmd_PopSave->isEnabled());
+        if (q == CloseQuestion::SaveNow) {
+            switch (platform::prompter().message(closeMessage(q), this)) {
+            case platform::MsgAnswer::Yes:
+                // New goes on only after a save that completed.
+                if (!cmd_PopSave_Click()) return;
+                break;
+            case platform::MsgAnswer::No: break;
+            default: return;
+            }
+        } else if (q == CloseQuestion::Resume) {
+            if (platform::prompter().message(closeMessage(q), this) == platform::MsgAnswer::Yes) return;
+        }
+        keepReadings_ = false;
         state_.PartialSave = false;
         NewInProgress = true;   // the tab check lets the change to Setup pass
         ws.DatasheetLoaded = false;

@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace tsl::library {
 
 namespace {
@@ -121,11 +123,13 @@ frm_Save_DS::frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent)
     cmd_Save->setObjectName(QStringLiteral("cmd_Save"));
     cmd_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmd_Cancel->setObjectName(QStringLiteral("cmd_Cancel"));
-    // Enter never presses a button: it moves to the next field.
+    // Enter in a field never presses a button: it moves to the next field.
+    // A button that has the focus is pressed by it.
     for (QPushButton* b : {cmd_Save, cmd_Cancel}) {
         b->setAutoDefault(false);
         b->setDefault(false);
         b->setMinimumSize(80, 28);
+        b->installEventFilter(this);
     }
     cmd_Save->setEnabled(false);
 
@@ -173,6 +177,17 @@ frm_Save_DS::frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent)
     connect(cmd_Save, &QPushButton::clicked, this, &frm_Save_DS::cmd_Save_Click);
     connect(cmd_Cancel, &QPushButton::clicked, this, &frm_Save_DS::cmd_Cancel_Click);
     connect(cmd_DB_Select, &QToolButton::clicked, this, &frm_Save_DS::cmd_DB_Select_Click);
+
+    // The keyboard goes through the dialog as it reads: down the left
+    // column, each row from left to right, then the comments and the
+    // buttons.
+    QWidget* const order[] = {opt_SourceMeasure[0], opt_SourceMeasure[1], tbPic_1[NameBox], tbPic_1[MfrBox],
+                                    tbPic_1[ModelBox],    cmd_DB_Select,        tbPic_1[DescBox], chk_AllowHibernate,
+                                    tbPic_1[IntervalBox], LB_Int_Type,          tbPic_1[StatusBox], tbPic_1[AuthorBox],
+                                    tbPic_1[VersionBox],  d_Info,               RTB,              cmd_Save,
+                                    cmd_Cancel};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     Form_Load();
 }
 
@@ -245,6 +260,14 @@ bool frm_Save_DS::eventFilter(QObject* o, QEvent* e) {
     auto* w = qobject_cast<QWidget*>(o);
     if (e->type() == QEvent::KeyPress && w) {
         auto* k = static_cast<QKeyEvent*>(e);
+        if (auto* button = qobject_cast<QPushButton*>(o)) {
+            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && button->isEnabled() &&
+                !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                button->click();
+                return true;
+            }
+            return QDialog::eventFilter(o, e);
+        }
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             focusNextChild();
             return true;

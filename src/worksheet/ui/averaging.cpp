@@ -355,6 +355,9 @@ void WorksheetCommands::Pop_Average() {
                 w.setSDev(row, col, answer->StdDev);
             }
             grid_.Set_PassFail();
+            // An averaged reading is a reading: the set-up can no longer be
+            // reached, as after a typed one.
+            readingsUnderWay(col);
         }
         grid_.setCurrentSplit(1);
         moveOnAsAfterEnter();

@@ -161,10 +161,7 @@ void frm_SetActual::closeEvent(QCloseEvent* event) {
 
 // ---- Showing a step ---------------------------------------------------------
 
-bool WorksheetCommands::actualColumnShown() const {
-    const auto& cols = grid_.worksheet().columns();
-    return int(cols.size()) > WsCol::Actual && cols[WsCol::Actual].visible[0];
-}
+bool WorksheetCommands::actualColumnShown() const { return grid_.worksheet().typingActuals(); }
 
 QString WorksheetCommands::stepFormat(int row) const {
     const Worksheet& w = grid_.worksheet();

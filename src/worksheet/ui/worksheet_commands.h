@@ -146,6 +146,9 @@ private:
     // The Ctrl shortcuts and Delete on "N/A"; true when handled.
     bool Grid_KeyDown(QKeyEvent* ke);
     void skipLockedRows();
+    // Up and Down past blank and label rows, and a page or Ctrl+Home and
+    // Ctrl+End on from one; true when the key is handled here.
+    bool arrowPastLockedRows(QTableView* view, QKeyEvent* ke);
     // A cell marked N/A is emptied before anything is typed or put into it.
     void startOverNA(int row, int col, QLineEdit* editor);
     // Step 7 of a key: the set-up can no longer be reached, readings are unsaved.
