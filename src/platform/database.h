@@ -368,6 +368,28 @@ private:
     // Below this room on the file's disk, a failure to make the -shm file is
     // a full disk.
     static constexpr qint64 kDiskFullBelowBytes = 1 << 20;
+    // SQLite, a file attached immutable: what the file and the files beside
+    // it were when it was attached (stat only: nothing but the engine opens
+    // them, since closing any other handle of the file would drop the
+    // engine's locks on it).
+    struct SqliteFileStamp {
+        bool exists = false;
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, modified = 0, changed = 0;   // times in nanoseconds
+        qint64 walSize = -1;                          // -1: no -wal file
+        bool shm = false;
+        bool operator==(const SqliteFileStamp&) const = default;
+    };
+    static SqliteFileStamp stampOf(const QString& file);
+    SqliteFileStamp sqliteFileStamp_;
+    bool sqliteReattachDue_ = false;           // detached to follow the file; attached before the next statement
+    // SQLite, outside a transaction: a file attached immutable that another
+    // program has changed since (its identity, size or times, or a -wal or
+    // -shm file that came or went) is attached again, on the same handle.
+    void followSqliteFile();
+    // SQLite: attaches the database file as zv, the ordinary way or, where
+    // its write-ahead log cannot be made, immutable (see connectSqlite).
+    void attachSqliteDatabase();
     QString sqliteSegregation_;                // SQLite: the code of the session's views (empty: none)
     const QElapsedTimer* busyWindow_ = nullptr;   // the retryWhileBusy under way
     // PostgreSQL: the last statement that another session's lock kept out
