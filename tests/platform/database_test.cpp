@@ -734,6 +734,63 @@ TEST_P(DatabaseTest, AConnectionTheServerEndedIsOpenedAgainForTheNextStatement) 
     EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.calibration WHERE ctag = 'C-LOST-3'").toInt(), 1);
 }
 
+namespace {
+
+// What Qt's drivers say on the terminal while it is installed.
+class DriverWarnings {
+public:
+    DriverWarnings() { previous_ = qInstallMessageHandler(&DriverWarnings::collect); }
+    ~DriverWarnings() { qInstallMessageHandler(previous_); }
+    static QStringList& said() {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& text) { said() << text; }
+    QtMessageHandler previous_ = nullptr;
+};
+
+} // namespace
+
+// PostgreSQL: the statements a connection keeps prepared go quietly with a
+// connection the server ended: when it is opened again, and when it is
+// closed while the server is gone (the server freed them with the session;
+// Qt's driver would try to free each one and say on the terminal that it
+// could not).
+TEST_P(DatabaseTest, StatementsOfAConnectionTheServerEndedGoQuietly) {
+    if (!isPostgres()) GTEST_SKIP() << "an embedded database has no server";
+    auto owner = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(owner);
+    auto db = connectAs("east", "east");
+    const QString view = db->dialect().assetView(QStringLiteral("EAST"), QStringLiteral("inventory"));
+    const auto read = [&](int i) {
+        return QStringLiteral("SELECT count(*) FROM ") + view + QStringLiteral(" WHERE I4201 <> ? AND %1 = %1").arg(i);
+    };
+    const auto readAll = [&] {
+        for (int i = 0; i < 30; ++i) db->scalar(read(i), {QStringLiteral("none")});
+    };
+    readAll();
+    DriverWarnings::said().clear();
+    {
+        DriverWarnings warnings;
+        ASSERT_TRUE(endServerSession(*db));
+        EXPECT_GT(db->scalar(read(1), {QStringLiteral("none")}).toInt(), 0);   // opened again
+        readAll();
+        // A statement in a transaction meets the end.
+        auto tx = db->begin();
+        ASSERT_TRUE(endServerSession(*db));
+        EXPECT_THROW(db->exec(read(2), {QStringLiteral("none")}), DbException);
+        tx.rollback();
+        EXPECT_GT(db->scalar(read(3), {QStringLiteral("none")}).toInt(), 0);
+        readAll();
+        ASSERT_TRUE(endServerSession(*db));
+        db.reset();   // closed with the server's side gone
+    }
+    EXPECT_TRUE(DriverWarnings::said().filter(QStringLiteral("Unable to free statement")).isEmpty())
+        << DriverWarnings::said().join(QLatin1Char('\n')).toStdString();
+}
+
 // PostgreSQL: the server stopped and started again (a cluster of the test's
 // own). While it is away every attempt, a read or a write, fails alike, as a
 // server that cannot be reached, and the connection stays ready to be opened
