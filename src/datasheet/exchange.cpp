@@ -8,6 +8,7 @@
 #include "datasheet/model.h"
 #include "datasheet/store.h"
 #include "platform/codepage.h"
+#include "platform/database.h"
 #include "platform/failure.h"
 #include "platform/prompter.h"
 
@@ -18,6 +19,7 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace tsl::ds {
 
@@ -338,6 +340,29 @@ void mnuCopyDS_Click(DatasheetEditor& ed, ExchangeView& view) {
     }
 }
 
+namespace {
+
+// Whether a file is the session's embedded database or a file beside it.
+// Only the database engine opens those: closing any other handle of the
+// file would drop every lock the engine holds on it (and a file written
+// over it would replace the database), so such a name is refused as a file
+// that cannot be used.
+bool isSessionDatabaseFile(const QString& name) {
+    const auto db = core::session().MainConnection;
+    if (!db || db->engine() != platform::Engine::SQLite) return false;
+    struct stat chosen {};
+    if (::stat(QFile::encodeName(name).constData(), &chosen) != 0) return false;
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(db->dataSource().database + QLatin1String(side)).constData(), &st) == 0 &&
+            st.st_dev == chosen.st_dev && st.st_ino == chosen.st_ino)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
     DesignerView& v = ed.view();
     try {
@@ -348,6 +373,7 @@ void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
         req.filter = QStringLiteral("Datasheet (*.TDS *.tds);;All Files(*.*) (*)");
         const QString name = trimBlanks(platform::prompter().saveFileName(req));
         if (!name.isEmpty()) {
+            if (isSessionDatabaseFile(name)) throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
             view.gridCaretToStart();
             const QString text = DatasheetText(ed.datasheet(), ExchangeForm::File, view.transducerChecked(ed)) + kCrLf;
             QSaveFile f(name);
@@ -373,6 +399,7 @@ void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
         if (!name.isEmpty()) {
             QFile f(name);
             if (!f.exists()) throw Failure(platform::ErrFileNotFound, QStringLiteral("File not found"));
+            if (isSessionDatabaseFile(name)) throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
             if (!f.open(QIODevice::ReadOnly))
                 throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
             const QString text = decodeExchangeFile(f.readAll());

@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "datasheet/editor.h"
 #include "datasheet/model.h"
+#include "platform/database.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 #include "recording_view.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tsl::ds;
 using tsl::platform::MsgIcon;
@@ -526,6 +529,48 @@ TEST_F(ExchangeTest, CharactersOutsideWindows1252SurviveTheFile) {
     EXPECT_TRUE(ed.stepArray() == original);
     EXPECT_EQ(ed.dsInfo().Comments, QStringLiteral("Résistance 10 MΩ\r\n\r\n end"))
         << "a 255 character in a comment comes back as a line break";
+}
+
+namespace {
+// The POSIX locks this process holds on a file, as /proc/locks lists them.
+int locksOf(const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return 0;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return -1;
+    int n = 0;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 8 || f.at(1) != "POSIX") continue;
+        if (f.at(4).toLongLong() == ::getpid() && f.at(5).endsWith(":" + QByteArray::number(qulonglong(st.st_ino)))) ++n;
+    }
+    return n;
+}
+} // namespace
+
+// The session's embedded database and the files beside it are neither read
+// nor written as datasheet files: only the database engine opens them
+// (closing another handle would drop the engine's locks on the database).
+TEST_F(ExchangeTest, TheSessionsDatabaseFilesAreNoDatasheetFiles) {
+    const QString file = path("lab.db");
+    auto db = tsl::platform::Database::openSqliteFile(file, true);
+    db->exec(QStringLiteral("CREATE TABLE zv.t63 (a TEXT)"));
+    db->exec(QStringLiteral("INSERT INTO zv.t63 VALUES ('kept')"));
+    tsl::core::session().MainConnection = db;
+    const int held = locksOf(file) + locksOf(file + "-shm");
+    ASSERT_GT(held, 0);
+    setHeader();
+    for (const QString& name : {file, file + "-wal", file + "-shm"}) {
+        SCOPED_TRACE(name.toStdString());
+        sp.onDialog([](QDialog&) { return int(QDialog::Rejected); });
+        importFrom(name);
+        sp.onDialog([](QDialog&) { return int(QDialog::Rejected); });
+        exportTo(name);
+        EXPECT_EQ(locksOf(file) + locksOf(file + "-shm"), held);
+    }
+    EXPECT_EQ(sp.dialogTitles.size(), 6);   // each refused in the error window
+    EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Fluke 87 DMM"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT a FROM zv.t63")).toString(), QStringLiteral("kept"));
 }
 
 TEST_F(ExchangeTest, AnExportThatCannotBeWrittenIsReported) {
