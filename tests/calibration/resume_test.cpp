@@ -751,6 +751,47 @@ TEST_P(ResumeWindowTest, ResumeAfterClearingTheUnitsOpensTheCalibrationWithItsRe
         EXPECT_FALSE(b->isEnabledTo(&w)) << b->objectName().toStdString();
 }
 
+// A standard of the calibration that cannot be used is named, with why,
+// before anything else is said: one without a current calibration record
+// (STD-003 was never calibrated), and one the technician's segregation does
+// not show (an asset of WEST), which is not named. With a usable standard
+// left the calibration resumes; without one the Calibrate tab's refusal
+// follows the notice.
+TEST_P(ResumeWindowTest, AStandardThatCannotBeUsedIsNamedWithWhy) {
+    setCalDate(0);
+    const QString notice = QStringLiteral(
+        "These standards of the hibernated calibration cannot be used and were left out:\r\n"
+        "STD-003: it has no current calibration record.\r\n"
+        "A standard that is outside your segregation or no longer in the asset directory.");
+    struct Case {
+        QStringList standards;
+        QStringList said;   // the messages of the resume, in order
+        int tab;
+    };
+    const Case cases[] = {
+        {{"MSTD001", "MSTD003", "MW200"}, {notice}, 1},
+        {{"MSTD003", "MW200"},
+         {notice, "One or more standards must be entered.", "The hibernated calibration was not resumed."},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.standards.join(",").toStdString());
+        owner->exec(QStringLiteral("DELETE FROM zv.standards WHERE ctag = ?"), {ctag});
+        for (const QString& mtag : c.standards)
+            owner->exec(QStringLiteral("INSERT INTO zv.standards (mtag, ctag, C2430) VALUES (?, ?, ?)"),
+                        {QStringLiteral("ME100"), ctag, mtag});
+        frm_RunTime& w = open();
+        w.StandardsRequired = true;
+        const size_t before = prompter->messages.size();
+        QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+        QStringList said;
+        for (size_t i = before; i < prompter->messages.size(); ++i) said << prompter->messages[i].text;
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(w.currentTab(), c.tab);
+        EXPECT_EQ(w.setup().standards().size(), c.tab == 1 ? 1u : 0u);
+    }
+}
+
 // New after a resume counts the hibernated calibrations again, in the
 // user's language: one, several, and none once every asset has a newer record.
 TEST_P(ResumeWindowTest, NewAfterAResumeCountsTheHibernatedCalibrationsAgain) {

@@ -964,6 +964,9 @@ bool frm_RunTime::resume(const HibernatedCalibration& cal) {
                                         [&](const StandardItem& o) { return o.mtag == s.mtag; });
         if (!listed) setup_.addStandard(s);
     }
+    // A standard left out is named, with why, before the Calibrate tab's
+    // check may refuse for want of one.
+    if (const auto notice = leftOutStandardsNotice(cal.ctag)) platform::prompter().message(*notice, this);
 
     if (!selectTab(1) || !worksheet().DatasheetLoaded) {
         platform::prompter().message({Translate(QStringLiteral("The hibernated calibration was not resumed.")),
