@@ -383,6 +383,8 @@ TEST_P(OwnTablesTest, BuildingTheStepIndexShowsWhatIsBeingDoneWhileItRuns) {
         shown = progress->lbl_Message->text();
         QTimer::singleShot(0, [&] { eventsRan = true; });
         QTest::qWait(300);
+        if (const QString dir = qEnvironmentVariable("TESSALY_SCREENSHOTS"); !dir.isEmpty())
+            progress->grab().save(dir + "/upgrade-progress.png");
         visibleWhileWorking = progress->isVisible() && progress->working();
         other->rollback();
         closedByItself = QTest::qWaitFor([&] { return !progress->isVisible(); }, 20000);

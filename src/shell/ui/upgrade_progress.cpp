@@ -20,7 +20,7 @@ UpgradeProgress::UpgradeProgress(const QString& text, Work work, platform::Datab
     lbl_Message = new QLabel(core::Translate(text), this);
     lbl_Message->setObjectName(QStringLiteral("lbl_Message"));
     lbl_Message->setWordWrap(true);
-    lbl_Message->setMinimumWidth(360);
+    lbl_Message->setMinimumWidth(440);
     layout->addWidget(lbl_Message);
     // How long the step takes is not known beforehand: a bar that moves.
     bar = new QProgressBar(this);
