@@ -5,7 +5,8 @@
 //   tessaly-db create --sqlite FILE   [--demo | --first-user NAME] [--own-tables] [--dsn NAME --odbcini FILE]
 //   tessaly-db create --postgres "CONNINFO" [--demo | --first-user NAME] [--own-tables] [--dsn NAME --odbcini FILE]
 //   tessaly-db grow --sqlite FILE | --postgres "CONNINFO" [--assets N] [--calibrations N]
-//                   [--results-per-calibration N] [--datasheets N] [--hibernated N]
+//                   [--results-per-calibration N] [--datasheets N] [--steps-per-datasheet N]
+//                   [--hibernated N]
 //
 // Without --demo the System Manager's (zv) password is read from the
 // environment variable TESSALY_SYSMGR_PASSWORD, and the first account's
@@ -39,7 +40,8 @@ int usage() {
                  "  tessaly-db create --postgres \"CONNINFO\" [--demo | --first-user NAME] [--own-tables]\n"
                  "                    [--dsn NAME --odbcini FILE]\n"
                  "  tessaly-db grow (--sqlite FILE | --postgres \"CONNINFO\") [--assets N] [--calibrations N]\n"
-                 "                  [--results-per-calibration N] [--datasheets N] [--hibernated N]\n"
+                 "                  [--results-per-calibration N] [--datasheets N] [--steps-per-datasheet N]\n"
+                 "                  [--hibernated N]\n"
                  "\n"
                  "  --demo        add the demo data set and its accounts (each password is the account name)\n"
                  "  --own-tables  also create Tessaly's own tables, as the System Manager does on first use\n"
@@ -53,8 +55,11 @@ int usage() {
                  "\n"
                  "grow adds rows to a stand-in database until it holds the totals given (the rows there count):\n"
                  "assets, calibration records (the hibernated ones among them), result rows of each added\n"
-                 "record, datasheets (copies of those there). Without numbers it grows to 100014 assets,\n"
-                 "100011 calibration records with 10 result rows each, 10004 datasheets, 2000 hibernated.\n");
+                 "record, datasheets (copies of those there, each with the steps per datasheet given, made of\n"
+                 "its original's steps over and over; 0: as many as its original). Without numbers it grows to\n"
+                 "100014 assets, 100011 calibration records with 10 result rows each, 10004 datasheets of 93\n"
+                 "steps, 2000 hibernated calibrations (each resumes). A few standards have records of their\n"
+                 "own, in calibration, and every added record names one.\n");
     return 2;
 }
 
@@ -99,6 +104,8 @@ int grow(const QStringList& args) {
     size.resultsPerCalibration = 10;
     size.datasheets = 10004;
     size.hibernated = 2000;
+    // About the 935,000 steps of 10,000 datasheets of a large laboratory.
+    size.stepsPerDatasheet = 93;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
         if (i + 1 >= args.size()) {
@@ -115,6 +122,7 @@ int grow(const QStringList& args) {
         else if (a == QLatin1String("--results-per-calibration") && ok && n >= 0) size.resultsPerCalibration = n;
         else if (a == QLatin1String("--datasheets") && ok && n >= 0) size.datasheets = n;
         else if (a == QLatin1String("--hibernated") && ok && n >= 0) size.hibernated = n;
+        else if (a == QLatin1String("--steps-per-datasheet") && ok && n >= 0) size.stepsPerDatasheet = n;
         else {
             fail(QStringLiteral("\"%1 %2\" is not understood").arg(a, v));
             return usage();
@@ -139,9 +147,9 @@ int grow(const QStringList& args) {
                               QStringLiteral("The database holds no stand-in schema: create it first."));
         const tsl::schema::GrowthCounts c = tsl::schema::growDemo(*db, size);
         std::printf("Added %d assets, %d calibration records (%d hibernated) with %lld result rows and %d standards "
-                    "rows, %d datasheets.\n",
+                    "rows, %d datasheets with %lld steps.\n",
                     c.assets, c.calibrations, c.hibernated, static_cast<long long>(c.results), c.standards,
-                    c.datasheets);
+                    c.datasheets, static_cast<long long>(c.steps));
     } catch (const DbException& e) {
         fail(describe(e));
         return 1;

@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
@@ -842,3 +843,60 @@ TEST(AboutWindow, ShowsTheVersionThatTheErrorLogWrites) {
 }
 
 } // namespace
+
+namespace {
+QRect inViewport(QMdiArea* area, QWidget* w) {
+    return QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+}
+} // namespace
+
+// A main window made small keeps its windows within reach: the window area
+// scrolls (its scroll bars show while a window reaches past it), so that
+// every part of the results viewer, its own buttons too, can be brought
+// into view.
+TEST_P(MainWindowTest, ASmallMainWindowScrollsToEveryPartOfItsWindows) {
+    ScriptedPrompter p;
+    auto m = start("tech");
+    m->showNormal();
+    m->resize(640, 420);
+    QApplication::setActiveWindow(m.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m.get()));
+    m->action("mnuResultsViewer")->trigger();
+    QCoreApplication::processEvents();
+    QMdiArea* area = m->mdiArea();
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    QMdiSubWindow* sub = area->subWindowList().first();
+    const QString dir = qEnvironmentVariable("TESSALY_SCREENSHOTS");
+    if (!dir.isEmpty()) m->grab().save(dir + "/small-main-window.png");
+    const QRect view = area->viewport()->rect();
+    // The viewer does not fit: the area offers to scroll.
+    ASSERT_FALSE(view.contains(inViewport(area, sub)));
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible());
+    // Scrolled to its far corner, the viewer's last controls are in view.
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    if (!dir.isEmpty()) m->grab().save(dir + "/small-main-window-scrolled.png");
+    auto* viewer = sub->widget();
+    ASSERT_TRUE(viewer);
+    for (const char* name : {"GridView1", "Grid"}) {
+        QWidget* part = viewer->findChild<QWidget*>(name);
+        ASSERT_TRUE(part) << name;
+        const QRect r = inViewport(area, part);
+        EXPECT_GE(view.right(), r.right()) << name;
+        EXPECT_GE(view.bottom(), r.bottom()) << name;
+    }
+    // And back at the start, its first ones.
+    area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    QWidget* first = viewer->findChild<QWidget*>("cmd_New_Viewer");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(view.contains(inViewport(area, first)));
+    // A main window large enough again shows no scroll bar.
+    m->resize(1400, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    m->mnuExit_Click();
+}
