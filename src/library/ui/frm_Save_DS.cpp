@@ -94,6 +94,10 @@ frm_Save_DS::frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent)
         tbPic_1[i]->installEventFilter(this);
     }
     tbPic_1[NameBox]->setToolTip(QStringLiteral("Required name"));
+    // The text boxes take by paste or drop what typing takes: one line, no
+    // tab, no more than their columns hold.
+    for (int i = 0; i < 8; ++i)
+        if (i != IntervalBox) platform::takeOnlyOneLine(tbPic_1[i]);
     // The interval takes digits and the decimal symbol, typed or pasted or
     // dropped.
     platform::takeOnlyTypedText(tbPic_1[IntervalBox],
