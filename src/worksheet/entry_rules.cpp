@@ -18,11 +18,13 @@ QString withoutSelection(const QString& text, int start, int length) {
     return rest;
 }
 
-// A text of several lines goes into a one-line cell with blanks between them.
+// A text of several lines goes into a one-line cell with blanks between them;
+// a tab (which typing never puts in a cell: it leaves it) becomes a blank too.
 QString oneLine(const QString& text) {
     QString s = text;
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
     s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return s;
 }
 

@@ -11,6 +11,7 @@
 #include "db_fixture.h"
 #include "designer/ui/frm_editor.h"
 #include "designer/ui/wizard_panels.h"
+#include "instructions/ui/frm_Save_Instructions.h"
 #include "library/ui/frm_Save_DS.h"
 #include "platform/ui/prompters.h"
 #include "richtext/ui/wp_dialogs.h"
@@ -305,6 +306,7 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
     const ds::SaveDialogRequest dsRequest;
     const auto dsDialog = make<library::frm_Save_DS>(dsRequest);
     const auto designer = make<designer::frm_Editor>();
+    const auto instDialog = make<instructions::frm_Save_Instructions>(instructions::DocInfoType{}, true);
     const auto runtime = [] {
         auto w = std::make_unique<cal::frm_RunTime>();
         w->Form_Load();
@@ -316,7 +318,7 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
     const std::string x20 = repeat('x', 20), x21 = repeat('x', 21);
     const std::string x80 = repeat('x', 80), x81 = repeat('x', 81);
     const std::string x16 = repeat('x', 16), x17 = repeat('x', 17);
-    const std::string x11 = repeat('x', 11), x12 = repeat('x', 12);
+    const std::string x11 = repeat('x', 11), x12 = repeat('x', 12), x13 = repeat('x', 13);
     const std::string x10 = repeat('x', 10), x11v = repeat('x', 11);
 
     const Limit boxes[] = {
@@ -417,6 +419,15 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
          [](QWidget* w) { return transWizardBox(w, "rtb_Trans_I_units"); }, x16.c_str(), x17.c_str(), nullptr, true},
         {"frm_Editor Transducer Wizard output Units (16)", designer,
          [](QWidget* w) { return transWizardBox(w, "rtb_Trans_O_units"); }, x16.c_str(), x17.c_str(), nullptr, true},
+        // The instructions' save dialog: its columns.
+        {"frm_Save_Instructions Title (64)", instDialog, [](QWidget* w) { return named(w, "tb_SaveField0"); },
+         x64.c_str(), x65.c_str(), nullptr, true},
+        {"frm_Save_Instructions Document Number (64)", instDialog,
+         [](QWidget* w) { return named(w, "tb_SaveField1"); }, x64.c_str(), x65.c_str(), nullptr, true},
+        {"frm_Save_Instructions Author (32)", instDialog, [](QWidget* w) { return named(w, "tb_SaveField2"); },
+         x32.c_str(), x33.c_str(), nullptr, true},
+        {"frm_Save_Instructions Version (12)", instDialog, [](QWidget* w) { return named(w, "tb_SaveField3"); },
+         x12.c_str(), x13.c_str(), nullptr, true},
         // Names and asset numbers.
         {"frm_View_Builder View Name (64)", make<viewer::frm_View_Builder>(QStringList{}),
          [](QWidget* w) { return named(w, "tb_ViewName"); }, x64.c_str(), x65.c_str(), nullptr, true},
