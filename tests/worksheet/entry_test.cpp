@@ -1156,6 +1156,10 @@ TEST_F(EntryTest, ATextReadingAndANoteTakeWhatTheResultsKeep) {
     // Lines become one; what fits is taken, and typing stops at the end.
     putIn(editor(), QStringLiteral("line one\nline two"), Way::CtrlV);
     EXPECT_EQ(shown(), "line one line two");
+    // No tab either: typing Tab leaves the cell.
+    editor()->clear();
+    putIn(editor(), QStringLiteral("1\t2\t3"), Way::CtrlV);
+    EXPECT_EQ(shown(), "1 2 3");
     editor()->clear();
     putIn(editor(), QString(limit - 1, QLatin1Char('x')), Way::CtrlV);
     keys("yz");
