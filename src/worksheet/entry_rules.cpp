@@ -78,12 +78,12 @@ QString withLeadingMinus(const QString& text) {
 KeyVerdict numberKey(QChar key, const QString& text, int selectionStart, int selectionLength,
                      const QString& decimalSymbol, bool wholeNumbers) {
     if (key == QLatin1Char('-'))
-        return withLeadingMinus(text).size() > ReadingNumberLength ? KeyVerdict::Refuse : KeyVerdict::LeadingMinus;
+        return withLeadingMinus(text).size() > ReadingNumberLength ? KeyVerdict::TooLong : KeyVerdict::LeadingMinus;
     const QString rest = withoutSelection(text, selectionStart, selectionLength);
     const bool separator = !wholeNumbers && !decimalSymbol.isEmpty() && key == decimalSymbol.at(0);
     if (!isDigit(key) && !separator) return KeyVerdict::Refuse;
     if (separator && rest.contains(decimalSymbol)) return KeyVerdict::Refuse;
-    if (rest.size() >= ReadingNumberLength) return KeyVerdict::Refuse;
+    if (rest.size() >= ReadingNumberLength) return KeyVerdict::TooLong;
     return KeyVerdict::Accept;
 }
 

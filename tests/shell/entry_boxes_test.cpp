@@ -268,8 +268,8 @@ TEST_P(EntryBoxes, TakeAtOnceOnlyWhatTypingTakes) {
 // Every number and text box of the program held to what it keeps: a text
 // at its limit is taken key by key; one character beyond, the last key is
 // not taken and a paste or a drop of it is refused whole, a number box (or
-// a cell whose refusals are said) saying which box it is and what it takes,
-// a plain text box with the warning sound. A text box takes no tab by paste
+// a cell whose refusals are said) saying, typed or pasted, which box it is
+// and what it takes, a plain text box with the warning sound. A text box takes no tab by paste
 // either (typing Tab leaves it). This table is the list of the boxes and
 // their limits.
 namespace {
@@ -469,6 +469,7 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
             QCoreApplication::processEvents();
             ASSERT_TRUE(box);
             EXPECT_EQ(box->text(), QString::fromUtf8(b.beyond).chopped(1));
+            if (b.says) EXPECT_TRUE(refusalSays(b.says)) << "typed: no message naming " << b.says;
             // Pasted or dropped: refused whole, and said.
             for (const auto& [way, wayName] : test::kWays) {
                 if (way == Way::Menu) continue;   // the boxes' menus: the table of the test above
