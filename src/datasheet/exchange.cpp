@@ -19,7 +19,9 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <algorithm>
+#include <array>
 #include <sys/stat.h>
+#include <utility>
 
 namespace tsl::ds {
 
@@ -31,6 +33,23 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QChar kCommentBreak = QChar(255);
+
+// A tab, a carriage return or a line feed inside a cell or a header value
+// (typing puts none there, but an older database may hold one) would end a
+// field or a line of the text: each is written as a control character that
+// no key types and no text holds, and read back as itself.
+constexpr std::array<std::pair<char16_t, char16_t>, 3> kLayoutMarks = {
+    {{u'\t', u'\x1F'}, {u'\r', u'\x1E'}, {u'\n', u'\x1D'}}};
+
+QString markedLayout(QString s) {
+    for (const auto& [layout, mark] : kLayoutMarks) s.replace(QChar(layout), QChar(mark));
+    return s;
+}
+
+QString unmarkedLayout(QString s) {
+    for (const auto& [layout, mark] : kLayoutMarks) s.replace(QChar(mark), QChar(layout));
+    return s;
+}
 const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
 
 // The columns that hold numbers on a step of a numeric type.
@@ -87,14 +106,12 @@ QString cellText(const StepArray& a, int r, int c, bool numericRow) {
         s.replace(kCrLf, QStringLiteral(" "));
         s.replace(QStringLiteral("  "), QStringLiteral(" "));
     }
-    // Nothing inside a cell may end the line or start another field.
-    for (QChar& ch : s)
-        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch == QLatin1Char('\t')) ch = QLatin1Char(' ');
     if (numericRow && isNumberColumn(c)) {
         const QString sym = core::globals().DecimalSymbol;
         if (sym != QLatin1String(".") && core::isNumber(s, sym)) s.replace(sym, QStringLiteral("."));
     }
-    return s;
+    // Nothing inside a cell may end the line or start another field.
+    return markedLayout(s);
 }
 
 QString stepLine(const StepArray& a, int r) {
@@ -151,7 +168,7 @@ bool addStepRow(StepArray& a, const QString& line) {
         // are layout, not data.
         if (k == 0 && f.startsWith(QLatin1Char(' '))) f.remove(0, 1);
         if (k + 1 < fields.size() && f.endsWith(QLatin1Char(' '))) f.chop(1);
-        a.set(row, k, f);
+        a.set(row, k, unmarkedLayout(f));
     }
     if (!isNumericType(a.testType(row))) return readable;
     // Numbers are read with "." or "," and kept with ".".
@@ -218,16 +235,16 @@ QString DatasheetText(const Datasheet& ds, ExchangeForm form, bool transducer) {
 
     QString t;
     t += QStringLiteral("Begin Header") + kCrLf;
-    t += QStringLiteral(" Name: ") + d.DatasheetName + kCrLf;
-    t += QStringLiteral(" Manufacturer: ") + d.Manufacturer + kCrLf;
-    t += QStringLiteral(" Model: ") + d.Model + kCrLf;
-    t += QStringLiteral(" Description: ") + d.Description + kCrLf;
-    t += QStringLiteral(" Interval: ") + d.Interval + kCrLf;
-    t += QStringLiteral(" Interval Type: ") + d.IntervalType + kCrLf;
-    t += QStringLiteral(" Status: ") + d.Status + kCrLf;
-    t += QStringLiteral(" Version: ") + d.Version + kCrLf;
+    t += QStringLiteral(" Name: ") + markedLayout(d.DatasheetName) + kCrLf;
+    t += QStringLiteral(" Manufacturer: ") + markedLayout(d.Manufacturer) + kCrLf;
+    t += QStringLiteral(" Model: ") + markedLayout(d.Model) + kCrLf;
+    t += QStringLiteral(" Description: ") + markedLayout(d.Description) + kCrLf;
+    t += QStringLiteral(" Interval: ") + markedLayout(d.Interval) + kCrLf;
+    t += QStringLiteral(" Interval Type: ") + markedLayout(d.IntervalType) + kCrLf;
+    t += QStringLiteral(" Status: ") + markedLayout(d.Status) + kCrLf;
+    t += QStringLiteral(" Version: ") + markedLayout(d.Version) + kCrLf;
     t += QStringLiteral(" Version Date: ") + versionDateText(d.VersionDate) + kCrLf;
-    t += QStringLiteral(" Author: ") + d.Author + kCrLf;
+    t += QStringLiteral(" Author: ") + markedLayout(d.Author) + kCrLf;
     t += QStringLiteral(" Comments: ") + comments + kCrLf;
     t += (transducer ? QStringLiteral(" Type: Transducer") : QStringLiteral(" Type: Standard")) + kCrLf;
     t += QStringLiteral("End Header") + kCrLf;
@@ -265,7 +282,7 @@ TextReading ReadDatasheetText(Datasheet& ds, const QString& text, ExchangeRead h
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (inHeader && colon >= 0 && !trimBlanks(line).isEmpty()) {
             const QString key = trimBlanks(line.left(colon)).toLower();
-            const QString value = trimBlanks(line.mid(colon + 1));
+            const QString value = unmarkedLayout(trimBlanks(line.mid(colon + 1)));
             if (key == QLatin1String("name")) {
                 d.DatasheetName = value;
             } else if (key == QLatin1String("type")) {

@@ -218,6 +218,41 @@ TEST_F(ExchangeTest, ExportThenImportGivesTheSameDatasheetOfEveryTestType) {
     EXPECT_EQ(xv.rebinds, 1);
 }
 
+// A datasheet from an older database may hold a tab or a line break inside
+// a cell or a header value, which typing cannot put there: the exchange
+// text keeps every step on its line and every cell in its column, and reads
+// back the same datasheet, from the file and from the clipboard.
+TEST_F(ExchangeTest, TabsAndLineBreaksInsideCellsReadBackTheSame) {
+    setHeader();
+    ed.dsInfo().Model = QStringLiteral("87\tV");
+    fill(ed, {{"1", "1\t2\t3", "1", "", "", "10.000", "V\r", "9.990", "10.010", "3", "4", "0.002\nV"},
+              {"2", "Second", "1", "", "", "1", "V", "0", "2", "0", "", ""}});
+    const StepArray original = ed.stepArray();
+    exportTo(path("tabs.TDS"));
+    const QByteArray bytes = readFile(path("tabs.TDS"));
+    const qsizetype begin = bytes.indexOf("Begin Datasheet\r\n");
+    const qsizetype end = bytes.indexOf("End Datasheet");
+    ASSERT_GT(begin, 0);
+    const QList<QByteArray> lines = bytes.mid(begin, end - begin).split('\n');
+    ASSERT_EQ(lines.size(), 4) << "one line per step";
+    EXPECT_EQ(lines[1].count('\t'), 11);
+    EXPECT_EQ(lines[2].count('\t'), 11);
+
+    ed.ClearAll();
+    importFrom(path("tabs.TDS"));
+    EXPECT_TRUE(sp.messages.empty());
+    EXPECT_TRUE(ed.stepArray() == original);
+    EXPECT_EQ(ed.stepArray().text(0, Col::TestDesc), QStringLiteral("1\t2\t3"));
+    EXPECT_EQ(ed.stepArray().text(0, Col::Units), QStringLiteral("V\r"));
+    EXPECT_EQ(ed.dsInfo().Model, QStringLiteral("87\tV"));
+
+    // The clipboard's form reads back the same.
+    Copy_Datasheet(ed, xv);
+    ed.ClearAll();
+    mnuPasteDS_Click(ed, xv);
+    EXPECT_TRUE(ed.stepArray() == original);
+}
+
 TEST_F(ExchangeTest, TransducerDatasheetComesBackInTransducerMode) {
     fill(ed, {{"1", "4 mA", "1", "-25.0000", "°C", "4.0000", "mA", "3.9800", "4.0200", "4", "", ""},
           {"2", "20 mA", "1", "100.0000", "°C", "20.0000", "mA", "19.9000", "20.1000", "4", "", ""}});
@@ -507,16 +542,18 @@ TEST_F(ExchangeTest, MarkersCountOnlyAsWholeLines) {
     EXPECT_EQ(sp.messages[0].text, QStringLiteral("The datasheet file has been corrupted."));
 }
 
-TEST_F(ExchangeTest, CellsThatWouldBreakTheLayoutAreWrittenWithBlanks) {
+// A description's line break is written as a blank, as it always was; a
+// lone tab or line break elsewhere comes back as itself.
+TEST_F(ExchangeTest, CellsThatWouldBreakTheLayoutKeepTheLayout) {
     fill(ed, {{"1", "Two\r\nlines  here", "7", "", "", "", "", "", "", "", "", ""},
           {"2", "A\tTAB", "9", "", "", "", "", "", "", "", "", "odd\nend"}});
     exportTo(path("odd.TDS"));
     importFrom(path("odd.TDS"));
     ASSERT_EQ(ed.stepArray().rows(), 2);
     EXPECT_EQ(ed.shownText(0, Col::TestDesc), QStringLiteral("Two lines here"));
-    EXPECT_EQ(ed.shownText(1, Col::TestDesc), QStringLiteral("A TAB"));
+    EXPECT_EQ(ed.shownText(1, Col::TestDesc), QStringLiteral("A\tTAB"));
     EXPECT_EQ(ed.shownText(1, Col::TestType), QStringLiteral("9"));
-    EXPECT_EQ(ed.shownText(1, Col::Uncertainty), QStringLiteral("odd end"));
+    EXPECT_EQ(ed.shownText(1, Col::Uncertainty), QStringLiteral("odd\nend"));
 }
 
 TEST_F(ExchangeTest, CharactersOutsideWindows1252SurviveTheFile) {

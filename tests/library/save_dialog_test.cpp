@@ -226,8 +226,10 @@ TEST_P(SaveDialogTest, KeysOfTheFields) {
     QLineEdit* interval = d->tbPic_1[4];
     interval->setFocus();
     interval->clear();
+    // Digits only: the stored interval is a whole number, so a decimal
+    // symbol would store another number than the one typed.
     QTest::keyClicks(interval, "1a,.5x");
-    EXPECT_EQ(interval->text(), "1,5");
+    EXPECT_EQ(interval->text(), "15");
     // Enter moves on and never presses OK; Esc does not close.
     QTest::keyClick(interval, Qt::Key_Return);
     EXPECT_NE(d->focusWidget(), interval);

@@ -967,6 +967,26 @@ TEST_F(EntryTest, APasteIntoANumberReadingPassesTheFilter) {
     }
 }
 
+// A reading typed beyond what the cell holds: the key is not taken, and the
+// cell says what it takes.
+TEST_F(EntryTest, AKeyBeyondTheReadingsLengthIsSaid) {
+    load({step(1, "12", "V", "11", "13", 2)});
+    click(0, 19);
+    prompter.messages.clear();
+    keys("12345678901");
+    EXPECT_EQ(shown(), "1234567890");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith("A reading of this step is a number of at most 10 characters"))
+        << prompter.messages[0].text.toStdString();
+    // A letter is only not taken, as always.
+    prompter.messages.clear();
+    editor()->clear();
+    keys("x");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
 TEST_F(EntryTest, APasteReplacesTheSelectionAndACellInErrorIsTypedOver) {
     load({step(1, "12", "V", "11", "13", 2)});
     // A reading that is no number (as an older version let in) is red...
@@ -1156,6 +1176,10 @@ TEST_F(EntryTest, ATextReadingAndANoteTakeWhatTheResultsKeep) {
     // Lines become one; what fits is taken, and typing stops at the end.
     putIn(editor(), QStringLiteral("line one\nline two"), Way::CtrlV);
     EXPECT_EQ(shown(), "line one line two");
+    // No tab either: typing Tab leaves the cell.
+    editor()->clear();
+    putIn(editor(), QStringLiteral("1\t2\t3"), Way::CtrlV);
+    EXPECT_EQ(shown(), "1 2 3");
     editor()->clear();
     putIn(editor(), QString(limit - 1, QLatin1Char('x')), Way::CtrlV);
     keys("yz");

@@ -10,6 +10,7 @@
 #include "platform/prompter.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/masked_edit.h"
+#include "platform/ui/text_drop.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -207,6 +208,10 @@ void frm_Save_Cal::Form_Load() {
         lbl_Save0->setText(tr_(QStringLiteral("Calibration Date")));
         lbl_Save4->setText(tr_(QStringLiteral("Temperature")));
         lbl_Save5->setText(tr_(QStringLiteral("Humidity")));
+        // The environment is kept as the number typed: no more digits than
+        // its mask has places.
+        num_Temp->setLimits(lbl_Save4->text());
+        num_Humidity->setLimits(lbl_Save5->text());
 
         showStoredNumber(num_Temp, temperature);
         showStoredNumber(num_Humidity, humidity);
@@ -252,6 +257,7 @@ void frm_Save_Cal::buildFields() {
             auto* box = new platform::MaskedEdit(cell);
             box->setObjectName(QStringLiteral("NumberField_%1").arg(k));
             setUpNumberBox(box, f.mask);
+            box->setLimits(f.title);
             box->setAlignment(Qt::AlignRight);
             if (f.number) box->setValue(*f.number);
             if (!f.numberText.isEmpty()) box->setText(f.numberText);
@@ -268,6 +274,7 @@ void frm_Save_Cal::buildFields() {
             box->addItems(f.entries);
             box->setCurrentIndex(f.selected);
             if (pick) {
+                platform::takeOnlyOneLine(box->lineEdit());
                 if (f.selected < 0) box->setEditText(QString());
                 enterMovesOn(box->lineEdit());
             }
@@ -278,6 +285,8 @@ void frm_Save_Cal::buildFields() {
             auto* box = new QLineEdit(cell);
             box->setObjectName(QStringLiteral("tb_TextBox_%1").arg(k));
             if (f.maxLength > 0) box->setMaxLength(f.maxLength);
+            // A paste or a drop takes what typing takes: one line, no tab.
+            platform::takeOnlyOneLine(box);
             box->setText(f.text);
             box->setCursorPosition(0);
             selectsOnFocus(box);
@@ -418,6 +427,20 @@ void frm_Save_Cal::cmd_Save_Click() {
             captions.push_back(f.title->text());
         }
 
+        // A date box that holds a text that is no date says so, before a
+        // required field is asked for.
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const auto* box = qobject_cast<const platform::DateEdit*>(controls[i]);
+            if (!box || box->isHidden() || box->text().trimmed().isEmpty() || box->date()) continue;
+            platform::MessageRequest m;
+            m.text = tr_(QStringLiteral("\"%1\" in the field \"%2\" is not a date."))
+                         .arg(box->text().trimmed(), captions[i]);
+            m.title = tr_(QStringLiteral("Warning..."));
+            m.icon = platform::MsgIcon::Exclamation;
+            platform::prompter().message(m, this);
+            controls[i]->setFocus();
+            return;
+        }
         if (const auto missing = firstMissingRequired(values, core::calFormFields())) {
             platform::MessageRequest m;
             m.text = tr_(QStringLiteral("Field \"xxx\" must contain text"));

@@ -16,6 +16,7 @@
 #include "core/ui/form_translation.h"
 #include "core/ui/row_chooser.h"
 #include "core/ui/window_services.h"
+#include "platform/ui/text_drop.h"
 #include "platform/desktop_opener.h"
 #include "platform/prompter.h"
 #include "richtext/ui/rich_text_view.h"
@@ -315,7 +316,12 @@ void frm_RunTime::buildSetup() {
     cmd_ClearSTD->setEnabled(false);
     lv_Std_List = listView(pnl_Standards, "lv_Std_List", 120, 1140, 2625, 1590);
 
-    for (QLineEdit* box : {tb_AssetNumber, tb_STD}) box->installEventFilter(this);
+    for (QLineEdit* box : {tb_AssetNumber, tb_STD}) {
+        box->installEventFilter(this);
+        // Asset numbers are typed: a paste or a drop takes no tab or line
+        // break inside them.
+        platform::takeOnlyOneLine(box);
+    }
     for (QTreeWidget* list : {lv_UUT_List, lv_Std_List}) list->installEventFilter(this);
 
     connect(cmd_Enter, &QToolButton::clicked, this, [this] { setup_.cmd_Enter_Click(boxText(SetupBox::AssetNumber)); });

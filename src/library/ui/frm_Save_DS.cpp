@@ -53,10 +53,10 @@ void setWhole(QLineEdit* (&boxes)[8], Box box, const QString& text) {
     boxes[box]->setText(text);
 }
 
-// What the interval box takes of a typed key.
-bool intervalKey(QChar key) {
-    return (key >= QLatin1Char('0') && key <= QLatin1Char('9')) || QString(key) == core::globals().DecimalSymbol;
-}
+// What the interval box takes of a typed key: digits. Its column keeps a
+// whole number, so a decimal symbol would store another number than the
+// one typed.
+bool intervalKey(QChar key) { return key >= QLatin1Char('0') && key <= QLatin1Char('9'); }
 
 // A Windows colour number (0x00BBGGRR) as a colour; invalid for a text that
 // is no number.
@@ -96,10 +96,15 @@ frm_Save_DS::frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent)
         tbPic_1[i]->installEventFilter(this);
     }
     tbPic_1[NameBox]->setToolTip(QStringLiteral("Required name"));
-    // The interval takes digits and the decimal symbol, typed or pasted or
-    // dropped.
-    platform::takeOnlyTypedText(tbPic_1[IntervalBox],
-                                platform::admitting([](QChar key, const QString&, int, int) { return intervalKey(key); }));
+    // The text boxes take by paste or drop what typing takes: one line, no
+    // tab, no more than their columns hold.
+    for (int i = 0; i < 8; ++i)
+        if (i != IntervalBox) platform::takeOnlyOneLine(tbPic_1[i]);
+    // The interval takes digits, typed or pasted or dropped, no more than
+    // its column keeps; beyond that it says what it takes.
+    platform::takeOnlyTypedText(
+        tbPic_1[IntervalBox], platform::admitting([](QChar key, const QString&, int, int) { return intervalKey(key); }),
+        true, {}, [this] { sayIntervalLimit(); });
     LB_Int_Type = new QComboBox(this);
     LB_Int_Type->setObjectName(QStringLiteral("LB_Int_Type"));
     LB_Int_Type->installEventFilter(this);
@@ -276,11 +281,31 @@ bool frm_Save_DS::eventFilter(QObject* o, QEvent* e) {
             !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             const QString t = k->text();
             if (t.size() != 1 || !intervalKey(t.at(0))) return true;   // dropped
+            QLineEdit* box = tbPic_1[IntervalBox];
+            const int selected = box->hasSelectedText() ? int(box->selectedText().size()) : 0;
+            if (box->text().size() - selected >= boxSize(IntervalBox)) {
+                sayIntervalLimit();
+                return true;
+            }
         }
     }
     if (e->type() == QEvent::FocusIn)
         if (auto* edit = qobject_cast<QLineEdit*>(o)) QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
     return QDialog::eventFilter(o, e);
+}
+
+void frm_Save_DS::sayIntervalLimit() {
+    // Once the handler that refused (a key, the menu's Paste) has returned.
+    QTimer::singleShot(0, this, [this] {
+        platform::MessageRequest m;
+        m.text = core::Translate(QStringLiteral("%1 takes a whole number of at most %2 digits."))
+                     .arg(core::Translate(QStringLiteral("Interval Length")))
+                     .arg(boxSize(IntervalBox));
+        m.title = core::Translate(QStringLiteral("Notice..."));
+        m.icon = platform::MsgIcon::Exclamation;
+        platform::prompter().message(m, this);
+        tbPic_1[IntervalBox]->setFocus();
+    });
 }
 
 void frm_Save_DS::keyPressEvent(QKeyEvent* e) {

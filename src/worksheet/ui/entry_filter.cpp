@@ -241,6 +241,11 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
         switch (numberKey(key, text, start, length, core::globals().DecimalSymbol, wholeNumbers(row))) {
         case KeyVerdict::Accept: break;
         case KeyVerdict::Refuse: swallow = true; break;
+        case KeyVerdict::TooLong:
+            swallow = true;
+            sayLater(numberRule(split == 0 ? NumberField::Actual : NumberField::Reading,
+                                core::globals().DecimalSymbol, wholeNumbers(row)));
+            break;
         case KeyVerdict::LeadingMinus:
             swallow = true;
             if (editor) {
@@ -355,6 +360,10 @@ void WorksheetCommands::insertIntoCell(QLineEdit* editor, const QString& inserte
         return;
     }
     if (refusal.isEmpty()) return;
+    sayLater(refusal);
+}
+
+void WorksheetCommands::sayLater(const QString& refusal) {
     // Said once the editor's handler (its menu's Paste, a key, a drop) has
     // returned: the message box takes the focus, the cell's editor closes
     // with the text it had and is deleted in the box's event loop, and its

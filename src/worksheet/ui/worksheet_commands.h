@@ -163,6 +163,8 @@ private:
     // at `at`: through the cell's rules, refused with a message when it
     // breaks them.
     void insertIntoCell(QLineEdit* editor, const QString& inserted, int at);
+    // Says why a cell refused a key or a text, once its handler has returned.
+    void sayLater(const QString& refusal);
     // The cell editor's events that put text in; true when handled here.
     bool editorEvent(QLineEdit* editor, QEvent* event);
     void setEnabled(QWidget* w, bool on);
