@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace tsl;
 using namespace tsl::cal;
@@ -258,6 +259,26 @@ TEST_P(WindowGuardTest, TheFirstReadingTypedLandsOnTheFirstStepNotOnALabel) {
     EXPECT_EQ(w.worksheet().cellText(1, a), QStringLiteral("10.012"));
     EXPECT_TRUE(w.worksheet().cellText(0, a).isEmpty());
     EXPECT_TRUE(w.cmd_PopSave->isEnabled());
+}
+
+TEST_P(WindowGuardTest, AKeyTypedOnALabelClickedIsSaidAndChangesNothing) {
+    storeDatasheet(QStringLiteral("Labelled DMM"), QStringLiteral("1.0"),
+                   {{7, "", "DC voltage", nullptr, nullptr, nullptr, nullptr, 0},
+                    {1, "1", "DC volts 10 V", "10", "V", "9.95", "10.05", 3}});
+    frm_RunTime& w = openOnCalibrate(QStringLiteral("Labelled DMM"), {QStringLiteral("E-100")});
+    const int a = w.worksheet().FirstUUTCol;
+    click(w, 1, 0, a);
+    QTableView* units = w.Grid->pane(1);
+    ASSERT_EQ(units->currentIndex(), w.Grid->model().index(0, a));
+    QTest::keyClicks(units, QStringLiteral("5"));
+    QCoreApplication::processEvents();
+    // The label says so at the row; nothing is typed, the set-up stays open
+    // and nothing counts as unsaved.
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("This row takes no reading."));
+    EXPECT_TRUE(w.worksheet().cellText(0, a).isEmpty());
+    EXPECT_FALSE(w.worksheet().UnsavedReadings);
+    EXPECT_TRUE(w.TabStrip1->isEnabled());
+    EXPECT_FALSE(w.Grid->delegate()->openEditor());
 }
 
 TSL_DB_TEST_SUITE(WindowGuardTest);

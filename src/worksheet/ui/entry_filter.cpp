@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
 
 namespace tsl::ws {
 
@@ -216,6 +217,13 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
     }
     // 2. Enter: committed by the grid, blank lines and labels skipped after its move.
     if (enter) return false;
+    // A blank line or a label takes no reading: a key typed there (the row
+    // reached by the mouse) is said at the row and changes nothing, so the
+    // set-up stays open and nothing counts as unsaved.
+    if (lockedType(type)) {
+        sayNoReadingAt(row, col);
+        return true;
+    }
     // 3. No readings while the actual values are typed.
     if (split == 1 && actualColumnShown()) {
         if (editor) editor->clear();
@@ -298,6 +306,15 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
     // A locked cell takes no key at all.
     if (!editor) return true;
     return swallow;
+}
+
+void WorksheetCommands::sayNoReadingAt(int row, int col) {
+    platform::prompter().beep();
+    QTableView* view = grid_.pane(grid_.currentSplit());
+    const QModelIndex at = grid_.model().index(row, col);
+    const QRect cell = view->visualRect(at);
+    QToolTip::showText(view->viewport()->mapToGlobal(cell.bottomLeft()),
+                       wsTranslate(QStringLiteral("This row takes no reading.")), view->viewport(), cell);
 }
 
 void WorksheetCommands::startOverNA(int row, int col, QLineEdit* editor) {

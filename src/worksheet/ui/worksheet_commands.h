@@ -151,6 +151,8 @@ private:
     bool arrowPastLockedRows(QTableView* view, QKeyEvent* ke);
     // A cell marked N/A is emptied before anything is typed or put into it.
     void startOverNA(int row, int col, QLineEdit* editor);
+    // A key typed on a row that takes no reading: a beep and a word at the cell.
+    void sayNoReadingAt(int row, int col);
     // Step 7 of a key: the set-up can no longer be reached, readings are unsaved.
     void readingsUnderWay(int col);
     // A step whose resolution is "0" takes whole numbers only.
