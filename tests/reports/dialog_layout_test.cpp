@@ -1,5 +1,6 @@
 // The report window shows its texts in full in each language.
 #include "dialog_check.h"
+#include "core/ui/form_translation.h"
 #include "reports/ui/frm_PrintDatasheet.h"
 #include "reports/ui/frm_Report_Called.h"
 #include "reports/ui/frm_Reports_Browser.h"
@@ -11,7 +12,12 @@
 using namespace tsl;
 
 TEST(ReportDialogLayout, ReportWindow) {
-    test::expectTextsInFull("report-window", [] { return std::make_unique<reports::frm_Report_Called>(); });
+    test::expectTextsInFull("report-window", [] {
+        // Translated as its load translates it, before the report runs.
+        auto w = std::make_unique<reports::frm_Report_Called>();
+        core::translateWindow(*w);
+        return w;
+    });
 }
 
 TEST(ReportDialogLayout, ReportBrowser) {

@@ -148,7 +148,7 @@ void frmGrid_Selection::Form_Load() {
             const QStringList fields = model_->all().columns();
             for (int i = 0; i < fields.size(); ++i) {
                 const bool own = c.translateCaptions || c.ownCaptionColumns.contains(fields[i], Qt::CaseInsensitive);
-                model_->setCaption(i, own ? core::Translate(fields[i]) : core::GetFldTitle(fields[i], 7));
+                model_->setCaption(i, core::Translate(own ? fields[i] : core::GetFldTitle(fields[i], 7)));
             }
         }
 

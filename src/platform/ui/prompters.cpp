@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QInputDialog>
@@ -190,17 +192,36 @@ std::optional<QString> QtPrompter::input(const InputRequest& r, QWidget* parent)
     return runInputBox(*this, r, parent);
 }
 
-QString QtPrompter::openFileName(const FileRequest& r, QWidget* parent) {
-    QString start = r.directory;
-    if (!r.defaultName.isEmpty()) start = r.directory.isEmpty() ? r.defaultName : r.directory + "/" + r.defaultName;
-    return QFileDialog::getOpenFileName(parent, r.title, start, r.filter);
+void fitFileDialog(QFileDialog& dialog) {
+    // Qt sizes the columns of its file list for English captions ("Date
+    // Modified"); a language's longer caption ("Dernière modification")
+    // would be cut.
+    for (QTreeView* list : dialog.findChildren<QTreeView*>()) {
+        QHeaderView* header = list->header();
+        for (int i = 0; i < header->count(); ++i)
+            if (!header->isSectionHidden(i))
+                header->resizeSection(i, std::max(header->sectionSize(i), header->sectionSizeHint(i)));
+    }
 }
 
-QString QtPrompter::saveFileName(const FileRequest& r, QWidget* parent) {
+namespace {
+
+QString runFileDialog(const FileRequest& r, QWidget* parent, bool save) {
     QString start = r.directory;
     if (!r.defaultName.isEmpty()) start = r.directory.isEmpty() ? r.defaultName : r.directory + "/" + r.defaultName;
-    return QFileDialog::getSaveFileName(parent, r.title, start, r.filter);
+    QFileDialog dialog(parent, r.title, start, r.filter);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    fitFileDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
 }
+
+} // namespace
+
+QString QtPrompter::openFileName(const FileRequest& r, QWidget* parent) { return runFileDialog(r, parent, false); }
+
+QString QtPrompter::saveFileName(const FileRequest& r, QWidget* parent) { return runFileDialog(r, parent, true); }
 
 void QtPrompter::beep() { QApplication::beep(); }
 

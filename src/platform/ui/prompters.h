@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QMessageBox;
+class QFileDialog;
 #include <deque>
 #include <functional>
 #include <vector>
@@ -27,6 +28,10 @@ inline constexpr char kKeepClearOf[] = "tslKeepClearOf";
 // (lines of a label and a value parted by tabs shown as a table, the values
 // in one column), icon and buttons.
 void fillMessageBox(QMessageBox& box, const MessageRequest& request);
+
+// Widens the columns of Qt's own file dialog (not the system's) to their
+// captions in the user's language; QtPrompter's file choosers call it.
+void fitFileDialog(QFileDialog& dialog);
 
 // Answers with real Qt windows.
 class QtPrompter : public Prompter {
