@@ -348,6 +348,15 @@ const QStringList kKeptTexts = {
     QStringLiteral("Deutsch"), QStringLiteral("Italiano"), QStringLiteral("Español"), QStringLiteral("OK"),
 };
 
+// Texts that stay in English on purpose: the technical report of the error
+// window (the module, the error's number and the engine's description, as
+// the error log keeps them) and the About window's version line.
+const QList<QRegularExpression> kKeptPatterns = {
+    QRegularExpression(QStringLiteral("^An error has occured in module:\\n")),
+    QRegularExpression(QStringLiteral("^Err number: ")),
+    QRegularExpression(QStringLiteral("^Version: \\S+ Build: \\S+$")),
+};
+
 // A text that holds no word: numbers, signs, units of one or two letters,
 // dates and times.
 bool noWords(const QString& text) {
@@ -386,6 +395,8 @@ LanguageTexts languageTexts() {
 bool known(const LanguageTexts& l, QString text) {
     text = text.trimmed();
     if (text.isEmpty() || noWords(text) || kKeptTexts.contains(text) || l.texts.contains(text)) return true;
+    for (const QRegularExpression& rx : kKeptPatterns)
+        if (rx.match(text).hasMatch()) return true;
     for (const QRegularExpression& rx : l.patterns)
         if (rx.match(text).hasMatch()) return true;
     // A caption followed by what it shows, in brackets (a title's datasheet

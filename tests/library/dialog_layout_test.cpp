@@ -2,6 +2,7 @@
 // languages of the language file. With TESSALY_GRAB_DIR set, the windows are
 // also saved there as pictures to be looked at.
 #include "dialog_check.h"
+#include "core/translation.h"
 #include "library/ui/batch_write_progress.h"
 #include "library/ui/frm_ApproveDS.h"
 #include "library/ui/frm_Assign_Datasheets.h"
@@ -56,7 +57,7 @@ TEST_P(LibraryLayoutTest, EveryWindowInEveryLanguage) {
         library::BigTextInfoType in;
         in.Text = "Checked against the manual.";
         auto w = std::make_unique<library::frm_BigTextBox>(in);
-        w->setWindowTitle("Approval Notes");
+        w->setWindowTitle(core::Translate("Approval Notes"));   // as edit() titles it
         return w;
     });
     test::expectTextsInFull("savedatasheet", [&] {

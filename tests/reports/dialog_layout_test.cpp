@@ -1,5 +1,6 @@
 // The report window shows its texts in full in each language.
 #include "dialog_check.h"
+#include "core/translation.h"
 #include "core/ui/form_translation.h"
 #include "reports/ui/frm_PrintDatasheet.h"
 #include "reports/ui/frm_Report_Called.h"
@@ -16,6 +17,7 @@ TEST(ReportDialogLayout, ReportWindow) {
         // Translated as its load translates it, before the report runs.
         auto w = std::make_unique<reports::frm_Report_Called>();
         core::translateWindow(*w);
+        w->fitToTexts();
         return w;
     });
 }
@@ -46,6 +48,8 @@ TEST(ReportDialogLayout, PrintDatasheet) {
 
 TEST(ReportDialogLayout, RunningReport) {
     test::expectTextsInFull("running-report", [] {
-        return std::make_unique<reports::runs::RunProgress>(QStringLiteral("Certificate of Calibration (rt_Certificate.rpt)"));
+        // The title as a run gives it: the report's own title in the user's language.
+        return std::make_unique<reports::runs::RunProgress>(core::Translate(QStringLiteral("Certificate of Calibration")) +
+                                                            QStringLiteral(" (rt_Certificate.rpt)"));
     });
 }
