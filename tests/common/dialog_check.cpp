@@ -436,6 +436,9 @@ QStringList untranslatedTexts(QWidget* window) {
     };
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (w->window() != window->window() || !w->isVisibleTo(window)) continue;
+        // The title, box and tip of a field the laboratory defines (each
+        // carries its field's code) show the laboratory's own texts.
+        if (w->property("code").isValid()) continue;
         if (!w->toolTip().isEmpty()) check(w, QStringLiteral("tip"), w->toolTip());
         if (auto* label = qobject_cast<QLabel*>(w)) {
             check(w, QStringLiteral("label"), label->text());

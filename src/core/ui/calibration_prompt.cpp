@@ -67,8 +67,8 @@ QString Prompt_for_CTAG() {
                 text += QStringLiteral("  ") + (tt.isValid() ? localTimeText(tt) : t.toString());
             }
             const bool hibernated =
-                textOf(r, i, QStringLiteral("C2323")).trimmed().compare(QLatin1String("I"), Qt::CaseInsensitive) == 0 &&
-                textOf(r, i, QStringLiteral("C2363")).trimmed() == QLatin1String("h");
+                r.value(i, QStringLiteral("C2323")).toString().trimmed().compare(QLatin1String("I"), Qt::CaseInsensitive) == 0 &&
+                r.value(i, QStringLiteral("C2363")).toString().trimmed() == QLatin1String("h");
             if (hibernated) text += QStringLiteral("  ") + incomplete;
             dates.List1->addItem(text.trimmed());
             ctags << textOf(r, i, QStringLiteral("ctag"));
