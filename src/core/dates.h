@@ -17,4 +17,15 @@ QString shortDateFormat();
 // The time of day in the user's locale, with seconds.
 QString localTimeText(const QTime& t);
 
+// A date as every window shows it: the user's short form (shortDateFormat)
+// with the month names of the program's language (platform::displayLocale),
+// the same on both engines.
+QString shownDate(const QDate& d);
+// The same with the whole time of day, seconds included; a time of midnight
+// exactly is shown too.
+QString shownDateTime(const QDateTime& t);
+// A column's value read as a time stamp: a timestamp, a date, or the ISO text
+// in which SQLite hands one back; invalid otherwise.
+QDateTime dateTimeOf(const QVariant& v);
+
 } // namespace tsl::core

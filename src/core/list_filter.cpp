@@ -1,5 +1,6 @@
 #include "core/list_filter.h"
 
+#include "core/dates.h"
 #include "core/state.h"
 #include "platform/rowset.h"
 
@@ -20,8 +21,13 @@ QString listText(const QVariant& v) {
         QString t = QString::number(v.toDouble(), 'g', 15);
         return t.replace(QLatin1Char('.'), globals().DecimalSymbol);
     }
-    case QMetaType::QDate: return QLocale().toString(v.toDate(), QLocale::ShortFormat);
-    case QMetaType::QDateTime: return QLocale().toString(v.toDateTime(), QLocale::ShortFormat);
+    case QMetaType::QDate: return shownDate(v.toDate());
+    case QMetaType::QDateTime: {
+        // A time stamp with its whole time; a date kept as a time stamp
+        // (midnight) as a date.
+        const QDateTime t = v.toDateTime();
+        return t.time() == QTime(0, 0) ? shownDate(t.date()) : shownDateTime(t);
+    }
     default: return v.toString();
     }
 }

@@ -12,7 +12,8 @@
 namespace tsl::core {
 
 // The text a list shows for a value: empty for Null, numbers with the
-// program's decimal symbol, dates in the locale's short form.
+// program's decimal symbol, dates as windows show them (core::shownDate;
+// a time stamp with its time, core::shownDateTime).
 QString listText(const QVariant& v);
 
 // One filter term as a recordset filter reads "LIKE 'typed*'": the shown text

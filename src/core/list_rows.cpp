@@ -1,11 +1,13 @@
 #include "core/list_rows.h"
 
+#include "core/dates.h"
 #include "core/list_filter.h"
 #include "platform/database.h"
 #include "platform/rowset.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -18,6 +20,19 @@ namespace tsl::core {
 namespace {
 
 int sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+
+// SQLite hands a time stamp or a date back as its ISO text, PostgreSQL as a
+// value of its type: both lists show and sort it alike.
+QVariant engineValue(const QVariant& v) {
+    if (v.typeId() != QMetaType::QString) return v;
+    static const QRegularExpression iso(QStringLiteral(
+        "^\\d{4}-\\d\\d-\\d\\d([ T]\\d\\d:\\d\\d(:\\d\\d(\\.\\d+)?)?)?$"));
+    const QString s = v.toString();
+    if (s.size() < 10 || s.size() > 32 || !iso.match(s).hasMatch()) return v;
+    const QDateTime t = dateTimeOf(v);
+    if (!t.isValid()) return v;
+    return s.size() == 10 ? QVariant(t.date()) : QVariant(t);
+}
 
 template <typename T>
 int order(T x, T y) { return x < y ? -1 : (x > y ? 1 : 0); }
@@ -38,7 +53,7 @@ ListRows ListRows::read(platform::Database& db, const QString& sql, const QVaria
     QVariantList row;
     row.resize(cols.size());
     while (db.next(q)) {
-        for (int i = 0; i < cols.size(); ++i) row[i] = q.value(i);
+        for (int i = 0; i < cols.size(); ++i) row[i] = engineValue(q.value(i));
         out.appendRow(row);
     }
     out.chars_.shrink_to_fit();

@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/database.h"
+#include "platform/display_locale.h"
 #include "platform/failure.h"
 #include "platform/prompter.h"
 
@@ -77,6 +78,30 @@ QString shortDateFormat() {
     // Two-digit years cannot be read back without guessing the century.
     if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return f;
+}
+
+QString shownDate(const QDate& d) {
+    return d.isValid() ? platform::displayLocale().toString(d, shortDateFormat()) : QString();
+}
+
+QString shownDateTime(const QDateTime& t) {
+    if (!t.isValid()) return {};
+    return shownDate(t.date()) + QLatin1Char(' ') + localTimeText(t.time());
+}
+
+QDateTime dateTimeOf(const QVariant& v) {
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate) return v.toDate().startOfDay();
+    QString s = v.toString().trimmed();
+    if (s.size() > 10 && s.at(10) == QLatin1Char(' ')) s[10] = QLatin1Char('T');
+    QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!t.isValid()) t = QDateTime::fromString(s, Qt::ISODate);
+    if (!t.isValid()) {
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        if (d.isValid()) t = d.startOfDay();
+    }
+    return t;
 }
 
 QString localTimeText(const QTime& t) {

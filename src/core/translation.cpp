@@ -220,6 +220,23 @@ void LoadTranslatedNames() {
 
 namespace {
 QPointer<QTranslator> g_qtTranslator;
+QPointer<QTranslator> g_ownQtTexts;
+
+// Texts of Qt's file dialog that Qt's translation of a language may lack
+// (the type "Folder" of its file list, which Qt's French leaves in English):
+// the language file gives them, before Qt's own translation is asked.
+class LanguageFileQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                      int /*n*/) const override {
+        if (!context || !sourceText || qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+        const TranslationTable* table = translationTable();
+        const QString* found = table ? table->find(QString::fromUtf8(sourceText)) : nullptr;
+        return found ? *found : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
 } // namespace
 
 void loadQtTranslations() {
@@ -238,9 +255,11 @@ void loadQtTranslations() {
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
-    if (g_qtTranslator) {
-        QCoreApplication::removeTranslator(g_qtTranslator);
-        delete g_qtTranslator;
+    for (QPointer<QTranslator>* kept : {&g_qtTranslator, &g_ownQtTexts}) {
+        if (*kept) {
+            QCoreApplication::removeTranslator(*kept);
+            delete kept->data();
+        }
     }
     // Qt's file of each language (Portuguese as Qt translates it for Brazil).
     static const struct {
@@ -258,6 +277,9 @@ void loadQtTranslations() {
         } else {
             delete t;
         }
+        // Installed last, so asked first.
+        g_ownQtTexts = new LanguageFileQtTexts(app);
+        QCoreApplication::installTranslator(g_ownQtTexts);
     }
 }
 

@@ -86,7 +86,8 @@ void LoadTranslatedNames();
 // and the other texts of Qt's dialogs) in the current language, from Qt's
 // translation of that language as the distribution installs it; it replaces
 // the one loaded before. In English, or without such a file, Qt's texts stay
-// in English.
+// in English. The texts of Qt's file dialog that Qt's translation lacks (the
+// type "Folder" of its list) come from the language file.
 void loadQtTranslations();
 
 // A message box with OK only; prompt and title pass through Translate and an

@@ -387,7 +387,8 @@ void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
         platform::FileRequest req;
         req.title = tr(QStringLiteral("Save As..."));
         req.directory = QDir::currentPath();
-        req.filter = QStringLiteral("Datasheet (*.TDS *.tds);;All Files(*.*) (*)");
+        req.filter = tr(QStringLiteral("Datasheet")) + QStringLiteral(" (*.TDS *.tds);;") + tr(QStringLiteral("All Files")) +
+                     QStringLiteral(" (*)");
         const QString name = trimBlanks(platform::prompter().saveFileName(req));
         if (!name.isEmpty()) {
             if (isSessionDatabaseFile(name)) throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
@@ -411,7 +412,7 @@ void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
         platform::FileRequest req;
         req.title = tr(QStringLiteral("Import Datasheet"));
         req.directory = QDir::currentPath();
-        req.filter = QStringLiteral("TSL Datasheets (*.TDS *.tds)");
+        req.filter = tr(QStringLiteral("TSL Datasheets")) + QStringLiteral(" (*.TDS *.tds)");
         const QString name = trimBlanks(platform::prompter().openFileName(req));
         if (!name.isEmpty()) {
             QFile f(name);

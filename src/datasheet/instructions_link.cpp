@@ -113,8 +113,8 @@ bool pickInstFile(DatasheetEditor& ed) {
         InstructionPanel p = ed.instructionPanel();
         platform::FileRequest req;
         req.title = tr(QStringLiteral("Select Document..."));
-        req.filter = QStringLiteral("DOC, RTF, TXT, PDF (*.DOC *.RTF *.TXT *.PDF *.doc *.rtf *.txt *.pdf);;"
-                                    "All Files(*.*) (*)");
+        req.filter = QStringLiteral("DOC, RTF, TXT, PDF (*.DOC *.RTF *.TXT *.PDF *.doc *.rtf *.txt *.pdf);;") +
+                     tr(QStringLiteral("All Files")) + QStringLiteral(" (*)");
         if (!trimBlanks(p.filespec).isEmpty()) {
             req.defaultName = p.filespec;
             req.directory = QFileInfo(p.filespec).absolutePath();

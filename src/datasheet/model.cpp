@@ -2,11 +2,18 @@
 
 #include "core/numbers.h"
 #include "core/state.h"
+#include "core/translation.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tsl::ds {
+
+QString untitledName() { return core::Translate(QStringLiteral("Untitled")); }
+
+QString shownName(const QString& name) {
+    return name == QLatin1String("Untitled") ? untitledName() : name;
+}
 
 const std::array<const char*, StepColumnCount> StepColumnCaptions = {
     "Test Step", "Test Description", "Test Type", "Input Value", "Units", "Test Value",

@@ -26,8 +26,14 @@ namespace tsl::ds {
 // ---------------------------------------------------------------------------
 // Header record
 
+// The name of a datasheet not yet named, in the user's language.
+QString untitledName();
+// A datasheet's name as a window shows it: the name of one not yet named
+// ("Untitled", given before the language was chosen) in the user's language.
+QString shownName(const QString& name);
+
 struct DS_InfoType {
-    QString DatasheetName = QStringLiteral("Untitled");
+    QString DatasheetName = untitledName();
     QString Manufacturer;
     QString Model;
     QString Description;

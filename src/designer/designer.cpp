@@ -218,7 +218,7 @@ QString Designer::infoText() const {
     auto label = [](const char* text) { return Translate(QString::fromLatin1(text)) + QLatin1Char(':'); };
     auto tabs = [](int n) { return QString(n, QLatin1Char('\t')); };
     QString t;
-    t += label("Name") + tabs(3) + i.DatasheetName + tabs(3) + kCrLf;
+    t += label("Name") + tabs(3) + ds::shownName(i.DatasheetName) + tabs(3) + kCrLf;
     t += label("Manufacturer") + tabs(2) + i.Manufacturer + kCrLf;
     t += label("Model") + tabs(3) + i.Model + kCrLf;
     t += label("Description") + tabs(2) + i.Description + kCrLf;

@@ -1,4 +1,5 @@
 #include "library/notes.h"
+#include "core/dates.h"
 
 #include <algorithm>
 #include <climits>
@@ -31,6 +32,11 @@ QString longTimeFormat(const QLocale& locale) {
 QString timeStampText(const QDateTime& when, const QLocale& locale) {
     QString text = locale.toString(when.date(), QLocale::ShortFormat);
     if (when.time() != QTime(0, 0)) text += QLatin1Char(' ') + locale.toString(when.time(), longTimeFormat(locale));
+    return QLatin1Char(' ') + text + QLatin1Char(' ');
+}
+
+QString timeStampText(const QDateTime& when) {
+    const QString text = when.time() != QTime(0, 0) ? core::shownDateTime(when) : core::shownDate(when.date());
     return QLatin1Char(' ') + text + QLatin1Char(' ');
 }
 

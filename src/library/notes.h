@@ -24,7 +24,10 @@ int maxCharacters(float maxLength);
 // The time stamp the Time button types: a space, the date and time in the
 // user's short date and long time forms (the date alone at midnight exactly),
 // and a space.
-QString timeStampText(const QDateTime& when, const QLocale& locale = QLocale());
+QString timeStampText(const QDateTime& when, const QLocale& locale);
+// The same as every window shows a date: the user's short form with the
+// month names of the program's language (core::shownDate).
+QString timeStampText(const QDateTime& when);
 
 // What of `typed` fits when it replaces `selected` characters of a text of
 // `length` characters that may hold at most `maxLength`: its beginning.

@@ -3,7 +3,8 @@
 // form (the order and the pattern of the system's locale) with the month and
 // day names of the program's language, so that a French user reads
 // "14 déc. 2026" where the system's locale would write "14 Dec 2026".
-// Stored values and the formats of reports do not use it.
+// Stored values do not use it; the dates of reports take its names with the
+// report's own pattern.
 #include <QLocale>
 #include <QString>
 

@@ -3,6 +3,7 @@
 #include "reports/report_data.h"
 #include "reports/report_rows.h"
 #include "reports/report_text.h"
+#include "platform/display_locale.h"
 
 #include <QHash>
 #include <QImage>
@@ -247,10 +248,10 @@ private:
             case FieldRef::PageNumber: out += QChar(kPageNumberMark); pageFields = true; break;
             case FieldRef::PageCount: out += QChar(kPageCountMark); pageFields = true; break;
             case FieldRef::Date:
-                out += now_.date().toString(f.format.isEmpty() ? QStringLiteral("yyyy-MM-dd") : f.format);
+                out += platform::displayLocale().toString(now_.date(), f.format.isEmpty() ? QStringLiteral("yyyy-MM-dd") : f.format);
                 break;
             case FieldRef::Time:
-                out += now_.time().toString(f.format.isEmpty() ? QStringLiteral("hh:mm") : f.format);
+                out += platform::displayLocale().toString(now_.time(), f.format.isEmpty() ? QStringLiteral("hh:mm") : f.format);
                 break;
             case FieldRef::Title: out += def_.title; break;
             case FieldRef::RowNumber: out += QString::number(rowNumber_); break;
@@ -678,17 +679,19 @@ QString formatValue(const QVariant& value, const QString& format) {
         const int decimals = dot < 0 ? 0 : int(format.size()) - dot - 1;
         return QString::number(d, 'f', decimals);
     }
-    if (type == QMetaType::QDate) return value.toDate().toString(format);
-    if (type == QMetaType::QDateTime) return value.toDateTime().toString(format);
+    // A date's names (months, days) in the user's language.
+    const QLocale names = platform::displayLocale();
+    if (type == QMetaType::QDate) return names.toString(value.toDate(), format);
+    if (type == QMetaType::QDateTime) return names.toString(value.toDateTime(), format);
     const QString s = value.toString().trimmed();
     if (s.size() > 10) {
         QString iso = s;
         iso[10] = QLatin1Char('T');
         const QDateTime dt = QDateTime::fromString(iso, Qt::ISODate);
-        if (dt.isValid()) return dt.toString(format);
+        if (dt.isValid()) return names.toString(dt, format);
     }
     const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
-    if (s.size() >= 10 && d.isValid()) return d.toString(format);
+    if (s.size() >= 10 && d.isValid()) return names.toString(d, format);
     return value.toString();
 }
 

@@ -1,5 +1,7 @@
 #include "viewer/builder.h"
 
+#include "core/translation.h"
+
 #include <QMimeData>
 #include <QHash>
 #include <QSet>
@@ -146,7 +148,7 @@ Qt::ItemFlags BuilderColumns::flags(const QModelIndex& index) const {
 }
 
 QVariant BuilderColumns::headerData(int section, Qt::Orientation o, int role) const {
-    if (o == Qt::Horizontal && section == 0 && role == Qt::DisplayRole) return QStringLiteral("Field");
+    if (o == Qt::Horizontal && section == 0 && role == Qt::DisplayRole) return core::Translate(QStringLiteral("Field"));
     return {};
 }
 

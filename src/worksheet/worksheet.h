@@ -93,7 +93,7 @@ struct LoadedDatasheet {
 // The commands of the window around a worksheet that it enables and disables.
 enum class WsCommand {
     Save,          // cmd_PopSave "&Save"
-    Hibernate,     // cmd_SavePartial "&Hibernate"
+    Hibernate,     // cmd_SavePartial "H&ibernate"
     Reports,       // cmd_reports
     UpdateDB,      // cmd_UpdateDB
     New,           // cmd_New

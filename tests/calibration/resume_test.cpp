@@ -13,6 +13,7 @@
 #include "dialog_check.h"
 #include "core/ui/row_chooser.h"
 #include "window_support.h"
+#include "core/dates.h"
 #include "core/translation.h"
 #include "platform/failure.h"
 #include "schema/grow.h"
@@ -895,9 +896,16 @@ TEST_P(ResumeWindowTest, AMissingDatasheetLeavesAUsableWindow) {
 // The chooser of hibernated calibrations as the window shows it: the asset
 // product's field titles over the unit's columns, "Cal Date" over the date
 // (never the "-----" of a name that is no coded field), every column in full,
-// in English and in French.
+// every caption in the user's language (the field titles too, which the
+// language file has), and the time of the hibernation in one form on both
+// engines: the user's date form with the month names of the language and
+// the whole time ("2026-12-15 02:45:07" on SQLite and "15 Dec 2026 02:32:27"
+// on PostgreSQL before), in English, French and German.
 TEST_P(ResumeWindowTest, TheChooserShowsItsColumnsInFullUnderTheirCaptions) {
-    for (const test::Language& l : {test::kLanguages[0], test::kLanguages[3]}) {
+    test::ShortDatesNameTheMonth monthNames;
+    const QDateTime stamp = core::dateTimeOf(owner->scalar(QStringLiteral("SELECT C2335 FROM zv.calibration WHERE ctag = ?"), {ctag}));
+    ASSERT_TRUE(stamp.isValid());
+    for (const test::Language& l : {test::kLanguages[0], test::kLanguages[3], test::kLanguages[4]}) {
         test::switchTo(l);
         frm_RunTime& w = open();
         w.resumeChooser = core::gridRowChooser(&w);
@@ -913,7 +921,15 @@ TEST_P(ResumeWindowTest, TheChooserShowsItsColumnsInFullUnderTheirCaptions) {
                     captions << chooser.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
             EXPECT_FALSE(captions.contains(QStringLiteral("-----"))) << captions.join(", ").toStdString();
             EXPECT_EQ(captions.value(captions.size() - 1), core::Translate(QStringLiteral("Cal Date"))) << l.name;
-            EXPECT_EQ(captions.value(0), core::GetFldTitle(QStringLiteral("I4201"), 7)) << l.name;
+            EXPECT_EQ(captions.value(0), core::Translate(core::GetFldTitle(QStringLiteral("I4201"), 7))) << l.name;
+            const QStringList english = test::untranslatedTexts(&d);
+            EXPECT_TRUE(english.isEmpty()) << l.name << ":\n  " << english.join("\n  ").toStdString();
+            const int dateColumn = chooser.model()->columnCount() - 1;
+            QStringList dates;
+            for (int r = 0; r < chooser.model()->rowCount(); ++r)
+                dates << chooser.model()->index(r, dateColumn).data().toString();
+            EXPECT_TRUE(dates.contains(core::shownDateTime(stamp))) << l.name << ": " << dates.join(", ").toStdString()
+                                                                   << " lacks " << core::shownDateTime(stamp).toStdString();
             const QStringList cut = test::clipped(&d);
             EXPECT_TRUE(cut.isEmpty()) << l.name << ":\n  " << cut.join("\n  ").toStdString();
             test::grab(&d, QStringLiteral("resume-chooser"), l);

@@ -100,24 +100,26 @@ protected:
     int hibernated = 0;
 };
 
-TEST_P(CalibrationWindowTest, OpeningCountsHibernatedCalibrationsInEnglish) {
+// The Setup tab says how many calibrations are hibernated in the user's
+// language from the opening on (it said so in English until New).
+TEST_P(CalibrationWindowTest, OpeningCountsHibernatedCalibrationsInTheUsersLanguage) {
     ASSERT_TRUE(logOn("zv"));
     struct Case {
         int add;
         const char* caption;
     };
-    const Case cases[] = {{0, ""}, {1, "There is 1 calibration in hibernation"}, {11, "There are 12 calibrations in hibernation"}};
-    // In French the opening's texts stay in English.
+    const Case cases[] = {{0, ""}, {1, "Il y a 1 étalonnage en veille"}, {11, "Il y a 12 étalonnages en veille"}};
     core::globals().CurrentLanguage = "french";
-    core::setTranslationTable(std::make_unique<core::TranslationTable>(3));
+    core::setTranslationTable(std::make_unique<core::TranslationTable>(4));
     core::translationTable()->set(1, "There is 1 calibration in hibernation", "Il y a 1 étalonnage en veille");
     core::translationTable()->set(2, "Get hibernated calibrations", "Reprendre les étalonnages en veille");
+    core::translationTable()->set(3, "There are xxx calibrations in hibernation", "Il y a xxx étalonnages en veille");
     for (const Case& c : cases) {
         addHibernated(c.add);
         // Another program's records, and a saved one, are not counted.
         addCalibration("MOTHER", QDate::currentDate(), {}, "I", "ZV", "h");
         frm_RunTime& w = open();
-        EXPECT_EQ(w.lbl_Hibernated->text(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(w.lbl_Hibernated->text(), QString::fromUtf8(c.caption));
         EXPECT_EQ(w.lbl_Hibernated->isVisible(), *c.caption != 0);
         EXPECT_EQ(w.cmd_GetHibernatedCalibrations->isVisible(), *c.caption != 0);
         EXPECT_EQ(w.windowTitle(), "Calibration Run-Time...");

@@ -6,10 +6,22 @@
 #include "core/translation.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMap>
+#include <QMenuBar>
+#include <QSet>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTextDocumentFragment>
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QGuiApplication>
@@ -213,6 +225,258 @@ QStringList clipped(QWidget* window, bool cells) {
     return out;
 }
 
+
+// ---------------------------------------------------------------------------
+// Alt letters
+
+namespace {
+
+// The letter of a caption's Alt key as Qt takes it: the character after the
+// first single "&" ("&&" shows one "&").
+QChar mnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&')) continue;
+        if (text.at(i + 1) == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        if (text.at(i + 1).isSpace()) return {};
+        return text.at(i + 1).toUpper();
+    }
+    return {};
+}
+
+QString nameOf(const QObject* o) {
+    return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
+}
+
+// With TESSALY_MNEMONIC_DUMP naming a file, every set of holders is
+// appended to it (a line "SCOPE<TAB>language<TAB>where", then one caption a
+// line), for looking over the letters of all windows at once.
+void dumpScope(const QString& where, const QList<std::pair<QChar, QString>>& holders) {
+    const QString path = qEnvironmentVariable("TESSALY_MNEMONIC_DUMP");
+    if (path.isEmpty()) return;
+    QFile f(path);
+    if (!f.open(QIODevice::Append | QIODevice::Text)) return;
+    QString text = QStringLiteral("SCOPE\t%1\t%2\n").arg(core::globals().CurrentLanguage, where);
+    for (const auto& h : holders) text += h.second + QLatin1Char('\n');
+    f.write(text.toUtf8());
+}
+
+// Letters shared within one set of holders ("letter: holder, holder").
+QStringList shared(const QString& where, const QList<std::pair<QChar, QString>>& holders) {
+    dumpScope(where, holders);
+    QStringList out;
+    QMap<QChar, QStringList> byLetter;
+    for (const auto& [letter, holder] : holders)
+        if (!letter.isNull()) byLetter[letter] << holder;
+    for (auto it = byLetter.cbegin(); it != byLetter.cend(); ++it)
+        if (it.value().size() > 1)
+            out << QStringLiteral("%1: Alt+%2 is shared by %3").arg(where, QString(it.key()), it.value().join(QStringLiteral(", ")));
+    return out;
+}
+
+QStringList menuClashes(const QMenu* menu, const QString& where, QSet<const QMenu*>& seen) {
+    QStringList out;
+    if (!menu || seen.contains(menu)) return out;
+    seen.insert(menu);
+    QList<std::pair<QChar, QString>> items;
+    for (QAction* a : menu->actions()) {
+        if (!a->isVisible() || a->isSeparator()) continue;
+        items.append({mnemonicOf(a->text()), QStringLiteral("\"%1\"").arg(a->text())});
+        if (a->menu()) out << menuClashes(a->menu(), where + QStringLiteral(" > ") + a->text(), seen);
+    }
+    out << shared(QStringLiteral("menu ") + where, items);
+    return out;
+}
+
+} // namespace
+
+QStringList mainMenuTitles() {
+    // The main window's visible titles, as its menu bar is built.
+    QStringList out;
+    for (const char* title : {"&File", "&Calibrate", "&Reports", "&Designers", "&Tools", "&Help"})
+        out << core::Translate(QString::fromLatin1(title));
+    return out;
+}
+
+QStringList mnemonicClashes(QWidget* window, const QStringList& outerTitles) {
+    QStringList out;
+    QList<std::pair<QChar, QString>> holders;
+    for (const QString& t : outerTitles) holders.append({mnemonicOf(t), QStringLiteral("main menu \"%1\"").arg(t)});
+    QSet<const QMenu*> seen;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window->window() || !w->isVisibleTo(window)) continue;
+        if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+            for (QAction* a : bar->actions()) {
+                if (!a->isVisible()) continue;
+                holders.append({mnemonicOf(a->text()), QStringLiteral("menu \"%1\"").arg(a->text())});
+                out << menuClashes(a->menu(), a->text(), seen);
+            }
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i))
+                    holders.append({mnemonicOf(tabs->tabText(i)), QStringLiteral("tab \"%1\"").arg(tabs->tabText(i))});
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (qobject_cast<QTabBar*>(button->parentWidget())) continue;
+            if (auto* tool = qobject_cast<QToolButton*>(button); tool && tool->defaultAction()) continue;
+            holders.append({mnemonicOf(button->text()), QStringLiteral("%1 \"%2\"").arg(nameOf(button), button->text())});
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->buddy())
+                holders.append({mnemonicOf(label->text()), QStringLiteral("%1 \"%2\"").arg(nameOf(label), label->text())});
+        } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            holders.append({mnemonicOf(box->title()), QStringLiteral("%1 \"%2\"").arg(nameOf(box), box->title())});
+        }
+    }
+    out.prepend(shared(QStringLiteral("window"), holders).join(QStringLiteral("\n  ")));
+    out.removeAll(QString());
+    // The menus of the window that no menu bar holds (its context menus).
+    for (QMenu* m : window->findChildren<QMenu*>()) out << menuClashes(m, nameOf(m), seen);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Texts left in English
+
+namespace {
+
+// Texts that stay as they are in every language: names of the program, of
+// its family and of the asset product, each language's own name in the
+// Languages menu, units, and the signs and examples that are no words.
+const QStringList kKeptTexts = {
+    QStringLiteral("Tessaly"), QStringLiteral("Quorvin"), QStringLiteral("Zorvath"), QStringLiteral("English"),
+    QStringLiteral("Deutsch"), QStringLiteral("Italiano"), QStringLiteral("Español"), QStringLiteral("OK"),
+};
+
+// Texts that stay in English on purpose: the technical report of the error
+// window (the module, the error's number and the engine's description, as
+// the error log keeps them) and the About window's version line.
+const QList<QRegularExpression> kKeptPatterns = {
+    QRegularExpression(QStringLiteral("^An error has occured in module:\\n")),
+    QRegularExpression(QStringLiteral("^Err number: ")),
+    QRegularExpression(QStringLiteral("^Version: \\S+ Build: \\S+$")),
+};
+
+// A text that holds no word: numbers, signs, units of one or two letters,
+// dates and times.
+bool noWords(const QString& text) {
+    static const QRegularExpression word(QStringLiteral("\\p{L}{4,}"));
+    return !word.match(text).hasMatch();
+}
+
+QString plain(QString text) {
+    if (Qt::mightBeRichText(text)) text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    return text;
+}
+
+struct LanguageTexts {
+    QSet<QString> texts;                 // every translation, without its ampersands
+    QList<QRegularExpression> patterns;  // translations with "xxx" standing for a value
+};
+
+LanguageTexts languageTexts() {
+    LanguageTexts out;
+    const core::TranslationTable* table = core::translationTable();
+    if (!table) return out;
+    for (qsizetype i = 0; i < table->size(); ++i) {
+        const QString local = core::TranslationTable::shownText(table->row(i).local).trimmed();
+        if (local.isEmpty()) continue;
+        out.texts.insert(local);
+        if (local.contains(QLatin1String("xxx"))) {
+            QString rx = QRegularExpression::escape(local);
+            rx.replace(QLatin1String("xxx"), QLatin1String(".+"));
+            out.patterns << QRegularExpression(QRegularExpression::anchoredPattern(rx),
+                                               QRegularExpression::DotMatchesEverythingOption);
+        }
+    }
+    return out;
+}
+
+bool known(const LanguageTexts& l, QString text) {
+    text = text.trimmed();
+    if (text.isEmpty() || noWords(text) || kKeptTexts.contains(text) || l.texts.contains(text)) return true;
+    for (const QRegularExpression& rx : kKeptPatterns)
+        if (rx.match(text).hasMatch()) return true;
+    for (const QRegularExpression& rx : l.patterns)
+        if (rx.match(text).hasMatch()) return true;
+    // A caption followed by what it shows, in brackets (a title's datasheet
+    // name, a printer's name).
+    static const QRegularExpression bracketed(QStringLiteral("^(.*\\S)\\s*[\\[(][^\\])]*[\\])]$"));
+    if (const auto m = bracketed.match(text); m.hasMatch()) return known(l, m.captured(1));
+    // A text of several lines, each of the language file.
+    if (text.contains(QLatin1Char('\n'))) {
+        const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+        if (lines.size() > 1)
+            return std::all_of(lines.cbegin(), lines.cend(), [&](const QString& line) { return known(l, line); });
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList untranslatedTexts(QWidget* window) {
+    QStringList out;
+    if (core::globals().CurrentLanguage == QLatin1String("english") || !core::translationTable()) return out;
+    const LanguageTexts language = languageTexts();
+    auto check = [&](const QObject* holder, const QString& kind, const QString& raw) {
+        const QString text = core::TranslationTable::shownText(plain(raw));
+        if (!known(language, text))
+            out << QStringLiteral("%1 of %2: \"%3\"").arg(kind, nameOf(holder), text.left(80));
+    };
+    check(window, QStringLiteral("title"), window->windowTitle());
+    QSet<const QMenu*> menus;
+    std::function<void(const QMenu*)> menuTexts = [&](const QMenu* m) {
+        if (!m || menus.contains(m)) return;
+        menus.insert(m);
+        for (QAction* a : m->actions()) {
+            if (!a->isVisible() || a->isSeparator()) continue;
+            check(m, QStringLiteral("menu item"), a->text());
+            menuTexts(a->menu());
+        }
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window->window() || !w->isVisibleTo(window)) continue;
+        // The title, box and tip of a field the laboratory defines (each
+        // carries its field's code) show the laboratory's own texts.
+        if (w->property("code").isValid()) continue;
+        if (!w->toolTip().isEmpty()) check(w, QStringLiteral("tip"), w->toolTip());
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            check(w, QStringLiteral("label"), label->text());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (auto* tool = qobject_cast<QToolButton*>(w);
+                tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
+            check(w, QStringLiteral("button"), button->text());
+        } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            check(w, QStringLiteral("frame"), box->title());
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i)) continue;
+                check(w, QStringLiteral("tab"), tabs->tabText(i));
+                if (!tabs->tabToolTip(i).isEmpty()) check(w, QStringLiteral("tab tip"), tabs->tabToolTip(i));
+            }
+        } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+            for (QAction* a : bar->actions()) {
+                if (!a->isVisible()) continue;
+                check(w, QStringLiteral("menu"), a->text());
+                menuTexts(a->menu());
+            }
+        } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            for (int i = 0; header->model() && i < header->count(); ++i) {
+                if (header->isSectionHidden(i) || header->sectionSize(i) == 0) continue;
+                check(w, QStringLiteral("column caption"), header->model()->headerData(i, header->orientation()).toString());
+            }
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            if (!edit->placeholderText().isEmpty()) check(w, QStringLiteral("placeholder"), edit->placeholderText());
+        } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable()) {
+            for (int i = 0; i < combo->count(); ++i) check(w, QStringLiteral("item"), combo->itemText(i));
+        }
+    }
+    for (QMenu* m : window->findChildren<QMenu*>()) menuTexts(m);
+    out.removeDuplicates();
+    return out;
+}
+
 void grab(QWidget* w, const QString& name, const Language& l) {
     const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR");
     if (dir.isEmpty()) return;
@@ -233,6 +497,14 @@ void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<
         const QStringList cut = clipped(w.get(), cells);
         EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << " in " << l.name << ":\n  "
                                    << cut.join(QStringLiteral("\n  ")).toStdString();
+        // A window that is no dialog opens inside the main window.
+        const QStringList outer = qobject_cast<QDialog*>(w.get()) ? QStringList() : mainMenuTitles();
+        const QStringList clashes = mnemonicClashes(w.get(), outer);
+        EXPECT_TRUE(clashes.isEmpty()) << name.toStdString() << " in " << l.name << ":\n  "
+                                       << clashes.join(QStringLiteral("\n  ")).toStdString();
+        const QStringList english = untranslatedTexts(w.get());
+        EXPECT_TRUE(english.isEmpty()) << name.toStdString() << " in " << l.name << ", not in the language file:\n  "
+                                       << english.join(QStringLiteral("\n  ")).toStdString();
         grab(w.get(), name, l);
     }
     // Back to English, Qt's own texts too, for the tests that follow.

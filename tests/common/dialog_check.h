@@ -46,11 +46,33 @@ private:
 // and the sizes.
 QStringList clipped(QWidget* window, bool cells = false);
 
+// The Alt letters ("&x") of `window` that reach nothing or the wrong control:
+// two controls of the window (the titles of its menu bar, its buttons, check
+// and option boxes, group boxes, tabs and the labels that lead to a box)
+// sharing a letter, or two items of one of its menus. `outerTitles` are the
+// menu titles of a window that shares the keys (the main window's, around a
+// window inside it). Each entry names the letter and its holders.
+QStringList mnemonicClashes(QWidget* window, const QStringList& outerTitles = {});
+
+// The titles of the main window's menu bar, in the current language: they
+// share the Alt keys of every window shown inside the main window.
+QStringList mainMenuTitles();
+
+// The texts `window` shows (its title, labels, buttons, boxes, tabs, menus,
+// column captions, tips, list and box items) that are neither a text of the
+// language file in the current language nor one of the texts that stay as
+// they are in every language (names, units, numbers: kKeptTexts). Empty in
+// English.
+QStringList untranslatedTexts(QWidget* window);
+
 // Builds the window with `make` in each of the six languages (a fresh
 // state, the language loaded, a scripted prompter for what the window may
 // report), shows it (a dialog at the size the prompters open it at) and
 // expects no text of it cut (a test failure names
-// the controls; `cells` as for clipped). With TESSALY_GRAB_DIR set the windows are saved as pictures.
+// the controls; `cells` as for clipped), no Alt letter shared
+// (mnemonicClashes; a window that is no dialog opens inside the main window
+// and shares its menu bar's letters) and no text left in English
+// (untranslatedTexts). With TESSALY_GRAB_DIR set the windows are saved as pictures.
 void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make,
                        bool cells = false);
 

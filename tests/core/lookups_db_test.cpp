@@ -5,12 +5,15 @@
 #include "core/ui/select_dates.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/dates.h"
 #include "db_fixture.h"
+#include "dialog_check.h"
 #include "lookups_support.h"
 #include "qt_print.h"
 #include "schema/own_tables.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -374,11 +377,51 @@ TEST_P(LookupsDbTest, PromptForCtagPicksTheThirdListedCalibration) {
     EXPECT_EQ(globals().PromptAssetNo, QStringLiteral("E-100"));
     EXPECT_EQ(chosen, 2);
     ASSERT_EQ(lines.size(), 4);
-    const QString fmt = shortFormat();
-    EXPECT_EQ(lines[0], QLocale().toString(today.addMonths(-11), fmt) + QStringLiteral("\t\t13:05:00"));
-    EXPECT_EQ(lines[1], QLocale().toString(today.addYears(-1), fmt) + QStringLiteral("\t\t09:20:00"));
-    EXPECT_EQ(lines[2], QLocale().toString(today.addYears(-2), fmt) + QStringLiteral("\t\t09:10:00"));
-    EXPECT_EQ(lines[3], QStringLiteral("\t\t"));
+    EXPECT_EQ(lines[0], shownDate(today.addMonths(-11)) + QStringLiteral("  13:05:00"));
+    EXPECT_EQ(lines[1], shownDate(today.addYears(-1)) + QStringLiteral("  09:20:00"));
+    EXPECT_EQ(lines[2], shownDate(today.addYears(-2)) + QStringLiteral("  09:10:00"));
+    EXPECT_EQ(lines[3], QString());
+}
+
+// Two records of one day, one of them hibernated (incomplete), in German:
+// each line shows the whole date and time, in full across the list ("02:3"
+// was all that showed of the time), the month named in German as every
+// window names it, and the hibernated record marked.
+TEST_P(LookupsDbTest, OtherCalibrationDatesShowTheWholeTimeAndMarkAHibernatedRecord) {
+    tsl::test::ShortDatesNameTheMonth monthNames;
+    tsl::test::switchTo(tsl::test::kLanguages[4]);
+    ASSERT_TRUE(logOn(QStringLiteral("east"), QStringLiteral("EAST")));
+    const QDate day(2026, 12, 15);
+    owner()->exec(QStringLiteral("insert into zv.calibration (ctag, mtag, C2301, C2333, C2323, C2363, cdsrc) "
+                                 "values ('SAMEDAY1', 'ME100', ?, '02:32:27', 'Y', NULL, 'tsl')"),
+                  {day.toString(Qt::ISODate)});
+    owner()->exec(QStringLiteral("insert into zv.calibration (ctag, mtag, C2301, C2333, C2323, C2363, cdsrc) "
+                                 "values ('SAMEDAY2', 'ME100', ?, '02:45:07', 'I', 'h', 'tsl')"),
+                  {day.toString(Qt::ISODate)});
+    RecordingPrompter rec;
+    QStringList lines, cut;
+    rec.onDialog(answerAsset(QStringLiteral("E-100"), false));
+    rec.onDialog([&](QDialog& d) {
+        auto& s = dynamic_cast<frm_SelectDates&>(d);
+        s.show();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < s.List1->count(); ++i) {
+            const QString text = s.List1->item(i)->text();
+            lines << text;
+            const int needed = s.List1->fontMetrics().horizontalAdvance(text) + 8;
+            if (needed > s.List1->viewport()->width()) cut << text;
+        }
+        cut << tsl::test::clipped(&d);
+        s.CancelButton_Click();
+        return s.result();
+    });
+    Prompt_for_CTAG();
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    const QString date = QStringLiteral("15 Dez. 2026");
+    EXPECT_TRUE(lines.contains(date + QStringLiteral("  02:32:27"))) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.contains(date + QStringLiteral("  02:45:07  (unvollst\u00e4ndig)")))
+        << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_P(LookupsDbTest, PromptForCtagMostRecentCancelAndNeverCalibrated) {

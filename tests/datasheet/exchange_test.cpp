@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include "dialog_check.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,6 +157,18 @@ TEST_F(ExchangeTest, ExportWritesTheExactLayout) {
     EXPECT_EQ(sp.fileRequests[0].title, QStringLiteral("Save As..."));
     EXPECT_TRUE(sp.fileRequests[0].filter.startsWith(QStringLiteral("Datasheet (*.TDS")));
     EXPECT_EQ(xv.carets, 1);
+}
+
+// The export and import dialogs name their file types in the user's
+// language ("Datasheet (*.TDS *.tds)" stayed English in French).
+TEST_F(ExchangeTest, TheFileTypesOfBothDialogsAreInTheUsersLanguage) {
+    tsl::test::switchTo(tsl::test::kLanguages[3]);
+    exportTo(QString());
+    importFrom(QString());
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
+    ASSERT_EQ(sp.fileRequests.size(), 2u);
+    EXPECT_EQ(sp.fileRequests[0].filter, QString::fromUtf8("Fiche de données (*.TDS *.tds);;Tous les fichiers (*)"));
+    EXPECT_EQ(sp.fileRequests[1].filter, QString::fromUtf8("Fiches de données TSL (*.TDS *.tds)"));
 }
 
 TEST_F(ExchangeTest, ClipboardFormKeepsCommentLinesAndEndsWithoutALineBreak) {

@@ -2,11 +2,15 @@
 // language.
 #include "dialog_check.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "designer/ui/frm_editor.h"
 #include "designer/ui/step_grid.h"
 #include "platform/ui/prompters.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QToolButton>
 #include <QListWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -19,6 +23,37 @@ TEST(DesignerDialogLayout, DesignerWindow) {
         w->popupMenu = [](QMenu*, const QPoint&) {};
         return w;
     });
+}
+
+// Alt and the letter of the Tools menu opens the menu in every language; it
+// once moved the focus to the Transducer switch, which had the same letter.
+TEST(DesignerKeyboard, AltLettersOfTheMenuBarOpenTheirMenusInEveryLanguage) {
+    for (const test::Language& l : test::kLanguages) {
+        SCOPED_TRACE(l.name);
+        core::resetState();
+        test::switchTo(l);
+        platform::ScriptedPrompter prompter;
+        designer::frm_Editor w;
+        w.popupMenu = [](QMenu*, const QPoint&) {};
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        for (QMenu* menu : {w.mnuFile, w.mnuTools, w.mnuExamples}) {
+            const QString title = menu->title();
+            const qsizetype amp = title.indexOf(QLatin1Char('&'));
+            ASSERT_GE(amp, 0) << title.toStdString();
+            const QChar letter = title.at(amp + 1).toUpper();
+            QTest::keyClick(&w, Qt::Key(letter.unicode()), Qt::AltModifier);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(menu->isVisible()) << title.toStdString();
+            EXPECT_FALSE(w.chk_Transducer->hasFocus()) << title.toStdString();
+            menu->close();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(w.chk_Transducer->isChecked());
+    }
+    test::switchTo(test::kLanguages[0]);
+    core::resetState();
 }
 
 // The test-type list, opened on a step's Test Type cell, shows each type's

@@ -2,6 +2,7 @@
 // Test Wizard's and the Transducer Wizard's boxes and OK buttons, the
 // instruction panel, and the example datasheets of the Examples menu.
 #include "core/state.h"
+#include "dialog_check.h"
 #include "designer/examples.h"
 #include "designer/ui/frm_editor.h"
 #include "designer/ui/instruction_panel.h"
@@ -565,3 +566,46 @@ TEST_F(DesignerPanels, ExamplesUnderACommaAndOverAChangedDatasheet) {
 }
 
 } // namespace
+
+// The Test Wizard's captions in the user's language, each state of its
+// switches ("Start Value", "End Value" and "% Reading" stayed English), and
+// the panels shown walked like every window: no text left in English, no
+// Alt letter shared.
+TEST(DesignerPanelsLanguage, TheWizardsSpeakTheUsersLanguageInEveryState) {
+    core::resetState();
+    tsl::test::switchTo(tsl::test::kLanguages[4]);
+    {
+        ScriptedPrompter prompter;
+        frm_Editor w;
+        w.popupMenu = [](QMenu*, const QPoint&) {};
+        w.show();
+        QCoreApplication::processEvents();
+        w.chk_Wizard->click();
+        QCoreApplication::processEvents();
+        TestWizard* tw = w.testWizard;
+        EXPECT_EQ(tw->Label1->text(), QString::fromUtf8("% Messwert"));
+        tw->chk_MultiLine->click();
+        EXPECT_EQ(tw->Label9->text(), QStringLiteral("Startwert"));
+        EXPECT_EQ(tw->Label10->text(), QStringLiteral("Endwert"));
+        tw->chk_MultiLine->click();
+        EXPECT_EQ(tw->Label10->text(), QStringLiteral("Skalenendwert"));
+        tw->chK_PPM_Reading->click();
+        EXPECT_EQ(tw->Label1->text(), QStringLiteral("PPM Messwert"));
+        tw->chk_PPM_Range->click();
+        EXPECT_EQ(tw->Label4->text(), QStringLiteral("PPM EW"));
+        QStringList english = tsl::test::untranslatedTexts(&w);
+        EXPECT_TRUE(english.isEmpty()) << english.join("\n").toStdString();
+        QStringList clashes = tsl::test::mnemonicClashes(&w);
+        EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
+        // The Transducer wizard.
+        w.chk_Transducer->click();
+        QCoreApplication::processEvents();
+        english = tsl::test::untranslatedTexts(&w);
+        EXPECT_TRUE(english.isEmpty()) << english.join("\n").toStdString();
+        clashes = tsl::test::mnemonicClashes(&w);
+        EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
+        w.editor().IsDirty = false;
+    }
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
+    core::resetState();
+}

@@ -2,6 +2,9 @@
 // languages of the language file. With TESSALY_GRAB_DIR set, the windows are
 // also saved there as pictures to be looked at.
 #include "dialog_check.h"
+#include "library/notes.h"
+#include "platform/ui/prompters.h"
+#include "core/translation.h"
 #include "library/ui/batch_write_progress.h"
 #include "library/ui/frm_ApproveDS.h"
 #include "library/ui/frm_Assign_Datasheets.h"
@@ -9,6 +12,8 @@
 #include "library/ui/frm_Save_DS.h"
 #include "library_fixture.h"
 
+#include <QDateEdit>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 using namespace tsl;
@@ -56,7 +61,7 @@ TEST_P(LibraryLayoutTest, EveryWindowInEveryLanguage) {
         library::BigTextInfoType in;
         in.Text = "Checked against the manual.";
         auto w = std::make_unique<library::frm_BigTextBox>(in);
-        w->setWindowTitle("Approval Notes");
+        w->setWindowTitle(core::Translate("Approval Notes"));   // as edit() titles it
         return w;
     });
     test::expectTextsInFull("savedatasheet", [&] {
@@ -65,6 +70,28 @@ TEST_P(LibraryLayoutTest, EveryWindowInEveryLanguage) {
         header.VersionDate = QDateTime::currentDateTime();
         return std::make_unique<library::frm_Save_DS>(ds::SaveDialogRequest{header, false});
     });
+}
+
+// The save dialog's date and the approval note's stamp name the month as
+// every other window does, in the user's language ("15 Dec 2026" beside
+// "15 Dez. 2026" elsewhere), and a datasheet not yet named is named in it.
+TEST_P(LibraryLayoutTest, DatesAndTheUntitledNameInTheUsersLanguage) {
+    test::ShortDatesNameTheMonth monthNames;
+    core::resetState();
+    test::switchTo(test::kLanguages[4]);
+    session();
+    platform::ScriptedPrompter prompter;
+    {
+        ds::DS_InfoType header;
+        header.VersionDate = QDateTime(QDate(2026, 12, 15), QTime(2, 32, 27));
+        library::frm_Save_DS dialog(ds::SaveDialogRequest{header, false});
+        EXPECT_EQ(dialog.d_Info->text(), QStringLiteral("15 Dez. 2026"));
+        EXPECT_EQ(dialog.tbPic_1[0]->text(), QStringLiteral("Unbenannt"));
+    }
+    EXPECT_EQ(library::timeStampText(QDateTime(QDate(2026, 12, 15), QTime(2, 32, 27))),
+              QStringLiteral(" 15 Dez. 2026 02:32:27 "));
+    test::switchTo(test::kLanguages[0]);
+    core::resetState();
 }
 
 TSL_DB_TEST_SUITE(LibraryLayoutTest);

@@ -1,5 +1,7 @@
 // The report window shows its texts in full in each language.
 #include "dialog_check.h"
+#include "core/translation.h"
+#include "core/ui/form_translation.h"
 #include "reports/ui/frm_PrintDatasheet.h"
 #include "reports/ui/frm_Report_Called.h"
 #include "reports/ui/frm_Reports_Browser.h"
@@ -11,7 +13,13 @@
 using namespace tsl;
 
 TEST(ReportDialogLayout, ReportWindow) {
-    test::expectTextsInFull("report-window", [] { return std::make_unique<reports::frm_Report_Called>(); });
+    test::expectTextsInFull("report-window", [] {
+        // Translated as its load translates it, before the report runs.
+        auto w = std::make_unique<reports::frm_Report_Called>();
+        core::translateWindow(*w);
+        w->fitToTexts();
+        return w;
+    });
 }
 
 TEST(ReportDialogLayout, ReportBrowser) {
@@ -40,6 +48,8 @@ TEST(ReportDialogLayout, PrintDatasheet) {
 
 TEST(ReportDialogLayout, RunningReport) {
     test::expectTextsInFull("running-report", [] {
-        return std::make_unique<reports::runs::RunProgress>(QStringLiteral("Certificate of Calibration (rt_Certificate.rpt)"));
+        // The title as a run gives it: the report's own title in the user's language.
+        return std::make_unique<reports::runs::RunProgress>(core::Translate(QStringLiteral("Certificate of Calibration")) +
+                                                            QStringLiteral(" (rt_Certificate.rpt)"));
     });
 }

@@ -307,6 +307,44 @@ TEST_P(MainWindowTest, EveryLanguageOfTheMenuIsNamedInTheLanguageChosen) {
     m->mnuExit_Click();
 }
 
+// In every language each Alt letter of the main window reaches one menu
+// ("&Datei" and "&Designer" shared D in German, and Alt+D always opened
+// Datei), and the items of each menu have letters of their own. The titles
+// are the ones the checks of the windows inside the main window share
+// (test::mainMenuTitles).
+TEST_P(MainWindowTest, EveryAltLetterOfTheMenuBarOpensItsOwnMenuInEveryLanguage) {
+    ScriptedPrompter p;
+    auto m = start("admin");
+    m->show();
+    QApplication::setActiveWindow(m.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m.get()));
+    for (const test::Language& l : test::kLanguages) {
+        SCOPED_TRACE(l.name);
+        m->chooseLanguage(QString::fromUtf8(l.name));
+        const QStringList clashes = test::mnemonicClashes(m.get());
+        EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n  ").toStdString();
+        QStringList titles;
+        for (QAction* a : m->menuBar()->actions())
+            if (a->isVisible()) titles << a->text();
+        EXPECT_EQ(titles, test::mainMenuTitles());
+        for (const char* name : {"mnuFile", "mnuDesign", "mnuTools", "mnuHelp"}) {
+            QMenu* menu = m->menu(name);
+            const QString title = menu->title();
+            const qsizetype amp = title.indexOf(QLatin1Char('&'));
+            ASSERT_GE(amp, 0) << name;
+            const QChar letter = title.at(amp + 1).toUpper();
+            QTest::keyClick(m.get(), Qt::Key(letter.unicode()), Qt::AltModifier);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(menu->isVisible()) << name << " by Alt+" << QString(letter).toStdString();
+            for (QMenu* open : m->findChildren<QMenu*>())
+                if (open->isVisible()) open->close();
+            QCoreApplication::processEvents();
+        }
+    }
+    m->chooseLanguage("english");
+    m->mnuExit_Click();
+}
+
 // The segregation label and Qt's own buttons follow the language: switched
 // after the log-on, and chosen before it (the label is set by the log-on,
 // after the window's translation).

@@ -198,7 +198,7 @@ frm_RunTime::frm_RunTime(QWidget* parent) : QWidget(parent) {
     TabStrip1 = new QTabBar(this);
     TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
     TabStrip1->addTab(QStringLiteral("S&etup..."));
-    TabStrip1->addTab(QStringLiteral("&Calibrate..."));
+    TabStrip1->addTab(QStringLiteral("C&alibrate..."));
     TabStrip1->setTabToolTip(0, QStringLiteral("Select UUT's, datasheet and standards"));
     TabStrip1->setTabToolTip(1, QStringLiteral("Perform the calibration"));
     TabStrip1->setDrawBase(false);
@@ -352,10 +352,10 @@ void frm_RunTime::buildCalibrate() {
                                 enabled.icon(QStringLiteral("Save"), core::Image_Lst_Disabled(), QStringLiteral("Save")),
                                 QStringLiteral("Save Calibration Records"), 120, 420, 1020, 915, QStringLiteral("&Save"));
     cmd_SavePartial = pictureButton(pnl_RunTime, "cmd_SavePartial", QStringLiteral("Hibernate"),
-                                    QStringLiteral("Save Partial"), 1140, 420, 960, 915, QStringLiteral("&Hibernate"));
+                                    QStringLiteral("Save Partial"), 1140, 420, 960, 915, QStringLiteral("H&ibernate"));
     cmd_reports = pictureButton(pnl_RunTime, "cmd_reports",
                                 enabled.icon(QStringLiteral("Cert"), enabled, QStringLiteral("Cert_Disabled")),
-                                QStringLiteral("Instrument Reports"), 2100, 420, 960, 915, QStringLiteral("&Reports"));
+                                QStringLiteral("Instrument Reports"), 2100, 420, 960, 915, QStringLiteral("Re&ports"));
     cmd_New = pictureButton(pnl_RunTime, "cmd_New", QStringLiteral("New"), QStringLiteral("Calibrate a new item"), 83,
                             5085, 780, 555, QStringLiteral("New"));
     cmd_New->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -539,7 +539,7 @@ void frm_RunTime::Form_Load() {
         HibernatedCount = countHibernated();
         // A calibration form without field 2340 needs no standards.
         StandardsRequired = standardsRequired();
-        showHibernated(HibernatedCount, false);
+        showHibernated(HibernatedCount);
 
         minimumWindowSize();
         LastRow = 0;
@@ -825,11 +825,12 @@ void frm_RunTime::cmd_reports_Click() { saveFlow().cmd_reports_Click(); }
 // ---------------------------------------------------------------------------
 // New and the resume of a hibernated calibration
 
-void frm_RunTime::showHibernated(int count, bool translated) {
+void frm_RunTime::showHibernated(int count) {
+    // In the user's language from the window's opening on.
     QString caption = hibernationCaption(count);
-    if (translated && count == 1) {
+    if (count == 1) {
         caption = Translate(caption);
-    } else if (translated && count > 1) {
+    } else if (count > 1) {
         caption = Translate(QStringLiteral("There are xxx calibrations in hibernation"));
         caption.replace(QLatin1String("xxx"), QString::number(count));
     }
@@ -873,7 +874,7 @@ void frm_RunTime::cmd_New_Click() {
         selectTab(0);
 
         HibernatedCount = countHibernated();
-        showHibernated(HibernatedCount, true);
+        showHibernated(HibernatedCount);
 
         setup_.clearUnits();
         setup_.setDatasheetName(QString());

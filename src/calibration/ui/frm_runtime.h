@@ -190,9 +190,8 @@ private:
     // After the datasheet loaded: the calibration record and the label.
     void afterDatasheetLoaded();
     // The hibernation label and the resume button for a number of
-    // hibernated calibrations (the opening shows the texts in English, New
-    // translates them).
-    void showHibernated(int count, bool translated);
+    // hibernated calibrations, in the user's language.
+    void showHibernated(int count);
     // The steps of a resume after the chooser (false: it stopped).
     bool resume(const HibernatedCalibration& cal);
     // The Setup controls a resume disables, enabled again.

@@ -5,6 +5,7 @@
 #include "core/lookups_internal.h"
 #include "core/ui/form_translation.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "platform/ui/text_drop.h"
 
 #include <QApplication>
@@ -149,7 +150,7 @@ void frm_AssetPrompt::OKButton_Click() {
         accept();
         return;
     }
-    lblAcceptance->setText(QStringLiteral("Asset number cannot be located. Try again!"));
+    lblAcceptance->setText(Translate(QStringLiteral("Asset number cannot be located. Try again!")));
     lblAcceptance->adjustSize();
     lblAcceptance->show();
     lblAcceptance->raise();

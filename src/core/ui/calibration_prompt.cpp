@@ -44,7 +44,7 @@ QString Prompt_for_CTAG() {
 
         // The current record first, then the newest; Nulls last on both engines.
         const RowSet r = mainConnection()->select(
-            QStringLiteral("Select C2301, C2333, ctag from ") + assetView(QStringLiteral("calibration")) +
+            QStringLiteral("Select C2301, C2333, ctag, C2323, C2363 from ") + assetView(QStringLiteral("calibration")) +
                 QStringLiteral(" where mtag = (select mtag from zv.assetlist where I4201 = ?)"
                                " order by C2339 desc nulls last, C2301 desc nulls last, C2333 desc nulls last"),
             {asset});
@@ -55,18 +55,25 @@ QString Prompt_for_CTAG() {
 
         QStringList ctags;
         frm_SelectDates dates(QApplication::activeWindow());
-        const QString dateFormat = shortDateFormat();
+        // Each record with its whole date and time, so that two records of
+        // one day stay apart, and a hibernated one marked as incomplete.
+        const QString incomplete = Translate(QStringLiteral("(incomplete)"));
         for (int i = 0; i < r.rowCount(); ++i) {
             const QDate d = dateOf(r.value(i, QStringLiteral("C2301")));
             const QVariant t = r.value(i, QStringLiteral("C2333"));
-            QString timeText;
+            QString text = shownDate(d);
             if (!t.isNull()) {
                 const QTime tt = timeOf(t);
-                timeText = tt.isValid() ? tt.toString(QStringLiteral("HH:mm:ss")) : t.toString();
+                text += QStringLiteral("  ") + (tt.isValid() ? localTimeText(tt) : t.toString());
             }
-            dates.List1->addItem(platform::displayLocale().toString(d, dateFormat) + QStringLiteral("\t\t") + timeText);
+            const bool hibernated =
+                r.value(i, QStringLiteral("C2323")).toString().trimmed().compare(QLatin1String("I"), Qt::CaseInsensitive) == 0 &&
+                r.value(i, QStringLiteral("C2363")).toString().trimmed() == QLatin1String("h");
+            if (hibernated) text += QStringLiteral("  ") + incomplete;
+            dates.List1->addItem(text.trimmed());
             ctags << textOf(r, i, QStringLiteral("ctag"));
         }
+        dates.fitItems();
         dates.List1->setCurrentRow(0);
         platform::prompter().exec(dates);
 

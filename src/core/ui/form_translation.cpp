@@ -89,6 +89,9 @@ void TranslateFormToLocal(QWidget* window) {
                     tabs->setTabText(i, Translate(tabs->tabText(i)));
                     tabs->setTabToolTip(i, Translate(tabs->tabToolTip(i)));
                 }
+            } else if (auto* other = qobject_cast<QWidget*>(o); other && !other->toolTip().isEmpty()) {
+                // The tips of entry boxes and lists.
+                if (const QString* t = table->find(other->toolTip())) other->setToolTip(*t);
             }
         }
         QCoreApplication::processEvents();

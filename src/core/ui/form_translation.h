@@ -7,8 +7,9 @@ class QWidget;
 namespace tsl::core {
 
 // Translates the window's caption and the captions and tool tips of its
-// labels, group boxes, buttons, check and option boxes, menu items and tabs
-// into the current language. Does nothing in English or without a table.
+// labels, group boxes, buttons, check and option boxes, menu items and tabs,
+// and the tool tips of its other controls (entry boxes, lists), into the
+// current language. Does nothing in English or without a table.
 void TranslateFormToLocal(QWidget* window);
 
 // The same, called where a window loads: nothing happens in English.

@@ -148,7 +148,7 @@ void frmGrid_Selection::Form_Load() {
             const QStringList fields = model_->all().columns();
             for (int i = 0; i < fields.size(); ++i) {
                 const bool own = c.translateCaptions || c.ownCaptionColumns.contains(fields[i], Qt::CaseInsensitive);
-                model_->setCaption(i, own ? core::Translate(fields[i]) : core::GetFldTitle(fields[i], 7));
+                model_->setCaption(i, core::Translate(own ? fields[i] : core::GetFldTitle(fields[i], 7)));
             }
         }
 
@@ -441,7 +441,7 @@ void frmGrid_Selection::layoutFilterBar() {
 
 std::optional<ChooserResult> chooseRow(const ChooserRequest& req, QWidget* parent) {
     frmGrid_Selection w(req, parent);
-    if (!req.caption.isEmpty()) w.setWindowTitle(req.caption);
+    if (!req.caption.isEmpty()) w.setWindowTitle(core::Translate(req.caption));
     if (req.widthTwips > 0 && req.heightTwips > 0) {
         w.resize(req.widthTwips / 15, req.heightTwips / 15);
     } else if (QScreen* s = QGuiApplication::primaryScreen()) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -73,6 +74,19 @@ void frm_SelectDates::Form_Load() {
     } catch (...) {
         reportTrapped(QStringLiteral("frm_SelectDates.Form_Load"));
     }
+}
+
+void frm_SelectDates::fitItems() {
+    const QFontMetrics fm(List1->font());
+    int widest = 0;
+    for (int i = 0; i < List1->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(List1->item(i)->text()));
+    // The item's margins, the list's frame and room for its scroll bar.
+    const int needed = widest + 16 + 2 * List1->frameWidth() + List1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int grow = needed - List1->width();
+    if (grow <= 0) return;
+    setFixedSize(width() + grow, height());
+    List1->resize(List1->width() + grow, List1->height());
+    for (QPushButton* b : {OKButton, CancelButton}) b->move(b->x() + grow, b->y());
 }
 
 void frm_SelectDates::OKButton_Click() {

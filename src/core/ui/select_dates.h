@@ -21,6 +21,10 @@ public:
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
 
+    // Widens the list and the window so that every line of List1 shows in
+    // full (the caller calls it once the list is filled).
+    void fitItems();
+
     // The position of the chosen line; nullopt when none was chosen.
     std::optional<int> answer() const { return answer_; }
 

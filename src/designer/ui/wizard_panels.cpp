@@ -279,8 +279,8 @@ TestWizard::TestWizard(frm_Editor& owner, QFrame* frame) : QObject(frame), owner
     lbl_StepSize = panelLabel(frame, "lbl_StepSize", Translate(QStringLiteral("Step Size")), at[2].left, captionTop);
     panelLabel(frame, "lbl_Places", Translate(QStringLiteral("Resolution")), at[3].left, captionTop);
     panelLabel(frame, "lbl_Units", Translate(QStringLiteral("Units")), at[4].left, captionTop);
-    Label1 = panelLabel(frame, "Label1", QStringLiteral("% Reading"), at[5].left, captionTop);
-    Label4 = panelLabel(frame, "Label4", QStringLiteral("% FS"), at[6].left, captionTop);
+    Label1 = panelLabel(frame, "Label1", Translate(QStringLiteral("% Reading")), at[5].left, captionTop);
+    Label4 = panelLabel(frame, "Label4", Translate(QStringLiteral("% FS")), at[6].left, captionTop);
     panelLabel(frame, "lbl_Floor", Translate(QStringLiteral("Floor Value")), at[7].left, captionTop);
     for (QLabel* l : {Label9, Label10, Label1, Label4}) l->setMinimumWidth(twipsToPixels(1100));
 
@@ -356,8 +356,8 @@ void TestWizard::OKButton_Click(bool ctrl) {
 
 void TestWizard::chk_MultiLine_Click() {
     const bool multi = chk_MultiLine->isChecked();
-    Label9->setText(multi ? QStringLiteral("Start Value") : QStringLiteral("Reading"));
-    Label10->setText(multi ? QStringLiteral("End Value") : QStringLiteral("Full Scale"));
+    Label9->setText(multi ? Translate(QStringLiteral("Start Value")) : Translate(QStringLiteral("Reading")));
+    Label10->setText(multi ? Translate(QStringLiteral("End Value")) : Translate(QStringLiteral("Full Scale")));
     if (!multi) num_Step_Size->clear();
     num_Step_Size->setEnabled(multi);
     lbl_StepSize->setEnabled(multi);
@@ -365,12 +365,12 @@ void TestWizard::chk_MultiLine_Click() {
 }
 
 void TestWizard::chK_PPM_Reading_Click() {
-    Label1->setText(chK_PPM_Reading->isChecked() ? QStringLiteral("PPM Reading") : QStringLiteral("% Reading"));
+    Label1->setText(chK_PPM_Reading->isChecked() ? Translate(QStringLiteral("PPM Reading")) : Translate(QStringLiteral("% Reading")));
     if (frame_->isVisible()) Spec[2]->setFocus();
 }
 
 void TestWizard::chk_PPM_Range_Click() {
-    Label4->setText(chk_PPM_Range->isChecked() ? QStringLiteral("PPM FS") : QStringLiteral("% FS"));
+    Label4->setText(chk_PPM_Range->isChecked() ? Translate(QStringLiteral("PPM FS")) : Translate(QStringLiteral("% FS")));
     if (frame_->isVisible()) Spec[3]->setFocus();
 }
 
@@ -495,7 +495,7 @@ TransducerWizard::TransducerWizard(frm_Editor& owner, QFrame* frame) : QObject(f
     panelLabel(frame, "lbl_EndOutput", Translate(QStringLiteral("End")), 3840, cap1);
     panelLabel(frame, "lbl_OutputUnits", Translate(QStringLiteral("Units")), 2640, cap2);
     panelLabel(frame, "lbl_Resolution", Translate(QStringLiteral("Resolution")), 3840, cap2);
-    Label7 = panelLabel(frame, "Label7", QStringLiteral("% Reading"), 5280, cap1);
+    Label7 = panelLabel(frame, "Label7", Translate(QStringLiteral("% Reading")), 5280, cap1);
     Label3 = panelLabel(frame, "Label3", QStringLiteral("% FS"), 6480, cap1);
     panelLabel(frame, "lbl_TFloor", Translate(QStringLiteral("Floor Value")), 7680, cap1);
     for (QLabel* l : {Label7, Label3}) l->setMinimumWidth(twipsToPixels(1100));
@@ -579,7 +579,7 @@ void TransducerWizard::cmd_T_OK_Click() {
 }
 
 void TransducerWizard::chK_T_PPM_Reading_Click() {
-    Label7->setText(chK_T_PPM_Reading->isChecked() ? QStringLiteral("PPM Reading") : QStringLiteral("% Reading"));
+    Label7->setText(chK_T_PPM_Reading->isChecked() ? Translate(QStringLiteral("PPM Reading")) : Translate(QStringLiteral("% Reading")));
     if (frame_->isVisible()) tb_Trans[8]->setFocus();
 }
 

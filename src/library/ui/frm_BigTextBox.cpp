@@ -99,7 +99,7 @@ void frm_BigTextBox::Form_Load() {
 
 BigTextInfoType frm_BigTextBox::edit(const BigTextInfoType& info, const QString& caption, QWidget* parent) {
     frm_BigTextBox box(info, parent);
-    box.setWindowTitle(caption);
+    box.setWindowTitle(core::Translate(caption));
     platform::prompter().exec(box);
     return box.info();
 }

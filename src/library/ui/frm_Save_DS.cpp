@@ -1,6 +1,7 @@
 #include "library/ui/frm_Save_DS.h"
 
 #include "core/errors.h"
+#include "core/dates.h"
 #include "core/lookups.h"
 #include "core/state.h"
 #include "core/translation.h"
@@ -10,6 +11,7 @@
 #include "library/save_fields.h"
 #include "library/ui/window_parts.h"
 #include "platform/database.h"
+#include "platform/display_locale.h"
 #include "platform/prompter.h"
 #include "platform/ui/text_drop.h"
 #include "schema/own_tables.h"
@@ -218,7 +220,7 @@ void frm_Save_DS::Form_Load() {
         }
         const QString type = intervalTypeEntry(header_.IntervalType);
         if (!type.isEmpty()) LB_Int_Type->setCurrentText(type);
-        setWhole(tbPic_1, NameBox, header_.DatasheetName);
+        setWhole(tbPic_1, NameBox, ds::shownName(header_.DatasheetName));
         setWhole(tbPic_1, MfrBox, header_.Manufacturer);
         setWhole(tbPic_1, ModelBox, header_.Model);
         setWhole(tbPic_1, DescBox, header_.Description);
@@ -227,7 +229,9 @@ void frm_Save_DS::Form_Load() {
         setWhole(tbPic_1, AuthorBox, header_.Author);
         RTB->setPlainText(toEditorLines(header_.Comments));
         setWhole(tbPic_1, VersionBox, header_.Version);
-        d_Info->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        // The month names of the user's language, as every window shows dates.
+        d_Info->setLocale(platform::displayLocale());
+        d_Info->setDisplayFormat(core::shortDateFormat());
         d_Info->setDate(header_.VersionDate.isValid() ? header_.VersionDate.date() : QDate::currentDate());
         opt_SourceMeasure[header_.UUTMeasures ? 0 : 1]->setChecked(true);
         if (tbPic_1[StatusBox]->text().isEmpty()) setWhole(tbPic_1, StatusBox, QStringLiteral("OK"));

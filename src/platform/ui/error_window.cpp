@@ -1,5 +1,7 @@
 #include "platform/ui/error_window.h"
 
+#include "platform/ui_text.h"
+
 #include "platform/prompter.h"
 
 #include <QFrame>
@@ -26,7 +28,7 @@ frm_ErrMessage::frm_ErrMessage(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    setWindowTitle(QStringLiteral("Error..."));
+    setWindowTitle(uiText(QStringLiteral("Error...")));
     setFixedSize(kWidth, kHeight - 24);
 
     QFont heading = font();
@@ -37,7 +39,7 @@ frm_ErrMessage::frm_ErrMessage(QWidget* parent) : QDialog(parent) {
     imgAlert->setGeometry(12, 10, 32, 32);
     imgAlert->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
 
-    Label1 = new QLabel(QStringLiteral("Warning..."), this);
+    Label1 = new QLabel(uiText(QStringLiteral("Warning...")), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(heading);
     Label1->setGeometry(56, 12, 280, 18);
@@ -55,7 +57,7 @@ frm_ErrMessage::frm_ErrMessage(QWidget* parent) : QDialog(parent) {
     line->setFrameShadow(QFrame::Sunken);
     line->setGeometry(8, 104, kWidth - 16, 4);
 
-    Label2 = new QLabel(QStringLiteral("Error Information"), this);
+    Label2 = new QLabel(uiText(QStringLiteral("Error Information")), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setFont(heading);
     Label2->setGeometry(12, 112, 280, 18);
@@ -68,7 +70,7 @@ frm_ErrMessage::frm_ErrMessage(QWidget* parent) : QDialog(parent) {
     lblDetailedMsg->setTextFormat(Qt::PlainText);
     lblDetailedMsg->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
+    cmdClose = new QPushButton(uiText(QStringLiteral("&Close")), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     cmdClose->setGeometry(kWidth - 8 - 88, kHeight - 24 - 8 - 26, 88, 26);
     cmdClose->setDefault(true);

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QMimeDatabase>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QInputDialog>
@@ -266,6 +268,8 @@ QString runFileDialog(const FileRequest& r, QWidget* parent, bool forSaving) {
     const QStringList chosen = dialog->selectedFiles();
     return chosen.isEmpty() ? QString() : chosen.first();
 }
+#include <QHeaderView>
+#include <QTreeView>
 } // namespace
 
 QString QtPrompter::openFileName(const FileRequest& r, QWidget* parent) { return runFileDialog(r, parent, false); }

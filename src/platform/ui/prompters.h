@@ -37,6 +37,10 @@ void fillMessageBox(QMessageBox& box, const MessageRequest& request);
 // with its default name.
 std::unique_ptr<QFileDialog> fileDialog(const FileRequest& request, QWidget* parent, bool forSaving);
 
+// Widens the columns of Qt's own file dialog (not the system's) to their
+// captions in the user's language; QtPrompter's file choosers call it.
+void fitFileDialog(QFileDialog& dialog);
+
 // Answers with real Qt windows.
 class QtPrompter : public Prompter {
 public:

@@ -46,11 +46,11 @@ constexpr int kMargin = 60;   // twips
 const QString kWorksheetPattern = QStringLiteral("TSL Field Calibration Worksheet*.rpt");
 
 // The input box of the find command: one line under a prompt; an empty
-// text when cancelled. (Neither text is translated.)
+// text when cancelled.
 QString askSearchValue(const QString& suggestion, QWidget* owner) {
     platform::InputRequest r;
-    r.title = QStringLiteral("Find...");
-    r.label = QStringLiteral("Enter search value");
+    r.title = core::Translate(QStringLiteral("Find..."));
+    r.label = core::Translate(QStringLiteral("Enter search value"));
     r.text = suggestion;
     return platform::prompter().input(r, owner).value_or(QString());
 }

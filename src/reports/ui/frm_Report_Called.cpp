@@ -54,11 +54,18 @@ frm_Report_Called::frm_Report_Called(QWidget* parent) : QDialog(parent) {
 
 frm_Report_Called::~frm_Report_Called() = default;
 
+void frm_Report_Called::fitToTexts() {
+    // The viewer is placed by hand: its translated buttons may need a wider window.
+    const int needed = ReportViewer1->minimumSizeHint().width() + ReportViewer1->x() + px(kViewerMarginTwips);
+    if (width() < needed) resize(needed, height());
+}
+
 void frm_Report_Called::Form_Load() {
     try {
         core::SetMyIcon(this);
         if (core::globals().CurrentLanguage != QLatin1String("english")) {
             core::TranslateFormToLocal(this);
+            fitToTexts();
             runs::yield();
         }
         // The toolbar goes back to the state it had when the window closes

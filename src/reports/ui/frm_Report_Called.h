@@ -22,6 +22,8 @@ public:
 
     // Icon, translation, the main window's toolbar off, then RunReport.
     void Form_Load();
+    // Widens the window to what its translated texts need.
+    void fitToTexts();
     // The report-window run: ReportInfo's report into the viewer, the window
     // sized by the report's paper orientation.
     void RunReport();

@@ -45,7 +45,8 @@ constexpr int kFileNameRole = Qt::UserRole + 1;
 
 QString printTip() {
     const QString name = programPrinterName();
-    return name.isEmpty() ? QStringLiteral(" Print") : QStringLiteral(" Print (") + name + QLatin1Char(')');
+    const QString print = QLatin1Char(' ') + core::Translate(QStringLiteral("Print"));
+    return name.isEmpty() ? print : print + QStringLiteral(" (") + name + QLatin1Char(')');
 }
 
 // Runs a handler and reports what it did not trap itself under its label.

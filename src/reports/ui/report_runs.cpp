@@ -47,7 +47,10 @@ void notice(const QString& text, QWidget* owner) {
 
 LaidOutReport renderForSession(const Report& report, QWidget* owner) {
     const QString name = QFileInfo(report.path()).fileName();
-    const QString title = report.definition().title.isEmpty() ? name : report.definition().title + QStringLiteral(" (") + name + QLatin1Char(')');
+    // The shipped reports' titles are in the language file.
+    const QString title = report.definition().title.isEmpty()
+                              ? name
+                              : core::Translate(report.definition().title) + QStringLiteral(" (") + name + QLatin1Char(')');
     RunGuard guard(owner, title, core::mainConnection());
     return report.render(*core::mainConnection(), core::session().SegregateOwner, QDateTime::currentDateTime(),
                          guard.limits());

@@ -156,7 +156,9 @@ QString helpFilePath() { return core::programFile(QStringLiteral("help/Tessaly.h
 void ShowHelp(QWidget* owner) {
     auto* w = new QDialog(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setWindowTitle(QStringLiteral("Tessaly Help"));
+    // The window's own texts in the user's language; the help pages
+    // themselves are written in English only.
+    w->setWindowTitle(core::Translate(QStringLiteral("Tessaly Help")));
     SetMyIcon(w);
     auto* browser = new QTextBrowser(w);
     browser->setOpenExternalLinks(false);

@@ -15,7 +15,7 @@ namespace tsl::ws {
 class WorksheetButtons : public WorksheetView {
 public:
     QPointer<QWidget> cmd_PopSave;       // "&Save"
-    QPointer<QWidget> cmd_SavePartial;   // "&Hibernate"
+    QPointer<QWidget> cmd_SavePartial;   // "H&ibernate"
     QPointer<QWidget> cmd_reports;
     QPointer<QWidget> cmd_UpdateDB;
     QPointer<QWidget> cmd_New;

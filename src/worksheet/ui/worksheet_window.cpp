@@ -29,7 +29,7 @@ WorksheetWindow::WorksheetWindow(QWidget* parent) : QWidget(parent) {
     };
     cmd_PopSave = button("cmd_PopSave", wsTranslate(QStringLiteral("&Save")),
                          wsTranslate(QStringLiteral("Save Calibration Records")));
-    cmd_SavePartial = button("cmd_SavePartial", wsTranslate(QStringLiteral("&Hibernate")),
+    cmd_SavePartial = button("cmd_SavePartial", wsTranslate(QStringLiteral("H&ibernate")),
                              wsTranslate(QStringLiteral("Save Partial")));
     cmd_AsLeft = button("cmd_AsLeft", wsTranslate(QStringLiteral("As-Left")));
     cmdSetActual = button("cmdSetActual", wsTranslate(QStringLiteral("Set Actual")));
