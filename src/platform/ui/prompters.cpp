@@ -261,15 +261,26 @@ std::unique_ptr<QFileDialog> fileDialog(const FileRequest& r, QWidget* parent, b
     return dialog;
 }
 
+void fitFileDialog(QFileDialog& dialog) {
+    // Qt sizes the columns of its file list for English captions ("Date
+    // Modified"); a language's longer caption ("Dernière modification")
+    // would be cut.
+    for (QTreeView* list : dialog.findChildren<QTreeView*>()) {
+        QHeaderView* header = list->header();
+        for (int i = 0; i < header->count(); ++i)
+            if (!header->isSectionHidden(i))
+                header->resizeSection(i, std::max(header->sectionSize(i), header->sectionSizeHint(i)));
+    }
+}
+
 namespace {
 QString runFileDialog(const FileRequest& r, QWidget* parent, bool forSaving) {
     auto dialog = fileDialog(r, parent, forSaving);
+    fitFileDialog(*dialog);
     if (dialog->exec() != QDialog::Accepted) return {};
     const QStringList chosen = dialog->selectedFiles();
     return chosen.isEmpty() ? QString() : chosen.first();
 }
-#include <QHeaderView>
-#include <QTreeView>
 } // namespace
 
 QString QtPrompter::openFileName(const FileRequest& r, QWidget* parent) { return runFileDialog(r, parent, false); }
