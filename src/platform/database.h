@@ -130,10 +130,14 @@ public:
     static std::shared_ptr<Database> openLike(const Likeness& l);
 
     // Something that stops the statement this connection is running, and
-    // may be called from any thread while the connection is open (SQLite:
-    // the engine's interrupt; PostgreSQL: a cancel request to the server).
-    // The stopped statement fails with the engine's error. Take it on the
-    // connection's own thread. Does nothing when no statement runs.
+    // may be called from any thread (SQLite: the engine's interrupt;
+    // PostgreSQL: a cancel request to the server). The stopped statement
+    // fails with the engine's error. It follows the connection when the
+    // connection is opened again (a server that ended the session, a
+    // database reopened for a write), and reaches only the connection open
+    // at the moment: never one that was closed, nor this one once it is
+    // gone. Take it on the connection's own thread. Does nothing when no
+    // statement runs.
     std::function<void()> interrupter();
 
     ~Database();
@@ -302,8 +306,12 @@ private:
     bool serverEndedConnection();
     bool connectionEnded(const class QSqlError& e);
     // PostgreSQL: the connection opened again with the session's account and
-    // settings; throws DbException(Unreachable) when the server does not answer.
+    // settings; throws DbException(Unreachable) when the server does not
+    // answer, DbException(Refused) when it refuses the account.
     void reconnectPostgres();
+    // PostgreSQL: the failure of an open, a refusal told apart from a
+    // server that cannot be reached.
+    DbException openFailure(const class QSqlError& e) const;
     QString serverUnreachableMessage() const;
     // Whether a write refused as busy is tried again: SQLite, outside a
     // transaction of this connection, within the retry time counted from
@@ -342,6 +350,14 @@ private:
     void doneWithKept(QSqlQuery* kept);         // its rows read: what it keeps of them is let go
     // The exception of a failure; notes a refusal of a read-only database.
     DbException errorOf(const class QSqlError& e, const QString& sql);
+
+    // The engine's handle of the connection open now, for the interrupter
+    // (database.cpp): let go before the connection closes, taken again
+    // before the next statement runs on the connection opened again.
+    struct InterruptTarget;
+    std::shared_ptr<InterruptTarget> interruptTarget_;
+    void followConnection();
+    void releaseInterruptTarget();
 
     Dialect dialect_;
     DataSource ds_;
