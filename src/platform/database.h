@@ -51,9 +51,12 @@
 // library's own report of a connection gone. The next statement outside a
 // transaction opens the connection again first (same account and password,
 // the session's settings), without a new log-on; while the server is away
-// each attempt fails alike. A server that ended the connection between two
-// statements is noticed before the next one is sent, so that statement goes
-// to the new connection. Nothing is run twice by the layer.
+// each attempt fails alike, and a server that refuses the account then (a
+// password changed, a role dropped meanwhile) fails it with
+// DbException(Refused), as at log-on. A server that ended the connection
+// between two statements is noticed before the next one is sent, so that
+// statement goes to the new connection. Nothing is run twice by the layer.
+// Write transactions begin READ COMMITTED, whatever the database's default.
 //
 // SQLite: the file is kept in WAL journal mode (set when a connection opens
 // it, and never taken back), so that readers and the one writer never wait
@@ -232,7 +235,8 @@ public:
     // Outside a transaction: when the server has ended this connection,
     // opens it again now, with the session's account and settings (as the
     // next statement would). Throws DbException(Unreachable) while the server
-    // cannot be reached. Nothing on SQLite.
+    // cannot be reached, DbException(Refused) while it refuses the account.
+    // Nothing on SQLite.
     void ensureConnected();
     // Inside a write transaction: holds the thing called `name` for this
     // transaction, so that other writers of the same name wait until it ends
