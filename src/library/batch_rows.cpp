@@ -465,14 +465,12 @@ BatchWrite::ListStatement BatchWrite::listStatement(platform::Database& db, cons
     return st;
 }
 
-bool BatchWrite::runList(platform::Database& db, const std::vector<const Row*>& rows,
-                         const QHash<QString, QString>& types) const {
-    const ListStatement st = listStatement(db, rows, types);
+bool BatchWrite::runList(platform::Database& db, const ListStatement& st, int rows) const {
     platform::Transaction sp = db.begin();
     db.exec(st.with + QStringLiteral(" update ") + table_ + QStringLiteral(" set ") + st.sets +
                 QStringLiteral(" from v where ") + st.where,
             st.params);
-    if (db.lastRowsAffected() == int(rows.size())) {
+    if (db.lastRowsAffected() == rows) {
         sp.commit();
         return true;
     }
@@ -482,13 +480,13 @@ bool BatchWrite::runList(platform::Database& db, const std::vector<const Row*>& 
 
 void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>& rows,
                           const QHash<QString, QString>& types, const std::function<void(int)>& progress) const {
-    if (runList(db, rows, types)) return;
+    const ListStatement st = listStatement(db, rows, types);
+    if (runList(db, st, int(rows.size()))) return;
     // A row of the list was changed or deleted meanwhile (or holds a value
     // the list gives in another form). The rows the statement did not match
     // are found by one statement, not by a statement per row: each of them
     // is written by a statement of its own, which names the first one that
     // another user changed; then the others, again as a list.
-    const ListStatement st = listStatement(db, rows, types);
     const platform::RowSet unmatched =
         db.select(st.with + QStringLiteral(" select v.i from v where not exists (select 1 from ") + table_ +
                       QStringLiteral(" where ") + st.where + QStringLiteral(") order by v.i"),
@@ -506,7 +504,7 @@ void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>&
         }
         if (!runOne(db, *rows[i], types)) throw BatchConflict(BatchRows::displayText(rows[i]->label));
     }
-    if (rest.size() == rows.size() || (!rest.empty() && !runList(db, rest, types))) {
+    if (rest.size() == rows.size() || (!rest.empty() && !runList(db, listStatement(db, rest, types), int(rest.size())))) {
         // Nothing told apart (or a row changed again meanwhile): the rows
         // one by one, the progress moving with them.
         int done = 0;

@@ -90,8 +90,7 @@ private:
                                 const QHash<QString, QString>& columnTypes) const;
     // The rows as one statement (a savepoint): true when it changed every
     // one; otherwise nothing of it stays.
-    bool runList(platform::Database& db, const std::vector<const Row*>& rows,
-                 const QHash<QString, QString>& columnTypes) const;
+    bool runList(platform::Database& db, const ListStatement& statement, int rows) const;
     bool runOne(platform::Database& db, const Row& row, const QHash<QString, QString>& columnTypes) const;
 
     QString table_, keyField_, guard_;
