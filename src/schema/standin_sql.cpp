@@ -273,13 +273,16 @@ QStringList schemaStatements(Engine e) {
     s << QStringLiteral("CREATE INDEX zv.calibration_mtag ON calibration (mtag)")
       // The current-record marking: an asset's newest record, and the
       // records whose flag is not 0 (the current one), without reading the
-      // asset's other records.
+      // asset's other records. The second also serves a look-up of an
+      // asset's current record (C2339 = 1): on PostgreSQL a partial index
+      // whose condition that implies, on SQLite the flag beside the asset
+      // (whose flag is read from the index, not from the record).
       << (pg ? QStringLiteral("CREATE INDEX zv.calibration_newest ON calibration (mtag, C2301 DESC NULLS LAST, "
                               "C2333 DESC NULLS LAST, calseq DESC)")
              : QStringLiteral("CREATE INDEX zv.calibration_newest ON calibration (mtag, C2301 DESC, C2333 DESC, "
                               "calseq DESC)"))
-      << (pg ? QStringLiteral("CREATE INDEX zv.calibration_flagged ON calibration (mtag) WHERE C2339 IS DISTINCT FROM 0")
-             : QStringLiteral("CREATE INDEX zv.calibration_flagged ON calibration (mtag) WHERE C2339 IS NOT 0"))
+      << (pg ? QStringLiteral("CREATE INDEX zv.calibration_flagged ON calibration (mtag) WHERE C2339 <> 0 OR C2339 IS NULL")
+             : QStringLiteral("CREATE INDEX zv.calibration_flagged ON calibration (mtag, C2339)"))
       << QStringLiteral("CREATE INDEX zv.standards_ctag ON standards (ctag)")
       << QStringLiteral("CREATE INDEX zv.inventory_ktag ON inventory (ktag)")
       << QStringLiteral("CREATE INDEX zv.results_ctag ON results (ctag, row_num)")
@@ -305,7 +308,7 @@ QStringList schemaStatements(Engine e) {
         // an asset with thousands of records as for one with none.
         s << QStringLiteral(
             "CREATE FUNCTION zv.zv_mark_current(p_mtag citext) RETURNS void LANGUAGE sql AS $f$ "
-            "UPDATE zv.calibration c SET c2339 = 0 WHERE c.mtag = p_mtag AND c.c2339 IS DISTINCT FROM 0 "
+            "UPDATE zv.calibration c SET c2339 = 0 WHERE c.mtag = p_mtag AND (c.c2339 <> 0 OR c.c2339 IS NULL) "
             "AND c.calseq IS DISTINCT FROM (SELECT x.calseq FROM zv.calibration x WHERE x.mtag = p_mtag "
             "ORDER BY x.c2301 DESC NULLS LAST, x.c2333 DESC NULLS LAST, x.calseq DESC LIMIT 1); "
             "UPDATE zv.calibration c SET c2339 = 1 WHERE c.c2339 IS DISTINCT FROM 1 "
