@@ -26,6 +26,10 @@
 //   the floor child times Qt's PDF writer alone drawing the same texts at
 //   points, 42 rows a page, nothing laid out (qt_pdf_floor_ms: the part of
 //   the report's time no layout can take away).
+//   * its time against the plain query plus Qt's PDF writer alone drawing the
+//     same texts (the floor child below): at most 1.6
+//     (AssetListPdfOverQueryAndQtPdf), the report's own layout and paint on
+//     top of what the writer costs.
 //   The peak of a run is the report child's maximum resident size (VmHWM)
 //   minus the baseline child's. The four children alternate (their order
 //   turning every round), five rounds; the ratios come from the medians.
@@ -463,6 +467,24 @@ void BM_AssetListPdfOverQuery(benchmark::State& state, const std::string& name) 
     }
 }
 
+// The report's run against what Qt's PDF writer alone costs on the same
+// rows: the plain query plus the floor child's drawing of the same texts.
+// What is left above 1 is the report's own layout and paint.
+void BM_AssetListPdfOverQueryAndQtPdf(benchmark::State& state, const std::string& name) {
+    for (auto _ : state) {
+        const AssetListFigures& f = assetListFigures(name);
+        if (!f.ok || f.rows < kAssets) {
+            state.SkipWithError("a run failed or read too few rows");
+            return;
+        }
+        state.SetIterationTime((f.queryMs + f.floorMs + f.reportMs) / 1000.0);
+        state.counters["ratio"] = f.reportMs / (f.queryMs + f.floorMs);
+        state.counters["query_ms"] = f.queryMs;
+        state.counters["qt_pdf_floor_ms"] = f.floorMs;
+        state.counters["report_pdf_ms"] = f.reportMs;
+    }
+}
+
 void BM_AssetListPeakOverTexts(benchmark::State& state, const std::string& name) {
     for (auto _ : state) {
         const AssetListFigures& f = assetListFigures(name);
@@ -533,13 +555,19 @@ int main(int argc, char** argv) {
         g_assetLists[name] = e == platform::Engine::SQLite
                                  ? AssetListTarget{QStringLiteral("sqlite"), g_tmp->filePath(QStringLiteral("assets.db"))}
                                  : AssetListTarget{QStringLiteral("postgres"), grown[e].pgName};
-        const std::string time = "AssetListPdfOverQuery/" + name, memory = "AssetListPeakOverTexts/" + name;
+        const std::string time = "AssetListPdfOverQuery/" + name, memory = "AssetListPeakOverTexts/" + name,
+                          floor = "AssetListPdfOverQueryAndQtPdf/" + name;
         benchmark::RegisterBenchmark(time.c_str(), [name](benchmark::State& s) { BM_AssetListPdfOverQuery(s, name); })
+            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(floor.c_str(),
+                                     [name](benchmark::State& s) { BM_AssetListPdfOverQueryAndQtPdf(s, name); })
             ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(memory.c_str(),
                                      [name](benchmark::State& s) { BM_AssetListPeakOverTexts(s, name); })
             ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
         targets.push_back({time, 4.0, "Asset List of 100,000 assets to PDF / the plain query"});
+        targets.push_back({floor, 1.6,
+                           "Asset List of 100,000 assets to PDF / (the plain query + Qt's PDF writer on the same texts)"});
         targets.push_back({memory, 4.0, "peak memory of the Asset List run / the bytes of its rows' texts"});
     }
 

@@ -141,16 +141,35 @@ void logFailure(const core::ErrorInfo& failure, const platform::DbErrorList& err
     core::appendErrorLog(entry);
 }
 
+// The stop of the failure being handled (call only inside a catch block).
+SaveStop currentSaveStop() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return saveStopOf(e);
+    } catch (...) {
+        return SaveStop::Failure;
+    }
+}
+
 // Inside a catch block: reports the failure that stopped the save and
-// appends its entry to the error log. Gives the failure.
-core::ErrorInfo reportFailure(int asFoundCol, int standardsCounter, const QString& asset, const QString& statement) {
+// appends its entry to the error log; the outcome gets the failure and what
+// it was. A server that cannot be reached and a database that refuses writes
+// are said by the window, with how far the save came, in one notice: the
+// error window would say the same failure a second time, in the engine's
+// words.
+void reportFailure(SaveOutcome& outcome, int asFoundCol, int standardsCounter, const QString& asset,
+                   const QString& statement) {
     const core::ErrorInfo failure = core::currentErrorInfo();
     const platform::DbErrorList errors = core::currentDbErrors();
-    core::ReportError(QStringLiteral("Save_CalResults"), failure.number, failure.description,
-                      QStringLiteral("An error occured at Col = %1, Row = %2.").arg(asFoundCol).arg(standardsCounter), 0);
+    outcome.failure = failure;
+    outcome.stop = currentSaveStop();
+    if (outcome.stop == SaveStop::Failure)
+        core::ReportError(QStringLiteral("Save_CalResults"), failure.number, failure.description,
+                          QStringLiteral("An error occured at Col = %1, Row = %2.").arg(asFoundCol).arg(standardsCounter),
+                          0);
     // A log that cannot be written leaves its entry out without a second window.
     logFailure(failure, errors, asset, statement);
-    return failure;
 }
 
 // Where a save stands, for the error message and the log of a failure: the
@@ -481,7 +500,7 @@ bool writeUnitWhenFree(platform::Database& db, PreparedRecord& r, const WriteTar
             try {
                 if (auto b = beginWhenWritable(db, busyWait)) begun.emplace(std::move(*b));
             } catch (...) {
-                outcome.failure = reportFailure(r.asFoundCol, progress.standardsCounter, r.assetNumber, {});
+                reportFailure(outcome, r.asFoundCol, progress.standardsCounter, r.assetNumber, {});
                 return false;
             }
             if (!begun) {
@@ -513,7 +532,7 @@ bool writeUnitWhenFree(platform::Database& db, PreparedRecord& r, const WriteTar
         } catch (...) {
             // The unit's transaction is rolled back when the failure leaves
             // writeUnit; only then is anything shown.
-            outcome.failure = reportFailure(r.asFoundCol, progress.standardsCounter, r.assetNumber, progress.statement);
+            reportFailure(outcome, r.asFoundCol, progress.standardsCounter, r.assetNumber, progress.statement);
             return false;
         }
         // The busy wait, outside any transaction; then the unit again.
@@ -554,7 +573,30 @@ StoredAs storedUnder(platform::Database& db, const QString& ctag) {
     return hibernation ? StoredAs::Hibernation : StoredAs::Complete;
 }
 
-core::ErrorInfo reportSaveFailure(int asFoundCol, const QString& asset) { return reportFailure(asFoundCol, 0, asset, {}); }
+void reportSaveFailure(SaveOutcome& outcome, int asFoundCol, const QString& asset) {
+    reportFailure(outcome, asFoundCol, 0, asset, {});
+}
+
+SaveStop saveStopOf(const std::exception& e) {
+    const auto* db = dynamic_cast<const platform::DbException*>(&e);
+    if (!db) return SaveStop::Failure;
+    const bool server = std::any_of(db->errors().begin(), db->errors().end(),
+                                    [](const platform::DbError& d) { return d.source == QLatin1String("QPSQL"); });
+    if (db->kind() == platform::DbException::Kind::Unreachable) return server ? SaveStop::ServerLost : SaveStop::Failure;
+    if (db->kind() != platform::DbException::Kind::Other) return SaveStop::Failure;
+    // SQLite's primary codes (the low byte) and PostgreSQL's states: a full
+    // disk first, since a write refused on a file opened read-only because
+    // its disk had no room carries both.
+    const auto any = [&](int sqliteCode, const char* state) {
+        return std::any_of(db->errors().begin(), db->errors().end(), [&](const platform::DbError& d) {
+            return d.source == QLatin1String("QSQLITE") ? (d.number & 0xff) == sqliteCode
+                                                        : d.sqlState == QLatin1String(state);
+        });
+    };
+    if (any(13, "53100")) return SaveStop::DiskFull;
+    if (any(8, "25006")) return SaveStop::ReadOnly;
+    return SaveStop::Failure;
+}
 
 void setAfterUnitCommit(std::function<void(const QString& ctag)> hook) { afterUnitCommit() = std::move(hook); }
 
@@ -565,7 +607,7 @@ SaveOutcome Save_CalResults(CalibrationState& state, const SaveUnits& units, con
         records = prepareRecords(state, units);
     } catch (...) {
         SaveOutcome outcome;
-        outcome.failure = reportFailure(units.units.empty() ? 0 : units.units.front().asFoundCol, 0, {}, {});
+        reportFailure(outcome, units.units.empty() ? 0 : units.units.front().asFoundCol, 0, {}, {});
         return outcome;
     }
     return writeRecords(*core::mainConnection(), state, records, busyWait);

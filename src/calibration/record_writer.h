@@ -112,10 +112,25 @@ struct PreparedRecord {
 };
 
 // The outcome of a save.
+// Why a save stopped, where the window says it in its own words, in the one
+// notice that also says how far the save came, rather than in the error
+// window: a failure the user can do nothing about but wait or ask for.
+enum class SaveStop {
+    Failure,      // any other failure: the error window (ReportError)
+    ServerLost,   // the database server cannot be reached
+    ReadOnly,     // the database refuses writes: a read-only file, folder or mount, a server in read-only mode
+    DiskFull      // the database's disk is full
+};
+// The stop a failure of a save is.
+SaveStop saveStopOf(const std::exception& e);
+
 struct SaveOutcome {
     bool completed = false;      // every unit written
     int unitsSaved = 0;          // units committed, from the first
     std::optional<core::ErrorInfo> failure;
+    // What the failure was: anything but SaveStop::Failure is logged but not
+    // shown in the error window; the window says it.
+    SaveStop stop = SaveStop::Failure;
     // The user stopped waiting for a busy database (nothing reported).
     bool stoppedWaiting = false;
     // The asset number of the unit not written because the hibernated
@@ -137,9 +152,9 @@ enum class StoredAs { Nothing, Hibernation, Complete };
 StoredAs storedUnder(platform::Database& db, const QString& ctag);
 
 // Inside a catch block: reports the failure that stopped a save (ReportError
-// "Save_CalResults") and logs it, as the writer does its own. Gives the
-// failure.
-core::ErrorInfo reportSaveFailure(int asFoundCol, const QString& asset);
+// "Save_CalResults", unless it is a stop the window says itself) and logs it,
+// as the writer does its own. Sets the outcome's failure and stop.
+void reportSaveFailure(SaveOutcome& outcome, int asFoundCol, const QString& asset);
 
 // Test seam: called after each unit's commit with its key (empty: none).
 // What it throws is taken as the failure of the commit itself: the unit is
@@ -176,8 +191,9 @@ std::vector<PreparedRecord> prepareRecords(const CalibrationState& state, const 
 
 // Stage 2: writes the prepared records, one transaction per unit, and
 // appends each unit's key to state.SavedCTags after its commit. A failure
-// stops the writing, is reported (ReportError "Save_CalResults") and logged;
-// the outcome tells how far it came.
+// stops the writing, is reported (ReportError "Save_CalResults"; a server
+// that cannot be reached or a database that refuses writes is left to the
+// window to say, see SaveStop) and logged; the outcome tells how far it came.
 // With a busy wait, each unit's transaction takes the database's write lock
 // before it writes anything (SQLite), or each of its statements waits at
 // most kBusyWaitShownAfterMs for another session's lock (PostgreSQL: a unit

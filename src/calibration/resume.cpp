@@ -276,4 +276,45 @@ std::vector<StandardItem> hibernatedStandards(const QString& ctag) {
     return out;
 }
 
+QStringList leftOutStandards(const QString& ctag) {
+    auto db = core::mainConnection();
+    const QString seg = core::session().SegregateOwner;
+    const platform::Dialect& d = db->dialect();
+    // Every standard row of the calibration, with the standard as the user's
+    // views show it (or not) and whether it has a current record there: the
+    // two conditions of hibernatedStandards.
+    const platform::RowSet rows = db->select(
+        QStringLiteral("SELECT inventory.I4201, (SELECT count(*) FROM ") +
+            d.assetView(seg, QStringLiteral("calibration")) +
+            QStringLiteral(" c WHERE c.mtag = s.C2430 AND c.C2339 = 1) FROM ") +
+            d.assetView(seg, QStringLiteral("standards")) + QStringLiteral(" s LEFT OUTER JOIN ") +
+            d.assetViewAs(seg, QStringLiteral("inventory")) +
+            QStringLiteral(" ON inventory.mtag = s.C2430 WHERE s.ctag = ? ORDER BY inventory.I4201"),
+        {ctag});
+    QStringList out;
+    int unseen = 0;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        if (rows.value(r, 0).isNull()) {
+            ++unseen;
+        } else if (rows.value(r, 1).toInt() == 0) {
+            out << rows.value(r, 0).toString().trimmed() + QStringLiteral(": ") +
+                       core::Translate(QStringLiteral("it has no current calibration record."));
+        }
+    }
+    for (int i = 0; i < unseen; ++i)
+        out << core::Translate(QStringLiteral("A standard that is outside your segregation or no longer in the asset "
+                                              "directory."));
+    return out;
+}
+
+std::optional<platform::MessageRequest> leftOutStandardsNotice(const QString& ctag) {
+    const QStringList lines = leftOutStandards(ctag);
+    if (lines.isEmpty()) return std::nullopt;
+    return platform::MessageRequest{
+        core::Translate(QStringLiteral("These standards of the hibernated calibration cannot be used and were left "
+                                       "out:")) +
+            QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")),
+        core::Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation, platform::MsgButtons::OK};
+}
+
 } // namespace tsl::cal

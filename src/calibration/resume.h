@@ -15,9 +15,11 @@
 //   restoreReadings(sheet, readResults(cal->ctag), DecimalSymbol);
 #include "calibration/setup.h"
 #include "core/chooser.h"
+#include "platform/prompter.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 #include <vector>
@@ -105,5 +107,13 @@ RestoreOutcome restoreReadings(ws::Worksheet& sheet, const std::vector<StoredRes
 // The standards of a calibration that have a current calibration record and
 // that the user may see, as the standards list shows them.
 std::vector<StandardItem> hibernatedStandards(const QString& ctag);
+
+// The standards of a calibration that hibernatedStandards leaves out, each
+// with why it cannot be used: one line each, translated, by asset number
+// ("STD-003: it has no current calibration record."); a standard the user's
+// views do not show is not named.
+QStringList leftOutStandards(const QString& ctag);
+// The notice that names them; nullopt when every standard can be used.
+std::optional<platform::MessageRequest> leftOutStandardsNotice(const QString& ctag);
 
 } // namespace tsl::cal

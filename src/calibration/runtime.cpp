@@ -18,9 +18,7 @@ using platform::MsgIcon;
 
 // ---- Opening -----------------------------------------------------------------
 
-QString hibernatedCondition() {
-    return QStringLiteral("C2323 = 'I' and C2363 = 'h' and cdsrc = 'tsl' AND (C2339 = 1 OR C2339 IS NULL)");
-}
+QString hibernatedCondition() { return core::hibernatedCondition(); }
 
 int countHibernated() {
     QString view;

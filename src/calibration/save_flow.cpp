@@ -211,7 +211,7 @@ bool SaveFlow::confirmUnconfirmed() {
             stored = storedUnder(*core::mainConnection(), u.unconfirmed);
         } catch (...) {
             outcome_ = SaveOutcome{};
-            outcome_->failure = reportSaveFailure(sheet_.FirstUUTCol + 2 * int(k), sheet_.UnitAssets.value(int(k)));
+            reportSaveFailure(*outcome_, sheet_.FirstUUTCol + 2 * int(k), sheet_.UnitAssets.value(int(k)));
             return false;
         }
         // Nothing there: nothing of that attempt was committed, and the unit
@@ -316,20 +316,42 @@ void SaveFlow::writeRecords() {
     view_.disableAllControls();
 }
 
-// After a save or hibernation that a failure stopped (the writer has shown
-// and logged the failure): one sentence says how many units are saved and
-// which button writes the rest, and the Save button flashes red.
+// After a save or hibernation that a failure stopped (the writer has logged
+// it, and shown it unless it is one said here): one sentence says how many
+// units are saved and which button writes the rest, and the Save button
+// flashes red.
 //
 // A database server that cannot be reached (it ended the session's
 // connection, or does not answer the connection opened again) is said as
 // such: the readings are kept, and the same button tries again on a new
-// connection.
+// connection. So is a database that refuses writes (a read-only file, folder
+// or mount, a full disk, a server in read-only mode): what happened and what
+// to do come first in the same notice. One failure, one window.
 void SaveFlow::tellFailure(bool hibernating) {
     int saved = 0;
     for (size_t k = 0; k < written_.size(); ++k) saved += alreadyWritten(k, hibernating);
     const auto db = core::session().MainConnection;
-    const bool serverLost = db && db->connectionLost();
-    QString text = core::Translate(
+    const SaveStop stop = outcome_ ? outcome_->stop : SaveStop::Failure;
+    const bool serverLost = (db && db->connectionLost()) || stop == SaveStop::ServerLost;
+    // A database that refuses writes: what happened and what to do, then
+    // how far the save came.
+    QString why;
+    if (!serverLost && (stop == SaveStop::ReadOnly || stop == SaveStop::DiskFull)) {
+        const bool server = db && db->engine() == platform::Engine::PostgreSQL;
+        why = core::Translate(
+                  stop == SaveStop::DiskFull
+                      ? QStringLiteral("The database cannot be written: the disk it is on is full. The readings are "
+                                       "kept; once room has been made on the disk, the units not yet saved can be "
+                                       "saved.")
+                  : server ? QStringLiteral("The database server accepts no changes at the moment (it is in "
+                                            "read-only mode). The readings are kept; once it accepts changes again, "
+                                            "the units not yet saved can be saved.")
+                           : QStringLiteral("The database cannot be written: its file, its folder or the disk it is "
+                                            "on is read-only. The readings are kept; once this program may write "
+                                            "the file and its folder, the units not yet saved can be saved.")) +
+              QLatin1Char(' ');
+    }
+    QString text = why + core::Translate(
         serverLost ? (hibernating ? QStringLiteral("The database server cannot be reached; the readings are kept. xxx of "
                                                    "the yyy units were saved; click Hibernate to save the rest once it "
                                                    "can be reached.")
@@ -373,6 +395,13 @@ bool SaveFlow::serverReachable(bool hibernating) {
 bool SaveFlow::cmd_PopSave_Click() {
     int progress = 0;
     try {
+        // While the actual values are typed the steps do not yet show what
+        // the readings would be judged against: nothing is saved then.
+        if (sheet_.typingActuals()) {
+            view_.setCommandEnabled(WsCommand::Save, false);
+            view_.setCommandEnabled(WsCommand::Hibernate, false);
+            return false;
+        }
         view_.commitPendingEdit();
         view_.focusGrid();
         view_.setCommandEnabled(WsCommand::Save, false);
@@ -447,6 +476,11 @@ bool SaveFlow::cmd_PopSave_Click() {
 
 void SaveFlow::cmd_SavePartial_Click() {
     try {
+        if (sheet_.typingActuals()) {
+            view_.setCommandEnabled(WsCommand::Save, false);
+            view_.setCommandEnabled(WsCommand::Hibernate, false);
+            return;
+        }
         if (ask(core::Translate(QStringLiteral("Hibernate this incomplete calibration?")), MsgButtons::OKCancel, 1) !=
             MsgAnswer::OK)
             return;
@@ -481,8 +515,18 @@ void SaveFlow::cmd_SavePartial_Click() {
         state_.PartialSave = false;
         view_.clearHibernatedLabel();
         view_.setCommandEnabled(WsCommand::New, true);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         state_.PartialSave = false;
+        // The server gone while the dialog was open: said as before the
+        // dialog, once; the readings wait for the next Hibernate.
+        const auto db = core::session().MainConnection;
+        if (saveStopOf(e) == SaveStop::ServerLost && db && db->connectionLost()) {
+            const size_t units = unitsOf(sheet_).units.size();
+            if (written_.size() != units) written_.assign(units, {});
+            tellFailure(true);
+            view_.setCommandEnabled(WsCommand::Hibernate, true);
+            return;
+        }
         core::reportCurrentError(QStringLiteral("Tessaly.frm_RunTime.cmd_SavePartial_Click"));
     }
 }

@@ -104,14 +104,17 @@ void ShowDatabaseBusy() { sMsgBox(platform::databaseBusyMessage(), 48, QStringLi
 // --- Passwords ---------------------------------------------------------------
 
 QString maskPasswords(const QString& text) {
+    // Only a value that stands as a password is hidden: the session's own
+    // password may be any text, also the account's name or a few letters of
+    // a statement, and blanking it wherever it appears would blank those.
     static const QString stars = QStringLiteral("********");
     QString out = text;
-    for (const QString& pw : {session().LoginPassword, session().SysMgrPassword}) {
-        if (!pw.isEmpty()) out.replace(pw, stars);
-    }
     static const QRegularExpression clauses[] = {
-        // PASSWORD 'x', password=x (connection strings), ENCRYPTED PASSWORD 'x'
-        QRegularExpression(QStringLiteral(R"((\bpassword\s*(?:=\s*)?)('[^']*'|"[^"]*"|[^\s;,)]+))"),
+        // Connection texts and fields: password=x, password: x, "Password : x"
+        QRegularExpression(QStringLiteral(R"((\bpassword\s*[=:]\s*)('[^']*'|"[^"]*"|\{[^}]*\}|[^\s;,)]+))"),
+                           QRegularExpression::CaseInsensitiveOption),
+        // SQL: PASSWORD 'x', ENCRYPTED PASSWORD 'x' (a password there is a literal)
+        QRegularExpression(QStringLiteral(R"((\bpassword\s+)(E?'(?:[^']|'')*'|"[^"]*"))"),
                            QRegularExpression::CaseInsensitiveOption),
         // GRANT CONNECT TO u IDENTIFIED BY x
         QRegularExpression(QStringLiteral(R"((\bidentified\s+by\s+)('[^']*'|"[^"]*"|[^\s;,)]+))"),

@@ -86,9 +86,11 @@ bool appendErrorLog(const QString& entry);
 // the failure being handled; title "DB Errors" when the title is blank.
 void ShowDbErrors(const QString& title, const platform::DbErrorList& errors, int line = 0);
 
-// The text with every password it may carry replaced by asterisks: the
-// session's passwords wherever they stand, and the values of password
-// clauses and connection keys ("PASSWORD 'x'", "IDENTIFIED BY x", "pwd=x").
+// The text with every password it carries replaced by asterisks where it
+// stands as a password: the values of connection keys and password fields
+// ("pwd=x", "password=x", "Password: x") and of password clauses
+// ("PASSWORD 'x'", "IDENTIFIED BY x"). The same letters elsewhere (an
+// account named like its password, a statement, a message) stay as they are.
 QString maskPasswords(const QString& text);
 
 } // namespace tsl::core

@@ -107,6 +107,10 @@ QString assetView(const QString& view) {
     return mainConnection()->dialect().assetView(session().SegregateOwner, view);
 }
 
+QString hibernatedCondition() {
+    return QStringLiteral("C2323 = 'I' and C2363 = 'h' and cdsrc = 'tsl' AND (C2339 = 1 OR C2339 IS NULL)");
+}
+
 namespace {
 
 // The first row of a single-row lookup (row limit 1); empty set when none.

@@ -90,5 +90,9 @@ std::shared_ptr<platform::Database> mainConnection();
 // The full name of one of the asset views of the user's segregation
 // ("inventory", "calibration", "standards", "customers").
 QString assetView(const QString& view);
+// The condition (on the columns of a calibration record) that marks a
+// hibernated calibration of this program, as the record writer leaves it,
+// that is its asset's current record.
+QString hibernatedCondition();
 
 } // namespace tsl::core

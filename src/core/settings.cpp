@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "platform/failure.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 
@@ -36,7 +37,26 @@ QString withoutTrailingSeparator(QString dir) {
     return dir;
 }
 
+std::vector<UnreadSetting>& unreadSettings() {
+    static std::vector<UnreadSetting> unread;
+    return unread;
+}
+
 } // namespace
+
+const std::vector<UnreadSetting>& unreadIniSettings() { return unreadSettings(); }
+
+QString unreadIniSettingsText() {
+    QStringList lines;
+    for (const UnreadSetting& u : unreadSettings()) {
+        QString line = Translate(QStringLiteral("The setting xxx=yyy in quorvin.ini is not a whole number of 0 or "
+                                                "more: zzz is used instead."));
+        // The value last: it may hold the marks themselves.
+        line.replace(QLatin1String("xxx"), u.key).replace(QLatin1String("zzz"), u.used);
+        lines << line.replace(QLatin1String("yyy"), u.value);
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
 
 QString QuorvinConfigDirectory() {
     const QString own = qEnvironmentVariable("QUORVIN_CONFIG_DIR");
@@ -70,11 +90,16 @@ void ReadIniSettings() {
     const platform::IniFile ini(g.IniFilePath);
     g.ReportDirectory = ini.read(QStringLiteral("startup"), QStringLiteral("report_dir"), QString());
     // The bounds of a report run: a whole number (0 for none, at most a day
-    // and a thousand million rows), else the default.
+    // and a thousand million rows), else the default. A value that is written
+    // but is no such number is kept, to be said with the default used.
+    unreadSettings().clear();
     auto bound = [&](const char* key, int fallback, int most) {
         bool ok = false;
-        const qint64 v = ini.read(QStringLiteral("startup"), QLatin1String(key), QString()).trimmed().toLongLong(&ok);
-        return ok && v >= 0 ? int(std::min<qint64>(v, most)) : fallback;
+        const QString text = ini.read(QStringLiteral("startup"), QLatin1String(key), QString()).trimmed();
+        const qint64 v = text.toLongLong(&ok);
+        if (ok && v >= 0) return int(std::min<qint64>(v, most));
+        if (!text.isEmpty()) unreadSettings().push_back({QLatin1String(key), text, QString::number(fallback)});
+        return fallback;
     };
     const Globals defaults;
     g.ReportTimeLimit = bound("report_time_limit", defaults.ReportTimeLimit, 86400);

@@ -4,6 +4,8 @@
 // expansion of the default-value tokens of the field definitions.
 #include <QString>
 
+#include <vector>
+
 namespace tsl::core {
 
 // The configuration directory of the product family: QUORVIN_CONFIG_DIR,
@@ -17,11 +19,25 @@ void GetQuorvinDirectory();
 
 // Locates quorvin.ini and sets ReportDirectory, the report runs' bounds
 // (ReportTimeLimit, ReportRowLimit: a whole number from 0, else the
-// default) and AdjustmentThreshold.
+// default, and a value written that is none is kept in unreadIniSettings)
+// and AdjustmentThreshold.
 // Has no trap of its own: throws platform::Failure (type mismatch) when
 // adjustmentthreshold is present but is not a number, for the start-up to
 // report; what was set before stays.
 void ReadIniSettings();
+
+// A value of quorvin.ini that the last ReadIniSettings could not read as a
+// whole number of 0 or more (report_time_limit, report_row_limit): the key,
+// the value as written and the value used instead.
+struct UnreadSetting {
+    QString key;
+    QString value;
+    QString used;
+};
+const std::vector<UnreadSetting>& unreadIniSettings();
+// What the start-up says of them, in the user's language: one line each
+// ("" when every value could be read).
+QString unreadIniSettingsText();
 
 // The value of key in section of IniFilePath; empty when missing.
 QString GetFromINI(const QString& section, const QString& key);

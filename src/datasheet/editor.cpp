@@ -61,6 +61,7 @@ void DatasheetEditor::ClearAll() {
     view_->resetGrid();
     ds_.steps.makeNew();
     Current_Datasheet_ID.clear();
+    storedVersion_.reset();
     view_->clearInstructionLabel();
     Inst_Type_Shown = 0;
     Clear_DS_InfoType(ds_.header);

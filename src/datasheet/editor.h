@@ -235,6 +235,18 @@ private:
     void setPanel(const InstructionPanel& p);
 
     Datasheet ds_;
+    // The stored version of the datasheet this window holds: its key and
+    // SaveCount as last loaded or saved here. A save of that key counts on
+    // from it and replaces only that version (SaveOptions::replacesSaveCount),
+    // so that a save made elsewhere meanwhile is never replaced unseen. A key
+    // made by this window's save before anything was stored under it has
+    // the count 0 and no version (`stored` false).
+    struct StoredVersion {
+        QString key;
+        int saveCount = 0;
+        bool stored = false;
+    };
+    std::optional<StoredVersion> storedVersion_;
     DesignerView defaultView_;
     RowChooser chooser_;
     SaveDialog saveDialog_;

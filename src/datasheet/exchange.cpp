@@ -8,6 +8,7 @@
 #include "datasheet/model.h"
 #include "datasheet/store.h"
 #include "platform/codepage.h"
+#include "platform/database.h"
 #include "platform/failure.h"
 #include "platform/prompter.h"
 
@@ -18,6 +19,9 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <algorithm>
+#include <array>
+#include <sys/stat.h>
+#include <utility>
 
 namespace tsl::ds {
 
@@ -29,6 +33,23 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QChar kCommentBreak = QChar(255);
+
+// A tab, a carriage return or a line feed inside a cell or a header value
+// (typing puts none there, but an older database may hold one) would end a
+// field or a line of the text: each is written as a control character that
+// no key types and no text holds, and read back as itself.
+constexpr std::array<std::pair<char16_t, char16_t>, 3> kLayoutMarks = {
+    {{u'\t', u'\x1F'}, {u'\r', u'\x1E'}, {u'\n', u'\x1D'}}};
+
+QString markedLayout(QString s) {
+    for (const auto& [layout, mark] : kLayoutMarks) s.replace(QChar(layout), QChar(mark));
+    return s;
+}
+
+QString unmarkedLayout(QString s) {
+    for (const auto& [layout, mark] : kLayoutMarks) s.replace(QChar(mark), QChar(layout));
+    return s;
+}
 const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
 
 // The columns that hold numbers on a step of a numeric type.
@@ -85,14 +106,12 @@ QString cellText(const StepArray& a, int r, int c, bool numericRow) {
         s.replace(kCrLf, QStringLiteral(" "));
         s.replace(QStringLiteral("  "), QStringLiteral(" "));
     }
-    // Nothing inside a cell may end the line or start another field.
-    for (QChar& ch : s)
-        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch == QLatin1Char('\t')) ch = QLatin1Char(' ');
     if (numericRow && isNumberColumn(c)) {
         const QString sym = core::globals().DecimalSymbol;
         if (sym != QLatin1String(".") && core::isNumber(s, sym)) s.replace(sym, QStringLiteral("."));
     }
-    return s;
+    // Nothing inside a cell may end the line or start another field.
+    return markedLayout(s);
 }
 
 QString stepLine(const StepArray& a, int r) {
@@ -149,7 +168,7 @@ bool addStepRow(StepArray& a, const QString& line) {
         // are layout, not data.
         if (k == 0 && f.startsWith(QLatin1Char(' '))) f.remove(0, 1);
         if (k + 1 < fields.size() && f.endsWith(QLatin1Char(' '))) f.chop(1);
-        a.set(row, k, f);
+        a.set(row, k, unmarkedLayout(f));
     }
     if (!isNumericType(a.testType(row))) return readable;
     // Numbers are read with "." or "," and kept with ".".
@@ -216,16 +235,16 @@ QString DatasheetText(const Datasheet& ds, ExchangeForm form, bool transducer) {
 
     QString t;
     t += QStringLiteral("Begin Header") + kCrLf;
-    t += QStringLiteral(" Name: ") + d.DatasheetName + kCrLf;
-    t += QStringLiteral(" Manufacturer: ") + d.Manufacturer + kCrLf;
-    t += QStringLiteral(" Model: ") + d.Model + kCrLf;
-    t += QStringLiteral(" Description: ") + d.Description + kCrLf;
-    t += QStringLiteral(" Interval: ") + d.Interval + kCrLf;
-    t += QStringLiteral(" Interval Type: ") + d.IntervalType + kCrLf;
-    t += QStringLiteral(" Status: ") + d.Status + kCrLf;
-    t += QStringLiteral(" Version: ") + d.Version + kCrLf;
+    t += QStringLiteral(" Name: ") + markedLayout(d.DatasheetName) + kCrLf;
+    t += QStringLiteral(" Manufacturer: ") + markedLayout(d.Manufacturer) + kCrLf;
+    t += QStringLiteral(" Model: ") + markedLayout(d.Model) + kCrLf;
+    t += QStringLiteral(" Description: ") + markedLayout(d.Description) + kCrLf;
+    t += QStringLiteral(" Interval: ") + markedLayout(d.Interval) + kCrLf;
+    t += QStringLiteral(" Interval Type: ") + markedLayout(d.IntervalType) + kCrLf;
+    t += QStringLiteral(" Status: ") + markedLayout(d.Status) + kCrLf;
+    t += QStringLiteral(" Version: ") + markedLayout(d.Version) + kCrLf;
     t += QStringLiteral(" Version Date: ") + versionDateText(d.VersionDate) + kCrLf;
-    t += QStringLiteral(" Author: ") + d.Author + kCrLf;
+    t += QStringLiteral(" Author: ") + markedLayout(d.Author) + kCrLf;
     t += QStringLiteral(" Comments: ") + comments + kCrLf;
     t += (transducer ? QStringLiteral(" Type: Transducer") : QStringLiteral(" Type: Standard")) + kCrLf;
     t += QStringLiteral("End Header") + kCrLf;
@@ -263,7 +282,7 @@ TextReading ReadDatasheetText(Datasheet& ds, const QString& text, ExchangeRead h
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (inHeader && colon >= 0 && !trimBlanks(line).isEmpty()) {
             const QString key = trimBlanks(line.left(colon)).toLower();
-            const QString value = trimBlanks(line.mid(colon + 1));
+            const QString value = unmarkedLayout(trimBlanks(line.mid(colon + 1)));
             if (key == QLatin1String("name")) {
                 d.DatasheetName = value;
             } else if (key == QLatin1String("type")) {
@@ -338,6 +357,29 @@ void mnuCopyDS_Click(DatasheetEditor& ed, ExchangeView& view) {
     }
 }
 
+namespace {
+
+// Whether a file is the session's embedded database or a file beside it.
+// Only the database engine opens those: closing any other handle of the
+// file would drop every lock the engine holds on it (and a file written
+// over it would replace the database), so such a name is refused as a file
+// that cannot be used.
+bool isSessionDatabaseFile(const QString& name) {
+    const auto db = core::session().MainConnection;
+    if (!db || db->engine() != platform::Engine::SQLite) return false;
+    struct stat chosen {};
+    if (::stat(QFile::encodeName(name).constData(), &chosen) != 0) return false;
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(db->dataSource().database + QLatin1String(side)).constData(), &st) == 0 &&
+            st.st_dev == chosen.st_dev && st.st_ino == chosen.st_ino)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
     DesignerView& v = ed.view();
     try {
@@ -348,6 +390,7 @@ void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
         req.filter = QStringLiteral("Datasheet (*.TDS *.tds);;All Files(*.*) (*)");
         const QString name = trimBlanks(platform::prompter().saveFileName(req));
         if (!name.isEmpty()) {
+            if (isSessionDatabaseFile(name)) throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
             view.gridCaretToStart();
             const QString text = DatasheetText(ed.datasheet(), ExchangeForm::File, view.transducerChecked(ed)) + kCrLf;
             QSaveFile f(name);
@@ -373,6 +416,7 @@ void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
         if (!name.isEmpty()) {
             QFile f(name);
             if (!f.exists()) throw Failure(platform::ErrFileNotFound, QStringLiteral("File not found"));
+            if (isSessionDatabaseFile(name)) throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
             if (!f.open(QIODevice::ReadOnly))
                 throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
             const QString text = decodeExchangeFile(f.readAll());

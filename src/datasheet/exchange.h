@@ -10,7 +10,11 @@
 // Datasheet"; lines end with CR LF. A step line is a blank and the step
 // label (both left out when there is none), then for each of columns 1 to 11
 // a blank, a TAB and the cell's text. In the file, line breaks of the
-// comments become the character 255; on the clipboard they stay.
+// comments become the character 255; on the clipboard they stay. A TAB, CR
+// or LF inside a cell or another header value (none can be typed there; an
+// older database may hold one) is written as the control character 0x1F,
+// 0x1E or 0x1D and read back as itself, so such a datasheet reads back the
+// same.
 //
 // Numbers are written with "." whatever the user's decimal symbol, and read
 // with "." or ",", so a text written under one locale reads the same under

@@ -203,6 +203,8 @@ bool DatasheetEditor::LoadDatasheet() {
             // The instruction link: a document is shown by its title.
             view_->clearInstructionLabel();
             Current_Datasheet_ID = ds.key.isEmpty() ? key : ds.key;
+            // A Null count was read as the emptied header's 0.
+            storedVersion_ = StoredVersion{Current_Datasheet_ID, ds_.header.SaveCount, true};
             const int instType = ds.link.InstType;
             Inst_Type_Shown = instType;
             ds_.link.InstType = instType;

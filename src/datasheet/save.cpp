@@ -9,6 +9,7 @@
 #include "datasheet/messages.h"
 #include "datasheet/store.h"
 #include "platform/database.h"
+#include "platform/display_locale.h"
 
 #include <climits>
 #include <stdexcept>
@@ -69,10 +70,14 @@ bool DatasheetEditor::ds_Save() {
         view_->processEvents();
         view_->setControlsEnabled(false);
 
-        // The count is a full integer; it stops at its largest value rather
-        // than wrap around.
+        // The count goes on from the version stored (a failed attempt, which
+        // stored nothing, does not count). It is a full integer; it stops at
+        // its largest value rather than wrap around.
         auto countUp = [&] {
-            if (info.SaveCount < INT_MAX) ++info.SaveCount;
+            const bool known = storedVersion_ && !Current_Datasheet_ID.trimmed().isEmpty() &&
+                               storedVersion_->key == Current_Datasheet_ID;
+            const int from = known ? storedVersion_->saveCount : info.SaveCount;
+            if (from < INT_MAX) info.SaveCount = from + 1;
         };
         switch (SaveMode) {
         case 0:
@@ -124,6 +129,7 @@ bool DatasheetEditor::ds_Save() {
         if (Current_Datasheet_ID.trimmed().isEmpty()) {
             Current_Datasheet_ID = core::CreateGUID();
             if (Current_Datasheet_ID.isEmpty()) throw std::runtime_error("No key could be made for the datasheet.");
+            storedVersion_ = StoredVersion{Current_Datasheet_ID, 0, false};
         }
         // The stored form: the key, and for a document its key instead of
         // its title.
@@ -143,11 +149,33 @@ bool DatasheetEditor::ds_Save() {
             }
         }
 
+        SaveOptions options{core::appOptions().EnableApproval};
+        if (storedVersion_ && storedVersion_->stored && storedVersion_->key == Current_Datasheet_ID)
+            options.replacesSaveCount = storedVersion_->saveCount;
         view_->setBusy(true);
-        const SaveResult result = store.save(stored, SaveOptions{core::appOptions().EnableApproval});
+        const SaveResult result = store.save(stored, options);
         view_->setBusy(false);
         if (!result.ok()) {
             const StoreFailure& f = *result.failure;
+            if (f.stage == StoreFailure::Stage::Conflict) {
+                // Another save stored the datasheet after this window read
+                // it: nothing was written, and the window keeps its content
+                // to be saved under another name or dropped for a reload.
+                const QString by = f.savedBy.isEmpty() ? tr(QStringLiteral("another user")) : f.savedBy;
+                const QString at = f.savedAt.isValid()
+                                       ? platform::displayLocale().toString(f.savedAt, QLocale::ShortFormat)
+                                       : tr(QStringLiteral("an unknown time"));
+                msgBoxPlain(tr(QStringLiteral("Unable to save the datasheet.")) + QStringLiteral("\r\n\r\n") +
+                                tr(QStringLiteral("It was saved by %1 on %2, after you opened it.")).arg(by, at) +
+                                QStringLiteral("\r\n") +
+                                tr(QStringLiteral("Your changes are still here: save them under another name with "
+                                                  "Save As, or open the datasheet again to see the stored version.")),
+                            IconExclamation, tr(QStringLiteral("Warning")));
+                commands_.mnuSaveAs = true;
+                notifyCommands();
+                controlsBack();
+                return false;
+            }
             if (f.stage == StoreFailure::Stage::Values) {
                 // Nothing was written; the user shortens what is named.
                 msgBoxPlain(tr(QStringLiteral("Unable to save the datasheet.")) + QStringLiteral("\r\n\r\n") +
@@ -163,6 +191,7 @@ bool DatasheetEditor::ds_Save() {
             if (f.stage == StoreFailure::Stage::Commit) IsDirty = true;
             return failed(f.stage != StoreFailure::Stage::Header, &f);
         }
+        storedVersion_ = StoredVersion{Current_Datasheet_ID, info.SaveCount, true};
         MakeClean();
         setCaptionFor(info.DatasheetName);
         flash(true);

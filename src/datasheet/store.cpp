@@ -444,6 +444,23 @@ SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options)
         // Saves of one datasheet take turns: the second waits here until the
         // first has committed, then replaces what the first stored.
         db_.lockForWrite(QStringLiteral("tsl_datasheet:") + out.key.toUpper());
+        if (options.replacesSaveCount) {
+            // Every save inserts the header row anew, so its creation columns
+            // name the last save: who and when.
+            current = QStringLiteral("Select SaveCount, Who_Created, When_Created from zv.tsl_DatasheetMgr "
+                                     "where Datasheet_ID = ?");
+            const RowSet stored = db_.select(current, {out.key});
+            if (!stored.isEmpty()) {
+                const QVariant count = stored.value(0, 0);
+                if ((count.isNull() ? 0 : count.toInt()) != *options.replacesSaveCount) {
+                    out.failure = failureOf(QStringLiteral("The datasheet was saved by another user since it was read."),
+                                            Stage::Conflict, current);
+                    out.failure->savedBy = stored.value(0, 1).toString().trimmed();
+                    out.failure->savedAt = dateTimeOf(stored.value(0, 2));
+                    return out;
+                }
+            }
+        }
         current = QStringLiteral("Delete from zv.TSL_DatasheetDetails where datasheet_ID = ?");
         db_.exec(current, {out.key});
         current = QStringLiteral("Delete from zv.tsl_DatasheetMgr where datasheet_ID = ?");

@@ -18,6 +18,7 @@
 #include "datasheet/model.h"
 #include "platform/db_error.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -40,13 +41,17 @@ struct OverlongValue {
 struct StoreFailure {
     // Where a save failed: before writing (values longer than their columns,
     // in `overlong`), before or in the header row, in the steps, or at the
-    // commit. A load fails in Header.
-    enum class Stage { Values, Header, Steps, Commit };
+    // commit; or before writing because another save replaced the version
+    // this one was to replace (Conflict). A load fails in Header.
+    enum class Stage { Values, Header, Steps, Commit, Conflict };
     Stage stage = Stage::Header;
     QString statement;               // the statement that failed (empty: none)
     core::ErrorInfo info;            // number and description
     platform::DbErrorList errors;    // the engine's errors (empty: none)
     QList<OverlongValue> overlong;   // Values: what does not fit
+    // Conflict: the account that stored the version now stored, and when.
+    QString savedBy;
+    QDateTime savedAt;
 };
 
 struct LoadResult {
@@ -59,6 +64,12 @@ struct SaveOptions {
     // Approval of datasheets is on: every save stores the datasheet as not
     // approved (AppOptions.EnableApproval).
     bool approvalRequired = false;
+    // The SaveCount of the stored version this save replaces, as its saver
+    // read it (a Null count is 0). When the datasheet stored under the key
+    // holds another count, another save came between: nothing is written
+    // and the save fails with Stage::Conflict, naming that save. Unset: the
+    // save replaces whatever is stored (a datasheet of a new key).
+    std::optional<int> replacesSaveCount;
 };
 
 struct SaveResult {
@@ -81,7 +92,8 @@ public:
     LoadResult loadByName(const QString& name, const DS_InfoType& base = DS_InfoType());
 
     // Replaces the stored datasheet of ds.key (a new key when it has none)
-    // by `ds`, header and steps, in one transaction; nothing is stored when
+    // by `ds`, header and steps, in one transaction (see replacesSaveCount
+    // for a version stored meanwhile by another save); nothing is stored when
     // any statement fails. The link must hold the stored source (for a
     // document its key). A datasheet without a name or without steps is not
     // saved, nor one holding a value longer than its column (overlongValues):

@@ -2,13 +2,16 @@
 // the demo data set) as a SQLite file or on a PostgreSQL server, optionally
 // with Tessaly's own tables, and writes the matching data source.
 //
-//   tessaly-db create --sqlite FILE   [--demo] [--own-tables] [--dsn NAME --odbcini FILE]
-//   tessaly-db create --postgres "CONNINFO" [--demo] [--own-tables] [--dsn NAME --odbcini FILE]
+//   tessaly-db create --sqlite FILE   [--demo | --first-user NAME] [--own-tables] [--dsn NAME --odbcini FILE]
+//   tessaly-db create --postgres "CONNINFO" [--demo | --first-user NAME] [--own-tables] [--dsn NAME --odbcini FILE]
 //   tessaly-db grow --sqlite FILE | --postgres "CONNINFO" [--assets N] [--calibrations N]
-//                   [--results-per-calibration N] [--datasheets N] [--hibernated N]
+//                   [--results-per-calibration N] [--datasheets N] [--steps-per-datasheet N]
+//                   [--hibernated N]
 //
 // Without --demo the System Manager's (zv) password is read from the
-// environment variable TESSALY_SYSMGR_PASSWORD, or asked for on the terminal.
+// environment variable TESSALY_SYSMGR_PASSWORD, and the first account's
+// (--first-user NAME, "admin" by default) from TESSALY_FIRST_USER_PASSWORD;
+// each is asked for on the terminal when its variable is not set.
 #include "datasheet/demo_datasheets.h"
 #include "platform/database.h"
 #include "schema/grow.h"
@@ -33,34 +36,44 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage:\n"
-                 "  tessaly-db create --sqlite FILE [--demo] [--own-tables] [--dsn NAME --odbcini FILE]\n"
-                 "  tessaly-db create --postgres \"CONNINFO\" [--demo] [--own-tables] [--dsn NAME --odbcini FILE]\n"
+                 "  tessaly-db create --sqlite FILE [--demo | --first-user NAME] [--own-tables] [--dsn NAME --odbcini FILE]\n"
+                 "  tessaly-db create --postgres \"CONNINFO\" [--demo | --first-user NAME] [--own-tables]\n"
+                 "                    [--dsn NAME --odbcini FILE]\n"
                  "  tessaly-db grow (--sqlite FILE | --postgres \"CONNINFO\") [--assets N] [--calibrations N]\n"
-                 "                  [--results-per-calibration N] [--datasheets N] [--hibernated N]\n"
+                 "                  [--results-per-calibration N] [--datasheets N] [--steps-per-datasheet N]\n"
+                 "                  [--hibernated N]\n"
                  "\n"
                  "  --demo        add the demo data set and its accounts (each password is the account name)\n"
                  "  --own-tables  also create Tessaly's own tables, as the System Manager does on first use\n"
                  "                (with --demo: and store the demo datasheets in them)\n"
                  "  --dsn NAME    write a data source of that name into the ODBC file given by --odbcini\n"
-                 "Without --demo the System Manager's password comes from TESSALY_SYSMGR_PASSWORD\n"
-                 "or is asked for on the terminal.\n"
+                 "Without --demo the database gets its version row, the field definitions and two accounts:\n"
+                 "the System Manager (zv), whose password comes from TESSALY_SYSMGR_PASSWORD, and the first\n"
+                 "account to log on to Tessaly with (--first-user, \"admin\" when not given; level 5),\n"
+                 "whose password comes from TESSALY_FIRST_USER_PASSWORD; either is asked for on the\n"
+                 "terminal when its variable is not set.\n"
                  "\n"
                  "grow adds rows to a stand-in database until it holds the totals given (the rows there count):\n"
                  "assets, calibration records (the hibernated ones among them), result rows of each added\n"
-                 "record, datasheets (copies of those there). Without numbers it grows to 100014 assets,\n"
-                 "100011 calibration records with 10 result rows each, 10004 datasheets, 2000 hibernated.\n");
+                 "record, datasheets (copies of those there, each with the steps per datasheet given, made of\n"
+                 "its original's steps over and over; 0: as many as its original). Without numbers it grows to\n"
+                 "100014 assets, 100011 calibration records with 10 result rows each, 10004 datasheets of 93\n"
+                 "steps, 2000 hibernated calibrations (each resumes). A few standards have records of their\n"
+                 "own, in calibration, and every added record names one.\n");
     return 2;
 }
 
 void fail(const QString& text) { std::fprintf(stderr, "tessaly-db: %s\n", qPrintable(text)); }
 
-QString askPassword() {
-    const QString env = qEnvironmentVariable("TESSALY_SYSMGR_PASSWORD");
+// A password from its environment variable, or asked for on the terminal
+// (not echoed); empty when neither gives one.
+QString askPassword(const char* variable, const QString& prompt) {
+    const QString env = qEnvironmentVariable(variable);
     if (!env.isEmpty())
         return env;
     if (!isatty(STDIN_FILENO))
         return {};
-    std::fprintf(stderr, "Password of the System Manager (zv): ");
+    std::fprintf(stderr, "%s: ", qPrintable(prompt));
     termios old{};
     tcgetattr(STDIN_FILENO, &old);
     termios quiet = old;
@@ -91,6 +104,8 @@ int grow(const QStringList& args) {
     size.resultsPerCalibration = 10;
     size.datasheets = 10004;
     size.hibernated = 2000;
+    // About the 935,000 steps of 10,000 datasheets of a large laboratory.
+    size.stepsPerDatasheet = 93;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
         if (i + 1 >= args.size()) {
@@ -107,6 +122,7 @@ int grow(const QStringList& args) {
         else if (a == QLatin1String("--results-per-calibration") && ok && n >= 0) size.resultsPerCalibration = n;
         else if (a == QLatin1String("--datasheets") && ok && n >= 0) size.datasheets = n;
         else if (a == QLatin1String("--hibernated") && ok && n >= 0) size.hibernated = n;
+        else if (a == QLatin1String("--steps-per-datasheet") && ok && n >= 0) size.stepsPerDatasheet = n;
         else {
             fail(QStringLiteral("\"%1 %2\" is not understood").arg(a, v));
             return usage();
@@ -131,9 +147,9 @@ int grow(const QStringList& args) {
                               QStringLiteral("The database holds no stand-in schema: create it first."));
         const tsl::schema::GrowthCounts c = tsl::schema::growDemo(*db, size);
         std::printf("Added %d assets, %d calibration records (%d hibernated) with %lld result rows and %d standards "
-                    "rows, %d datasheets.\n",
+                    "rows, %d datasheets with %lld steps.\n",
                     c.assets, c.calibrations, c.hibernated, static_cast<long long>(c.results), c.standards,
-                    c.datasheets);
+                    c.datasheets, static_cast<long long>(c.steps));
     } catch (const DbException& e) {
         fail(describe(e));
         return 1;
@@ -152,7 +168,7 @@ int main(int argc, char** argv) {
         return usage();
     args.removeFirst();
 
-    QString sqlite, postgres, dsn, odbcini;
+    QString sqlite, postgres, dsn, odbcini, firstUser;
     bool demo = false, ownTables = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
@@ -173,6 +189,9 @@ int main(int argc, char** argv) {
                 return usage();
         } else if (a == QLatin1String("--odbcini")) {
             if (!value(odbcini))
+                return usage();
+        } else if (a == QLatin1String("--first-user")) {
+            if (!value(firstUser))
                 return usage();
         } else if (a == QLatin1String("--demo")) {
             demo = true;
@@ -201,11 +220,25 @@ int main(int argc, char** argv) {
     standin::CreateOptions options;
     options.demo = demo;
     if (!demo) {
-        options.sysMgrPassword = askPassword();
+        options.firstUser = firstUser.isEmpty() ? QStringLiteral("admin") : firstUser;
+        options.sysMgrPassword =
+            askPassword("TESSALY_SYSMGR_PASSWORD", QStringLiteral("Password of the System Manager (zv)"));
         if (options.sysMgrPassword.isEmpty()) {
             fail(QStringLiteral("no password for the System Manager: set TESSALY_SYSMGR_PASSWORD or run it on a terminal"));
             return 2;
         }
+        // The System Manager may not log on to the program: the laboratory
+        // starts with an account of its own.
+        options.firstUserPassword = askPassword("TESSALY_FIRST_USER_PASSWORD",
+                                                QStringLiteral("Password of the first account (%1)").arg(options.firstUser));
+        if (options.firstUserPassword.isEmpty()) {
+            fail(QStringLiteral("no password for the first account: set TESSALY_FIRST_USER_PASSWORD or run it on a "
+                                "terminal"));
+            return 2;
+        }
+    } else if (!firstUser.isEmpty()) {
+        fail(QStringLiteral("--first-user goes without --demo (the demo has its own accounts)"));
+        return usage();
     }
 
     DataSource ds;
@@ -275,5 +308,8 @@ int main(int argc, char** argv) {
     if (demo)
         std::printf("Demo accounts (password = account name): zv (System Manager), tech, super, admin, east, west, "
                     "std, level0 ... level5.\n");
+    else
+        std::printf("Log on to Tessaly as %s (level 5) with the password given for it.\n",
+                    qPrintable(options.firstUser.trimmed().toLower()));
     return 0;
 }

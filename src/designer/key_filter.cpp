@@ -75,6 +75,11 @@ CharVerdict filterChar(int col, int type, QChar ch, const QString& editText, int
         break;
     }
     if (ch == Backspace || v == CharVerdict::Refuse) return v;
+    // No more digits in a number than a number keeps exactly.
+    const Rule rule = ruleOf(col, type < 0 ? 0 : type);
+    if ((rule == Rule::Number || rule == Rule::InputValue) && isDigit(ch) && selectionLength == 0 &&
+        std::count_if(editText.begin(), editText.end(), isDigit) >= NumberCellDigits)
+        return CharVerdict::TooManyDigits;
     // No more characters than the stored column holds.
     const int max = columnMaxLength(col);
     if (max > 0) {
@@ -94,9 +99,16 @@ std::optional<TypedText> typeText(int col, int type, const QString& editText, in
     int caret = std::clamp(selectionStart, 0, int(text.size()));
     int selection = std::clamp(selectionLength, 0, int(text.size()) - caret);
     for (QChar ch : insert) {
+        // A character that no key types (a tab, a line break, another
+        // control character) never enters a cell: typing Tab leaves it.
+        if (!ch.isPrint() && !ch.isSurrogate() && ch != Backspace) {
+            if (refusal) *refusal = CharVerdict::Refuse;
+            return std::nullopt;
+        }
         switch (const CharVerdict v = filterChar(col, type, ch, text, selection, sym)) {
         case CharVerdict::Refuse:
         case CharVerdict::TooLong:
+        case CharVerdict::TooManyDigits:
             if (refusal) *refusal = v;
             return std::nullopt;
         case CharVerdict::LeadingMinus:

@@ -28,7 +28,14 @@ enum class CharVerdict {
     // Refused because the cell already holds as many characters as its
     // stored column: the window says so (the other refusals are silent).
     TooLong,
+    // Refused because the number would hold more digits than a number keeps
+    // exactly (15): the window says so.
+    TooManyDigits,
 };
+
+// The most digits of a number in a cell: what a number keeps exactly, so
+// that the number calculated with is the number typed.
+constexpr int NumberCellDigits = 15;
 
 // Whether a character typed into the cell being edited is taken. `type` is
 // the step's test-type code (an empty type cell: 0); `editText` and

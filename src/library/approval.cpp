@@ -6,6 +6,9 @@
 #include "core/translation.h"
 #include "platform/database.h"
 
+#include <QDate>
+#include <QDateTime>
+
 namespace tsl::library {
 
 bool mayApprove() {
@@ -46,7 +49,30 @@ BatchRows::Target approvalTarget() {
 
 void saveApprovals(platform::Database& db, BatchRows& rows) {
     core::requireRight(mayApprove());
-    rows.save(db, approvalTarget());
+    // The datasheets approved by this save: ticked now, not ticked when read.
+    auto ticked = [](const QVariant& v) {
+        bool ok = false;
+        const int n = v.toString().trimmed().toInt(&ok);
+        return ok ? n != 0 : v.toBool();
+    };
+    QVariantList approvedNow;
+    for (const BatchRows::PendingCell& cell : rows.pendingIn(ApprovalCol::Approved))
+        if (ticked(cell.value) && !ticked(cell.original)) approvedNow << cell.key;
+    const BatchWrite write = rows.pendingWrite(approvalTarget());
+    if (write.isEmpty()) return;
+    platform::Transaction tx = db.begin();
+    write.run(db);
+    // An approval is given today by this user: the date and the approver
+    // loaded with an earlier approval (which a later save kept beside the
+    // withdrawn flag) are not this one's.
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const auto& d = db.dialect();
+    for (const QVariant& key : approvedNow)
+        db.exec(QStringLiteral("UPDATE zv.tsl_DatasheetMgr SET %1 = ?, Approver = ? WHERE Datasheet_ID = ?")
+                    .arg(d.quoteIdent(QStringLiteral("Approved Date"))),
+                {today, core::session().LoginUser, key});
+    tx.commit();
+    rows.markWritten(write);
 }
 
 } // namespace tsl::library

@@ -238,6 +238,18 @@ void BatchRows::markWritten(const BatchWrite& written) {
     }
 }
 
+QList<BatchRows::PendingCell> BatchRows::pendingIn(int column) const {
+    QList<PendingCell> out;
+    if (column < 0 || column >= columnCount()) return out;
+    const int c = dataColumn(column);
+    for (int r = 0; r < int(current_.size()); ++r) {
+        const auto it = originals_.constFind(cellId(r, c));
+        if (it == originals_.cend()) continue;
+        out << PendingCell{keyColumn_ < 0 ? QVariant() : readValue(r, keyColumn_), *it, current_[r].at(c)};
+    }
+    return out;
+}
+
 void BatchRows::save(platform::Database& db, const Target& target) {
     const BatchWrite w = pendingWrite(target);
     if (w.isEmpty()) return;

@@ -188,6 +188,12 @@ public:
     void markWritten(const BatchWrite& written);
     // The number of rows with pending edits.
     int pendingRows() const;
+    // Every row, shown or not, with a pending edit of a shown column: its
+    // key, the value read and the pending value, in row order.
+    struct PendingCell {
+        QVariant key, original, value;
+    };
+    QList<PendingCell> pendingIn(int column) const;
 
     // ---- QAbstractTableModel
     QVariant data(const QModelIndex& index, int role) const override;

@@ -1,10 +1,13 @@
 #include "library/deletion.h"
 
+#include "core/lookups.h"
 #include "core/rights.h"
+#include "core/translation.h"
 #include "core/state.h"
 #include "platform/database.h"
 
 #include <QVariantList>
+#include <algorithm>
 
 namespace tsl::library {
 
@@ -54,6 +57,60 @@ QString datasheetLabel(const QStringList& fields) {
     for (int i = 1; i <= 3; ++i)
         if (!fields.value(i).trimmed().isEmpty()) label += QStringLiteral(", ") + fields.value(i);
     return label;
+}
+
+LeftBehind leftBehindBy(platform::Database& db, const QStringList& keys) {
+    LeftBehind out;
+    if (keys.isEmpty()) return out;
+    const QString names = QStringLiteral("(SELECT DatasheetName FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID IN (") +
+                          marks(keys) + QStringLiteral("))");
+    const QString seg = core::session().SegregateOwner;
+    const platform::Dialect& d = db.dialect();
+    // Names through the user's views; the whole number from the tables,
+    // which every account reads.
+    auto named = [&](const QString& sql) {
+        QStringList list;
+        const platform::RowSet rows = db.select(sql, values(keys));
+        for (int r = 0; r < rows.rowCount(); ++r)
+            list << rows.value(r, 0).toString().trimmed() + QStringLiteral(" (") +
+                        rows.value(r, 1).toString().trimmed() + QLatin1Char(')');
+        return list;
+    };
+    const QString hibernated = core::hibernatedCondition() + QStringLiteral(" AND C2320 IN ") + names;
+    out.hibernated = named(QStringLiteral("SELECT inventory.I4201, calibration.C2320 FROM ") +
+                           d.assetViewAs(seg, QStringLiteral("inventory")) + QStringLiteral(" INNER JOIN ") +
+                           d.assetViewAs(seg, QStringLiteral("calibration")) +
+                           QStringLiteral(" ON inventory.mtag = calibration.mtag WHERE ") + hibernated +
+                           QStringLiteral(" ORDER BY inventory.I4201"));
+    out.hibernatedHidden = db.scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE ") + hibernated,
+                                     values(keys))
+                               .toInt() -
+                           int(out.hibernated.size());
+    const QString defaults = QStringLiteral("I4241 IN ") + names;
+    out.defaults = named(QStringLiteral("SELECT I4201, I4241 FROM ") + d.assetView(seg, QStringLiteral("inventory")) +
+                         QStringLiteral(" WHERE ") + defaults + QStringLiteral(" ORDER BY I4201"));
+    out.defaultsHidden =
+        db.scalar(QStringLiteral("SELECT count(*) FROM zv.inventory WHERE ") + defaults, values(keys)).toInt() -
+        int(out.defaults.size());
+    out.hibernatedHidden = std::max(out.hibernatedHidden, 0);
+    out.defaultsHidden = std::max(out.defaultsHidden, 0);
+    return out;
+}
+
+QString leftBehindText(const LeftBehind& left, int listed) {
+    QString text;
+    auto part = [&](const char* heading, const QStringList& names, int hidden) {
+        if (names.isEmpty() && hidden == 0) return;
+        text += QStringLiteral("\r\n\r\n") + core::Translate(QString::fromLatin1(heading));
+        const QStringList shown = names.mid(0, listed);
+        if (!shown.isEmpty()) text += QStringLiteral("\r\n") + shown.join(QStringLiteral(", "));
+        if (const int more = int(names.size() - shown.size()) + hidden; more > 0)
+            text += QStringLiteral("\r\n") +
+                    core::Translate(QStringLiteral("and %1 more")).arg(more);
+    };
+    part("Hibernated calibrations that can then no longer be resumed:", left.hibernated, left.hibernatedHidden);
+    part("Assets whose default datasheet it is:", left.defaults, left.defaultsHidden);
+    return text;
 }
 
 int deleteDatasheets(platform::Database& db, const QStringList& keys) {

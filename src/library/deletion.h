@@ -24,6 +24,26 @@ QString documentDeleteListSql();
 // `fields` is the chosen row (name, manufacturer, model, description, ...).
 QString datasheetLabel(const QStringList& fields);
 
+// What deleting datasheets leaves behind, as the user's views show it: the
+// hibernated calibrations made with one of them, which can no longer be
+// resumed, and the assets whose default datasheet is one of them. Each
+// names the asset and the datasheet ("E-101 (DMM 4-wire)"), by asset number;
+// the hidden counts are those the user's segregation does not show.
+struct LeftBehind {
+    QStringList hibernated;
+    int hibernatedHidden = 0;
+    QStringList defaults;
+    int defaultsHidden = 0;
+    bool isEmpty() const {
+        return hibernated.isEmpty() && defaults.isEmpty() && hibernatedHidden == 0 && defaultsHidden == 0;
+    }
+};
+// Reads it for the datasheets of the keys. Throws platform::DbException.
+LeftBehind leftBehindBy(platform::Database& db, const QStringList& keys);
+// The lines the deletion's question adds for it (translated; empty when
+// nothing is left behind): at most `listed` names a kind, then how many more.
+QString leftBehindText(const LeftBehind& left, int listed = 20);
+
 // Deletes the datasheets of the keys, the steps before the header rows, in
 // one transaction: on any failure nothing is deleted and the failure is
 // thrown (platform::DbException). Returns the number of header rows deleted.

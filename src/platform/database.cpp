@@ -131,6 +131,9 @@ Database::~Database() {
     if (db_.isValid()) {
         if (!levels_.empty())
             rollbackLevel(1);
+        // A connection the server ended lets its kept statements go quietly.
+        if (connectionGone())
+            letGoOfLostConnection();
         dropKeptQueries();
         db_.close();
     }

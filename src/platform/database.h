@@ -40,9 +40,13 @@
 // SQLITE_READONLY_CANTINIT, _RECOVERY, _DIRECTORY, SQLITE_CANTOPEN, an I/O
 // error making the -shm file, SQLITE_FULL), the file is opened read-only and
 // `immutable` (no lock, nothing made beside it), provided its -wal file holds
-// nothing. A write on it is refused as read-only (on a full disk: "database
-// or disk is full"), and each write transaction opens the connection again
-// first, the ordinary way once the database is writable.
+// nothing. Since SQLite then takes the file for one that nobody changes,
+// each statement and transaction outside a transaction first looks whether
+// another program has changed it (stat only), and attaches it again if so:
+// the ordinary way once its -shm file is there. A write on it is refused as
+// read-only (on a full disk: "database or disk is full"), and each write
+// transaction opens the connection again first, the ordinary way once the
+// database is writable.
 //
 // PostgreSQL: a connection that the server ended (a restart, the session's
 // server process ended) fails its statement with DbException(Unreachable),
@@ -351,6 +355,13 @@ private:
     // nullptr when it must run the ordinary way.
     QSqlQuery* runKept(const QString& sql, const QVariantList& params);
     void dropKeptQueries();                     // before the connection closes
+    // PostgreSQL: the connection the server ended is let go with its driver
+    // before its kept statements, which then go without a round trip (and
+    // without the driver's warning that it could not free them); db_ is a
+    // new handle with the same settings, not yet opened.
+    void letGoOfLostConnection();
+    // PostgreSQL: whether the server has ended this connection.
+    bool connectionGone();
     void doneWithKept(QSqlQuery* kept);         // its rows read: what it keeps of them is let go
     // The exception of a failure; notes a refusal of a read-only database.
     DbException errorOf(const class QSqlError& e, const QString& sql);
@@ -388,6 +399,28 @@ private:
     // Below this room on the file's disk, a failure to make the -shm file is
     // a full disk.
     static constexpr qint64 kDiskFullBelowBytes = 1 << 20;
+    // SQLite, a file attached immutable: what the file and the files beside
+    // it were when it was attached (stat only: nothing but the engine opens
+    // them, since closing any other handle of the file would drop the
+    // engine's locks on it).
+    struct SqliteFileStamp {
+        bool exists = false;
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, modified = 0, changed = 0;   // times in nanoseconds
+        qint64 walSize = -1;                          // -1: no -wal file
+        bool shm = false;
+        bool operator==(const SqliteFileStamp&) const = default;
+    };
+    static SqliteFileStamp stampOf(const QString& file);
+    SqliteFileStamp sqliteFileStamp_;
+    bool sqliteReattachDue_ = false;           // detached to follow the file; attached before the next statement
+    // SQLite, outside a transaction: a file attached immutable that another
+    // program has changed since (its identity, size or times, or a -wal or
+    // -shm file that came or went) is attached again, on the same handle.
+    void followSqliteFile();
+    // SQLite: attaches the database file as zv, the ordinary way or, where
+    // its write-ahead log cannot be made, immutable (see connectSqlite).
+    void attachSqliteDatabase();
     QString sqliteSegregation_;                // SQLite: the code of the session's views (empty: none)
     const QElapsedTimer* busyWindow_ = nullptr;   // the retryWhileBusy under way
     // PostgreSQL: the last statement that another session's lock kept out

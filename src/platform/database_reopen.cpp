@@ -32,6 +32,8 @@ bool Database::databaseReadOnly() {
 void Database::reopenIfDue(bool forWrite) {
     if (!levels_.empty())
         return;
+    // A file read as one that nothing writes, written by another program since.
+    followSqliteFile();
     if (!reconnectDue_ && serverEndedConnection())
         reconnectDue_ = true;
     if (!reconnectDue_ && !(reopenDue_ && forWrite))

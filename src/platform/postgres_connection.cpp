@@ -10,6 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTimeZone>
+#include <atomic>
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -120,10 +121,37 @@ bool Database::connectionEnded(const QSqlError& e) {
            t.contains(QLatin1String("connection closed")) || t.contains(QLatin1String("connection not open"));
 }
 
-void Database::reconnectPostgres() {
-    dropKeptQueries();
+void Database::letGoOfLostConnection() {
+    // Qt's driver frees a prepared statement, when it goes, by a round trip
+    // of its own, and on a connection the server ended says on the terminal
+    // that it could not ("Unable to free statement: no connection to the
+    // server"), once for each statement kept. The server freed them with the
+    // session: they go after the driver, which is let go with the lost
+    // connection, so that they send nothing. The connection's settings stay
+    // with a new handle, not yet opened.
+    std::vector<KeptQuery> kept = std::move(kept_);
+    kept_.clear();
+    static std::atomic<int> generation{0};
+    const QString lost = connectionName_;
+    connectionName_ = lost.section(QLatin1Char('-'), 0, 2) + QStringLiteral("-%1").arg(++generation);
+    QSqlDatabase next = QSqlDatabase::cloneDatabase(db_, connectionName_);
     releaseInterruptTarget();
     db_.close();
+    db_ = next;
+    QSqlDatabase::removeDatabase(lost);
+}
+
+bool Database::connectionGone() {
+    if (engine() != Engine::PostgreSQL || !db_.isOpen())
+        return false;
+    if (reconnectDue_)
+        return true;
+    PGconn* conn = libpqConnection(db_);
+    return !conn || PQstatus(conn) == CONNECTION_BAD || serverEndedConnection();
+}
+
+void Database::reconnectPostgres() {
+    letGoOfLostConnection();
     if (!db_.open())
         throw openFailure(db_.lastError());
     startPostgresSession();

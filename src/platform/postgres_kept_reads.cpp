@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "platform/database_internal.h"
 
+#include <QSqlError>
 #include <algorithm>
 
 namespace tsl::platform {
@@ -59,7 +60,10 @@ QSqlQuery* Database::runKept(const QString& sql, const QVariantList& params) {
         lastRowsAffected_ = kept->numRowsAffected();
         return kept;
     }
-    kept_.erase(kept_.begin());
+    // A connection the server ended keeps it until it is opened again, when
+    // the kept statements go without a word (letGoOfLostConnection).
+    if (!connectionEnded(kept->lastError()))
+        kept_.erase(kept_.begin());
     return nullptr;
 }
 

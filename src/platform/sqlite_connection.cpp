@@ -15,6 +15,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -108,9 +109,50 @@ QString immutableUri(const QString& path) {
 
 } // namespace
 
+Database::SqliteFileStamp Database::stampOf(const QString& file) {
+    SqliteFileStamp st;
+    struct stat s {};
+    if (::stat(QFile::encodeName(file).constData(), &s) == 0) {
+        st.exists = true;
+        st.device = s.st_dev;
+        st.inode = s.st_ino;
+        st.size = s.st_size;
+        st.modified = qint64(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+        st.changed = qint64(s.st_ctim.tv_sec) * 1000000000 + s.st_ctim.tv_nsec;
+    }
+    // Only their names are looked at (stat): the engine alone opens them.
+    const QFileInfo wal(file + QStringLiteral("-wal"));
+    st.walSize = wal.exists() ? wal.size() : -1;
+    st.shm = QFileInfo::exists(file + QStringLiteral("-shm"));
+    return st;
+}
+
+void Database::followSqliteFile() {
+    if (engine() != Engine::SQLite || !levels_.empty())
+        return;
+    if (!sqliteReattachDue_) {
+        if (sqliteReadOnlyOpen_ == SqliteReadOnlyOpen::No)
+            return;
+        if (stampOf(QFileInfo(ds_.database).absoluteFilePath()) == sqliteFileStamp_)
+            return;
+        // Opened as a file that nothing writes (immutable), SQLite takes no
+        // lock, reads no -wal and keeps the pages it read: once another
+        // program has written the file, the connection would count old rows
+        // and, with pages of both states in its cache, read rows that were
+        // never stored. The file is attached again, on the same handle (its
+        // session's views, guards and functions stay): the ordinary way once
+        // the -shm file is there or the file can be written, else as it now is.
+        QSqlQuery detach(db_);
+        if (!detach.exec(QStringLiteral("DETACH DATABASE zv")))
+            return;   // a read of the caller's still open on it: the next statement tries again
+        sqliteReattachDue_ = true;
+    }
+    attachSqliteDatabase();
+    sqliteReattachDue_ = false;
+}
+
 void Database::connectSqlite() {
     const QString path = ds_.database;
-    const QString file = QFileInfo(path).absoluteFilePath();
     sqliteReadOnlyOpen_ = SqliteReadOnlyOpen::No;
     // URI file names: the read-only way in below.
     db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(busyTimeoutMs_));
@@ -135,6 +177,18 @@ void Database::connectSqlite() {
         throw cannotBeRead(e);
     }
 
+    attachSqliteDatabase();
+    sqliteReattachDue_ = false;
+}
+
+void Database::attachSqliteDatabase() {
+    const QString path = ds_.database;
+    const QString file = QFileInfo(path).absoluteFilePath();
+    sqliteReadOnlyOpen_ = SqliteReadOnlyOpen::No;
+    const auto cannotBeRead = [&](const DbException& e) {
+        return DbException(DbException::Kind::Unreachable,
+                           QStringLiteral("The database file \"%1\" cannot be read.").arg(path), e.errors());
+    };
     // A file in WAL mode is read with its -wal and -shm files beside it,
     // which the first connection makes. Where they cannot be made (a file
     // this program may not write, a read-only folder or mount, a full
@@ -145,7 +199,9 @@ void Database::connectSqlite() {
     // the file is writable again. That way in is taken only while the -wal
     // file holds nothing (every commit is then in the file itself); each
     // write transaction on such a connection opens it again first, the
-    // ordinary way when it can be (see database.h).
+    // ordinary way when it can be (see database.h), and each statement or
+    // transaction first looks whether another program has changed the file
+    // since (followSqliteFile).
     const bool exists = QFileInfo::exists(file);
     const QFileInfo wal(file + QStringLiteral("-wal"));
     const bool walEmpty = !wal.exists() || wal.size() == 0;
@@ -167,6 +223,9 @@ void Database::connectSqlite() {
     const bool noOtherWay = primary == 5 || primary == 6 || primary == 11 || primary == 26;
     if (exists && walEmpty && !noOtherWay) {
         try {
+            // What the file is now: a change of it is noticed before the
+            // next read (see followSqliteFile).
+            sqliteFileStamp_ = stampOf(file);
             attachSqliteFile(immutableUri(file));
             // SQLITE_FULL, or an I/O error making the -shm file on a disk
             // without room: the refusal of a write says the disk is full.

@@ -1,13 +1,16 @@
 #include "reports/report_paint.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -195,50 +198,126 @@ void paintPage(const LaidOutReport& doc, int page, QPainter& p, TextCuts cuts) {
     paintItems(doc.pageItems(page), p, cuts, ink);
 }
 
-void paintDocument(const LaidOutReport& doc, QPagedPaintDevice& device, int copies, bool collate) {
-    const HeapKeptForPages heap;
-    QPainter p;
-    if (!p.begin(&device)) throw ReportFailure(QStringLiteral("The report cannot be painted on its output."));
-    copies = std::max(1, copies);
-    InkMeasure ink(&device);
-    bool first = true;
-    auto one = [&](int page) {
-        if (!first && !device.newPage()) {
-            p.end();
-            throw ReportFailure(QStringLiteral("The output refused a new page."));
-        }
-        first = false;
-        if (page >= 0 && page < doc.pageCount()) paintItems(doc.pageItems(page), p, TextCuts::WhereGlyphsReach, ink);
-    };
-    if (collate) {
-        for (int c = 0; c < copies; ++c)
-            for (int pg = 0; pg < doc.pageCount(); ++pg) one(pg);
-    } else {
-        for (int pg = 0; pg < doc.pageCount(); ++pg)
-            for (int c = 0; c < copies; ++c) one(pg);
-    }
-    p.end();
+struct PagePainter::State {
+    const LaidOutReport& doc;
+    QPagedPaintDevice& device;
+    int copies;
+    bool collate;
+    HeapKeptForPages heap;
+    QPainter painter;
+    InkMeasure ink;
+    State(const LaidOutReport& d, QPagedPaintDevice& dev, int c, bool col)
+        : doc(d), device(dev), copies(std::max(1, c)), collate(col), ink(&dev) {}
+};
+
+PagePainter::PagePainter(const LaidOutReport& doc, QPagedPaintDevice& device, int copies, bool collate)
+    : s_(std::make_unique<State>(doc, device, copies, collate)) {
+    if (!s_->painter.begin(&device)) throw ReportFailure(QStringLiteral("The report cannot be painted on its output."));
 }
 
-void writePdf(const LaidOutReport& doc, QIODevice& out) {
-    QPdfWriter w(&out);
+PagePainter::~PagePainter() {
+    if (s_->painter.isActive()) s_->painter.end();
+}
+
+int PagePainter::total() const { return s_->copies * s_->doc.pageCount(); }
+
+bool PagePainter::paintSome(int budgetMs) {
+    State& s = *s_;
+    const int pages = s.doc.pageCount();
+    const int n = total();
+    QElapsedTimer clock;
+    clock.start();
+    while (done_ < n) {
+        // Collated: 1 2 3, 1 2 3; else 1 1, 2 2, 3 3.
+        const int page = s.collate ? done_ % pages : done_ / s.copies;
+        if (done_ > 0 && !s.device.newPage()) {
+            s.painter.end();
+            throw ReportFailure(QStringLiteral("The output refused a new page."));
+        }
+        paintItems(s.doc.pageItems(page), s.painter, TextCuts::WhereGlyphsReach, s.ink);
+        ++done_;
+        if (clock.elapsed() >= budgetMs) break;
+    }
+    if (done_ < n) return false;
+    if (s.painter.isActive()) s.painter.end();
+    return true;
+}
+
+void PagePainter::finish() {
+    while (!paintSome(std::numeric_limits<int>::max())) {
+    }
+}
+
+void paintDocument(const LaidOutReport& doc, QPagedPaintDevice& device, int copies, bool collate) {
+    PagePainter(doc, device, copies, collate).finish();
+}
+
+namespace {
+
+ReportFailure cannotWrite(const QString& path, const QString& why) {
+    return ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(path, why), platform::ErrFileAccess);
+}
+
+void setUpPdfWriter(QPdfWriter& w, const LaidOutReport& doc) {
     w.setResolution(1200);
     w.setPageLayout(pageLayoutOf(doc));
     w.setTitle(doc.title);
     w.setCreator(QStringLiteral("Tessaly"));
+}
+
+} // namespace
+
+void writePdf(const LaidOutReport& doc, QIODevice& out) {
+    QPdfWriter w(&out);
+    setUpPdfWriter(w, doc);
     paintDocument(doc, w);
 }
 
+struct PdfFileWriter::State {
+    QString path;
+    QSaveFile file;
+    std::unique_ptr<QPdfWriter> writer;
+    std::unique_ptr<PagePainter> painter;
+    bool painted = false;
+    explicit State(const QString& p) : path(p), file(p) {}
+};
+
+PdfFileWriter::PdfFileWriter(const LaidOutReport& doc, const QString& path) : s_(std::make_unique<State>(path)) {
+    // QSaveFile writes beside the file and renames it at the commit; where
+    // that cannot be done there is no file rather than half of one.
+    if (!s_->file.open(QIODevice::WriteOnly)) throw cannotWrite(path, s_->file.errorString());
+    s_->writer = std::make_unique<QPdfWriter>(&s_->file);
+    setUpPdfWriter(*s_->writer, doc);
+    s_->painter = std::make_unique<PagePainter>(doc, *s_->writer);
+}
+
+PdfFileWriter::~PdfFileWriter() {
+    // Given up: the painter ends on the temporary file, which then goes.
+    s_->painter.reset();
+    s_->writer.reset();
+    if (s_->file.isOpen()) s_->file.cancelWriting();
+}
+
+int PdfFileWriter::total() const { return s_->painter ? s_->painter->total() : 0; }
+int PdfFileWriter::done() const { return s_->painter ? s_->painter->done() : 0; }
+
+bool PdfFileWriter::paintSome(int budgetMs) {
+    if (!s_->painted) s_->painted = s_->painter->paintSome(budgetMs);
+    return s_->painted;
+}
+
+void PdfFileWriter::commit() {
+    while (!paintSome(std::numeric_limits<int>::max())) {
+    }
+    s_->painter.reset();
+    s_->writer.reset();
+    if (s_->file.error() != QFileDevice::NoError || !s_->file.commit())
+        throw cannotWrite(s_->path, s_->file.errorString());
+}
+
 void writePdf(const LaidOutReport& doc, const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(path, f.errorString()),
-                            platform::ErrFileAccess);
-    writePdf(doc, f);
-    if (!f.flush() || f.error() != QFileDevice::NoError)
-        throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(path, f.errorString()),
-                            platform::ErrFileAccess);
-    f.close();
+    PdfFileWriter w(doc, path);
+    w.commit();
 }
 
 QImage pageImage(const LaidOutReport& doc, int page, double dpi, TextCuts cuts) {

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPageLayout>
 
+#include <memory>
+
 class QIODevice;
 class QPagedPaintDevice;
 class QPainter;
@@ -34,10 +36,63 @@ void paintPage(const LaidOutReport& doc, int page, QPainter& painter, TextCuts c
 // ReportFailure when the device cannot be painted on.
 void paintDocument(const LaidOutReport& doc, QPagedPaintDevice& device, int copies = 1, bool collate = true);
 
+// The pages of paintDocument painted a few at a time, so that a window can
+// show how far a long output has come between two calls, and stop it: the
+// painter begins on the device when it is made (throws ReportFailure when it
+// cannot) and ends after the last page, or when it goes before that (an
+// output given up; what the device then holds is the caller's to discard).
+// One thread paints, the one that lays the report's pages out.
+class PagePainter {
+public:
+    PagePainter(const LaidOutReport& doc, QPagedPaintDevice& device, int copies = 1, bool collate = true);
+    ~PagePainter();
+    PagePainter(const PagePainter&) = delete;
+    PagePainter& operator=(const PagePainter&) = delete;
+
+    // Pages to paint (every copy's), and painted so far.
+    int total() const;
+    int done() const { return done_; }
+    // Paints pages, at least one, until `budgetMs` milliseconds have gone
+    // or every page is painted; true when every page is (the painter has
+    // then ended). Throws ReportFailure when the device refuses a page.
+    bool paintSome(int budgetMs);
+    // Paints the rest.
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+    int done_ = 0;
+};
+
 // Writes the report as a PDF file, or to a device open for writing.
-// Throws ReportFailure when the file cannot be written.
+// Throws ReportFailure when the file cannot be written. The file is written
+// as PdfFileWriter writes it: whole, or not at all.
 void writePdf(const LaidOutReport& doc, const QString& path);
 void writePdf(const LaidOutReport& doc, QIODevice& out);
+
+// A PDF file written a few pages at a time (PagePainter): into a temporary
+// file in the same folder, which takes the file's name when the last page is
+// written (commit). A writer that goes without commit leaves no file behind,
+// and an earlier file of that name as it was. Throws ReportFailure when the
+// file cannot be written.
+class PdfFileWriter {
+public:
+    PdfFileWriter(const LaidOutReport& doc, const QString& path);
+    ~PdfFileWriter();
+    PdfFileWriter(const PdfFileWriter&) = delete;
+    PdfFileWriter& operator=(const PdfFileWriter&) = delete;
+
+    int total() const;
+    int done() const;
+    bool paintSome(int budgetMs);
+    // After the last page: the file takes its name.
+    void commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 // One page as an image of the given resolution, on white paper.
 QImage pageImage(const LaidOutReport& doc, int page, double dpi, TextCuts cuts = TextCuts::WhereGlyphsReach);

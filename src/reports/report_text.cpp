@@ -82,7 +82,7 @@ QSizeF textSizeMm(const QFont& font, const QString& text, int flags, double widt
 // ---------------------------------------------------------------------------
 
 TextFitter::TextFitter(const QFont& font, int flags, double widthMm)
-    : font_(font), flags_(flags), metrics_(font, &measureDevice()),
+    : font_(font), flags_(flags), metrics_(font, &measureDevice()), ownGlyphs_(QRawFont::fromFont(font)),
       // The width breakLines gives its lines, less a dot for rounding.
       limitPx_(std::max(1.0, widthMm * measurePxPerMm()) - 1.0), letters_(kPlainEnd, kUnknown) {}
 
@@ -110,8 +110,8 @@ std::optional<QString> TextFitter::oneLine(const QString& text) {
     if (known != fits_.constEnd()) {
         fits = *known;
     } else {
-        // Every letter in the font (a letter of another font may make the
-        // line taller), and the widest letter's overhang beyond its advance
+        // Every letter in the font itself (a letter of a fallback font may
+        // make the line taller; a machine's other fonts decide which), and the widest letter's overhang beyond its advance
         // (a line is broken where its last letter would reach past the width).
         double overhang = 0;
         fits = true;
@@ -119,7 +119,7 @@ std::optional<QString> TextFitter::oneLine(const QString& text) {
             std::int16_t& known = letters_[c.unicode()];
             if (known == kUnknown) {
                 const double reach = std::ceil(std::max(0.0, -metrics_.rightBearing(c)));
-                known = metrics_.inFont(c) && reach < 1000 ? std::int16_t(reach) : kNotInFont;
+                known = ownGlyphs_.supportsCharacter(c) && reach < 1000 ? std::int16_t(reach) : kNotInFont;
             }
             if (known == kNotInFont) {
                 fits = false;

@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QRawFont>
 #include <QSizeF>
 #include <QString>
 
@@ -62,6 +63,9 @@ private:
     QFont font_;
     int flags_;
     QFontMetricsF metrics_;
+    // The font itself, without the fonts Qt falls back on for a letter it
+    // lacks: QFontMetricsF::inFont also answers yes for those.
+    QRawFont ownGlyphs_;
     double limitPx_;                  // the widest a line may be, kept clear of the overhang
     double lineHeightMm_ = -1;        // of a line with letters
     double emptyHeightMm_ = -1;       // of an empty text

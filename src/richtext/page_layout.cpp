@@ -341,9 +341,27 @@ void paintParagraphBorders(QPainter& p, QTextDocument* d, const QRectF& clip) {
 // ---- List numbers and bullets ---------------------------------------------------------
 
 QTextCharFormat listMarkerFormat(const QTextBlock& b) {
-    // The paragraph's first character's (its mark's when it is empty), as
-    // plain text: no underline, link or object of its own.
-    QTextCharFormat f = b.length() > 1 ? QTextCursor(b).charFormat() : b.charFormat();
+    // What the paragraph's text shares (its mark's format when it has no
+    // text), as plain text: no underline, link or object of its own. A word
+    // made bold, italic, larger or coloured does not carry over to the number
+    // or bullet; a whole paragraph so made does, as in word processors.
+    QTextCharFormat f;
+    bool any = false;
+    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment part = it.fragment();
+        if (!part.isValid() || part.length() == 0) continue;
+        const QTextCharFormat cf = part.charFormat();
+        if (cf.objectType() != QTextFormat::NoObject || cf.isImageFormat()) continue;   // a picture, hidden text
+        if (!any) {
+            f = cf;
+            any = true;
+            continue;
+        }
+        const QMap<int, QVariant> props = f.properties();
+        for (auto p = props.cbegin(); p != props.cend(); ++p)
+            if (!cf.hasProperty(p.key()) || cf.property(p.key()) != p.value()) f.clearProperty(p.key());
+    }
+    if (!any) f = b.charFormat();
     f.setUnderlineStyle(QTextCharFormat::NoUnderline);
     f.setFontStrikeOut(false);
     f.setVerticalAlignment(QTextCharFormat::AlignNormal);

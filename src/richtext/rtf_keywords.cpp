@@ -236,6 +236,10 @@ const QHash<QByteArray, Keyword>& Reader::keywords() {
 
             // ---- fonts, colours, styles
             {"f", {[](R r, W w) {
+                 // A list level's font is its number's or bullet's.
+                 if ((r.st().dest == Dest::ListLevel || r.st().dest == Dest::LevelText) && !r.listDefs_.empty() &&
+                     !r.listDefs_.back().levels.empty())
+                     r.listDefs_.back().levels.back().font = w.n;
                  if (r.st().dest != Dest::FontTable) {
                      r.st().chr.font = w.n;
                      return;

@@ -675,6 +675,15 @@ const ListLevelDef* Reader::listLevel(const ParaState& p) const {
     return nullptr;
 }
 
+bool Reader::symbolFont(int font) const {
+    const auto it = fonts_.find(font);
+    if (it == fonts_.end()) return false;
+    if (it->second.charset == 2) return true;   // the symbol character set
+    for (const char* name : {"Symbol", "Wingdings", "Webdings"})
+        if (it->second.name.startsWith(QLatin1String(name), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
 void Reader::applyList(Target& t, const ParaState& p) {
     if (p.ls > 0 && isListed(p)) {
         const int level = std::clamp(p.ilvl, 0, 8);
@@ -693,7 +702,7 @@ void Reader::applyList(Target& t, const ParaState& p) {
                 lf.setNumberPrefix(ld->prefix);
                 lf.setNumberSuffix(ld->suffix);
             } else if (lf.style() == QTextListFormat::ListDisc) {
-                const auto [style, bullet] = bulletOf(ld->bullet);
+                const auto [style, bullet] = bulletOf(ld->bullet, symbolFont(ld->font));
                 lf.setStyle(style);
                 if (!bullet.isEmpty()) lf.setProperty(rtfprop::ListBullet, bullet);
             }

@@ -238,6 +238,7 @@ struct ListLevelDef {
     bool numberText = false;  // the level text gives the text around the number:
     QString prefix, suffix;
     QString bullet;           // or, without a number, the bullet
+    int font = -1;            // the font of the level's number or bullet (\\f in the level)
 };
 struct ListDef {
     int id = 0;
@@ -402,12 +403,19 @@ inline QTextListFormat::Style styleOfNfc(int nfc) {
 // A bullet as the list shows it: the nearest of the shapes Qt draws, and
 // the character itself (written back) when it is not the plain disc. Symbol
 // fonts' bullets become the characters they show.
-inline std::pair<QTextListFormat::Style, QString> bulletOf(QString bullet) {
+inline std::pair<QTextListFormat::Style, QString> bulletOf(QString bullet, bool symbolFont = false) {
     static const std::pair<char16_t, char16_t> symbols[] = {
         {0xF0B7, 0x2022}, {0xF0A7, 0x25AA}, {0xF06E, 0x25A0}, {0xF0D8, 0x27A2}, {0xF0FC, 0x2713}, {0xF076, 0x2756}};
-    if (bullet.size() == 1)
+    if (bullet.size() == 1) {
+        char16_t c = bullet.at(0).unicode();
+        // A symbol font's character given as a byte (\'b7 in Symbol) is
+        // that font's private-use character (\u-3913, U+F0B7). The bytes of
+        // these fonts' bullets read alike in every single-byte code page:
+        // below 0x80 and from 0xA0 on.
+        if (symbolFont && ((c >= 0x20 && c < 0x80) || (c >= 0xA0 && c <= 0xFF))) c = char16_t(0xF000 + c);
         for (const auto& [from, to] : symbols)
-            if (bullet.at(0).unicode() == from) bullet = QChar(to);
+            if (c == from) bullet = QChar(to);
+    }
     if (bullet.isEmpty() || bullet == QChar(0x2022)) return {QTextListFormat::ListDisc, QString()};
     const char16_t c = bullet.at(0).unicode();
     if (c == 0x25E6 || c == 0x25CB || c == u'o') return {QTextListFormat::ListCircle, bullet};
@@ -488,6 +496,7 @@ private:
     // number, at the tab stop the number reaches, as word processors do.
     void placeListText(Target& t, const ParaState& p);
     const ListLevelDef* listLevel(const ParaState& p) const;
+    bool symbolFont(int font) const;  // a font of pictures, not letters (Symbol, Wingdings)
     bool isListed(const ParaState& p) const {
         if (p.pnKind != 0) return true;
         if (p.ls <= 0) return false;

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace tsl::schema {
@@ -110,7 +112,28 @@ int countOf(Database& db, const QString& table) {
     return db.scalar(QStringLiteral("SELECT count(*) FROM zv.") + table).toInt();
 }
 
-void growDatasheets(Database& db, int add, GrowthCounts& out) {
+// A datasheet's steps as stored, in order: the values of `columns`.
+std::vector<QVariantList> stepsOf(Database& db, const QString& key, const QStringList& columns) {
+    const platform::RowSet rows =
+        db.select(QStringLiteral("SELECT %1 FROM zv.tsl_DatasheetDetails WHERE Datasheet_ID = ? ORDER BY %2")
+                      .arg(columns.join(QStringLiteral(", ")), db.dialect().quoteIdent(QStringLiteral("Row"))),
+                  {key});
+    std::vector<QVariantList> out;
+    out.reserve(size_t(rows.rowCount()));
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QVariantList v;
+        for (int c = 0; c < rows.columnCount(); ++c) v << rows.value(r, c);
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+// Copies of the datasheets there are (the demo's), named on from the number
+// of datasheets there. With `stepsPer`, each copy has that many steps: its
+// source's steps over and over, in order, numbered on (a laboratory's
+// datasheets run to many more steps than the demo's eight or nine); without,
+// exactly its source's steps.
+void growDatasheets(Database& db, int add, int stepsPer, GrowthCounts& out) {
     if (add <= 0) return;
     const platform::RowSet sources =
         db.select(QStringLiteral("SELECT Datasheet_ID, DatasheetName FROM zv.tsl_DatasheetMgr ORDER BY DatasheetName"));
@@ -118,13 +141,16 @@ void growDatasheets(Database& db, int add, GrowthCounts& out) {
         throw DbException(DbException::Kind::Other,
                           QStringLiteral("There is no datasheet to copy: create the demo datasheets first."));
     const platform::Dialect& d = db.dialect();
-    QStringList headerCols, detailCols;
+    QStringList headerCols, detailCols, detailNames;
     for (const QString& c : ownColumnNames(OwnTable::DatasheetMgr))
         if (c.compare(QLatin1String("DatasheetName"), Qt::CaseInsensitive) != 0 &&
             c.compare(QLatin1String("Datasheet_ID"), Qt::CaseInsensitive) != 0)
             headerCols << d.quoteIdent(c);
     for (const QString& c : ownColumnNames(OwnTable::DatasheetDetails))
-        if (c.compare(QLatin1String("Datasheet_ID"), Qt::CaseInsensitive) != 0) detailCols << d.quoteIdent(c);
+        if (c.compare(QLatin1String("Datasheet_ID"), Qt::CaseInsensitive) != 0) {
+            detailCols << d.quoteIdent(c);
+            detailNames << c;
+        }
     const QString header = QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Datasheet_ID, %1) "
                                           "SELECT ?, ?, %1 FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?")
                                .arg(headerCols.join(QStringLiteral(", ")));
@@ -137,6 +163,7 @@ void growDatasheets(Database& db, int add, GrowthCounts& out) {
     std::vector<QVariantList> headers, details;
     headers.reserve(size_t(add));
     details.reserve(size_t(add));
+    std::vector<std::pair<QString, QString>> made;   // new key, source key
     for (int i = 0; i < add; ++i) {
         const int s = i % sources.rowCount();
         const QString sourceKey = sources.value(s, 0).toString();
@@ -147,10 +174,87 @@ void growDatasheets(Database& db, int add, GrowthCounts& out) {
         const QString key = QUuid::createUuid().toString().toUpper();
         headers.push_back({name, key, sourceKey});
         details.push_back({key, sourceKey});
+        made.emplace_back(key, sourceKey);
     }
     db.execMany(header, headers);
-    db.execMany(steps, details);
     out.datasheets = add;
+    if (stepsPer <= 0) {
+        db.execMany(steps, details);
+        return;
+    }
+    const qsizetype rowAt = detailNames.indexOf(QStringLiteral("Row"));
+    const qsizetype stepAt = detailNames.indexOf(QStringLiteral("Test_Step"));
+    std::map<QString, std::vector<QVariantList>> sourceSteps;
+    BulkInsert rows(db, QStringLiteral("tsl_DatasheetDetails"), QStringList{QStringLiteral("Datasheet_ID")} + detailCols);
+    for (const auto& [key, sourceKey] : made) {
+        auto found = sourceSteps.find(sourceKey);
+        if (found == sourceSteps.end()) found = sourceSteps.emplace(sourceKey, stepsOf(db, sourceKey, detailCols)).first;
+        const std::vector<QVariantList>& from = found->second;
+        if (from.empty()) continue;   // a datasheet without steps stays one
+        const int firstRow = from.front()[rowAt].toInt();
+        int number = 0;
+        for (int n = 0; n < stepsPer; ++n) {
+            QVariantList v = from[size_t(n) % from.size()];
+            v[rowAt] = firstRow + n;
+            // A numbered step is numbered on; labels and blank lines keep their text.
+            bool numbered = false;
+            const int own = v[stepAt].toString().trimmed().toInt(&numbered);
+            if (numbered && own > 0) v[stepAt] = QString::number(++number);
+            v.prepend(key);
+            rows.add(v);
+        }
+    }
+    out.steps = rows.finish();
+}
+
+} // namespace
+
+namespace {
+
+// The asset's standards: a few active standards (code STD, so that every
+// segregation sees them), of the grown assets when there are some. They take
+// no records of the round: each has records of its own, the newest passed
+// and due after today, so that every record naming it names a standard in
+// calibration, as in a laboratory.
+constexpr int kStandards = 4;
+constexpr int kStandardRecords = 3;   // yearly records of each, the newest a month ago
+
+QStringList standardPool(Database& db) {
+    const QString sql = QStringLiteral("SELECT mtag FROM zv.inventory WHERE upper(I4240) = 'STD' AND I4299 = 'A' %1 "
+                                       "ORDER BY mtag");
+    platform::RowSet rows = db.select(sql.arg(QStringLiteral("AND mtag LIKE 'MGR%'")));
+    if (rows.rowCount() == 0) rows = db.select(sql.arg(QString()));
+    QStringList out;
+    for (int r = 0; r < rows.rowCount() && r < kStandards; ++r) out << rows.value(r, 0).toString();
+    return out;
+}
+
+// Whether the standard's current record passed and is due today or later.
+bool inCalibration(Database& db, const QString& mtag, const QDate& today) {
+    return db.scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE mtag = ? AND C2339 = 1 "
+                                    "AND upper(C2323) = 'Y' AND C2303 >= ?"),
+                     {mtag, ymd(today)})
+               .toInt() > 0;
+}
+
+// The steps of a datasheet as a calibration's rows show them (by name).
+struct Step {
+    QVariant step, desc, nominal, units;
+    int type = 0;
+};
+
+std::vector<Step> datasheetSteps(Database& db, const QString& name) {
+    const platform::Dialect& d = db.dialect();
+    const platform::RowSet rows = db.select(
+        QStringLiteral("SELECT s.Test_Step, s.Test_Desc, s.Nominal, s.Units, s.Test_Type FROM zv.tsl_DatasheetDetails s "
+                       "JOIN zv.tsl_DatasheetMgr m ON m.Datasheet_ID = s.Datasheet_ID WHERE m.DatasheetName = ? "
+                       "ORDER BY s.%1")
+            .arg(d.quoteIdent(QStringLiteral("Row"))),
+        {name});
+    std::vector<Step> out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out.push_back({rows.value(r, 0), rows.value(r, 1), rows.value(r, 2), rows.value(r, 3), rows.value(r, 4).toInt()});
+    return out;
 }
 
 } // namespace
@@ -174,7 +278,8 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
                               .arg(hibernated));
 
     if (db.tableExists(QStringLiteral("tsl_DatasheetMgr")))
-        growDatasheets(db, size.datasheets - countOf(db, QStringLiteral("tsl_DatasheetMgr")), out);
+        growDatasheets(db, size.datasheets - countOf(db, QStringLiteral("tsl_DatasheetMgr")), size.stepsPerDatasheet,
+                       out);
     else if (size.datasheets > 0)
         throw DbException(DbException::Kind::Other,
                           QStringLiteral("Datasheets need Tessaly's own tables: create them first."));
@@ -185,11 +290,13 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
                                "WHERE NOT EXISTS (SELECT 1 FROM zv.customers WHERE ktag = ?)"),
                 {QString::fromLatin1(ktag), QString::fromLatin1(name), QString::fromLatin1(ktag)});
 
-    // Two of three assets name a datasheet as their default.
+    // The datasheets the assets and records name: those that may be used
+    // (approved), so that a record's datasheet opens in the calibration
+    // window; two of three assets name one as their default.
     QStringList datasheetNames;
     if (db.tableExists(QStringLiteral("tsl_DatasheetMgr"))) {
-        const platform::RowSet names =
-            db.select(QStringLiteral("SELECT DatasheetName FROM zv.tsl_DatasheetMgr ORDER BY DatasheetName"));
+        const platform::RowSet names = db.select(
+            QStringLiteral("SELECT DatasheetName FROM zv.tsl_DatasheetMgr WHERE Approved = 1 ORDER BY DatasheetName"));
         for (int r = 0; r < names.rowCount(); ++r) datasheetNames << names.value(r, 0).toString();
     }
 
@@ -220,45 +327,43 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
         return out;
     }
 
-    // Every asset, in a fixed order: the records go round them.
-    QStringList mtags;
+    const QStringList standards = standardPool(db);
+    // Every other asset without a hibernated calibration, in a fixed order:
+    // the records go round them (a newer record would end a hibernation).
+    // The hibernated ones go to those that are active, have a segregation
+    // code (so that a technician of it can resume them) and no record dated
+    // today or later (so that the hibernation is their current record).
+    QStringList mtags, forHibernation;
     {
-        const platform::RowSet all = db.select(QStringLiteral("SELECT mtag FROM zv.inventory ORDER BY mtag"));
-        for (int r = 0; r < all.rowCount(); ++r) mtags << all.value(r, 0).toString();
+        const platform::RowSet all = db.select(QStringLiteral(
+            "SELECT i.mtag, CASE WHEN i.I4299 = 'A' AND i.I4240 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+            "zv.calibration n WHERE n.mtag = i.mtag AND n.C2301 >= ?) THEN 1 ELSE 0 END FROM zv.inventory i "
+            "WHERE NOT EXISTS (SELECT 1 FROM zv.calibration h WHERE h.mtag = i.mtag AND h.C2323 = 'I') "
+            "ORDER BY i.mtag"),
+            {ymd(today)});
+        for (int r = 0; r < all.rowCount(); ++r) {
+            const QString mtag = all.value(r, 0).toString();
+            if (standards.contains(mtag)) continue;
+            mtags << mtag;
+            if (all.value(r, 1).toInt() == 1) forHibernation << mtag;
+        }
     }
     if (mtags.isEmpty()) throw DbException(DbException::Kind::Other, QStringLiteral("There are no assets."));
-    // The standard every added record names as used.
-    const QVariant standard = db.scalar(QStringLiteral("SELECT min(mtag) FROM zv.inventory WHERE I4240 = 'STD'"));
+    if (hibernated > forHibernation.size())
+        throw DbException(DbException::Kind::Other,
+                          QStringLiteral("%1 hibernated calibrations need as many active assets with a segregation "
+                                         "code and no hibernation; there are %2.")
+                              .arg(hibernated)
+                              .arg(forHibernation.size()));
 
     BulkInsert calibrations(db, QStringLiteral("calibration"),
                             {"ctag", "mtag", "C2301", "C2333", "C2323", "C2303", "C2302", "C2331", "C2320", "C2321",
                              "C2307", "C2308", "C2311", "C2312", "C2324", "C2363", "cdsrc"});
-    BulkInsert standards(db, QStringLiteral("standards"), {"mtag", "ctag", "C2430"});
+    BulkInsert standardRows(db, QStringLiteral("standards"), {"mtag", "ctag", "C2430"});
     BulkInsert results(db, QStringLiteral("results"),
                        {"row_num", "test_step", "test_desc", "nominal", "uut_ind", "test_status", "fsc", "result_type",
                         "nominal_u", "uut_ind_u", "mtag", "ctag"});
-    const int firstHibernated = addCalibrations - hibernated;
-    for (int k = 0; k < addCalibrations; ++k) {
-        // The hibernated ones are the last records, each of an asset of its
-        // own (consecutive positions round the assets), dated today: the
-        // newest, so the asset's current record.
-        const int slot = (calibrationsThere + k) % int(mtags.size());
-        const QString mtag = mtags[slot];
-        const QString ctag = newKey();
-        const bool hib = k >= firstHibernated;
-        const QDate date = hib ? today : today.addDays(-1 - (k * 7) % 1800);
-        const QString time = QStringLiteral("%1:%2:00").arg(8 + k % 9, 2, 10, QLatin1Char('0')).arg(k % 60, 2, 10, QLatin1Char('0'));
-        const bool passed = k % 11 != 0;
-        const QVariant datasheet =
-            datasheetNames.isEmpty() ? QVariant() : QVariant(datasheetNames[k % datasheetNames.size()]);
-        calibrations.add({ctag, mtag, ymd(date), time,
-                          hib ? QStringLiteral("I") : passed ? QStringLiteral("Y") : QStringLiteral("N"),
-                          hib ? QVariant() : QVariant(ymd(passed ? date.addMonths(12) : date)), 12, QStringLiteral("M"),
-                          datasheet, datasheet.isNull() ? QVariant() : QVariant(QStringLiteral("1.0")),
-                          QStringLiteral("tech"), QStringLiteral("AS-FOUND"), QStringLiteral("21.5"),
-                          QStringLiteral("45"), 0.5, hib ? QVariant(QStringLiteral("h")) : QVariant(),
-                          hib || !datasheet.isNull() ? QStringLiteral("tsl") : QStringLiteral("ZV")});
-        if (!standard.isNull() && !hib) standards.add({mtag, ctag, standard});
+    auto addResults = [&](const QString& mtag, const QString& ctag, int k) {
         for (int r = 0; r < size.resultsPerCalibration; ++r) {
             const double nominal = 10.0 / (1 + r % 4);
             results.add({r, QString::number(r + 1), QStringLiteral("DC Volts %1 V").arg(nominal),
@@ -266,10 +371,79 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
                          QStringLiteral("Pass"), QStringLiteral(">pass<"), QStringLiteral("Numeric"),
                          QStringLiteral("V"), QStringLiteral("V"), mtag, ctag});
         }
+    };
+    auto record = [&](const QString& ctag, const QString& mtag, const QDate& date, const QString& time,
+                      const QString& result, const QVariant& due, const QVariant& datasheet, bool hib) {
+        calibrations.add({ctag, mtag, ymd(date), time, result, due, 12, QStringLiteral("M"), datasheet,
+                          datasheet.isNull() ? QVariant() : QVariant(QStringLiteral("1.0")), QStringLiteral("tech"),
+                          QStringLiteral("AS-FOUND"), QStringLiteral("21.5"), QStringLiteral("45"), 0.5,
+                          hib ? QVariant(QStringLiteral("h")) : QVariant(),
+                          hib || !datasheet.isNull() ? QStringLiteral("tsl") : QStringLiteral("ZV")});
+    };
+
+    int added = 0;
+    // The standards' own records first: yearly, passed, the newest a month
+    // before today and due eleven months after it. Only standards not in
+    // calibration get them, as many as the records to add leave room for.
+    const int room = addCalibrations - hibernated;
+    for (const QString& mtag : standards) {
+        if (inCalibration(db, mtag, today)) continue;
+        for (int y = 0; y < kStandardRecords && added < room; ++y) {
+            const QString ctag = newKey();
+            const QDate date = today.addDays(-30).addYears(-y);
+            record(ctag, mtag, date, QStringLiteral("09:00:00"), QStringLiteral("Y"), ymd(date.addMonths(12)),
+                   QVariant(), false);
+            addResults(mtag, ctag, added);
+            ++added;
+        }
+    }
+
+    const int ordinary = addCalibrations - hibernated - added;
+    for (int k = 0; k < ordinary + hibernated; ++k) {
+        // The hibernated ones are the last records, each of an asset of its
+        // own (consecutive positions round the assets that may take one),
+        // dated today: the newest, so the asset's current record.
+        const bool hib = k >= ordinary;
+        const QString mtag = hib ? forHibernation[(calibrationsThere + k - ordinary) % forHibernation.size()]
+                                 : mtags[(calibrationsThere + k) % int(mtags.size())];
+        const QString ctag = newKey();
+        const QDate date = hib ? today : today.addDays(-1 - (k * 7) % 1800);
+        const QString time = QStringLiteral("%1:%2:00").arg(8 + k % 9, 2, 10, QLatin1Char('0')).arg(k % 60, 2, 10, QLatin1Char('0'));
+        const bool passed = k % 11 != 0;
+        const QVariant datasheet =
+            datasheetNames.isEmpty() ? QVariant() : QVariant(datasheetNames[k % datasheetNames.size()]);
+        record(ctag, mtag, date, time,
+               hib ? QStringLiteral("I") : passed ? QStringLiteral("Y") : QStringLiteral("N"),
+               hib ? QVariant() : QVariant(ymd(passed ? date.addMonths(12) : date)), datasheet, hib);
+        // Each record names the standard it was calibrated with, the
+        // hibernated ones too (a resumed calibration lists them again).
+        if (!standards.isEmpty()) standardRows.add({mtag, ctag, standards[k % standards.size()]});
+        if (!hib || datasheet.isNull()) {
+            addResults(mtag, ctag, k);
+            continue;
+        }
+        // A hibernated calibration's rows are its datasheet's steps, the
+        // first half read and passed, the rest still to do, as a technician
+        // leaves them.
+        const std::vector<Step> steps = datasheetSteps(db, datasheet.toString());
+        static const char* const fsc[] = {"", ">pass<", "<pass", ">pass", "Ypass", "Npass",
+                                          "check", "label", "bold", "text"};
+        for (size_t r = 0; r < steps.size(); ++r) {
+            const Step& st = steps[r];
+            const int type = std::clamp(st.type, 0, 9);
+            const bool read = (type >= 1 && type <= 6) || type == 9;   // a step that takes a reading
+            const bool done = read && r < (steps.size() + 1) / 2;
+            const bool numeric = type >= 1 && type <= 5;
+            results.add({int(r), st.step, st.desc, st.nominal, done ? st.nominal : QVariant(),
+                         !read ? QVariant() : done ? QStringLiteral("Pass") : QStringLiteral("Incomplete"),
+                         type == 0 ? QVariant() : QVariant(QString::fromLatin1(fsc[type])),
+                         numeric ? QStringLiteral("Numeric") : QStringLiteral("Text"), st.units,
+                         done ? st.units : QVariant(), mtag, ctag});
+        }
     }
     out.calibrations = int(calibrations.finish());
     out.hibernated = hibernated;
-    out.standards = int(standards.finish());
+    out.standards = int(standardRows.finish());
     out.results = results.finish();
     tx.commit();
     return out;

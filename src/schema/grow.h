@@ -2,7 +2,8 @@
 // Grows a stand-in database to the size of a large laboratory, for measuring
 // the program at that size: assets of mixed segregation codes, calibration
 // records with their standards and result rows, datasheets and hibernated
-// calibrations. tessaly-db grow, scripts/grow-demo and the benchmarks use it.
+// calibrations that resume. tessaly-db grow, scripts/grow-demo and the
+// benchmarks use it.
 //
 //   schema::GrowthSize size;          // the totals to reach
 //   size.assets = 100014;
@@ -23,6 +24,7 @@ struct GrowthSize {
     int resultsPerCalibration = 0;   // result rows of each added calibration record
     int datasheets = 0;              // rows of zv.tsl_DatasheetMgr
     int hibernated = 0;              // hibernated calibrations (added among the added records)
+    int stepsPerDatasheet = 0;       // steps of each added datasheet (0: those of the one it copies)
 };
 
 // What one run added.
@@ -33,18 +35,27 @@ struct GrowthCounts {
     qint64 results = 0;
     int standards = 0;
     int datasheets = 0;
+    qint64 steps = 0;                // steps of the added datasheets (with stepsPerDatasheet)
 };
 
 // Adds rows until the database holds `size`, in one transaction, through
-// prepared statements of many rows each. The stand-in schema must be there;
-// datasheets need Tessaly's own tables and at least one datasheet to copy
-// (the demo's), whose steps each new one takes. Assets get the codes EAST,
-// WEST and STD in mixed spellings, a few none; the added calibration records
-// are spread over the assets, dated before `today`, and the hibernated ones
-// are the newest record of assets of their own. `owner` is a connection of
-// the owner zv (or of a superuser). Throws platform::DbException, and
-// DbException(Other) when the hibernated records to add outnumber the added
-// records or the assets, or datasheets are asked for without one to copy.
+// prepared statements of many rows each, as a laboratory of that size would
+// have them, so that every window works on it as on a real one. The stand-in
+// schema must be there; datasheets need Tessaly's own tables and at least
+// one datasheet to copy (the demo's): each new one takes its steps, or
+// `stepsPerDatasheet` steps made of them over and over. Assets get the codes
+// EAST, WEST and STD in mixed spellings, a few none. A few active standards
+// (code STD) have yearly records of their own, the newest passed and due
+// after `today`, and take no other records; every added record names one
+// of them in the standards table. The added calibration records are spread
+// over the other assets, dated before `today`, with their approved datasheets
+// named; the hibernated ones are the newest record of active assets with a
+// code, one each, dated `today`, with one result row per step of their
+// datasheet (the first half read), so that they resume. `owner` is a
+// connection of the owner zv (or of a superuser). Throws
+// platform::DbException, and DbException(Other) when the hibernated records
+// to add outnumber the added records or the assets that may take one, or
+// datasheets are asked for without one to copy.
 GrowthCounts growDemo(platform::Database& owner, const GrowthSize& size, const QDate& today = QDate::currentDate());
 
 } // namespace tsl::schema

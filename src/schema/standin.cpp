@@ -60,8 +60,13 @@ QString fingerprint() {
         h.addData(s.toUtf8());
     for (const auto& v : platform::standin::segregationViews())
         h.addData((v.table + v.filter + QString::number(v.insertable)).toUtf8());
+    for (const Statement& s : startStatements(QStringLiteral("Laboratory"))) {
+        h.addData(s.sql.toUtf8());
+        for (const QVariant& v : s.params)
+            h.addData(v.toString().toUtf8());
+    }
     // the code around the statements
-    h.addData(QByteArrayLiteral("standin-3"));
+    h.addData(QByteArrayLiteral("standin-4"));
     for (const DemoAccount& a : demoAccounts())
         h.addData((a.name + a.segregation + QString::number(a.level)).toUtf8());
     return QString::fromLatin1(h.result().toHex().left(12));
@@ -102,6 +107,30 @@ void create(Database& admin, const CreateOptions& options) {
     zv.tasks = 0x7fffffff;
     if (!options.demo)
         accounts = {zv};
+    if (!options.demo && !options.firstUser.trimmed().isEmpty()) {
+        const QString first = options.firstUser.trimmed().toLower();
+        const QRegularExpression name(QStringLiteral("^[a-z][a-z0-9_]{0,31}$"));
+        if (!name.match(first).hasMatch() || first == QLatin1String("zv"))
+            throw DbException(Kind::Other, QStringLiteral("\"%1\" cannot be the first account's name: it takes a "
+                                                          "letter, then letters, digits or _ (at most 32), and not zv.")
+                                               .arg(options.firstUser));
+        if (options.firstUserPassword.isEmpty())
+            throw DbException(Kind::Other, QStringLiteral("The first account's password is missing."));
+        if (engine == Engine::PostgreSQL &&
+            admin.scalar(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?"), {first}).isValid())
+            throw DbException(Kind::Other,
+                              QStringLiteral("The server already has a role %1, whose password would stay as it is; "
+                                             "choose another name for the first account. Nothing was changed.")
+                                  .arg(first));
+        DemoAccount user;
+        user.name = first;
+        user.password = options.firstUserPassword;
+        user.segregation = QStringLiteral("ZV");
+        user.level = 5;
+        user.fullName = first;
+        user.tasks = 0x7fffffff;
+        accounts << user;
+    }
 
     if (engine == Engine::PostgreSQL) {
         // Roles belong to the cluster: created when missing, outside the
@@ -135,9 +164,8 @@ void create(Database& admin, const CreateOptions& options) {
         for (const QString& s : accountStatements(engine, a))
             admin.exec(s, accountParams(a));
     }
-    if (options.demo)
-        for (const Statement& s : demoStatements(engine))
-            admin.exec(s.sql, s.params);
+    for (const Statement& s : options.demo ? demoStatements(engine) : startStatements(QStringLiteral("Laboratory")))
+        admin.exec(s.sql, s.params);
     if (engine == Engine::PostgreSQL)
         for (const QString& s : grantStatements(segregationCodes(options.demo)))
             admin.exec(s);

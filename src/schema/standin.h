@@ -19,6 +19,13 @@ struct CreateOptions {
     // The System Manager's (zv) password when the demo data set is not added.
     // The demo accounts' passwords are their own names.
     QString sysMgrPassword;
+    // Without the demo data set: the first account of the laboratory, which
+    // the log-on takes (the System Manager's it refuses), at level 5 with
+    // every task right, seeing every segregation (tessaly-db always makes
+    // one). Its name is a lower-case identifier, its password required;
+    // empty: no account but the System Manager's.
+    QString firstUser;
+    QString firstUserPassword;
 };
 
 // Creates the stand-in schema in an empty database, in one transaction where
@@ -27,8 +34,11 @@ struct CreateOptions {
 //   PostgreSQL: `admin` is a connection of an account that may create roles,
 //   schemas and extensions, to the target database.
 // Roles of the cluster (PostgreSQL) are created when missing and kept as they
-// are when they exist. Throws DbException; refuses (Kind::Other) a database
-// that already holds the stand-in schema.
+// are when they exist, save the first account's, which must not exist yet
+// (its password would not be the one given). Without the demo data set the
+// database gets its version row, field colours and field definitions
+// (startStatements) and the first account when one is named. Throws DbException; refuses
+// (Kind::Other) a database that already holds the stand-in schema.
 void create(Database& admin, const CreateOptions& options);
 
 // PostgreSQL: creates a role that may log on, unless a role of that name

@@ -496,17 +496,112 @@ struct Asset {
     const char* customer;  // ktag or nullptr
 };
 
+// The asset product's field definitions of the asset form (7) and the
+// calibration form (8); `demo` adds the examples of the demo data set
+// (fields copied forward, a suppressed field).
+QList<Statement> fieldStatements(bool demo) {
+    QList<Statement> s;
+    auto add = [&](const QString& sql, const QVariantList& p = {}) { s << Statement{sql, p}; };
+    struct Field {
+        int form;
+        const char* fldnum;
+        const char* title;
+        const char* idefault;
+        const char* ireq;
+        const char* validation;
+        int len;
+        const char* scopy;
+        const char* suppressed;
+        // Null (nullptr) or the levels that may change the field; the empty
+        // text leaves it to levels 4 and 5.
+        const char* slevels;
+        bool demoOnly = false;   // an example of the demo data set
+    };
+    const Field fields[] = {
+        {7, "4201", "Asset Number", "", "Y", "none", 20, "OFF", "N", nullptr},
+        {7, "4202", "Manufacturer", "", "N", "none", 40, "OFF", "N", nullptr},
+        {7, "4203", "Model", "", "N", "none", 40, "OFF", "N", nullptr},
+        {7, "4204", "Description", "", "N", "none", 60, "OFF", "N", nullptr},
+        {7, "4206", "Serial Number", "", "N", "none", 30, "OFF", "N", nullptr},
+        {7, "4228", "Interval Type", "M", "Y", "pick", 1, "OFF", "N", nullptr},
+        {7, "4229", "Interval", "12", "Y", "none", 4, "OFF", "N", nullptr},
+        {7, "4240", "Segregate", "u_seg", "N", "pick", 10, "OFF", "N", nullptr},
+        {7, "4241", "Datasheet", "", "N", "none", 64, "OFF", "N", ""},
+        {7, "4299", "Status", "A", "N", "pick", 1, "OFF", "N", nullptr},
+        {8, "2301", "Calibration Date", "99/99/99", "Y", "none", 10, "OFF", "N", nullptr},
+        {8, "2302", "Interval", "", "N", "none", 4, "OFF", "N", nullptr},
+        {8, "2303", "Due Date", "", "N", "none", 10, "OFF", "N", nullptr},
+        {8, "2304", "Procedure", "", "N", "simple", 30, "OFF", "N", nullptr},
+        {8, "2306", "Next Check", "99/99/99", "N", "none", 10, "OFF", "N", nullptr},
+        {8, "2307", "Technician", "u_nam", "Y", "none", 30, "OFF", "N", nullptr},
+        {8, "2308", "Found/Left", "", "N", "pick", 12, "OFF", "N", nullptr},
+        {8, "2311", "Temperature", "23", "N", "none", 6, "OFF", "N", nullptr},
+        {8, "2312", "Humidity", "45", "N", "none", 6, "OFF", "N", nullptr},
+        {8, "2313", "Work Order", "", "N", "none", 20, "OFF", "N", nullptr},
+        {8, "2314", "Location", "dsk_top", "N", "fixed", 30, "OFF", "N", nullptr},
+        {8, "2320", "Datasheet", "", "N", "none", 64, "OFF", "N", nullptr},
+        {8, "2321", "Datasheet Version", "", "N", "none", 10, "OFF", "N", nullptr},
+        {8, "2322", "Cal Type", "", "N", "pick", 20, "OFF", "N", nullptr},
+        {8, "2323", "Result", "", "N", "none", 1, "OFF", "N", nullptr},
+        {8, "2324", "Time Spent", "0.5", "N", "none", 8, "OFF", "N", nullptr},
+        {8, "2330", "As Found Status", "", "N", "pick", 10, "OFF", "N", nullptr},
+        {8, "2340", "Standards Used", "", "y", "none", 1, "OFF", "N", nullptr},
+        {8, "2341", "Comments", "", "N", "never", 80, "OFF", "N", nullptr},
+        {8, "2350", "Marginal Count", "", "N", "none", 6, "ON", "N", nullptr},
+        {8, "2355", "Model (copied)", "", "N", "none", 40, "4203", "N", nullptr, true},
+        {8, "2356", "Old Field", "", "N", "none", 40, "4202", "Y", nullptr, true},
+        {8, "2357", "Customer", "", "N", "none", 60, "4601", "N", nullptr, true},
+        {8, "2358", "Location (copied)", "", "N", "none", 40, "2802", "N", nullptr, true},
+        {8, "2371", "Seal Date", "99/99/99", "N", "none", 10, "OFF", "N", nullptr},
+        {8, "2375", "Uncertainty", "", "N", "none", 10, "OFF", "N", nullptr},
+        {8, "2395", "Certificate Number", "", "N", "none", 20, "OFF", "N", nullptr},
+    };
+    for (const Field& f : fields) {
+        if (f.demoOnly && !demo) continue;
+        const QString letter = f.form == 7 ? QStringLiteral("I") : QStringLiteral("C");
+        const QString title = QString::fromLatin1(f.title);
+        add(QStringLiteral("INSERT INTO zv.qx7_customiz (fform, fldnum, datacol, desktop, title, title2, title3, "
+                           "title4, title5, tooltip, idefault, ireq, validation, len, scopy, suppressed, slevels) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {f.form, QString::fromLatin1(f.fldnum), letter + QString::fromLatin1(f.fldnum), QStringLiteral("default"),
+             title, title + QStringLiteral(" (2)"), title + QStringLiteral(" (3)"), QVariant(),
+             title.toUpper(), QStringLiteral("Enter the %1").arg(title.toLower()),
+             *f.idefault ? QVariant(QString::fromLatin1(f.idefault)) : QVariant(), QString::fromLatin1(f.ireq),
+             QString::fromLatin1(f.validation), f.len, QString::fromLatin1(f.scopy), QString::fromLatin1(f.suppressed),
+             f.slevels ? QVariant(QString::fromLatin1(f.slevels)) : QVariant()});
+    }
+    return s;
+}
+
 } // namespace
+
+QList<Statement> configurationStatements(const QString& databaseName) {
+    QList<Statement> s;
+    s << Statement{QStringLiteral("INSERT INTO zv.dbconfig (version, productname, dbname, released) VALUES (?, ?, ?, ?)"),
+                   {8, QStringLiteral("Zorvath"), databaseName, QStringLiteral("2024-01-15")}};
+    // Field colours as the Windows colour numbers (blue, green, red bytes).
+    s << Statement{QStringLiteral("INSERT INTO zv.desktop (Desktop, RequiredColor, DefaultColor) VALUES (?, ?, ?)"),
+                   {QStringLiteral("default"), 0xC0E0FF, 0xFFFFFF}};
+    return s;
+}
+
+QList<Statement> startStatements(const QString& databaseName) {
+    QList<Statement> s = configurationStatements(databaseName);
+    s << fieldStatements(false);
+    // The pick lists of the product's own codes: interval types and status.
+    const char* picks[][2] = {{"4228", "D"}, {"4228", "W"}, {"4228", "M"}, {"4228", "Y"}, {"4228", "N"},
+                              {"4228", "U"}, {"4299", "A"}, {"4299", "I"}};
+    for (const auto& p : picks)
+        s << Statement{QStringLiteral("INSERT INTO zv.valfield (fldnum, val) VALUES (?, ?)"),
+                       {QString::fromLatin1(p[0]), QString::fromLatin1(p[1])}};
+    return s;
+}
 
 QList<Statement> demoStatements(Engine, const QDate& today) {
     QList<Statement> s;
     auto add = [&](const QString& sql, const QVariantList& p = {}) { s << Statement{sql, p}; };
 
-    add(QStringLiteral("INSERT INTO zv.dbconfig (version, productname, dbname, released) VALUES (?, ?, ?, ?)"),
-        {8, QStringLiteral("Zorvath"), QStringLiteral("Demo laboratory"), QStringLiteral("2024-01-15")});
-    // Field colours as the Windows colour numbers (blue, green, red bytes).
-    add(QStringLiteral("INSERT INTO zv.desktop (Desktop, RequiredColor, DefaultColor) VALUES (?, ?, ?)"),
-        {QStringLiteral("default"), 0xC0E0FF, 0xFFFFFF});
+    s << configurationStatements(QStringLiteral("Demo laboratory"));
 
     add(QStringLiteral("INSERT INTO zv.customers (ktag, K4601, K4602, K4603) VALUES (?, ?, ?, ?)"),
         {QStringLiteral("K1"), QStringLiteral("Eastern Instruments Ltd"), QStringLiteral("12 Harbour Road"),
@@ -618,73 +713,7 @@ QList<Statement> demoStatements(Engine, const QDate& today) {
         }
     }
 
-    // Field definitions of the asset form (7) and the calibration form (8).
-    struct Field {
-        int form;
-        const char* fldnum;
-        const char* title;
-        const char* idefault;
-        const char* ireq;
-        const char* validation;
-        int len;
-        const char* scopy;
-        const char* suppressed;
-        // Null (nullptr) or the levels that may change the field; the empty
-        // text leaves it to levels 4 and 5.
-        const char* slevels;
-    };
-    const Field fields[] = {
-        {7, "4201", "Asset Number", "", "Y", "none", 20, "OFF", "N", nullptr},
-        {7, "4202", "Manufacturer", "", "N", "none", 40, "OFF", "N", nullptr},
-        {7, "4203", "Model", "", "N", "none", 40, "OFF", "N", nullptr},
-        {7, "4204", "Description", "", "N", "none", 60, "OFF", "N", nullptr},
-        {7, "4206", "Serial Number", "", "N", "none", 30, "OFF", "N", nullptr},
-        {7, "4228", "Interval Type", "M", "Y", "pick", 1, "OFF", "N", nullptr},
-        {7, "4229", "Interval", "12", "Y", "none", 4, "OFF", "N", nullptr},
-        {7, "4240", "Segregate", "u_seg", "N", "pick", 10, "OFF", "N", nullptr},
-        {7, "4241", "Datasheet", "", "N", "none", 64, "OFF", "N", ""},
-        {7, "4299", "Status", "A", "N", "pick", 1, "OFF", "N", nullptr},
-        {8, "2301", "Calibration Date", "99/99/99", "Y", "none", 10, "OFF", "N", nullptr},
-        {8, "2302", "Interval", "", "N", "none", 4, "OFF", "N", nullptr},
-        {8, "2303", "Due Date", "", "N", "none", 10, "OFF", "N", nullptr},
-        {8, "2304", "Procedure", "", "N", "simple", 30, "OFF", "N", nullptr},
-        {8, "2306", "Next Check", "99/99/99", "N", "none", 10, "OFF", "N", nullptr},
-        {8, "2307", "Technician", "u_nam", "Y", "none", 30, "OFF", "N", nullptr},
-        {8, "2308", "Found/Left", "", "N", "pick", 12, "OFF", "N", nullptr},
-        {8, "2311", "Temperature", "23", "N", "none", 6, "OFF", "N", nullptr},
-        {8, "2312", "Humidity", "45", "N", "none", 6, "OFF", "N", nullptr},
-        {8, "2313", "Work Order", "", "N", "none", 20, "OFF", "N", nullptr},
-        {8, "2314", "Location", "dsk_top", "N", "fixed", 30, "OFF", "N", nullptr},
-        {8, "2320", "Datasheet", "", "N", "none", 64, "OFF", "N", nullptr},
-        {8, "2321", "Datasheet Version", "", "N", "none", 10, "OFF", "N", nullptr},
-        {8, "2322", "Cal Type", "", "N", "pick", 20, "OFF", "N", nullptr},
-        {8, "2323", "Result", "", "N", "none", 1, "OFF", "N", nullptr},
-        {8, "2324", "Time Spent", "0.5", "N", "none", 8, "OFF", "N", nullptr},
-        {8, "2330", "As Found Status", "", "N", "pick", 10, "OFF", "N", nullptr},
-        {8, "2340", "Standards Used", "", "y", "none", 1, "OFF", "N", nullptr},
-        {8, "2341", "Comments", "", "N", "never", 80, "OFF", "N", nullptr},
-        {8, "2350", "Marginal Count", "", "N", "none", 6, "ON", "N", nullptr},
-        {8, "2355", "Model (copied)", "", "N", "none", 40, "4203", "N", nullptr},
-        {8, "2356", "Old Field", "", "N", "none", 40, "4202", "Y", nullptr},
-        {8, "2357", "Customer", "", "N", "none", 60, "4601", "N", nullptr},
-        {8, "2358", "Location (copied)", "", "N", "none", 40, "2802", "N", nullptr},
-        {8, "2371", "Seal Date", "99/99/99", "N", "none", 10, "OFF", "N", nullptr},
-        {8, "2375", "Uncertainty", "", "N", "none", 10, "OFF", "N", nullptr},
-        {8, "2395", "Certificate Number", "", "N", "none", 20, "OFF", "N", nullptr},
-    };
-    for (const Field& f : fields) {
-        const QString letter = f.form == 7 ? QStringLiteral("I") : QStringLiteral("C");
-        const QString title = QString::fromLatin1(f.title);
-        add(QStringLiteral("INSERT INTO zv.qx7_customiz (fform, fldnum, datacol, desktop, title, title2, title3, "
-                           "title4, title5, tooltip, idefault, ireq, validation, len, scopy, suppressed, slevels) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {f.form, QString::fromLatin1(f.fldnum), letter + QString::fromLatin1(f.fldnum), QStringLiteral("default"),
-             title, title + QStringLiteral(" (2)"), title + QStringLiteral(" (3)"), QVariant(),
-             title.toUpper(), QStringLiteral("Enter the %1").arg(title.toLower()),
-             *f.idefault ? QVariant(QString::fromLatin1(f.idefault)) : QVariant(), QString::fromLatin1(f.ireq),
-             QString::fromLatin1(f.validation), f.len, QString::fromLatin1(f.scopy), QString::fromLatin1(f.suppressed),
-             f.slevels ? QVariant(QString::fromLatin1(f.slevels)) : QVariant()});
-    }
+    s << fieldStatements(true);
     // Another screen set, which the program never reads.
     add(QStringLiteral("INSERT INTO zv.qx7_customiz (fform, fldnum, datacol, desktop, title) VALUES (?, ?, ?, ?, ?)"),
         {8, QStringLiteral("2301"), QStringLiteral("C2301"), QStringLiteral("field"), QStringLiteral("Cal Date")});

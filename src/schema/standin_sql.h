@@ -54,7 +54,14 @@ QStringList schemaStatements(Engine e);
 QStringList segregationStatements(Engine e, const QString& code);
 QStringList accountStatements(Engine e, const DemoAccount& a);
 QVariantList accountParams(const DemoAccount& a);
-// The demo data set, dated relative to `today`.
+// The database's version row and the field colours: what the log-on reads
+// before anything else (`databaseName` names the database in the version row).
+QList<Statement> configurationStatements(const QString& databaseName);
+// What a database made without the demo data set starts with: the
+// configuration, the product's field definitions and the pick lists of its
+// own codes.
+QList<Statement> startStatements(const QString& databaseName);
+// The demo data set, dated relative to `today` (its configuration included).
 QList<Statement> demoStatements(Engine e, const QDate& today = QDate::currentDate());
 QStringList grantStatements(const QStringList& segregationCodes);
 // PostgreSQL: what only the owner may change (the users with their levels,

@@ -18,11 +18,13 @@ QString withoutSelection(const QString& text, int start, int length) {
     return rest;
 }
 
-// A text of several lines goes into a one-line cell with blanks between them.
+// A text of several lines goes into a one-line cell with blanks between them;
+// a tab (which typing never puts in a cell: it leaves it) becomes a blank too.
 QString oneLine(const QString& text) {
     QString s = text;
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
     s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return s;
 }
 
@@ -76,12 +78,12 @@ QString withLeadingMinus(const QString& text) {
 KeyVerdict numberKey(QChar key, const QString& text, int selectionStart, int selectionLength,
                      const QString& decimalSymbol, bool wholeNumbers) {
     if (key == QLatin1Char('-'))
-        return withLeadingMinus(text).size() > ReadingNumberLength ? KeyVerdict::Refuse : KeyVerdict::LeadingMinus;
+        return withLeadingMinus(text).size() > ReadingNumberLength ? KeyVerdict::TooLong : KeyVerdict::LeadingMinus;
     const QString rest = withoutSelection(text, selectionStart, selectionLength);
     const bool separator = !wholeNumbers && !decimalSymbol.isEmpty() && key == decimalSymbol.at(0);
     if (!isDigit(key) && !separator) return KeyVerdict::Refuse;
     if (separator && rest.contains(decimalSymbol)) return KeyVerdict::Refuse;
-    if (rest.size() >= ReadingNumberLength) return KeyVerdict::Refuse;
+    if (rest.size() >= ReadingNumberLength) return KeyVerdict::TooLong;
     return KeyVerdict::Accept;
 }
 

@@ -35,8 +35,10 @@ enum class EntryKind {
 EntryKind entryKind(int testType);
 
 // A typed key in a number cell. LeadingMinus: the key itself is dropped and
-// the text becomes withLeadingMinus(text), the caret at its end.
-enum class KeyVerdict { Accept, Refuse, LeadingMinus };
+// the text becomes withLeadingMinus(text), the caret at its end. TooLong: a
+// digit, the separator or the sign that the cell would take but that makes
+// the number longer than it holds (the cell then says what it takes).
+enum class KeyVerdict { Accept, Refuse, LeadingMinus, TooLong };
 KeyVerdict numberKey(QChar key, const QString& text, int selectionStart, int selectionLength,
                      const QString& decimalSymbol, bool wholeNumbers);
 // "-" followed by the text trimmed of blanks with every "-" removed.

@@ -180,6 +180,12 @@ public:
     bool isAsFoundColumn(int c) const;
     // Whether a column is shown in pane 1 (the readings).
     bool shownInUnitPane(int c) const;
+    // The actual values of the steps are being typed (the Actual column is
+    // open in the steps' pane): no reading may change and nothing may be
+    // saved until the values are applied to the steps.
+    bool typingActuals() const {
+        return columnCount() > WsCol::Actual && columns_[size_t(WsCol::Actual)].visible[0];
+    }
 
     // Fresh tables (one empty row) and the 19 fixed columns.
     void Init_Worksheet_Columns();

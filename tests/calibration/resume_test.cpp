@@ -15,6 +15,7 @@
 #include "window_support.h"
 #include "core/translation.h"
 #include "platform/failure.h"
+#include "schema/grow.h"
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/worksheet.h"
 
@@ -751,6 +752,47 @@ TEST_P(ResumeWindowTest, ResumeAfterClearingTheUnitsOpensTheCalibrationWithItsRe
         EXPECT_FALSE(b->isEnabledTo(&w)) << b->objectName().toStdString();
 }
 
+// A standard of the calibration that cannot be used is named, with why,
+// before anything else is said: one without a current calibration record
+// (STD-003 was never calibrated), and one the technician's segregation does
+// not show (an asset of WEST), which is not named. With a usable standard
+// left the calibration resumes; without one the Calibrate tab's refusal
+// follows the notice.
+TEST_P(ResumeWindowTest, AStandardThatCannotBeUsedIsNamedWithWhy) {
+    setCalDate(0);
+    const QString notice = QStringLiteral(
+        "These standards of the hibernated calibration cannot be used and were left out:\r\n"
+        "STD-003: it has no current calibration record.\r\n"
+        "A standard that is outside your segregation or no longer in the asset directory.");
+    struct Case {
+        QStringList standards;
+        QStringList said;   // the messages of the resume, in order
+        int tab;
+    };
+    const Case cases[] = {
+        {{"MSTD001", "MSTD003", "MW200"}, {notice}, 1},
+        {{"MSTD003", "MW200"},
+         {notice, "One or more standards must be entered.", "The hibernated calibration was not resumed."},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.standards.join(",").toStdString());
+        owner->exec(QStringLiteral("DELETE FROM zv.standards WHERE ctag = ?"), {ctag});
+        for (const QString& mtag : c.standards)
+            owner->exec(QStringLiteral("INSERT INTO zv.standards (mtag, ctag, C2430) VALUES (?, ?, ?)"),
+                        {QStringLiteral("ME100"), ctag, mtag});
+        frm_RunTime& w = open();
+        w.StandardsRequired = true;
+        const size_t before = prompter->messages.size();
+        QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+        QStringList said;
+        for (size_t i = before; i < prompter->messages.size(); ++i) said << prompter->messages[i].text;
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(w.currentTab(), c.tab);
+        EXPECT_EQ(w.setup().standards().size(), c.tab == 1 ? 1u : 0u);
+    }
+}
+
 // New after a resume counts the hibernated calibrations again, in the
 // user's language: one, several, and none once every asset has a newer record.
 TEST_P(ResumeWindowTest, NewAfterAResumeCountsTheHibernatedCalibrationsAgain) {
@@ -796,7 +838,9 @@ TEST_P(ResumeWindowTest, NewAfterAResumeCountsTheHibernatedCalibrationsAgain) {
         ASSERT_EQ(w.currentTab(), 1);
         ASSERT_EQ(w.setup().units().size(), 1u);
         c.change();
-        w.cmd_New->setEnabled(true);   // as a save or hibernation leaves it
+        // As a save or hibernation leaves the window: New on, nothing unsaved.
+        w.cmd_New->setEnabled(true);
+        w.worksheet().UnsavedReadings = false;
         QTest::mouseClick(w.cmd_New, Qt::LeftButton);
         EXPECT_EQ(w.currentTab(), 0);
         EXPECT_TRUE(w.setup().units().empty());
@@ -881,6 +925,72 @@ TEST_P(ResumeWindowTest, TheChooserShowsItsColumnsInFullUnderTheirCaptions) {
         window.reset();
     }
     test::switchTo(test::kLanguages[0]);
+}
+
+// A database grown to a laboratory's size (tessaly-db grow) works as a real
+// one: each grown hibernated calibration the technician may see resumes in
+// the window with its readings and its standards, and the standards it names
+// have current records of their own, in calibration.
+TEST_P(ResumeWindowTest, AGrownDatabasesHibernatedCalibrationsResumeWithTheirStandards) {
+    auto total = [&](const char* table) {
+        return owner->scalar(QStringLiteral("SELECT count(*) FROM zv.") + QLatin1String(table)).toInt();
+    };
+    schema::GrowthSize size;
+    size.assets = total("inventory") + 80;
+    size.calibrations = total("calibration") + 60;
+    size.resultsPerCalibration = 2;
+    size.datasheets = total("tsl_DatasheetMgr") + 3;
+    size.hibernated = owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE C2323 = 'I' AND "
+                                                   "C2363 = 'h' AND cdsrc = 'tsl'"))
+                          .toInt() +
+                      12;
+    const schema::GrowthCounts grown = schema::growDemo(*owner, size);
+    ASSERT_EQ(grown.hibernated, 12);
+    EXPECT_GT(grown.standards, 0);
+
+    // The grown ones the technician of EAST sees: each resumes, its
+    // standards listed, each in calibration by its current record.
+    std::vector<HibernatedCalibration> mine;
+    for (const HibernatedCalibration& h : listHibernated())
+        if (h.assetNumber.startsWith(QStringLiteral("GR-"))) mine.push_back(h);
+    ASSERT_FALSE(mine.empty());
+    for (const HibernatedCalibration& h : mine) {
+        SCOPED_TRACE(h.assetNumber.toStdString());
+        EXPECT_TRUE(findHibernated(h.ctag).has_value());
+        const std::vector<StandardItem> standards = hibernatedStandards(h.ctag);
+        ASSERT_FALSE(standards.empty());
+        for (const StandardItem& st : standards) {
+            EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE mtag = ? AND C2339 = 1 "
+                                                   "AND upper(C2323) = 'Y' AND C2303 >= ?"),
+                                    {st.mtag, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))})
+                          .toInt(),
+                      1)
+                << st.mtag.toStdString();
+        }
+        EXPECT_EQ(storedStepCount(readResults(h.ctag)),
+                  owner->scalar(QStringLiteral("SELECT count(*) FROM zv.tsl_DatasheetDetails d JOIN "
+                                               "zv.tsl_DatasheetMgr m ON m.Datasheet_ID = d.Datasheet_ID WHERE "
+                                               "m.DatasheetName = ?"),
+                                {h.datasheetName})
+                      .toInt());
+    }
+
+    // Through the window, standards required: the first is resumed.
+    ctag = mine.front().ctag;
+    frm_RunTime& w = open();
+    w.StandardsRequired = true;
+    const size_t asked = prompter->messages.size();
+    QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+    EXPECT_EQ(prompter->messages.size(), asked) << lastMessage().toStdString();
+    EXPECT_EQ(w.currentTab(), 1);
+    ASSERT_EQ(w.setup().units().size(), 1u);
+    EXPECT_EQ(w.setup().units()[0].assetNumber, mine.front().assetNumber);
+    EXPECT_FALSE(w.setup().standards().empty());
+    ws::Worksheet& ws = w.worksheet();
+    EXPECT_TRUE(ws.UnsavedReadings);
+    EXPECT_EQ(ws.cellText(0, ws.FirstUUTCol), QStringLiteral("5"));
+    EXPECT_EQ(ws.mark(0, ws.FirstUUTCol), QStringLiteral("pass"));
+    screenshot(isPostgres() ? QStringLiteral("grown-resumed-postgres") : QStringLiteral("grown-resumed-sqlite"));
 }
 
 TEST_P(ResumeWindowTest, TheCalibrateTabRefusedStopsTheResumeWithAMessage) {

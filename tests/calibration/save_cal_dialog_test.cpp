@@ -426,6 +426,60 @@ TEST_P(SaveCalDialogTest, EnterMovesToTheNextField) {
     EXPECT_FALSE(dlg.answer());
 }
 
+// The keyboard goes through the dialog as it reads: the date, temperature
+// and humidity, every field of the list row by row, and only then Save and
+// Cancel; Tab and Enter take the same way through the fields.
+TEST_P(SaveCalDialogTest, TabAndEnterReachEveryFieldBeforeTheButtons) {
+    for (const QString& fields : {QStringLiteral("2313"), QStringLiteral("2304,2306,2313,2314,2322,2371,2375")}) {
+        frm_Save_Cal dlg(request(fields));
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        std::vector<QWidget*> order{dlg.Cal_date, dlg.num_Temp, dlg.num_Humidity};
+        for (const auto& f : dlg.fields()) order.push_back(f.control);
+        order.push_back(dlg.cmd_Save);
+        order.push_back(dlg.cmd_Cancel);
+        auto focused = [](QWidget* w) {
+            QWidget* f = QApplication::focusWidget();
+            return f && (f == w || w->isAncestorOf(f));
+        };
+        dlg.Cal_date->setFocus();
+        for (size_t i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_TRUE(focused(order[i])) << fields.toStdString() << ": step " << i << " reached "
+                                           << QApplication::focusWidget()->objectName().toStdString();
+        }
+        // Enter from the last field goes to Save, not back to the first.
+        dlg.fields().back().control->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(focused(dlg.cmd_Save)) << QApplication::focusWidget()->objectName().toStdString();
+        EXPECT_FALSE(dlg.answer());
+    }
+}
+
+// A button that has the focus is pressed by Enter, Return and the keypad's
+// Enter alike, as by Space.
+TEST_P(SaveCalDialogTest, EnterPressesTheFocusedButton) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool save;
+    };
+    for (const Case& c : {Case{Qt::Key_Return, Qt::NoModifier, true}, Case{Qt::Key_Enter, Qt::KeypadModifier, true},
+                          Case{Qt::Key_Return, Qt::NoModifier, false}, Case{Qt::Key_Enter, Qt::KeypadModifier, false}}) {
+        frm_Save_Cal dlg(request("2313"));
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        QPushButton* button = c.save ? dlg.cmd_Save : dlg.cmd_Cancel;
+        button->setFocus();
+        QTest::keyClick(button, c.key, c.modifiers);
+        EXPECT_EQ(bool(dlg.answer()), c.save) << int(c.key);
+        EXPECT_EQ(dlg.result(), c.save ? QDialog::Accepted : QDialog::Rejected) << int(c.key);
+        EXPECT_FALSE(dlg.isVisible());
+    }
+}
+
 // The dialog's texts show in full in every language, with one and with two
 // columns of fields; TESSALY_GRAB_DIR keeps pictures of them.
 TEST_P(SaveCalDialogTest, TextsShowInFullInEveryLanguage) {

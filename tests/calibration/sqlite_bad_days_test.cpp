@@ -5,7 +5,7 @@
 // connection of its own, the datasheet as the designer loads it); Save and
 // Hibernate are refused with the read-only or disk-full message and the
 // readings kept; once the database is writable again, the same button in the
-// same window writes every unit once.
+// same window writes every unit once. One refusal gives one window.
 #include "cal_support.h"
 #include "datasheet/store.h"
 #include "reports/statement_worker.h"
@@ -64,12 +64,20 @@ protected:
         return true;
     }
 
-    void expectRefused(Unwritable how) {
-        ASSERT_EQ(prompter.errorWindows.size(), 1);
-        const QString shown = prompter.errorWindows[0];
+    // One refusal, one window: the notice says what happened, what to do
+    // and how far the save came; no error window in SQLite's words.
+    void expectRefused(Unwritable how, const QString& button) {
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
         const bool full = how == Unwritable::FullDisk || how == Unwritable::FullDisk16K;
-        EXPECT_TRUE(full ? shown.contains(QLatin1String("disk is full")) : shown.contains(QLatin1String("readonly")))
-            << shown.toStdString();
+        ASSERT_FALSE(prompter.messages.empty());
+        EXPECT_EQ(prompter.messages.back().text,
+                  (full ? QStringLiteral("The database cannot be written: the disk it is on is full. The readings are "
+                                         "kept; once room has been made on the disk, the units not yet saved can be "
+                                         "saved.")
+                        : QStringLiteral("The database cannot be written: its file, its folder or the disk it is on "
+                                         "is read-only. The readings are kept; once this program may write the file "
+                                         "and its folder, the units not yet saved can be saved.")) +
+                      QStringLiteral(" 0 of the 2 units were saved; click %1 to save the rest.").arg(button));
         // A read-only file gets no -shm file (which would take the file's
         // read-only mode and keep every writer out afterwards).
         if (!full) EXPECT_FALSE(QFileInfo::exists(sqlitePath() + QStringLiteral("-shm")));
@@ -113,18 +121,25 @@ protected:
         answerDialog();
         QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
         QCoreApplication::processEvents();
-        expectRefused(how);
+        expectRefused(how, QStringLiteral("Save"));
         ASSERT_EQ(prompter.messages.size(), 1u);
-        EXPECT_EQ(prompter.messages[0].text, QStringLiteral("0 of the 2 units were saved; click Save to save the rest."));
         EXPECT_TRUE(w.worksheet().UnsavedReadings);
         ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+        // New asks before it drops the readings that could not be saved.
+        ASSERT_TRUE(w.cmd_New->isEnabled());
+        prompter.answer(MsgAnswer::Cancel);
+        QTest::mouseClick(w.cmd_New, Qt::LeftButton);
+        ASSERT_EQ(prompter.messages.size(), 2u);
+        EXPECT_EQ(prompter.messages[1].text, QStringLiteral("The calibration data has not been saved. Save it now?"));
+        EXPECT_EQ(w.currentTab(), 1);
+        EXPECT_EQ(w.worksheet().cellText(0, w.worksheet().FirstUUTCol), QStringLiteral("10.012"));
 
         ASSERT_TRUE(makeSqliteWritable());
         answerDialog();
         QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
         QCoreApplication::processEvents();
-        EXPECT_EQ(prompter.errorWindows.size(), 1) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(prompter.messages.size(), 1u);
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(prompter.messages.size(), 2u);
         EXPECT_FALSE(w.worksheet().UnsavedReadings);
         expectWrittenOnce(QStringLiteral("Y"));
     }
@@ -140,10 +155,8 @@ protected:
         answerDialog();
         QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
         QCoreApplication::processEvents();
-        expectRefused(how);
+        expectRefused(how, QStringLiteral("Hibernate"));
         ASSERT_EQ(prompter.messages.size(), 2u);
-        EXPECT_EQ(prompter.messages[1].text,
-                  QStringLiteral("0 of the 2 units were saved; click Hibernate to save the rest."));
         ASSERT_TRUE(w.cmd_SavePartial->isEnabled());
 
         ASSERT_TRUE(makeSqliteWritable());
@@ -151,7 +164,7 @@ protected:
         answerDialog();
         QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
         QCoreApplication::processEvents();
-        EXPECT_EQ(prompter.errorWindows.size(), 1) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
         expectWrittenOnce(QStringLiteral("I"));
     }
 

@@ -195,9 +195,9 @@ TEST_P(ServerRestartTest, TheServerGoneWhileTheDialogIsOpenKeepsTheReadings) {
     expectSavedOnce(QStringLiteral("Y"), QString());
 }
 
-// The server stops while Save writes, after the first unit: the failure is
-// shown and the sentence says the server cannot be reached and how far the
-// save came. Once the server is back, Save writes the second unit only: no
+// The server stops while Save writes, after the first unit: one window, whose
+// sentence says the server cannot be reached and how far the save came (no
+// error window besides). Once the server is back, Save writes the second unit only: no
 // unit twice, and the unit rolled back took no certificate number.
 TEST_P(ServerRestartTest, ASaveTheServerLeavesPartWayIsFinishedOnceItIsBack) {
     cal::frm_RunTime& w = openOnCalibrate();
@@ -212,9 +212,7 @@ TEST_P(ServerRestartTest, ASaveTheServerLeavesPartWayIsFinishedOnceItIsBack) {
     QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
     QCoreApplication::processEvents();
     db->setBeforeStatement(nullptr);
-    ASSERT_EQ(prompter.errorWindows.size(), 1);
-    EXPECT_TRUE(prompter.errorWindows[0].contains(QLatin1String("cannot be reached")))
-        << prompter.errorWindows[0].toStdString();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, kAway.arg(1).arg(QStringLiteral("Save")));
     EXPECT_TRUE(w.worksheet().UnsavedReadings);
@@ -226,9 +224,40 @@ TEST_P(ServerRestartTest, ASaveTheServerLeavesPartWayIsFinishedOnceItIsBack) {
     answerDialog();
     QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(prompter.errorWindows.size(), 1) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(prompter.messages.size(), 1u);
     expectSavedOnce(QStringLiteral("Y"), QString());
+}
+
+// The same while Hibernate writes: one window, and the next Hibernate once
+// the server is back writes the second unit only.
+TEST_P(ServerRestartTest, AHibernationTheServerLeavesPartWayIsFinishedOnceItIsBack) {
+    cal::frm_RunTime& w = openOnCalibrate();
+    type(0, w.worksheet().FirstUUTCol, QStringLiteral("10.012"));
+    auto db = session();
+    auto records = std::make_shared<int>(0);
+    db->setBeforeStatement([this, records](const QString& sql) {
+        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++*records == 2)
+            EXPECT_TRUE(cluster.stopServer());
+    });
+    prompter.answer(MsgAnswer::OK);
+    answerDialog();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    db->setBeforeStatement(nullptr);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].text, kAway.arg(1).arg(QStringLiteral("Hibernate")));
+    EXPECT_TRUE(w.cmd_SavePartial->isEnabled());
+
+    ASSERT_TRUE(cluster.startServer());
+    prompter.answer(MsgAnswer::OK);
+    answerDialog();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompter.messages.size(), 3u);
+    expectSavedOnce(QStringLiteral("I"), QStringLiteral("h"));
 }
 
 TSL_DB_TEST_SUITE(LostServerTest);

@@ -351,8 +351,9 @@ TEST_P(WindowSaveTest, HibernateAfterAPartlyFailedSaveWritesOnlyTheUnitsNotSaved
 }
 
 // The database was read-only when the technician logged on: Save is
-// refused (the failure shown, nothing saved, the Save button red); once the
-// database is writable again, Save in the same window saves both units.
+// refused (one window says why, what to do and that nothing was saved; the
+// Save button red); once the database is writable again, Save in the same
+// window saves both units.
 TEST_P(WindowSaveTest, ASaveRefusedByAReadOnlyDatabaseSavesOnceItIsWritable) {
     ASSERT_TRUE(setDatabaseReadOnly(true));
     ASSERT_TRUE(logOn(QStringLiteral("tech")));
@@ -361,10 +362,16 @@ TEST_P(WindowSaveTest, ASaveRefusedByAReadOnlyDatabaseSavesOnceItIsWritable) {
     answerDialog();
     QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
     QCoreApplication::processEvents();
-    ASSERT_EQ(prompter.errorWindows.size(), 1);
-    EXPECT_TRUE(prompter.errorWindows[0].contains(QLatin1String("read"))) << prompter.errorWindows[0].toStdString();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("0 of the 2 units were saved; click Save to save the rest."));
+    EXPECT_EQ(prompter.messages[0].text,
+              (isPostgres() ? QStringLiteral("The database server accepts no changes at the moment (it is in read-only "
+                                             "mode). The readings are kept; once it accepts changes again, the units "
+                                             "not yet saved can be saved.")
+                            : QStringLiteral("The database cannot be written: its file, its folder or the disk it is on "
+                                             "is read-only. The readings are kept; once this program may write the "
+                                             "file and its folder, the units not yet saved can be saved.")) +
+                  QStringLiteral(" 0 of the 2 units were saved; click Save to save the rest."));
     EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
     ASSERT_TRUE(w.cmd_PopSave->isEnabled());
     // Nothing saved: nothing to report on.
@@ -374,7 +381,7 @@ TEST_P(WindowSaveTest, ASaveRefusedByAReadOnlyDatabaseSavesOnceItIsWritable) {
     answerDialog();
     QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(prompter.errorWindows.size(), 1) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(prompter.messages.size(), 1u);
     for (const QString& asset : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
         const QList<QStringList> recs = recordsOf(asset);
@@ -508,9 +515,17 @@ TEST_P(WindowSaveTest, SaveAfterAPartlyFailedHibernateLeavesOneCurrentRecordPerU
     answerDialog();
     QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
     QCoreApplication::processEvents();
-    ASSERT_EQ(prompter.errorWindows.size(), 1);
+    // The server's "disk full" is said in words with how far the save came,
+    // in one window; SQLite's stand-in here is a trigger's refusal, which is
+    // no full disk to the engine, and shows in the error window.
+    ASSERT_EQ(prompter.errorWindows.size(), isPostgres() ? 0 : 1);
     ASSERT_EQ(prompter.messages.size(), 2u);
-    EXPECT_EQ(prompter.messages[1].text, QStringLiteral("1 of the 2 units were saved; click Hibernate to save the rest."));
+    EXPECT_EQ(prompter.messages[1].text,
+              (isPostgres() ? QStringLiteral("The database cannot be written: the disk it is on is full. The readings "
+                                             "are kept; once room has been made on the disk, the units not yet saved "
+                                             "can be saved. ")
+                            : QString()) +
+                  QStringLiteral("1 of the 2 units were saved; click Hibernate to save the rest."));
     const QList<QStringList> hibernated = recordsOf(QStringLiteral("E-100"));
     ASSERT_EQ(hibernated.size(), 1);
     EXPECT_EQ(hibernated[0][2], QStringLiteral("h"));
@@ -523,7 +538,8 @@ TEST_P(WindowSaveTest, SaveAfterAPartlyFailedHibernateLeavesOneCurrentRecordPerU
     answerDialog();
     QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(prompter.errorWindows.size(), 1) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompter.errorWindows.size(), isPostgres() ? 0 : 1)
+        << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(prompter.messages.size(), 2u);
     QStringList keys;
     for (const QString& asset : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {

@@ -247,14 +247,51 @@ TEST_F(ErrorsTest, ErrorLogNeverHoldsAPassword) {
                   "GRANT CONNECT TO amy IDENTIFIED BY tiger;\r\n"
                   "-- DSN=demo;UID=zv;PWD=opensesame;\r\n"
                   "host=127.0.0.1 user=zv password=pgpass\r\n"
-                  "select 's3cret!' , 'ownerPw'",
-                  {-1, "password authentication failed for s3cret!"},
+                  "ALTER ROLE amy ENCRYPTED PASSWORD 'it''s me'\r\n"
+                  "-- host=h password='s3cret!' dbname=lab\r\n"
+                  "-- Password: ownerPw",
+                  {-1, "password authentication failed for user \"zv\""},
                   DbErrorList{DbError{-1, "", "bad password=pgpass", "QPSQL"}});
     const QString text = QString::fromLatin1(readAll(dir.filePath("tsl_ErrorLog.txt")));
-    for (const char* secret : {"hunter2", "tiger", "opensesame", "pgpass", "s3cret!", "ownerPw"})
+    for (const char* secret : {"hunter2", "tiger", "opensesame", "pgpass", "it''s", "s3cret!", "ownerPw"})
         EXPECT_FALSE(text.contains(secret)) << secret;
     EXPECT_TRUE(text.contains("CREATE ROLE bob LOGIN PASSWORD ********"));
     EXPECT_TRUE(text.contains("IDENTIFIED BY ********"));
+    EXPECT_TRUE(text.contains("ENCRYPTED PASSWORD ********\r\n"));
+    // The server's refusal keeps its words.
+    EXPECT_TRUE(text.contains("Error Description: password authentication failed for user \"zv\"\r\n"));
+}
+
+// A password is hidden where it stands as a password, nowhere else: the
+// same letters in the user's name, a statement or a message stay.
+TEST_F(ErrorsTest, ErrorLogHidesThePasswordOnlyWhereItStandsAsAPassword) {
+    struct Case {
+        const char* user;
+        const char* password;
+        const char* sql;
+        const char* description;
+    };
+    const Case cases[] = {
+        // The demo accounts: each password is the account's name.
+        {"zv", "zv", "select * from zv.inventory where mtag = ?", "no such table: zv.inventory"},
+        // A short password: its letters are everywhere.
+        {"tech", "e", "select e1 from zv.calibration", "near \"select\": syntax error"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        globals().IniDirectory = dir.path();
+        session().LoginUser = c.user;
+        session().LoginPassword = c.password;
+        session().SysMgrPassword = c.password;
+        const QString sql = QString::fromLatin1(c.sql) + "\r\n-- dsn=lab;uid=" + c.user + ";pwd=" + c.password + ";";
+        WriteErrorLog(sql, {1, c.description}, DbErrorList{DbError{1, "", c.description, "QSQLITE"}});
+        const QString text = QString::fromLatin1(readAll(dir.filePath("tsl_ErrorLog.txt")));
+        EXPECT_TRUE(text.contains(QString("User : ") + c.user + "\r\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString(c.sql) + "\r\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString("Error Description: ") + c.description + "\r\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString("Database Error 1\t") + c.description + "\r\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString(";uid=") + c.user + ";pwd=********")) << text.toStdString();
+    }
 }
 
 TEST_F(ErrorsTest, ErrorLogIsWrittenInTheAnsiCodePage) {

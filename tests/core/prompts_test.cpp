@@ -6,6 +6,7 @@
 #include "lookups_support.h"
 #include "qt_print.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,6 +90,22 @@ TEST_F(PromptsTest, AssetPromptStartsWithTheLastNumberAndMostRecent) {
     EXPECT_FALSE(p.Opt_ReportScope[1]->isChecked());
     EXPECT_TRUE(p.lblAcceptance->isHidden());
     EXPECT_EQ(p.OKButton->toolTip(), QStringLiteral("OK"));
+}
+
+// Opened again, the prompt shows the last number selected, with the focus:
+// typing the next number replaces it, Enter takes it as it is.
+TEST_F(PromptsTest, AssetPromptOpenedAgainSelectsTheLastNumberSoTheNextOneReplacesIt) {
+    for (const bool typeNext : {true, false}) {
+        frm_AssetPrompt p({QStringLiteral("E-101"), true});
+        p.show();
+        QApplication::setActiveWindow(&p);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus == p.Combo1 || focus == p.Combo1->lineEdit());
+        EXPECT_EQ(p.Combo1->lineEdit()->selectedText(), QStringLiteral("E-101"));
+        if (typeNext) QTest::keyClicks(focus, QStringLiteral("E-102"));
+        EXPECT_EQ(p.Combo1->currentText(), typeNext ? QStringLiteral("E-102") : QStringLiteral("E-101"));
+    }
 }
 
 TEST_F(PromptsTest, AssetPromptEscAndCancelEmptyTheNumberTheCloseBoxKeepsIt) {

@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "datasheet/editor.h"
 #include "datasheet/model.h"
+#include "platform/database.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 #include "recording_view.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tsl::ds;
 using tsl::platform::MsgIcon;
@@ -213,6 +216,41 @@ TEST_F(ExchangeTest, ExportThenImportGivesTheSameDatasheetOfEveryTestType) {
     EXPECT_FALSE(ed.commands().mnuExportDatasheet);
     EXPECT_TRUE(ed.caption().endsWith(QStringLiteral(" []")));
     EXPECT_EQ(xv.rebinds, 1);
+}
+
+// A datasheet from an older database may hold a tab or a line break inside
+// a cell or a header value, which typing cannot put there: the exchange
+// text keeps every step on its line and every cell in its column, and reads
+// back the same datasheet, from the file and from the clipboard.
+TEST_F(ExchangeTest, TabsAndLineBreaksInsideCellsReadBackTheSame) {
+    setHeader();
+    ed.dsInfo().Model = QStringLiteral("87\tV");
+    fill(ed, {{"1", "1\t2\t3", "1", "", "", "10.000", "V\r", "9.990", "10.010", "3", "4", "0.002\nV"},
+              {"2", "Second", "1", "", "", "1", "V", "0", "2", "0", "", ""}});
+    const StepArray original = ed.stepArray();
+    exportTo(path("tabs.TDS"));
+    const QByteArray bytes = readFile(path("tabs.TDS"));
+    const qsizetype begin = bytes.indexOf("Begin Datasheet\r\n");
+    const qsizetype end = bytes.indexOf("End Datasheet");
+    ASSERT_GT(begin, 0);
+    const QList<QByteArray> lines = bytes.mid(begin, end - begin).split('\n');
+    ASSERT_EQ(lines.size(), 4) << "one line per step";
+    EXPECT_EQ(lines[1].count('\t'), 11);
+    EXPECT_EQ(lines[2].count('\t'), 11);
+
+    ed.ClearAll();
+    importFrom(path("tabs.TDS"));
+    EXPECT_TRUE(sp.messages.empty());
+    EXPECT_TRUE(ed.stepArray() == original);
+    EXPECT_EQ(ed.stepArray().text(0, Col::TestDesc), QStringLiteral("1\t2\t3"));
+    EXPECT_EQ(ed.stepArray().text(0, Col::Units), QStringLiteral("V\r"));
+    EXPECT_EQ(ed.dsInfo().Model, QStringLiteral("87\tV"));
+
+    // The clipboard's form reads back the same.
+    Copy_Datasheet(ed, xv);
+    ed.ClearAll();
+    mnuPasteDS_Click(ed, xv);
+    EXPECT_TRUE(ed.stepArray() == original);
 }
 
 TEST_F(ExchangeTest, TransducerDatasheetComesBackInTransducerMode) {
@@ -504,16 +542,18 @@ TEST_F(ExchangeTest, MarkersCountOnlyAsWholeLines) {
     EXPECT_EQ(sp.messages[0].text, QStringLiteral("The datasheet file has been corrupted."));
 }
 
-TEST_F(ExchangeTest, CellsThatWouldBreakTheLayoutAreWrittenWithBlanks) {
+// A description's line break is written as a blank, as it always was; a
+// lone tab or line break elsewhere comes back as itself.
+TEST_F(ExchangeTest, CellsThatWouldBreakTheLayoutKeepTheLayout) {
     fill(ed, {{"1", "Two\r\nlines  here", "7", "", "", "", "", "", "", "", "", ""},
           {"2", "A\tTAB", "9", "", "", "", "", "", "", "", "", "odd\nend"}});
     exportTo(path("odd.TDS"));
     importFrom(path("odd.TDS"));
     ASSERT_EQ(ed.stepArray().rows(), 2);
     EXPECT_EQ(ed.shownText(0, Col::TestDesc), QStringLiteral("Two lines here"));
-    EXPECT_EQ(ed.shownText(1, Col::TestDesc), QStringLiteral("A TAB"));
+    EXPECT_EQ(ed.shownText(1, Col::TestDesc), QStringLiteral("A\tTAB"));
     EXPECT_EQ(ed.shownText(1, Col::TestType), QStringLiteral("9"));
-    EXPECT_EQ(ed.shownText(1, Col::Uncertainty), QStringLiteral("odd end"));
+    EXPECT_EQ(ed.shownText(1, Col::Uncertainty), QStringLiteral("odd\nend"));
 }
 
 TEST_F(ExchangeTest, CharactersOutsideWindows1252SurviveTheFile) {
@@ -526,6 +566,48 @@ TEST_F(ExchangeTest, CharactersOutsideWindows1252SurviveTheFile) {
     EXPECT_TRUE(ed.stepArray() == original);
     EXPECT_EQ(ed.dsInfo().Comments, QStringLiteral("Résistance 10 MΩ\r\n\r\n end"))
         << "a 255 character in a comment comes back as a line break";
+}
+
+namespace {
+// The POSIX locks this process holds on a file, as /proc/locks lists them.
+int locksOf(const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return 0;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return -1;
+    int n = 0;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 8 || f.at(1) != "POSIX") continue;
+        if (f.at(4).toLongLong() == ::getpid() && f.at(5).endsWith(":" + QByteArray::number(qulonglong(st.st_ino)))) ++n;
+    }
+    return n;
+}
+} // namespace
+
+// The session's embedded database and the files beside it are neither read
+// nor written as datasheet files: only the database engine opens them
+// (closing another handle would drop the engine's locks on the database).
+TEST_F(ExchangeTest, TheSessionsDatabaseFilesAreNoDatasheetFiles) {
+    const QString file = path("lab.db");
+    auto db = tsl::platform::Database::openSqliteFile(file, true);
+    db->exec(QStringLiteral("CREATE TABLE zv.t63 (a TEXT)"));
+    db->exec(QStringLiteral("INSERT INTO zv.t63 VALUES ('kept')"));
+    tsl::core::session().MainConnection = db;
+    const int held = locksOf(file) + locksOf(file + "-shm");
+    ASSERT_GT(held, 0);
+    setHeader();
+    for (const QString& name : {file, file + "-wal", file + "-shm"}) {
+        SCOPED_TRACE(name.toStdString());
+        sp.onDialog([](QDialog&) { return int(QDialog::Rejected); });
+        importFrom(name);
+        sp.onDialog([](QDialog&) { return int(QDialog::Rejected); });
+        exportTo(name);
+        EXPECT_EQ(locksOf(file) + locksOf(file + "-shm"), held);
+    }
+    EXPECT_EQ(sp.dialogTitles.size(), 6);   // each refused in the error window
+    EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Fluke 87 DMM"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT a FROM zv.t63")).toString(), QStringLiteral("kept"));
 }
 
 TEST_F(ExchangeTest, AnExportThatCannotBeWrittenIsReported) {

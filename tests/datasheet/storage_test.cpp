@@ -278,7 +278,11 @@ TEST_P(DatasheetStorageTest, SaveCountGoesPastSixteenBits) {
     fillEveryType();
     save(0);
     const QString key = ed.Current_Datasheet_ID;
-    ed.dsInfo().SaveCount = 32767;
+    // The count goes on from the version read: one stored 32767 times.
+    db->exec(QStringLiteral("UPDATE zv.tsl_DatasheetMgr SET SaveCount = 32767 WHERE Datasheet_ID = ?"), {key});
+    ASSERT_TRUE(ed.LoadDatasheet());
+    ASSERT_EQ(ed.dsInfo().SaveCount, 32767);
+    ed.MakeDirty();
     save(0);
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(ed.dsInfo().SaveCount, 32768);
@@ -359,7 +363,6 @@ TEST_P(DatasheetStorageTest, FailedSaveLeavesTheDatabaseAsBefore) {
         ed.typeCell(1, Col::TestDesc, QStringLiteral("attempt %1").arg(at));
         ed.MakeDirty();
         const StepArray stored = ed.stepArray();
-        const int savedCount = ed.dsInfo().SaveCount;
         db->failAtStatement(at);
         save(0);
         db->failAtStatement(0);
@@ -369,7 +372,9 @@ TEST_P(DatasheetStorageTest, FailedSaveLeavesTheDatabaseAsBefore) {
         EXPECT_EQ(prompter.messages.back().title, "Warning");
         EXPECT_EQ(prompter.messages.back().icon, MsgIcon::Critical);
         EXPECT_EQ(ed.Current_Datasheet_ID, key);
-        EXPECT_EQ(ed.dsInfo().SaveCount, savedCount + 1) << "the attempt's count is kept";
+        // The attempt's count is kept; a failed attempt, which stored
+        // nothing, does not count: each goes on from the version stored (1).
+        EXPECT_EQ(ed.dsInfo().SaveCount, 2);
         EXPECT_TRUE(ed.IsDirty) << "nothing was saved, so closing must still ask";
         EXPECT_EQ(ed.shownText(1, Col::TestValue), "10,000") << "the grid shows the local form";
         EXPECT_TRUE(ed.stepArray() == stored) << "a failed save changes nothing held";
@@ -391,6 +396,7 @@ TEST_P(DatasheetStorageTest, FailedSaveLeavesTheDatabaseAsBefore) {
     EXPECT_EQ(db->scalar(QStringLiteral("select Test_Desc from zv.tsl_DatasheetDetails where datasheet_id = ? and \"row\" = 1"),
                          {key}).toString(),
               "attempt 4");
+    EXPECT_EQ(headerValue(key, "SaveCount").toInt(), 2) << "two saves stored, whatever failed between them";
 }
 
 // A value longer than its column is refused before anything is written, with

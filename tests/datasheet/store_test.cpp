@@ -8,6 +8,7 @@
 #include "qt_print.h"
 #include "schema/own_tables.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
@@ -124,6 +125,98 @@ TEST_P(DatasheetStoreTest, TwoSavesOfOneDatasheetTakeTurns) {
     EXPECT_EQ(marksOf(*loaded.datasheet), QStringList{QStringLiteral("v2")});
     EXPECT_EQ(loaded.datasheet->steps.rows(), 40);
     EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from zv.tsl_DatasheetMgr where Datasheet_ID = ?"), {kKey}).toInt(), 1);
+}
+
+// A save replaces only the version its saver read: a save whose datasheet
+// another save stored meanwhile (its SaveCount moved) writes nothing and
+// names that save, who and when; a save of the version now stored goes on,
+// and every save counts.
+TEST_P(DatasheetStoreTest, ASaveOfAVersionStoredMeanwhileIsRefusedWithWhoAndWhen) {
+    Datasheet v1 = version(kKey, QStringLiteral("v1"), 10);
+    v1.header.SaveCount = 1;
+    ASSERT_TRUE(DatasheetStore(*db).save(v1, {}).ok());
+    auto a = connectAs(QStringLiteral("super"), QStringLiteral("super"));
+    auto b = connectAs(QStringLiteral("admin"), QStringLiteral("admin"));
+    const Datasheet readByA = *DatasheetStore(*a).loadByKey(kKey).datasheet;
+    const Datasheet readByB = *DatasheetStore(*b).loadByKey(kKey).datasheet;
+    ASSERT_EQ(readByA.header.SaveCount, 1);
+
+    auto saveAs = [&](platform::Database& conn, const Datasheet& read, const QString& mark) {
+        Datasheet d = version(kKey, mark, 12);
+        d.header.SaveCount = read.header.SaveCount + 1;
+        SaveOptions o;
+        o.replacesSaveCount = read.header.SaveCount;
+        return DatasheetStore(conn).save(d, o);
+    };
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+    ASSERT_TRUE(saveAs(*a, readByA, QStringLiteral("a")).ok());
+    const SaveResult refused = saveAs(*b, readByB, QStringLiteral("b"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure->stage, StoreFailure::Stage::Conflict);
+    EXPECT_EQ(refused.failure->savedBy, QStringLiteral("super"));
+    EXPECT_TRUE(refused.failure->savedAt.isValid());
+    EXPECT_GE(refused.failure->savedAt, before);
+    EXPECT_LE(refused.failure->savedAt, QDateTime::currentDateTime().addSecs(2));
+    // A's version is stored, whole, with its count.
+    LoadResult now = DatasheetStore(*db).loadByKey(kKey);
+    ASSERT_TRUE(now.datasheet);
+    EXPECT_EQ(marksOf(*now.datasheet), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(now.datasheet->header.SaveCount, 2);
+
+    // Read again, B saves over the version it has now seen.
+    ASSERT_TRUE(saveAs(*b, *now.datasheet, QStringLiteral("b")).ok());
+    now = DatasheetStore(*db).loadByKey(kKey);
+    EXPECT_EQ(marksOf(*now.datasheet), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(now.datasheet->header.SaveCount, 3);
+    // A stored Null count is the count 0; a datasheet deleted meanwhile is
+    // stored again, as nothing of another save is lost.
+    db->exec(QStringLiteral("UPDATE zv.tsl_DatasheetMgr SET SaveCount = NULL WHERE Datasheet_ID = ?"), {kKey});
+    Datasheet zero = *now.datasheet;
+    zero.header.SaveCount = 0;
+    EXPECT_FALSE(saveAs(*a, *now.datasheet, QStringLiteral("c")).ok());
+    EXPECT_TRUE(saveAs(*a, zero, QStringLiteral("c")).ok());
+    db->exec(QStringLiteral("DELETE FROM zv.tsl_DatasheetDetails WHERE Datasheet_ID = ?"), {kKey});
+    db->exec(QStringLiteral("DELETE FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"), {kKey});
+    EXPECT_TRUE(saveAs(*b, *now.datasheet, QStringLiteral("d")).ok());
+}
+
+// Two saves of one version at the same moment: the second waits for the
+// first, then finds the version it read replaced and writes nothing.
+TEST_P(DatasheetStoreTest, TheSecondOfTwoSimultaneousSavesOfOneVersionIsRefused) {
+    Datasheet v1 = version(kKey, QStringLiteral("v1"), 10);
+    v1.header.SaveCount = 1;
+    ASSERT_TRUE(DatasheetStore(*db).save(v1, {}).ok());
+    auto saveOf = [](platform::Database& conn, const QString& mark) {
+        Datasheet d = version(kKey, mark, 15);
+        d.header.SaveCount = 2;
+        SaveOptions o;
+        o.replacesSaveCount = 1;
+        return DatasheetStore(conn).save(d, o);
+    };
+    auto first = connectAs(QStringLiteral("super"), QStringLiteral("super"));
+    std::optional<SaveResult> second;
+    std::thread thread;
+    bool waited = false;
+    first->setBeforeStatement([&](const QString& sql) {
+        if (!sql.startsWith(QLatin1String("Insert into zv.tsl_DatasheetMgr"), Qt::CaseInsensitive)) return;
+        first->setBeforeStatement(nullptr);
+        thread = std::thread([&] {
+            auto conn = platform::Database::open(dsn(), QStringLiteral("admin"), QStringLiteral("admin"));
+            second = saveOf(*conn, QStringLiteral("v2b"));
+        });
+        waited = someoneWaits();
+    });
+    const SaveResult r1 = saveOf(*first, QStringLiteral("v2a"));
+    if (thread.joinable()) thread.join();
+    EXPECT_TRUE(waited) << "the second save did not wait for the first";
+    ASSERT_TRUE(r1.ok()) << r1.failure->info.description.toStdString();
+    ASSERT_TRUE(second.has_value());
+    ASSERT_FALSE(second->ok());
+    EXPECT_EQ(second->failure->stage, StoreFailure::Stage::Conflict);
+    EXPECT_EQ(second->failure->savedBy, QStringLiteral("super"));
+    const LoadResult loaded = DatasheetStore(*db).loadByKey(kKey);
+    EXPECT_EQ(marksOf(*loaded.datasheet), QStringList{QStringLiteral("v2a")});
+    EXPECT_EQ(loaded.datasheet->header.SaveCount, 2);
 }
 
 // A load reads the header and the steps of one version even when another

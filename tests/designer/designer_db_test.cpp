@@ -13,6 +13,7 @@
 #include "db_fixture.h"
 #include "designer/ui/frm_editor.h"
 #include "library/ui/frm_Save_DS.h"
+#include "platform/display_locale.h"
 #include "platform/ui/prompters.h"
 
 #include <QApplication>
@@ -382,6 +383,117 @@ TEST_P(DesignerDb, ADatasheetDesignedWithKeysIsTheSameWhenOpenedAgain) {
     EXPECT_EQ(again.editor().dsInfo().DatasheetName, "Designed with keys");
     EXPECT_EQ(again.Grid->model()->index(1, Col::TestValue).data().toString(), "Is the display lit?");
     EXPECT_EQ(again.Grid->model()->index(0, Col::TestStep).data().toString(), "A-1");
+}
+
+// Two supervisors open one datasheet; the first saves a change. The second
+// save, over the version its window read, is refused with who saved it and
+// when, nothing of it is written and the window keeps its content, to be
+// saved under another name or dropped for the datasheet opened again; then
+// its save goes through. SaveCount counts every save.
+TEST_P(DesignerDb, ASaveOverAVersionSavedMeanwhileIsRefusedAndTheWindowKeepsItsContent) {
+    ds::demo::writeDemoDatasheets(*db);
+    const QString key = db->scalar(QStringLiteral("select Datasheet_ID from zv.tsl_DatasheetMgr where DatasheetName = ?"),
+                                   {ds::demo::kOscilloscope})
+                            .toString();
+    auto stepValue = [&](const QString& name, int row, const char* column) {
+        return db->scalar(QStringLiteral("select d.%1 from zv.tsl_DatasheetDetails d join zv.tsl_DatasheetMgr m on "
+                                         "m.Datasheet_ID = d.Datasheet_ID where m.DatasheetName = ? and d.%2 = ?")
+                              .arg(db->dialect().quoteIdent(QString::fromLatin1(column)),
+                                   db->dialect().quoteIdent(QStringLiteral("Row"))),
+                          {name, row})
+            .toString();
+    };
+    auto saveCount = [&] {
+        return db->scalar(QStringLiteral("select SaveCount from zv.tsl_DatasheetMgr where Datasheet_ID = ?"), {key}).toInt();
+    };
+    auto openIn = [&](frm_Editor& w) {
+        w.editor().setRowChooser([key](const core::ChooserRequest&) {
+            return std::optional<core::ChooserResult>(core::ChooserResult{key, QString()});
+        });
+        w.cmd_OpenDS->click();
+    };
+    frm_Editor& a = open();
+    openIn(a);
+    frm_Editor& b = open();
+    openIn(b);
+    ASSERT_EQ(b.editor().shownText(2, Col::LowLimit), "2.910");
+
+    type(a, 2, Col::LowLimit, "2.900");
+    a.cmd_CheckDS->click();
+    ASSERT_TRUE(a.cmd_Save_Procedure->isEnabled());
+    a.cmd_Save_Procedure->click();
+    ASSERT_TRUE(prompter->messages.empty()) << prompter->messages.front().text.toStdString();
+    EXPECT_EQ(saveCount(), 2);
+
+    type(b, 5, Col::HighLimit, "1.0020");
+    b.cmd_CheckDS->click();
+    ASSERT_TRUE(b.cmd_Save_Procedure->isEnabled());
+    b.cmd_Save_Procedure->click();
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    const QString said = prompter->messages[0].text;
+    EXPECT_TRUE(said.startsWith("Unable to save the datasheet.\r\n\r\nIt was saved by zv on ")) << said.toStdString();
+    // ... the day and time of that save, as the user reads dates.
+    EXPECT_TRUE(said.contains(platform::displayLocale().toString(QDate::currentDate(), QLocale::ShortFormat)))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("Save As")) << said.toStdString();
+    // A's change stays; nothing of B's is written.
+    EXPECT_EQ(stepValue(ds::demo::kOscilloscope, 2, "Low_Limit"), "2.900");
+    EXPECT_EQ(stepValue(ds::demo::kOscilloscope, 5, "High_Limit"), "1.0010");
+    EXPECT_EQ(saveCount(), 2);
+    EXPECT_TRUE(b.editor().IsDirty);
+    EXPECT_EQ(b.editor().shownText(5, Col::HighLimit), "1.0020");
+    EXPECT_TRUE(b.mnuSaveAs->isEnabled());
+
+    // Saved under another name, B's content is a datasheet of its own.
+    b.editor().setSaveDialog(namedSave("Oscilloscope 2-channel, B"));
+    b.mnuSaveAs->trigger();
+    EXPECT_EQ(stored(), 5);
+    EXPECT_EQ(stepValue("Oscilloscope 2-channel, B", 5, "High_Limit"), "1.0020");
+    EXPECT_EQ(stepValue("Oscilloscope 2-channel, B", 2, "Low_Limit"), "2.910");
+    EXPECT_EQ(stepValue(ds::demo::kOscilloscope, 2, "Low_Limit"), "2.900");
+
+    // Opened again, the stored version is the one a save replaces.
+    openIn(b);
+    EXPECT_EQ(b.editor().shownText(2, Col::LowLimit), "2.900");
+    type(b, 5, Col::HighLimit, "1.0020");
+    b.cmd_CheckDS->click();
+    b.cmd_Save_Procedure->click();
+    EXPECT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(stepValue(ds::demo::kOscilloscope, 2, "Low_Limit"), "2.900");
+    EXPECT_EQ(stepValue(ds::demo::kOscilloscope, 5, "High_Limit"), "1.0020");
+    EXPECT_EQ(saveCount(), 3);
+}
+
+// A save that failed stored nothing and does not count: the next one stores
+// the count after the version read.
+TEST_P(DesignerDb, AFailedSaveDoesNotCount) {
+    ds::demo::writeDemoDatasheets(*db);
+    const QString key = db->scalar(QStringLiteral("select Datasheet_ID from zv.tsl_DatasheetMgr where DatasheetName = ?"),
+                                   {ds::demo::kOscilloscope})
+                            .toString();
+    frm_Editor& w = open();
+    w.editor().setRowChooser([key](const core::ChooserRequest&) {
+        return std::optional<core::ChooserResult>(core::ChooserResult{key, QString()});
+    });
+    w.cmd_OpenDS->click();
+    type(w, 2, Col::LowLimit, "2.900");
+    w.cmd_CheckDS->click();
+    // The step rows fail, inside the save's transaction.
+    db->setBeforeStatement([this](const QString& sql) {
+        if (!sql.startsWith(QLatin1String("Insert into ZV.TSL_DatasheetDetails"), Qt::CaseInsensitive)) return;
+        db->setBeforeStatement(nullptr);
+        db->failAtStatement(1);
+    });
+    w.cmd_Save_Procedure->click();
+    db->setBeforeStatement(nullptr);
+    ASSERT_FALSE(prompter->messages.empty());
+    EXPECT_TRUE(w.editor().IsDirty);
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+    w.cmd_Save_Procedure->click();
+    EXPECT_FALSE(w.editor().IsDirty);
+    EXPECT_EQ(db->scalar(QStringLiteral("select SaveCount from zv.tsl_DatasheetMgr where Datasheet_ID = ?"), {key}).toInt(),
+              2);
 }
 
 // The Save button shows the save-datasheet dialog; what is typed there is

@@ -85,16 +85,25 @@ TEST(KeyFilter, CharactersByColumnAndType) {
 }
 
 TEST(KeyFilter, NoCellTakesMoreThanItsStoredColumnHolds) {
+    // The number columns hold texts as long as their columns on a step of
+    // text (type 9); on a number step no number reaches that length (below).
     const struct {
         int col;
         int max;
-    } cases[] = {{0, 11}, {1, 64}, {5, 64}, {6, 16}, {4, 16}, {7, 38}, {10, 32}, {11, 32}};
+        int type;
+    } cases[] = {{0, 11, 1}, {1, 64, 1}, {5, 64, 9}, {6, 16, 1}, {4, 16, 1}, {7, 38, 9}, {10, 32, 9}, {11, 32, 1}};
     for (const auto& c : cases) {
         const QString full(c.max, QLatin1Char('1'));
-        EXPECT_EQ(filterChar(c.col, 1, '2', full.left(c.max - 1), 0, "."), V::Accept) << c.col;
-        EXPECT_EQ(filterChar(c.col, 1, '2', full, 0, "."), V::TooLong) << c.col;
-        EXPECT_EQ(filterChar(c.col, 1, Backspace, full, 0, "."), V::Accept) << c.col;
-        EXPECT_EQ(filterChar(c.col, 1, '2', full, 1, "."), V::Accept) << c.col << " (replaces a selection)";
+        EXPECT_EQ(filterChar(c.col, c.type, '2', full.left(c.max - 1), 0, "."), V::Accept) << c.col;
+        EXPECT_EQ(filterChar(c.col, c.type, '2', full, 0, "."), V::TooLong) << c.col;
+        EXPECT_EQ(filterChar(c.col, c.type, Backspace, full, 0, "."), V::Accept) << c.col;
+        EXPECT_EQ(filterChar(c.col, c.type, '2', full, 1, "."), V::Accept) << c.col << " (replaces a selection)";
+    }
+    // A number holds no more digits than a number keeps exactly: 15.
+    for (int col : {5, 7, 8, 10}) {
+        EXPECT_EQ(filterChar(col, 1, '2', "-1234567.8901234", 0, "."), V::Accept) << col;
+        EXPECT_EQ(filterChar(col, 1, '2', "-1234567.89012345", 0, "."), V::TooManyDigits) << col;
+        EXPECT_EQ(filterChar(col, 1, '2', "-1234567.89012345", 1, "."), V::Accept) << col << " (replaces a selection)";
     }
     // A leading minus that would make the text too long is refused.
     EXPECT_EQ(filterChar(7, 1, '-', QString(38, '1'), 0, "."), V::TooLong);

@@ -6,6 +6,7 @@
 #include "dialog_check.h"
 #include "core/ui/image_lists.h"
 #include "designer/ui/frm_editor.h"
+#include "designer/ui/instruction_panel.h"
 #include "platform/ui/error_window.h"
 #include "platform/ui/prompters.h"
 #include "worksheet/ws_text.h"
@@ -793,6 +794,36 @@ TEST_F(DesignerWindow, TheTitleHasOneBlankBeforeTheBracketInEveryLanguage) {
         e.mnuNewDS->trigger();
         EXPECT_EQ(e.windowTitle(), designer + "]");
         e.editor().IsDirty = false;
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
+// The instruction panel's kinds of document end before the preview (search)
+// button beside them, in every language: "External Document" does not run
+// under it, and the title and the file's box move along, the box keeping its
+// right edge.
+TEST_F(DesignerWindow, TheInstructionKindsEndBeforeThePreviewButtonInEveryLanguage) {
+    for (const test::Language& l : test::kLanguages) {
+        SCOPED_TRACE(l.name);
+        test::switchTo(l);
+        frm_Editor e;
+        e.show();
+        QCoreApplication::processEvents();
+        InstructionPanelUi* ip = e.instructionPanel;
+        const QRect button = ip->cmd_ExtPreview->geometry();
+        for (QLabel* kind : ip->lbl_RadioButton) {
+            SCOPED_TRACE(kind->text().toStdString());
+            const int textEnd = kind->x() + kind->fontMetrics().horizontalAdvance(kind->text());
+            EXPECT_LT(textEnd, button.left());
+            EXPECT_GE(kind->width(), kind->sizeHint().width());
+        }
+        EXPECT_GE(ip->lbl_Filespec->x(), button.right());
+        EXPECT_GE(ip->lbl_SpecTitle->x(), button.right());
+        EXPECT_EQ(ip->lbl_Filespec->geometry().right() + 1, ws::twipsToPixels(3180) + ws::twipsToPixels(5775));
+        if (&l == &test::kLanguages[0]) {
+            const QString dir = qEnvironmentVariable("TESSALY_SCREENSHOTS");
+            if (!dir.isEmpty()) ip->lbl_RadioButton[0]->parentWidget()->grab().save(dir + "/instruction-panel.png");
+        }
     }
     test::switchTo(test::kLanguages[0]);
 }

@@ -11,6 +11,8 @@
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QTextCursor>
 #include <QToolTip>
@@ -318,6 +320,43 @@ TEST_P(ApprovalTest, RowChangedByAnotherUserIsReportedAndNothingIsWritten) {
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->changed());
     EXPECT_EQ(w->rows()->pendingRows(), 2);
+}
+
+// An approval stores the day it was given and who gave it: a datasheet that
+// a save left unapproved keeps its first approval's date and approver
+// beside the cleared flag, and approving it again replaces them. Rows not
+// approved by this save keep theirs, also one the filter hides.
+TEST_P(ApprovalTest, AnApprovalStoresTheDayItWasGivenAndItsApprover) {
+    const auto& q = owner->dialect();
+    const QString setOld = QString("UPDATE zv.tsl_DatasheetMgr SET %1 = ?, Approver = ? WHERE DatasheetName = ?")
+                               .arg(q.quoteIdent("Approved Date"));
+    for (const char* name : {"Fluke 87V", "Agilent 34401A", "Acme supply", "Aeroflex scope"})
+        owner->exec(setOld, {QDateTime(QDate(2023, 12, 17), QTime(0, 0)), "ann", QString(name)});
+    auto day = [&](const char* name) {
+        return QDate::fromString(stored(name, "Approved Date").toString().left(10), Qt::ISODate);
+    };
+
+    ScriptedPrompter p;
+    auto w = open();
+    toggleApproved(*w, rowOf(*w, "Fluke 87V"));        // approved now
+    toggleApproved(*w, rowOf(*w, "Agilent 34401A"));   // approval withdrawn
+    toggleApproved(*w, rowOf(*w, "Aeroflex scope"));   // approved now, then hidden by the filter
+    w->chk_EnableFilter->click();
+    QTest::keyClicks(w->Grid->filterCell(3), "Fl");
+    ASSERT_EQ(w->rows()->rowCount(), 1);
+    w->cmd_Save->click();
+    EXPECT_TRUE(p.messages.empty());
+
+    for (const char* name : {"Fluke 87V", "Aeroflex scope"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(stored(name, "Approved").toInt(), 1);
+        EXPECT_EQ(day(name), QDate::currentDate());
+        EXPECT_EQ(stored(name, "Approver").toString().trimmed(), "super");
+    }
+    EXPECT_EQ(stored("Agilent 34401A", "Approved").toInt(), 0);
+    EXPECT_EQ(day("Agilent 34401A"), QDate(2023, 12, 17));
+    EXPECT_EQ(day("Acme supply"), QDate(2023, 12, 17));   // untouched
+    EXPECT_EQ(stored("Acme supply", "Approver").toString().trimmed(), "ann");
 }
 
 TEST_P(ApprovalTest, TheRightIsCheckedWhenTheWindowOpensAndAgainAtSave) {

@@ -7,6 +7,7 @@
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 
 using namespace tsl;
@@ -56,6 +57,16 @@ protected:
     int count(const QString& table) { return owner->scalar("SELECT count(*) FROM " + table).toInt(); }
     int steps() { return count("zv.tsl_DatasheetDetails"); }
 
+    // A hibernated calibration of an asset made with a datasheet, as the
+    // calibration window leaves it: the asset's current record.
+    void hibernate(const QString& mtag, const QString& datasheet) {
+        owner->exec("INSERT INTO zv.calibration (ctag, mtag, C2301, C2333, C2323, C2363, cdsrc, C2320) "
+                    "VALUES (?, ?, ?, ?, 'I', 'h', 'TSL', ?)",
+                    {"HIB-" + mtag, mtag, QDate::currentDate().toString(Qt::ISODate), "23:59:00", datasheet});
+    }
+
+    const QString defaultsOfDmm =
+        "\r\n\r\nAssets whose default datasheet it is:\r\nE-100 (DMM 4-wire), E-101 (DMM 4-wire), W-200 (DMM 4-wire)";
     const QString docA = "{AAAAAAAA-0000-0000-0000-000000000001}";
     const QString docB = "{AAAAAAAA-0000-0000-0000-000000000002}";
     const QString docC = "{AAAAAAAA-0000-0000-0000-000000000003}";
@@ -72,7 +83,8 @@ TEST_P(DeletionCommandTest, OneDatasheetIsConfirmedByItsLabel) {
     EXPECT_TRUE(requests[0].multiSelect);
     EXPECT_EQ(requests[0].hiddenColumns, QStringList{"Datasheet_ID"});
     ASSERT_EQ(p.messages.size(), 2u);
-    EXPECT_EQ(p.messages[0].text, "Really delete datasheet \"DMM 4-wire, Fluke, 87V\"");
+    // The demo's assets E-100, E-101 and W-200 have it as their default.
+    EXPECT_EQ(p.messages[0].text, "Really delete datasheet \"DMM 4-wire, Fluke, 87V\"" + defaultsOfDmm);
     EXPECT_EQ(p.messages[0].title, "Tessaly");
     EXPECT_EQ(p.messages[0].icon, MsgIcon::Question);
     EXPECT_EQ(p.messages[0].buttons, MsgButtons::OKCancel);
@@ -89,10 +101,59 @@ TEST_P(DeletionCommandTest, SeveralAreConfirmedOnceByTheirNumber) {
     p.answer(MsgAnswer::OK);
     mnuDeleteDatasheet_Click(nullptr, chooser({"DMM 4-wire", "Bare"}));
     ASSERT_EQ(p.messages.size(), 2u);
-    EXPECT_EQ(p.messages[0].text, "Really delete the 2 selected datasheets?");
+    EXPECT_EQ(p.messages[0].text, "Really delete the 2 selected datasheets?" + defaultsOfDmm);
     EXPECT_EQ(p.messages[1].text, "Datasheets successfully deleted.");
     EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 1);
     EXPECT_EQ(steps(), 1);
+}
+
+// The question names what the deletion strands: the hibernated
+// calibrations made with the datasheets, which could no longer be resumed,
+// and the assets whose default they are; by what the user's segregation
+// shows, the rest counted.
+TEST_P(DeletionCommandTest, TheQuestionNamesTheHibernatedCalibrationsAndAssetsLeftBehind) {
+    hibernate("ME101", "DMM 4-wire");
+    hibernate("MW200", "dmm 4-WIRE");   // names compare without case
+    hibernate("ME102", "Scope check");
+    struct Case {
+        const char* user;
+        const char* level;
+        const char* segregation;
+        QStringList chosen;
+        QString question;
+    };
+    const Case cases[] = {
+        {"level5", "5", "ZV", {"DMM 4-wire"},
+         "Really delete datasheet \"DMM 4-wire, Fluke, 87V\"\r\n\r\n"
+         "Hibernated calibrations that can then no longer be resumed:\r\nE-101 (DMM 4-wire), W-200 (dmm 4-WIRE)"
+             + defaultsOfDmm},
+        // A user of EAST sees its own assets; the others are counted.
+        {"level4", "4", "EAST", {"DMM 4-wire", "Scope check"},
+         "Really delete the 2 selected datasheets?\r\n\r\n"
+         "Hibernated calibrations that can then no longer be resumed:\r\nE-101 (DMM 4-wire), E-102 (Scope check)\r\n"
+         "and 1 more\r\n\r\n"
+         "Assets whose default datasheet it is:\r\nE-100 (DMM 4-wire), E-101 (DMM 4-wire)\r\nand 1 more"},
+        // Nothing left behind: the question as it always was.
+        {"level5", "5", "ZV", {"Bare"}, "Really delete datasheet \"Bare\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        logOn(c.user, c.level, c.segregation);
+        ScriptedPrompter p;
+        p.answer(MsgAnswer::Cancel);
+        mnuDeleteDatasheet_Click(nullptr, chooser(c.chosen));
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text, c.question);
+        EXPECT_EQ(p.messages[0].defaultButton, 1);   // Cancel
+        EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 3);
+    }
+    // Told, the user may still delete: the calibrations stay as the asset
+    // product keeps them.
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::OK);
+    mnuDeleteDatasheet_Click(nullptr, chooser({"DMM 4-wire"}));
+    EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 2);
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.calibration WHERE ctag LIKE 'HIB-%'").toInt(), 3);
 }
 
 TEST_P(DeletionCommandTest, BlankFieldsLeaveTheNameAloneAndCancelDeletesNothing) {
@@ -112,8 +173,9 @@ TEST_P(DeletionCommandTest, BlankFieldsLeaveTheNameAloneAndCancelDeletesNothing)
 TEST_P(DeletionCommandTest, AFailedDeletionIsReportedDeletesNothingAndRestoresTheRights) {
     ScriptedPrompter p;
     p.answer(MsgAnswer::OK);
-    // The count, the list, the steps, then the headers: the headers fail.
-    core::session().MainConnection->failAtStatement(4);
+    // The count, the list, the four reads of what the deletion leaves
+    // behind, the steps, then the headers: the headers fail.
+    core::session().MainConnection->failAtStatement(8);
     mnuDeleteDatasheet_Click(nullptr, chooser({"DMM 4-wire", "Scope check"}));
     EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 3);
     EXPECT_EQ(steps(), 3);

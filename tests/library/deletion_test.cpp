@@ -90,6 +90,25 @@ TEST_P(DeletionTest, ALinkedDocumentStopsTheWholeDeletion) {
 
 TSL_DB_TEST_SUITE(DeletionTest);
 
+// What the deletion's question adds: each kind under its heading, at most
+// `listed` names, then how many more (beyond the list or unseen).
+TEST(DeletionLeftBehind, HeadingsNamesAndHowManyMore) {
+    EXPECT_EQ(leftBehindText(LeftBehind{}), QString());
+    QStringList many;
+    for (int i = 1; i <= 5; ++i) many << QStringLiteral("A-%1 (DS)").arg(i);
+    LeftBehind onlyDefaults;
+    onlyDefaults.defaults = many;
+    EXPECT_EQ(leftBehindText(onlyDefaults, 3),
+              "\r\n\r\nAssets whose default datasheet it is:\r\nA-1 (DS), A-2 (DS), A-3 (DS)\r\nand 2 more");
+    LeftBehind unseen;
+    unseen.hibernatedHidden = 4;
+    unseen.defaults = {QStringLiteral("A-1 (DS)")};
+    unseen.defaultsHidden = 1;
+    EXPECT_EQ(leftBehindText(unseen, 3),
+              "\r\n\r\nHibernated calibrations that can then no longer be resumed:\r\nand 4 more"
+              "\r\n\r\nAssets whose default datasheet it is:\r\nA-1 (DS)\r\nand 1 more");
+}
+
 TEST(DeletionLabel, NameThenTheFieldsThatAreNotBlank) {
     EXPECT_EQ(datasheetLabel({"DMM", "Fluke", "87V", "Handheld", "Ann", ""}), "DMM, Fluke, 87V, Handheld");
     EXPECT_EQ(datasheetLabel({"DMM", " ", "", "Handheld"}), "DMM, Handheld");

@@ -6,6 +6,7 @@
 #include "platform/ui/prompters.h"
 #include "text_entry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -225,8 +226,10 @@ TEST_P(SaveDialogTest, KeysOfTheFields) {
     QLineEdit* interval = d->tbPic_1[4];
     interval->setFocus();
     interval->clear();
+    // Digits only: the stored interval is a whole number, so a decimal
+    // symbol would store another number than the one typed.
     QTest::keyClicks(interval, "1a,.5x");
-    EXPECT_EQ(interval->text(), "1,5");
+    EXPECT_EQ(interval->text(), "15");
     // Enter moves on and never presses OK; Esc does not close.
     QTest::keyClick(interval, Qt::Key_Return);
     EXPECT_NE(d->focusWidget(), interval);
@@ -266,6 +269,40 @@ TEST_P(SaveDialogTest, PastedLettersNeverBecomeTheInterval) {
     again->cmd_Save->click();
     ASSERT_TRUE(again->answer().has_value());
     EXPECT_EQ(again->answer()->Interval, "6");
+}
+
+// The keyboard goes through the dialog as it reads: down the left column,
+// each row from left to right, then the comments and the buttons; a focused
+// button is pressed by Enter.
+TEST_P(SaveDialogTest, TabFollowsTheDialogAsItReadsAndEnterPressesTheFocusedButton) {
+    auto d = open();
+    QApplication::setActiveWindow(d.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    // (From the name on: the two kinds of unit are one group of the keyboard.)
+    const std::vector<QWidget*> order{d->tbPic_1[0], d->tbPic_1[1], d->tbPic_1[2],
+                                      d->cmd_DB_Select,        d->tbPic_1[3], d->chk_AllowHibernate,
+                                      d->tbPic_1[4],           d->LB_Int_Type, d->tbPic_1[5], d->tbPic_1[6],
+                                      d->tbPic_1[7],           d->d_Info,     d->RTB,        d->cmd_Save,
+                                      d->cmd_Cancel};
+    auto focused = [](QWidget* w) {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == w || w->isAncestorOf(f));
+    };
+    d->tbPic_1[0]->setFocus();
+    for (size_t i = 1; i < order.size(); ++i) {
+        // Tab goes through the date's day, month and year before it leaves.
+        for (int k = 0; k < 4 && focused(order[i - 1]); ++k) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(focused(order[i])) << "step " << i << " reached "
+                                       << QApplication::focusWidget()->objectName().toStdString();
+    }
+    // Enter in a field moves on; on the focused OK it saves.
+    d->tbPic_1[5]->setFocus();
+    QTest::keyClick(d->tbPic_1[5], Qt::Key_Return);
+    EXPECT_TRUE(focused(d->tbPic_1[6]));
+    d->cmd_Save->setFocus();
+    QTest::keyClick(d->cmd_Save, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(d->answer());
 }
 
 TSL_DB_TEST_SUITE(SaveDialogTest);

@@ -18,8 +18,12 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <thread>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace tsl::platform;
 using tsl::test::DbTest;
@@ -867,6 +871,63 @@ TEST_P(DatabaseTest, WriteTransactionsReadCommittedWhateverTheDatabasesDefault) 
     }
 }
 
+namespace {
+
+// What Qt's drivers say on the terminal while it is installed.
+class DriverWarnings {
+public:
+    DriverWarnings() { previous_ = qInstallMessageHandler(&DriverWarnings::collect); }
+    ~DriverWarnings() { qInstallMessageHandler(previous_); }
+    static QStringList& said() {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& text) { said() << text; }
+    QtMessageHandler previous_ = nullptr;
+};
+
+} // namespace
+
+// PostgreSQL: the statements a connection keeps prepared go quietly with a
+// connection the server ended: when it is opened again, and when it is
+// closed while the server is gone (the server freed them with the session;
+// Qt's driver would try to free each one and say on the terminal that it
+// could not).
+TEST_P(DatabaseTest, StatementsOfAConnectionTheServerEndedGoQuietly) {
+    if (!isPostgres()) GTEST_SKIP() << "an embedded database has no server";
+    auto owner = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(owner);
+    auto db = connectAs("east", "east");
+    const QString view = db->dialect().assetView(QStringLiteral("EAST"), QStringLiteral("inventory"));
+    const auto read = [&](int i) {
+        return QStringLiteral("SELECT count(*) FROM ") + view + QStringLiteral(" WHERE I4201 <> ? AND %1 = %1").arg(i);
+    };
+    const auto readAll = [&] {
+        for (int i = 0; i < 30; ++i) db->scalar(read(i), {QStringLiteral("none")});
+    };
+    readAll();
+    DriverWarnings::said().clear();
+    {
+        DriverWarnings warnings;
+        ASSERT_TRUE(endServerSession(*db));
+        EXPECT_GT(db->scalar(read(1), {QStringLiteral("none")}).toInt(), 0);   // opened again
+        readAll();
+        // A statement in a transaction meets the end.
+        auto tx = db->begin();
+        ASSERT_TRUE(endServerSession(*db));
+        EXPECT_THROW(db->exec(read(2), {QStringLiteral("none")}), DbException);
+        tx.rollback();
+        EXPECT_GT(db->scalar(read(3), {QStringLiteral("none")}).toInt(), 0);
+        readAll();
+        ASSERT_TRUE(endServerSession(*db));
+        db.reset();   // closed with the server's side gone
+    }
+    EXPECT_TRUE(DriverWarnings::said().filter(QStringLiteral("Unable to free statement")).isEmpty())
+        << DriverWarnings::said().join(QLatin1Char('\n')).toStdString();
+}
+
 // PostgreSQL: the server stopped and started again (a cluster of the test's
 // own). While it is away every attempt, a read or a write, fails alike, as a
 // server that cannot be reached, and the connection stays ready to be opened
@@ -982,6 +1043,106 @@ TEST_P(DatabaseTest, AReaderDoesNotKeepAWriterFromCommitting) {
     EXPECT_EQ(reader->scalar("SELECT dummy_col FROM zv.dummy").toInt(), 0);   // its own state
     read.commit();
     EXPECT_EQ(reader->scalar("SELECT dummy_col FROM zv.dummy").toInt(), 5);
+}
+
+namespace {
+
+// A colleague whose account may write the file this program may not (root's
+// override of file modes, taken back on the colleague's own thread): opens
+// the file, adds `rows` rows, checkpoints them into the file and, unless told
+// to stay, closes it again, as the last program on it (which takes the -wal
+// and -shm files away). Stays open until the object goes.
+class Colleague {
+public:
+    Colleague(const QString& path, int rows, bool stay) {
+        std::promise<QString> written;
+        auto result = written.get_future();
+        thread_ = std::thread([this, path, rows, stay, w = std::move(written)]() mutable {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct data[2] = {};
+            ::syscall(SYS_capget, &header, data);
+            data[0].effective |= 1u << CAP_DAC_OVERRIDE;
+            ::syscall(SYS_capset, &header, data);
+            QString error;
+            {
+                std::shared_ptr<Database> db;
+                try {
+                    db = Database::openSqliteFile(path, false);
+                    std::vector<QVariantList> runs;
+                    for (int i = 0; i < rows; ++i) runs.push_back({QString(200, QLatin1Char('a' + i % 26))});
+                    auto tx = db->begin();
+                    db->execMany(QStringLiteral("INSERT INTO zv.t63 (pad) VALUES (?)"), runs);
+                    tx.commit();
+                    db->exec(QStringLiteral("PRAGMA zv.wal_checkpoint(TRUNCATE)"));
+                } catch (const DbException& e) {
+                    error = e.message() + QLatin1Char(' ') + e.errors().front().description;
+                }
+                if (!stay) db.reset();
+                w.set_value(error);
+                if (stay) close_.get_future().wait();
+            }
+        });
+        error = result.get();
+    }
+    ~Colleague() {
+        close_.set_value();
+        thread_.join();
+    }
+    QString error;
+
+private:
+    std::promise<void> close_;
+    std::thread thread_;
+};
+
+} // namespace
+
+// SQLite: a file this program may not write is read as one that nothing
+// writes (immutable: no lock, no -wal read, its pages kept). A colleague
+// with the right to write it (or any program once a full disk has room
+// again) adds rows and checkpoints them: each reader of this program, with a
+// page cache far smaller than the file, sees before its next read that the
+// file changed and reads what is stored (an ordinary read-only open once the
+// -shm file is there), whole and in order; so it does again after more rows.
+TEST_P(DatabaseTest, AReaderOfAFileItCannotWriteSeesWhatAnotherProgramWritesAndCheckpoints) {
+    if (isPostgres()) GTEST_SKIP() << "a server keeps its own files";
+    if (::geteuid() != 0) GTEST_SKIP() << "a colleague with rights this test lacks needs root's override of file modes";
+    {
+        auto owner = makeDatabase(Content::StandIn);
+        ASSERT_TRUE(owner);
+        owner->exec("CREATE TABLE zv.t63 (id INTEGER PRIMARY KEY, pad TEXT)");
+        owner->exec("INSERT INTO zv.t63 (pad) VALUES ('first')");
+    }
+    ASSERT_TRUE(makeSqliteUnwritable(tsl::test::Unwritable::File));
+    const QString path = sqlitePath();
+    // Two connections of the program, as the session's and a report's.
+    std::vector<std::shared_ptr<Database>> readers{Database::openSqliteFile(path, false),
+                                                   Database::openSqliteFile(path, false)};
+    for (auto& r : readers) {
+        r->exec("PRAGMA zv.cache_size = 8");
+        EXPECT_EQ(r->scalar("SELECT count(*) FROM zv.t63").toInt(), 1);
+    }
+    int stored = 1;
+    struct Step {
+        int added;
+        bool colleagueStays;
+    };
+    // The colleague's program closes the file (it takes the -wal and -shm
+    // files away), stays open on it, and closes it while the readers hold it.
+    for (const Step& step : {Step{4000, false}, Step{1500, true}, Step{700, false}}) {
+        SCOPED_TRACE(step.added);
+        Colleague colleague(path, step.added, step.colleagueStays);
+        ASSERT_TRUE(colleague.error.isEmpty()) << colleague.error.toStdString();
+        stored += step.added;
+        for (auto& r : readers) {
+            EXPECT_EQ(r->scalar("SELECT count(*) FROM zv.t63").toInt(), stored);
+            EXPECT_EQ(r->scalar("SELECT max(id) FROM zv.t63").toInt(), stored);
+            EXPECT_EQ(r->scalar("SELECT count(*) FROM zv.t63 WHERE pad = 'first'").toInt(), 1);
+            EXPECT_EQ(r->scalar("PRAGMA zv.integrity_check").toString(), QStringLiteral("ok"));
+            // This program still may not write it.
+            EXPECT_THROW(r->exec("INSERT INTO zv.t63 (pad) VALUES ('mine')"), DbException);
+        }
+    }
 }
 
 // tryBegin waits at most the time given for another writer and then gives

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,21 +102,65 @@ TEST_P(DbToolTest, CreatesDemoDatabaseAndDataSourceThenRefusesASecondRun) {
     EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.userlist WHERE zvuser = 'tech'").toInt(), 1);
 }
 
-TEST_P(DbToolTest, WithoutDemoDataTheSystemManagerPasswordIsRequired) {
+TEST_P(DbToolTest, WithoutDemoDataBothPasswordsAreRequired) {
     const QStringList where = target();
     ToolRun r = runTool(QStringList{"create"} + where);   // no terminal, no TESSALY_SYSMGR_PASSWORD
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains("TESSALY_SYSMGR_PASSWORD")) << r.err.toStdString();
 
+    // The first account's password is asked for in its own right.
     qputenv("TESSALY_SYSMGR_PASSWORD", "S3cret-pw");
-    r = runTool(QStringList{"create"} + where + QStringList{"--dsn", "Plain", "--odbcini", odbcIniPath()});
+    r = runTool(QStringList{"create"} + where);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("TESSALY_FIRST_USER_PASSWORD")) << r.err.toStdString();
+
+    // Roles belong to the whole cluster: a name of this run's own.
+    const QString first = QString("lab%1").arg(QDateTime::currentMSecsSinceEpoch() % 1000000000);
+    qputenv("TESSALY_FIRST_USER_PASSWORD", "Fir5t-pw");
+    r = runTool(QStringList{"create"} + where +
+                QStringList{"--first-user", first, "--dsn", "Plain", "--odbcini", odbcIniPath()});
     qunsetenv("TESSALY_SYSMGR_PASSWORD");
+    qunsetenv("TESSALY_FIRST_USER_PASSWORD");
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(first)) << r.out.toStdString();
     if (!isPostgres()) {   // on PostgreSQL the role zv may already exist in the cluster
         EXPECT_THROW(Database::open("Plain", "zv", "zv"), DbException);
         auto db = Database::open("Plain", "zv", "S3cret-pw");
         EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.inventory").toInt(), 0);
     }
+    EXPECT_THROW(Database::open("Plain", first, first), DbException);
+    auto db = Database::open("Plain", first, "Fir5t-pw");
+    // What the log-on reads first: the version, the colours, the account.
+    EXPECT_EQ(db->scalar("SELECT version FROM zv.dbconfig").toString().trimmed(), "8");
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.desktop WHERE Desktop = 'default'").toInt(), 1);
+    const auto user = db->select("SELECT zvlevel, I4240 FROM zv.userlist WHERE zvuser = ?", {first});
+    ASSERT_EQ(user.rowCount(), 1);
+    EXPECT_EQ(user.value(0, 0).toInt(), 5);
+    EXPECT_EQ(user.value(0, 1).toString(), "ZV");
+    // No demo account came with it.
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.userlist").toInt(), 2);
+}
+
+TEST_P(DbToolTest, TheFirstAccountNeedsAUsableNameThatIsNotTakenYet) {
+    qputenv("TESSALY_SYSMGR_PASSWORD", "S3cret-pw");
+    qputenv("TESSALY_FIRST_USER_PASSWORD", "Fir5t-pw");
+    const char* names[] = {"zv", "9lives", "two words"};
+    for (const char* name : names) {
+        const ToolRun r = runTool(QStringList{"create"} + target() + QStringList{"--first-user", name});
+        EXPECT_EQ(r.code, 1) << name;
+        EXPECT_TRUE(r.err.contains("cannot be the first account's name")) << r.err.toStdString();
+    }
+    // On a server, a role of that name would keep a password nobody gave here.
+    if (isPostgres()) {
+        ASSERT_TRUE(makeDatabase(Content::Demo));   // the demo's roles are in the cluster
+        const ToolRun r = runTool(QStringList{"create"} + target() + QStringList{"--first-user", "super"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains("already has a role super")) << r.err.toStdString();
+    }
+    const ToolRun r = runTool(QStringList{"create"} + target() + QStringList{"--demo", "--first-user", "x"});
+    EXPECT_EQ(r.code, 2);
+    qunsetenv("TESSALY_SYSMGR_PASSWORD");
+    qunsetenv("TESSALY_FIRST_USER_PASSWORD");
 }
 
 // grow, as the script runs it: the demo made, then grown to the totals

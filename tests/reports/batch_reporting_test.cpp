@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -632,6 +633,94 @@ TEST_P(BatchWindowTest, PrintingWithoutAnyPrinterGoesToPdfFiles) {
     // A second run asks nothing: the printer is set up.
     QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
     EXPECT_EQ(prompter.events.size(), 1);
+    printer.setOutputFileName(fileBefore);
+    printer.setOutputFormat(formatBefore);
+}
+
+// The program's printer kept writing a file chosen elsewhere (the Asset
+// List printed from the report browser): the batch window's first Print asks
+// for the printer before anything is printed, and no print replaces a file
+// that is there: the jobs go to the file just chosen and beside it, a print
+// without the dialog to new names. The window says where each print went.
+TEST_P(BatchWindowTest, PrintingNeverReplacesAFileAndSaysWhereItWent) {
+    const BatchReportRequest rq = twoRecordsOfRows(*db_, reportDir_);
+    setProgramPrinter(nullptr);   // the program's own printer
+    QPrinter& printer = programPrinter();
+    const QPrinter::OutputFormat formatBefore = printer.outputFormat();
+    const QString fileBefore = printer.outputFileName();
+    const QString earlier = tmp_.filePath(QStringLiteral("assetlist-print.pdf"));
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the Asset List");
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(earlier);
+    auto unchanged = [&] {
+        QFile f(earlier);
+        return f.open(QIODevice::ReadOnly) && f.readAll() == QByteArray("the Asset List");
+    };
+    auto pdfsIn = [&] {
+        return QDir(tmp_.path()).entryList({QStringLiteral("*.pdf"), QStringLiteral(".*")}, QDir::Files | QDir::Hidden,
+                                           QDir::Name);
+    };
+    const QString folder = QFileInfo(tmp_.path()).absoluteFilePath();
+
+    EventPrompter prompter;
+    {
+        frm_Reports_Inst_Runner w(rq);
+        w.Form_Load();
+        w.show();
+        // Asked first; cancelled, nothing is printed.
+        prompter.onDialog([](QDialog& d) {
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+        EXPECT_EQ(prompter.events, QStringList{QStringLiteral("window: Printer Setup")});
+        EXPECT_TRUE(unchanged());
+        EXPECT_EQ(pdfsIn(), QStringList{QStringLiteral("assetlist-print.pdf")});
+        EXPECT_TRUE(w.lbl_Status->text().isEmpty());
+
+        // Asked again; a new file chosen: the first unit's certificate there,
+        // the second's beside it, and the window says so.
+        QStringList offered;
+        prompter.onDialog(printToPdfFile(tmp_.filePath(QStringLiteral("certificates.pdf")), &offered));
+        QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+        EXPECT_EQ(prompter.events.size(), 2);
+        EXPECT_TRUE(unchanged());
+        EXPECT_EQ(pdfsIn(), (QStringList{QStringLiteral("assetlist-print.pdf"), QStringLiteral("certificates (2).pdf"),
+                                          QStringLiteral("certificates.pdf")}));
+        EXPECT_EQ(w.lbl_Status->text(),
+                  QStringLiteral("Printed to certificates.pdf, certificates (2).pdf in %1.").arg(folder));
+
+        // Printed again without a dialog: new names, nothing replaced.
+        const QDateTime firstWritten = QFileInfo(tmp_.filePath(QStringLiteral("certificates.pdf"))).lastModified();
+        QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+        EXPECT_EQ(prompter.events.size(), 2);
+        EXPECT_EQ(pdfsIn(), (QStringList{QStringLiteral("assetlist-print.pdf"), QStringLiteral("certificates (2).pdf"),
+                                          QStringLiteral("certificates (3).pdf"), QStringLiteral("certificates (4).pdf"),
+                                          QStringLiteral("certificates.pdf")}));
+        EXPECT_EQ(QFileInfo(tmp_.filePath(QStringLiteral("certificates.pdf"))).lastModified(), firstWritten);
+        EXPECT_EQ(w.lbl_Status->text(),
+                  QStringLiteral("Printed to certificates (3).pdf, certificates (4).pdf in %1.").arg(folder));
+        EXPECT_EQ(pdfText(tmp_.filePath(QStringLiteral("certificates (4).pdf"))).count(QLatin1Char('\f')), 2);
+    }
+    // The window opened again asks again before its first print.
+    {
+        frm_Reports_Inst_Runner w(rq);
+        w.Form_Load();
+        w.show();
+        prompter.onDialog([](QDialog& d) {
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+        EXPECT_EQ(prompter.events.size(), 3);
+        EXPECT_EQ(pdfsIn().size(), 5);
+    }
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_TRUE(prompter.errorWindows.isEmpty());
     printer.setOutputFileName(fileBefore);
     printer.setOutputFormat(formatBefore);
 }

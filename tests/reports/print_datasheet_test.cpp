@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QListWidget>
@@ -460,6 +461,10 @@ TEST_P(PrintDatasheetTest, WithoutAnyPrinterTheWorksheetsArePrintedToPdfFiles) {
     EXPECT_TRUE(pdfText(target).contains(QLatin1String("Alpha"))) << pdfText(target).toStdString();
     const QString second = pdfText(tmp_.filePath(QStringLiteral("worksheets (2).pdf")));
     EXPECT_TRUE(second.contains(QLatin1String("Bravo"))) << second.toStdString();
+    // The window says where they went.
+    EXPECT_EQ(w.lbl_Status->text(), QStringLiteral("Printed to worksheets.pdf, worksheets (2).pdf in %1.")
+                                         .arg(QFileInfo(tmp_.path()).absoluteFilePath()));
+    EXPECT_TRUE(w.lbl_Status->isVisible());
     printer.setOutputFileName(fileBefore);
     printer.setOutputFormat(formatBefore);
 }

@@ -17,7 +17,9 @@
 #include "db_fixture.h"
 #include "schema/grow.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QSet>
 #include <QPushButton>
 #include <QDir>
 #include <QLabel>
@@ -241,6 +243,69 @@ TEST_P(ReportBrowserTest, AReportDeletedAfterItWasListedSaysSoAndTheNextPreviewW
 // page laid out as it is shown, each with the table heading and "Page n of
 // N", every instrument once and in order, the same printed; and the report
 // with everything it read is let go when the browser closes.
+// The preview is printed and saved by the keyboard alone: Enter in the list
+// shows the report, Tab reaches Print and Save as PDF, Ctrl+P prints from
+// the list, and the Alt letters of the two are their own in the window.
+TEST_P(ReportBrowserTest, ThePreviewIsPrintedAndSavedByTheKeyboard) {
+    QTemporaryDir out;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out.filePath(QStringLiteral("list.pdf")));
+    setProgramPrinter(&printer);
+    EventPrompter prompter;
+    int printDialogs = 0;
+    auto print = [&](QDialog& d) {
+        printDialogs += d.windowTitle() != QLatin1String("Report Browser...");
+        return int(QDialog::Accepted);
+    };
+    prompter.onDialog([&](QDialog& d) {
+        auto& w = dynamic_cast<frm_Reports_Browser&>(d);
+        showActive(w);
+        select(w, QStringLiteral("AssetList.rpt"));
+        w.File1->setFocus();
+        QTest::keyClick(w.File1, Qt::Key_Return);
+        ReportView* v = w.ReportViewer1;
+        EXPECT_TRUE(v->hasReport());
+        // Tab from the list reaches both commands.
+        w.File1->setFocus();
+        QSet<QWidget*> reached;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        EXPECT_TRUE(reached.contains(v->cmd_Print));
+        EXPECT_TRUE(reached.contains(v->cmd_SavePdf));
+        // Space on Print, Ctrl+P in the list, Alt+R.
+        prompter.onDialog(print);
+        v->cmd_Print->setFocus();
+        QTest::keyClick(v->cmd_Print, Qt::Key_Space);
+        EXPECT_EQ(printDialogs, 1);
+        prompter.onDialog(print);
+        w.File1->setFocus();
+        QTest::keyClick(w.File1, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(printDialogs, 2);
+        prompter.onDialog(print);
+        QTest::keyClick(&w, Qt::Key_R, Qt::AltModifier);
+        for (int i = 0; i < 100 && printDialogs < 3; ++i) QTest::qWait(10);
+        EXPECT_EQ(printDialogs, 3);
+        // Alt+D saves it.
+        prompter.file(out.filePath(QStringLiteral("saved.pdf")));
+        // (Offscreen, the browser is not made the active window again after
+        // a print, as a desktop's window manager makes it.)
+        QApplication::setActiveWindow(&w);
+        QTest::keyClick(&w, Qt::Key_D, Qt::AltModifier);
+        for (int i = 0; i < 100 && prompter.fileRequests.empty(); ++i) QTest::qWait(10);
+        EXPECT_EQ(prompter.fileRequests.size(), 1u);
+        return int(QDialog::Rejected);
+    });
+    ShowReportBrowser(nullptr);
+    setProgramPrinter(nullptr);
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_TRUE(prompter.errorWindows.isEmpty());
+    EXPECT_TRUE(pdfText(printer.outputFileName()).contains(QLatin1String("Asset List")));
+    EXPECT_TRUE(pdfText(out.filePath(QStringLiteral("saved.pdf"))).contains(QLatin1String("Asset List")));
+}
+
 TEST_P(ReportBrowserTest, ALongListIsShownAndPrintedAcrossPagesAndLetGoWhenTheBrowserCloses) {
     tsl::schema::GrowthSize size;
     size.assets = 900;

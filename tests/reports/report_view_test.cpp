@@ -6,14 +6,23 @@
 #include "reports/report_data.h"
 #include "reports/report_paint.h"
 #include "reports/ui/report_printing.h"
+#include "reports/ui/report_progress.h"
 #include "reports/ui/report_view.h"
 
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 #include "platform/rowset.h"
 #include "qt_print.h"
+#include "report_windows_support.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTimer>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QSpinBox>
@@ -115,4 +124,210 @@ TEST(ReportView, PrintAndSaveAsPdf) {
     EXPECT_TRUE(text.contains(QLatin1String("Page 4 of 4")));
     EXPECT_TRUE(text.contains(QLatin1String("n=20")));
     EXPECT_TRUE(pdfInfo(dir.filePath(QStringLiteral("saved.pdf"))).contains(QLatin1String("Title:           Tall rows")));
+}
+
+namespace {
+
+// A report of `pages` pages, each with one text.
+LaidOutReport manyPages(int pages) {
+    const Report r(parseReport("TESSALY REPORT 1\n[Report]\nTitle = Long list\n[Dataset d]\nSELECT n\n"
+                               "[PageFooter]\nHeight = 6\nText 0 0 60 5 : Page {PageNumber} of {PageCount}\n"
+                               "[Detail d]\nData = d\nHeight = 40\nText 0 0 60 5 : n={n}\n",
+                               QStringLiteral("/tmp/v.rpt")));
+    CountingSource src(pages * 6);   // six rows a page
+    return r.render(src);
+}
+
+// Watches for the window of a long print or save while it runs: notes its
+// caption and the pages its bar counts, and presses its Cancel when asked.
+struct ProgressWatch {
+    bool cancel = false;
+    QString caption;
+    int maximum = 0;
+    int seenValue = -1;
+    QTimer timer;
+    ProgressWatch() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            runs::RunProgress* w = runs::RunGuard::shown();
+            if (!w || !w->isVisible()) return;
+            caption = w->windowTitle();
+            maximum = w->bar_Pages->maximum();
+            if (w->bar_Pages->isVisible()) seenValue = std::max(seenValue, w->bar_Pages->value());
+            if (cancel && w->cmd_Cancel->isEnabled()) QTest::mouseClick(w->cmd_Cancel, Qt::LeftButton);
+        });
+        timer.start(0);
+    }
+};
+
+QStringList filesIn(const QTemporaryDir& dir) {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class ReportViewOutput : public ::testing::Test {
+protected:
+    void SetUp() override { runs::RunGuard::setShowAfterMs(0); }
+    void TearDown() override {
+        runs::RunGuard::setShowAfterMs(-1);
+        setProgramPrinter(nullptr);
+    }
+};
+
+} // namespace
+
+// A long PDF is written with the window of its progress, the pages counted;
+// its Cancel stops it and leaves no file: neither the PDF, nor a part of it,
+// and an earlier file of that name as it was. The view says what became of
+// it.
+TEST_F(ReportViewOutput, ALongSaveShowsItsProgressAndCancelLeavesNoFile) {
+    QTemporaryDir dir;
+    tsl::platform::ScriptedPrompter prompter;
+    ReportView v;
+    v.resize(600, 700);
+    v.show();
+    v.setReport(manyPages(3000));
+    const int pages = v.pageCount();
+    ASSERT_GT(pages, 2000);
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+
+    {
+        ProgressWatch watch;
+        watch.cancel = true;
+        prompter.file(path);
+        QTest::mouseClick(v.cmd_SavePdf, Qt::LeftButton);
+        EXPECT_EQ(watch.caption, QStringLiteral("Saving as PDF..."));
+        EXPECT_EQ(watch.maximum, pages);
+    }
+    EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(v.lbl_Status->isVisible());
+    EXPECT_EQ(v.lbl_Status->text(), QStringLiteral("Saving was cancelled."));
+
+    // An earlier file stays as it was when the save is cancelled.
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    {
+        ProgressWatch watch;
+        watch.cancel = true;
+        prompter.file(path);
+        QTest::mouseClick(v.cmd_SavePdf, Qt::LeftButton);
+    }
+    EXPECT_EQ(filesIn(dir), QStringList{QStringLiteral("list.pdf")});
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
+    }
+
+    // Let run, it is written whole, and the view says where.
+    {
+        ProgressWatch watch;
+        prompter.file(path);
+        QTest::mouseClick(v.cmd_SavePdf, Qt::LeftButton);
+        EXPECT_GT(watch.seenValue, 0);
+    }
+    EXPECT_EQ(filesIn(dir), QStringList{QStringLiteral("list.pdf")});
+    const QString text = pdfText(path);
+    EXPECT_EQ(text.count(QLatin1Char('\f')), pages);
+    EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+    EXPECT_EQ(v.lbl_Status->text(), QStringLiteral("Saved as %1.").arg(QFileInfo(path).absoluteFilePath()));
+    EXPECT_TRUE(prompter.errorWindows.isEmpty());
+}
+
+// Printing a long report to a file shows the same window; Cancel leaves no
+// file behind, and a print let run says where it went.
+TEST_F(ReportViewOutput, ALongPrintShowsItsProgressAndCancelLeavesNoFile) {
+    QTemporaryDir dir;
+    tsl::platform::ScriptedPrompter prompter;
+    QPrinter& printer = programPrinter();
+    const QPrinter::OutputFormat formatBefore = printer.outputFormat();
+    const QString fileBefore = printer.outputFileName();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString path = dir.filePath(QStringLiteral("printed.pdf"));
+    printer.setOutputFileName(path);
+    ReportView v;
+    v.resize(600, 700);
+    v.show();
+    v.setReport(manyPages(3000));
+    const int pages = v.pageCount();
+    ASSERT_GT(pages, 2000);
+    {
+        ProgressWatch watch;
+        watch.cancel = true;
+        prompter.onDialog([](QDialog&) { return int(QDialog::Accepted); });
+        QTest::mouseClick(v.cmd_Print, Qt::LeftButton);
+        EXPECT_EQ(watch.caption, QStringLiteral("Printing..."));
+        EXPECT_EQ(watch.maximum, pages);
+    }
+    EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(v.lbl_Status->text(), QStringLiteral("Printing was cancelled."));
+    EXPECT_EQ(printer.outputFileName(), path);   // the printer as it was set up
+    {
+        ProgressWatch watch;
+        prompter.onDialog([](QDialog&) { return int(QDialog::Accepted); });
+        QTest::mouseClick(v.cmd_Print, Qt::LeftButton);
+    }
+    EXPECT_EQ(filesIn(dir), QStringList{QStringLiteral("printed.pdf")});
+    EXPECT_EQ(pdfText(path).count(QLatin1Char('\f')), pages);
+    EXPECT_EQ(v.lbl_Status->text(), QStringLiteral("Printed to %1.").arg(QFileInfo(path).absoluteFilePath()));
+    EXPECT_TRUE(prompter.errorWindows.isEmpty());
+    printer.setOutputFileName(fileBefore);
+    printer.setOutputFormat(formatBefore);
+}
+
+// Print and Save as PDF are reached by the keyboard: Tab reaches them, each
+// has its Alt letter, and Ctrl+P prints from wherever the focus is in the
+// view's window.
+TEST(ReportView, PrintAndSaveAreReachedByTheKeyboard) {
+    QTemporaryDir dir;
+    tsl::platform::ScriptedPrompter prompter;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+    setProgramPrinter(&printer);
+    QWidget window;
+    auto* v = new ReportView(&window);
+    v->resize(700, 600);
+    window.resize(700, 600);
+    showActive(window);
+    v->setReport(fourPages());
+    v->setFocus();
+
+    // Tab walks to both.
+    QSet<QWidget*> reached;
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    EXPECT_TRUE(reached.contains(v->cmd_Print));
+    EXPECT_TRUE(reached.contains(v->cmd_SavePdf));
+
+    int dialogs = 0;
+    auto accept = [&](QDialog&) {
+        ++dialogs;
+        return int(QDialog::Accepted);
+    };
+    // Alt+R prints, Ctrl+P prints, from the view and from the page box.
+    prompter.onDialog(accept);
+    // (An Alt letter clicks its button as the eye can follow: a moment later.)
+    QTest::keyClick(&window, Qt::Key_R, Qt::AltModifier);
+    for (int i = 0; i < 100 && dialogs < 1; ++i) QTest::qWait(10);
+    EXPECT_EQ(dialogs, 1);
+    prompter.onDialog(accept);
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(dialogs, 2);
+    prompter.onDialog(accept);
+    v->sp_Page->setFocus();
+    QTest::keyClick(v->sp_Page, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(dialogs, 3);
+    EXPECT_EQ(pdfText(printer.outputFileName()).count(QLatin1Char('\f')), 4);
+    // Alt+D saves as PDF.
+    prompter.file(dir.filePath(QStringLiteral("saved.pdf")));
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    for (int i = 0; i < 100 && prompter.fileRequests.empty(); ++i) QTest::qWait(10);
+    ASSERT_EQ(prompter.fileRequests.size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("saved.pdf"))));
+    setProgramPrinter(nullptr);
 }

@@ -288,6 +288,25 @@ TEST_P(ShippedReportsTest, TheResultsListAndTheAssetList) {
     EXPECT_LT(assets.indexOf(QLatin1String("Segregation EAST")), assets.indexOf(QLatin1String("E-100")));
 }
 
+// The instruments without a segregation code come after every segregation,
+// on both engines (which differ on where they sort a NULL).
+TEST_P(ShippedReportsTest, TheAssetListPutsTheInstrumentsWithoutSegregationLast) {
+    auto owner = makeDatabase(Content::Demo);
+    ASSERT_TRUE(owner);
+    owner->exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4204, I4240, I4299) "
+                               "VALUES ('MLOOSE', 'L-1', 'Loose instrument', NULL, 'A')"));
+    const QString assets = run(QStringLiteral("reports/AssetList.rpt"), *owner, QStringLiteral("ZV"), QString());
+    const qsizetype without = assets.indexOf(QLatin1String("Without segregation"));
+    ASSERT_GE(without, 0) << assets.toStdString();
+    EXPECT_LT(without, assets.indexOf(QLatin1String("L-1")));
+    EXPECT_EQ(assets.count(QLatin1String("Without segregation")), 1);
+    for (const char* code : {"Segregation EAST", "Segregation STD", "Segregation WEST"}) {
+        const qsizetype at = assets.indexOf(QLatin1String(code));
+        ASSERT_GE(at, 0) << code;
+        EXPECT_LT(at, without) << code;
+    }
+}
+
 // The standards of a certificate are shown with the calibration record each
 // had on the date of calibration, not the one it has now; the statement that
 // all were within their interval is made only when it is true, and a
@@ -485,6 +504,43 @@ TEST_P(ShippedReportsTest, TheCertificateShowsLongQuestionsAndStepLabelsWhole) {
     for (const char* t : {"9 (as-found)", "9 (as-left)", "10 (as-found)", "10 (as-left)", "Probes undamaged",
                           "and leads", "shorted?", "Case, display", "terminals", "undamaged"})
         EXPECT_TRUE(text.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
+}
+
+// A step with its condition, in the step numbers the worksheet gives
+// ("1.00", "100.00"), stands on one line in the certificate's Step column:
+// the row is as high as a row of one line, on the page and in the PDF.
+TEST_P(ShippedReportsTest, TheCertificatesStepColumnHoldsAStepAndItsConditionOnOneLine) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    const QString ctag =
+        db->scalar(QStringLiteral("SELECT ctag FROM zv.calibration WHERE mtag = 'ME100' AND C2339 = 1")).toString();
+    db->exec(QStringLiteral("DELETE FROM zv.results WHERE ctag = ?"), {ctag});
+    const QStringList steps = {QStringLiteral("1.00 (as-found)"), QStringLiteral("1.00 (as-left)"),
+                               QStringLiteral("100.00 (as-found)"), QStringLiteral("100.00 (as-left)"),
+                               QStringLiteral("#12.50 (as-found)")};
+    int n = 0;
+    for (const QString& step : steps)
+        db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, nominal, nominal_u, uut_ind, "
+                                "uut_ind_u, lower_limit, upper_limit, test_status, fsc, result_type, mtag, ctag) "
+                                "VALUES (?, ?, 'DC Volts', '10.000', 'V', '10.001', 'V', '9.990', '10.010', 'Pass', "
+                                "'>pass<', 'Numeric', 'ME100', ?)"),
+                 {n++, step, ctag});
+    Report r = Report::open(shippedReport(QStringLiteral("reports/rt_Certificate.rpt")));
+    r.setParameterValue(0, ctag);
+    const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"));
+    int found = 0;
+    for (int p = 0; p < doc.pageCount(); ++p)
+        for (const PageItem& it : doc.pageItems(p))
+            if (it.kind == PageItem::Text && steps.contains(QString(it.text).replace(QLatin1Char('\n'), QLatin1Char(' ')))) {
+                ++found;
+                EXPECT_LE(it.rect.height(), 5.5 + 1e-6) << it.text.toStdString() << " wraps";
+            }
+    EXPECT_EQ(found, steps.size());
+    const QString grab = qEnvironmentVariable("TESSALY_GRAB_DIR");   // to be looked at
+    const QString pdf = (grab.isEmpty() ? tmp_.path() : grab) + QStringLiteral("/certificate-steps.pdf");
+    writePdf(doc, pdf);
+    const QString text = pdfText(pdf);
+    for (const QString& step : steps) EXPECT_TRUE(text.contains(step)) << step.toStdString() << "\n" << text.toStdString();
 }
 
 // Every value at the longest the stored columns hold (the datasheet's

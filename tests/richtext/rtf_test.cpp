@@ -1843,3 +1843,45 @@ TEST(RichTextView, TextAfterAListMarkerAndATabStartsAtTheHangingIndent) {
 }
 
 } // namespace
+
+// A bullet of the Symbol font prints as the same bullet however the file
+// gives it: as the byte \'b7 of a list level in that font, as its private
+// character \u-3913, or through older numbering (\pn); a middle dot of an
+// ordinary font stays a middle dot.
+TEST(RtfLists, ASymbolFontsBulletIsOneBulletHoweverItIsGiven) {
+    const QByteArray fonts = R"({\fonttbl{\f0\froman Times New Roman;}{\f1\fswiss Arial;}{\f3\fnil\fcharset2 Symbol;}{\f4\fnil Wingdings;}})";
+    auto listTable = [&](const QByteArray& level) {
+        return "{\\rtf1" + fonts + "{\\*\\listtable{\\list{\\listlevel\\levelnfc23" + level +
+               "\\fi-360\\li720}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}"
+               "\\pard\\ls1\\ilvl0 one\\par\\pard\\ls1\\ilvl0 two\\par}";
+    };
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        QString marker;
+    };
+    const Case cases[] = {
+        {"list level, Symbol's byte", listTable("{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\f3"), QString(QChar(0x2022))},
+        {"list level, the font given in the level text", listTable("{\\leveltext\\f3\\'01\\'b7;}{\\levelnumbers;}"),
+         QString(QChar(0x2022))},
+        {"list level, Symbol's private character", listTable("{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f3"),
+         QString(QChar(0x2022))},
+        {"list level, Wingdings' square", listTable("{\\leveltext\\'01\\'a7;}{\\levelnumbers;}\\f4"),
+         QString(QChar(0x25AA))},
+        {"older numbering", "{\\rtf1" + fonts + "\\pard{\\*\\pn\\pnlvlblt\\pnf3{\\pntxtb\\'b7}}one\\par two\\par}",
+         QString(QChar(0x2022))},
+        {"a middle dot of Arial", listTable("{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\f1"), QString(QChar(0x00B7))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int trip = 0; trip < 2; ++trip) {
+            RichDocument original, d;
+            ASSERT_TRUE(readRtf(c.rtf, original).ok);
+            ASSERT_TRUE(readRtf(trip ? writeRtf(original) : c.rtf, d).ok);
+            const QTextBlock one = d.body()->firstBlock();
+            ASSERT_NE(one.textList(), nullptr);
+            EXPECT_EQ(listMarkerText(one), c.marker) << (trip ? "written back" : "read");
+            EXPECT_EQ(listMarkerText(one.next()), c.marker) << (trip ? "written back" : "read");
+        }
+    }
+}

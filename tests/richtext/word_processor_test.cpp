@@ -859,3 +859,129 @@ TEST(WordProcessorClipboard, AListPastedAsHtmlStandsAtTheDocumentsIndents) {
     ASSERT_TRUE(c.wp.runCommand(cmd::Undo));
     EXPECT_TRUE(c.body()->toPlainText().trimmed().isEmpty()) << c.body()->toPlainText().toStdString();
 }
+
+// A borderless table's gridlines (shown on screen only) run round its cells,
+// their padding included: a table that starts left of the margin so that its
+// text is flush with it (\trleft-108, as word processors write) draws its
+// outline left of the text, not through the margin where the text starts.
+TEST(WordProcessorViews, TheGridlinesOfABorderlessTableRunRoundItsCellsClearOfTheText) {
+    struct Case {
+        const char* name;
+        const char* left;
+    };
+    for (const Case& k : {Case{"text flush with the margin", "\\trleft-108"}, Case{"cells from the margin", ""}}) {
+        SCOPED_TRACE(k.name);
+        Control c;
+        ASSERT_TRUE(c.wp.setRtfText(QStringLiteral("{\\rtf1\\trowd\\trgaph108%1\\cellx2000\\cellx4000\\pard\\intbl "
+                                                   "alpha\\cell beta\\cell\\row\\pard after\\par}")
+                                        .arg(QLatin1String(k.left)))
+                        .ok);
+        ASSERT_TRUE(c.wp.gridlines());
+        QApplication::processEvents();
+        QTextTable* t = firstTable(c.body()->document());
+        ASSERT_NE(t, nullptr);
+        const QRectF cell = c.body()->document()->documentLayout()->blockBoundingRect(
+            t->cellAt(0, 0).firstCursorPosition().block()).translated(-c.body()->horizontalScrollBar()->value(),
+                                                                      -c.body()->verticalScrollBar()->value());
+        const QImage shot = c.body()->viewport()->grab().toImage();
+        auto gridline = [&](int x, int y) {
+            const QColor p = shot.pixelColor(x, y);
+            return p.blue() > p.red() + 30 && p.red() > 90 && p.red() < 180;
+        };
+        // The vertical lines left of the second cell: the columns of pixels
+        // with several dots of the gridlines' colour along the row.
+        QList<int> lines;
+        for (int x = 0; x < int(cell.right()); ++x) {
+            int dots = 0;
+            for (int y = int(cell.top()); y < int(cell.bottom()); ++y) dots += gridline(x, y) ? 1 : 0;
+            if (dots >= 3) lines << x;
+        }
+        ASSERT_FALSE(lines.isEmpty());
+        const double pad = t->format().cellPadding();
+        EXPECT_NEAR(lines.first(), cell.left() - pad, 2.0) << "the outline's left edge";
+        for (int x : lines) EXPECT_GT(std::abs(x - cell.left()), 3.0) << "a line at " << x << " touches the text";
+        // The line above the first row: clear of the text as well.
+        int top = -1;
+        for (int y = int(cell.bottom()); y >= 0 && top < 0; --y) {
+            int dots = 0;
+            for (int x = int(cell.left()); x < int(cell.right()); ++x) dots += gridline(x, y) ? 1 : 0;
+            if (dots >= 3) top = y;
+        }
+        EXPECT_NEAR(top, cell.top() - pad, 2.0);
+    }
+}
+
+// Tab in a table's last cell adds a row that takes its row's formats: the
+// font and size of the table's text (not the document's default) and the
+// cells' paragraphs, so that what is typed there looks like the rest.
+TEST(WordProcessorCommands, TabInTheLastCellAddsARowInTheFormatsOfItsRow) {
+    Control c;
+    ASSERT_TRUE(c.wp.setRtfText(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}{\f1 DejaVu Serif;}})"
+                                R"(\trowd\trgaph108\cellx2000\cellx4000\pard\intbl\qc\f1\fs24 alpha\cell beta\cell\row)"
+                                R"(\pard\f0\fs20 after\par})")
+                    .ok);
+    QTextTable* t = firstTable(c.body()->document());
+    ASSERT_NE(t, nullptr);
+    c.body()->setFocus();
+    c.cursorTo(t->cellAt(0, 1).firstPosition() + 2);
+    QTest::keyClick(c.body(), Qt::Key_Tab);
+    ASSERT_EQ(t->rows(), 2);
+    EXPECT_EQ(c.body()->textCursor().currentTable(), t);
+    EXPECT_EQ(t->cellAt(c.body()->textCursor()).row(), 1);
+    QTest::keyClicks(c.body(), "gamma");
+    QTest::keyClick(c.body(), Qt::Key_Tab);
+    QTest::keyClicks(c.body(), "delta");
+    for (int col = 0; col < 2; ++col) {
+        SCOPED_TRACE(col);
+        const QTextTableCell added = t->cellAt(1, col);
+        EXPECT_EQ(added.firstCursorPosition().block().text(), col == 0 ? "gamma" : "delta");
+        const QTextCharFormat typed = formatAt(c.body()->document(), added.firstPosition());
+        EXPECT_EQ(typed.fontFamilies().toStringList().value(0), "DejaVu Serif");
+        EXPECT_EQ(typed.fontPointSize(), 12);
+        EXPECT_EQ(added.firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    }
+    // Written and read back alike.
+    RichDocument back;
+    readBack(c.wp.rtfText(), back);
+    QTextTable* bt = firstTable(back.body());
+    ASSERT_NE(bt, nullptr);
+    ASSERT_EQ(bt->rows(), 2);
+    EXPECT_EQ(formatAt(back.body(), bt->cellAt(1, 0).firstPosition()).fontPointSize(), 12);
+}
+
+// A list's number or bullet takes the list paragraph's format, not its first
+// word's: bold on the first word of item 1 leaves "1." as it was; a whole
+// item made bold makes its number bold too, as in word processors.
+TEST(WordProcessorCommands, AListsNumberTakesItsParagraphsFormatNotItsFirstWords) {
+    Control c;
+    ASSERT_TRUE(c.wp.setRtfText(R"({\rtf1{\fonttbl{\f0 DejaVu Serif;}}{\*\listtable{\list{\listlevel\levelnfc0)"
+                                R"({\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720}\listid1}})"
+                                R"({\*\listoverridetable{\listoverride\listid1\ls1}})"
+                                R"(\pard\ls1\f0\fs24 First word\par\pard\ls1\f0\fs24 Second item\par})")
+                    .ok);
+    QTextDocument* d = c.body()->document();
+    const QTextBlock one = d->firstBlock(), two = one.next();
+    ASSERT_NE(one.textList(), nullptr);
+    ASSERT_EQ(listMarkerText(one), "1.");
+    // The first word made bold with the keys.
+    c.body()->setFocus();
+    c.cursorTo(one.position());
+    QTest::keyClick(c.body(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(c.body()->textCursor().selectedText().startsWith("First"));
+    QTest::keyClick(c.body(), Qt::Key_B, Qt::ControlModifier);
+    ASSERT_EQ(formatAt(d, one.position()).fontWeight(), QFont::Bold);
+    EXPECT_EQ(listMarkerFormat(one).fontWeight(), QFont::Normal);
+    EXPECT_EQ(listMarkerFormat(one).fontPointSize(), 12);
+    EXPECT_EQ(listMarkerFormat(one).fontFamilies().toStringList().value(0), "DejaVu Serif");
+    // The whole second item made bold.
+    c.select(two.position(), two.position() + two.length() - 1);
+    QTest::keyClick(c.body(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(listMarkerFormat(two).fontWeight(), QFont::Bold);
+    // Stored and read back: the same.
+    RichDocument back;
+    readBack(c.wp.rtfText(), back);
+    const QTextBlock b1 = back.body()->firstBlock();
+    ASSERT_NE(b1.textList(), nullptr);
+    EXPECT_EQ(listMarkerFormat(b1).fontWeight(), QFont::Normal);
+    EXPECT_EQ(listMarkerFormat(b1.next()).fontWeight(), QFont::Bold);
+}

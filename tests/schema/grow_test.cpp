@@ -53,11 +53,16 @@ TEST_P(GrowTest, GrowsToTheTotalsGivenAndASecondRunAddsNothing) {
     EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration"), 140);
     EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.tsl_DatasheetMgr"), 9);
     EXPECT_EQ(c.calibrations, 140 - calibrationsBefore);
-    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.results"), resultsBefore + 3 * c.calibrations);
-    // Each added record has its rows, numbered from 0, under its own key.
-    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration c WHERE c.mtag LIKE 'MGR%' AND "
+    // Each added record has its rows, numbered from 0, under its own key: a
+    // finished one three, a hibernated one a row per step of its datasheet.
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.results"), resultsBefore + 3 * (c.calibrations - 20) + 2 * 20);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration c WHERE c.mtag LIKE 'MGR%' AND C2323 <> 'I' AND "
                          "(SELECT count(*) FROM zv.results r WHERE r.ctag = c.ctag AND r.mtag = c.mtag AND "
                          "r.row_num BETWEEN 0 AND 2) <> 3"),
+              0);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration c WHERE C2323 = 'I' AND "
+                         "(SELECT count(*) FROM zv.results r WHERE r.ctag = c.ctag AND r.mtag = c.mtag AND "
+                         "r.row_num BETWEEN 0 AND 1) <> 2"),
               0);
     // Every added record belongs to an asset there.
     EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration c WHERE NOT EXISTS "
@@ -86,6 +91,104 @@ TEST_P(GrowTest, GrowsToTheTotalsGivenAndASecondRunAddsNothing) {
     EXPECT_EQ(again.assets + again.calibrations + again.datasheets, 0);
     EXPECT_EQ(again.results, 0);
     EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.inventory"), 213);
+}
+
+// A grown laboratory works as a real one: every added record, the
+// hibernated ones too, names a standard, and each standard named has a
+// current record of its own that passed and is due after today (and none
+// of the round's records); the hibernated ones are of active assets with a
+// code, the newest record of each.
+TEST_P(GrowTest, RecordsNameStandardsInCalibrationAndHibernationsAreTheirAssetsNewest) {
+    auto db = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(db);
+    addDatasheet(*db);
+    const QDate today(2026, 3, 1);
+    schema::GrowthSize size;
+    size.assets = 240;
+    size.calibrations = 200;
+    size.resultsPerCalibration = 2;
+    size.datasheets = 4;
+    size.hibernated = 12;
+    const schema::GrowthCounts c = schema::growDemo(*db, size, today);
+    ASSERT_GT(c.calibrations, 12);
+    // Every added record of an asset that is no standard names one.
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration c WHERE c.mtag LIKE 'MGR%' AND c.mtag NOT IN "
+                         "(SELECT C2430 FROM zv.standards) AND NOT EXISTS (SELECT 1 FROM zv.standards s "
+                         "WHERE s.ctag = c.ctag AND s.mtag = c.mtag)"),
+              0);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration c WHERE C2323 = 'I' AND NOT EXISTS "
+                         "(SELECT 1 FROM zv.standards s WHERE s.ctag = c.ctag)"),
+              0);
+    // The standards named: active, of the code every segregation sees, in
+    // calibration by their current record, and calibrated with no round.
+    const int named = count(*db, "SELECT count(DISTINCT C2430) FROM zv.standards s JOIN zv.calibration c ON "
+                                 "c.ctag = s.ctag WHERE c.mtag LIKE 'MGR%'");
+    EXPECT_GE(named, 1);
+    EXPECT_EQ(count(*db, "SELECT count(DISTINCT s.C2430) FROM zv.standards s JOIN zv.inventory i ON i.mtag = s.C2430 "
+                         "JOIN zv.calibration c ON c.mtag = s.C2430 AND c.C2339 = 1 WHERE upper(i.I4240) = 'STD' "
+                         "AND i.I4299 = 'A' AND upper(c.C2323) = 'Y' AND c.C2303 >= ? AND s.mtag LIKE 'MGR%'",
+                    {"2026-03-01"}),
+              named);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration c WHERE c.mtag IN (SELECT C2430 FROM zv.standards) "
+                         "AND c.C2323 <> 'Y'"),
+              0);
+    // The hibernated ones: current, of active assets with a code, and
+    // their rows are their datasheet's steps, the first read.
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration c JOIN zv.inventory i ON i.mtag = c.mtag WHERE "
+                         "c.C2323 = 'I' AND c.C2339 = 1 AND i.I4299 = 'A' AND i.I4240 IS NOT NULL"),
+              12);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration c WHERE C2323 = 'I' AND EXISTS (SELECT 1 FROM "
+                         "zv.calibration n WHERE n.mtag = c.mtag AND n.calseq > c.calseq)"),
+              0);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.results r JOIN zv.calibration c ON c.ctag = r.ctag WHERE "
+                         "c.C2323 = 'I' AND r.row_num = 0 AND r.test_status = 'Pass' AND r.uut_ind = '10'"),
+              12);
+    // Their datasheets may be used (approved).
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration c WHERE C2323 = 'I' AND NOT EXISTS (SELECT 1 FROM "
+                         "zv.tsl_DatasheetMgr m WHERE m.DatasheetName = c.C2320 AND m.Approved = 1)"),
+              0);
+
+    // A second run with more hibernated calibrations gives them to other
+    // assets: the first ones stay open.
+    size.calibrations = 210;
+    size.hibernated = 17;
+    EXPECT_EQ(schema::growDemo(*db, size, today).hibernated, 5);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration WHERE C2323 = 'I' AND C2339 = 1"), 17);
+}
+
+// With a number of steps per datasheet, each added datasheet has that many:
+// its source's steps over and over, its rows in order and its numbered steps
+// numbered on; without, exactly its source's.
+TEST_P(GrowTest, DatasheetsTakeTheStepsPerDatasheetAsked) {
+    auto db = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(db);
+    addDatasheet(*db);
+    schema::GrowthSize size;
+    size.datasheets = 4;
+    size.stepsPerDatasheet = 25;
+    const schema::GrowthCounts c = schema::growDemo(*db, size);
+    EXPECT_EQ(c.datasheets, 3);
+    EXPECT_EQ(c.steps, 75);
+    const QString row = db->dialect().quoteIdent("Row");
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.tsl_DatasheetDetails"), 2 + 3 * 25);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM (SELECT Datasheet_ID FROM zv.tsl_DatasheetDetails GROUP BY "
+                         "Datasheet_ID HAVING count(*) = 25 AND count(DISTINCT " + row + ") = 25 AND min(" + row +
+                         ") = 0 AND max(" + row + ") = 24) x"),
+              3);
+    // The steps alternate as in the source (10 V, 1 V) and are numbered 1 to 25.
+    const auto steps = db->select("SELECT d.Test_Step, d.Nominal FROM zv.tsl_DatasheetDetails d JOIN "
+                                  "zv.tsl_DatasheetMgr m ON m.Datasheet_ID = d.Datasheet_ID WHERE m.DatasheetName "
+                                  "LIKE 'GR%' ORDER BY m.DatasheetName, d." + row);
+    ASSERT_EQ(steps.rowCount(), 75);
+    for (int r = 0; r < 25; ++r) {
+        EXPECT_EQ(steps.value(r, 0).toString(), QString::number(r + 1));
+        EXPECT_EQ(steps.value(r, 1).toString(), r % 2 == 0 ? "10" : "1");
+    }
+    // Without: as the datasheet copied (here two of the first copies).
+    size.datasheets = 6;
+    size.stepsPerDatasheet = 0;
+    EXPECT_EQ(schema::growDemo(*db, size).steps, 0);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.tsl_DatasheetDetails"), 2 + 3 * 25 + 2 * 25);
 }
 
 // Sizes that cannot be met are refused before anything is written.

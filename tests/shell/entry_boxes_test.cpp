@@ -4,12 +4,14 @@
 // every window, each box in its real window. This program links every
 // widget library, so the table stands here.
 #include "calibration/ui/frm_Save_Cal.h"
+#include "calibration/ui/frm_runtime.h"
 #include "core/lookups.h"
 #include "core/state.h"
 #include "core/ui/asset_prompt.h"
 #include "db_fixture.h"
 #include "designer/ui/frm_editor.h"
 #include "designer/ui/wizard_panels.h"
+#include "instructions/ui/frm_Save_Instructions.h"
 #include "library/ui/frm_Save_DS.h"
 #include "platform/ui/prompters.h"
 #include "richtext/ui/wp_dialogs.h"
@@ -17,21 +19,25 @@
 #include "viewer/ui/frm_view_builder.h"
 #include "worksheet/ui/frm_AvgReadings_2.h"
 #include "worksheet/ui/frm_SetActual.h"
+#include "platform/ui/date_edit.h"
 #include "platform/ui/masked_edit.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -257,6 +263,334 @@ TEST_P(EntryBoxes, TakeAtOnceOnlyWhatTypingTakes) {
         }
     }
     EXPECT_TRUE(prompter->errorWindows.empty());
+}
+
+// Every number and text box of the program held to what it keeps: a text
+// at its limit is taken key by key; one character beyond, the last key is
+// not taken and a paste or a drop of it is refused whole, a number box (or
+// a cell whose refusals are said) saying, typed or pasted, which box it is
+// and what it takes, a plain text box with the warning sound. A text box takes no tab by paste
+// either (typing Tab leaves it). This table is the list of the boxes and
+// their limits.
+namespace {
+
+struct Limit {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> window;
+    std::function<QLineEdit*(QWidget*)> box;
+    const char* longest;   // the most the box takes, typed (null: no length limit)
+    const char* beyond;    // one more than that
+    const char* says;      // what the refusal of `beyond` names (null: a plain text box, which beeps)
+    bool text = false;     // a text box or cell: a pasted tab is refused
+};
+
+QLineEdit* gridCell(QWidget* w, int col) {
+    auto& e = editor(w);
+    e.Grid->setCurrentCell(0, col);
+    e.Grid->setFocus();
+    QTest::keyClick(e.Grid, Qt::Key_F2);
+    return e.Grid->openEditor();
+}
+
+std::string repeat(char c, int n) { return std::string(size_t(n), c); }
+
+} // namespace
+
+TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
+    cal::SaveCalRequest calRequest;
+    // Procedure, Time Spent and Uncertainty are number fields; Work Order
+    // and Comments text fields; Cal Type a pick list.
+    calRequest.SaveFormFields = QStringLiteral("2304,2324,2375,2313,2341,2322");
+    calRequest.CertMethod = 1;
+    const auto calDialog = [calRequest] { return std::unique_ptr<QWidget>(std::make_unique<cal::frm_Save_Cal>(calRequest)); };
+    const ds::SaveDialogRequest dsRequest;
+    const auto dsDialog = make<library::frm_Save_DS>(dsRequest);
+    const auto designer = make<designer::frm_Editor>();
+    const auto instDialog = make<instructions::frm_Save_Instructions>(instructions::DocInfoType{}, true);
+    const auto runtime = [] {
+        auto w = std::make_unique<cal::frm_RunTime>();
+        w->Form_Load();
+        return std::unique_ptr<QWidget>(std::move(w));
+    };
+    const std::string x64 = repeat('x', 64), x65 = repeat('x', 65);
+    const std::string x32 = repeat('x', 32), x33 = repeat('x', 33);
+    const std::string x25 = repeat('x', 25), x26 = repeat('x', 26);
+    const std::string x20 = repeat('x', 20), x21 = repeat('x', 21);
+    const std::string x80 = repeat('x', 80), x81 = repeat('x', 81);
+    const std::string x16 = repeat('x', 16), x17 = repeat('x', 17);
+    const std::string x11 = repeat('x', 11), x12 = repeat('x', 12), x13 = repeat('x', 13);
+    const std::string x10 = repeat('x', 10), x11v = repeat('x', 11);
+
+    const Limit boxes[] = {
+        // The calibration's save dialog: the masks' places.
+        {"frm_Save_Cal Temperature", calDialog, [](QWidget* w) { return named(w, "num_Temp"); }, "-1234.56", "12345",
+         "Temperature"},
+        {"frm_Save_Cal Humidity", calDialog, [](QWidget* w) { return named(w, "num_Humidity"); }, "1234.56", "1.234",
+         "Humidity"},
+        {"frm_Save_Cal Procedure (######)", calDialog, [](QWidget* w) { return named(w, "NumberField_1"); }, "123456",
+         "1234567", "Procedure"},
+        {"frm_Save_Cal Time Spent (####0.0)", calDialog, [](QWidget* w) { return named(w, "NumberField_2"); },
+         "12345.6", "123456", "Time Spent"},
+        {"frm_Save_Cal Uncertainty (########0.0#)", calDialog, [](QWidget* w) { return named(w, "NumberField_3"); },
+         "123456789.12", "1234567890", "Uncertainty"},
+        {"frm_Save_Cal Work Order (20)", calDialog, [](QWidget* w) { return named(w, "tb_TextBox_4"); }, x20.c_str(),
+         x21.c_str(), nullptr, true},
+        {"frm_Save_Cal Comments (80)", calDialog, [](QWidget* w) { return named(w, "tb_TextBox_5"); }, x80.c_str(),
+         x81.c_str(), nullptr, true},
+        {"frm_Save_Cal Cal Type (pick)", calDialog,
+         [](QWidget* w) { return w->findChild<QComboBox*>(QStringLiteral("CB_Combo_6"))->lineEdit(); }, nullptr,
+         nullptr, nullptr, true},
+        // The worksheet's dialogs: what the step's Actual and reading cells hold.
+        {"frm_SetActual actual value (10 characters)", make<ws::frm_SetActual>(ws::ActualRequest{"10.00", "0.01"}),
+         [](QWidget* w) { return named(w, "nb_StdValue"); }, "1234567.89", "12345678901", "Slew to Actual"},
+        {"frm_AvgReadings_2 reading (10 characters)", make<ws::frm_AvgReadings_2>(ws::AverageRequest{"###0.00", 10.0}),
+         [](QWidget* w) -> QLineEdit* { return static_cast<ws::frm_AvgReadings_2*>(w)->nb_Reading; }, "1234567.89",
+         "12345678901", "A reading of this step"},
+        // The datasheet's save dialog: its columns.
+        {"frm_Save_DS Datasheet Name (64)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_0"); }, x64.c_str(),
+         x65.c_str(), nullptr, true},
+        {"frm_Save_DS Manufacturer (64)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_1"); }, x64.c_str(),
+         x65.c_str(), nullptr, true},
+        {"frm_Save_DS Model (64)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_2"); }, x64.c_str(),
+         x65.c_str(), nullptr, true},
+        {"frm_Save_DS Description (64)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_3"); }, x64.c_str(),
+         x65.c_str(), nullptr, true},
+        {"frm_Save_DS Interval Length (3 digits)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_4"); }, "365",
+         "1000", "Interval Length"},
+        {"frm_Save_DS Status (32)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_5"); }, x32.c_str(),
+         x33.c_str(), nullptr, true},
+        {"frm_Save_DS Author (32)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_6"); }, x32.c_str(),
+         x33.c_str(), nullptr, true},
+        {"frm_Save_DS Version (10)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_7"); }, x10.c_str(),
+         x11v.c_str(), nullptr, true},
+        // The designer's grid: numbers of 15 digits, texts as long as their columns.
+        {"frm_Editor grid Test Step (11)", designer, [](QWidget* w) { return gridCell(w, ds::Col::TestStep); },
+         x11.c_str(), x12.c_str(), "Test Step", true},
+        {"frm_Editor grid Test Description (64)", designer, [](QWidget* w) { return gridCell(w, ds::Col::TestDesc); },
+         x64.c_str(), x65.c_str(), "Test Description", true},
+        {"frm_Editor grid Test Value (15 digits)", designer, [](QWidget* w) { return gridCell(w, ds::Col::TestValue); },
+         "-12345678.9012345", "1234567890123456", "Test Value"},
+        {"frm_Editor grid Units (16)", designer, [](QWidget* w) { return gridCell(w, ds::Col::Units); }, x16.c_str(),
+         x17.c_str(), "Units", true},
+        {"frm_Editor grid Low Limit (15 digits)", designer, [](QWidget* w) { return gridCell(w, ds::Col::LowLimit); },
+         "123456789012345", "1234567890123456", "Low Limit"},
+        {"frm_Editor grid High Limit (15 digits)", designer,
+         [](QWidget* w) { return gridCell(w, ds::Col::HighLimit); }, "0.12345678901234", "0.123456789012345",
+         "High Limit"},
+        {"frm_Editor grid Resolution (9 digits)", designer, [](QWidget* w) { return gridCell(w, ds::Col::Resolution); },
+         "123456789", "1234567890", "Resolution"},
+        {"frm_Editor grid TUR (15 digits)", designer, [](QWidget* w) { return gridCell(w, ds::Col::TUR); },
+         "123456789012345", "1234567890123456", "TUR"},
+        {"frm_Editor grid Uncertainty (32)", designer, [](QWidget* w) { return gridCell(w, ds::Col::Uncertainty); },
+         x32.c_str(), x33.c_str(), "Uncertainty", true},
+        // The wizards: numbers of 15 digits and exponents of 2; units as their column.
+        {"frm_Editor Test Wizard Start Value", designer, [](QWidget* w) { return testWizardBox(w, "Spec_0"); },
+         "123456789012345", "1234567890123456", "Start Value"},
+        {"frm_Editor Test Wizard End Value", designer, [](QWidget* w) { return testWizardBox(w, "Spec_1"); },
+         "1.23456789012345E99", "1E100", "End Value"},
+        {"frm_Editor Test Wizard Step Size", designer, [](QWidget* w) { return testWizardBox(w, "num_Step_Size"); },
+         "123456789012345", "1234567890123456", "Step Size"},
+        {"frm_Editor Test Wizard % Reading", designer, [](QWidget* w) { return testWizardBox(w, "Spec_2"); },
+         "0.12345678901234", "0.123456789012345", "% Reading"},
+        {"frm_Editor Test Wizard % FS", designer, [](QWidget* w) { return testWizardBox(w, "Spec_3"); },
+         "123456789012345", "1234567890123456", "% FS"},
+        {"frm_Editor Test Wizard Floor Value", designer, [](QWidget* w) { return testWizardBox(w, "Spec_4"); },
+         "1E-99", "1E-100", "Floor Value"},
+        {"frm_Editor Test Wizard Units (16)", designer, [](QWidget* w) { return testWizardBox(w, "tb_Units"); },
+         x16.c_str(), x17.c_str(), nullptr, true},
+        {"frm_Editor Transducer Wizard input Start", designer, [](QWidget* w) { return transWizardBox(w, "tb_Trans_0"); },
+         "-123456789012345", "1234567890123456", "Start"},
+        {"frm_Editor Transducer Wizard input End", designer, [](QWidget* w) { return transWizardBox(w, "tb_Trans_5"); },
+         "123456789012345", "1234567890123456", "End"},
+        {"frm_Editor Transducer Wizard input Step", designer, [](QWidget* w) { return transWizardBox(w, "tb_Trans_6"); },
+         "123456789012345", "1234567890123456", "Step Size"},
+        {"frm_Editor Transducer Wizard output Start", designer,
+         [](QWidget* w) { return transWizardBox(w, "tb_Trans_2"); }, "123456789012345", "1234567890123456", "Start"},
+        {"frm_Editor Transducer Wizard output End", designer, [](QWidget* w) { return transWizardBox(w, "tb_Trans_7"); },
+         "123456789012345", "1234567890123456", "End"},
+        {"frm_Editor Transducer Wizard % Reading", designer, [](QWidget* w) { return transWizardBox(w, "tb_Trans_8"); },
+         "123456789012345", "1234567890123456", "% Reading"},
+        {"frm_Editor Transducer Wizard % FS", designer, [](QWidget* w) { return transWizardBox(w, "tb_Trans_9"); },
+         "123456789012345", "1234567890123456", "% FS"},
+        {"frm_Editor Transducer Wizard Floor Value", designer,
+         [](QWidget* w) { return transWizardBox(w, "tb_Trans_10"); }, "123456789012345", "1234567890123456",
+         "Floor Value"},
+        {"frm_Editor Transducer Wizard input Units (16)", designer,
+         [](QWidget* w) { return transWizardBox(w, "rtb_Trans_I_units"); }, x16.c_str(), x17.c_str(), nullptr, true},
+        {"frm_Editor Transducer Wizard output Units (16)", designer,
+         [](QWidget* w) { return transWizardBox(w, "rtb_Trans_O_units"); }, x16.c_str(), x17.c_str(), nullptr, true},
+        // The instructions' save dialog: its columns.
+        {"frm_Save_Instructions Title (64)", instDialog, [](QWidget* w) { return named(w, "tb_SaveField0"); },
+         x64.c_str(), x65.c_str(), nullptr, true},
+        {"frm_Save_Instructions Document Number (64)", instDialog,
+         [](QWidget* w) { return named(w, "tb_SaveField1"); }, x64.c_str(), x65.c_str(), nullptr, true},
+        {"frm_Save_Instructions Author (32)", instDialog, [](QWidget* w) { return named(w, "tb_SaveField2"); },
+         x32.c_str(), x33.c_str(), nullptr, true},
+        {"frm_Save_Instructions Version (12)", instDialog, [](QWidget* w) { return named(w, "tb_SaveField3"); },
+         x12.c_str(), x13.c_str(), nullptr, true},
+        // Names and asset numbers.
+        {"frm_View_Builder View Name (64)", make<viewer::frm_View_Builder>(QStringList{}),
+         [](QWidget* w) { return named(w, "tb_ViewName"); }, x64.c_str(), x65.c_str(), nullptr, true},
+        {"frm_AssetPrompt Asset Number (25)", make<core::frm_AssetPrompt>(core::AssetPromptRequest{}),
+         [](QWidget* w) { return w->findChild<QComboBox*>(QStringLiteral("Combo1"))->lineEdit(); }, x25.c_str(),
+         x26.c_str(), nullptr, true},
+        {"frm_RunTime Setup asset number", runtime, [](QWidget* w) { return named(w, "tb_AssetNumber"); }, nullptr,
+         nullptr, nullptr, true},
+        {"frm_RunTime Setup standard", runtime, [](QWidget* w) { return named(w, "tb_STD"); }, nullptr, nullptr,
+         nullptr, true},
+    };
+
+    const auto refusalSays = [this](const char* says) {
+        for (const auto& m : prompter->messages)
+            if (m.text.contains(QString::fromUtf8(says))) return true;
+        return false;
+    };
+    for (const Limit& b : boxes) {
+        SCOPED_TRACE(b.name);
+        std::unique_ptr<QWidget> w = b.window();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QCoreApplication::processEvents();
+        QPointer<QLineEdit> box = b.box(w.get());
+        ASSERT_TRUE(box);
+        box->setFocus();
+        QCoreApplication::processEvents();
+        if (b.longest) {
+            // At the limit: every key taken.
+            box->clear();
+            QTest::keyClicks(box, QString::fromUtf8(b.longest));
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->text(), QString::fromUtf8(b.longest));
+            // One beyond: the last key is not taken.
+            box->clear();
+            prompter->messages.clear();
+            QTest::keyClicks(box, QString::fromUtf8(b.beyond));
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->text(), QString::fromUtf8(b.beyond).chopped(1));
+            if (b.says) EXPECT_TRUE(refusalSays(b.says)) << "typed: no message naming " << b.says;
+            // Pasted or dropped: refused whole, and said.
+            for (const auto& [way, wayName] : test::kWays) {
+                if (way == Way::Menu) continue;   // the boxes' menus: the table of the test above
+                SCOPED_TRACE(wayName);
+                box->clear();
+                box->setFocus();
+                prompter->messages.clear();
+                const int beeps = prompter->beeps;
+                test::putIn(box, QString::fromUtf8(b.beyond), way);
+                ASSERT_TRUE(box) << "the box closed";
+                EXPECT_EQ(box->text(), QString()) << "took " << b.beyond;
+                if (b.says)
+                    EXPECT_TRUE(refusalSays(b.says)) << "no message naming " << b.says;
+                else
+                    EXPECT_GT(prompter->beeps, beeps);
+            }
+        }
+        if (b.text) {
+            // A tab is typed by no key in a box: pasted, it is refused.
+            box->clear();
+            box->setFocus();
+            QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\t3"));
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(box);
+            EXPECT_FALSE(box->text().contains(QLatin1Char('\t'))) << box->text().toStdString();
+        }
+        if (auto* e = dynamic_cast<designer::frm_Editor*>(w.get())) e->editor().IsDirty = false;
+        prompter->messages.clear();
+    }
+    EXPECT_TRUE(prompter->errorWindows.empty());
+}
+
+// The number typed is the number kept: 300 nines pasted into the save
+// dialog's Temperature or 40 digits typed into the actual value never become
+// another number (a 301-digit one, "inf"); the box keeps what it held, or
+// what it takes of the keys, and that is what the dialog hands back.
+TEST_P(EntryBoxes, NumberBoxesHandBackTheNumberTyped) {
+    const QString nines(300, QLatin1Char('9'));
+    {
+        cal::frm_Save_Cal d{cal::SaveCalRequest{}};
+        d.show();
+        QApplication::setActiveWindow(&d);
+        d.num_Temp->setFocus();
+        QCoreApplication::processEvents();
+        d.num_Temp->selectAll();
+        QTest::keyClicks(d.num_Temp, QStringLiteral("21.5"));
+        d.num_Temp->selectAll();
+        test::putIn(d.num_Temp, nines, Way::CtrlV);
+        EXPECT_EQ(d.num_Temp->text(), QStringLiteral("21.5"));
+        ASSERT_FALSE(prompter->messages.empty());
+        EXPECT_TRUE(prompter->messages.back().text.contains(QStringLiteral("Temperature")));
+        d.num_Humidity->setFocus();
+        d.num_Humidity->selectAll();
+        QTest::keyClicks(d.num_Humidity, QStringLiteral("12345678"));
+        EXPECT_EQ(d.num_Humidity->text(), QStringLiteral("1234"));
+        d.cmd_Save->click();
+        ASSERT_TRUE(d.answer().has_value());
+        EXPECT_EQ(d.answer()->Temperature, QStringLiteral("21.5"));
+        EXPECT_EQ(d.answer()->Humidity, QStringLiteral("1234"));
+    }
+    prompter->messages.clear();
+    {
+        ws::frm_SetActual d{ws::ActualRequest{"10.00", "0.01"}};
+        d.show();
+        QApplication::setActiveWindow(&d);
+        QCoreApplication::processEvents();
+        d.nb_StdValue->setFocus();
+        d.nb_StdValue->selectAll();
+        QTest::keyClicks(d.nb_StdValue, QString(40, QLatin1Char('9')));
+        EXPECT_EQ(d.nb_StdValue->text(), QString(10, QLatin1Char('9')));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(prompter->messages.empty());
+        EXPECT_TRUE(prompter->messages.back().text.contains(QStringLiteral("Slew to Actual")));
+        d.nb_StdValue->selectAll();
+        test::putIn(d.nb_StdValue, nines, Way::CtrlV);
+        EXPECT_EQ(d.nb_StdValue->text(), QString(10, QLatin1Char('9')));
+        QTest::keyClick(d.nb_StdValue, Qt::Key_Return);
+        ASSERT_TRUE(d.answer().has_value());
+        EXPECT_EQ(d.answer()->Actual, QString(10, QLatin1Char('9')));
+        EXPECT_TRUE(std::isfinite(d.answer()->Offset));
+    }
+}
+
+// The calibration date box takes what makes a date: "abc" typed or pasted
+// is not taken; a date box left holding a text that is no date is named at
+// Save as not a date (not as empty).
+TEST_P(EntryBoxes, ADateBoxTakesOnlyWhatMakesADate) {
+    cal::SaveCalRequest request;
+    request.SaveFormFields = QStringLiteral("2306");   // a date field
+    cal::frm_Save_Cal d{request};
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QCoreApplication::processEvents();
+    d.Cal_date->setFormat(QStringLiteral("d MMM yyyy"));   // month names: letters are typed
+    d.Cal_date->setDate(QDate(2026, 3, 2));
+    d.Cal_date->setFocus();
+    d.Cal_date->selectAll();
+    QTest::keyClicks(d.Cal_date, QStringLiteral("abc"));
+    // "a" begins April and August; "ab" begins no name.
+    EXPECT_EQ(d.Cal_date->text(), QStringLiteral("a"));
+    d.Cal_date->setDate(QDate(2026, 3, 2));
+    d.Cal_date->selectAll();
+    test::putIn(d.Cal_date, QStringLiteral("abc"), Way::CtrlV);
+    EXPECT_EQ(d.Cal_date->text(), QStringLiteral("2 Mar 2026"));
+    // A month name is typed letter by letter.
+    d.Cal_date->selectAll();
+    QTest::keyClicks(d.Cal_date, QStringLiteral("1 Feb 2026"));
+    EXPECT_EQ(d.Cal_date->text(), QStringLiteral("1 Feb 2026"));
+    EXPECT_EQ(d.Cal_date->date(), QDate(2026, 2, 1));
+
+    // Left half typed, Save says the date is not a date.
+    d.Cal_date->selectAll();
+    QTest::keyClicks(d.Cal_date, QStringLiteral("1 Fe"));
+    prompter->messages.clear();
+    d.cmd_Save->click();
+    EXPECT_FALSE(d.answer().has_value());
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_TRUE(prompter->messages[0].text.contains(QStringLiteral("is not a date"))) << prompter->messages[0].text.toStdString();
+    EXPECT_TRUE(prompter->messages[0].text.contains(QStringLiteral("Calibration Date")));
+    EXPECT_FALSE(prompter->messages[0].text.contains(QStringLiteral("must contain text")));
 }
 
 TSL_DB_TEST_SUITE(EntryBoxes);

@@ -2,6 +2,7 @@
 
 #include "core/field_set.h"
 #include "core/lookups.h"
+#include "core/numbers.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "db_fixture.h"
@@ -11,7 +12,12 @@
 #include "shell/program_end.h"
 #include "shell/ui/schema_ui.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -176,9 +182,18 @@ TEST_P(LogonTest, MissingPasswordOpensDialogAndEmptyBoxesAskAgain) {
 }
 
 TEST_P(LogonTest, DatabaseVersionBelowSevenEndsTheProgram) {
-    const std::pair<const char*, bool> versions[] = {{"6.9", true}, {"7", false}, {"7.1", false}, {"", true}};
+    // nullptr: no version row at all.
+    const std::pair<const char*, bool> versions[] = {{"6.9", true}, {"7", false}, {"7.1", false}, {"", true},
+                                                     {nullptr, true}};
     for (const auto& [version, ends] : versions) {
-        owner->exec("UPDATE zv.dbconfig SET version = ?", {QString(version)});
+        if (version) {
+            if (owner->scalar("SELECT count(*) FROM zv.dbconfig").toInt() == 0)
+                owner->exec("INSERT INTO zv.dbconfig (version) VALUES (?)", {QString(version)});
+            else
+                owner->exec("UPDATE zv.dbconfig SET version = ?", {QString(version)});
+        } else {
+            owner->exec("DELETE FROM zv.dbconfig");
+        }
         core::session().MainConnection.reset();
         commandLine("tech", "tech");
         ScriptedPrompter p;
@@ -191,9 +206,52 @@ TEST_P(LogonTest, DatabaseVersionBelowSevenEndsTheProgram) {
         EXPECT_EQ(ended, ends) << version;
         if (ends) {
             ASSERT_FALSE(p.messages.empty());
-            EXPECT_TRUE(p.messages.back().text.startsWith(QString("Tessaly cannot be run in version %1.").arg(version)));
+            // A version that is missing is not named as an empty one.
+            const QString said = version && *version
+                                     ? QString("Tessaly cannot be run in version %1.\r\n").arg(version)
+                                     : QString("Tessaly cannot be run on a database that records no version.\r\n");
+            EXPECT_TRUE(p.messages.back().text.startsWith(said)) << p.messages.back().text.toStdString();
         }
     }
+}
+
+// A laboratory that starts without the demo: tessaly-db makes the version
+// row and a first account, whose password it takes from its own variable,
+// and the program logs on with that account (the System Manager's it
+// refuses, as always).
+TEST_P(LogonTest, ADatabaseMadeWithoutTheDemoTakesItsFirstAccount) {
+    const QString tool = QCoreApplication::applicationDirPath() + "/tessaly-db";
+    if (!QFileInfo::exists(tool)) GTEST_SKIP() << "tessaly-db is not built next to the tests";
+    // Roles belong to the whole cluster: a name of this run's own.
+    const QString first = QString("lab%1").arg(QDateTime::currentMSecsSinceEpoch() % 1000000000);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // On the server the role zv belongs to the cluster the tests share and
+    // keeps the password it was made with ("zv"), which --own-tables uses.
+    env.insert("TESSALY_SYSMGR_PASSWORD", isPostgres() ? "zv" : "SysMgr9");
+    env.insert("TESSALY_FIRST_USER_PASSWORD", "FirstPw7");
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    const QStringList where =
+        isPostgres() ? QStringList{"--postgres", newEmptyPgDatabase()} : QStringList{"--sqlite", tempPath() + "/lab.db"};
+    p.start(tool, QStringList{"create"} + where +
+                      QStringList{"--first-user", first, "--own-tables", "--dsn", "FreshLab", "--odbcini", odbcIniPath()});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    core::globals().CommandLine = QString("-l \"dsn=FreshLab;uid=%1;pwd=FirstPw7\"").arg(first);
+    ScriptedPrompter prompts;
+    ASSERT_TRUE(shell::OpenDatabase());
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front().text.toStdString();
+    EXPECT_EQ(core::session().UserLevel, "5");
+    EXPECT_EQ(core::session().SegregateOwner, "ZV");
+    EXPECT_GE(core::leadingNumber(core::session().DatabaseVersion), 7);
+    // The calibration form's fields are there for the save dialog.
+    EXPECT_GT(core::session().MainConnection->scalar("SELECT count(*) FROM zv.qx7_customiz WHERE fform = '8'").toInt(), 0);
+    core::session().MainConnection.reset();
+
+    // No other password opens it.
+    EXPECT_THROW(platform::Database::open("FreshLab", first, first), platform::DbException);
 }
 
 TEST_P(LogonTest, UndefinedDataSourceEndsAtStartButGoesOfflineFromMenu) {

@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
@@ -343,6 +344,50 @@ TEST_P(MainWindowTest, SegregationAndQtsButtonsFollowTheLanguage) {
     EXPECT_EQ(yes(), "&Oui|&Non|Annuler");
     m->chooseLanguage("english");
     m->mnuExit_Click();
+}
+
+// A bound of the report runs that quorvin.ini gives as something other than
+// a whole number of 0 or more is said at the start, in the user's language,
+// with the value used instead; a value that can be read says nothing.
+TEST_P(MainWindowTest, AnUnreadableSettingIsSaidAtTheStartWithTheValueUsed) {
+    struct Case {
+        const char* ini;
+        QString said;
+        int rowLimit, timeLimit;
+    };
+    const Case cases[] = {
+        {"[startup]\r\nreport_row_limit=abc\r\n",
+         "The setting report_row_limit=abc in quorvin.ini is not a whole number of 0 or more: 100000 is used "
+         "instead.",
+         100000, 60},
+        {"[startup]\r\nreport_row_limit=250\r\nreport_time_limit=-5\r\n",
+         "The setting report_time_limit=-5 in quorvin.ini is not a whole number of 0 or more: 60 is used "
+         "instead.",
+         250, 60},
+        {"[startup]\r\nreport_row_limit=0\r\nreport_time_limit=\r\n", QString(), 0, 60},
+        {"[startup]\r\nreport_row_limit=1e3\r\n[TSL]\r\nLanguage=french\r\n",
+         QString::fromUtf8("Le paramètre report_row_limit=1e3 de quorvin.ini n'est pas un nombre entier "
+                           "positif ou nul : 100000 est utilisé à la place."),
+         100000, 60},
+    };
+    for (const Case& c : cases) {
+        QFile ini(tempPath() + "/quorvin.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(c.ini);
+        ini.close();
+        core::session() = core::Session{};
+        ScriptedPrompter p;
+        auto m = start("tech");
+        QStringList said;
+        for (const auto& r : p.messages) said << r.text;
+        if (c.said.isEmpty()) EXPECT_TRUE(said.isEmpty()) << c.ini << said.join("|").toStdString();
+        else EXPECT_EQ(said.value(0), c.said) << c.ini;
+        EXPECT_EQ(core::globals().ReportRowLimit, c.rowLimit) << c.ini;
+        EXPECT_EQ(core::globals().ReportTimeLimit, c.timeLimit) << c.ini;
+        EXPECT_TRUE(m->action("mnuLog_out")->isEnabled()) << c.ini;   // the start went on
+        m->chooseLanguage("english");
+        m->mnuExit_Click();
+    }
 }
 
 TEST_P(MainWindowTest, MissingLanguageFileGivesNoticeAndStaysEnglish) {
@@ -798,3 +843,60 @@ TEST(AboutWindow, ShowsTheVersionThatTheErrorLogWrites) {
 }
 
 } // namespace
+
+namespace {
+QRect inViewport(QMdiArea* area, QWidget* w) {
+    return QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+}
+} // namespace
+
+// A main window made small keeps its windows within reach: the window area
+// scrolls (its scroll bars show while a window reaches past it), so that
+// every part of the results viewer, its own buttons too, can be brought
+// into view.
+TEST_P(MainWindowTest, ASmallMainWindowScrollsToEveryPartOfItsWindows) {
+    ScriptedPrompter p;
+    auto m = start("tech");
+    m->showNormal();
+    m->resize(640, 420);
+    QApplication::setActiveWindow(m.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m.get()));
+    m->action("mnuResultsViewer")->trigger();
+    QCoreApplication::processEvents();
+    QMdiArea* area = m->mdiArea();
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    QMdiSubWindow* sub = area->subWindowList().first();
+    const QString dir = qEnvironmentVariable("TESSALY_SCREENSHOTS");
+    if (!dir.isEmpty()) m->grab().save(dir + "/small-main-window.png");
+    const QRect view = area->viewport()->rect();
+    // The viewer does not fit: the area offers to scroll.
+    ASSERT_FALSE(view.contains(inViewport(area, sub)));
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible());
+    // Scrolled to its far corner, the viewer's last controls are in view.
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    if (!dir.isEmpty()) m->grab().save(dir + "/small-main-window-scrolled.png");
+    auto* viewer = sub->widget();
+    ASSERT_TRUE(viewer);
+    for (const char* name : {"GridView1", "Grid"}) {
+        QWidget* part = viewer->findChild<QWidget*>(name);
+        ASSERT_TRUE(part) << name;
+        const QRect r = inViewport(area, part);
+        EXPECT_GE(view.right(), r.right()) << name;
+        EXPECT_GE(view.bottom(), r.bottom()) << name;
+    }
+    // And back at the start, its first ones.
+    area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    QWidget* first = viewer->findChild<QWidget*>("cmd_New_Viewer");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(view.contains(inViewport(area, first)));
+    // A main window large enough again shows no scroll bar.
+    m->resize(1400, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    m->mnuExit_Click();
+}

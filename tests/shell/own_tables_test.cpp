@@ -11,11 +11,15 @@
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
 #include "shell/ui/table_creation.h"
+#include "shell/ui/upgrade_progress.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
+#include <optional>
 
 using namespace tsl;
 using platform::Database;
@@ -350,6 +354,55 @@ TEST_P(OwnTablesTest, TheCheckAddsTheStepIndexToAnOlderDatabase) {
     EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
     EXPECT_TRUE(again.dialogTitles.isEmpty());
     EXPECT_TRUE(again.messages.empty());
+}
+
+// Building the step index of a large older database takes seconds: a
+// window says what is being done while it runs, the build runs on a
+// connection of its own (here it waits for another program's write), this
+// thread's events go on meanwhile, and the window closes by itself once the
+// index is there.
+TEST_P(OwnTablesTest, BuildingTheStepIndexShowsWhatIsBeingDoneWhileItRuns) {
+    start();
+    tsl::schema::createAllOwnTables(*owner);
+    insertDatasheet("{DS1}", "Meter");
+    owner->exec("drop index zv.tsl_datasheetdetails_datasheet");
+    ScriptedPrompter p;
+    p.onDialog(sysMgr("zv", "zv"));
+    QString shown;
+    bool visibleWhileWorking = false, eventsRan = false, closedByItself = false;
+    // Another program's write keeps the steps' table until the window has
+    // been looked at.
+    std::optional<platform::Transaction> other(owner->begin());
+    owner->exec("update " + t("tsl_DatasheetDetails") + " set " + q("Test_Step") + " = " + q("Test_Step"));
+    p.onDialog([&](QDialog& d) {
+        auto* progress = dynamic_cast<shell::UpgradeProgress*>(&d);
+        if (!progress) {
+            ADD_FAILURE() << "not the upgrade's window: " << d.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        shown = progress->lbl_Message->text();
+        QTimer::singleShot(0, [&] { eventsRan = true; });
+        QTest::qWait(300);
+        if (const QString dir = qEnvironmentVariable("TESSALY_SCREENSHOTS"); !dir.isEmpty())
+            progress->grab().save(dir + "/upgrade-progress.png");
+        visibleWhileWorking = progress->isVisible() && progress->working();
+        other->rollback();
+        closedByItself = QTest::qWaitFor([&] { return !progress->isVisible(); }, 20000);
+        return progress->result();
+    });
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    other.reset();
+    EXPECT_EQ(shown, "Upgrading the database: building the index of datasheet steps...");
+    EXPECT_TRUE(visibleWhileWorking);
+    EXPECT_TRUE(eventsRan);
+    EXPECT_TRUE(closedByItself);
+    EXPECT_EQ(p.dialogTitles.size(), 2);
+    EXPECT_EQ(p.dialogTitles.value(1), "Upgrading the database...");
+    EXPECT_EQ(texts(p), QStringList{kIndexed});
+    shell::refreshSchema(*owner);
+    EXPECT_TRUE(shell::missingOwnIndexes(*owner).isEmpty());
+    expectStepsIndexed();
+    EXPECT_FALSE(core::session().MainConnection->inTransaction());
 }
 
 TEST_P(OwnTablesTest, CancelledPromptForMissingTablesLogsOutAndCreatesNothing) {

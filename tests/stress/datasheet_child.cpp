@@ -1,12 +1,15 @@
 // One process of the datasheet stress test: a saver saves one datasheet
-// again and again, each time as a version of its own; a loader loads it
-// until told to stop and counts the loads that mix two versions.
+// again and again, each time as a version of its own, as the designer does:
+// it reads the stored version, then saves over that version only; a save
+// refused because the other saver stored a version in between is counted,
+// and the saver reads again and saves once more. A loader loads it until
+// told to stop and counts the loads that mix two versions.
 //
 //   stress_datasheet_child save DSN USER PASSWORD KEY COUNT MARK
 //   stress_datasheet_child load DSN USER PASSWORD KEY STOPFILE
 //
-// It prints one line "saves=N failed=F" or "loads=N mixed=M failed=F" and
-// exits 0 when it could run at all.
+// It prints one line "saves=N refused=R failed=F" or "loads=N mixed=M
+// failed=F" and exits 0 when it could run at all.
 #include "datasheet/store.h"
 #include "platform/database.h"
 
@@ -56,16 +59,35 @@ int main(int argc, char** argv) {
         if (mode == QLatin1String("save")) {
             const int count = a[6].toInt();
             const QString mark = a.value(7);
-            int failed = 0;
+            int saved = 0, refused = 0, failed = 0;
             for (int i = 0; i < count; ++i) {
                 const QString m = QStringLiteral("%1-%2").arg(mark).arg(i);
-                const ds::SaveResult r = store.save(version(key, m, 10 + i % 7), {});
-                if (!r.ok()) {
+                for (;;) {
+                    const ds::LoadResult read = store.loadByKey(key);
+                    if (!read.datasheet) {
+                        ++failed;
+                        std::fprintf(stderr, "read %d failed\n", i);
+                        break;
+                    }
+                    ds::Datasheet d = version(key, m, 10 + i % 7);
+                    d.header.SaveCount = read.datasheet->header.SaveCount + 1;
+                    ds::SaveOptions options;
+                    options.replacesSaveCount = read.datasheet->header.SaveCount;
+                    const ds::SaveResult r = store.save(d, options);
+                    if (r.ok()) {
+                        ++saved;
+                        break;
+                    }
+                    if (r.failure->stage == ds::StoreFailure::Stage::Conflict) {
+                        ++refused;
+                        continue;
+                    }
                     ++failed;
                     std::fprintf(stderr, "save %d failed: %s\n", i, qPrintable(r.failure->info.description));
+                    break;
                 }
             }
-            std::printf("saves=%d failed=%d\n", count, failed);
+            std::printf("saves=%d refused=%d failed=%d\n", saved, refused, failed);
             return 0;
         }
         const QString stop = a[6];

@@ -1,7 +1,11 @@
 // Stress: two processes save one datasheet 200 times each while a third
-// loads it, on both engines. No save may fail and no load may mix the header
-// of one version with the steps of another. Outside the default run (ctest
-// label "stress"): TESSALY_STRESS=1 scripts/test -L stress
+// loads it, on both engines. Each saver saves over the version it read, as
+// the designer does: a save whose version the other saver replaced in
+// between is refused, and the saver reads again and saves once more. No save
+// may fail, every one counts (SaveCount ends at the number of saves), and
+// no load may mix the header of one version with the steps of another.
+// Outside the default run (ctest label "stress"):
+// TESSALY_STRESS=1 scripts/test -L stress
 #include "datasheet/store.h"
 #include "db_fixture.h"
 
@@ -32,6 +36,7 @@ TEST_P(DatasheetStressTest, TwoSaversAndALoaderOfOneDatasheet) {
     first.key = key;
     first.header.DatasheetName = QStringLiteral("Stress datasheet");
     first.header.Comments = QStringLiteral("start-0");
+    first.header.SaveCount = 1;
     first.steps.redim(10);
     for (int r = 0; r < 10; ++r) first.steps.set(r, ds::Col::TestDesc, QStringLiteral("start-0"));
     ASSERT_TRUE(ds::DatasheetStore(*db).save(first, {}).ok());
@@ -57,6 +62,8 @@ TEST_P(DatasheetStressTest, TwoSaversAndALoaderOfOneDatasheet) {
         EXPECT_EQ(p->exitCode(), 0);
         EXPECT_EQ(valueOf(out, "saves"), 200) << out.toStdString();
         EXPECT_EQ(valueOf(out, "failed"), 0) << out.toStdString();
+        EXPECT_GE(valueOf(out, "refused"), 0) << out.toStdString();
+        std::printf("%s saver: %s", platform::engineName(engine()).toUtf8().constData(), qPrintable(out));
     }
     const QString out = QString::fromUtf8(loader->readAllStandardOutput());
     SCOPED_TRACE(QString::fromUtf8(loader->readAllStandardError()).left(2000).toStdString());
@@ -69,6 +76,8 @@ TEST_P(DatasheetStressTest, TwoSaversAndALoaderOfOneDatasheet) {
     // What is stored at the end is one whole version.
     const ds::LoadResult last = ds::DatasheetStore(*db).loadByKey(key);
     ASSERT_TRUE(last.datasheet);
+    // Every save counted once: the first and the 400 of the savers.
+    EXPECT_EQ(last.datasheet->header.SaveCount, 401);
     for (int s = 0; s < last.datasheet->steps.rows(); ++s)
         EXPECT_EQ(last.datasheet->steps.text(s, ds::Col::TestDesc), last.datasheet->header.Comments);
 }

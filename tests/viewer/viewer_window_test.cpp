@@ -753,3 +753,42 @@ TSL_DB_TEST_SUITE(ViewerWindowTest);
 TSL_DB_TEST_SUITE(ViewerServerRestartTest);
 
 } // namespace
+
+// The cells that Ctrl+C will copy are drawn as selected: a range chosen with
+// the mouse (a click, then Shift and a click) and a row chosen by its
+// heading show in the selection's colour, the cells left out do not.
+TEST_P(ViewerWindowTest, TheCellsCtrlCWillCopyAreDrawnSelected) {
+    showSteps({{"1", "P"}, {"2", "F"}, {"3", "P"}});
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    QTableView* g = w->Grid;
+    auto rect = [&](int r, int c) { return g->visualRect(g->model()->index(r, c)); };
+    // A cell's colour well away from its text (the right end).
+    auto colourAt = [&](int r, int c) {
+        const QImage image = g->viewport()->grab().toImage();
+        const QRect cell = rect(r, c);
+        return image.pixelColor(cell.right() - 3, cell.center().y());
+    };
+    // The style shades alternate rows a little: near is enough.
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 6;
+    };
+    QColor plain[3];
+    for (int r = 0; r < 3; ++r) plain[r] = colourAt(r, 1);
+    const QColor highlight = g->palette().color(QPalette::Active, QPalette::Highlight);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, rect(0, 0).center());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ShiftModifier, rect(1, 1).center());
+    ASSERT_TRUE(g->selectionModel()->hasSelection());
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) EXPECT_TRUE(near(colourAt(r, c), highlight)) << r << "," << c;
+    EXPECT_EQ(colourAt(2, 1), plain[2]);
+    // A row by its heading.
+    QHeaderView* rows = g->verticalHeader();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                      QPoint(rows->width() / 2, rows->sectionViewportPosition(2) + rows->sectionSize(2) / 2));
+    EXPECT_TRUE(near(colourAt(2, 1), highlight));
+    EXPECT_EQ(colourAt(0, 1), plain[0]);
+    EXPECT_EQ(colourAt(1, 1), plain[1]);
+    // What is drawn is what Ctrl+C copies.
+    QTest::keyClick(g, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "test_step\tresult_type\r\n=========\t===========\r\n3\tP\t\r\n");
+}

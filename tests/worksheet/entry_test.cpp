@@ -967,6 +967,26 @@ TEST_F(EntryTest, APasteIntoANumberReadingPassesTheFilter) {
     }
 }
 
+// A reading typed beyond what the cell holds: the key is not taken, and the
+// cell says what it takes.
+TEST_F(EntryTest, AKeyBeyondTheReadingsLengthIsSaid) {
+    load({step(1, "12", "V", "11", "13", 2)});
+    click(0, 19);
+    prompter.messages.clear();
+    keys("12345678901");
+    EXPECT_EQ(shown(), "1234567890");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith("A reading of this step is a number of at most 10 characters"))
+        << prompter.messages[0].text.toStdString();
+    // A letter is only not taken, as always.
+    prompter.messages.clear();
+    editor()->clear();
+    keys("x");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
 TEST_F(EntryTest, APasteReplacesTheSelectionAndACellInErrorIsTypedOver) {
     load({step(1, "12", "V", "11", "13", 2)});
     // A reading that is no number (as an older version let in) is red...
@@ -1156,6 +1176,10 @@ TEST_F(EntryTest, ATextReadingAndANoteTakeWhatTheResultsKeep) {
     // Lines become one; what fits is taken, and typing stops at the end.
     putIn(editor(), QStringLiteral("line one\nline two"), Way::CtrlV);
     EXPECT_EQ(shown(), "line one line two");
+    // No tab either: typing Tab leaves the cell.
+    editor()->clear();
+    putIn(editor(), QStringLiteral("1\t2\t3"), Way::CtrlV);
+    EXPECT_EQ(shown(), "1 2 3");
     editor()->clear();
     putIn(editor(), QString(limit - 1, QLatin1Char('x')), Way::CtrlV);
     keys("yz");
@@ -1316,4 +1340,51 @@ TEST_F(EntryTest, TheActualValueQuestionsDefaultToCancel) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, Qt::Key_Return);
         EXPECT_EQ(box.standardButton(box.clickedButton()), QMessageBox::Cancel);
     }
+}
+
+// The arrows pass blank lines and labels as Enter does, with a cell being
+// typed and without: what is typed after an arrow lands on a step that takes
+// it. With no such step that way the cursor stays where it is. Ctrl+Home,
+// Ctrl+End and the page keys go on from a label to the nearest step.
+TEST_F(EntryTest, ArrowsPassBlankAndLabelRowsAsEnterDoes) {
+    load({step(7), step(1, "10", "V", "9", "11", 2), step(7), step(0), step(8), step(1, "5", "V", "4", "6", 2),
+          step(7)});
+    const int a = ws().FirstUUTCol;
+    auto at = [&](int row) { return w->Grid->model().index(row, a); };
+    click(1, a);
+    QTest::keyClick(units(), Qt::Key_Down);
+    EXPECT_EQ(units()->currentIndex(), at(5));
+    keys("5.12");
+    enter();
+    EXPECT_EQ(ws().cellText(5, a), "5.12");
+
+    // Up from a cell being typed: the reading is kept, the labels passed.
+    click(5, a);
+    keys("4.91");
+    QTest::keyClick(editor() ? static_cast<QWidget*>(editor()) : units(), Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ws().cellText(5, a), "4.91");
+    EXPECT_EQ(units()->currentIndex(), at(1));
+    keys("10.23");
+    enter();
+    EXPECT_EQ(ws().cellText(1, a), "10.23");
+
+    // Only labels below the last step and above the first: the cursor stays.
+    click(5, a);
+    QTest::keyClick(units(), Qt::Key_Down);
+    EXPECT_EQ(units()->currentIndex(), at(5));
+    click(1, a);
+    QTest::keyClick(units(), Qt::Key_Up);
+    EXPECT_EQ(units()->currentIndex(), at(1));
+
+    // The first and last rows are labels: Ctrl+Home and Ctrl+End stop on
+    // the first and last step.
+    click(5, a);
+    QTest::keyClick(units(), Qt::Key_Home, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(units()->currentIndex(), at(1));
+    QTest::keyClick(units(), Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(units()->currentIndex().row(), 5);   // in the last column, as Ctrl+End goes
+    EXPECT_TRUE(prompter.messages.empty());
 }

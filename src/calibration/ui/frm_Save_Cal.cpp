@@ -10,6 +10,7 @@
 #include "platform/prompter.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/masked_edit.h"
+#include "platform/ui/text_drop.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -116,10 +117,13 @@ frm_Save_Cal::frm_Save_Cal(const SaveCalRequest& request, QWidget* parent, const
     cmd_Cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmd_Cancel->setObjectName(QStringLiteral("cmd_Cancel"));
     for (QPushButton* b : {cmd_Save, cmd_Cancel}) {
-        // Enter moves between the fields; it never presses a button.
+        // Enter in a field moves on to the next control and never presses a
+        // button from there; a button that has the focus is pressed by it
+        // (pressesOnEnter).
         b->setAutoDefault(false);
         b->setDefault(false);
         b->setMinimumSize(tw(kButtonWidth), tw(kButtonHeight));
+        b->installEventFilter(this);
     }
 
     auto* fixed = new QGridLayout;
@@ -165,6 +169,20 @@ frm_Save_Cal::frm_Save_Cal(const SaveCalRequest& request, QWidget* parent, const
     connect(cmd_Cancel, &QPushButton::clicked, this, &frm_Save_Cal::cmd_Cancel_Click);
 
     Form_Load();
+    orderTabs();
+}
+
+// The keyboard goes through the dialog as it reads: the date, temperature
+// and humidity, every field of the list in its order (row by row), and only
+// then the buttons. The buttons are made before the fields, so without this
+// Tab would reach Save before the first field.
+void frm_Save_Cal::orderTabs() {
+    std::vector<QWidget*> chain{Cal_date, num_Temp, num_Humidity};
+    for (const Field& f : fields_)
+        if (f.control) chain.push_back(f.control);
+    chain.push_back(cmd_Save);
+    chain.push_back(cmd_Cancel);
+    for (size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
 }
 
 void frm_Save_Cal::Form_Load() {
@@ -190,6 +208,10 @@ void frm_Save_Cal::Form_Load() {
         lbl_Save0->setText(tr_(QStringLiteral("Calibration Date")));
         lbl_Save4->setText(tr_(QStringLiteral("Temperature")));
         lbl_Save5->setText(tr_(QStringLiteral("Humidity")));
+        // The environment is kept as the number typed: no more digits than
+        // its mask has places.
+        num_Temp->setLimits(lbl_Save4->text());
+        num_Humidity->setLimits(lbl_Save5->text());
 
         showStoredNumber(num_Temp, temperature);
         showStoredNumber(num_Humidity, humidity);
@@ -235,6 +257,7 @@ void frm_Save_Cal::buildFields() {
             auto* box = new platform::MaskedEdit(cell);
             box->setObjectName(QStringLiteral("NumberField_%1").arg(k));
             setUpNumberBox(box, f.mask);
+            box->setLimits(f.title);
             box->setAlignment(Qt::AlignRight);
             if (f.number) box->setValue(*f.number);
             if (!f.numberText.isEmpty()) box->setText(f.numberText);
@@ -251,6 +274,7 @@ void frm_Save_Cal::buildFields() {
             box->addItems(f.entries);
             box->setCurrentIndex(f.selected);
             if (pick) {
+                platform::takeOnlyOneLine(box->lineEdit());
                 if (f.selected < 0) box->setEditText(QString());
                 enterMovesOn(box->lineEdit());
             }
@@ -261,6 +285,8 @@ void frm_Save_Cal::buildFields() {
             auto* box = new QLineEdit(cell);
             box->setObjectName(QStringLiteral("tb_TextBox_%1").arg(k));
             if (f.maxLength > 0) box->setMaxLength(f.maxLength);
+            // A paste or a drop takes what typing takes: one line, no tab.
+            platform::takeOnlyOneLine(box);
             box->setText(f.text);
             box->setCursorPosition(0);
             selectsOnFocus(box);
@@ -326,7 +352,17 @@ void frm_Save_Cal::selectsOnFocus(QWidget* w) {
 
 bool frm_Save_Cal::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* ke = static_cast<QKeyEvent*>(event);
+        const int key = ke->key();
+        if (auto* button = qobject_cast<QPushButton*>(watched)) {
+            // A button that has the focus is pressed by Enter, as by Space.
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && button->isEnabled() &&
+                !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                button->click();
+                return true;
+            }
+            return QDialog::eventFilter(watched, event);
+        }
         const bool field = watched != num_Temp && watched != num_Humidity;
         if (field && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
             // Enter moves on to the next control, as Tab does.
@@ -391,6 +427,20 @@ void frm_Save_Cal::cmd_Save_Click() {
             captions.push_back(f.title->text());
         }
 
+        // A date box that holds a text that is no date says so, before a
+        // required field is asked for.
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const auto* box = qobject_cast<const platform::DateEdit*>(controls[i]);
+            if (!box || box->isHidden() || box->text().trimmed().isEmpty() || box->date()) continue;
+            platform::MessageRequest m;
+            m.text = tr_(QStringLiteral("\"%1\" in the field \"%2\" is not a date."))
+                         .arg(box->text().trimmed(), captions[i]);
+            m.title = tr_(QStringLiteral("Warning..."));
+            m.icon = platform::MsgIcon::Exclamation;
+            platform::prompter().message(m, this);
+            controls[i]->setFocus();
+            return;
+        }
         if (const auto missing = firstMissingRequired(values, core::calFormFields())) {
             platform::MessageRequest m;
             m.text = tr_(QStringLiteral("Field \"xxx\" must contain text"));

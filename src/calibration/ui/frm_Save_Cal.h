@@ -73,6 +73,7 @@ protected:
 private:
     void Form_Load();
     void buildFields();
+    void orderTabs();
     void enterMovesOn(QWidget* w);
     void selectsOnFocus(QWidget* w);
 

@@ -16,6 +16,7 @@
 #include "core/ui/form_translation.h"
 #include "core/ui/row_chooser.h"
 #include "core/ui/window_services.h"
+#include "platform/ui/text_drop.h"
 #include "platform/desktop_opener.h"
 #include "platform/prompter.h"
 #include "richtext/ui/rich_text_view.h"
@@ -315,7 +316,12 @@ void frm_RunTime::buildSetup() {
     cmd_ClearSTD->setEnabled(false);
     lv_Std_List = listView(pnl_Standards, "lv_Std_List", 120, 1140, 2625, 1590);
 
-    for (QLineEdit* box : {tb_AssetNumber, tb_STD}) box->installEventFilter(this);
+    for (QLineEdit* box : {tb_AssetNumber, tb_STD}) {
+        box->installEventFilter(this);
+        // Asset numbers are typed: a paste or a drop takes no tab or line
+        // break inside them.
+        platform::takeOnlyOneLine(box);
+    }
     for (QTreeWidget* list : {lv_UUT_List, lv_Std_List}) list->installEventFilter(this);
 
     connect(cmd_Enter, &QToolButton::clicked, this, [this] { setup_.cmd_Enter_Click(boxText(SetupBox::AssetNumber)); });
@@ -737,7 +743,7 @@ void frm_RunTime::TabStrip1_Click(int index) {
             Grid->Position_Asset_Labels();
             SetGridHeight();
             Grid->setCurrentSplit(1);
-            if (ws.UUTCount > 0) Grid->setCurrentCell(0, ws.FirstUUTCol);
+            if (ws.UUTCount > 0) Grid->setCurrentCell(Grid->firstReadingRow(), ws.FirstUUTCol);
             if (Grid->isVisible()) Grid->pane(1)->setFocus();
             LastCol = ws.FirstUUTCol;
             LastRow = 0;
@@ -835,8 +841,23 @@ void frm_RunTime::showHibernated(int count, bool translated) {
 
 void frm_RunTime::cmd_New_Click() {
     try {
-        keepReadings_ = false;
         ws::Worksheet& ws = worksheet();
+        // New drops the worksheet: readings not saved (a save that a failure
+        // stopped leaves them so) are asked about first, as closing does.
+        const CloseQuestion q = closeQuestion(ws.UnsavedReadings, cmd_PopSave->isEnabled());
+        if (q == CloseQuestion::SaveNow) {
+            switch (platform::prompter().message(closeMessage(q), this)) {
+            case platform::MsgAnswer::Yes:
+                // New goes on only after a save that completed.
+                if (!cmd_PopSave_Click()) return;
+                break;
+            case platform::MsgAnswer::No: break;
+            default: return;
+            }
+        } else if (q == CloseQuestion::Resume) {
+            if (platform::prompter().message(closeMessage(q), this) == platform::MsgAnswer::Yes) return;
+        }
+        keepReadings_ = false;
         state_.PartialSave = false;
         NewInProgress = true;   // the tab check lets the change to Setup pass
         ws.DatasheetLoaded = false;
@@ -949,6 +970,9 @@ bool frm_RunTime::resume(const HibernatedCalibration& cal) {
                                         [&](const StandardItem& o) { return o.mtag == s.mtag; });
         if (!listed) setup_.addStandard(s);
     }
+    // A standard left out is named, with why, before the Calibrate tab's
+    // check may refuse for want of one.
+    if (const auto notice = leftOutStandardsNotice(cal.ctag)) platform::prompter().message(*notice, this);
 
     if (!selectTab(1) || !worksheet().DatasheetLoaded) {
         platform::prompter().message({Translate(QStringLiteral("The hibernated calibration was not resumed.")),

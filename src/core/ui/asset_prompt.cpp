@@ -110,6 +110,10 @@ void frm_AssetPrompt::Form_Load() {
         translateWindow(*this);
         lblAcceptance->hide();
         Combo1->setEditText(request_.PromptAssetNo);
+        // The number of the last use stands selected: typing the next one
+        // replaces it, while Enter takes it again.
+        Combo1->lineEdit()->selectAll();
+        Combo1->setFocus();
     } catch (...) {
         reportTrapped(QStringLiteral("frm_AssetPrompt.Form_Load"));
     }

@@ -665,7 +665,12 @@ void frm_Editor::sendAsTab(QObject* target, Qt::KeyboardModifiers modifiers) {
     skipLeaveCheck_ = false;
 }
 
-void frm_Editor::insertChecked(CellEditor* e, const QString& text, int at) {
+void frm_Editor::insertChecked(CellEditor* e, const QString& pasted, int at) {
+    // A cell copied from elsewhere often ends with a line break; inside the
+    // text a tab or a line break refuses it whole (typing makes neither).
+    QString text = pasted;
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
+    while (text.startsWith(QLatin1Char('\n')) || text.startsWith(QLatin1Char('\r'))) text.remove(0, 1);
     int start = at;
     int length = 0;
     if (at < 0) {
@@ -678,6 +683,8 @@ void frm_Editor::insertChecked(CellEditor* e, const QString& text, int at) {
                  core::globals().DecimalSymbol, &refusal);
     if (!typed) {
         if (refusal == CharVerdict::TooLong) sayTooLong(e->column(), int(e->text().size()) - length + int(text.size()));
+        if (refusal == CharVerdict::TooManyDigits) sayTooManyDigits(e->column());
+        if (refusal == CharVerdict::Refuse) platform::prompter().beep();
         return;
     }
     e->setText(typed->text);
@@ -699,6 +706,20 @@ void frm_Editor::sayTooLong(int column, int length) {
     const QString text =
         Translate(QStringLiteral("These values are longer than their columns can hold:")) + QStringLiteral("\r\n") +
         overlongLines({o});
+    QTimer::singleShot(0, this, [this, text] {
+        platform::MessageRequest m;
+        m.text = text;
+        m.title = Translate(QStringLiteral("Warning"));
+        m.icon = platform::MsgIcon::Exclamation;
+        platform::prompter().message(m, this);
+    });
+}
+
+void frm_Editor::sayTooManyDigits(int column) {
+    const QString text = Translate(QStringLiteral("%1 takes a number of at most %2 digits."))
+                             .arg(Translate(QString::fromLatin1(StepColumnCaptions[size_t(column)])))
+                             .arg(NumberCellDigits);
+    // Said once the editor's handler has returned, as sayTooLong says its.
     QTimer::singleShot(0, this, [this, text] {
         platform::MessageRequest m;
         m.text = text;
@@ -753,6 +774,9 @@ bool frm_Editor::editorKey(CellEditor* e, QKeyEvent* k) {
     case CharVerdict::Refuse: return true;
     case CharVerdict::TooLong:
         sayTooLong(e->column(), int(e->text().size()) - selection + 1);
+        return true;
+    case CharVerdict::TooManyDigits:
+        sayTooManyDigits(e->column());
         return true;
     case CharVerdict::LeadingMinus:
         QCoreApplication::processEvents();

@@ -213,6 +213,8 @@ private:
     void insertChecked(class CellEditor* e, const QString& text, int at);
     // Says, after the key or paste, that a column holds no more characters.
     void sayTooLong(int column, int length);
+    // Says that a number cell takes no more digits than a number keeps.
+    void sayTooManyDigits(int column);
     void sendSymbol(QChar ch);
     // The user's click on the Transducer button (its clicked signal).
     void transducerClicked(bool down);

@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace tsl::designer {
 
 using core::Translate;
@@ -89,6 +91,19 @@ InstructionPanelUi::InstructionPanelUi(frm_Editor& owner, QFrame* frame) : QObje
     cmd_ExtPreview =
         pictureButton(frame, "cmd_ExtPreview", "preview", "Preview Instructions", 2640, 792, 495, 435);
     cmd_ExtPreview->setEnabled(false);
+    // The kinds' names end before the preview button, whatever their
+    // language and font: the button, the title and the file's box move
+    // right by what the longest name needs, the box keeping its right edge.
+    int namesEnd = 0;
+    for (QLabel* l : lbl_RadioButton) namesEnd = std::max(namesEnd, l->x() + l->width());
+    const int overlap = namesEnd + twipsToPixels(60) - cmd_ExtPreview->x();
+    if (overlap > 0) {
+        cmd_ExtPreview->move(cmd_ExtPreview->x() + overlap, cmd_ExtPreview->y());
+        lbl_SpecTitle->move(lbl_SpecTitle->x() + overlap, lbl_SpecTitle->y());
+        lbl_Filespec->setGeometry(lbl_Filespec->x() + overlap, lbl_Filespec->y(),
+                                  std::max(lbl_Filespec->width() - overlap, twipsToPixels(1500)),
+                                  lbl_Filespec->height());
+    }
 
     connect(cmd_Inst_OK, &QToolButton::clicked, this, [this] { cmd_Inst_OK_Click(); });
     connect(cmd_Inst_Select, &QToolButton::clicked, this, [this] { cmd_Inst_Select_Click(); });

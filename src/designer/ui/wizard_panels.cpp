@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "designer/ui/frm_editor.h"
+#include "platform/prompter.h"
 #include "platform/ui/text_drop.h"
 #include "worksheet/ws_text.h"
 
@@ -16,7 +17,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
+#include <memory>
 
 namespace tsl::designer {
 
@@ -134,6 +139,71 @@ platform::KeyRule transRule(int index) {
     };
 }
 
+// The digits of a wizard number that a number keeps exactly, and of its
+// exponent: the steps made from the boxes are calculated with the number
+// typed, never with a rounded or an infinite one.
+constexpr int kWizardDigits = 15;
+constexpr int kWizardExponentDigits = 2;
+
+bool beyondExactNumber(const QString& text) {
+    const qsizetype e = text.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
+    const QString mantissa = e < 0 ? text : text.left(e);
+    const QString exponent = e < 0 ? QString() : text.mid(e + 1);
+    auto digits = [](const QString& t) { return std::count_if(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }); };
+    return digits(mantissa) > kWizardDigits || digits(exponent) > kWizardExponentDigits;
+}
+
+// The text of a box with `key` typed over its selection.
+QString typedInto(const QLineEdit* edit, QChar key) {
+    QString after = edit->text();
+    const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    after.replace(start, edit->hasSelectedText() ? int(edit->selectedText().size()) : 0, key);
+    return after;
+}
+
+// Says, once the handler that refused has returned, what a wizard's number
+// box takes; the box is named by the caption over it.
+void sayBeyond(QLineEdit* edit) {
+    QString name;
+    if (auto* l = qobject_cast<QLabel*>(edit->property("nameLabel").value<QObject*>())) name = l->text();
+    QTimer::singleShot(0, edit, [edit, name] {
+        platform::MessageRequest m;
+        m.text = Translate(QStringLiteral("%1 takes a number of at most %2 digits, and an exponent of at most %3 digits."))
+                     .arg(name)
+                     .arg(kWizardDigits)
+                     .arg(kWizardExponentDigits);
+        m.title = Translate(QStringLiteral("Notice"));
+        m.icon = platform::MsgIcon::Exclamation;
+        platform::prompter().message(m, edit->window());
+        edit->setFocus();
+    });
+}
+
+// A number box of a wizard named by `caption`: a paste or a drop takes what
+// typing its keys through `rule` takes, no more digits than a number keeps;
+// a text refused for its digits says so, any other refusal sounds.
+void takeExactNumber(QLineEdit* edit, QLabel* caption, platform::KeyRule rule) {
+    edit->setProperty("nameLabel", QVariant::fromValue<QObject*>(caption));
+    auto beyond = std::make_shared<bool>(false);
+    platform::takeOnlyTypedText(
+        edit,
+        [rule = std::move(rule), beyond](QChar key, const QString& text, int caret,
+                                         int selection) -> std::optional<platform::TypedText> {
+            std::optional<platform::TypedText> next = rule(key, text, caret, selection);
+            if (next && beyondExactNumber(next->text)) {
+                *beyond = true;
+                return std::nullopt;
+            }
+            return next;
+        },
+        true, {},
+        [edit, beyond] {
+            if (*beyond) sayBeyond(edit);
+            else platform::prompter().beep();
+            *beyond = false;
+        });
+}
+
 bool validatingReason(const QFocusEvent* f) {
     return f->reason() != Qt::PopupFocusReason && f->reason() != Qt::ActiveWindowFocusReason;
 }
@@ -232,8 +302,12 @@ TestWizard::TestWizard(frm_Editor& owner, QFrame* frame) : QObject(frame), owner
     // A paste or a drop takes what typing its keys takes.
     const SpecField specFields[5] = {SpecField::Spec0, SpecField::Spec1, SpecField::Spec2, SpecField::Spec3,
                                      SpecField::Spec4};
-    for (size_t i = 0; i < 5; ++i) platform::takeOnlyTypedText(Spec[i], specRule(specFields[i]));
-    platform::takeOnlyTypedText(num_Step_Size, specRule(SpecField::StepSize));
+    QLabel* const captions[5] = {Label9, Label10, Label1, Label4, frame->findChild<QLabel*>(QStringLiteral("lbl_Floor"))};
+    for (size_t i = 0; i < 5; ++i) takeExactNumber(Spec[i], captions[i], specRule(specFields[i]));
+    takeExactNumber(num_Step_Size, lbl_StepSize, specRule(SpecField::StepSize));
+    // The units go into the step's Units column: one line, no longer than it.
+    tb_Units->setMaxLength(columnMaxLength(ds::Col::Units));
+    platform::takeOnlyOneLine(tb_Units);
     platform::takeOnlyTypedText(tb_Places, specRule(SpecField::Places));
 
     connect(OKButton, &QToolButton::clicked, this, [this] { OKButton_Click(owner_.ctrlHeld()); });
@@ -358,7 +432,14 @@ bool TestWizard::eventFilter(QObject* o, QEvent* e) {
             else if (edit == num_Step_Size) field = SpecField::StepSize;
             const int selected = int(edit->selectedText().size());
             if (!specCharAdmitted(field, *ch, edit->text(), selected, sep())) return true;
-            if (edit == tb_Places) edit->clear();   // one digit: a new one replaces it
+            if (edit == tb_Places) {
+                edit->clear();   // one digit: a new one replaces it
+                return false;
+            }
+            if (*ch != QChar(8) && beyondExactNumber(typedInto(edit, *ch))) {
+                sayBeyond(edit);
+                return true;
+            }
             return false;
         }
         case QEvent::FocusIn:
@@ -432,8 +513,17 @@ TransducerWizard::TransducerWizard(frm_Editor& owner, QFrame* frame) : QObject(f
     tb_Trans[10] = box(frame, QStringLiteral("tb_Trans_10"), 7680, row1, w, this);
     for (QLineEdit* u : {rtb_Trans_I_units, rtb_Trans_O_units}) u->setContextMenuPolicy(Qt::NoContextMenu);
     // A paste or a drop takes what typing its keys takes.
-    for (int i = 0; i < int(tb_Trans.size()); ++i)
-        if (tb_Trans[size_t(i)]) platform::takeOnlyTypedText(tb_Trans[size_t(i)], transRule(i));
+    const std::pair<int, const char*> transCaptions[] = {{0, "lbl_StartInput"}, {5, "lbl_EndInput"},
+                                                         {6, "lbl_InputStep"},  {2, "lbl_StartOutput"},
+                                                         {7, "lbl_EndOutput"},  {4, "lbl_Resolution"},
+                                                         {8, "Label7"},         {9, "Label3"},
+                                                         {10, "lbl_TFloor"}};
+    for (const auto& [i, caption] : transCaptions)
+        takeExactNumber(tb_Trans[size_t(i)], frame->findChild<QLabel*>(QString::fromLatin1(caption)), transRule(i));
+    // The units go into the steps' Units columns: one line, no longer than them.
+    rtb_Trans_I_units->setMaxLength(columnMaxLength(ds::Col::InputUnits));
+    rtb_Trans_O_units->setMaxLength(columnMaxLength(ds::Col::Units));
+    for (QLineEdit* u : {rtb_Trans_I_units, rtb_Trans_O_units}) platform::takeOnlyOneLine(u);
     cmd_T_OK = okButton(frame, "cmd_T_OK");
     new CornerKeeper(frame, cmd_T_OK);
     chk_Span = check(frame, "chk_Span", "Span", 6480, 1560);
@@ -555,7 +645,12 @@ bool TransducerWizard::eventFilter(QObject* o, QEvent* e) {
             if (index == 4 && *ch != QChar(8) && !edit->text().isEmpty() && !edit->hasSelectedText()) return true;
             switch (transCharVerdict(index, *ch, edit->text(), sep())) {
             case TransKey::Refuse: return true;
-            case TransKey::Admit: return false;
+            case TransKey::Admit:
+                if (*ch != QChar(8) && beyondExactNumber(typedInto(edit, *ch))) {
+                    sayBeyond(edit);
+                    return true;
+                }
+                return false;
             case TransKey::AppendExponent:
                 edit->setText(edit->text() + QStringLiteral("E-"));
                 edit->setCursorPosition(int(edit->text().size()));

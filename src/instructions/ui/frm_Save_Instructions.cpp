@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/prompter.h"
+#include "platform/ui/text_drop.h"
 #include "core/ui/form_translation.h"
 #include "core/ui/window_services.h"
 
@@ -41,6 +42,8 @@ frm_Save_Instructions::frm_Save_Instructions(const DocInfoType& info, bool title
         e->setObjectName(QString::fromLatin1(name));
         e->setMaxLength(length);
         e->installEventFilter(this);
+        // A paste or a drop takes what typing takes: one line, no tab.
+        platform::takeOnlyOneLine(e);
         connect(e, &QLineEdit::textChanged, this, [this] { tb_SaveField_Change(); });
         return e;
     };

@@ -92,15 +92,20 @@ void mnuDeleteDatasheet_Click(QWidget* parent, const core::RowChooser& chooser) 
         const core::ChooserResult& chosen = *answer;
         const QStringList keys = chosen.SelectedKeys.split(core::ListDelimiter());
         const int n = int(keys.size());
+        // The question names what the deletion strands: hibernated
+        // calibrations that could no longer be resumed, and the assets
+        // whose default datasheet goes.
+        const QString leftBehind = leftBehindText(leftBehindBy(*core::mainConnection(), keys));
         if (n > 1) {
             if (!confirm(Translate(QStringLiteral("Really delete the")) + QLatin1Char(' ') + QString::number(n) +
-                             QLatin1Char(' ') + Translate(QStringLiteral("selected datasheets?")),
+                             QLatin1Char(' ') + Translate(QStringLiteral("selected datasheets?")) + leftBehind,
                          QStringLiteral("Tessaly"), platform::MsgIcon::Question, parent))
                 return;
         } else {
             const QString label = datasheetLabel(chosen.SelectedRows.split(core::ListDelimiter()));
-            if (!confirm(Translate(QStringLiteral("Really delete datasheet")) + QStringLiteral(" \"") + label + QLatin1Char('"'), QStringLiteral("Tessaly"),
-                         platform::MsgIcon::Question, parent))
+            if (!confirm(Translate(QStringLiteral("Really delete datasheet")) + QStringLiteral(" \"") + label +
+                             QLatin1Char('"') + leftBehind,
+                         QStringLiteral("Tessaly"), platform::MsgIcon::Question, parent))
                 return;
         }
         const int deleted = deleteDatasheets(*core::mainConnection(), keys);

@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace tsl::library {
 
 namespace {
@@ -51,10 +53,10 @@ void setWhole(QLineEdit* (&boxes)[8], Box box, const QString& text) {
     boxes[box]->setText(text);
 }
 
-// What the interval box takes of a typed key.
-bool intervalKey(QChar key) {
-    return (key >= QLatin1Char('0') && key <= QLatin1Char('9')) || QString(key) == core::globals().DecimalSymbol;
-}
+// What the interval box takes of a typed key: digits. Its column keeps a
+// whole number, so a decimal symbol would store another number than the
+// one typed.
+bool intervalKey(QChar key) { return key >= QLatin1Char('0') && key <= QLatin1Char('9'); }
 
 // A Windows colour number (0x00BBGGRR) as a colour; invalid for a text that
 // is no number.
@@ -94,10 +96,15 @@ frm_Save_DS::frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent)
         tbPic_1[i]->installEventFilter(this);
     }
     tbPic_1[NameBox]->setToolTip(QStringLiteral("Required name"));
-    // The interval takes digits and the decimal symbol, typed or pasted or
-    // dropped.
-    platform::takeOnlyTypedText(tbPic_1[IntervalBox],
-                                platform::admitting([](QChar key, const QString&, int, int) { return intervalKey(key); }));
+    // The text boxes take by paste or drop what typing takes: one line, no
+    // tab, no more than their columns hold.
+    for (int i = 0; i < 8; ++i)
+        if (i != IntervalBox) platform::takeOnlyOneLine(tbPic_1[i]);
+    // The interval takes digits, typed or pasted or dropped, no more than
+    // its column keeps; beyond that it says what it takes.
+    platform::takeOnlyTypedText(
+        tbPic_1[IntervalBox], platform::admitting([](QChar key, const QString&, int, int) { return intervalKey(key); }),
+        true, {}, [this] { sayIntervalLimit(); });
     LB_Int_Type = new QComboBox(this);
     LB_Int_Type->setObjectName(QStringLiteral("LB_Int_Type"));
     LB_Int_Type->installEventFilter(this);
@@ -121,11 +128,13 @@ frm_Save_DS::frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent)
     cmd_Save->setObjectName(QStringLiteral("cmd_Save"));
     cmd_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmd_Cancel->setObjectName(QStringLiteral("cmd_Cancel"));
-    // Enter never presses a button: it moves to the next field.
+    // Enter in a field never presses a button: it moves to the next field.
+    // A button that has the focus is pressed by it.
     for (QPushButton* b : {cmd_Save, cmd_Cancel}) {
         b->setAutoDefault(false);
         b->setDefault(false);
         b->setMinimumSize(80, 28);
+        b->installEventFilter(this);
     }
     cmd_Save->setEnabled(false);
 
@@ -173,6 +182,17 @@ frm_Save_DS::frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent)
     connect(cmd_Save, &QPushButton::clicked, this, &frm_Save_DS::cmd_Save_Click);
     connect(cmd_Cancel, &QPushButton::clicked, this, &frm_Save_DS::cmd_Cancel_Click);
     connect(cmd_DB_Select, &QToolButton::clicked, this, &frm_Save_DS::cmd_DB_Select_Click);
+
+    // The keyboard goes through the dialog as it reads: down the left
+    // column, each row from left to right, then the comments and the
+    // buttons.
+    QWidget* const order[] = {opt_SourceMeasure[0], opt_SourceMeasure[1], tbPic_1[NameBox], tbPic_1[MfrBox],
+                                    tbPic_1[ModelBox],    cmd_DB_Select,        tbPic_1[DescBox], chk_AllowHibernate,
+                                    tbPic_1[IntervalBox], LB_Int_Type,          tbPic_1[StatusBox], tbPic_1[AuthorBox],
+                                    tbPic_1[VersionBox],  d_Info,               RTB,              cmd_Save,
+                                    cmd_Cancel};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     Form_Load();
 }
 
@@ -245,6 +265,14 @@ bool frm_Save_DS::eventFilter(QObject* o, QEvent* e) {
     auto* w = qobject_cast<QWidget*>(o);
     if (e->type() == QEvent::KeyPress && w) {
         auto* k = static_cast<QKeyEvent*>(e);
+        if (auto* button = qobject_cast<QPushButton*>(o)) {
+            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && button->isEnabled() &&
+                !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                button->click();
+                return true;
+            }
+            return QDialog::eventFilter(o, e);
+        }
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             focusNextChild();
             return true;
@@ -253,11 +281,31 @@ bool frm_Save_DS::eventFilter(QObject* o, QEvent* e) {
             !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             const QString t = k->text();
             if (t.size() != 1 || !intervalKey(t.at(0))) return true;   // dropped
+            QLineEdit* box = tbPic_1[IntervalBox];
+            const int selected = box->hasSelectedText() ? int(box->selectedText().size()) : 0;
+            if (box->text().size() - selected >= boxSize(IntervalBox)) {
+                sayIntervalLimit();
+                return true;
+            }
         }
     }
     if (e->type() == QEvent::FocusIn)
         if (auto* edit = qobject_cast<QLineEdit*>(o)) QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
     return QDialog::eventFilter(o, e);
+}
+
+void frm_Save_DS::sayIntervalLimit() {
+    // Once the handler that refused (a key, the menu's Paste) has returned.
+    QTimer::singleShot(0, this, [this] {
+        platform::MessageRequest m;
+        m.text = core::Translate(QStringLiteral("%1 takes a whole number of at most %2 digits."))
+                     .arg(core::Translate(QStringLiteral("Interval Length")))
+                     .arg(boxSize(IntervalBox));
+        m.title = core::Translate(QStringLiteral("Notice..."));
+        m.icon = platform::MsgIcon::Exclamation;
+        platform::prompter().message(m, this);
+        tbPic_1[IntervalBox]->setFocus();
+    });
 }
 
 void frm_Save_DS::keyPressEvent(QKeyEvent* e) {

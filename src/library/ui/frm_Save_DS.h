@@ -61,6 +61,8 @@ public Q_SLOTS:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // Says, after the handler that refused, what the interval box takes.
+    void sayIntervalLimit();
     void showEvent(QShowEvent* e) override;
 
 private:

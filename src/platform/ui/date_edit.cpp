@@ -46,6 +46,18 @@ bool inNames(QChar c) {
     return false;
 }
 
+// Whether `run` (letters typed together) begins a month or day name of the
+// shown dates.
+bool beginsName(const QString& run) {
+    const QLocale loc = displayLocale();
+    auto begins = [&run](const QString& name) { return name.startsWith(run, Qt::CaseInsensitive); };
+    for (int i = 1; i <= 12; ++i)
+        if (begins(loc.monthName(i, QLocale::ShortFormat)) || begins(loc.monthName(i, QLocale::LongFormat))) return true;
+    for (int i = 1; i <= 7; ++i)
+        if (begins(loc.dayName(i, QLocale::ShortFormat)) || begins(loc.dayName(i, QLocale::LongFormat))) return true;
+    return false;
+}
+
 } // namespace
 
 QString shortDatePattern() {
@@ -60,16 +72,26 @@ DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent), format_(shortDatePatter
     connect(drop, &QAction::triggered, this, &DateEdit::showCalendar);
     connect(this, &QLineEdit::textEdited, this, &DateEdit::textWasEdited);
     // A paste or a drop takes what typing the same keys takes.
-    takeOnlyTypedText(this, admitting([this](QChar key, const QString&, int, int) { return admits(key); }));
+    takeOnlyTypedText(this, admitting([this](QChar key, const QString& text, int caret, int selection) {
+                          return admits(key, text, caret, selection);
+                      }));
 }
 
-bool DateEdit::admits(QChar c) const {
+bool DateEdit::admits(QChar c, const QString& text, int start, int length) const {
     // Digits and the pattern's own separators only, and letters where the
-    // pattern names months or days.
+    // pattern names months or days, as far as they begin such a name.
     const bool separator = !c.isLetterOrNumber() && format_.contains(c);
+    if (c.isDigit() || separator) return true;
     const bool named = (c.isLetter() || inNames(c)) &&
                        (format_.contains(QLatin1String("MMM")) || format_.contains(QLatin1String("ddd")));
-    return c.isDigit() || separator || named;
+    if (!named) return false;
+    QString after = text;
+    after.replace(start, length, c);
+    auto inRun = [](QChar ch) { return ch.isLetter() || (!ch.isDigit() && !ch.isSpace() && inNames(ch)); };
+    qsizetype b = start, e = start + 1;
+    while (b > 0 && inRun(after.at(b - 1))) --b;
+    while (e < after.size() && inRun(after.at(e))) ++e;
+    return beginsName(after.mid(b, e - b));
 }
 
 void DateEdit::setFormat(const QString& format) {
@@ -123,8 +145,10 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const QString t = event->text();
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int length = hasSelectedText() ? int(selectedText().size()) : 0;
     if (!t.isEmpty() && t.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-        !admits(t.at(0))) {
+        !admits(t.at(0), text(), start, length)) {
         event->accept();
         return;
     }

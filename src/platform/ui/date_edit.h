@@ -2,8 +2,9 @@
 // A small date entry box on QLineEdit: the date is typed in a date pattern
 // (the user's short date by default) or picked from a calendar that the
 // button at the box's right end (or F4, Alt+Down) drops down. Only digits
-// and the pattern's separators are taken, typed or pasted or dropped. The
-// box may be empty; text that is no date when the box loses the focus (to
+// and the pattern's separators are taken, typed or pasted or dropped, and
+// letters only where the pattern names months or days and only as far as
+// they begin such a name ("abc" begins none). The box may be empty; text that is no date when the box loses the focus (to
 // anything but its own menu or calendar) goes back to the last date it held.
 #include <QDate>
 #include <QLineEdit>
@@ -43,8 +44,9 @@ protected:
 
 private:
     std::optional<QDate> parse(const QString& text) const;
-    // Whether the box takes the key `c` typed.
-    bool admits(QChar c) const;
+    // Whether the box takes the key `c` typed into `text` over the `length`
+    // characters from `start`.
+    bool admits(QChar c, const QString& text, int start, int length) const;
     void textWasEdited();
 
     QString format_;

@@ -1,11 +1,14 @@
 #include "platform/ui/masked_edit.h"
 
+#include "platform/prompter.h"
 #include "platform/ui/text_drop.h"
+#include "platform/ui_text.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace tsl::platform {
@@ -17,14 +20,113 @@ bool focusToOwnPopup(const QWidget* box, const QFocusEvent* event) {
     return false;
 }
 
+namespace {
+
+// The digit places of a mask before its point.
+int wholePlaces(const QString& mask) {
+    int n = 0;
+    for (const QChar c : mask) {
+        if (c == QLatin1Char('.')) break;
+        if (c == QLatin1Char('#') || c == QLatin1Char('0')) ++n;
+    }
+    return n;
+}
+
+} // namespace
+
 MaskedEdit::MaskedEdit(QWidget* parent) : QLineEdit(parent) {
-    // A paste or a drop takes what typing the same keys takes.
-    takeOnlyTypedText(this, admitting([this](QChar key, const QString& text, int caret, int selection) {
-                          return admits(key, text, caret, selection);
-                      }));
+    // A paste or a drop takes what typing the same keys takes; one beyond
+    // what the box keeps says so.
+    takeOnlyTypedText(
+        this,
+        admitting([this](QChar key, const QString& text, int caret, int selection) {
+            return admits(key, text, caret, selection);
+        }),
+        true, {}, [this] { sayRefusal(); });
 }
 
 int MaskedEdit::maxDecimals() const { return maskDecimals(editFormat_); }
+
+void MaskedEdit::setLimits(const QString& name, int wholeDigits, int maxChars, const QString& rule) {
+    name_ = name;
+    wholeDigits_ = wholeDigits;
+    maxChars_ = maxChars;
+    rule_ = rule;
+}
+
+int MaskedEdit::decimals() const {
+    int d = std::min(maxDecimals(), ExactDigits - 1);
+    if (maxChars_ > 0) d = std::min(d, std::max(0, maxChars_ - 2));
+    return d;
+}
+
+int MaskedEdit::wholeDigits() const {
+    int w = wholeDigits_ < 0 ? wholePlaces(editFormat_) : wholeDigits_;
+    w = std::clamp(w, 1, ExactDigits - decimals());
+    if (maxChars_ > 0) w = std::min(w, maxChars_);
+    return std::max(w, 1);
+}
+
+int MaskedEdit::maxChars() const {
+    const int d = decimals();
+    const int full = 1 + wholeDigits() + (d > 0 ? 1 + d : 0);
+    return maxChars_ > 0 ? std::min(maxChars_, full) : full;
+}
+
+QString MaskedEdit::limitText() const {
+    if (!rule_.isEmpty()) return rule_;
+    const QString name = name_.isEmpty() ? uiText(QStringLiteral("This box")) : name_;
+    const int d = decimals();
+    const bool charsBind = maxChars() < 1 + wholeDigits() + (d > 0 ? 1 + d : 0);
+    if (d == 0) {
+        if (charsBind)
+            return uiText(QStringLiteral("%1 takes a whole number of at most %2 characters."))
+                .arg(name)
+                .arg(maxChars());
+        return uiText(QStringLiteral("%1 takes a whole number of at most %2 digits.")).arg(name).arg(wholeDigits());
+    }
+    if (charsBind)
+        return uiText(QStringLiteral("%1 takes a number of at most %2 characters, with at most %3 digits before the "
+                                     "decimal point and %4 after it."))
+            .arg(name)
+            .arg(maxChars())
+            .arg(wholeDigits())
+            .arg(d);
+    return uiText(QStringLiteral("%1 takes a number of at most %2 digits before the decimal point and %3 after it."))
+        .arg(name)
+        .arg(wholeDigits())
+        .arg(d);
+}
+
+bool MaskedEdit::beyondLimits(const QString& after) const {
+    QString t = after;
+    if (!thousands_.isNull() && thousands_ != decimalPoint_) t.remove(thousands_);
+    if (t.size() > maxChars()) return true;
+    const qsizetype p = t.indexOf(decimalPoint_);
+    int whole = 0, fraction = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (!t.at(i).isDigit()) continue;
+        if (p >= 0 && i > p) ++fraction;
+        else ++whole;
+    }
+    return whole > wholeDigits() || fraction > decimals();
+}
+
+void MaskedEdit::sayRefusal() {
+    if (refusalPending_) return;
+    refusalPending_ = true;
+    // Not under the handler that refused (a key, the menu's Paste): the
+    // message takes the focus.
+    QTimer::singleShot(0, this, [this] {
+        refusalPending_ = false;
+        MessageRequest m;
+        m.text = limitText();
+        m.title = uiText(QStringLiteral("Notice..."));
+        m.icon = MsgIcon::Exclamation;
+        prompter().message(m, window());
+        setFocus();
+    });
+}
 
 std::optional<double> MaskedEdit::value() const {
     QString t = text().trimmed();
@@ -49,10 +151,10 @@ bool MaskedEdit::admits(QChar c, const QString& text, int start, int length) con
     after.replace(start, length, c);
     if (c.isDigit()) {
         const qsizetype p = after.indexOf(decimalPoint_);
-        return p < 0 || after.size() - p - 1 <= maxDecimals() || start <= p;
+        return (p < 0 || after.size() - p - 1 <= maxDecimals() || start <= p) && !beyondLimits(after);
     }
-    if (c == decimalPoint_) return maxDecimals() > 0 && after.count(decimalPoint_) == 1;
-    if (c == QLatin1Char('-')) return start == 0 && after.count(QLatin1Char('-')) == 1;
+    if (c == decimalPoint_) return maxDecimals() > 0 && after.count(decimalPoint_) == 1 && !beyondLimits(after);
+    if (c == QLatin1Char('-')) return start == 0 && after.count(QLatin1Char('-')) == 1 && !beyondLimits(after);
     return false;
 }
 
@@ -64,8 +166,19 @@ void MaskedEdit::keyPressEvent(QKeyEvent* event) {
     }
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int len = hasSelectedText() ? int(selectedText().size()) : 0;
-    if (admits(t.at(0), text(), start, len)) QLineEdit::keyPressEvent(event);
-    else event->accept();
+    if (admits(t.at(0), text(), start, len)) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A digit, the point or the sign that the box takes as a character but
+    // not as one more of its number: said, not only swallowed.
+    const QChar c = t.at(0);
+    if (c.isDigit() || c == decimalPoint_ || c == QLatin1Char('-')) {
+        QString after = text();
+        after.replace(start, len, c);
+        if (beyondLimits(after)) sayRefusal();
+    }
 }
 
 void MaskedEdit::focusInEvent(QFocusEvent* event) {

@@ -42,6 +42,25 @@ public:
     // Selects the whole text, so that typing replaces it.
     void selectValue() { selectAll(); }
 
+    // What the box holds besides its masks, so that the number kept is the
+    // number typed: at most `wholeDigits` digits before the decimal point
+    // (-1: as many as the edit mask has places there), at most `maxChars`
+    // characters in all (0: what the digits, a point and a sign make), and
+    // never more digits than a number keeps exactly (ExactDigits). A key or
+    // a text put in at once beyond that is refused with a message that names
+    // the box (`name`) and says what it takes (`rule` when given, else
+    // limitText()).
+    void setLimits(const QString& name, int wholeDigits = -1, int maxChars = 0, const QString& rule = {});
+    // The most digits before the point, after the point, and characters.
+    int wholeDigits() const;
+    int decimals() const;
+    int maxChars() const;
+    // What the box takes, as its refusal says it.
+    QString limitText() const;
+
+    // The digits of a number that a double keeps exactly.
+    static constexpr int ExactDigits = 15;
+
 Q_SIGNALS:
     void doubleClicked();
 
@@ -58,6 +77,16 @@ private:
     // Whether the box takes the key `c` typed into `text` over the `length`
     // characters from `start`.
     bool admits(QChar c, const QString& text, int start, int length) const;
+    // Whether a key that the box takes as a character is refused because the
+    // number would hold more than the box keeps.
+    bool beyondLimits(const QString& after) const;
+    // Says limitText() once the handler that refused has returned.
+    void sayRefusal();
+    bool refusalPending_ = false;
+    QString name_;
+    QString rule_;
+    int wholeDigits_ = -1;
+    int maxChars_ = 0;
 
     QString displayFormat_ = QStringLiteral("###0.0####");
     QString editFormat_ = QStringLiteral("###0.0####");

@@ -7,7 +7,8 @@ namespace tsl::platform {
 // Offers Qt's "Print to File (PDF)" beside the installed printers (the one
 // way to print on a machine without a printer) and lets the printer list
 // show that entry's name whole: Qt adds it only as the dialog is shown,
-// after the dialog took its size from the list as it was.
+// after the dialog took its size from the list as it was. The file to print
+// to is chosen with the prompter's file chooser.
 void offerPrintToFile(QPrintDialog& dialog);
 
 } // namespace tsl::platform

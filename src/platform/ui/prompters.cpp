@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QMimeDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QInputDialog>
@@ -190,17 +192,85 @@ std::optional<QString> QtPrompter::input(const InputRequest& r, QWidget* parent)
     return runInputBox(*this, r, parent);
 }
 
-QString QtPrompter::openFileName(const FileRequest& r, QWidget* parent) {
+namespace {
+
+// Icons and types of the files a file chooser lists, by their names only.
+// Qt's own provider asks the MIME database, which opens a file whose name
+// does not settle its type (an embedded database, its -wal and -shm files)
+// to read its first bytes; closing that handle drops every lock the process
+// holds on the file (POSIX locks belong to the process and the file, not
+// the handle), so the database engine's locks on an open database would go,
+// and the next program to close it would take itself for the last one and
+// remove the write-ahead log this program still writes to.
+class IconsByName : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isDir()) return icon(QAbstractFileIconProvider::Folder);
+        const QIcon themed = QIcon::fromTheme(typeOf(info).iconName());
+        return themed.isNull() ? icon(QAbstractFileIconProvider::File) : themed;
+    }
+    QString type(const QFileInfo& info) const override {
+        if (!info.isFile()) return QFileIconProvider::type(info);   // folders and drives: no file is read
+        const QMimeType mime = typeOf(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeType typeOf(const QFileInfo& info) const {
+        return mimeTypes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+    QMimeDatabase mimeTypes_;
+};
+
+QString startOf(const FileRequest& r) {
     QString start = r.directory;
     if (!r.defaultName.isEmpty()) start = r.directory.isEmpty() ? r.defaultName : r.directory + "/" + r.defaultName;
-    return QFileDialog::getOpenFileName(parent, r.title, start, r.filter);
+    return start;
 }
 
-QString QtPrompter::saveFileName(const FileRequest& r, QWidget* parent) {
-    QString start = r.directory;
-    if (!r.defaultName.isEmpty()) start = r.directory.isEmpty() ? r.defaultName : r.directory + "/" + r.defaultName;
-    return QFileDialog::getSaveFileName(parent, r.title, start, r.filter);
+} // namespace
+
+std::unique_ptr<QFileDialog> fileDialog(const FileRequest& r, QWidget* parent, bool forSaving) {
+    // Qt's own dialog, never the platform's: a native one (GTK's, a desktop
+    // portal's) reads the files it lists to find their types, inside this
+    // process or beside it, where the program cannot stop it.
+    auto dialog = std::make_unique<QFileDialog>(parent, r.title, QString(), r.filter);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // The provider is in place before the folder is listed: the list's
+    // icons and types are worked out as its entries arrive. The dialog owns
+    // it (its model, made before it, goes first).
+    struct Icons : QObject {
+        IconsByName provider;
+    };
+    auto* icons = new Icons;
+    icons->setParent(dialog.get());
+    dialog->setIconProvider(&icons->provider);
+    dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QString start = startOf(r);
+    const QFileInfo startInfo(start);
+    if (!start.isEmpty() && (startInfo.isDir() || start.endsWith(QLatin1Char('/')))) {
+        dialog->setDirectory(start);
+    } else if (!start.isEmpty()) {
+        if (!startInfo.path().isEmpty() && startInfo.path() != QLatin1String(".")) dialog->setDirectory(startInfo.path());
+        dialog->selectFile(startInfo.fileName());
+    }
+    return dialog;
 }
+
+namespace {
+QString runFileDialog(const FileRequest& r, QWidget* parent, bool forSaving) {
+    auto dialog = fileDialog(r, parent, forSaving);
+    if (dialog->exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog->selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+} // namespace
+
+QString QtPrompter::openFileName(const FileRequest& r, QWidget* parent) { return runFileDialog(r, parent, false); }
+
+QString QtPrompter::saveFileName(const FileRequest& r, QWidget* parent) { return runFileDialog(r, parent, true); }
 
 void QtPrompter::beep() { QApplication::beep(); }
 

@@ -6,8 +6,10 @@
 
 #include <QStringList>
 
+class QFileDialog;
 class QMessageBox;
 #include <deque>
+#include <memory>
 #include <functional>
 #include <vector>
 
@@ -27,6 +29,13 @@ inline constexpr char kKeepClearOf[] = "tslKeepClearOf";
 // (lines of a label and a value parted by tabs shown as a table, the values
 // in one column), icon and buttons.
 void fillMessageBox(QMessageBox& box, const MessageRequest& request);
+
+// The file chooser QtPrompter shows: Qt's own dialog (never the
+// platform's), whose icons and types of the files it lists go by their
+// names alone, so that listing a folder opens none of its files (an open
+// database among them: see prompters.cpp). Starts in the request's folder,
+// with its default name.
+std::unique_ptr<QFileDialog> fileDialog(const FileRequest& request, QWidget* parent, bool forSaving);
 
 // Answers with real Qt windows.
 class QtPrompter : public Prompter {

@@ -88,8 +88,9 @@ namespace {
 // The event filter of takeOnlyTypedText.
 class TypedTextGuard : public QObject {
 public:
-    TypedTextGuard(QLineEdit* edit, KeyRule rule, bool trimBlanks, QString menuName)
-        : QObject(edit), edit_(edit), rule_(std::move(rule)), trimBlanks_(trimBlanks), menuName_(std::move(menuName)) {
+    TypedTextGuard(QLineEdit* edit, KeyRule rule, bool trimBlanks, QString menuName, std::function<void()> refused)
+        : QObject(edit), edit_(edit), rule_(std::move(rule)), trimBlanks_(trimBlanks), menuName_(std::move(menuName)),
+          refused_(std::move(refused)) {
         edit->installEventFilter(this);
     }
 
@@ -113,7 +114,8 @@ private:
         }
         const std::optional<TypedText> typed = typeKeys(edit_->text(), start, length, piece, rule_);
         if (!typed || typed->text.size() > edit_->maxLength()) {
-            prompter().beep();
+            if (refused_) refused_();
+            else prompter().beep();
             return;
         }
         if (!fromMenu) {
@@ -149,12 +151,20 @@ private:
     KeyRule rule_;
     bool trimBlanks_;
     QString menuName_;
+    std::function<void()> refused_;
 };
 
 } // namespace
 
-void takeOnlyTypedText(QLineEdit* edit, KeyRule rule, bool trimBlanks, const QString& menuName) {
-    new TypedTextGuard(edit, std::move(rule), trimBlanks, menuName);
+void takeOnlyTypedText(QLineEdit* edit, KeyRule rule, bool trimBlanks, const QString& menuName,
+                       std::function<void()> refused) {
+    new TypedTextGuard(edit, std::move(rule), trimBlanks, menuName, std::move(refused));
+}
+
+void takeOnlyOneLine(QLineEdit* edit, const QString& menuName) {
+    // typeKeys refuses every character that no key types; the length is
+    // the box's own.
+    takeOnlyTypedText(edit, admitting([](QChar, const QString&, int, int) { return true; }), false, menuName);
 }
 
 } // namespace tsl::platform

@@ -47,7 +47,16 @@ bool takeTextInsertion(QLineEdit* edit, QEvent* event, const std::function<void(
 // the warning sound. Blanks and line ends around the text are dropped first
 // when `trimBlanks` (a number or a date copied from elsewhere often carries
 // them), else only line ends. The filter is a child of `edit`; a filter
-// installed on `edit` after it sees the events first.
-void takeOnlyTypedText(QLineEdit* edit, KeyRule rule, bool trimBlanks = true, const QString& menuName = {});
+// installed on `edit` after it sees the events first. `refused`, when given,
+// is called for a refused text in place of the warning sound (after the
+// handler that took the text has returned is its own affair).
+void takeOnlyTypedText(QLineEdit* edit, KeyRule rule, bool trimBlanks = true, const QString& menuName = {},
+                       std::function<void()> refused = {});
+
+// The rule of a box of one line of text: any character that typing puts
+// there (no tab, no line break, no other control character; the box's own
+// length limit holds). For a text box whose paste and drop would otherwise
+// take what no key types.
+void takeOnlyOneLine(QLineEdit* edit, const QString& menuName = {});
 
 } // namespace tsl::platform

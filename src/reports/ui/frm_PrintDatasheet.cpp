@@ -85,6 +85,11 @@ frm_PrintDatasheet::frm_PrintDatasheet(QWidget* parent)
     chk_Print_Options[0]->setObjectName(QStringLiteral("chk_Print_Options_0"));
     chk_Print_Options[0]->setGeometry(twips(720), twips(540), twips(2415), twips(255));
     DrevantLogo = productLogo(this, "DrevantLogo");
+    lbl_Status = new QLabel(this);
+    lbl_Status->setObjectName(QStringLiteral("lbl_Status"));
+    lbl_Status->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    lbl_Status->setWordWrap(true);
+    lbl_Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     DrevantLogo->setGeometry(twips(6420), twips(60), twips(975), twips(330));
     Label2 = new QLabel(QStringLiteral("Calibration Worksheets"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -266,7 +271,9 @@ void frm_PrintDatasheet::cmd_DoReport_Click(int Index) {
         PrintDatasheetOptions options;
         options.worksheet = chk_Print_Options[1]->isChecked();
         options.instructions = chk_Print_Options[0]->isChecked();
+        lbl_Status->clear();
         runPrintDatasheet(options, *this);
+        if (!unloaded_ && print_) lbl_Status->setText(jobs.said());
     } catch (...) {
         const core::ErrorInfo e = core::currentErrorInfo();
         platform::MessageRequest r;
@@ -345,6 +352,7 @@ void frm_PrintDatasheet::instructions(const InstructionOutput& out) {
     busy.on();
     PrintJob job(programPrinter());
     RTB->print(programPrinter());
+    job.done();
 }
 
 // --- Finding -------------------------------------------------------------------
@@ -410,6 +418,9 @@ void frm_PrintDatasheet::Form_Resize() {
         const int w = width() - lv_Procedures->x() - twips(kMargin);
         if (h > 0) File1->resize(File1->width(), h);
         if (h > 0 && w > 0) lv_Procedures->resize(w, h);
+        // Right of the options, under the logo, above the lists.
+        const int sx = frmInclusion->geometry().right() + 1 + twips(120);
+        lbl_Status->setGeometry(sx, twips(420), std::max(0, width() - sx - twips(kMargin)), twips(600));
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_PrintDatasheet.Form_Resize"));
     }

@@ -45,6 +45,8 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
+    // Where the last print went ("Printed to ...", "Sent to the printer ...").
+    QLabel* lbl_Status = nullptr;
     QListWidget* File1 = nullptr;
     QTreeWidget* lv_Procedures = nullptr;
     richtext::WordProcessor* RTB = nullptr;

@@ -108,6 +108,13 @@ frm_Reports_Inst_Runner::frm_Reports_Inst_Runner(BatchReportRequest request, QWi
     LB_Copies->setObjectName(QStringLiteral("LB_Copies"));
     LB_Copies->setEditable(false);
     LB_Copies->setGeometry(twips(1620), twips(420), twips(675), twips(315) + 2);
+    lbl_Status = new QLabel(client_);
+    lbl_Status->setObjectName(QStringLiteral("lbl_Status"));
+    // Beside the copies, down to the list: a long folder wraps.
+    lbl_Status->setGeometry(twips(2400), twips(180), twips(7200), twips(600));
+    lbl_Status->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    lbl_Status->setWordWrap(true);
+    lbl_Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ListView1 = new QTreeWidget(client_);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setToolTip(QStringLiteral("Available Reports"));
@@ -177,6 +184,8 @@ bool frm_Reports_Inst_Runner::printerSetup() {
     platform::offerPrintToFile(dlg);
     // A cancelled set-up changes nothing.
     if (platform::prompter().exec(dlg) != QDialog::Accepted) return false;
+    printerConfirmed(programPrinter());
+    printerChosen_ = true;
     cmd_Print->setToolTip(printTip());
     return true;
 }
@@ -306,8 +315,11 @@ void frm_Reports_Inst_Runner::RuntimeBatchReporting() {
         }
         std::optional<PrintRun> jobs;
         if (run.print) {
-            // Nothing to print on yet (no printer, no file chosen): the set-up first.
-            if (!programPrinterReady() && !run.fileNames.isEmpty() && !printerSetup()) {
+            // Nothing to print on yet (no printer, no file chosen), or a
+            // printer that writes files, chosen elsewhere: the set-up first,
+            // so that a direct print goes nowhere the user did not choose here.
+            const bool ask = !programPrinterReady() || (programPrinterWritesFiles() && !printerChosen_);
+            if (ask && !run.fileNames.isEmpty() && !printerSetup()) {
                 running_ = false;
                 return;
             }
@@ -315,6 +327,12 @@ void frm_Reports_Inst_Runner::RuntimeBatchReporting() {
             jobs.emplace();
         }
         runBatch(run, *this);
+        // Where the print went, until the next one.
+        if (jobs) {
+            const QString said = jobs->said();
+            lbl_Status->setText(said);
+            lbl_Status->setToolTip(said);
+        }
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Reports_Inst_Runner.RuntimeBatchReporting"));
     }
@@ -391,6 +409,8 @@ void frm_Reports_Inst_Runner::Form_Resize() {
         const int w = client_->width() - 2 * ListView1->x();
         const int h = client_->height() - ListView1->y() - twips(kMargin);
         if (w > 0 && h > 0) ListView1->resize(w, h);
+        const int sw = client_->width() - lbl_Status->x() - twips(kMargin);
+        if (sw > 0) lbl_Status->resize(sw, lbl_Status->height());
     });
 }
 

@@ -39,6 +39,8 @@ public:
     QToolButton* cmd_Print = nullptr;
     QLabel* lbl_Copies = nullptr;
     QComboBox* LB_Copies = nullptr;
+    // Where the last print went ("Printed to ...", "Sent to the printer ...").
+    QLabel* lbl_Status = nullptr;
     QTreeWidget* ListView1 = nullptr;
     QMenuBar* menuBar = nullptr;
     QAction* mnuPrintSetup = nullptr;
@@ -92,6 +94,9 @@ private:
     QWidget* client_ = nullptr;
     Qt::SortOrder sortOrder_ = Qt::DescendingOrder;   // the first header click sorts ascending
     bool running_ = false;
+    // The printer was chosen in this window: until then a printer that
+    // writes files is asked for before the first print.
+    bool printerChosen_ = false;
 };
 
 // Creates the window, loads it and shows it modally with the caption

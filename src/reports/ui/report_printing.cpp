@@ -1,6 +1,7 @@
 #include "reports/ui/report_printing.h"
 
 #include "reports/report_paint.h"
+#include "reports/ui/report_progress.h"
 
 #include "core/translation.h"
 #include "platform/prompter.h"
@@ -13,16 +14,42 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace tsl::reports {
 
 namespace {
 QPrinter* g_override = nullptr;
-int g_runs = 0;   // print runs under way (nested ones included)
-int g_jobs = 0;   // jobs of the outermost run so far
+int g_runs = 0;          // print runs under way (nested ones included)
+int g_jobs = 0;          // jobs of the outermost run so far
+QStringList g_files;     // the files the outermost run's jobs wrote
+QString g_printer;       // the printer its jobs went to
+QString g_confirmed;     // the file of the printer dialog just confirmed
+
+QString absolute(const QString& path) { return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath(); }
+
+// "Name.pdf" numbered: "Name (n).pdf".
+QString numbered(const QString& path, int n) {
+    const QFileInfo fi(path);
+    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+    const QString stem = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
+    return fi.dir().filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
+}
+
+// The file itself when there is none of its name, else the first free
+// numbered name beside it.
+QString freeName(const QString& path) {
+    if (!QFileInfo::exists(path)) return path;
+    for (int n = 2;; ++n)
+        if (const QString next = numbered(path, n); !QFileInfo::exists(next)) return next;
+}
+
 } // namespace
 
 QPrinter& programPrinter() {
@@ -39,6 +66,8 @@ bool programPrinterReady() {
     return !p.printerName().isEmpty() || !QPrinterInfo::defaultPrinterName().isEmpty();
 }
 
+bool programPrinterWritesFiles() { return !g_override && programPrinter().outputFormat() == QPrinter::PdfFormat; }
+
 QString programPrinterName() {
     QPrinter& p = programPrinter();
     if (p.outputFormat() == QPrinter::PdfFormat) return QFileInfo(p.outputFileName()).fileName();
@@ -46,28 +75,92 @@ QString programPrinterName() {
     return QPrinterInfo::defaultPrinterName();
 }
 
+void printerConfirmed(QPrinter& printer) {
+    g_confirmed = printer.outputFormat() == QPrinter::PdfFormat ? absolute(printer.outputFileName()) : QString();
+}
+
 PrintRun::PrintRun() {
-    if (g_runs++ == 0) g_jobs = 0;
+    if (g_runs++ == 0) {
+        g_jobs = 0;
+        g_files.clear();
+        g_printer.clear();
+    }
 }
 
 PrintRun::~PrintRun() { --g_runs; }
 
+QStringList PrintRun::files() const { return g_files; }
+
+QString PrintRun::said() const {
+    if (!g_files.isEmpty()) {
+        // Files of one folder by their names, and the folder once.
+        const QString folder = QFileInfo(g_files.first()).absolutePath();
+        bool oneFolder = g_files.size() > 1;
+        QStringList names, paths;
+        for (const QString& f : g_files) {
+            oneFolder = oneFolder && QFileInfo(f).absolutePath() == folder;
+            names << QFileInfo(f).fileName();
+            paths << QDir::toNativeSeparators(f);
+        }
+        if (oneFolder)
+            return core::Translate(QStringLiteral("Printed to xxx in yyy."))
+                .replace(QLatin1String("yyy"), QDir::toNativeSeparators(folder))
+                .replace(QLatin1String("xxx"), names.join(QStringLiteral(", ")));
+        return core::Translate(QStringLiteral("Printed to xxx.")).replace(QLatin1String("xxx"), paths.join(QStringLiteral(", ")));
+    }
+    if (!g_printer.isEmpty())
+        return core::Translate(QStringLiteral("Sent to the printer xxx.")).replace(QLatin1String("xxx"), g_printer);
+    return {};
+}
+
 PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
-    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty() || g_runs == 0) return;
-    if (++g_jobs == 1) return;
+    ++g_jobs;
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) return;
     chosen_ = printer.outputFileName();
+    consented_ = !g_confirmed.isEmpty() && g_confirmed == absolute(chosen_);
+    g_confirmed.clear();   // the word given covers one job
+    // The job is painted into a file of its own beside the one it is for.
     const QFileInfo fi(chosen_);
-    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-    const QString stem = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
-    printer.setOutputFileName(fi.dir().filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(g_jobs).arg(suffix)));
+    QTemporaryFile temp(fi.dir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(fi.fileName())));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(chosen_, temp.errorString()),
+                            platform::ErrFileAccess);
+    temp_ = temp.fileName();
+    temp.close();
+    printer.setOutputFileName(temp_);
 }
 
 PrintJob::~PrintJob() {
-    if (!chosen_.isEmpty()) printer_.setOutputFileName(chosen_);
+    if (chosen_.isEmpty()) return;
+    printer_.setOutputFileName(chosen_);
+    if (!temp_.isEmpty()) QFile::remove(temp_);
 }
 
-void printReport(const LaidOutReport& doc, QPrinter& printer, int copies, bool collate) {
-    PrintJob job(printer);
+void PrintJob::done() {
+    if (chosen_.isEmpty()) {
+        if (g_runs > 0)
+            g_printer = printer_.printerName().isEmpty() ? QPrinterInfo::defaultPrinterName() : printer_.printerName();
+        return;
+    }
+    QString target;
+    if (g_override) {
+        // A test's printer: the n-th job of a window's run writes "(n)".
+        target = g_runs == 0 || g_jobs <= 1 ? chosen_ : numbered(chosen_, g_jobs);
+    } else {
+        target = consented_ ? chosen_ : freeName(chosen_);
+    }
+    // rename() puts the complete file in the place of one the user agreed to
+    // replace in one step.
+    if (std::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target).constData()) != 0)
+        throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2")
+                                .arg(target, QString::fromLocal8Bit(std::strerror(errno))),
+                            platform::ErrFileAccess);
+    temp_.clear();
+    if (g_runs > 0) g_files << absolute(target);
+}
+
+void printReport(const LaidOutReport& doc, QPrinter& printer, int copies, bool collate, QWidget* owner) {
     copies = std::max(1, copies);
     printer.setFullPage(true);
     if (!printer.setPageLayout(pageLayoutOf(doc))) {
@@ -77,7 +170,21 @@ void printReport(const LaidOutReport& doc, QPrinter& printer, int copies, bool c
     printer.setDocName(doc.title.isEmpty() ? QStringLiteral("Tessaly report") : doc.title);
     printer.setCopyCount(copies);
     printer.setCollateCopies(collate);
-    paintDocument(doc, printer, printer.supportsMultipleCopies() ? 1 : copies, collate);
+    PrintJob job(printer);
+    {
+        PagePainter pages(doc, printer, printer.supportsMultipleCopies() ? 1 : copies, collate);
+        try {
+            runs::paintWithProgress(
+                owner, core::Translate(QStringLiteral("Printing...")), doc.title, pages.total(),
+                [&](int budgetMs) { return pages.paintSome(budgetMs); }, [&] { return pages.done(); });
+        } catch (const ReportStopped&) {
+            // An installed printer's job is taken back where its driver can;
+            // a file goes with the job.
+            if (printer.outputFormat() != QPrinter::PdfFormat) printer.abort();
+            throw;
+        }
+    }
+    job.done();
 }
 
 void printPdfFile(const QString& path, QPrinter& printer, int copies) {
@@ -92,7 +199,6 @@ void printPdfFile(const QString& path, QPrinter& printer, int copies) {
     if (error != QPdfDocument::Error::None || pdf.pageCount() <= 0)
         throw cannot(error == QPdfDocument::Error::IncorrectPassword ? QStringLiteral("(It is protected by a password.)")
                                                                     : QStringLiteral("(It is not a readable PDF file.)"));
-    PrintJob job(printer);
     copies = std::max(1, copies);
     const int copiesBefore = printer.copyCount();
     // Each copy is painted: the document once per copy, in one job.
@@ -101,6 +207,7 @@ void printPdfFile(const QString& path, QPrinter& printer, int copies) {
     printer.setDocName(QFileInfo(path).fileName());
     const QSizeF first = pdf.pagePointSize(0);
     printer.setPageOrientation(first.width() > first.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    PrintJob job(printer);
     QPainter p;
     if (!p.begin(&printer)) {
         printer.setCopyCount(copiesBefore);
@@ -133,6 +240,7 @@ void printPdfFile(const QString& path, QPrinter& printer, int copies) {
     }
     p.end();
     printer.setCopyCount(copiesBefore);
+    job.done();
 }
 
 bool showPrinterDialog(QPrinter& printer, QWidget* owner) {
@@ -141,7 +249,9 @@ bool showPrinterDialog(QPrinter& printer, QWidget* owner) {
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     platform::offerPrintToFile(dlg);
-    return platform::prompter().exec(dlg) == QDialog::Accepted;
+    if (platform::prompter().exec(dlg) != QDialog::Accepted) return false;
+    printerConfirmed(printer);
+    return true;
 }
 
 } // namespace tsl::reports

@@ -5,12 +5,19 @@
 //
 // Every printer dialog offers Qt's "Print to File (PDF)" beside the
 // installed printers: on a machine without a printer it is the one entry.
-// When the printer writes a file, the jobs of one print run (PrintRun) go
-// to files of their own: the first to the file chosen, the next beside it
-// with a number ("Certificates (2).pdf"), so that no job overwrites another.
+// A print that goes to a file never replaces a file that is there without
+// the user's word: the file chosen in the printer dialog just confirmed
+// (whose replacing Qt's dialog has asked about) is written by the first job
+// after it; every other job goes to the first free name beside it, with a
+// number ("Certificates (2).pdf", "Certificates (3).pdf"). A job is painted
+// into a temporary file in the same folder, which takes its name only when
+// the job is complete: a job stopped or failed leaves no file behind. Where
+// the jobs of a print run went (the files, or the printer) is kept for the
+// window to say (PrintRun::said).
 #include "reports/report_layout.h"
 
 #include <QString>
+#include <QStringList>
 
 class QPrinter;
 class QWidget;
@@ -18,44 +25,71 @@ class QWidget;
 namespace tsl::reports {
 
 // The program's printer. Tests put a printer of their own in its place (one
-// that writes a PDF file); nullptr gives the program's own back.
+// that writes a PDF file): it stands for an installed printer, whose file
+// is its paper, and is written where it is told; nullptr gives the
+// program's own back.
 QPrinter& programPrinter();
 void setProgramPrinter(QPrinter* printer);
 // Whether the program's printer can print as it is: to a chosen PDF file,
 // to the printer named in its set-up, or to the system's default printer.
 bool programPrinterReady();
+// Whether the program's printer writes PDF files (as opposed to an
+// installed printer).
+bool programPrinterWritesFiles();
 // The name the windows show for it: the printer's, or the file's.
 QString programPrinterName();
 
+// The printer dialog was just confirmed on `printer`: when it writes a file,
+// the next job may write that file even where one is there (the dialog has
+// asked). The dialogs of this file and of the windows tell it.
+void printerConfirmed(QPrinter& printer);
+
 // The jobs of one print run of a window (nested runs count as the
-// outermost one).
+// outermost one): where they went.
 class PrintRun {
 public:
     PrintRun();
     ~PrintRun();
     PrintRun(const PrintRun&) = delete;
     PrintRun& operator=(const PrintRun&) = delete;
+
+    // The files the run's jobs wrote, in order (empty when they went to a
+    // printer or nothing was printed).
+    QStringList files() const;
+    // What the window says of the run, in the user's language: "Printed to
+    // <file>." (the files, one after the other), "Sent to the printer
+    // <name>.", or "" when nothing was printed.
+    QString said() const;
 };
 
 // One print job on a printer: while it lives, a printer that writes a file
-// writes the job's own file of the run (see above).
+// writes a temporary file beside the job's own (see above); done() gives it
+// its name. A job that goes without done() leaves no file.
 class PrintJob {
 public:
     explicit PrintJob(QPrinter& printer);
     ~PrintJob();
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
+    // The job is complete: its file takes its name (throws ReportFailure when
+    // it cannot), and the run notes where it went.
+    void done();
 
 private:
     QPrinter& printer_;
-    QString chosen_;
+    QString chosen_;   // the printer's file as it was set up
+    QString temp_;     // the file being painted
+    bool consented_ = false;
 };
 
 // Prints every page on the printer, from the paper's corner, in the
 // report's paper and orientation: the printer is set to `copies` copies,
 // collated or not, and when it cannot make copies itself the pages are
-// painted that many times in that order. One job. Throws ReportFailure.
-void printReport(const LaidOutReport& doc, QPrinter& printer, int copies, bool collate);
+// painted that many times in that order. One job, painted a few pages at a
+// time with the window of runs::paintWithProgress over `owner` once it takes
+// a moment; its Cancel gives the job up (ReportStopped). Throws
+// ReportFailure.
+void printReport(const LaidOutReport& doc, QPrinter& printer, int copies, bool collate, QWidget* owner = nullptr);
 
 // Prints a PDF file on the printer, once per copy: every page in order,
 // fitted to the printer's paper (turned for a landscape document), `copies`

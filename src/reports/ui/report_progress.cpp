@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -47,6 +48,11 @@ RunProgress::RunProgress(const QString& title, QWidget* owner)
     lbl_Report->setMinimumWidth(280);
     lbl_Report->setWordWrap(true);
     layout->addWidget(lbl_Report);
+    bar_Pages = new QProgressBar(this);
+    bar_Pages->setObjectName(QStringLiteral("bar_Pages"));
+    bar_Pages->setTextVisible(false);
+    bar_Pages->hide();
+    layout->addWidget(bar_Pages);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     cmd_Cancel = new QPushButton(core::Translate(QStringLiteral("Cancel")), this);
@@ -156,6 +162,40 @@ void RunGuard::checkpoint() {
         }
     }
     if (g_cancel) throw ReportStopped(ReportStopped::Reason::Cancelled, QString(), 0);
+}
+
+void paintWithProgress(QWidget* owner, const QString& caption, const QString& title, int total,
+                       const std::function<bool(int)>& paintSome, const std::function<int()>& done) {
+    CancelScope scope;
+    const bool windows = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    const int after = g_showAfterMs >= 0 ? g_showAfterMs : RunGuard::kShowAfterMs;
+    QElapsedTimer started;
+    started.start();
+    std::unique_ptr<RunProgress> window;
+    struct Shown {
+        std::unique_ptr<RunProgress>& w;
+        ~Shown() {
+            if (w && g_shown == w.get()) g_shown = nullptr;
+        }
+    } shown{window};
+    for (;;) {
+        if (g_cancel) throw ReportStopped(ReportStopped::Reason::Cancelled, QString(), 0);
+        if (windows && !window && started.elapsed() >= after) {
+            window = std::make_unique<RunProgress>(title, owner ? owner->window() : nullptr);
+            window->setWindowTitle(caption);
+            window->bar_Pages->setRange(0, std::max(1, total));
+            window->bar_Pages->show();
+            core::SetMyIcon(window.get());
+            window->show();
+            g_shown = window.get();
+        }
+        if (window) window->bar_Pages->setValue(std::min(done(), std::max(1, total)));
+        // A slice of pages, then the windows' events: what the file dialog
+        // left behind is painted over, the bar moves and Cancel is heard.
+        if (paintSome(window ? 60 : 100)) return;
+        if (windows)
+            QCoreApplication::processEvents(window ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 } // namespace tsl::reports::runs

@@ -25,6 +25,7 @@
 #include <QPointer>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace tsl::reports::runs {
@@ -43,12 +44,14 @@ public:
     CancelScope& operator=(const CancelScope&) = delete;
 };
 
-// The window of a running report (caption "Running report...").
+// The window of a running report (caption "Running report..."); while a
+// report is printed or saved it also shows how many of its pages are done.
 class RunProgress : public QDialog {
     Q_OBJECT
 public:
     explicit RunProgress(const QString& title, QWidget* owner = nullptr);
     QLabel* lbl_Report = nullptr;
+    QProgressBar* bar_Pages = nullptr;   // hidden unless pages are counted
     QPushButton* cmd_Cancel = nullptr;
 
 protected:
@@ -89,5 +92,18 @@ private:
     std::unique_ptr<RunProgress> window_;
     CancelScope scope_;
 };
+
+// Paints an output of `total` pages (a print job, a PDF file) from this
+// thread, a few pages at a time (`paintSome(budgetMs)`: true once every
+// page is painted; `done()`: pages painted so far), letting the windows
+// repaint between them. Once it has taken RunGuard::kShowAfterMs the window
+// shows, captioned `caption` ("Printing...", "Saving as PDF..."), with the
+// report's title and a bar of the pages; its Cancel stops the painting
+// between two pages: ReportStopped (Cancelled) is thrown, and the caller
+// gives up its output (no file is left half written). Before the window
+// shows no user input is let through; while it shows it is
+// application-modal. Call it with no transaction open.
+void paintWithProgress(QWidget* owner, const QString& caption, const QString& title, int total,
+                       const std::function<bool(int)>& paintSome, const std::function<int()>& done);
 
 } // namespace tsl::reports::runs

@@ -81,7 +81,7 @@ void renderAndPrint(const Report& report, Hourglass& busy, int copies, bool coll
     busy.on();
     yield();
     const LaidOutReport doc = renderForSession(report, owner);
-    printReport(doc, programPrinter(), copies, collate);
+    printReport(doc, programPrinter(), copies, collate, owner);
 }
 
 // A print run that failed says what failed (call inside a catch block); a

@@ -2,6 +2,7 @@
 
 #include "reports/report_paint.h"
 #include "reports/ui/report_printing.h"
+#include "reports/ui/report_progress.h"
 
 #include "core/errors.h"
 #include "core/translation.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyle>
@@ -98,7 +101,8 @@ QToolButton* toolButton(QWidget* parent, const QString& text, const QString& tip
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Every command is reached by the keyboard too: Tab, then Space.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -116,9 +120,13 @@ ReportView::ReportView(QWidget* parent) : QWidget(parent) {
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(4, 2, 4, 2);
     h->setSpacing(2);
-    cmd_Print = toolButton(bar, QStringLiteral("Print..."), QStringLiteral("Print the report"), QStyle::SP_CustomBase);
-    cmd_SavePdf = toolButton(bar, QStringLiteral("Save as PDF..."), QStringLiteral("Save the report as a PDF file"),
+    // Their Alt letters are free in every window that shows a report (the
+    // report browser's Preview has P).
+    cmd_Print = toolButton(bar, QStringLiteral("P&rint..."), QStringLiteral("Print the report"), QStyle::SP_CustomBase);
+    cmd_Print->setObjectName(QStringLiteral("cmd_Print"));
+    cmd_SavePdf = toolButton(bar, QStringLiteral("Save as P&DF..."), QStringLiteral("Save the report as a PDF file"),
                              QStyle::SP_CustomBase);
+    cmd_SavePdf->setObjectName(QStringLiteral("cmd_SavePdf"));
     cmd_First = toolButton(bar, QStringLiteral("First Page"), QStringLiteral("First Page"), QStyle::SP_MediaSkipBackward);
     cmd_Previous = toolButton(bar, QStringLiteral("Previous Page"), QStringLiteral("Previous Page"),
                               QStyle::SP_MediaSeekBackward);
@@ -160,6 +168,14 @@ ReportView::ReportView(QWidget* parent) : QWidget(parent) {
     canvas_ = new ReportPageCanvas(scroll_);
     scroll_->setWidget(canvas_);
     v->addWidget(scroll_, 1);
+    lbl_Status = new QLabel(this);
+    lbl_Status->setObjectName(QStringLiteral("lbl_Status"));
+    lbl_Status->setContentsMargins(4, 2, 4, 2);
+    lbl_Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path must not widen the window that holds the view.
+    lbl_Status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lbl_Status->hide();
+    v->addWidget(lbl_Status);
 
     connect(cmd_First, &QToolButton::clicked, this, &ReportView::firstPage);
     connect(cmd_Previous, &QToolButton::clicked, this, &ReportView::previousPage);
@@ -170,6 +186,9 @@ ReportView::ReportView(QWidget* parent) : QWidget(parent) {
     connect(cmd_Print, &QToolButton::clicked, this, &ReportView::printReport);
     connect(cmd_SavePdf, &QToolButton::clicked, this, &ReportView::saveAsPdf);
     connect(sp_Page, &QSpinBox::editingFinished, this, [this] { showPage(sp_Page->value() - 1); });
+    // Ctrl+P prints wherever a report is offered, from any control of its window.
+    auto* print = new QShortcut(QKeySequence::Print, this, this, &ReportView::printReport, Qt::WindowShortcut);
+    print->setObjectName(QStringLiteral("scPrint"));
     updateControls();
 }
 
@@ -178,6 +197,7 @@ ReportView::~ReportView() = default;
 void ReportView::setReport(LaidOutReport doc) {
     doc_ = std::make_unique<LaidOutReport>(std::move(doc));
     page_ = 0;
+    say(QString());
     relayout();
 }
 
@@ -273,16 +293,26 @@ void ReportView::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
+void ReportView::say(const QString& text) {
+    lbl_Status->setText(text);
+    lbl_Status->setToolTip(text);
+    lbl_Status->setVisible(!text.isEmpty());
+}
+
 void ReportView::printReport() {
     if (!doc_) return;
     try {
         QPrinter& printer = programPrinter();
         if (!showPrinterDialog(printer, this)) return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore {
-            ~Restore() { QApplication::restoreOverrideCursor(); }
-        } restore;
-        reports::printReport(*doc_, printer, printer.copyCount(), printer.collateCopies());
+        PrintRun run;
+        try {
+            reports::printReport(*doc_, printer, printer.copyCount(), printer.collateCopies(), this);
+        } catch (const ReportStopped& e) {
+            if (e.reason() != ReportStopped::Reason::Cancelled) throw;
+            say(core::Translate(QStringLiteral("Printing was cancelled.")));
+            return;
+        }
+        say(run.said());
     } catch (...) {
         core::reportCurrentError(QStringLiteral("ReportViewer1.Print"));
     }
@@ -302,7 +332,21 @@ void ReportView::saveAsPdf() {
         QString path = platform::prompter().saveFileName(req, this);
         if (path.isEmpty()) return;
         if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
-        writePdf(*doc_, path);
+        // Written beside the file and renamed at the end: a save cancelled or
+        // failed leaves no file, and a file of that name as it was.
+        PdfFileWriter writer(*doc_, path);
+        try {
+            runs::paintWithProgress(
+                this, core::Translate(QStringLiteral("Saving as PDF...")), doc_->title, writer.total(),
+                [&](int budgetMs) { return writer.paintSome(budgetMs); }, [&] { return writer.done(); });
+        } catch (const ReportStopped& e) {
+            if (e.reason() != ReportStopped::Reason::Cancelled) throw;
+            say(core::Translate(QStringLiteral("Saving was cancelled.")));
+            return;
+        }
+        writer.commit();
+        say(core::Translate(QStringLiteral("Saved as xxx."))
+                .replace(QLatin1String("xxx"), QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
     } catch (...) {
         core::reportCurrentError(QStringLiteral("ReportViewer1.SaveAsPdf"));
     }

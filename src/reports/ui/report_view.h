@@ -2,7 +2,9 @@
 // The report viewer (ReportViewer1 of the report window and the report
 // browser): the pages of a laid-out report painted by the report's own paint,
 // paging, two zooms (1: the page's width fills the view; 2: the whole page),
-// printing and saving as PDF. The report's first pass (its rows read, its
+// printing and saving as PDF (Ctrl+P prints from anywhere in the view's
+// window; a long print or PDF shows its progress and can be cancelled, and
+// the view then says where it went). The report's first pass (its rows read, its
 // pages broken) is done before it reaches the view, so the view is ready as
 // soon as it is given a report; the page shown is laid out when it is
 // painted, and only that page.
@@ -60,6 +62,8 @@ public:
     QToolButton* cmd_WholePage = nullptr;
     QToolButton* cmd_Print = nullptr;
     QToolButton* cmd_SavePdf = nullptr;
+    // Under the page: where the last print or PDF went (hidden until then).
+    QLabel* lbl_Status = nullptr;
 
 public Q_SLOTS:
     void firstPage() { showPage(0); }
@@ -77,6 +81,8 @@ protected:
 
 private:
     void updateControls();
+    // The status line's text; empty hides it.
+    void say(const QString& text);
     void relayout();
 
     std::unique_ptr<LaidOutReport> doc_;

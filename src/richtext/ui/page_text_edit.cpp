@@ -347,17 +347,28 @@ void PageTextEdit::paintGridlines(QPainter& p, const QRect& exposed) {
         const QRectF box = layout->frameBoundingRect(t);
         if (!box.intersects(view)) continue;
         const double pad = t->format().cellPadding() * zoom_;
-        p.drawRect(box);
-        // Each cell's left and top edge, from the first line of its text.
+        // Each cell's left and top edge, from the first line of its text; the
+        // outline round the cells' text and padding. (The frame's own box is
+        // off by the padding when the table starts left of the margin, as
+        // \trleft-108 puts it so that the cells' text is flush with the
+        // margin: drawn there, it would touch the text.)
+        QRectF outline;
         for (int r = 0; r < t->rows(); ++r)
             for (int c = 0; c < t->columns(); ++c) {
                 const QTextTableCell cell = t->cellAt(r, c);
                 if (cell.row() != r || cell.column() != c) continue;
-                const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
+                const QTextBlock firstBlock = cell.firstCursorPosition().block();
+                const QRectF first = layout->blockBoundingRect(firstBlock);
                 const double x = first.left() - pad, y = first.top() - pad;
                 if (c > 0) p.drawLine(QPointF(x, y), QPointF(x, y + first.height() + 2 * pad));
                 if (r > 0) p.drawLine(QPointF(x, y), QPointF(x + first.width() + 2 * pad, y));
+                QRectF text = first;
+                const QTextBlock lastBlock = cell.lastCursorPosition().block();
+                for (QTextBlock b = firstBlock.next(); b.isValid() && b.position() <= lastBlock.position(); b = b.next())
+                    text |= layout->blockBoundingRect(b);
+                outline |= text.adjusted(-pad, -pad, pad, pad);
             }
+        p.drawRect(outline.isValid() ? outline : box);
     }
     p.restore();
 }

@@ -115,7 +115,10 @@ void WordProcessor::tableCommand(int code) {
 
 // Qt gives a row or column added after the last one the format of the
 // table's end, not of a cell: it would draw no lines. It takes those of its
-// neighbour instead, as one added between two does.
+// neighbour instead, as one added between two does. Each new cell also
+// takes its neighbour's paragraph and the format of its text (the font of
+// the table, not the document's default), which is what the cell's empty
+// paragraph and the text typed into it show.
 void WordProcessor::insertRowOrColumn(QTextCursor& c, QTextTable* t, bool column) {
     const CellRange range = cellRange(c, t);
     const int at = column ? range.column + range.columns : range.row + range.rows;
@@ -123,13 +126,27 @@ void WordProcessor::insertRowOrColumn(QTextCursor& c, QTextTable* t, bool column
     c.beginEditBlock();
     if (column) t->insertColumns(at, 1);
     else t->insertRows(at, 1);
-    if (last && at > 0) {
+    if (at > 0) {
         const int across = column ? t->rows() : t->columns();
         for (int i = 0; i < across; ++i) {
             const int row = column ? i : at, col = column ? at : i;
             QTextTableCell added = t->cellAt(row, col);
-            if (added.row() == row && added.column() == col)
-                added.setFormat(t->cellAt(column ? row : row - 1, column ? col - 1 : col).format().toTableCellFormat());
+            if (added.row() != row || added.column() != col) continue;   // a merged cell grown across the new one
+            const QTextTableCell from = t->cellAt(column ? row : row - 1, column ? col - 1 : col);
+            QTextTableCellFormat cf = (last ? from.format() : added.format()).toTableCellFormat();
+            const QTextBlock source = from.firstCursorPosition().block();
+            const QTextCharFormat text = source.length() > 1 ? QTextCursor(source).charFormat() : source.charFormat();
+            // The text's look, without what belongs to the cell (its shading,
+            // borders and padding).
+            QTextCharFormat look;
+            look.setFont(text.font(), QTextCharFormat::FontPropertiesSpecifiedOnly);
+            if (text.hasProperty(QTextFormat::ForegroundBrush)) look.setForeground(text.foreground());
+            cf.merge(look);
+            added.setFormat(cf);
+            QTextBlockFormat paragraph = source.blockFormat();
+            paragraph.clearProperty(QTextFormat::ObjectIndex);   // not an item of the neighbour's list
+            paragraph.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+            QTextCursor(added.firstCursorPosition()).setBlockFormat(paragraph);
         }
     }
     c.endEditBlock();

@@ -7,7 +7,9 @@
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
 #include "shell/ui/table_creation.h"
+#include "shell/ui/upgrade_progress.h"
 
+#include <QApplication>
 #include <QSettings>
 
 namespace tsl::shell {
@@ -31,6 +33,7 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kRebuildMgr = QStringLiteral("rebuild tsl_DatasheetMgr");
+const QString kBuildingStepIndex = QStringLiteral("Upgrading the database: building the index of datasheet steps...");
 
 // Runs statements under a savepoint of the step's transaction, so that a
 // failure leaves the rest of the step to run. False on a failure.
@@ -94,15 +97,34 @@ QStringList options1Statements(const Database& db) {
 // transaction has ended. False when a statement failed.
 bool runStepStatements(Database& owner, Step step) {
     QStringList failures;
-    auto tx = owner.begin();
     if (step == Step::Indexes) {
-        for (const schema::OwnIndex& i : missingOwnIndexes(owner)) {
-            const QString sql = schema::createIndexStatement(owner.dialect(), i);
-            QString error;
-            if (!tryRun(owner, [&] { runSchemaStatement(owner, sql); }, &error))
-                failures << QStringLiteral("Failed: ") + sql + kCrLf + error;
+        // Indexing every step of a large database takes seconds (7.5 s at
+        // 933,000 steps on PostgreSQL): a connection like the owner's builds
+        // the indexes on a thread of its own, in one transaction there, while
+        // a window says what is being done and this thread holds nothing open.
+        const QList<schema::OwnIndex> missing = missingOwnIndexes(owner);
+        if (!missing.isEmpty()) {
+            UpgradeProgress progress(
+                kBuildingStepIndex,
+                [&missing, &failures](Database& db) {
+                    auto tx = db.begin();
+                    for (const schema::OwnIndex& i : missing) {
+                        const QString sql = schema::createIndexStatement(db.dialect(), i);
+                        QString error;
+                        if (!tryRun(db, [&] { runSchemaStatement(db, sql); }, &error))
+                            failures << QStringLiteral("Failed: ") + sql + kCrLf + error;
+                    }
+                    tx.commit();
+                },
+                owner.likeness(), QApplication::activeWindow());
+            platform::prompter().exec(progress);
+            progress.finish();
         }
-    } else if (step == Step::Update20) {
+        for (const QString& f : failures) ui::plainBox(f);
+        return failures.isEmpty();
+    }
+    auto tx = owner.begin();
+    if (step == Step::Update20) {
         for (const QString& entry : update20Statements(owner)) {
             if (entry.isEmpty()) continue;
             QString error;

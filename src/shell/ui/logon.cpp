@@ -143,8 +143,13 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
         s.DatabaseVersion = core::Get_Column(QStringLiteral("Zv.dbconfig"), QStringLiteral("version"));
         if (core::leadingNumber(s.DatabaseVersion) < 7) {
             waitCursor(false);
-            const QString text = QStringLiteral("Tessaly cannot be run in version ") + s.DatabaseVersion +
-                                 QStringLiteral(".") + QStringLiteral("\r\nUpgrade to version 7 or later.");
+            // A database without its version row says so, rather than name
+            // an empty version.
+            const QString text =
+                (s.DatabaseVersion.trimmed().isEmpty()
+                     ? Translate(QStringLiteral("Tessaly cannot be run on a database that records no version."))
+                     : QStringLiteral("Tessaly cannot be run in version ") + s.DatabaseVersion + QStringLiteral(".")) +
+                QStringLiteral("\r\nUpgrade to version 7 or later.");
             if (fromMenu) {
                 // Going off-line keeps the windows the user left open.
                 core::sMsgBox(text, 16, QString());

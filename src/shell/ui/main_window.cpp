@@ -119,6 +119,10 @@ Main::Main(QWidget* parent) : QMainWindow(parent) {
     mdi_ = new QMdiArea(central);
     mdi_->setObjectName(QStringLiteral("MDIClient"));
     mdi_->setBackground(palette().brush(QPalette::Dark));
+    // A window that reaches past the area (the main window made small, a
+    // window moved off it) is scrolled to, never cut off out of reach.
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     v->addWidget(mdi_, 1);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &Main::childActivated);
     setCentralWidget(central);
@@ -680,6 +684,12 @@ bool Main::Form_Load() {
         }
         SetNewLanguage();
         SetLanguageMenu();
+        // A setting that could not be read is said, with the value used
+        // instead, in the user's language.
+        if (const QString unread = core::unreadIniSettingsText(); !unread.isEmpty())
+            platform::prompter().message({unread, Translate(QStringLiteral("Notice")), MsgIcon::Exclamation,
+                                          MsgButtons::OK},
+                                         this);
 
         QSettings settings = userSettings();
         const QVariant stored = settings.value(QStringLiteral("Settings/TestStepFormat"));

@@ -10,6 +10,7 @@
 #include "core/ui/form_translation.h"
 #include "core/ui/window_services.h"
 #include "viewer/ui/viewer_look.h"
+#include "schema/own_tables.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,6 +73,8 @@ frm_View_Builder::frm_View_Builder(const QStringList& existingNames, QWidget* pa
     tb_ViewName = new QLineEdit(this);
     tb_ViewName->setObjectName(QStringLiteral("tb_ViewName"));
     tb_ViewName->installEventFilter(this);
+    // No longer than the stored name holds, typed or pasted.
+    tb_ViewName->setMaxLength(schema::ownColumnSize(schema::OwnTable::Viewers, QStringLiteral("View_Name")));
     typedOnly(tb_ViewName);
     OKButton = new QPushButton(QStringLiteral("&OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));

@@ -161,6 +161,9 @@ bool frm_AvgReadings_2::readingKey(QKeyEvent* ke) {
         break;
     case KeyVerdict::Refuse:
         break;
+    case KeyVerdict::TooLong:
+        sayRefusal(numberRule(NumberField::Reading, ds(), wholeNumbers_));
+        break;
     case KeyVerdict::LeadingMinus: {
         const QString signed_ = withLeadingMinus(text);
         nb_Reading->setText(signed_);
@@ -185,8 +188,12 @@ void frm_AvgReadings_2::insertReading(const QString& inserted, int at) {
         return;
     }
     if (r.refusal.isEmpty()) return;
-    // Said after the box's handler (its menu's Paste among them) has returned.
-    QTimer::singleShot(0, this, [this, refusal = r.refusal] {
+    sayRefusal(r.refusal);
+}
+
+void frm_AvgReadings_2::sayRefusal(const QString& refusal) {
+    // Said after the box's handler (a key, its menu's Paste) has returned.
+    QTimer::singleShot(0, this, [this, refusal] {
         platform::MessageRequest m;
         m.text = refusal;
         m.title = wsTranslate(QStringLiteral("Notice..."));
@@ -355,6 +362,9 @@ void WorksheetCommands::Pop_Average() {
                 w.setSDev(row, col, answer->StdDev);
             }
             grid_.Set_PassFail();
+            // An averaged reading is a reading: the set-up can no longer be
+            // reached, as after a typed one.
+            readingsUnderWay(col);
         }
         grid_.setCurrentSplit(1);
         moveOnAsAfterEnter();

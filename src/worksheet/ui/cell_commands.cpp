@@ -106,6 +106,8 @@ bool WorksheetCommands::removeAsLeftColumn(int c, bool fromButton) {
 
 void WorksheetCommands::cmd_AsLeft_Click() {
     try {
+        // No As-Left column comes or goes while the actual values are typed.
+        if (actualColumnShown()) return;
         Worksheet& w = ws();
         const int c = grid_.currentColumn();
         const int row = grid_.fTrueRow();
@@ -131,6 +133,7 @@ void WorksheetCommands::cmd_AsLeft_Click() {
 
 void WorksheetCommands::mnuAdd_As_Left_Click() {
     try {
+        if (actualColumnShown()) return;
         grid_.Add_AsLeftColumn();
         mnuAdd_As_Left->setVisible(false);
     } catch (...) {
@@ -140,6 +143,7 @@ void WorksheetCommands::mnuAdd_As_Left_Click() {
 
 void WorksheetCommands::mnu_RemoveAs_Left_Click() {
     try {
+        if (actualColumnShown()) return;
         const int c = grid_.currentColumn();
         if (!ws().isAsLeftColumn(c)) return;
         const int row = grid_.fTrueRow();
@@ -163,8 +167,9 @@ void WorksheetCommands::ClearCell() {
             const int row = grid_.fTrueRow();
             QLineEdit* editor = grid_.delegate(grid_.currentSplit())->openEditor();
             const QString shown = editor ? editor->text() : w.cellText(row, col);
-            // Only reading cells (and the Actual cell in its mode) are ever cleared.
-            const bool clearable = w.isReadingColumn(col) || (col == WsCol::Actual && actualColumnShown());
+            // Only reading cells are ever cleared; while the actual values
+            // are typed, only the Actual cell (the readings stay as taken).
+            const bool clearable = actualColumnShown() ? col == WsCol::Actual : w.isReadingColumn(col);
             if (!shown.isEmpty() && clearable &&
                 ask(wsTranslate(QStringLiteral("Really Clear Cell?")), wsTranslate(QStringLiteral("Warning")),
                     platform::MsgIcon::Question, parentWindow()) == platform::MsgAnswer::OK) {
@@ -186,13 +191,17 @@ void WorksheetCommands::mnuTestNA_Click() {
     try {
         Worksheet& w = ws();
         const int col = grid_.currentColumn();
-        // An actual value never becomes N/A.
-        if (col < 0 || !w.isReadingColumn(col)) return;
+        // An actual value never becomes N/A, and no reading does while the
+        // actual values are typed.
+        if (col < 0 || !w.isReadingColumn(col) || actualColumnShown()) return;
         const int row = grid_.fTrueRow();
         w.setNote(row, col, QString());
         w.setNumMeas(row, col, 0);
         w.setMark(row, col, Mark::NA);
         w.setCellText(row, col, Mark::NA);
+        // "N/A" is an entry like a typed reading: the set-up can no longer
+        // be reached.
+        readingsUnderWay(col);
         QTableView* v = grid_.pane(1);
         v->setFocus();
         if (QLineEdit* editor = grid_.delegate(1)->openEditor()) editor->setText(QStringLiteral("N/A"));
@@ -212,7 +221,8 @@ void WorksheetCommands::InsertComment() {
     try {
         const int col = grid_.currentColumn();
         QTableView* v = grid_.pane(grid_.currentSplit());
-        if (col < 0) {
+        // No note is written while the actual values are typed.
+        if (col < 0 || actualColumnShown()) {
             v->setFocus();
             return;
         }
@@ -241,6 +251,7 @@ void WorksheetCommands::InsertComment() {
 
 void WorksheetCommands::mnuDeleteComment_Click() {
     try {
+        if (actualColumnShown()) return;
         if (ask(wsTranslate(QStringLiteral("Really delete Note?")), wsTranslate(QStringLiteral("Warning")),
                 platform::MsgIcon::Question, parentWindow()) != platform::MsgAnswer::OK)
             return;

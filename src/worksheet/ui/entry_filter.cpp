@@ -8,6 +8,7 @@
 #include "worksheet/entry_rules.h"
 #include "worksheet/ws_text.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -160,6 +161,7 @@ bool WorksheetCommands::eventFilter(QObject* object, QEvent* event) {
     auto* ke = static_cast<QKeyEvent*>(event);
     QTableView* view = qobject_cast<QTableView*>(object);
     try {
+        if (view && arrowPastLockedRows(view, ke)) return true;
         if (Grid_KeyDown(ke)) return true;
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Tessaly.Grid_KeyDown"));
@@ -203,8 +205,9 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
     const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
     const QString shown = editor ? editor->text() : w.cellText(row, col);
 
-    // 1. Backspace on "N/A" empties the cell.
-    if (shown == QLatin1String("N/A") && backspace) {
+    // 1. Backspace on "N/A" empties the cell (not while the actual values
+    // are typed: the readings stay as they were taken).
+    if (shown == QLatin1String("N/A") && backspace && !(split == 1 && actualColumnShown())) {
         if (editor) editor->clear();
         w.setCellText(row, col, QString());
         w.setMark(row, col, QString());
@@ -238,6 +241,11 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
         switch (numberKey(key, text, start, length, core::globals().DecimalSymbol, wholeNumbers(row))) {
         case KeyVerdict::Accept: break;
         case KeyVerdict::Refuse: swallow = true; break;
+        case KeyVerdict::TooLong:
+            swallow = true;
+            sayLater(numberRule(split == 0 ? NumberField::Actual : NumberField::Reading,
+                                core::globals().DecimalSymbol, wholeNumbers(row)));
+            break;
         case KeyVerdict::LeadingMinus:
             swallow = true;
             if (editor) {
@@ -352,6 +360,10 @@ void WorksheetCommands::insertIntoCell(QLineEdit* editor, const QString& inserte
         return;
     }
     if (refusal.isEmpty()) return;
+    sayLater(refusal);
+}
+
+void WorksheetCommands::sayLater(const QString& refusal) {
     // Said once the editor's handler (its menu's Paste, a key, a drop) has
     // returned: the message box takes the focus, the cell's editor closes
     // with the text it had and is deleted in the box's event loop, and its
@@ -382,6 +394,7 @@ bool WorksheetCommands::Grid_KeyDown(QKeyEvent* ke) {
     QLineEdit* editor = grid_.delegate(grid_.currentSplit())->openEditor();
     const QString shown = editor ? editor->text() : w.cellText(row, col);
     if (ke->key() == Qt::Key_Delete && shown == QLatin1String("N/A")) {
+        if (actualColumnShown()) return true;   // the readings stay as taken
         if (editor) editor->clear();
         w.setCellText(row, col, QString());
         w.setMark(row, col, QString());
@@ -418,6 +431,49 @@ bool WorksheetCommands::Grid_KeyDown(QKeyEvent* ke) {
     default:
         return false;
     }
+}
+
+bool WorksheetCommands::arrowPastLockedRows(QTableView* view, QKeyEvent* ke) {
+    const int key = ke->key();
+    const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QModelIndex i = view->currentIndex();
+    if (!i.isValid()) return false;
+    // A page or the first or last row: the view moves, then the cursor goes
+    // on to the nearest row that takes a reading, the way it went first.
+    const bool page = mods == Qt::NoModifier && (key == Qt::Key_PageUp || key == Qt::Key_PageDown);
+    const bool end = mods == Qt::ControlModifier && (key == Qt::Key_Home || key == Qt::Key_End);
+    if (page || end) {
+        const bool down = key == Qt::Key_PageDown || key == Qt::Key_End;
+        QPointer<QTableView> v(view);
+        QTimer::singleShot(0, this, [this, v, down] {
+            if (!v) return;
+            const QModelIndex at = v->currentIndex();
+            if (!at.isValid() || !lockedType(ws().rowType(at.row()))) return;
+            const int rows = grid_.model().rowCount();
+            for (int step : {down ? 1 : -1, down ? -1 : 1}) {
+                for (int r = at.row() + step; r >= 0 && r < rows; r += step) {
+                    if (lockedType(ws().rowType(r))) continue;
+                    v->setCurrentIndex(grid_.model().index(r, at.column()));
+                    v->scrollTo(v->currentIndex());
+                    return;
+                }
+            }
+        });
+        return false;
+    }
+    if ((key != Qt::Key_Up && key != Qt::Key_Down) || mods != Qt::NoModifier) return false;
+    // The arrows pass blank lines and labels as Enter does: what is typed
+    // lands on a row that takes it. With no such row that way the cursor
+    // stays where it is.
+    const int step = key == Qt::Key_Down ? 1 : -1;
+    const int rows = grid_.model().rowCount();
+    int r = i.row() + step;
+    while (r >= 0 && r < rows && lockedType(ws().rowType(r))) r += step;
+    if (r < 0 || r >= rows) return true;
+    if (r == i.row() + step) return false;   // the next row takes readings: the view's own move
+    view->setCurrentIndex(grid_.model().index(r, i.column()));
+    view->scrollTo(view->currentIndex());
+    return true;
 }
 
 void WorksheetCommands::skipLockedRows() {
@@ -514,6 +570,16 @@ QMenu* WorksheetCommands::prepareContextMenu(int split, const QModelIndex& index
     const bool noteAndClear = !(type == 0 || type == 7);
     mnuInsertComment->setEnabled(noteAndClear);
     mnuClearCell->setEnabled(noteAndClear);
+    // While the actual values are typed no reading, note or As-Left column
+    // changes: the menu shows its commands, all off, as their buttons are.
+    const bool typingActuals = actualColumnShown();
+    for (QAction* a : {mnuAdd_As_Left, mnu_RemoveAs_Left, mnuClearCell, mnuTestNA, mnu_AvgReadings, mnuInsertComment,
+                       mnuDeleteComment})
+        a->setEnabled(!typingActuals && a->isEnabled());
+    if (!typingActuals) {
+        mnuAdd_As_Left->setEnabled(true);
+        mnu_RemoveAs_Left->setEnabled(true);
+    }
     return mnuPopup;
 }
 

@@ -57,6 +57,8 @@ private:
     // A text pasted or dropped into the reading box, through the reading
     // cell's rules (at: where it goes, -1 over the selection).
     void insertReading(const QString& text, int at);
+    // Says why the box refused a key or a text, once its handler has returned.
+    void sayRefusal(const QString& refusal);
     bool readingKey(QKeyEvent* key);
     void updateButtons();
     void recompute();

@@ -7,6 +7,7 @@
 #include "core/ui/image_lists.h"
 #include "platform/ui/masked_edit.h"
 #include "worksheet/arithmetic.h"
+#include "worksheet/entry_rules.h"
 #include "platform/prompter.h"
 #include "worksheet/ui/frm_SetActual.h"
 #include "worksheet/ws_text.h"
@@ -93,6 +94,12 @@ frm_SetActual::frm_SetActual(const ActualRequest& request, QWidget* parent) : QD
     nb_StdValue->setEditFormat(masks.edit);
     nb_StdValue->setDecimalPoint(ds().isEmpty() ? QLatin1Char('.') : ds().at(0));
     nb_StdValue->setThousandsSeparator(ds() != QLatin1String(".") ? QLatin1Char(' ') : QLatin1Char(','));
+    // The actual goes into the step's Actual cell: no more characters than
+    // the cell holds, no more decimals than the mask, and so never a number
+    // that the limits cannot be shifted by.
+    QString name = Label1->text().trimmed();
+    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+    nb_StdValue->setLimits(name, platform::MaskedEdit::ExactDigits, ReadingNumberLength);
     nb_StdValue->setValue(double(float(storedValue(request_.Nominal))));
     nb_StdValue->installEventFilter(this);
 
@@ -161,10 +168,7 @@ void frm_SetActual::closeEvent(QCloseEvent* event) {
 
 // ---- Showing a step ---------------------------------------------------------
 
-bool WorksheetCommands::actualColumnShown() const {
-    const auto& cols = grid_.worksheet().columns();
-    return int(cols.size()) > WsCol::Actual && cols[WsCol::Actual].visible[0];
-}
+bool WorksheetCommands::actualColumnShown() const { return grid_.worksheet().typingActuals(); }
 
 QString WorksheetCommands::stepFormat(int row) const {
     const Worksheet& w = grid_.worksheet();

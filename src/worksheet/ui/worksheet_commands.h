@@ -146,6 +146,9 @@ private:
     // The Ctrl shortcuts and Delete on "N/A"; true when handled.
     bool Grid_KeyDown(QKeyEvent* ke);
     void skipLockedRows();
+    // Up and Down past blank and label rows, and a page or Ctrl+Home and
+    // Ctrl+End on from one; true when the key is handled here.
+    bool arrowPastLockedRows(QTableView* view, QKeyEvent* ke);
     // A cell marked N/A is emptied before anything is typed or put into it.
     void startOverNA(int row, int col, QLineEdit* editor);
     // Step 7 of a key: the set-up can no longer be reached, readings are unsaved.
@@ -160,6 +163,8 @@ private:
     // at `at`: through the cell's rules, refused with a message when it
     // breaks them.
     void insertIntoCell(QLineEdit* editor, const QString& inserted, int at);
+    // Says why a cell refused a key or a text, once its handler has returned.
+    void sayLater(const QString& refusal);
     // The cell editor's events that put text in; true when handled here.
     bool editorEvent(QLineEdit* editor, QEvent* event);
     void setEnabled(QWidget* w, bool on);

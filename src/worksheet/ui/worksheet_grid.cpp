@@ -389,7 +389,13 @@ bool WorksheetGrid::Load_Datasheet(const QString& chosenDatasheetId, const QStri
 void WorksheetGrid::Add_UUT_Columns(const QStringList& assetNumbers) {
     ws_->Add_UUT_Columns(assetNumbers);
     Position_Asset_Labels();
-    if (ws_->UUTCount > 0) setCurrentCell(0, ws_->FirstUUTCol);
+    if (ws_->UUTCount > 0) setCurrentCell(firstReadingRow(), ws_->FirstUUTCol);
+}
+
+int WorksheetGrid::firstReadingRow() const {
+    for (int r = 0; r < model_->rowCount(); ++r)
+        if (!model_->isLockedRow(r)) return r;
+    return 0;
 }
 
 void WorksheetGrid::Add_AsLeftColumn() {
@@ -470,6 +476,14 @@ bool WorksheetGrid::Grid_Complete() {
 
 void WorksheetGrid::CheckForAllDataEntered() {
     try {
+        // While the actual values are typed the worksheet shows the steps
+        // as the readings were taken, not as they will be judged: neither
+        // Save nor Hibernate until the values are applied.
+        if (ws_->typingActuals()) {
+            enable(buttons_.cmd_PopSave, false);
+            enable(buttons_.cmd_SavePartial, false);
+            return;
+        }
         if (Grid_Complete()) {
             enable(buttons_.cmd_SavePartial, false);
             enable(buttons_.cmd_PopSave, true);

@@ -95,6 +95,10 @@ public:
     int heightForAllRows() const;
     // The worksheet row of the grid's current row.
     int fTrueRow() const;
+    // The first row that takes a reading (not a blank line or a label),
+    // where the cursor starts: a first key typed goes to a step. 0 when
+    // no row takes one.
+    int firstReadingRow() const;
     // Enables or disables every control of a window.
     static void Enable_Controls(QWidget* window, bool state);
 
