@@ -5,6 +5,12 @@
 // iteration on the same data; the target (the median "ratio" of the
 // repetitions): at most 1.5 on SQLite, at most 2 on PostgreSQL.
 //
+// And a calibration save of one unit (13 steps, two standards) for an asset
+// with 2,000 records already, against the same save for an asset with one:
+// at most 1.2 on each engine (the current-record marking of the asset's
+// records must not grow with them). The two saves alternate; each timing
+// is a few saves of each, the median of the rounds is taken.
+//
 // SQLite always runs; PostgreSQL runs when TESSALY_TEST_PG names a cluster.
 // Exit code 1 when a ratio is above its target.
 #include "alternate.h"
@@ -34,8 +40,14 @@ namespace {
 constexpr int kUnits = 10;
 constexpr int kSteps = 500;
 
+constexpr int kHistory = 2000;       // records of the asset with a history
+constexpr int kHistorySteps = 13;
+constexpr int kHistoryRounds = 11;
+constexpr int kSavesPerTiming = 8;
+
 std::unique_ptr<QTemporaryDir> g_tmp;
 std::map<Engine, bench::BenchDatabase> g_targets;
+std::map<Engine, bench::BenchDatabase> g_history;
 
 QString assetOf(int u) { return QStringLiteral("B-%1").arg(u, 3, 10, QLatin1Char('0')); }
 QString mtagOf(int u) { return QStringLiteral("MB%1").arg(u, 3, 10, QLatin1Char('0')); }
@@ -200,12 +212,108 @@ void BM_SaveOverPlainPrepared(benchmark::State& state, Engine e) {
     s.MainConnection.reset();
 }
 
+// Two assets of the same kind: HIST-LONG with kHistory records of earlier
+// days, HIST-ONE with one.
+void fillHistory(platform::Database& db) {
+    const bool pg = db.engine() == Engine::PostgreSQL;
+    auto tx = db.begin();
+    for (const char* a : {"HIST-LONG", "HIST-ONE"})
+        db.exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4203, I4228, I4229, I4240) VALUES (?, ?, ?, ?, ?, ?)"),
+                {QStringLiteral("M") + QString::fromLatin1(a), QString::fromLatin1(a), QStringLiteral("87V"),
+                 QStringLiteral("M"), 12, QStringLiteral("EAST")});
+    for (const char* s : {"MS1", "MS2"})
+        db.exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4228, I4229, I4240) VALUES (?, ?, ?, ?, ?)"),
+                {QString::fromLatin1(s), QString::fromLatin1(s), QStringLiteral("N"), 0, QStringLiteral("STD")});
+    db.exec(QStringLiteral("INSERT INTO zv.qx7_customiz (fform, fldnum, datacol, desktop, idefault) VALUES (?, ?, ?, ?, ?)"),
+            {8, QStringLiteral("2307"), QStringLiteral("C2307"), QStringLiteral("default"), QStringLiteral("u_nam")});
+    // The history is loaded with its flags as the marking leaves them (the
+    // newest current), without the marking itself on the server, where a
+    // marking that rewrites every record of the asset on each insert makes
+    // a load of thousands of records take minutes.
+    if (pg) db.exec(QStringLiteral("ALTER TABLE zv.calibration DISABLE TRIGGER calibration_current"));
+    std::vector<QVariantList> records;
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < kHistory; ++i)
+        records.push_back({QStringLiteral("HISTLONG%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("MHIST-LONG"),
+                           today.addDays(-kHistory - 1 + i).toString(QStringLiteral("yyyy-MM-dd")),
+                           QStringLiteral("08:00"), i == kHistory - 1 ? 1 : 0});
+    records.push_back({QStringLiteral("HISTONE"), QStringLiteral("MHIST-ONE"),
+                       today.addDays(-2).toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("08:00"), 1});
+    db.execMany(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2333, C2339, C2323, cdsrc) "
+                               "VALUES (?, ?, ?, ?, ?, 'y', 'tsl')"),
+                records);
+    if (pg) db.exec(QStringLiteral("ALTER TABLE zv.calibration ENABLE TRIGGER calibration_current"));
+    tx.commit();
+    if (pg) db.exec(QStringLiteral("ANALYZE zv.calibration"));
+}
+
+cal::SaveUnits oneUnit(const QString& asset) {
+    cal::SaveUnits s;
+    cal::UnitResult unit;
+    unit.asFoundCol = 4;
+    unit.totalPasses = kHistorySteps;
+    unit.resultRows = [](const QString& ctag, const QString& mtag) {
+        std::vector<cal::ResultRow> rows = resultRows(ctag, mtag);
+        rows.resize(kHistorySteps);
+        return rows;
+    };
+    s.units.push_back(unit);
+    s.unitList = QLatin1Char('\'') + asset + QLatin1Char('\'');
+    s.standards = {QStringLiteral("MS1"), QStringLiteral("MS2")};
+    return s;
+}
+
+void BM_LongHistoryOverOne(benchmark::State& state, Engine e) {
+    bench::BenchDatabase& t = g_history.at(e);
+    core::resetState();
+    auto& s = core::session();
+    s.MainConnection = t.db;
+    s.SegregateOwner = QStringLiteral("ZV");
+    s.LoginUser = QStringLiteral("zv");
+    core::LoadCalFormFields();
+    platform::ScriptedPrompter prompter;
+    const cal::SaveUnits longUnits = oneUnit(QStringLiteral("HIST-LONG"));
+    const cal::SaveUnits oneUnits = oneUnit(QStringLiteral("HIST-ONE"));
+    bool ok = true;
+    auto saves = [&](const cal::SaveUnits& units) {
+        QElapsedTimer timer;
+        qint64 ns = 0;
+        for (int i = 0; i < kSavesPerTiming; ++i) {
+            cal::CalibrationState st = calibrationState();
+            st.CalInfo.UUTCount = 1;
+            timer.restart();
+            const cal::SaveOutcome out = cal::Save_CalResults(st, units);
+            ns += timer.nsecsElapsed();
+            ok = ok && out.completed;
+        }
+        return ns / 1e6;
+    };
+    for (auto _ : state) {
+        const bench::Alternation a =
+            bench::alternateTimed(kHistoryRounds, [&] { return saves(oneUnits); }, [&] { return saves(longUnits); });
+        state.SetIterationTime(a.totalSeconds());
+        state.counters["ratio"] = a.ratio();
+        state.counters["one_record_ms"] = a.baseMedianMs() / kSavesPerTiming;
+        state.counters["long_history_ms"] = a.subjectMedianMs() / kSavesPerTiming;
+    }
+    // The newest record of each asset is its one current record.
+    for (const char* m : {"MHIST-LONG", "MHIST-ONE"}) {
+        const platform::RowSet r = t.db->select(
+            QStringLiteral("SELECT count(*), sum(C2339) FROM zv.calibration WHERE mtag = ?"), {QString::fromLatin1(m)});
+        ok = ok && r.value(0, 1).toInt() == 1;
+    }
+    if (!ok) state.SkipWithError("a save failed, or an asset has not one current record");
+    s.MainConnection.reset();
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A run filtered to some of the benchmarks leaves the others unmeasured.
+    bool filtered = false;
+    for (int i = 1; i < argc; ++i) filtered = filtered || QByteArray(argv[i]).startsWith("--benchmark_filter");
     benchmark::Initialize(&argc, argv);
     g_tmp = std::make_unique<QTemporaryDir>();
     const auto engines = bench::benchEngines();
@@ -214,6 +322,9 @@ int main(int argc, char** argv) {
             g_targets[e] = bench::makeStandInBenchDatabase(e, g_tmp->filePath(QStringLiteral("bench.db")),
                                                            QStringLiteral("tsl_bench_cal"));
             fillDatabase(*g_targets[e].db);
+            g_history[e] = bench::makeStandInBenchDatabase(e, g_tmp->filePath(QStringLiteral("history.db")),
+                                                           QStringLiteral("tsl_bench_calhist"));
+            fillHistory(*g_history[e].db);
         } catch (const std::exception& ex) {
             std::fprintf(stderr, "%s: cannot make the bench database: %s\n", name.c_str(), ex.what());
             return 2;
@@ -224,16 +335,26 @@ int main(int argc, char** argv) {
             ->Iterations(2)
             ->Repetitions(7)
             ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark(("CalibrationSaveLongHistoryOverOne/" + name).c_str(), BM_LongHistoryOverOne, e)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
     }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::vector<bench::RatioTarget> history;
+    for (auto& [e, name] : engines)
+        history.push_back({"CalibrationSaveLongHistoryOverOne/" + name, 1.2,
+                           "a calibration save for an asset with 2,000 records / with 1 record"});
+    const int historyFailures =
+        bench::checkTargets(reporter, history, filtered ? bench::Unmeasured::Skipped : bench::Unmeasured::Fails);
 
     int rc = 0;
     for (auto& [e, name] : engines) {
         const auto it = reporter.ratios.find("CalibrationSaveOverPlainPrepared/" + name);
         if (it == reporter.ratios.end()) {
-            std::printf("%s: not measured\n", name.c_str());
-            rc = 1;
+            std::printf("%s: calibration save / plain prepared statements not measured\n", name.c_str());
+            if (!filtered) rc = 1;
             continue;
         }
         const double target = e == Engine::SQLite ? 1.5 : 2.0;
@@ -241,7 +362,10 @@ int main(int argc, char** argv) {
                     name.c_str(), it->second, target);
         if (it->second > target) rc = 1;
     }
+    if (historyFailures) rc = 1;
     for (auto& [e, t] : g_targets) bench::dropBenchDatabase(t);
+    for (auto& [e, t] : g_history) bench::dropBenchDatabase(t);
     g_targets.clear();
+    g_history.clear();
     return rc;
 }

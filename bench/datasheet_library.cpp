@@ -11,7 +11,11 @@
 //   that have the index (PostgreSQL, whose check of the steps' foreign key
 //   reads the step table for every header deleted): at most 2;
 // - the Assign window's save of 6,000 changed assets (of 100,000), against
-//   one set-based UPDATE of the same rows: at most 3.
+//   one set-based UPDATE of the same rows: at most 3;
+// - the same save when one of its assets was changed elsewhere after it was
+//   read (the last row the save writes: the conflict is found in its last
+//   statement), which fails naming that asset, against the same save
+//   without the change: at most 1.5.
 //
 // The grower copies the datasheets there are: the database starts with a
 // datasheet of 13 steps and one of 174, so that 10,000 of them hold 935,000
@@ -264,12 +268,69 @@ void BM_AssignOverSetUpdate(benchmark::State& state, Engine e) {
     if (!ok) state.SkipWithError("the save did not write its 6,000 assets");
 }
 
+void BM_AssignConflictOverClean(benchmark::State& state, Engine e) {
+    Database& db = *g_db.at(e).large.db;
+    logOn(db);
+    const QString from = db.select(QStringLiteral("SELECT I4201 FROM zv.inventory ORDER BY I4201 LIMIT 1 OFFSET ?"), {40000})
+                             .value(0, 0)
+                             .toString();
+    const QString to = db.select(QStringLiteral("SELECT I4201 FROM zv.inventory ORDER BY I4201 LIMIT 1 OFFSET ?"),
+                                 {40000 + kAssigned})
+                           .value(0, 0)
+                           .toString();
+    int round = 0;
+    bool ok = true;
+    library::BatchRows rows;
+    auto save = [&](bool conflict) {
+        const QString name = QStringLiteral("Conflict %1").arg(round++);
+        library::loadAssignAssets(db, QStringLiteral("ZV"), rows);
+        int changed = 0, last = -1;
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            const QString number = rows.value(r, library::AssetCol::AssetNumber).toString();
+            if (number >= from && number < to) {
+                rows.setValue(r, library::AssetCol::Datasheet, name);
+                ++changed;
+                if (last < 0 || rows.sourceRow(r) > rows.sourceRow(last)) last = r;
+            }
+        }
+        ok = ok && changed == kAssigned;
+        // The row the save writes last, changed by another user meanwhile.
+        const QString elsewhere = rows.value(last, library::AssetCol::AssetNumber).toString();
+        if (conflict)
+            db.exec(QStringLiteral("UPDATE zv.inventory SET I4241 = ? WHERE I4201 = ?"),
+                    {QStringLiteral("Elsewhere %1").arg(round), elsewhere});
+        QElapsedTimer t;
+        t.start();
+        QString named;
+        try {
+            library::saveAssignments(db, rows, QStringLiteral("ZV"));
+        } catch (const library::BatchConflict& c) {
+            named = c.rowLabel();
+        }
+        const double ms = msSince(t);
+        ok = ok && (conflict ? named == elsewhere && rows.hasPending() : named.isEmpty() && !rows.hasPending());
+        return ms;
+    };
+    for (auto _ : state) {
+        const bench::Alternation a =
+            bench::alternateTimed(kAssignRounds, [&] { return save(false); }, [&] { return save(true); });
+        state.SetIterationTime(a.totalSeconds());
+        state.counters["ratio"] = a.ratio();
+        state.counters["clean_ms"] = a.baseMedianMs();
+        state.counters["conflict_ms"] = a.subjectMedianMs();
+    }
+    if (!ok) state.SkipWithError("a save did not write its 6,000 assets, or a conflict was not named");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // A run filtered to some of the benchmarks leaves the others unmeasured.
+    bool filtered = false;
+    for (int i = 1; i < argc; ++i) filtered = filtered || QByteArray(argv[i]).startsWith("--benchmark_filter");
     benchmark::Initialize(&argc, argv);
     g_tmp = std::make_unique<QTemporaryDir>();
 
@@ -294,6 +355,12 @@ int main(int argc, char** argv) {
             ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
         targets.push_back({open, 1.3, "a datasheet opened at 935,000 steps / at 85,000"});
         targets.push_back({assign, 3.0, "the Assign save of 6,000 assets / one set-based UPDATE of them"});
+        const std::string conflict = "AssignConflictOverClean/" + name;
+        benchmark::RegisterBenchmark(conflict.c_str(),
+                                     [engine](benchmark::State& s) { BM_AssignConflictOverClean(s, engine); })
+            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        targets.push_back({conflict, 1.5,
+                           "the Assign save of 6,000 assets with one changed elsewhere / the same save without it"});
         if (e == Engine::PostgreSQL) {
             benchmark::RegisterBenchmark("DeleteOverIndexedDelete/PostgreSQL", BM_DeleteOverIndexedDelete)
                 ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -305,7 +372,7 @@ int main(int argc, char** argv) {
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const int failures = bench::checkTargets(reporter, targets, bench::Unmeasured::Fails);
+    const int failures = bench::checkTargets(reporter, targets, filtered ? bench::Unmeasured::Skipped : bench::Unmeasured::Fails);
     core::session().MainConnection.reset();
     for (auto& [e, p] : g_db) {
         bench::dropBenchDatabase(p.large);

@@ -264,13 +264,20 @@ namespace {
 
 // The SQL types of a table's columns by lower-case name (PostgreSQL, which
 // types the values of a list by its own rules otherwise: every one a text),
-// without their lengths: a cast to varchar(n) would cut a longer value
-// short, where the column refuses it.
+// without a length or precision: the assignment to the column then converts
+// the value as the row's own UPDATE would, refusing a text longer than its
+// column (a cast to varchar(n) would cut it short) and rounding a number to
+// the column's scale. A fixed-length text is typed bpchar: the type's name
+// without a length, "character", means character(1), and a cast to it keeps
+// the first letter only.
 QHash<QString, QString> columnTypes(platform::Database& db, const QString& table) {
     QHash<QString, QString> types;
     if (db.engine() != platform::Engine::PostgreSQL) return types;
     const platform::RowSet r = db.select(
-        QStringLiteral("select a.attname, pg_catalog.format_type(a.atttypid, null) from pg_catalog.pg_attribute a "
+        QStringLiteral("select a.attname, case a.atttypid when 'pg_catalog.bpchar'::regtype then 'pg_catalog.bpchar' "
+                       "when 'pg_catalog.bit'::regtype then 'pg_catalog.varbit' "
+                       "else pg_catalog.format_type(a.atttypid, null) end "
+                       "from pg_catalog.pg_attribute a "
                        "where a.attrelid = to_regclass(?) and a.attnum > 0 and not a.attisdropped"),
         {table});
     for (int i = 0; i < r.rowCount(); ++i) types.insert(r.value(i, 0).toString().toLower(), r.value(i, 1).toString());
@@ -304,7 +311,9 @@ void BatchWrite::run(platform::Database& db, const std::function<void(int)>& pro
         for (size_t from = 0; from < group.size(); from += size_t(chunk)) {
             const std::vector<const Row*> rows(group.begin() + qsizetype(from),
                                                group.begin() + qsizetype(std::min(group.size(), from + size_t(chunk))));
-            runGroup(db, rows, types);
+            runGroup(db, rows, types, [&](int rowsDone) {
+                if (progress) progress(done + rowsDone);
+            });
             done += int(rows.size());
             if (progress) progress(done);
         }
@@ -347,8 +356,12 @@ void appendJson(QString& out, const QVariant& v) {
     case QMetaType::ULongLong: out += v.toString(); return;
     case QMetaType::Double:
     case QMetaType::Float: {
+        // The shortest decimal that reads back as the same number: the
+        // decimal that was read (0.1 from a numeric(p,s) column, not
+        // 0.10000000000000001, which an exact decimal column holds as
+        // another value).
         const double d = v.toDouble();
-        if (std::isfinite(d)) out += QString::number(d, 'g', 17);
+        if (std::isfinite(d)) out += QString::number(d, 'g', QLocale::FloatingPointShortest);
         else out += QLatin1String("null");
         return;
     }
@@ -374,8 +387,19 @@ void appendJson(QString& out, const QVariant& v) {
 
 } // namespace
 
-void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>& rows,
-                          const QHash<QString, QString>& types) const {
+// The statement of a list of rows: the list as a common table `v` of each
+// row's key, new values, values read and its place in the list, and the
+// condition that a row of the table is the row of the list and still holds
+// what was read.
+struct BatchWrite::ListStatement {
+    QString with;           // "with v(...) as (select ... from <the list>)"
+    QString sets;           // "col = v.n0, ..."
+    QString where;          // "<table>.<key> = v.k and ... and (<guard>)"
+    QVariantList params;    // the list, then the guard's values
+};
+
+BatchWrite::ListStatement BatchWrite::listStatement(platform::Database& db, const std::vector<const Row*>& rows,
+                                                    const QHash<QString, QString>& types) const {
     const platform::Dialect& d = db.dialect();
     const bool pg = db.engine() == platform::Engine::PostgreSQL;
     const std::vector<int>& columns = rows.front()->columns;
@@ -403,6 +427,7 @@ void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>&
         else
             where << column + QStringLiteral(" is v.") + o + (text ? QStringLiteral(" collate binary") : QString());
     }
+    names << QStringLiteral("i");
     if (!guard_.isEmpty()) where << QLatin1Char('(') + guard_ + QLatin1Char(')');
 
     // The list of rows travels as one bound JSON text: a statement with a
@@ -435,41 +460,92 @@ void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>&
             fields << (type.isEmpty() ? QStringLiteral("e ->> %1").arg(i)
                                       : QStringLiteral("cast(e ->> %1 as %2)").arg(i).arg(type));
         }
+        fields << QStringLiteral("p.i");   // from 1
     } else {
-        for (int i = 0; i < names.size(); ++i) fields << QStringLiteral("json_extract(value, '$[%1]')").arg(i);
+        for (int i = 0; i + 1 < names.size(); ++i) fields << QStringLiteral("json_extract(value, '$[%1]')").arg(i);
+        fields << QStringLiteral("key + 1");
     }
-    const QString list = QStringLiteral("select ") + fields.join(QStringLiteral(", ")) +
-                         (pg ? QStringLiteral(" from json_array_elements(cast(? as json)) e")
-                             : QStringLiteral(" from json_each(?)"));
-    QVariantList params = {json};
-    params << guardParams_;
-    const QString sql = QStringLiteral("with v(%1) as (%2) update %3 set %4 from v where %5")
-                            .arg(names.join(QStringLiteral(", ")), list, target, sets.join(QStringLiteral(", ")),
-                                 where.join(QStringLiteral(" and ")));
-    {
-        platform::Transaction sp = db.begin();
-        db.exec(sql, params);
-        if (db.lastRowsAffected() == int(rows.size())) {
-            sp.commit();
-            return;
-        }
-        sp.rollback();
-    }
-    // A row of the list was changed or deleted meanwhile (or holds a value
-    // the list gives in another form): the rows one by one, which names it.
-    for (const Row* r : rows)
-        if (!runOne(db, *r)) throw BatchConflict(BatchRows::displayText(r->label));
+    ListStatement st;
+    st.with = QStringLiteral("with v(%1) as (select %2%3)")
+                  .arg(names.join(QStringLiteral(", ")), fields.join(QStringLiteral(", ")),
+                       pg ? QStringLiteral(" from json_array_elements(cast(? as json)) with ordinality p(e, i)")
+                          : QStringLiteral(" from json_each(?)"));
+    st.sets = sets.join(QStringLiteral(", "));
+    st.where = where.join(QStringLiteral(" and "));
+    st.params = {json};
+    st.params << guardParams_;
+    return st;
 }
 
-bool BatchWrite::runOne(platform::Database& db, const Row& row) const {
+bool BatchWrite::runList(platform::Database& db, const ListStatement& st, int rows) const {
+    platform::Transaction sp = db.begin();
+    db.exec(st.with + QStringLiteral(" update ") + table_ + QStringLiteral(" set ") + st.sets +
+                QStringLiteral(" from v where ") + st.where,
+            st.params);
+    if (db.lastRowsAffected() == rows) {
+        sp.commit();
+        return true;
+    }
+    sp.rollback();
+    return false;
+}
+
+void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>& rows,
+                          const QHash<QString, QString>& types, const std::function<void(int)>& progress) const {
+    const ListStatement st = listStatement(db, rows, types);
+    if (runList(db, st, int(rows.size()))) return;
+    // A row of the list was changed or deleted meanwhile (or holds a value
+    // the list gives in another form). The rows the statement did not match
+    // are found by one statement, not by a statement per row: each of them
+    // is written by a statement of its own, which names the first one that
+    // another user changed; then the others, again as a list.
+    const platform::RowSet unmatched =
+        db.select(st.with + QStringLiteral(" select v.i from v where not exists (select 1 from ") + table_ +
+                      QStringLiteral(" where ") + st.where + QStringLiteral(") order by v.i"),
+                  st.params);
+    std::vector<bool> alone(rows.size(), false);
+    for (int u = 0; u < unmatched.rowCount(); ++u) {
+        const int i = unmatched.value(u, 0).toInt() - 1;
+        if (i >= 0 && i < int(rows.size())) alone[size_t(i)] = true;
+    }
+    std::vector<const Row*> rest;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!alone[i]) {
+            rest.push_back(rows[i]);
+            continue;
+        }
+        if (!runOne(db, *rows[i], types)) throw BatchConflict(BatchRows::displayText(rows[i]->label));
+    }
+    if (rest.size() == rows.size() || (!rest.empty() && !runList(db, listStatement(db, rest, types), int(rest.size())))) {
+        // Nothing told apart (or a row changed again meanwhile): the rows
+        // one by one, the progress moving with them.
+        int done = 0;
+        for (const Row* r : rest) {
+            if (!runOne(db, *r, types)) throw BatchConflict(BatchRows::displayText(r->label));
+            if (progress && ++done % 50 == 0) progress(done);
+        }
+    }
+}
+
+bool BatchWrite::runOne(platform::Database& db, const Row& row, const QHash<QString, QString>& types) const {
     const platform::Dialect& d = db.dialect();
     QStringList sets, where;
     QVariantList params, whereParams;
     for (size_t i = 0; i < row.columns.size(); ++i) {
-        const QString name = d.quoteIdent(fields_.at(row.columns[i]));
+        const QString& field = fields_.at(row.columns[i]);
+        const QString name = d.quoteIdent(field);
         sets << name + QStringLiteral(" = ?");
         params << row.values.at(int(i));
-        where << stillHolds(db, name, row.originals.at(int(i)), whereParams);
+        const QVariant& original = row.originals.at(int(i));
+        // A fixed-length text is read with the blanks that fill it, and
+        // compares as text without them.
+        const QString type = types.value(field.toLower());
+        if (db.engine() == platform::Engine::PostgreSQL && isText(original) && !type.isEmpty()) {
+            where << name + QStringLiteral("::text = cast(? as %1)::text").arg(type);
+            whereParams << original;
+        } else {
+            where << stillHolds(db, name, original, whereParams);
+        }
     }
     where.prepend(d.quoteIdent(keyField_) + QStringLiteral(" = ?"));
     whereParams.prepend(row.key);

@@ -16,9 +16,10 @@
 // value it was read with (one bound JSON text); it must change every row of
 // its list. A row that
 // another user changed or deleted meanwhile therefore stops the batch: that
-// statement is undone and its rows are written one by one until the row is
-// found, everything is rolled back, BatchConflict names the row, and the
-// pending edits stay for the user to keep or discard.
+// statement is undone, one statement finds the rows of its list that it did
+// not match, the first of them that another user changed is named,
+// everything is rolled back, BatchConflict names the row, and the pending
+// edits stay for the user to keep or discard.
 //
 // The write can also be taken apart, for a write on another connection (on
 // a thread of its own): pendingWrite() takes the pending edits as a value,
@@ -80,10 +81,17 @@ private:
         QVariantList originals;     // the value each was read with
         QVariant label;             // the value that names the row in a conflict
     };
-    // Rows of one statement: the same changed columns.
+    // Rows of one statement: the same changed columns. `progress` is told
+    // the rows of the list written so far when they are written one by one.
     void runGroup(platform::Database& db, const std::vector<const Row*>& rows,
-                  const QHash<QString, QString>& columnTypes) const;
-    bool runOne(platform::Database& db, const Row& row) const;
+                  const QHash<QString, QString>& columnTypes, const std::function<void(int)>& progress) const;
+    struct ListStatement;
+    ListStatement listStatement(platform::Database& db, const std::vector<const Row*>& rows,
+                                const QHash<QString, QString>& columnTypes) const;
+    // The rows as one statement (a savepoint): true when it changed every
+    // one; otherwise nothing of it stays.
+    bool runList(platform::Database& db, const ListStatement& statement, int rows) const;
+    bool runOne(platform::Database& db, const Row& row, const QHash<QString, QString>& columnTypes) const;
 
     QString table_, keyField_, guard_;
     QVariantList guardParams_;

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -110,12 +111,23 @@ QVariant normalized(const QVariant& v) {
 
 } // namespace detail
 
+// What an interrupter reaches: the handle of the connection open now (null
+// while it is closed), changed under the lock, so that a Stop from another
+// thread never meets a handle the engine has let go.
+struct Database::InterruptTarget {
+    std::mutex mutex;
+    const void* handle = nullptr;        // the driver's handle it was taken of
+    sqlite3* sqlite = nullptr;
+    std::shared_ptr<PGcancel> cancel;    // PostgreSQL: the session's cancel key
+};
+
 Database::Database(Engine e, DataSource ds, QString user)
-    : dialect_(e), ds_(std::move(ds)), user_(std::move(user)) {
+    : interruptTarget_(std::make_shared<InterruptTarget>()), dialect_(e), ds_(std::move(ds)), user_(std::move(user)) {
     connectionName_ = QStringLiteral("tsl-db-%1").arg(++connectionCounter);
 }
 
 Database::~Database() {
+    releaseInterruptTarget();
     if (db_.isValid()) {
         if (!levels_.empty())
             rollbackLevel(1);
@@ -184,6 +196,7 @@ QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQu
     const QString sql = statementText(sqlIn);
     const bool isSelect = sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
     reopenIfDue(!isSelect);   // after a lost server, or before the next write after a refusal as read-only
+    followConnection();
     aboutToRun(sql, sqlIn);
     // A read run again and again outside a transaction may stay prepared
     // (PostgreSQL, see postgres_kept_reads.cpp).
@@ -233,6 +246,7 @@ QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQu
 
 int Database::execMany(const QString& sqlIn, const std::vector<QVariantList>& runs) {
     reopenIfDue(true);
+    followConnection();
     const QString sql = statementText(sqlIn);
     // Inserts through a segregation view are counted per statement.
     if (sqliteViewCounter_ && sql.contains(QLatin1String("seg_"), Qt::CaseInsensitive)) {
@@ -351,28 +365,53 @@ std::shared_ptr<Database> Database::openLike(const Likeness& l) {
     return db;
 }
 
-std::function<void()> Database::interrupter() {
-    const QVariant handle = db_.isValid() && db_.driver() ? db_.driver()->handle() : QVariant();
-    if (!handle.isValid())
-        return [] {};
+void Database::followConnection() {
+    const QVariant h = db_.isValid() && db_.isOpen() && db_.driver() ? db_.driver()->handle() : QVariant();
+    const void* handle = h.isValid() ? *static_cast<void* const*>(h.constData()) : nullptr;
+    InterruptTarget& t = *interruptTarget_;
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (handle == t.handle)
+        return;
+    t.handle = handle;
+    t.sqlite = nullptr;
+    t.cancel.reset();
+    if (!handle)
+        return;
     if (engine() == Engine::SQLite) {
-        if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
-            return [] {};
-        sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
-        return [h] {
-            if (h) sqlite3_interrupt(h);
-        };
+        if (qstrcmp(h.typeName(), "sqlite3*") == 0)
+            t.sqlite = static_cast<sqlite3*>(const_cast<void*>(handle));
+    } else if (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0) {
+        if (PGcancel* c = PQgetCancel(static_cast<PGconn*>(const_cast<void*>(handle))))
+            t.cancel = std::shared_ptr<PGcancel>(c, PQfreeCancel);
     }
-    PGconn* conn = nullptr;
-    if (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0)
-        conn = *static_cast<PGconn* const*>(handle.constData());
-    PGcancel* c = conn ? PQgetCancel(conn) : nullptr;
-    if (!c)
-        return [] {};
-    std::shared_ptr<PGcancel> cancel(c, PQfreeCancel);
-    return [cancel] {
-        char error[256];
-        PQcancel(cancel.get(), error, sizeof error);
+}
+
+void Database::releaseInterruptTarget() {
+    InterruptTarget& t = *interruptTarget_;
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.handle = nullptr;
+    t.sqlite = nullptr;
+    t.cancel.reset();
+}
+
+std::function<void()> Database::interrupter() {
+    followConnection();
+    return [target = interruptTarget_] {
+        std::shared_ptr<PGcancel> cancel;
+        {
+            std::lock_guard<std::mutex> lock(target->mutex);
+            // The engine's handle stays valid while the lock is held: the
+            // connection lets it go only after taking the lock.
+            if (target->sqlite)
+                sqlite3_interrupt(target->sqlite);
+            cancel = target->cancel;
+        }
+        // The cancel request goes to the server over a connection of its
+        // own; its key stays alive with this copy.
+        if (cancel) {
+            char error[256];
+            PQcancel(cancel.get(), error, sizeof error);
+        }
     };
 }
 

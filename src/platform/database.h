@@ -55,9 +55,12 @@
 // library's own report of a connection gone. The next statement outside a
 // transaction opens the connection again first (same account and password,
 // the session's settings), without a new log-on; while the server is away
-// each attempt fails alike. A server that ended the connection between two
-// statements is noticed before the next one is sent, so that statement goes
-// to the new connection. Nothing is run twice by the layer.
+// each attempt fails alike, and a server that refuses the account then (a
+// password changed, a role dropped meanwhile) fails it with
+// DbException(Refused), as at log-on. A server that ended the connection
+// between two statements is noticed before the next one is sent, so that
+// statement goes to the new connection. Nothing is run twice by the layer.
+// Write transactions begin READ COMMITTED, whatever the database's default.
 //
 // SQLite: the file is kept in WAL journal mode (set when a connection opens
 // it, and never taken back), so that readers and the one writer never wait
@@ -134,10 +137,14 @@ public:
     static std::shared_ptr<Database> openLike(const Likeness& l);
 
     // Something that stops the statement this connection is running, and
-    // may be called from any thread while the connection is open (SQLite:
-    // the engine's interrupt; PostgreSQL: a cancel request to the server).
-    // The stopped statement fails with the engine's error. Take it on the
-    // connection's own thread. Does nothing when no statement runs.
+    // may be called from any thread (SQLite: the engine's interrupt;
+    // PostgreSQL: a cancel request to the server). The stopped statement
+    // fails with the engine's error. It follows the connection when the
+    // connection is opened again (a server that ended the session, a
+    // database reopened for a write), and reaches only the connection open
+    // at the moment: never one that was closed, nor this one once it is
+    // gone. Take it on the connection's own thread. Does nothing when no
+    // statement runs.
     std::function<void()> interrupter();
 
     ~Database();
@@ -232,7 +239,8 @@ public:
     // Outside a transaction: when the server has ended this connection,
     // opens it again now, with the session's account and settings (as the
     // next statement would). Throws DbException(Unreachable) while the server
-    // cannot be reached. Nothing on SQLite.
+    // cannot be reached, DbException(Refused) while it refuses the account.
+    // Nothing on SQLite.
     void ensureConnected();
     // Inside a write transaction: holds the thing called `name` for this
     // transaction, so that other writers of the same name wait until it ends
@@ -306,8 +314,12 @@ private:
     bool serverEndedConnection();
     bool connectionEnded(const class QSqlError& e);
     // PostgreSQL: the connection opened again with the session's account and
-    // settings; throws DbException(Unreachable) when the server does not answer.
+    // settings; throws DbException(Unreachable) when the server does not
+    // answer, DbException(Refused) when it refuses the account.
     void reconnectPostgres();
+    // PostgreSQL: the failure of an open, a refusal told apart from a
+    // server that cannot be reached.
+    DbException openFailure(const class QSqlError& e) const;
     QString serverUnreachableMessage() const;
     // Whether a write refused as busy is tried again: SQLite, outside a
     // transaction of this connection, within the retry time counted from
@@ -353,6 +365,14 @@ private:
     void doneWithKept(QSqlQuery* kept);         // its rows read: what it keeps of them is let go
     // The exception of a failure; notes a refusal of a read-only database.
     DbException errorOf(const class QSqlError& e, const QString& sql);
+
+    // The engine's handle of the connection open now, for the interrupter
+    // (database.cpp): let go before the connection closes, taken again
+    // before the next statement runs on the connection opened again.
+    struct InterruptTarget;
+    std::shared_ptr<InterruptTarget> interruptTarget_;
+    void followConnection();
+    void releaseInterruptTarget();
 
     Dialect dialect_;
     DataSource ds_;

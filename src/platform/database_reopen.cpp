@@ -44,6 +44,7 @@ void Database::reopenIfDue(bool forWrite) {
     try {
         if (engine() == Engine::SQLite) {
             dropKeptQueries();
+            releaseInterruptTarget();
             db_.close();
             connectSqlite();
             // The views of the code the session was opened with, whatever the

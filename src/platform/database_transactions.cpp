@@ -62,9 +62,15 @@ void Database::beginLevel(bool readOnly) {
                 ok = q.exec(sql);
             if (!ok)
                 throw errorOf(q.lastError(), sql);
-        } else
+        } else {
+            // The program's writes are written for READ COMMITTED (each
+            // statement sees what was committed before it, also after a
+            // wait for a lock), whatever the server's or the database's
+            // default_transaction_isolation says (its read-only mode still
+            // holds: a database made read-only refuses the write).
             control(readOnly ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
-                             : QStringLiteral("BEGIN"));
+                             : QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
+        }
     } else {
         control(QStringLiteral("SAVEPOINT tsl_sp%1").arg(levels_.size() + 1));
     }

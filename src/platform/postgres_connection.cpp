@@ -38,25 +38,29 @@ void Database::openPostgres(const QString& password) {
     if (!ds_.sslMode.isEmpty())
         opts += QStringLiteral(";sslmode=") + ds_.sslMode.toLower();
     db_.setConnectOptions(opts);
-    if (!db_.open()) {
-        const QSqlError e = db_.lastError();
-        const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-        const QString t = text.toLower();
-        DbException::Kind kind = DbException::Kind::Unreachable;
-        if (t.contains(QLatin1String("password authentication failed")) ||
-            (t.contains(QLatin1String("role \"")) && t.contains(QLatin1String("does not exist"))) ||
-            t.contains(QLatin1String("no pg_hba.conf entry")) ||
-            t.contains(QLatin1String("permission denied for database")) ||
-            t.contains(QLatin1String("not permitted to log in")) ||
-            t.contains(QLatin1String("authentication failed")) ||
-            t.contains(QLatin1String("no password supplied")))
-            kind = DbException::Kind::Refused;
-        const QString msg = kind == DbException::Kind::Refused
-                                ? QStringLiteral("The server refused the user or password.")
-                                : serverUnreachableMessage();
-        throw DbException(kind, msg, {makeError(text.trimmed(), QStringLiteral("QPSQL"), 0, e.nativeErrorCode())});
-    }
+    if (!db_.open())
+        throw openFailure(db_.lastError());
     startPostgresSession();
+}
+
+DbException Database::openFailure(const QSqlError& e) const {
+    // The same at log-on and when the session is opened again later: a
+    // password changed or a role dropped meanwhile is a refusal, not a
+    // server that cannot be reached.
+    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    const QString t = text.toLower();
+    DbException::Kind kind = DbException::Kind::Unreachable;
+    if (t.contains(QLatin1String("password authentication failed")) ||
+        (t.contains(QLatin1String("role \"")) && t.contains(QLatin1String("does not exist"))) ||
+        t.contains(QLatin1String("no pg_hba.conf entry")) ||
+        t.contains(QLatin1String("permission denied for database")) ||
+        t.contains(QLatin1String("not permitted to log in")) ||
+        t.contains(QLatin1String("authentication failed")) ||
+        t.contains(QLatin1String("no password supplied")))
+        kind = DbException::Kind::Refused;
+    const QString msg = kind == DbException::Kind::Refused ? QStringLiteral("The server refused the user or password.")
+                                                           : serverUnreachableMessage();
+    return DbException(kind, msg, {makeError(text.trimmed(), QStringLiteral("QPSQL"), 0, e.nativeErrorCode())});
 }
 
 QString Database::serverUnreachableMessage() const {
@@ -131,6 +135,7 @@ void Database::letGoOfLostConnection() {
     const QString lost = connectionName_;
     connectionName_ = lost.section(QLatin1Char('-'), 0, 2) + QStringLiteral("-%1").arg(++generation);
     QSqlDatabase next = QSqlDatabase::cloneDatabase(db_, connectionName_);
+    releaseInterruptTarget();
     db_.close();
     db_ = next;
     QSqlDatabase::removeDatabase(lost);
@@ -147,12 +152,8 @@ bool Database::connectionGone() {
 
 void Database::reconnectPostgres() {
     letGoOfLostConnection();
-    if (!db_.open()) {
-        const QSqlError e = db_.lastError();
-        throw DbException(DbException::Kind::Unreachable, serverUnreachableMessage(),
-                          {makeError((e.databaseText().isEmpty() ? e.text() : e.databaseText()).trimmed(),
-                                     QStringLiteral("QPSQL"), 0, e.nativeErrorCode())});
-    }
+    if (!db_.open())
+        throw openFailure(db_.lastError());
     startPostgresSession();
 }
 

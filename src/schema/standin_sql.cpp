@@ -271,6 +271,18 @@ QStringList schemaStatements(Engine e) {
     for (const TableDef& t : tables())
         s << createTable(e, t);
     s << QStringLiteral("CREATE INDEX zv.calibration_mtag ON calibration (mtag)")
+      // The current-record marking: an asset's newest record, and the
+      // records whose flag is not 0 (the current one), without reading the
+      // asset's other records. The second also serves a look-up of an
+      // asset's current record (C2339 = 1): on PostgreSQL a partial index
+      // whose condition that implies, on SQLite the flag beside the asset
+      // (whose flag is read from the index, not from the record).
+      << (pg ? QStringLiteral("CREATE INDEX zv.calibration_newest ON calibration (mtag, C2301 DESC NULLS LAST, "
+                              "C2333 DESC NULLS LAST, calseq DESC)")
+             : QStringLiteral("CREATE INDEX zv.calibration_newest ON calibration (mtag, C2301 DESC, C2333 DESC, "
+                              "calseq DESC)"))
+      << (pg ? QStringLiteral("CREATE INDEX zv.calibration_flagged ON calibration (mtag) WHERE C2339 <> 0 OR C2339 IS NULL")
+             : QStringLiteral("CREATE INDEX zv.calibration_flagged ON calibration (mtag, C2339)"))
       << QStringLiteral("CREATE INDEX zv.standards_ctag ON standards (ctag)")
       << QStringLiteral("CREATE INDEX zv.inventory_ktag ON inventory (ktag)")
       << QStringLiteral("CREATE INDEX zv.results_ctag ON results (ctag, row_num)")
@@ -290,12 +302,18 @@ QStringList schemaStatements(Engine e) {
 
     if (pg) {
         // The current-record flag: the newest record of an asset (by date,
-        // time, then order of entry) is current.
+        // time, then order of entry) is current. Only the records whose flag
+        // changes are written (the one that was current and the new one),
+        // each found through an index: a record entered costs the same for
+        // an asset with thousands of records as for one with none.
         s << QStringLiteral(
             "CREATE FUNCTION zv.zv_mark_current(p_mtag citext) RETURNS void LANGUAGE sql AS $f$ "
-            "UPDATE zv.calibration c SET c2339 = CASE WHEN c.calseq = (SELECT x.calseq FROM zv.calibration x "
-            "WHERE x.mtag = p_mtag ORDER BY x.c2301 DESC NULLS LAST, x.c2333 DESC NULLS LAST, x.calseq DESC LIMIT 1) "
-            "THEN 1 ELSE 0 END WHERE c.mtag = p_mtag $f$");
+            "UPDATE zv.calibration c SET c2339 = 0 WHERE c.mtag = p_mtag AND (c.c2339 <> 0 OR c.c2339 IS NULL) "
+            "AND c.calseq IS DISTINCT FROM (SELECT x.calseq FROM zv.calibration x WHERE x.mtag = p_mtag "
+            "ORDER BY x.c2301 DESC NULLS LAST, x.c2333 DESC NULLS LAST, x.calseq DESC LIMIT 1); "
+            "UPDATE zv.calibration c SET c2339 = 1 WHERE c.c2339 IS DISTINCT FROM 1 "
+            "AND c.calseq = (SELECT x.calseq FROM zv.calibration x WHERE x.mtag = p_mtag "
+            "ORDER BY x.c2301 DESC NULLS LAST, x.c2333 DESC NULLS LAST, x.calseq DESC LIMIT 1) $f$");
         s << QStringLiteral(
             "CREATE FUNCTION zv.zv_calibration_current() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
             "IF TG_OP IN ('UPDATE', 'DELETE') THEN PERFORM zv.zv_mark_current(OLD.mtag); END IF; "
@@ -377,10 +395,14 @@ QStringList schemaStatements(Engine e) {
     } else {
         // SQLite: the same current-record rule and audit columns by triggers
         // (unqualified names inside a trigger resolve to its own schema).
+        // Only the records whose flag changes are written (see above).
+        const QString newest = QStringLiteral(
+            "(SELECT x.calseq FROM calibration x WHERE x.mtag = %1.mtag "
+            "ORDER BY x.C2301 DESC NULLS LAST, x.C2333 DESC NULLS LAST, x.calseq DESC LIMIT 1)");
         const QString mark = QStringLiteral(
-            "UPDATE calibration SET C2339 = CASE WHEN calseq = (SELECT x.calseq FROM calibration x "
-            "WHERE x.mtag = %1.mtag ORDER BY x.C2301 DESC NULLS LAST, x.C2333 DESC NULLS LAST, x.calseq DESC LIMIT 1) "
-            "THEN 1 ELSE 0 END WHERE mtag = %1.mtag;");
+            "UPDATE calibration SET C2339 = 0 WHERE mtag = %1.mtag AND C2339 IS NOT 0 AND calseq IS NOT %2; "
+            "UPDATE calibration SET C2339 = 1 WHERE C2339 IS NOT 1 AND calseq = %2;")
+                                 .arg(QStringLiteral("%1"), newest);
         s << QStringLiteral("CREATE TRIGGER zv.calibration_current_ins AFTER INSERT ON calibration BEGIN %1 END")
                  .arg(mark.arg(QStringLiteral("NEW")));
         s << QStringLiteral("CREATE TRIGGER zv.calibration_current_del AFTER DELETE ON calibration BEGIN %1 END")

@@ -4,6 +4,7 @@
 #include "library_fixture.h"
 #include "platform/database.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 
 using namespace tsl;
@@ -290,6 +291,117 @@ TEST_P(BatchRowsTest, ManyRowsAreWrittenManyToAStatementAndStillChecked) {
     EXPECT_EQ(progress.back(), kRows);
     EXPECT_FALSE(rows.hasPending());
     EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.inventory WHERE I4241 = 'Fluke 87V'").toInt(), kRows);
+}
+
+// Columns of a fixed length, of a limited length, exact decimals and dates,
+// read as Null or with a value, are written by the list's one statement
+// whole and exact, as the row's own UPDATE writes them, and each row is
+// matched against what it was read with: no row is written on its own, and
+// none is taken for one that another user changed.
+TEST_P(BatchRowsTest, TypedColumnsAreWrittenWholeAndMatchedAsRead) {
+    owner->exec("CREATE TABLE zv.tsl_typed (k integer PRIMARY KEY, who char(10), code varchar(8), "
+                "amount numeric(10,2), due date)");
+    owner->exec("INSERT INTO zv.tsl_typed (k, who, code, amount, due) VALUES (1, NULL, NULL, NULL, NULL)");
+    owner->exec("INSERT INTO zv.tsl_typed (k, who, code, amount, due) VALUES (2, 'KLEE', 'AB', 0.10, '2024-02-29')");
+    const BatchRows::Target t{"zv.tsl_typed", "k", {}, {}, "who"};
+    int updates = 0;
+    owner->setBeforeStatement([&](const QString& s) { updates += s.contains("update", Qt::CaseInsensitive); });
+    struct Step {
+        const char* what;
+        QVariant who, code, amount, due;
+    };
+    const Step steps[] = {
+        {"from Null and from values (0.10 read)", "JSMITH", "ABCDEFGH", 0.25, QDate(2025, 1, 31)},
+        {"typed as texts", "AJONES", "X", "12.35", "2025-12-01"},
+        {"read back as numbers", "B", "Y1", 0.1, QDate(2026, 2, 28)},
+        {"0.10 read back", "C", "Y2", 1234.5, QDate(2026, 3, 1)},
+        {"back to Null", QVariant(), QVariant(), QVariant(), QVariant()},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        BatchRows typed;
+        typed.load(*owner, "select who, code, amount, due, k from zv.tsl_typed order by k", {}, "k");
+        ASSERT_EQ(typed.rowCount(), 2);
+        for (int r = 0; r < 2; ++r) {
+            typed.setValue(r, 0, step.who);
+            typed.setValue(r, 1, step.code);
+            typed.setValue(r, 2, step.amount);
+            typed.setValue(r, 3, step.due);
+        }
+        updates = 0;
+        ASSERT_NO_THROW(typed.save(*owner, t));
+        EXPECT_EQ(updates, 1) << "one statement for the list, none for a row of its own";
+        const platform::RowSet back = owner->select("select who, code, amount, due from zv.tsl_typed order by k");
+        for (int r = 0; r < 2; ++r) {
+            EXPECT_EQ(back.value(r, 0).isNull(), step.who.isNull());
+            EXPECT_EQ(back.value(r, 0).toString().trimmed(), step.who.toString());
+            EXPECT_EQ(back.value(r, 1).toString(), step.code.toString());
+            EXPECT_EQ(back.value(r, 2).isNull(), step.amount.isNull());
+            EXPECT_DOUBLE_EQ(back.value(r, 2).toDouble(), step.amount.toDouble());
+            EXPECT_EQ(back.value(r, 3).toDate(), step.due.toDate());
+        }
+    }
+    owner->setBeforeStatement(nullptr);
+    if (isPostgres()) {
+        // A text longer than its fixed length is refused, not cut short.
+        BatchRows typed;
+        typed.load(*owner, "select who, k from zv.tsl_typed order by k", {}, "k");
+        typed.setValue(0, 0, "JSMITH AND SONS");
+        EXPECT_THROW(typed.save(*owner, t), platform::DbException);
+        EXPECT_TRUE(owner->scalar("select who from zv.tsl_typed where k = 1").isNull());
+    }
+}
+
+// A row changed by another user in a large list is found by one statement,
+// not by a statement for each row of the list: the save fails in a few
+// statements whatever the size of the list, names the first row changed
+// (in the order of the rows), and nothing is written.
+TEST_P(BatchRowsTest, AConflictInALargeListIsFoundByOneStatement) {
+    constexpr int kRows = 1500;
+    std::vector<QVariantList> assets;
+    for (int i = 0; i < kRows; ++i)
+        assets.push_back({QString("MT%1").arg(i, 5, 10, QLatin1Char('0')), QString("T-%1").arg(i, 5, 10, QLatin1Char('0'))});
+    owner->execMany("INSERT INTO zv.inventory (mtag, I4201, I4240) VALUES (?, ?, 'EAST')", assets);
+    const QString sql = "select I4201, I4241, mtag from zv.inventory where I4201 like 'T-%' order by I4201";
+    const BatchRows::Target t{"zv.inventory", "mtag", {}, {}, "I4201"};
+    const int perStatement = library::BatchWrite::rowsPerStatement(db->engine(), 1);
+    ASSERT_LT(perStatement, kRows);
+    struct Case {
+        const char* what;
+        QStringList changed;   // asset numbers changed elsewhere
+        QString named;
+    };
+    const Case cases[] = {
+        {"one row, last of a list", {QString("T-%1").arg(perStatement - 1, 5, 10, QLatin1Char('0'))},
+         QString("T-%1").arg(perStatement - 1, 5, 10, QLatin1Char('0'))},
+        {"two rows of the second list", {"T-01499", "T-01200"}, "T-01200"},
+        {"a row deleted", {"T-00000"}, "T-00000"},
+    };
+    auto other = connectAs("admin", "admin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rows.load(*db, sql, {}, "mtag");
+        for (int r = 0; r < rows.rowCount(); ++r) rows.setValue(r, 1, "Fluke 87V");
+        for (const QString& n : c.changed) {
+            if (QString(c.what) == "a row deleted") other->exec("DELETE FROM zv.inventory WHERE I4201 = ?", {n});
+            else other->exec("UPDATE zv.inventory SET I4241 = 'Elsewhere' WHERE I4201 = ?", {n});
+        }
+        int statements = 0;
+        db->setBeforeStatement([&](const QString&) { ++statements; });
+        std::vector<int> progress;
+        const library::BatchWrite w = rows.pendingWrite(t);
+        try {
+            w.run(*db, [&](int done) { progress.push_back(done); });
+            ADD_FAILURE() << "no conflict";
+        } catch (const BatchConflict& e) {
+            EXPECT_EQ(e.rowLabel(), c.named);
+        }
+        db->setBeforeStatement(nullptr);
+        EXPECT_LE(statements, kRows / perStatement + 6);
+        EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.inventory WHERE I4241 = 'Fluke 87V'").toInt(), 0);
+        EXPECT_EQ(rows.pendingRows(), rows.rowCount());
+        other->exec("UPDATE zv.inventory SET I4241 = NULL WHERE I4201 LIKE 'T-%'");
+    }
 }
 
 TSL_DB_TEST_SUITE(BatchRowsTest);

@@ -6,6 +6,7 @@
 #include "platform/password_hash.h"
 #include "platform/rowset.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -732,6 +733,142 @@ TEST_P(DatabaseTest, AConnectionTheServerEndedIsOpenedAgainForTheNextStatement) 
     EXPECT_FALSE(db->connectionLost());
     EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.calibration WHERE ctag LIKE 'C-LOST-%'").toInt(), 1);
     EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.calibration WHERE ctag = 'C-LOST-3'").toInt(), 1);
+}
+
+// Stop reaches the statement that runs now, also after the connection was
+// opened again (PostgreSQL: the server ended the session; SQLite: opened
+// again for a write once a read-only database became writable), and does
+// nothing once the connection is gone.
+TEST_P(DatabaseTest, StopReachesTheConnectionOpenedAgain) {
+    auto owner = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(owner);
+    std::shared_ptr<Database> db;
+    std::function<void()> stop;
+    if (isPostgres()) {
+        db = connectAs("east", "east");
+        stop = db->interrupter();
+        ASSERT_TRUE(endServerSession(*db));
+        EXPECT_EQ(db->scalar("SELECT 1").toInt(), 1);   // opened again
+    } else {
+        ASSERT_TRUE(setDatabaseReadOnly(true));
+        db = connectAs("east", "east");
+        stop = db->interrupter();
+        const QString write = "UPDATE zv.userlist SET name = name WHERE zvuser = 'east'";
+        EXPECT_THROW(db->exec(write), DbException);
+        ASSERT_TRUE(setDatabaseReadOnly(false));
+        db->exec(write);   // opened again
+    }
+    const QString slow = isPostgres() ? QStringLiteral("SELECT pg_sleep(3)")
+                                      : QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                                                       "WHERE n < 100000000) SELECT count(*) FROM c");
+    std::atomic<bool> ran{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop();
+        ran = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(db->scalar(slow), DbException);
+    const qint64 ms = timer.elapsed();
+    stopper.join();
+    EXPECT_TRUE(ran.load());
+    EXPECT_LT(ms, 2000) << "the statement ran on after Stop";
+    // The connection is usable afterwards, and Stop without a statement
+    // does nothing.
+    stop();
+    EXPECT_EQ(db->scalar("SELECT 2").toInt(), 2);
+    db.reset();
+    stop();   // the connection is gone: nothing is reached
+}
+
+// PostgreSQL: a server that refuses the account when the session is opened
+// again (its password changed, its log-on withdrawn while the program ran)
+// is said as a refusal, as at log-on, on every attempt; once the account is
+// let in again the next attempt goes through.
+TEST_P(DatabaseTest, AReconnectTheServerRefusesIsSaidAsARefusal) {
+    if (!isPostgres()) GTEST_SKIP() << "an embedded database has no server";
+    auto owner = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(owner);
+    const auto ci = parseConnInfo(adminConnInfo());
+    auto admin = Database::open(ci.server, ci.user, ci.password);
+    // An account of the test's own: roles belong to the whole cluster.
+    const QString role = QStringLiteral("tsl_refused_%1").arg(QCoreApplication::applicationPid());
+    admin->exec(QStringLiteral("DROP ROLE IF EXISTS ") + role);
+    admin->exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'first-pw'").arg(role));
+    struct Case {
+        const char* what;
+        QString refuse, admit;
+    };
+    const Case cases[] = {
+        {"password changed", QStringLiteral("ALTER ROLE %1 PASSWORD 'changed-pw'").arg(role),
+         QStringLiteral("ALTER ROLE %1 PASSWORD 'first-pw'").arg(role)},
+        {"log-on withdrawn", QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(role),
+         QStringLiteral("ALTER ROLE %1 LOGIN").arg(role)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto db = Database::open(dsn(), role, QStringLiteral("first-pw"));
+        admin->exec(c.refuse);
+        ASSERT_TRUE(endServerSession(*db));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                db->scalar(QStringLiteral("SELECT 1"));
+                ADD_FAILURE() << "the server let the account in";
+            } catch (const DbException& e) {
+                EXPECT_EQ(e.kind(), DbException::Kind::Refused) << e.what();
+                EXPECT_EQ(e.message(), QStringLiteral("The server refused the user or password.")) << e.what();
+            }
+            EXPECT_TRUE(db->connectionLost());
+        }
+        admin->exec(c.admit);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT session_user")).toString(), role);
+        EXPECT_FALSE(db->connectionLost());
+    }
+    admin->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = ?"), {role});
+    admin->exec(QStringLiteral("DROP ROLE IF EXISTS ") + role);
+}
+
+// PostgreSQL: the program's write transactions run READ COMMITTED (each
+// statement sees what was committed before it), whatever isolation the
+// database gives a transaction by default; its read transactions keep one
+// state of the database.
+TEST_P(DatabaseTest, WriteTransactionsReadCommittedWhateverTheDatabasesDefault) {
+    if (!isPostgres()) GTEST_SKIP() << "SQLite's writer holds the whole database";
+    auto owner = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(owner);
+    const auto ci = parseConnInfo(adminConnInfo());
+    auto admin = Database::open(ci.server, ci.user, ci.password);
+    const QString name = owner->scalar(QStringLiteral("SELECT current_database()")).toString();
+    admin->exec(QStringLiteral("ALTER DATABASE %1 SET default_transaction_isolation = 'repeatable read'")
+                    .arg(admin->dialect().quoteIdent(name)));
+    auto db = connectAs("east", "east");
+    auto other = connectAs("admin", "admin");
+    ASSERT_EQ(db->scalar(QStringLiteral("SHOW default_transaction_isolation")).toString(), "repeatable read");
+    const QString count = QStringLiteral("SELECT count(*) FROM zv.calibration WHERE ctag LIKE 'C-ISO-%'");
+    const QString insert = QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, cdsrc) VALUES (?, 'ME100', 'TSL')");
+    {
+        auto tx = db->begin();
+        EXPECT_EQ(db->scalar(QStringLiteral("SHOW transaction_isolation")).toString(), "read committed");
+        EXPECT_EQ(db->scalar(count).toInt(), 0);
+        other->exec(insert, {QStringLiteral("C-ISO-1")});
+        EXPECT_EQ(db->scalar(count).toInt(), 1) << "a commit of another session after the first statement";
+        tx.commit();
+    }
+    {
+        auto tx = db->tryBegin(1000);
+        ASSERT_TRUE(tx);
+        EXPECT_EQ(db->scalar(QStringLiteral("SHOW transaction_isolation")).toString(), "read committed");
+        tx->commit();
+    }
+    {
+        auto tx = db->beginRead();
+        EXPECT_EQ(db->scalar(QStringLiteral("SHOW transaction_isolation")).toString(), "repeatable read");
+        EXPECT_EQ(db->scalar(count).toInt(), 1);
+        other->exec(insert, {QStringLiteral("C-ISO-2")});
+        EXPECT_EQ(db->scalar(count).toInt(), 1);
+        tx.commit();
+    }
 }
 
 namespace {

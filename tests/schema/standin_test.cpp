@@ -126,6 +126,69 @@ TEST_P(StandInTest, CurrentRecordFlagFollowsNewestRecord) {
     EXPECT_EQ(current().text(0, "ctag"), "c0");
 }
 
+// The marking of the current record writes only the records whose flag
+// changes (the one that was current and the new one), whatever the number
+// of the asset's records, and keeps the rule: newest by date, time, then
+// order of entry; a record without a date is never newer.
+TEST_P(StandInTest, MarkingTheCurrentRecordWritesOnlyTheFlagsThatChange) {
+    auto db = makeDatabase(Content::StandIn);
+    ASSERT_TRUE(db);
+    db->exec("INSERT INTO zv.inventory (mtag, I4201, I4240) VALUES ('M1', 'A-1', 'EAST')");
+    const QString ins = "INSERT INTO zv.calibration (ctag, mtag, C2301, C2333) VALUES (?, 'M1', ?, ?)";
+    {
+        auto tx = db->begin();
+        for (int i = 0; i < 40; ++i)
+            db->exec(ins, {QString("c%1").arg(i, 2, 10, QLatin1Char('0')),
+                           QDate(2020, 1, 1).addDays(i).toString("yyyy-MM-dd"), "08:00:00"});
+        tx.commit();
+    }
+    // The records the statement's marking wrote (the statement's own row aside).
+    auto flagWrites = [&](const QString& sql, const QVariantList& params) {
+        auto tx = db->begin();
+        if (isPostgres()) {
+            const QString updated = "SELECT n_tup_upd FROM pg_stat_xact_user_tables WHERE relid = 'zv.calibration'::regclass";
+            const int before = db->scalar(updated).toInt();
+            db->exec(sql, params);
+            const int n = db->scalar(updated).toInt() - before - (sql.startsWith("UPDATE") ? 1 : 0);
+            tx.commit();
+            return n;
+        }
+        const int before = db->scalar("SELECT total_changes()").toInt();
+        db->exec(sql, params);
+        const int n = db->scalar("SELECT total_changes()").toInt() - before - 1;
+        tx.commit();
+        return n;
+    };
+    struct Case {
+        const char* what;
+        QString sql;
+        QVariantList params;
+        int writes;
+        QString current;
+    };
+    const Case cases[] = {
+        {"a newer record", ins, {"n1", "2021-01-01", "08:00:00"}, 2, "n1"},
+        {"an older record entered late", ins, {"o1", "2019-01-01", "08:00:00"}, 1, "n1"},
+        {"the same date and time, entered later", ins, {"n2", "2021-01-01", "08:00:00"}, 2, "n2"},
+        {"the same date, a later time", ins, {"n3", "2021-01-01", "09:00:00"}, 2, "n3"},
+        {"a record without a date", ins, {"z1", QVariant(), "10:00:00"}, 1, "n3"},
+        {"the current record deleted", "DELETE FROM zv.calibration WHERE ctag = ?", {"n3"}, 1, "n2"},
+        {"an old record moved to the newest date", "UPDATE zv.calibration SET C2301 = ? WHERE ctag = ?",
+         {"2022-01-01", "c00"}, 2, "c00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(flagWrites(c.sql, c.params), c.writes);
+        const RowSet current = db->select("SELECT ctag FROM zv.calibration WHERE mtag = 'M1' AND C2339 = 1");
+        ASSERT_EQ(current.rowCount(), 1);
+        EXPECT_EQ(current.text(0, "ctag"), c.current);
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.calibration WHERE mtag = 'M1' AND "
+                             "(C2339 IS NULL OR C2339 NOT IN (0, 1))")
+                      .toInt(),
+                  0);
+    }
+}
+
 TEST_P(StandInTest, TextComparesWithoutCase) {
     auto db = makeDatabase(Content::Demo);
     ASSERT_TRUE(db);
