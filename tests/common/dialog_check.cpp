@@ -25,7 +25,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QListView>
 #include <QStyle>
 #include <QTableView>
@@ -66,6 +68,36 @@ QString shown(QString text) {
 
 } // namespace
 
+// Whether a line of a label's plain text is drawn with ink beyond the
+// label's top or bottom edge, where the label cuts it off. The text is drawn
+// as the label draws it, unclipped, on a taller picture.
+bool lettersCutOff(const QLabel* label) {
+    const QString text = label->text();
+    if (text.isEmpty() || label->wordWrap() || text.contains(QLatin1Char('\n'))) return false;
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+        return false;
+    if (label->width() <= 0 || label->height() <= 0) return false;
+    const int m = label->margin();
+    const QRect cr = label->contentsRect().adjusted(m, m, -m, -m);
+    const int pad = 24;
+    QImage image(label->width(), label->height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setFont(label->font());
+        p.setPen(Qt::black);
+        p.translate(0, pad);
+        p.drawText(cr, int(label->alignment()) | Qt::TextShowMnemonic | Qt::TextDontClip, text);
+    }
+    auto inkIn = [&](int from, int to) {
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) >= 96) return true;
+        return false;
+    };
+    return inkIn(0, pad) || inkIn(pad + label->height(), image.height());
+}
+
 QStringList clipped(QWidget* window, bool cells) {
     QStringList out;
     const QRect area = window->rect();
@@ -104,6 +136,12 @@ QStringList clipped(QWidget* window, bool cells) {
                                      : label->sizeHint();
             // Margins of the frame and the layout of the text.
             need -= QSize(2, 2);
+            if (w->width() >= need.width() && w->height() >= need.height() && lettersCutOff(label)) {
+                out << QStringLiteral("%1 \"%2\": its letters reach beyond its %3 px height")
+                           .arg(w->objectName().isEmpty() ? QStringLiteral("a label") : w->objectName(), text.left(40))
+                           .arg(w->height());
+                continue;
+            }
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             text = button->text();
             if (text.isEmpty()) continue;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QWidget;
 
 namespace tsl::test {
@@ -45,6 +46,12 @@ private:
 // grids whose text the column cuts. Each entry names the control, its text
 // and the sizes.
 QStringList clipped(QWidget* window, bool cells = false);
+
+// Whether a one-line label of plain text cuts the top or the bottom of its
+// letters off (the accent of "É" in a label only as high as its font's
+// line): its text drawn as the label draws it, unclipped, has ink beyond the
+// label's top or bottom edge. clipped() reports such labels too.
+bool lettersCutOff(const QLabel* label);
 
 // The Alt letters ("&x") of `window` that reach nothing or the wrong control:
 // two controls of the window (the titles of its menu bar, its buttons, check

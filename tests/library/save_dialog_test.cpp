@@ -1,5 +1,6 @@
 // The save-datasheet dialog, driven through its real widgets.
 #include "library/ui/frm_Save_DS.h"
+#include "dialog_check.h"
 #include "library_fixture.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -303,6 +305,30 @@ TEST_P(SaveDialogTest, TabFollowsTheDialogAsItReadsAndEnterPressesTheFocusedButt
     QTest::keyClick(d->cmd_Save, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_TRUE(d->answer());
+}
+
+// In French the Status label reads "État". Its accent stands above the
+// font's line, so a label only that high cut it off ("Etat"), before the
+// duplicate-name message as after it.
+TEST_P(SaveDialogTest, TheStatusLabelShowsItsAccentBeforeAndAfterTheDuplicateNameMessage) {
+    test::switchTo(test::kLanguages[3]);
+    ScriptedPrompter p;
+    auto d = open();
+    QLabel* status = nullptr;
+    for (QLabel* l : d->findChildren<QLabel*>())
+        if (l->buddy() == d->tbPic_1[5]) status = l;
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("État"));
+    EXPECT_FALSE(test::lettersCutOff(status)) << status->height();
+    d->tbPic_1[0]->setText("O'Brien");
+    d->cmd_Save->click();
+    ASSERT_EQ(p.messages.size(), 1u);
+    QApplication::processEvents();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(status->text(), QStringLiteral("État"));
+    EXPECT_FALSE(test::lettersCutOff(status)) << status->height();
+    EXPECT_TRUE(test::clipped(d.get()).isEmpty()) << test::clipped(d.get()).join('\n').toStdString();
+    test::switchTo(test::kLanguages[0]);
 }
 
 TSL_DB_TEST_SUITE(SaveDialogTest);

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/state.h"
 #include "core/translation.h"
+#include "platform/ui/label_room.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -47,6 +48,7 @@ void translateCaption(W* w, const TranslationTable& table) {
         if (found && found->english != caption && !w->buddy()) text = TranslationTable::shownText(text);
     }
     if (text != w->text()) w->setText(text);
+    if constexpr (std::is_same_v<W, QLabel>) platform::roomForAccents(w);
     const QString tip = w->toolTip();
     if (!tip.isEmpty()) {
         if (const QString* t = table.find(tip)) w->setToolTip(*t);

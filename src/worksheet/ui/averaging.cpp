@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "core/numbers.h"
 #include "core/state.h"
+#include "platform/ui/label_room.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/text_drop.h"
 #include "worksheet/entry_rules.h"
@@ -80,6 +81,8 @@ frm_AvgReadings_2::frm_AvgReadings_2(const AverageRequest& request, QWidget* par
     lbl_Average->setObjectName(QStringLiteral("lbl_Average"));
     lbl_StdDev = new QLabel(wsTranslate(QStringLiteral("Std Dev:")), this);
     lbl_StdDev->setObjectName(QStringLiteral("lbl_StdDev"));
+    // The labels' texts are in the user's language from the start.
+    for (QLabel* l : {lbl_Reading, lbl_Average, lbl_StdDev}) platform::roomForAccents(l);
 
     lay->addWidget(lbl_Reading, 0, 0, 1, 2);
     lay->addWidget(nb_Reading, 1, 0);

@@ -1,0 +1,25 @@
+#include "platform/ui/label_room.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace tsl::platform {
+
+void roomForAccents(QLabel* label) {
+    if (!label) return;
+    const QString text = label->text();
+    if (text.isEmpty() || label->wordWrap() || text.contains(QLatin1Char('\n'))) return;
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+        return;
+    const QFontMetrics fm(label->font());
+    const QRect ink = fm.tightBoundingRect(text);
+    const int over = std::max(-ink.top() - fm.ascent(), ink.top() + ink.height() - fm.descent());
+    if (over <= 0) return;
+    const int need = label->sizeHint().height() + 2 * over;
+    if (label->minimumHeight() < need) label->setMinimumHeight(need);
+}
+
+} // namespace tsl::platform
