@@ -931,6 +931,21 @@ TEST_P(MainWindowTest, ASmallMainWindowScrollsToEveryPartOfItsWindows) {
     QWidget* first = viewer->findChild<QWidget*>("cmd_New_Viewer");
     ASSERT_TRUE(first);
     EXPECT_TRUE(view.contains(inViewport(area, first)));
+    // Maximised in the small area, the viewer is not cut off either: it
+    // fills the area and the area scrolls to the rest of it.
+    sub->showMaximized();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_GT(sub->minimumSizeHint().width(), area->viewport()->width());
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    for (const char* name : {"GridView1", "Grid"}) {
+        const QRect r = inViewport(area, viewer->findChild<QWidget*>(name));
+        EXPECT_GE(area->viewport()->rect().right(), r.right()) << name << " maximised";
+        EXPECT_GE(area->viewport()->rect().bottom(), r.bottom()) << name << " maximised";
+    }
     // A main window large enough again shows no scroll bar.
     m->resize(1400, 1000);
     QCoreApplication::processEvents();

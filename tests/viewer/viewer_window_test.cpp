@@ -470,6 +470,43 @@ TEST_P(ViewerWindowTest, TheSplitterStopsAtItsLimits) {
     EXPECT_GE(s->handle(1)->mapTo(w, QPoint(0, 0)).x(), int(std::lround(0.9 * w->width())) - 1);
 }
 
+// The asset and date boxes, their buttons and the two display choices never
+// lie over each other: at the window's least width, in every language, they
+// stand side by side in full; with the splitter dragged far to the right the
+// row is cut off at the window's edge instead of squeezed.
+TEST_P(ViewerWindowTest, TheBoxesAndButtonsNeverLieOverEachOther) {
+    for (const test::Language& language : test::kLanguages) {
+        test::switchTo(language);
+        open();
+        QMdiSubWindow* sub = frame->subWindowList().first();
+        sub->resize(sub->minimumSizeHint().width(), sub->height());
+        QCoreApplication::processEvents();
+        const QList<QWidget*> row{w->Test_UUT, w->lb_CalDate, w->cmd_RefreshView, w->cmd_AutosizeColumns,
+                                  w->GridView0, w->GridView1};
+        auto place = [&](QWidget* c) { return QRect(c->mapTo(w, QPoint(0, 0)), c->size()); };
+        auto overlaps = [&] {
+            QStringList out;
+            for (int i = 0; i < row.size(); ++i)
+                for (int j = i + 1; j < row.size(); ++j)
+                    if (place(row[i]).intersects(place(row[j])))
+                        out << row[i]->objectName() + " / " + row[j]->objectName();
+            return out;
+        };
+        EXPECT_TRUE(overlaps().isEmpty()) << language.name << ": " << overlaps().join(", ").toStdString();
+        for (QWidget* c : row) {
+            EXPECT_TRUE(w->rect().contains(place(c))) << language.name << ": " << c->objectName().toStdString();
+            EXPECT_GE(c->width(), c->minimumSizeHint().width()) << language.name << ": " << c->objectName().toStdString();
+        }
+        EXPECT_TRUE(test::clipped(w).isEmpty()) << language.name << ": " << test::clipped(w).join('\n').toStdString();
+        w->FieldsSplitter->setSizes({w->FieldsSplitter->width(), 0});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(overlaps().isEmpty()) << language.name << " (splitter at the right): "
+                                          << overlaps().join(", ").toStdString();
+        frame.reset();
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
 TEST_P(ViewerWindowTest, AnotherViewerOpensAndClosingEmptiesTheClipboard) {
     open();
     int arranged = -1;

@@ -91,6 +91,37 @@ protected:
     }
 };
 
+// A row of controls that is cut off at its right when its place is narrower
+// than the row needs (the splitter dragged far to the right), instead of
+// squeezing its controls over each other.
+class CutRow : public QWidget {
+public:
+    explicit CutRow(QWidget* parent) : QWidget(parent), row_(new QWidget(this)) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QWidget* row() const { return row_; }
+    QSize sizeHint() const override { return row_->sizeHint(); }
+    QSize minimumSizeHint() const override { return {0, row_->minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        place();
+    }
+    bool event(QEvent* e) override {
+        // The row's texts changed (the user's language): its needs with them.
+        if (e->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(e);
+    }
+
+private:
+    void place() { row_->setGeometry(0, 0, std::max(width(), row_->minimumSizeHint().width()), height()); }
+    QWidget* row_;
+};
+
 // The busy pointer while a database read runs.
 class Hourglass {
 public:
@@ -147,6 +178,7 @@ frm_View_Results::frm_View_Results(QWidget* parent) : QWidget(parent) {
     pivot_->setSourceModel(results_);
     buildControls();
     gridPalette_ = Grid->palette();
+    fitMinimumWidth();
     viewBuilder = [this](const QStringList& names) { return frm_View_Builder::ask(names, this); };
 }
 
@@ -221,7 +253,10 @@ void frm_View_Results::buildControls() {
     auto* right = new QVBoxLayout(rightPane_);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(2);
-    auto* pick = new QGridLayout;
+    auto* pickRow = new CutRow(rightPane_);
+    pickRow_ = pickRow->row();
+    auto* pick = new QGridLayout(pickRow_);
+    pick->setContentsMargins(0, 0, 0, 0);
     pick->setHorizontalSpacing(tw(60));
     pick->setVerticalSpacing(2);
     lbl_sampleAsset = blueLabel("lbl_sampleAsset", "Asset Number", rightPane_);
@@ -272,7 +307,7 @@ void frm_View_Results::buildControls() {
     pick->setColumnStretch(4, 1);
     pick->addWidget(GridView0, 1, 5);
     pick->addWidget(GridView1, 1, 6);
-    right->addLayout(pick);
+    right->addWidget(pickRow);
     right->addSpacing(tw(120));
     lbl_Data = blueLabel("lbl_Data", "Calibration Results Data", rightPane_);
     right->addWidget(lbl_Data);
@@ -348,7 +383,9 @@ void frm_View_Results::Form_Load() {
             const int w = int(std::lround(0.9 * main->width()));
             const int h = int(std::lround(0.5 * main->height()));
             s->resize(qMax(w, s->minimumSizeHint().width()), qMax(h, s->minimumSizeHint().height()));
-            s->move(main->width() / 2 - s->width() / 2, tw(400));
+            // Wider than the frame, it starts at the frame's left edge, where
+            // the window area can scroll to it.
+            s->move(qMax(0, main->width() / 2 - s->width() / 2), tw(400));
         }
         if (sub) sub->show();
         else show();
@@ -356,6 +393,17 @@ void frm_View_Results::Form_Load() {
         Test_UUT->setEditText(QString());
         clearDates();
         if (core::globals().CurrentLanguage != QLatin1String("english")) core::TranslateFormToLocal(this);
+        fitMinimumWidth();
+        // It opens wide enough for the views' names and the results' boxes
+        // and buttons side by side, also in a small main window (whose area
+        // then scrolls).
+        if (auto* s = qobject_cast<QMdiSubWindow*>(sub)) {
+            const int full = (s->width() - width()) + FieldsSplitter->mapTo(this, QPoint(0, 0)).x() +
+                             std::max(viewNamesNeed(), viewsPaneNeed()) + FieldsSplitter->handleWidth() +
+                             resultsPaneNeed() + (layout() ? layout()->contentsMargins().right() : 0);
+            if (s->width() < full) s->resize(full, s->height());
+            fitViewNames();
+        }
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("frm_ResultsViewer.Form_Load"));
     }
@@ -947,16 +995,61 @@ void frm_View_Results::Form_Activate() {
 // ---------------------------------------------------------------------------
 // Events
 
+int frm_View_Results::viewNamesNeed() const {
+    const int names = static_cast<const QAbstractItemView*>(TreeView1)->sizeHintForColumn(0);
+    const QScrollBar* down = TreeView1->verticalScrollBar();
+    return std::max(names, 1) + 2 * TreeView1->frameWidth() + (down->isVisible() ? down->width() : 0);
+}
+
 void frm_View_Results::fitViewNames() {
     const int names = static_cast<const QAbstractItemView*>(TreeView1)->sizeHintForColumn(0);
     TreeView1->header()->setMinimumSectionSize(std::max(names, 1));
-    const QScrollBar* down = TreeView1->verticalScrollBar();
-    const int need = names + 2 * TreeView1->frameWidth() + (down->isVisible() ? down->width() : 0);
+    const int need = viewNamesNeed();
     const QList<int> sizes = FieldsSplitter->sizes();
     if (sizes.size() != 2 || need <= sizes[0]) return;
     const int total = sizes[0] + sizes[1];
-    const int left = std::min(need, total - rightPane_->minimumWidth());
+    // The names take their room from the results' side, as long as that
+    // keeps what its boxes and buttons need.
+    const int left = std::min(need, total - std::max(rightPane_->minimumWidth(), resultsPaneNeed()));
     if (left > sizes[0]) FieldsSplitter->setSizes({left, total - left});
+}
+
+int frm_View_Results::resultsPaneNeed() const {
+    // The asset and date boxes, their buttons and the two display choices
+    // side by side, each at its least.
+    return pickRow_->minimumSizeHint().width();
+}
+
+int frm_View_Results::viewsPaneNeed() const { return lbl_View->sizeHint().width(); }
+
+void frm_View_Results::fitMinimumWidth() {
+    // The window is never narrower than its least width, nor than its
+    // controls need once their texts are in the user's language: narrower,
+    // they would lie over each other. The splitter's edge is then at its
+    // least (1066 twips from the window's left).
+    const int splitterLeft = FieldsSplitter->mapTo(this, QPoint(0, 0)).x();
+    const int need = std::max(tw(1066), splitterLeft + viewsPaneNeed()) + FieldsSplitter->handleWidth() +
+                     resultsPaneNeed() + (layout() ? layout()->contentsMargins().right() : 0);
+    setMinimumWidth(std::max(tw(9165), need));
+    // A window of the main frame's area is not made wider by its contents:
+    // it grows here to its least width.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+        sub && sub->width() < sub->minimumSizeHint().width())
+        sub->resize(sub->minimumSizeHint().width(), sub->height());
+    applySplitterLimits();
+    giveResultsRowItsRoom();
+}
+
+void frm_View_Results::giveResultsRowItsRoom() {
+    // The views' names give the results' side back what its boxes and
+    // buttons need, as far as they can (a window made narrower takes its
+    // width from the results' side first).
+    const QList<int> sizes = FieldsSplitter->sizes();
+    const int rowNeed = resultsPaneNeed();
+    if (sizes.size() != 2 || sizes[1] <= 0 || sizes[1] >= rowNeed) return;
+    const int total = sizes[0] + sizes[1];
+    const int left = std::max({leftPane_->minimumWidth(), viewsPaneNeed(), total - rowNeed});
+    if (left < sizes[0]) FieldsSplitter->setSizes({left, total - left});
 }
 
 void frm_View_Results::applySplitterLimits() {
@@ -987,6 +1080,9 @@ bool frm_View_Results::eventFilter(QObject* o, QEvent* e) {
         }
     }
     if (o == FieldsSplitter && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) applySplitterLimits();
+    // Once the splitter has shared its new width out (after this filter).
+    if (o == FieldsSplitter && e->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, [this] { giveResultsRowItsRoom(); }, Qt::QueuedConnection);
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;

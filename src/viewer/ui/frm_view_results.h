@@ -136,6 +136,11 @@ private:
     void unbindGrid();
     void clearDates();
     void applySplitterLimits();
+    void fitMinimumWidth();
+    void giveResultsRowItsRoom();
+    int resultsPaneNeed() const;
+    int viewsPaneNeed() const;
+    int viewNamesNeed() const;
     // Every view name of the tree shown whole: the tree as wide as its
     // longest name, as far as the splitter's limits allow (beyond them it
     // scrolls across).
@@ -159,6 +164,7 @@ private:
     QTransposeProxyModel* pivot_ = nullptr;
     QWidget* leftPane_ = nullptr;
     QWidget* rightPane_ = nullptr;
+    QWidget* pickRow_ = nullptr;   // the asset and date boxes with their buttons and display choices
     QPalette gridPalette_;
     bool terminated_ = false;
 };
