@@ -828,4 +828,17 @@ TEST_P(ViewerWindowTest, TheCellsCtrlCWillCopyAreDrawnSelected) {
     // What is drawn is what Ctrl+C copies.
     QTest::keyClick(g, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "test_step\tresult_type\r\n=========\t===========\r\n3\tP\t\r\n");
+    // The copy clears the selection; once its green flash is over, a new
+    // selection is drawn in the selection's colour again, also with the
+    // window no longer the active one.
+    EXPECT_FALSE(g->selectionModel()->hasSelection());
+    QTest::qWait(600);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, rect(1, 0).center());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ShiftModifier, rect(2, 1).center());
+    EXPECT_TRUE(near(colourAt(2, 1), highlight));
+    EXPECT_EQ(colourAt(0, 1), plain[0]);
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(near(colourAt(1, 1), g->palette().color(QPalette::Inactive, QPalette::Highlight)));
+    EXPECT_NE(colourAt(1, 1), plain[1]);
 }
