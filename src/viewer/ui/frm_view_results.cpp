@@ -398,9 +398,7 @@ void frm_View_Results::Form_Load() {
         // and buttons side by side, also in a small main window (whose area
         // then scrolls).
         if (auto* s = qobject_cast<QMdiSubWindow*>(sub)) {
-            const int full = (s->width() - width()) + FieldsSplitter->mapTo(this, QPoint(0, 0)).x() +
-                             std::max(viewNamesNeed(), viewsPaneNeed()) + FieldsSplitter->handleWidth() +
-                             resultsPaneNeed() + (layout() ? layout()->contentsMargins().right() : 0);
+            const int full = (s->width() - width()) + widthWithViewsPane(std::max(viewNamesNeed(), viewsPaneNeed()));
             if (s->width() < full) s->resize(full, s->height());
             fitViewNames();
         }
@@ -1002,8 +1000,8 @@ int frm_View_Results::viewNamesNeed() const {
 }
 
 void frm_View_Results::fitViewNames() {
-    const int names = static_cast<const QAbstractItemView*>(TreeView1)->sizeHintForColumn(0);
-    TreeView1->header()->setMinimumSectionSize(std::max(names, 1));
+    TreeView1->header()->setMinimumSectionSize(
+        std::max(static_cast<const QAbstractItemView*>(TreeView1)->sizeHintForColumn(0), 1));
     const int need = viewNamesNeed();
     const QList<int> sizes = FieldsSplitter->sizes();
     if (sizes.size() != 2 || need <= sizes[0]) return;
@@ -1020,6 +1018,13 @@ int frm_View_Results::resultsPaneNeed() const {
     return pickRow_->minimumSizeHint().width();
 }
 
+int frm_View_Results::widthWithViewsPane(int viewsPane) const {
+    // The window's width with the views' side that wide and the results' side
+    // as wide as its boxes and buttons need.
+    return FieldsSplitter->mapTo(this, QPoint(0, 0)).x() + viewsPane + FieldsSplitter->handleWidth() +
+           resultsPaneNeed() + (layout() ? layout()->contentsMargins().right() : 0);
+}
+
 int frm_View_Results::viewsPaneNeed() const { return lbl_View->sizeHint().width(); }
 
 void frm_View_Results::fitMinimumWidth() {
@@ -1028,9 +1033,7 @@ void frm_View_Results::fitMinimumWidth() {
     // they would lie over each other. The splitter's edge is then at its
     // least (1066 twips from the window's left).
     const int splitterLeft = FieldsSplitter->mapTo(this, QPoint(0, 0)).x();
-    const int need = std::max(tw(1066), splitterLeft + viewsPaneNeed()) + FieldsSplitter->handleWidth() +
-                     resultsPaneNeed() + (layout() ? layout()->contentsMargins().right() : 0);
-    setMinimumWidth(std::max(tw(9165), need));
+    setMinimumWidth(std::max(tw(9165), widthWithViewsPane(std::max(tw(1066) - splitterLeft, viewsPaneNeed()))));
     // A window of the main frame's area is not made wider by its contents:
     // it grows here to its least width.
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());

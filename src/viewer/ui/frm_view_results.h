@@ -141,6 +141,7 @@ private:
     int resultsPaneNeed() const;
     int viewsPaneNeed() const;
     int viewNamesNeed() const;
+    int widthWithViewsPane(int viewsPane) const;
     // Every view name of the tree shown whole: the tree as wide as its
     // longest name, as far as the splitter's limits allow (beyond them it
     // scrolls across).
