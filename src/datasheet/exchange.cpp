@@ -378,6 +378,12 @@ bool isSessionDatabaseFile(const QString& name) {
     return false;
 }
 
+// The chosen file is the open database's own: said as such, not as a file
+// that cannot be reached.
+void refuseDatabaseFile() {
+    msgBox(QStringLiteral("This is the database's own file; choose another."), IconExclamation, QString());
+}
+
 } // namespace
 
 void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
@@ -391,7 +397,11 @@ void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
                      QStringLiteral(" (*)");
         const QString name = trimBlanks(platform::prompter().saveFileName(req));
         if (!name.isEmpty()) {
-            if (isSessionDatabaseFile(name)) throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
+            if (isSessionDatabaseFile(name)) {
+                // Written over, the database would be lost; the file stays as it is.
+                refuseDatabaseFile();
+                return;
+            }
             view.gridCaretToStart();
             const QString text = DatasheetText(ed.datasheet(), ExchangeForm::File, view.transducerChecked(ed)) + kCrLf;
             QSaveFile f(name);
@@ -417,7 +427,10 @@ void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
         if (!name.isEmpty()) {
             QFile f(name);
             if (!f.exists()) throw Failure(platform::ErrFileNotFound, QStringLiteral("File not found"));
-            if (isSessionDatabaseFile(name)) throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
+            if (isSessionDatabaseFile(name)) {
+                refuseDatabaseFile();
+                return;
+            }
             if (!f.open(QIODevice::ReadOnly))
                 throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
             const QString text = decodeExchangeFile(f.readAll());

@@ -612,13 +612,16 @@ TEST_F(ExchangeTest, TheSessionsDatabaseFilesAreNoDatasheetFiles) {
     setHeader();
     for (const QString& name : {file, file + "-wal", file + "-shm"}) {
         SCOPED_TRACE(name.toStdString());
-        sp.onDialog([](QDialog&) { return int(QDialog::Rejected); });
+        sp.messages.clear();
         importFrom(name);
-        sp.onDialog([](QDialog&) { return int(QDialog::Rejected); });
         exportTo(name);
         EXPECT_EQ(locksOf(file) + locksOf(file + "-shm"), held);
+        // Each refused with what it is, not as a file that cannot be reached.
+        ASSERT_EQ(sp.messages.size(), 2u);
+        for (const auto& m : sp.messages)
+            EXPECT_EQ(m.text, QStringLiteral("This is the database's own file; choose another.")) << m.text.toStdString();
     }
-    EXPECT_EQ(sp.dialogTitles.size(), 6);   // each refused in the error window
+    EXPECT_TRUE(sp.dialogTitles.isEmpty()) << sp.dialogTitles.join(',').toStdString();   // no error window
     EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Fluke 87 DMM"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT a FROM zv.t63")).toString(), QStringLiteral("kept"));
 }
