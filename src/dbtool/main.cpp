@@ -7,6 +7,10 @@
 //   tessaly-db grow --sqlite FILE | --postgres "CONNINFO" [--assets N] [--calibrations N]
 //                   [--results-per-calibration N] [--datasheets N] [--steps-per-datasheet N]
 //                   [--hibernated N]
+//   tessaly-db user add NAME (--sqlite FILE | --postgres "CONNINFO") [--full-name TEXT] [--level N]
+//                   [--segregation CODE] [--tasks LIST]
+//   tessaly-db user change NAME (--sqlite FILE | --postgres "CONNINFO") [--password] [--full-name TEXT]
+//                   [--level N] [--segregation CODE] [--tasks LIST]
 //
 // Without --demo the System Manager's (zv) password is read from the
 // environment variable TESSALY_SYSMGR_PASSWORD, and the first account's
@@ -42,6 +46,10 @@ int usage() {
                  "  tessaly-db grow (--sqlite FILE | --postgres \"CONNINFO\") [--assets N] [--calibrations N]\n"
                  "                  [--results-per-calibration N] [--datasheets N] [--steps-per-datasheet N]\n"
                  "                  [--hibernated N]\n"
+                 "  tessaly-db user add NAME (--sqlite FILE | --postgres \"CONNINFO\") [--full-name TEXT] [--level N]\n"
+                 "                  [--segregation CODE] [--tasks LIST]\n"
+                 "  tessaly-db user change NAME (--sqlite FILE | --postgres \"CONNINFO\") [--password]\n"
+                 "                  [--full-name TEXT] [--level N] [--segregation CODE] [--tasks LIST]\n"
                  "\n"
                  "  --demo        add the demo data set and its accounts (each password is the account name)\n"
                  "  --own-tables  also create Tessaly's own tables, as the System Manager does on first use\n"
@@ -59,7 +67,13 @@ int usage() {
                  "its original's steps over and over; 0: as many as its original). Without numbers it grows to\n"
                  "100014 assets, 100011 calibration records with 10 result rows each, 10004 datasheets of 93\n"
                  "steps, 2000 hibernated calibrations (each resumes). A few standards have records of their\n"
-                 "own, in calibration, and every added record names one.\n");
+                 "own, in calibration, and every added record names one.\n"
+                 "\n"
+                 "user adds an account of the laboratory (level 2, segregation ZV and no task rights unless\n"
+                 "given) or changes one; what is not given stays. LIST is any of design,calibrate,delete,reports\n"
+                 "(or none). The System Manager's password comes from TESSALY_SYSMGR_PASSWORD, the account's\n"
+                 "password (add, or change --password) from TESSALY_USER_PASSWORD; either is asked for on the\n"
+                 "terminal when its variable is not set.\n");
     return 2;
 }
 
@@ -157,6 +171,119 @@ int grow(const QStringList& args) {
     return 0;
 }
 
+// The account work of the System Manager: add an account or change one.
+int user(const QStringList& argsIn) {
+    QStringList args = argsIn;
+    if (args.size() < 2 || (args[0] != QLatin1String("add") && args[0] != QLatin1String("change")))
+        return usage();
+    const bool add = args[0] == QLatin1String("add");
+    const QString name = args[1];
+    args = args.mid(2);
+    QString sqlite, postgres;
+    standin::Account account;
+    standin::AccountChange change;
+    bool newPassword = add;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args[i];
+        if (a == QLatin1String("--password")) {
+            newPassword = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            fail(QStringLiteral("\"%1\" needs a value").arg(a));
+            return usage();
+        }
+        const QString v = args[++i];
+        bool ok = true;
+        if (a == QLatin1String("--sqlite")) {
+            sqlite = v;
+        } else if (a == QLatin1String("--postgres")) {
+            postgres = v;
+        } else if (a == QLatin1String("--full-name")) {
+            account.fullName = v;
+            change.fullName = v;
+        } else if (a == QLatin1String("--level")) {
+            const int n = v.toInt(&ok);
+            if (!ok || n < 0 || n > 5) {
+                fail(QStringLiteral("the level is 0 to 5, not \"%1\"").arg(v));
+                return 2;
+            }
+            account.level = n;
+            change.level = n;
+        } else if (a == QLatin1String("--segregation")) {
+            account.segregation = v;
+            change.segregation = v;
+        } else if (a == QLatin1String("--tasks")) {
+            qint64 mask = 0;
+            if (!standin::tasks::parse(v, &mask)) {
+                fail(QStringLiteral("\"%1\" is not a list of design, calibrate, delete and reports").arg(v));
+                return 2;
+            }
+            account.tasks = mask;
+            change.tasks = mask;
+        } else {
+            fail(QStringLiteral("\"%1 %2\" is not understood").arg(a, v));
+            return usage();
+        }
+    }
+    if (sqlite.isEmpty() == postgres.isEmpty()) {
+        fail(QStringLiteral("give exactly one of --sqlite FILE and --postgres CONNINFO"));
+        return usage();
+    }
+    const QString sysPw = askPassword("TESSALY_SYSMGR_PASSWORD", QStringLiteral("Password of the System Manager (zv)"));
+    if (sysPw.isEmpty()) {
+        fail(QStringLiteral("no password for the System Manager: set TESSALY_SYSMGR_PASSWORD or run it on a terminal"));
+        return 2;
+    }
+    QString password;
+    if (newPassword) {
+        password = askPassword("TESSALY_USER_PASSWORD",
+                               QStringLiteral("Password of the account %1").arg(name.trimmed().toLower()));
+        if (password.isEmpty()) {
+            fail(QStringLiteral("no password for the account: set TESSALY_USER_PASSWORD or run it on a terminal"));
+            return 2;
+        }
+    }
+    try {
+        std::shared_ptr<Database> db;
+        if (!sqlite.isEmpty()) {
+            if (!QFileInfo::exists(sqlite))
+                throw DbException(DbException::Kind::Unreachable, QStringLiteral("%1 does not exist.").arg(sqlite));
+            db = Database::openSqliteFile(sqlite, false);
+        } else {
+            const ConnInfo ci = parseConnInfo(postgres);
+            db = Database::open(ci.server, ci.user, ci.password);
+        }
+        if (!standin::exists(*db))
+            throw DbException(DbException::Kind::Other,
+                              QStringLiteral("The database holds no stand-in schema: create it first."));
+        standin::checkSystemManager(*db, sysPw);
+        if (add) {
+            account.name = name;
+            account.password = password;
+            standin::addAccount(*db, account);
+            std::printf("Added the account %s (level %d, segregation %s, tasks %s).\n",
+                        qPrintable(name.trimmed().toLower()), account.level,
+                        qPrintable(account.segregation.trimmed().toUpper()),
+                        qPrintable(standin::tasks::describe(account.tasks)));
+        } else {
+            if (newPassword)
+                change.password = password;
+            if (!change.password && !change.fullName && !change.level && !change.segregation && !change.tasks) {
+                fail(QStringLiteral("nothing to change: give --password, --full-name, --level, --segregation or "
+                                    "--tasks"));
+                return 2;
+            }
+            standin::changeAccount(*db, name, change);
+            std::printf("Changed the account %s.\n", qPrintable(name.trimmed().toLower()));
+        }
+    } catch (const DbException& e) {
+        fail(describe(e));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -164,6 +291,8 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args.first() == QLatin1String("grow"))
         return grow(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("user"))
+        return user(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("create"))
         return usage();
     args.removeFirst();
@@ -239,13 +368,19 @@ int main(int argc, char** argv) {
     } else if (!firstUser.isEmpty()) {
         fail(QStringLiteral("--first-user goes without --demo (the demo has its own accounts)"));
         return usage();
+    } else {
+        // The demo's System Manager keeps the demo's password, unless the
+        // server has zv already (another database): then its password.
+        options.sysMgrPassword = qEnvironmentVariable("TESSALY_SYSMGR_PASSWORD");
     }
 
     DataSource ds;
     ds.name = dsn;
-    bool createdFile = false;
+    bool createdFile = false, emptyFile = false;
+    std::shared_ptr<Database> admin;
+    standin::Created made;
+    bool createDone = false;
     try {
-        std::shared_ptr<Database> admin;
         if (!sqlite.isEmpty()) {
             const QFileInfo fi(sqlite);
             ds.engine = Engine::SQLite;
@@ -260,6 +395,7 @@ int main(int argc, char** argv) {
                                           .arg(ds.database));
             }
             createdFile = !fi.exists();
+            emptyFile = fi.exists() && fi.size() == 0;
             admin = Database::openSqliteFile(ds.database, true);
         } else {
             const ConnInfo ci = parseConnInfo(postgres);
@@ -267,13 +403,15 @@ int main(int argc, char** argv) {
             ds.name = dsn;
             admin = Database::open(ci.server, ci.user, ci.password);
         }
-        standin::create(*admin, options);
-        admin.reset();
+        made = standin::create(*admin, options);
+        createDone = true;
+        if (ds.engine == Engine::SQLite)
+            admin.reset();
 
         if (ownTables) {
             // As the System Manager creates them on first use, on the owner's
             // own connection.
-            const QString pw = demo ? QStringLiteral("zv") : options.sysMgrPassword;
+            const QString pw = options.sysMgrPassword.isEmpty() ? QStringLiteral("zv") : options.sysMgrPassword;
             auto owner = ds.engine == Engine::SQLite ? Database::openSqliteFile(ds.database, false, QStringLiteral("zv"))
                                                      : Database::open(ds, QStringLiteral("zv"), pw);
             tsl::schema::createAllOwnTables(*owner);
@@ -282,32 +420,47 @@ int main(int argc, char** argv) {
                 tsl::ds::demo::writeDemoDatasheets(*owner);
         }
 
-        if (!dsn.isEmpty()) {
-            if (!writeDataSource(odbcini, ds)) {
-                fail(QStringLiteral("the database was made, but the data source could not be written to %1")
-                         .arg(odbcini));
-                return 1;
-            }
-        }
+        if (!dsn.isEmpty() && !writeDataSource(odbcini, ds))
+            throw DbException(DbException::Kind::Other,
+                              QStringLiteral("The data source could not be written to %1.").arg(odbcini));
     } catch (const DbException& e) {
         fail(describe(e));
-        // A SQLite file that this run made and could not fill is removed, so
-        // that a second run starts clean.
-        if (createdFile) {
-            QFile::remove(ds.database);
-            QFile::remove(ds.database + QStringLiteral("-journal"));
+        // Nothing of a failed run stays: a second run starts clean.
+        bool undone = true;
+        if (ds.engine == Engine::SQLite) {
+            admin.reset();
+            if (createdFile)
+                QFile::remove(ds.database);
+            else if (emptyFile && createDone)
+                QFile::resize(ds.database, 0);
+            for (const char* side : {"-journal", "-wal", "-shm"})
+                if (createdFile || emptyFile)
+                    QFile::remove(ds.database + QLatin1String(side));
+        } else if (createDone && admin) {
+            try {
+                standin::undoCreate(*admin, made);
+            } catch (const DbException& u) {
+                undone = false;
+                fail(QStringLiteral("what was made could not be taken back: ") + describe(u));
+            }
         }
+        if (createDone && undone)
+            fail(QStringLiteral("what this run had made was taken back; nothing was changed"));
         return 1;
     }
+    admin.reset();
 
     std::printf("Created the stand-in database%s%s on %s.\n", demo ? " with demo data" : "",
                 ownTables ? (demo ? ", Tessaly's own tables and the demo datasheets" : " and Tessaly's own tables") : "",
                 qPrintable(ds.engine == Engine::SQLite ? ds.database : ds.host + QLatin1Char('/') + ds.database));
     if (!dsn.isEmpty())
         std::printf("Data source \"%s\" written to %s.\n", qPrintable(dsn), qPrintable(odbcini));
-    if (demo)
+    if (demo && options.sysMgrPassword.isEmpty())
         std::printf("Demo accounts (password = account name): zv (System Manager), tech, super, admin, east, west, "
                     "std, level0 ... level5.\n");
+    else if (demo)
+        std::printf("Demo accounts (password = account name): tech, super, admin, east, west, std, level0 ... level5; "
+                    "the System Manager zv has the password given.\n");
     else
         std::printf("Log on to Tessaly as %s (level 5) with the password given for it.\n",
                     qPrintable(options.firstUser.trimmed().toLower()));

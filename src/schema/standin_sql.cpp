@@ -594,6 +594,8 @@ QList<Statement> startStatements(const QString& databaseName) {
     for (const auto& p : picks)
         s << Statement{QStringLiteral("INSERT INTO zv.valfield (fldnum, val) VALUES (?, ?)"),
                        {QString::fromLatin1(p[0]), QString::fromLatin1(p[1])}};
+    // The shipped reports, so that the first calibration prints its certificate.
+    s << reportRegisterStatements();
     return s;
 }
 
@@ -728,15 +730,23 @@ QList<Statement> demoStatements(Engine, const QDate& today) {
         add(QStringLiteral("INSERT INTO zv.valfield (fldnum, val) VALUES (?, ?)"),
             {QString::fromLatin1(p[0]), QString::fromLatin1(p[1])});
 
-    // The report register: two reports offered after a calibration.
+    s << reportRegisterStatements();
+    return s;
+}
+
+QList<Statement> reportRegisterStatements() {
+    // The report register: the reports the program ships, two of them
+    // offered after a calibration.
+    QList<Statement> s;
     const char* reps[][5] = {{"-1", "Calibration Certificate", "rt_Certificate.rpt", "Certificate per unit", "zv"},
                              {"255", "Calibration Results", "rt_Results.rpt", "All steps of a calibration", "zv"},
                              {"0", "Asset List", "AssetList.rpt", "Not for after a calibration", "zv"}};
     for (const auto& r : reps)
-        add(QStringLiteral("INSERT INTO zv.reports (%1, Description, FileName, Comments, Author) VALUES (?, ?, ?, ?, ?)")
-                .arg(Dialect(Engine::PostgreSQL).quoteIdent(QStringLiteral("Run-Time"))),
-            {QString::fromLatin1(r[0]), QString::fromLatin1(r[1]), QString::fromLatin1(r[2]), QString::fromLatin1(r[3]),
-             QString::fromLatin1(r[4])});
+        s << Statement{QStringLiteral("INSERT INTO zv.reports (%1, Description, FileName, Comments, Author) "
+                                      "VALUES (?, ?, ?, ?, ?)")
+                           .arg(Dialect(Engine::PostgreSQL).quoteIdent(QStringLiteral("Run-Time"))),
+                       {QString::fromLatin1(r[0]), QString::fromLatin1(r[1]), QString::fromLatin1(r[2]),
+                        QString::fromLatin1(r[3]), QString::fromLatin1(r[4])}};
     return s;
 }
 

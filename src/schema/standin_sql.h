@@ -49,6 +49,9 @@ QStringList segregationCodes(bool demo);
 
 const QList<TableDef>& tables();
 const TableDef* findTable(const QString& name);
+// The report register's rows of the reports the program ships (the
+// certificate and results offered after a calibration, the asset list).
+QList<Statement> reportRegisterStatements();
 
 QStringList schemaStatements(Engine e);
 QStringList segregationStatements(Engine e, const QString& code);
@@ -58,8 +61,8 @@ QVariantList accountParams(const DemoAccount& a);
 // before anything else (`databaseName` names the database in the version row).
 QList<Statement> configurationStatements(const QString& databaseName);
 // What a database made without the demo data set starts with: the
-// configuration, the product's field definitions and the pick lists of its
-// own codes.
+// configuration, the product's field definitions, the pick lists of its
+// own codes and the register of the reports the program ships.
 QList<Statement> startStatements(const QString& databaseName);
 // The demo data set, dated relative to `today` (its configuration included).
 QList<Statement> demoStatements(Engine e, const QDate& today = QDate::currentDate());

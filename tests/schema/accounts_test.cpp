@@ -55,49 +55,70 @@ private:
 
 class AccountsTest : public DbTest {};
 
-// With every statement logged, neither a new role's password nor the System
-// Manager's appears in the server's log; the server keeps a SCRAM verifier,
-// and the new role logs on with its password.
+// With every statement logged, no account's password appears in the
+// server's log (the first account's, an account added, a password changed);
+// the server keeps a SCRAM verifier, and the roles log on with their
+// passwords.
 TEST_P(AccountsTest, RolePasswordsReachTheServerOnlyAsVerifiers) {
     if (!isPostgres()) GTEST_SKIP() << "SQLite has no server and no roles; its accounts keep salted hashes";
     auto ci = parseConnInfo(newEmptyPgDatabase());
     auto admin = Database::open(ci.server, ci.user, ci.password);
     // The System Manager's role belongs to the cluster, which every test
-    // shares: made here with the password the fixtures log on with, when no
-    // test has made it yet, so that the creation below keeps it.
-    standindef::createLoginRole(*admin, QStringLiteral("zv"), QStringLiteral("zv"));
+    // shares (made by the fixtures with the password "zv"): a second
+    // database takes it with that password.
+    ASSERT_TRUE(makeDatabase(Content::StandIn));
     ServerLog log(*admin);
     if (!log.readable()) GTEST_SKIP() << "the server's log cannot be read on this cluster";
     admin->exec(QStringLiteral("SET log_statement = 'all'"));
 
-    const QString role = QStringLiteral("tsl_pw_%1").arg(randomHex());
+    const QString role = QStringLiteral("tsl_pw_%1").arg(randomHex()).toLower();
+    const QString tech = QStringLiteral("tsl_tech_%1").arg(randomHex()).toLower();
     // A quote, a blank and a letter beyond ASCII: the password is taken whole.
     const QString password = QStringLiteral("Pw-%1 it's caf\u00e9").arg(randomHex());
-    const QString sysMgrPassword = QStringLiteral("Sm-%1").arg(randomHex());
+    const QString techPassword = QStringLiteral("Tp-%1").arg(randomHex());
+    const QString newPassword = QStringLiteral("Np-%1").arg(randomHex());
     struct DropRole {
         Database& db;
-        QString role;
+        QStringList roles;
         ~DropRole() {
-            try {
-                db.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
-            } catch (...) {
+            for (const QString& role : roles) {
+                try {
+                    db.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+                } catch (...) {
+                }
             }
         }
-    } dropRole{*admin, role};
+    } dropRole{*admin, {role, tech}};
 
-    standindef::createLoginRole(*admin, role, password);
-    // The whole creation too: the role zv exists, but its creation statement
-    // is sent (and logged) all the same.
+    // The creation with its first account, then an account added and its
+    // password changed.
     standindef::CreateOptions options;
-    options.sysMgrPassword = sysMgrPassword;
+    options.sysMgrPassword = QStringLiteral("zv");
+    options.firstUser = role;
+    options.firstUserPassword = password;
     standindef::create(*admin, options);
+    standindef::Account account;
+    account.name = tech;
+    account.password = techPassword;
+    standindef::addAccount(*admin, account);
+    standindef::AccountChange change;
+    change.password = newPassword;
+    standindef::changeAccount(*admin, tech, change);
 
     const QString written = log.sinceStart();
     ASSERT_TRUE(written.contains(QStringLiteral("CREATE ROLE ") + role)) << "statement logging did not reach the log";
-    EXPECT_TRUE(written.contains(QStringLiteral("CREATE ROLE zv LOGIN PASSWORD 'SCRAM-SHA-256$4096:")));
-    EXPECT_FALSE(written.contains(password)) << written.toStdString();
-    EXPECT_FALSE(written.contains(QStringLiteral("Pw-"))) << written.toStdString();
-    EXPECT_FALSE(written.contains(sysMgrPassword)) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'SCRAM-SHA-256$4096:").arg(role)));
+    EXPECT_TRUE(written.contains(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'SCRAM-SHA-256$4096:").arg(tech)));
+    EXPECT_TRUE(written.contains(QStringLiteral("ALTER ROLE %1 PASSWORD 'SCRAM-SHA-256$4096:").arg(tech)));
+    for (const QString& secret : {password, techPassword, newPassword})
+        EXPECT_FALSE(written.contains(secret)) << written.toStdString();
+    for (const char* prefix : {"Pw-", "Tp-", "Np-"})
+        EXPECT_FALSE(written.contains(QLatin1String(prefix))) << written.toStdString();
+    {
+        auto user = Database::open(ci.server, tech, newPassword);
+        EXPECT_EQ(user->scalar(QStringLiteral("SELECT current_user")).toString(), tech);
+    }
+    EXPECT_THROW(Database::open(ci.server, tech, techPassword), DbException);
 
     const QString stored =
         admin->scalar(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = ?"), {role}).toString();

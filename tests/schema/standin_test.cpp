@@ -399,7 +399,10 @@ TEST_P(StandInTest, SqliteAccountsKeepSaltedHashesOnly) {
     QSet<QString> hashes;
     for (int r = 0; r < rs.rowCount(); ++r) {
         EXPECT_TRUE(rs.text(r, "pwhash").startsWith("pbkdf2-sha256$"));
-        EXPECT_FALSE(rs.text(r, "pwhash").contains(rs.text(r, "user_id")));
+        // The demo's password is the account's name: no field of the hash
+        // is it (a short name may turn up inside the random base64 text).
+        for (const QString& field : rs.text(r, "pwhash").split('$'))
+            EXPECT_NE(field, rs.text(r, "user_id"));
         hashes << rs.text(r, "pwhash").section('$', 2, 2);   // the salts differ
     }
     EXPECT_EQ(hashes.size(), rs.rowCount());

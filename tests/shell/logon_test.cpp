@@ -10,9 +10,14 @@
 #include "platform/ui/prompters.h"
 #include "qt_print.h"
 #include "shell/program_end.h"
+#include "shell/ui/main_window.h"
 #include "shell/ui/schema_ui.h"
+#include "shell/ui/session_helpers.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QToolButton>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
@@ -248,6 +253,19 @@ TEST_P(LogonTest, ADatabaseMadeWithoutTheDemoTakesItsFirstAccount) {
     EXPECT_GE(core::leadingNumber(core::session().DatabaseVersion), 7);
     // The calibration form's fields are there for the save dialog.
     EXPECT_GT(core::session().MainConnection->scalar("SELECT count(*) FROM zv.qx7_customiz WHERE fform = '8'").toInt(), 0);
+    // Its task rights are a mask the menus can be set from: every menu of
+    // level 5 on, and no error window on the way.
+    {
+        shell::Main m;
+        shell::GetTasks(m);
+        EXPECT_TRUE(prompts.errorWindows.isEmpty()) << prompts.errorWindows.join('\n').toStdString();
+        for (const char* name : {"mnuCalibrate", "mnuDesign", "mnuRunReports", "mnuTools", "mnuDeleteDatasheet"}) {
+            QAction* a = m.action(name);
+            EXPECT_TRUE(a ? a->isEnabled() : m.menu(name)->menuAction()->isEnabled()) << name;
+        }
+        EXPECT_TRUE(m.cmd_Cal->isEnabled());
+        EXPECT_TRUE(m.cmd_Design->isEnabled());
+    }
     core::session().MainConnection.reset();
 
     // No other password opens it.
