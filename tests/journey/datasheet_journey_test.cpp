@@ -14,8 +14,15 @@
 #include "library/ui/frm_Save_DS.h"
 #include "library/approval.h"
 #include "library/batch_rows.h"
+#include "shell/ui/sysmgr_logon.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDate>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <cstdio>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,7 +50,7 @@ class DatasheetJourneyTest : public test::JourneyTest {
 protected:
     void SetUp() override {
         JourneyTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (IsSkipped() || HasFatalFailure() || !owner) return;
         // The laboratory works with approval, and lets supervisors and up
         // write the assets' default datasheet.
         owner->exec(QStringLiteral("UPDATE zv.tsl_options SET enableapproval = 1"));
@@ -281,5 +288,315 @@ TEST_P(DatasheetJourneyTest, DesignedWithTheWizardsApprovedAssignedAndCalibrated
 }
 
 TSL_DB_TEST_SUITE(DatasheetJourneyTest);
+
+// A laboratory's first day on a database of its own, as the README's section
+// "A laboratory's own database" tells it: the database made by tessaly-db
+// without the demo; the first account's log-on, at which the System Manager
+// prepares Tessaly's own tables; a technician added with tessaly-db; two
+// instruments and a standard entered with the README's own statements, run
+// by the database's own tool; a datasheet designed, approved and assigned;
+// the technician calibrates and saves; the certificate prints. No error
+// window may appear.
+class FirstDayTest : public DatasheetJourneyTest {
+protected:
+    FirstDayTest() { demoDatabase = false; }
+    void TearDown() override {
+        DatasheetJourneyTest::TearDown();
+        dropRoles();
+    }
+
+    struct Run {
+        int code = -1;
+        QString out, err;
+    };
+    static Run run(const QString& program, const QStringList& args, const QMap<QString, QString>& vars = {},
+                   const QString& input = {}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = vars.begin(); it != vars.end(); ++it) env.insert(it.key(), it.value());
+        p.setProcessEnvironment(env);
+        if (input.isEmpty()) p.setStandardInputFile(QProcess::nullDevice());
+        else p.setStandardInputFile(input);
+        p.start(program, args);
+        Run r;
+        if (!p.waitForFinished(120000)) return r;
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+    static QString tool() { return QCoreApplication::applicationDirPath() + QStringLiteral("/tessaly-db"); }
+
+    // The README's SQL example of a section, with its dates moved by as many
+    // days as today lies after the day it was written for, so that the
+    // standard stays in calibration.
+    static QString readmeSql(const QString& heading) {
+        QFile f(QStringLiteral(TESSALY_SOURCE_DIR) + QStringLiteral("/README.md"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const QString text = QString::fromUtf8(f.readAll());
+        const qsizetype at = text.indexOf(heading);
+        const qsizetype from = text.indexOf(QStringLiteral("```sql\n"), at);
+        const qsizetype to = text.indexOf(QStringLiteral("```"), from + 7);
+        if (at < 0 || from < 0 || to < 0) return {};
+        QString sql = text.mid(from + 7, to - from - 7);
+        const qint64 shift = QDate(2026, 12, 15).daysTo(QDate::currentDate());
+        const QRegularExpression date(QStringLiteral("'(\\d{4}-\\d{2}-\\d{2})'"));
+        QString out;
+        qsizetype last = 0;
+        for (auto it = date.globalMatch(sql); it.hasNext();) {
+            const auto m = it.next();
+            out += sql.mid(last, m.capturedStart() - last);
+            out += QLatin1Char('\'') +
+                   QDate::fromString(m.captured(1), Qt::ISODate).addDays(shift).toString(Qt::ISODate) +
+                   QLatin1Char('\'');
+            last = m.capturedEnd();
+        }
+        return out + sql.mid(last);
+    }
+
+    void dropRoles() {
+        if (!isPostgres() || serverConnInfo.isEmpty()) return;
+        try {
+            platform::ConnInfo ci = platform::parseConnInfo(serverConnInfo);
+            ci.server.database = QStringLiteral("postgres");   // the laboratory's database may be gone
+            auto admin = platform::Database::open(ci.server, ci.user, ci.password);
+            for (const char* role : {"jsmith", "tmiller"})
+                if (admin->scalar(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {QString::fromLatin1(role)})
+                        .isValid())
+                    admin->exec(QStringLiteral("DROP ROLE %1").arg(QString::fromLatin1(role)));
+        } catch (const platform::DbException& e) {
+            std::fprintf(stderr, "roles not dropped: %s\n", qPrintable(e.message()));
+        }
+    }
+
+    // The program started on the data source Lab, as the README shows it.
+    void logOn(const QString& user, const QString& password) {
+        if (main) {
+            main->mnuExit_Click();
+            main.reset();
+        }
+        core::globals().CommandLine = QStringLiteral("-l \"dsn=Lab;uid=%1;pwd=%2\"").arg(user, password);
+        main = std::make_unique<shell::Main>();
+        main->instanceKey = QStringLiteral("tessaly-first-day-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        main->pause = [](int) {};
+        ASSERT_TRUE(main->Form_Load()) << messages().toStdString() << errors().toStdString();
+        QApplication::setActiveWindow(main.get());
+    }
+
+    QString serverConnInfo;
+};
+
+TEST_P(FirstDayTest, ANewLaboratoryFromItsFirstLogOnToItsFirstCertificate) {
+    if (!QFileInfo::exists(tool())) GTEST_SKIP() << "tessaly-db is not built next to the tests";
+    // The laboratory's report folder (quorvin.ini's report_dir) holds the
+    // shipped reports.
+    for (const char* f : {"rt_Certificate.rpt", "rt_Results.rpt"})
+        ASSERT_TRUE(QFile::copy(test::shippedReport(QStringLiteral("reports/") + QString::fromLatin1(f)),
+                                QDir(reportDir).filePath(QString::fromLatin1(f))));
+    // On a server the role zv belongs to the cluster the tests share, with
+    // the password it has there: a second database takes zv's password.
+    const QString sysMgr = isPostgres() ? QStringLiteral("zv") : QStringLiteral("Sys-Mgr 9");
+    QStringList where;
+    if (isPostgres()) {
+        ASSERT_TRUE(makeDatabase(Content::StandIn));   // zv made, as another laboratory's database did
+        serverConnInfo = newEmptyPgDatabase();
+        dropRoles();   // left by an earlier run on this cluster
+        where = {QStringLiteral("--postgres"), serverConnInfo};
+    } else {
+        ASSERT_TRUE(QDir().mkpath(tempPath() + QStringLiteral("/lab")));
+        where = {QStringLiteral("--sqlite"), tempPath() + QStringLiteral("/lab/tessaly.db")};
+    }
+
+    // ---- tessaly-db create, without the demo ------------------------------
+    Run r = run(tool(),
+                QStringList{QStringLiteral("create")} + where +
+                    QStringList{QStringLiteral("--first-user"), QStringLiteral("jsmith"), QStringLiteral("--dsn"),
+                                QStringLiteral("Lab"), QStringLiteral("--odbcini"), odbcIniPath()},
+                {{QStringLiteral("TESSALY_SYSMGR_PASSWORD"), sysMgr},
+                 {QStringLiteral("TESSALY_FIRST_USER_PASSWORD"), QStringLiteral("Jane7pw")}});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Log on to Tessaly as jsmith (level 5)"))) << r.out.toStdString();
+
+    // ---- The first log-on; the System Manager prepares the own tables -----
+    QStringList sysMgrPrompts;
+    prompter.onDialog([&](QDialog& d) {
+        auto* f = dynamic_cast<shell::frm_SysMgrLogOn*>(&d);
+        if (!f) {
+            ADD_FAILURE() << "not the System Manager's log-on: " << d.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        sysMgrPrompts << core::session().SysMgrPrompt;
+        QTest::keyClicks(f->txtUID, QStringLiteral("zv"));
+        QTest::keyClicks(f->txtPWD, sysMgr);
+        QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+        return d.result();
+    });
+    logOn(QStringLiteral("jsmith"), QStringLiteral("Jane7pw"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(sysMgrPrompts.size(), 1);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+    // Level 5: every menu and button of the rights on.
+    for (const char* name : {"mnuCalibrate", "mnuDesign", "mnuRunReports", "mnuTools", "mnuDeleteDatasheet",
+                             "mnuAssignDS"}) {
+        QAction* a = main->action(QLatin1String(name));
+        EXPECT_TRUE(a ? a->isEnabled() : main->menu(QLatin1String(name))->menuAction()->isEnabled()) << name;
+    }
+    EXPECT_TRUE(main->cmd_Cal->isEnabled());
+    EXPECT_TRUE(main->cmd_Design->isEnabled());
+    EXPECT_TRUE(main->cmd_InstReports->isEnabled());
+    owner = platform::Database::open(QStringLiteral("Lab"), QStringLiteral("zv"), sysMgr);
+    ASSERT_TRUE(owner->tableExists(QStringLiteral("tsl_options")));
+    prompter.messages.clear();   // the server's "Modification succeded" of the own tables
+
+    // ---- A technician, added by the System Manager ------------------------
+    r = run(tool(),
+            QStringList{QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("tmiller")} + where +
+                QStringList{QStringLiteral("--full-name"), QStringLiteral("Tom Miller"), QStringLiteral("--level"),
+                            QStringLiteral("2"), QStringLiteral("--tasks"), QStringLiteral("calibrate,reports")},
+            {{QStringLiteral("TESSALY_SYSMGR_PASSWORD"), sysMgr},
+             {QStringLiteral("TESSALY_USER_PASSWORD"), QStringLiteral("Tom7pw")}});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+    // ---- Instruments and a standard, as the README enters them ------------
+    const QString sql = readmeSql(QStringLiteral("### Instruments and standards"));
+    ASSERT_TRUE(sql.contains(QStringLiteral("DMM-017"))) << sql.toStdString();
+    const QString file = tempPath() + QStringLiteral("/assets.sql");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sql.toUtf8());
+    }
+    if (isPostgres())
+        r = run(QStringLiteral("psql"), {serverConnInfo, QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                         QStringLiteral("-f"), file});
+    else
+        r = run(QStringLiteral("sqlite3"),
+                {QStringLiteral("-bail"), QStringLiteral("-cmd"),
+                 QStringLiteral("ATTACH DATABASE '%1' AS zv").arg(where[1])},
+                {}, file);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.inventory")).toInt(), 3);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2339 FROM zv.calibration WHERE mtag = 'M-CAL-001'")).toInt(), 1);
+
+    // The laboratory works with approval (Tools, Options).
+    owner->exec(QStringLiteral("UPDATE zv.tsl_options SET enableapproval = 1"));
+    logOn(QStringLiteral("jsmith"), QStringLiteral("Jane7pw"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    // ---- A datasheet designed, approved and assigned ----------------------
+    const Design sheet{false, QStringLiteral("Bench DMM 2-10 V"), QStringLiteral("Fluke"), QStringLiteral("87V"),
+                       QStringLiteral("DMM-017")};
+    prompter.onDialog([&](QDialog& d) {
+        auto* e = dynamic_cast<designer::frm_Editor*>(&d);
+        if (!e) {
+            ADD_FAILURE() << "not the designer: " << d.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        design(*e, sheet);
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(main->cmd_Design, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(owner->scalar(QStringLiteral("SELECT Approved FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?"),
+                            {sheet.name})
+                  .toInt(),
+              0)
+        << messages().toStdString();
+    prompter.onDialog([&](QDialog& d) {
+        auto* w = dynamic_cast<library::frm_ApproveDS*>(&d);
+        if (!w) {
+            ADD_FAILURE() << "not the approval manager: " << d.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        w->flashMs = 0;
+        QTableView* t = w->Grid->table();
+        const int row = rowOf(w->rows(), library::ApprovalCol::DatasheetName, sheet.name);
+        if (row < 0) {
+            ADD_FAILURE() << "the datasheet is not listed";
+            return int(QDialog::Rejected);
+        }
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
+                          t->visualRect(w->rows()->index(row, library::ApprovalCol::Approved)).center());
+        QTest::mouseClick(w->cmd_Save, Qt::LeftButton);
+        return int(QDialog::Accepted);
+    });
+    main->action(QStringLiteral("mnuApproveDS"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT Approved FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?"),
+                            {sheet.name})
+                  .toInt(),
+              1);
+    prompter.onDialog([&](QDialog& d) {
+        auto* w = dynamic_cast<library::frm_Assign_Datasheets*>(&d);
+        if (!w) {
+            ADD_FAILURE() << "not the assignment window: " << d.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        w->flashMs = 0;
+        const int ds = rowOf(w->datasheets(), 0, sheet.name);
+        const int asset = rowOf(w->assets(), 0, sheet.asset);
+        if (ds < 0 || asset < 0) {
+            ADD_FAILURE() << "the datasheet or the asset is not listed";
+            return int(QDialog::Rejected);
+        }
+        clickRow(w->DatasheetGrid, ds);
+        clickRow(w->AssetGrid, asset);
+        QTest::mouseClick(w->cmd_Assign, Qt::LeftButton);
+        QTest::mouseClick(w->cmd_Save, Qt::LeftButton);
+        w->close();
+        return int(QDialog::Accepted);
+    });
+    main->action(QStringLiteral("mnuAssignDS"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT I4241 FROM zv.inventory WHERE I4201 = 'DMM-017'")).toString(),
+              sheet.name);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+
+    // ---- The technician calibrates, saves and prints ----------------------
+    logOn(QStringLiteral("tmiller"), QStringLiteral("Tom7pw"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(main->cmd_Cal->isEnabled());
+    EXPECT_FALSE(main->cmd_Design->isEnabled());
+    EXPECT_TRUE(main->cmd_InstReports->isEnabled());
+    cal::frm_RunTime& w = openCalibration();
+    enterInto(w.tb_AssetNumber, sheet.asset);
+    ASSERT_EQ(w.setup().unitAssets(), QStringList{sheet.asset}) << messages().toStdString();
+    EXPECT_EQ(w.lbl_DatasheetToUse->text(), sheet.name);
+    enterInto(w.tb_STD, QStringLiteral("CAL-001"));
+    clickTab(w, 1);
+    ASSERT_EQ(w.currentTab(), 1) << messages().toStdString();
+    ws::Worksheet& ws = w.worksheet();
+    QStringList typed;
+    for (int row = 0; row < ws.rowCount(); ++row) {
+        if (ws.rowType(row) != 1) continue;
+        const QString nominal = ws.cellText(row, WsCol::Tnominal);
+        test::typeReading(w, row, ws.FirstUUTCol, nominal);
+        typed << nominal;
+    }
+    EXPECT_EQ(typed.size(), 3);
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled()) << messages().toStdString();
+    answerSaveDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+    const platform::RowSet rec = owner->select(
+        QStringLiteral("SELECT c.C2323, c.C2320, c.C2307, c.C2339 FROM zv.calibration c "
+                       "JOIN zv.inventory i ON i.mtag = c.mtag WHERE i.I4201 = 'DMM-017'"));
+    ASSERT_EQ(rec.rowCount(), 1);
+    EXPECT_EQ(rec.value(0, 0).toString(), QStringLiteral("Y"));
+    EXPECT_EQ(rec.value(0, 1).toString(), sheet.name);
+    EXPECT_EQ(rec.value(0, 2).toString().trimmed().toLower(), QStringLiteral("tmiller"));
+    EXPECT_EQ(rec.value(0, 3).toInt(), 1);
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.standards s JOIN zv.inventory i ON i.mtag = "
+                                           "s.C2430 WHERE i.I4201 = 'CAL-001'"))
+                  .toInt(),
+              1);
+    const QString certificate = printCertificate(w, QStringLiteral("first-certificate.pdf"));
+    EXPECT_TRUE(certificate.contains(QStringLiteral("DMM-017"))) << certificate.toStdString();
+    EXPECT_TRUE(certificate.contains(QStringLiteral("CAL-001"))) << certificate.toStdString();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+}
+
+TSL_DB_TEST_SUITE(FirstDayTest);
 
 } // namespace

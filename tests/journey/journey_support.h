@@ -50,8 +50,10 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped()) return;
-        owner = makeDatabase(Content::DemoOwnTables);
-        ASSERT_TRUE(owner);
+        if (demoDatabase) {
+            owner = makeDatabase(Content::DemoOwnTables);
+            ASSERT_TRUE(owner);
+        }
         shell::ForceLogonDialog() = false;
         shell::setEndProgramHook([](int code) { throw shell::ProgramEnded{code}; });
         // The program's settings of the test's own: quorvin.ini with the
@@ -238,6 +240,8 @@ protected:
         return m.join(QStringLiteral(" | "));
     }
 
+    // False: the test makes its database itself (as a laboratory does).
+    bool demoDatabase = true;
     std::shared_ptr<platform::Database> owner;
     std::unique_ptr<shell::Main> main;
     platform::ScriptedPrompter prompter;
