@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -149,6 +150,21 @@ void PrintJob::done() {
         target = g_runs == 0 || g_jobs <= 1 ? chosen_ : numbered(chosen_, g_jobs);
     } else {
         target = consented_ ? chosen_ : freeName(chosen_);
+    }
+    // The temporary file is made for its owner alone; the printed file has
+    // the mode of the file the user agreed to replace, or the mode a new
+    // file of the user gets (the umask).
+    if (!g_override) {
+        struct stat st {};
+        mode_t mode = 0;
+        if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            mode = ::umask(0);
+            ::umask(mode);
+            mode = 0666 & ~mode;
+        }
+        ::chmod(QFile::encodeName(temp_).constData(), mode);
     }
     // rename() puts the complete file in the place of one the user agreed to
     // replace in one step.
