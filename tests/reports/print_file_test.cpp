@@ -1,4 +1,6 @@
-// Printing to a PDF file through the printer: the printed file's mode.
+// Printing to a PDF file through the printer: the printed file's mode, the
+// name a job claims when it starts (two writers in one folder), a chosen
+// symbolic link and a chosen folder.
 #include "report_test_support.h"
 
 #include "reports/report.h"
@@ -125,4 +127,94 @@ TEST_F(PrintToFile, APrintedFileHasTheUsersModeAndAReplacedOneKeepsItsOwn) {
     EXPECT_EQ(modeOf(shared), mode_t(0640));
     EXPECT_TRUE(pdfText(shared).contains(QLatin1String("replacing")));
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("shared (2).pdf"))));
+}
+
+// The first free name is claimed when a job starts: another program that
+// creates its file only where none is there cannot take it meanwhile, a
+// second job printing into the folder at the same time takes the next, and
+// whichever ends first, each job's file is at the name it claimed. A job
+// given up gives its name back.
+TEST_F(PrintToFile, TwoWritersInOneFolderNeverTakeOneName) {
+    const QString path = at(QStringLiteral("Certificates.pdf"));
+    QPrinter other(QPrinter::HighResolution);
+    other.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    other.setOutputFileName(path);
+    {
+        PrintJob first(printer);
+        EXPECT_TRUE(QFileInfo::exists(path)) << "claimed when chosen";
+        EXPECT_FALSE(createdByAnother(path, "another program"));
+        PrintJob second(other);
+        EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("Certificates (2).pdf"))));
+        // A third program takes the next free name after both.
+        EXPECT_FALSE(createdByAnother(at(QStringLiteral("Certificates (2).pdf")), "another program"));
+        ASSERT_TRUE(createdByAnother(at(QStringLiteral("Certificates (3).pdf")), "another program"));
+        paintLine(printer, QStringLiteral("job one"));
+        paintLine(other, QStringLiteral("job two"));
+        second.done();   // the second ends first
+        first.done();
+    }
+    EXPECT_TRUE(pdfText(path).contains(QLatin1String("job one")));
+    EXPECT_TRUE(pdfText(at(QStringLiteral("Certificates (2).pdf"))).contains(QLatin1String("job two")));
+    EXPECT_EQ(contentsOf(at(QStringLiteral("Certificates (3).pdf"))), QByteArray("another program"));
+    EXPECT_EQ(printer.outputFileName(), path);   // the printer as it was set up
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{QStringLiteral("Certificates (2).pdf"), QStringLiteral("Certificates (3).pdf"),
+                                                QStringLiteral("Certificates.pdf")}));
+
+    // Given up: neither the claimed name nor a part is left.
+    {
+        PrintJob given(printer);
+        EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("Certificates (4).pdf"))));
+    }
+    EXPECT_EQ(filesIn(dir.path()).size(), 3) << filesIn(dir.path()).join(QLatin1Char(' ')).toStdString();
+}
+
+// A symbolic link chosen and agreed to is written through, as Save as PDF
+// writes one: the link stays and the file it names is replaced, keeping its
+// mode. Not agreed to, it stays as it is and the print takes a free name.
+TEST_F(PrintToFile, AChosenLinkIsWrittenThroughAsSaveAsPdfWritesIt) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    const QString real = at(QStringLiteral("real/target.pdf"));
+    ASSERT_TRUE(createdByAnother(real, "earlier"));
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    const QString link = at(QStringLiteral("link.pdf"));
+    ASSERT_TRUE(QFile::link(real, link));
+
+    writePdf(onePage(QStringLiteral("saved")), link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(pdfText(real).contains(QLatin1String("saved")));
+    const mode_t savedMode = modeOf(real);
+
+    printer.setOutputFileName(link);
+    printerConfirmed(printer);
+    printReport(onePage(QStringLiteral("printed")), printer, 1, false);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(pdfText(real).contains(QLatin1String("printed")));
+    EXPECT_EQ(modeOf(real), savedMode);
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("link.pdf")});
+
+    // Without the user's word.
+    printReport(onePage(QStringLiteral("again")), printer, 1, false);
+    EXPECT_TRUE(pdfText(real).contains(QLatin1String("printed")));
+    EXPECT_TRUE(pdfText(at(QStringLiteral("link (2).pdf"))).contains(QLatin1String("again")));
+}
+
+// A folder chosen as the file to print to is refused with a message; no
+// "folder (2)" is made.
+TEST_F(PrintToFile, AChosenFolderIsRefusedWithAMessage) {
+    const QString folder = at(QStringLiteral("Certificates"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Certificates")));
+    for (const bool agreed : {false, true}) {
+        printer.setOutputFileName(folder);
+        if (agreed) printerConfirmed(printer);
+        try {
+            printReport(onePage(QStringLiteral("x")), printer, 1, false);
+            ADD_FAILURE() << "printed into a folder";
+        } catch (const ReportFailure& e) {
+            EXPECT_EQ(e.description(), QStringLiteral("%1 is a folder. Choose the name of a file to print to.").arg(folder));
+        }
+        EXPECT_EQ(filesIn(dir.path()), QStringList());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Certificates")});
+        EXPECT_EQ(printer.outputFileName(), folder);
+    }
 }
