@@ -515,6 +515,46 @@ QStringList untranslatedTexts(QWidget* window) {
     return out;
 }
 
+QStringList untranslatedMessages(const QStringList& texts) {
+    QStringList out;
+    if (core::globals().CurrentLanguage == QLatin1String("english") || !core::translationTable()) return out;
+    const LanguageTexts language = languageTexts();
+    // A message is one text of the language file with its values ("xxx",
+    // "yyy", "zzz") put in and its sentences broken into lines, or is put
+    // together from several such texts around values in quotes.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    auto collapsed = [](QString t) { return t.replace(blanks, QStringLiteral(" ")).trimmed(); };
+    QList<QRegularExpression> patterns;
+    QStringList pieces;
+    const core::TranslationTable* table = core::translationTable();
+    for (qsizetype i = 0; i < table->size(); ++i) {
+        const QString local = collapsed(core::TranslationTable::shownText(table->row(i).local));
+        if (local.isEmpty()) continue;
+        pieces << local;
+        QString rx = QRegularExpression::escape(local);
+        rx.replace(QLatin1String("\\ "), QLatin1String(" "));
+        rx.replace(QLatin1String(" "), QLatin1String("\\s*"));
+        for (const char* value : {"xxx", "yyy", "zzz"}) rx.replace(QLatin1String(value), QLatin1String(".+"));
+        patterns << QRegularExpression(QRegularExpression::anchoredPattern(rx), QRegularExpression::DotMatchesEverythingOption);
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|'[^']*'"));
+    for (const QString& raw : texts) {
+        const QString text = collapsed(plain(raw));
+        if (known(language, text)) continue;
+        if (std::any_of(patterns.cbegin(), patterns.cend(), [&](const QRegularExpression& rx) { return rx.match(text).hasMatch(); }))
+            continue;
+        QString rest = text;
+        rest.remove(quoted);
+        for (const QString& piece : pieces)
+            if (piece.contains(QRegularExpression(QStringLiteral("\\p{L}{4,}")))) rest.replace(piece, QStringLiteral(" "));
+        if (noWords(rest)) continue;
+        out << QStringLiteral("\"%1\"").arg(raw.left(160));
+    }
+    out.removeDuplicates();
+    return out;
+}
+
 void grab(QWidget* w, const QString& name, const Language& l) {
     const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR");
     if (dir.isEmpty()) return;
