@@ -1,4 +1,5 @@
 #include "dialog_check.h"
+#include "platform/ui/label_room.h"
 
 #include "core/state.h"
 #include "platform/prompter.h"
@@ -101,6 +102,12 @@ bool lettersCutOff(const QLabel* label) {
 QStringList clipped(QWidget* window, bool cells) {
     QStringList out;
     const QRect area = window->rect();
+    // A window the user cannot widen shows its title whole.
+    if (window->isWindow() && window->minimumWidth() == window->maximumWidth() && !window->windowTitle().isEmpty()) {
+        const int need = platform::titleBarWidth(*window);
+        if (window->width() < need)
+            out << QStringLiteral("title \"%1\": needs %2, has %3").arg(window->windowTitle()).arg(need).arg(window->width());
+    }
     // Whether the window is narrower than the room it stands in (the screen,
     // or the main window's frame for a window inside it): a list that cuts
     // its columns could then have been shown in full.
@@ -160,12 +167,18 @@ QStringList clipped(QWidget* window, bool cells) {
             const QFontMetrics fm(box->font());
             need = QSize(fm.horizontalAdvance(shown(text)) + 12, fm.height());
         } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
-            // Column captions of lists and grids.
-            const QFontMetrics fm(header->font());
+            // Column captions of lists and grids, as the header draws them:
+            // inside its margins, and in bold letters while a row is selected
+            // (a header that highlights the selection's columns).
+            QFont captionFont = header->font();
+            if (header->highlightSections()) captionFont.setBold(true);
+            const QFontMetrics fm(captionFont);
+            const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             for (int i = 0; i < header->count(); ++i) {
                 if (header->isSectionHidden(i) || header->sectionSize(i) == 0) continue;
                 const QString caption = header->model()->headerData(i, header->orientation()).toString();
-                const int needed = fm.horizontalAdvance(caption) + 6;
+                if (caption.contains(QLatin1Char('\n'))) continue;
+                const int needed = fm.horizontalAdvance(caption) + margins;
                 if (!caption.isEmpty() && header->sectionSize(i) < needed)
                     out << QStringLiteral("column caption \"%1\": needs %2, has %3")
                                .arg(caption)

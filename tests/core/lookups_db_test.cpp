@@ -425,7 +425,8 @@ TEST_P(LookupsDbTest, OtherCalibrationDatesShowTheWholeTimeAndMarkAHibernatedRec
 }
 
 // The calibration prompt (the report browser's question for an asset) in
-// each language: its windows as they open, and the message of an asset never
+// each language: its windows as they open (their texts in the language and
+// whole, the date chooser's title too), and the message of an asset never
 // calibrated.
 TEST_P(LookupsDbTest, TheCalibrationPromptSpeaksTheUsersLanguage) {
     ASSERT_TRUE(logOn(QStringLiteral("east"), QStringLiteral("EAST")));
@@ -437,6 +438,7 @@ TEST_P(LookupsDbTest, TheCalibrationPromptSpeaksTheUsersLanguage) {
             d.show();
             QCoreApplication::processEvents();
             english << tsl::test::untranslatedTexts(&d);
+            for (const QString& c : tsl::test::clipped(&d)) english << QStringLiteral("cut: ") + c;
         };
         rec.onDialog([&](QDialog& d) {
             looked(d);
