@@ -229,21 +229,27 @@ void Setup::cmd_Enter_Click(const QString& typed) {
             const QString x = core::trimBlanks(piece);
             if (x.isEmpty()) continue;
             if (listedAsUnit(x)) {
-                refuse(QStringLiteral("Asset  ") + kQuote + x + kQuote + QStringLiteral(" already selected as a UUT"), x);
+                refuse(Translate(QStringLiteral("Asset")) + QStringLiteral("  ") + kQuote + x + kQuote + QLatin1Char(' ') +
+                           Translate(QStringLiteral("already selected as a UUT")),
+                       x);
                 return;
             }
             if (listedAsStandard(x)) {
-                refuse(QStringLiteral("Asset  ") + kQuote + x + kQuote + QStringLiteral(" is being used as a Standard"), x);
+                refuse(Translate(QStringLiteral("Asset")) + QStringLiteral("  ") + kQuote + x + kQuote + QLatin1Char(' ') +
+                           Translate(QStringLiteral("is being used as a Standard")),
+                       x);
                 return;
             }
             const qint16 valid = core::ValidAsset(x);
             if (valid == core::NotFound) {
-                refuse(QStringLiteral("Asset ") + kQuote + x + kQuote + QStringLiteral(" cannot be located"), x);
+                refuse(Translate(QStringLiteral("Asset")) + QLatin1Char(' ') + kQuote + x + kQuote + QLatin1Char(' ') +
+                           Translate(QStringLiteral("cannot be located")),
+                       x);
                 return;
             }
             if (valid == core::NotUsable) {
                 // The box shows again what it held.
-                refuse(QStringLiteral("Non-permitted segregate."), std::nullopt);
+                refuse(Translate(QStringLiteral("Non-permitted segregate.")), std::nullopt);
                 return;
             }
             const platform::RowSet row = core::mainConnection()->select(
@@ -603,7 +609,7 @@ void Setup::cmd_EnterSTD_Click(const QString& typed) {
             }
             const platform::RowSet rows = db->select(sql, {x});
             if (rows.rowCount() == 0) {
-                ask(QStringLiteral("No Record"), QStringLiteral("Tessaly"), MsgIcon::None, MsgButtons::OK);
+                ask(Translate(QStringLiteral("No Record")), QStringLiteral("Tessaly"), MsgIcon::None, MsgButtons::OK);
                 continue;
             }
             if (rows.rowCount() > 1) continue;
@@ -625,7 +631,7 @@ void Setup::cmd_EnterSTD_Click(const QString& typed) {
             view_->standardsChanged();
         }
         if (!notFound.isEmpty())
-            view_->warning(SetupBox::Standard, QStringLiteral("The standard cannot be located"));
+            view_->warning(SetupBox::Standard, Translate(QStringLiteral("The standard cannot be located")));
         else
             view_->setBoxText(SetupBox::Standard, QString());
         view_->setCommandEnabled(SetupCommand::ClearSTD, true);

@@ -156,6 +156,10 @@ QString Translate(const QString& text) {
         const TranslationTable* table = translationTable();
         if (!table) return text;
         const QString* found = table->find(text);
+        // The file's English texts lose their double quotes as they load (a
+        // spreadsheet quotes a field that holds one): a text that names a
+        // value between quotes is found without them.
+        if (!found && text.contains(QLatin1Char('"'))) found = table->find(QString(text).remove(QLatin1Char('"')));
         return found ? *found : text;
     } catch (...) {
         reportCurrentError(QStringLiteral("Tessaly.General.Translate."),

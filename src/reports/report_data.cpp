@@ -179,13 +179,19 @@ ReportStopped::ReportStopped(Reason reason, const QString& dataset, int limit)
               case Reason::TimeLimit:
                   return core::Translate(QStringLiteral("The report was stopped: its dataset xxx ran longer than its "
                                                         "time limit of yyy seconds."))
-                      .replace(QLatin1String("xxx"), QLatin1Char('"') + dataset + QLatin1Char('"'))
-                      .replace(QLatin1String("yyy"), QString::number(limit));
+                             .replace(QLatin1String("xxx"), QLatin1Char('"') + dataset + QLatin1Char('"'))
+                             .replace(QLatin1String("yyy"), QString::number(limit)) +
+                         QLatin1Char(' ') +
+                         core::Translate(QStringLiteral("An administrator sets this limit with report_time_limit in "
+                                                        "the section [startup] of quorvin.ini (0: no limit)."));
               case Reason::RowLimit:
                   return core::Translate(QStringLiteral("The report was stopped: its datasets read more than yyy rows "
                                                         "(the dataset xxx went beyond)."))
-                      .replace(QLatin1String("xxx"), QLatin1Char('"') + dataset + QLatin1Char('"'))
-                      .replace(QLatin1String("yyy"), QString::number(limit));
+                             .replace(QLatin1String("xxx"), QLatin1Char('"') + dataset + QLatin1Char('"'))
+                             .replace(QLatin1String("yyy"), QString::number(limit)) +
+                         QLatin1Char(' ') +
+                         core::Translate(QStringLiteral("An administrator sets this limit with report_row_limit in "
+                                                        "the section [startup] of quorvin.ini (0: no limit)."));
               case Reason::Cancelled: break;
               }
               return core::Translate(QStringLiteral("The report was cancelled."));

@@ -5,6 +5,7 @@
 #include "reports/report_text.h"
 #include "platform/display_locale.h"
 
+#include <QRegularExpression>
 #include <QHash>
 #include <QImage>
 #include <QLocale>
@@ -21,6 +22,19 @@
 #endif
 
 namespace tsl::reports {
+
+namespace {
+// A value as conditions and groups compare it: dates in ISO form, whatever
+// the language shows.
+QString valueText(const QVariant& value) {
+    if (value.isNull()) return {};
+    const int type = value.typeId();
+    if (type == QMetaType::QDate) return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (type == QMetaType::QDateTime) return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    if (type == QMetaType::Double || type == QMetaType::Float) return QString::number(value.toDouble(), 'g', 15);
+    return value.toString();
+}
+} // namespace
 
 namespace {
 
@@ -248,7 +262,7 @@ private:
             case FieldRef::PageNumber: out += QChar(kPageNumberMark); pageFields = true; break;
             case FieldRef::PageCount: out += QChar(kPageCountMark); pageFields = true; break;
             case FieldRef::Date:
-                out += platform::displayLocale().toString(now_.date(), f.format.isEmpty() ? QStringLiteral("yyyy-MM-dd") : f.format);
+                out += formatValue(now_.date(), f.format);
                 break;
             case FieldRef::Time:
                 out += platform::displayLocale().toString(now_.time(), f.format.isEmpty() ? QStringLiteral("hh:mm") : f.format);
@@ -264,7 +278,7 @@ private:
 
     bool holds(const Condition& c, const QString& ds) {
         if (c.op == Condition::Always) return true;
-        const QString v = formatValue(fieldValue(c.field, ds), QString()).trimmed();
+        const QString v = valueText(fieldValue(c.field, ds)).trimmed();
         switch (c.op) {
         case Condition::NotEmpty: return !v.isEmpty();
         case Condition::Empty: return v.isEmpty();
@@ -569,7 +583,7 @@ private:
                 bool newGroup = false;
                 QString group;
                 if (d.groupHeader.present) {
-                    group = formatValue(columnValue(d.groupBy, ds), QString());
+                    group = valueText(columnValue(d.groupBy, ds));
                     // Groups compare as the database does: without letter case.
                     newGroup = i == 0 || group.compare(prevGroup, Qt::CaseInsensitive) != 0;
                 }
@@ -663,8 +677,25 @@ QString formatValue(const QVariant& value, const QString& format) {
     if (value.isNull()) return {};
     const int type = value.typeId();
     if (format.isEmpty()) {
-        if (type == QMetaType::QDate) return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-        if (type == QMetaType::QDateTime) return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+        // A date without a pattern of the report's own takes the form of the
+        // language, with its month's name, as the dates the report names do
+        // ("15 déc. 2026" beside "15 décembre 2026", not "2026-12-15"),
+        // whether the engine gives a date or its ISO text.
+        const QString dateForm = QStringLiteral("d MMM yyyy");
+        const QString timeForm = QStringLiteral("d MMM yyyy hh:mm");
+        if (type == QMetaType::QDate) return formatValue(value, dateForm);
+        if (type == QMetaType::QDateTime) return formatValue(value, timeForm);
+        if (type == QMetaType::QString) {
+            static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+            static const QRegularExpression isoStamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?$"));
+            const QString s = value.toString();
+            if (isoDate.match(s).hasMatch() && QDate::fromString(s, Qt::ISODate).isValid()) return formatValue(value, dateForm);
+            if (isoStamp.match(s).hasMatch()) {
+                QString iso = s;
+                iso[10] = QLatin1Char('T');
+                if (QDateTime::fromString(iso, Qt::ISODate).isValid()) return formatValue(value, timeForm);
+            }
+        }
         if (type == QMetaType::Double || type == QMetaType::Float)
             return QString::number(value.toDouble(), 'g', 15);
         return value.toString();

@@ -90,8 +90,9 @@ QFont reportFont(const TextStyle& style);
 
 // The formatted text of a value: a number format ("0.000": that many
 // decimals), a date or time format of Qt ("dd MMM yyyy", for values that are
-// dates or ISO date texts), or nothing (the value as it stands; dates as
-// yyyy-MM-dd).
+// dates or ISO date texts), or nothing (the value as it stands; a date, or
+// a text that is an ISO date, in the language's form "d MMM yyyy", a time
+// stamp with "hh:mm" after it).
 QString formatValue(const QVariant& value, const QString& format);
 
 } // namespace tsl::reports

@@ -358,7 +358,7 @@ void Reader::textToDestination(const QString& s) {
         Target& t = target();
         ensureBlock();
         if (g.chr.hidden) insertHidden(t, s);
-        else t.cursor.insertText(s, charFormat());
+        else insertText(t, s);
         if (g.field >= 0 && g.field < int(fields_.size())) fields_[g.field].resultChars += s.size();
         break;
     }
@@ -673,6 +673,35 @@ const ListLevelDef* Reader::listLevel(const ParaState& p) const {
         return level < int(d.levels.size()) ? &d.levels[level] : nullptr;
     }
     return nullptr;
+}
+
+// Text in the Symbol font names its characters by that font's own code
+// ("\\'b7" is its bullet): a bullet so written becomes the bullet character
+// in the text's other letters, so that it reads, copies and prints to PDF as
+// "•" and not as the middle dot "·" that the byte names elsewhere (or as
+// nothing, which the Symbol font's own bullet copies out as).
+void Reader::insertText(Target& t, const QString& s) {
+    const int fontNo = st().chr.font >= 0 ? st().chr.font : defaultFont_;
+    const auto font = fonts_.find(fontNo);
+    const bool symbol = font != fonts_.end() && font->second.name.startsWith(QLatin1String("Symbol"), Qt::CaseInsensitive);
+    auto isBullet = [](QChar c) { return c == QChar(0x00B7) || c == QChar(0xF0B7) || c == QChar(0x2022); };
+    if (!symbol || std::none_of(s.cbegin(), s.cend(), isBullet)) {
+        t.cursor.insertText(s, charFormat());
+        return;
+    }
+    QTextCharFormat bulletFormat = charFormat();
+    bulletFormat.clearProperty(QTextFormat::FontFamilies);
+    bulletFormat.clearProperty(QTextFormat::FontFamily);
+    if (const auto plain = fonts_.find(defaultFont_);
+        plain != fonts_.end() && plain->first != fontNo && !plain->second.name.isEmpty() && !symbolFont(plain->first))
+        bulletFormat.setFontFamilies(QStringList{plain->second.name});
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && !isBullet(s.at(i))) continue;
+        if (i > from) t.cursor.insertText(s.mid(from, i - from), charFormat());
+        if (i < s.size()) t.cursor.insertText(QString(QChar(0x2022)), bulletFormat);
+        from = i + 1;
+    }
 }
 
 bool Reader::symbolFont(int font) const {

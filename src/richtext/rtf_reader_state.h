@@ -481,6 +481,7 @@ private:
     void flushText();
     void textToDestination(const QString& s);
     void insertHidden(Target& t, const QString& s);
+    void insertText(Target& t, const QString& s);
 
     // document building
     Target& target() { return targets_[st().target]; }

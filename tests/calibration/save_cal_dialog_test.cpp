@@ -457,6 +457,28 @@ TEST_P(SaveCalDialogTest, TabAndEnterReachEveryFieldBeforeTheButtons) {
     }
 }
 
+// Enter goes on from the temperature and the humidity as from every field:
+// with no field of the list, from the humidity it reaches Save, the
+// dialog's default button.
+TEST_P(SaveCalDialogTest, EnterFromTheEnvironmentReachesSaveTheDefault) {
+    frm_Save_Cal dlg(request(""));
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ASSERT_TRUE(dlg.fields().empty());
+    EXPECT_TRUE(dlg.cmd_Save->isDefault());
+    EXPECT_FALSE(dlg.cmd_Cancel->isDefault());
+    dlg.num_Temp->setFocus();
+    QTest::keyClick(dlg.num_Temp, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.num_Humidity);
+    QTest::keyClick(dlg.num_Humidity, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.cmd_Save);
+    EXPECT_FALSE(dlg.answer());
+    EXPECT_TRUE(dlg.isVisible());
+    QTest::keyClick(dlg.cmd_Save, Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
 // A button that has the focus is pressed by Enter, Return and the keypad's
 // Enter alike, as by Space.
 TEST_P(SaveCalDialogTest, EnterPressesTheFocusedButton) {

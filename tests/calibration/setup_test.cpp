@@ -7,6 +7,7 @@
 #include "calibration/setup.h"
 #include "calibration/std_rules.h"
 #include "core/dates.h"
+#include "dialog_check.h"
 
 #include <QDate>
 #include <map>
@@ -506,6 +507,39 @@ TEST_P(StandardsTest, TypedStandardsByTheirIntervalRules) {
     const StandardItem& w2 = setup.standards().back();
     EXPECT_EQ(w2.mtag, "MTSTDW2");
     EXPECT_EQ(w2.dueDate, QDate::currentDate().addDays(-1).toString(core::shortDateFormat()));
+}
+
+// What the Setup says only on a path (an out-of-date standard, a standard
+// never calibrated, numbers that are not found, a unit refused) is in the
+// user's language, in each language of the language file.
+TEST_P(StandardsTest, MessagesOfItsPathsAreInTheUsersLanguage) {
+    ASSERT_TRUE(logOn("tech"));
+    for (const test::Language& l : test::kLanguages) {
+        test::switchTo(l);
+        setup.clearUnits();
+        prompter.answer(MsgAnswer::OK);   // clear the standards
+        setup.cmd_ClearSTD_Click();
+        prompter.messages.clear();
+        view.warnings.clear();
+        prompter.answer(MsgAnswer::OK);   // STD-W2 is out of calibration
+        setup.cmd_EnterSTD_Click("STD-W2,STD-D1,NOPE");
+        setup.cmd_EnterSTD_Click("STD-W2");
+        setup.cmd_Enter_Click("X-999");
+        setup.cmd_Enter_Click("STD-W2");
+        UnitItem u;
+        u.assetNumber = "E-100";
+        setup.addUnit(u);
+        setup.cmd_Enter_Click("E-100");
+        setup.cmd_EnterSTD_Click("E-100");
+        QStringList shown;
+        for (const auto& m : prompter.messages) shown << m.text << m.title;
+        for (const auto& [box, text] : view.warnings) shown << text;
+        EXPECT_GE(shown.size(), 9) << l.name;
+        const QStringList english = test::untranslatedMessages(shown);
+        EXPECT_TRUE(english.isEmpty()) << l.name << ", not in the language file:\n  "
+                                       << english.join("\n  ").toStdString();
+    }
+    test::switchTo(test::kLanguages[0]);
 }
 
 TEST_P(StandardsTest, TheChooserOffersActiveStandardsInCalibrationNotListed) {

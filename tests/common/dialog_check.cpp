@@ -1,4 +1,5 @@
 #include "dialog_check.h"
+#include "platform/ui/label_room.h"
 
 #include "core/state.h"
 #include "platform/prompter.h"
@@ -101,6 +102,12 @@ bool lettersCutOff(const QLabel* label) {
 QStringList clipped(QWidget* window, bool cells) {
     QStringList out;
     const QRect area = window->rect();
+    // A window the user cannot widen shows its title whole.
+    if (window->isWindow() && window->minimumWidth() == window->maximumWidth() && !window->windowTitle().isEmpty()) {
+        const int need = platform::titleBarWidth(*window);
+        if (window->width() < need)
+            out << QStringLiteral("title \"%1\": needs %2, has %3").arg(window->windowTitle()).arg(need).arg(window->width());
+    }
     // Whether the window is narrower than the room it stands in (the screen,
     // or the main window's frame for a window inside it): a list that cuts
     // its columns could then have been shown in full.
@@ -160,12 +167,18 @@ QStringList clipped(QWidget* window, bool cells) {
             const QFontMetrics fm(box->font());
             need = QSize(fm.horizontalAdvance(shown(text)) + 12, fm.height());
         } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
-            // Column captions of lists and grids.
-            const QFontMetrics fm(header->font());
+            // Column captions of lists and grids, as the header draws them:
+            // inside its margins, and in bold letters while a row is selected
+            // (a header that highlights the selection's columns).
+            QFont captionFont = header->font();
+            if (header->highlightSections()) captionFont.setBold(true);
+            const QFontMetrics fm(captionFont);
+            const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             for (int i = 0; i < header->count(); ++i) {
                 if (header->isSectionHidden(i) || header->sectionSize(i) == 0) continue;
                 const QString caption = header->model()->headerData(i, header->orientation()).toString();
-                const int needed = fm.horizontalAdvance(caption) + 6;
+                if (caption.contains(QLatin1Char('\n'))) continue;
+                const int needed = fm.horizontalAdvance(caption) + margins;
                 if (!caption.isEmpty() && header->sectionSize(i) < needed)
                     out << QStringLiteral("column caption \"%1\": needs %2, has %3")
                                .arg(caption)
@@ -511,6 +524,46 @@ QStringList untranslatedTexts(QWidget* window) {
         }
     }
     for (QMenu* m : window->findChildren<QMenu*>()) menuTexts(m);
+    out.removeDuplicates();
+    return out;
+}
+
+QStringList untranslatedMessages(const QStringList& texts) {
+    QStringList out;
+    if (core::globals().CurrentLanguage == QLatin1String("english") || !core::translationTable()) return out;
+    const LanguageTexts language = languageTexts();
+    // A message is one text of the language file with its values ("xxx",
+    // "yyy", "zzz") put in and its sentences broken into lines, or is put
+    // together from several such texts around values in quotes.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    auto collapsed = [](QString t) { return t.replace(blanks, QStringLiteral(" ")).trimmed(); };
+    QList<QRegularExpression> patterns;
+    QStringList pieces;
+    const core::TranslationTable* table = core::translationTable();
+    for (qsizetype i = 0; i < table->size(); ++i) {
+        const QString local = collapsed(core::TranslationTable::shownText(table->row(i).local));
+        if (local.isEmpty()) continue;
+        pieces << local;
+        QString rx = QRegularExpression::escape(local);
+        rx.replace(QLatin1String("\\ "), QLatin1String(" "));
+        rx.replace(QLatin1String(" "), QLatin1String("\\s*"));
+        for (const char* value : {"xxx", "yyy", "zzz"}) rx.replace(QLatin1String(value), QLatin1String(".+"));
+        patterns << QRegularExpression(QRegularExpression::anchoredPattern(rx), QRegularExpression::DotMatchesEverythingOption);
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|'[^']*'"));
+    for (const QString& raw : texts) {
+        const QString text = collapsed(plain(raw));
+        if (known(language, text)) continue;
+        if (std::any_of(patterns.cbegin(), patterns.cend(), [&](const QRegularExpression& rx) { return rx.match(text).hasMatch(); }))
+            continue;
+        QString rest = text;
+        rest.remove(quoted);
+        for (const QString& piece : pieces)
+            if (piece.contains(QRegularExpression(QStringLiteral("\\p{L}{4,}")))) rest.replace(piece, QStringLiteral(" "));
+        if (noWords(rest)) continue;
+        out << QStringLiteral("\"%1\"").arg(raw.left(160));
+    }
     out.removeDuplicates();
     return out;
 }

@@ -72,6 +72,11 @@ QStringList mainMenuTitles();
 // English.
 QStringList untranslatedTexts(QWidget* window);
 
+// The texts of `texts` (messages, their titles, the flashes of a box: what
+// a path shows beside the windows) that are not in the current language, as
+// untranslatedTexts judges them. Empty in English.
+QStringList untranslatedMessages(const QStringList& texts);
+
 // Builds the window with `make` in each of the six languages (a fresh
 // state, the language loaded, a scripted prompter for what the window may
 // report), shows it (a dialog at the size the prompters open it at) and

@@ -7,11 +7,13 @@
 #include "platform/ui/prompters.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -71,6 +73,63 @@ TEST(FileDialogLanguage, FolderTypeAndColumnCaptionsInTheUsersLanguage) {
             const QString caption = header->model()->headerData(i, Qt::Horizontal).toString();
             EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(caption) + 8)
                 << caption.toStdString();
+        }
+        dialog.close();
+    }
+    test::switchTo(test::kLanguages[0]);
+    core::resetState();
+}
+
+// The sizes and dates of the list in the user's language (Qt writes them in
+// the system's: "700 bytes", "15 Dec 2026"), and the type of a file whole.
+TEST(FileDialogLanguage, SizesAndDatesInTheUsersLanguageAndTypesWhole) {
+    struct Case {
+        int language;
+        const char* size;
+        const char* month;
+    };
+    const Case cases[] = {{3, "700 octets", "d\u00e9c."}, {4, "700 Bytes", "Dez."}, {1, "700 bytes", "dic"},
+                          {2, "700 byte", "dic"},          {5, "700 bytes", "dez."}, {0, "700 bytes", "Dec"}};
+    test::ShortDatesNameTheMonth monthNames;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = QStringLiteral("Certificate of calibration.pdf");
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(700, 'x'));
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 12, 15), QTime(9, 20)), QFileDevice::FileModificationTime));
+    }
+    for (const Case& c : cases) {
+        const test::Language& l = test::kLanguages[c.language];
+        SCOPED_TRACE(l.name);
+        core::resetState();
+        test::switchTo(l);
+        platform::FileRequest request;
+        request.title = QStringLiteral("Save as PDF");
+        request.directory = dir.path();
+        request.filter = QStringLiteral("PDF (*.pdf)");
+        const std::unique_ptr<QFileDialog> chooser = platform::fileDialog(request, nullptr, true);
+        QFileDialog& dialog = *chooser;
+        platform::fitFileDialog(dialog);
+        dialog.resize(700, 420);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.show();
+        auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(columnOf(list, name, 1), QString::fromUtf8(c.size));
+        const QString date = columnOf(list, name, 3);
+        EXPECT_TRUE(date.contains(QString::fromUtf8(c.month)) && date.contains(QLatin1String("2026"))) << date.toStdString();
+        // The type and the date whole in their columns.
+        QCoreApplication::processEvents();
+        // The text and the item's margin on each side, as the list draws it.
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        for (int column : {2, 3}) {
+            const QString text = columnOf(list, name, column);
+            EXPECT_GE(list->header()->sectionSize(column), list->fontMetrics().horizontalAdvance(text) + 2 * margin)
+                << text.toStdString();
         }
         dialog.close();
     }

@@ -424,6 +424,46 @@ TEST_P(LookupsDbTest, OtherCalibrationDatesShowTheWholeTimeAndMarkAHibernatedRec
         << lines.join(QLatin1Char('\n')).toStdString();
 }
 
+// The calibration prompt (the report browser's question for an asset) in
+// each language: its windows as they open (their texts in the language and
+// whole, the date chooser's title too), and the message of an asset never
+// calibrated.
+TEST_P(LookupsDbTest, TheCalibrationPromptSpeaksTheUsersLanguage) {
+    ASSERT_TRUE(logOn(QStringLiteral("east"), QStringLiteral("EAST")));
+    for (const tsl::test::Language& l : tsl::test::kLanguages) {
+        tsl::test::switchTo(l);
+        RecordingPrompter rec;
+        QStringList english;
+        auto looked = [&](QDialog& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            english << tsl::test::untranslatedTexts(&d);
+            for (const QString& c : tsl::test::clipped(&d)) english << QStringLiteral("cut: ") + c;
+        };
+        rec.onDialog([&](QDialog& d) {
+            looked(d);
+            return answerAsset(QStringLiteral("E-100"), false)(d);
+        });
+        rec.onDialog([&](QDialog& d) {
+            looked(d);
+            auto& s = dynamic_cast<frm_SelectDates&>(d);
+            QTest::mouseClick(s.CancelButton, Qt::LeftButton);
+            return s.result();
+        });
+        Prompt_for_CTAG();
+        rec.onDialog(answerAsset(QStringLiteral("E-101"), false));
+        Prompt_for_CTAG();
+        QStringList said;
+        for (const auto& m : rec.messages) said << m.text << m.title;
+        EXPECT_EQ(rec.messages.size(), 1u) << l.name;
+        english << tsl::test::untranslatedMessages(said);
+        EXPECT_TRUE(english.isEmpty()) << l.name << ", not in the language file:\n  "
+                                       << english.join(QStringLiteral("\n  ")).toStdString();
+        EXPECT_EQ(rec.dialogTitles.size(), 3) << l.name;
+    }
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
+}
+
 TEST_P(LookupsDbTest, PromptForCtagMostRecentCancelAndNeverCalibrated) {
     ASSERT_TRUE(logOn(QStringLiteral("east"), QStringLiteral("EAST")));
     const QString current = ctagOf(QStringLiteral("ME100"), QDate::currentDate().addMonths(-11));

@@ -107,6 +107,9 @@ TEST_F(TranslationTest, LoaderFollowsTheRulesOfTheFile) {
         {"-", "-"},
         {"Not in the file", "Not in the file"},
         {QString::fromUtf8("Notice"), QString::fromUtf8("Avis")},
+        // A message that quotes a value: the file's line lost its quotes as
+        // it loaded, and is found all the same.
+        {"Asset \"xxx\" is in use.", QString::fromUtf8("L'équipement \"xxx\" est utilisé.")},
     };
     for (const auto& c : cases) EXPECT_EQ(Translate(c.english), c.french) << c.english.toStdString();
 }

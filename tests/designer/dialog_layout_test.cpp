@@ -5,9 +5,12 @@
 #include "core/translation.h"
 #include "designer/ui/frm_editor.h"
 #include "designer/ui/step_grid.h"
+#include "designer/ui/wizard_panels.h"
 #include "platform/ui/prompters.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QToolButton>
@@ -95,4 +98,52 @@ TEST(DesignerDialogLayout, TypeNamesInFullInTheGrid) {
         w->editor().MakeClean();
         return w;
     }, true);
+}
+
+// The Test Wizard in each state of its switches ("Multiligne" ticked read
+// "Valeur de dé", and "Résolution" touched "Unités"), in each language: every
+// caption whole, and apart from the next.
+TEST(DesignerDialogLayout, TheTestWizardShowsItsCaptionsWholeAndApartInEachState) {
+    for (const test::Language& l : test::kLanguages) {
+        core::resetState();
+        test::switchTo(l);
+        platform::ScriptedPrompter prompter;
+        designer::frm_Editor w;
+        w.popupMenu = [](QMenu*, const QPoint&) {};
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.chk_Wizard->click();
+        QCoreApplication::processEvents();
+        designer::TestWizard* tw = w.testWizard;
+        ASSERT_NE(tw, nullptr);
+        const struct {
+            const char* name;
+            bool multi, ppmReading, ppmRange;
+        } states[] = {{"as it opens", false, false, false}, {"Multi-line", true, false, false},
+                      {"Multi-line and both PPM", true, true, true}, {"PPM alone", false, true, true}};
+        for (const auto& st : states) {
+            SCOPED_TRACE(std::string(l.name) + ", " + st.name);
+            if (tw->chk_MultiLine->isChecked() != st.multi) tw->chk_MultiLine->click();
+            if (tw->chK_PPM_Reading->isChecked() != st.ppmReading) tw->chK_PPM_Reading->click();
+            if (tw->chk_PPM_Range->isChecked() != st.ppmRange) tw->chk_PPM_Range->click();
+            QCoreApplication::processEvents();
+            const QStringList cut = test::clipped(&w);
+            EXPECT_TRUE(cut.isEmpty()) << cut.join("\n  ").toStdString();
+            // The captions of the row, left to right, each ending before the next begins.
+            QList<QLabel*> captions;
+            for (QLabel* c : tw->Label9->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                if (c->isVisible() && c->y() == tw->Label9->y()) captions << c;
+            std::sort(captions.begin(), captions.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+            ASSERT_EQ(captions.size(), 8);
+            for (qsizetype i = 0; i + 1 < captions.size(); ++i) {
+                const int textRight = captions[i]->x() + captions[i]->fontMetrics().horizontalAdvance(captions[i]->text());
+                EXPECT_LT(textRight + 3, captions[i + 1]->x())
+                    << captions[i]->text().toStdString() << " touches " << captions[i + 1]->text().toStdString();
+            }
+            test::grab(&w, QStringLiteral("designer-test-wizard-%1").arg(QString::fromLatin1(st.name).left(5)), l);
+        }
+        w.editor().IsDirty = false;
+    }
+    test::switchTo(test::kLanguages[0]);
+    core::resetState();
 }

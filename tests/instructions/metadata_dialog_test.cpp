@@ -57,7 +57,7 @@ TEST(MetadataDialog, OpensOnTheMetadataItIsGiven) {
     // A title loaded enables Save at once.
     EXPECT_TRUE(d.cmd_Save->isEnabled());
     EXPECT_EQ(d.cmd_Save->text(), "&Save");
-    EXPECT_EQ(d.cmd_Cancel->text(), "Cancel");
+    EXPECT_EQ(d.cmd_Cancel->text(), "&Cancel");
     EXPECT_LT(d.cmd_Save->x(), d.cmd_Cancel->x());
     EXPECT_FALSE(d.answer().has_value());
 
@@ -129,6 +129,31 @@ TEST(MetadataDialog, EnterMovesOnExceptInTheComments) {
     QTest::keyClicks(d.tb_Comments, "second line");
     EXPECT_EQ(d.fieldText(4), "zero first\nsecond line");
     EXPECT_EQ(QApplication::focusWidget(), d.tb_Comments);
+}
+
+// As in the other save dialogs: Save is the default button, Tab from the
+// comments reaches it, Enter on a button that has the focus presses it, and
+// every button has its Alt letter.
+TEST(MetadataDialog, TheButtonsAnswerTheKeyboard) {
+    for (const bool save : {true, false}) {
+        frm_Save_Instructions d(info(QStringLiteral("Scale")), false);
+        activate(d);
+        EXPECT_TRUE(d.cmd_Save->isDefault());
+        EXPECT_TRUE(d.cmd_Save->text().contains('&'));
+        EXPECT_TRUE(d.cmd_Cancel->text().contains('&'));
+        // The title is locked: the keyboard starts at the document number.
+        d.tb_DocumentNum->setFocus();
+        for (int i = 2; i <= 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), d.tb_Comments);
+        QTest::keyClick(d.tb_Comments, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), d.cmd_Save);
+        if (!save) QTest::keyClick(d.cmd_Save, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), save ? d.cmd_Save : d.cmd_Cancel);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(d.answer().has_value(), save);
+        EXPECT_EQ(d.result(), save ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_FALSE(d.isVisible());
+    }
 }
 
 TEST(MetadataDialog, ABoxThatGetsTheFocusHasItsTextSelected) {

@@ -5,6 +5,7 @@
 // goes on to the multimeters, whose datasheet links no instructions; and a
 // standard used for it is itself calibrated later the same day, before the
 // thermometer's certificate is printed again.
+#include "platform/display_locale.h"
 #include "../calibration/cal_support.h"
 #include "journey_support.h"
 
@@ -182,13 +183,14 @@ TEST_P(ThermometerDayTest, AfterNewThePaneFollowsTheDatasheetLoadedNow) {
 TEST_P(ThermometerDayTest, TheCertificateShowsTheAppliedValueAndTheStandardsRecordsAsSaved) {
     // The standard is calibrated on the thermometer datasheet too.
     owner->exec(QStringLiteral("UPDATE zv.inventory SET I4241 = ? WHERE I4201 = 'STD-004'"), {ds::demo::kThermometer});
-    const QString stdRecord = owner
-                                  ->scalar(QStringLiteral("SELECT c.C2301 FROM zv.calibration c JOIN zv.inventory i "
-                                                          "ON i.mtag = c.mtag WHERE i.I4201 = 'STD-004'"))
-                                  .toDate()
-                                  .toString(Qt::ISODate);
+    // Dates as the certificate prints them: the language's form.
+    auto printed = [](const QDate& d) { return platform::displayLocale().toString(d, QStringLiteral("d MMM yyyy")); };
+    const QString stdRecord = printed(owner
+                                          ->scalar(QStringLiteral("SELECT c.C2301 FROM zv.calibration c JOIN zv.inventory i "
+                                                                  "ON i.mtag = c.mtag WHERE i.I4201 = 'STD-004'"))
+                                          .toDate());
     ASSERT_FALSE(stdRecord.isEmpty());
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString today = printed(QDate::currentDate());
     ASSERT_NE(stdRecord, today);
     start(QStringLiteral("tech"));
 

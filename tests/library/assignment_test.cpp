@@ -237,6 +237,21 @@ TEST_P(AssignmentTest, AssetChangedByAnotherUserIsReportedAndNothingIsWritten) {
     EXPECT_TRUE(w->changed());
     EXPECT_TRUE(w->cmd_Cancel->isEnabled());
     EXPECT_EQ(w->assets()->pendingRows(), 2);
+    // The message says the way out, and it leads out: E-103 had no datasheet
+    // when the list was read, so un-assigning it lets E-102 through.
+    EXPECT_TRUE(p.messages[0].text.endsWith(
+        "Nothing has been saved. Your changes are kept in the list. To save the other rows, give this row back the "
+        "datasheet it had when the list was read (un-assign it if it had none), or close the window and open it "
+        "again to read the list anew; then click Save."))
+        << p.messages[0].text.toStdString();
+    p.messages.clear();
+    selectAssets(*w, {"E-103"});
+    w->cmd_UnAssign->click();
+    w->cmd_Save->click();
+    EXPECT_TRUE(p.messages.empty());
+    EXPECT_EQ(assetDatasheet("E-102").toString(), "Pressure gauge 0-10 bar");
+    EXPECT_EQ(assetDatasheet("E-103").toString(), "DMM 4-wire");
+    EXPECT_FALSE(w->assets()->hasPending());
 }
 
 // A save of many rows runs on a connection of its own while a window says

@@ -12,6 +12,7 @@
 #include "library/ui/frm_Save_DS.h"
 #include "library_fixture.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -90,6 +91,30 @@ TEST_P(LibraryLayoutTest, DatesAndTheUntitledNameInTheUsersLanguage) {
     }
     EXPECT_EQ(library::timeStampText(QDateTime(QDate(2026, 12, 15), QTime(2, 32, 27))),
               QStringLiteral(" 15 Dez. 2026 02:32:27 "));
+    test::switchTo(test::kLanguages[0]);
+    core::resetState();
+}
+
+// The approval manager's notes column keeps its head whole in each language
+// when long notes and a narrow window leave it little room ("Notes
+// d'approbation" read "otes d'approbatio").
+TEST_P(LibraryLayoutTest, TheNotesColumnHeadStaysWholeInANarrowWindow) {
+    add({"Long notes", "Fluke", "87V", 1, QString(200, QLatin1Char('n')), 12, "M"});
+    for (const test::Language& l : test::kLanguages) {
+        SCOPED_TRACE(l.name);
+        core::resetState();
+        test::switchTo(l);
+        session();
+        platform::ScriptedPrompter prompter;
+        library::frm_ApproveDS w;
+        w.resize(w.minimumSizeHint().width(), 400);
+        w.show();
+        QCoreApplication::processEvents();
+        QStringList heads;
+        for (const QString& c : test::clipped(&w))
+            if (c.startsWith(QLatin1String("column caption"))) heads << c;
+        EXPECT_TRUE(heads.isEmpty()) << heads.join(QLatin1Char('\n')).toStdString();
+    }
     test::switchTo(test::kLanguages[0]);
     core::resetState();
 }

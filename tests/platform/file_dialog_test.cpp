@@ -9,6 +9,7 @@
 #include "platform/ui/print_dialog.h"
 #include "platform/ui/prompters.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -119,20 +120,29 @@ TEST_P(FileDialogTest, ListingTheDatabasesFolderLeavesTheEngineItsLocksAndThisPr
 TSL_DB_TEST_SUITE(FileDialogTest);
 
 // The printer dialog's file to print to is chosen with the prompter's file
-// chooser, not with Qt's own file dialog.
+// chooser, not with Qt's own file dialog (which reads the folder's files, an
+// open database's among them, and drops the database's locks). The program
+// reaches the dialog's widgets by the names Qt's print support gives them:
+// when a version of Qt renames them, this fails.
 TEST(PrintDialogFile, ChosenThroughThePrompter) {
     QPrinter printer;
     QPrintDialog dialog(&printer);
-    offerPrintToFile(dialog);
+    EXPECT_TRUE(offerPrintToFile(dialog)) << "Qt's printer dialog no longer has the widgets the program replaces";
+    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
     auto* browse = dialog.findChild<QToolButton*>(QStringLiteral("fileBrowser"));
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
-    if (!browse || !name) GTEST_SKIP() << "not the printer dialog of Qt's own print support";
+    ASSERT_NE(printers, nullptr) << "Qt's printer list is no longer named \"printers\"";
+    ASSERT_NE(browse, nullptr) << "Qt's file button is no longer named \"fileBrowser\"";
+    ASSERT_NE(name, nullptr) << "Qt's file name box is no longer named \"filename\"";
     ScriptedPrompter p;
     p.file(QStringLiteral("/tmp/certificate.pdf"));
     dialog.show();
+    const QString toFile = QCoreApplication::translate("QPrintDialog", "Print to File (PDF)");
+    ASSERT_GE(printers->findText(toFile), 0) << "no \"Print to File (PDF)\" entry";
     QTest::mouseClick(browse, Qt::LeftButton);
     ASSERT_EQ(p.fileRequests.size(), 1u);
     EXPECT_EQ(name->text(), QStringLiteral("/tmp/certificate.pdf"));
+    EXPECT_EQ(printers->currentText(), toFile);
     dialog.reject();
 }
 

@@ -437,8 +437,10 @@ TEST_P(BatchWindowTest, ARunBeyondTheRowLimitIsStoppedAndSaysWhy) {
     w.Form_Load();
     w.show();
     QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+    // The administrator reads which setting sets the limit, and where.
     const QString why = QStringLiteral("The report was stopped: its datasets read more than 50 rows (the dataset \"r\" "
-                                       "went beyond).");
+                                       "went beyond). An administrator sets this limit with report_row_limit in the "
+                                       "section [startup] of quorvin.ini (0: no limit).");
     ASSERT_EQ(prompter.events.size(), 2) << prompter.events.join(QLatin1Char('\n')).toStdString();
     for (const QString& e : prompter.events) {
         EXPECT_TRUE(e.startsWith(QStringLiteral("message: The report ") + QDir(reportDir_).filePath(QStringLiteral("rows.rpt")) +

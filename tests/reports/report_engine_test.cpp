@@ -296,7 +296,9 @@ TEST_P(ReportEngineTest, ADatasetIsStoppedByItsTimeLimitAndByTheRowLimit) {
         EXPECT_EQ(e.dataset(), QStringLiteral("d"));
         EXPECT_EQ(e.number(), ErrReportStopped);
         EXPECT_EQ(e.description(),
-                  QStringLiteral("The report was stopped: its dataset \"d\" ran longer than its time limit of 1 seconds."));
+                  QStringLiteral("The report was stopped: its dataset \"d\" ran longer than its time limit of 1 seconds. "
+                                 "An administrator sets this limit with report_time_limit in the section [startup] of "
+                                 "quorvin.ini (0: no limit)."));
         EXPECT_FALSE(db->inTransaction());
     }
     // Endless rows: the run reads one more than the limit and stops.

@@ -6,7 +6,10 @@
 #include "reports/report.h"
 #include "reports/report_paint.h"
 
+#include "core/state.h"
 #include "db_fixture.h"
+#include "dialog_check.h"
+#include "platform/display_locale.h"
 #include "qt_print.h"
 #include "schema/grow.h"
 #include "schema/own_tables.h"
@@ -350,11 +353,11 @@ TEST_P(ShippedReportsTest, TheCertificateShowsTheStandardsRecordsInForceOnTheCal
     const QString all = QStringLiteral("Every standard was within its calibration interval on the date of calibration.");
     // CU1: A as it was on 2025-12-01, B overdue and named.
     const QString one = run(QStringLiteral("reports/rt_Certificate.rpt"), *db, QStringLiteral("ZV"), QStringLiteral("CU1"));
-    EXPECT_TRUE(one.contains(QLatin1String("STD-A Reference 2025-01-10 2026-01-10"))) << one.toStdString();
-    EXPECT_FALSE(one.contains(QLatin1String("2026-06-01"))) << one.toStdString();
-    EXPECT_FALSE(one.contains(QLatin1String("2027-06-01"))) << one.toStdString();
-    EXPECT_TRUE(one.contains(QLatin1String("STD-B Reference 2024-06-01 2025-06-01"))) << one.toStdString();
-    EXPECT_TRUE(one.contains(QLatin1String("Standard STD-B was beyond its calibration due date (2025-06-01) on the "
+    EXPECT_TRUE(one.contains(QLatin1String("STD-A Reference 10 Jan 2025 10 Jan 2026"))) << one.toStdString();
+    EXPECT_FALSE(one.contains(QLatin1String("1 Jun 2026"))) << one.toStdString();
+    EXPECT_FALSE(one.contains(QLatin1String("1 Jun 2027"))) << one.toStdString();
+    EXPECT_TRUE(one.contains(QLatin1String("STD-B Reference 1 Jun 2024 1 Jun 2025"))) << one.toStdString();
+    EXPECT_TRUE(one.contains(QLatin1String("Standard STD-B was beyond its calibration due date (1 Jun 2025) on the "
                                            "date of calibration.")))
         << one.toStdString();
     EXPECT_FALSE(one.contains(QLatin1String("STD-A was"))) << one.toStdString();
@@ -362,10 +365,52 @@ TEST_P(ShippedReportsTest, TheCertificateShowsTheStandardsRecordsInForceOnTheCal
     EXPECT_FALSE(squeezed(one).simplified().contains(all)) << one.toStdString();
     // CU2: every standard in calibration on the date.
     const QString two = run(QStringLiteral("reports/rt_Certificate.rpt"), *db, QStringLiteral("ZV"), QStringLiteral("CU2"));
-    EXPECT_TRUE(two.contains(QLatin1String("STD-A Reference 2025-01-10 2026-01-10"))) << two.toStdString();
+    EXPECT_TRUE(two.contains(QLatin1String("STD-A Reference 10 Jan 2025 10 Jan 2026"))) << two.toStdString();
     EXPECT_TRUE(two.contains(QLatin1String("STD-N Reference"))) << two.toStdString();
     EXPECT_FALSE(two.contains(QLatin1String("beyond its calibration due date"))) << two.toStdString();
     EXPECT_TRUE(two.simplified().contains(all)) << two.toStdString();
+}
+
+// In every language the certificate writes its standards' dates in the
+// language's form, as it writes the calibration's own ("15 décembre 2026"
+// stood beside "2026-09-15 2027-09-15"), each whole in its column, an
+// overdue one (bold) too; the month of the longest names.
+TEST_P(ShippedReportsTest, TheCertificatesDatesTakeTheLanguagesFormInEveryLanguage) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    {
+        auto tx = db->begin();
+        db->exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4204, I4228, I4240, I4299) "
+                                "VALUES ('MSTDS', 'STD-S', 'Reference', 'M', 'STD', 'A')"));
+        db->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2323, C2339) "
+                                "VALUES ('CS1', 'MSTDS', '2024-09-30', '2025-09-30', 'Y', 1)"));
+        db->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2323, C2339) "
+                                "VALUES ('CU9', 'ME101', '2025-12-15', '2026-12-15', 'Y', 0)"));
+        db->exec(QStringLiteral("INSERT INTO zv.standards (mtag, ctag, C2430) VALUES ('ME101', 'CU9', 'MSTDS')"));
+        tx.commit();
+    }
+    for (const tsl::test::Language& l : tsl::test::kLanguages) {
+        SCOPED_TRACE(l.name);
+        tsl::core::resetState();
+        tsl::test::switchTo(l);
+        Report r = Report::open(shippedReport(QStringLiteral("reports/rt_Certificate.rpt")));
+        r.setParameterValue(0, QStringLiteral("CU9"));
+        const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"));
+        for (const TextOverflow& o : doc.overflows())
+            ADD_FAILURE() << "line " << o.sourceLine << " cuts \"" << o.text.toStdString() << "\"";
+        const QString pdf = tmp_.filePath(QStringLiteral("dates.pdf"));
+        writePdf(doc, pdf);
+        const QString text = squeezed(pdfText(pdf));
+        const QLocale names = tsl::platform::displayLocale();
+        const QString cal = names.toString(QDate(2024, 9, 30), QStringLiteral("d MMM yyyy")),
+                      due = names.toString(QDate(2025, 9, 30), QStringLiteral("d MMM yyyy"));
+        EXPECT_TRUE(text.contains(QStringLiteral("STD-S Reference ") + cal + QLatin1Char(' ') + due)) << text.toStdString();
+        EXPECT_TRUE(text.contains(names.toString(QDate(2025, 12, 15), QStringLiteral("d MMMM yyyy")))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("2024-09-30"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("2025-09-30"))) << text.toStdString();
+    }
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
+    tsl::core::resetState();
 }
 
 // A standard's records are taken in the order they were written: a reprint
@@ -402,10 +447,10 @@ TEST_P(ShippedReportsTest, TheCertificateNamesTheStandardsRecordsWrittenBeforeTh
         QStringList notShown;
     };
     const Case cases[] = {
-        {"CU1", "STD-A Reference 2025-01-10 2026-01-10", {"2025-12-01 2026-12-01", "2025-11-20"}},
+        {"CU1", "STD-A Reference 10 Jan 2025 10 Jan 2026", {"1 Dec 2025 1 Dec 2026", "20 Nov 2025"}},
         // the newest by date of those written before: the same day's, not
         // the back-dated one
-        {"CU2", "STD-A Reference 2025-12-01 2026-12-01", {"2025-01-10", "2025-11-20"}},
+        {"CU2", "STD-A Reference 1 Dec 2025 1 Dec 2026", {"10 Jan 2025", "20 Nov 2025"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ctag);
@@ -496,7 +541,8 @@ TEST_P(ShippedReportsTest, TheCertificateShowsLongQuestionsAndStepLabelsWhole) {
     Report r = Report::open(shippedReport(QStringLiteral("reports/rt_Certificate.rpt")));
     r.setParameterValue(0, ctag);
     const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"));
-    EXPECT_TRUE(doc.overflows().isEmpty());
+    for (const TextOverflow& o : doc.overflows())
+        ADD_FAILURE() << "line " << o.sourceLine << " cuts \"" << o.text.toStdString() << "\"";
     const QString grab = qEnvironmentVariable("TESSALY_GRAB_DIR");   // to be looked at
     const QString pdf = (grab.isEmpty() ? tmp_.path() : grab) + QStringLiteral("/certificate-questions.pdf");
     writePdf(doc, pdf);

@@ -19,6 +19,8 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTextBlock>
@@ -691,6 +693,17 @@ const PlaceCase kPlaces[] = {
 
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.what; }
 
+// The text of a PDF file as a reader copies it out.
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed on " << pdf.toStdString();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 class Positions : public ::testing::TestWithParam<PlaceCase> {};
 
 } // namespace
@@ -916,3 +929,41 @@ TEST(Positions, TheEditorsNumbersKeepTheirTextAfterASave) {
         EXPECT_NEAR(there->x(), placeOf(printed, number)->x(), 0.05) << number;
     }
 }
+
+// A bullet printed into a PDF copies out as the bullet "•", whichever way
+// the document writes it: a list's own bullet, older numbering's and Word's,
+// and a bullet typed in the Symbol font (its byte B7, its private character,
+// the bullet itself), whose glyph showed a bullet but whose text read "·"
+// (or nothing). After a save and a reading it still does; the middle dot of
+// a text font stays a middle dot.
+TEST(PdfText, ABulletCopiesOutAsABullet) {
+    QTemporaryDir dir;
+    std::vector<std::pair<std::string, QByteArray>> bodies;
+    for (const PlaceCase& c : kPlaces)
+        if (!c.places.empty() && QString::fromUtf8(c.places.front().word) == QString(QChar(0x2022)))
+            bodies.push_back({c.what, c.body});
+    ASSERT_EQ(bodies.size(), 3u);
+    bodies.push_back({"a Symbol byte", "\\pard{\\f1\\'b7}\\tab Item\\par"});
+    bodies.push_back({"a Symbol private character", "\\pard{\\f1\\u-3913 ?}\\tab Item\\par"});
+    bodies.push_back({"a bullet in the Symbol font", "\\pard{\\f1\\u8226 ?}\\tab Item\\par"});
+    bodies.push_back({"a Symbol bullet amid Symbol letters", "\\pard{\\f1 a\\'b7b}\\tab Item\\par"});
+    int n = 0;
+    for (const auto& [what, body] : bodies) {
+        SCOPED_TRACE(what);
+        const Saved doc(positionsRtf(body.constData()));
+        for (const RichDocument* d : {&doc.read, &doc.back}) {
+            const QString path = dir.filePath(QStringLiteral("bullet-%1.pdf").arg(++n));
+            ASSERT_TRUE(writePdf(*d, path));
+            const QString text = pdfText(path);
+            EXPECT_TRUE(text.contains(QChar(0x2022))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QChar(0x00B7))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QLatin1String("Item"))) << text.toStdString();
+        }
+    }
+    RichDocument dot;
+    ASSERT_TRUE(readRtf(positionsRtf("\\pard 12\\'b75 Item\\par"), dot).ok);
+    const QString path = dir.filePath(QStringLiteral("dot.pdf"));
+    ASSERT_TRUE(writePdf(dot, path));
+    EXPECT_TRUE(pdfText(path).contains(QString::fromUtf8("12\u00b75"))) << pdfText(path).toStdString();
+}
+

@@ -12,6 +12,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractButton>
+#include <QSet>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
@@ -400,6 +402,49 @@ TEST(WordProcessorCommands, FindAndReplace) {
     EXPECT_EQ(c.body()->toPlainText(), "Volt V VOLT Vage");
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_TRUE(prompter.messages[0].text.endsWith("2"));
+}
+
+// The Find and Replace dialogs answer the keyboard as the save dialogs do:
+// Enter in the box finds the next (the default button), Enter on a button
+// that has the focus presses it, and every button and box has its Alt
+// letter, none shared.
+TEST(WordProcessorCommands, FindAnswersTheKeyboard) {
+    Control c;
+    ScriptedPrompter prompter;
+    c.type("Volt volt VOLT voltage");
+    c.cursorTo(0);
+    for (const int command : {cmd::Find, cmd::Replace}) {
+        SCOPED_TRACE(command);
+        QStringList letters;
+        int found = -1;
+        bool closed = false;
+        prompter.onDialog([&](QDialog& d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            for (QAbstractButton* b : d.findChildren<QAbstractButton*>()) {
+                const qsizetype amp = b->text().indexOf('&');
+                EXPECT_GE(amp, 0) << b->text().toStdString();
+                if (amp >= 0) letters << b->text().mid(amp + 1, 1).toUpper();
+            }
+            auto* what = d.findChild<QLineEdit*>("find");
+            what->setFocus();
+            what->setText("volt");
+            EXPECT_TRUE(d.findChild<QPushButton*>("findNext")->isDefault());
+            QTest::keyClick(what, Qt::Key_Return);
+            found = c.body()->textCursor().selectionStart();
+            QPushButton* close = d.findChild<QPushButton*>("close");
+            close->setFocus();
+            QTest::keyClick(close, Qt::Key_Return);
+            closed = !d.isVisible();
+            return d.result();
+        });
+        c.cursorTo(1);
+        c.wp.runCommand(command);
+        EXPECT_EQ(found, 5);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(letters.size(), QSet<QString>(letters.begin(), letters.end()).size()) << letters.join(' ').toStdString();
+    }
 }
 
 TEST(WordProcessorHeaders, CreateEditAndDeleteByKind) {

@@ -638,6 +638,33 @@ TEST_P(ViewerWindowTest, AfterAClickCtrlCCopiesTheWholeSetAndASelectedRangeItsRa
     EXPECT_TRUE(prompter.messages.empty());
 }
 
+// Refresh reads the asset list again, as a new viewer would: an asset
+// added and a calibration saved since show in it, and the typed number stays.
+TEST_P(ViewerWindowTest, RefreshReadsTheAssetListAgain) {
+    open();
+    w->Test_UUT->showPopup();
+    w->Test_UUT->hidePopup();
+    ASSERT_TRUE(w->AssetListLoaded);
+    auto listed = [&](const QString& asset) {
+        ResultsModel* list = w->assetModel();
+        for (int r = 0; r < list->rowCount(); ++r)
+            if (list->text(r, 0) == asset) return list->text(r, 3);
+        return QStringLiteral("(not listed)");
+    };
+    ASSERT_EQ(listed("E-100"), "3");
+    EXPECT_EQ(listed("E-109"), "(not listed)");
+    db->exec("INSERT INTO zv.inventory (mtag, I4201, I4202, I4203, I4240) SELECT 'ME109', 'E-109', I4202, I4203, I4240 "
+             "FROM zv.inventory WHERE I4201 = 'E-100'");
+    db->exec("INSERT INTO zv.calibration (ctag, mtag, C2301) VALUES ('REFRESHED', 'ME100', ?)",
+             {QDate::currentDate().toString(Qt::ISODate)});
+    w->Test_UUT->setEditText("E-100");
+    w->cmd_RefreshView->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed("E-100"), "4");
+    EXPECT_NE(listed("E-109"), "(not listed)");
+    EXPECT_EQ(w->Test_UUT->currentText(), "E-100");
+}
+
 TEST_P(ViewerWindowTest, ARowThatFailsAsItIsReadIsReportedAndTheGridKeepsItsRows) {
     showSteps({{"1", "P"}, {"2", "P"}, {"3", "P"}, {"4", "P"}, {"5", "P"}, {"6", "P"}});
     // The stored results seen through a view that works each step out as it

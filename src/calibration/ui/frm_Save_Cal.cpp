@@ -121,10 +121,13 @@ frm_Save_Cal::frm_Save_Cal(const SaveCalRequest& request, QWidget* parent, const
         // button from there; a button that has the focus is pressed by it
         // (pressesOnEnter).
         b->setAutoDefault(false);
-        b->setDefault(false);
         b->setMinimumSize(tw(kButtonWidth), tw(kButtonHeight));
         b->installEventFilter(this);
     }
+    // Save is the dialog's default button: it is what the keyboard reaches
+    // after the last field.
+    cmd_Save->setDefault(true);
+    cmd_Cancel->setDefault(false);
 
     auto* fixed = new QGridLayout;
     fixed->setContentsMargins(0, 0, 0, 0);
@@ -193,6 +196,8 @@ void frm_Save_Cal::Form_Load() {
         Cal_date->setProperty(kCode, QStringLiteral("2301"));
         num_Temp->setProperty(kCode, QStringLiteral("2311"));
         num_Humidity->setProperty(kCode, QStringLiteral("2312"));
+        enterMovesOn(num_Temp);
+        enterMovesOn(num_Humidity);
 
         QString temperature, humidity;
         core::Get_Cal_Environment(temperature, humidity);
@@ -363,9 +368,10 @@ bool frm_Save_Cal::eventFilter(QObject* watched, QEvent* event) {
             }
             return QDialog::eventFilter(watched, event);
         }
-        const bool field = watched != num_Temp && watched != num_Humidity;
-        if (field && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            // Enter moves on to the next control, as Tab does.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter moves on to the next control, as Tab does: in every
+            // field, the temperature and the humidity too, so that from the
+            // last one it reaches Save.
             focusNextChild();
             return true;
         }

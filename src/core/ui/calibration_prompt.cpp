@@ -26,7 +26,7 @@ QString Prompt_for_CTAG() {
         {
             // The prompt starts with the number asked last.
             frm_AssetPrompt prompt({g.PromptAssetNo, g.PromptMostRecent}, QApplication::activeWindow());
-            prompt.setWindowTitle(QStringLiteral("Select item..."));
+            prompt.setWindowTitle(Translate(QStringLiteral("Select item...")));
             platform::prompter().exec(prompt);
             const AssetPromptAnswer answer = prompt.answer();
             g.PromptAssetNo = answer.PromptAssetNo;
@@ -49,7 +49,8 @@ QString Prompt_for_CTAG() {
                                " order by C2339 desc nulls last, C2301 desc nulls last, C2333 desc nulls last"),
             {asset});
         if (r.isEmpty()) {
-            sMsgBox(QStringLiteral("Asset ") + asset + QStringLiteral(" has never been calibrated."), 0, QString());
+            sMsgBox(Translate(QStringLiteral("Asset xxx has never been calibrated.")).replace(QLatin1String("xxx"), asset), 0,
+                    QString());
             return {};
         }
 

@@ -3,6 +3,7 @@
 #include "core/lookups_internal.h"
 #include "core/ui/form_translation.h"
 #include "core/state.h"
+#include "platform/ui/label_room.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -70,6 +71,8 @@ void frm_SelectDates::Form_Load() {
         const int right = List1->geometry().right() + 1;
         CancelButton->setGeometry(right - w, tw(5880), w, tw(495));
         OKButton->setGeometry(right - w - tw(45) - w, tw(5880), w, tw(495));
+        // The user cannot widen the window: it is wide enough for its title.
+        widenTo(platform::titleBarWidth(*this));
         // Qt centres a dialog on its parent window when it is shown.
     } catch (...) {
         reportTrapped(QStringLiteral("frm_SelectDates.Form_Load"));
@@ -82,7 +85,11 @@ void frm_SelectDates::fitItems() {
     for (int i = 0; i < List1->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(List1->item(i)->text()));
     // The item's margins, the list's frame and room for its scroll bar.
     const int needed = widest + 16 + 2 * List1->frameWidth() + List1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int grow = needed - List1->width();
+    widenTo(width() + needed - List1->width());
+}
+
+void frm_SelectDates::widenTo(int wanted) {
+    const int grow = wanted - width();
     if (grow <= 0) return;
     setFixedSize(width() + grow, height());
     List1->resize(List1->width() + grow, List1->height());

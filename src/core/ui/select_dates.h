@@ -38,6 +38,9 @@ protected:
 
 private:
     void Form_Load();
+    // Makes the window (and its list) `wanted` pixels wide when it is
+    // narrower.
+    void widenTo(int wanted);
     std::optional<int> answer_;
 };
 

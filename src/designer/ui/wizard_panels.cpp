@@ -299,6 +299,8 @@ TestWizard::TestWizard(frm_Editor& owner, QFrame* frame) : QObject(frame), owner
     chk_PPM_Range = check(frame, "chk_PPM_Range", "PPM", at[6].left, 1080);
     num_Step_Size->setEnabled(false);
     lbl_StepSize->setEnabled(false);
+    for (size_t i = 0; i < designedLeft_.size(); ++i) designedLeft_[i] = twipsToPixels(at[i].left);
+    layOutColumns();
     // A paste or a drop takes what typing its keys takes.
     const SpecField specFields[5] = {SpecField::Spec0, SpecField::Spec1, SpecField::Spec2, SpecField::Spec3,
                                      SpecField::Spec4};
@@ -354,6 +356,43 @@ void TestWizard::OKButton_Click(bool ctrl) {
     }
 }
 
+void TestWizard::layOutColumns() {
+    // Left to right: the caption over each box, the box, and the check box
+    // under the two percentage columns.
+    QLabel* const places = frame_->findChild<QLabel*>(QStringLiteral("lbl_Places"));
+    QLabel* const units = frame_->findChild<QLabel*>(QStringLiteral("lbl_Units"));
+    QLabel* const floor = frame_->findChild<QLabel*>(QStringLiteral("lbl_Floor"));
+    struct Column {
+        QLabel* caption;
+        QLineEdit* box;
+        QCheckBox* below;
+    };
+    const Column columns[8] = {{Label9, Spec[0], chk_MultiLine}, {Label10, Spec[1], nullptr},
+                               {lbl_StepSize, num_Step_Size, nullptr}, {places, tb_Places, nullptr},
+                               {units, tb_Units, nullptr}, {Label1, Spec[2], chK_PPM_Reading},
+                               {Label4, Spec[3], chk_PPM_Range}, {floor, Spec[4], nullptr}};
+    const int gap = twipsToPixels(80);
+    int next = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        const Column& c = columns[i];
+        if (!c.caption || !c.box) continue;
+        c.caption->adjustSize();
+        const int left = std::max(designedLeft_[i], next);
+        c.caption->move(left, c.caption->y());
+        c.box->move(left, c.box->y());
+        int right = left + std::max(c.caption->width(), c.box->width());
+        // The Multi-line box lies under the first two columns; the PPM boxes
+        // each under its own.
+        if (c.below && c.below != chk_MultiLine) {
+            c.below->move(left, c.below->y());
+            right = std::max(right, left + c.below->sizeHint().width());
+        } else if (c.below) {
+            c.below->move(left, c.below->y());
+        }
+        next = right + gap;
+    }
+}
+
 void TestWizard::chk_MultiLine_Click() {
     const bool multi = chk_MultiLine->isChecked();
     Label9->setText(multi ? Translate(QStringLiteral("Start Value")) : Translate(QStringLiteral("Reading")));
@@ -361,16 +400,19 @@ void TestWizard::chk_MultiLine_Click() {
     if (!multi) num_Step_Size->clear();
     num_Step_Size->setEnabled(multi);
     lbl_StepSize->setEnabled(multi);
+    layOutColumns();
     if (frame_->isVisible()) Spec[0]->setFocus();
 }
 
 void TestWizard::chK_PPM_Reading_Click() {
     Label1->setText(chK_PPM_Reading->isChecked() ? Translate(QStringLiteral("PPM Reading")) : Translate(QStringLiteral("% Reading")));
+    layOutColumns();
     if (frame_->isVisible()) Spec[2]->setFocus();
 }
 
 void TestWizard::chk_PPM_Range_Click() {
     Label4->setText(chk_PPM_Range->isChecked() ? Translate(QStringLiteral("PPM FS")) : Translate(QStringLiteral("% FS")));
+    layOutColumns();
     if (frame_->isVisible()) Spec[3]->setFocus();
 }
 

@@ -67,8 +67,13 @@ protected:
 
 private:
     int specIndex(QObject* o) const;
+    // Each caption as wide as its text, and the columns (caption, box and
+    // the check box under it) moved right where a caption is wider than its
+    // box and would reach the next one.
+    void layOutColumns();
     frm_Editor& owner_;
     QFrame* frame_;
+    std::array<int, 8> designedLeft_{};
 };
 
 class TransducerWizard : public QObject {

@@ -79,12 +79,17 @@ frm_Save_Instructions::frm_Save_Instructions(const DocInfoType& info, bool title
 
     cmd_Save = new QPushButton(QStringLiteral("&Save"), this);
     cmd_Save->setObjectName(QStringLiteral("cmd_Save"));
-    cmd_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmd_Cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmd_Cancel->setObjectName(QStringLiteral("cmd_Cancel"));
+    // Save is the dialog's default; Enter in a box moves on to the next (in
+    // the comments it starts a new line), and a button that has the focus
+    // is pressed by it.
     for (QPushButton* b : {cmd_Save, cmd_Cancel}) {
         b->setAutoDefault(false);
         b->setMinimumSize(81, 25);
+        b->installEventFilter(this);
     }
+    cmd_Save->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmd_Save);
@@ -159,9 +164,14 @@ bool frm_Save_Instructions::eventFilter(QObject* watched, QEvent* event) {
             else if (auto* p = qobject_cast<QPlainTextEdit*>(box.data())) p->selectAll();
         });
     } else if (event->type() == QEvent::KeyPress && watched != tb_Comments) {
-        // Enter moves on as Tab does (in the comments it starts a new line).
         auto* k = static_cast<QKeyEvent*>(event);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & ~Qt::KeypadModifier)) {
+            if (auto* button = qobject_cast<QPushButton*>(watched)) {
+                // A button that has the focus is pressed by Enter, as by Space.
+                if (button->isEnabled()) button->click();
+                return true;
+            }
+            // Enter moves on as Tab does (in the comments it starts a new line).
             focusNextChild();
             return true;
         }

@@ -191,7 +191,10 @@ void frm_ApproveDS::fitNotesColumn() {
     const int button = 26;
     t->resizeColumnToContents(notes);
     const int wanted = t->columnWidth(notes) + button;
-    const int least = t->fontMetrics().horizontalAdvance(QStringLiteral("Approval notes")) + button;
+    // Its caption whole, in the user's language and as the header draws it
+    // (bold while a row is selected).
+    const int least = std::max(t->fontMetrics().horizontalAdvance(QStringLiteral("Approval notes")) + button,
+                               t->horizontalHeader()->sectionSizeHint(notes));
     const int room = t->viewport()->width() - others;
     t->setColumnWidth(notes, std::max(least, std::min(wanted, room)));
 }

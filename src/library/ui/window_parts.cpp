@@ -97,11 +97,12 @@ void centerOnParent(QWidget* window) {
 }
 
 namespace {
-void reportConflict(const BatchConflict& conflict, QWidget* parent) {
+void reportConflict(const BatchConflict& conflict, const QString& wayOut, QWidget* parent) {
     platform::MessageRequest r;
     r.text = core::Translate(QStringLiteral("Another user has changed or deleted this row since the list was read:")) +
              QStringLiteral("\r\n\r\n") + conflict.rowLabel() + QStringLiteral("\r\n\r\n") +
-             core::Translate(QStringLiteral("Nothing has been saved. Your changes are kept in the list."));
+             core::Translate(QStringLiteral("Nothing has been saved. Your changes are kept in the list.")) +
+             QLatin1Char(' ') + core::Translate(wayOut);
     r.title = core::Translate(QStringLiteral("Warning"));
     r.icon = platform::MsgIcon::Exclamation;
     r.buttons = platform::MsgButtons::OK;
@@ -115,7 +116,12 @@ bool writeBatch(const std::function<void(platform::Database&)>& save, QWidget* w
         save(*db);
         return true;
     } catch (const BatchConflict& c) {
-        reportConflict(c, window);
+        // Every Save stops at that row until it is as it was read.
+        reportConflict(c,
+                       QStringLiteral("To save the other rows, put this row back as it was when the list was read, "
+                                      "or close the window and open it again to read the list anew; then click "
+                                      "Save."),
+                       window);
     } catch (...) {
         core::reportCurrentError(procedure);
     }
@@ -150,7 +156,12 @@ bool writeRows(BatchRows& rows, const std::function<BatchWrite()>& take, QWidget
         rows.markWritten(write);
         return true;
     } catch (const BatchConflict& c) {
-        reportConflict(c, window);
+        // Every Save stops at that row until it is as it was read.
+        reportConflict(c,
+                       QStringLiteral("To save the other rows, give this row back the datasheet it had when the list "
+                                      "was read (un-assign it if it had none), or close the window and open it again "
+                                      "to read the list anew; then click Save."),
+                       window);
     } catch (...) {
         core::reportCurrentError(procedure);
     }

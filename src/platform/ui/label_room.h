@@ -1,6 +1,7 @@
 #pragma once
 
 class QLabel;
+class QWidget;
 
 namespace tsl::platform {
 
@@ -10,5 +11,11 @@ namespace tsl::platform {
 // room, above and below, for the text to stand whole in its middle; any
 // other label is left as it is.
 void roomForAccents(QLabel* label);
+
+// The width a window needs for its title bar to show its title whole: the
+// title in the bold letters window managers draw it in, with room for the
+// bar's icon and buttons. A window of a fixed size is made at least this
+// wide, since the user cannot widen it.
+int titleBarWidth(const QWidget& window);
 
 } // namespace tsl::platform

@@ -14,13 +14,23 @@
 
 namespace tsl::platform {
 
-void offerPrintToFile(QPrintDialog& dialog) {
+bool offerPrintToFile(QPrintDialog& dialog) {
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    // Qt's dialog keeps these widgets under names of its own, which a new
+    // version of Qt may change: then its own file button stays (and the
+    // caller learns it).
     auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
-    if (!printers) return;   // not the dialog of Qt's own print support
+    auto* browse = dialog.findChild<QToolButton*>(QStringLiteral("fileBrowser"));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!printers || !browse || !name) {
+        qWarning("The printer dialog is not the one of Qt's print support this program knows: its file button "
+                 "opens Qt's own file dialog.");
+        if (!printers) return false;
+    }
+    const QString toFile = QCoreApplication::translate("QPrintDialog", "Print to File (PDF)");
     // The widest entry the list will hold, in the letters it is drawn with.
     const QFontMetrics fm(printers->font());
-    int widest = fm.horizontalAdvance(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)"));
+    int widest = fm.horizontalAdvance(toFile);
     for (int i = 0; i < printers->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(printers->itemText(i)));
     // The list counts its least width in average letters.
     const int letter = std::max(1, fm.horizontalAdvance(QLatin1Char('x')));
@@ -30,19 +40,20 @@ void offerPrintToFile(QPrintDialog& dialog) {
     // (through the prompter): Qt's button opens a file dialog that reads
     // the files it lists, and with them an open database's, whose locks the
     // process would lose (see platform::fileDialog).
-    auto* browse = dialog.findChild<QToolButton*>(QStringLiteral("fileBrowser"));
-    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
-    if (!browse || !name) return;
+    if (!browse || !name) return false;
     QObject::disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
-    QObject::connect(browse, &QAbstractButton::clicked, &dialog, [&dialog, name, printers] {
+    QObject::connect(browse, &QAbstractButton::clicked, &dialog, [&dialog, name, printers, toFile] {
         FileRequest request;
         request.title = QCoreApplication::translate("QPrintDialog", "Print To File ...");
         request.defaultName = name->text();
         const QString chosen = prompter().saveFileName(request, &dialog);
         if (chosen.isEmpty()) return;
         name->setText(chosen);
-        printers->setCurrentIndex(printers->count() - 1);   // "Print to File (PDF)", the last entry
+        // "Print to File (PDF)", which Qt adds last.
+        const int entry = printers->findText(toFile);
+        printers->setCurrentIndex(entry >= 0 ? entry : printers->count() - 1);
     });
+    return true;
 }
 
 } // namespace tsl::platform

@@ -1,11 +1,14 @@
 #include "platform/ui/prompters.h"
 
+#include "platform/display_locale.h"
 #include "platform/ui/error_window.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QMimeDatabase>
 #include <QHeaderView>
 #include <QTreeView>
@@ -225,6 +228,29 @@ private:
     QMimeDatabase mimeTypes_;
 };
 
+// The file list's sizes and dates in the program's language: Qt's model
+// writes them in the system's locale ("1.5 KB", "15 Dec 2026"), whatever the
+// language the program speaks. Dates take the user's form with the month
+// names of the language, as every window writes them.
+class SizesAndDatesInTheLanguage : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3)) {
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+                const QModelIndex source = mapToSource(index);
+                const QLocale language = displayLocale();
+                if (index.column() == 1)
+                    return files->isDir(source) ? QString() : language.formattedDataSize(files->size(source));
+                const QDateTime when = files->lastModified(source);
+                return when.isValid() ? language.toString(when, QLocale().dateTimeFormat(QLocale::ShortFormat))
+                                      : QString();
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 QString startOf(const FileRequest& r) {
     QString start = r.directory;
     if (!r.defaultName.isEmpty()) start = r.directory.isEmpty() ? r.defaultName : r.directory + "/" + r.defaultName;
@@ -248,6 +274,7 @@ std::unique_ptr<QFileDialog> fileDialog(const FileRequest& r, QWidget* parent, b
     auto* icons = new Icons;
     icons->setParent(dialog.get());
     dialog->setIconProvider(&icons->provider);
+    dialog->setProxyModel(new SizesAndDatesInTheLanguage(dialog.get()));
     dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QString start = startOf(r);
@@ -264,13 +291,26 @@ std::unique_ptr<QFileDialog> fileDialog(const FileRequest& r, QWidget* parent, b
 void fitFileDialog(QFileDialog& dialog) {
     // Qt sizes the columns of its file list for English captions ("Date
     // Modified"); a language's longer caption ("Dernière modification")
-    // would be cut.
-    for (QTreeView* list : dialog.findChildren<QTreeView*>()) {
-        QHeaderView* header = list->header();
-        for (int i = 0; i < header->count(); ++i)
-            if (!header->isSectionHidden(i))
-                header->resizeSection(i, std::max(header->sectionSize(i), header->sectionSizeHint(i)));
-    }
+    // would be cut. So would a language's longer type names ("Document
+    // PDF") and dates: once a folder is listed, the columns after the name
+    // take the room their entries need.
+    const auto fit = [&dialog](bool entries) {
+        for (QTreeView* list : dialog.findChildren<QTreeView*>()) {
+            QHeaderView* header = list->header();
+            for (int i = 0; i < header->count(); ++i) {
+                if (header->isSectionHidden(i)) continue;
+                int width = std::max(header->sectionSize(i), header->sectionSizeHint(i));
+                if (entries && i > 0) {
+                    list->resizeColumnToContents(i);
+                    width = std::max(width, header->sectionSize(i));
+                }
+                header->resizeSection(i, width);
+            }
+        }
+    };
+    fit(false);
+    if (auto* files = dialog.findChild<QFileSystemModel*>())
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, [fit] { fit(true); });
 }
 
 namespace {

@@ -18,6 +18,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -42,12 +45,36 @@ QString numbered(const QString& path, int n) {
     return fi.dir().filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
 }
 
-// The file itself when there is none of its name, else the first free
-// numbered name beside it.
-QString freeName(const QString& path) {
-    if (!QFileInfo::exists(path)) return path;
+// The file a name stands for: a symbolic link followed to the file it names
+// (whether that is there or not), as QSaveFile follows it for Save as PDF.
+QString throughLinks(const QString& path) {
+    QFileInfo fi(path);
+    for (int depth = 0; depth < 128 && fi.isSymLink(); ++depth) fi.setFile(fi.symLinkTarget());
+    return fi.isSymLink() ? path : fi.filePath();
+}
+
+// Creates `path` as an empty file of the user's mode only where nothing of
+// that name is there (a file, a folder, a link): true when this job has it.
+// Throws when the folder refuses it for another reason.
+bool claim(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))),
+                        platform::ErrFileAccess);
+}
+
+// Claims the file itself when there is none of its name, else the first free
+// numbered name beside it: made when chosen, so that another program
+// printing into the folder at the same time takes the next.
+QString claimFreeName(const QString& path) {
+    if (claim(path)) return path;
     for (int n = 2;; ++n)
-        if (const QString next = numbered(path, n); !QFileInfo::exists(next)) return next;
+        if (const QString next = numbered(path, n); claim(next)) return next;
 }
 
 } // namespace
@@ -117,15 +144,39 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
     ++g_jobs;
     if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) return;
     chosen_ = printer.outputFileName();
-    consented_ = !g_confirmed.isEmpty() && g_confirmed == absolute(chosen_);
+    const bool consented = !g_confirmed.isEmpty() && g_confirmed == absolute(chosen_);
     g_confirmed.clear();   // the word given covers one job
+    if (QFileInfo(chosen_).isDir())
+        throw ReportFailure(core::Translate(QStringLiteral("xxx is a folder. Choose the name of a file to print to."))
+                                .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen_)),
+                            platform::ErrFileAccess);
+    if (g_override) {
+        // A test's printer: the n-th job of a window's run writes "(n)".
+        target_ = g_runs == 0 || g_jobs <= 1 ? chosen_ : numbered(chosen_, g_jobs);
+    } else if (consented) {
+        // The file the user agreed to replace, through a link as Save as PDF
+        // writes it; claimed like any other when it is not there (yet).
+        target_ = throughLinks(chosen_);
+        if (QFileInfo(target_).isDir())
+            throw ReportFailure(core::Translate(QStringLiteral("xxx is a folder. Choose the name of a file to print to."))
+                                    .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen_)),
+                                platform::ErrFileAccess);
+        if (!QFileInfo::exists(target_) && claim(target_)) claimed_ = true;
+        shown_ = chosen_;
+    } else {
+        target_ = claimFreeName(chosen_);
+        claimed_ = true;
+        shown_ = target_;
+    }
     // The job is painted into a file of its own beside the one it is for.
-    const QFileInfo fi(chosen_);
+    const QFileInfo fi(target_);
     QTemporaryFile temp(fi.dir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(fi.fileName())));
     temp.setAutoRemove(false);
-    if (!temp.open())
+    if (!temp.open()) {
+        if (claimed_) QFile::remove(target_);
         throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(chosen_, temp.errorString()),
                             platform::ErrFileAccess);
+    }
     temp_ = temp.fileName();
     temp.close();
     printer.setOutputFileName(temp_);
@@ -134,7 +185,11 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
 PrintJob::~PrintJob() {
     if (chosen_.isEmpty()) return;
     printer_.setOutputFileName(chosen_);
-    if (!temp_.isEmpty()) QFile::remove(temp_);
+    if (!temp_.isEmpty()) {
+        QFile::remove(temp_);
+        // A job given up gives back the name it claimed.
+        if (claimed_) QFile::remove(target_);
+    }
 }
 
 void PrintJob::done() {
@@ -143,21 +198,30 @@ void PrintJob::done() {
             g_printer = printer_.printerName().isEmpty() ? QPrinterInfo::defaultPrinterName() : printer_.printerName();
         return;
     }
-    QString target;
-    if (g_override) {
-        // A test's printer: the n-th job of a window's run writes "(n)".
-        target = g_runs == 0 || g_jobs <= 1 ? chosen_ : numbered(chosen_, g_jobs);
-    } else {
-        target = consented_ ? chosen_ : freeName(chosen_);
+    // The temporary file is made for its owner alone; the printed file has
+    // the mode of the one it takes the place of: the file the user agreed to
+    // replace, or the name claimed, made with the user's umask.
+    const QByteArray temp = QFile::encodeName(temp_), target = QFile::encodeName(target_);
+    if (!g_override) {
+        struct stat st {};
+        mode_t mode = 0;
+        if (::stat(target.constData(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            mode = ::umask(0);
+            ::umask(mode);
+            mode = 0666 & ~mode;
+        }
+        ::chmod(temp.constData(), mode);
     }
-    // rename() puts the complete file in the place of one the user agreed to
-    // replace in one step.
-    if (std::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target).constData()) != 0)
+    // rename() puts the complete file in the place of the name claimed, or
+    // of one the user agreed to replace, in one step.
+    if (std::rename(temp.constData(), target.constData()) != 0)
         throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2")
-                                .arg(target, QString::fromLocal8Bit(std::strerror(errno))),
+                                .arg(target_, QString::fromLocal8Bit(std::strerror(errno))),
                             platform::ErrFileAccess);
     temp_.clear();
-    if (g_runs > 0) g_files << absolute(target);
+    if (g_runs > 0) g_files << absolute(shown_.isEmpty() ? target_ : shown_);
 }
 
 void printReport(const LaidOutReport& doc, QPrinter& printer, int copies, bool collate, QWidget* owner) {

@@ -9,9 +9,14 @@
 // the user's word: the file chosen in the printer dialog just confirmed
 // (whose replacing Qt's dialog has asked about) is written by the first job
 // after it; every other job goes to the first free name beside it, with a
-// number ("Certificates (2).pdf", "Certificates (3).pdf"). A job is painted
-// into a temporary file in the same folder, which takes its name only when
-// the job is complete: a job stopped or failed leaves no file behind. Where
+// number ("Certificates (2).pdf", "Certificates (3).pdf"). The name is
+// claimed when the job starts (created where nothing of that name is there),
+// so two programs printing into one folder never take the same one. A job is
+// painted into a temporary file in the same folder, which takes its name only
+// when the job is complete, with the mode of the file it replaces or else
+// the user's (umask): a job stopped or failed leaves no file behind. A chosen
+// symbolic link is written through, as Save as PDF writes it; a chosen folder
+// is refused. Where
 // the jobs of a print run went (the files, or the printer) is kept for the
 // window to say (PrintRun::said).
 #include "reports/report_layout.h"
@@ -78,8 +83,10 @@ public:
 private:
     QPrinter& printer_;
     QString chosen_;   // the printer's file as it was set up
+    QString target_;   // the file the job writes
+    QString shown_;    // the name the run says it printed to
     QString temp_;     // the file being painted
-    bool consented_ = false;
+    bool claimed_ = false;   // target_ was made by this job (and goes with it)
 };
 
 // Prints every page on the printer, from the paper's corner, in the

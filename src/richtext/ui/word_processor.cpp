@@ -1231,9 +1231,9 @@ void WordProcessor::findDialog(bool replace) {
     const QString selected = c.hasSelection() && !c.selectedText().contains(QChar::ParagraphSeparator) ? c.selectedText() : QString();
     QLineEdit* what = dlg.addText(QStringLiteral("find"), QStringLiteral("Find what:"), selected);
     QLineEdit* with = replace ? dlg.addText(QStringLiteral("replace"), QStringLiteral("Replace with:"), QString()) : nullptr;
-    QCheckBox* matchCase = dlg.addCheck(QStringLiteral("matchCase"), QStringLiteral("Match case"), false);
-    QCheckBox* whole = dlg.addCheck(QStringLiteral("wholeWord"), QStringLiteral("Whole words only"), false);
-    QCheckBox* up = replace ? nullptr : dlg.addCheck(QStringLiteral("up"), QStringLiteral("Search up"), false);
+    QCheckBox* matchCase = dlg.addCheck(QStringLiteral("matchCase"), QStringLiteral("&Match case"), false);
+    QCheckBox* whole = dlg.addCheck(QStringLiteral("wholeWord"), QStringLiteral("&Whole words only"), false);
+    QCheckBox* up = replace ? nullptr : dlg.addCheck(QStringLiteral("up"), QStringLiteral("Search &up"), false);
     auto flags = [=] {
         QTextDocument::FindFlags f;
         if (matchCase->isChecked()) f |= QTextDocument::FindCaseSensitively;
@@ -1242,19 +1242,22 @@ void WordProcessor::findDialog(bool replace) {
         return f;
     };
     auto notFound = [this] { tell(this, wpText("The text was not found.")); };
-    dlg.addButton(QStringLiteral("findNext"), QStringLiteral("Find Next"), [=, this] {
+    // Enter in a box finds the next (the default button); every button has
+    // its Alt letter.
+    QPushButton* next = dlg.addButton(QStringLiteral("findNext"), QStringLiteral("&Find Next"), [=, this] {
         if (!findNext(what->text(), flags())) notFound();
     });
+    next->setDefault(true);
     if (replace) {
-        dlg.addButton(QStringLiteral("replaceOne"), QStringLiteral("Replace"), [=, this] {
+        dlg.addButton(QStringLiteral("replaceOne"), QStringLiteral("&Replace"), [=, this] {
             if (!replaceNext(what->text(), with->text(), flags())) notFound();
         });
-        dlg.addButton(QStringLiteral("replaceAll"), QStringLiteral("Replace All"), [=, this] {
+        dlg.addButton(QStringLiteral("replaceAll"), QStringLiteral("Replace &All"), [=, this] {
             const int n = replaceAll(what->text(), with->text(), flags());
             tell(this, wpText("Replacements made:") + QLatin1Char(' ') + QString::number(n));
         });
     }
-    dlg.addButton(QStringLiteral("close"), QStringLiteral("Close"), [&dlg] { dlg.reject(); });
+    dlg.addButton(QStringLiteral("close"), QStringLiteral("&Close"), [&dlg] { dlg.reject(); });
     platform::prompter().exec(dlg);
 }
 

@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -99,9 +100,25 @@ QPushButton* FormDialog::addButton(const QString& name, const QString& text, std
     auto* b = new QPushButton(platform::uiText(text), this);
     b->setObjectName(name);
     b->setAutoDefault(false);
+    b->installEventFilter(this);
     connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
     buttons_->insertWidget(1 + extraButtons_++, b);
     return b;
+}
+
+bool FormDialog::eventFilter(QObject* watched, QEvent* event) {
+    // A button beside OK and Cancel that has the focus is pressed by Enter,
+    // as by Space (it never takes the default's place while it has it).
+    if (event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            !(k->modifiers() & ~Qt::KeypadModifier)) {
+            if (button->isEnabled()) button->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QDoubleSpinBox* FormDialog::addLength(const QString& name, const QString& label, int twips, bool metric,

@@ -45,6 +45,9 @@ public:
 
     QFormLayout* form() const { return form_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QFormLayout* form_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;

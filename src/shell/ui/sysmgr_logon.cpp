@@ -4,6 +4,8 @@
 #include "core/translation.h"
 #include "shell/ui/schema_ui.h"
 
+#include "platform/ui/label_room.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -82,6 +84,13 @@ frm_SysMgrLogOn::frm_SysMgrLogOn(QWidget* parent) : QDialog(parent) {
     QStringList lines = session().SysMgrPrompt.split(QStringLiteral("\r\n"));
     for (QString& line : lines) line = core::Translate(line);
     lbl_Message->setText(lines.join(QStringLiteral("\r\n")));
+    // The dialog cannot be widened: it is wide enough for its title in the
+    // language ("Inicio de sesión del administrador del sistema").
+    const QMargins margins = layout->contentsMargins();
+    const int room = platform::titleBarWidth(*this) - margins.left() - margins.right();
+    if (room > lbl_Message->width())
+        for (QWidget* w : {static_cast<QWidget*>(lbl_Message), static_cast<QWidget*>(txtUID), static_cast<QWidget*>(txtPWD)})
+            w->setFixedWidth(room);
     lbl_Message->repaint();
     txtUID->setFocus();
 }

@@ -349,6 +349,15 @@ void frm_View_Results::buildControls() {
     connect(cmdDeleteView, &QToolButton::clicked, this, &frm_View_Results::cmdDeleteView_Click);
     connect(cmd_RefreshView, &QToolButton::clicked, this, [this] {
         try {
+            // The asset list too is read again (with its calibration
+            // counts), as a new viewer reads it.
+            if (AssetListLoaded) {
+                AssetListLoaded = false;
+                const QString typed = Test_UUT->currentText();
+                assets_->clear();
+                Test_UUT_Open();
+                Test_UUT->setEditText(typed);
+            }
             PopulateGrid();
         } catch (const std::exception&) {
             core::reportCurrentError(QStringLiteral("frm_View_Results.cmd_RefreshView_Click"));

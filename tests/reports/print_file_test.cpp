@@ -1,0 +1,220 @@
+// Printing to a PDF file through the printer: the printed file's mode, the
+// name a job claims when it starts (two writers in one folder), a chosen
+// symbolic link and a chosen folder.
+#include "report_test_support.h"
+
+#include "reports/report.h"
+#include "reports/report_data.h"
+#include "reports/report_paint.h"
+#include "reports/ui/report_printing.h"
+
+#include "platform/failure.h"
+#include "platform/rowset.h"
+#include "qt_print.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tsl::reports;
+using namespace tsl::test;
+
+namespace {
+
+LaidOutReport onePage(const QString& text) {
+    class Rows : public RowSource {
+    public:
+        tsl::platform::RowSet select(const QString&, const QVariantList&) override {
+            tsl::platform::RowSet rs(QStringList{QStringLiteral("n")});
+            rs.appendRow({1});
+            return rs;
+        }
+        QString viewName(const QString& v) override { return v; }
+    } rows;
+    const Report r(parseReport(QStringLiteral("TESSALY REPORT 1\n[Report]\nTitle = One page\n[Dataset d]\nSELECT n\n"
+                                              "[Detail d]\nData = d\nHeight = 10\nText 0 0 80 5 : %1\n")
+                                   .arg(text)
+                                   .toUtf8(),
+                               QStringLiteral("/tmp/p.rpt")));
+    return r.render(rows);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 07777;
+}
+
+// A file as another program makes it: only where nothing of its name is.
+bool createdByAnother(const QString& path, const QByteArray& contents) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return false;
+    EXPECT_EQ(::write(fd, contents.constData(), size_t(contents.size())), contents.size());
+    ::close(fd);
+    return true;
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Paints one line on a job's printer.
+void paintLine(QPrinter& printer, const QString& text) {
+    QPainter p;
+    ASSERT_TRUE(p.begin(&printer));
+    p.drawText(QPointF(200, 400), text);
+    p.end();
+}
+
+class PrintToFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setProgramPrinter(nullptr);
+        umaskBefore_ = ::umask(022);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+    }
+    void TearDown() override { ::umask(umaskBefore_); }
+    QString at(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+    QPrinter printer{QPrinter::HighResolution};
+
+private:
+    mode_t umaskBefore_ = 022;
+};
+
+} // namespace
+
+// A new printed file gets the mode the user's umask gives a new file (as
+// Save as PDF's does), and a file the user agreed to replace keeps its own.
+TEST_F(PrintToFile, APrintedFileHasTheUsersModeAndAReplacedOneKeepsItsOwn) {
+    struct Case {
+        mode_t umask;
+        mode_t expected;
+    };
+    for (const Case c : {Case{022, 0644}, Case{002, 0664}, Case{077, 0600}}) {
+        ::umask(c.umask);
+        const QString path = at(QStringLiteral("new-%1.pdf").arg(c.umask, 3, 8, QLatin1Char('0')));
+        printer.setOutputFileName(path);
+        printReport(onePage(QStringLiteral("new")), printer, 1, false);
+        EXPECT_EQ(modeOf(path), c.expected) << "umask " << std::oct << c.umask;
+        EXPECT_TRUE(pdfText(path).contains(QLatin1String("new")));
+
+        const QString saved = at(QStringLiteral("saved-%1.pdf").arg(c.umask, 3, 8, QLatin1Char('0')));
+        writePdf(onePage(QStringLiteral("saved")), saved);
+        EXPECT_EQ(modeOf(saved), modeOf(path)) << "Save as PDF and a print give one mode";
+    }
+    ::umask(022);
+
+    // Replaced with the user's word (the printer dialog confirmed on it).
+    const QString shared = at(QStringLiteral("shared.pdf"));
+    ASSERT_TRUE(createdByAnother(shared, "earlier"));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0640), 0);
+    printer.setOutputFileName(shared);
+    printerConfirmed(printer);
+    printReport(onePage(QStringLiteral("replacing")), printer, 1, false);
+    EXPECT_EQ(modeOf(shared), mode_t(0640));
+    EXPECT_TRUE(pdfText(shared).contains(QLatin1String("replacing")));
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("shared (2).pdf"))));
+}
+
+// The first free name is claimed when a job starts: another program that
+// creates its file only where none is there cannot take it meanwhile, a
+// second job printing into the folder at the same time takes the next, and
+// whichever ends first, each job's file is at the name it claimed. A job
+// given up gives its name back.
+TEST_F(PrintToFile, TwoWritersInOneFolderNeverTakeOneName) {
+    const QString path = at(QStringLiteral("Certificates.pdf"));
+    QPrinter other(QPrinter::HighResolution);
+    other.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    other.setOutputFileName(path);
+    {
+        PrintJob first(printer);
+        EXPECT_TRUE(QFileInfo::exists(path)) << "claimed when chosen";
+        EXPECT_FALSE(createdByAnother(path, "another program"));
+        PrintJob second(other);
+        EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("Certificates (2).pdf"))));
+        // A third program takes the next free name after both.
+        EXPECT_FALSE(createdByAnother(at(QStringLiteral("Certificates (2).pdf")), "another program"));
+        ASSERT_TRUE(createdByAnother(at(QStringLiteral("Certificates (3).pdf")), "another program"));
+        paintLine(printer, QStringLiteral("job one"));
+        paintLine(other, QStringLiteral("job two"));
+        second.done();   // the second ends first
+        first.done();
+    }
+    EXPECT_TRUE(pdfText(path).contains(QLatin1String("job one")));
+    EXPECT_TRUE(pdfText(at(QStringLiteral("Certificates (2).pdf"))).contains(QLatin1String("job two")));
+    EXPECT_EQ(contentsOf(at(QStringLiteral("Certificates (3).pdf"))), QByteArray("another program"));
+    EXPECT_EQ(printer.outputFileName(), path);   // the printer as it was set up
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{QStringLiteral("Certificates (2).pdf"), QStringLiteral("Certificates (3).pdf"),
+                                                QStringLiteral("Certificates.pdf")}));
+
+    // Given up: neither the claimed name nor a part is left.
+    {
+        PrintJob given(printer);
+        EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("Certificates (4).pdf"))));
+    }
+    EXPECT_EQ(filesIn(dir.path()).size(), 3) << filesIn(dir.path()).join(QLatin1Char(' ')).toStdString();
+}
+
+// A symbolic link chosen and agreed to is written through, as Save as PDF
+// writes one: the link stays and the file it names is replaced, keeping its
+// mode. Not agreed to, it stays as it is and the print takes a free name.
+TEST_F(PrintToFile, AChosenLinkIsWrittenThroughAsSaveAsPdfWritesIt) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    const QString real = at(QStringLiteral("real/target.pdf"));
+    ASSERT_TRUE(createdByAnother(real, "earlier"));
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    const QString link = at(QStringLiteral("link.pdf"));
+    ASSERT_TRUE(QFile::link(real, link));
+
+    writePdf(onePage(QStringLiteral("saved")), link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(pdfText(real).contains(QLatin1String("saved")));
+    const mode_t savedMode = modeOf(real);
+
+    printer.setOutputFileName(link);
+    printerConfirmed(printer);
+    printReport(onePage(QStringLiteral("printed")), printer, 1, false);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(pdfText(real).contains(QLatin1String("printed")));
+    EXPECT_EQ(modeOf(real), savedMode);
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("link.pdf")});
+
+    // Without the user's word.
+    printReport(onePage(QStringLiteral("again")), printer, 1, false);
+    EXPECT_TRUE(pdfText(real).contains(QLatin1String("printed")));
+    EXPECT_TRUE(pdfText(at(QStringLiteral("link (2).pdf"))).contains(QLatin1String("again")));
+}
+
+// A folder chosen as the file to print to is refused with a message; no
+// "folder (2)" is made.
+TEST_F(PrintToFile, AChosenFolderIsRefusedWithAMessage) {
+    const QString folder = at(QStringLiteral("Certificates"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Certificates")));
+    for (const bool agreed : {false, true}) {
+        printer.setOutputFileName(folder);
+        if (agreed) printerConfirmed(printer);
+        try {
+            printReport(onePage(QStringLiteral("x")), printer, 1, false);
+            ADD_FAILURE() << "printed into a folder";
+        } catch (const ReportFailure& e) {
+            EXPECT_EQ(e.description(), QStringLiteral("%1 is a folder. Choose the name of a file to print to.").arg(folder));
+        }
+        EXPECT_EQ(filesIn(dir.path()), QStringList());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Certificates")});
+        EXPECT_EQ(printer.outputFileName(), folder);
+    }
+}
