@@ -552,12 +552,13 @@ TEST_F(EntryTest, SetActualModeTypesActualsAndAppliesThemOnLeaving) {
     ws().setCellText(2, WsCol::Actual, QString());
     // Step 4's actual set back to its nominal.
     ws().setCellText(3, WsCol::Actual, QStringLiteral("5"));
-    // Keys in the readings pane only empty the cell while the mode is on.
+    // Keys in the readings pane change nothing while the mode is on.
     ws().setCellText(3, 19, QStringLiteral("7"));
     w->Grid->setCurrentCell(3, 19);
     QTest::keyClick(units(), '5');
     QTest::keyClick(editor() ? static_cast<QWidget*>(editor()) : units(), '5');
     EXPECT_EQ(shown(), "");
+    EXPECT_EQ(ws().cellText(3, 19), "7");
 
     w->Commands->cmdSetActual_Click();
     EXPECT_FALSE(w->Commands->actualColumnShown());
@@ -577,6 +578,58 @@ TEST_F(EntryTest, SetActualModeTypesActualsAndAppliesThemOnLeaving) {
     EXPECT_TRUE(w->cmd_AsLeft->isEnabled());
     EXPECT_EQ(w->Grid->currentSplit(), 1);
     EXPECT_EQ(w->Grid->currentColumn(), 19);
+}
+
+// While the actual values are typed no key, click or call changes a reading:
+// Backspace leaves a number and an "N/A", the space bar a check, and no
+// editor opens on a reading by a key, F2 or a double click.
+TEST_F(EntryTest, TheSetActualModeLeavesEveryReadingAsTaken) {
+    load({step(1, "10", "V", "9", "11", 2), step(6), step(1, "20", "V", "19", "21", 1)});
+    ws().setCellText(0, 19, QStringLiteral("10.00"));
+    ws().setMark(0, 19, Mark::Pass);
+    ws().setCellText(1, 19, QStringLiteral("Checked"));
+    ws().setMark(1, 19, Mark::Checked);
+    ws().setCellText(2, 19, QStringLiteral("N/A"));
+    ws().setMark(2, 19, Mark::NA);
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->mnuSetActualAll_Click();
+    ASSERT_TRUE(w->Commands->actualColumnShown());
+    prompter.messages.clear();
+
+    struct Way {
+        const char* name;
+        std::function<void(QTableView*, const QRect&)> act;
+    } ways[] = {
+        {"Backspace", [](QTableView* v, const QRect&) { QTest::keyClick(v, Qt::Key_Backspace); }},
+        {"Space", [](QTableView* v, const QRect&) { QTest::keyClick(v, Qt::Key_Space); }},
+        {"c", [](QTableView* v, const QRect&) { QTest::keyClick(v, Qt::Key_C); }},
+        {"5", [](QTableView* v, const QRect&) { QTest::keyClick(v, Qt::Key_5); }},
+        {"Delete", [](QTableView* v, const QRect&) { QTest::keyClick(v, Qt::Key_Delete); }},
+        {"F2", [](QTableView* v, const QRect&) { QTest::keyClick(v, Qt::Key_F2); }},
+        {"double click", [](QTableView* v, const QRect& r) { QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, r.center()); }},
+        {"edit()", [](QTableView* v, const QRect&) { v->edit(v->currentIndex()); }},
+    };
+    const QString before[] = {"10.00", "Checked", "N/A"};
+    for (int row = 0; row < 3; ++row) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::to_string(row) + " " + way.name);
+            click(row, 19);
+            const QRect r = units()->visualRect(w->Grid->model().index(row, 19));
+            way.act(units(), r);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(editor(), nullptr);
+            EXPECT_EQ(ws().cellText(row, 19), before[row]);
+        }
+    }
+    EXPECT_EQ(ws().mark(0, 19), Mark::Pass);
+    EXPECT_EQ(ws().mark(1, 19), Mark::Checked);
+    EXPECT_EQ(ws().mark(2, 19), Mark::NA);
+    EXPECT_FALSE(ws().UnsavedReadings);
+    // The Actual cells still take their values.
+    click(0, WsCol::Actual, 0);
+    keys("10.0", 0);
+    enter(0);
+    EXPECT_EQ(ws().cellText(0, WsCol::Actual), "10.0");
 }
 
 // The Limits cell shows the picture of its step's test type beside its text

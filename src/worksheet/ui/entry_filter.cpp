@@ -224,12 +224,10 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
         sayNoReadingAt(row, col);
         return true;
     }
-    // 3. No readings while the actual values are typed.
-    if (split == 1 && actualColumnShown()) {
-        if (editor) editor->clear();
-        w.setCellText(row, col, QString());
-        return true;
-    }
+    // 3. No readings while the actual values are typed: the key changes
+    // nothing (Backspace on a reading or on "N/A" and the space bar on a
+    // check among them); the readings stay as they were taken.
+    if (split == 1 && actualColumnShown()) return true;
     // 4. Yes/no and check steps have no actual value.
     if (split == 0 && type >= 4 && type <= 6) return true;
     // 5. Typing over N/A starts from an empty cell.
