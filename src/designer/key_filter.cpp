@@ -25,10 +25,12 @@ namespace {
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-enum class Rule { Any, None, Number, InputValue, Digits };
+using Rule = CellRule;
 
-Rule ruleOf(int col, int type) {
-    const bool numeric = isNumericType(type);
+} // namespace
+
+CellRule cellRule(int col, int type) {
+    const bool numeric = isNumericType(type < 0 ? 0 : type);
     switch (col) {
     case Col::TestStep:
     case Col::TestDesc:
@@ -45,6 +47,8 @@ Rule ruleOf(int col, int type) {
     default: return Rule::None;
     }
 }
+
+namespace {
 
 CharVerdict numberRule(QChar ch, const QString& editText, int selectionLength, const QString& sym) {
     if (ch == Backspace) return CharVerdict::Accept;
@@ -63,7 +67,7 @@ CharVerdict numberRule(QChar ch, const QString& editText, int selectionLength, c
 CharVerdict filterChar(int col, int type, QChar ch, const QString& editText, int selectionLength,
                        const QString& sym) {
     CharVerdict v = CharVerdict::Refuse;
-    switch (ruleOf(col, type < 0 ? 0 : type)) {
+    switch (cellRule(col, type)) {
     case Rule::Any: v = CharVerdict::Accept; break;
     case Rule::None: return CharVerdict::Refuse;
     case Rule::Number: v = numberRule(ch, editText, selectionLength, sym); break;
@@ -76,7 +80,7 @@ CharVerdict filterChar(int col, int type, QChar ch, const QString& editText, int
     }
     if (ch == Backspace || v == CharVerdict::Refuse) return v;
     // No more digits in a number than a number keeps exactly.
-    const Rule rule = ruleOf(col, type < 0 ? 0 : type);
+    const Rule rule = cellRule(col, type);
     if ((rule == Rule::Number || rule == Rule::InputValue) && isDigit(ch) && selectionLength == 0 &&
         std::count_if(editText.begin(), editText.end(), isDigit) >= NumberCellDigits)
         return CharVerdict::TooManyDigits;

@@ -33,6 +33,12 @@ enum class CharVerdict {
     TooManyDigits,
 };
 
+// What a cell of the column takes for a step of type `type` (0 for an empty
+// type cell): any text, nothing, a number (digits, DecimalSymbol, a leading
+// minus), the Input Value's digits and DecimalSymbol, or digits alone.
+enum class CellRule { Any, None, Number, InputValue, Digits };
+CellRule cellRule(int col, int type);
+
 // The most digits of a number in a cell: what a number keeps exactly, so
 // that the number calculated with is the number typed.
 constexpr int NumberCellDigits = 15;

@@ -684,7 +684,7 @@ void frm_Editor::insertChecked(CellEditor* e, const QString& pasted, int at) {
     if (!typed) {
         if (refusal == CharVerdict::TooLong) sayTooLong(e->column(), int(e->text().size()) - length + int(text.size()));
         if (refusal == CharVerdict::TooManyDigits) sayTooManyDigits(e->column());
-        if (refusal == CharVerdict::Refuse) platform::prompter().beep();
+        if (refusal == CharVerdict::Refuse) sayRefused(e->column());
         return;
     }
     e->setText(typed->text);
@@ -706,6 +706,25 @@ void frm_Editor::sayTooLong(int column, int length) {
     const QString text =
         Translate(QStringLiteral("These values are longer than their columns can hold:")) + QStringLiteral("\r\n") +
         overlongLines({o});
+    QTimer::singleShot(0, this, [this, text] {
+        platform::MessageRequest m;
+        m.text = text;
+        m.title = Translate(QStringLiteral("Warning"));
+        m.icon = platform::MsgIcon::Exclamation;
+        platform::prompter().message(m, this);
+    });
+}
+
+void frm_Editor::sayRefused(int column) {
+    // A text cell refuses only what no key types (a tab, a line break): it
+    // says what it takes, as its length does.
+    if (cellRule(column, ruleType(designer_.steps(), Grid->currentRow())) != CellRule::Any) {
+        platform::prompter().beep();
+        return;
+    }
+    const QString text = platform::oneLineRule(Translate(QString::fromLatin1(StepColumnCaptions[size_t(column)])),
+                                               columnMaxLength(column));
+    // Said once the editor's handler has returned, as sayTooLong says its.
     QTimer::singleShot(0, this, [this, text] {
         platform::MessageRequest m;
         m.text = text;

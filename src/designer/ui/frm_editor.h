@@ -215,6 +215,9 @@ private:
     void sayTooLong(int column, int length);
     // Says that a number cell takes no more digits than a number keeps.
     void sayTooManyDigits(int column);
+    // A pasted text that a text cell refuses (a tab, a line break): says,
+    // after the paste, that the cell takes one line.
+    void sayRefused(int column);
     void sendSymbol(QChar ch);
     // The user's click on the Transducer button (its clicked signal).
     void transducerClicked(bool down);

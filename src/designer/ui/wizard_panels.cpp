@@ -308,6 +308,7 @@ TestWizard::TestWizard(frm_Editor& owner, QFrame* frame) : QObject(frame), owner
     // The units go into the step's Units column: one line, no longer than it.
     tb_Units->setMaxLength(columnMaxLength(ds::Col::Units));
     platform::takeOnlyOneLine(tb_Units);
+    platform::setBoxCaption(tb_Units, frame->findChild<QLabel*>(QStringLiteral("lbl_Units")));
     platform::takeOnlyTypedText(tb_Places, specRule(SpecField::Places));
 
     connect(OKButton, &QToolButton::clicked, this, [this] { OKButton_Click(owner_.ctrlHeld()); });
@@ -524,6 +525,8 @@ TransducerWizard::TransducerWizard(frm_Editor& owner, QFrame* frame) : QObject(f
     rtb_Trans_I_units->setMaxLength(columnMaxLength(ds::Col::InputUnits));
     rtb_Trans_O_units->setMaxLength(columnMaxLength(ds::Col::Units));
     for (QLineEdit* u : {rtb_Trans_I_units, rtb_Trans_O_units}) platform::takeOnlyOneLine(u);
+    platform::setBoxCaption(rtb_Trans_I_units, frame->findChild<QLabel*>(QStringLiteral("lbl_InputUnits")));
+    platform::setBoxCaption(rtb_Trans_O_units, frame->findChild<QLabel*>(QStringLiteral("lbl_OutputUnits")));
     cmd_T_OK = okButton(frame, "cmd_T_OK");
     new CornerKeeper(frame, cmd_T_OK);
     chk_Span = check(frame, "chk_Span", "Span", 6480, 1560);
