@@ -512,6 +512,117 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
     EXPECT_TRUE(prompter->errorWindows.empty());
 }
 
+// Where the user's numbers take ",", no key vanishes from a number box
+// without a word (22.5 would become 225, a step of 2.5 one of 25): "."
+// typed after "2" is refused and the box says, once, which it is, that its
+// separator is "," and what it takes; the keypad's decimal key types ",".
+TEST_P(EntryBoxes, InACommaLanguageEveryNumberBoxSaysARefusedKeyAndTheKeypadTypesTheComma) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    const auto calDialog = [] { return std::unique_ptr<QWidget>(std::make_unique<cal::frm_Save_Cal>(cal::SaveCalRequest{})); };
+    const auto designer = make<designer::frm_Editor>();
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> window;
+        std::function<QLineEdit*(QWidget*)> box;
+        const char* says;
+    } boxes[] = {
+        {"frm_Save_Cal Temperature", calDialog, [](QWidget* w) { return named(w, "num_Temp"); }, "Temperature"},
+        {"frm_Save_Cal Humidity", calDialog, [](QWidget* w) { return named(w, "num_Humidity"); }, "Humidity"},
+        {"frm_SetActual actual value", make<ws::frm_SetActual>(ws::ActualRequest{"10.00", "0.01"}),
+         [](QWidget* w) { return named(w, "nb_StdValue"); }, "Slew to Actual"},
+        {"frm_AvgReadings_2 reading", make<ws::frm_AvgReadings_2>(ws::AverageRequest{"###0.00", 10.0}),
+         [](QWidget* w) -> QLineEdit* { return static_cast<ws::frm_AvgReadings_2*>(w)->nb_Reading; },
+         "A reading of this step"},
+        {"frm_Editor grid Test Value", designer, [](QWidget* w) { return gridCell(w, ds::Col::TestValue); },
+         "Test Value takes a number"},
+        {"frm_Editor grid High Limit", designer, [](QWidget* w) { return gridCell(w, ds::Col::HighLimit); },
+         "High Limit takes a number"},
+        {"frm_Editor Test Wizard Start Value", designer, [](QWidget* w) { return testWizardBox(w, "Spec_0"); },
+         "Start Value takes a number"},
+        {"frm_Editor Test Wizard Step Size", designer, [](QWidget* w) { return testWizardBox(w, "num_Step_Size"); },
+         "Step Size takes a number"},
+        {"frm_Editor Test Wizard % FS", designer, [](QWidget* w) { return testWizardBox(w, "Spec_3"); },
+         "% FS takes a number"},
+        {"frm_Editor Test Wizard Floor Value", designer, [](QWidget* w) { return testWizardBox(w, "Spec_4"); },
+         "Floor Value takes a number"},
+        {"frm_Editor Transducer Wizard input Start", designer, [](QWidget* w) { return transWizardBox(w, "tb_Trans_0"); },
+         "Start takes a number"},
+        {"frm_Editor Transducer Wizard input Step", designer, [](QWidget* w) { return transWizardBox(w, "tb_Trans_6"); },
+         "Step Size takes a number"},
+        {"frm_Editor Transducer Wizard Floor Value", designer,
+         [](QWidget* w) { return transWizardBox(w, "tb_Trans_10"); }, "Floor Value takes a number"},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.name);
+        std::unique_ptr<QWidget> w = b.window();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QCoreApplication::processEvents();
+        QPointer<QLineEdit> box = b.box(w.get());
+        ASSERT_TRUE(box);
+        box->setFocus();
+        QCoreApplication::processEvents();
+        box->selectAll();
+        QTest::keyClick(box, '2');
+        prompter->messages.clear();
+        QTest::keyClick(box, '.');
+        QTest::keyClick(box, 'x');
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QStringLiteral("2"));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(box) << "the box closed";
+        ASSERT_EQ(prompter->messages.size(), 1u);
+        EXPECT_TRUE(prompter->messages[0].text.contains(QString::fromUtf8(b.says)))
+            << prompter->messages[0].text.toStdString();
+        EXPECT_TRUE(prompter->messages[0].text.contains(QStringLiteral("(,)")))
+            << prompter->messages[0].text.toStdString();
+        box->setFocus();
+        box->setCursorPosition(int(box->text().size()));
+        QTest::keyClick(box, Qt::Key_Period, Qt::KeypadModifier);
+        QTest::keyClick(box, '5');
+        EXPECT_EQ(box->text(), QStringLiteral("2,5"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prompter->messages.size(), 1u);
+        if (auto* e = dynamic_cast<designer::frm_Editor*>(w.get())) e->editor().IsDirty = false;
+    }
+    EXPECT_TRUE(prompter->errorWindows.empty());
+}
+
+// The designer's number cells take an exponent, as the datasheet reads one,
+// and never one that makes no number: "1e5" stays "1e5" (it became "15"),
+// and "1e400" stops at "1e40" and says what the cell takes.
+TEST_P(EntryBoxes, TheDesignersNumberCellsTakeAnExponentOfTwoDigits) {
+    designer::frm_Editor w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QCoreApplication::processEvents();
+    QPointer<QLineEdit> cell = gridCell(&w, ds::Col::TestValue);
+    ASSERT_TRUE(cell);
+    QTest::keyClicks(cell, QStringLiteral("1e5"));
+    EXPECT_EQ(cell->text(), QStringLiteral("1e5"));
+    cell->clear();
+    QTest::keyClicks(cell, QStringLiteral("-1.5E-3"));
+    EXPECT_EQ(cell->text(), QStringLiteral("-1.5E-3"));
+    cell->clear();
+    prompter->messages.clear();
+    QTest::keyClicks(cell, QStringLiteral("1e400"));
+    EXPECT_EQ(cell->text(), QStringLiteral("1e40"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text,
+              QStringLiteral("Test Value takes a number of at most 15 digits: digits, one decimal separator (.), a "
+                             "minus sign in front and an exponent (E) of at most 2 digits."));
+    ASSERT_TRUE(cell);
+    cell->clear();
+    prompter->messages.clear();
+    test::putIn(cell, QStringLiteral("1e400"), Way::CtrlV);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->text(), QString());
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_TRUE(prompter->messages[0].text.startsWith(QStringLiteral("Test Value takes a number")));
+    w.editor().IsDirty = false;
+}
+
 // The number typed is the number kept: 300 nines pasted into the save
 // dialog's Temperature or 40 digits typed into the actual value never become
 // another number (a 301-digit one, "inf"); the box keeps what it held, or

@@ -1032,12 +1032,64 @@ TEST_F(EntryTest, AKeyBeyondTheReadingsLengthIsSaid) {
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_TRUE(prompter.messages[0].text.startsWith("A reading of this step is a number of at most 10 characters"))
         << prompter.messages[0].text.toStdString();
-    // A letter is only not taken, as always.
+    // A letter is not taken, and said alike.
     prompter.messages.clear();
     editor()->clear();
     keys("x");
+    EXPECT_EQ(shown(), "");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith("A reading of this step is a number of at most 10 characters"));
+}
+
+// Where the user's numbers take ",", a "." typed into a reading or an actual
+// value is not dropped without a word (10.001 would become 10001): the cell
+// says what it takes and names its separator; an "e" likewise (1e400 would
+// become 1400). The keypad's decimal key types ",".
+TEST_F(EntryTest, InACommaLanguageARefusedKeyIsSaidAndTheKeypadTypesTheComma) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    load({step(1, "10", "V", "9", "11", 3)});
+    const QString rule = "A reading of this step is a number of at most 10 characters: digits, one decimal "
+                         "separator (,) and a minus sign in front.";
+    for (const char* refused : {".", "e"}) {
+        SCOPED_TRACE(refused);
+        click(0, 19);
+        prompter.messages.clear();
+        keys("10");
+        keys(QString::fromLatin1(refused));
+        EXPECT_EQ(shown(), "10");
+        QCoreApplication::processEvents();
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, rule);
+        QTest::keyClick(editor(), Qt::Key_Escape);
+    }
+    click(0, 19);
+    prompter.messages.clear();
+    keys("10");
+    QTest::keyClick(editor(), Qt::Key_Period, Qt::KeypadModifier);
+    keys("001");
+    EXPECT_EQ(shown(), "10,001");
+    enter();
+    EXPECT_EQ(ws().cellText(0, 19), "10,001");
+    EXPECT_EQ(ws().mark(0, 19), Mark::Pass);
     QCoreApplication::processEvents();
     EXPECT_TRUE(prompter.messages.empty());
+
+    // The actual value in the Set-Actual mode: the same, in its own words.
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->mnuSetActualAll_Click();
+    ASSERT_TRUE(w->Commands->actualColumnShown());
+    prompter.messages.clear();
+    click(0, WsCol::Actual, 0);
+    keys("1", 0);
+    keys(".", 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith("The actual value of this step is a number"));
+    EXPECT_TRUE(prompter.messages[0].text.contains("(,)"));
+    QTest::keyClick(editor(0), Qt::Key_Period, Qt::KeypadModifier);
+    keys("0002", 0);
+    EXPECT_EQ(shown(0), "1,0002");
 }
 
 TEST_F(EntryTest, APasteReplacesTheSelectionAndACellInErrorIsTypedOver) {

@@ -200,6 +200,17 @@ QString oneLineRule(const QString& name, int length) {
         .arg(length);
 }
 
+bool retypeKeypadDecimal(QObject* target, const QKeyEvent* event, const QString& symbol) {
+    if (event->type() != QEvent::KeyPress || !(event->modifiers() & Qt::KeypadModifier)) return false;
+    const QString typed = event->text();
+    if (typed != QLatin1String(".") && typed != QLatin1String(",")) return false;
+    if (symbol.isEmpty() || typed == symbol) return false;
+    QKeyEvent again(QEvent::KeyPress, event->key(), event->modifiers(), symbol, event->isAutoRepeat(),
+                    ushort(event->count()));
+    QCoreApplication::sendEvent(target, &again);
+    return true;
+}
+
 namespace {
 constexpr char kCaption[] = "tslBoxCaption";
 }

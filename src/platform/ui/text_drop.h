@@ -10,6 +10,8 @@
 #include <functional>
 
 class QEvent;
+class QKeyEvent;
+class QObject;
 class QLineEdit;
 class QMenu;
 class QPoint;
@@ -70,6 +72,13 @@ void sayOneLineRule(QLineEdit* edit, int length = -1);
 // it: one line, no tab or line break, at most `length` characters (a length
 // of 0 or QLineEdit's default names no count).
 QString oneLineRule(const QString& name, int length);
+
+// The numeric keypad's decimal key types the user's decimal symbol in a
+// number box, whatever the keyboard layout gives that key ("." or ","): when
+// `event` is that key typing something else, the same key typing `symbol`
+// is sent to `target` in its place and true is returned (the caller ends
+// the event there).
+bool retypeKeypadDecimal(QObject* target, const QKeyEvent* event, const QString& symbol);
 
 // The label that names a box in what the box says: `caption` (its text is
 // read when the box speaks, so a translated caption is said translated).
