@@ -18,17 +18,27 @@ int columnMaxLength(int col) {
 }
 
 QString leadingMinus(const QString& editText) {
-    return QLatin1Char('-') + core::trimBlanks(editText).remove(QLatin1Char('-'));
+    // The exponent keeps its own sign (the one right after its E).
+    const QString t = core::trimBlanks(editText);
+    QString out(QLatin1Char('-'));
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const bool exponentSign = i > 0 && (t.at(i - 1) == QLatin1Char('e') || t.at(i - 1) == QLatin1Char('E'));
+        if (t.at(i) == QLatin1Char('-') && !exponentSign) continue;
+        out += t.at(i);
+    }
+    return out;
 }
 
 namespace {
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-enum class Rule { Any, None, Number, InputValue, Digits };
+using Rule = CellRule;
 
-Rule ruleOf(int col, int type) {
-    const bool numeric = isNumericType(type);
+} // namespace
+
+CellRule cellRule(int col, int type) {
+    const bool numeric = isNumericType(type < 0 ? 0 : type);
     switch (col) {
     case Col::TestStep:
     case Col::TestDesc:
@@ -46,11 +56,37 @@ Rule ruleOf(int col, int type) {
     }
 }
 
+namespace {
+
+bool isExponentMark(QChar c) { return c == QLatin1Char('e') || c == QLatin1Char('E'); }
+
+// Where the exponent's E stands in a number text (-1: none).
+qsizetype exponentAt(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (isExponentMark(text.at(i))) return i;
+    return -1;
+}
+
+qsizetype digitCount(QStringView text) { return std::count_if(text.begin(), text.end(), isDigit); }
+
 CharVerdict numberRule(QChar ch, const QString& editText, int selectionLength, const QString& sym) {
     if (ch == Backspace) return CharVerdict::Accept;
-    if (ch == QLatin1Char('-')) return CharVerdict::LeadingMinus;
+    const qsizetype e = exponentAt(editText);
+    if (ch == QLatin1Char('-')) {
+        // Right after the E it is the exponent's sign; anywhere else the
+        // number's, which stands in front.
+        if (selectionLength == 0 && e >= 0 && e == editText.size() - 1) return CharVerdict::Accept;
+        return CharVerdict::LeadingMinus;
+    }
+    // One exponent, after a number ("1.5E-3"): never a separator in it.
+    if (isExponentMark(ch))
+        return e < 0 && core::isNumber(editText + QStringLiteral("e1"), sym) ? CharVerdict::Accept
+                                                                            : CharVerdict::Refuse;
     const bool isSym = QString(ch) == sym;
     if (!isDigit(ch) && !isSym) return CharVerdict::Refuse;
+    if (isSym && e >= 0) return CharVerdict::Refuse;
+    // A digit of the exponent: how many it may have is the count's (below).
+    if (e >= 0) return CharVerdict::Accept;
     if (isSym && editText.contains(sym) && selectionLength == 0) return CharVerdict::Refuse;
     // The text so far followed by the character's code in digits must read
     // as a number: so "", "-", a lone separator and "-" with it take more.
@@ -63,7 +99,7 @@ CharVerdict numberRule(QChar ch, const QString& editText, int selectionLength, c
 CharVerdict filterChar(int col, int type, QChar ch, const QString& editText, int selectionLength,
                        const QString& sym) {
     CharVerdict v = CharVerdict::Refuse;
-    switch (ruleOf(col, type < 0 ? 0 : type)) {
+    switch (cellRule(col, type)) {
     case Rule::Any: v = CharVerdict::Accept; break;
     case Rule::None: return CharVerdict::Refuse;
     case Rule::Number: v = numberRule(ch, editText, selectionLength, sym); break;
@@ -75,11 +111,15 @@ CharVerdict filterChar(int col, int type, QChar ch, const QString& editText, int
         break;
     }
     if (ch == Backspace || v == CharVerdict::Refuse) return v;
-    // No more digits in a number than a number keeps exactly.
-    const Rule rule = ruleOf(col, type < 0 ? 0 : type);
-    if ((rule == Rule::Number || rule == Rule::InputValue) && isDigit(ch) && selectionLength == 0 &&
-        std::count_if(editText.begin(), editText.end(), isDigit) >= NumberCellDigits)
-        return CharVerdict::TooManyDigits;
+    // No more digits in a number than a number keeps exactly, and in its
+    // exponent no more than keep it a number (1E400 is none).
+    const Rule rule = cellRule(col, type);
+    if ((rule == Rule::Number || rule == Rule::InputValue) && isDigit(ch) && selectionLength == 0) {
+        const qsizetype e = rule == Rule::Number ? exponentAt(editText) : -1;
+        if (e >= 0 ? digitCount(QStringView(editText).mid(e + 1)) >= NumberExponentDigits
+                   : digitCount(editText) >= NumberCellDigits)
+            return CharVerdict::TooManyDigits;
+    }
     // No more characters than the stored column holds.
     const int max = columnMaxLength(col);
     if (max > 0) {

@@ -26,16 +26,24 @@ enum class CharVerdict {
     // dropped.
     LeadingMinus,
     // Refused because the cell already holds as many characters as its
-    // stored column: the window says so (the other refusals are silent).
+    // stored column: the window says so (a refusal of any kind is said).
     TooLong,
     // Refused because the number would hold more digits than a number keeps
-    // exactly (15): the window says so.
+    // exactly (15), or its exponent more than 2: the window says so.
     TooManyDigits,
 };
 
+// What a cell of the column takes for a step of type `type` (0 for an empty
+// type cell): any text, nothing, a number (digits, DecimalSymbol, a leading
+// minus), the Input Value's digits and DecimalSymbol, or digits alone.
+enum class CellRule { Any, None, Number, InputValue, Digits };
+CellRule cellRule(int col, int type);
+
 // The most digits of a number in a cell: what a number keeps exactly, so
-// that the number calculated with is the number typed.
+// that the number calculated with is the number typed; and of its exponent,
+// so that the number is never beyond what a number holds.
 constexpr int NumberCellDigits = 15;
+constexpr int NumberExponentDigits = 2;
 
 // Whether a character typed into the cell being edited is taken. `type` is
 // the step's test-type code (an empty type cell: 0); `editText` and
@@ -44,13 +52,16 @@ constexpr int NumberCellDigits = 15;
 // Input Value digits, Backspace and the decimal symbol; Resolution digits
 // and Backspace; the two Units columns anything for types 1 to 3 and
 // nothing (Backspace included) for the others; Test Value, the limits and
-// TUR the number rule for types 1 to 3 and anything for the others. A cell
+// TUR the number rule for types 1 to 3 (digits, one DecimalSymbol, a minus
+// sign kept in front, and an exponent: E after the number, then an optional
+// "-" and digits) and anything for the others. A cell
 // that already holds as many characters as its stored column takes nothing
 // but Backspace (or a character that replaces a selection): TooLong.
 CharVerdict filterChar(int col, int type, QChar ch, const QString& editText, int selectionLength,
                        const QString& decimalSymbol);
 
-// "-" followed by the text trimmed of blanks with every "-" removed.
+// "-" followed by the text trimmed of blanks with every "-" removed but an
+// exponent's sign (the one right after its E).
 QString leadingMinus(const QString& editText);
 
 // Text typed at once (a paste or a drop) into a cell being edited: each

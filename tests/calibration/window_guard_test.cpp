@@ -69,8 +69,9 @@ protected:
 
 // While the actual values are typed, the commands the mode turns off are off
 // by every route: the cell menu shows them off, and neither a stale menu
-// item, nor Ctrl+I, Ctrl+N, Ctrl+X and Delete, nor a call changes a reading,
-// a note or the As-Left column. Save and Hibernate stay off until the mode
+// item, nor Ctrl+I, Ctrl+N, Ctrl+X, Delete, Backspace, the space bar and F2,
+// nor a call changes a reading, a note or the As-Left column, and no editor
+// opens on a reading. Save and Hibernate stay off until the mode
 // ends, whatever is done on the readings; a Save or Hibernate called all the
 // same writes nothing. Leaving the mode applies the actual value, and what
 // is then saved is what the worksheet shows: the actual and its limits.
@@ -111,8 +112,9 @@ TEST_P(WindowGuardTest, SetActualModeKeepsItsCommandsAndSaveOffUntilTheValuesAre
         QCoreApplication::processEvents();
     }
     for (Qt::Key key : {Qt::Key_I, Qt::Key_N, Qt::Key_X}) QTest::keyClick(units, key, Qt::ControlModifier);
-    QTest::keyClick(units, Qt::Key_Delete);
+    for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Space, Qt::Key_F2}) QTest::keyClick(units, key);
     QCoreApplication::processEvents();
+    EXPECT_EQ(w.Grid->delegate(1)->openEditor(), nullptr);
     EXPECT_EQ(sheet.cellText(1, b), QStringLiteral("1.0031"));
     EXPECT_EQ(sheet.mark(1, b), ws::Mark::Pass);
     EXPECT_FALSE(sheet.hasNote(1, b));

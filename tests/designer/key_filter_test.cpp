@@ -17,6 +17,7 @@ const char* name(V v) {
     case V::Refuse: return "refuse";
     case V::LeadingMinus: return "minus";
     case V::TooLong: return "too long";
+    case V::TooManyDigits: return "too many digits";
     }
     return "?";
 }
@@ -115,6 +116,55 @@ TEST(KeyFilter, LeadingMinusLeavesExactlyOneMinusInFront) {
     EXPECT_EQ(leadingMinus("-12.5"), "-12.5");
     EXPECT_EQ(leadingMinus(" 1-2 "), "-12");
     EXPECT_EQ(leadingMinus(""), "-");
+}
+
+// The number cells take an exponent ("1e5", "1.5E-3"), and never one that
+// puts the number beyond what a number holds: at most 2 exponent digits, so
+// that 1e400 is refused (said by the window) rather than kept as 1400 or as
+// no number. The sign typed right after the E is the exponent's; elsewhere
+// it goes in front and leaves the exponent's sign alone.
+TEST(KeyFilter, NumberCellsTakeAnExponentOfTwoDigits) {
+    const struct {
+        int col;
+        QChar ch;
+        const char* text;
+        const char* sym;
+        V verdict;
+    } cases[] = {
+        {5, 'e', "1", ".", V::Accept},
+        {5, 'E', "-1.5", ".", V::Accept},
+        {7, 'e', "1,5", ",", V::Accept},
+        {5, 'e', "", ".", V::Refuse},             // no number before it
+        {5, 'e', "-", ".", V::Refuse},
+        {5, 'e', "1e5", ".", V::Refuse},          // one exponent
+        {5, '5', "1e", ".", V::Accept},
+        {5, '-', "1e", ".", V::Accept},           // the exponent's sign
+        {5, '-', "1e5", ".", V::LeadingMinus},
+        {5, '4', "1e-", ".", V::Accept},
+        {5, '0', "1e40", ".", V::TooManyDigits},  // 1e400
+        {5, '0', "1e-40", ".", V::TooManyDigits},
+        {5, '.', "1e", ".", V::Refuse},           // no separator in the exponent
+        {8, ',', "1e5", ",", V::Refuse},
+        {10, 'e', "3", ".", V::Accept},           // TUR
+        {3, 'e', "1", ".", V::Refuse},            // the Input Value takes none
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(name(filterChar(c.col, 1, c.ch, QString::fromUtf8(c.text), 0, QString::fromUtf8(c.sym))),
+                     name(c.verdict))
+            << "column " << c.col << " char " << QString(c.ch).toStdString() << " on '" << c.text << "'";
+    }
+    // 15 digits before the exponent, 2 in it.
+    EXPECT_EQ(filterChar(5, 1, 'e', "123456789012345", 0, "."), V::Accept);
+    EXPECT_EQ(filterChar(5, 1, '9', "123456789012345e9", 0, "."), V::Accept);
+    // Typed and pasted alike.
+    EXPECT_EQ(typeText(5, 1, "", 0, 0, "1e5", ".")->text, "1e5");
+    EXPECT_EQ(typeText(5, 1, "", 0, 0, "-1.5E-3", ".")->text, "-1.5E-3");
+    CharVerdict refusal = V::Accept;
+    EXPECT_FALSE(typeText(5, 1, "", 0, 0, "1e400", ".", &refusal));
+    EXPECT_EQ(refusal, V::TooManyDigits);
+    EXPECT_EQ(typeText(5, 1, "1e-5", 4, 0, "-", ".")->text, "-1e-5");
+    EXPECT_EQ(leadingMinus("1E-5"), "-1E-5");
+    EXPECT_EQ(leadingMinus("-1e-5"), "-1e-5");
 }
 
 TEST(KeyFilter, PastedTextPassesTheSameRules) {

@@ -581,12 +581,17 @@ TEST_F(DesignerWindow, ATooLongStepLabelIsRefusedWithAWord) {
     EXPECT_EQ(e->text(), "Cal-02");
     QTest::keyClick(e, Qt::Key_Tab);
     EXPECT_EQ(cell(1, Col::TestStep), "Cal-02");
-    // Refusals of another kind stay silent.
+    // A key refused for another reason is said too, by what the cell takes.
     e = edit(1, Col::TestValue);
     ASSERT_TRUE(e);
     QTest::keyClick(e, 'x');
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->messages.size() >= 3; }, 2000));
+    ASSERT_EQ(prompter->messages.size(), size_t(3));
+    EXPECT_EQ(prompter->messages[2].text.toStdString(),
+              "Test Value takes a number of at most 15 digits: digits, one decimal separator (.), a minus sign in "
+              "front and an exponent (E) of at most 2 digits.");
     QCoreApplication::processEvents();
-    EXPECT_EQ(prompter->messages.size(), size_t(2));
+    EXPECT_EQ(cell(1, Col::TestValue), "20");
 }
 
 // The question asked as the cursor leaves a cell has a box that takes the

@@ -290,8 +290,48 @@ TEST_F(EditorWindowTest, ImportMakesTheFileTheDocumentOfANewDocument) {
     EXPECT_TRUE(body(w)->toPlainText().startsWith("Imported step one"));
     EXPECT_TRUE(w.documents().Current_Document_ID.isEmpty());
     EXPECT_EQ(w.windowTitle(), "Instructions Editor...");
-    EXPECT_FALSE(w.documents().DocIsDirty);
+    // Not stored yet: an unsaved document like a typed one.
+    EXPECT_TRUE(w.documents().DocIsDirty);
     EXPECT_EQ(QDir::currentPath(), folder);
+}
+
+// An imported document is kept as typed text is: Ctrl+F3 and New ask
+// before they drop it, and Cancel keeps it.
+TEST_F(EditorWindowTest, AnImportedDocumentIsNotDroppedWithoutTheQuestion) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("steps.txt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Imported step one\r\n");
+    }
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    prompter.file(path);
+    w.action("mnuImport")->trigger();
+    ASSERT_TRUE(body(w)->toPlainText().startsWith("Imported step one"));
+    body(w)->setFocus();
+
+    prompter.answer(MsgAnswer::Cancel);
+    QTest::keyClick(body(w), Qt::Key_F3, Qt::ControlModifier);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "Save the instructions before exiting?");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(body(w)->toPlainText().startsWith("Imported step one"));
+
+    prompter.answer(MsgAnswer::Cancel);
+    w.action("mnuNew")->trigger();
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].text, "Save the instructions before clearing?");
+    EXPECT_TRUE(body(w)->toPlainText().startsWith("Imported step one"));
+
+    prompter.answer(MsgAnswer::No);
+    QTest::keyClick(body(w), Qt::Key_F3, Qt::ControlModifier);
+    EXPECT_EQ(prompter.messages.size(), 3u);
+    EXPECT_FALSE(w.isVisible());
 }
 
 // An imported file is shown on its pages, as an opened document is, and

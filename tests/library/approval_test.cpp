@@ -11,6 +11,7 @@
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QHeaderView>
@@ -385,6 +386,48 @@ TEST_P(ApprovalTest, TheRightIsCheckedWhenTheWindowOpensAndAgainAtSave) {
     EXPECT_TRUE(w->isVisible());
     ASSERT_EQ(p.messages.size(), 1u);
     EXPECT_EQ(p.messages[0].text, "You are not allowed to approve datasheets.");
+}
+
+// The window opens with the keys in the list: Down and the space bar tick
+// the next datasheet instead of walking on to Cancel and closing the window,
+// and no key pressed in the list takes the focus out of it to a button.
+TEST_P(ApprovalTest, TheFirstKeysGoToTheListAndNeverReachCancel) {
+    ScriptedPrompter p;
+    auto w = open();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTableView* t = w->Grid->table();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), t);
+    ASSERT_EQ(t->currentIndex().row(), 0);
+    t->setCurrentIndex(w->rows()->index(0, Approved));
+    const bool before = w->rows()->data(w->rows()->index(1, Approved), Qt::CheckStateRole).toInt() == Qt::Checked;
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->rows()->data(w->rows()->index(1, Approved), Qt::CheckStateRole).toInt() == Qt::Checked, !before);
+    EXPECT_TRUE(w->changed());
+
+    const Qt::Key keys[] = {Qt::Key_Up,   Qt::Key_Down, Qt::Key_Right,    Qt::Key_Left,  Qt::Key_Home,
+                            Qt::Key_End,  Qt::Key_Tab,  Qt::Key_Backtab, Qt::Key_Return, Qt::Key_Enter,
+                            Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Space};
+    for (const Qt::Key key : keys) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_TRUE(f);
+        QTest::keyClick(f, key);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->isVisible());
+        f = QApplication::focusWidget();
+        EXPECT_TRUE(f == t || t->isAncestorOf(f)) << (f ? f->objectName().toStdString() : "none");
+        // A cell editor that a key opened is closed again.
+        if (f != t) QTest::keyClick(f, Qt::Key_Escape);
+    }
+    EXPECT_TRUE(p.messages.empty());
+    EXPECT_TRUE(w->isVisible());
+    w->rows()->cancelPending();
 }
 
 TSL_DB_TEST_SUITE(ApprovalTest);

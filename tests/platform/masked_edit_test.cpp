@@ -2,6 +2,7 @@
 // box takes, and its text kept while its own menu is up.
 #include "platform/ui/date_edit.h"
 #include "platform/ui/masked_edit.h"
+#include "platform/ui/prompters.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -124,4 +125,53 @@ TEST(MaskedEdit, ItsOwnMenuLeavesTheTextAndSelection) {
         QCoreApplication::processEvents();
         EXPECT_EQ(c.box->text(), QString::fromLatin1(c.tidied));
     }
+}
+
+// No key vanishes without a word: a key the box does not take (a "." where
+// the user's numbers take ",", a letter) is said once, naming the box, its
+// separator and what it takes; keys refused before the message is up are
+// said by it once. The keypad's decimal key types the box's separator,
+// whatever the keyboard layout gives it.
+TEST(MaskedEdit, ARefusedKeyIsSaidAndTheKeypadsDecimalKeyTypesTheSeparator) {
+    ScriptedPrompter prompter;
+    QWidget window;
+    auto* e = new MaskedEdit(&window);
+    e->setDecimalPoint(QLatin1Char(','));
+    e->setEditFormat(QStringLiteral("##0.0#"));
+    e->setDisplayFormat(QStringLiteral("##0.0#"));
+    e->setLimits(QStringLiteral("Temperature"));
+    window.show();
+    e->setFocus();
+    QCoreApplication::processEvents();
+    e->clear();
+
+    QTest::keyClicks(e, "22");
+    QTest::keyClick(e, '.');
+    EXPECT_EQ(e->text(), "22");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text,
+              "Temperature takes a number of at most 3 digits before the decimal separator (,) and 2 after it.");
+    e->setCursorPosition(2);       // (the message gave the focus back, which selects the text)
+    QTest::keyClicks(e, "e1x");   // the 1 is taken; "e" and "x" are said once
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->text(), "221");
+    EXPECT_EQ(prompter.messages.size(), 2u);
+
+    e->clear();
+    QTest::keyClicks(e, "22");
+    QTest::keyClick(e, Qt::Key_Period, Qt::KeypadModifier);
+    QTest::keyClick(e, '5');
+    EXPECT_EQ(e->text(), "22,5");
+    ASSERT_TRUE(e->value());
+    EXPECT_DOUBLE_EQ(*e->value(), 22.5);
+    // A layout whose keypad gives ",", in a box whose separator is ".".
+    e->setDecimalPoint(QLatin1Char('.'));
+    e->clear();
+    QTest::keyClick(e, '1');
+    QTest::keyClick(e, Qt::Key_Comma, Qt::KeypadModifier);
+    QTest::keyClick(e, '5');
+    EXPECT_EQ(e->text(), "1.5");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.messages.size(), 2u);
 }

@@ -269,8 +269,9 @@ TEST_P(EntryBoxes, TakeAtOnceOnlyWhatTypingTakes) {
 // at its limit is taken key by key; one character beyond, the last key is
 // not taken and a paste or a drop of it is refused whole, a number box (or
 // a cell whose refusals are said) saying, typed or pasted, which box it is
-// and what it takes, a plain text box with the warning sound. A text box takes no tab by paste
-// either (typing Tab leaves it). This table is the list of the boxes and
+// and what it takes, a plain text box saying so when a paste or a drop is
+// refused. A text box takes no tab by paste either (typing Tab leaves it),
+// and says that it takes one line. This table is the list of the boxes and
 // their limits.
 namespace {
 
@@ -280,8 +281,9 @@ struct Limit {
     std::function<QLineEdit*(QWidget*)> box;
     const char* longest;   // the most the box takes, typed (null: no length limit)
     const char* beyond;    // one more than that
-    const char* says;      // what the refusal of `beyond` names (null: a plain text box, which beeps)
-    bool text = false;     // a text box or cell: a pasted tab is refused
+    const char* says;      // what the refusal of `beyond` names
+    bool text = false;     // a text box or cell: a pasted tab is refused and said
+    bool typedSays = true; // a key beyond is said too (a plain text box only stops taking keys)
 };
 
 QLineEdit* gridCell(QWidget* w, int col) {
@@ -334,12 +336,12 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
         {"frm_Save_Cal Uncertainty (########0.0#)", calDialog, [](QWidget* w) { return named(w, "NumberField_3"); },
          "123456789.12", "1234567890", "Uncertainty"},
         {"frm_Save_Cal Work Order (20)", calDialog, [](QWidget* w) { return named(w, "tb_TextBox_4"); }, x20.c_str(),
-         x21.c_str(), nullptr, true},
+         x21.c_str(), "Work Order takes one line of at most 20 characters", true, false},
         {"frm_Save_Cal Comments (80)", calDialog, [](QWidget* w) { return named(w, "tb_TextBox_5"); }, x80.c_str(),
-         x81.c_str(), nullptr, true},
+         x81.c_str(), "Comments takes one line of at most 80 characters", true, false},
         {"frm_Save_Cal Cal Type (pick)", calDialog,
          [](QWidget* w) { return w->findChild<QComboBox*>(QStringLiteral("CB_Combo_6"))->lineEdit(); }, nullptr,
-         nullptr, nullptr, true},
+         nullptr, "Cal Type takes one line", true},
         // The worksheet's dialogs: what the step's Actual and reading cells hold.
         {"frm_SetActual actual value (10 characters)", make<ws::frm_SetActual>(ws::ActualRequest{"10.00", "0.01"}),
          [](QWidget* w) { return named(w, "nb_StdValue"); }, "1234567.89", "12345678901", "Slew to Actual"},
@@ -348,21 +350,21 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
          "12345678901", "A reading of this step"},
         // The datasheet's save dialog: its columns.
         {"frm_Save_DS Datasheet Name (64)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_0"); }, x64.c_str(),
-         x65.c_str(), nullptr, true},
+         x65.c_str(), "Datasheet Name takes one line of at most 64 characters", true, false},
         {"frm_Save_DS Manufacturer (64)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_1"); }, x64.c_str(),
-         x65.c_str(), nullptr, true},
+         x65.c_str(), "Manufacturer takes one line of at most 64 characters", true, false},
         {"frm_Save_DS Model (64)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_2"); }, x64.c_str(),
-         x65.c_str(), nullptr, true},
+         x65.c_str(), "Model takes one line of at most 64 characters", true, false},
         {"frm_Save_DS Description (64)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_3"); }, x64.c_str(),
-         x65.c_str(), nullptr, true},
+         x65.c_str(), "Description takes one line of at most 64 characters", true, false},
         {"frm_Save_DS Interval Length (3 digits)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_4"); }, "365",
          "1000", "Interval Length"},
         {"frm_Save_DS Status (32)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_5"); }, x32.c_str(),
-         x33.c_str(), nullptr, true},
+         x33.c_str(), "Status takes one line of at most 32 characters", true, false},
         {"frm_Save_DS Author (32)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_6"); }, x32.c_str(),
-         x33.c_str(), nullptr, true},
+         x33.c_str(), "Author takes one line of at most 32 characters", true, false},
         {"frm_Save_DS Version (10)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_7"); }, x10.c_str(),
-         x11v.c_str(), nullptr, true},
+         x11v.c_str(), "Version takes one line of at most 10 characters", true, false},
         // The designer's grid: numbers of 15 digits, texts as long as their columns.
         {"frm_Editor grid Test Step (11)", designer, [](QWidget* w) { return gridCell(w, ds::Col::TestStep); },
          x11.c_str(), x12.c_str(), "Test Step", true},
@@ -397,7 +399,7 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
         {"frm_Editor Test Wizard Floor Value", designer, [](QWidget* w) { return testWizardBox(w, "Spec_4"); },
          "1E-99", "1E-100", "Floor Value"},
         {"frm_Editor Test Wizard Units (16)", designer, [](QWidget* w) { return testWizardBox(w, "tb_Units"); },
-         x16.c_str(), x17.c_str(), nullptr, true},
+         x16.c_str(), x17.c_str(), "Units takes one line of at most 16 characters", true, false},
         {"frm_Editor Transducer Wizard input Start", designer, [](QWidget* w) { return transWizardBox(w, "tb_Trans_0"); },
          "-123456789012345", "1234567890123456", "Start"},
         {"frm_Editor Transducer Wizard input End", designer, [](QWidget* w) { return transWizardBox(w, "tb_Trans_5"); },
@@ -416,28 +418,31 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
          [](QWidget* w) { return transWizardBox(w, "tb_Trans_10"); }, "123456789012345", "1234567890123456",
          "Floor Value"},
         {"frm_Editor Transducer Wizard input Units (16)", designer,
-         [](QWidget* w) { return transWizardBox(w, "rtb_Trans_I_units"); }, x16.c_str(), x17.c_str(), nullptr, true},
+         [](QWidget* w) { return transWizardBox(w, "rtb_Trans_I_units"); }, x16.c_str(), x17.c_str(),
+         "Units takes one line of at most 16 characters", true, false},
         {"frm_Editor Transducer Wizard output Units (16)", designer,
-         [](QWidget* w) { return transWizardBox(w, "rtb_Trans_O_units"); }, x16.c_str(), x17.c_str(), nullptr, true},
+         [](QWidget* w) { return transWizardBox(w, "rtb_Trans_O_units"); }, x16.c_str(), x17.c_str(),
+         "Units takes one line of at most 16 characters", true, false},
         // The instructions' save dialog: its columns.
         {"frm_Save_Instructions Title (64)", instDialog, [](QWidget* w) { return named(w, "tb_SaveField0"); },
-         x64.c_str(), x65.c_str(), nullptr, true},
+         x64.c_str(), x65.c_str(), "Title (required) takes one line of at most 64 characters", true, false},
         {"frm_Save_Instructions Document Number (64)", instDialog,
-         [](QWidget* w) { return named(w, "tb_SaveField1"); }, x64.c_str(), x65.c_str(), nullptr, true},
+         [](QWidget* w) { return named(w, "tb_SaveField1"); }, x64.c_str(), x65.c_str(), "Document Number takes one line of at most 64 characters", true, false},
         {"frm_Save_Instructions Author (32)", instDialog, [](QWidget* w) { return named(w, "tb_SaveField2"); },
-         x32.c_str(), x33.c_str(), nullptr, true},
+         x32.c_str(), x33.c_str(), "Author takes one line of at most 32 characters", true, false},
         {"frm_Save_Instructions Version (12)", instDialog, [](QWidget* w) { return named(w, "tb_SaveField3"); },
-         x12.c_str(), x13.c_str(), nullptr, true},
+         x12.c_str(), x13.c_str(), "Version takes one line of at most 12 characters", true, false},
         // Names and asset numbers.
         {"frm_View_Builder View Name (64)", make<viewer::frm_View_Builder>(QStringList{}),
-         [](QWidget* w) { return named(w, "tb_ViewName"); }, x64.c_str(), x65.c_str(), nullptr, true},
+         [](QWidget* w) { return named(w, "tb_ViewName"); }, x64.c_str(), x65.c_str(),
+         "View Name takes one line of at most 64 characters", true, false},
         {"frm_AssetPrompt Asset Number (25)", make<core::frm_AssetPrompt>(core::AssetPromptRequest{}),
          [](QWidget* w) { return w->findChild<QComboBox*>(QStringLiteral("Combo1"))->lineEdit(); }, x25.c_str(),
-         x26.c_str(), nullptr, true},
+         x26.c_str(), "takes one line of at most 25 characters", true, false},
         {"frm_RunTime Setup asset number", runtime, [](QWidget* w) { return named(w, "tb_AssetNumber"); }, nullptr,
-         nullptr, nullptr, true},
+         nullptr, "takes one line, without tabs or line breaks", true},
         {"frm_RunTime Setup standard", runtime, [](QWidget* w) { return named(w, "tb_STD"); }, nullptr, nullptr,
-         nullptr, true},
+         "takes one line, without tabs or line breaks", true},
     };
 
     const auto refusalSays = [this](const char* says) {
@@ -469,7 +474,7 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
             QCoreApplication::processEvents();
             ASSERT_TRUE(box);
             EXPECT_EQ(box->text(), QString::fromUtf8(b.beyond).chopped(1));
-            if (b.says) EXPECT_TRUE(refusalSays(b.says)) << "typed: no message naming " << b.says;
+            if (b.typedSays) EXPECT_TRUE(refusalSays(b.says)) << "typed: no message naming " << b.says;
             // Pasted or dropped: refused whole, and said.
             for (const auto& [way, wayName] : test::kWays) {
                 if (way == Way::Menu) continue;   // the boxes' menus: the table of the test above
@@ -477,30 +482,145 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
                 box->clear();
                 box->setFocus();
                 prompter->messages.clear();
-                const int beeps = prompter->beeps;
                 test::putIn(box, QString::fromUtf8(b.beyond), way);
                 ASSERT_TRUE(box) << "the box closed";
                 EXPECT_EQ(box->text(), QString()) << "took " << b.beyond;
-                if (b.says)
-                    EXPECT_TRUE(refusalSays(b.says)) << "no message naming " << b.says;
-                else
-                    EXPECT_GT(prompter->beeps, beeps);
+                EXPECT_TRUE(refusalSays(b.says)) << "no message naming " << b.says;
+                EXPECT_EQ(prompter->messages.size(), 1u);
             }
         }
         if (b.text) {
             // A tab is typed by no key in a box: pasted, it is refused.
             box->clear();
             box->setFocus();
+            prompter->messages.clear();
             QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\t3"));
             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
             QCoreApplication::processEvents();
             ASSERT_TRUE(box);
             EXPECT_FALSE(box->text().contains(QLatin1Char('\t'))) << box->text().toStdString();
+            // Said, as the box's other refusals are: one line, named.
+            ASSERT_EQ(prompter->messages.size(), 1u);
+            EXPECT_TRUE(prompter->messages[0].text.contains(QStringLiteral("without tabs or line breaks")))
+                << prompter->messages[0].text.toStdString();
+            EXPECT_TRUE(refusalSays(QString::fromUtf8(b.says).section(QLatin1String(" takes"), 0, 0).toUtf8().constData()))
+                << prompter->messages[0].text.toStdString();
         }
         if (auto* e = dynamic_cast<designer::frm_Editor*>(w.get())) e->editor().IsDirty = false;
         prompter->messages.clear();
     }
     EXPECT_TRUE(prompter->errorWindows.empty());
+}
+
+// Where the user's numbers take ",", no key vanishes from a number box
+// without a word (22.5 would become 225, a step of 2.5 one of 25): "."
+// typed after "2" is refused and the box says, once, which it is, that its
+// separator is "," and what it takes; the keypad's decimal key types ",".
+TEST_P(EntryBoxes, InACommaLanguageEveryNumberBoxSaysARefusedKeyAndTheKeypadTypesTheComma) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    const auto calDialog = [] { return std::unique_ptr<QWidget>(std::make_unique<cal::frm_Save_Cal>(cal::SaveCalRequest{})); };
+    const auto designer = make<designer::frm_Editor>();
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> window;
+        std::function<QLineEdit*(QWidget*)> box;
+        const char* says;
+    } boxes[] = {
+        {"frm_Save_Cal Temperature", calDialog, [](QWidget* w) { return named(w, "num_Temp"); }, "Temperature"},
+        {"frm_Save_Cal Humidity", calDialog, [](QWidget* w) { return named(w, "num_Humidity"); }, "Humidity"},
+        {"frm_SetActual actual value", make<ws::frm_SetActual>(ws::ActualRequest{"10.00", "0.01"}),
+         [](QWidget* w) { return named(w, "nb_StdValue"); }, "Slew to Actual"},
+        {"frm_AvgReadings_2 reading", make<ws::frm_AvgReadings_2>(ws::AverageRequest{"###0.00", 10.0}),
+         [](QWidget* w) -> QLineEdit* { return static_cast<ws::frm_AvgReadings_2*>(w)->nb_Reading; },
+         "A reading of this step"},
+        {"frm_Editor grid Test Value", designer, [](QWidget* w) { return gridCell(w, ds::Col::TestValue); },
+         "Test Value takes a number"},
+        {"frm_Editor grid High Limit", designer, [](QWidget* w) { return gridCell(w, ds::Col::HighLimit); },
+         "High Limit takes a number"},
+        {"frm_Editor Test Wizard Start Value", designer, [](QWidget* w) { return testWizardBox(w, "Spec_0"); },
+         "Start Value takes a number"},
+        {"frm_Editor Test Wizard Step Size", designer, [](QWidget* w) { return testWizardBox(w, "num_Step_Size"); },
+         "Step Size takes a number"},
+        {"frm_Editor Test Wizard % FS", designer, [](QWidget* w) { return testWizardBox(w, "Spec_3"); },
+         "% FS takes a number"},
+        {"frm_Editor Test Wizard Floor Value", designer, [](QWidget* w) { return testWizardBox(w, "Spec_4"); },
+         "Floor Value takes a number"},
+        {"frm_Editor Transducer Wizard input Start", designer, [](QWidget* w) { return transWizardBox(w, "tb_Trans_0"); },
+         "Start takes a number"},
+        {"frm_Editor Transducer Wizard input Step", designer, [](QWidget* w) { return transWizardBox(w, "tb_Trans_6"); },
+         "Step Size takes a number"},
+        {"frm_Editor Transducer Wizard Floor Value", designer,
+         [](QWidget* w) { return transWizardBox(w, "tb_Trans_10"); }, "Floor Value takes a number"},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.name);
+        std::unique_ptr<QWidget> w = b.window();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QCoreApplication::processEvents();
+        QPointer<QLineEdit> box = b.box(w.get());
+        ASSERT_TRUE(box);
+        box->setFocus();
+        QCoreApplication::processEvents();
+        box->selectAll();
+        QTest::keyClick(box, '2');
+        prompter->messages.clear();
+        QTest::keyClick(box, '.');
+        QTest::keyClick(box, 'x');
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QStringLiteral("2"));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(box) << "the box closed";
+        ASSERT_EQ(prompter->messages.size(), 1u);
+        EXPECT_TRUE(prompter->messages[0].text.contains(QString::fromUtf8(b.says)))
+            << prompter->messages[0].text.toStdString();
+        EXPECT_TRUE(prompter->messages[0].text.contains(QStringLiteral("(,)")))
+            << prompter->messages[0].text.toStdString();
+        box->setFocus();
+        box->setCursorPosition(int(box->text().size()));
+        QTest::keyClick(box, Qt::Key_Period, Qt::KeypadModifier);
+        QTest::keyClick(box, '5');
+        EXPECT_EQ(box->text(), QStringLiteral("2,5"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prompter->messages.size(), 1u);
+        if (auto* e = dynamic_cast<designer::frm_Editor*>(w.get())) e->editor().IsDirty = false;
+    }
+    EXPECT_TRUE(prompter->errorWindows.empty());
+}
+
+// The designer's number cells take an exponent, as the datasheet reads one,
+// and never one that makes no number: "1e5" stays "1e5" (it became "15"),
+// and "1e400" stops at "1e40" and says what the cell takes.
+TEST_P(EntryBoxes, TheDesignersNumberCellsTakeAnExponentOfTwoDigits) {
+    designer::frm_Editor w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QCoreApplication::processEvents();
+    QPointer<QLineEdit> cell = gridCell(&w, ds::Col::TestValue);
+    ASSERT_TRUE(cell);
+    QTest::keyClicks(cell, QStringLiteral("1e5"));
+    EXPECT_EQ(cell->text(), QStringLiteral("1e5"));
+    cell->clear();
+    QTest::keyClicks(cell, QStringLiteral("-1.5E-3"));
+    EXPECT_EQ(cell->text(), QStringLiteral("-1.5E-3"));
+    cell->clear();
+    prompter->messages.clear();
+    QTest::keyClicks(cell, QStringLiteral("1e400"));
+    EXPECT_EQ(cell->text(), QStringLiteral("1e40"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text,
+              QStringLiteral("Test Value takes a number of at most 15 digits: digits, one decimal separator (.), a "
+                             "minus sign in front and an exponent (E) of at most 2 digits."));
+    ASSERT_TRUE(cell);
+    cell->clear();
+    prompter->messages.clear();
+    test::putIn(cell, QStringLiteral("1e400"), Way::CtrlV);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->text(), QString());
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_TRUE(prompter->messages[0].text.startsWith(QStringLiteral("Test Value takes a number")));
+    w.editor().IsDirty = false;
 }
 
 // The number typed is the number kept: 300 nines pasted into the save

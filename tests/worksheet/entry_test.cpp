@@ -552,12 +552,13 @@ TEST_F(EntryTest, SetActualModeTypesActualsAndAppliesThemOnLeaving) {
     ws().setCellText(2, WsCol::Actual, QString());
     // Step 4's actual set back to its nominal.
     ws().setCellText(3, WsCol::Actual, QStringLiteral("5"));
-    // Keys in the readings pane only empty the cell while the mode is on.
+    // Keys in the readings pane change nothing while the mode is on.
     ws().setCellText(3, 19, QStringLiteral("7"));
     w->Grid->setCurrentCell(3, 19);
     QTest::keyClick(units(), '5');
     QTest::keyClick(editor() ? static_cast<QWidget*>(editor()) : units(), '5');
     EXPECT_EQ(shown(), "");
+    EXPECT_EQ(ws().cellText(3, 19), "7");
 
     w->Commands->cmdSetActual_Click();
     EXPECT_FALSE(w->Commands->actualColumnShown());
@@ -577,6 +578,58 @@ TEST_F(EntryTest, SetActualModeTypesActualsAndAppliesThemOnLeaving) {
     EXPECT_TRUE(w->cmd_AsLeft->isEnabled());
     EXPECT_EQ(w->Grid->currentSplit(), 1);
     EXPECT_EQ(w->Grid->currentColumn(), 19);
+}
+
+// While the actual values are typed no key, click or call changes a reading:
+// Backspace leaves a number and an "N/A", the space bar a check, and no
+// editor opens on a reading by a key, F2 or a double click.
+TEST_F(EntryTest, TheSetActualModeLeavesEveryReadingAsTaken) {
+    load({step(1, "10", "V", "9", "11", 2), step(6), step(1, "20", "V", "19", "21", 1)});
+    ws().setCellText(0, 19, QStringLiteral("10.00"));
+    ws().setMark(0, 19, Mark::Pass);
+    ws().setCellText(1, 19, QStringLiteral("Checked"));
+    ws().setMark(1, 19, Mark::Checked);
+    ws().setCellText(2, 19, QStringLiteral("N/A"));
+    ws().setMark(2, 19, Mark::NA);
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->mnuSetActualAll_Click();
+    ASSERT_TRUE(w->Commands->actualColumnShown());
+    prompter.messages.clear();
+
+    struct Way {
+        const char* name;
+        std::function<void(QTableView*, const QRect&)> act;
+    } ways[] = {
+        {"Backspace", [](QTableView* v, const QRect&) { QTest::keyClick(v, Qt::Key_Backspace); }},
+        {"Space", [](QTableView* v, const QRect&) { QTest::keyClick(v, Qt::Key_Space); }},
+        {"c", [](QTableView* v, const QRect&) { QTest::keyClick(v, Qt::Key_C); }},
+        {"5", [](QTableView* v, const QRect&) { QTest::keyClick(v, Qt::Key_5); }},
+        {"Delete", [](QTableView* v, const QRect&) { QTest::keyClick(v, Qt::Key_Delete); }},
+        {"F2", [](QTableView* v, const QRect&) { QTest::keyClick(v, Qt::Key_F2); }},
+        {"double click", [](QTableView* v, const QRect& r) { QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, r.center()); }},
+        {"edit()", [](QTableView* v, const QRect&) { v->edit(v->currentIndex()); }},
+    };
+    const QString before[] = {"10.00", "Checked", "N/A"};
+    for (int row = 0; row < 3; ++row) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::to_string(row) + " " + way.name);
+            click(row, 19);
+            const QRect r = units()->visualRect(w->Grid->model().index(row, 19));
+            way.act(units(), r);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(editor(), nullptr);
+            EXPECT_EQ(ws().cellText(row, 19), before[row]);
+        }
+    }
+    EXPECT_EQ(ws().mark(0, 19), Mark::Pass);
+    EXPECT_EQ(ws().mark(1, 19), Mark::Checked);
+    EXPECT_EQ(ws().mark(2, 19), Mark::NA);
+    EXPECT_FALSE(ws().UnsavedReadings);
+    // The Actual cells still take their values.
+    click(0, WsCol::Actual, 0);
+    keys("10.0", 0);
+    enter(0);
+    EXPECT_EQ(ws().cellText(0, WsCol::Actual), "10.0");
 }
 
 // The Limits cell shows the picture of its step's test type beside its text
@@ -979,12 +1032,64 @@ TEST_F(EntryTest, AKeyBeyondTheReadingsLengthIsSaid) {
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_TRUE(prompter.messages[0].text.startsWith("A reading of this step is a number of at most 10 characters"))
         << prompter.messages[0].text.toStdString();
-    // A letter is only not taken, as always.
+    // A letter is not taken, and said alike.
     prompter.messages.clear();
     editor()->clear();
     keys("x");
+    EXPECT_EQ(shown(), "");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith("A reading of this step is a number of at most 10 characters"));
+}
+
+// Where the user's numbers take ",", a "." typed into a reading or an actual
+// value is not dropped without a word (10.001 would become 10001): the cell
+// says what it takes and names its separator; an "e" likewise (1e400 would
+// become 1400). The keypad's decimal key types ",".
+TEST_F(EntryTest, InACommaLanguageARefusedKeyIsSaidAndTheKeypadTypesTheComma) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    load({step(1, "10", "V", "9", "11", 3)});
+    const QString rule = "A reading of this step is a number of at most 10 characters: digits, one decimal "
+                         "separator (,) and a minus sign in front.";
+    for (const char* refused : {".", "e"}) {
+        SCOPED_TRACE(refused);
+        click(0, 19);
+        prompter.messages.clear();
+        keys("10");
+        keys(QString::fromLatin1(refused));
+        EXPECT_EQ(shown(), "10");
+        QCoreApplication::processEvents();
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, rule);
+        QTest::keyClick(editor(), Qt::Key_Escape);
+    }
+    click(0, 19);
+    prompter.messages.clear();
+    keys("10");
+    QTest::keyClick(editor(), Qt::Key_Period, Qt::KeypadModifier);
+    keys("001");
+    EXPECT_EQ(shown(), "10,001");
+    enter();
+    EXPECT_EQ(ws().cellText(0, 19), "10,001");
+    EXPECT_EQ(ws().mark(0, 19), Mark::Pass);
     QCoreApplication::processEvents();
     EXPECT_TRUE(prompter.messages.empty());
+
+    // The actual value in the Set-Actual mode: the same, in its own words.
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->mnuSetActualAll_Click();
+    ASSERT_TRUE(w->Commands->actualColumnShown());
+    prompter.messages.clear();
+    click(0, WsCol::Actual, 0);
+    keys("1", 0);
+    keys(".", 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith("The actual value of this step is a number"));
+    EXPECT_TRUE(prompter.messages[0].text.contains("(,)"));
+    QTest::keyClick(editor(0), Qt::Key_Period, Qt::KeypadModifier);
+    keys("0002", 0);
+    EXPECT_EQ(shown(0), "1,0002");
 }
 
 TEST_F(EntryTest, APasteReplacesTheSelectionAndACellInErrorIsTypedOver) {

@@ -280,6 +280,7 @@ void frm_Save_Cal::buildFields() {
             box->setCurrentIndex(f.selected);
             if (pick) {
                 platform::takeOnlyOneLine(box->lineEdit());
+                platform::setBoxCaption(box->lineEdit(), out.title);
                 if (f.selected < 0) box->setEditText(QString());
                 enterMovesOn(box->lineEdit());
             }
@@ -292,6 +293,7 @@ void frm_Save_Cal::buildFields() {
             if (f.maxLength > 0) box->setMaxLength(f.maxLength);
             // A paste or a drop takes what typing takes: one line, no tab.
             platform::takeOnlyOneLine(box);
+            platform::setBoxCaption(box, out.title);
             box->setText(f.text);
             box->setCursorPosition(0);
             selectsOnFocus(box);

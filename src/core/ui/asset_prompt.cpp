@@ -77,9 +77,11 @@ frm_AssetPrompt::frm_AssetPrompt(const AssetPromptRequest& request, QWidget* par
     Combo1->installEventFilter(this);
     Combo1->lineEdit()->installEventFilter(this);
     // A paste or a drop takes what typing takes: no more than the limit.
-    platform::takeOnlyTypedText(Combo1->lineEdit(), platform::admitting([](QChar, const QString& text, int, int) {
-                                    return text.size() < LengthLimit;
-                                }));
+    // A text refused says what the box takes.
+    platform::takeOnlyTypedText(
+        Combo1->lineEdit(),
+        platform::admitting([](QChar, const QString& text, int, int) { return text.size() < LengthLimit; }), true, {},
+        [e = Combo1->lineEdit()] { platform::sayOneLineRule(e, LengthLimit); });
 
     Opt_ReportScope[0] = new QRadioButton(QStringLiteral("Most recent"), this);
     Opt_ReportScope[0]->setObjectName(QStringLiteral("Opt_ReportScope_0"));

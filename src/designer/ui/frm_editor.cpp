@@ -683,8 +683,7 @@ void frm_Editor::insertChecked(CellEditor* e, const QString& pasted, int at) {
                  core::globals().DecimalSymbol, &refusal);
     if (!typed) {
         if (refusal == CharVerdict::TooLong) sayTooLong(e->column(), int(e->text().size()) - length + int(text.size()));
-        if (refusal == CharVerdict::TooManyDigits) sayTooManyDigits(e->column());
-        if (refusal == CharVerdict::Refuse) platform::prompter().beep();
+        if (refusal == CharVerdict::TooManyDigits || refusal == CharVerdict::Refuse) sayRefused(e->column(), true);
         return;
     }
     e->setText(typed->text);
@@ -715,12 +714,49 @@ void frm_Editor::sayTooLong(int column, int length) {
     });
 }
 
-void frm_Editor::sayTooManyDigits(int column) {
-    const QString text = Translate(QStringLiteral("%1 takes a number of at most %2 digits."))
-                             .arg(Translate(QString::fromLatin1(StepColumnCaptions[size_t(column)])))
-                             .arg(NumberCellDigits);
-    // Said once the editor's handler has returned, as sayTooLong says its.
+QString frm_Editor::cellRuleText(int column) const {
+    const QString caption = Translate(QString::fromLatin1(StepColumnCaptions[size_t(column)]));
+    const QString sym = core::globals().DecimalSymbol;
+    switch (cellRule(column, ruleType(designer_.steps(), Grid->currentRow()))) {
+    case CellRule::Any:
+        // A text cell refuses only what no key types (a tab, a line break).
+        return platform::oneLineRule(caption, columnMaxLength(column));
+    case CellRule::Number:
+        return Translate(QStringLiteral("%1 takes a number of at most %2 digits: digits, one decimal separator (%3), "
+                                        "a minus sign in front and an exponent (E) of at most %4 digits."))
+            .arg(caption)
+            .arg(NumberCellDigits)
+            .arg(sym)
+            .arg(NumberExponentDigits);
+    case CellRule::InputValue:
+        return Translate(QStringLiteral("%1 takes a number of at most %2 digits: digits and the decimal separator (%3)."))
+            .arg(caption)
+            .arg(NumberCellDigits)
+            .arg(sym);
+    case CellRule::Digits:
+        return Translate(QStringLiteral("%1 takes a whole number of at most %2 digits."))
+            .arg(caption)
+            .arg(columnMaxLength(column));
+    case CellRule::None: break;
+    }
+    return {};
+}
+
+void frm_Editor::sayRefused(int column, bool soundWhenSilent) {
+    // What the cell takes, as its length says its limit. A cell that takes
+    // nothing at all has nothing to say.
+    const QString text = cellRuleText(column);
+    if (!text.isEmpty()) sayLater(text);
+    else if (soundWhenSilent) platform::prompter().beep();
+}
+
+void frm_Editor::sayLater(const QString& text) {
+    // Said once the editor's handler has returned, as sayTooLong says its;
+    // keys refused before it is up are said by it once.
+    if (refusalPending_) return;
+    refusalPending_ = true;
     QTimer::singleShot(0, this, [this, text] {
+        refusalPending_ = false;
         platform::MessageRequest m;
         m.text = text;
         m.title = Translate(QStringLiteral("Warning"));
@@ -729,12 +765,15 @@ void frm_Editor::sayTooManyDigits(int column) {
     });
 }
 
+
 bool frm_Editor::editorKey(CellEditor* e, QKeyEvent* k) {
     const int key = k->key();
     if (k->matches(QKeySequence::Paste)) {
         if (const QClipboard* c = QGuiApplication::clipboard()) insertChecked(e, c->text(), -1);
         return true;
     }
+    // The keypad's decimal key types the user's decimal symbol.
+    if (platform::retypeKeypadDecimal(e, k, core::globals().DecimalSymbol)) return true;
     // The checks before the cursor leaves may ask a question: its box takes
     // the focus, and the editor closes and is deleted while it is up. The
     // key then goes on to the grid, never to the editor.
@@ -771,12 +810,13 @@ bool frm_Editor::editorKey(CellEditor* e, QKeyEvent* k) {
     const int selection = e->hasSelectedText() ? int(e->selectedText().size()) : 0;
     switch (designer_.Grid_KeyPress(*ch, e->text(), selection)) {
     case CharVerdict::Accept: return false;
-    case CharVerdict::Refuse: return true;
+    case CharVerdict::Refuse:
+    case CharVerdict::TooManyDigits:
+        // No key vanishes without a word: the cell says what it takes.
+        sayRefused(e->column(), false);
+        return true;
     case CharVerdict::TooLong:
         sayTooLong(e->column(), int(e->text().size()) - selection + 1);
-        return true;
-    case CharVerdict::TooManyDigits:
-        sayTooManyDigits(e->column());
         return true;
     case CharVerdict::LeadingMinus:
         QCoreApplication::processEvents();
@@ -813,7 +853,10 @@ bool frm_Editor::gridKey(QKeyEvent* k) {
         const QModelIndex i = Grid->currentIndex();
         if (!i.isValid() || !(i.flags() & Qt::ItemIsEditable)) return true;
         if (key == Qt::Key_Backspace) return false;
+        // The keypad's decimal key types the user's decimal symbol.
+        if (platform::retypeKeypadDecimal(Grid, k, core::globals().DecimalSymbol)) return true;
         const CharVerdict v = designer_.Grid_KeyPress(*typedChar(k), QString(), 0);
+        if (v == CharVerdict::Refuse) sayRefused(i.column(), false);
         return v == CharVerdict::Refuse || v == CharVerdict::TooLong;
     }
     return false;

@@ -161,17 +161,45 @@ QString typedInto(const QLineEdit* edit, QChar key) {
     return after;
 }
 
+// What a wizard's number box takes, as its refusal says it, `name` naming
+// the box and `sep` the user's decimal symbol.
+QString boxRule(const QLineEdit* edit, const QString& name) {
+    const QString n = edit->objectName();
+    auto number = [&](const char* english) {
+        const QString t = Translate(QString::fromLatin1(english)).arg(name).arg(kWizardDigits).arg(sep());
+        return t.contains(QLatin1String("%4")) ? t.arg(kWizardExponentDigits) : t;
+    };
+    // Reading, Full Scale: a sign and an exponent.
+    if (n == QLatin1String("Spec_0") || n == QLatin1String("Spec_1"))
+        return number("%1 takes a number of at most %2 digits: digits, one decimal separator (%3), one minus sign "
+                      "and an exponent (E) of at most %4 digits.");
+    // Floor Values: an exponent, negative or not, and no sign of their own.
+    if (n == QLatin1String("Spec_4") || n == QLatin1String("tb_Trans_10"))
+        return number("%1 takes a number of at most %2 digits: digits, one decimal separator (%3) and an exponent "
+                      "(E or E-) of at most %4 digits.");
+    // Start and End: a sign.
+    if (n == QLatin1String("tb_Trans_0") || n == QLatin1String("tb_Trans_5") || n == QLatin1String("tb_Trans_2") ||
+        n == QLatin1String("tb_Trans_7"))
+        return number("%1 takes a number of at most %2 digits: digits, one decimal separator (%3) and one minus sign.");
+    if (n == QLatin1String("tb_Places")) return Translate(QStringLiteral("%1 takes one digit from 1 to 9.")).arg(name);
+    if (n == QLatin1String("tb_Trans_4")) return Translate(QStringLiteral("%1 takes one digit.")).arg(name);
+    // Percentages and step sizes.
+    return number("%1 takes a number of at most %2 digits: digits and one decimal separator (%3).");
+}
+
 // Says, once the handler that refused has returned, what a wizard's number
-// box takes; the box is named by the caption over it.
-void sayBeyond(QLineEdit* edit) {
+// box takes; the box is named by the caption over it. Keys refused before
+// the message is up are said by it once.
+void sayRule(QLineEdit* edit) {
+    static constexpr char pending[] = "tslRulePending";
+    if (edit->property(pending).toBool()) return;
+    edit->setProperty(pending, true);
     QString name;
     if (auto* l = qobject_cast<QLabel*>(edit->property("nameLabel").value<QObject*>())) name = l->text();
     QTimer::singleShot(0, edit, [edit, name] {
+        edit->setProperty(pending, false);
         platform::MessageRequest m;
-        m.text = Translate(QStringLiteral("%1 takes a number of at most %2 digits, and an exponent of at most %3 digits."))
-                     .arg(name)
-                     .arg(kWizardDigits)
-                     .arg(kWizardExponentDigits);
+        m.text = boxRule(edit, name);
         m.title = Translate(QStringLiteral("Notice"));
         m.icon = platform::MsgIcon::Exclamation;
         platform::prompter().message(m, edit->window());
@@ -181,27 +209,18 @@ void sayBeyond(QLineEdit* edit) {
 
 // A number box of a wizard named by `caption`: a paste or a drop takes what
 // typing its keys through `rule` takes, no more digits than a number keeps;
-// a text refused for its digits says so, any other refusal sounds.
+// a text refused says what the box takes.
 void takeExactNumber(QLineEdit* edit, QLabel* caption, platform::KeyRule rule) {
     edit->setProperty("nameLabel", QVariant::fromValue<QObject*>(caption));
-    auto beyond = std::make_shared<bool>(false);
     platform::takeOnlyTypedText(
         edit,
-        [rule = std::move(rule), beyond](QChar key, const QString& text, int caret,
-                                         int selection) -> std::optional<platform::TypedText> {
+        [rule = std::move(rule)](QChar key, const QString& text, int caret,
+                                 int selection) -> std::optional<platform::TypedText> {
             std::optional<platform::TypedText> next = rule(key, text, caret, selection);
-            if (next && beyondExactNumber(next->text)) {
-                *beyond = true;
-                return std::nullopt;
-            }
+            if (next && beyondExactNumber(next->text)) return std::nullopt;
             return next;
         },
-        true, {},
-        [edit, beyond] {
-            if (*beyond) sayBeyond(edit);
-            else platform::prompter().beep();
-            *beyond = false;
-        });
+        true, {}, [edit] { sayRule(edit); });
 }
 
 bool validatingReason(const QFocusEvent* f) {
@@ -310,7 +329,9 @@ TestWizard::TestWizard(frm_Editor& owner, QFrame* frame) : QObject(frame), owner
     // The units go into the step's Units column: one line, no longer than it.
     tb_Units->setMaxLength(columnMaxLength(ds::Col::Units));
     platform::takeOnlyOneLine(tb_Units);
-    platform::takeOnlyTypedText(tb_Places, specRule(SpecField::Places));
+    platform::setBoxCaption(tb_Units, frame->findChild<QLabel*>(QStringLiteral("lbl_Units")));
+    tb_Places->setProperty("nameLabel", QVariant::fromValue<QObject*>(frame->findChild<QLabel*>(QStringLiteral("lbl_Places"))));
+    platform::takeOnlyTypedText(tb_Places, specRule(SpecField::Places), true, {}, [this] { sayRule(tb_Places); });
 
     connect(OKButton, &QToolButton::clicked, this, [this] { OKButton_Click(owner_.ctrlHeld()); });
     connect(chk_MultiLine, &QCheckBox::toggled, this, [this] { chk_MultiLine_Click(); });
@@ -469,17 +490,24 @@ bool TestWizard::eventFilter(QObject* o, QEvent* e) {
                 return true;
             }
             if (edit == tb_Units) return false;
+            // The keypad's decimal key types the user's decimal symbol.
+            if (platform::retypeKeypadDecimal(edit, k, sep())) return true;
             SpecField field = SpecField::Places;
             if (spec >= 0) field = SpecField(spec);
             else if (edit == num_Step_Size) field = SpecField::StepSize;
             const int selected = int(edit->selectedText().size());
-            if (!specCharAdmitted(field, *ch, edit->text(), selected, sep())) return true;
+            if (!specCharAdmitted(field, *ch, edit->text(), selected, sep())) {
+                // No key vanishes without a word (a shortcut's control
+                // character is no key typed).
+                if (ch->isPrint()) sayRule(edit);
+                return true;
+            }
             if (edit == tb_Places) {
                 edit->clear();   // one digit: a new one replaces it
                 return false;
             }
             if (*ch != QChar(8) && beyondExactNumber(typedInto(edit, *ch))) {
-                sayBeyond(edit);
+                sayRule(edit);
                 return true;
             }
             return false;
@@ -566,6 +594,8 @@ TransducerWizard::TransducerWizard(frm_Editor& owner, QFrame* frame) : QObject(f
     rtb_Trans_I_units->setMaxLength(columnMaxLength(ds::Col::InputUnits));
     rtb_Trans_O_units->setMaxLength(columnMaxLength(ds::Col::Units));
     for (QLineEdit* u : {rtb_Trans_I_units, rtb_Trans_O_units}) platform::takeOnlyOneLine(u);
+    platform::setBoxCaption(rtb_Trans_I_units, frame->findChild<QLabel*>(QStringLiteral("lbl_InputUnits")));
+    platform::setBoxCaption(rtb_Trans_O_units, frame->findChild<QLabel*>(QStringLiteral("lbl_OutputUnits")));
     cmd_T_OK = okButton(frame, "cmd_T_OK");
     new CornerKeeper(frame, cmd_T_OK);
     chk_Span = check(frame, "chk_Span", "Span", 6480, 1560);
@@ -683,13 +713,22 @@ bool TransducerWizard::eventFilter(QObject* o, QEvent* e) {
                 return true;
             }
             if (unitBox || index < 0) return false;
+            // The keypad's decimal key types the user's decimal symbol.
+            if (platform::retypeKeypadDecimal(edit, k, sep())) return true;
             // The Resolution holds one character.
-            if (index == 4 && *ch != QChar(8) && !edit->text().isEmpty() && !edit->hasSelectedText()) return true;
+            if (index == 4 && *ch != QChar(8) && !edit->text().isEmpty() && !edit->hasSelectedText()) {
+                if (ch->isPrint()) sayRule(edit);
+                return true;
+            }
             switch (transCharVerdict(index, *ch, edit->text(), sep())) {
-            case TransKey::Refuse: return true;
+            case TransKey::Refuse:
+                // No key vanishes without a word (a shortcut's control
+                // character is no key typed).
+                if (ch->isPrint()) sayRule(edit);
+                return true;
             case TransKey::Admit:
                 if (*ch != QChar(8) && beyondExactNumber(typedInto(edit, *ch))) {
-                    sayBeyond(edit);
+                    sayRule(edit);
                     return true;
                 }
                 return false;

@@ -55,6 +55,11 @@ frm_Save_Instructions::frm_Save_Instructions(const DocInfoType& info, bool title
     tb_Author = line("tb_SaveField2", kAuthorLength);
     lblVersion = label("lblVersion", "Version");
     tb_Version = line("tb_SaveField3", kVersionLength);
+    // A refused paste names its box by the caption over it.
+    platform::setBoxCaption(tb_Title, lbl_ReportTitle);
+    platform::setBoxCaption(tb_DocumentNum, lbl_DocNum);
+    platform::setBoxCaption(tb_Author, lblAuthor);
+    platform::setBoxCaption(tb_Version, lblVersion);
     tb_Version->setMaximumWidth(tb_Version->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12);
     lblComments = label("lblComments", "Comments");
     tb_Comments = new QPlainTextEdit(this);

@@ -410,8 +410,11 @@ void frm_WordProcessor::mnuImport_Click() {
             if (!r.ok) {
                 core::sMsgBox(QStringLiteral("The file cannot be read."), 48, QString());
             } else {
-                // The next save stores a new document.
+                // The next save stores a new document, and the imported
+                // text is not dropped (New, Close) without the question.
                 docs_.Current_Document_ID.clear();
+                rtb->setModified(true);
+                docs_.DocIsDirty = true;
                 // Shown on its pages, as an opened document is.
                 rtb->runCommand(cmd::PageModeOn);
                 rtb->runCommand(cmd::PageMode);

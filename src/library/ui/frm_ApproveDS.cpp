@@ -171,6 +171,10 @@ void frm_ApproveDS::showEvent(QShowEvent* e) {
         activated_ = true;
         centerOnParent(this);
         AutosizeColumns();
+        // The keys go to the list from the start: on a button (the first
+        // widget of the window) an arrow would walk on to Cancel and the
+        // space bar press it.
+        Grid->table()->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -85,17 +85,22 @@ QString MaskedEdit::limitText() const {
                 .arg(maxChars());
         return uiText(QStringLiteral("%1 takes a whole number of at most %2 digits.")).arg(name).arg(wholeDigits());
     }
+    // The separator is named: a "." typed where the user's numbers take ","
+    // is refused as any other key the box does not take.
     if (charsBind)
         return uiText(QStringLiteral("%1 takes a number of at most %2 characters, with at most %3 digits before the "
-                                     "decimal point and %4 after it."))
+                                     "decimal separator (%5) and %4 after it."))
             .arg(name)
             .arg(maxChars())
             .arg(wholeDigits())
-            .arg(d);
-    return uiText(QStringLiteral("%1 takes a number of at most %2 digits before the decimal point and %3 after it."))
+            .arg(d)
+            .arg(decimalPoint_);
+    return uiText(
+               QStringLiteral("%1 takes a number of at most %2 digits before the decimal separator (%4) and %3 after it."))
         .arg(name)
         .arg(wholeDigits())
-        .arg(d);
+        .arg(d)
+        .arg(decimalPoint_);
 }
 
 bool MaskedEdit::beyondLimits(const QString& after) const {
@@ -159,6 +164,10 @@ bool MaskedEdit::admits(QChar c, const QString& text, int start, int length) con
 }
 
 void MaskedEdit::keyPressEvent(QKeyEvent* event) {
+    if (retypeKeypadDecimal(this, event, QString(decimalPoint_))) {
+        event->accept();
+        return;
+    }
     const QString t = event->text();
     if (t.isEmpty() || !t.at(0).isPrint() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         QLineEdit::keyPressEvent(event);
@@ -171,14 +180,10 @@ void MaskedEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    // A digit, the point or the sign that the box takes as a character but
-    // not as one more of its number: said, not only swallowed.
-    const QChar c = t.at(0);
-    if (c.isDigit() || c == decimalPoint_ || c == QLatin1Char('-')) {
-        QString after = text();
-        after.replace(start, len, c);
-        if (beyondLimits(after)) sayRefusal();
-    }
+    // No key vanishes without a word: a character the box does not take (a
+    // letter, a "." where the separator is ",") and one more digit than it
+    // keeps are said alike, by what the box takes.
+    sayRefusal();
 }
 
 void MaskedEdit::focusInEvent(QFocusEvent* event) {

@@ -4,8 +4,10 @@
 // separator characters are set by the caller. While the box has the focus it
 // shows the text as typed (edit mask: only digits, one decimal point and a
 // leading minus are taken, and a paste or a drop takes only what typing its
-// characters takes); when it loses the focus (to anything but its own
-// context menu) the value is shown with the display mask.
+// characters takes; a key or a text it does not take says what it takes,
+// and the keypad's decimal key types its decimal point); when it loses the
+// focus (to anything but its own context menu) the value is shown with the
+// display mask.
 #include "platform/number_mask.h"
 
 #include <QLineEdit>

@@ -1,6 +1,7 @@
 #include "platform/ui/text_drop.h"
 
 #include "platform/prompter.h"
+#include "platform/ui_text.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -9,6 +10,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -164,7 +166,77 @@ void takeOnlyTypedText(QLineEdit* edit, KeyRule rule, bool trimBlanks, const QSt
 void takeOnlyOneLine(QLineEdit* edit, const QString& menuName) {
     // typeKeys refuses every character that no key types; the length is
     // the box's own.
-    takeOnlyTypedText(edit, admitting([](QChar, const QString&, int, int) { return true; }), false, menuName);
+    takeOnlyTypedText(edit, admitting([](QChar, const QString&, int, int) { return true; }), false, menuName,
+                      [edit] { sayOneLineRule(edit); });
+}
+
+void sayOneLineRule(QLineEdit* edit, int length) {
+    static constexpr char pending[] = "tslOneLineRulePending";
+    if (edit->property(pending).toBool()) return;
+    edit->setProperty(pending, true);
+    // Not under the handler that refused (a key, the menu's Paste): the
+    // message takes the focus.
+    QTimer::singleShot(0, edit, [edit, length] {
+        edit->setProperty(pending, false);
+        MessageRequest m;
+        m.text = oneLineRule(boxCaption(edit), length < 0 ? edit->maxLength() : length);
+        m.title = uiText(QStringLiteral("Notice..."));
+        m.icon = MsgIcon::Exclamation;
+        prompter().message(m, edit->window());
+        edit->setFocus();
+    });
+}
+
+namespace {
+// QLineEdit's own length when none is set.
+constexpr int kLineEditDefaultLength = 32767;
+} // namespace
+
+QString oneLineRule(const QString& name, int length) {
+    if (length <= 0 || length >= kLineEditDefaultLength)
+        return uiText(QStringLiteral("%1 takes one line, without tabs or line breaks.")).arg(name);
+    return uiText(QStringLiteral("%1 takes one line of at most %2 characters, without tabs or line breaks."))
+        .arg(name)
+        .arg(length);
+}
+
+bool retypeKeypadDecimal(QObject* target, const QKeyEvent* event, const QString& symbol) {
+    if (event->type() != QEvent::KeyPress || !(event->modifiers() & Qt::KeypadModifier)) return false;
+    const QString typed = event->text();
+    if (typed != QLatin1String(".") && typed != QLatin1String(",")) return false;
+    if (symbol.isEmpty() || typed == symbol) return false;
+    QKeyEvent again(QEvent::KeyPress, event->key(), event->modifiers(), symbol, event->isAutoRepeat(),
+                    ushort(event->count()));
+    QCoreApplication::sendEvent(target, &again);
+    return true;
+}
+
+namespace {
+constexpr char kCaption[] = "tslBoxCaption";
+}
+
+void setBoxCaption(QWidget* box, const QWidget* caption) {
+    // The caption is a label of the same window, which outlives neither.
+    box->setProperty(kCaption, QVariant::fromValue<QObject*>(const_cast<QWidget*>(caption)));
+}
+
+QString boxCaption(const QWidget* box) {
+    const QLabel* label = nullptr;
+    const QVariant set = box->property(kCaption);
+    if (set.isValid()) label = qobject_cast<const QLabel*>(set.value<QObject*>());
+    if (!label)
+        for (const QLabel* l : box->window()->findChildren<QLabel*>())
+            if (l->buddy() == box) {
+                label = l;
+                break;
+            }
+    QString name = label ? label->text() : QString();
+    // "&&" shows one "&"; a single one marks the shortcut letter.
+    name.replace(QLatin1String("&&"), QString(QChar(1))).remove(QLatin1Char('&')).replace(QChar(1), QLatin1Char('&'));
+    name = name.trimmed();
+    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+    name = name.trimmed();
+    return name.isEmpty() ? uiText(QStringLiteral("This box")) : name;
 }
 
 } // namespace tsl::platform

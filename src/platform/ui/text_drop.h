@@ -10,9 +10,12 @@
 #include <functional>
 
 class QEvent;
+class QKeyEvent;
+class QObject;
 class QLineEdit;
 class QMenu;
 class QPoint;
+class QWidget;
 
 namespace tsl::platform {
 
@@ -56,7 +59,33 @@ void takeOnlyTypedText(QLineEdit* edit, KeyRule rule, bool trimBlanks = true, co
 // The rule of a box of one line of text: any character that typing puts
 // there (no tab, no line break, no other control character; the box's own
 // length limit holds). For a text box whose paste and drop would otherwise
-// take what no key types.
+// take what no key types. A text refused says once, after the handler that
+// took it has returned, what the box takes (oneLineRule), naming the box by
+// its caption (boxCaption).
 void takeOnlyOneLine(QLineEdit* edit, const QString& menuName = {});
+// Says, once the handler that refused a text has returned, what the box of
+// one line takes (oneLineRule with its caption and `length`, -1: the box's
+// own length).
+void sayOneLineRule(QLineEdit* edit, int length = -1);
+
+// What a box of one line of text named `name` takes, as its refusal says
+// it: one line, no tab or line break, at most `length` characters (a length
+// of 0 or QLineEdit's default names no count).
+QString oneLineRule(const QString& name, int length);
+
+// The numeric keypad's decimal key types the user's decimal symbol in a
+// number box, whatever the keyboard layout gives that key ("." or ","): when
+// `event` is that key typing something else, the same key typing `symbol`
+// is sent to `target` in its place and true is returned (the caller ends
+// the event there).
+bool retypeKeypadDecimal(QObject* target, const QKeyEvent* event, const QString& symbol);
+
+// The label that names a box in what the box says: `caption` (its text is
+// read when the box speaks, so a translated caption is said translated).
+void setBoxCaption(QWidget* box, const QWidget* caption);
+// The box's name: the text of the label set by setBoxCaption, else of a
+// label whose buddy the box is, without its "&" and a closing ":"; "This
+// box" when it has none.
+QString boxCaption(const QWidget* box);
 
 } // namespace tsl::platform

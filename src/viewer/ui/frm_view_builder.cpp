@@ -37,7 +37,7 @@ namespace {
 // on one line, but no tab or other control character, one of which holds
 // the fields of a view record apart.
 void typedOnly(QLineEdit* e) {
-    platform::takeOnlyTypedText(e, platform::admitting([](QChar, const QString&, int, int) { return true; }), false);
+    platform::takeOnlyOneLine(e);
 }
 
 // The editor of a column's own name (F2) is such a box.
@@ -108,6 +108,7 @@ frm_View_Builder::frm_View_Builder(const QStringList& existingNames, QWidget* pa
     Full_ListView->header()->resizeSection(0, tw(3500));
     Full_ListView->setContextMenuPolicy(Qt::CustomContextMenu);
 
+    platform::setBoxCaption(tb_ViewName, lbl_ViewName);
     grid->addWidget(lbl_ViewName, 0, 0);
     grid->addWidget(tb_ViewName, 1, 0);
     grid->addWidget(OKButton, 1, 1);

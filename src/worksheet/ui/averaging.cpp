@@ -150,6 +150,8 @@ bool frm_AvgReadings_2::readingKey(QKeyEvent* ke) {
         AppendValue();
         return true;
     }
+    // The keypad's decimal key types the user's decimal symbol.
+    if (platform::retypeKeypadDecimal(nb_Reading, ke, ds())) return true;
     const QString t = ke->text();
     if (t.isEmpty() || !t.at(0).isPrint() || (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
@@ -163,7 +165,8 @@ bool frm_AvgReadings_2::readingKey(QKeyEvent* ke) {
         nb_Reading->insert(t.left(1));
         break;
     case KeyVerdict::Refuse:
-        break;
+        // No key vanishes without a word: one the box does not take is said
+        // as one beyond its length is.
     case KeyVerdict::TooLong:
         sayRefusal(numberRule(NumberField::Reading, ds(), wholeNumbers_));
         break;
@@ -195,8 +198,12 @@ void frm_AvgReadings_2::insertReading(const QString& inserted, int at) {
 }
 
 void frm_AvgReadings_2::sayRefusal(const QString& refusal) {
-    // Said after the box's handler (a key, its menu's Paste) has returned.
+    // Said after the box's handler (a key, its menu's Paste) has returned;
+    // keys refused before it is up are said by it once.
+    if (refusalPending_) return;
+    refusalPending_ = true;
     QTimer::singleShot(0, this, [this, refusal] {
+        refusalPending_ = false;
         platform::MessageRequest m;
         m.text = refusal;
         m.title = wsTranslate(QStringLiteral("Notice..."));

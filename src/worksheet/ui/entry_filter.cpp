@@ -152,6 +152,10 @@ bool WorksheetCommands::eventFilter(QObject* object, QEvent* event) {
     auto* editor = qobject_cast<QLineEdit*>(object);
     if (editor) {
         try {
+            // The keypad's decimal key types the user's decimal symbol.
+            if (event->type() == QEvent::KeyPress &&
+                platform::retypeKeypadDecimal(editor, static_cast<QKeyEvent*>(event), core::globals().DecimalSymbol))
+                return true;
             if (editorEvent(editor, event)) return true;
         } catch (...) {
             core::reportCurrentError(QStringLiteral("Grid_KeyPress"));
@@ -224,12 +228,10 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
         sayNoReadingAt(row, col);
         return true;
     }
-    // 3. No readings while the actual values are typed.
-    if (split == 1 && actualColumnShown()) {
-        if (editor) editor->clear();
-        w.setCellText(row, col, QString());
-        return true;
-    }
+    // 3. No readings while the actual values are typed: the key changes
+    // nothing (Backspace on a reading or on "N/A" and the space bar on a
+    // check among them); the readings stay as they were taken.
+    if (split == 1 && actualColumnShown()) return true;
     // 4. Yes/no and check steps have no actual value.
     if (split == 0 && type >= 4 && type <= 6) return true;
     // 5. Typing over N/A starts from an empty cell.
@@ -248,7 +250,14 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
         // replaced, so a cell in error can always be typed over.
         switch (numberKey(key, text, start, length, core::globals().DecimalSymbol, wholeNumbers(row))) {
         case KeyVerdict::Accept: break;
-        case KeyVerdict::Refuse: swallow = true; break;
+        case KeyVerdict::Refuse:
+            swallow = true;
+            // No key typed into a cell vanishes without a word: one it does
+            // not take (a letter, a "." where the separator is ",", a second
+            // separator) is said as one beyond its length is. A locked cell
+            // (no editor) takes no key at all.
+            if (!editor) break;
+            [[fallthrough]];
         case KeyVerdict::TooLong:
             swallow = true;
             sayLater(numberRule(split == 0 ? NumberField::Actual : NumberField::Reading,
@@ -384,8 +393,12 @@ void WorksheetCommands::sayLater(const QString& refusal) {
     // Said once the editor's handler (its menu's Paste, a key, a drop) has
     // returned: the message box takes the focus, the cell's editor closes
     // with the text it had and is deleted in the box's event loop, and its
-    // menu with it, which must not happen under the menu's own action.
+    // menu with it, which must not happen under the menu's own action. Keys
+    // refused before it is up are said by it once.
+    if (refusalPending_) return;
+    refusalPending_ = true;
     QTimer::singleShot(0, this, [this, refusal] {
+        refusalPending_ = false;
         platform::MessageRequest m;
         m.text = refusal;
         m.title = wsTranslate(QStringLiteral("Notice..."));

@@ -59,6 +59,7 @@ private:
     void insertReading(const QString& text, int at);
     // Says why the box refused a key or a text, once its handler has returned.
     void sayRefusal(const QString& refusal);
+    bool refusalPending_ = false;
     bool readingKey(QKeyEvent* key);
     void updateButtons();
     void recompute();

@@ -167,6 +167,7 @@ private:
     void insertIntoCell(QLineEdit* editor, const QString& inserted, int at);
     // Says why a cell refused a key or a text, once its handler has returned.
     void sayLater(const QString& refusal);
+    bool refusalPending_ = false;
     // The cell editor's events that put text in; true when handled here.
     bool editorEvent(QLineEdit* editor, QEvent* event);
     void setEnabled(QWidget* w, bool on);

@@ -126,8 +126,10 @@ Qt::ItemFlags WorksheetModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const int r = index.row(), c = index.column();
+    // While the actual values are typed the readings stay as they were
+    // taken: no key, click or call opens an editor on one.
     if (c < ws_.columnCount() && !ws_.columns()[size_t(c)].locked && ws_.isReadingColumn(c) &&
-        !isLockedRow(r))
+        !isLockedRow(r) && !ws_.typingActuals())
         f |= Qt::ItemIsEditable;
     // The Actual cell of a numeric step takes the actual value while its
     // column is open for typing (the Set-Actual mode).
