@@ -336,10 +336,15 @@ void SaveFlow::tellFailure(bool hibernating) {
     // A database that refuses writes: what happened and what to do, then
     // how far the save came.
     QString why;
-    if (!serverLost && (stop == SaveStop::ReadOnly || stop == SaveStop::DiskFull)) {
+    if (!serverLost && (stop == SaveStop::ReadOnly || stop == SaveStop::DiskFull || stop == SaveStop::WriteError)) {
         const bool server = db && db->engine() == platform::Engine::PostgreSQL;
         why = core::Translate(
-                  stop == SaveStop::DiskFull
+                  stop == SaveStop::WriteError
+                      ? QStringLiteral("The database cannot be written: writing its file failed (the file, its folder "
+                                       "or the disk it is on may have been made unchangeable, or the disk may be "
+                                       "failing). The readings are kept; once the file can be written again, the "
+                                       "units not yet saved can be saved.")
+                  : stop == SaveStop::DiskFull
                       ? QStringLiteral("The database cannot be written: the disk it is on is full. The readings are "
                                        "kept; once room has been made on the disk, the units not yet saved can be "
                                        "saved.")
@@ -362,8 +367,17 @@ void SaveFlow::tellFailure(bool hibernating) {
                       : QStringLiteral("xxx of the yyy units were saved; click Save to save the rest."));
     text.replace(QLatin1String("xxx"), QString::number(saved));
     text.replace(QLatin1String("yyy"), QString::number(written_.size()));
+    lockSetup();
     ask(text, MsgButtons::OK);
     view_.flashSave(false);
+}
+
+// Readings that a stopped save left unsaved stay on the worksheet: the Setup
+// tab, whose opening and commands would drop them, stays locked, as while
+// the readings were being taken. New and closing ask before they go.
+void SaveFlow::lockSetup() {
+    sheet_.UnsavedReadings = true;
+    view_.setCommandEnabled(WsCommand::Tabs, false);
 }
 
 // The hibernated calibration was resumed and saved (or hibernated again)
@@ -375,6 +389,7 @@ void SaveFlow::tellResumedElsewhere(const QString& assetNumber) {
         "The hibernated calibration of asset xxx was resumed and saved or hibernated again elsewhere after it was "
         "resumed here. This calibration was not saved; its readings stay on the worksheet."));
     text.replace(QLatin1String("xxx"), QLatin1Char('"') + assetNumber + QLatin1Char('"'));
+    lockSetup();
     ask(text, MsgButtons::OK);
     view_.flashSave(false);
 }
@@ -468,6 +483,7 @@ bool SaveFlow::cmd_PopSave_Click() {
             view_.setCommandEnabled(WsCommand::Save, true);
             return false;
         }
+        if (outcome_ && !outcome_->completed) lockSetup();
         core::reportCurrentError(QStringLiteral("Save calibration"),
                                  QStringLiteral("An error occured while saving the calibration record."), progress);
         return false;
