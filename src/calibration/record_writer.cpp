@@ -583,6 +583,7 @@ SaveStop saveStopOf(const std::exception& e) {
     const bool server = std::any_of(db->errors().begin(), db->errors().end(),
                                     [](const platform::DbError& d) { return d.source == QLatin1String("QPSQL"); });
     if (db->kind() == platform::DbException::Kind::Unreachable) return server ? SaveStop::ServerLost : SaveStop::Failure;
+    if (db->kind() == platform::DbException::Kind::Refused) return server ? SaveStop::Refused : SaveStop::Failure;
     if (db->kind() != platform::DbException::Kind::Other) return SaveStop::Failure;
     // SQLite's primary codes (the low byte) and PostgreSQL's states: a full
     // disk first, since a write refused on a file opened read-only because

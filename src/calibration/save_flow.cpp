@@ -332,10 +332,18 @@ void SaveFlow::tellFailure(bool hibernating) {
     for (size_t k = 0; k < written_.size(); ++k) saved += alreadyWritten(k, hibernating);
     const auto db = core::session().MainConnection;
     const SaveStop stop = outcome_ ? outcome_->stop : SaveStop::Failure;
-    const bool serverLost = (db && db->connectionLost()) || stop == SaveStop::ServerLost;
+    // (A connection the server refused to open again is due to be opened
+    // again too: the refusal is what is said.)
+    const bool serverLost = stop != SaveStop::Refused && ((db && db->connectionLost()) || stop == SaveStop::ServerLost);
     // A database that refuses writes: what happened and what to do, then
     // how far the save came.
     QString why;
+    if (!serverLost && stop == SaveStop::Refused)
+        why = core::Translate(QStringLiteral("The database server refused this account: its password may have been "
+                                             "changed, or the account barred. The readings are kept; log on again "
+                                             "with the account's password, or ask the administrator to restore the "
+                                             "account, then save the units not yet saved.")) +
+              QLatin1Char(' ');
     if (!serverLost && (stop == SaveStop::ReadOnly || stop == SaveStop::DiskFull || stop == SaveStop::WriteError)) {
         const bool server = db && db->engine() == platform::Engine::PostgreSQL;
         why = core::Translate(
@@ -399,7 +407,13 @@ bool SaveFlow::serverReachable(bool hibernating) {
         core::mainConnection()->ensureConnected();
         return true;
     } catch (const platform::DbException& e) {
-        if (e.kind() != platform::DbException::Kind::Unreachable) throw;
+        // A server away, or one that refuses the account on the connection
+        // opened again (its password changed meanwhile): said in the one
+        // notice, the readings kept for the next attempt.
+        const SaveStop stop = saveStopOf(e);
+        if (stop != SaveStop::ServerLost && stop != SaveStop::Refused) throw;
+        outcome_ = SaveOutcome{};
+        outcome_->stop = stop;
     }
     const size_t units = unitsOf(sheet_).units.size();
     if (written_.size() != units) written_.assign(units, {});
@@ -475,9 +489,14 @@ bool SaveFlow::cmd_PopSave_Click() {
         // readings wait for the next Save.
         const auto* lost = dynamic_cast<const platform::DbException*>(&e);
         const auto db = core::session().MainConnection;
-        if (lost && lost->kind() == platform::DbException::Kind::Unreachable && db && db->connectionLost()) {
+        const bool refused = saveStopOf(e) == SaveStop::Refused;
+        if (lost && (refused || (lost->kind() == platform::DbException::Kind::Unreachable && db && db->connectionLost()))) {
             const size_t units = unitsOf(sheet_).units.size();
             if (written_.size() != units) written_.assign(units, {});
+            if (refused) {
+                outcome_ = SaveOutcome{};
+                outcome_->stop = SaveStop::Refused;
+            }
             tellFailure(false);
             sheet_.UnsavedReadings = true;
             view_.setCommandEnabled(WsCommand::Save, true);
@@ -536,9 +555,12 @@ void SaveFlow::cmd_SavePartial_Click() {
         // The server gone while the dialog was open: said as before the
         // dialog, once; the readings wait for the next Hibernate.
         const auto db = core::session().MainConnection;
-        if (saveStopOf(e) == SaveStop::ServerLost && db && db->connectionLost()) {
+        const SaveStop stop = saveStopOf(e);
+        if ((stop == SaveStop::ServerLost && db && db->connectionLost()) || stop == SaveStop::Refused) {
             const size_t units = unitsOf(sheet_).units.size();
             if (written_.size() != units) written_.assign(units, {});
+            outcome_ = SaveOutcome{};
+            outcome_->stop = stop;
             tellFailure(true);
             view_.setCommandEnabled(WsCommand::Hibernate, true);
             return;
