@@ -2,6 +2,7 @@
 // sqlite_connection.cpp and postgres_connection.cpp), the statements and
 // their rows, another connection like this one and its interrupter.
 #include "platform/database.h"
+#include "platform/fixed_text.h"
 #include "platform/database_internal.h"
 
 #include "platform/standin.h"
@@ -316,7 +317,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params) {
         QSqlQuery& q = kept ? *kept : own;
         QVariant v;
         if (next(q))
-            v = q.value(0);
+            v = FixedTextColumns(q.record(), engine() == Engine::PostgreSQL).value(0, q.value(0));
         if (kept)
             doneWithKept(kept);
         own.finish();
@@ -339,11 +340,12 @@ RowSet Database::select(const QString& sql, const QVariantList& params) {
         for (int i = 0; i < rec.count(); ++i)
             cols << rec.fieldName(i);
         RowSet rs(cols);
+        const FixedTextColumns fixed(rec, engine() == Engine::PostgreSQL);
         while (next(q)) {
             RowSet::Row r;
             r.reserve(cols.size());
             for (int i = 0; i < cols.size(); ++i)
-                r << q.value(i);
+                r << fixed.value(i, q.value(i));
             rs.appendRow(std::move(r));
         }
         if (kept)
