@@ -200,10 +200,18 @@ void BM_DeleteOverIndexedDelete(benchmark::State& state) {
             },
             [&] {
                 const QStringList k = twenty();
+                // Each as the chooser lists it: its key and save count.
+                QList<library::ChosenDatasheet> chosen;
+                for (const QString& key : k)
+                    chosen << library::ChosenDatasheet{
+                        key, db.scalar(QStringLiteral("SELECT coalesce(SaveCount, 0) FROM zv.tsl_DatasheetMgr "
+                                                      "WHERE Datasheet_ID = ?"),
+                                       {key})
+                                 .toInt()};
                 logOn(db);
                 QElapsedTimer t;
                 t.start();
-                const int deleted = library::deleteDatasheets(db, k);
+                const int deleted = library::deleteDatasheets(db, chosen).deleted;
                 ok = ok && deleted == kDeleted;
                 return msSince(t);
             });
@@ -302,13 +310,9 @@ void BM_AssignConflictOverClean(benchmark::State& state, Engine e) {
         QElapsedTimer t;
         t.start();
         QString named;
-        try {
-            library::saveAssignments(db, rows, QStringLiteral("ZV"));
-        } catch (const library::BatchConflict& c) {
-            named = c.rowLabel();
-        }
+        for (const library::SkippedRow& s : library::saveAssignments(db, rows, QStringLiteral("ZV"))) named += s.label;
         const double ms = msSince(t);
-        ok = ok && (conflict ? named == elsewhere && rows.hasPending() : named.isEmpty() && !rows.hasPending());
+        ok = ok && named == (conflict ? elsewhere : QString()) && !rows.hasPending();
         return ms;
     };
     for (auto _ : state) {
@@ -319,7 +323,7 @@ void BM_AssignConflictOverClean(benchmark::State& state, Engine e) {
         state.counters["clean_ms"] = a.baseMedianMs();
         state.counters["conflict_ms"] = a.subjectMedianMs();
     }
-    if (!ok) state.SkipWithError("a save did not write its 6,000 assets, or a conflict was not named");
+    if (!ok) state.SkipWithError("a save did not write its assets, or a row changed elsewhere was not named");
 }
 
 } // namespace

@@ -583,6 +583,7 @@ SaveStop saveStopOf(const std::exception& e) {
     const bool server = std::any_of(db->errors().begin(), db->errors().end(),
                                     [](const platform::DbError& d) { return d.source == QLatin1String("QPSQL"); });
     if (db->kind() == platform::DbException::Kind::Unreachable) return server ? SaveStop::ServerLost : SaveStop::Failure;
+    if (db->kind() == platform::DbException::Kind::Refused) return server ? SaveStop::Refused : SaveStop::Failure;
     if (db->kind() != platform::DbException::Kind::Other) return SaveStop::Failure;
     // SQLite's primary codes (the low byte) and PostgreSQL's states: a full
     // disk first, since a write refused on a file opened read-only because
@@ -590,11 +591,13 @@ SaveStop saveStopOf(const std::exception& e) {
     const auto any = [&](int sqliteCode, const char* state) {
         return std::any_of(db->errors().begin(), db->errors().end(), [&](const platform::DbError& d) {
             return d.source == QLatin1String("QSQLITE") ? (d.number & 0xff) == sqliteCode
-                                                        : d.sqlState == QLatin1String(state);
+                                                        : *state && d.sqlState == QLatin1String(state);
         });
     };
     if (any(13, "53100")) return SaveStop::DiskFull;
     if (any(8, "25006")) return SaveStop::ReadOnly;
+    // SQLITE_IOERR and its extended codes (778, a write that failed).
+    if (any(10, "")) return SaveStop::WriteError;
     return SaveStop::Failure;
 }
 

@@ -119,7 +119,11 @@ enum class SaveStop {
     Failure,      // any other failure: the error window (ReportError)
     ServerLost,   // the database server cannot be reached
     ReadOnly,     // the database refuses writes: a read-only file, folder or mount, a server in read-only mode
-    DiskFull      // the database's disk is full
+    DiskFull,     // the database's disk is full
+    WriteError,   // writing the embedded database's file failed (SQLite's I/O error: a file or folder made
+                  // unchangeable, a failing disk)
+    Refused       // the server refused the account when the connection was opened again (its password
+                  // changed, the account barred or dropped)
 };
 // The stop a failure of a save is.
 SaveStop saveStopOf(const std::exception& e);

@@ -332,14 +332,27 @@ void SaveFlow::tellFailure(bool hibernating) {
     for (size_t k = 0; k < written_.size(); ++k) saved += alreadyWritten(k, hibernating);
     const auto db = core::session().MainConnection;
     const SaveStop stop = outcome_ ? outcome_->stop : SaveStop::Failure;
-    const bool serverLost = (db && db->connectionLost()) || stop == SaveStop::ServerLost;
+    // (A connection the server refused to open again is due to be opened
+    // again too: the refusal is what is said.)
+    const bool serverLost = stop != SaveStop::Refused && ((db && db->connectionLost()) || stop == SaveStop::ServerLost);
     // A database that refuses writes: what happened and what to do, then
     // how far the save came.
     QString why;
-    if (!serverLost && (stop == SaveStop::ReadOnly || stop == SaveStop::DiskFull)) {
+    if (!serverLost && stop == SaveStop::Refused)
+        why = core::Translate(QStringLiteral("The database server refused this account: its password may have been "
+                                             "changed, or the account barred. The readings are kept; log on again "
+                                             "with the account's password, or ask the administrator to restore the "
+                                             "account, then save the units not yet saved.")) +
+              QLatin1Char(' ');
+    if (!serverLost && (stop == SaveStop::ReadOnly || stop == SaveStop::DiskFull || stop == SaveStop::WriteError)) {
         const bool server = db && db->engine() == platform::Engine::PostgreSQL;
         why = core::Translate(
-                  stop == SaveStop::DiskFull
+                  stop == SaveStop::WriteError
+                      ? QStringLiteral("The database cannot be written: writing its file failed (the file, its folder "
+                                       "or the disk it is on may have been made unchangeable, or the disk may be "
+                                       "failing). The readings are kept; once the file can be written again, the "
+                                       "units not yet saved can be saved.")
+                  : stop == SaveStop::DiskFull
                       ? QStringLiteral("The database cannot be written: the disk it is on is full. The readings are "
                                        "kept; once room has been made on the disk, the units not yet saved can be "
                                        "saved.")
@@ -362,8 +375,17 @@ void SaveFlow::tellFailure(bool hibernating) {
                       : QStringLiteral("xxx of the yyy units were saved; click Save to save the rest."));
     text.replace(QLatin1String("xxx"), QString::number(saved));
     text.replace(QLatin1String("yyy"), QString::number(written_.size()));
+    lockSetup();
     ask(text, MsgButtons::OK);
     view_.flashSave(false);
+}
+
+// Readings that a stopped save left unsaved stay on the worksheet: the Setup
+// tab, whose opening and commands would drop them, stays locked, as while
+// the readings were being taken. New and closing ask before they go.
+void SaveFlow::lockSetup() {
+    sheet_.UnsavedReadings = true;
+    view_.setCommandEnabled(WsCommand::Tabs, false);
 }
 
 // The hibernated calibration was resumed and saved (or hibernated again)
@@ -375,6 +397,7 @@ void SaveFlow::tellResumedElsewhere(const QString& assetNumber) {
         "The hibernated calibration of asset xxx was resumed and saved or hibernated again elsewhere after it was "
         "resumed here. This calibration was not saved; its readings stay on the worksheet."));
     text.replace(QLatin1String("xxx"), QLatin1Char('"') + assetNumber + QLatin1Char('"'));
+    lockSetup();
     ask(text, MsgButtons::OK);
     view_.flashSave(false);
 }
@@ -384,7 +407,13 @@ bool SaveFlow::serverReachable(bool hibernating) {
         core::mainConnection()->ensureConnected();
         return true;
     } catch (const platform::DbException& e) {
-        if (e.kind() != platform::DbException::Kind::Unreachable) throw;
+        // A server away, or one that refuses the account on the connection
+        // opened again (its password changed meanwhile): said in the one
+        // notice, the readings kept for the next attempt.
+        const SaveStop stop = saveStopOf(e);
+        if (stop != SaveStop::ServerLost && stop != SaveStop::Refused) throw;
+        outcome_ = SaveOutcome{};
+        outcome_->stop = stop;
     }
     const size_t units = unitsOf(sheet_).units.size();
     if (written_.size() != units) written_.assign(units, {});
@@ -460,14 +489,20 @@ bool SaveFlow::cmd_PopSave_Click() {
         // readings wait for the next Save.
         const auto* lost = dynamic_cast<const platform::DbException*>(&e);
         const auto db = core::session().MainConnection;
-        if (lost && lost->kind() == platform::DbException::Kind::Unreachable && db && db->connectionLost()) {
+        const bool refused = saveStopOf(e) == SaveStop::Refused;
+        if (lost && (refused || (lost->kind() == platform::DbException::Kind::Unreachable && db && db->connectionLost()))) {
             const size_t units = unitsOf(sheet_).units.size();
             if (written_.size() != units) written_.assign(units, {});
+            if (refused) {
+                outcome_ = SaveOutcome{};
+                outcome_->stop = SaveStop::Refused;
+            }
             tellFailure(false);
             sheet_.UnsavedReadings = true;
             view_.setCommandEnabled(WsCommand::Save, true);
             return false;
         }
+        if (outcome_ && !outcome_->completed) lockSetup();
         core::reportCurrentError(QStringLiteral("Save calibration"),
                                  QStringLiteral("An error occured while saving the calibration record."), progress);
         return false;
@@ -520,9 +555,12 @@ void SaveFlow::cmd_SavePartial_Click() {
         // The server gone while the dialog was open: said as before the
         // dialog, once; the readings wait for the next Hibernate.
         const auto db = core::session().MainConnection;
-        if (saveStopOf(e) == SaveStop::ServerLost && db && db->connectionLost()) {
+        const SaveStop stop = saveStopOf(e);
+        if ((stop == SaveStop::ServerLost && db && db->connectionLost()) || stop == SaveStop::Refused) {
             const size_t units = unitsOf(sheet_).units.size();
             if (written_.size() != units) written_.assign(units, {});
+            outcome_ = SaveOutcome{};
+            outcome_->stop = stop;
             tellFailure(true);
             view_.setCommandEnabled(WsCommand::Hibernate, true);
             return;

@@ -149,6 +149,8 @@ private:
     // user told, while the server cannot be reached.
     bool serverReachable(bool hibernating);
     void tellFailure(bool hibernating);
+    // After a save that stopped: the readings stay unsaved, the Setup tab locked.
+    void lockSetup();
 
     ws::Worksheet& sheet_;
     CalibrationState& state_;

@@ -215,6 +215,10 @@ void Setup::cmd_Enter_Click(const QString& typed) {
             view_->busy(false);
             return;
         }
+        if (!view_->readingsMayGo()) {
+            view_->busy(false);
+            return;
+        }
         // Refusals flash in the box and end the entry; units accepted before
         // stay listed.
         auto refuse = [&](const QString& message, const std::optional<QString>& boxAfter) {
@@ -287,6 +291,7 @@ void Setup::cmd_Enter_Click(const QString& typed) {
 
 void Setup::cmd_AddUUT_Click() {
     try {
+        if (!view_->readingsMayGo()) return;
         view_->setBoxText(SetupBox::AssetNumber, QString());
         const QStringList exclude = standardsAndUnits();
         core::ChooserRequest req;
@@ -355,6 +360,7 @@ void Setup::cmd_AddUUT_Click() {
 
 void Setup::cmd_ClearUUT_Click() {
     try {
+        if (!view_->readingsMayGo()) return;
         if (ask(Translate(QStringLiteral("Really clear UUT list?")), QStringLiteral("Tessaly"), MsgIcon::Question,
                 MsgButtons::OKCancel, 1) != MsgAnswer::OK)
             return;
@@ -375,6 +381,7 @@ void Setup::cmd_ClearUUT_Click() {
 
 void Setup::deleteUnit(int index) {
     if (units_.empty() || index < 0 || index >= int(units_.size())) return;
+    if (!view_->readingsMayGo()) return;
     QString text = Translate(QStringLiteral("Delete item xxx from list?"));
     text.replace(QLatin1String("xxx"), units_[size_t(index)].assetNumber);
     if (ask(text, Translate(QStringLiteral("Notice")), MsgIcon::Question, MsgButtons::OKCancel) == MsgAnswer::OK)
@@ -390,6 +397,7 @@ void Setup::deleteUnit(int index) {
 
 void Setup::cmd_Select_DS_Click() {
     try {
+        if (!view_->readingsMayGo()) return;
         if (core::Get_Row_Count(QStringLiteral("zv.tsl_DatasheetMgr"), QStringLiteral("Approved <> 0")) == 0) {
             core::sMsgBox(QStringLiteral("No Datasheets are currently available."), 48, QStringLiteral("Notice:"));
             view_->focusBox(SetupBox::AssetNumber);

@@ -81,6 +81,11 @@ public:
     // loaded again at the next change to the Calibrate tab.
     virtual void clearWorksheetUnits() {}
     virtual void forgetLoadedDatasheet() {}
+    // Asked before a command that changes the units or the datasheet, which
+    // drops readings the worksheet keeps unsaved (kept while the standards
+    // change after a save refused one): false when the user keeps them (the
+    // command then does nothing). The question is New's and closing's.
+    virtual bool readingsMayGo() { return true; }
     // "Update DB" flashes its button: green when the default datasheets were
     // stored, red when nothing was.
     virtual void flashUpdateButton(bool stored) {}

@@ -3,6 +3,7 @@
 #include "core/dates.h"
 #include "core/list_filter.h"
 #include "platform/database.h"
+#include "platform/fixed_text.h"
 #include "platform/rowset.h"
 
 #include <QDate>
@@ -52,8 +53,9 @@ ListRows ListRows::read(platform::Database& db, const QString& sql, const QVaria
     ListRows out(cols);
     QVariantList row;
     row.resize(cols.size());
+    const platform::FixedTextColumns fixed(rec, db.engine() == platform::Engine::PostgreSQL);
     while (db.next(q)) {
-        for (int i = 0; i < cols.size(); ++i) row[i] = engineValue(q.value(i));
+        for (int i = 0; i < cols.size(); ++i) row[i] = engineValue(fixed.value(i, q.value(i)));
         out.appendRow(row);
     }
     out.chars_.shrink_to_fit();

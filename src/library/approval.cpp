@@ -18,12 +18,12 @@ bool mayApprove() {
 
 QString approvalListSql() {
     return QStringLiteral("select Approved,ApprovalNotes , DatasheetName ,Manufacturer, Model, Description, Version, "
-                          "Author, Comments, Datasheet_ID from zv.tsl_DatasheetMgr order by DatasheetName, "
+                          "Author, Comments, Datasheet_ID, SaveCount from zv.tsl_DatasheetMgr order by DatasheetName, "
                           "manufacturer, model");
 }
 
 void loadApprovalList(platform::Database& db, BatchRows& rows) {
-    rows.load(db, approvalListSql(), {}, QStringLiteral("Datasheet_ID"));
+    rows.load(db, approvalListSql(), {}, QStringLiteral("Datasheet_ID"), {QStringLiteral("SaveCount")});
     struct Column {
         const char* caption;
         int maxLength;   // the stored column's length (0: long text)
@@ -43,11 +43,21 @@ void loadApprovalList(platform::Database& db, BatchRows& rows) {
 }
 
 BatchRows::Target approvalTarget() {
-    return {QStringLiteral("zv.tsl_DatasheetMgr"), QStringLiteral("Datasheet_ID"), {}, {},
-            QStringLiteral("DatasheetName")};
+    BatchRows::Target t{QStringLiteral("zv.tsl_DatasheetMgr"), QStringLiteral("Datasheet_ID"), {}, {},
+                        QStringLiteral("DatasheetName")};
+    // The version the supervisor saw: a designer's save (which stores the
+    // datasheet anew, not approved, its count one up) and an edit in another
+    // approval manager both make it another.
+    t.versionFields = {QStringLiteral("SaveCount"),    QStringLiteral("Approved"),    QStringLiteral("ApprovalNotes"),
+                       QStringLiteral("DatasheetName"), QStringLiteral("Manufacturer"), QStringLiteral("Model"),
+                       QStringLiteral("Description"),  QStringLiteral("Version"),     QStringLiteral("Author"),
+                       QStringLiteral("Comments")};
+    t.savedByField = QStringLiteral("Who_Modified");
+    t.savedAtField = QStringLiteral("When_Modified");
+    return t;
 }
 
-void saveApprovals(platform::Database& db, BatchRows& rows) {
+SkippedRows saveApprovals(platform::Database& db, BatchRows& rows) {
     core::requireRight(mayApprove());
     // The datasheets approved by this save: ticked now, not ticked when read.
     auto ticked = [](const QVariant& v) {
@@ -59,20 +69,24 @@ void saveApprovals(platform::Database& db, BatchRows& rows) {
     for (const BatchRows::PendingCell& cell : rows.pendingIn(ApprovalCol::Approved))
         if (ticked(cell.value) && !ticked(cell.original)) approvedNow << cell.key;
     const BatchWrite write = rows.pendingWrite(approvalTarget());
-    if (write.isEmpty()) return;
+    if (write.isEmpty()) return {};
     platform::Transaction tx = db.begin();
-    write.run(db);
+    const SkippedRows skipped = write.run(db);
+    // A row left was not approved by this save.
+    QVariantList left;
+    for (const SkippedRow& s : skipped) left << s.key;
     // An approval is given today by this user: the date and the approver
     // loaded with an earlier approval (which a later save kept beside the
     // withdrawn flag) are not this one's.
     const QDateTime today(QDate::currentDate(), QTime(0, 0));
     const auto& d = db.dialect();
     for (const QVariant& key : approvedNow)
-        db.exec(QStringLiteral("UPDATE zv.tsl_DatasheetMgr SET %1 = ?, Approver = ? WHERE Datasheet_ID = ?")
+        if (!left.contains(key)) db.exec(QStringLiteral("UPDATE zv.tsl_DatasheetMgr SET %1 = ?, Approver = ? WHERE Datasheet_ID = ?")
                     .arg(d.quoteIdent(QStringLiteral("Approved Date"))),
                 {today, core::session().LoginUser, key});
     tx.commit();
-    rows.markWritten(write);
+    rows.markWritten(write, skipped);
+    return skipped;
 }
 
 } // namespace tsl::library

@@ -14,8 +14,9 @@ namespace tsl::library {
 // and again when it saves.
 bool mayApprove();
 
-// The list statement: the nine shown columns in the program's order and the
-// hidden key the rows are written back by.
+// The list statement: the nine shown columns in the program's order, the
+// hidden key the rows are written back by and the hidden SaveCount of the
+// version read (a designer's save stores the datasheet anew, counted on).
 QString approvalListSql();
 
 // Shown columns of the approval list.
@@ -32,12 +33,15 @@ constexpr int DatasheetName = 2;
 // platform::DbException when the statement fails.
 void loadApprovalList(platform::Database& db, BatchRows& rows);
 
-// Where Save writes the approval list.
+// Where Save writes the approval list: a row only while it is the version
+// the list showed (its SaveCount and every shown column as read); a row
+// left names the last save by Who_Modified and When_Modified.
 BatchRows::Target approvalTarget();
-// Save: writes the list's pending edits there (BatchRows::save). Refuses a
-// user who may not approve (mayApprove) before writing anything:
-// platform::Failure (ErrPermissionDenied), the edits still pending.
-void saveApprovals(platform::Database& db, BatchRows& rows);
+// Save: writes the list's pending edits there (BatchRows::save) and answers
+// the rows left, which no approval of this save reaches. Refuses a user who
+// may not approve (mayApprove) before writing anything: platform::Failure
+// (ErrPermissionDenied), the edits still pending.
+SkippedRows saveApprovals(platform::Database& db, BatchRows& rows);
 
 // The largest approval note the notes editor takes.
 constexpr int ApprovalNotesMaxLength = 64000;

@@ -50,6 +50,11 @@ void loadAssignAssets(platform::Database& db, const QString& segregation, BatchR
 
 BatchRows::Target assignTarget(const QString& segregation, const platform::Dialect& d) {
     BatchRows::Target t{QStringLiteral("zv.inventory"), QStringLiteral("mtag"), {}, {}, QStringLiteral("I4201")};
+    // The asset as the list showed it: another program's change to any of
+    // its shown values makes it another (the asset product keeps no count
+    // or time of an asset's changes).
+    t.versionFields = {QStringLiteral("I4201"), QStringLiteral("I4202"), QStringLiteral("I4203"),
+                       QStringLiteral("I4206")};
     const QString view = d.assetView(segregation, QStringLiteral("inventory"));
     // The row must lie in the user's view: the asset looked up in it by its
     // key, once per updated row. ("mtag in (select mtag from <view>)" makes
@@ -60,9 +65,9 @@ BatchRows::Target assignTarget(const QString& segregation, const platform::Diale
     return t;
 }
 
-void saveAssignments(platform::Database& db, BatchRows& assets, const QString& segregation) {
+SkippedRows saveAssignments(platform::Database& db, BatchRows& assets, const QString& segregation) {
     core::requireRight(mayAssign());
-    assets.save(db, assignTarget(segregation, db.dialect()));
+    return assets.save(db, assignTarget(segregation, db.dialect()));
 }
 
 BatchWrite assignmentWrite(const BatchRows& assets, const QString& segregation, const platform::Dialect& d) {

@@ -38,12 +38,13 @@ void loadAssignDatasheets(platform::Database& db, bool enableApproval, BatchRows
 void loadAssignAssets(platform::Database& db, const QString& segregation, BatchRows& assets);
 
 // Where Save writes the assets: the inventory, each row only while it lies
-// in the user's segregation.
+// in the user's segregation and still holds the values the list showed.
 BatchRows::Target assignTarget(const QString& segregation, const platform::Dialect& d);
-// Save: writes the asset rows' pending edits there (BatchRows::save).
-// Refuses a user who may not assign (mayAssign) before writing anything:
-// platform::Failure (ErrPermissionDenied), the edits still pending.
-void saveAssignments(platform::Database& db, BatchRows& assets, const QString& segregation);
+// Save: writes the asset rows' pending edits there (BatchRows::save) and
+// answers the rows left. Refuses a user who may not assign (mayAssign)
+// before writing anything: platform::Failure (ErrPermissionDenied), the
+// edits still pending.
+SkippedRows saveAssignments(platform::Database& db, BatchRows& assets, const QString& segregation);
 // The same taken apart, for a write on another connection: refuses as
 // saveAssignments does, then gives the pending edits to write (run them,
 // then assets.markWritten).

@@ -1,5 +1,6 @@
 #include "library/batch_rows.h"
 
+#include "core/dates.h"
 #include "core/list_filter.h"
 #include "core/state.h"
 #include "platform/database.h"
@@ -58,14 +59,15 @@ void BatchRows::clearAll() {
     order_.clear();
 }
 
-void BatchRows::load(platform::Database& db, const QString& sql, const QVariantList& params, const QString& keyField) {
+void BatchRows::load(platform::Database& db, const QString& sql, const QVariantList& params, const QString& keyField,
+                     const QStringList& hiddenFields) {
     platform::RowSet rows = db.select(sql, params);
     beginResetModel();
     clearAll();
     fields_ = rows.columns();
     keyColumn_ = rows.indexOf(keyField);
     for (int c = 0; c < fields_.size(); ++c)
-        if (c != keyColumn_) {
+        if (c != keyColumn_ && !hiddenFields.contains(fields_[c], Qt::CaseInsensitive)) {
             shown_.push_back(c);
             captions_ << fields_[c];
         }
@@ -197,7 +199,15 @@ BatchWrite BatchRows::pendingWrite(const Target& target) const {
     w.keyField_ = target.keyField;
     w.guard_ = target.guard;
     w.guardParams_ = target.guardParams;
+    w.savedByField_ = target.savedByField;
+    w.savedAtField_ = target.savedAtField;
     w.fields_ = fields_;
+    for (const QString& f : target.versionFields) {
+        int c = 0;
+        while (c < fields_.size() && fields_[c].compare(f, Qt::CaseInsensitive) != 0) ++c;
+        if (c == fields_.size()) throw std::logic_error("A version column was not read with the rows.");
+        w.versionColumns_.push_back(c);
+    }
     // The changed cells in row order, the columns of a row in order.
     std::vector<qint64> cells;
     cells.reserve(size_t(originals_.size()));
@@ -216,14 +226,18 @@ BatchWrite BatchRows::pendingWrite(const Target& target) const {
             row.originals << originals_.value(cells[i]);
         }
         row.key = readValue(row.sourceRow, keyColumn_);
+        for (int c : w.versionColumns_) row.versions << readValue(row.sourceRow, c);
         if (labelColumn >= 0) row.label = current_[row.sourceRow].at(labelColumn);
         w.rows_.push_back(std::move(row));
     }
     return w;
 }
 
-void BatchRows::markWritten(const BatchWrite& written) {
+void BatchRows::markWritten(const BatchWrite& written, const SkippedRows& skipped) {
+    QSet<int> left;
+    for (const SkippedRow& s : skipped) left.insert(s.sourceRow);
     for (const BatchWrite::Row& row : written.rows_) {
+        if (left.contains(row.sourceRow)) continue;
         for (size_t i = 0; i < row.columns.size(); ++i) {
             const qint64 id = cellId(row.sourceRow, row.columns[i]);
             const auto it = originals_.find(id);
@@ -235,6 +249,24 @@ void BatchRows::markWritten(const BatchWrite& written) {
             if (same) originals_.erase(it);
             else it.value() = stored;   // edited again meanwhile: pending against what was written
         }
+    }
+    // A row saved elsewhere shows that version, without the edits made
+    // over the one before it; a row deleted keeps what was read.
+    for (const SkippedRow& s : skipped) {
+        if (s.sourceRow < 0 || s.sourceRow >= int(current_.size())) continue;
+        platform::RowSet::Row& row = current_[s.sourceRow];
+        for (int c = 0; c < int(row.size()); ++c) {
+            const auto it = originals_.find(cellId(s.sourceRow, c));
+            if (it != originals_.end()) {
+                row[c] = it.value();
+                originals_.erase(it);
+            }
+            if (!s.deleted && c < int(s.stored.size())) row[c] = s.stored.at(c);
+        }
+    }
+    if (!skipped.isEmpty()) {
+        sortStale_ = true;
+        if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     }
 }
 
@@ -250,11 +282,12 @@ QList<BatchRows::PendingCell> BatchRows::pendingIn(int column) const {
     return out;
 }
 
-void BatchRows::save(platform::Database& db, const Target& target) {
+SkippedRows BatchRows::save(platform::Database& db, const Target& target) {
     const BatchWrite w = pendingWrite(target);
-    if (w.isEmpty()) return;
-    w.run(db);
-    markWritten(w);
+    if (w.isEmpty()) return {};
+    const SkippedRows skipped = w.run(db);
+    markWritten(w, skipped);
+    return skipped;
 }
 
 // ---------------------------------------------------------------------------
@@ -292,8 +325,8 @@ int BatchWrite::rowsPerStatement(platform::Engine, int) {
     return 1000;
 }
 
-void BatchWrite::run(platform::Database& db, const std::function<void(int)>& progress) const {
-    if (rows_.empty()) return;
+SkippedRows BatchWrite::run(platform::Database& db, const std::function<void(int)>& progress) const {
+    if (rows_.empty()) return {};
     const QHash<QString, QString> types = columnTypes(db, table_);
     // Rows that changed the same columns share their statements, in the
     // order of their first row.
@@ -306,19 +339,55 @@ void BatchWrite::run(platform::Database& db, const std::function<void(int)>& pro
     }
     platform::Transaction tx = db.begin();
     int done = 0;
+    std::vector<const Row*> left;
     for (const auto& group : groups) {
         const int chunk = rowsPerStatement(db.engine(), int(group.front()->columns.size()));
         for (size_t from = 0; from < group.size(); from += size_t(chunk)) {
             const std::vector<const Row*> rows(group.begin() + qsizetype(from),
                                                group.begin() + qsizetype(std::min(group.size(), from + size_t(chunk))));
-            runGroup(db, rows, types, [&](int rowsDone) {
+            runGroup(db, rows, types, left, [&](int rowsDone) {
                 if (progress) progress(done + rowsDone);
             });
             done += int(rows.size());
             if (progress) progress(done);
         }
     }
+    std::sort(left.begin(), left.end(), [](const Row* a, const Row* b) { return a->sourceRow < b->sourceRow; });
+    SkippedRows out = skipped(db, left);
     tx.commit();
+    return out;
+}
+
+SkippedRows BatchWrite::skipped(platform::Database& db, const std::vector<const Row*>& rows) const {
+    SkippedRows out;
+    if (rows.empty()) return out;
+    const platform::Dialect& d = db.dialect();
+    QStringList columns;
+    for (const QString& f : fields_) columns << d.quoteIdent(f);
+    const bool who = !savedByField_.isEmpty(), when = !savedAtField_.isEmpty();
+    if (who) columns << d.quoteIdent(savedByField_);
+    if (when) columns << d.quoteIdent(savedAtField_);
+    const QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                        table_ + QStringLiteral(" WHERE ") + d.quoteIdent(keyField_) + QStringLiteral(" = ?");
+    for (const Row* r : rows) {
+        SkippedRow s;
+        s.sourceRow = r->sourceRow;
+        s.key = r->key;
+        s.label = BatchRows::displayText(r->label);
+        const platform::RowSet now = db.select(sql, {r->key});
+        if (now.isEmpty()) {
+            s.deleted = true;
+        } else {
+            platform::RowSet::Row row = now.rows().first();
+            int c = int(fields_.size());
+            if (who) s.savedBy = row.value(c++).toString().trimmed();
+            if (when) s.savedAt = core::dateTimeOf(row.value(c++));
+            row.resize(fields_.size());
+            s.stored = std::move(row);
+        }
+        out << s;
+    }
+    return out;
 }
 
 namespace {
@@ -427,6 +496,24 @@ BatchWrite::ListStatement BatchWrite::listStatement(platform::Database& db, cons
         else
             where << column + QStringLiteral(" is v.") + o + (text ? QStringLiteral(" collate binary") : QString());
     }
+    // The row's version: the columns it was read with besides those it
+    // changes (a save count, the values shown).
+    for (size_t j = 0; j < versionColumns_.size(); ++j) {
+        const QString column = target + QLatin1Char('.') + d.quoteIdent(fields_.at(versionColumns_[j]));
+        const QString o = QStringLiteral("r%1").arg(j);
+        names << o;
+        bool text = false;
+        for (const Row* r : rows)
+            if (!r->versions.at(int(j)).isNull()) {
+                text = isText(r->versions.at(int(j)));
+                break;
+            }
+        if (pg)
+            where << (text ? column + QStringLiteral("::text is not distinct from v.") + o + QStringLiteral("::text")
+                           : column + QStringLiteral(" is not distinct from v.") + o);
+        else
+            where << column + QStringLiteral(" is v.") + o + (text ? QStringLiteral(" collate binary") : QString());
+    }
     names << QStringLiteral("i");
     if (!guard_.isEmpty()) where << QLatin1Char('(') + guard_ + QLatin1Char(')');
 
@@ -447,6 +534,10 @@ BatchWrite::ListStatement BatchWrite::listStatement(platform::Database& db, cons
             json += QLatin1Char(',');
             appendJson(json, r->originals.at(i));
         }
+        for (const QVariant& v : r->versions) {
+            json += QLatin1Char(',');
+            appendJson(json, v);
+        }
         json += QLatin1Char(']');
     }
     json += QLatin1Char(']');
@@ -455,6 +546,7 @@ BatchWrite::ListStatement BatchWrite::listStatement(platform::Database& db, cons
         // Each value typed as its column.
         QStringList columnOf = {keyField_};
         for (int c : columns) columnOf << fields_.at(c) << fields_.at(c);
+        for (int c : versionColumns_) columnOf << fields_.at(c);
         for (int i = 0; i < columnOf.size(); ++i) {
             const QString type = types.value(columnOf.at(i).toLower());
             fields << (type.isEmpty() ? QStringLiteral("e ->> %1").arg(i)
@@ -491,14 +583,15 @@ bool BatchWrite::runList(platform::Database& db, const ListStatement& st, int ro
 }
 
 void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>& rows,
-                          const QHash<QString, QString>& types, const std::function<void(int)>& progress) const {
+                          const QHash<QString, QString>& types, std::vector<const Row*>& left,
+                          const std::function<void(int)>& progress) const {
     const ListStatement st = listStatement(db, rows, types);
     if (runList(db, st, int(rows.size()))) return;
-    // A row of the list was changed or deleted meanwhile (or holds a value
+    // A row of the list was saved or deleted meanwhile (or holds a value
     // the list gives in another form). The rows the statement did not match
     // are found by one statement, not by a statement per row: each of them
-    // is written by a statement of its own, which names the first one that
-    // another user changed; then the others, again as a list.
+    // is written by a statement of its own, and left when that does not
+    // match it either; then the others, again as a list.
     const platform::RowSet unmatched =
         db.select(st.with + QStringLiteral(" select v.i from v where not exists (select 1 from ") + table_ +
                       QStringLiteral(" where ") + st.where + QStringLiteral(") order by v.i"),
@@ -514,14 +607,14 @@ void BatchWrite::runGroup(platform::Database& db, const std::vector<const Row*>&
             rest.push_back(rows[i]);
             continue;
         }
-        if (!runOne(db, *rows[i], types)) throw BatchConflict(BatchRows::displayText(rows[i]->label));
+        if (!runOne(db, *rows[i], types)) left.push_back(rows[i]);
     }
     if (rest.size() == rows.size() || (!rest.empty() && !runList(db, listStatement(db, rest, types), int(rest.size())))) {
         // Nothing told apart (or a row changed again meanwhile): the rows
         // one by one, the progress moving with them.
         int done = 0;
         for (const Row* r : rest) {
-            if (!runOne(db, *r, types)) throw BatchConflict(BatchRows::displayText(r->label));
+            if (!runOne(db, *r, types)) left.push_back(r);
             if (progress && ++done % 50 == 0) progress(done);
         }
     }
@@ -531,12 +624,8 @@ bool BatchWrite::runOne(platform::Database& db, const Row& row, const QHash<QStr
     const platform::Dialect& d = db.dialect();
     QStringList sets, where;
     QVariantList params, whereParams;
-    for (size_t i = 0; i < row.columns.size(); ++i) {
-        const QString& field = fields_.at(row.columns[i]);
+    auto holds = [&](const QString& field, const QVariant& original) {
         const QString name = d.quoteIdent(field);
-        sets << name + QStringLiteral(" = ?");
-        params << row.values.at(int(i));
-        const QVariant& original = row.originals.at(int(i));
         // A fixed-length text is read with the blanks that fill it, and
         // compares as text without them.
         const QString type = types.value(field.toLower());
@@ -546,7 +635,14 @@ bool BatchWrite::runOne(platform::Database& db, const Row& row, const QHash<QStr
         } else {
             where << stillHolds(db, name, original, whereParams);
         }
+    };
+    for (size_t i = 0; i < row.columns.size(); ++i) {
+        const QString& field = fields_.at(row.columns[i]);
+        sets << d.quoteIdent(field) + QStringLiteral(" = ?");
+        params << row.values.at(int(i));
+        holds(field, row.originals.at(int(i)));
     }
+    for (size_t j = 0; j < versionColumns_.size(); ++j) holds(fields_.at(versionColumns_[j]), row.versions.at(int(j)));
     where.prepend(d.quoteIdent(keyField_) + QStringLiteral(" = ?"));
     whereParams.prepend(row.key);
     if (!guard_.isEmpty()) {

@@ -12,14 +12,17 @@
 //
 // Save writes the changed rows set-based: one UPDATE for up to
 // BatchWrite::rowsPerStatement rows that changed the same columns, joined to
-// a list of each row's key, new values and, for every changed column, the
-// value it was read with (one bound JSON text); it must change every row of
-// its list. A row that
-// another user changed or deleted meanwhile therefore stops the batch: that
+// a list of each row's key, new values and, for every changed column and
+// every column of the row's version (Target::versionFields: a save count,
+// the values the list shows), the value it was read with (one bound JSON
+// text); it must change every row of its list. A row that another user
+// saved or deleted meanwhile is not the version the user saw: that
 // statement is undone, one statement finds the rows of its list that it did
-// not match, the first of them that another user changed is named,
-// everything is rolled back, BatchConflict names the row, and the pending
-// edits stay for the user to keep or discard.
+// not match, each of them is tried alone (a value the list gives in another
+// form) and, still not matched, left unwritten, and the rest are written.
+// Save answers the rows it left (SkippedRow: the row, who saved it when, and
+// the row as now stored), which then show what is stored, their edits
+// dropped: the user sees the version saved elsewhere before deciding again.
 //
 // The write can also be taken apart, for a write on another connection (on
 // a thread of its own): pendingWrite() takes the pending edits as a value,
@@ -30,6 +33,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -43,17 +47,23 @@ namespace tsl::platform { class Database; }
 
 namespace tsl::library {
 
-// Save found a row that was changed or deleted since it was read.
-class BatchConflict : public std::runtime_error {
-public:
-    explicit BatchConflict(QString rowLabel)
-        : std::runtime_error("A row was changed by another user since it was read."), label_(std::move(rowLabel)) {}
+// A row that Save did not write: another user saved or deleted it since the
+// list was read.
+struct SkippedRow {
+    int sourceRow = -1;
+    QVariant key;
     // The row as the user knows it (the value of the target's label column).
-    const QString& rowLabel() const { return label_; }
-
-private:
-    QString label_;
+    QString label;
+    // The last save of the row (Target::savedByField, savedAtField): empty
+    // where the table keeps neither, or the row is gone.
+    QString savedBy;
+    QDateTime savedAt;
+    bool deleted = false;
+    // The row as it is stored now (every column read with the list), when
+    // not deleted.
+    platform::RowSet::Row stored;
 };
+using SkippedRows = QList<SkippedRow>;
 
 // The pending edits of a BatchRows as a value: what one save writes, where,
 // and the values each row was read with. It holds no reference to the rows
@@ -65,11 +75,12 @@ public:
 
     int rowCount() const { return int(rows_.size()); }
     bool isEmpty() const { return rows_.empty(); }
-    // Writes every row in one transaction of `db` (a savepoint when one is
-    // open). `progress` is called with the rows written after each
-    // statement; it must show nothing and process no event. Throws
-    // BatchConflict, or platform::DbException; then nothing is written.
-    void run(platform::Database& db, const std::function<void(int rowsDone)>& progress = {}) const;
+    // Writes every row that is still the version read in one transaction of
+    // `db` (a savepoint when one is open) and answers the rows it left
+    // (saved or deleted by another user since). `progress` is called with
+    // the rows done after each statement; it must show nothing and process
+    // no event. Throws platform::DbException; then nothing is written.
+    SkippedRows run(platform::Database& db, const std::function<void(int rowsDone)>& progress = {}) const;
 
 private:
     friend class BatchRows;
@@ -79,12 +90,14 @@ private:
         std::vector<int> columns;   // the changed data columns, in order
         QVariantList values;        // the new value of each
         QVariantList originals;     // the value each was read with
+        QVariantList versions;      // the value each version column was read with
         QVariant label;             // the value that names the row in a conflict
     };
     // Rows of one statement: the same changed columns. `progress` is told
     // the rows of the list written so far when they are written one by one.
     void runGroup(platform::Database& db, const std::vector<const Row*>& rows,
-                  const QHash<QString, QString>& columnTypes, const std::function<void(int)>& progress) const;
+                  const QHash<QString, QString>& columnTypes, std::vector<const Row*>& left,
+                  const std::function<void(int)>& progress) const;
     struct ListStatement;
     ListStatement listStatement(platform::Database& db, const std::vector<const Row*>& rows,
                                 const QHash<QString, QString>& columnTypes) const;
@@ -92,10 +105,13 @@ private:
     // one; otherwise nothing of it stays.
     bool runList(platform::Database& db, const ListStatement& statement, int rows) const;
     bool runOne(platform::Database& db, const Row& row, const QHash<QString, QString>& columnTypes) const;
+    // The rows left, as now stored, with their last save.
+    SkippedRows skipped(platform::Database& db, const std::vector<const Row*>& rows) const;
 
-    QString table_, keyField_, guard_;
+    QString table_, keyField_, guard_, savedByField_, savedAtField_;
     QVariantList guardParams_;
     QStringList fields_;            // every column read, by data column
+    std::vector<int> versionColumns_;   // data columns of the rows' version
     std::vector<Row> rows_;         // in row order
 };
 
@@ -106,9 +122,11 @@ public:
 
     // Reads the rows of a statement (values bound). keyField names the column
     // that identifies a row in the table the rows are written back to; it is
-    // read but not shown. Replaces any rows, pending edits, filter and sort.
-    // Throws platform::DbException when the statement fails.
-    void load(platform::Database& db, const QString& sql, const QVariantList& params, const QString& keyField);
+    // read but not shown, as are the hiddenFields (a save count the rows'
+    // version is checked by). Replaces any rows, pending edits, filter and
+    // sort. Throws platform::DbException when the statement fails.
+    void load(platform::Database& db, const QString& sql, const QVariantList& params, const QString& keyField,
+              const QStringList& hiddenFields = {});
 
     // ---- columns (the shown ones, in the order of the statement)
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -174,18 +192,27 @@ public:
         QVariantList guardParams;
         // The shown column whose value names a row in a conflict report.
         QString labelField;
+        // The columns read with the list (shown or hidden) whose values a
+        // row must still hold to be written, besides the changed ones: the
+        // version the user saw.
+        QStringList versionFields = {};
+        // The columns that name a row's last save, for a row left unwritten
+        // (empty: the table keeps none).
+        QString savedByField = {}, savedAtField = {};
     };
-    // Writes every pending row in one transaction (see above). On success the
-    // written values become the values read and nothing is pending. Throws
-    // BatchConflict, or platform::DbException when the database refuses a
-    // statement or the commit; then nothing is written and every edit is
-    // still pending. No event processing happens inside.
-    void save(platform::Database& db, const Target& target);
+    // Writes every pending row still as read in one transaction (see above)
+    // and answers the rows left. The written values become the values read;
+    // a row left shows what is stored now, its edits dropped. Throws
+    // platform::DbException when the database refuses a statement or the
+    // commit; then nothing is written and every edit is still pending. No
+    // event processing happens inside.
+    SkippedRows save(platform::Database& db, const Target& target);
     // The same in parts: the pending edits as they stand; after a run that
     // succeeded, the values written become the values read (the cells
-    // edited since keep their newer edits pending).
+    // edited since keep their newer edits pending) and the rows the run
+    // left take what is stored.
     BatchWrite pendingWrite(const Target& target) const;
-    void markWritten(const BatchWrite& written);
+    void markWritten(const BatchWrite& written, const SkippedRows& skipped = {});
     // The number of rows with pending edits.
     int pendingRows() const;
     // Every row, shown or not, with a pending edit of a shown column: its

@@ -1,5 +1,6 @@
 #include "library/deletion.h"
 
+#include "core/dates.h"
 #include "core/lookups.h"
 #include "core/rights.h"
 #include "core/translation.h"
@@ -44,7 +45,26 @@ bool mayDelete() {
 QString datasheetDeleteListSql() {
     return QStringLiteral("Select DatasheetName \"Datasheet Name\", Manufacturer as \"Manufacturer\", Model as \"Model\", "
                           "Description as \"Description\", Author as \"Author\", Comments as \"Comments\", "
-                          "Datasheet_ID as \"Datasheet_ID\" from zv.tsl_DatasheetMgr order by 1");
+                          "Datasheet_ID as \"Datasheet_ID\", Datasheet_ID || ' ' || cast(coalesce(SaveCount, 0) as "
+                          "varchar(12)) as \"Datasheet_Version\" from zv.tsl_DatasheetMgr order by 1");
+}
+
+QList<ChosenDatasheet> chosenDatasheets(const QString& versionKeys) {
+    QList<ChosenDatasheet> out;
+    if (versionKeys.isEmpty()) return out;
+    for (const QString& v : versionKeys.split(core::ListDelimiter())) {
+        const qsizetype space = v.lastIndexOf(QLatin1Char(' '));
+        bool ok = false;
+        const int count = space < 0 ? 0 : v.mid(space + 1).toInt(&ok);
+        out << ChosenDatasheet{ok ? v.left(space) : v, ok ? count : -1};
+    }
+    return out;
+}
+
+QStringList keysOf(const QList<ChosenDatasheet>& chosen) {
+    QStringList keys;
+    for (const ChosenDatasheet& c : chosen) keys << c.key;
+    return keys;
 }
 
 QString documentDeleteListSql() {
@@ -113,16 +133,42 @@ QString leftBehindText(const LeftBehind& left, int listed) {
     return text;
 }
 
-int deleteDatasheets(platform::Database& db, const QStringList& keys) {
+DatasheetDeletion deleteDatasheets(platform::Database& db, const QList<ChosenDatasheet>& chosen) {
     core::requireRight(mayDelete());
-    if (keys.isEmpty()) return 0;
-    const QString in = QStringLiteral(" in (") + marks(keys) + QLatin1Char(')');
+    DatasheetDeletion out;
+    if (chosen.isEmpty()) return out;
     platform::Transaction tx = db.begin();
-    db.exec(QStringLiteral("Delete from ZV.TSL_DatasheetDetails where datasheet_id") + in, values(keys));
-    db.exec(QStringLiteral("Delete from zv.tsl_DatasheetMgr where datasheet_id") + in, values(keys));
-    const int deleted = db.lastRowsAffected();
+    QStringList keys;
+    for (const ChosenDatasheet& c : chosen) {
+        // As the store's save does: a designer saving it meanwhile commits
+        // first, and its save is then seen here.
+        db.lockForWrite(QStringLiteral("tsl_datasheet:") + c.key.toUpper());
+        // Every save inserts the header row anew: its creation columns name
+        // the last save.
+        const platform::RowSet now = db.select(QStringLiteral("Select SaveCount, DatasheetName, Who_Created, When_Created "
+                                                              "from zv.tsl_DatasheetMgr where Datasheet_ID = ?"),
+                                               {c.key});
+        if (now.isEmpty()) continue;
+        const QVariant count = now.value(0, 0);
+        if ((count.isNull() ? 0 : count.toInt()) == c.saveCount) {
+            keys << c.key;
+            continue;
+        }
+        SkippedRow left;
+        left.key = c.key;
+        left.label = now.value(0, 1).toString().trimmed();
+        left.savedBy = now.value(0, 2).toString().trimmed();
+        left.savedAt = core::dateTimeOf(now.value(0, 3));
+        out.left << left;
+    }
+    if (!keys.isEmpty()) {
+        const QString in = QStringLiteral(" in (") + marks(keys) + QLatin1Char(')');
+        db.exec(QStringLiteral("Delete from ZV.TSL_DatasheetDetails where datasheet_id") + in, values(keys));
+        db.exec(QStringLiteral("Delete from zv.tsl_DatasheetMgr where datasheet_id") + in, values(keys));
+        out.deleted = db.lastRowsAffected();
+    }
     tx.commit();
-    return deleted;
+    return out;
 }
 
 int datasheetsLinking(platform::Database& db, const QStringList& documentKeys) {

@@ -3,6 +3,8 @@
 // that no datasheet links. The main window's Tools commands
 // (library/ui/deletion_commands.h) let the user choose and confirm; these
 // procedures do the database work.
+#include "library/batch_rows.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +16,9 @@ namespace tsl::library {
 // or levels 2 to 4 with the delete task right.
 bool mayDelete();
 
-// The chooser lists: every datasheet (key Datasheet_ID) and every document
-// (key Document_ID).
+// The chooser lists: every datasheet (key Datasheet_ID, and the hidden
+// Datasheet_Version: the key and the SaveCount of the version listed) and
+// every document (key Document_ID).
 QString datasheetDeleteListSql();
 QString documentDeleteListSql();
 
@@ -44,12 +47,31 @@ LeftBehind leftBehindBy(platform::Database& db, const QStringList& keys);
 // nothing is left behind): at most `listed` names a kind, then how many more.
 QString leftBehindText(const LeftBehind& left, int listed = 20);
 
-// Deletes the datasheets of the keys, the steps before the header rows, in
-// one transaction: on any failure nothing is deleted and the failure is
-// thrown (platform::DbException). Returns the number of header rows deleted.
+// A datasheet chosen for deletion: its key and the SaveCount of the version
+// the list showed.
+struct ChosenDatasheet {
+    QString key;
+    int saveCount = 0;
+};
+// The chosen rows of the list by their Datasheet_Version keys (joined by
+// core::ListDelimiter()).
+QList<ChosenDatasheet> chosenDatasheets(const QString& versionKeys);
+QStringList keysOf(const QList<ChosenDatasheet>& chosen);
+
+struct DatasheetDeletion {
+    int deleted = 0;     // header rows deleted
+    // Datasheets a designer saved since the list was read: not deleted,
+    // named with the last save's account and time.
+    SkippedRows left;
+};
+// Deletes the chosen datasheets that are still the version chosen, the
+// steps before the header rows, in one transaction; each datasheet takes
+// its turn with the designers' saves of it (its write lock). One saved since
+// is left; one deleted since is neither counted nor named. On any failure
+// nothing is deleted and the failure is thrown (platform::DbException).
 // Refuses a user without the right (mayDelete) before touching anything:
 // platform::Failure (ErrPermissionDenied).
-int deleteDatasheets(platform::Database& db, const QStringList& keys);
+DatasheetDeletion deleteDatasheets(platform::Database& db, const QList<ChosenDatasheet>& chosen);
 
 // The number of stored datasheets that link any of the documents.
 int datasheetsLinking(platform::Database& db, const QStringList& documentKeys);

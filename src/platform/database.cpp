@@ -2,12 +2,14 @@
 // sqlite_connection.cpp and postgres_connection.cpp), the statements and
 // their rows, another connection like this one and its interrupter.
 #include "platform/database.h"
+#include "platform/fixed_text.h"
 #include "platform/database_internal.h"
 
 #include "platform/standin.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -295,37 +297,63 @@ bool Database::next(QSqlQuery& query) {
     return false;
 }
 
+// A file read as one that nothing writes (immutable) takes no lock: another
+// program that checkpoints while a statement reads it changes pages under
+// the statement, which may then have read pages of both states. A read that
+// ends with the file changed since it was attached is run once more, on the
+// file attached again (run follows it first), a few times at most.
+namespace {
+constexpr int kReadsAgainAfterAChange = 4;
+} // namespace
+
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
-    QSqlQuery* kept = nullptr;
-    QSqlQuery own = run(sql, params, &kept);
-    QSqlQuery& q = kept ? *kept : own;
-    QVariant v;
-    if (next(q))
-        v = q.value(0);
-    if (kept)
-        doneWithKept(kept);
-    return v;
+    const auto mayBeTorn = [this] {
+        return engine() == Engine::SQLite && sqliteReadOnlyOpen_ != SqliteReadOnlyOpen::No && levels_.empty() &&
+               !(stampOf(QFileInfo(ds_.database).absoluteFilePath()) == sqliteFileStamp_);
+    };
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery* kept = nullptr;
+        QSqlQuery own = run(sql, params, &kept);
+        QSqlQuery& q = kept ? *kept : own;
+        QVariant v;
+        if (next(q))
+            v = FixedTextColumns(q.record(), engine() == Engine::PostgreSQL).value(0, q.value(0));
+        if (kept)
+            doneWithKept(kept);
+        own.finish();
+        if (attempt >= kReadsAgainAfterAChange || !mayBeTorn())
+            return v;
+    }
 }
 
 RowSet Database::select(const QString& sql, const QVariantList& params) {
-    QSqlQuery* kept = nullptr;
-    QSqlQuery own = run(sql, params, &kept);
-    QSqlQuery& q = kept ? *kept : own;
-    const QSqlRecord rec = q.record();
-    QStringList cols;
-    for (int i = 0; i < rec.count(); ++i)
-        cols << rec.fieldName(i);
-    RowSet rs(cols);
-    while (next(q)) {
-        RowSet::Row r;
-        r.reserve(cols.size());
-        for (int i = 0; i < cols.size(); ++i)
-            r << q.value(i);
-        rs.appendRow(std::move(r));
+    const auto mayBeTorn = [this] {
+        return engine() == Engine::SQLite && sqliteReadOnlyOpen_ != SqliteReadOnlyOpen::No && levels_.empty() &&
+               !(stampOf(QFileInfo(ds_.database).absoluteFilePath()) == sqliteFileStamp_);
+    };
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery* kept = nullptr;
+        QSqlQuery own = run(sql, params, &kept);
+        QSqlQuery& q = kept ? *kept : own;
+        const QSqlRecord rec = q.record();
+        QStringList cols;
+        for (int i = 0; i < rec.count(); ++i)
+            cols << rec.fieldName(i);
+        RowSet rs(cols);
+        const FixedTextColumns fixed(rec, engine() == Engine::PostgreSQL);
+        while (next(q)) {
+            RowSet::Row r;
+            r.reserve(cols.size());
+            for (int i = 0; i < cols.size(); ++i)
+                r << fixed.value(i, q.value(i));
+            rs.appendRow(std::move(r));
+        }
+        if (kept)
+            doneWithKept(kept);
+        own.finish();
+        if (attempt >= kReadsAgainAfterAChange || !mayBeTorn())
+            return rs;
     }
-    if (kept)
-        doneWithKept(kept);
-    return rs;
 }
 
 bool Database::tableExists(const QString& name) {

@@ -143,8 +143,18 @@ void Database::followSqliteFile() {
         // session's views, guards and functions stay): the ordinary way once
         // the -shm file is there or the file can be written, else as it now is.
         QSqlQuery detach(db_);
-        if (!detach.exec(QStringLiteral("DETACH DATABASE zv")))
-            return;   // a read of the caller's still open on it: the next statement tries again
+        if (!detach.exec(QStringLiteral("DETACH DATABASE zv"))) {
+            // A read of the caller's is still open on the attachment, which
+            // holds the file as it was: a statement run on it now could mix
+            // both states of the file. None is run; once that read is closed,
+            // the next statement attaches the file again.
+            const QString why = detach.lastError().text();
+            throw DbException(DbException::Kind::Other,
+                              QStringLiteral("The database file was changed by another program while a read of it "
+                                             "is still open here. Nothing was read from the file as it was before; "
+                                             "close that read and try again."),
+                              {makeError(why, QStringLiteral("QSQLITE"))});
+        }
         sqliteReattachDue_ = true;
     }
     attachSqliteDatabase();

@@ -1,6 +1,7 @@
 #include "reports/report_rows.h"
 
 #include "platform/database.h"
+#include "platform/fixed_text.h"
 #include "platform/rowset.h"
 
 #include <QDate>
@@ -39,6 +40,14 @@ ReportRows ReportRows::read(platform::Database& db, const QString& sql, const QV
     for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);
     ReportRows out(cols);
     const int n = int(cols.size());
+    const platform::FixedTextColumns fixed(rec, db.engine() == platform::Engine::PostgreSQL);
+    if (fixed.any()) {
+        while (db.next(q)) {
+            for (int i = 0; i < n; ++i) out.appendValue(fixed.value(i, q.value(i)));
+            ++out.rows_;
+        }
+        return out;
+    }
     while (db.next(q)) {
         for (int i = 0; i < n; ++i) out.appendValue(q.value(i));
         ++out.rows_;

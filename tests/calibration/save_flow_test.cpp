@@ -305,7 +305,7 @@ TEST_P(SaveFlowTest, HibernationStatesAfterEachAnswer) {
 }
 
 // A save stopped by a failure at the second unit: the readings stay unsaved
-// and Save is enabled again; the next save writes only the second unit, and
+// and Save is enabled again, the Setup tab locked; the next save writes only the second unit, and
 // the keys of both are handed to the reports.
 TEST_P(SaveFlowTest, AFailedSaveKeepsTheReadingsAndTheNextSaveWritesOnlyTheRest) {
     enter();
@@ -324,7 +324,8 @@ TEST_P(SaveFlowTest, AFailedSaveKeepsTheReadingsAndTheNextSaveWritesOnlyTheRest)
     EXPECT_EQ(view.flashes, std::vector<bool>{false});
     EXPECT_EQ(view.disabledAll, 0);
     EXPECT_TRUE(view.enabled[WsCommand::Save]);
-    EXPECT_TRUE(view.enabled[WsCommand::Tabs]);
+    // The Setup tab, whose opening would drop the readings, stays locked.
+    EXPECT_FALSE(view.enabled[WsCommand::Tabs]);
     EXPECT_EQ(records(), before + 1);
     EXPECT_EQ(flow->unitsAlreadyWritten(), 1);
     const QString firstKey = state.SavedCTags;

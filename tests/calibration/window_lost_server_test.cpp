@@ -229,6 +229,92 @@ TEST_P(ServerRestartTest, ASaveTheServerLeavesPartWayIsFinishedOnceItIsBack) {
     expectSavedOnce(QStringLiteral("Y"), QString());
 }
 
+// The administrator changes the account's password while the readings are
+// typed, and the session's server process ends (as when the server is
+// restarted): the server refuses the account on the connection opened
+// again. One window says so, what to do and how far the save came, twice
+// alike (no error window); the readings stay unsaved and Save stays on.
+// With the old password back, Save writes both units once.
+TEST_P(ServerRestartTest, ASaveRefusedForTheAccountSaysSoAndSavesOnceTheAccountWorksAgain) {
+    const QString refused = QStringLiteral(
+        "The database server refused this account: its password may have been changed, or the account barred. The "
+        "readings are kept; log on again with the account's password, or ask the administrator to restore the "
+        "account, then save the units not yet saved. 0 of the 2 units were saved; click Save to save the rest.");
+    cal::frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    const auto ci = platform::parseConnInfo(adminConnInfo());
+    auto admin = platform::Database::open(ci.server, ci.user, ci.password);
+    ASSERT_TRUE(admin);
+    admin->exec(QStringLiteral("ALTER ROLE tech PASSWORD 'changed-meanwhile'"));
+    ASSERT_TRUE(endServerSession(*session()));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(int(prompter.messages.size()), attempt);
+        EXPECT_EQ(prompter.messages.back().text, refused);
+        EXPECT_TRUE(w.cmd_PopSave->isEnabled());
+        EXPECT_TRUE(w.worksheet().UnsavedReadings);
+        EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
+    }
+
+    admin->exec(QStringLiteral("ALTER ROLE tech PASSWORD 'tech'"));
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompter.messages.size(), 2u);
+    expectSavedOnce(QStringLiteral("Y"), QString());
+    EXPECT_FALSE(w.worksheet().UnsavedReadings);
+}
+
+// The same part way through a save: the password changed and the session
+// ended while the second unit is written. The first notice says the server
+// cannot be reached; the next Save is refused for the account, in one notice
+// that says the first unit was saved; with the password back, Save writes
+// the second unit only, once.
+TEST_P(ServerRestartTest, ASaveRefusedPartWayIsFinishedOnceTheAccountWorksAgain) {
+    cal::frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    const auto ci = platform::parseConnInfo(adminConnInfo());
+    auto admin = platform::Database::open(ci.server, ci.user, ci.password);
+    ASSERT_TRUE(admin);
+    auto db = session();
+    auto records = std::make_shared<int>(0);
+    db->setBeforeStatement([this, admin, records](const QString& sql) {
+        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive) && ++*records == 2) {
+            admin->exec(QStringLiteral("ALTER ROLE tech PASSWORD 'changed-meanwhile'"));
+            EXPECT_TRUE(endServerSession(*session()));
+        }
+    });
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    db->setBeforeStatement(nullptr);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, kAway.arg(1).arg(QStringLiteral("Save")));
+    EXPECT_EQ(recordsOf(QStringLiteral("E-100")).size(), 1);
+
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_TRUE(prompter.messages[1].text.startsWith(QStringLiteral("The database server refused this account")));
+    EXPECT_TRUE(prompter.messages[1].text.endsWith(
+        QStringLiteral("1 of the 2 units were saved; click Save to save the rest.")));
+    EXPECT_TRUE(w.cmd_PopSave->isEnabled());
+    EXPECT_FALSE(w.TabStrip1->isEnabled());
+
+    admin->exec(QStringLiteral("ALTER ROLE tech PASSWORD 'tech'"));
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompter.messages.size(), 2u);
+    expectSavedOnce(QStringLiteral("Y"), QString());
+}
+
 // The same while Hibernate writes: one window, and the next Hibernate once
 // the server is back writes the second unit only.
 TEST_P(ServerRestartTest, AHibernationTheServerLeavesPartWayIsFinishedOnceItIsBack) {

@@ -34,6 +34,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 
 using namespace tsl;
@@ -184,6 +185,153 @@ TEST_P(WindowSaveTest, AStandardWithoutDatesRefusedAtSaveIsChangedKeepingTheRead
     EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2430 FROM zv.standards WHERE ctag = ?"), {saved[0][0]}).toString(),
               QStringLiteral("MSTD001"));
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join('\n').toStdString();
+}
+
+// Readings a stopped save left unsaved: the Setup tab stays locked (its
+// opening and its commands would drop them), whatever stopped the save.
+TEST_P(WindowSaveTest, AStoppedSaveKeepsTheSetupTabLocked) {
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    ASSERT_FALSE(w.TabStrip1->isEnabled());   // readings under way
+    auto db = core::session().MainConnection;
+    test::refuseSecondRecord(db);
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    db->setBeforeStatement(nullptr);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("1 of the 2 units were saved; click Save to save the rest."));
+    EXPECT_TRUE(w.worksheet().UnsavedReadings);
+    EXPECT_FALSE(w.TabStrip1->isEnabled());
+    QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(0).center());
+    EXPECT_EQ(w.currentTab(), 1);
+    EXPECT_EQ(w.worksheet().cellText(1, w.worksheet().FirstUUTCol + 2), QStringLiteral("1.0031"));
+
+    // Save writes the rest; the window is then done.
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    EXPECT_EQ(recordsOf(QStringLiteral("E-100")).size(), 1);
+    EXPECT_EQ(recordsOf(QStringLiteral("E-101")).size(), 1);
+    EXPECT_FALSE(w.worksheet().UnsavedReadings);
+}
+
+// A write of the embedded database's file that fails (its file, -wal and
+// folder made unchangeable: SQLite's "disk I/O error", here given by the
+// engine's own code at the unit's first write) is said in one window, with
+// what to do and how far the save came, not in the error window first; the
+// readings stay and the Setup tab stays locked.
+TEST_P(WindowSaveTest, ADiskIOErrorIsOneWindowSayingTheDatabaseCannotBeWritten) {
+    if (isPostgres()) GTEST_SKIP() << "an I/O error of the embedded database's file";
+    frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    auto db = core::session().MainConnection;
+    db->setBeforeStatement([](const QString& sql) {
+        if (sql.contains(QLatin1String("calibration (mtag"), Qt::CaseInsensitive))
+            throw platform::DbException(platform::DbException::Kind::Other, QStringLiteral("disk I/O error"),
+                                        {platform::DbError{778, {}, QStringLiteral("disk I/O error"),
+                                                           QStringLiteral("QSQLITE")}},
+                                        sql);
+    });
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    db->setBeforeStatement(nullptr);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text,
+              QStringLiteral("The database cannot be written: writing its file failed (the file, its folder or the "
+                             "disk it is on may have been made unchangeable, or the disk may be failing). The "
+                             "readings are kept; once the file can be written again, the units not yet saved can be "
+                             "saved. 0 of the 2 units were saved; click Save to save the rest."));
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
+    EXPECT_TRUE(w.cmd_PopSave->isEnabled());
+    EXPECT_TRUE(w.worksheet().UnsavedReadings);
+    EXPECT_FALSE(w.TabStrip1->isEnabled());
+
+    // The file writable again: Save writes both units once.
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    EXPECT_EQ(recordsOf(QStringLiteral("E-100")).size(), 1);
+    EXPECT_EQ(recordsOf(QStringLiteral("E-101")).size(), 1);
+}
+
+// Readings kept while the standards change (a standard refused at save):
+// each Setup command that would drop them (clearing the units, adding or
+// deleting one, choosing another datasheet) asks first, as New does;
+// Cancel keeps the units and the readings, No lets the command go on.
+TEST_P(WindowSaveTest, SetupCommandsAskBeforeDroppingKeptReadings) {
+    addAsset(QStringLiteral("STD-W9"), QStringLiteral("W"), QStringLiteral("STD"));
+    addCalibration(mtagOf(QStringLiteral("STD-W9")), QDate::currentDate().addDays(-30), QDate());
+    window = std::make_unique<frm_RunTime>();
+    frm_RunTime& w = *window;
+    w.Form_Load();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (const QString& a : {QStringLiteral("E-100"), QStringLiteral("E-101")}) {
+        UnitItem u;
+        u.assetNumber = a;
+        u.mtag = QStringLiteral("M") + QString(a).remove(QLatin1Char('-'));
+        w.setup().addUnit(u);
+    }
+    w.setup().setDatasheetName(kDatasheet);
+    prompter.answer(MsgAnswer::OK);
+    w.tb_STD->setFocus();
+    QTest::keyClicks(w.tb_STD, QStringLiteral("STD-W9"));
+    QTest::keyClick(w.tb_STD, Qt::Key_Return);
+    QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(1).center());
+    ASSERT_EQ(w.currentTab(), 1);
+    typeAll();
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    ASSERT_TRUE(w.TabStrip1->isEnabled());   // refused for the standard: the readings are kept for its change
+    QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(0).center());
+    ASSERT_EQ(w.currentTab(), 0);
+    const QString question = QStringLiteral("The calibration data has not been saved. Save it now?");
+
+    struct Command {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Command commands[] = {
+        {"clear the units", [&] { w.setup().cmd_ClearUUT_Click(); }},
+        {"type a unit", [&] { w.setup().cmd_Enter_Click(QStringLiteral("E-102")); }},
+        {"delete a unit", [&] { w.setup().deleteUnit(0); }},
+        {"choose a datasheet", [&] { w.setup().cmd_Select_DS_Click(); }},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.what);
+        prompter.messages.clear();
+        prompter.answer(MsgAnswer::Cancel);
+        c.run();
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, question);
+        EXPECT_EQ(w.setup().unitAssets(), (QStringList{QStringLiteral("E-100"), QStringLiteral("E-101")}));
+    }
+    // The readings are all still there, under way again: the Setup tab,
+    // whose opening would now drop them, is locked until Save refuses the
+    // standard again.
+    QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(1).center());
+    ASSERT_EQ(w.currentTab(), 1);
+    EXPECT_EQ(w.worksheet().cellText(1, w.worksheet().FirstUUTCol + 2), QStringLiteral("1.0031"));
+    EXPECT_FALSE(w.TabStrip1->isEnabled());
+    QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(0).center());
+    ASSERT_EQ(w.currentTab(), 1);
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    ASSERT_TRUE(w.TabStrip1->isEnabled());
+    QTest::mouseClick(w.TabStrip1, Qt::LeftButton, {}, w.TabStrip1->tabRect(0).center());
+    ASSERT_EQ(w.currentTab(), 0);
+
+    // No: the command goes on with its own question.
+    prompter.messages.clear();
+    prompter.answer(MsgAnswer::No).answer(MsgAnswer::OK);
+    w.setup().cmd_ClearUUT_Click();
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[0].text, question);
+    EXPECT_EQ(prompter.messages[1].text, QStringLiteral("Really clear UUT list?"));
+    EXPECT_TRUE(w.setup().units().empty());
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
 }
 
 TEST_P(WindowSaveTest, HibernateWritesIncompleteRecordsAndKeepsTheWindowForReports) {

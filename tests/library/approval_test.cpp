@@ -1,5 +1,6 @@
 // The datasheet approval manager, driven through its real widgets on both
 // engines, with its notes editor.
+#include "datasheet/store.h"
 #include "dialog_check.h"
 #include "library/approval.h"
 #include "library/batch_rows.h"
@@ -304,23 +305,70 @@ TEST_P(ApprovalTest, ALongNoteKeepsTheOtherColumnsInSight) {
     w->cmd_Cancel->click();
 }
 
-// Another user changed a row meanwhile: the conflict is reported, nothing of
-// the batch is written, and the window stays open with the edits.
-TEST_P(ApprovalTest, RowChangedByAnotherUserIsReportedAndNothingIsWritten) {
+// Another user changed a row meanwhile: that row is not written and is
+// named; the other edits are written, and the window stays open with the
+// row as now stored, for the supervisor to look at it again.
+TEST_P(ApprovalTest, RowChangedByAnotherUserIsNamedAndTheRestIsWritten) {
     ScriptedPrompter p;
     auto w = open();
     toggleApproved(*w, rowOf(*w, "Acme supply"));
     toggleApproved(*w, rowOf(*w, "Fluke 87V"));
     auto other = connectAs("admin", "admin");
-    other->exec("UPDATE zv.tsl_DatasheetMgr SET Approved = 1 WHERE DatasheetName = ?", {"Fluke 87V"});
+    other->exec("UPDATE zv.tsl_DatasheetMgr SET ApprovalNotes = 'Wait for the new limits' WHERE DatasheetName = ?",
+                {"Fluke 87V"});
     w->cmd_Save->click();
     ASSERT_EQ(p.messages.size(), 1u);
-    EXPECT_TRUE(p.messages[0].text.contains("Fluke 87V"));
-    EXPECT_TRUE(p.messages[0].text.contains("Nothing has been saved."));
-    EXPECT_EQ(stored("Acme supply", "Approved").toInt(), 0);
+    EXPECT_TRUE(p.messages[0].text.contains("\r\nFluke 87V: saved by admin on ")) << p.messages[0].text.toStdString();
+    EXPECT_TRUE(p.messages[0].text.contains("Your other changes have been saved."));
+    EXPECT_EQ(stored("Acme supply", "Approved").toInt(), 1);
+    EXPECT_EQ(stored("Fluke 87V", "Approved").toInt(), 0);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(w->changed());
-    EXPECT_EQ(w->rows()->pendingRows(), 2);
+    EXPECT_FALSE(w->changed());
+    EXPECT_EQ(w->rows()->pendingRows(), 0);
+    EXPECT_EQ(w->rows()->value(rowOf(*w, "Fluke 87V"), ApprovalNotes).toString(), "Wait for the new limits");
+    EXPECT_EQ(w->rows()->value(rowOf(*w, "Fluke 87V"), Approved).toInt(), 0);
+}
+
+// A designer's save between the list's read and the approval stores a new
+// version, not approved: the supervisor's tick was given to the version
+// before it and approves nothing. Ticked again over the version now shown,
+// it is approved.
+TEST_P(ApprovalTest, AVersionSavedByADesignerMeanwhileIsNotApprovedUnseen) {
+    ScriptedPrompter p;
+    auto w = open();
+    toggleApproved(*w, rowOf(*w, "Fluke 87V"));
+    toggleApproved(*w, rowOf(*w, "Acme supply"));
+    {
+        auto other = connectAs("admin", "admin");
+        ds::DatasheetStore store(*other);
+        ds::LoadResult loaded = store.loadByName("Fluke 87V");
+        ASSERT_TRUE(loaded.datasheet);
+        ds::Datasheet d = *loaded.datasheet;
+        d.header.Description = "Changed elsewhere";
+        ds::SaveOptions o;
+        o.approvalRequired = true;
+        o.replacesSaveCount = d.header.SaveCount;
+        ASSERT_TRUE(store.save(d, o).ok());
+    }
+    ASSERT_EQ(stored("Fluke 87V", "Approved").toInt(), 0);
+    w->cmd_Save->click();
+    EXPECT_EQ(stored("Fluke 87V", "Approved").toInt(), 0);
+    EXPECT_TRUE(stored("Fluke 87V", "Approver").isNull());
+    EXPECT_EQ(stored("Acme supply", "Approved").toInt(), 1);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(p.messages[0].text.contains("\r\nFluke 87V: saved by admin on ")) << p.messages[0].text.toStdString();
+    const int fluke = rowOf(*w, "Fluke 87V");
+    EXPECT_EQ(w->rows()->value(fluke, w->rows()->columnOf("Description")).toString(), "Changed elsewhere");
+    EXPECT_EQ(w->rows()->value(fluke, Approved).toInt(), 0);
+    EXPECT_TRUE(w->isVisible());
+
+    p.messages.clear();
+    toggleApproved(*w, rowOf(*w, "Fluke 87V"));
+    w->cmd_Save->click();
+    EXPECT_TRUE(p.messages.empty());
+    EXPECT_EQ(stored("Fluke 87V", "Approved").toInt(), 1);
+    EXPECT_EQ(stored("Fluke 87V", "Description").toString(), "Changed elsewhere");
+    QTRY_VERIFY(!w->isVisible());
 }
 
 // An approval stores the day it was given and who gave it: a datasheet that

@@ -222,41 +222,46 @@ TEST_P(AssignmentTest, FiltersNarrowEachGridByItsOwnColumns) {
     EXPECT_EQ(column(w->datasheets(), 0), QStringList{"Pressure gauge 0-10 bar"});
 }
 
-TEST_P(AssignmentTest, AssetChangedByAnotherUserIsReportedAndNothingIsWritten) {
-    ScriptedPrompter p;
-    logOn("super", "4", "ZV");
-    auto w = open();
-    chooseDatasheet(*w, "Pressure gauge 0-10 bar");
-    selectAssets(*w, {"E-102", "E-103"});
-    w->cmd_Assign->click();
-    connectAs("admin", "admin")->exec("UPDATE zv.inventory SET I4241 = ? WHERE I4201 = ?", {"DMM 4-wire", "E-103"});
-    w->cmd_Save->click();
-    ASSERT_EQ(p.messages.size(), 1u);
-    EXPECT_TRUE(p.messages[0].text.contains("E-103"));
-    EXPECT_TRUE(assetDatasheet("E-102").isNull());
-    EXPECT_TRUE(w->changed());
-    EXPECT_TRUE(w->cmd_Cancel->isEnabled());
-    EXPECT_EQ(w->assets()->pendingRows(), 2);
-    // The message says the way out, and it leads out: E-103 had no datasheet
-    // when the list was read, so un-assigning it lets E-102 through.
-    EXPECT_TRUE(p.messages[0].text.endsWith(
-        "Nothing has been saved. Your changes are kept in the list. To save the other rows, give this row back the "
-        "datasheet it had when the list was read (un-assign it if it had none), or close the window and open it "
-        "again to read the list anew; then click Save."))
-        << p.messages[0].text.toStdString();
-    p.messages.clear();
-    selectAssets(*w, {"E-103"});
-    w->cmd_UnAssign->click();
-    w->cmd_Save->click();
-    EXPECT_TRUE(p.messages.empty());
-    EXPECT_EQ(assetDatasheet("E-102").toString(), "Pressure gauge 0-10 bar");
-    EXPECT_EQ(assetDatasheet("E-103").toString(), "DMM 4-wire");
-    EXPECT_FALSE(w->assets()->hasPending());
+// An asset another program changed since the list was read (its datasheet,
+// or a value the list shows beside it) is not written and is named; the
+// other assets are written, and the list shows the asset as now stored.
+TEST_P(AssignmentTest, AssetChangedByAnotherUserIsLeftAndNamedAndTheRestWritten) {
+    struct Case {
+        const char* what;
+        const char* column;
+        const char* value;
+    };
+    const Case cases[] = {{"its datasheet", "I4241", "DMM 4-wire"}, {"its model, shown beside it", "I4203", "87V-EX"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner->exec("UPDATE zv.inventory SET I4241 = NULL WHERE I4201 IN ('E-102', 'E-103')");
+        ScriptedPrompter p;
+        logOn("super", "4", "ZV");
+        auto w = open();
+        chooseDatasheet(*w, "Pressure gauge 0-10 bar");
+        selectAssets(*w, {"E-102", "E-103"});
+        w->cmd_Assign->click();
+        connectAs("admin", "admin")
+            ->exec(QString("UPDATE zv.inventory SET %1 = ? WHERE I4201 = ?").arg(c.column), {c.value, "E-103"});
+        w->cmd_Save->click();
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text,
+                  "These rows were changed by another user since the list was read and have not been saved:\r\n\r\n"
+                  "E-103\r\n\r\n"
+                  "Your other changes have been saved. The rows named now show what is stored.");
+        EXPECT_EQ(assetDatasheet("E-102").toString(), "Pressure gauge 0-10 bar");
+        EXPECT_NE(assetDatasheet("E-103").toString(), "Pressure gauge 0-10 bar");
+        const int e103 = rowOf(w->assets(), "E-103");
+        EXPECT_EQ(w->assets()->value(e103, library::AssetCol::Datasheet).toString(),
+                  QString(c.column) == "I4241" ? c.value : "");
+        EXPECT_FALSE(w->changed());
+        EXPECT_EQ(w->assets()->pendingRows(), 0);
+    }
 }
 
 // A save of many rows runs on a connection of its own while a window says
-// how far it has come and closes by itself; a conflict found there is
-// reported as on the window's own connection.
+// how far it has come and closes by itself; a row changed elsewhere found
+// there is reported as on the window's own connection.
 TEST_P(AssignmentTest, ALargeSaveShowsItsProgressAndStillReportsAConflict) {
     library::setRowsWrittenWithProgress(3);
     struct Reset {
@@ -285,13 +290,18 @@ TEST_P(AssignmentTest, ALargeSaveShowsItsProgressAndStillReportsAConflict) {
     EXPECT_EQ(shownRows, 3);
     ASSERT_EQ(p.messages.size(), 1u);
     EXPECT_TRUE(p.messages[0].text.contains("E-103")) << p.messages[0].text.toStdString();
-    EXPECT_EQ(assetDatasheet("E-101").toString(), "DMM 4-wire");
-    EXPECT_TRUE(assetDatasheet("E-102").isNull());
-    EXPECT_EQ(w->assets()->pendingRows(), 3);
+    EXPECT_EQ(assetDatasheet("E-101").toString(), "Pressure gauge 0-10 bar");
+    EXPECT_EQ(assetDatasheet("E-102").toString(), "Pressure gauge 0-10 bar");
+    EXPECT_EQ(assetDatasheet("E-103").toString(), "Scope check");
+    EXPECT_EQ(w->assets()->pendingRows(), 0);
 
     // Without the conflict every row is written and nothing stays pending.
     p.messages.clear();
+    owner->exec("UPDATE zv.inventory SET I4241 = NULL WHERE I4201 IN ('E-100', 'E-101', 'E-102')");
     w->cmd_Cancel->click();
+    w->close();
+    w = open();
+    chooseDatasheet(*w, "Pressure gauge 0-10 bar");
     selectAssets(*w, {"E-100", "E-101", "E-102"});
     w->cmd_Assign->click();
     p.onDialog(waitForTheWrite);
@@ -307,7 +317,7 @@ TEST_P(AssignmentTest, ALargeSaveShowsItsProgressAndStillReportsAConflict) {
 
 // The save writes an asset only while it lies in the user's segregation: an
 // asset moved to another segregation after the list was read is reported and
-// keeps its datasheet, and nothing of the save is written.
+// keeps its datasheet; the others are written.
 TEST_P(AssignmentTest, ASegregatedSaveLeavesAnAssetOfAnotherSegregationAlone) {
     ScriptedPrompter p;
     logOn("east", "3", "EAST");
@@ -320,19 +330,9 @@ TEST_P(AssignmentTest, ASegregatedSaveLeavesAnAssetOfAnotherSegregationAlone) {
     ASSERT_EQ(p.messages.size(), 1u);
     EXPECT_TRUE(p.messages[0].text.contains("E-101")) << p.messages[0].text.toStdString();
     EXPECT_EQ(assetDatasheet("E-101").toString(), "DMM 4-wire");
-    EXPECT_TRUE(assetDatasheet("E-102").isNull());
-    EXPECT_TRUE(w->changed());
-    EXPECT_EQ(w->assets()->pendingRows(), 2);
-
-    // Without that asset the save goes through.
-    p.messages.clear();
-    w->cmd_Cancel->click();
-    selectAssets(*w, {"E-102"});
-    w->cmd_Assign->click();
-    w->cmd_Save->click();
-    EXPECT_TRUE(p.messages.empty());
     EXPECT_EQ(assetDatasheet("E-102").toString(), "Pressure gauge 0-10 bar");
-    EXPECT_EQ(assetDatasheet("E-101").toString(), "DMM 4-wire");
+    EXPECT_FALSE(w->changed());
+    EXPECT_EQ(w->assets()->pendingRows(), 0);
 }
 
 // SQLite plans the segregation guard of each row's update as a look-up of

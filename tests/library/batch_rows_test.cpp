@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace tsl;
-using library::BatchConflict;
+using library::SkippedRows;
 using library::BatchRows;
 using test::StoredDatasheet;
 
@@ -149,40 +149,88 @@ TEST_P(BatchRowsTest, AFilterAfterAnEditInTheSortColumnSortsByTheCurrentValues) 
 }
 
 // A row that another user changed (even in letter case only) or deleted
-// stops the whole batch; nothing is written and the edits stay pending.
-TEST_P(BatchRowsTest, RowChangedOrDeletedByAnotherUserStopsTheBatch) {
+// since it was read is left unwritten and named, with who saved it when
+// where the table keeps that; the other rows are written, and the row left
+// shows what is stored now, its edit dropped.
+TEST_P(BatchRowsTest, RowChangedOrDeletedByAnotherUserIsLeftAndTheRestWritten) {
     const QString name = "O'Brien gauge";   // read last, after a row that is written first
     struct Case {
         const char* what;
         QString sql;
+        QVariant shown;   // the row's manufacturer after the save
     };
     const Case cases[] = {
-        {"letter case", "UPDATE zv.tsl_DatasheetMgr SET Manufacturer = 'O''BRIEN' WHERE DatasheetName = ?"},
-        {"changed", "UPDATE zv.tsl_DatasheetMgr SET Manufacturer = 'Brien & Co' WHERE DatasheetName = ?"},
+        {"letter case", "UPDATE zv.tsl_DatasheetMgr SET Manufacturer = 'O''BRIEN' WHERE DatasheetName = ?", "O'BRIEN"},
+        {"changed", "UPDATE zv.tsl_DatasheetMgr SET Manufacturer = 'Brien & Co' WHERE DatasheetName = ?", "Brien & Co"},
         {"deleted", "DELETE FROM zv.tsl_DatasheetDetails WHERE Datasheet_ID IN (SELECT Datasheet_ID FROM "
-                    "zv.tsl_DatasheetMgr WHERE DatasheetName = ?)"},
+                    "zv.tsl_DatasheetMgr WHERE DatasheetName = ?)", "Brien & Co"},   // as read
     };
+    BatchRows::Target t = target();
+    t.savedByField = "Who_Modified";
+    t.savedAtField = "When_Modified";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        owner->exec("UPDATE zv.tsl_DatasheetMgr SET Approved = 0");
         load();
         const int fluke = names().indexOf("Fluke 87V");
         const int obrien = names().indexOf(name);
         rows.setValue(fluke, 0, 1);
         rows.setValue(obrien, 3, "O'Brien Ltd");
         auto other = connectAs("admin", "admin");
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
         other->exec(c.sql, {name});
-        if (QString(c.what) == "deleted") other->exec("DELETE FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?", {name});
-        try {
-            rows.save(*db, target());
-            ADD_FAILURE() << "no conflict";
-        } catch (const BatchConflict& e) {
-            EXPECT_EQ(e.rowLabel(), name);
+        const bool deleted = QString(c.what) == "deleted";
+        if (deleted) other->exec("DELETE FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?", {name});
+        const SkippedRows left = rows.save(*db, t);
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_EQ(left[0].label, name);
+        EXPECT_EQ(left[0].deleted, deleted);
+        if (!deleted) {
+            EXPECT_EQ(left[0].savedBy, "admin");
+            EXPECT_GE(left[0].savedAt, before);
         }
-        EXPECT_EQ(stored("Fluke 87V", "Approved").toInt(), 0);
-        EXPECT_EQ(rows.pendingRows(), 2);
-        EXPECT_EQ(rows.value(obrien, 3).toString(), "O'Brien Ltd");
+        EXPECT_EQ(stored("Fluke 87V", "Approved").toInt(), 1);
+        EXPECT_EQ(rows.pendingRows(), 0);
+        EXPECT_EQ(rows.value(obrien, 3), c.shown);
+        EXPECT_EQ(rows.value(fluke, 0).toInt(), 1);
         // The connection is usable afterwards.
         EXPECT_GT(db->scalar("SELECT count(*) FROM zv.tsl_DatasheetMgr").toInt(), 0);
+    }
+}
+
+// A row's version is more than the cells edited: a hidden save count and
+// the values shown are checked too, whichever the user changed.
+TEST_P(BatchRowsTest, ARowIsWrittenOnlyWhileItIsTheVersionRead) {
+    BatchRows::Target t = target();
+    t.versionFields = {"SaveCount", "Manufacturer", "Model"};
+    t.savedByField = "Who_Modified";
+    struct Case {
+        const char* what;
+        QString sql;
+        bool written;
+    };
+    const Case cases[] = {
+        {"unchanged", "UPDATE zv.tsl_DatasheetMgr SET Version = Version WHERE DatasheetName = ?", true},
+        {"saved again", "UPDATE zv.tsl_DatasheetMgr SET SaveCount = coalesce(SaveCount, 0) + 1 WHERE DatasheetName = ?",
+         false},
+        {"a shown value", "UPDATE zv.tsl_DatasheetMgr SET Model = '87V-EX' WHERE DatasheetName = ?", false},
+        {"a column not shown", "UPDATE zv.tsl_DatasheetMgr SET Status = 'x' WHERE DatasheetName = ?", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner->exec("UPDATE zv.tsl_DatasheetMgr SET Approved = 0, SaveCount = 3");
+        rows.load(*db, "select Approved, DatasheetName, Manufacturer, Model, Datasheet_ID, SaveCount "
+                       "from zv.tsl_DatasheetMgr order by DatasheetName",
+                  {}, "Datasheet_ID", {"SaveCount"});
+        EXPECT_EQ(rows.columnCount(), 4) << "the save count is read, not shown";
+        for (int r = 0; r < rows.rowCount(); ++r) rows.setValue(r, 0, 1);
+        connectAs("admin", "admin")->exec(c.sql, {"Fluke 87V"});
+        const SkippedRows left = rows.save(*db, t);
+        EXPECT_EQ(stored("Fluke 87V", "Approved").toInt(), c.written ? 1 : 0);
+        EXPECT_EQ(stored("Acme supply", "Approved").toInt(), 1);
+        ASSERT_EQ(left.size(), c.written ? 0 : 1);
+        if (!c.written) EXPECT_EQ(left[0].savedBy, "admin");
+        EXPECT_FALSE(rows.hasPending());
     }
 }
 
@@ -236,19 +284,16 @@ TEST_P(BatchRowsTest, GuardLimitsWhichRowsMayBeWritten) {
     assets.setValue(east, 1, "Fluke 87V");
     assets.setValue(west, 1, "Fluke 87V");
     BatchRows::Target t{"zv.inventory", "mtag", "I4240 = ?", {"EAST"}, "I4201"};
-    try {
-        assets.save(*db, t);
-        ADD_FAILURE() << "no conflict";
-    } catch (const BatchConflict& e) {
-        EXPECT_EQ(e.rowLabel(), "W-200");
-    }
-    EXPECT_TRUE(assetDatasheet("E-102").isNull());
+    const SkippedRows left = assets.save(*db, t);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].label, "W-200");
+    EXPECT_EQ(assetDatasheet("E-102").toString(), "Fluke 87V");
+    EXPECT_NE(assetDatasheet("W-200").toString(), "Fluke 87V");
 }
 
 // Many rows are written set-based, many rows to a statement, in one
-// transaction: a row changed by another user in the last statement still
-// stops the batch, names the row and leaves the rows of the statements
-// before it unwritten.
+// transaction: a row changed by another user in the last statement is
+// still found, named and left, and every other row written.
 TEST_P(BatchRowsTest, ManyRowsAreWrittenManyToAStatementAndStillChecked) {
     constexpr int kRows = 2500;
     std::vector<QVariantList> assets;
@@ -267,14 +312,12 @@ TEST_P(BatchRowsTest, ManyRowsAreWrittenManyToAStatementAndStillChecked) {
     assignAll();
     ASSERT_EQ(rows.rowCount(), kRows);
     connectAs("admin", "admin")->exec("UPDATE zv.inventory SET I4241 = 'Other' WHERE I4201 = 'T-02400'");
-    try {
-        rows.save(*db, t);
-        ADD_FAILURE() << "no conflict";
-    } catch (const BatchConflict& e) {
-        EXPECT_EQ(e.rowLabel(), "T-02400");
-    }
-    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.inventory WHERE I4241 = 'Fluke 87V'").toInt(), 0);
-    EXPECT_EQ(rows.pendingRows(), kRows);
+    const SkippedRows left = rows.save(*db, t);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].label, "T-02400");
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.inventory WHERE I4241 = 'Fluke 87V'").toInt(), kRows - 1);
+    EXPECT_EQ(rows.pendingRows(), 0);
+    owner->exec("UPDATE zv.inventory SET I4241 = NULL WHERE I4201 LIKE 'T-%'");
 
     assignAll();
     statements = 0;
@@ -353,9 +396,9 @@ TEST_P(BatchRowsTest, TypedColumnsAreWrittenWholeAndMatchedAsRead) {
 }
 
 // A row changed by another user in a large list is found by one statement,
-// not by a statement for each row of the list: the save fails in a few
-// statements whatever the size of the list, names the first row changed
-// (in the order of the rows), and nothing is written.
+// not by a statement for each row of the list: the save takes a few
+// statements whatever the size of the list, names the rows changed (in
+// the order of the rows) and writes the others.
 TEST_P(BatchRowsTest, AConflictInALargeListIsFoundByOneStatement) {
     constexpr int kRows = 1500;
     std::vector<QVariantList> assets;
@@ -374,7 +417,7 @@ TEST_P(BatchRowsTest, AConflictInALargeListIsFoundByOneStatement) {
     const Case cases[] = {
         {"one row, last of a list", {QString("T-%1").arg(perStatement - 1, 5, 10, QLatin1Char('0'))},
          QString("T-%1").arg(perStatement - 1, 5, 10, QLatin1Char('0'))},
-        {"two rows of the second list", {"T-01499", "T-01200"}, "T-01200"},
+        {"two rows of the second list", {"T-01499", "T-01200"}, "T-01200 T-01499"},
         {"a row deleted", {"T-00000"}, "T-00000"},
     };
     auto other = connectAs("admin", "admin");
@@ -390,16 +433,15 @@ TEST_P(BatchRowsTest, AConflictInALargeListIsFoundByOneStatement) {
         db->setBeforeStatement([&](const QString&) { ++statements; });
         std::vector<int> progress;
         const library::BatchWrite w = rows.pendingWrite(t);
-        try {
-            w.run(*db, [&](int done) { progress.push_back(done); });
-            ADD_FAILURE() << "no conflict";
-        } catch (const BatchConflict& e) {
-            EXPECT_EQ(e.rowLabel(), c.named);
-        }
+        const SkippedRows left = w.run(*db, [&](int done) { progress.push_back(done); });
+        QStringList named;
+        for (const library::SkippedRow& s : left) named << s.label;
+        EXPECT_EQ(named.join(' '), c.named);
         db->setBeforeStatement(nullptr);
-        EXPECT_LE(statements, kRows / perStatement + 6);
-        EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.inventory WHERE I4241 = 'Fluke 87V'").toInt(), 0);
-        EXPECT_EQ(rows.pendingRows(), rows.rowCount());
+        EXPECT_LE(statements, kRows / perStatement + 6 + 2 * int(c.changed.size()));
+        EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.inventory WHERE I4241 = 'Fluke 87V'").toInt(),
+                  kRows - int(c.changed.size()));
+        EXPECT_EQ(progress.back(), kRows);
         other->exec("UPDATE zv.inventory SET I4241 = NULL WHERE I4201 LIKE 'T-%'");
     }
 }

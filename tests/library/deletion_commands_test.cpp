@@ -81,7 +81,7 @@ TEST_P(DeletionCommandTest, OneDatasheetIsConfirmedByItsLabel) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].caption, "Delete Datasheet");
     EXPECT_TRUE(requests[0].multiSelect);
-    EXPECT_EQ(requests[0].hiddenColumns, QStringList{"Datasheet_ID"});
+    EXPECT_EQ(requests[0].hiddenColumns, (QStringList{"Datasheet_ID", "Datasheet_Version"}));
     ASSERT_EQ(p.messages.size(), 2u);
     // The demo's assets E-100, E-101 and W-200 have it as their default.
     EXPECT_EQ(p.messages[0].text, "Really delete datasheet \"DMM 4-wire, Fluke, 87V\"" + defaultsOfDmm);
@@ -94,6 +94,36 @@ TEST_P(DeletionCommandTest, OneDatasheetIsConfirmedByItsLabel) {
     EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 2);
     EXPECT_EQ(steps(), 2);
     EXPECT_EQ(calls, (QStringList{"toolbar off", "GetTasks"}));
+}
+
+// A datasheet that a designer saved after the chooser listed it is another
+// version than the one chosen: it is not deleted, and the message names it
+// with who saved it when; the other datasheets chosen are deleted.
+TEST_P(DeletionCommandTest, ADatasheetSavedSinceTheListWasReadIsNotDeleted) {
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::OK);
+    const auto chooseThenSave = [this](const core::ChooserRequest& req) {
+        std::optional<core::ChooserResult> r = chooser({"DMM 4-wire", "Bare"})(req);
+        // Saved again meanwhile: every save stores the header anew, its
+        // count one up, its creation columns naming the save.
+        connectAs("admin", "admin")
+            ->exec("UPDATE zv.tsl_DatasheetMgr SET SaveCount = coalesce(SaveCount, 0) + 1, Who_Created = 'admin' "
+                   "WHERE DatasheetName = ?",
+                   {"DMM 4-wire"});
+        return r;
+    };
+    mnuDeleteDatasheet_Click(nullptr, chooseThenSave);
+    ASSERT_EQ(p.messages.size(), 2u);
+    EXPECT_TRUE(p.messages[0].text.startsWith("Really delete the 2 selected datasheets?")) << p.messages[0].text.toStdString();
+    EXPECT_TRUE(p.messages[1].text.startsWith("These datasheets were saved by another user since the list was read and "
+                                              "have not been deleted:\r\n\r\nDMM 4-wire: saved by admin on "))
+        << p.messages[1].text.toStdString();
+    EXPECT_TRUE(p.messages[1].text.endsWith("\r\n\r\nThe other datasheets have been deleted."))
+        << p.messages[1].text.toStdString();
+    EXPECT_EQ(p.messages[1].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 2);
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?", {"DMM 4-wire"}).toInt(), 1);
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?", {"Bare"}).toInt(), 0);
 }
 
 TEST_P(DeletionCommandTest, SeveralAreConfirmedOnceByTheirNumber) {

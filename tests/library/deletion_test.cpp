@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_P(DeletionTest, TwoDatasheetsGoWithTheirStepsAndNothingElseChanges) {
-    EXPECT_EQ(deleteDatasheets(*db, {a, c}), 2);
+    EXPECT_EQ(deleteDatasheets(*db, {{a}, {c}}).deleted, 2);
     EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 1);
     EXPECT_EQ(steps(a) + steps(c), 0);
     EXPECT_EQ(steps(b), 1);
@@ -52,23 +52,23 @@ TEST_P(DeletionTest, TwoDatasheetsGoWithTheirStepsAndNothingElseChanges) {
 
 TEST_P(DeletionTest, ADatasheetWithoutStepsCountsAsDeleted) {
     owner->exec("DELETE FROM zv.tsl_DatasheetDetails WHERE Datasheet_ID = ?", {b});
-    EXPECT_EQ(deleteDatasheets(*db, {b}), 1);
+    EXPECT_EQ(deleteDatasheets(*db, {{b}}).deleted, 1);
     // Deleted meanwhile: no row affected.
-    EXPECT_EQ(deleteDatasheets(*db, {b}), 0);
+    EXPECT_EQ(deleteDatasheets(*db, {{b}}).deleted, 0);
 }
 
 TEST_P(DeletionTest, AFailureAtTheSecondStatementDeletesNothing) {
     db->failAtStatement(2);
-    EXPECT_THROW(deleteDatasheets(*db, {a, b}), platform::DbException);
+    EXPECT_THROW(deleteDatasheets(*db, {{a}, {b}}), platform::DbException);
     EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 3);
     EXPECT_EQ(steps(a), 1);
     EXPECT_EQ(steps(b), 1);
     // The connection works on.
-    EXPECT_EQ(deleteDatasheets(*db, {a}), 1);
+    EXPECT_EQ(deleteDatasheets(*db, {{a}}).deleted, 1);
 }
 
 TEST_P(DeletionTest, KeysAreBoundValues) {
-    EXPECT_EQ(deleteDatasheets(*db, {"x') or ('1' = '1"}), 0);
+    EXPECT_EQ(deleteDatasheets(*db, {{"x') or ('1' = '1"}}).deleted, 0);
     EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 3);
 }
 

@@ -61,7 +61,7 @@ TEST_P(RightsTest, DeletionNeedsLevelFiveOrTheDeleteTask) {
                             {"level0", "0", "WEST", false, true}};
     for (const User& u : refused) {
         logOnAs(u);
-        expectRefused(u, "deleteDatasheets", [&] { deleteDatasheets(db(), {sheet}); });
+        expectRefused(u, "deleteDatasheets", [&] { deleteDatasheets(db(), {{sheet}}); });
         expectRefused(u, "deleteDocuments", [&] { deleteDocuments(db(), {document}); });
     }
     EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 1);
@@ -71,7 +71,7 @@ TEST_P(RightsTest, DeletionNeedsLevelFiveOrTheDeleteTask) {
     logOnAs({"level4", "4", "EAST", true, true});   // level 4 with the delete task
     EXPECT_EQ(deleteDocuments(db(), {document}).deleted, 1);
     logOnAs({"level5", "5", "ZV", true, true});
-    EXPECT_EQ(deleteDatasheets(db(), {sheet}), 1);
+    EXPECT_EQ(deleteDatasheets(db(), {{sheet}}).deleted, 1);
 }
 
 TEST_P(RightsTest, ApprovalNeedsALevelAboveThreeAndApprovalEnabled) {

@@ -1145,6 +1145,92 @@ TEST_P(DatabaseTest, AReaderOfAFileItCannotWriteSeesWhatAnotherProgramWritesAndC
     }
 }
 
+// SQLite, a file this program may not write (read as one that nothing
+// writes): a read of the program still open on it when another program
+// adds rows and checkpoints them keeps the file's old attachment from being
+// let go. No statement runs on that attachment, which would count neither
+// the rows before nor the rows after: it is refused with a clear error while
+// the read is open, and reads what is stored once the read is closed.
+TEST_P(DatabaseTest, NoStatementRunsOnAFileKnownToHaveChangedWhileAReadIsOpen) {
+    if (isPostgres()) GTEST_SKIP() << "a server keeps its own files";
+    if (::geteuid() != 0) GTEST_SKIP() << "a colleague with rights this test lacks needs root's override of file modes";
+    {
+        auto owner = makeDatabase(Content::StandIn);
+        ASSERT_TRUE(owner);
+        owner->exec("CREATE TABLE zv.t63 (id INTEGER PRIMARY KEY, pad TEXT)");
+        std::vector<QVariantList> rows;
+        for (int i = 0; i < 500; ++i) rows.push_back({QString(200, QLatin1Char('x'))});
+        owner->execMany("INSERT INTO zv.t63 (pad) VALUES (?)", rows);
+    }
+    ASSERT_TRUE(makeSqliteUnwritable(tsl::test::Unwritable::File));
+    const QString path = sqlitePath();
+    auto reader = Database::openSqliteFile(path, false);
+    reader->exec("PRAGMA zv.cache_size = 8");
+    ASSERT_EQ(reader->scalar("SELECT count(*) FROM zv.t63").toInt(), 500);
+    {
+        QSqlQuery open = reader->execForward("SELECT id, pad FROM zv.t63 ORDER BY id");
+        ASSERT_TRUE(reader->next(open));
+        Colleague colleague(path, 4000, false);
+        ASSERT_TRUE(colleague.error.isEmpty()) << colleague.error.toStdString();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                const int n = reader->scalar("SELECT count(*) FROM zv.t63").toInt();
+                ADD_FAILURE() << "a statement ran on the file as it was: " << n;
+            } catch (const DbException& e) {
+                EXPECT_TRUE(e.message().contains("changed by another program while a read of it is still open"))
+                    << e.what();
+            }
+        }
+    }
+    EXPECT_EQ(reader->scalar("SELECT count(*) FROM zv.t63").toInt(), 4500);
+    EXPECT_EQ(reader->scalar("SELECT max(id) FROM zv.t63").toInt(), 4500);
+}
+
+// The same file, changed by another program after the reader looked at it
+// and before its statement read it (as during a long statement): the read
+// does not hand back what it read from both states; it is read again from
+// the file as it now is.
+TEST_P(DatabaseTest, AReadOverWhichAnotherProgramCheckpointsIsReadAgain) {
+    if (isPostgres()) GTEST_SKIP() << "a server keeps its own files";
+    if (::geteuid() != 0) GTEST_SKIP() << "a colleague with rights this test lacks needs root's override of file modes";
+    {
+        auto owner = makeDatabase(Content::StandIn);
+        ASSERT_TRUE(owner);
+        owner->exec("CREATE TABLE zv.t63 (id INTEGER PRIMARY KEY, pad TEXT)");
+        std::vector<QVariantList> rows;
+        for (int i = 0; i < 500; ++i) rows.push_back({QString(200, QLatin1Char('x'))});
+        owner->execMany("INSERT INTO zv.t63 (pad) VALUES (?)", rows);
+    }
+    ASSERT_TRUE(makeSqliteUnwritable(tsl::test::Unwritable::File));
+    const QString path = sqlitePath();
+    auto reader = Database::openSqliteFile(path, false);
+    reader->exec("PRAGMA zv.cache_size = 8");
+    ASSERT_EQ(reader->scalar("SELECT count(*) FROM zv.t63").toInt(), 500);
+    int stored = 500;
+    for (const bool asRows : {false, true}) {
+        SCOPED_TRACE(asRows ? "select" : "scalar");
+        std::unique_ptr<Colleague> colleague;
+        bool due = true;
+        reader->setBeforeStatement([&](const QString& sql) {
+            if (due && sql.contains(QLatin1String("t63"))) {
+                due = false;
+                colleague = std::make_unique<Colleague>(path, 4000, false);
+            }
+        });
+        const QString sql = "SELECT count(*), max(id), sum(length(pad)) FROM zv.t63";
+        const RowSet r = asRows ? reader->select(sql) : RowSet();
+        const int count = asRows ? r.value(0, 0).toInt() : reader->scalar(sql).toInt();
+        reader->setBeforeStatement(nullptr);
+        ASSERT_TRUE(colleague && colleague->error.isEmpty());
+        stored += 4000;
+        EXPECT_EQ(count, stored);
+        if (asRows) {
+            EXPECT_EQ(r.value(0, 1).toInt(), stored);
+            EXPECT_EQ(r.value(0, 2).toLongLong(), qint64(stored) * 200);
+        }
+    }
+}
+
 // tryBegin waits at most the time given for another writer and then gives
 // up with nothing begun; writeLockFree asks without waiting and keeps
 // nothing. PostgreSQL queues writers itself: both always go ahead there.

@@ -700,6 +700,10 @@ void frm_RunTime::TabStrip1_Click(int index) {
             if (keepReadings_ && ws.DatasheetLoaded && ws.UnitAssets == setup_.unitAssets() &&
                 ws.Loaded.DatasheetName == setup_.datasheet().name) {
                 keepReadings_ = false;
+                // The readings are under way again: the Setup tab, whose
+                // opening would now drop them, is locked as while they were
+                // typed (Save opens it again if it refuses a standard).
+                if (ws.UnsavedReadings) TabStrip1->setEnabled(false);
                 pnl_master->setEnabled(false);
                 pnl_master->hide();
                 pnl_RunTime->setEnabled(true);
@@ -911,6 +915,7 @@ void frm_RunTime::cmd_GetHibernatedCalibrations_Click() {
             return;
         }
         if (!setup_.units().empty()) {
+            if (!readingsMayGo()) return;
             const platform::MessageRequest clear{
                 QStringLiteral("The items in the UUT list must be cleared before resuming a calibration."),
                 Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation, platform::MsgButtons::OKCancel};
@@ -1415,6 +1420,25 @@ void frm_RunTime::forgetLoadedDatasheet() {
 }
 
 void frm_RunTime::keepReadingsForSetup() { keepReadings_ = true; }
+
+bool frm_RunTime::readingsMayGo() {
+    const ws::Worksheet& ws = worksheet();
+    if (!keepReadings_ || !ws.UnsavedReadings) return true;
+    // As New asks: a save that completes leaves the window done, and the
+    // command that asked does not go on. (The Calibrate panel is disabled
+    // while the Setup tab shows: Save's own state counts.)
+    const CloseQuestion q = closeQuestion(ws.UnsavedReadings, !cmd_PopSave->testAttribute(Qt::WA_ForceDisabled));
+    if (q == CloseQuestion::SaveNow) {
+        switch (platform::prompter().message(closeMessage(q), this)) {
+        case platform::MsgAnswer::Yes: cmd_PopSave_Click(); return false;
+        case platform::MsgAnswer::No: return true;
+        default: return false;
+        }
+    }
+    if (q == CloseQuestion::Resume)
+        return platform::prompter().message(closeMessage(q), this) != platform::MsgAnswer::Yes;
+    return true;
+}
 
 // The readings go, with the save's progress and the resumed record they came from.
 void frm_RunTime::dropKeptReadings() {

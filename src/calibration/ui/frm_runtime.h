@@ -208,6 +208,7 @@ private:
     void datasheetChanged() override;
     void clearWorksheetUnits() override;
     void forgetLoadedDatasheet() override;
+    bool readingsMayGo() override;
     void flashUpdateButton(bool stored) override;
     void busy(bool on) override;
 

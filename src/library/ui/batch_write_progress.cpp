@@ -22,7 +22,7 @@ BatchWriteProgress::BatchWriteProgress(BatchWrite write, platform::Database::Lik
     bar->setRange(0, std::max(1, write_.rowCount()));
     bar->setValue(0);
     setFixedSize(sizeHint());
-    start([this](platform::Database& db, const std::function<void(int)>& rows) { write_.run(db, rows); });
+    start([this](platform::Database& db, const std::function<void(int)>& rows) { skipped_ = write_.run(db, rows); });
 }
 
 } // namespace tsl::library

@@ -20,10 +20,13 @@ public:
 
     bool writing() const { return working(); }
     int rowsWritten() const { return stepsDone(); }
-    // finish() throws the write's failure: BatchConflict or platform::DbException.
+    // finish() throws the write's failure (platform::DbException); after it,
+    // the rows the write left (saved by another user since they were read).
+    const SkippedRows& skipped() const { return skipped_; }
 
 private:
     BatchWrite write_;
+    SkippedRows skipped_;
 };
 
 } // namespace tsl::library

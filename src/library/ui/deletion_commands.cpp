@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "library/deletion.h"
+#include "library/ui/window_parts.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
 
@@ -75,8 +76,10 @@ void mnuDeleteDatasheet_Click(QWidget* parent, const core::RowChooser& chooser) 
         }
         core::ChooserRequest req;
         req.sql = datasheetDeleteListSql();
-        req.keyColumn = QStringLiteral("Datasheet_ID");
-        req.hiddenColumns = QStringList{QStringLiteral("Datasheet_ID")};
+        // The key of each row's version: a datasheet saved again after the
+        // list was read is not deleted unseen.
+        req.keyColumn = QStringLiteral("Datasheet_Version");
+        req.hiddenColumns = QStringList{QStringLiteral("Datasheet_ID"), QStringLiteral("Datasheet_Version")};
         req.setColumnCaptions = true;
         req.translateCaptions = true;
         req.caption = Translate(QStringLiteral("Delete Datasheet"));
@@ -90,12 +93,12 @@ void mnuDeleteDatasheet_Click(QWidget* parent, const core::RowChooser& chooser) 
         const std::optional<core::ChooserResult> answer = choose(chooser, req, parent);
         if (!answer || answer->SelectedKeys.isEmpty()) return;
         const core::ChooserResult& chosen = *answer;
-        const QStringList keys = chosen.SelectedKeys.split(core::ListDelimiter());
-        const int n = int(keys.size());
+        const QList<ChosenDatasheet> versions = chosenDatasheets(chosen.SelectedKeys);
+        const int n = int(versions.size());
         // The question names what the deletion strands: hibernated
         // calibrations that could no longer be resumed, and the assets
         // whose default datasheet goes.
-        const QString leftBehind = leftBehindText(leftBehindBy(*core::mainConnection(), keys));
+        const QString leftBehind = leftBehindText(leftBehindBy(*core::mainConnection(), keysOf(versions)));
         if (n > 1) {
             if (!confirm(Translate(QStringLiteral("Really delete the")) + QLatin1Char(' ') + QString::number(n) +
                              QLatin1Char(' ') + Translate(QStringLiteral("selected datasheets?")) + leftBehind,
@@ -108,8 +111,20 @@ void mnuDeleteDatasheet_Click(QWidget* parent, const core::RowChooser& chooser) 
                          QStringLiteral("Tessaly"), platform::MsgIcon::Question, parent))
                 return;
         }
-        const int deleted = deleteDatasheets(*core::mainConnection(), keys);
-        if (deleted <= 0) return;
+        const DatasheetDeletion done = deleteDatasheets(*core::mainConnection(), versions);
+        if (!done.left.isEmpty()) {
+            platform::MessageRequest r;
+            r.text = skippedRowsText(
+                done.left,
+                QStringLiteral("These datasheets were saved by another user since the list was read and have not "
+                               "been deleted:"),
+                done.deleted > 0 ? QStringLiteral("The other datasheets have been deleted.") : QString());
+            r.title = Translate(QStringLiteral("Warning"));
+            r.icon = platform::MsgIcon::Exclamation;
+            platform::prompter().message(r, parent);
+            return;
+        }
+        if (done.deleted <= 0) return;
         core::sMsgBox(n > 1 ? QStringLiteral("Datasheets successfully deleted.")
                             : QStringLiteral("Datasheet successfully deleted."),
                       Information, QString());

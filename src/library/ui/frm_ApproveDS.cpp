@@ -286,9 +286,14 @@ bool frm_ApproveDS::saveBatch(const QString& procedure) {
         refuse();
         return false;
     }
-    if (writeBatch([this](platform::Database& db) { saveApprovals(db, *rows_); }, this, procedure)) {
-        changed_ = false;
-        return true;
+    switch (writeBatch([this](platform::Database& db) { return saveApprovals(db, *rows_); }, this, procedure)) {
+    case Written::All: changed_ = false; return true;
+    case Written::Partly:
+        // The rows saved elsewhere now show that version: the window stays
+        // for the supervisor to look at them again.
+        changed_ = rows_->hasPending();
+        break;
+    case Written::Nothing: break;
     }
     Grid->table()->setFocus();
     return false;

@@ -243,15 +243,16 @@ bool frm_Assign_Datasheets::saveBatch(const QString& procedure) {
         refuse();
         return false;
     }
-    if (!core::session().MainConnection ||
-        !writeRows(
-            *assets_,
-            [this] { return assignmentWrite(*assets_, segregation_, core::session().MainConnection->dialect()); },
-            this, procedure))
-        return false;
-    changed_ = false;
-    cmd_Cancel->setEnabled(false);
-    return true;
+    if (!core::session().MainConnection) return false;
+    const Written written = writeRows(
+        *assets_, [this] { return assignmentWrite(*assets_, segregation_, core::session().MainConnection->dialect()); },
+        this, procedure);
+    if (written == Written::Nothing) return false;
+    changed_ = assets_->hasPending();
+    cmd_Cancel->setEnabled(changed_);
+    // The assets saved elsewhere now show what is stored: the window stays
+    // for the user to look at them again.
+    return written == Written::All;
 }
 
 void frm_Assign_Datasheets::cmd_Save_Click() {

@@ -8,6 +8,7 @@
 #include "core/ui/window_services.h"
 #include "library/batch_rows.h"
 #include "library/ui/batch_write_progress.h"
+#include "platform/display_locale.h"
 #include "platform/prompter.h"
 
 #include <QFrame>
@@ -96,36 +97,51 @@ void centerOnParent(QWidget* window) {
     if (QWidget* p = window->parentWidget()) window->move(p->window()->frameGeometry().center() - window->rect().center());
 }
 
+QString skippedRowsText(const SkippedRows& skipped, const QString& heading, const QString& closing) {
+    using core::Translate;
+    QString text = Translate(heading) + QStringLiteral("\r\n");
+    for (const SkippedRow& s : skipped) {
+        text += QStringLiteral("\r\n") + s.label;
+        if (s.deleted) {
+            text += QStringLiteral(": ") + Translate(QStringLiteral("deleted"));
+            continue;
+        }
+        // A table that keeps no account or time of a change: the row alone.
+        if (s.savedBy.isEmpty() && !s.savedAt.isValid()) continue;
+        const QString by = s.savedBy.isEmpty() ? Translate(QStringLiteral("another user")) : s.savedBy;
+        const QString at = s.savedAt.isValid() ? platform::displayLocale().toString(s.savedAt, QLocale::ShortFormat)
+                                               : Translate(QStringLiteral("an unknown time"));
+        text += QStringLiteral(": ") + Translate(QStringLiteral("saved by %1 on %2")).arg(by, at);
+    }
+    return closing.isEmpty() ? text : text + QStringLiteral("\r\n\r\n") + Translate(closing);
+}
+
 namespace {
-void reportConflict(const BatchConflict& conflict, const QString& wayOut, QWidget* parent) {
+Written reportSkipped(const SkippedRows& skipped, QWidget* parent) {
+    if (skipped.isEmpty()) return Written::All;
     platform::MessageRequest r;
-    r.text = core::Translate(QStringLiteral("Another user has changed or deleted this row since the list was read:")) +
-             QStringLiteral("\r\n\r\n") + conflict.rowLabel() + QStringLiteral("\r\n\r\n") +
-             core::Translate(QStringLiteral("Nothing has been saved. Your changes are kept in the list.")) +
-             QLatin1Char(' ') + core::Translate(wayOut);
+    r.text = skippedRowsText(
+        skipped, QStringLiteral("These rows were changed by another user since the list was read and have not been saved:"),
+        QStringLiteral("Your other changes have been saved. The rows named now show what is stored."));
     r.title = core::Translate(QStringLiteral("Warning"));
     r.icon = platform::MsgIcon::Exclamation;
     r.buttons = platform::MsgButtons::OK;
     platform::prompter().message(r, parent);
+    return Written::Partly;
 }
 } // namespace
 
-bool writeBatch(const std::function<void(platform::Database&)>& save, QWidget* window, const QString& procedure) {
+Written writeBatch(const std::function<SkippedRows(platform::Database&)>& save, QWidget* window,
+                   const QString& procedure) {
+    SkippedRows skipped;
     try {
         auto db = core::mainConnection();
-        save(*db);
-        return true;
-    } catch (const BatchConflict& c) {
-        // Every Save stops at that row until it is as it was read.
-        reportConflict(c,
-                       QStringLiteral("To save the other rows, put this row back as it was when the list was read, "
-                                      "or close the window and open it again to read the list anew; then click "
-                                      "Save."),
-                       window);
+        skipped = save(*db);
     } catch (...) {
         core::reportCurrentError(procedure);
+        return Written::Nothing;
     }
-    return false;
+    return reportSkipped(skipped, window);
 }
 
 namespace {
@@ -141,31 +157,27 @@ int rowsWrittenWithProgress() {
 
 void setRowsWrittenWithProgress(int rows) { g_rowsWrittenWithProgress = std::max(rows, 0); }
 
-bool writeRows(BatchRows& rows, const std::function<BatchWrite()>& take, QWidget* window, const QString& procedure) {
+Written writeRows(BatchRows& rows, const std::function<BatchWrite()>& take, QWidget* window,
+                  const QString& procedure) {
+    SkippedRows skipped;
     try {
         auto db = core::mainConnection();
         const BatchWrite write = take();
         if (write.rowCount() < rowsWrittenWithProgress()) {
             BusyCursor busy;
-            write.run(*db);
+            skipped = write.run(*db);
         } else {
             BatchWriteProgress progress(write, db->likeness(), window);
             platform::prompter().exec(progress);
             progress.finish();
+            skipped = progress.skipped();
         }
-        rows.markWritten(write);
-        return true;
-    } catch (const BatchConflict& c) {
-        // Every Save stops at that row until it is as it was read.
-        reportConflict(c,
-                       QStringLiteral("To save the other rows, give this row back the datasheet it had when the list "
-                                      "was read (un-assign it if it had none), or close the window and open it again "
-                                      "to read the list anew; then click Save."),
-                       window);
+        rows.markWritten(write, skipped);
     } catch (...) {
         core::reportCurrentError(procedure);
+        return Written::Nothing;
     }
-    return false;
+    return reportSkipped(skipped, window);
 }
 
 SaveAnswer askYesNoCancel(const QString& text, const QString& title, bool warningIcon, QWidget* parent) {

@@ -72,17 +72,24 @@ void showIfLoaded(QWidget* parent) {
     if (w.loaded()) platform::prompter().exec(w);
 }
 
+// What a window's save wrote: every pending row, all but the rows another
+// user saved or deleted since the list was read (named in one message; they
+// now show what is stored), or nothing (a failure, reported under the
+// procedure's name).
+enum class Written { All, Partly, Nothing };
 // Writes the pending edits of a window's rows through the window's save
-// procedure (saveApprovals, saveAssignments) on the main connection. A row
-// changed by another user meanwhile is reported as such, any other failure
-// under the procedure's name; then nothing is written and false is returned.
-bool writeBatch(const std::function<void(platform::Database&)>& save, QWidget* window, const QString& procedure);
+// procedure (saveApprovals) on the main connection.
+Written writeBatch(const std::function<SkippedRows(platform::Database&)>& save, QWidget* window,
+                   const QString& procedure);
 // The same for a save taken apart (assignmentWrite): `take` checks the
 // user's right and takes the pending edits of `rows`. A write of at least
 // rowsWrittenWithProgress() rows runs on a connection of its own with the
 // window of its progress (BatchWriteProgress, through the prompter); a
 // smaller one on the main connection at once.
-bool writeRows(BatchRows& rows, const std::function<BatchWrite()>& take, QWidget* window, const QString& procedure);
+Written writeRows(BatchRows& rows, const std::function<BatchWrite()>& take, QWidget* window, const QString& procedure);
+// The message that names the rows a save left: each with who saved it when,
+// under a heading and above a closing line (English: translated here).
+QString skippedRowsText(const SkippedRows& skipped, const QString& heading, const QString& closing);
 int rowsWrittenWithProgress();
 // Tests: another number of rows (0 restores the default).
 void setRowsWrittenWithProgress(int rows);
