@@ -24,7 +24,11 @@ namespace {
 const QString kExcluded = QStringLiteral(
     "mtag C2307 C2333 C2302 C2331 C2323 C2303 C2308 C2342 C2343 C2320 C2321 C2324 Ctag CDSRC C2395");
 
-// The records a copied column may come from, by its table letter.
+// The records a copied column may come from, by its table letter. The
+// asset's customer is read from the table: the asset comes through the
+// user's view, and a customer of an asset the user may see is one the user
+// may see (the customers view's own rule), which the view would test again
+// by looking for a visible asset among the customer's assets.
 struct Source {
     QChar letter;
     QString name;          // the table of the owner zv
@@ -35,7 +39,7 @@ const Source kSources[] = {
     {QLatin1Char('C'), QStringLiteral("calibration"), true},
     {QLatin1Char('L'), QStringLiteral("location"), false},
     {QLatin1Char('R'), QStringLiteral("repair"), false},
-    {QLatin1Char('K'), QStringLiteral("customers"), true},
+    {QLatin1Char('K'), QStringLiteral("customers"), false},
 };
 
 const Source* sourceOf(const QString& column) {
