@@ -234,9 +234,13 @@ void BM_TechSaveOverSuper(benchmark::State& state, Engine e) {
         s.MainConnection = db;
         s.SegregateOwner = code;
         s.LoginUser = user;
+        core::Open_Qx7Customiz_And_DbConfig();
         core::LoadCalFormFields();
         const core::CopyColumns copy = core::Get_sCopy_Flds();
-        ok = ok && copy.CopyFromColumns.contains(QLatin1String("K4601"));
+        if (!copy.CopyFromColumns.contains(QLatin1String("K4601"))) {
+            ok = false;
+            why = QStringLiteral("copied: ") + copy.CopyFromColumns;
+        }
         const cal::SaveUnits units = oneUnit(asset);
         QElapsedTimer timer;
         qint64 ns = 0;

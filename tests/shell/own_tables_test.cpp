@@ -376,7 +376,8 @@ TEST_P(OwnTablesTest, TheCheckReplacesTheStandInsEarlierMarking) {
         owner->exec("create or replace function zv.zv_mark_current(p_mtag citext) returns void language sql as $f$ " +
                     tsl::schema::standin::earlierMarkingBodies().first() + " $f$");
     } else {
-        for (QString trigger : tsl::schema::standin::earlierMarkingTriggers().first()) {
+        const QList<QStringList> earlier = tsl::schema::standin::earlierMarkingTriggers();
+        for (QString trigger : earlier.first()) {
             const QString name = trigger.section(' ', 2, 2);
             owner->exec("drop trigger zv." + name);
             owner->exec(trigger.replace("CREATE TRIGGER ", "CREATE TRIGGER zv."));
