@@ -15,7 +15,7 @@
 //                     its customer, its location, a field of its current
 //                     record) by the technician tech (EAST), over the same
 //                     save by super (ZV, the base tables), alternating, a few
-//                     saves per timing, medians of 9; target: at most 1.2.
+//                     saves per timing, medians of 11; target: at most 1.2.
 //                     (Every look-up of one asset's rows through the views
 //                     costs what it costs through the tables, whatever the
 //                     number of assets of other codes.)
@@ -57,8 +57,8 @@ constexpr double kTarget = 3.0;
 
 std::unique_ptr<QTemporaryDir> g_tmp;
 
-constexpr int kSaveRounds = 9;
-constexpr int kSavesPerTiming = 4;
+constexpr int kSaveRounds = 11;
+constexpr int kSavesPerTiming = 8;
 constexpr double kSaveTarget = 1.2;
 
 struct Target {

@@ -67,7 +67,17 @@ TableColumns columnsOf(platform::Database& db, const QString& table) {
             tc.declaredTypes.insert(n, r.value(i, 1).toString().toLower());
         }
     } else {
-        for (const QString& c : db.columns(table)) tc.names.insert(c.toLower());
+        // From the catalog itself: information_schema.columns tests the
+        // account's rights on every column it lists, several milliseconds a
+        // table for each unit saved (more for an account that is not the
+        // owner); the asset product's tables are open to every account.
+        const RowSet r = db.select(QStringLiteral("select a.attname from pg_catalog.pg_attribute a "
+                                                  "join pg_catalog.pg_class c on c.oid = a.attrelid "
+                                                  "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+                                                  "where n.nspname = 'zv' and c.relname = lower(?) "
+                                                  "and a.attnum > 0 and not a.attisdropped"),
+                                   {table});
+        for (int i = 0; i < r.rowCount(); ++i) tc.names.insert(r.value(i, 0).toString().toLower());
     }
     return tc;
 }
