@@ -293,7 +293,11 @@ QString pgMarkingBody(int form) {
     // READ COMMITTED each statement after the wait sees what the session
     // before it committed, that session's new record among them, so that
     // exactly the newest record is current whatever the order of the commits.
-    const QString lock = form >= 4 ? QStringLiteral("SELECT pg_advisory_xact_lock(2339, hashtext(lower(p_mtag::text))); ")
+    // The keys fall into 1,024 locks, so that a transaction that writes the
+    // records of many assets (a load of 100,000) holds no more than that in
+    // the server's lock table; two saves of other assets share a lock once
+    // in 1,024 and then take turns.
+    const QString lock = form >= 4 ? QStringLiteral("SELECT pg_advisory_xact_lock(2339, hashtext(lower(p_mtag::text)) & 1023); ")
                                    : QString();
     return lock + QStringLiteral("UPDATE zv.calibration c SET c2339 = 0 WHERE c.mtag = p_mtag AND %1 "
                                  "AND c.calseq IS DISTINCT FROM %2; "
