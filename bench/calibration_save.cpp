@@ -11,6 +11,12 @@
 // records must not grow with them). The two saves alternate; each timing
 // is a few saves of each, the median of the rounds is taken.
 //
+// And the program's INSERT of that record alone (the statement the record
+// writer runs, the current-record marking of its trigger with it) for the
+// asset with 2,000 records, against the same INSERT for the asset with one:
+// at most 1.2 on each engine. Each INSERT is rolled back, so that the two
+// assets keep their records; each timing is 40 INSERTs, medians of 11.
+//
 // SQLite always runs; PostgreSQL runs when TESSALY_TEST_PG names a cluster.
 // Exit code 1 when a ratio is above its target.
 #include "alternate.h"
@@ -44,6 +50,7 @@ constexpr int kHistory = 2000;       // records of the asset with a history
 constexpr int kHistorySteps = 13;
 constexpr int kHistoryRounds = 11;
 constexpr int kSavesPerTiming = 8;
+constexpr int kInsertsPerTiming = 40;
 
 std::unique_ptr<QTemporaryDir> g_tmp;
 std::map<Engine, bench::BenchDatabase> g_targets;
@@ -306,6 +313,64 @@ void BM_LongHistoryOverOne(benchmark::State& state, Engine e) {
     s.MainConnection.reset();
 }
 
+// The program's INSERT of the record alone, timed, each rolled back.
+void BM_InsertLongHistoryOverOne(benchmark::State& state, Engine e) {
+    bench::BenchDatabase& t = g_history.at(e);
+    core::resetState();
+    auto& s = core::session();
+    s.MainConnection = t.db;
+    s.SegregateOwner = QStringLiteral("ZV");
+    s.LoginUser = QStringLiteral("zv");
+    core::LoadCalFormFields();
+    platform::ScriptedPrompter prompter;
+    auto prepared = [&](const QString& asset) {
+        cal::CalibrationState st = calibrationState();
+        st.CalInfo.UUTCount = 1;
+        return cal::prepareRecords(st, oneUnit(asset)).front();
+    };
+    const cal::PreparedRecord longRecord = prepared(QStringLiteral("HIST-LONG"));
+    const cal::PreparedRecord oneRecord = prepared(QStringLiteral("HIST-ONE"));
+    bool ok = true;
+    int n = 0;
+    auto inserts = [&](const cal::PreparedRecord& r) {
+        QStringList cols, marks;
+        QVariantList values;
+        for (const cal::RecordColumn& c : r.columns) {
+            cols << c.column;
+            marks << QStringLiteral("?");
+            values << (c.column.compare(QLatin1String("ctag"), Qt::CaseInsensitive) == 0
+                           ? QVariant(QStringLiteral("INS%1").arg(++n))
+                           : c.value);
+        }
+        const QString sql = QStringLiteral("INSERT INTO zv.calibration (") + cols.join(QStringLiteral(", ")) +
+                            QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+        QElapsedTimer timer;
+        qint64 ns = 0;
+        for (int i = 0; i < kInsertsPerTiming; ++i) {
+            for (qsizetype c = 0; c < cols.size(); ++c)
+                if (cols[c].compare(QLatin1String("ctag"), Qt::CaseInsensitive) == 0)
+                    values[c] = QStringLiteral("INS%1").arg(++n);
+            auto tx = t.db->begin();
+            timer.restart();
+            t.db->exec(sql, values);
+            ns += timer.nsecsElapsed();
+            ok = ok && t.db->lastRowsAffected() == 1;
+            tx.rollback();
+        }
+        return ns / 1e6;
+    };
+    for (auto _ : state) {
+        const bench::Alternation a = bench::alternateTimed(kHistoryRounds, [&] { return inserts(oneRecord); },
+                                                           [&] { return inserts(longRecord); });
+        state.SetIterationTime(a.totalSeconds());
+        state.counters["ratio"] = a.ratio();
+        state.counters["one_record_ms"] = a.baseMedianMs() / kInsertsPerTiming;
+        state.counters["long_history_ms"] = a.subjectMedianMs() / kInsertsPerTiming;
+    }
+    if (!ok) state.SkipWithError("an INSERT did not write its record");
+    s.MainConnection.reset();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -339,13 +404,21 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(1);
+        benchmark::RegisterBenchmark(("CalibrationInsertLongHistoryOverOne/" + name).c_str(),
+                                     BM_InsertLongHistoryOverOne, e)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
     }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::vector<bench::RatioTarget> history;
-    for (auto& [e, name] : engines)
+    for (auto& [e, name] : engines) {
         history.push_back({"CalibrationSaveLongHistoryOverOne/" + name, 1.2,
                            "a calibration save for an asset with 2,000 records / with 1 record"});
+        history.push_back({"CalibrationInsertLongHistoryOverOne/" + name, 1.2,
+                           "the program's INSERT of a record for an asset with 2,000 records / with 1 record"});
+    }
     const int historyFailures =
         bench::checkTargets(reporter, history, filtered ? bench::Unmeasured::Skipped : bench::Unmeasured::Fails);
 

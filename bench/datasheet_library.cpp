@@ -4,7 +4,9 @@
 //
 // - one datasheet of 13 steps opened through the datasheet store while the
 //   step table holds 935,000 steps (10,000 datasheets), against the same
-//   datasheet opened while it holds 85,000: at most 1.3;
+//   datasheet opened while it holds 85,000: at most 1.3 (an open takes a few
+//   milliseconds: each timing is 5 opens, 9 rounds alternate, and the ratio
+//   is the median of 5 repetitions of that);
 // - 20 datasheets deleted through the library's deletion (their steps, then
 //   their headers) at 935,000 steps, against one DELETE of the steps and one
 //   of the headers of 20 other datasheets in twin tables of the same rows
@@ -52,6 +54,9 @@ using platform::Engine;
 namespace {
 
 constexpr int kRounds = 7;
+constexpr int kOpenRounds = 9;
+constexpr int kOpensPerTiming = 5;
+constexpr int kOpenRepetitions = 5;
 constexpr int kAssignRounds = 11;   // a write of tens of milliseconds: more rounds steady the medians
 constexpr int kLargeDatasheets = 10000;   // 935,000 steps
 constexpr int kSmallDatasheets = 909;     // about 85,000 steps
@@ -138,20 +143,23 @@ void BM_OpenLargeOverSmall(benchmark::State& state, Engine e) {
     bool ok = true;
     auto open = [&](Database& db) {
         logOn(db);
-        QElapsedTimer t;
-        t.start();
-        const ds::LoadResult r = ds::DatasheetStore(db).loadByKey(kOpened);
-        const double ms = msSince(t);
-        ok = ok && r.datasheet && r.datasheet->steps.rows() == 13;
+        double ms = 0;
+        for (int i = 0; i < kOpensPerTiming; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const ds::LoadResult r = ds::DatasheetStore(db).loadByKey(kOpened);
+            ms += msSince(t);
+            ok = ok && r.datasheet && r.datasheet->steps.rows() == 13;
+        }
         return ms;
     };
     for (auto _ : state) {
         const bench::Alternation a =
-            bench::alternateTimed(kRounds, [&] { return open(small); }, [&] { return open(large); });
+            bench::alternateTimed(kOpenRounds, [&] { return open(small); }, [&] { return open(large); });
         state.SetIterationTime(a.totalSeconds());
         state.counters["ratio"] = a.ratio();
-        state.counters["small_ms"] = a.baseMedianMs();
-        state.counters["large_ms"] = a.subjectMedianMs();
+        state.counters["small_ms"] = a.baseMedianMs() / kOpensPerTiming;
+        state.counters["large_ms"] = a.subjectMedianMs() / kOpensPerTiming;
     }
     if (!ok) state.SkipWithError("the datasheet did not load with its 13 steps");
 }
@@ -354,7 +362,8 @@ int main(int argc, char** argv) {
         const Engine engine = e;
         const std::string open = "OpenLargeOverSmall/" + name, assign = "AssignOverSetUpdate/" + name;
         benchmark::RegisterBenchmark(open.c_str(), [engine](benchmark::State& s) { BM_OpenLargeOverSmall(s, engine); })
-            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()->Iterations(1)->Repetitions(kOpenRepetitions)->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(assign.c_str(), [engine](benchmark::State& s) { BM_AssignOverSetUpdate(s, engine); })
             ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
         targets.push_back({open, 1.3, "a datasheet opened at 935,000 steps / at 85,000"});

@@ -10,21 +10,34 @@
 //   ViewLookUp        200 look-ups of an asset's calibration records through
 //                     the user's view, over the same look-ups on the table;
 //                     target: at most 3.
+//   TechSaveOverSuper a calibration save of one unit (13 steps, two
+//                     standards, the demo's copied fields: the asset's model,
+//                     its customer, its location, a field of its current
+//                     record) by the technician tech (EAST), over the same
+//                     save by super (ZV, the base tables), alternating, a few
+//                     saves per timing, medians of 11; target: at most 1.2.
+//                     (Every look-up of one asset's rows through the views
+//                     costs what it costs through the tables, whatever the
+//                     number of assets of other codes.)
 //
 // SQLite always runs; PostgreSQL runs when TESSALY_TEST_PG names a cluster.
 // Exit code 1 when a ratio is above its target.
 #include "alternate.h"
 #include "bench_databases.h"
+#include "calibration/record_writer.h"
+#include "core/copy_forward.h"
 #include "core/lookups.h"
 #include "core/state.h"
 #include "library/assignment.h"
 #include "library/batch_rows.h"
 #include "platform/database.h"
+#include "platform/ui/prompters.h"
 #include "schema/grow.h"
 #include "schema/own_tables.h"
 #include "schema/standin.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -44,9 +57,14 @@ constexpr double kTarget = 3.0;
 
 std::unique_ptr<QTemporaryDir> g_tmp;
 
+constexpr int kSaveRounds = 11;
+constexpr int kSavesPerTiming = 8;
+constexpr double kSaveTarget = 1.2;
+
 struct Target {
     bench::BenchDatabase base;
     std::shared_ptr<platform::Database> user;   // level4, segregation EAST
+    std::shared_ptr<platform::Database> tech, super;
 };
 std::map<Engine, Target> g_targets;
 
@@ -65,6 +83,8 @@ Target makeTarget(Engine e) {
     platform::DataSource ds = t.base.db->dataSource();
     if (e == Engine::SQLite) ds.driver = QStringLiteral("SQLite3");
     t.user = platform::Database::open(ds, QStringLiteral("level4"), QStringLiteral("level4"));
+    t.tech = platform::Database::open(ds, QStringLiteral("tech"), QStringLiteral("tech"));
+    t.super = platform::Database::open(ds, QStringLiteral("super"), QStringLiteral("super"));
     return t;
 }
 
@@ -160,6 +180,103 @@ void BM_ViewLookUp(benchmark::State& state, Engine e) {
     benchmark::DoNotOptimize(seen);
 }
 
+// One unit of 13 steps, as the row builder gives them.
+cal::SaveUnits oneUnit(const QString& asset) {
+    cal::SaveUnits s;
+    cal::UnitResult unit;
+    unit.asFoundCol = 4;
+    unit.totalPasses = 13;
+    unit.resultRows = [](const QString& ctag, const QString& mtag) {
+        std::vector<cal::ResultRow> rows;
+        for (int i = 0; i < 13; ++i) {
+            cal::ResultRow r;
+            r.add(QStringLiteral("row_num"), i);
+            r.add(QStringLiteral("test_step"), QString::number(i + 1));
+            r.add(QStringLiteral("test_desc"), QStringLiteral("DC Volts %1 V").arg(i));
+            r.add(QStringLiteral("nominal"), QStringLiteral("10.000"));
+            r.add(QStringLiteral("uut_ind"), QStringLiteral("10.002"));
+            r.add(QStringLiteral("test_status"), QStringLiteral("Pass"));
+            r.add(QStringLiteral("fsc"), QStringLiteral(">pass<"));
+            r.add(QStringLiteral("result_type"), QStringLiteral("Numeric"));
+            r.add(QStringLiteral("mtag"), mtag);
+            r.add(QStringLiteral("ctag"), ctag);
+            rows.push_back(std::move(r));
+        }
+        return rows;
+    };
+    s.units.push_back(unit);
+    s.unitList = QLatin1Char('\'') + asset + QLatin1Char('\'');
+    s.standards = {QStringLiteral("MSTD001"), QStringLiteral("MSTD002")};
+    return s;
+}
+
+void BM_TechSaveOverSuper(benchmark::State& state, Engine e) {
+    Target& t = g_targets.at(e);
+    // Units of EAST that have a customer, a location and records: the
+    // technician may calibrate them, and every copied field has its row.
+    const platform::RowSet units = t.base.db->select(QStringLiteral(
+        "SELECT i.I4201, i.mtag FROM zv.inventory i WHERE i.I4240 = 'EAST' AND i.ktag IS NOT NULL AND i.mtag LIKE 'MGR%' "
+        "AND EXISTS (SELECT 1 FROM zv.calibration c WHERE c.mtag = i.mtag) ORDER BY i.mtag LIMIT 2"));
+    if (units.rowCount() < 2) {
+        state.SkipWithError("no units to save");
+        return;
+    }
+    for (int r = 0; r < 2; ++r)
+        t.base.db->exec(QStringLiteral("INSERT INTO zv.location (ltag, mtag, L2802, L2815) VALUES (?, ?, 'Bench', 1)"),
+                        {QStringLiteral("LBENCH%1").arg(r), units.value(r, 1)});
+    platform::ScriptedPrompter prompter;
+    bool ok = true;
+    QString why;
+    auto saves = [&](const std::shared_ptr<platform::Database>& db, const QString& user, const QString& code,
+                     const QString& asset) {
+        core::resetState();
+        auto& s = core::session();
+        s.MainConnection = db;
+        s.SegregateOwner = code;
+        s.LoginUser = user;
+        core::Open_Qx7Customiz_And_DbConfig();
+        core::LoadCalFormFields();
+        const core::CopyColumns copy = core::Get_sCopy_Flds();
+        if (!copy.CopyFromColumns.contains(QLatin1String("K4601"))) {
+            ok = false;
+            why = QStringLiteral("copied: ") + copy.CopyFromColumns;
+        }
+        const cal::SaveUnits units = oneUnit(asset);
+        QElapsedTimer timer;
+        qint64 ns = 0;
+        for (int i = 0; i < kSavesPerTiming; ++i) {
+            cal::CalibrationState st;
+            st.CalInfo.CalDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+            st.CalInfo.DatasheetName = QStringLiteral("Bench datasheet");
+            st.CalInfo.DatasheetVersion = QStringLiteral("1.0");
+            st.CalInfo.LaborMinutes = QStringLiteral("5");
+            st.CalInfo.UUTCount = 1;
+            st.CopyLists.CopyFromColumns = copy.CopyFromColumns;
+            st.CopyLists.CopyToColumns = copy.CopyToColumns;
+            timer.restart();
+            const cal::SaveOutcome out = cal::Save_CalResults(st, units);
+            ns += timer.nsecsElapsed();
+            if (!out.completed) {
+                ok = false;
+                if (out.failure) why = out.failure->description;
+            }
+        }
+        s.MainConnection.reset();
+        return ns / 1e6;
+    };
+    const QString techUnit = units.value(0, 0).toString(), superUnit = units.value(1, 0).toString();
+    for (auto _ : state) {
+        const bench::Alternation a = bench::alternateTimed(
+            kSaveRounds, [&] { return saves(t.super, QStringLiteral("super"), QStringLiteral("ZV"), superUnit); },
+            [&] { return saves(t.tech, QStringLiteral("tech"), QStringLiteral("EAST"), techUnit); });
+        state.SetIterationTime(a.totalSeconds());
+        state.counters["ratio"] = a.ratio();
+        state.counters["super_ms"] = a.baseMedianMs() / kSavesPerTiming;
+        state.counters["tech_ms"] = a.subjectMedianMs() / kSavesPerTiming;
+    }
+    if (!ok) state.SkipWithError(("a save failed or copied no customer field: " + why).toStdString().c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -180,7 +297,8 @@ int main(int argc, char** argv) {
         }
         std::printf("%s: %d assets grown in %.1f s\n", name.c_str(), kAssets, fill.elapsed() / 1000.0);
         for (const auto& [bench, fn] :
-             {std::pair{std::string("AssignmentSave/"), &BM_AssignmentSave}, std::pair{std::string("ViewLookUp/"), &BM_ViewLookUp}}) {
+             {std::pair{std::string("AssignmentSave/"), &BM_AssignmentSave}, std::pair{std::string("ViewLookUp/"), &BM_ViewLookUp},
+              std::pair{std::string("TechSaveOverSuper/"), &BM_TechSaveOverSuper}}) {
             names.push_back(bench + name);
             benchmark::RegisterBenchmark(names.back().c_str(), fn, e)
                 ->Unit(benchmark::kMillisecond)
@@ -199,12 +317,17 @@ int main(int argc, char** argv) {
             rc = 1;
             continue;
         }
-        std::printf("%s: segregated / plain = %.2f (median of %d rounds; target at most %.0f)\n", n.c_str(),
-                    it->second, kRounds, kTarget);
-        if (it->second > kTarget) rc = 1;
+        const bool save = n.rfind("TechSaveOverSuper/", 0) == 0;
+        const double target = save ? kSaveTarget : kTarget;
+        std::printf("%s: %s = %.2f (median of %d rounds; target at most %.1f)\n", n.c_str(),
+                    save ? "a save of one unit by tech (EAST) / by super" : "segregated / plain", it->second,
+                    save ? kSaveRounds : kRounds, target);
+        if (it->second > target) rc = 1;
     }
     for (auto& [e, t] : g_targets) {
         t.user.reset();
+        t.tech.reset();
+        t.super.reset();
         bench::dropBenchDatabase(t.base);
     }
     g_targets.clear();

@@ -24,7 +24,11 @@ namespace {
 const QString kExcluded = QStringLiteral(
     "mtag C2307 C2333 C2302 C2331 C2323 C2303 C2308 C2342 C2343 C2320 C2321 C2324 Ctag CDSRC C2395");
 
-// The records a copied column may come from, by its table letter.
+// The records a copied column may come from, by its table letter. The
+// asset's customer is read from the table: the asset comes through the
+// user's view, and a customer of an asset the user may see is one the user
+// may see (the customers view's own rule), which the view would test again
+// by looking for a visible asset among the customer's assets.
 struct Source {
     QChar letter;
     QString name;          // the table of the owner zv
@@ -35,7 +39,7 @@ const Source kSources[] = {
     {QLatin1Char('C'), QStringLiteral("calibration"), true},
     {QLatin1Char('L'), QStringLiteral("location"), false},
     {QLatin1Char('R'), QStringLiteral("repair"), false},
-    {QLatin1Char('K'), QStringLiteral("customers"), true},
+    {QLatin1Char('K'), QStringLiteral("customers"), false},
 };
 
 const Source* sourceOf(const QString& column) {
@@ -63,7 +67,17 @@ TableColumns columnsOf(platform::Database& db, const QString& table) {
             tc.declaredTypes.insert(n, r.value(i, 1).toString().toLower());
         }
     } else {
-        for (const QString& c : db.columns(table)) tc.names.insert(c.toLower());
+        // From the catalog itself: information_schema.columns tests the
+        // account's rights on every column it lists, several milliseconds a
+        // table for each unit saved (more for an account that is not the
+        // owner); the asset product's tables are open to every account.
+        const RowSet r = db.select(QStringLiteral("select a.attname from pg_catalog.pg_attribute a "
+                                                  "join pg_catalog.pg_class c on c.oid = a.attrelid "
+                                                  "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+                                                  "where n.nspname = 'zv' and c.relname = lower(?) "
+                                                  "and a.attnum > 0 and not a.attisdropped"),
+                                   {table});
+        for (int i = 0; i < r.rowCount(); ++i) tc.names.insert(r.value(i, 0).toString().toLower());
     }
     return tc;
 }

@@ -23,7 +23,8 @@ const QList<SegregationView>& segregationViews() {
     // view costs a probe of the asset's index. (The form "mtag IN (SELECT
     // mtag FROM zv.inventory WHERE ...)" reads the whole asset table first,
     // for each statement on SQLite and for each row of an UPDATE guarded by
-    // it.) The customers are found by the assets' index on ktag.
+    // it.) The customers are found by the assets' index on (ktag, I4240),
+    // which holds the code beside the customer.
     static const QString byAsset =
         QStringLiteral("EXISTS (SELECT 1 FROM zv.inventory g WHERE g.mtag = %2.mtag AND g.I4240 IN (%1))");
     static const QList<SegregationView> views = {

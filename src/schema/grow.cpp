@@ -328,11 +328,17 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
     }
 
     const QStringList standards = standardPool(db);
+    // Every record lies in the past, as in a laboratory: a calibration
+    // resumed and saved today is then newer than its hibernation, which
+    // gives way to it. The hibernations are yesterday's, the other records
+    // older still.
+    const QDate hibernatedOn = today.addDays(-1);
     // Every other asset without a hibernated calibration, in a fixed order:
     // the records go round them (a newer record would end a hibernation).
     // The hibernated ones go to those that are active, have a segregation
     // code (so that a technician of it can resume them) and no record dated
-    // today or later (so that the hibernation is their current record).
+    // on the hibernations' day or later (so that the hibernation is their
+    // current record).
     QStringList mtags, forHibernation;
     {
         const platform::RowSet all = db.select(QStringLiteral(
@@ -340,7 +346,7 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
             "zv.calibration n WHERE n.mtag = i.mtag AND n.C2301 >= ?) THEN 1 ELSE 0 END FROM zv.inventory i "
             "WHERE NOT EXISTS (SELECT 1 FROM zv.calibration h WHERE h.mtag = i.mtag AND h.C2323 = 'I') "
             "ORDER BY i.mtag"),
-            {ymd(today)});
+            {ymd(hibernatedOn)});
         for (int r = 0; r < all.rowCount(); ++r) {
             const QString mtag = all.value(r, 0).toString();
             if (standards.contains(mtag)) continue;
@@ -402,12 +408,12 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
     for (int k = 0; k < ordinary + hibernated; ++k) {
         // The hibernated ones are the last records, each of an asset of its
         // own (consecutive positions round the assets that may take one),
-        // dated today: the newest, so the asset's current record.
+        // dated yesterday: the newest, so the asset's current record.
         const bool hib = k >= ordinary;
         const QString mtag = hib ? forHibernation[(calibrationsThere + k - ordinary) % forHibernation.size()]
                                  : mtags[(calibrationsThere + k) % int(mtags.size())];
         const QString ctag = newKey();
-        const QDate date = hib ? today : today.addDays(-1 - (k * 7) % 1800);
+        const QDate date = hib ? hibernatedOn : today.addDays(-2 - (k * 7) % 1800);
         const QString time = QStringLiteral("%1:%2:00").arg(8 + k % 9, 2, 10, QLatin1Char('0')).arg(k % 60, 2, 10, QLatin1Char('0'));
         const bool passed = k % 11 != 0;
         const QVariant datasheet =
@@ -424,7 +430,10 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
         }
         // A hibernated calibration's rows are its datasheet's steps, the
         // first half read and passed, the rest still to do, as a technician
-        // leaves them.
+        // leaves them. A reading is stored as the program stores it: a
+        // number step's the nominal value, a yes/no step's the answer that
+        // passes ("Y", or "N" where Y fails), a check step's "Checked", an
+        // enter-text step's the step's text.
         const std::vector<Step> steps = datasheetSteps(db, datasheet.toString());
         static const char* const fsc[] = {"", ">pass<", "<pass", ">pass", "Ypass", "Npass",
                                           "check", "label", "bold", "text"};
@@ -433,8 +442,14 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
             const int type = std::clamp(st.type, 0, 9);
             const bool read = (type >= 1 && type <= 6) || type == 9;   // a step that takes a reading
             const bool done = read && r < (steps.size() + 1) / 2;
-            const bool numeric = type >= 1 && type <= 5;
-            results.add({int(r), st.step, st.desc, st.nominal, done ? st.nominal : QVariant(),
+            const bool numeric = type >= 1 && type <= 3;
+            QVariant reading;
+            if (done)
+                reading = type == 4   ? QVariant(QStringLiteral("Y"))
+                          : type == 5 ? QVariant(QStringLiteral("N"))
+                          : type == 6 ? QVariant(QStringLiteral("Checked"))
+                                      : st.nominal;
+            results.add({int(r), st.step, st.desc, st.nominal, reading,
                          !read ? QVariant() : done ? QStringLiteral("Pass") : QStringLiteral("Incomplete"),
                          type == 0 ? QVariant() : QVariant(QString::fromLatin1(fsc[type])),
                          numeric ? QStringLiteral("Numeric") : QStringLiteral("Text"), st.units,

@@ -263,6 +263,109 @@ QStringList segregationCodes(bool demo) {
     return {QStringLiteral("EAST"), QStringLiteral("WEST"), QStringLiteral("STD")};
 }
 
+namespace {
+
+// The current-record marking. The newest record of an asset (by date, time,
+// then order of entry) is current. Only the records whose flag changes are
+// written (the one that was current and the new one), each found through an
+// index: a record entered costs the same for an asset with thousands of
+// records as for one with none.
+//
+// Forms: 1, as the first versions made it (every record of the asset
+// rewritten); 2, the changed flags only; 3 (PostgreSQL), 2 with the index of
+// flagged records narrowed; kMarkingForm, this version's.
+constexpr int kMarkingForm = 4;
+
+QString pgNewest() {
+    return QStringLiteral("(SELECT x.calseq FROM zv.calibration x WHERE x.mtag = p_mtag "
+                          "ORDER BY x.c2301 DESC NULLS LAST, x.c2333 DESC NULLS LAST, x.calseq DESC LIMIT 1)");
+}
+
+QString pgMarkingBody(int form) {
+    if (form == 1)
+        return QStringLiteral("UPDATE zv.calibration c SET c2339 = CASE WHEN c.calseq = (SELECT x.calseq FROM "
+                              "zv.calibration x WHERE x.mtag = p_mtag ORDER BY x.c2301 DESC NULLS LAST, x.c2333 DESC "
+                              "NULLS LAST, x.calseq DESC LIMIT 1) THEN 1 ELSE 0 END WHERE c.mtag = p_mtag");
+    const QString flagged = form == 2 ? QStringLiteral("c.c2339 IS DISTINCT FROM 0")
+                                      : QStringLiteral("(c.c2339 <> 0 OR c.c2339 IS NULL)");
+    // One session at a time marks an asset's records (a lock of the
+    // transaction on the asset's key, taken before anything is read): under
+    // READ COMMITTED each statement after the wait sees what the session
+    // before it committed, that session's new record among them, so that
+    // exactly the newest record is current whatever the order of the commits.
+    // The keys fall into 1,024 locks, so that a transaction that writes the
+    // records of many assets (a load of 100,000) holds no more than that in
+    // the server's lock table; two saves of other assets share a lock once
+    // in 1,024 and then take turns.
+    const QString lock = form >= 4 ? QStringLiteral("SELECT pg_advisory_xact_lock(2339, hashtext(lower(p_mtag::text)) & 1023); ")
+                                   : QString();
+    return lock + QStringLiteral("UPDATE zv.calibration c SET c2339 = 0 WHERE c.mtag = p_mtag AND %1 "
+                                 "AND c.calseq IS DISTINCT FROM %2; "
+                                 "UPDATE zv.calibration c SET c2339 = 1 WHERE c.c2339 IS DISTINCT FROM 1 "
+                                 "AND c.calseq = %2")
+                      .arg(flagged, pgNewest());
+}
+
+// SQLite: the same rule by triggers (unqualified names inside a trigger
+// resolve to its own schema); %1 is NEW or OLD.
+QString sqliteMark(int form) {
+    const QString newest = QStringLiteral(
+        "(SELECT x.calseq FROM calibration x WHERE x.mtag = %1.mtag "
+        "ORDER BY x.C2301 DESC NULLS LAST, x.C2333 DESC NULLS LAST, x.calseq DESC LIMIT 1)");
+    if (form == 1)
+        return QStringLiteral(
+            "UPDATE calibration SET C2339 = CASE WHEN calseq = (SELECT x.calseq FROM calibration x "
+            "WHERE x.mtag = %1.mtag ORDER BY x.C2301 DESC NULLS LAST, x.C2333 DESC NULLS LAST, x.calseq DESC LIMIT 1) "
+            "THEN 1 ELSE 0 END WHERE mtag = %1.mtag;");
+    if (form < 4)
+        return QStringLiteral("UPDATE calibration SET C2339 = 0 WHERE mtag = %1.mtag AND C2339 IS NOT 0 AND calseq IS NOT %2; "
+                              "UPDATE calibration SET C2339 = 1 WHERE C2339 IS NOT 1 AND calseq = %2;")
+            .arg(QStringLiteral("%1"), newest);
+    // The flags that are not 0 are found as three ranges of the index
+    // calibration_flagged (mtag, C2339): above 0 (1, and any text), below 0,
+    // and Null. ("C2339 IS NOT 0" cannot narrow the index: every record of
+    // the asset would be read.)
+    return QStringLiteral(
+               "UPDATE calibration SET C2339 = 0 WHERE (mtag = %1.mtag AND C2339 > 0 OR mtag = %1.mtag AND C2339 < 0 "
+               "OR mtag = %1.mtag AND C2339 IS NULL) AND calseq IS NOT %2; "
+               "UPDATE calibration SET C2339 = 1 WHERE C2339 IS NOT 1 AND calseq = %2;")
+        .arg(QStringLiteral("%1"), newest);
+}
+
+QStringList sqliteMarkingTriggers(int form) {
+    const QString mark = sqliteMark(form);
+    return {QStringLiteral("CREATE TRIGGER zv.calibration_current_ins AFTER INSERT ON calibration BEGIN %1 END")
+                .arg(mark.arg(QStringLiteral("NEW"))),
+            QStringLiteral("CREATE TRIGGER zv.calibration_current_del AFTER DELETE ON calibration BEGIN %1 END")
+                .arg(mark.arg(QStringLiteral("OLD"))),
+            QStringLiteral("CREATE TRIGGER zv.calibration_current_upd AFTER UPDATE OF mtag, C2301, C2333 ON calibration "
+                           "BEGIN %1 %2 END")
+                .arg(mark.arg(QStringLiteral("OLD")), mark.arg(QStringLiteral("NEW")))};
+}
+
+} // namespace
+
+QString markingBody(Engine) { return pgMarkingBody(kMarkingForm); }
+
+QStringList markingTriggers() { return sqliteMarkingTriggers(kMarkingForm); }
+
+QStringList earlierMarkingBodies() {
+    QStringList out;
+    for (int form = 1; form < kMarkingForm; ++form) out << pgMarkingBody(form);
+    return out;
+}
+
+QList<QStringList> earlierMarkingTriggers() {
+    QList<QStringList> out;
+    for (int form = 1; form < kMarkingForm; ++form) {
+        QStringList kept;
+        // as the file keeps them: without the schema of the trigger's name
+        for (QString t : sqliteMarkingTriggers(form)) kept << t.replace(QLatin1String("TRIGGER zv."), QLatin1String("TRIGGER "));
+        out << kept;
+    }
+    return out;
+}
+
 QStringList schemaStatements(Engine e) {
     const bool pg = e == Engine::PostgreSQL;
     QStringList s;
@@ -284,7 +387,10 @@ QStringList schemaStatements(Engine e) {
       << (pg ? QStringLiteral("CREATE INDEX zv.calibration_flagged ON calibration (mtag) WHERE C2339 <> 0 OR C2339 IS NULL")
              : QStringLiteral("CREATE INDEX zv.calibration_flagged ON calibration (mtag, C2339)"))
       << QStringLiteral("CREATE INDEX zv.standards_ctag ON standards (ctag)")
-      << QStringLiteral("CREATE INDEX zv.inventory_ktag ON inventory (ktag)")
+      // An asset's customer, and the customers' segregation view: a
+      // customer's assets of the visible codes, found in the index without
+      // reading the customer's assets of other codes.
+      << QStringLiteral("CREATE INDEX zv.inventory_customer ON inventory (ktag, I4240)")
       << QStringLiteral("CREATE INDEX zv.results_ctag ON results (ctag, row_num)")
       << QStringLiteral("CREATE INDEX zv.qx7_customiz_field ON qx7_customiz (fform, fldnum)")
       << QStringLiteral("CREATE INDEX zv.valfield_fldnum ON valfield (fldnum)");
@@ -301,19 +407,8 @@ QStringList schemaStatements(Engine e) {
     s << QStringLiteral("INSERT INTO zv.dummy (dummy_col) VALUES (0)");
 
     if (pg) {
-        // The current-record flag: the newest record of an asset (by date,
-        // time, then order of entry) is current. Only the records whose flag
-        // changes are written (the one that was current and the new one),
-        // each found through an index: a record entered costs the same for
-        // an asset with thousands of records as for one with none.
-        s << QStringLiteral(
-            "CREATE FUNCTION zv.zv_mark_current(p_mtag citext) RETURNS void LANGUAGE sql AS $f$ "
-            "UPDATE zv.calibration c SET c2339 = 0 WHERE c.mtag = p_mtag AND (c.c2339 <> 0 OR c.c2339 IS NULL) "
-            "AND c.calseq IS DISTINCT FROM (SELECT x.calseq FROM zv.calibration x WHERE x.mtag = p_mtag "
-            "ORDER BY x.c2301 DESC NULLS LAST, x.c2333 DESC NULLS LAST, x.calseq DESC LIMIT 1); "
-            "UPDATE zv.calibration c SET c2339 = 1 WHERE c.c2339 IS DISTINCT FROM 1 "
-            "AND c.calseq = (SELECT x.calseq FROM zv.calibration x WHERE x.mtag = p_mtag "
-            "ORDER BY x.c2301 DESC NULLS LAST, x.c2333 DESC NULLS LAST, x.calseq DESC LIMIT 1) $f$");
+        s << QStringLiteral("CREATE FUNCTION zv.zv_mark_current(p_mtag citext) RETURNS void LANGUAGE sql AS $f$ %1 $f$")
+                 .arg(markingBody(e));
         s << QStringLiteral(
             "CREATE FUNCTION zv.zv_calibration_current() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
             "IF TG_OP IN ('UPDATE', 'DELETE') THEN PERFORM zv.zv_mark_current(OLD.mtag); END IF; "
@@ -395,21 +490,7 @@ QStringList schemaStatements(Engine e) {
     } else {
         // SQLite: the same current-record rule and audit columns by triggers
         // (unqualified names inside a trigger resolve to its own schema).
-        // Only the records whose flag changes are written (see above).
-        const QString newest = QStringLiteral(
-            "(SELECT x.calseq FROM calibration x WHERE x.mtag = %1.mtag "
-            "ORDER BY x.C2301 DESC NULLS LAST, x.C2333 DESC NULLS LAST, x.calseq DESC LIMIT 1)");
-        const QString mark = QStringLiteral(
-            "UPDATE calibration SET C2339 = 0 WHERE mtag = %1.mtag AND C2339 IS NOT 0 AND calseq IS NOT %2; "
-            "UPDATE calibration SET C2339 = 1 WHERE C2339 IS NOT 1 AND calseq = %2;")
-                                 .arg(QStringLiteral("%1"), newest);
-        s << QStringLiteral("CREATE TRIGGER zv.calibration_current_ins AFTER INSERT ON calibration BEGIN %1 END")
-                 .arg(mark.arg(QStringLiteral("NEW")));
-        s << QStringLiteral("CREATE TRIGGER zv.calibration_current_del AFTER DELETE ON calibration BEGIN %1 END")
-                 .arg(mark.arg(QStringLiteral("OLD")));
-        s << QStringLiteral("CREATE TRIGGER zv.calibration_current_upd AFTER UPDATE OF mtag, C2301, C2333 ON calibration "
-                            "BEGIN %1 %2 END")
-                 .arg(mark.arg(QStringLiteral("OLD")), mark.arg(QStringLiteral("NEW")));
+        s << markingTriggers();
         s << Dialect(e).auditTriggerStatements(QStringLiteral("results"), QStringLiteral("createdby"),
                                                QStringLiteral("modifiedby"), QStringLiteral("editlogtime"));
     }

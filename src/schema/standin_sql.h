@@ -54,6 +54,17 @@ const TableDef* findTable(const QString& name);
 QList<Statement> reportRegisterStatements();
 
 QStringList schemaStatements(Engine e);
+// The current-record marking of this version: PostgreSQL, the body of
+// zv.zv_mark_current(citext); SQLite, the three triggers (CREATE TRIGGER
+// zv.calibration_current_ins, _del, _upd). Part of schemaStatements.
+QString markingBody(Engine e);
+QStringList markingTriggers();
+// The markings that earlier versions of the stand-in made: PostgreSQL, the
+// bodies of zv_mark_current; SQLite, each form's three triggers as the file
+// keeps their text (sqlite_master.sql). A database whose marking is one of
+// them is the stand-in's own, never a real asset product's.
+QStringList earlierMarkingBodies();
+QList<QStringList> earlierMarkingTriggers();
 QStringList segregationStatements(Engine e, const QString& code);
 QStringList accountStatements(Engine e, const DemoAccount& a);
 QVariantList accountParams(const DemoAccount& a);

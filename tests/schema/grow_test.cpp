@@ -7,6 +7,7 @@
 #include "schema/grow.h"
 
 #include <QDate>
+#include <iterator>
 #include <gtest/gtest.h>
 
 using namespace tsl::platform;
@@ -154,6 +155,77 @@ TEST_P(GrowTest, RecordsNameStandardsInCalibrationAndHibernationsAreTheirAssetsN
     size.hibernated = 17;
     EXPECT_EQ(schema::growDemo(*db, size, today).hibernated, 5);
     EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration WHERE C2323 = 'I' AND C2339 = 1"), 17);
+}
+
+// A grown laboratory's records all lie in the past, its hibernations too:
+// a calibration saved today, at any hour, is newer than a hibernation and
+// takes its place as the asset's current record. A hibernation's readings
+// are stored as the program stores them: "Y" for a yes/no step where Y
+// passes, "N" where Y fails, "Checked" for a check step, the text of an
+// enter-text step, the value of a number step.
+TEST_P(GrowTest, RecordsLieInThePastAndHibernatedReadingsAreStoredAsTheProgramStoresThem) {
+    auto db = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(db);
+    const auto& d = db->dialect();
+    const QString key = "{00000000-0000-0000-0000-0000000000B2}";
+    db->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Datasheet_ID, Model, %1, %2, Approved) "
+                            "VALUES (?, ?, ?, ?, ?, 1)")
+                 .arg(d.quoteIdent("Interval"), d.quoteIdent("Interval Type")),
+             {"Meter checks", key, "87V", 12, "M"});
+    struct StepCase {
+        int type;
+        const char* nominal;
+        QVariant reading;   // of a read step (the first half of the steps)
+        const char* resultType;
+    };
+    const StepCase steps[] = {
+        {1, "10", "10", "Numeric"},
+        {4, "Beeper sounds?", "Y", "Text"},
+        {5, "Display blank?", "N", "Text"},
+        {6, "Leads inspected", "Checked", "Text"},
+        {9, "Serial number", "Serial number", "Text"},
+        {1, "5", QVariant(), "Numeric"},
+        {4, "Backlight on?", QVariant(), "Text"},
+        {6, "Case clean", QVariant(), "Text"},
+        {9, "Firmware", QVariant(), "Text"},
+    };
+    for (int r = 0; r < int(std::size(steps)); ++r)
+        db->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetDetails (Datasheet_ID, %1, Test_Step, Test_Desc, "
+                                "Test_Type, Nominal, Units) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                     .arg(d.quoteIdent("Row")),
+                 {key, r, QString::number(r + 1), "Step", steps[r].type, steps[r].nominal,
+                  steps[r].type == 1 ? QVariant("V") : QVariant()});
+    const QDate today = QDate::currentDate();
+    const QString todayText = today.toString("yyyy-MM-dd");
+    schema::GrowthSize size;
+    size.assets = 200;
+    size.calibrations = 150;
+    size.resultsPerCalibration = 1;
+    size.hibernated = 6;
+    ASSERT_EQ(schema::growDemo(*db, size, today).hibernated, 6);
+
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration WHERE mtag LIKE 'MGR%' AND C2301 >= ?", {todayText}), 0);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration WHERE C2323 = 'I' AND C2339 = 1 AND C2301 < ?",
+                    {todayText}),
+              6);
+    // Their readings, step by step.
+    for (int r = 0; r < int(std::size(steps)); ++r) {
+        SCOPED_TRACE(r);
+        const RowSet rows = db->select("SELECT DISTINCT r.uut_ind, r.result_type FROM zv.results r JOIN zv.calibration c "
+                                       "ON c.ctag = r.ctag WHERE c.C2323 = 'I' AND r.row_num = ?",
+                                       {r});
+        ASSERT_EQ(rows.rowCount(), 1);
+        EXPECT_EQ(rows.value(0, 0).isNull(), steps[r].reading.isNull());
+        EXPECT_EQ(rows.value(0, 0).toString(), steps[r].reading.toString());
+        EXPECT_EQ(rows.text(0, "result_type"), QString::fromLatin1(steps[r].resultType));
+    }
+    // A calibration of each of those assets saved today, early in the day.
+    const RowSet hibernated = db->select("SELECT mtag FROM zv.calibration WHERE C2323 = 'I'");
+    for (int r = 0; r < hibernated.rowCount(); ++r)
+        db->exec("INSERT INTO zv.calibration (ctag, mtag, C2301, C2333, C2323) VALUES (?, ?, ?, '00:00:01', 'Y')",
+                 {QStringLiteral("SAVED%1").arg(r), hibernated.value(r, 0), todayText});
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration WHERE C2323 = 'I' AND C2339 = 1"), 0);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration WHERE ctag LIKE 'SAVED%' AND C2339 = 1"), 6);
 }
 
 // With a number of steps per datasheet, each added datasheet has that many:

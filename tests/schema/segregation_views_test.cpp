@@ -11,8 +11,13 @@
 #include "schema/grow.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tsl::platform;
 using tsl::test::DbTest;
@@ -170,6 +175,84 @@ TEST_P(SegregationViewsTest, ALookUpByKeyThroughAViewProbesTheAssetByItsIndex) {
             EXPECT_FALSE(line.startsWith("SCAN") && (line.contains("inventory") || line == "SCAN g"))
                 << view << " by " << key << ":\n" << lines.join('\n').toStdString();
         EXPECT_TRUE(lines.join('\n').contains("USING")) << lines.join('\n').toStdString();
+    }
+}
+
+// The server plans by its statistics: a look-up of one asset's rows through
+// each view, as the program makes them, reads (rows returned and rows
+// removed by a filter, in every node of the plan) about what the same
+// look-up reads through the tables, however many assets of other codes a
+// customer has. (The customers view once tested a customer's assets with
+// the visible codes in one list, which the server kept as a filter over
+// every asset of the customer.)
+TEST_P(SegregationViewsTest, ALookUpOfOneAssetsRowsOnTheServerReadsWhatTheTablesRead) {
+    if (!isPostgres()) GTEST_SKIP() << "SQLite's plans are tested above";
+    auto zv = makeDatabase(Content::Demo);
+    ASSERT_TRUE(zv);
+    tsl::schema::GrowthSize size;
+    size.assets = 4000;
+    size.calibrations = 3000;
+    size.resultsPerCalibration = 2;
+    tsl::schema::growDemo(*zv, size, QDate(2026, 3, 1));
+    const QString mtag = zv->scalar("SELECT min(c.mtag) FROM zv.calibration c JOIN zv.inventory i ON i.mtag = c.mtag "
+                                    "WHERE i.I4240 = 'EAST' AND i.ktag = 'K1' AND c.mtag LIKE 'MGR%'")
+                             .toString();
+    // (The other customer has the WEST assets, thousands.)
+    zv->exec("ANALYZE");
+    const QString ctag = zv->scalar("SELECT min(ctag) FROM zv.calibration WHERE mtag = ?", {mtag}).toString();
+    ASSERT_FALSE(ctag.isEmpty());
+    auto east = connectAs("tech", "tech");
+    // Rows read by a statement's plan, summed over its nodes.
+    // (EXPLAIN takes no bound values: the key goes into a setting of the
+    // session, which the statement reads as a constant.)
+    auto rowsRead = [&](Database& db, QString sql, const QVariant& key) {
+        db.scalar("SELECT set_config('tsl.probe_key', ?, false)", {key});
+        sql.replace("?", "current_setting('tsl.probe_key')::citext");
+        const QString plan = db.scalar("EXPLAIN (ANALYZE, FORMAT JSON) " + sql).toString();
+        double total = 0;
+        std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
+            const double loops = node.value("Actual Loops").toDouble();
+            total += loops * (node.value("Actual Rows").toDouble() + node.value("Rows Removed by Filter").toDouble() +
+                              node.value("Rows Removed by Join Filter").toDouble());
+            for (const QJsonValue& child : node.value("Plans").toArray()) walk(child.toObject());
+        };
+        walk(QJsonDocument::fromJson(plan.toUtf8()).array().first().toObject().value("Plan").toObject());
+        return total;
+    };
+    struct LookUp {
+        const char* what;
+        const char* sql;   // %1: the inventory, %2: calibration, %3: standards, %4: location, %5: repair, %6: customers
+        bool byCtag;
+    };
+    const LookUp lookUps[] = {
+        {"the asset", "SELECT * FROM %1 WHERE mtag = ?", false},
+        {"its records", "SELECT ctag, C2301 FROM %2 WHERE mtag = ? ORDER BY C2301", false},
+        {"its current record", "SELECT ctag FROM %2 WHERE mtag = ? AND C2339 = 1", false},
+        {"a record", "SELECT * FROM %2 WHERE ctag = ?", true},
+        {"a record's standards", "SELECT C2430 FROM %3 WHERE ctag = ?", true},
+        {"its standards", "SELECT C2430 FROM %3 WHERE mtag = ?", false},
+        {"its locations", "SELECT * FROM %4 WHERE mtag = ?", false},
+        {"its repairs", "SELECT * FROM %5 WHERE mtag = ?", false},
+        {"a record's results", "SELECT r.row_num FROM zv.results r JOIN %2 c ON c.ctag = r.ctag WHERE r.ctag = ?", true},
+        {"its customer", "SELECT k.K4601 FROM %1 i LEFT JOIN %6 k ON i.ktag = k.ktag WHERE i.mtag = ?", false},
+        {"the copied fields (the asset's customer read from the table, as the save does)",
+         "SELECT i.I4203, c.C2350, k.K4601 FROM %1 i LEFT OUTER JOIN %2 c ON i.mtag = c.mtag AND c.C2339 = '1' "
+         "LEFT OUTER JOIN zv.customers k ON i.ktag = k.ktag WHERE i.mtag = ?",
+         false},
+    };
+    auto named = [&](Database& db, const QString& code, const char* sql) {
+        QString out = QString::fromLatin1(sql);
+        int n = 0;
+        for (const char* view : {"inventory", "calibration", "standards", "location", "repair", "customers"})
+            out.replace(QStringLiteral("%%1").arg(++n), db.dialect().assetView(code, view));
+        return out;
+    };
+    for (const LookUp& l : lookUps) {
+        SCOPED_TRACE(l.what);
+        const QVariant key = l.byCtag ? ctag : mtag;
+        const double tables = rowsRead(*zv, named(*zv, "ZV", l.sql), key);
+        const double views = rowsRead(*east, named(*east, "EAST", l.sql), key);
+        EXPECT_LE(views, 3 * tables + 10) << "tables " << tables << ", views " << views;
     }
 }
 

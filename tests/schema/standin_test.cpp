@@ -9,8 +9,13 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace tsl::platform;
 using tsl::test::DbTest;
@@ -186,6 +191,69 @@ TEST_P(StandInTest, MarkingTheCurrentRecordWritesOnlyTheFlagsThatChange) {
                              "(C2339 IS NULL OR C2339 NOT IN (0, 1))")
                       .toInt(),
                   0);
+    }
+}
+
+// Two sessions save a record of one asset at the same moment: the second
+// waits until the first has committed, then marks with the first's record
+// in sight, so that exactly the newest record is current, whichever of the
+// two is newer.
+TEST_P(StandInTest, TwoSessionsSavingOneAssetAtOnceLeaveOneCurrentRecord) {
+    auto db = makeDatabase(Content::StandIn);
+    ASSERT_TRUE(db);
+    struct Case {
+        const char* what;
+        const char* firstDate;
+        const char* secondDate;
+        const char* current;
+    };
+    const Case cases[] = {
+        {"the second session's record is the newer", "2024-06-01", "2024-07-01", "r2"},
+        {"the first session's record is the newer", "2024-07-01", "2024-06-01", "r1"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString mtag = QStringLiteral("MCONC%1").arg(++n);
+        db->exec("INSERT INTO zv.inventory (mtag, I4201, I4240) VALUES (?, ?, 'EAST')", {mtag, mtag});
+        db->exec("INSERT INTO zv.calibration (ctag, mtag, C2301, C2333) VALUES (?, ?, '2024-01-01', '08:00:00')",
+                 {mtag + "r0", mtag});
+        const QString ins = "INSERT INTO zv.calibration (ctag, mtag, C2301, C2333) VALUES (?, ?, ?, '08:00:00')";
+        auto first = connectAs("zv", "zv");
+        const Database::Likeness like = first->likeness();
+        auto tx = first->begin();
+        first->exec(ins, {mtag + "r1", mtag, c.firstDate});
+        std::atomic<bool> secondDone{false};
+        QString secondError;
+        std::thread second([&] {
+            try {
+                auto other = Database::openLike(like);
+                auto t2 = other->begin();
+                other->exec(ins, {mtag + "r2", mtag, c.secondDate});
+                t2.commit();
+            } catch (const DbException& e) {
+                secondError = e.message();
+            }
+            secondDone = true;
+        });
+        // On the server the second session is seen waiting for a lock
+        // before the first commits (on SQLite it waits to begin).
+        if (isPostgres()) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!secondDone && waited.elapsed() < 20000 &&
+                   db->scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                              "AND wait_event_type = 'Lock'")
+                           .toInt() == 0)
+                QThread::msleep(5);
+            EXPECT_FALSE(secondDone) << "the second session did not wait for the first";
+        }
+        tx.commit();
+        second.join();
+        EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
+        const RowSet current = db->select("SELECT ctag FROM zv.calibration WHERE mtag = ? AND C2339 = 1", {mtag});
+        EXPECT_EQ(column(current, "ctag"), QStringList{mtag + c.current});
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.calibration WHERE mtag = ? AND C2339 = 0", {mtag}).toInt(), 2);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "shell/ui/db_check.h"
 #include "schema/delete_patch.h"
 #include "schema/own_tables.h"
+#include "schema/standin_sql.h"
+#include "schema/standin_upgrade.h"
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
 #include "shell/ui/table_creation.h"
@@ -348,6 +350,66 @@ TEST_P(OwnTablesTest, TheCheckAddsTheStepIndexToAnOlderDatabase) {
     EXPECT_TRUE(shell::missingOwnIndexes(*owner).isEmpty());
     expectStepsIndexed();
     EXPECT_EQ(count("tsl_DatasheetDetails"), 1);
+    // The next log-on's check asks nothing.
+    core::session().SysMgrPassword.clear();
+    ScriptedPrompter again;
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_TRUE(again.dialogTitles.isEmpty());
+    EXPECT_TRUE(again.messages.empty());
+}
+
+// A stand-in asset database made by an earlier version, whose marking of
+// the current record rewrote every record of the asset (and let two saves
+// at once leave two current records on the server): the check at log-on
+// replaces it with this version's under the System Manager's log-on,
+// silently; a cancelled log-on leaves it for the next check.
+TEST_P(OwnTablesTest, TheCheckReplacesTheStandInsEarlierMarking) {
+    start();
+    tsl::schema::createAllOwnTables(*owner);
+    auto marking = [&] {
+        return isPostgres() ? owner->scalar("select prosrc from pg_proc where proname = 'zv_mark_current'").toString().trimmed()
+                            : owner->scalar("select sql from zv.sqlite_master where name = 'calibration_current_ins'")
+                                  .toString();
+    };
+    const QString current = marking();
+    if (isPostgres()) {
+        owner->exec("create or replace function zv.zv_mark_current(p_mtag citext) returns void language sql as $f$ " +
+                    tsl::schema::standin::earlierMarkingBodies().first() + " $f$");
+    } else {
+        const QList<QStringList> earlier = tsl::schema::standin::earlierMarkingTriggers();
+        for (QString trigger : earlier.first()) {
+            const QString name = trigger.section(' ', 2, 2);
+            owner->exec("drop trigger zv." + name);
+            owner->exec(trigger.replace("CREATE TRIGGER ", "CREATE TRIGGER zv."));
+        }
+    }
+    ASSERT_NE(marking(), current);
+    ASSERT_FALSE(tsl::schema::standin::upgradeStatements(*core::session().MainConnection).isEmpty());
+    {
+        ScriptedPrompter p;
+        p.onDialog(recording(sysMgrCancel()));
+        EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+        EXPECT_EQ(prompts, QStringList{kUpdate});
+        EXPECT_TRUE(p.messages.empty()) << texts(p).join(" | ").toStdString();
+        EXPECT_NE(marking(), current);
+        EXPECT_EQ(logOut + logOutMenu + endProgram, 0);
+    }
+    prompts.clear();
+    ScriptedPrompter p;
+    p.onDialog(recording(sysMgr("zv", "zv")));
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_EQ(prompts, QStringList{kUpdate});
+    EXPECT_TRUE(p.messages.empty()) << texts(p).join(" | ").toStdString();
+    shell::refreshSchema(*owner);
+    EXPECT_EQ(marking(), current);
+    // The technician's save marks as this version's.
+    auto& tech = *core::session().MainConnection;
+    const QString mtag = tech.scalar("select min(mtag) from " + tech.dialect().assetView("EAST", "inventory")).toString();
+    tech.exec("insert into " + tech.dialect().assetView("EAST", "calibration") +
+                  " (ctag, mtag, C2301, C2333) values ('UPGRADED', ?, '2099-01-01', '08:00:00')",
+              {mtag});
+    EXPECT_EQ(owner->scalar("select ctag from zv.calibration where mtag = ? and C2339 = 1", {mtag}).toString(),
+              "UPGRADED");
     // The next log-on's check asks nothing.
     core::session().SysMgrPassword.clear();
     ScriptedPrompter again;

@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "schema/delete_patch.h"
 #include "schema/standin_sql.h"
+#include "schema/standin_upgrade.h"
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
 #include "shell/ui/table_creation.h"
@@ -54,13 +55,13 @@ std::shared_ptr<Database> openOwner() {
     return Database::open(s.LoginDSN, QStringLiteral("ZV"), s.SysMgrPassword);
 }
 
-enum class Step { Update20, AutoRenumber, Options1, DeletePatch, OwnerRights, Indexes };
+enum class Step { Update20, AutoRenumber, Options1, DeletePatch, OwnerRights, Indexes, StandIn };
 
 // Steps that a cancelled System Manager log-on skips (tried again at the
 // next log-on) rather than ending the program.
 bool skippable(Step step) {
     return step == Step::Options1 || step == Step::DeletePatch || step == Step::OwnerRights ||
-           step == Step::Indexes;
+           step == Step::Indexes || step == Step::StandIn;
 }
 
 QString promptOf(Step step) {
@@ -157,6 +158,7 @@ CheckOutcome upgradeStep(Step step) {
                               : step == Step::DeletePatch  ? QStringLiteral("Main.Init_Procedures")
                               : step == Step::OwnerRights  ? QStringLiteral("Main.Init_Rights")
                               : step == Step::Indexes      ? QStringLiteral("Main.Init_Indexes")
+                              : step == Step::StandIn      ? QStringLiteral("Main.Init_AssetDatabase")
                                                            : QStringLiteral("General.Patch_Options_1");
     try {
         for (;;) {
@@ -203,6 +205,10 @@ CheckOutcome upgradeStep(Step step) {
             // 5. The statements; their failures do not stop the step.
             if (step == Step::DeletePatch) {
                 Init_Procedures(*owner);
+                return CheckOutcome::Done;
+            }
+            if (step == Step::StandIn) {
+                schema::standin::upgrade(*owner);
                 return CheckOutcome::Done;
             }
             if (step == Step::OwnerRights) {
@@ -360,6 +366,13 @@ CheckOutcome Init_Database(QString* progress) {
             const CheckOutcome o = Patch_OwnerRights();
             if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
         }
+        // A stand-in asset database made by an earlier version: its own
+        // current-record marking, its indexes and its segregation views as
+        // this version makes them (never a real asset product's).
+        if (!schema::standin::upgradeStatements(main).isEmpty()) {
+            const CheckOutcome o = Patch_StandIn();
+            if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
+        }
         // Tables made before their indexes were part of them: a datasheet's
         // steps were found by reading every step of every datasheet.
         refreshSchema(main);
@@ -381,6 +394,7 @@ CheckOutcome Patch_Options_1() { return upgradeStep(Step::Options1); }
 CheckOutcome Patch_DeleteProcedures() { return upgradeStep(Step::DeletePatch); }
 CheckOutcome Patch_OwnerRights() { return upgradeStep(Step::OwnerRights); }
 CheckOutcome Patch_Indexes() { return upgradeStep(Step::Indexes); }
+CheckOutcome Patch_StandIn() { return upgradeStep(Step::StandIn); }
 
 bool ownerIndexExists(Database& db, const QString& index) {
     if (db.engine() == Engine::PostgreSQL)

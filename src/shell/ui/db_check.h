@@ -60,6 +60,11 @@ CheckOutcome Patch_OwnerRights();
 // made before they were part of the tables), and says so; a cancelled System
 // Manager log-on skips it until the next log-on.
 CheckOutcome Patch_Indexes();
+// Brings a stand-in asset database made by an earlier version up to this
+// one (schema/standin_upgrade.h): its current-record marking, the indexes
+// it needs and its segregation views; a cancelled System Manager log-on
+// skips it until the next log-on.
+CheckOutcome Patch_StandIn();
 // The indexes of this version missing from the own tables that exist.
 QList<schema::OwnIndex> missingOwnIndexes(platform::Database& db);
 bool ownerIndexExists(platform::Database& db, const QString& index);

@@ -1,0 +1,117 @@
+// A stand-in database made by an earlier version, brought up to this one by
+// the System Manager's database check (schema/standin_upgrade.h), on both
+// engines: the stand-in's own current-record marking is replaced and marks
+// as this version's does, and its indexes are made; a marking that is not
+// the stand-in's own is left as it is.
+#include "db_fixture.h"
+#include "platform/database.h"
+#include "schema/standin_sql.h"
+#include "schema/standin_upgrade.h"
+
+#include <gtest/gtest.h>
+
+using namespace tsl::platform;
+using tsl::test::DbTest;
+namespace upgrade = tsl::schema::standin;
+
+namespace {
+
+// The marking as the first versions of the stand-in made it (every record of
+// the asset rewritten), word for word.
+const char* const kFirstMarkingPg =
+    "UPDATE zv.calibration c SET c2339 = CASE WHEN c.calseq = (SELECT x.calseq FROM zv.calibration x "
+    "WHERE x.mtag = p_mtag ORDER BY x.c2301 DESC NULLS LAST, x.c2333 DESC NULLS LAST, x.calseq DESC LIMIT 1) "
+    "THEN 1 ELSE 0 END WHERE c.mtag = p_mtag";
+const char* const kFirstMarkingSqlite =
+    "UPDATE calibration SET C2339 = CASE WHEN calseq = (SELECT x.calseq FROM calibration x "
+    "WHERE x.mtag = %1.mtag ORDER BY x.C2301 DESC NULLS LAST, x.C2333 DESC NULLS LAST, x.calseq DESC LIMIT 1) "
+    "THEN 1 ELSE 0 END WHERE mtag = %1.mtag;";
+
+} // namespace
+
+class StandInUpgradeTest : public DbTest {
+protected:
+    // The database as an earlier version made it: the first marking, without
+    // the marking's indexes, an asset's customer indexed without its code.
+    void makeEarlier(Database& db, const QString& marking) {
+        if (isPostgres()) {
+            db.exec(QStringLiteral("CREATE OR REPLACE FUNCTION zv.zv_mark_current(p_mtag citext) RETURNS void "
+                                   "LANGUAGE sql AS $f$ %1 $f$")
+                        .arg(marking));
+        } else {
+            for (const char* t : {"ins", "del", "upd"})
+                db.exec(QStringLiteral("DROP TRIGGER zv.calibration_current_%1").arg(QLatin1String(t)));
+            const QString mark = marking;
+            db.exec(QStringLiteral("CREATE TRIGGER zv.calibration_current_ins AFTER INSERT ON calibration BEGIN %1 END")
+                        .arg(mark.arg("NEW")));
+            db.exec(QStringLiteral("CREATE TRIGGER zv.calibration_current_del AFTER DELETE ON calibration BEGIN %1 END")
+                        .arg(mark.arg("OLD")));
+            db.exec(QStringLiteral("CREATE TRIGGER zv.calibration_current_upd AFTER UPDATE OF mtag, C2301, C2333 ON "
+                                   "calibration BEGIN %1 %2 END")
+                        .arg(mark.arg("OLD"), mark.arg("NEW")));
+        }
+        for (const char* index : {"calibration_newest", "calibration_flagged", "inventory_customer"})
+            db.exec(QStringLiteral("DROP INDEX zv.%1").arg(QLatin1String(index)));
+        db.exec(isPostgres() ? "CREATE INDEX inventory_ktag ON zv.inventory (ktag)"
+                             : "CREATE INDEX zv.inventory_ktag ON inventory (ktag)");
+    }
+
+    QString marking(Database& db) {
+        if (isPostgres())
+            return db.scalar("SELECT prosrc FROM pg_proc WHERE proname = 'zv_mark_current'").toString().trimmed();
+        return db.scalar("SELECT sql FROM zv.sqlite_master WHERE name = 'calibration_current_ins'").toString();
+    }
+    bool hasIndex(Database& db, const QString& name) {
+        if (isPostgres())
+            return db.scalar("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zv' AND indexname = ?", {name}).toInt() == 1;
+        return db.scalar("SELECT count(*) FROM zv.sqlite_master WHERE type = 'index' AND name = ?", {name}).toInt() == 1;
+    }
+};
+
+TEST_P(StandInUpgradeTest, TheStandInsOwnEarlierMarkingIsReplacedAndItsIndexesMade) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    const QString current = marking(*db);
+    EXPECT_TRUE(upgrade::upgradeStatements(*db).isEmpty()) << upgrade::upgradeStatements(*db).join('\n').toStdString();
+    makeEarlier(*db, QString::fromLatin1(isPostgres() ? kFirstMarkingPg : kFirstMarkingSqlite));
+    ASSERT_NE(marking(*db), current);
+    // What the check finds from a user's connection, then brings up to date
+    // as the owner.
+    auto tech = connectAs("tech", "tech");
+    EXPECT_FALSE(upgrade::upgradeStatements(*tech).isEmpty());
+    EXPECT_TRUE(upgrade::upgrade(*db));
+    EXPECT_EQ(marking(*db), current);
+    for (const char* index : {"calibration_newest", "calibration_flagged", "inventory_customer"})
+        EXPECT_TRUE(hasIndex(*db, QLatin1String(index))) << index;
+    EXPECT_TRUE(upgrade::upgradeStatements(*db).isEmpty());
+    EXPECT_FALSE(upgrade::upgrade(*db));
+    // It marks as this version's: the newest record current, one only.
+    db->exec("INSERT INTO zv.inventory (mtag, I4201, I4240, ktag) VALUES ('MUP1', 'UP-1', 'EAST', 'K1')");
+    const QString ins = "INSERT INTO zv.calibration (ctag, mtag, C2301, C2333) VALUES (?, 'MUP1', ?, '08:00:00')";
+    db->exec(ins, {"u1", "2024-01-01"});
+    db->exec(ins, {"u2", "2024-02-01"});
+    db->exec(ins, {"u0", "2023-02-01"});
+    EXPECT_EQ(db->scalar("SELECT ctag FROM zv.calibration WHERE mtag = 'MUP1' AND C2339 = 1").toString(), "u2");
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.calibration WHERE mtag = 'MUP1' AND C2339 = 0").toInt(), 2);
+    // The customers view shows the customers of the user's assets.
+    EXPECT_EQ(tech->scalar("SELECT count(*) FROM " + tech->dialect().assetView("EAST", "customers") +
+                           " WHERE ktag = 'K1'")
+                  .toInt(),
+              1);
+}
+
+TEST_P(StandInUpgradeTest, AMarkingThatIsNotTheStandInsOwnIsLeftAsItIs) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    // The same rule, written otherwise: a real asset product's.
+    const QString other = QString::fromLatin1(isPostgres() ? kFirstMarkingPg : kFirstMarkingSqlite)
+                              .replace("LIMIT 1)", "LIMIT 1 OFFSET 0)");
+    makeEarlier(*db, other);
+    const QString before = marking(*db);
+    upgrade::upgrade(*db);
+    EXPECT_EQ(marking(*db), before);
+    EXPECT_FALSE(hasIndex(*db, "calibration_newest"));
+    EXPECT_FALSE(hasIndex(*db, "calibration_flagged"));
+}
+
+TSL_DB_TEST_SUITE(StandInUpgradeTest);
