@@ -50,11 +50,10 @@ void loadAssignAssets(platform::Database& db, const QString& segregation, BatchR
 
 BatchRows::Target assignTarget(const QString& segregation, const platform::Dialect& d) {
     BatchRows::Target t{QStringLiteral("zv.inventory"), QStringLiteral("mtag"), {}, {}, QStringLiteral("I4201")};
-    // The asset as the list showed it: another program's change to any of
-    // its shown values makes it another (the asset product keeps no count
-    // or time of an asset's changes).
-    t.versionFields = {QStringLiteral("I4201"), QStringLiteral("I4202"), QStringLiteral("I4203"),
-                       QStringLiteral("I4206")};
+    // The asset as the list showed it: another program's change to its
+    // number or its model, what a datasheet is chosen by, makes it another
+    // (the asset product keeps no count or time of an asset's changes).
+    t.versionFields = {QStringLiteral("I4201"), QStringLiteral("I4203")};
     const QString view = d.assetView(segregation, QStringLiteral("inventory"));
     // The row must lie in the user's view: the asset looked up in it by its
     // key, once per updated row. ("mtag in (select mtag from <view>)" makes

@@ -476,7 +476,30 @@ BatchWrite::ListStatement BatchWrite::listStatement(platform::Database& db, cons
     QStringList sets, where;
     const QString target = table_;
     where << target + QLatin1Char('.') + d.quoteIdent(keyField_) + QStringLiteral(" = v.k");
-    for (size_t i = 0; i < columns.size(); ++i) {
+    // On SQLite, a row whose values read (those it changes and those of its
+    // version) are all texts is compared as one JSON array of them, both
+    // sides rendered by the engine: one value taken from each row of the
+    // list instead of one a column, which a large save feels.
+    bool asArray = !pg && !versionColumns_.empty();
+    for (const Row* r : rows) {
+        if (!asArray) break;
+        for (const QVariantList* values : {&r->originals, &r->versions})
+            for (const QVariant& v : *values)
+                if (!v.isNull() && !isText(v)) asArray = false;
+    }
+    if (asArray) {
+        QStringList stored;
+        for (int c : columns) stored << target + QLatin1Char('.') + d.quoteIdent(fields_.at(c));
+        for (int c : versionColumns_) stored << target + QLatin1Char('.') + d.quoteIdent(fields_.at(c));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            names << QStringLiteral("n%1").arg(i);
+            sets << d.quoteIdent(fields_.at(columns[i])) + QStringLiteral(" = v.n%1").arg(i);
+        }
+        names << QStringLiteral("r");
+        where << QStringLiteral("json_array(") + stored.join(QStringLiteral(", ")) +
+                     QStringLiteral(") = v.r collate binary");
+    }
+    for (size_t i = 0; i < columns.size() && !asArray; ++i) {
         const QString column = target + QLatin1Char('.') + d.quoteIdent(fields_.at(columns[i]));
         const QString n = QStringLiteral("n%1").arg(i), o = QStringLiteral("o%1").arg(i);
         names << n << o;
@@ -498,7 +521,7 @@ BatchWrite::ListStatement BatchWrite::listStatement(platform::Database& db, cons
     }
     // The row's version: the columns it was read with besides those it
     // changes (a save count, the values shown).
-    for (size_t j = 0; j < versionColumns_.size(); ++j) {
+    for (size_t j = 0; j < versionColumns_.size() && !asArray; ++j) {
         const QString column = target + QLatin1Char('.') + d.quoteIdent(fields_.at(versionColumns_[j]));
         const QString o = QStringLiteral("r%1").arg(j);
         names << o;
@@ -528,6 +551,23 @@ BatchWrite::ListStatement BatchWrite::listStatement(platform::Database& db, cons
         if (json.size() > 1) json += QLatin1Char(',');
         json += QLatin1Char('[');
         appendJson(json, r->key);
+        if (asArray) {
+            // [key, new values..., [values read..., version...]]
+            for (const QVariant& v : r->values) {
+                json += QLatin1Char(',');
+                appendJson(json, v);
+            }
+            json += QStringLiteral(",[");
+            bool first = true;
+            for (const QVariantList* values : {&r->originals, &r->versions})
+                for (const QVariant& v : *values) {
+                    if (!first) json += QLatin1Char(',');
+                    first = false;
+                    appendJson(json, v);
+                }
+            json += QStringLiteral("]]");
+            continue;
+        }
         for (int i = 0; i < r->values.size(); ++i) {
             json += QLatin1Char(',');
             appendJson(json, r->values.at(i));
