@@ -110,6 +110,25 @@ QString describe(const DbException& e) {
     return s;
 }
 
+// A stand-in database made already, as --sqlite FILE or --postgres CONNINFO
+// names it (one of them). Throws DbException when it cannot be opened or
+// holds no stand-in schema.
+std::shared_ptr<Database> openStandIn(const QString& sqlite, const QString& postgres) {
+    std::shared_ptr<Database> db;
+    if (!sqlite.isEmpty()) {
+        if (!QFileInfo::exists(sqlite))
+            throw DbException(DbException::Kind::Unreachable, QStringLiteral("%1 does not exist.").arg(sqlite));
+        db = Database::openSqliteFile(sqlite, false);
+    } else {
+        const ConnInfo ci = parseConnInfo(postgres);
+        db = Database::open(ci.server, ci.user, ci.password);
+    }
+    if (!standin::exists(*db))
+        throw DbException(DbException::Kind::Other,
+                          QStringLiteral("The database holds no stand-in schema: create it first."));
+    return db;
+}
+
 int grow(const QStringList& args) {
     QString sqlite, postgres;
     tsl::schema::GrowthSize size;
@@ -147,18 +166,7 @@ int grow(const QStringList& args) {
         return usage();
     }
     try {
-        std::shared_ptr<Database> db;
-        if (!sqlite.isEmpty()) {
-            if (!QFileInfo::exists(sqlite))
-                throw DbException(DbException::Kind::Unreachable, QStringLiteral("%1 does not exist.").arg(sqlite));
-            db = Database::openSqliteFile(sqlite, false);
-        } else {
-            const ConnInfo ci = parseConnInfo(postgres);
-            db = Database::open(ci.server, ci.user, ci.password);
-        }
-        if (!standin::exists(*db))
-            throw DbException(DbException::Kind::Other,
-                              QStringLiteral("The database holds no stand-in schema: create it first."));
+        const std::shared_ptr<Database> db = openStandIn(sqlite, postgres);
         const tsl::schema::GrowthCounts c = tsl::schema::growDemo(*db, size);
         std::printf("Added %d assets, %d calibration records (%d hibernated) with %lld result rows and %d standards "
                     "rows, %d datasheets with %lld steps.\n",
@@ -245,18 +253,7 @@ int user(const QStringList& argsIn) {
         }
     }
     try {
-        std::shared_ptr<Database> db;
-        if (!sqlite.isEmpty()) {
-            if (!QFileInfo::exists(sqlite))
-                throw DbException(DbException::Kind::Unreachable, QStringLiteral("%1 does not exist.").arg(sqlite));
-            db = Database::openSqliteFile(sqlite, false);
-        } else {
-            const ConnInfo ci = parseConnInfo(postgres);
-            db = Database::open(ci.server, ci.user, ci.password);
-        }
-        if (!standin::exists(*db))
-            throw DbException(DbException::Kind::Other,
-                              QStringLiteral("The database holds no stand-in schema: create it first."));
+        const std::shared_ptr<Database> db = openStandIn(sqlite, postgres);
         standin::checkSystemManager(*db, sysPw);
         if (add) {
             account.name = name;

@@ -499,43 +499,35 @@ BatchWrite::ListStatement BatchWrite::listStatement(platform::Database& db, cons
         where << QStringLiteral("json_array(") + stored.join(QStringLiteral(", ")) +
                      QStringLiteral(") = v.r collate binary");
     }
-    for (size_t i = 0; i < columns.size() && !asArray; ++i) {
-        const QString column = target + QLatin1Char('.') + d.quoteIdent(fields_.at(columns[i]));
-        const QString n = QStringLiteral("n%1").arg(i), o = QStringLiteral("o%1").arg(i);
-        names << n << o;
-        sets << d.quoteIdent(fields_.at(columns[i])) + QStringLiteral(" = v.") + n;
-        // Still the value it was read with, exactly (a change of letter
-        // case by another user is a change all the same); Null included.
+    // A column still holds the value the list gives as v.<name>, exactly (a
+    // change of letter case by another user is a change all the same); Null
+    // included. Texts compare as texts: the list's first value that is not
+    // Null tells.
+    const auto stillAsRead = [&](int field, const QString& name, QVariantList Row::*values, int at) {
+        const QString column = target + QLatin1Char('.') + d.quoteIdent(fields_.at(field));
         bool text = false;
         for (const Row* r : rows)
-            if (!r->originals.at(int(i)).isNull()) {
-                const int t = r->originals.at(int(i)).typeId();
-                text = t == QMetaType::QString || t == QMetaType::QByteArray;
+            if (!((*r).*values).at(at).isNull()) {
+                text = isText(((*r).*values).at(at));
                 break;
             }
         if (pg)
-            where << (text ? column + QStringLiteral("::text is not distinct from v.") + o + QStringLiteral("::text")
-                           : column + QStringLiteral(" is not distinct from v.") + o);
-        else
-            where << column + QStringLiteral(" is v.") + o + (text ? QStringLiteral(" collate binary") : QString());
+            return text ? column + QStringLiteral("::text is not distinct from v.") + name + QStringLiteral("::text")
+                        : column + QStringLiteral(" is not distinct from v.") + name;
+        return column + QStringLiteral(" is v.") + name + (text ? QStringLiteral(" collate binary") : QString());
+    };
+    for (size_t i = 0; i < columns.size() && !asArray; ++i) {
+        const QString n = QStringLiteral("n%1").arg(i), o = QStringLiteral("o%1").arg(i);
+        names << n << o;
+        sets << d.quoteIdent(fields_.at(columns[i])) + QStringLiteral(" = v.") + n;
+        where << stillAsRead(columns[i], o, &Row::originals, int(i));
     }
     // The row's version: the columns it was read with besides those it
     // changes (a save count, the values shown).
     for (size_t j = 0; j < versionColumns_.size() && !asArray; ++j) {
-        const QString column = target + QLatin1Char('.') + d.quoteIdent(fields_.at(versionColumns_[j]));
         const QString o = QStringLiteral("r%1").arg(j);
         names << o;
-        bool text = false;
-        for (const Row* r : rows)
-            if (!r->versions.at(int(j)).isNull()) {
-                text = isText(r->versions.at(int(j)));
-                break;
-            }
-        if (pg)
-            where << (text ? column + QStringLiteral("::text is not distinct from v.") + o + QStringLiteral("::text")
-                           : column + QStringLiteral(" is not distinct from v.") + o);
-        else
-            where << column + QStringLiteral(" is v.") + o + (text ? QStringLiteral(" collate binary") : QString());
+        where << stillAsRead(versionColumns_[j], o, &Row::versions, int(j));
     }
     names << QStringLiteral("i");
     if (!guard_.isEmpty()) where << QLatin1Char('(') + guard_ + QLatin1Char(')');

@@ -306,11 +306,12 @@ namespace {
 constexpr int kReadsAgainAfterAChange = 4;
 } // namespace
 
+bool Database::readMayBeTorn() const {
+    return engine() == Engine::SQLite && sqliteReadOnlyOpen_ != SqliteReadOnlyOpen::No && levels_.empty() &&
+           !(stampOf(QFileInfo(ds_.database).absoluteFilePath()) == sqliteFileStamp_);
+}
+
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
-    const auto mayBeTorn = [this] {
-        return engine() == Engine::SQLite && sqliteReadOnlyOpen_ != SqliteReadOnlyOpen::No && levels_.empty() &&
-               !(stampOf(QFileInfo(ds_.database).absoluteFilePath()) == sqliteFileStamp_);
-    };
     for (int attempt = 0;; ++attempt) {
         QSqlQuery* kept = nullptr;
         QSqlQuery own = run(sql, params, &kept);
@@ -321,16 +322,12 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params) {
         if (kept)
             doneWithKept(kept);
         own.finish();
-        if (attempt >= kReadsAgainAfterAChange || !mayBeTorn())
+        if (attempt >= kReadsAgainAfterAChange || !readMayBeTorn())
             return v;
     }
 }
 
 RowSet Database::select(const QString& sql, const QVariantList& params) {
-    const auto mayBeTorn = [this] {
-        return engine() == Engine::SQLite && sqliteReadOnlyOpen_ != SqliteReadOnlyOpen::No && levels_.empty() &&
-               !(stampOf(QFileInfo(ds_.database).absoluteFilePath()) == sqliteFileStamp_);
-    };
     for (int attempt = 0;; ++attempt) {
         QSqlQuery* kept = nullptr;
         QSqlQuery own = run(sql, params, &kept);
@@ -351,7 +348,7 @@ RowSet Database::select(const QString& sql, const QVariantList& params) {
         if (kept)
             doneWithKept(kept);
         own.finish();
-        if (attempt >= kReadsAgainAfterAChange || !mayBeTorn())
+        if (attempt >= kReadsAgainAfterAChange || !readMayBeTorn())
             return rs;
     }
 }

@@ -412,6 +412,9 @@ private:
         bool operator==(const SqliteFileStamp&) const = default;
     };
     static SqliteFileStamp stampOf(const QString& file);
+    // A read of a file opened as one that nothing writes, which the file
+    // changed under since it was attached: read it again.
+    bool readMayBeTorn() const;
     SqliteFileStamp sqliteFileStamp_;
     bool sqliteReattachDue_ = false;           // detached to follow the file; attached before the next statement
     // SQLite, outside a transaction: a file attached immutable that another

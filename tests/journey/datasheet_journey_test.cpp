@@ -124,6 +124,81 @@ protected:
         EXPECT_FALSE(e.editor().IsDirty) << messages().toStdString();
     }
 
+    // Designers: each datasheet made in the designer (New between them),
+    // checked and saved; the designer closed.
+    void designAll(const std::vector<Design>& designs) {
+        prompter.onDialog([&](QDialog& d) {
+            auto* e = dynamic_cast<designer::frm_Editor*>(&d);
+            if (!e) {
+                ADD_FAILURE() << "not the designer: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            for (const Design& ds : designs) {
+                SCOPED_TRACE(ds.name.toStdString());
+                if (&ds != &designs.front()) e->mnuNewDS->trigger();
+                design(*e, ds);
+            }
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(main->cmd_Design, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    // Tools, Approve Datasheets: each datasheet ticked, then Save.
+    void approveAll(const std::vector<Design>& designs) {
+        prompter.onDialog([&](QDialog& d) {
+            auto* w = dynamic_cast<library::frm_ApproveDS*>(&d);
+            if (!w) {
+                ADD_FAILURE() << "not the approval manager: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            w->flashMs = 0;
+            QTableView* t = w->Grid->table();
+            for (const Design& ds : designs) {
+                const int row = rowOf(w->rows(), library::ApprovalCol::DatasheetName, ds.name);
+                if (row < 0) {
+                    ADD_FAILURE() << ds.name.toStdString() << " is not listed";
+                    continue;
+                }
+                QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
+                                  t->visualRect(w->rows()->index(row, library::ApprovalCol::Approved)).center());
+            }
+            QTest::mouseClick(w->cmd_Save, Qt::LeftButton);
+            return int(QDialog::Accepted);
+        });
+        main->action(QStringLiteral("mnuApproveDS"))->trigger();
+        QCoreApplication::processEvents();
+    }
+
+    // Designers, Assign Datasheets: each datasheet assigned to its asset,
+    // then Save; the window closed.
+    void assignAll(const std::vector<Design>& designs) {
+        prompter.onDialog([&](QDialog& d) {
+            auto* w = dynamic_cast<library::frm_Assign_Datasheets*>(&d);
+            if (!w) {
+                ADD_FAILURE() << "not the assignment window: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            w->flashMs = 0;
+            for (const Design& ds : designs) {
+                const int sheet = rowOf(w->datasheets(), 0, ds.name);
+                const int asset = rowOf(w->assets(), 0, ds.asset);
+                if (sheet < 0 || asset < 0) {
+                    ADD_FAILURE() << ds.name.toStdString() << " or " << ds.asset.toStdString() << " is not listed";
+                    continue;
+                }
+                clickRow(w->DatasheetGrid, sheet);
+                clickRow(w->AssetGrid, asset);
+                QTest::mouseClick(w->cmd_Assign, Qt::LeftButton);
+            }
+            QTest::mouseClick(w->cmd_Save, Qt::LeftButton);
+            w->close();
+            return int(QDialog::Accepted);
+        });
+        main->action(QStringLiteral("mnuAssignDS"))->trigger();
+        QCoreApplication::processEvents();
+    }
+
     // A row of a batch grid clicked (with Ctrl: added to the selection).
     static void clickRow(library::BatchGrid* g, int row, Qt::KeyboardModifiers mods = {}) {
         QTableView* t = g->table();
@@ -145,21 +220,8 @@ TEST_P(DatasheetJourneyTest, DesignedWithTheWizardsApprovedAssignedAndCalibrated
     ASSERT_TRUE(main->cmd_Design->isEnabled());
 
     // ---- The designer: one datasheet with each wizard ---------------------
-    prompter.onDialog([&](QDialog& d) {
-        auto* e = dynamic_cast<designer::frm_Editor*>(&d);
-        if (!e) {
-            ADD_FAILURE() << "not the designer: " << d.windowTitle().toStdString();
-            return int(QDialog::Rejected);
-        }
-        for (const Design& ds : kDesigns) {
-            SCOPED_TRACE(ds.name.toStdString());
-            if (&ds != &kDesigns[0]) e->mnuNewDS->trigger();
-            design(*e, ds);
-        }
-        return int(QDialog::Rejected);
-    });
-    QTest::mouseClick(main->cmd_Design, Qt::LeftButton);
-    QCoreApplication::processEvents();
+    const std::vector<Design> designs(std::begin(kDesigns), std::end(kDesigns));
+    designAll(designs);
     for (const Design& ds : kDesigns) {
         EXPECT_EQ(owner->scalar(QStringLiteral("SELECT Approved FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?"),
                                 {ds.name})
@@ -176,28 +238,7 @@ TEST_P(DatasheetJourneyTest, DesignedWithTheWizardsApprovedAssignedAndCalibrated
 
     // ---- The approval manager: both ticked and saved ----------------------
     ASSERT_TRUE(main->action(QStringLiteral("mnuApproveDS"))->isVisible());
-    prompter.onDialog([&](QDialog& d) {
-        auto* w = dynamic_cast<library::frm_ApproveDS*>(&d);
-        if (!w) {
-            ADD_FAILURE() << "not the approval manager: " << d.windowTitle().toStdString();
-            return int(QDialog::Rejected);
-        }
-        w->flashMs = 0;
-        QTableView* t = w->Grid->table();
-        for (const Design& ds : kDesigns) {
-            const int row = rowOf(w->rows(), library::ApprovalCol::DatasheetName, ds.name);
-            if (row < 0) {
-                ADD_FAILURE() << ds.name.toStdString() << " is not listed";
-                continue;
-            }
-            QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
-                              t->visualRect(w->rows()->index(row, library::ApprovalCol::Approved)).center());
-        }
-        QTest::mouseClick(w->cmd_Save, Qt::LeftButton);
-        return int(QDialog::Accepted);
-    });
-    main->action(QStringLiteral("mnuApproveDS"))->trigger();
-    QCoreApplication::processEvents();
+    approveAll(designs);
     for (const Design& ds : kDesigns)
         EXPECT_EQ(owner->scalar(QStringLiteral("SELECT Approved FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?"),
                                 {ds.name})
@@ -206,30 +247,7 @@ TEST_P(DatasheetJourneyTest, DesignedWithTheWizardsApprovedAssignedAndCalibrated
             << ds.name.toStdString();
 
     // ---- The assignment window: each datasheet to its asset ---------------
-    prompter.onDialog([&](QDialog& d) {
-        auto* w = dynamic_cast<library::frm_Assign_Datasheets*>(&d);
-        if (!w) {
-            ADD_FAILURE() << "not the assignment window: " << d.windowTitle().toStdString();
-            return int(QDialog::Rejected);
-        }
-        w->flashMs = 0;
-        for (const Design& ds : kDesigns) {
-            const int sheet = rowOf(w->datasheets(), 0, ds.name);
-            const int asset = rowOf(w->assets(), 0, ds.asset);
-            if (sheet < 0 || asset < 0) {
-                ADD_FAILURE() << ds.name.toStdString() << " or " << ds.asset.toStdString() << " is not listed";
-                continue;
-            }
-            clickRow(w->DatasheetGrid, sheet);
-            clickRow(w->AssetGrid, asset);
-            QTest::mouseClick(w->cmd_Assign, Qt::LeftButton);
-        }
-        QTest::mouseClick(w->cmd_Save, Qt::LeftButton);
-        w->close();
-        return int(QDialog::Accepted);
-    });
-    main->action(QStringLiteral("mnuAssignDS"))->trigger();
-    QCoreApplication::processEvents();
+    assignAll(designs);
     for (const Design& ds : kDesigns)
         EXPECT_EQ(owner->scalar(QStringLiteral("SELECT I4241 FROM zv.inventory WHERE I4201 = ?"), {ds.asset}).toString(),
                   ds.name);
@@ -486,68 +504,18 @@ TEST_P(FirstDayTest, ANewLaboratoryFromItsFirstLogOnToItsFirstCertificate) {
     // ---- A datasheet designed, approved and assigned ----------------------
     const Design sheet{false, QStringLiteral("Bench DMM 2-10 V"), QStringLiteral("Fluke"), QStringLiteral("87V"),
                        QStringLiteral("DMM-017")};
-    prompter.onDialog([&](QDialog& d) {
-        auto* e = dynamic_cast<designer::frm_Editor*>(&d);
-        if (!e) {
-            ADD_FAILURE() << "not the designer: " << d.windowTitle().toStdString();
-            return int(QDialog::Rejected);
-        }
-        design(*e, sheet);
-        return int(QDialog::Rejected);
-    });
-    QTest::mouseClick(main->cmd_Design, Qt::LeftButton);
-    QCoreApplication::processEvents();
+    designAll({sheet});
     ASSERT_EQ(owner->scalar(QStringLiteral("SELECT Approved FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?"),
                             {sheet.name})
                   .toInt(),
               0)
         << messages().toStdString();
-    prompter.onDialog([&](QDialog& d) {
-        auto* w = dynamic_cast<library::frm_ApproveDS*>(&d);
-        if (!w) {
-            ADD_FAILURE() << "not the approval manager: " << d.windowTitle().toStdString();
-            return int(QDialog::Rejected);
-        }
-        w->flashMs = 0;
-        QTableView* t = w->Grid->table();
-        const int row = rowOf(w->rows(), library::ApprovalCol::DatasheetName, sheet.name);
-        if (row < 0) {
-            ADD_FAILURE() << "the datasheet is not listed";
-            return int(QDialog::Rejected);
-        }
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
-                          t->visualRect(w->rows()->index(row, library::ApprovalCol::Approved)).center());
-        QTest::mouseClick(w->cmd_Save, Qt::LeftButton);
-        return int(QDialog::Accepted);
-    });
-    main->action(QStringLiteral("mnuApproveDS"))->trigger();
-    QCoreApplication::processEvents();
+    approveAll({sheet});
     EXPECT_EQ(owner->scalar(QStringLiteral("SELECT Approved FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?"),
                             {sheet.name})
                   .toInt(),
               1);
-    prompter.onDialog([&](QDialog& d) {
-        auto* w = dynamic_cast<library::frm_Assign_Datasheets*>(&d);
-        if (!w) {
-            ADD_FAILURE() << "not the assignment window: " << d.windowTitle().toStdString();
-            return int(QDialog::Rejected);
-        }
-        w->flashMs = 0;
-        const int ds = rowOf(w->datasheets(), 0, sheet.name);
-        const int asset = rowOf(w->assets(), 0, sheet.asset);
-        if (ds < 0 || asset < 0) {
-            ADD_FAILURE() << "the datasheet or the asset is not listed";
-            return int(QDialog::Rejected);
-        }
-        clickRow(w->DatasheetGrid, ds);
-        clickRow(w->AssetGrid, asset);
-        QTest::mouseClick(w->cmd_Assign, Qt::LeftButton);
-        QTest::mouseClick(w->cmd_Save, Qt::LeftButton);
-        w->close();
-        return int(QDialog::Accepted);
-    });
-    main->action(QStringLiteral("mnuAssignDS"))->trigger();
-    QCoreApplication::processEvents();
+    assignAll({sheet});
     EXPECT_EQ(owner->scalar(QStringLiteral("SELECT I4241 FROM zv.inventory WHERE I4201 = 'DMM-017'")).toString(),
               sheet.name);
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();

@@ -167,7 +167,9 @@ TEST_P(DbToolTest, WithoutDemoDataBothPasswordsAreRequired) {
 TEST_P(DbToolTest, ACreateThatFailsLeavesNothingBehind) {
     qputenv("TESSALY_SYSMGR_PASSWORD", isPostgres() ? "zv" : "S3cret-pw");
     qputenv("TESSALY_FIRST_USER_PASSWORD", "Fir5t-pw");
-    if (isPostgres()) ASSERT_TRUE(makeDatabase(Content::StandIn));   // zv is in the cluster
+    if (isPostgres()) {
+        ASSERT_TRUE(makeDatabase(Content::StandIn));   // zv is in the cluster
+    }
     const QStringList where = target();
     std::shared_ptr<Database> server;
     if (isPostgres()) {
@@ -230,7 +232,9 @@ TEST_P(DbToolTest, AddsAndChangesAnAccount) {
     const QString sysPw = isPostgres() ? "zv" : "S3cret-pw";
     qputenv("TESSALY_SYSMGR_PASSWORD", sysPw.toUtf8());
     qputenv("TESSALY_FIRST_USER_PASSWORD", "Fir5t-pw");
-    if (isPostgres()) ASSERT_TRUE(makeDatabase(Content::StandIn));
+    if (isPostgres()) {
+        ASSERT_TRUE(makeDatabase(Content::StandIn));
+    }
     const QStringList where = target();
     const QString suffix = QString::number(QDateTime::currentMSecsSinceEpoch() % 1000000000);
     const QString first = "lab" + suffix, tech = "tech" + suffix;
@@ -300,8 +304,9 @@ TEST_P(DbToolTest, AddsAndChangesAnAccount) {
     EXPECT_EQ(row.value(0, 1).toLongLong(), 512 + 256);
     EXPECT_EQ(row.value(0, 2).toString(), "LAB2");
     // The new code has its views, through which the user reads.
-    if (isPostgres())
+    if (isPostgres()) {
         EXPECT_EQ(db->scalar("SELECT count(*) FROM lab2.inventory").toInt(), 0);
+    }
     qunsetenv("TESSALY_SYSMGR_PASSWORD");
     qunsetenv("TESSALY_FIRST_USER_PASSWORD");
     qunsetenv("TESSALY_USER_PASSWORD");
