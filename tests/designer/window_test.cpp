@@ -5,6 +5,7 @@
 #include "core/translation.h"
 #include "dialog_check.h"
 #include "core/ui/image_lists.h"
+#include "datasheet/demo_datasheets.h"
 #include "designer/ui/frm_editor.h"
 #include "designer/ui/instruction_panel.h"
 #include "platform/ui/error_window.h"
@@ -677,6 +678,62 @@ TEST_F(DesignerWindow, OnTheBottomRowTheListOpensAboveIt) {
     EXPECT_LT(w->lb_Test_Types->geometry().bottom(), gridBottom.y());
 }
 
+// The list opened on one step's Test Type and left open while the user goes
+// elsewhere (a click on another step's description, a toolbar button, which
+// takes no focus): a letter and Return made there once gave another step the
+// type "Report Label", emptying its value, limits, resolution, TUR and
+// uncertainty without a question. The list shuts as the user leaves its
+// cell, and no step that was there before changes its type.
+TEST_F(DesignerWindow, AnOpenTypeListNeverChangesAnotherStep) {
+    const ds::Datasheet dmm = ds::demo::datasheets().first();   // "DMM 4-wire"
+    const int step9 = 8, step11 = 10;
+    ASSERT_EQ(dmm.steps.text(step9, Col::TestDesc), "DC Volts 10 V");
+    auto clickCell = [&](int r, int c) {
+        const QRect rect = w->Grid->visualRect(w->Grid->model()->index(r, c));
+        QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        int inserted;            // the row a new step takes (-1: none)
+        const char* step9Desc;   // where the letter typed went
+    } routes[] = {
+        {"a click on step 9's description", [&] { clickCell(step9, Col::TestDesc); }, -1, "R"},
+        {"the Insert button", [&] { QTest::mouseClick(w->cmd_Insert_line, Qt::LeftButton); }, step11,
+         "DC Volts 10 V"},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.name);
+        w->resetGrid();
+        w->editor().datasheet() = dmm;
+        w->refreshGrid();
+        w->editor().MakeClean();
+        w->Grid->setFocus();
+        clickCell(step11, Col::TestDesc);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(w->lb_Test_Types->isVisible());
+        ASSERT_EQ(w->Grid->currentRow(), step11);
+
+        route.leave();
+        QTest::keyClick(QApplication::focusWidget(), 'R');
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+        // Every step that was there keeps its type and its values; a step
+        // inserted may take the type chosen on it.
+        const ds::StepArray& a = w->designer().steps();
+        ASSERT_EQ(a.rows(), dmm.steps.rows() + (route.inserted >= 0 ? 1 : 0));
+        for (int before = 0, r = 0; before < dmm.steps.rows(); ++before, ++r) {
+            if (r == route.inserted) ++r;
+            for (int c : {Col::TestType, Col::TestValue, Col::Units, Col::LowLimit, Col::HighLimit, Col::Resolution,
+                          Col::TUR, Col::Uncertainty})
+                EXPECT_EQ(a.text(r, c), dmm.steps.text(before, c)) << "step " << before + 1 << ", column " << c;
+        }
+        EXPECT_EQ(a.text(step9, Col::TestDesc), route.step9Desc);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        w->editor().IsDirty = false;
+    }
+}
+
 TEST_F(DesignerWindow, AnUnknownTypeIsReportedAndOpensNoList) {
     rows({{"", 12, "10", "", "", "", ""}});
     QString reported;
@@ -834,3 +891,4 @@ TEST_F(DesignerWindow, TheInstructionKindsEndBeforeThePreviewButtonInEveryLangua
 }
 
 } // namespace
+

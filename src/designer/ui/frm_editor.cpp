@@ -212,8 +212,15 @@ frm_Editor::frm_Editor(QWidget* parent) : QDialog(parent), exchange_(std::make_u
     connect(&Grid->stepDelegate(), &StepDelegate::editorTextEdited, this, [this] { designer_.Grid_Change(); });
     connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) {
-                // Grid_RowColChange: the Test Type cell opens the list.
-                if (cur.isValid() && cur.column() == Col::TestType && !lb_Test_Types->isVisible())
+                // The list belongs to the Type cell it was opened on: the
+                // cursor leaving that cell shuts it, writing nothing.
+                if (lb_Test_Types->isVisible() && !designer_.testTypeListBelongsTo(cur.row(), cur.column()))
+                    hideTestTypeList();
+                // Grid_RowColChange: the Test Type cell opens the list; the
+                // grid reading its steps again and putting the cursor back
+                // where it stood is no move of the user's.
+                if (cur.isValid() && cur.column() == Col::TestType && !lb_Test_Types->isVisible() &&
+                    !Grid->rebinding())
                     designer_.PopupTestTypelistBox();
             });
     connect(Grid, &StepGrid::typeColumnResized, this,
@@ -370,9 +377,13 @@ void frm_Editor::bindCommands() {
     // cell is written and its editor closed first (the toolbar buttons and
     // the menus leave the focus in the cell editor, and an editor left open
     // over rows that a command replaces would write into the wrong step).
+    // An open test-type list is shut first, writing nothing: a toolbar
+    // button takes no focus from it, and the rows a command moves would
+    // leave it over another step.
     auto cmd = [this](auto f) {
         return [this, f] {
             const CommandScope scope(*this);
+            hideTestTypeList();
             Grid->commitAndClose();
             f();
         };
@@ -514,6 +525,7 @@ void frm_Editor::chk_Instructions_Click() {
 void frm_Editor::exampleChosen(int index) {
     if (index < 0 || index >= ExampleCount) return;
     const CommandScope scope(*this);
+    hideTestTypeList();
     ds::TransducerPanel trans = transWizard->fields();
     if (loadExample(designer_, Example(index), trans) && Example(index) == Example::Transducer)
         transWizard->setFields(trans);
@@ -1114,7 +1126,10 @@ void frm_Editor::showTestTypeList(int selected) {
     lb_Test_Types->setFocus();
 }
 
-void frm_Editor::hideTestTypeList() { lb_Test_Types->hide(); }
+void frm_Editor::hideTestTypeList() {
+    designer_.testTypeListShut();
+    lb_Test_Types->hide();
+}
 
 int frm_Editor::testTypeListWidth(int columnWidth) const {
     // As wide as the Test Type column, or as its longest item in the
