@@ -810,6 +810,48 @@ TEST_F(DesignerWindow, DeleteQuestionAndInfoInTheUsersLanguage) {
     w->editor().IsDirty = false;
 }
 
+// A click in the gutter left of the rows selects that row, so that Delete
+// asks about it (it once asked about the row selected before). A cell whose
+// check keeps the cursor keeps it there too; the gutter's edges still set
+// the rows' height.
+TEST_F(DesignerWindow, AClickInTheRowGutterSelectsThatRow) {
+    rows({{"1.00", 1, "10", "V", "9", "11", "0"}, {"1.01", 1, "20", "V", "19", "21", "0"},
+          {"1.02", 1, "30", "V", "29", "31", "0"}});
+    QHeaderView* gutter = w->Grid->verticalHeader();
+    auto clickGutter = [&](int row) {
+        const int y = gutter->sectionViewportPosition(row) + gutter->sectionSize(row) / 2;
+        QTest::mouseClick(gutter->viewport(), Qt::LeftButton, {}, QPoint(gutter->width() / 2, y));
+    };
+    w->Grid->setCurrentCell(0, Col::TestValue);
+    w->Grid->setFocus();
+    clickGutter(2);
+    EXPECT_EQ(w->Grid->currentRow(), 2);
+    EXPECT_FALSE(w->lb_Test_Types->isVisible());
+    prompter->answer(MsgAnswer::Cancel);
+    QTest::mouseClick(w->cmd_Delete_line, Qt::LeftButton);
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text, "Really delete test \"1.02\"?");
+
+    // From the Test Type column the row is selected without opening the list.
+    w->Grid->setCurrentCell(2, Col::TestType);
+    ASSERT_TRUE(w->lb_Test_Types->isVisible());
+    clickGutter(1);
+    EXPECT_EQ(w->Grid->currentRow(), 1);
+    EXPECT_FALSE(w->lb_Test_Types->isVisible());
+
+    // A TUR of 0 keeps the cursor in its cell, whatever the user clicks.
+    CellEditor* e = edit(0, Col::TUR);
+    ASSERT_NE(e, nullptr);
+    e->selectAll();
+    QTest::keyClicks(e, "0");
+    prompter->messages.clear();
+    clickGutter(2);
+    EXPECT_EQ(w->Grid->currentRow(), 0);
+    EXPECT_EQ(currentColumn(), Col::TUR);
+    EXPECT_EQ(prompter->messages.size(), 1u);
+    w->editor().IsDirty = false;
+}
+
 // A step label of the 11 characters a step holds is shown whole: opened
 // with the datasheet, and typed into its cell.
 TEST_F(DesignerWindow, AnElevenCharacterStepLabelIsShownWhole) {

@@ -226,6 +226,9 @@ frm_Editor::frm_Editor(QWidget* parent) : QDialog(parent), exchange_(std::make_u
     connect(Grid, &StepGrid::typeColumnResized, this,
             [this](int w) { lb_Test_Types->setFixedWidth(testTypeListWidth(w)); });
     connect(Grid, &StepGrid::rowsResized, this, [this] { hideTestTypeList(); });
+    // A click in the gutter left of the rows (not on an edge, which sets the
+    // rows' height) selects that row.
+    connect(Grid->verticalHeader(), &QHeaderView::sectionPressed, this, [this](int row) { rowGutterPressed(row); });
 
     lb_Test_Types = new TestTypeList(*this, this);
     lb_Test_Types->hide();
@@ -652,6 +655,26 @@ void frm_Editor::keyPressEvent(QKeyEvent* e) {
 }
 
 // ---- the key routine --------------------------------------------------------
+
+void frm_Editor::rowGutterPressed(int row) {
+    const CommandScope scope(*this);
+    try {
+        if (row < 0 || row >= Grid->model()->rowCount()) return;
+        if (row != Grid->currentRow()) {
+            // The checks of the cell left first; one that keeps the cursor
+            // keeps the row too.
+            if (!leaveCurrentCell()) return;
+            // The row is selected, not its type: the Test Type column gives
+            // way to the description, so that no list opens.
+            int col = Grid->currentColumn();
+            if (col < 0 || col == Col::TestType) col = Col::TestDesc;
+            Grid->setCurrentCell(row, col);
+            if (Grid->isVisible()) Grid->setFocus();
+        }
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("frm_Editor.Grid_RowColChange"));
+    }
+}
 
 bool frm_Editor::leaveCurrentCell() {
     if (skipLeaveCheck_) return true;
