@@ -14,7 +14,9 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QToolButton>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -141,6 +143,75 @@ TEST(DesignerDialogLayout, TheTestWizardShowsItsCaptionsWholeAndApartInEachState
                     << captions[i]->text().toStdString() << " touches " << captions[i + 1]->text().toStdString();
             }
             test::grab(&w, QStringLiteral("designer-test-wizard-%1").arg(QString::fromLatin1(st.name).left(5)), l);
+        }
+        w.editor().IsDirty = false;
+    }
+    test::switchTo(test::kLanguages[0]);
+    core::resetState();
+}
+
+// The Transducer Wizard in each state of its switches ("PPM Reading" once
+// read "PPM Readin"), in each language: every caption whole and apart from
+// the next, every box apart from the next, and the check boxes under their
+// own column.
+TEST(DesignerDialogLayout, TheTransducerWizardShowsItsCaptionsWholeAndApartInEachState) {
+    for (const test::Language& l : test::kLanguages) {
+        core::resetState();
+        test::switchTo(l);
+        platform::ScriptedPrompter prompter;
+        designer::frm_Editor w;
+        w.popupMenu = [](QMenu*, const QPoint&) {};
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.chk_Transducer->click();
+        w.chk_Wizard->click();
+        QCoreApplication::processEvents();
+        designer::TransducerWizard* tw = w.transWizard;
+        ASSERT_TRUE(tw->tb_Trans[8]->isVisible());
+        const struct {
+            const char* name;
+            bool ppmReading, ppmRange, span;
+        } states[] = {{"as it opens", false, false, false},
+                      {"PPM Reading", true, false, false},
+                      {"Span alone", false, false, true},
+                      {"PPM range and Span", false, true, true},
+                      {"all three", true, true, true}};
+        for (const auto& st : states) {
+            SCOPED_TRACE(std::string(l.name) + ", " + st.name);
+            if (tw->chK_T_PPM_Reading->isChecked() != st.ppmReading) tw->chK_T_PPM_Reading->click();
+            if (tw->chk_T_PPM_Range->isChecked() != st.ppmRange) tw->chk_T_PPM_Range->click();
+            if (tw->chk_Span->isChecked() != st.span) tw->chk_Span->click();
+            QCoreApplication::processEvents();
+            const QStringList cut = test::clipped(&w);
+            EXPECT_TRUE(cut.isEmpty()) << cut.join("\n  ").toStdString();
+            const QStringList english = test::untranslatedTexts(&w);
+            EXPECT_TRUE(english.isEmpty()) << english.join("\n  ").toStdString();
+            // Each row of the panel, left to right: captions, boxes and check
+            // boxes, each ending before the next begins.
+            QWidget* panel = tw->Label7->parentWidget();
+            QMap<int, QList<QWidget*>> rowsByTop;
+            for (QWidget* c : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (c->isVisible() && (qobject_cast<QLabel*>(c) || qobject_cast<QLineEdit*>(c) ||
+                                       qobject_cast<QCheckBox*>(c)))
+                    rowsByTop[c->y()] << c;
+            for (QList<QWidget*> row : rowsByTop) {
+                std::sort(row.begin(), row.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+                for (qsizetype i = 0; i + 1 < row.size(); ++i) {
+                    int right = row[i]->geometry().right();
+                    if (auto* label = qobject_cast<QLabel*>(row[i]))
+                        right = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+                    EXPECT_LT(right + 3, row[i + 1]->x()) << row[i]->objectName().toStdString() << " touches "
+                                                          << row[i + 1]->objectName().toStdString();
+                }
+            }
+            // The caption, its box and the PPM box of a column share a left edge;
+            // the boxes end before the OK button.
+            EXPECT_EQ(tw->Label7->x(), tw->tb_Trans[8]->x());
+            EXPECT_EQ(tw->chK_T_PPM_Reading->x(), tw->tb_Trans[8]->x());
+            EXPECT_EQ(tw->Label3->x(), tw->tb_Trans[9]->x());
+            EXPECT_EQ(tw->chk_T_PPM_Range->x(), tw->tb_Trans[9]->x());
+            EXPECT_LT(tw->tb_Trans[10]->geometry().right(), tw->cmd_T_OK->x());
+            test::grab(&w, QStringLiteral("designer-transducer-wizard-%1").arg(QString::fromLatin1(st.name).replace(' ', '-')), l);
         }
         w.editor().IsDirty = false;
     }
