@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -849,6 +850,38 @@ TEST_F(DesignerWindow, AClickInTheRowGutterSelectsThatRow) {
     EXPECT_EQ(w->Grid->currentRow(), 0);
     EXPECT_EQ(currentColumn(), Col::TUR);
     EXPECT_EQ(prompter->messages.size(), 1u);
+    w->editor().IsDirty = false;
+}
+
+// Tools > Test Step Format asks for the format in the user's language (its
+// prompt once stayed in English in German and French).
+TEST_F(DesignerWindow, TheStepFormatPromptSpeaksTheUsersLanguage) {
+    const struct {
+        int language;
+        const char* prompt;
+    } cases[] = {{4, "Format der Prüfschrittnummern eingeben"},
+                 {3, "Entrez le format de numérotation des étapes de test"}};
+    for (const auto& c : cases) {
+        const test::Language& l = test::kLanguages[c.language];
+        SCOPED_TRACE(l.name);
+        test::switchTo(l);
+        QString prompt;
+        QStringList english, cut;
+        prompter->onDialog([&](QDialog& d) {
+            prompt = static_cast<QInputDialog&>(d).labelText();
+            d.show();
+            QCoreApplication::processEvents();
+            english = test::untranslatedTexts(&d);
+            cut = test::clipped(&d);
+            test::grab(&d, QStringLiteral("designer-step-format"), l);
+            return int(QDialog::Rejected);
+        });
+        w->mnuTestStepFormat->trigger();
+        EXPECT_EQ(prompt, QString::fromUtf8(c.prompt));
+        EXPECT_TRUE(english.isEmpty()) << english.join("\n  ").toStdString();
+        EXPECT_TRUE(cut.isEmpty()) << cut.join("\n  ").toStdString();
+    }
+    test::switchTo(test::kLanguages[0]);
     w->editor().IsDirty = false;
 }
 
