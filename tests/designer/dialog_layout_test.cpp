@@ -3,6 +3,7 @@
 #include "dialog_check.h"
 #include "core/state.h"
 #include "core/translation.h"
+#include "datasheet/demo_datasheets.h"
 #include "designer/ui/frm_editor.h"
 #include "designer/ui/step_grid.h"
 #include "designer/ui/wizard_panels.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QListWidget>
@@ -56,6 +58,66 @@ TEST(DesignerKeyboard, AltLettersOfTheMenuBarOpenTheirMenusInEveryLanguage) {
             QCoreApplication::processEvents();
         }
         EXPECT_FALSE(w.chk_Transducer->isChecked());
+    }
+    test::switchTo(test::kLanguages[0]);
+    core::resetState();
+}
+
+// Every toolbar button and menu of the designer has a letter of its own in
+// each language, with each panel open too; Alt and the Insert button's
+// letter inserts a row on a checked datasheet and saves nothing (Insert and
+// Save once shared "s", and Alt+S saved at once).
+TEST(DesignerKeyboard, InsertHasALetterOfItsOwnAndItInsertsInEveryLanguage) {
+    const ds::Datasheet dmm = ds::demo::datasheets().first();
+    for (const test::Language& l : test::kLanguages) {
+        SCOPED_TRACE(l.name);
+        core::resetState();
+        test::switchTo(l);
+        platform::ScriptedPrompter prompter;
+        designer::frm_Editor w;
+        w.popupMenu = [](QMenu*, const QPoint&) {};
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        // The window as it opens, and with each of its panels.
+        const std::function<void()> panels[] = {
+            [] {}, [&] { w.chk_Wizard->click(); }, [&] { w.chk_Transducer->click(); },
+            [&] {
+                w.chk_Wizard->click();
+                w.chk_Instructions->click();
+            }};
+        for (const auto& open : panels) {
+            open();
+            QCoreApplication::processEvents();
+            const QStringList clashes = test::mnemonicClashes(&w);
+            EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n  ").toStdString();
+        }
+        w.chk_Instructions->click();
+        if (w.chk_Transducer->isChecked()) w.chk_Transducer->click();
+        QCoreApplication::processEvents();
+
+        w.resetGrid();
+        w.editor().datasheet() = dmm;
+        w.refreshGrid();
+        w.editor().MakeDirty();
+        w.cmd_CheckDS->click();
+        ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+        ASSERT_TRUE(w.cmd_Insert_line->isEnabled());
+        const QString caption = w.cmd_Insert_line->text();
+        const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0) << caption.toStdString();
+        const QChar letter = caption.at(amp + 1).toUpper();
+        QSignalSpy saves(w.cmd_Save_Procedure, &QToolButton::clicked);
+        w.Grid->setCurrentCell(3, ds::Col::TestDesc);
+        w.Grid->setFocus();
+        const int before = w.designer().steps().rows();
+        QTest::keyClick(&w, Qt::Key(letter.unicode()), Qt::AltModifier);
+        // A button's shortcut clicks it a moment later, as it shows itself pressed.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.designer().steps().rows() != before; }, 1000));
+        QTest::qWait(50);
+        EXPECT_EQ(w.designer().steps().rows(), before + 1) << caption.toStdString();
+        EXPECT_EQ(saves.count(), 0) << caption.toStdString();
+        w.editor().IsDirty = false;
     }
     test::switchTo(test::kLanguages[0]);
     core::resetState();
