@@ -483,12 +483,12 @@ void Designer::Grid_Change() {
     }
 }
 
-void Designer::SetTestType(int newType) {
+void Designer::SetTestType(int row, int newType) {
     try {
+        if (row < 0 || row >= steps().rows()) return;
         editor_.MakeDirty();
         window_->processEvents();
-        const int row = currentStep();
-        if (row < 0 || row >= steps().rows()) return;
+        if (row >= steps().rows()) return;
         window_->resetGrid();
         applyTestType(steps(), row, newType);
         window_->refreshGrid();
@@ -558,6 +558,10 @@ bool Designer::symbolsMenuWanted() const {
 // ---------------------------------------------------------------------------
 // The test-type list
 
+bool Designer::testTypeListBelongsTo(int row, int col) const {
+    return listStep_ >= 0 && row == listStep_ && col == Col::TestType;
+}
+
 void Designer::PopupTestTypelistBox() {
     try {
         window_->commitEdit();
@@ -568,6 +572,7 @@ void Designer::PopupTestTypelistBox() {
         const int selected = type < 0 ? 0 : type;
         if (selected >= TestTypeCount)
             throw platform::Failure(380, QStringLiteral("Invalid property value"));
+        listStep_ = row;
         window_->showTestTypeList(selected);
         window_->processEvents();
     } catch (...) {
@@ -577,7 +582,7 @@ void Designer::PopupTestTypelistBox() {
 
 void Designer::lb_Test_Types_GotFocus() {
     try {
-        PreviousTestType = ruleType(steps(), currentStep());
+        PreviousTestType = ruleType(steps(), listStep_ >= 0 ? listStep_ : currentStep());
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Editor.lb_Test_Types_GotFocus"));
     }
@@ -585,8 +590,11 @@ void Designer::lb_Test_Types_GotFocus() {
 
 void Designer::lb_Test_Types_Choose(int selected) {
     try {
+        // The choice is for the step the list was opened for; a list no
+        // longer open for a step writes nothing.
+        const int row = std::exchange(listStep_, -1);
         window_->processEvents();
-        SetTestType(selected);
+        SetTestType(row, selected);
         window_->hideTestTypeList();
         window_->processEvents();
         window_->setCurrentColumn(editor_.StandardMode ? Col::TestValue : Col::InputValue);
@@ -633,7 +641,8 @@ void Designer::lb_Test_Types_Right() {
 void Designer::lb_Test_Types_MouseUp(int selected) {
     try {
         if (!editor_.FormActivated) return;
-        if (selected != PreviousTestType) SetTestType(selected);
+        const int row = std::exchange(listStep_, -1);
+        if (selected != PreviousTestType) SetTestType(row, selected);
         window_->processEvents();
         window_->hideTestTypeList();
         window_->setCurrentColumn(Col::TestValue);
@@ -647,6 +656,7 @@ void Designer::lb_Test_Types_MouseUp(int selected) {
 
 void Designer::lb_Test_Types_LostFocus() {
     try {
+        listStep_ = -1;
         window_->hideTestTypeList();
         window_->refreshGrid();
         window_->commitEdit();

@@ -159,9 +159,9 @@ public:
     void Grid_BeforeUpdate(int row, int col, const QVariant& typed);
     // A key changed the text being edited.
     void Grid_Change();
-    // The current step takes test type `newType` (from the list) and loses
-    // what that type does not use.
-    void SetTestType(int newType);
+    // Step `row` takes test type `newType` (from the list) and loses what
+    // that type does not use.
+    void SetTestType(int row, int newType);
 
     // ---- keys
     // A key went down in the grid or its editor: runs the shortcut and says
@@ -173,6 +173,15 @@ public:
     bool symbolsMenuWanted() const;
 
     // ---- the test-type list
+    // The list belongs to the step it was opened for: only a choice made in
+    // it writes a type, and only into that step. -1 while the list is shut.
+    int testTypeListStep() const { return listStep_; }
+    // Whether the grid's current cell may keep the list open: the Test Type
+    // cell of the list's own step.
+    bool testTypeListBelongsTo(int row, int col) const;
+    // The list is shut without a choice (the cursor or a command left its
+    // cell): nothing is written.
+    void testTypeListShut() { listStep_ = -1; }
     void PopupTestTypelistBox();
     void lb_Test_Types_GotFocus();
     // Enter or Tab on the list with `selected` highlighted.
@@ -224,6 +233,7 @@ private:
     std::unique_ptr<WizardHooks> wizardHooks_;
     Enables enables_;
     bool autoRenumberChecked_ = false;
+    int listStep_ = -1;
 };
 
 // Where the test-type list opens, in the coordinates of the window: under

@@ -407,17 +407,50 @@ TEST_F(RowOps, TestTypeListWritesOnlyWhatItShould) {
     EXPECT_FALSE(w.enables.commands.cmd_CheckDS);
     EXPECT_EQ(w.col, Col::TestValue);
     // Enter on it writes it again and marks the datasheet changed.
+    w.col = Col::TestType;
+    d.PopupTestTypelistBox();
     d.lb_Test_Types_Choose(1);
     EXPECT_TRUE(d.editor().IsDirty);
     EXPECT_TRUE(w.enables.commands.cmd_CheckDS);
     // Escape goes back to the type in force.
     EXPECT_EQ(d.lb_Test_Types_Escape(), 1);
     // A click on another type writes it and applies its rules.
+    w.col = Col::TestType;
+    d.PopupTestTypelistBox();
     d.steps().set(0, Col::LowLimit, "9");
     d.lb_Test_Types_MouseUp(2);
     EXPECT_EQ(d.steps().testType(0), 2);
     EXPECT_EQ(d.steps().text(0, Col::LowLimit), "");
     EXPECT_EQ(d.steps().text(0, Col::TestValue), "10");
+}
+
+// A choice belongs to the step the list was opened for: made after the
+// cursor went to another step it still writes only into the list's step,
+// and once the list is shut no Enter or click writes anything.
+TEST_F(RowOps, TheTypeListWritesOnlyIntoTheStepItWasOpenedFor) {
+    rows({{"1.00", 1, "10"}, {"2.00", 1, "20"}});
+    d.editor().FormActivated = true;
+    w.row = 1;
+    w.col = Col::TestType;
+    d.PopupTestTypelistBox();
+    d.lb_Test_Types_GotFocus();
+    EXPECT_EQ(d.testTypeListStep(), 1);
+    w.row = 0;
+    d.lb_Test_Types_Choose(ds::Label);
+    EXPECT_EQ(d.steps().testType(1), ds::Label);
+    EXPECT_EQ(d.steps().testType(0), 1);
+    EXPECT_EQ(d.steps().text(0, Col::TestValue), "10");
+
+    d.editor().MakeClean();
+    w.row = 0;
+    w.col = Col::TestType;
+    d.PopupTestTypelistBox();
+    d.testTypeListShut();
+    d.lb_Test_Types_Choose(ds::Label);
+    d.lb_Test_Types_MouseUp(ds::BoldLabel);
+    EXPECT_EQ(d.steps().testType(0), 1);
+    EXPECT_EQ(d.steps().text(0, Col::TestValue), "10");
+    EXPECT_FALSE(d.editor().IsDirty);
 }
 
 TEST_F(RowOps, AnUnknownTypeOpensNoListAndIsReported) {

@@ -5,6 +5,7 @@
 #include "core/translation.h"
 #include "dialog_check.h"
 #include "core/ui/image_lists.h"
+#include "datasheet/demo_datasheets.h"
 #include "designer/ui/frm_editor.h"
 #include "designer/ui/instruction_panel.h"
 #include "platform/ui/error_window.h"
@@ -15,6 +16,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -677,6 +679,62 @@ TEST_F(DesignerWindow, OnTheBottomRowTheListOpensAboveIt) {
     EXPECT_LT(w->lb_Test_Types->geometry().bottom(), gridBottom.y());
 }
 
+// The list opened on one step's Test Type and left open while the user goes
+// elsewhere (a click on another step's description, a toolbar button, which
+// takes no focus): a letter and Return made there once gave another step the
+// type "Report Label", emptying its value, limits, resolution, TUR and
+// uncertainty without a question. The list shuts as the user leaves its
+// cell, and no step that was there before changes its type.
+TEST_F(DesignerWindow, AnOpenTypeListNeverChangesAnotherStep) {
+    const ds::Datasheet dmm = ds::demo::datasheets().first();   // "DMM 4-wire"
+    const int step9 = 8, step11 = 10;
+    ASSERT_EQ(dmm.steps.text(step9, Col::TestDesc), "DC Volts 10 V");
+    auto clickCell = [&](int r, int c) {
+        const QRect rect = w->Grid->visualRect(w->Grid->model()->index(r, c));
+        QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        int inserted;            // the row a new step takes (-1: none)
+        const char* step9Desc;   // where the letter typed went
+    } routes[] = {
+        {"a click on step 9's description", [&] { clickCell(step9, Col::TestDesc); }, -1, "R"},
+        {"the Insert button", [&] { QTest::mouseClick(w->cmd_Insert_line, Qt::LeftButton); }, step11,
+         "DC Volts 10 V"},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.name);
+        w->resetGrid();
+        w->editor().datasheet() = dmm;
+        w->refreshGrid();
+        w->editor().MakeClean();
+        w->Grid->setFocus();
+        clickCell(step11, Col::TestDesc);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(w->lb_Test_Types->isVisible());
+        ASSERT_EQ(w->Grid->currentRow(), step11);
+
+        route.leave();
+        QTest::keyClick(QApplication::focusWidget(), 'R');
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+        // Every step that was there keeps its type and its values; a step
+        // inserted may take the type chosen on it.
+        const ds::StepArray& a = w->designer().steps();
+        ASSERT_EQ(a.rows(), dmm.steps.rows() + (route.inserted >= 0 ? 1 : 0));
+        for (int before = 0, r = 0; before < dmm.steps.rows(); ++before, ++r) {
+            if (r == route.inserted) ++r;
+            for (int c : {Col::TestType, Col::TestValue, Col::Units, Col::LowLimit, Col::HighLimit, Col::Resolution,
+                          Col::TUR, Col::Uncertainty})
+                EXPECT_EQ(a.text(r, c), dmm.steps.text(before, c)) << "step " << before + 1 << ", column " << c;
+        }
+        EXPECT_EQ(a.text(step9, Col::TestDesc), route.step9Desc);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        w->editor().IsDirty = false;
+    }
+}
+
 TEST_F(DesignerWindow, AnUnknownTypeIsReportedAndOpensNoList) {
     rows({{"", 12, "10", "", "", "", ""}});
     QString reported;
@@ -750,6 +808,80 @@ TEST_F(DesignerWindow, DeleteQuestionAndInfoInTheUsersLanguage) {
     ASSERT_EQ(xs.size(), 5);
     EXPECT_FALSE(xs.contains(-1)) << info.text.toStdString();
     for (int i = 1; i < xs.size(); ++i) EXPECT_EQ(xs[i], xs[0]) << "value " << i << " of the information box";
+    w->editor().IsDirty = false;
+}
+
+// A click in the gutter left of the rows selects that row, so that Delete
+// asks about it (it once asked about the row selected before). A cell whose
+// check keeps the cursor keeps it there too; the gutter's edges still set
+// the rows' height.
+TEST_F(DesignerWindow, AClickInTheRowGutterSelectsThatRow) {
+    rows({{"1.00", 1, "10", "V", "9", "11", "0"}, {"1.01", 1, "20", "V", "19", "21", "0"},
+          {"1.02", 1, "30", "V", "29", "31", "0"}});
+    QHeaderView* gutter = w->Grid->verticalHeader();
+    auto clickGutter = [&](int row) {
+        const int y = gutter->sectionViewportPosition(row) + gutter->sectionSize(row) / 2;
+        QTest::mouseClick(gutter->viewport(), Qt::LeftButton, {}, QPoint(gutter->width() / 2, y));
+    };
+    w->Grid->setCurrentCell(0, Col::TestValue);
+    w->Grid->setFocus();
+    clickGutter(2);
+    EXPECT_EQ(w->Grid->currentRow(), 2);
+    EXPECT_FALSE(w->lb_Test_Types->isVisible());
+    prompter->answer(MsgAnswer::Cancel);
+    QTest::mouseClick(w->cmd_Delete_line, Qt::LeftButton);
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text, "Really delete test \"1.02\"?");
+
+    // From the Test Type column the row is selected without opening the list.
+    w->Grid->setCurrentCell(2, Col::TestType);
+    ASSERT_TRUE(w->lb_Test_Types->isVisible());
+    clickGutter(1);
+    EXPECT_EQ(w->Grid->currentRow(), 1);
+    EXPECT_FALSE(w->lb_Test_Types->isVisible());
+
+    // A TUR of 0 keeps the cursor in its cell, whatever the user clicks.
+    CellEditor* e = edit(0, Col::TUR);
+    ASSERT_NE(e, nullptr);
+    e->selectAll();
+    QTest::keyClicks(e, "0");
+    prompter->messages.clear();
+    clickGutter(2);
+    EXPECT_EQ(w->Grid->currentRow(), 0);
+    EXPECT_EQ(currentColumn(), Col::TUR);
+    EXPECT_EQ(prompter->messages.size(), 1u);
+    w->editor().IsDirty = false;
+}
+
+// Tools > Test Step Format asks for the format in the user's language (its
+// prompt once stayed in English in German and French).
+TEST_F(DesignerWindow, TheStepFormatPromptSpeaksTheUsersLanguage) {
+    const struct {
+        int language;
+        const char* prompt;
+    } cases[] = {{4, "Format der Prüfschrittnummern eingeben"},
+                 {3, "Entrez le format de numérotation des étapes de test"}};
+    for (const auto& c : cases) {
+        const test::Language& l = test::kLanguages[c.language];
+        SCOPED_TRACE(l.name);
+        test::switchTo(l);
+        QString prompt;
+        QStringList english, cut;
+        prompter->onDialog([&](QDialog& d) {
+            prompt = static_cast<QInputDialog&>(d).labelText();
+            d.show();
+            QCoreApplication::processEvents();
+            english = test::untranslatedTexts(&d);
+            cut = test::clipped(&d);
+            test::grab(&d, QStringLiteral("designer-step-format"), l);
+            return int(QDialog::Rejected);
+        });
+        w->mnuTestStepFormat->trigger();
+        EXPECT_EQ(prompt, QString::fromUtf8(c.prompt));
+        EXPECT_TRUE(english.isEmpty()) << english.join("\n  ").toStdString();
+        EXPECT_TRUE(cut.isEmpty()) << cut.join("\n  ").toStdString();
+    }
+    test::switchTo(test::kLanguages[0]);
     w->editor().IsDirty = false;
 }
 
@@ -834,3 +966,4 @@ TEST_F(DesignerWindow, TheInstructionKindsEndBeforeThePreviewButtonInEveryLangua
 }
 
 } // namespace
+

@@ -307,6 +307,20 @@ TEST_P(SaveDialogTest, TabFollowsTheDialogAsItReadsAndEnterPressesTheFocusedButt
     EXPECT_TRUE(d->answer());
 }
 
+// The dialog opens with the keys in the name box, its text selected, so that
+// what the user types first is the name (they once stood on a radio button,
+// where the letters typed went nowhere).
+TEST_P(SaveDialogTest, TheKeysStartInTheNameBox) {
+    auto d = open();
+    QApplication::setActiveWindow(d.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), d->tbPic_1[0]);
+    QTest::keyClicks(QApplication::focusWidget(), "DMM 6-wire");
+    EXPECT_EQ(d->tbPic_1[0]->text(), "DMM 6-wire");
+    EXPECT_TRUE(d->opt_SourceMeasure[0]->isChecked());
+}
+
 // In French the Status label reads "État". Its accent stands above the
 // font's line, so a label only that high cut it off ("Etat"), before the
 // duplicate-name message as after it.

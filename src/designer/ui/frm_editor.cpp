@@ -212,13 +212,23 @@ frm_Editor::frm_Editor(QWidget* parent) : QDialog(parent), exchange_(std::make_u
     connect(&Grid->stepDelegate(), &StepDelegate::editorTextEdited, this, [this] { designer_.Grid_Change(); });
     connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) {
-                // Grid_RowColChange: the Test Type cell opens the list.
-                if (cur.isValid() && cur.column() == Col::TestType && !lb_Test_Types->isVisible())
+                // The list belongs to the Type cell it was opened on: the
+                // cursor leaving that cell shuts it, writing nothing.
+                if (lb_Test_Types->isVisible() && !designer_.testTypeListBelongsTo(cur.row(), cur.column()))
+                    hideTestTypeList();
+                // Grid_RowColChange: the Test Type cell opens the list; the
+                // grid reading its steps again and putting the cursor back
+                // where it stood is no move of the user's.
+                if (cur.isValid() && cur.column() == Col::TestType && !lb_Test_Types->isVisible() &&
+                    !Grid->rebinding())
                     designer_.PopupTestTypelistBox();
             });
     connect(Grid, &StepGrid::typeColumnResized, this,
             [this](int w) { lb_Test_Types->setFixedWidth(testTypeListWidth(w)); });
     connect(Grid, &StepGrid::rowsResized, this, [this] { hideTestTypeList(); });
+    // A click in the gutter left of the rows (not on an edge, which sets the
+    // rows' height) selects that row.
+    connect(Grid->verticalHeader(), &QHeaderView::sectionPressed, this, [this](int row) { rowGutterPressed(row); });
 
     lb_Test_Types = new TestTypeList(*this, this);
     lb_Test_Types->hide();
@@ -370,9 +380,13 @@ void frm_Editor::bindCommands() {
     // cell is written and its editor closed first (the toolbar buttons and
     // the menus leave the focus in the cell editor, and an editor left open
     // over rows that a command replaces would write into the wrong step).
+    // An open test-type list is shut first, writing nothing: a toolbar
+    // button takes no focus from it, and the rows a command moves would
+    // leave it over another step.
     auto cmd = [this](auto f) {
         return [this, f] {
             const CommandScope scope(*this);
+            hideTestTypeList();
             Grid->commitAndClose();
             f();
         };
@@ -514,6 +528,7 @@ void frm_Editor::chk_Instructions_Click() {
 void frm_Editor::exampleChosen(int index) {
     if (index < 0 || index >= ExampleCount) return;
     const CommandScope scope(*this);
+    hideTestTypeList();
     ds::TransducerPanel trans = transWizard->fields();
     if (loadExample(designer_, Example(index), trans) && Example(index) == Example::Transducer)
         transWizard->setFields(trans);
@@ -640,6 +655,26 @@ void frm_Editor::keyPressEvent(QKeyEvent* e) {
 }
 
 // ---- the key routine --------------------------------------------------------
+
+void frm_Editor::rowGutterPressed(int row) {
+    const CommandScope scope(*this);
+    try {
+        if (row < 0 || row >= Grid->model()->rowCount()) return;
+        if (row != Grid->currentRow()) {
+            // The checks of the cell left first; one that keeps the cursor
+            // keeps the row too.
+            if (!leaveCurrentCell()) return;
+            // The row is selected, not its type: the Test Type column gives
+            // way to the description, so that no list opens.
+            int col = Grid->currentColumn();
+            if (col < 0 || col == Col::TestType) col = Col::TestDesc;
+            Grid->setCurrentCell(row, col);
+            if (Grid->isVisible()) Grid->setFocus();
+        }
+    } catch (...) {
+        core::reportCurrentError(QStringLiteral("frm_Editor.Grid_RowColChange"));
+    }
+}
 
 bool frm_Editor::leaveCurrentCell() {
     if (skipLeaveCheck_) return true;
@@ -1114,7 +1149,10 @@ void frm_Editor::showTestTypeList(int selected) {
     lb_Test_Types->setFocus();
 }
 
-void frm_Editor::hideTestTypeList() { lb_Test_Types->hide(); }
+void frm_Editor::hideTestTypeList() {
+    designer_.testTypeListShut();
+    lb_Test_Types->hide();
+}
 
 int frm_Editor::testTypeListWidth(int columnWidth) const {
     // As wide as the Test Type column, or as its longest item in the

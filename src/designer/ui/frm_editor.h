@@ -207,6 +207,8 @@ private:
     void Form_Activate();
     // The checks before the cursor leaves the current cell; false keeps it.
     bool leaveCurrentCell();
+    // A click in the gutter left of row `row`: the cursor goes to that row.
+    void rowGutterPressed(int row);
     bool editorKey(class CellEditor* e, QKeyEvent* k);
     bool gridKey(QKeyEvent* k);
     void sendAsTab(QObject* target, Qt::KeyboardModifiers modifiers);

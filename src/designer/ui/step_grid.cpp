@@ -395,6 +395,7 @@ void StepGrid::rebind() {
     const int col = cur.isValid() ? cur.column() : 0;
     const int first = firstVisibleRow();
     const int across = horizontalScrollBar()->value();
+    QScopedValueRollback still(rebinding_, true);
     model_->rebind();
     applyLayout();
     fitStepLabels();

@@ -112,6 +112,8 @@ public:
     void showTransducerColumns(bool shown);
     // Re-reads the steps keeping the column layout and the current cell.
     void rebind();
+    // True while rebind puts the current cell back (no move of the user's).
+    bool rebinding() const { return rebinding_; }
     // Ends an edit without writing it (the steps are about to be replaced).
     void dropEditor();
     // Writes the text being edited into the steps (the editor stays open).
@@ -153,6 +155,7 @@ private:
     std::array<int, ColumnLayout::Count> widths_{};   // pixels
     bool transducer_ = false;
     bool layingOut_ = false;
+    bool rebinding_ = false;
     int rowHeight_ = 0;
 };
 

@@ -566,7 +566,7 @@ TransducerWizard::TransducerWizard(frm_Editor& owner, QFrame* frame) : QObject(f
     panelLabel(frame, "lbl_OutputUnits", Translate(QStringLiteral("Units")), 2640, cap2);
     panelLabel(frame, "lbl_Resolution", Translate(QStringLiteral("Resolution")), 3840, cap2);
     Label7 = panelLabel(frame, "Label7", Translate(QStringLiteral("% Reading")), 5280, cap1);
-    Label3 = panelLabel(frame, "Label3", QStringLiteral("% FS"), 6480, cap1);
+    Label3 = panelLabel(frame, "Label3", Translate(QStringLiteral("% FS")), 6480, cap1);
     panelLabel(frame, "lbl_TFloor", Translate(QStringLiteral("Floor Value")), 7680, cap1);
     for (QLabel* l : {Label7, Label3}) l->setMinimumWidth(twipsToPixels(1100));
 
@@ -601,6 +601,8 @@ TransducerWizard::TransducerWizard(frm_Editor& owner, QFrame* frame) : QObject(f
     chk_Span = check(frame, "chk_Span", "Span", 6480, 1560);
     chK_T_PPM_Reading = check(frame, "chK_T_PPM_Reading", "PPM", 5280, 1260);
     chk_T_PPM_Range = check(frame, "chk_T_PPM_Range", "PPM", 6480, 1260);
+
+    layOutTolerance();
 
     connect(cmd_T_OK, &QToolButton::clicked, this, [this] { cmd_T_OK_Click(); });
     connect(chK_T_PPM_Reading, &QCheckBox::toggled, this, [this] { chK_T_PPM_Reading_Click(); });
@@ -650,13 +652,44 @@ void TransducerWizard::cmd_T_OK_Click() {
     }
 }
 
+void TransducerWizard::layOutTolerance() {
+    QLabel* const floor = frame_->findChild<QLabel*>(QStringLiteral("lbl_TFloor"));
+    struct Column {
+        QLabel* caption;
+        QLineEdit* box;
+        std::initializer_list<QCheckBox*> below;
+        int designedLeft;   // twips
+    };
+    const Column columns[] = {{Label7, tb_Trans[8], {chK_T_PPM_Reading}, 5280},
+                              {Label3, tb_Trans[9], {chk_T_PPM_Range, chk_Span}, 6480},
+                              {floor, tb_Trans[10], {}, 7680}};
+    const int gap = twipsToPixels(100);
+    int next = 0;
+    for (const Column& c : columns) {
+        if (!c.caption || !c.box) continue;
+        c.caption->adjustSize();
+        const int left = std::max(twipsToPixels(c.designedLeft), next);
+        c.caption->move(left, c.caption->y());
+        c.box->move(left, c.box->y());
+        int right = left + std::max(c.caption->width(), c.box->width());
+        for (QCheckBox* b : c.below) {
+            if (!b) continue;
+            b->move(left, b->y());
+            right = std::max(right, left + b->sizeHint().width());
+        }
+        next = right + gap;
+    }
+}
+
 void TransducerWizard::chK_T_PPM_Reading_Click() {
     Label7->setText(chK_T_PPM_Reading->isChecked() ? Translate(QStringLiteral("PPM Reading")) : Translate(QStringLiteral("% Reading")));
+    layOutTolerance();
     if (frame_->isVisible()) tb_Trans[8]->setFocus();
 }
 
 void TransducerWizard::rangeCaption() {
-    Label3->setText(transRangeCaption(chk_T_PPM_Range->isChecked(), chk_Span->isChecked()));
+    Label3->setText(Translate(transRangeCaption(chk_T_PPM_Range->isChecked(), chk_Span->isChecked())));
+    layOutTolerance();
     if (frame_->isVisible()) tb_Trans[9]->setFocus();
 }
 

@@ -110,6 +110,11 @@ protected:
 
 private:
     int transIndex(QObject* o) const;
+    // The tolerance columns (% Reading, % FS, Floor Value): each caption as
+    // wide as its text ("PPM Reading", a caption in another language), and
+    // a column moved right, with the check boxes under it, where the one
+    // before would reach it.
+    void layOutTolerance();
     frm_Editor& owner_;
     QFrame* frame_;
 };

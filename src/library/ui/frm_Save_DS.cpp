@@ -237,6 +237,9 @@ void frm_Save_DS::Form_Load() {
         if (tbPic_1[StatusBox]->text().isEmpty()) setWhole(tbPic_1, StatusBox, QStringLiteral("OK"));
         if (tbPic_1[AuthorBox]->text().isEmpty()) setWhole(tbPic_1, AuthorBox, core::session().UserFullName);
         if (tbPic_1[VersionBox]->text().isEmpty()) setWhole(tbPic_1, VersionBox, QStringLiteral("1.00"));
+        // The keys start in the name box (its text selected as it takes the
+        // focus), not on the first control of the keyboard's order.
+        tbPic_1[NameBox]->setFocus();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Save_DS.Form_Load"));
     }
