@@ -284,8 +284,14 @@ bool frm_Save_DS::eventFilter(QObject* o, QEvent* e) {
         }
         if (o == tbPic_1[IntervalBox] && !k->text().isEmpty() && k->text().at(0).isPrint() &&
             !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // No key vanishes without a word: a letter, a "." or ",", the
+            // keypad's decimal key and a digit beyond the box's length are
+            // said alike, by what the box takes.
             const QString t = k->text();
-            if (t.size() != 1 || !intervalKey(t.at(0))) return true;   // dropped
+            if (t.size() != 1 || !intervalKey(t.at(0))) {
+                sayIntervalLimit();
+                return true;
+            }
             QLineEdit* box = tbPic_1[IntervalBox];
             const int selected = box->hasSelectedText() ? int(box->selectedText().size()) : 0;
             if (box->text().size() - selected >= boxSize(IntervalBox)) {
