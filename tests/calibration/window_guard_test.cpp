@@ -5,6 +5,7 @@
 // drops the readings; averaged readings lock the Setup tab as typed ones do.
 #include "cal_support.h"
 #include "window_save_support.h"
+#include "text_entry.h"
 #include "window_support.h"
 #include "calibration/ui/frm_runtime.h"
 #include "platform/ui/masked_edit.h"
@@ -20,7 +21,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
-#include <QToolTip>
 
 using namespace tsl;
 using namespace tsl::cal;
@@ -276,7 +276,8 @@ TEST_P(WindowGuardTest, AKeyTypedOnALabelClickedIsSaidAndChangesNothing) {
     QCoreApplication::processEvents();
     // The label says so at the row; nothing is typed, the set-up stays open
     // and nothing counts as unsaved.
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("This row takes no reading."));
+    EXPECT_TRUE(test::noteBeside(units->viewport()));
+    EXPECT_EQ(test::noteText(), QStringLiteral("This row takes no reading."));
     EXPECT_TRUE(w.worksheet().cellText(0, a).isEmpty());
     EXPECT_FALSE(w.worksheet().UnsavedReadings);
     EXPECT_TRUE(w.TabStrip1->isEnabled());

@@ -1,5 +1,7 @@
 #include "text_entry.h"
 
+#include "platform/ui/box_notice.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -88,6 +91,32 @@ void putIn(QLineEdit* box, const QString& text, Way way, QWidget* menuOwner) {
     }
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+QString noteText() { return platform::shownNoteText(); }
+
+::testing::AssertionResult noteBeside(const QWidget* box) {
+    const QWidget* note = platform::shownNote();
+    if (!note) return ::testing::AssertionFailure() << "no note is shown";
+    if (platform::shownNoteBox() != box)
+        return ::testing::AssertionFailure() << "the note is another box's: \"" << noteText().toStdString() << '"';
+    // Beside the box, or beside a cell of it: from its left edge, or the
+    // cell's (or as far left as the screen's edge makes it), overlapping it
+    // across, its top at the bottom of what it stands under, or its bottom
+    // over it.
+    const QRect shown(box->mapToGlobal(QPoint(0, 0)), box->size());
+    const QRect at = note->frameGeometry();
+    const bool below = at.top() > shown.top() && at.top() <= shown.bottom() + 8;
+    const bool above = at.bottom() < shown.bottom() && at.bottom() >= shown.top() - 8;
+    const QRect screen = note->screen()->availableGeometry();
+    const bool from = at.left() >= shown.left() || at.right() == screen.right();
+    if (!from || at.left() > shown.right() || at.right() < shown.left() || !(below || above))
+        return ::testing::AssertionFailure() << "the note stands at " << at.x() << ',' << at.y() << ", the box at "
+                                             << shown.x() << ',' << shown.y() << ' ' << shown.width() << 'x'
+                                             << shown.height();
+    if (note->isActiveWindow() || QApplication::focusWidget() == note)
+        return ::testing::AssertionFailure() << "the note took the focus";
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace tsl::test

@@ -10,6 +10,7 @@
 #include "designer/ui/instruction_panel.h"
 #include "platform/ui/error_window.h"
 #include "platform/ui/prompters.h"
+#include "text_entry.h"
 #include "worksheet/ws_text.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -547,37 +549,40 @@ TEST_F(DesignerWindow, PasteIntoANumberCellPassesTheFilter) {
 }
 
 // A step label holds 11 characters: the 12th key and a longer paste are
-// refused with the words an import uses for a value too long, said after
-// the key (with a message box that takes the focus, as a real one does).
+// refused with the words an import uses for a value too long, said beside
+// the cell, whose edit stays open with what was typed (a message box took
+// the focus and closed the editor).
 TEST_F(DesignerWindow, ATooLongStepLabelIsRefusedWithAWord) {
     rows({{"", 1, "10", "V", "9", "11", "0"}, {"", 1, "20", "V", "19", "21", "0"}});
     prompter->modalMessages = true;
-    CellEditor* e = edit(0, Col::TestStep);
+    QPointer<CellEditor> e = edit(0, Col::TestStep);
     ASSERT_TRUE(e);
     QTest::keyClicks(e, "Calibration");
     EXPECT_EQ(e->text(), "Calibration");
-    EXPECT_TRUE(prompter->messages.empty());
     QTest::keyClick(e, 'X');
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->messages.size() >= 1; }, 2000));
-    ASSERT_EQ(prompter->messages.size(), size_t(1));
-    EXPECT_EQ(prompter->messages[0].text.toStdString(),
-              "These values are longer than their columns can hold:\r\nRow 1, Test Step: 12 characters, at most 11");
     QCoreApplication::processEvents();
-    EXPECT_EQ(w->designer().steps().text(0, Col::TestStep), "Calibration");
+    ASSERT_TRUE(e) << "the cell's edit ended";
+    EXPECT_EQ(e->text(), "Calibration");
+    EXPECT_TRUE(test::noteBeside(e));
+    EXPECT_EQ(test::noteText().toStdString(),
+              "These values are longer than their columns can hold:\nRow 1, Test Step: 12 characters, at most 11");
+    QTest::keyClick(e, Qt::Key_Backspace);
+    EXPECT_EQ(test::noteText(), "");
+    QTest::keyClick(e, 'N');
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_EQ(w->designer().steps().text(0, Col::TestStep), "CalibratioN");
 
     // A paste: refused whole when too long, taken when it fits.
     e = edit(1, Col::TestStep);
     ASSERT_TRUE(e);
     QApplication::clipboard()->setText(QStringLiteral("Calibration-02"));
     QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->messages.size() >= 2; }, 2000));
-    ASSERT_EQ(prompter->messages.size(), size_t(2));
-    EXPECT_EQ(prompter->messages[1].text.toStdString(),
-              "These values are longer than their columns can hold:\r\nRow 2, Test Step: 14 characters, at most 11");
     QCoreApplication::processEvents();
-    EXPECT_EQ(cell(1, Col::TestStep), "");
-    e = edit(1, Col::TestStep);
-    ASSERT_TRUE(e);
+    ASSERT_TRUE(e) << "the cell's edit ended";
+    EXPECT_EQ(e->text(), "");
+    EXPECT_TRUE(test::noteBeside(e));
+    EXPECT_EQ(test::noteText().toStdString(),
+              "These values are longer than their columns can hold:\nRow 2, Test Step: 14 characters, at most 11");
     QApplication::clipboard()->setText(QStringLiteral("Cal-02"));
     QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(e->text(), "Cal-02");
@@ -586,14 +591,19 @@ TEST_F(DesignerWindow, ATooLongStepLabelIsRefusedWithAWord) {
     // A key refused for another reason is said too, by what the cell takes.
     e = edit(1, Col::TestValue);
     ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_End);
     QTest::keyClick(e, 'x');
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->messages.size() >= 3; }, 2000));
-    ASSERT_EQ(prompter->messages.size(), size_t(3));
-    EXPECT_EQ(prompter->messages[2].text.toStdString(),
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(e) << "the cell's edit ended";
+    EXPECT_TRUE(test::noteBeside(e));
+    EXPECT_EQ(test::noteText().toStdString(),
               "Test Value takes a number of at most 15 digits: digits, one decimal separator (.), a minus sign in "
               "front and an exponent (E) of at most 2 digits.");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(cell(1, Col::TestValue), "20");
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClick(e, '1');
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_EQ(cell(1, Col::TestValue), "21");
+    EXPECT_TRUE(prompter->messages.empty());
 }
 
 // The question asked as the cursor leaves a cell has a box that takes the

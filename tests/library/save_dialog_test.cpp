@@ -273,6 +273,60 @@ TEST_P(SaveDialogTest, PastedLettersNeverBecomeTheInterval) {
     EXPECT_EQ(again->answer()->Interval, "6");
 }
 
+// The interval takes digits: a ".", a ",", a letter and the keypad's
+// decimal key typed into it are refused and said beside the box, as the
+// other number boxes say theirs (they went without a word), in the user's
+// language; the box keeps what was typed and the next digit goes on with it.
+// A digit beyond its three is said alike.
+TEST_P(SaveDialogTest, TheIntervalSaysWhatItRefusesAndKeepsWhatWasTyped) {
+    ScriptedPrompter p;
+    for (const int language : {0, 4}) {
+        const test::Language& l = test::kLanguages[language];
+        SCOPED_TRACE(l.name);
+        test::switchTo(l);
+        const QString says = language == 0 ? "Interval Length takes a whole number of at most 3 digits."
+                                           : "Intervalllänge nimmt eine ganze Zahl mit höchstens 3 Ziffern an.";
+        auto d = open();
+        QApplication::setActiveWindow(d.get());
+        QLineEdit* interval = d->tbPic_1[4];
+        interval->setFocus();
+        QCoreApplication::processEvents();
+        interval->selectAll();
+        QTest::keyClick(interval, '1');
+        const struct {
+            const char* name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        } refused[] = {
+            {"a point", Qt::Key_Period, Qt::NoModifier},
+            {"a comma", Qt::Key_Comma, Qt::NoModifier},
+            {"a letter", Qt::Key_X, Qt::NoModifier},
+            {"the keypad's decimal key", Qt::Key_Period, Qt::KeypadModifier},
+            {"the keypad's decimal key giving a comma", Qt::Key_Comma, Qt::KeypadModifier},
+        };
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.name);
+            QTest::keyClick(interval, r.key, r.modifiers);
+            EXPECT_EQ(interval->text(), "1");
+            EXPECT_TRUE(test::noteBeside(interval));
+            EXPECT_EQ(test::noteText(), says);
+            EXPECT_TRUE(interval->hasFocus());
+            EXPECT_FALSE(interval->hasSelectedText());
+        }
+        QTest::keyClick(interval, '2');
+        EXPECT_EQ(test::noteText(), "");
+        QTest::keyClicks(interval, "34");
+        EXPECT_EQ(interval->text(), "123");
+        EXPECT_TRUE(test::noteBeside(interval));
+        EXPECT_EQ(test::noteText(), says);
+        EXPECT_TRUE(p.messages.empty());
+        d->cmd_Save->click();
+        ASSERT_TRUE(d->answer().has_value());
+        EXPECT_EQ(d->answer()->Interval, "123");
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
 // The keyboard goes through the dialog as it reads: down the left column,
 // each row from left to right, then the comments and the buttons; a focused
 // button is pressed by Enter.

@@ -3,6 +3,7 @@
 #include "platform/ui/date_edit.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/prompters.h"
+#include "text_entry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -132,7 +133,10 @@ TEST(MaskedEdit, ItsOwnMenuLeavesTheTextAndSelection) {
 // separator and what it takes; keys refused before the message is up are
 // said by it once. The keypad's decimal key types the box's separator,
 // whatever the keyboard layout gives it.
-TEST(MaskedEdit, ARefusedKeyIsSaidAndTheKeypadsDecimalKeyTypesTheSeparator) {
+// A key the box does not take is said beside the box, which keeps its edit:
+// "2 2 . , 5" gives 22,5 where the separator is "," (a message box took the
+// focus, and the box selected its text again for the next keys to replace).
+TEST(MaskedEdit, ARefusedKeyIsSaidBesideTheBoxAndTheKeypadsDecimalKeyTypesTheSeparator) {
     ScriptedPrompter prompter;
     QWidget window;
     auto* e = new MaskedEdit(&window);
@@ -141,22 +145,31 @@ TEST(MaskedEdit, ARefusedKeyIsSaidAndTheKeypadsDecimalKeyTypesTheSeparator) {
     e->setDisplayFormat(QStringLiteral("##0.0#"));
     e->setLimits(QStringLiteral("Temperature"));
     window.show();
+    QApplication::setActiveWindow(&window);
     e->setFocus();
     QCoreApplication::processEvents();
     e->clear();
 
     QTest::keyClicks(e, "22");
     QTest::keyClick(e, '.');
+    QCoreApplication::processEvents();
     EXPECT_EQ(e->text(), "22");
-    QCoreApplication::processEvents();
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].text,
+    EXPECT_TRUE(tsl::test::noteBeside(e));
+    EXPECT_EQ(tsl::test::noteText(),
               "Temperature takes a number of at most 3 digits before the decimal separator (,) and 2 after it.");
-    e->setCursorPosition(2);       // (the message gave the focus back, which selects the text)
-    QTest::keyClicks(e, "e1x");   // the 1 is taken; "e" and "x" are said once
+    EXPECT_TRUE(e->hasFocus());
+    EXPECT_FALSE(e->hasSelectedText());
+    EXPECT_EQ(prompter.beeps, 1);
+    QTest::keyClick(e, ',');
+    EXPECT_EQ(tsl::test::noteText(), "");
+    QTest::keyClick(e, '5');
     QCoreApplication::processEvents();
-    EXPECT_EQ(e->text(), "221");
-    EXPECT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(e->text(), "22,5");
+    QTest::keyClicks(e, "e");   // said; the next digit goes on
+    EXPECT_FALSE(tsl::test::noteText().isEmpty());
+    QTest::keyClicks(e, "1");
+    EXPECT_EQ(e->text(), "22,51");
+    EXPECT_EQ(tsl::test::noteText(), "");
 
     e->clear();
     QTest::keyClicks(e, "22");
@@ -173,5 +186,6 @@ TEST(MaskedEdit, ARefusedKeyIsSaidAndTheKeypadsDecimalKeyTypesTheSeparator) {
     QTest::keyClick(e, '5');
     EXPECT_EQ(e->text(), "1.5");
     QCoreApplication::processEvents();
-    EXPECT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(tsl::test::noteText(), "");
+    EXPECT_TRUE(prompter.messages.empty());
 }

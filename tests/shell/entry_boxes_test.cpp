@@ -13,12 +13,19 @@
 #include "designer/ui/wizard_panels.h"
 #include "instructions/ui/frm_Save_Instructions.h"
 #include "library/ui/frm_Save_DS.h"
+#include "platform/ui/box_notice.h"
 #include "platform/ui/prompters.h"
 #include "richtext/ui/wp_dialogs.h"
 #include "text_entry.h"
 #include "viewer/ui/frm_view_builder.h"
 #include "worksheet/ui/frm_AvgReadings_2.h"
 #include "worksheet/ui/frm_SetActual.h"
+#include "worksheet/ui/worksheet_commands.h"
+#include "worksheet/ui/worksheet_grid.h"
+#include "worksheet/ui/worksheet_window.h"
+#include "worksheet/worksheet.h"
+#include "core/numbers.h"
+#include "datasheet/demo_datasheets.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/masked_edit.h"
 
@@ -32,6 +39,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -445,10 +453,9 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
          "takes one line, without tabs or line breaks", true},
     };
 
+    // Said beside the box, never in a message box.
     const auto refusalSays = [this](const char* says) {
-        for (const auto& m : prompter->messages)
-            if (m.text.contains(QString::fromUtf8(says))) return true;
-        return false;
+        return prompter->messages.empty() && test::noteText().contains(QString::fromUtf8(says));
     };
     for (const Limit& b : boxes) {
         SCOPED_TRACE(b.name);
@@ -474,19 +481,23 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
             QCoreApplication::processEvents();
             ASSERT_TRUE(box);
             EXPECT_EQ(box->text(), QString::fromUtf8(b.beyond).chopped(1));
-            if (b.typedSays) EXPECT_TRUE(refusalSays(b.says)) << "typed: no message naming " << b.says;
+            if (b.typedSays) {
+                EXPECT_TRUE(test::noteBeside(box));
+                EXPECT_TRUE(refusalSays(b.says)) << "typed: no note naming " << b.says;
+            }
             // Pasted or dropped: refused whole, and said.
             for (const auto& [way, wayName] : test::kWays) {
                 if (way == Way::Menu) continue;   // the boxes' menus: the table of the test above
                 SCOPED_TRACE(wayName);
                 box->clear();
                 box->setFocus();
+                platform::hideNote();
                 prompter->messages.clear();
                 test::putIn(box, QString::fromUtf8(b.beyond), way);
                 ASSERT_TRUE(box) << "the box closed";
                 EXPECT_EQ(box->text(), QString()) << "took " << b.beyond;
-                EXPECT_TRUE(refusalSays(b.says)) << "no message naming " << b.says;
-                EXPECT_EQ(prompter->messages.size(), 1u);
+                EXPECT_TRUE(test::noteBeside(box));
+                EXPECT_TRUE(refusalSays(b.says)) << "no note naming " << b.says;
             }
         }
         if (b.text) {
@@ -500,11 +511,10 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
             ASSERT_TRUE(box);
             EXPECT_FALSE(box->text().contains(QLatin1Char('\t'))) << box->text().toStdString();
             // Said, as the box's other refusals are: one line, named.
-            ASSERT_EQ(prompter->messages.size(), 1u);
-            EXPECT_TRUE(prompter->messages[0].text.contains(QStringLiteral("without tabs or line breaks")))
-                << prompter->messages[0].text.toStdString();
+            EXPECT_TRUE(test::noteBeside(box));
+            EXPECT_TRUE(refusalSays("without tabs or line breaks")) << test::noteText().toStdString();
             EXPECT_TRUE(refusalSays(QString::fromUtf8(b.says).section(QLatin1String(" takes"), 0, 0).toUtf8().constData()))
-                << prompter->messages[0].text.toStdString();
+                << test::noteText().toStdString();
         }
         if (auto* e = dynamic_cast<designer::frm_Editor*>(w.get())) e->editor().IsDirty = false;
         prompter->messages.clear();
@@ -512,78 +522,215 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
     EXPECT_TRUE(prompter->errorWindows.empty());
 }
 
-// Where the user's numbers take ",", no key vanishes from a number box
-// without a word (22.5 would become 225, a step of 2.5 one of 25): "."
-// typed after "2" is refused and the box says, once, which it is, that its
-// separator is "," and what it takes; the keypad's decimal key types ",".
-TEST_P(EntryBoxes, InACommaLanguageEveryNumberBoxSaysARefusedKeyAndTheKeypadTypesTheComma) {
+// Where the user's numbers take ",", a "." typed in the middle of a number
+// is refused and said beside the box, without taking the keys from it: the
+// box keeps its edit with what was typed, and the next keys go on with it,
+// so that "1 0 . , 0 0 1 Return" stores 10.001 in every number box (with a
+// message box in the middle, the cell had committed 10 and ",001" started a
+// new entry, 0.001, a Fail; a dialog's box had selected "10" for the next
+// keys to replace). The keypad's decimal key types ",".
+namespace {
+
+// The worksheet window of the demo's multimeter datasheet, for one unit.
+std::unique_ptr<QWidget> multimeterWorksheet() {
+    auto w = std::make_unique<ws::WorksheetWindow>();
+    w->resize(1200, 700);
+    EXPECT_TRUE(w->showDatasheet(QString(), ds::demo::kMultimeter, {QStringLiteral("E-100")}));
+    return w;
+}
+
+// The row of the step "DC Volts 10 V" (limits 9.9950 to 10.0050).
+int tenVolts(QWidget* w) {
+    const ws::Worksheet& sheet = static_cast<ws::WorksheetWindow*>(w)->Grid->worksheet();
+    for (int r = 0; r < sheet.rowCount(); ++r)
+        if (sheet.cellText(r, ws::WsCol::TestDesc) == QLatin1String("DC Volts 10 V")) return r;
+    ADD_FAILURE() << "no step DC Volts 10 V";
+    return 0;
+}
+
+// A click on a cell of the worksheet, as the user's first move.
+void clickCell(QWidget* w, int split, int row, int col) {
+    ws::WorksheetGrid* grid = static_cast<ws::WorksheetWindow*>(w)->Grid;
+    QTableView* v = grid->pane(split);
+    v->scrollTo(grid->model().index(row, col));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(grid->model().index(row, col)).center());
+}
+
+// Where the keys go in a worksheet pane: the cell's editor once the first
+// key has opened it.
+QWidget* worksheetKeys(QWidget* w, int split) {
+    ws::WorksheetGrid* grid = static_cast<ws::WorksheetWindow*>(w)->Grid;
+    if (QLineEdit* e = grid->delegate(split)->openEditor()) return e;
+    return grid->pane(split);
+}
+
+} // namespace
+
+TEST_P(EntryBoxes, InACommaLanguageARefusedKeyNeverEndsTheNumberBeingTyped) {
+    ds::demo::writeDemoDatasheets(*db);
     core::globals().DecimalSymbol = QStringLiteral(",");
+    // A message box in the middle of typing would do what a real one does.
+    prompter->modalMessages = true;
     const auto calDialog = [] { return std::unique_ptr<QWidget>(std::make_unique<cal::frm_Save_Cal>(cal::SaveCalRequest{})); };
     const auto designer = make<designer::frm_Editor>();
-    const struct {
+    using Start = std::function<QWidget*(QWidget*)>;
+    using Keys = std::function<QWidget*(QWidget*)>;
+    const auto boxNamed = [](const char* name) -> Start { return [name](QWidget* w) -> QWidget* { return named(w, name); }; };
+    const Keys sameBox;   // the box `start` gave
+    // The designer's grid: the cell's editor opened, as F2 opens it.
+    const auto designerCell = [](int col) -> Start { return [col](QWidget* w) -> QWidget* { return gridCell(w, col); }; };
+    const Keys designerEditor = [](QWidget* w) -> QWidget* { return editor(w).Grid->openEditor(); };
+    const auto stepText = [](int col) {
+        return [col](QWidget* w) { EXPECT_EQ(editor(w).designer().steps().text(0, col), "10.001"); };
+    };
+    const auto testWizard = [](const char* name) -> Start {
+        return [name](QWidget* w) -> QWidget* { return testWizardBox(w, name); };
+    };
+    const auto transWizard = [](const char* name) -> Start {
+        return [name](QWidget* w) -> QWidget* { return transWizardBox(w, name); };
+    };
+    // The post-calibration dialog's Save hands back the number with ".".
+    const auto savedAs = [](QString cal::SaveCalAnswer::*field, const char* expected) {
+        return [field, expected](QWidget* w) {
+            auto* d = static_cast<cal::frm_Save_Cal*>(w);
+            d->cmd_Save->click();
+            ASSERT_TRUE(d->answer().has_value());
+            EXPECT_EQ(*d->answer().*field, expected);
+        };
+    };
+    struct Case {
         const char* name;
         std::function<std::unique_ptr<QWidget>()> window;
-        std::function<QLineEdit*(QWidget*)> box;
-        const char* says;
-    } boxes[] = {
-        {"frm_Save_Cal Temperature", calDialog, [](QWidget* w) { return named(w, "num_Temp"); }, "Temperature"},
-        {"frm_Save_Cal Humidity", calDialog, [](QWidget* w) { return named(w, "num_Humidity"); }, "Humidity"},
-        {"frm_SetActual actual value", make<ws::frm_SetActual>(ws::ActualRequest{"10.00", "0.01"}),
-         [](QWidget* w) { return named(w, "nb_StdValue"); }, "Slew to Actual"},
-        {"frm_AvgReadings_2 reading", make<ws::frm_AvgReadings_2>(ws::AverageRequest{"###0.00", 10.0}),
-         [](QWidget* w) -> QLineEdit* { return static_cast<ws::frm_AvgReadings_2*>(w)->nb_Reading; },
-         "A reading of this step"},
-        {"frm_Editor grid Test Value", designer, [](QWidget* w) { return gridCell(w, ds::Col::TestValue); },
-         "Test Value takes a number"},
-        {"frm_Editor grid High Limit", designer, [](QWidget* w) { return gridCell(w, ds::Col::HighLimit); },
-         "High Limit takes a number"},
-        {"frm_Editor Test Wizard Start Value", designer, [](QWidget* w) { return testWizardBox(w, "Spec_0"); },
-         "Start Value takes a number"},
-        {"frm_Editor Test Wizard Step Size", designer, [](QWidget* w) { return testWizardBox(w, "num_Step_Size"); },
-         "Step Size takes a number"},
-        {"frm_Editor Test Wizard % FS", designer, [](QWidget* w) { return testWizardBox(w, "Spec_3"); },
-         "% FS takes a number"},
-        {"frm_Editor Test Wizard Floor Value", designer, [](QWidget* w) { return testWizardBox(w, "Spec_4"); },
-         "Floor Value takes a number"},
-        {"frm_Editor Transducer Wizard input Start", designer, [](QWidget* w) { return transWizardBox(w, "tb_Trans_0"); },
-         "Start takes a number"},
-        {"frm_Editor Transducer Wizard input Step", designer, [](QWidget* w) { return transWizardBox(w, "tb_Trans_6"); },
-         "Step Size takes a number"},
-        {"frm_Editor Transducer Wizard Floor Value", designer,
-         [](QWidget* w) { return transWizardBox(w, "tb_Trans_10"); }, "Floor Value takes a number"},
+        // Makes the box ready as a user finds it; gives where the first key goes.
+        Start start;
+        // Where the keys go after the first (a grid's cell editor opens with
+        // the first key); none: where the first went.
+        Keys keys;
+        const char* says;                       // the note names the box so
+        std::function<void(QWidget*)> stored;   // what Return (and Save) kept
+        const char* before = "10";
+        const char* after = "001";
     };
-    for (const auto& b : boxes) {
-        SCOPED_TRACE(b.name);
-        std::unique_ptr<QWidget> w = b.window();
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        QCoreApplication::processEvents();
-        QPointer<QLineEdit> box = b.box(w.get());
-        ASSERT_TRUE(box);
-        box->setFocus();
-        QCoreApplication::processEvents();
-        box->selectAll();
-        QTest::keyClick(box, '2');
-        prompter->messages.clear();
-        QTest::keyClick(box, '.');
-        QTest::keyClick(box, 'x');
-        ASSERT_TRUE(box);
-        EXPECT_EQ(box->text(), QStringLiteral("2"));
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(box) << "the box closed";
-        ASSERT_EQ(prompter->messages.size(), 1u);
-        EXPECT_TRUE(prompter->messages[0].text.contains(QString::fromUtf8(b.says)))
-            << prompter->messages[0].text.toStdString();
-        EXPECT_TRUE(prompter->messages[0].text.contains(QStringLiteral("(,)")))
-            << prompter->messages[0].text.toStdString();
-        box->setFocus();
-        box->setCursorPosition(int(box->text().size()));
-        QTest::keyClick(box, Qt::Key_Period, Qt::KeypadModifier);
-        QTest::keyClick(box, '5');
-        EXPECT_EQ(box->text(), QStringLiteral("2,5"));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(prompter->messages.size(), 1u);
-        if (auto* e = dynamic_cast<designer::frm_Editor*>(w.get())) e->editor().IsDirty = false;
+    const Case cases[] = {
+        {"worksheet reading of DC Volts 10 V", multimeterWorksheet,
+         [](QWidget* w) -> QWidget* {
+             clickCell(w, 1, tenVolts(w), static_cast<ws::WorksheetWindow*>(w)->Grid->worksheet().FirstUUTCol);
+             return worksheetKeys(w, 1);
+         },
+         [](QWidget* w) { return worksheetKeys(w, 1); }, "A reading of this step is a number",
+         [](QWidget* w) {
+             const ws::Worksheet& sheet = static_cast<ws::WorksheetWindow*>(w)->Grid->worksheet();
+             const QString cell = sheet.cellText(tenVolts(w), sheet.FirstUUTCol);
+             EXPECT_EQ(core::readNumber(cell, QStringLiteral(",")), 10.001) << cell.toStdString();
+             EXPECT_EQ(sheet.mark(tenVolts(w), sheet.FirstUUTCol), ws::Mark::Pass);
+         }},
+        {"worksheet actual value of DC Volts 10 V", multimeterWorksheet,
+         [this](QWidget* w) -> QWidget* {
+             prompter->answer(platform::MsgAnswer::OK);
+             static_cast<ws::WorksheetWindow*>(w)->Commands->mnuSetActualAll_Click();
+             prompter->messages.clear();
+             QApplication::setActiveWindow(w);   // after the question's box
+             clickCell(w, 0, tenVolts(w), ws::WsCol::Actual);
+             return worksheetKeys(w, 0);
+         },
+         [](QWidget* w) { return worksheetKeys(w, 0); }, "The actual value of this step is a number",
+         [](QWidget* w) {
+             const QString cell =
+                 static_cast<ws::WorksheetWindow*>(w)->Grid->worksheet().cellText(tenVolts(w), ws::WsCol::Actual);
+             EXPECT_EQ(core::readNumber(cell, QStringLiteral(",")), 10.001) << cell.toStdString();
+         }},
+        {"frm_Editor grid Test Value", designer, designerCell(ds::Col::TestValue), designerEditor,
+         "Test Value takes a number", stepText(ds::Col::TestValue)},
+        {"frm_Editor grid High Limit", designer, designerCell(ds::Col::HighLimit), designerEditor,
+         "High Limit takes a number", stepText(ds::Col::HighLimit)},
+        {"frm_Editor Test Wizard Start Value", designer, testWizard("Spec_0"), sameBox, "Start Value takes a number"},
+        {"frm_Editor Test Wizard Step Size", designer, testWizard("num_Step_Size"), sameBox, "Step Size takes a number"},
+        {"frm_Editor Test Wizard % FS", designer, testWizard("Spec_3"), sameBox, "% FS takes a number"},
+        {"frm_Editor Test Wizard Floor Value", designer, testWizard("Spec_4"), sameBox, "Floor Value takes a number"},
+        {"frm_Editor Transducer Wizard input Start", designer, transWizard("tb_Trans_0"), sameBox,
+         "Start takes a number"},
+        {"frm_Editor Transducer Wizard input Step", designer, transWizard("tb_Trans_6"), sameBox,
+         "Step Size takes a number"},
+        {"frm_Editor Transducer Wizard Floor Value", designer, transWizard("tb_Trans_10"), sameBox,
+         "Floor Value takes a number"},
+        {"frm_Save_Cal Temperature", calDialog, boxNamed("num_Temp"), sameBox, "Temperature",
+         savedAs(&cal::SaveCalAnswer::Temperature, "21.5"), "21", "5"},
+        {"frm_Save_Cal Humidity", calDialog, boxNamed("num_Humidity"), sameBox, "Humidity",
+         savedAs(&cal::SaveCalAnswer::Humidity, "45.25"), "45", "25"},
+        {"frm_SetActual actual value", make<ws::frm_SetActual>(ws::ActualRequest{"10.0000", "0.0001"}),
+         boxNamed("nb_StdValue"), sameBox, "Slew to Actual",
+         [](QWidget* w) {
+             auto* d = static_cast<ws::frm_SetActual*>(w);
+             ASSERT_TRUE(d->answer().has_value());
+             EXPECT_EQ(d->answer()->Actual, "10,001");
+             EXPECT_NEAR(d->answer()->Offset, 0.001, 1e-6);
+         }},
+        {"frm_AvgReadings_2 reading", make<ws::frm_AvgReadings_2>(ws::AverageRequest{"###0.0000", 10.0}),
+         [](QWidget* w) -> QWidget* { return static_cast<ws::frm_AvgReadings_2*>(w)->nb_Reading; }, sameBox,
+         "A reading of this step",
+         [](QWidget* w) {
+             const QStringList listed = static_cast<ws::frm_AvgReadings_2*>(w)->readings();
+             ASSERT_EQ(listed.size(), 1);
+             EXPECT_EQ(core::readNumber(listed[0], QStringLiteral(",")), 10.001) << listed[0].toStdString();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool keypad : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (keypad ? ", the keypad's decimal key" : ", the comma"));
+            std::unique_ptr<QWidget> w = c.window();
+            w->show();
+            QApplication::setActiveWindow(w.get());
+            QCoreApplication::processEvents();
+            QPointer<QWidget> first = c.start(w.get());
+            ASSERT_TRUE(first);
+            first->setFocus();
+            QCoreApplication::processEvents();
+            if (auto* e = qobject_cast<QLineEdit*>(first.data())) e->selectAll();
+            const auto keysGo = [&]() -> QWidget* { return c.keys ? c.keys(w.get()) : first.data(); };
+            const QString before = QString::fromLatin1(c.before);
+            for (const QChar k : before) {
+                QWidget* target = keysGo();
+                ASSERT_TRUE(target);
+                QTest::keyClick(target, k.toLatin1());
+            }
+            QPointer<QLineEdit> box = qobject_cast<QLineEdit*>(keysGo());
+            ASSERT_TRUE(box) << "no box open";
+            ASSERT_EQ(box->text(), before);
+
+            // "." is refused and said beside the box; nothing else happens.
+            QTest::keyClick(box, '.');
+            QCoreApplication::processEvents();
+            if (!box) {
+                ADD_FAILURE() << "the box's edit ended";
+                continue;
+            }
+            EXPECT_EQ(keysGo(), box.data()) << "the edit ended";
+            EXPECT_EQ(box->text(), before);
+            EXPECT_TRUE(box->hasFocus());
+            EXPECT_FALSE(box->hasSelectedText());
+            EXPECT_EQ(box->cursorPosition(), before.size());
+            EXPECT_TRUE(test::noteBeside(box));
+            EXPECT_TRUE(test::noteText().contains(QString::fromUtf8(c.says))) << test::noteText().toStdString();
+            EXPECT_TRUE(test::noteText().contains(QStringLiteral("(,)"))) << test::noteText().toStdString();
+            EXPECT_TRUE(prompter->messages.empty());
+            EXPECT_TRUE(prompter->dialogTitles.empty());
+
+            // The next key goes on with the number and takes the note away.
+            if (keypad) QTest::keyClick(box, Qt::Key_Period, Qt::KeypadModifier);
+            else QTest::keyClick(box, ',');
+            EXPECT_EQ(test::noteText(), QString());
+            QTest::keyClicks(box, QString::fromLatin1(c.after));
+            const QString typed = before + QLatin1Char(',') + QString::fromLatin1(c.after);
+            EXPECT_EQ(box->text(), typed);
+            QTest::keyClick(box, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            if (c.stored) c.stored(w.get());
+            else if (box) EXPECT_EQ(box->text(), typed);
+            EXPECT_TRUE(prompter->messages.empty());
+            if (auto* e = dynamic_cast<designer::frm_Editor*>(w.get())) e->editor().IsDirty = false;
+            if (auto* sheet = dynamic_cast<ws::WorksheetWindow*>(w.get())) sheet->Grid->worksheet().UnsavedReadings = false;
+            prompter->messages.clear();
+        }
     }
     EXPECT_TRUE(prompter->errorWindows.empty());
 }
@@ -608,18 +755,19 @@ TEST_P(EntryBoxes, TheDesignersNumberCellsTakeAnExponentOfTwoDigits) {
     QTest::keyClicks(cell, QStringLiteral("1e400"));
     EXPECT_EQ(cell->text(), QStringLiteral("1e40"));
     QCoreApplication::processEvents();
-    ASSERT_EQ(prompter->messages.size(), 1u);
-    EXPECT_EQ(prompter->messages[0].text,
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(test::noteBeside(cell));
+    EXPECT_EQ(test::noteText(),
               QStringLiteral("Test Value takes a number of at most 15 digits: digits, one decimal separator (.), a "
                              "minus sign in front and an exponent (E) of at most 2 digits."));
-    ASSERT_TRUE(cell);
     cell->clear();
-    prompter->messages.clear();
+    platform::hideNote();
     test::putIn(cell, QStringLiteral("1e400"), Way::CtrlV);
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->text(), QString());
-    ASSERT_EQ(prompter->messages.size(), 1u);
-    EXPECT_TRUE(prompter->messages[0].text.startsWith(QStringLiteral("Test Value takes a number")));
+    EXPECT_TRUE(test::noteBeside(cell));
+    EXPECT_TRUE(test::noteText().startsWith(QStringLiteral("Test Value takes a number")));
+    EXPECT_TRUE(prompter->messages.empty());
     w.editor().IsDirty = false;
 }
 
@@ -640,8 +788,8 @@ TEST_P(EntryBoxes, NumberBoxesHandBackTheNumberTyped) {
         d.num_Temp->selectAll();
         test::putIn(d.num_Temp, nines, Way::CtrlV);
         EXPECT_EQ(d.num_Temp->text(), QStringLiteral("21.5"));
-        ASSERT_FALSE(prompter->messages.empty());
-        EXPECT_TRUE(prompter->messages.back().text.contains(QStringLiteral("Temperature")));
+        EXPECT_TRUE(test::noteBeside(d.num_Temp));
+        EXPECT_TRUE(test::noteText().contains(QStringLiteral("Temperature")));
         d.num_Humidity->setFocus();
         d.num_Humidity->selectAll();
         QTest::keyClicks(d.num_Humidity, QStringLiteral("12345678"));
@@ -662,8 +810,9 @@ TEST_P(EntryBoxes, NumberBoxesHandBackTheNumberTyped) {
         QTest::keyClicks(d.nb_StdValue, QString(40, QLatin1Char('9')));
         EXPECT_EQ(d.nb_StdValue->text(), QString(10, QLatin1Char('9')));
         QCoreApplication::processEvents();
-        ASSERT_FALSE(prompter->messages.empty());
-        EXPECT_TRUE(prompter->messages.back().text.contains(QStringLiteral("Slew to Actual")));
+        EXPECT_TRUE(test::noteBeside(d.nb_StdValue));
+        EXPECT_TRUE(test::noteText().contains(QStringLiteral("Slew to Actual")));
+        EXPECT_TRUE(prompter->messages.empty());
         d.nb_StdValue->selectAll();
         test::putIn(d.nb_StdValue, nines, Way::CtrlV);
         EXPECT_EQ(d.nb_StdValue->text(), QString(10, QLatin1Char('9')));

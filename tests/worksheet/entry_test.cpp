@@ -4,10 +4,12 @@
 #include "core/state.h"
 #include "core/ui/image_lists.h"
 #include "datasheet/demo_datasheets.h"
+#include "platform/ui/box_notice.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 #include "sheet_support.h"
+#include "text_entry.h"
 #include "worksheet/ui/frm_AvgReadings_2.h"
 #include "worksheet/ui/frm_SetActual.h"
 #include "worksheet/ui/worksheet_window.h"
@@ -1001,17 +1003,17 @@ TEST_F(EntryTest, APasteIntoANumberReadingPassesTheFilter) {
             editor()->setCursorPosition(int(editor()->text().size()));
             prompter.messages.clear();
             putIn(editor(), c.pasted, way);
+            EXPECT_TRUE(prompter.messages.empty());
             if (c.after.isEmpty()) {
                 EXPECT_EQ(shown(), c.before);
-                ASSERT_EQ(prompter.messages.size(), 1u);
-                EXPECT_TRUE(prompter.messages[0].text.startsWith(
+                EXPECT_TRUE(test::noteBeside(editor()));
+                EXPECT_TRUE(test::noteText().startsWith(
                     c.res.toInt() == 0 ? "A reading of this step is a whole number of at most 10 characters"
                                        : "A reading of this step is a number of at most 10 characters: digits, one "
                                          "decimal separator (.)"))
-                    << prompter.messages[0].text.toStdString();
+                    << test::noteText().toStdString();
             } else {
                 EXPECT_EQ(shown(), c.after);
-                EXPECT_TRUE(prompter.messages.empty());
                 enter();
                 // (Stored with the step's decimals.)
                 EXPECT_TRUE(ws().cellText(0, 19).startsWith(c.after));
@@ -1029,23 +1031,24 @@ TEST_F(EntryTest, AKeyBeyondTheReadingsLengthIsSaid) {
     keys("12345678901");
     EXPECT_EQ(shown(), "1234567890");
     QCoreApplication::processEvents();
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(prompter.messages[0].text.startsWith("A reading of this step is a number of at most 10 characters"))
-        << prompter.messages[0].text.toStdString();
+    EXPECT_TRUE(test::noteBeside(editor()));
+    EXPECT_TRUE(test::noteText().startsWith("A reading of this step is a number of at most 10 characters"))
+        << test::noteText().toStdString();
     // A letter is not taken, and said alike.
-    prompter.messages.clear();
     editor()->clear();
     keys("x");
     EXPECT_EQ(shown(), "");
     QCoreApplication::processEvents();
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(prompter.messages[0].text.startsWith("A reading of this step is a number of at most 10 characters"));
+    EXPECT_TRUE(test::noteBeside(editor()));
+    EXPECT_TRUE(test::noteText().startsWith("A reading of this step is a number of at most 10 characters"));
+    EXPECT_TRUE(prompter.messages.empty());
 }
 
 // Where the user's numbers take ",", a "." typed into a reading or an actual
 // value is not dropped without a word (10.001 would become 10001): the cell
-// says what it takes and names its separator; an "e" likewise (1e400 would
-// become 1400). The keypad's decimal key types ",".
+// says beside it what it takes and names its separator, and keeps its edit,
+// so that "10.,001" is 10,001; an "e" likewise (1e400 would become 1400).
+// The keypad's decimal key types ",".
 TEST_F(EntryTest, InACommaLanguageARefusedKeyIsSaidAndTheKeypadTypesTheComma) {
     core::globals().DecimalSymbol = QStringLiteral(",");
     load({step(1, "10", "V", "9", "11", 3)});
@@ -1054,13 +1057,17 @@ TEST_F(EntryTest, InACommaLanguageARefusedKeyIsSaidAndTheKeypadTypesTheComma) {
     for (const char* refused : {".", "e"}) {
         SCOPED_TRACE(refused);
         click(0, 19);
-        prompter.messages.clear();
         keys("10");
         keys(QString::fromLatin1(refused));
         EXPECT_EQ(shown(), "10");
         QCoreApplication::processEvents();
-        ASSERT_EQ(prompter.messages.size(), 1u);
-        EXPECT_EQ(prompter.messages[0].text, rule);
+        ASSERT_TRUE(editor()) << "the cell's edit ended";
+        EXPECT_TRUE(test::noteBeside(editor()));
+        EXPECT_EQ(test::noteText(), rule);
+        EXPECT_TRUE(prompter.messages.empty());
+        keys(",001");
+        EXPECT_EQ(test::noteText(), "");
+        EXPECT_EQ(shown(), "10,001");
         QTest::keyClick(editor(), Qt::Key_Escape);
     }
     click(0, 19);
@@ -1084,9 +1091,11 @@ TEST_F(EntryTest, InACommaLanguageARefusedKeyIsSaidAndTheKeypadTypesTheComma) {
     keys("1", 0);
     keys(".", 0);
     QCoreApplication::processEvents();
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(prompter.messages[0].text.startsWith("The actual value of this step is a number"));
-    EXPECT_TRUE(prompter.messages[0].text.contains("(,)"));
+    ASSERT_TRUE(editor(0));
+    EXPECT_TRUE(test::noteBeside(editor(0)));
+    EXPECT_TRUE(test::noteText().startsWith("The actual value of this step is a number"));
+    EXPECT_TRUE(test::noteText().contains("(,)"));
+    EXPECT_TRUE(prompter.messages.empty());
     QTest::keyClick(editor(0), Qt::Key_Period, Qt::KeypadModifier);
     keys("0002", 0);
     EXPECT_EQ(shown(0), "1,0002");
@@ -1144,14 +1153,15 @@ TEST_F(EntryTest, APasteIntoAQuestionOrACheckKeepsToItsKeys) {
     EXPECT_FALSE(tab.isEnabled());
     putIn(editor(), QStringLiteral("yes"), Way::CtrlV);
     EXPECT_EQ(shown(), "Y");
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].text, "This step is answered with Y or N.");
+    EXPECT_TRUE(test::noteBeside(editor()));
+    EXPECT_EQ(test::noteText(), "This step is answered with Y or N.");
     click(1, 19);
     QTest::keyClick(units(), Qt::Key_F2);
     putIn(editor(), QStringLiteral("Checked"), Way::CtrlV);
     EXPECT_EQ(shown(), "");
-    ASSERT_EQ(prompter.messages.size(), 2u);
-    EXPECT_EQ(prompter.messages[1].text, "This step is checked with C or the space bar.");
+    EXPECT_TRUE(test::noteBeside(editor()));
+    EXPECT_EQ(test::noteText(), "This step is checked with C or the space bar.");
+    EXPECT_TRUE(prompter.messages.empty());
 }
 
 // The averaging dialog's reading box takes what the reading cell takes, by
@@ -1168,12 +1178,17 @@ TEST_F(EntryTest, TheAveragingBoxTakesWhatTheReadingCellTakes) {
         for (const auto& [way, name] : kWays) {
             for (const char* text : {"0,4", "1,5", "abc", "12345678901", "1.2.3"}) {
                 SCOPED_TRACE(std::string(name) + ": " + text);
-                prompter.messages.clear();
+                platform::hideNote();
+                QApplication::setActiveWindow(&dlg);
                 putIn(box, QString::fromLatin1(text), way);
                 EXPECT_EQ(box->text(), "");
-                EXPECT_EQ(prompter.messages.size(), 1u);
-                if (!prompter.messages.empty())
-                    EXPECT_TRUE(prompter.messages[0].text.startsWith("A reading of this step is a number"));
+                // (Offscreen, the menu's window deleted takes the activation
+                // from the dialog, and the note goes with it.)
+                if (way != Way::EditorMenu) {
+                    EXPECT_TRUE(test::noteBeside(box));
+                    EXPECT_TRUE(test::noteText().startsWith("A reading of this step is a number"));
+                }
+                EXPECT_TRUE(prompter.messages.empty());
             }
         }
         // Typed, the comma goes nowhere either; Enter lists nothing that is
@@ -1205,10 +1220,10 @@ TEST_F(EntryTest, TheAveragingBoxTakesWhatTheReadingCellTakes) {
     EXPECT_EQ(ws().mark(0, 19), "pass");
 }
 
-// The refusal of a paste chosen from the cell editor's own menu, with a
-// message box that does what a real one does: it takes the focus, so the
-// editor closes and is deleted while the box is up. That must not happen
-// under the menu's action: the menu belongs to the editor.
+// The refusal of a paste chosen from the cell editor's own menu is said
+// beside the cell, which stays in its edit; a modal message box (the
+// prompter's shows what a real one does) would take the focus and close the
+// editor, and its menu with it, under the menu's own action.
 TEST_F(EntryTest, ARefusedPasteFromTheEditorMenuKeepsTheReadings) {
     load({step(1, "12", "V", "11", "13", 2), step(1, "12", "V", "11", "13", 2), step(1, "12", "V", "11", "13", 2)});
     prompter.modalMessages = true;
@@ -1244,10 +1259,15 @@ TEST_F(EntryTest, ARefusedPasteFromTheEditorMenuKeepsTheReadings) {
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
         clicking = false;
         EXPECT_FALSE(deletedUnderTheClick);
-        // The refusal is said after the click, once.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.messages.size() >= 1; }, 2000));
-        ASSERT_EQ(prompter.messages.size(), size_t(1));
-        EXPECT_TRUE(prompter.messages[0].text.startsWith("A reading of this step is a number"));
+        QCoreApplication::processEvents();
+        // Said beside the cell, whose edit stays open; no window is modal.
+        ASSERT_TRUE(e) << "the cell's edit ended";
+        EXPECT_EQ(editor(), e.data());
+        EXPECT_EQ(e->text(), "");
+        EXPECT_TRUE(test::noteBeside(e));
+        EXPECT_TRUE(test::noteText().startsWith("A reading of this step is a number"));
+        EXPECT_TRUE(prompter.messages.empty());
+        QTest::keyClick(e, Qt::Key_Escape);
         QCoreApplication::processEvents();
     }
     // The day goes on: the next reading is typed in and the first is kept.
@@ -1272,11 +1292,12 @@ TEST_F(EntryTest, ATextReadingAndANoteTakeWhatTheResultsKeep) {
     const QString longText(14893, QLatin1Char('t'));
     for (const auto& [way, name] : kWays) {
         SCOPED_TRACE(name);
-        prompter.messages.clear();
+        platform::hideNote();
         putIn(editor(), longText, way);
         EXPECT_EQ(shown(), "");
-        ASSERT_EQ(prompter.messages.size(), 1u);
-        EXPECT_EQ(prompter.messages[0].text, "This cell holds at most 255 characters.");
+        EXPECT_TRUE(test::noteBeside(editor()));
+        EXPECT_EQ(test::noteText(), "This cell holds at most 255 characters.");
+        EXPECT_TRUE(prompter.messages.empty());
     }
     // Lines become one; what fits is taken, and typing stops at the end.
     putIn(editor(), QStringLiteral("line one\nline two"), Way::CtrlV);
@@ -1293,7 +1314,8 @@ TEST_F(EntryTest, ATextReadingAndANoteTakeWhatTheResultsKeep) {
     enter();
     EXPECT_EQ(ws().cellText(0, 19).size(), limit);
 
-    // The note's box: a longer paste is refused, typing stops at the end.
+    // The note's box: a longer paste is refused, typing stops at the end;
+    // both are said beside the box.
     click(0, 19);
     prompter.messages.clear();
     QString kept;
@@ -1302,15 +1324,18 @@ TEST_F(EntryTest, ATextReadingAndANoteTakeWhatTheResultsKeep) {
         QApplication::clipboard()->setText(longText);
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(box->toPlainText(), "");
+        EXPECT_TRUE(test::noteBeside(box));
+        EXPECT_EQ(test::noteText(), "A note holds at most 255 characters.");
         QApplication::clipboard()->setText(QString(noteLength() - 1, QLatin1Char('n')));
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(test::noteText(), "");
         QTest::keyClicks(box, "ab");
+        EXPECT_TRUE(test::noteBeside(box));
         kept = box->toPlainText();
         return int(QDialog::Accepted);
     });
     QTest::keyClick(units(), Qt::Key_N, Qt::ControlModifier);
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].text, "A note holds at most 255 characters.");
+    EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(kept.size(), noteLength());
     EXPECT_EQ(ws().note(0, 19), kept);
 }
@@ -1397,11 +1422,13 @@ TEST_F(EntryTest, ARefusalInTheActualCellNamesTheActualValue) {
             keys("9", 0);
             ASSERT_TRUE(editor(0));
             editor(0)->selectAll();
+            platform::hideNote();
             prompter.messages.clear();
             putIn(editor(0), QStringLiteral("abc"), way);
             EXPECT_EQ(shown(0), "9");
-            ASSERT_EQ(prompter.messages.size(), 1u);
-            EXPECT_EQ(prompter.messages[0].text, QString::fromUtf8(c.refusal));
+            EXPECT_TRUE(test::noteBeside(editor(0)));
+            EXPECT_EQ(test::noteText(), QString::fromUtf8(c.refusal));
+            EXPECT_TRUE(prompter.messages.empty());
             QTest::keyClick(editor(0), Qt::Key_Escape);
         }
     }

@@ -15,6 +15,7 @@
 #include "designer/ui/wizard_panels.h"
 #include "library/ui/frm_Save_DS.h"
 #include "platform/prompter.h"
+#include "platform/ui/box_notice.h"
 #include "platform/ui/text_drop.h"
 #include "worksheet/ws_text.h"
 
@@ -727,9 +728,7 @@ void frm_Editor::insertChecked(CellEditor* e, const QString& pasted, int at) {
 }
 
 void frm_Editor::sayTooLong(int column, int length) {
-    // As an import says of a value longer than its column. Said once the
-    // editor's handler has returned: the message box takes the focus, and
-    // the cell editor may close and be deleted meanwhile.
+    // As an import says of a value longer than its column.
     OverlongValue o;
     o.row = Grid->currentRow();
     if (column != Col::TestStep && o.row >= 0 && o.row < designer_.steps().rows())
@@ -737,16 +736,8 @@ void frm_Editor::sayTooLong(int column, int length) {
     o.caption = QString::fromLatin1(StepColumnCaptions[size_t(column)]);
     o.length = length;
     o.size = columnMaxLength(column);
-    const QString text =
-        Translate(QStringLiteral("These values are longer than their columns can hold:")) + QStringLiteral("\r\n") +
-        overlongLines({o});
-    QTimer::singleShot(0, this, [this, text] {
-        platform::MessageRequest m;
-        m.text = text;
-        m.title = Translate(QStringLiteral("Warning"));
-        m.icon = platform::MsgIcon::Exclamation;
-        platform::prompter().message(m, this);
-    });
+    sayAtCell(Translate(QStringLiteral("These values are longer than their columns can hold:")) +
+              QStringLiteral("\r\n") + overlongLines({o}));
 }
 
 QString frm_Editor::cellRuleText(int column) const {
@@ -781,25 +772,19 @@ void frm_Editor::sayRefused(int column, bool soundWhenSilent) {
     // What the cell takes, as its length says its limit. A cell that takes
     // nothing at all has nothing to say.
     const QString text = cellRuleText(column);
-    if (!text.isEmpty()) sayLater(text);
+    if (!text.isEmpty()) sayAtCell(text);
     else if (soundWhenSilent) platform::prompter().beep();
 }
 
-void frm_Editor::sayLater(const QString& text) {
-    // Said once the editor's handler has returned, as sayTooLong says its;
-    // keys refused before it is up are said by it once.
-    if (refusalPending_) return;
-    refusalPending_ = true;
-    QTimer::singleShot(0, this, [this, text] {
-        refusalPending_ = false;
-        platform::MessageRequest m;
-        m.text = text;
-        m.title = Translate(QStringLiteral("Warning"));
-        m.icon = platform::MsgIcon::Exclamation;
-        platform::prompter().message(m, this);
-    });
+void frm_Editor::sayAtCell(const QString& text) {
+    // Beside the open editor, which keeps its edit, or beside the current
+    // cell.
+    if (CellEditor* e = Grid->openEditor()) {
+        platform::sayBeside(e, text);
+        return;
+    }
+    platform::sayBeside(Grid->viewport(), text, Grid->visualRect(Grid->currentIndex()));
 }
-
 
 bool frm_Editor::editorKey(CellEditor* e, QKeyEvent* k) {
     const int key = k->key();

@@ -213,18 +213,18 @@ private:
     bool gridKey(QKeyEvent* k);
     void sendAsTab(QObject* target, Qt::KeyboardModifiers modifiers);
     void insertChecked(class CellEditor* e, const QString& text, int at);
-    // Says, after the key or paste, that a column holds no more characters.
+    // Says beside the cell that a column holds no more characters.
     void sayTooLong(int column, int length);
     // What the current step's cell of the column takes, as its refusal
     // says it (empty for a cell that takes nothing).
     QString cellRuleText(int column) const;
     // A key or a text refused by the current cell's rule (a character it
-    // does not take, a digit more than a number keeps): says, after the key
-    // or paste, what the cell takes; a cell that takes nothing sounds the
-    // warning when `soundWhenSilent`.
+    // does not take, a digit more than a number keeps): says beside the cell
+    // what it takes; a cell that takes nothing sounds the warning when
+    // `soundWhenSilent`.
     void sayRefused(int column, bool soundWhenSilent);
-    void sayLater(const QString& text);
-    bool refusalPending_ = false;
+    // Says `text` beside the open cell editor, or the current cell.
+    void sayAtCell(const QString& text);
     void sendSymbol(QChar ch);
     // The user's click on the Transducer button (its clicked signal).
     void transducerClicked(bool down);

@@ -5,7 +5,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "designer/ui/frm_editor.h"
-#include "platform/prompter.h"
+#include "platform/ui/box_notice.h"
 #include "platform/ui/text_drop.h"
 #include "worksheet/ws_text.h"
 
@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -187,24 +186,12 @@ QString boxRule(const QLineEdit* edit, const QString& name) {
     return number("%1 takes a number of at most %2 digits: digits and one decimal separator (%3).");
 }
 
-// Says, once the handler that refused has returned, what a wizard's number
-// box takes; the box is named by the caption over it. Keys refused before
-// the message is up are said by it once.
+// Says beside a wizard's number box what it takes, the box named by the
+// caption over it; the box keeps what was typed.
 void sayRule(QLineEdit* edit) {
-    static constexpr char pending[] = "tslRulePending";
-    if (edit->property(pending).toBool()) return;
-    edit->setProperty(pending, true);
     QString name;
     if (auto* l = qobject_cast<QLabel*>(edit->property("nameLabel").value<QObject*>())) name = l->text();
-    QTimer::singleShot(0, edit, [edit, name] {
-        edit->setProperty(pending, false);
-        platform::MessageRequest m;
-        m.text = boxRule(edit, name);
-        m.title = Translate(QStringLiteral("Notice"));
-        m.icon = platform::MsgIcon::Exclamation;
-        platform::prompter().message(m, edit->window());
-        edit->setFocus();
-    });
+    platform::sayBeside(edit, boxRule(edit, name));
 }
 
 // A number box of a wizard named by `caption`: a paste or a drop takes what

@@ -13,6 +13,7 @@
 #include "platform/database.h"
 #include "platform/display_locale.h"
 #include "platform/prompter.h"
+#include "platform/ui/box_notice.h"
 #include "platform/ui/text_drop.h"
 #include "schema/own_tables.h"
 
@@ -286,8 +287,14 @@ bool frm_Save_DS::eventFilter(QObject* o, QEvent* e) {
         }
         if (o == tbPic_1[IntervalBox] && !k->text().isEmpty() && k->text().at(0).isPrint() &&
             !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // No key vanishes without a word: a letter, a "." or ",", the
+            // keypad's decimal key and a digit beyond the box's length are
+            // said alike, by what the box takes.
             const QString t = k->text();
-            if (t.size() != 1 || !intervalKey(t.at(0))) return true;   // dropped
+            if (t.size() != 1 || !intervalKey(t.at(0))) {
+                sayIntervalLimit();
+                return true;
+            }
             QLineEdit* box = tbPic_1[IntervalBox];
             const int selected = box->hasSelectedText() ? int(box->selectedText().size()) : 0;
             if (box->text().size() - selected >= boxSize(IntervalBox)) {
@@ -302,17 +309,11 @@ bool frm_Save_DS::eventFilter(QObject* o, QEvent* e) {
 }
 
 void frm_Save_DS::sayIntervalLimit() {
-    // Once the handler that refused (a key, the menu's Paste) has returned.
-    QTimer::singleShot(0, this, [this] {
-        platform::MessageRequest m;
-        m.text = core::Translate(QStringLiteral("%1 takes a whole number of at most %2 digits."))
-                     .arg(core::Translate(QStringLiteral("Interval Length")))
-                     .arg(boxSize(IntervalBox));
-        m.title = core::Translate(QStringLiteral("Notice..."));
-        m.icon = platform::MsgIcon::Exclamation;
-        platform::prompter().message(m, this);
-        tbPic_1[IntervalBox]->setFocus();
-    });
+    // Beside the box, which keeps what was typed.
+    const QString rule = core::Translate(QStringLiteral("%1 takes a whole number of at most %2 digits."))
+                             .arg(core::Translate(QStringLiteral("Interval Length")))
+                             .arg(boxSize(IntervalBox));
+    platform::sayBeside(tbPic_1[IntervalBox], rule);
 }
 
 void frm_Save_DS::keyPressEvent(QKeyEvent* e) {

@@ -61,7 +61,7 @@ public Q_SLOTS:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    // Says, after the handler that refused, what the interval box takes.
+    // Says beside the interval box what it takes.
     void sayIntervalLimit();
     void showEvent(QShowEvent* e) override;
 

@@ -1,6 +1,6 @@
 #include "platform/ui/masked_edit.h"
 
-#include "platform/prompter.h"
+#include "platform/ui/box_notice.h"
 #include "platform/ui/text_drop.h"
 #include "platform/ui_text.h"
 
@@ -118,19 +118,8 @@ bool MaskedEdit::beyondLimits(const QString& after) const {
 }
 
 void MaskedEdit::sayRefusal() {
-    if (refusalPending_) return;
-    refusalPending_ = true;
-    // Not under the handler that refused (a key, the menu's Paste): the
-    // message takes the focus.
-    QTimer::singleShot(0, this, [this] {
-        refusalPending_ = false;
-        MessageRequest m;
-        m.text = limitText();
-        m.title = uiText(QStringLiteral("Notice..."));
-        m.icon = MsgIcon::Exclamation;
-        prompter().message(m, window());
-        setFocus();
-    });
+    // Beside the box, which keeps its edit: the next keys go on with it.
+    sayBeside(this, limitText());
 }
 
 std::optional<double> MaskedEdit::value() const {

@@ -4,8 +4,9 @@
 // separator characters are set by the caller. While the box has the focus it
 // shows the text as typed (edit mask: only digits, one decimal point and a
 // leading minus are taken, and a paste or a drop takes only what typing its
-// characters takes; a key or a text it does not take says what it takes,
-// and the keypad's decimal key types its decimal point); when it loses the
+// characters takes; a key or a text it does not take says what it takes in
+// a note beside the box, which keeps its edit, and the keypad's decimal key
+// types its decimal point); when it loses the
 // focus (to anything but its own context menu) the value is shown with the
 // display mask.
 #include "platform/number_mask.h"
@@ -49,9 +50,9 @@ public:
     // (-1: as many as the edit mask has places there), at most `maxChars`
     // characters in all (0: what the digits, a point and a sign make), and
     // never more digits than a number keeps exactly (ExactDigits). A key or
-    // a text put in at once beyond that is refused with a message that names
-    // the box (`name`) and says what it takes (`rule` when given, else
-    // limitText()).
+    // a text put in at once beyond that is refused with a note beside the
+    // box that names it (`name`) and says what it takes (`rule` when given,
+    // else limitText()).
     void setLimits(const QString& name, int wholeDigits = -1, int maxChars = 0, const QString& rule = {});
     // The most digits before the point, after the point, and characters.
     int wholeDigits() const;
@@ -82,9 +83,8 @@ private:
     // Whether a key that the box takes as a character is refused because the
     // number would hold more than the box keeps.
     bool beyondLimits(const QString& after) const;
-    // Says limitText() once the handler that refused has returned.
+    // Says limitText() beside the box.
     void sayRefusal();
-    bool refusalPending_ = false;
     QString name_;
     QString rule_;
     int wholeDigits_ = -1;

@@ -1,6 +1,7 @@
 #include "platform/ui/text_drop.h"
 
 #include "platform/prompter.h"
+#include "platform/ui/box_notice.h"
 #include "platform/ui_text.h"
 
 #include <QAction>
@@ -171,20 +172,8 @@ void takeOnlyOneLine(QLineEdit* edit, const QString& menuName) {
 }
 
 void sayOneLineRule(QLineEdit* edit, int length) {
-    static constexpr char pending[] = "tslOneLineRulePending";
-    if (edit->property(pending).toBool()) return;
-    edit->setProperty(pending, true);
-    // Not under the handler that refused (a key, the menu's Paste): the
-    // message takes the focus.
-    QTimer::singleShot(0, edit, [edit, length] {
-        edit->setProperty(pending, false);
-        MessageRequest m;
-        m.text = oneLineRule(boxCaption(edit), length < 0 ? edit->maxLength() : length);
-        m.title = uiText(QStringLiteral("Notice..."));
-        m.icon = MsgIcon::Exclamation;
-        prompter().message(m, edit->window());
-        edit->setFocus();
-    });
+    // Beside the box, which keeps what it holds and the keys.
+    sayBeside(edit, oneLineRule(boxCaption(edit), length < 0 ? edit->maxLength() : length));
 }
 
 namespace {

@@ -59,13 +59,11 @@ void takeOnlyTypedText(QLineEdit* edit, KeyRule rule, bool trimBlanks = true, co
 // The rule of a box of one line of text: any character that typing puts
 // there (no tab, no line break, no other control character; the box's own
 // length limit holds). For a text box whose paste and drop would otherwise
-// take what no key types. A text refused says once, after the handler that
-// took it has returned, what the box takes (oneLineRule), naming the box by
-// its caption (boxCaption).
+// take what no key types. A text refused says beside the box what it takes
+// (oneLineRule), naming the box by its caption (boxCaption).
 void takeOnlyOneLine(QLineEdit* edit, const QString& menuName = {});
-// Says, once the handler that refused a text has returned, what the box of
-// one line takes (oneLineRule with its caption and `length`, -1: the box's
-// own length).
+// Says beside the box (box_notice.h) what the box of one line takes
+// (oneLineRule with its caption and `length`, -1: the box's own length).
 void sayOneLineRule(QLineEdit* edit, int length = -1);
 
 // What a box of one line of text named `name` takes, as its refusal says

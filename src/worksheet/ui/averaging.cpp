@@ -3,6 +3,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/ui/label_room.h"
+#include "platform/ui/box_notice.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/text_drop.h"
 #include "worksheet/entry_rules.h"
@@ -198,18 +199,8 @@ void frm_AvgReadings_2::insertReading(const QString& inserted, int at) {
 }
 
 void frm_AvgReadings_2::sayRefusal(const QString& refusal) {
-    // Said after the box's handler (a key, its menu's Paste) has returned;
-    // keys refused before it is up are said by it once.
-    if (refusalPending_) return;
-    refusalPending_ = true;
-    QTimer::singleShot(0, this, [this, refusal] {
-        refusalPending_ = false;
-        platform::MessageRequest m;
-        m.text = refusal;
-        m.title = wsTranslate(QStringLiteral("Notice..."));
-        m.icon = platform::MsgIcon::Exclamation;
-        platform::prompter().message(m, this);
-    });
+    // Beside the box, which keeps the reading being typed.
+    platform::sayBeside(nb_Reading, refusal);
 }
 
 void frm_AvgReadings_2::updateButtons() {

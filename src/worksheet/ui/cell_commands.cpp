@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/state.h"
 #include "platform/prompter.h"
+#include "platform/ui/box_notice.h"
 #include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/entry_rules.h"
 #include "worksheet/ws_text.h"
@@ -22,7 +23,8 @@ namespace tsl::ws {
 namespace {
 
 // The note's text box: it takes no more than the results keep of a note;
-// typing stops there, and a longer paste or drop is refused with a word.
+// a key or a paste or drop beyond that is refused with a word beside the
+// box, which keeps what was typed.
 class NoteEdit : public QPlainTextEdit {
 public:
     NoteEdit(int limit, QWidget* parent) : QPlainTextEdit(parent), limit_(limit) {}
@@ -35,20 +37,20 @@ protected:
                            !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         if (limit_ > 0 && types && roomFor() < int(e->text().size())) {
             e->accept();
+            sayLimit();
             return;
         }
         QPlainTextEdit::keyPressEvent(e);
     }
     void insertFromMimeData(const QMimeData* source) override {
         if (limit_ > 0 && source->hasText() && roomFor() < int(source->text().size())) {
-            platform::MessageRequest m;
-            m.text = wsTranslate(QStringLiteral("A note holds at most %1 characters.")).arg(limit_);
-            m.title = wsTranslate(QStringLiteral("Notice..."));
-            m.icon = platform::MsgIcon::Exclamation;
-            platform::prompter().message(m, window());
+            sayLimit();
             return;
         }
         QPlainTextEdit::insertFromMimeData(source);
+    }
+    void sayLimit() {
+        platform::sayBeside(this, wsTranslate(QStringLiteral("A note holds at most %1 characters.")).arg(limit_));
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/state.h"
 #include "platform/prompter.h"
+#include "platform/ui/box_notice.h"
 #include "platform/ui/text_drop.h"
 #include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/entry_rules.h"
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTimer>
-#include <QToolTip>
 
 namespace tsl::ws {
 
@@ -260,8 +260,9 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
             [[fallthrough]];
         case KeyVerdict::TooLong:
             swallow = true;
-            sayLater(numberRule(split == 0 ? NumberField::Actual : NumberField::Reading,
-                                core::globals().DecimalSymbol, wholeNumbers(row)));
+            sayAtCell(editor, row, col,
+                      numberRule(split == 0 ? NumberField::Actual : NumberField::Reading,
+                                 core::globals().DecimalSymbol, wholeNumbers(row)));
             break;
         case KeyVerdict::LeadingMinus:
             swallow = true;
@@ -318,12 +319,18 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
 }
 
 void WorksheetCommands::sayNoReadingAt(int row, int col) {
-    platform::prompter().beep();
+    sayAtCell(nullptr, row, col, wsTranslate(QStringLiteral("This row takes no reading.")));
+}
+
+void WorksheetCommands::sayAtCell(QLineEdit* editor, int row, int col, const QString& text) {
+    // Beside the cell: an open editor keeps its edit, and the next keys go
+    // on with what was typed.
+    if (editor) {
+        platform::sayBeside(editor, text);
+        return;
+    }
     QTableView* view = grid_.pane(grid_.currentSplit());
-    const QModelIndex at = grid_.model().index(row, col);
-    const QRect cell = view->visualRect(at);
-    QToolTip::showText(view->viewport()->mapToGlobal(cell.bottomLeft()),
-                       wsTranslate(QStringLiteral("This row takes no reading.")), view->viewport(), cell);
+    platform::sayBeside(view->viewport(), text, view->visualRect(grid_.model().index(row, col)));
 }
 
 void WorksheetCommands::startOverNA(int row, int col, QLineEdit* editor) {
@@ -353,7 +360,6 @@ std::pair<int, int> WorksheetCommands::editorSelection(const QLineEdit* editor, 
 // ---- Texts put in at once ---------------------------------------------------
 
 void WorksheetCommands::insertIntoCell(QLineEdit* editor, const QString& inserted, int at) {
-    QString refusal;
     try {
         Worksheet& w = ws();
         const int split = grid_.currentSplit();
@@ -378,33 +384,12 @@ void WorksheetCommands::insertIntoCell(QLineEdit* editor, const QString& inserte
             if (split == 1 && type >= 4 && type <= 6) grid_.Set_PassFail();
             if (split == 1 && ((type >= 4 && type <= 6) || type == 9)) grid_.CheckForAllDataEntered();
             readingsUnderWay(col);
-        } else {
-            refusal = r.refusal;
+        } else if (!r.refusal.isEmpty()) {
+            sayAtCell(editor, row, col, r.refusal);
         }
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Grid_KeyPress"));
-        return;
     }
-    if (refusal.isEmpty()) return;
-    sayLater(refusal);
-}
-
-void WorksheetCommands::sayLater(const QString& refusal) {
-    // Said once the editor's handler (its menu's Paste, a key, a drop) has
-    // returned: the message box takes the focus, the cell's editor closes
-    // with the text it had and is deleted in the box's event loop, and its
-    // menu with it, which must not happen under the menu's own action. Keys
-    // refused before it is up are said by it once.
-    if (refusalPending_) return;
-    refusalPending_ = true;
-    QTimer::singleShot(0, this, [this, refusal] {
-        refusalPending_ = false;
-        platform::MessageRequest m;
-        m.text = refusal;
-        m.title = wsTranslate(QStringLiteral("Notice..."));
-        m.icon = platform::MsgIcon::Exclamation;
-        platform::prompter().message(m, parentWindow());
-    });
 }
 
 bool WorksheetCommands::editorEvent(QLineEdit* editor, QEvent* event) {

@@ -57,9 +57,8 @@ private:
     // A text pasted or dropped into the reading box, through the reading
     // cell's rules (at: where it goes, -1 over the selection).
     void insertReading(const QString& text, int at);
-    // Says why the box refused a key or a text, once its handler has returned.
+    // Says why the box refused a key or a text, beside the box.
     void sayRefusal(const QString& refusal);
-    bool refusalPending_ = false;
     bool readingKey(QKeyEvent* key);
     void updateButtons();
     void recompute();

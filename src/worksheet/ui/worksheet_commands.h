@@ -153,6 +153,9 @@ private:
     void startOverNA(int row, int col, QLineEdit* editor);
     // A key typed on a row that takes no reading: a beep and a word at the cell.
     void sayNoReadingAt(int row, int col);
+    // Says why the cell (row, col) refused a key or a text, beside its open
+    // editor or, without one, beside the cell.
+    void sayAtCell(QLineEdit* editor, int row, int col, const QString& text);
     // Step 7 of a key: the set-up can no longer be reached, readings are unsaved.
     void readingsUnderWay(int col);
     // A step whose resolution is "0" takes whole numbers only.
@@ -162,12 +165,9 @@ private:
     static std::pair<int, int> editorSelection(const QLineEdit* editor, const QString& text);
     // A text put into the open cell editor at once (paste, drop, the
     // editor's menu), replacing the selection when `at` is -1, else inserted
-    // at `at`: through the cell's rules, refused with a message when it
-    // breaks them.
+    // at `at`: through the cell's rules, refused with a note beside the
+    // cell when it breaks them.
     void insertIntoCell(QLineEdit* editor, const QString& inserted, int at);
-    // Says why a cell refused a key or a text, once its handler has returned.
-    void sayLater(const QString& refusal);
-    bool refusalPending_ = false;
     // The cell editor's events that put text in; true when handled here.
     bool editorEvent(QLineEdit* editor, QEvent* event);
     void setEnabled(QWidget* w, bool on);
