@@ -251,8 +251,8 @@ bool publicMayConnect(Database& db) {
 }
 
 // The laboratory's roles: zv, the report group and every account of the
-// user list that is a role of the server (a name that no role takes
-// unquoted is left out: tessaly-db never made it).
+// user list that is a role of the server (a name that a role takes only in
+// quotes is left out: tessaly-db never made it).
 QStringList laboratoryRoles(Database& db) {
     const RowSet rs = db.select(QStringLiteral(
         "SELECT r.rolname FROM pg_catalog.pg_roles r WHERE r.rolname IN ('zv', 'zvreports') "
@@ -260,7 +260,7 @@ QStringList laboratoryRoles(Database& db) {
     QStringList roles;
     for (int row = 0; row < rs.rowCount(); ++row) {
         const QString role = rs.value(row, 0).toString();
-        if (isValidName(role, NameKind::Identifier) && role == role.toLower())
+        if (isValidName(role, NameKind::Identifier) && role == role.toLower() && !serverReservedWord(role))
             roles << role;
     }
     return roles;

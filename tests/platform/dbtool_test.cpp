@@ -31,39 +31,6 @@ struct ToolRun {
 
 QString toolPath() { return QCoreApplication::applicationDirPath() + "/tessaly-db"; }
 
-ToolRun runTool(const QStringList& args) {
-    QProcess p;
-    p.setProgram(toolPath());
-    p.setArguments(args);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start();
-    ToolRun r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
-
-// Environment variables of the command set for one test, unset when it
-// ends (also when an assertion ends it early).
-class ScopedEnv {
-public:
-    void set(const char* name, const QByteArray& value) {
-        qputenv(name, value);
-        if (!names_.contains(name))
-            names_ << name;
-    }
-    ~ScopedEnv() {
-        for (const QByteArray& n : names_)
-            qunsetenv(n.constData());
-    }
-
-private:
-    QList<QByteArray> names_;
-};
-
 // Starts the command without waiting for it (for runs side by side).
 std::unique_ptr<QProcess> startTool(const QStringList& args) {
     auto p = std::make_unique<QProcess>();
@@ -83,6 +50,26 @@ ToolRun finish(QProcess& p) {
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
 }
+
+ToolRun runTool(const QStringList& args) { return finish(*startTool(args)); }
+
+// Environment variables of the command set for one test, unset when it
+// ends (also when an assertion ends it early).
+class ScopedEnv {
+public:
+    void set(const char* name, const QByteArray& value) {
+        qputenv(name, value);
+        if (!names_.contains(name))
+            names_ << name;
+    }
+    ~ScopedEnv() {
+        for (const QByteArray& n : names_)
+            qunsetenv(n.constData());
+    }
+
+private:
+    QList<QByteArray> names_;
+};
 
 // A libpq connection text with another database named in it.
 QString withDatabase(const QString& conninfo, const QString& database) {
@@ -640,8 +627,9 @@ TEST_P(DbToolTest, EachLaboratoryOfAServerConnectsOnlyToItsOwnDatabase) {
             try {
                 auto db = Database::open(server, a.name, a.password);
                 EXPECT_TRUE(allowed) << "connected to another laboratory's database";
-                if (allowed)   // and reads its own laboratory's user list
+                if (allowed) {   // and reads its own laboratory's user list
                     EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.userlist").toInt(), 3);
+                }
             } catch (const DbException& e) {
                 EXPECT_FALSE(allowed) << e.what();
                 EXPECT_EQ(e.kind(), DbException::Kind::Refused) << e.what();
@@ -654,6 +642,17 @@ TEST_P(DbToolTest, EachLaboratoryOfAServerConnectsOnlyToItsOwnDatabase) {
         EXPECT_FALSE(admin->scalar("SELECT has_database_privilege('public', ?, 'CONNECT')",
                                    {parseConnInfo(where).server.database})
                          .toBool());
+
+    // A database made by an earlier tessaly-db let every role connect: the
+    // next account work of its owner lets only its own accounts connect.
+    admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(ci.server.database));
+    EXPECT_NO_THROW(Database::open(ci.server, tech2, "Tech-pw1"));
+    const ToolRun r = runTool({"user", "change", tech1, "--postgres", lab1, "--full-name", "Tom Miller"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Only the laboratory's own accounts may now connect")) << r.out.toStdString();
+    EXPECT_THROW(Database::open(ci.server, tech2, "Tech-pw1"), DbException);
+    EXPECT_NO_THROW(Database::open(ci.server, tech1, "Tech-pw1"));
+    EXPECT_NO_THROW(Database::open(ci.server, first1, "Fir5t-pw"));
 }
 
 // The System Manager's password never shows: a statement that sets one and
