@@ -209,6 +209,8 @@ void ensureSegregation(Database& admin, const QString& code) {
     admin.exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO PUBLIC").arg(schema));
 }
 
+QString currentUser(Database& db) { return db.scalar(QStringLiteral("SELECT current_user")).toString(); }
+
 // A failure of a statement that carried a role's password verifier, said
 // without it: neither the statement nor any text of the error holds it.
 DbException withoutSecret(const DbException& e, const QString& secret, const QString& shownSql) {
@@ -221,6 +223,15 @@ DbException withoutSecret(const DbException& e, const QString& secret, const QSt
 }
 
 void setRolePassword(Database& admin, const QString& role, const QString& password) {
+    // Refused before the statement is sent: the server writes a statement
+    // it refuses to its log, verifier and all.
+    if (!admin.scalar(QStringLiteral("SELECT rolsuper OR rolcreaterole FROM pg_catalog.pg_roles "
+                                     "WHERE rolname = current_user"))
+             .toBool())
+        throw DbException(Kind::Other,
+                          QStringLiteral("The account %1 may not set the password of a role: it takes an account "
+                                         "that may create roles (CREATEROLE) or a superuser. Nothing was changed.")
+                              .arg(currentUser(admin)));
     const QString verifier = admin.passwordVerifier(role, password);
     try {
         admin.exec(QStringLiteral("ALTER ROLE %1 PASSWORD %2").arg(role, literal(verifier)));
@@ -291,8 +302,6 @@ void connectOnlyLaboratory(Database& db, const QStringList& roles) {
                                          "owner, a member of its owner or a superuser may. Nothing was changed.")
                               .arg(db.scalar(QStringLiteral("SELECT current_user")).toString(), database));
 }
-
-QString currentUser(Database& db) { return db.scalar(QStringLiteral("SELECT current_user")).toString(); }
 
 // Whether the failure is one of another creator on the same server that made
 // a role of the same name meanwhile: the role there when this one was made

@@ -674,12 +674,36 @@ TEST_P(DbToolTest, AFailedPasswordChangeShowsNoPasswordNorItsVerifier) {
         SCOPED_TRACE(args.mid(0, 2).join(' ').toStdString());
         const ToolRun r = runTool(args);
         EXPECT_EQ(r.code, 1) << r.out.toStdString();
-        EXPECT_FALSE(r.err.isEmpty());
+        EXPECT_TRUE(r.err.contains("The account zv may not") || r.err.contains("permission denied"))
+            << r.err.toStdString();
         for (const char* secret : {"SCRAM-SHA-256", "N3w-Secret-pw"})
             EXPECT_FALSE((r.out + r.err).contains(secret)) << r.err.toStdString();
     }
     // Nothing changed: the old password still logs on.
     EXPECT_NO_THROW(connectAs("tech", "tech"));
+
+    // The statement itself refused by the server (an account that may
+    // create roles changes a superuser's password): said without the
+    // verifier it carried.
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString creator = "tsl_creator_" + pid, chief = "tsl_chief_" + pid;
+    const QString database = parseConnInfo(adminConnInfo()).server.database;
+    RolesDropped dropped{adminConnInfo(), {creator, chief}, {database}};
+    ASSERT_EQ(runTool({"user", "add", chief, "--postgres", adminConnInfo()}).code, 0);
+    const ConnInfo ci = parseConnInfo(adminConnInfo());
+    auto admin = Database::open(ci.server, ci.user, ci.password);
+    admin->exec(QStringLiteral("ALTER ROLE %1 SUPERUSER").arg(chief));
+    admin->exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEROLE PASSWORD 'creator-pw'").arg(creator));
+    admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, creator));
+    const QString asCreator = adminConnInfo()
+                                  .replace(QRegularExpression("user=('[^']*'|\\S+)"), "user=" + creator)
+                                  .replace(QRegularExpression("password=('[^']*'|\\S+)"), "password=creator-pw");
+    const ToolRun r = runTool({"user", "change", chief, "--postgres", asCreator, "--password"});
+    EXPECT_EQ(r.code, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("superuser")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("PASSWORD ********")) << r.err.toStdString();
+    for (const char* secret : {"SCRAM-SHA-256", "N3w-Secret-pw"})
+        EXPECT_FALSE((r.out + r.err).contains(secret)) << r.err.toStdString();
 }
 
 // The accounts' rules that keep a laboratory working, each refusal a
