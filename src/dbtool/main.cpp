@@ -16,13 +16,19 @@
 // environment variable TESSALY_SYSMGR_PASSWORD, and the first account's
 // (--first-user NAME, "admin" by default) from TESSALY_FIRST_USER_PASSWORD;
 // each is asked for on the terminal when its variable is not set.
+//
+//   tessaly-db --help (also create --help, user --help, grow --help) prints
+//   the usage and exits 0.
+#include "core/errors.h"
 #include "datasheet/demo_datasheets.h"
 #include "platform/database.h"
+#include "platform/ini_file.h"
 #include "schema/grow.h"
 #include "schema/own_tables.h"
 #include "schema/standin.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -37,8 +43,10 @@ namespace standin = tsl::schema::standin;
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
+// The usage: on stderr with exit code 2 after a wrong command line, on
+// stdout with 0 when asked for (--help).
+int usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage:\n"
                  "  tessaly-db create --sqlite FILE [--demo | --first-user NAME] [--own-tables] [--dsn NAME --odbcini FILE]\n"
                  "  tessaly-db create --postgres \"CONNINFO\" [--demo | --first-user NAME] [--own-tables]\n"
@@ -50,16 +58,22 @@ int usage() {
                  "                  [--segregation CODE] [--tasks LIST]\n"
                  "  tessaly-db user change NAME (--sqlite FILE | --postgres \"CONNINFO\") [--password]\n"
                  "                  [--full-name TEXT] [--level N] [--segregation CODE] [--tasks LIST]\n"
+                 "  tessaly-db --help\n"
                  "\n"
                  "  --demo        add the demo data set and its accounts (each password is the account name)\n"
                  "  --own-tables  also create Tessaly's own tables, as the System Manager does on first use\n"
                  "                (with --demo: and store the demo datasheets in them)\n"
                  "  --dsn NAME    write a data source of that name into the ODBC file given by --odbcini\n"
+                 "                (a data source that exists is never replaced)\n"
                  "Without --demo the database gets its version row, the field definitions and two accounts:\n"
                  "the System Manager (zv), whose password comes from TESSALY_SYSMGR_PASSWORD, and the first\n"
                  "account to log on to Tessaly with (--first-user, \"admin\" when not given; level 5),\n"
                  "whose password comes from TESSALY_FIRST_USER_PASSWORD; either is asked for on the\n"
-                 "terminal when its variable is not set.\n"
+                 "terminal when its variable is not set. A SQLite FILE is a new file or an empty one.\n"
+                 "CONNINFO is a libpq connection text of an account that may create roles and owns the\n"
+                 "database (or a superuser); leave its password out and give it in PGPASSWORD or the\n"
+                 "password file ~/.pgpass. On PostgreSQL only the laboratory's own accounts may connect\n"
+                 "to the database.\n"
                  "\n"
                  "grow adds rows to a stand-in database until it holds the totals given (the rows there count):\n"
                  "assets, calibration records (the hibernated ones among them), result rows of each added\n"
@@ -71,10 +85,14 @@ int usage() {
                  "\n"
                  "user adds an account of the laboratory (level 2, segregation ZV and no task rights unless\n"
                  "given) or changes one; what is not given stays. LIST is any of design,calibrate,delete,reports\n"
-                 "(or none). The System Manager's password comes from TESSALY_SYSMGR_PASSWORD, the account's\n"
+                 "(or none alone). A change takes effect at the account's next log-on. The System Manager's password comes from TESSALY_SYSMGR_PASSWORD, the account's\n"
                  "password (add, or change --password) from TESSALY_USER_PASSWORD; either is asked for on the\n"
                  "terminal when its variable is not set.\n");
-    return 2;
+    return asked ? 0 : 2;
+}
+
+bool asksForHelp(const QStringList& args) {
+    return args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
 }
 
 void fail(const QString& text) { std::fprintf(stderr, "tessaly-db: %s\n", qPrintable(text)); }
@@ -100,6 +118,9 @@ QString askPassword(const char* variable, const QString& prompt) {
     return QString::fromStdString(line);
 }
 
+// A failure as the command says it. A statement that set a password is
+// never shown with it (the stand-in code gives such a statement without
+// the verifier already; this is the second lock).
 QString describe(const DbException& e) {
     QString s = e.message();
     for (const DbError& err : e.errors())
@@ -107,7 +128,44 @@ QString describe(const DbException& e) {
             s += QStringLiteral("\n  ") + err.description.trimmed();
     if (!e.sql().isEmpty())
         s += QStringLiteral("\n  in: ") + e.sql().left(300);
-    return s;
+    return tsl::core::maskPasswords(s);
+}
+
+// The data source of that name where one is defined already: in the file
+// it would be written to, or in a data-source file the program reads
+// (where a new one would stand in for it). Empty when none is.
+QString existingDataSource(const QString& odbcini, const QString& name) {
+    QStringList files{odbcini};
+    for (const QString& f : dataSourceFiles())
+        if (QFileInfo(f).absoluteFilePath() != QFileInfo(odbcini).absoluteFilePath())
+            files << f;
+    for (const QString& file : files) {
+        const IniFile ini(file);
+        if (!ini.exists())
+            continue;
+        for (const QString& section : ini.sections()) {
+            if (section.trimmed().compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            QStringList where;
+            const QString driver = ini.read(section, QStringLiteral("Driver"), {}, 4096);
+            const QString database = ini.read(section, QStringLiteral("Database"), {}, 4096);
+            QString host;
+            for (const char* k : {"Servername", "Server", "Host"})
+                if (host.isEmpty())
+                    host = ini.read(section, QString::fromLatin1(k), {}, 4096);
+            const QString port = ini.read(section, QStringLiteral("Port"));
+            if (!driver.isEmpty())
+                where << QStringLiteral("driver %1").arg(driver);
+            where << QStringLiteral("database %1").arg(database.isEmpty() ? QStringLiteral("(none named)") : database);
+            if (!host.isEmpty())
+                where << QStringLiteral("server %1%2").arg(host, port.isEmpty() ? QString() : QLatin1Char(':') + port);
+            return QStringLiteral("The data source \"%1\" is defined already in %2 (%3), and a data source is never "
+                                  "replaced; nothing was made. Give another name with --dsn, or remove the section "
+                                  "[%1] from %2 first.")
+                .arg(section.trimmed(), file, where.join(QStringLiteral(", ")));
+        }
+    }
+    return {};
 }
 
 // A stand-in database made already, as --sqlite FILE or --postgres CONNINFO
@@ -130,6 +188,8 @@ std::shared_ptr<Database> openStandIn(const QString& sqlite, const QString& post
 }
 
 int grow(const QStringList& args) {
+    if (asksForHelp(args))
+        return usage(true);
     QString sqlite, postgres;
     tsl::schema::GrowthSize size;
     size.assets = 100014;
@@ -181,6 +241,8 @@ int grow(const QStringList& args) {
 
 // The account work of the System Manager: add an account or change one.
 int user(const QStringList& argsIn) {
+    if (asksForHelp(argsIn))
+        return usage(true);
     QStringList args = argsIn;
     if (args.size() < 2 || (args[0] != QLatin1String("add") && args[0] != QLatin1String("change")))
         return usage();
@@ -224,7 +286,9 @@ int user(const QStringList& argsIn) {
         } else if (a == QLatin1String("--tasks")) {
             qint64 mask = 0;
             if (!standin::tasks::parse(v, &mask)) {
-                fail(QStringLiteral("\"%1\" is not a list of design, calibrate, delete and reports").arg(v));
+                fail(QStringLiteral("\"%1\" is not a list of design, calibrate, delete and reports (or none "
+                                    "alone)")
+                         .arg(v));
                 return 2;
             }
             account.tasks = mask;
@@ -272,7 +336,22 @@ int user(const QStringList& argsIn) {
                 return 2;
             }
             standin::changeAccount(*db, name, change);
-            std::printf("Changed the account %s.\n", qPrintable(name.trimmed().toLower()));
+            std::printf("Changed the account %s; the change takes effect at its next log-on.\n",
+                        qPrintable(name.trimmed().toLower()));
+        }
+        // A database made by an earlier tessaly-db still lets every role of
+        // the server connect: the account of the connection text closes it
+        // where it may.
+        if (standin::connectOpenToEveryRole(*db)) {
+            const QString self = db->scalar(QStringLiteral("SELECT current_user")).toString();
+            if (standin::mayChangeConnect(*db, self)) {
+                standin::keepConnectToAccounts(*db);
+                std::printf("Only the laboratory's own accounts may now connect to the database (until now every "
+                            "role of the server could).\n");
+            } else {
+                std::printf("Every role of the server may still connect to the database; run tessaly-db as its "
+                            "owner or a superuser to let only the laboratory's own accounts connect.\n");
+            }
         }
     } catch (const DbException& e) {
         fail(describe(e));
@@ -283,9 +362,51 @@ int user(const QStringList& argsIn) {
 
 } // namespace
 
+namespace {
+
+// A SQLite file as the run found it, so that a run that fails leaves it so:
+// a file it made is removed, an empty file it was given is empty again (with
+// its time), and of the files beside it only those it made go.
+struct SqliteTarget {
+    QString path;
+    bool made = false;      // did not exist
+    bool empty = false;     // existed, empty
+    QDateTime modified;
+    QStringList sidesBefore;
+
+    static QStringList sides(const QString& path) {
+        QStringList found;
+        for (const char* side : {"-journal", "-wal", "-shm"})
+            if (QFileInfo::exists(path + QLatin1String(side)))
+                found << path + QLatin1String(side);
+        return found;
+    }
+    void restore() const {
+        if (path.isEmpty())
+            return;
+        if (made) {
+            QFile::remove(path);
+        } else if (empty) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadWrite)) {
+                f.resize(0);
+                f.setFileTime(modified, QFileDevice::FileModificationTime);
+            }
+        }
+        for (const QString& side : sides(path))
+            if (!sidesBefore.contains(side))
+                QFile::remove(side);
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h") ||
+                            args.first() == QLatin1String("help")))
+        return usage(true);
     if (!args.isEmpty() && args.first() == QLatin1String("grow"))
         return grow(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("user"))
@@ -293,6 +414,8 @@ int main(int argc, char** argv) {
     if (args.isEmpty() || args.first() != QLatin1String("create"))
         return usage();
     args.removeFirst();
+    if (asksForHelp(args))
+        return usage(true);
 
     QString sqlite, postgres, dsn, odbcini, firstUser;
     bool demo = false, ownTables = false;
@@ -342,6 +465,43 @@ int main(int argc, char** argv) {
                  .arg(dsn));
         return 2;
     }
+    if (demo && !firstUser.isEmpty()) {
+        fail(QStringLiteral("--first-user goes without --demo (the demo has its own accounts)"));
+        return usage();
+    }
+
+    // Everything that may refuse the run is checked before the database is
+    // opened for writing: a refused run changes nothing, not even an empty
+    // file it was given.
+    if (!dsn.isEmpty()) {
+        const QString taken = existingDataSource(odbcini, dsn);
+        if (!taken.isEmpty()) {
+            fail(taken);
+            return 1;
+        }
+    }
+    SqliteTarget target;
+    if (!sqlite.isEmpty()) {
+        target.path = QFileInfo(sqlite).absoluteFilePath();
+        switch (standin::sqliteFileContent(target.path)) {
+        case standin::FileContent::StandIn:
+            fail(QStringLiteral("%1 already holds the stand-in database; nothing was changed.").arg(target.path));
+            return 1;
+        case standin::FileContent::Other:
+            fail(QStringLiteral("%1 is not empty: the database is made in a new file or an empty one. Nothing was "
+                                "changed.")
+                     .arg(target.path));
+            return 1;
+        case standin::FileContent::Missing:
+            target.made = true;
+            break;
+        case standin::FileContent::Empty:
+            target.empty = true;
+            target.modified = QFileInfo(target.path).lastModified();
+            break;
+        }
+        target.sidesBefore = SqliteTarget::sides(target.path);
+    }
 
     standin::CreateOptions options;
     options.demo = demo;
@@ -362,37 +522,28 @@ int main(int argc, char** argv) {
                                 "terminal"));
             return 2;
         }
-    } else if (!firstUser.isEmpty()) {
-        fail(QStringLiteral("--first-user goes without --demo (the demo has its own accounts)"));
-        return usage();
     } else {
         // The demo's System Manager keeps the demo's password, unless the
         // server has zv already (another database): then its password.
         options.sysMgrPassword = qEnvironmentVariable("TESSALY_SYSMGR_PASSWORD");
     }
+    try {
+        standin::checkCreateOptions(options);
+    } catch (const DbException& e) {
+        fail(describe(e));
+        return 1;
+    }
 
     DataSource ds;
     ds.name = dsn;
-    bool createdFile = false, emptyFile = false;
     std::shared_ptr<Database> admin;
     standin::Created made;
     bool createDone = false;
     try {
         if (!sqlite.isEmpty()) {
-            const QFileInfo fi(sqlite);
             ds.engine = Engine::SQLite;
             ds.driver = QStringLiteral("SQLite3");
-            ds.database = fi.absoluteFilePath();
-            if (fi.exists() && fi.size() > 0) {
-                // Refuse before touching it: only an empty file may be used.
-                auto probe = Database::openSqliteFile(ds.database, false);
-                if (standin::exists(*probe))
-                    throw DbException(DbException::Kind::Other,
-                                      QStringLiteral("%1 already holds the stand-in database; nothing was changed.")
-                                          .arg(ds.database));
-            }
-            createdFile = !fi.exists();
-            emptyFile = fi.exists() && fi.size() == 0;
+            ds.database = target.path;
             admin = Database::openSqliteFile(ds.database, true);
         } else {
             const ConnInfo ci = parseConnInfo(postgres);
@@ -424,18 +575,15 @@ int main(int argc, char** argv) {
         fail(describe(e));
         // Nothing of a failed run stays: a second run starts clean.
         bool undone = true;
-        if (ds.engine == Engine::SQLite) {
+        if (!sqlite.isEmpty()) {
             admin.reset();
-            if (createdFile)
-                QFile::remove(ds.database);
-            else if (emptyFile && createDone)
-                QFile::resize(ds.database, 0);
-            for (const char* side : {"-journal", "-wal", "-shm"})
-                if (createdFile || emptyFile)
-                    QFile::remove(ds.database + QLatin1String(side));
+            target.restore();
         } else if (createDone && admin) {
             try {
-                standin::undoCreate(*admin, made);
+                const QStringList kept = standin::undoCreate(*admin, made);
+                for (const QString& role : kept)
+                    fail(QStringLiteral("the role %1 was kept").arg(role));
+                undone = kept.isEmpty();
             } catch (const DbException& u) {
                 undone = false;
                 fail(QStringLiteral("what was made could not be taken back: ") + describe(u));
@@ -443,6 +591,8 @@ int main(int argc, char** argv) {
         }
         if (createDone && undone)
             fail(QStringLiteral("what this run had made was taken back; nothing was changed"));
+        else if (createDone && ds.engine == Engine::PostgreSQL)
+            fail(QStringLiteral("the rest of what this run had made was taken back"));
         return 1;
     }
     admin.reset();
@@ -450,6 +600,8 @@ int main(int argc, char** argv) {
     std::printf("Created the stand-in database%s%s on %s.\n", demo ? " with demo data" : "",
                 ownTables ? (demo ? ", Tessaly's own tables and the demo datasheets" : " and Tessaly's own tables") : "",
                 qPrintable(ds.engine == Engine::SQLite ? ds.database : ds.host + QLatin1Char('/') + ds.database));
+    if (ds.engine == Engine::PostgreSQL)
+        std::printf("Only the laboratory's own accounts may connect to the database %s.\n", qPrintable(ds.database));
     if (!dsn.isEmpty())
         std::printf("Data source \"%s\" written to %s.\n", qPrintable(dsn), qPrintable(odbcini));
     if (demo && options.sysMgrPassword.isEmpty())

@@ -5,7 +5,12 @@
 #include "platform/standin.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUuid>
 
 namespace tsl::schema::standin {
 
@@ -69,15 +74,20 @@ namespace tasks {
 
 bool parse(const QString& list, qint64* mask) {
     qint64 m = 0;
-    for (const QString& w : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QStringList words = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    bool none = false;
+    for (const QString& w : words) {
         const QString word = w.trimmed().toLower();
         if (word == QLatin1String("design")) m |= design;
         else if (word == QLatin1String("calibrate")) m |= calibrate;
         else if (word == QLatin1String("delete")) m |= erase;
         else if (word == QLatin1String("reports")) m |= reports;
-        else if (word == QLatin1String("none")) continue;
+        else if (word == QLatin1String("none")) none = true;
         else return false;
     }
+    // "none" stands alone: beside a right it would say two things at once.
+    if (words.isEmpty() || (none && words.size() > 1))
+        return false;
     *mask = m;
     return true;
 }
@@ -112,40 +122,66 @@ bool roleAcceptsPassword(Database& admin, const QString& role, const QString& pa
     }
 }
 
+// The words a PostgreSQL server takes as a name only in quotes (its
+// keywords other than the unreserved ones, as quote_ident quotes them).
+// Account names and segregation codes become roles and schemas there; they
+// are refused on both engines, so that a database may move between them.
+bool serverReservedWord(const QString& lower) {
+    static const QStringList words = QStringLiteral(
+        "all analyse analyze and any array as asc asymmetric authorization between bigint binary bit boolean both "
+        "case cast char character check coalesce collate collation column concurrently constraint create cross "
+        "current_catalog current_date current_role current_schema current_time current_timestamp current_user dec "
+        "decimal default deferrable desc distinct do else end except exists extract false fetch float for foreign "
+        "freeze from full grant greatest group grouping having ilike in initially inner inout int integer intersect "
+        "interval into is isnull join lateral leading least left like limit localtime localtimestamp national "
+        "natural nchar none normalize not notnull null nullif numeric offset on only or order out outer overlaps "
+        "overlay placing position precision primary real references returning right row select session_user setof "
+        "similar smallint some substring symmetric table tablesample then time timestamp to trailing treat trim true "
+        "union unique user using values varchar variadic verbose when where window with xmlattributes xmlconcat "
+        "xmlelement xmlexists xmlforest xmlnamespaces xmlparse xmlpi xmlroot xmlserialize xmltable")
+                                         .split(QLatin1Char(' '));
+    return words.contains(lower);
+}
+
+// Names a server keeps for itself: its keywords, public, its own schemas.
+bool reservedName(Database* db, const QString& lower) {
+    if (lower == QLatin1String("public") || lower == QLatin1String("information_schema") ||
+        lower.startsWith(QLatin1String("pg_")) || serverReservedWord(lower))
+        return true;
+    // The server itself has the last word (a newer one may reserve more).
+    return db && db->engine() == Engine::PostgreSQL &&
+           db->scalar(QStringLiteral("SELECT quote_ident(?) <> ?"), {lower, lower}).toBool();
+}
+
 // An account's name, lower case, or a refusal saying why (`what` names the
-// account in the message: "the first account's name").
-QString checkedAccountName(Database& db, const QString& given, const QString& what) {
+// account in the message: "the first account's name"). `db` (when given)
+// is asked too, on a server.
+QString checkedAccountName(Database* db, const QString& given, const QString& what) {
     const QString name = given.trimmed().toLower();
     const QRegularExpression pattern(QStringLiteral("^[a-z][a-z0-9_]{0,31}$"));
     if (!pattern.match(name).hasMatch() || name == QLatin1String("zv"))
         throw DbException(Kind::Other, QStringLiteral("\"%1\" cannot be %2: it takes a letter, then letters, digits "
                                                       "or _ (at most 32), and not zv. Nothing was changed.")
                                            .arg(given, what));
-    // Names a PostgreSQL server keeps for itself, or takes only in quotes;
-    // refused on both engines so that a database may move between them.
-    bool reserved = name == QLatin1String("public") || name == QLatin1String("none") ||
-                    name.startsWith(QLatin1String("pg_"));
-    if (!reserved && db.engine() == Engine::PostgreSQL)
-        reserved = db.scalar(QStringLiteral("SELECT quote_ident(?) <> ?"), {name, name}).toBool();
-    if (reserved)
+    if (reservedName(db, name))
         throw DbException(Kind::Other, QStringLiteral("\"%1\" cannot be %2: the database server reserves that name. "
                                                       "Nothing was changed.")
                                            .arg(given, what));
     return name;
 }
 
-QString checkedSegregation(const QString& given) {
+// A segregation code, upper case, or a refusal saying why. A code other
+// than ZV is a schema on a server, so it follows the account names' rule.
+QString checkedSegregation(Database& db, const QString& given) {
     const QString code = given.trimmed().toUpper();
-    try {
-        checkedName(code, NameKind::Segregation);
-    } catch (const DbException&) {
-        throw DbException(Kind::Other, QStringLiteral("\"%1\" cannot be a segregation code: it takes letters and "
-                                                      "digits. Nothing was changed.")
+    if (!isValidName(code, NameKind::Segregation))
+        throw DbException(Kind::Other, QStringLiteral("\"%1\" cannot be a segregation code: it takes a letter, then "
+                                                      "letters, digits or _ (at most 30). Nothing was changed.")
                                            .arg(given));
-    }
-    if (code.isEmpty() || code.startsWith(QLatin1String("PG_")) || code == QLatin1String("PUBLIC"))
-        throw DbException(Kind::Other,
-                          QStringLiteral("\"%1\" cannot be a segregation code. Nothing was changed.").arg(given));
+    if (code != QLatin1String("ZV") && reservedName(&db, code.toLower()))
+        throw DbException(Kind::Other, QStringLiteral("\"%1\" cannot be a segregation code: the database server "
+                                                      "reserves that name. Nothing was changed.")
+                                           .arg(given));
     return code;
 }
 
@@ -173,13 +209,117 @@ void ensureSegregation(Database& admin, const QString& code) {
     admin.exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO PUBLIC").arg(schema));
 }
 
+QString currentUser(Database& db) { return db.scalar(QStringLiteral("SELECT current_user")).toString(); }
+
+// A failure of a statement that carried a role's password verifier, said
+// without it: neither the statement nor any text of the error holds it.
+DbException withoutSecret(const DbException& e, const QString& secret, const QString& shownSql) {
+    const QString hidden = QStringLiteral("********");
+    auto clean = [&](QString text) { return secret.isEmpty() ? text : text.replace(secret, hidden); };
+    DbErrorList errors = e.errors();
+    for (DbError& err : errors)
+        err.description = clean(err.description);
+    return DbException(e.kind(), clean(e.message()), errors, shownSql);
+}
+
+void setRolePassword(Database& admin, const QString& role, const QString& password) {
+    // Refused before the statement is sent: the server writes a statement
+    // it refuses to its log, verifier and all.
+    if (!admin.scalar(QStringLiteral("SELECT rolsuper OR rolcreaterole FROM pg_catalog.pg_roles "
+                                     "WHERE rolname = current_user"))
+             .toBool())
+        throw DbException(Kind::Other,
+                          QStringLiteral("The account %1 may not set the password of a role: it takes an account "
+                                         "that may create roles (CREATEROLE) or a superuser. Nothing was changed.")
+                              .arg(currentUser(admin)));
+    const QString verifier = admin.passwordVerifier(role, password);
+    try {
+        admin.exec(QStringLiteral("ALTER ROLE %1 PASSWORD %2").arg(role, literal(verifier)));
+    } catch (const DbException& e) {
+        throw withoutSecret(e, verifier, QStringLiteral("ALTER ROLE %1 PASSWORD ********").arg(role));
+    }
+}
+
+// The role first, its password then: a creator that meets a role another
+// creator made meanwhile fails on a statement that holds no verifier (the
+// server writes a failed statement to its log).
 void createRoleNow(Database& admin, const QString& name, const QString& password) {
     const QString role = checkedName(name, NameKind::Identifier).toLower();
-    admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2")
-                   .arg(role, literal(admin.passwordVerifier(role, password))));
+    admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+    setRolePassword(admin, role, password);
+}
+
+// ---- Who may connect (PostgreSQL) ------------------------------------------
+
+// The database's name as the server quotes it (any name a database was made
+// with).
+QString databaseIdent(Database& db) {
+    return db.scalar(QStringLiteral("SELECT quote_ident(current_database())")).toString();
+}
+
+bool publicMayConnect(Database& db) {
+    return db.scalar(QStringLiteral("SELECT has_database_privilege('public', current_database(), 'CONNECT')")).toBool();
+}
+
+// The laboratory's roles: zv, the report group and every account of the
+// user list that is a role of the server (a name that a role takes only in
+// quotes is left out: tessaly-db never made it).
+QStringList laboratoryRoles(Database& db) {
+    const RowSet rs = db.select(QStringLiteral(
+        "SELECT r.rolname FROM pg_catalog.pg_roles r WHERE r.rolname IN ('zv', 'zvreports') "
+        "OR r.rolname IN (SELECT lower(u.zvuser::text) FROM zv.userlist u) ORDER BY r.rolname"));
+    QStringList roles;
+    for (int row = 0; row < rs.rowCount(); ++row) {
+        const QString role = rs.value(row, 0).toString();
+        if (isValidName(role, NameKind::Identifier) && role == role.toLower() && !serverReservedWord(role))
+            roles << role;
+    }
+    return roles;
+}
+
+// The roles given CONNECT on the database by name (not through PUBLIC).
+QStringList explicitConnect(Database& db) {
+    const RowSet rs = db.select(QStringLiteral(
+        "SELECT r.rolname FROM pg_catalog.pg_database d, aclexplode(d.datacl) a "
+        "JOIN pg_catalog.pg_roles r ON r.oid = a.grantee "
+        "WHERE d.datname = current_database() AND a.privilege_type = 'CONNECT'"));
+    QStringList roles;
+    for (int row = 0; row < rs.rowCount(); ++row) roles << rs.value(row, 0).toString();
+    return roles;
+}
+
+// CONNECT taken from PUBLIC and given to the laboratory's roles, on the
+// account of `db` (which must be allowed to). Throws when the server did not
+// take it back (it only warns where the account may not).
+void connectOnlyLaboratory(Database& db, const QStringList& roles) {
+    const QString database = databaseIdent(db);
+    db.exec(QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC").arg(database));
+    if (!roles.isEmpty())
+        db.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, roles.join(QStringLiteral(", "))));
+    if (publicMayConnect(db))
+        throw DbException(Kind::Other,
+                          QStringLiteral("The account %1 may not change who connects to the database %2: only its "
+                                         "owner, a member of its owner or a superuser may. Nothing was changed.")
+                              .arg(db.scalar(QStringLiteral("SELECT current_user")).toString(), database));
+}
+
+// Whether the failure is one of another creator on the same server that made
+// a role of the same name meanwhile: the role there when this one was made
+// (42710), or made at the same time (a unique key of the server's roles,
+// pg_authid), or the two waiting for each other (40P01). Told by the error's
+// state, whatever language the server speaks.
+bool metAnotherCreator(const DbException& e) {
+    for (const DbError& err : e.errors()) {
+        if (err.sqlState == QLatin1String("42710") || err.sqlState == QLatin1String("40P01"))
+            return true;
+        if (err.sqlState == QLatin1String("23505") && err.description.contains(QLatin1String("pg_authid")))
+            return true;
+    }
+    return false;
 }
 
 Created createOnce(Database& admin, const CreateOptions& options) {
+    checkCreateOptions(options);
     const Engine engine = admin.engine();
     if (engine == Engine::PostgreSQL) {
         const bool hasZv = admin.scalar(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'zv'")).isValid();
@@ -189,6 +329,14 @@ Created createOnce(Database& admin, const CreateOptions& options) {
         if (hasZv)
             throw DbException(Kind::Other, QStringLiteral("The database already has a schema zv; "
                                                           "nothing was changed."));
+        const QString self = currentUser(admin);
+        if (!mayChangeConnect(admin, self))
+            throw DbException(Kind::Other,
+                              QStringLiteral("The account %1 may not change who connects to the database %2, and "
+                                             "only the laboratory's own accounts are to connect to it: make the "
+                                             "database with that account (its owner) or use a superuser. Nothing "
+                                             "was changed.")
+                                  .arg(self, databaseIdent(admin)));
     } else if (exists(admin)) {
         throw DbException(Kind::Other,
                           QStringLiteral("The database already holds the stand-in schema; nothing was changed."));
@@ -197,11 +345,7 @@ Created createOnce(Database& admin, const CreateOptions& options) {
     }
 
     // The demo's System Manager has the demo's password unless one is given.
-    const QString sysPw = !options.sysMgrPassword.isEmpty() ? options.sysMgrPassword
-                          : options.demo                    ? QStringLiteral("zv")
-                                                            : QString();
-    if (sysPw.isEmpty())
-        throw DbException(Kind::Other, QStringLiteral("The System Manager's password is missing."));
+    const QString sysPw = !options.sysMgrPassword.isEmpty() ? options.sysMgrPassword : QStringLiteral("zv");
 
     QList<DemoAccount> accounts;
     if (options.demo) {
@@ -223,9 +367,7 @@ Created createOnce(Database& admin, const CreateOptions& options) {
     }
     QString first;
     if (!options.demo && !options.firstUser.trimmed().isEmpty()) {
-        first = checkedAccountName(admin, options.firstUser, QStringLiteral("the first account's name"));
-        if (options.firstUserPassword.isEmpty())
-            throw DbException(Kind::Other, QStringLiteral("The first account's password is missing."));
+        first = checkedAccountName(&admin, options.firstUser, QStringLiteral("the first account's name"));
         DemoAccount user;
         user.name = first;
         user.password = options.firstUserPassword;
@@ -309,14 +451,35 @@ Created createOnce(Database& admin, const CreateOptions& options) {
     }
     for (const Statement& s : options.demo ? demoStatements(engine) : startStatements(QStringLiteral("Laboratory")))
         admin.exec(s.sql, s.params);
-    if (engine == Engine::PostgreSQL)
+    if (engine == Engine::PostgreSQL) {
         for (const QString& s : grantStatements(segregationCodes(options.demo)))
             admin.exec(s);
+        // Several laboratories may share a server: only this one's accounts
+        // connect to its database (the grants inside stay as the asset
+        // product makes them). On the administrator's own role again.
+        admin.exec(QStringLiteral("RESET ROLE"));
+        const QStringList roles = laboratoryRoles(admin);
+        const QStringList before = explicitConnect(admin);
+        made.publicConnect = publicMayConnect(admin);
+        for (const QString& r : roles)
+            if (!made.roles.contains(r) && !before.contains(r)) made.connectGranted << r;
+        connectOnlyLaboratory(admin, roles);
+    }
     tx.commit();
     return made;
 }
 
 } // namespace
+
+void checkCreateOptions(const CreateOptions& options) {
+    if (options.sysMgrPassword.isEmpty() && !options.demo)
+        throw DbException(Kind::Other, QStringLiteral("The System Manager's password is missing."));
+    if (!options.demo && !options.firstUser.trimmed().isEmpty()) {
+        checkedAccountName(nullptr, options.firstUser, QStringLiteral("the first account's name"));
+        if (options.firstUserPassword.isEmpty())
+            throw DbException(Kind::Other, QStringLiteral("The first account's password is missing."));
+    }
+}
 
 Created create(Database& admin, const CreateOptions& options) {
     // Another creator on the same server may make a role between the check
@@ -326,29 +489,49 @@ Created create(Database& admin, const CreateOptions& options) {
         try {
             return createOnce(admin, options);
         } catch (const DbException& e) {
-            const bool raced = admin.engine() == Engine::PostgreSQL && attempt < 3 &&
-                               e.message().contains(QLatin1String("already exists")) &&
-                               e.message().contains(QLatin1String("role"));
-            if (!raced)
+            if (admin.engine() != Engine::PostgreSQL || attempt >= 3 || !metAnotherCreator(e))
                 throw;
         }
     }
 }
 
-void undoCreate(Database& admin, const Created& made) {
+QStringList undoCreate(Database& admin, const Created& made) {
     if (admin.engine() != Engine::PostgreSQL)
-        return;
-    auto tx = admin.begin();
-    for (const QString& schema : made.schemas)
-        admin.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(checkedName(schema, NameKind::Identifier)));
+        return {};
+    const QString database = databaseIdent(admin);
+    {
+        auto tx = admin.begin();
+        for (const QString& schema : made.schemas)
+            admin.exec(
+                QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(checkedName(schema, NameKind::Identifier)));
+        if (made.extension)
+            admin.exec(QStringLiteral("DROP EXTENSION IF EXISTS citext"));
+        if (made.publicConnect)
+            admin.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(database));
+        for (const QString& role : made.connectGranted)
+            if (roleExists(admin, role))
+                admin.exec(QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM %2")
+                               .arg(database, checkedName(role, NameKind::Identifier)));
+        tx.commit();
+    }
+    // Each role on its own: one that another database uses by now stays,
+    // and the others go.
+    QStringList kept;
     for (const QString& role : made.roles) {
         const QString r = checkedName(role, NameKind::Identifier);
-        admin.exec(QStringLiteral("DROP OWNED BY %1").arg(r));
-        admin.exec(QStringLiteral("DROP ROLE %1").arg(r));
+        try {
+            // Its right to connect here goes also when the role stays.
+            admin.exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(database, r));
+            admin.exec(QStringLiteral("DROP ROLE %1").arg(r));
+        } catch (const DbException& e) {
+            bool usedElsewhere = false;
+            for (const DbError& err : e.errors())
+                if (err.sqlState == QLatin1String("2BP01")) usedElsewhere = true;
+            kept << (usedElsewhere ? QStringLiteral("%1 (another database of the server uses it now)").arg(r)
+                                   : QStringLiteral("%1 (%2)").arg(r, e.message()));
+        }
     }
-    if (made.extension)
-        admin.exec(QStringLiteral("DROP EXTENSION IF EXISTS citext"));
-    tx.commit();
+    return kept;
 }
 
 void checkSystemManager(Database& db, const QString& password) {
@@ -367,9 +550,9 @@ void checkSystemManager(Database& db, const QString& password) {
 void addAccount(Database& admin, const Account& account) {
     if (!exists(admin))
         throw DbException(Kind::Other, QStringLiteral("The database holds no stand-in schema: create it first."));
-    const QString name = checkedAccountName(admin, account.name, QStringLiteral("an account's name"));
+    const QString name = checkedAccountName(&admin, account.name, QStringLiteral("an account's name"));
     checkLevel(account.level);
-    const QString code = checkedSegregation(account.segregation);
+    const QString code = checkedSegregation(admin, account.segregation);
     if (account.password.isEmpty())
         throw DbException(Kind::Other, QStringLiteral("The account's password is missing. Nothing was changed."));
     if (admin.scalar(QStringLiteral("SELECT 1 FROM zv.userlist WHERE lower(zvuser) = ?"), {name}).isValid())
@@ -377,9 +560,22 @@ void addAccount(Database& admin, const Account& account) {
                           QStringLiteral("The database already has an account %1. Nothing was changed.").arg(name));
     const bool pg = admin.engine() == Engine::PostgreSQL;
     if (pg && roleExists(admin, name))
-        throw DbException(Kind::Other, QStringLiteral("The server already has a role %1, whose password would stay as "
-                                                      "it is; choose another name. Nothing was changed.")
-                                           .arg(name));
+        throw DbException(Kind::Other,
+                          QStringLiteral("The server already has a role %1, but the user list of this database has "
+                                         "no account %1: it is another database's account, or this database's "
+                                         "whose user-list row was removed by hand. Its password would stay as it "
+                                         "is: choose another name, or, when the role is left over from this "
+                                         "database and no other database uses it, remove it first (DROP ROLE %1, "
+                                         "as an account that may drop roles). Nothing was changed.")
+                              .arg(name));
+    // SQLite keeps an account's password apart from its user-list row.
+    if (!pg && admin.scalar(QStringLiteral("SELECT 1 FROM zv.dbaccounts WHERE user_id = ?"), {name}).isValid())
+        throw DbException(Kind::Other,
+                          QStringLiteral("The database still keeps the password of an account %1 whose user-list row "
+                                         "was removed by hand (a row of zv.dbaccounts). Choose another name, or "
+                                         "remove that row first: sqlite3 FILE \"DELETE FROM dbaccounts WHERE "
+                                         "user_id = '%1'\". Nothing was changed.")
+                              .arg(name));
     DemoAccount a;
     a.name = name;
     a.password = account.password;
@@ -390,6 +586,15 @@ void addAccount(Database& admin, const Account& account) {
     auto tx = admin.begin();
     if (pg) {
         createRoleNow(admin, name, account.password);
+        // The account may connect to this laboratory's database.
+        const QString database = databaseIdent(admin);
+        admin.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, name));
+        if (!admin.scalar(QStringLiteral("SELECT has_database_privilege(?, current_database(), 'CONNECT')"), {name})
+                 .toBool())
+            throw DbException(Kind::Other,
+                              QStringLiteral("The account %1 may not let %2 connect to the database %3: only its "
+                                             "owner, a member of its owner or a superuser may. Nothing was changed.")
+                                  .arg(currentUser(admin), name, database));
         ensureSegregation(admin, code);
         admin.exec(QStringLiteral("SET LOCAL ROLE zv"));
     } else {
@@ -405,25 +610,56 @@ void changeAccount(Database& admin, const QString& given, const AccountChange& c
     if (!exists(admin))
         throw DbException(Kind::Other, QStringLiteral("The database holds no stand-in schema: create it first."));
     const QString name = given.trimmed().toLower();
-    const auto rs = admin.select(QStringLiteral("SELECT zvuser FROM zv.userlist WHERE lower(zvuser) = ?"), {name});
+    const auto rs = admin.select(QStringLiteral("SELECT zvuser, zvlevel, TaskPermission, I4240 FROM zv.userlist "
+                                                "WHERE lower(zvuser) = ?"),
+                                 {name});
     if (rs.isEmpty())
         throw DbException(Kind::Other,
                           QStringLiteral("The database has no account %1. Nothing was changed.").arg(given.trimmed()));
     const QString stored = rs.text(0, QStringLiteral("zvuser"));
+    if (name == QLatin1String("zv") && (change.level || change.tasks || change.segregation))
+        throw DbException(Kind::Other,
+                          QStringLiteral("zv is the System Manager: its level, task rights and segregation code stay "
+                                         "as they are (only its password and full name may change). Nothing was "
+                                         "changed."));
     if (change.level)
         checkLevel(*change.level);
     QString code;
     if (change.segregation)
-        code = checkedSegregation(*change.segregation);
+        code = checkedSegregation(admin, *change.segregation);
     if (change.password && change.password->isEmpty())
         throw DbException(Kind::Other, QStringLiteral("The new password is empty. Nothing was changed."));
     const bool pg = admin.engine() == Engine::PostgreSQL;
     auto tx = admin.begin();
+    // The System Manager does not log on to the program: some other account
+    // must keep level 5, every task right and every segregation, or nobody
+    // could design, delete, assign or see every asset any more.
+    const auto full = [](int level, qint64 mask, const QString& seg) {
+        return level == 5 && (mask & tasks::all) == tasks::all && seg.trimmed().toUpper() == QLatin1String("ZV");
+    };
+    const int level = rs.value(0, 1).toInt();
+    const qint64 mask = rs.value(0, 2).toLongLong();
+    const QString seg = rs.text(0, QStringLiteral("I4240"));
+    if (name != QLatin1String("zv") && full(level, mask, seg) &&
+        !full(change.level.value_or(level), change.tasks.value_or(mask), change.segregation ? code : seg)) {
+        const int others = admin.scalar(QStringLiteral("SELECT count(*) FROM zv.userlist WHERE lower(zvuser) <> 'zv' "
+                                                       "AND lower(zvuser) <> ? AND zvlevel = 5 AND "
+                                                       "(TaskPermission & %1) = %1 AND I4240 = 'ZV'")
+                                            .arg(tasks::all),
+                                        {name})
+                               .toInt();
+        if (others == 0)
+            throw DbException(Kind::Other,
+                              QStringLiteral("%1 is the last account with level 5, every task right and every "
+                                             "segregation (the System Manager does not log on to the program): "
+                                             "without it nobody could design, delete and assign datasheets or see "
+                                             "every asset. Give another account these rights first. Nothing was "
+                                             "changed.")
+                                  .arg(stored));
+    }
     if (change.password) {
         if (pg) {
-            const QString role = checkedName(name, NameKind::Identifier);
-            admin.exec(QStringLiteral("ALTER ROLE %1 PASSWORD %2")
-                           .arg(role, literal(admin.passwordVerifier(role, *change.password))));
+            setRolePassword(admin, checkedName(name, NameKind::Identifier), *change.password);
         } else {
             admin.exec(QStringLiteral("UPDATE zv.dbaccounts SET pwhash = ? WHERE user_id = ?"),
                        {hashPassword(*change.password), stored});
@@ -446,6 +682,59 @@ void changeAccount(Database& admin, const QString& given, const AccountChange& c
     if (change.fullName)
         admin.exec(QStringLiteral("UPDATE zv.userlist SET name = ? WHERE zvuser = ?"), {change.fullName->trimmed(), stored});
     tx.commit();
+}
+
+bool connectOpenToEveryRole(Database& db) {
+    if (db.engine() != Engine::PostgreSQL || !db.tableExists(QStringLiteral("userlist")))
+        return false;
+    return publicMayConnect(db);
+}
+
+bool mayChangeConnect(Database& db, const QString& role) {
+    if (db.engine() != Engine::PostgreSQL)
+        return false;
+    return db.scalar(QStringLiteral("SELECT r.rolsuper OR pg_has_role(r.oid, d.datdba, 'MEMBER') "
+                                    "FROM pg_catalog.pg_roles r, pg_catalog.pg_database d "
+                                    "WHERE r.rolname = ? AND d.datname = current_database()"),
+                     {role})
+        .toBool();
+}
+
+bool keepConnectToAccounts(Database& db) {
+    if (!connectOpenToEveryRole(db))
+        return false;
+    auto tx = db.begin();
+    connectOnlyLaboratory(db, laboratoryRoles(db));
+    tx.commit();
+    return true;
+}
+
+FileContent sqliteFileContent(const QString& path) {
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return FileContent::Missing;
+    if (!fi.isFile())
+        return FileContent::Other;
+    if (fi.size() == 0)
+        return FileContent::Empty;
+    FileContent content = FileContent::Other;
+    const QString connection = QStringLiteral("tessaly-file-content-") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        // Read-only, no lock and nothing beside the file: it stays as it is.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        db.setDatabaseName(QUrl::fromLocalFile(fi.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?mode=ro&immutable=1"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'dbconfig'")) &&
+                q.next())
+                content = FileContent::StandIn;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return content;
 }
 
 } // namespace tsl::schema::standin

@@ -36,6 +36,11 @@ struct Created {
     QStringList roles;
     QStringList schemas;
     bool extension = false;   // citext, made in this database by the run
+    // Who may connect to the database before the run: every role (PUBLIC
+    // held CONNECT), and the roles that existed before the run and were
+    // given CONNECT by it.
+    bool publicConnect = false;
+    QStringList connectGranted;
 };
 
 // The task rights of an account (TaskPermission): the bits the program reads,
@@ -43,8 +48,9 @@ struct Created {
 namespace tasks {
 constexpr qint64 design = 512, calibrate = 256, erase = 128, reports = 4;
 constexpr qint64 all = design | calibrate | erase | reports;
-// "design,calibrate,delete,reports" (any of them, or "none") to the mask;
-// false on a word that is none of them.
+// "design,calibrate,delete,reports" (any of them, or "none" alone) to the
+// mask; false on a word that is none of them, on "none" beside another word
+// and on an empty list.
 bool parse(const QString& list, qint64* mask);
 QString describe(qint64 mask);
 } // namespace tasks
@@ -86,12 +92,31 @@ struct AccountChange {
 // (the System Manager's, the demo accounts'), since it keeps its own. Then
 // everything, the new roles included, is made in one transaction. A later
 // step of the caller that fails takes it back with undoCreate.
+//
+// PostgreSQL: only the laboratory's own accounts may connect to the
+// database (CONNECT is taken from PUBLIC and given to zv, the report group
+// zvreports and the accounts made), so `admin` must be allowed to change
+// who connects (the database's owner, a member of its owner or a
+// superuser); that is checked first too. Another creator on the same server
+// that makes one of the same roles meanwhile (two creations started
+// together) is met by starting again from the checks.
 Created create(Database& admin, const CreateOptions& options);
 
-// Takes back what create made (drops its schemas and the roles it created)
-// after a later step failed. PostgreSQL only; SQLite's caller removes or
-// empties the file. Throws DbException.
-void undoCreate(Database& admin, const Created& made);
+// What create checks of its options before it touches any database: the
+// passwords given and the first account's name (its pattern and the names
+// the database servers reserve, refused on both engines). Throws
+// DbException (Kind::Other) saying why. tessaly-db calls it before it opens
+// a SQLite file for writing; create calls it again itself.
+void checkCreateOptions(const CreateOptions& options);
+
+// Takes back what create made after a later step failed. PostgreSQL only;
+// SQLite's caller removes or empties the file. First its schemas (and the
+// citext extension it made) and the database's CONNECT rights as they were,
+// in one transaction; then each role it made, on its own: a role that
+// another database of the server uses by then (a creator that ran
+// meanwhile) is kept. Returns those kept, each with why. Throws DbException
+// when the schemas cannot be dropped.
+QStringList undoCreate(Database& admin, const Created& made);
 
 // Refuses (DbException, Kind::Refused) unless `password` is the System
 // Manager's (zv) password of the database that `db` is connected to: the
@@ -102,12 +127,38 @@ void checkSystemManager(Database& db, const QString& password);
 // the file opened with openSqliteFile; PostgreSQL: an account that may
 // create roles and act as zv). addAccount checks the account as create
 // checks the first one (name, level, segregation code, the name not taken in
-// the user list nor, on PostgreSQL, as a role) and makes its login; a
-// segregation code that has no views yet gets them. changeAccount refuses a
-// name that is not in the user list. Both throw DbException (Kind::Other,
-// with what is wrong, when refused; nothing is changed then).
+// the user list nor, on PostgreSQL, as a role; SQLite: nor as a password
+// left without its user-list row) and makes its login; on PostgreSQL the
+// account may connect to the database. A segregation code that has no views
+// yet gets them; a code is refused as a name is (the names the servers
+// reserve). changeAccount refuses a name that is not in the user list, a
+// change of the System Manager's level, rights or code (its password and
+// full name may change), and a change that would leave no account but the
+// System Manager's at level 5 with every task right and every segregation.
+// Both throw DbException (Kind::Other, with what is wrong, when refused;
+// nothing is changed then).
 void addAccount(Database& admin, const Account& account);
 void changeAccount(Database& admin, const QString& name, const AccountChange& change);
+
+// PostgreSQL: who may connect to the stand-in database that `db` is
+// connected to. Always false (nothing to do) on SQLite.
+//   connectOpenToEveryRole: every role of the server may (PUBLIC holds
+//   CONNECT), as on a database made before creation took it back. Read from
+//   the catalog, so any account may ask.
+//   mayChangeConnect: whether `role` may change that (the database's owner,
+//   a member of its owner, or a superuser).
+//   keepConnectToAccounts: takes CONNECT from PUBLIC and gives it to zv, the
+//   report group and every account of the user list that is a role of the
+//   server, in one transaction on `db` (an account that may change it).
+//   False when there was nothing to do.
+bool connectOpenToEveryRole(Database& db);
+bool mayChangeConnect(Database& db, const QString& role);
+bool keepConnectToAccounts(Database& db);
+
+// SQLite: what a file holds, read without writing it or making any file
+// beside it (opened read-only as a file that nothing writes).
+enum class FileContent { Missing, Empty, StandIn, Other };
+FileContent sqliteFileContent(const QString& path);
 
 
 // True when the database holds the stand-in schema.

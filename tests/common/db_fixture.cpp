@@ -457,6 +457,11 @@ std::shared_ptr<Database> DbTest::makeDatabase(Content content) {
             createDatabaseFrom(*admin, name, templ);
             pgDatabases_ << name;
             pgDatabase_ = name;
+            // A copy takes a new database's rights (every role may connect),
+            // not its template's: only the laboratory's own accounts connect,
+            // as after tessaly-db create.
+            if (content != Content::Empty)
+                schema::standin::keepConnectToAccounts(*adminConnection(name));
             auto ci = platform::parseConnInfo(*testClusterConnInfo());
             ds.host = ci.server.host;
             ds.port = ci.server.port;

@@ -796,6 +796,9 @@ TEST_P(DatabaseTest, AReconnectTheServerRefusesIsSaidAsARefusal) {
     const QString role = QStringLiteral("tsl_refused_%1").arg(QCoreApplication::applicationPid());
     admin->exec(QStringLiteral("DROP ROLE IF EXISTS ") + role);
     admin->exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'first-pw'").arg(role));
+    // Only the laboratory's accounts may connect to its database.
+    admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2")
+                    .arg(admin->scalar(QStringLiteral("SELECT current_database()")).toString(), role));
     struct Case {
         const char* what;
         QString refuse, admit;
@@ -826,6 +829,8 @@ TEST_P(DatabaseTest, AReconnectTheServerRefusesIsSaidAsARefusal) {
         EXPECT_FALSE(db->connectionLost());
     }
     admin->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = ?"), {role});
+    admin->exec(QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM %2")
+                    .arg(admin->scalar(QStringLiteral("SELECT current_database()")).toString(), role));
     admin->exec(QStringLiteral("DROP ROLE IF EXISTS ") + role);
 }
 

@@ -1,7 +1,10 @@
 // The command tessaly-db, run as a program, on both engines.
 #include "db_fixture.h"
 #include "platform/database.h"
+#include "platform/ini_file.h"
 #include "platform/standin.h"
+#include "private_cluster.h"
+#include "schema/standin.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,7 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace tsl::platform;
 using tsl::test::DbTest;
@@ -25,20 +31,77 @@ struct ToolRun {
 
 QString toolPath() { return QCoreApplication::applicationDirPath() + "/tessaly-db"; }
 
-ToolRun runTool(const QStringList& args) {
-    QProcess p;
-    p.setProgram(toolPath());
-    p.setArguments(args);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start();
+// Starts the command without waiting for it (for runs side by side).
+std::unique_ptr<QProcess> startTool(const QStringList& args) {
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(toolPath());
+    p->setArguments(args);
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->start();
+    return p;
+}
+
+ToolRun finish(QProcess& p) {
     ToolRun r;
-    if (!p.waitForFinished(120000))
+    if (!p.waitForFinished(180000))
         return r;
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
 }
+
+ToolRun runTool(const QStringList& args) { return finish(*startTool(args)); }
+
+// Environment variables of the command set for one test, unset when it
+// ends (also when an assertion ends it early).
+class ScopedEnv {
+public:
+    void set(const char* name, const QByteArray& value) {
+        qputenv(name, value);
+        if (!names_.contains(name))
+            names_ << name;
+    }
+    ~ScopedEnv() {
+        for (const QByteArray& n : names_)
+            qunsetenv(n.constData());
+    }
+
+private:
+    QList<QByteArray> names_;
+};
+
+// A libpq connection text with another database named in it.
+QString withDatabase(const QString& conninfo, const QString& database) {
+    QString out = conninfo;
+    out.replace(QRegularExpression(QStringLiteral("dbname=('[^']*'|\\S+)")), QStringLiteral("dbname=") + database);
+    return out;
+}
+
+// The test's own roles, with their rights to connect to the test's
+// databases, dropped at the end (roles belong to the whole cluster).
+struct RolesDropped {
+    QString conninfo;
+    QStringList roles;
+    QStringList databases;
+    ~RolesDropped() {
+        if (conninfo.isEmpty())
+            return;
+        try {
+            const ConnInfo ci = parseConnInfo(conninfo);
+            auto admin = Database::open(ci.server, ci.user, ci.password);
+            for (const QString& role : roles) {
+                if (!admin->scalar("SELECT 1 FROM pg_roles WHERE rolname = ?", {role}).isValid())
+                    continue;
+                for (const QString& db : databases)
+                    admin->exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(db, role));
+                admin->exec(QStringLiteral("DROP ROLE %1").arg(role));
+            }
+        } catch (const DbException& e) {
+            ADD_FAILURE() << "roles not dropped: " << e.what();
+        }
+    }
+};
 
 QByteArray fileHash(const QString& path) {
     QFile f(path);
@@ -378,4 +441,404 @@ TEST(DbTool, BadArgumentsExitNonZero) {
     EXPECT_FALSE(r.err.isEmpty());
 }
 
+// A data source of the name given exists already (the laboratory's own,
+// written by hand for a server, or one the program reads from another
+// file): the run is refused before anything is made, and the message names
+// the data source, the database it points at and the way out.
+TEST_P(DbToolTest, ADataSourceThatExistsIsNeverReplaced) {
+    const QStringList where = target();
+    const QString ini = tempPath() + "/lab-odbc.ini";
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[ODBC Data Sources]\nLab=SQLite3\nPgLab=PostgreSQL Unicode\n\n"
+                "[Lab]\nDriver=SQLite3\nDatabase=/srv/lab/tessaly.db\n\n"
+                "; the server's, written by hand\n"
+                "[PgLab]\nDriver=PostgreSQL Unicode\nServername=db.lab.example\nPort=5433\nDatabase=lab1\n"
+                "Username=jsmith\nReadOnly=No\n");
+    }
+    // One the program reads, from the data-source file of the session.
+    {
+        QFile f(odbcIniPath());
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("\n[Shared]\nDriver=PostgreSQL\nServername=db.lab.example\nDatabase=shared\n");
+    }
+    const QByteArray before = fileHash(ini);
+    struct Case {
+        const char* dsn;
+        QStringList said;
+    };
+    const Case cases[] = {
+        {"Lab", {"\"Lab\"", "/srv/lab/tessaly.db", "--dsn", "[Lab]", ini}},
+        {"lab", {"\"Lab\"", "/srv/lab/tessaly.db"}},   // names compared without case
+        {"PgLab", {"\"PgLab\"", "lab1", "db.lab.example:5433", "[PgLab]"}},
+        {"Shared", {"\"Shared\"", "shared", odbcIniPath()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dsn);
+        const ToolRun r = runTool(QStringList{"create"} + where + QStringList{"--demo", "--dsn", c.dsn, "--odbcini", ini});
+        EXPECT_EQ(r.code, 1) << r.out.toStdString();
+        for (const QString& s : c.said)
+            EXPECT_TRUE(r.err.contains(s)) << s.toStdString() << " not in: " << r.err.toStdString();
+        EXPECT_EQ(fileHash(ini), before);
+        if (isPostgres()) {
+            const ConnInfo ci = parseConnInfo(where[1]);
+            auto probe = Database::open(ci.server, ci.user, ci.password);
+            EXPECT_FALSE(probe->scalar("SELECT 1 FROM pg_namespace WHERE nspname = 'zv'").isValid());
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(where[1]));
+        }
+    }
+    // Another name is written beside them, which stay as they were.
+    const ToolRun r = runTool(QStringList{"create"} + where + QStringList{"--demo", "--dsn", "Lab2", "--odbcini", ini});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    IniFile written(ini);
+    EXPECT_EQ(written.read("Lab", "Database"), "/srv/lab/tessaly.db");
+    EXPECT_EQ(written.read("PgLab", "Driver"), "PostgreSQL Unicode");
+    EXPECT_EQ(written.read("PgLab", "Username"), "jsmith");
+    EXPECT_FALSE(written.read("Lab2", "Database").isEmpty());
+}
+
+// A refused or failed run leaves an empty file it was given exactly as it
+// was, and never opens it for writing before its checks: a later run on it
+// starts as on a new file.
+TEST(DbTool, ACreateThatFailsLeavesTheFileItWasGivenAsItWas) {
+    ScopedEnv env;
+    if (!QFileInfo::exists(toolPath()))
+        GTEST_SKIP() << "tessaly-db is not built next to the tests";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("a.db");
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));   // touch a.db
+    const QDateTime touched = QDateTime::currentDateTime().addSecs(-3600);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(touched, QFileDevice::FileModificationTime));
+    }
+    const QString taken = dir.filePath("taken.ini");
+    {
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Lab]\nDriver=SQLite3\nDatabase=/srv/lab/tessaly.db\n");
+    }
+    env.set("TESSALY_SYSMGR_PASSWORD", "S3cret-pw");
+    env.set("TESSALY_FIRST_USER_PASSWORD", "Fir5t-pw");
+    struct Case {
+        const char* what;
+        QStringList args;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a name the server reserves", {"--first-user", "public"}, "reserves that name"},
+        {"a data source that exists", {"--dsn", "Lab", "--odbcini", taken}, "never replaced"},
+        {"the data source cannot be written", {"--dsn", "Lab", "--odbcini", dir.filePath("no/such/folder/odbc.ini")},
+         "taken back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun r = runTool(QStringList{"create", "--sqlite", file} + c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        const QFileInfo fi(file);
+        EXPECT_TRUE(fi.exists());
+        EXPECT_EQ(fi.size(), 0);
+        EXPECT_EQ(fi.lastModified(), touched);
+        for (const char* side : {"-journal", "-wal", "-shm"})
+            EXPECT_FALSE(QFileInfo::exists(file + side)) << side;
+    }
+    // The next run takes it as it takes a new file.
+    const ToolRun r = runTool({"create", "--sqlite", file, "--dsn", "Lab", "--odbcini", dir.filePath("odbc.ini")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(Database::openSqliteFile(file, false)->scalar("SELECT count(*) FROM zv.userlist").toInt(), 2);
+
+    // A file that holds anything (here no database at all, and a database
+    // of no table) is not one to make the database in: refused, unchanged.
+    const QString text = dir.filePath("notes.txt");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a database\n");
+    }
+    const QString bare = dir.filePath("bare.db");
+    Database::openSqliteFile(bare, true).reset();   // a database in WAL mode, no table
+    for (const QString& path : {text, bare}) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray before = fileHash(path);
+        const ToolRun refused = runTool({"create", "--sqlite", path});
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_TRUE(refused.err.contains("is not empty")) << refused.err.toStdString();
+        EXPECT_EQ(fileHash(path), before);
+        EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+    }
+}
+
+TEST(DbTool, HelpPrintsTheUsageAndExitsZero) {
+    if (!QFileInfo::exists(toolPath()))
+        GTEST_SKIP() << "tessaly-db is not built next to the tests";
+    const QStringList asks[] = {{"--help"}, {"-h"}, {"create", "--help"}, {"user", "--help"}, {"user", "add", "--help"},
+                                {"grow", "--help"}};
+    for (const QStringList& args : asks) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const ToolRun r = runTool(args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(r.out.contains("usage:")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("tessaly-db user change NAME"));
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+}
+
+// Two laboratories on one server: each one's accounts (the first account and
+// a technician added later) connect to its own database and not to the
+// other's; the System Manager's role is the server's and connects to both.
+TEST_P(DbToolTest, EachLaboratoryOfAServerConnectsOnlyToItsOwnDatabase) {
+    ScopedEnv env;
+    if (!isPostgres()) GTEST_SKIP() << "SQLite has no server: a laboratory's file is its database";
+    const QString lab1 = newEmptyPgDatabase(), lab2 = newEmptyPgDatabase();
+    const QString suffix = QString::number(QDateTime::currentMSecsSinceEpoch() % 1000000000);
+    const QString first1 = "ja" + suffix, first2 = "jb" + suffix, tech1 = "ta" + suffix, tech2 = "tb" + suffix;
+    RolesDropped dropped{lab1, {first1, first2, tech1, tech2},
+                         {parseConnInfo(lab1).server.database, parseConnInfo(lab2).server.database}};
+    // zv is the server's: the password it has on this cluster.
+    env.set("TESSALY_SYSMGR_PASSWORD", "zv");
+    env.set("TESSALY_FIRST_USER_PASSWORD", "Fir5t-pw");
+    env.set("TESSALY_USER_PASSWORD", "Tech-pw1");
+    for (const auto& [where, first, tech] : {std::tuple{lab1, first1, tech1}, std::tuple{lab2, first2, tech2}}) {
+        ToolRun r = runTool({"create", "--postgres", where, "--first-user", first});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("Only the laboratory's own accounts may connect")) << r.out.toStdString();
+        r = runTool({"user", "add", tech, "--postgres", where, "--tasks", "calibrate"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    }
+
+    struct Account {
+        QString name, password;
+        bool lab1, lab2;
+    };
+    const Account accounts[] = {{first1, "Fir5t-pw", true, false},
+                                {tech1, "Tech-pw1", true, false},
+                                {first2, "Fir5t-pw", false, true},
+                                {tech2, "Tech-pw1", false, true},
+                                {"zv", "zv", true, true}};
+    for (const Account& a : accounts) {
+        for (const auto& [where, allowed] : {std::pair{lab1, a.lab1}, std::pair{lab2, a.lab2}}) {
+            const DataSource server = parseConnInfo(where).server;
+            SCOPED_TRACE((a.name + " on " + server.database).toStdString());
+            try {
+                auto db = Database::open(server, a.name, a.password);
+                EXPECT_TRUE(allowed) << "connected to another laboratory's database";
+                if (allowed) {   // and reads its own laboratory's user list
+                    EXPECT_EQ(db->scalar("SELECT count(*) FROM zv.userlist").toInt(), 3);
+                }
+            } catch (const DbException& e) {
+                EXPECT_FALSE(allowed) << e.what();
+                EXPECT_EQ(e.kind(), DbException::Kind::Refused) << e.what();
+            }
+        }
+    }
+    const ConnInfo ci = parseConnInfo(lab1);
+    auto admin = Database::open(ci.server, ci.user, ci.password);
+    for (const QString& where : {lab1, lab2})
+        EXPECT_FALSE(admin->scalar("SELECT has_database_privilege('public', ?, 'CONNECT')",
+                                   {parseConnInfo(where).server.database})
+                         .toBool());
+
+    // A database made by an earlier tessaly-db let every role connect: the
+    // next account work of its owner lets only its own accounts connect.
+    admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(ci.server.database));
+    EXPECT_NO_THROW(Database::open(ci.server, tech2, "Tech-pw1"));
+    const ToolRun r = runTool({"user", "change", tech1, "--postgres", lab1, "--full-name", "Tom Miller"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Only the laboratory's own accounts may now connect")) << r.out.toStdString();
+    EXPECT_THROW(Database::open(ci.server, tech2, "Tech-pw1"), DbException);
+    EXPECT_NO_THROW(Database::open(ci.server, tech1, "Tech-pw1"));
+    EXPECT_NO_THROW(Database::open(ci.server, first1, "Fir5t-pw"));
+}
+
+// The System Manager's password never shows: a statement that sets one and
+// fails (here: the account of the connection text may not change roles) is
+// said without its verifier, and the password is nowhere in the output.
+TEST_P(DbToolTest, AFailedPasswordChangeShowsNoPasswordNorItsVerifier) {
+    ScopedEnv env;
+    if (!isPostgres()) GTEST_SKIP() << "SQLite binds a password's hash as a value: no statement carries it";
+    ASSERT_TRUE(makeDatabase(Content::Demo));
+    // The connection of an account that may not change roles: zv's own.
+    const QString asZv = adminConnInfo()
+                             .replace(QRegularExpression("user=('[^']*'|\\S+)"), "user=zv")
+                             .replace(QRegularExpression("password=('[^']*'|\\S+)"), "password=zv");
+    env.set("TESSALY_SYSMGR_PASSWORD", "zv");
+    env.set("TESSALY_USER_PASSWORD", "N3w-Secret-pw");
+    const QStringList runs[] = {{"user", "change", "tech", "--postgres", asZv, "--password"},
+                                {"user", "add", "nobody_here", "--postgres", asZv}};
+    for (const QStringList& args : runs) {
+        SCOPED_TRACE(args.mid(0, 2).join(' ').toStdString());
+        const ToolRun r = runTool(args);
+        EXPECT_EQ(r.code, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("The account zv may not") || r.err.contains("permission denied"))
+            << r.err.toStdString();
+        for (const char* secret : {"SCRAM-SHA-256", "N3w-Secret-pw"})
+            EXPECT_FALSE((r.out + r.err).contains(secret)) << r.err.toStdString();
+    }
+    // Nothing changed: the old password still logs on.
+    EXPECT_NO_THROW(connectAs("tech", "tech"));
+
+    // The statement itself refused by the server (an account that may
+    // create roles changes a superuser's password): said without the
+    // verifier it carried.
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString creator = "tsl_creator_" + pid, chief = "tsl_chief_" + pid;
+    const QString database = parseConnInfo(adminConnInfo()).server.database;
+    RolesDropped dropped{adminConnInfo(), {creator, chief}, {database}};
+    ASSERT_EQ(runTool({"user", "add", chief, "--postgres", adminConnInfo()}).code, 0);
+    const ConnInfo ci = parseConnInfo(adminConnInfo());
+    auto admin = Database::open(ci.server, ci.user, ci.password);
+    admin->exec(QStringLiteral("ALTER ROLE %1 SUPERUSER").arg(chief));
+    admin->exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEROLE PASSWORD 'creator-pw'").arg(creator));
+    admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, creator));
+    const QString asCreator = adminConnInfo()
+                                  .replace(QRegularExpression("user=('[^']*'|\\S+)"), "user=" + creator)
+                                  .replace(QRegularExpression("password=('[^']*'|\\S+)"), "password=creator-pw");
+    const ToolRun r = runTool({"user", "change", chief, "--postgres", asCreator, "--password"});
+    EXPECT_EQ(r.code, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("superuser")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("PASSWORD ********")) << r.err.toStdString();
+    for (const char* secret : {"SCRAM-SHA-256", "N3w-Secret-pw"})
+        EXPECT_FALSE((r.out + r.err).contains(secret)) << r.err.toStdString();
+}
+
+// The accounts' rules that keep a laboratory working, each refusal a
+// sentence that says why, and an account whose user-list row was removed by
+// hand: adding the name again says what is left and how to remove it.
+TEST_P(DbToolTest, TheSystemManagerAndTheLastFullAccountKeepTheirRights) {
+    ScopedEnv env;
+    const QString sysPw = isPostgres() ? "zv" : "S3cret-pw";
+    env.set("TESSALY_SYSMGR_PASSWORD", sysPw.toUtf8());
+    env.set("TESSALY_FIRST_USER_PASSWORD", "Fir5t-pw");
+    env.set("TESSALY_USER_PASSWORD", "Tech-Pw1");
+    const QStringList where = target();
+    const QString suffix = QString::number(QDateTime::currentMSecsSinceEpoch() % 1000000000);
+    const QString first = "lab" + suffix, other = "boss" + suffix, tech = "tech" + suffix;
+    std::optional<RolesDropped> dropped;
+    if (isPostgres())
+        dropped.emplace(where[1], QStringList{first, other, tech}, QStringList{parseConnInfo(where[1]).server.database});
+    ToolRun r = runTool(QStringList{"create"} + where + QStringList{"--first-user", first});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+    struct Refusal {
+        QStringList args;
+        int code;
+        const char* said;
+    };
+    const Refusal refusals[] = {
+        {{"user", "change", "zv", "--level", "0", "--tasks", "none"}, 1, "zv is the System Manager"},
+        {{"user", "change", "zv", "--segregation", "EAST"}, 1, "zv is the System Manager"},
+        {{"user", "change", first, "--level", "4"}, 1, "is the last account with level 5"},
+        {{"user", "change", first, "--tasks", "design,calibrate,reports"}, 1, "is the last account with level 5"},
+        {{"user", "change", first, "--segregation", "EAST"}, 1, "is the last account with level 5"},
+        {{"user", "add", tech, "--tasks", "none,calibrate"}, 2, "(or none alone)"},
+        {{"user", "add", tech, "--tasks", ""}, 2, "(or none alone)"},
+        {{"user", "add", tech, "--segregation", "SELECT"}, 1, "cannot be a segregation code: the database server reserves"},
+        {{"user", "change", first, "--segregation", "user"}, 1, "cannot be a segregation code: the database server reserves"},
+        {{"user", "add", "select", "--level", "2"}, 1, "cannot be an account's name: the database server reserves"},
+    };
+    for (const Refusal& f : refusals) {
+        SCOPED_TRACE(f.args.join(' ').toStdString());
+        const ToolRun refused = runTool(f.args.mid(0, 3) + where + f.args.mid(3));
+        EXPECT_EQ(refused.code, f.code) << refused.out.toStdString();
+        EXPECT_TRUE(refused.err.contains(f.said)) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(f.code == 1 ? "Nothing was changed" : "")) << refused.err.toStdString();
+    }
+    auto read = [&](const QString& name) {
+        auto db = isPostgres() ? Database::open(parseConnInfo(where[1]).server, "zv", sysPw)
+                               : Database::openSqliteFile(where[1], false);
+        const auto row = db->select("SELECT zvlevel, TaskPermission, I4240 FROM zv.userlist WHERE zvuser = ?", {name});
+        return row.isEmpty() ? QString() : QStringLiteral("%1 %2 %3").arg(row.value(0, 0).toString(),
+                                                                          row.value(0, 1).toString(),
+                                                                          row.value(0, 2).toString().trimmed());
+    };
+    EXPECT_EQ(read("zv"), "5 900 ZV");
+    EXPECT_EQ(read(first), "5 900 ZV");
+    EXPECT_EQ(read(tech), "");
+
+    // With a second such account the first may be lowered.
+    r = runTool(QStringList{"user", "add", other} + where +
+                QStringList{"--level", "5", "--tasks", "design,calibrate,delete,reports"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = runTool(QStringList{"user", "change", first} + where + QStringList{"--level", "4"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("next log-on")) << r.out.toStdString();
+    EXPECT_EQ(read(first), "4 900 ZV");
+    r = runTool(QStringList{"user", "change", other} + where + QStringList{"--tasks", "none"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("is the last account with level 5")) << r.err.toStdString();
+
+    // An account whose user-list row was removed by hand.
+    r = runTool(QStringList{"user", "add", tech} + where);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    {
+        auto db = isPostgres() ? Database::open(parseConnInfo(where[1]).server, "zv", sysPw)
+                               : Database::openSqliteFile(where[1], false);
+        db->exec("DELETE FROM zv.userlist WHERE zvuser = ?", {tech});
+    }
+    r = runTool(QStringList{"user", "add", tech} + where);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("removed by hand")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(isPostgres() ? QString("DROP ROLE %1").arg(tech)
+                                            : QString("DELETE FROM dbaccounts WHERE user_id = '%1'").arg(tech)))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("UNIQUE")) << r.err.toStdString();
+
+    // The System Manager's password changes as any account's (on a server
+    // zv is the cluster's, which the other tests share: SQLite only).
+    if (!isPostgres()) {
+        env.set("TESSALY_USER_PASSWORD", "N3w-sys-pw");
+        r = runTool(QStringList{"user", "change", "zv"} + where + QStringList{"--password"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        auto db = Database::openSqliteFile(where[1], false);
+        EXPECT_NO_THROW(tsl::schema::standin::checkSystemManager(*db, "N3w-sys-pw"));
+        EXPECT_THROW(tsl::schema::standin::checkSystemManager(*db, sysPw), DbException);
+    }
+}
+
 TSL_DB_TEST_SUITE(DbToolTest);
+
+// Two creators started together on one server (a cluster of this test's
+// own, whose roles are all new): both make their database, where before
+// the second met the first's roles and failed on a duplicate key. Neither
+// output shows a password or a verifier.
+TEST(DbToolOnAServer, TwoCreatorsStartedTogetherBothSucceed) {
+    if (!QFileInfo::exists(toolPath()))
+        GTEST_SKIP() << "tessaly-db is not built next to the tests";
+    if (!tsl::test::testClusterConnInfo())
+        GTEST_SKIP() << "TESSALY_TEST_PG is not set";
+    tsl::test::PrivateCluster cluster;
+    if (!cluster.start())
+        GTEST_SKIP() << cluster.error().toStdString();
+    const ConnInfo ci = parseConnInfo(cluster.connInfo());
+    auto admin = Database::open(ci.server, ci.user, ci.password);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString lab1 = QString("lab1_%1").arg(round), lab2 = QString("lab2_%1").arg(round);
+        admin->exec("CREATE DATABASE " + lab1);
+        admin->exec("CREATE DATABASE " + lab2);
+        // Each round on a server without the laboratories' roles.
+        const auto a = startTool({"create", "--postgres", withDatabase(cluster.connInfo(), lab1), "--demo"});
+        const auto b = startTool({"create", "--postgres", withDatabase(cluster.connInfo(), lab2), "--demo"});
+        const ToolRun ra = finish(*a), rb = finish(*b);
+        EXPECT_EQ(ra.code, 0) << ra.err.toStdString();
+        EXPECT_EQ(rb.code, 0) << rb.err.toStdString();
+        for (const ToolRun& r : {ra, rb})
+            EXPECT_FALSE((r.out + r.err).contains("SCRAM-SHA-256")) << r.err.toStdString();
+        for (const QString& lab : {lab1, lab2}) {
+            DataSource server = ci.server;
+            server.database = lab;
+            auto db = Database::open(server, "tech", "tech");
+            EXPECT_GT(db->scalar("SELECT count(*) FROM zv.inventory").toInt(), 0) << lab.toStdString();
+        }
+        admin->exec("DROP DATABASE " + lab1 + " WITH (FORCE)");
+        admin->exec("DROP DATABASE " + lab2 + " WITH (FORCE)");
+        const auto roles = admin->select("SELECT rolname FROM pg_roles WHERE rolname !~ '^pg_' AND rolname <> current_user");
+        for (int row = 0; row < roles.rowCount(); ++row)
+            admin->exec("DROP ROLE " + roles.value(row, 0).toString());
+    }
+}

@@ -102,6 +102,30 @@ TEST_F(ScriptsTest, DemoBuildsOnlyWhatItRunsAndLogsOnAsTheChosenAccount) {
                                     "tessaly -l dsn=TessalyDemo;uid=tech;pwd=tech"}));
 }
 
+// The demo's database made again (its file removed): the data source that
+// the first one wrote names the same file and stays, since tessaly-db never
+// replaces a data source.
+TEST_F(ScriptsTest, ADemoDatabaseMadeAgainKeepsItsDataSource) {
+    standInBuild();
+    Run r = run("scripts/demo", {}, ":99");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.calls.size(), 4) << r.calls.join(" | ").toStdString();
+    EXPECT_EQ(r.calls[2], "tessaly-db create --sqlite " + path("demo/tessaly-demo.db") +
+                              " --demo --own-tables --dsn TessalyDemo --odbcini " + path("demo/odbc.ini"));
+    {
+        QFile ini(path("demo/odbc.ini"));   // as the real command writes it
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[ODBC Data Sources]\nTessalyDemo=SQLite3\n[TessalyDemo]\nDriver=SQLite3\nDatabase=" +
+                  path("demo/tessaly-demo.db").toUtf8() + "\n");
+    }
+    ASSERT_TRUE(QFile::remove(path("demo/tessaly-demo.db")));
+    r = run("scripts/demo", {}, ":99");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.calls.size(), 4) << r.calls.join(" | ").toStdString();
+    EXPECT_EQ(r.calls[2], "tessaly-db create --sqlite " + path("demo/tessaly-demo.db") + " --demo --own-tables");
+    EXPECT_EQ(r.calls[3], "tessaly -l dsn=TessalyDemo;uid=super;pwd=super");
+}
+
 TEST_F(ScriptsTest, DemoSaysTheFirstBuildTakesAWhile) {
     // The stand-in build makes the program, as a real first build would.
     QFile::remove(path("build/bin/tessaly"));

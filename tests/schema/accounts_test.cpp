@@ -83,6 +83,9 @@ TEST_P(AccountsTest, RolePasswordsReachTheServerOnlyAsVerifiers) {
         ~DropRole() {
             for (const QString& role : roles) {
                 try {
+                    // The right to connect to the test's database goes first.
+                    db.exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2")
+                                .arg(db.scalar(QStringLiteral("SELECT current_database()")).toString(), role));
                     db.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
                 } catch (...) {
                 }
@@ -107,9 +110,11 @@ TEST_P(AccountsTest, RolePasswordsReachTheServerOnlyAsVerifiers) {
 
     const QString written = log.sinceStart();
     ASSERT_TRUE(written.contains(QStringLiteral("CREATE ROLE ") + role)) << "statement logging did not reach the log";
-    EXPECT_TRUE(written.contains(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'SCRAM-SHA-256$4096:").arg(role)));
-    EXPECT_TRUE(written.contains(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'SCRAM-SHA-256$4096:").arg(tech)));
-    EXPECT_TRUE(written.contains(QStringLiteral("ALTER ROLE %1 PASSWORD 'SCRAM-SHA-256$4096:").arg(tech)));
+    // Each role is made first and given its password then, as a verifier.
+    for (const QString& r : {role, tech}) {
+        EXPECT_TRUE(written.contains(QStringLiteral("CREATE ROLE %1 LOGIN").arg(r)));
+        EXPECT_TRUE(written.contains(QStringLiteral("ALTER ROLE %1 PASSWORD 'SCRAM-SHA-256$4096:").arg(r)));
+    }
     for (const QString& secret : {password, techPassword, newPassword})
         EXPECT_FALSE(written.contains(secret)) << written.toStdString();
     for (const char* prefix : {"Pw-", "Tp-", "Np-"})
@@ -211,6 +216,60 @@ TEST_P(AccountsTest, OnlyTheOwnerChangesUsersAndFieldSecurity) {
     // The owner still keeps them.
     owner->exec(QStringLiteral("UPDATE zv.userlist SET zvlevel = 3 WHERE zvuser = 'tech'"));
     EXPECT_EQ(owner->scalar(QStringLiteral("SELECT zvlevel FROM zv.userlist WHERE zvuser = 'tech'")).toInt(), 3);
+}
+
+// A creation taken back after a later step failed: its schemas go first,
+// then each role it made on its own. A role that another database of the
+// server uses by then (here the first account, taken there meanwhile) is
+// kept and named, and the rest is taken back all the same; the database
+// lets every role connect again, as before the run.
+TEST_P(AccountsTest, ATakeBackKeepsARoleAnotherDatabaseUsesAndTakesBackTheRest) {
+    if (!isPostgres()) GTEST_SKIP() << "SQLite's take-back removes or empties the file";
+    const auto ci = parseConnInfo(newEmptyPgDatabase());
+    const auto other = parseConnInfo(newEmptyPgDatabase());
+    auto admin = Database::open(ci.server, ci.user, ci.password);
+    auto otherAdmin = Database::open(other.server, other.user, other.password);
+    ASSERT_TRUE(makeDatabase(Content::StandIn));   // zv is the cluster's, with the password "zv"
+    const QString first = QStringLiteral("tsl_first_%1").arg(randomHex()).toLower();
+    struct DropRole {
+        Database& db;
+        QString role, database;
+        ~DropRole() {
+            try {
+                db.exec(QStringLiteral("DROP OWNED BY %1").arg(role));
+                db.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+            } catch (...) {
+            }
+        }
+    } dropRole{*otherAdmin, first, other.server.database};
+
+    standindef::CreateOptions options;
+    options.sysMgrPassword = QStringLiteral("zv");
+    options.firstUser = first;
+    options.firstUserPassword = QStringLiteral("Fir5t-pw");
+    const standindef::Created made = standindef::create(*admin, options);
+    EXPECT_EQ(made.roles, QStringList{first});
+    EXPECT_FALSE(admin->scalar(QStringLiteral("SELECT has_database_privilege('public', current_database(), 'CONNECT')"))
+                     .toBool());
+    // Another laboratory's database takes the role meanwhile: it may connect
+    // there and owns a schema there.
+    otherAdmin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(other.server.database, first));
+    otherAdmin->exec(QStringLiteral("CREATE SCHEMA lab2 AUTHORIZATION %1").arg(first));
+
+    const QStringList kept = standindef::undoCreate(*admin, made);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept.first().startsWith(first + QStringLiteral(" (another database"))) << kept.first().toStdString();
+    EXPECT_TRUE(admin->scalar(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {first}).isValid());
+    EXPECT_FALSE(admin->scalar(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'zv'")).isValid());
+    EXPECT_TRUE(admin->scalar(QStringLiteral("SELECT has_database_privilege('public', current_database(), 'CONNECT')"))
+                    .toBool());
+    // No role but the owner holds a right of its own on the database.
+    EXPECT_EQ(admin->scalar(QStringLiteral("SELECT count(*) FROM pg_database d, aclexplode(d.datacl) a WHERE d.datname "
+                                           "= current_database() AND a.grantee NOT IN (0, d.datdba)"))
+                  .toInt(),
+              0);
+    // The kept role still connects where it is used.
+    EXPECT_NO_THROW(Database::open(other.server, first, QStringLiteral("Fir5t-pw")));
 }
 
 TSL_DB_TEST_SUITE(AccountsTest);

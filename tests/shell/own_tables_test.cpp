@@ -15,6 +15,7 @@
 #include "shell/ui/table_creation.h"
 #include "shell/ui/upgrade_progress.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -304,6 +305,78 @@ TEST_P(OwnTablesTest, RightsOfAnOlderDatabaseOnTheUsersAndFieldSecurityAreTakenB
     EXPECT_FALSE(shell::ownerOnlyRightsOpen(tech));
     // Still readable, and the next log-on's check asks nothing.
     EXPECT_GT(tech.scalar("SELECT count(*) FROM zv.userlist").toInt(), 0);
+    core::session().SysMgrPassword.clear();
+    ScriptedPrompter again;
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_TRUE(again.dialogTitles.isEmpty());
+    EXPECT_TRUE(again.messages.empty());
+}
+
+// A server's database made while every role of the server could connect to
+// it: the check at log-on lets only the laboratory's own accounts connect
+// (with the System Manager's log-on), and says so. Where the System Manager
+// may not change that (the database is another account's), nothing is asked.
+// SQLite has no accounts: nothing to do there.
+TEST_P(OwnTablesTest, ADatabaseEveryRoleMayConnectToIsKeptToTheLaboratorysAccounts) {
+    start();
+    tsl::schema::createAllOwnTables(*owner);
+    if (!isPostgres()) {
+        ScriptedPrompter p;
+        EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+        EXPECT_TRUE(p.dialogTitles.isEmpty());
+        EXPECT_FALSE(shell::connectOpenToEveryRole(*core::session().MainConnection));
+        return;
+    }
+    const auto ci = platform::parseConnInfo(adminConnInfo());
+    auto admin = Database::open(ci.server, ci.user, ci.password);
+    const QString database = ci.server.database;
+    // A role of another laboratory on the same server.
+    const QString stranger = QStringLiteral("tsl_other_%1").arg(QCoreApplication::applicationPid());
+    struct DropRole {
+        Database& db;
+        QString role, database;
+        ~DropRole() {
+            try {
+                db.exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(database, role));
+                db.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+            } catch (...) {
+            }
+        }
+    } dropRole{*admin, stranger, database};
+    admin->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(stranger));
+    admin->exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'other-pw'").arg(stranger));
+    admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(database));
+    EXPECT_NO_THROW(Database::open(ci.server, stranger, QStringLiteral("other-pw")));
+    Database& tech = *core::session().MainConnection;
+
+    // The database's owner is the administrator's account: zv may not change
+    // who connects, so the check asks nothing.
+    EXPECT_FALSE(shell::connectOpenToEveryRole(tech));
+    {
+        ScriptedPrompter p;
+        EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+        EXPECT_TRUE(p.dialogTitles.isEmpty());
+        EXPECT_TRUE(p.messages.empty());
+    }
+    // Owned by zv, it may.
+    admin->exec(QStringLiteral("ALTER DATABASE %1 OWNER TO zv").arg(database));
+    EXPECT_TRUE(shell::connectOpenToEveryRole(tech));
+    ScriptedPrompter p;
+    p.onDialog(recording(sysMgr("zv", "zv")));
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_EQ(prompts, QStringList{kUpdate});
+    EXPECT_EQ(texts(p), QStringList{"Only the laboratory's own accounts may now connect to this database."});
+    try {
+        Database::open(ci.server, stranger, QStringLiteral("other-pw"));
+        ADD_FAILURE() << "another laboratory's role still connects";
+    } catch (const DbException& e) {
+        EXPECT_EQ(e.kind(), DbException::Kind::Refused) << e.what();
+    }
+    // Every account of the user list still connects, and the next log-on's
+    // check asks nothing.
+    for (const char* user : {"tech", "super", "east", "level0"})
+        EXPECT_NO_THROW(connectAs(user, user)) << user;
+    EXPECT_FALSE(shell::connectOpenToEveryRole(tech));
     core::session().SysMgrPassword.clear();
     ScriptedPrompter again;
     EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);

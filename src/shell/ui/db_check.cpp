@@ -3,6 +3,7 @@
 #include "core/state.h"
 #include "platform/database.h"
 #include "schema/delete_patch.h"
+#include "schema/standin.h"
 #include "schema/standin_sql.h"
 #include "schema/standin_upgrade.h"
 #include "shell/ui/schema_ui.h"
@@ -55,13 +56,13 @@ std::shared_ptr<Database> openOwner() {
     return Database::open(s.LoginDSN, QStringLiteral("ZV"), s.SysMgrPassword);
 }
 
-enum class Step { Update20, AutoRenumber, Options1, DeletePatch, OwnerRights, Indexes, StandIn };
+enum class Step { Update20, AutoRenumber, Options1, DeletePatch, OwnerRights, Indexes, StandIn, ConnectRights };
 
 // Steps that a cancelled System Manager log-on skips (tried again at the
 // next log-on) rather than ending the program.
 bool skippable(Step step) {
     return step == Step::Options1 || step == Step::DeletePatch || step == Step::OwnerRights ||
-           step == Step::Indexes || step == Step::StandIn;
+           step == Step::Indexes || step == Step::StandIn || step == Step::ConnectRights;
 }
 
 QString promptOf(Step step) {
@@ -159,6 +160,7 @@ CheckOutcome upgradeStep(Step step) {
                               : step == Step::OwnerRights  ? QStringLiteral("Main.Init_Rights")
                               : step == Step::Indexes      ? QStringLiteral("Main.Init_Indexes")
                               : step == Step::StandIn      ? QStringLiteral("Main.Init_AssetDatabase")
+                              : step == Step::ConnectRights ? QStringLiteral("Main.Init_ConnectRights")
                                                            : QStringLiteral("General.Patch_Options_1");
     try {
         for (;;) {
@@ -209,6 +211,12 @@ CheckOutcome upgradeStep(Step step) {
             }
             if (step == Step::StandIn) {
                 schema::standin::upgrade(*owner);
+                return CheckOutcome::Done;
+            }
+            if (step == Step::ConnectRights) {
+                if (schema::standin::keepConnectToAccounts(*owner))
+                    ui::sMsg(QStringLiteral("Only the laboratory's own accounts may now connect to this database."),
+                             MsgIcon::Information, QStringLiteral("Notice"));
                 return CheckOutcome::Done;
             }
             if (step == Step::OwnerRights) {
@@ -366,6 +374,13 @@ CheckOutcome Init_Database(QString* progress) {
             const CheckOutcome o = Patch_OwnerRights();
             if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
         }
+        // A database made before creation let only the laboratory's own
+        // accounts connect (several laboratories may share a server): asked
+        // for where the System Manager may change that.
+        if (connectOpenToEveryRole(main)) {
+            const CheckOutcome o = Patch_ConnectRights();
+            if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
+        }
         // A stand-in asset database made by an earlier version: its own
         // current-record marking, its indexes and its segregation views as
         // this version makes them (never a real asset product's).
@@ -395,6 +410,12 @@ CheckOutcome Patch_DeleteProcedures() { return upgradeStep(Step::DeletePatch); }
 CheckOutcome Patch_OwnerRights() { return upgradeStep(Step::OwnerRights); }
 CheckOutcome Patch_Indexes() { return upgradeStep(Step::Indexes); }
 CheckOutcome Patch_StandIn() { return upgradeStep(Step::StandIn); }
+CheckOutcome Patch_ConnectRights() { return upgradeStep(Step::ConnectRights); }
+
+bool connectOpenToEveryRole(Database& db) {
+    return schema::standin::connectOpenToEveryRole(db) &&
+           schema::standin::mayChangeConnect(db, QStringLiteral("zv"));
+}
 
 bool ownerIndexExists(Database& db, const QString& index) {
     if (db.engine() == Engine::PostgreSQL)

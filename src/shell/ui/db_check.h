@@ -65,6 +65,16 @@ CheckOutcome Patch_Indexes();
 // it needs and its segregation views; a cancelled System Manager log-on
 // skips it until the next log-on.
 CheckOutcome Patch_StandIn();
+// Lets only the laboratory's own accounts connect to a PostgreSQL database
+// that every role of the server may still connect to (made before creation
+// took that back), and says so; a cancelled System Manager log-on skips it
+// until the next log-on.
+CheckOutcome Patch_ConnectRights();
+// Whether Patch_ConnectRights has something to do that the System Manager
+// may do: every role may connect, and zv may change that (zv owns the
+// database, is a member of its owner or a superuser; where it may not, only
+// the database's owner can, by hand). Always false on SQLite.
+bool connectOpenToEveryRole(platform::Database& db);
 // The indexes of this version missing from the own tables that exist.
 QList<schema::OwnIndex> missingOwnIndexes(platform::Database& db);
 bool ownerIndexExists(platform::Database& db, const QString& index);
