@@ -5,8 +5,9 @@
 #include "reports/report_text.h"
 #include "platform/display_locale.h"
 
-#include <QRegularExpression>
+#include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QImage>
 #include <QLocale>
 #include <QSet>
@@ -181,6 +182,16 @@ private:
         QString dataset;      // the dataset its fields come from
     };
 
+    // A mistake of the file that shows only once its rows are read (a field
+    // that no dataset has): named with the file and the line of the band,
+    // element or dataset at hand, as the reader names what it finds.
+    [[noreturn]] void fail(const QString& what) const {
+        const QString file = QFileInfo(def_.path).fileName();
+        if (file.isEmpty()) throw ReportFailure(what);
+        if (line_ <= 0) throw ReportFailure(QStringLiteral("%1: %2").arg(file, what));
+        throw ReportFailure(QStringLiteral("%1, line %2: %3").arg(file).arg(line_).arg(what));
+    }
+
     // ---- data
     ResultSet* runDataset(const Dataset& d) {
         // A page laid out again finds every dataset it needs already run.
@@ -189,6 +200,7 @@ private:
         if (it == compiled_.end())
             it = compiled_.insert(d.name, compileDataset(def_, d, [this](const QString& v) { return src_->viewName(v); }));
         QVariantList binds;
+        line_ = d.sourceLine;
         for (const BindRef& b : it->binds)
             binds << (b.isParameter ? params_.value(b.parameter) : columnValue(b.column, QString()));
         store_.emplace_back();
@@ -213,7 +225,7 @@ private:
     ResultSet* rowsFor(const QString& name) {
         if (ResultSet* rs = top_.value(name)) return rs;
         const Dataset* d = def_.dataset(name);
-        if (!d) throw ReportFailure(QStringLiteral("There is no dataset \"%1\".").arg(name));
+        if (!d) fail(QStringLiteral("there is no dataset \"%1\".").arg(name));
         const Cursor m = cursorFor(d->master);
         const QString key = name + QLatin1Char('\x01') + QString::number(quintptr(m.rs)) + QLatin1Char('\x01') +
                             QString::number(m.row);
@@ -231,8 +243,7 @@ private:
 
     QVariant columnValue(const FieldRef& f, const QString& bandDs) {
         QString ds = f.dataset.isEmpty() ? bandDs : f.dataset;
-        if (ds.isEmpty())
-            throw ReportFailure(QStringLiteral("The field {%1} has no dataset to come from.").arg(f.name));
+        if (ds.isEmpty()) fail(QStringLiteral("the field {%1} has no dataset to come from.").arg(f.name));
         const QString first = ds;
         while (!ds.isEmpty()) {
             const Cursor c = cursorFor(ds);
@@ -242,7 +253,7 @@ private:
             const Dataset* d = def_.dataset(ds);
             ds = d ? d->master : QString();
         }
-        throw ReportFailure(QStringLiteral("The field {%1} is not a column of the dataset \"%2\".").arg(f.name, first));
+        fail(QStringLiteral("the field {%1} is not a column of the dataset \"%2\".").arg(f.name, first));
     }
 
     QVariant fieldValue(const FieldRef& f, const QString& bandDs) {
@@ -374,6 +385,7 @@ private:
         const QString& ds = slots_[size_t(slot)].dataset;
         Instance inst;
         inst.slot = slot;
+        line_ = b.sourceLine;
         if (!b.present || !holds(b.when, ds)) return inst;
         inst.visible = true;
         inst.height = b.heightMm;
@@ -383,6 +395,7 @@ private:
         bool grew = false;
         inst.items.reserve(b.elements.size());
         for (const Element& e : b.elements) {
+            line_ = e.sourceLine;
             if (!holds(e.when, ds)) continue;
             PageItem it;
             double grown = 0;
@@ -583,6 +596,7 @@ private:
                 bool newGroup = false;
                 QString group;
                 if (d.groupHeader.present) {
+                    line_ = d.groupHeader.sourceLine;
                     group = valueText(columnValue(d.groupBy, ds));
                     // Groups compare as the database does: without letter case.
                     newGroup = i == 0 || group.compare(prevGroup, Qt::CaseInsensitive) != 0;
@@ -634,6 +648,7 @@ private:
     QHash<const Element*, bool> childRows_;
     QString firstDs_;
     int rowNumber_ = 0;
+    int line_ = 0;                 // the file's line being filled (for fail)
     std::vector<Slot> slots_;
 
     // What the first pass keeps.

@@ -82,8 +82,13 @@ QString runFailedText(const QString& path, const QString& reason) {
            QStringLiteral("\r\n\r\n") + reason;
 }
 
-QString browserRunErrorText(qint32 number, int stage, const QString& path) {
-    return QStringLiteral("Error #: %1     Error Line: %2\r\nRunning report %3").arg(number).arg(stage).arg(path);
+QString browserRunErrorText(qint32 number, int stage, const QString& path, const QString& reason) {
+    QString text = QStringLiteral("Error #: %1     Error Line: %2\r\nRunning report %3").arg(number).arg(stage).arg(path);
+    // What is wrong, and where: a report file's mistake names the file and
+    // its line ("rt_Mine.rpt, line 14: ..."); the number and the stage alone
+    // told three different mistakes apart by nothing.
+    if (!reason.trimmed().isEmpty()) text += QStringLiteral("\r\n\r\n") + reason.trimmed();
+    return text;
 }
 
 } // namespace tsl::reports

@@ -68,7 +68,8 @@ QString cannotFindFileText(const QString& path);
 // What a run that failed for any other reason says (title "Notice").
 QString runFailedText(const QString& path, const QString& reason);
 // The browser run's error text (not translated): the number, the stage and
-// the report's path.
-QString browserRunErrorText(qint32 number, int stage, const QString& path);
+// the report's path, then what went wrong (a mistake of the report file
+// names the file and the line).
+QString browserRunErrorText(qint32 number, int stage, const QString& path, const QString& reason);
 
 } // namespace tsl::reports
