@@ -691,26 +691,19 @@ QFont reportFont(const TextStyle& style) {
 QString formatValue(const QVariant& value, const QString& format) {
     if (value.isNull()) return {};
     const int type = value.typeId();
+    const bool isDate = type == QMetaType::QDate || type == QMetaType::QDateTime;
+    // A date without a pattern of the report's own, or with "long", takes
+    // the language's own form ("15. Dez. 2026", "15. Dezember 2026"), a
+    // time stamp its time after it. Only a date does: a text that looks like
+    // one (a work order "2024-05-01") prints as stored.
+    const bool named = format.isEmpty() || format.compare(QLatin1String("long"), Qt::CaseInsensitive) == 0;
+    if (named && (isDate || !format.isEmpty())) {
+        const QString dateForm = platform::namedDateFormat(format.isEmpty() ? platform::MonthName::Abbreviated
+                                                                             : platform::MonthName::Full);
+        if (type == QMetaType::QDateTime) return formatValue(value, dateForm + QStringLiteral(" hh:mm"));
+        return formatValue(value, dateForm);
+    }
     if (format.isEmpty()) {
-        // A date without a pattern of the report's own takes the form of the
-        // language, with its month's name, as the dates the report names do
-        // ("15 déc. 2026" beside "15 décembre 2026", not "2026-12-15"),
-        // whether the engine gives a date or its ISO text.
-        const QString dateForm = QStringLiteral("d MMM yyyy");
-        const QString timeForm = QStringLiteral("d MMM yyyy hh:mm");
-        if (type == QMetaType::QDate) return formatValue(value, dateForm);
-        if (type == QMetaType::QDateTime) return formatValue(value, timeForm);
-        if (type == QMetaType::QString) {
-            static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-            static const QRegularExpression isoStamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?$"));
-            const QString s = value.toString();
-            if (isoDate.match(s).hasMatch() && QDate::fromString(s, Qt::ISODate).isValid()) return formatValue(value, dateForm);
-            if (isoStamp.match(s).hasMatch()) {
-                QString iso = s;
-                iso[10] = QLatin1Char('T');
-                if (QDateTime::fromString(iso, Qt::ISODate).isValid()) return formatValue(value, timeForm);
-            }
-        }
         if (type == QMetaType::Double || type == QMetaType::Float)
             return QString::number(value.toDouble(), 'g', 15);
         return value.toString();
@@ -725,7 +718,9 @@ QString formatValue(const QVariant& value, const QString& format) {
         const int decimals = dot < 0 ? 0 : int(format.size()) - dot - 1;
         return QString::number(d, 'f', decimals);
     }
-    // A date's names (months, days) in the user's language.
+    // A date's names (months, days) in the user's language. A date pattern
+    // of the report's own is also given to a text in ISO form: the report
+    // asked for a date there.
     const QLocale names = platform::displayLocale();
     if (type == QMetaType::QDate) return names.toString(value.toDate(), format);
     if (type == QMetaType::QDateTime) return names.toString(value.toDateTime(), format);

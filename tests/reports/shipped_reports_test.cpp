@@ -372,9 +372,10 @@ TEST_P(ShippedReportsTest, TheCertificateShowsTheStandardsRecordsInForceOnTheCal
 }
 
 // In every language the certificate writes its standards' dates in the
-// language's form, as it writes the calibration's own ("15 décembre 2026"
-// stood beside "2026-09-15 2027-09-15"), each whole in its column, an
-// overdue one (bold) too; the month of the longest names.
+// language's own form, as it writes the calibration's own ("15 décembre
+// 2026" stood beside "2026-09-15 2027-09-15"; "15 Dezember 2026" lacked the
+// German day's dot), each whole in its column, an overdue one (bold) too;
+// the month of the longest names.
 TEST_P(ShippedReportsTest, TheCertificatesDatesTakeTheLanguagesFormInEveryLanguage) {
     auto db = makeDatabase(Content::Demo);
     ASSERT_TRUE(db);
@@ -389,7 +390,14 @@ TEST_P(ShippedReportsTest, TheCertificatesDatesTakeTheLanguagesFormInEveryLangua
         db->exec(QStringLiteral("INSERT INTO zv.standards (mtag, ctag, C2430) VALUES ('ME101', 'CU9', 'MSTDS')"));
         tx.commit();
     }
-    for (const tsl::test::Language& l : tsl::test::kLanguages) {
+    // The language's own forms: the German day with its dot, the Spanish
+    // and Portuguese month joined by "de" when written out.
+    const char* const forms[][3] = {
+        {"30 Sep 2024", "30 Sep 2025", "15 December 2025"},         {"30 sept 2024", "30 sept 2025", "15 de diciembre de 2025"},
+        {"30 set 2024", "30 set 2025", "15 dicembre 2025"},         {"30 sept. 2024", "30 sept. 2025", "15 décembre 2025"},
+        {"30. Sept. 2024", "30. Sept. 2025", "15. Dezember 2025"}, {"30 set. 2024", "30 set. 2025", "15 de dezembro de 2025"}};
+    for (int language = 0; language < 6; ++language) {
+        const tsl::test::Language& l = tsl::test::kLanguages[language];
         SCOPED_TRACE(l.name);
         tsl::core::resetState();
         tsl::test::switchTo(l);
@@ -401,11 +409,9 @@ TEST_P(ShippedReportsTest, TheCertificatesDatesTakeTheLanguagesFormInEveryLangua
         const QString pdf = tmp_.filePath(QStringLiteral("dates.pdf"));
         writePdf(doc, pdf);
         const QString text = squeezed(pdfText(pdf));
-        const QLocale names = tsl::platform::displayLocale();
-        const QString cal = names.toString(QDate(2024, 9, 30), QStringLiteral("d MMM yyyy")),
-                      due = names.toString(QDate(2025, 9, 30), QStringLiteral("d MMM yyyy"));
+        const QString cal = QString::fromUtf8(forms[language][0]), due = QString::fromUtf8(forms[language][1]);
         EXPECT_TRUE(text.contains(QStringLiteral("STD-S Reference ") + cal + QLatin1Char(' ') + due)) << text.toStdString();
-        EXPECT_TRUE(text.contains(names.toString(QDate(2025, 12, 15), QStringLiteral("d MMMM yyyy")))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(forms[language][2]))) << text.toStdString();
         EXPECT_FALSE(text.contains(QLatin1String("2024-09-30"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QLatin1String("2025-09-30"))) << text.toStdString();
     }
