@@ -310,6 +310,48 @@ TEST_P(ShippedReportsTest, TheAssetListPutsTheInstrumentsWithoutSegregationLast)
     }
 }
 
+// The Asset List shows an instrument's last finished calibration: a
+// hibernated calibration (unfinished, the asset's current record) is none,
+// so the list shows the finished calibration before it, or no date where
+// there is none; for a user of a segregation code as for the owner.
+TEST_P(ShippedReportsTest, TheAssetListShowsTheLastFinishedCalibrationNotAHibernation) {
+    auto owner = makeDatabase(Content::Demo);
+    ASSERT_TRUE(owner);
+    {
+        auto tx = owner->begin();
+        for (const char* a : {"MH1", "MH2"})
+            owner->exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4204, I4228, I4229, I4240, I4299) "
+                                       "VALUES (?, ?, 'Hibernated one', 'M', 12, 'EAST', 'A')"),
+                        {QLatin1String(a), QStringLiteral("H-") + QLatin1String(a).right(1)});
+        // In the order written: H-1's finished calibration, then a
+        // hibernation of each (the newest record, so the current one).
+        const char* const records[][5] = {{"CH1A", "MH1", "2025-03-10", "2026-03-10", "Y"},
+                                          {"CH1B", "MH1", "2025-09-01", "2025-09-01", "I"},
+                                          {"CH2A", "MH2", "2025-09-02", "2025-09-02", "I"}};
+        for (const auto& r : records)
+            owner->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2333, C2303, C2323, C2363, cdsrc) "
+                                       "VALUES (?, ?, ?, '10:00:00', ?, ?, ?, 'TSL')"),
+                        {QLatin1String(r[0]), QLatin1String(r[1]), QLatin1String(r[2]), QLatin1String(r[3]),
+                         QLatin1String(r[4]), QLatin1String(r[4]) == QLatin1String("I") ? QStringLiteral("h") : QString()});
+        tx.commit();
+    }
+    ASSERT_EQ(owner->scalar(QStringLiteral("SELECT ctag FROM zv.calibration WHERE mtag = 'MH1' AND C2339 = 1")).toString(),
+              QStringLiteral("CH1B"));
+    auto tech = connectAs(QStringLiteral("tech"), QStringLiteral("tech"));
+    ASSERT_TRUE(tech);
+    for (auto* db : {owner.get(), tech.get()}) {
+        const QString assets = run(QStringLiteral("reports/AssetList.rpt"), *db,
+                                   db == owner.get() ? QStringLiteral("ZV") : QStringLiteral("EAST"), QString());
+        const auto line = [&](const char* asset) {
+            const qsizetype at = assets.indexOf(QLatin1String(asset) + QLatin1Char(' '));
+            return at < 0 ? QString() : assets.mid(at, assets.indexOf(QLatin1Char('\n'), at) - at);
+        };
+        EXPECT_EQ(line("H-1"), QStringLiteral("H-1 Hibernated one 10 Mar 2025 10 Mar 2026")) << assets.toStdString();
+        EXPECT_EQ(line("H-2"), QStringLiteral("H-2 Hibernated one")) << assets.toStdString();
+        EXPECT_FALSE(assets.contains(QLatin1String("Sep 2025"))) << assets.toStdString();
+    }
+}
+
 // The standards of a certificate are shown with the calibration record each
 // had on the date of calibration, not the one it has now; the statement that
 // all were within their interval is made only when it is true, and a
