@@ -253,7 +253,7 @@ TEST_P(ShippedReportsTest, TheCertificateShowsAssetStandardsAndResults) {
     ASSERT_TRUE(tech);
     const QString text = run(QStringLiteral("reports/rt_Certificate.rpt"), *tech, QStringLiteral("EAST"), ctag);
     for (const char* t : {"Certificate of Calibration", "Demo laboratory", "E-100", "Digital multimeter", "Fluke",
-                          "87V", "E87-100", "Eastern Instruments Ltd", "PASS", "21.5 °C", "45 %RH", "tech",
+                          "87V", "E87-100", "Eastern Instruments Ltd", "PASS", "21.5 °C", "45 %RH", "Terry Technician",
                           "DMM 4-wire, version 1.0", "Standards used", "STD-001", "Multi-product calibrator",
                           "5522A", "SN5522-01", "Results", "DC Volts 10 V", "10.0000 V", "10.0012 V",
                           "DC Volts 1 V", "0.99990 V", "Continuity", "Page 1 of 1"})
@@ -268,6 +268,35 @@ TEST_P(ShippedReportsTest, TheCertificateShowsAssetStandardsAndResults) {
     const QString none = run(QStringLiteral("reports/rt_Certificate.rpt"), *west, QStringLiteral("WEST"), ctag);
     EXPECT_FALSE(none.contains(QLatin1String("E-100")));
     EXPECT_FALSE(none.contains(QLatin1String("DC Volts")));
+}
+
+// The certificate names the technician by the full name the user list
+// gives the account that saved the calibration ("Technician" and
+// "Calibrated by" read "tech"), the log-on where the list gives none or no
+// longer holds the account; the log-on is matched without letter case.
+TEST_P(ShippedReportsTest, TheCertificateNamesTheTechnicianByTheFullName) {
+    auto owner = makeDatabase(Content::Demo);
+    ASSERT_TRUE(owner);
+    owner->exec(QStringLiteral("INSERT INTO zv.userlist (zvuser, name, TaskPermission, I4240, zvlevel) "
+                               "VALUES ('nameless', '  ', 0, 'EAST', 2)"));
+    const struct {
+        const char* logOn;
+        const char* printed;
+    } cases[] = {{"tech", "Terry Technician"}, {"TECH", "Terry Technician"}, {"nameless", "nameless"}, {"gone", "gone"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logOn);
+        const QString ctag = QStringLiteral("CT%1").arg(++n);
+        owner->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2323, C2307) "
+                                   "VALUES (?, 'ME101', '2025-12-01', '2026-12-01', 'Y', ?)"),
+                    {ctag, QLatin1String(c.logOn)});
+        const QString text = run(QStringLiteral("reports/rt_Certificate.rpt"), *owner, QStringLiteral("ZV"), ctag);
+        const QString printed = QString::fromUtf8(c.printed);
+        EXPECT_TRUE(text.contains(QStringLiteral("Technician ") + printed + QStringLiteral(" Datasheet")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Calibrated by ") + printed + QStringLiteral(" Approved by")))
+            << text.toStdString();
+    }
 }
 
 TEST_P(ShippedReportsTest, TheResultsListAndTheAssetList) {
