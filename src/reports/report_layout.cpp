@@ -531,23 +531,33 @@ private:
         placements_.push_back(Placement{top, inst.context, quint16(inst.slot), inst.quick});
     }
 
-    void startPage() {
+    // A new page: the page header, then the table heading of the rows it
+    // continues (the heading of the detail at hand, or the one given).
+    void startPage(const Instance* heading = nullptr) {
         pageStarts_.push_back(placements_.size());
         y_ = content_.top();
         bottom_ = content_.bottom() - footerHeight_;
         hasBody_ = false;
         const Instance ph = instantiate(kPageHeader);
+        pageHeaderHeight_ = ph.visible ? ph.height : 0;
         if (ph.visible) {
             record(ph, y_);
             y_ += ph.height;
         }
-        if (!repeat_.empty()) {
+        if (heading) {
+            if (heading->visible) {
+                record(*heading, y_);
+                y_ += heading->height;
+            }
+        } else if (!repeat_.empty()) {
             const Instance h = instantiate(repeat_.back());
             if (h.visible) {
                 record(h, y_);
                 y_ += h.height;
             }
         }
+        bodyStart_ = placements_.size();
+        bodyHeadings_.clear();
     }
 
     void finishPage() {
@@ -560,13 +570,68 @@ private:
     // anyway, on a page of its own.
     void place(const Instance& inst, double keepWith = 0) {
         if (!inst.visible) return;
-        if (hasBody_ && y_ + inst.height + keepWith > bottom_ + 1e-6) {
+        if (hasBody_ && y_ + inst.height + keepWith > bottom_ + 1e-6 &&
+            !(slots_[size_t(inst.slot)].band->keepWithPrevious && carryOver(inst.height + keepWith))) {
             finishPage();
             startPage();
         }
         record(inst, y_);
+        bodyHeadings_.push_back(repeat_.empty() ? -1 : repeat_.back());
         y_ += inst.height;
         hasBody_ = true;
+    }
+
+    // A band that keeps with its previous does not fit on this page: the
+    // bands at the end of the page that it keeps with (the last one, and
+    // the one before each that keeps with its previous too) go to the next
+    // page with it, under the table heading they stood under. Not done (false)
+    // where they are all the page holds, or where they and the band (`need`
+    // high) would not fit on a page of their own either.
+    bool carryOver(double need) {
+        if (placements_.size() <= bodyStart_) return false;
+        size_t from = placements_.size() - 1;
+        while (from > bodyStart_ && slots_[placements_[from].slot].band->keepWithPrevious) --from;
+        if (from == bodyStart_) return false;
+        // The heading the first of them stood under, unless it goes itself.
+        const int heading = bodyHeadings_[from - bodyStart_];
+        bool headingMoves = false;
+        for (size_t k = from; k < placements_.size(); ++k) headingMoves |= placements_[k].slot == heading;
+        Instance h;
+        if (heading >= 0 && !headingMoves) h = instantiateIn(placements_[from].context, heading);
+        const double moved = y_ - placements_[from].top;
+        const double room = bottom_ - content_.top() - pageHeaderHeight_ - (h.visible ? h.height : 0);
+        if (moved + need > room + 1e-6) return false;
+
+        std::vector<Placement> run(placements_.begin() + ptrdiff_t(from), placements_.end());
+        std::vector<int> headings(bodyHeadings_.begin() + ptrdiff_t(from - bodyStart_), bodyHeadings_.end());
+        std::vector<double> heights(run.size());
+        for (size_t k = 0; k < run.size(); ++k) heights[k] = (k + 1 < run.size() ? run[k + 1].top : y_) - run[k].top;
+        placements_.resize(from);
+        finishPage();
+        startPage(&h);
+        for (size_t k = 0; k < run.size(); ++k) {
+            run[k].top = y_;
+            placements_.push_back(run[k]);
+            bodyHeadings_.push_back(headings[k]);
+            y_ += heights[k];
+        }
+        hasBody_ = true;
+        return true;
+    }
+
+    // A band filled from the rows of an earlier context, the rows at hand
+    // set back afterwards.
+    Instance instantiateIn(quint32 context, int slot) {
+        const QHash<QString, Cursor> current = current_;
+        const int rowNumber = rowNumber_;
+        restore(context);
+        restored_ = quint32(-1);
+        ++stateVersion_;
+        Instance inst = instantiate(slot);
+        current_ = current;
+        rowNumber_ = rowNumber;
+        ++stateVersion_;
+        return inst;
     }
 
     void printDetail(int k) {
@@ -665,7 +730,10 @@ private:
     double y_ = 0;
     double bottom_ = 0;
     double footerHeight_ = 0;
+    double pageHeaderHeight_ = 0;
     bool hasBody_ = false;
+    size_t bodyStart_ = 0;              // the first placement of the page's body
+    std::vector<int> bodyHeadings_;    // per body placement of the page: the heading it stood under (-1 none)
     std::vector<int> repeat_;          // slots of the table headers that repeat
 
     // A page laid out again.

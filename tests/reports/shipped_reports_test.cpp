@@ -666,6 +666,39 @@ TEST_P(ShippedReportsTest, TheCertificatesStepColumnHoldsAStepAndItsConditionOnO
     for (const QString& step : steps) EXPECT_TRUE(text.contains(step)) << step.toStdString() << "\n" << text.toStdString();
 }
 
+// The certificate's closing statement and signature block never stand on a
+// page of their own: for every number of steps (13 put them alone on the
+// second page), the page that holds them holds the last step too, under
+// the results' heading.
+TEST_P(ShippedReportsTest, TheCertificatesClosingStaysWithItsLastSteps) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    const QString ctag =
+        db->scalar(QStringLiteral("SELECT ctag FROM zv.calibration WHERE mtag = 'ME100' AND C2339 = 1")).toString();
+    for (int steps = 1; steps <= 40; ++steps) {
+        SCOPED_TRACE(steps);
+        {
+            auto tx = db->begin();
+            db->exec(QStringLiteral("DELETE FROM zv.results WHERE ctag = ?"), {ctag});
+            for (int n = 1; n <= steps; ++n)
+                db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, nominal, nominal_u, "
+                                        "uut_ind, uut_ind_u, lower_limit, lower_limit_u, upper_limit, upper_limit_u, "
+                                        "test_status, fsc, result_type, mtag, ctag) "
+                                        "VALUES (?, ?, 'Resistance 100 Ohm', '100.000', 'Ohm', '100.010', 'Ohm', "
+                                        "'99.950', 'Ohm', '100.050', 'Ohm', 'Pass', '>pass<', 'Numeric', 'ME100', ?)"),
+                         {n, QStringLiteral("%1.00").arg(n), ctag});
+            tx.commit();
+        }
+        Report r = Report::open(shippedReport(QStringLiteral("reports/rt_Certificate.rpt")));
+        r.setParameterValue(0, ctag);
+        const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"));
+        const QString last = doc.pageText(doc.pageCount() - 1);
+        EXPECT_TRUE(last.contains(QLatin1String("The results relate only"))) << last.toStdString();
+        EXPECT_TRUE(last.contains(QStringLiteral("\n%1.00\n").arg(steps))) << last.toStdString();
+        if (doc.pageCount() > 1) EXPECT_TRUE(last.contains(QLatin1String("\nMeasured\n"))) << last.toStdString();
+    }
+}
+
 // Every value at the longest the stored columns hold (the datasheet's
 // columns, the field definitions' lengths; 64 for the texts no definition
 // limits), in the widest letters: no text of any shipped report runs out of
