@@ -624,8 +624,9 @@ TEST_P(ShippedReportsTest, TheCertificateShowsLongQuestionsAndStepLabelsWhole) {
     const QString pdf = (grab.isEmpty() ? tmp_.path() : grab) + QStringLiteral("/certificate-questions.pdf");
     writePdf(doc, pdf);
     const QString text = squeezed(pdfText(pdf));
-    for (const char* t : {"9 (as-found)", "9 (as-left)", "10 (as-found)", "10 (as-left)", "Probes undamaged",
-                          "and leads", "shorted?", "Case, display", "terminals", "undamaged"})
+    // (The questions wrap in their column: each of their words is there.)
+    for (const char* t : {"9 (as-found)", "9 (as-left)", "10 (as-found)", "10 (as-left)", "Probes", "undamaged",
+                          "leads", "shorted?", "Case,", "display", "terminals", "clean"})
         EXPECT_TRUE(text.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
 }
 
@@ -664,6 +665,67 @@ TEST_P(ShippedReportsTest, TheCertificatesStepColumnHoldsAStepAndItsConditionOnO
     writePdf(doc, pdf);
     const QString text = pdfText(pdf);
     for (const QString& step : steps) EXPECT_TRUE(text.contains(step)) << step.toStdString() << "\n" << text.toStdString();
+}
+
+// A step's values with their units stand on one line each in the
+// certificate's columns ("100.010 Ohm" was broken after its number), in
+// every language: nominal, reading and limits of the values a datasheet
+// gives, up to eight figures with a sign and a unit of four letters.
+TEST_P(ShippedReportsTest, TheCertificatesValuesWithTheirUnitsStayOnOneLine) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    const QString ctag =
+        db->scalar(QStringLiteral("SELECT ctag FROM zv.calibration WHERE mtag = 'ME100' AND C2339 = 1")).toString();
+    const char* const rows[][5] = {
+        // unit, nominal, reading, low, high
+        {"Ohm", "100.000", "100.010", "99.950", "100.050"},       {"mOhm", "-100.005", "-100.004", "-100.009", "-100.001"},
+        {"VAC", "-10.00050", "-10.00049", "-10.00100", "-9.99990"}, {"MOhm", "1000.00", "1000.03", "999.000", "1001.00"},
+        {"mA", "-0.000123", "-0.000122", "-0.000130", "-0.000110"}, {"kHz", "1.000000", "1.000001", "0.999990", "1.000010"},
+        {"kOhm", "99.9995", "99.9996", "99.9990", "100.0000"},     {"°C", "250.43", "250.40", "249.50", "251.50"},
+    };
+    {
+        auto tx = db->begin();
+        db->exec(QStringLiteral("DELETE FROM zv.results WHERE ctag = ?"), {ctag});
+        int n = 0;
+        for (const auto& r : rows) {
+            const QString unit = QString::fromUtf8(r[0]);
+            db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, nominal, nominal_u, uut_ind, "
+                                    "uut_ind_u, lower_limit, lower_limit_u, upper_limit, upper_limit_u, test_status, "
+                                    "fsc, result_type, mtag, ctag) "
+                                    "VALUES (?, ?, 'Reading', ?, ?, ?, ?, ?, ?, ?, ?, 'Pass', '>pass<', 'Numeric', "
+                                    "'ME100', ?)"),
+                     {n, QStringLiteral("%1.00 (as-found)").arg(n + 1), QLatin1String(r[1]), unit, QLatin1String(r[2]), unit,
+                      QLatin1String(r[3]), unit, QLatin1String(r[4]), unit, ctag});
+            ++n;
+        }
+        tx.commit();
+    }
+    QStringList values;
+    for (const auto& r : rows)
+        for (int k = 1; k <= 4; ++k) values << QLatin1String(r[k]) + QLatin1Char(' ') + QString::fromUtf8(r[0]);
+    for (const tsl::test::Language& l : tsl::test::kLanguages) {
+        SCOPED_TRACE(l.name);
+        tsl::core::resetState();
+        tsl::test::switchTo(l);
+        Report r = Report::open(shippedReport(QStringLiteral("reports/rt_Certificate.rpt")));
+        r.setParameterValue(0, ctag);
+        const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"));
+        QStringList found, broken;
+        for (int p = 0; p < doc.pageCount(); ++p)
+            for (const PageItem& it : doc.pageItems(p)) {
+                if (it.kind != PageItem::Text) continue;
+                const QString whole = QString(it.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                if (!values.contains(whole)) continue;
+                found << whole;
+                if (it.text.contains(QLatin1Char('\n'))) broken << it.text;
+            }
+        EXPECT_EQ(found.size(), values.size()) << found.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(broken.isEmpty()) << broken.join(QStringLiteral(" | ")).toStdString();
+        for (const TextOverflow& o : doc.overflows())
+            ADD_FAILURE() << "line " << o.sourceLine << " cuts \"" << o.text.toStdString() << "\"";
+    }
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
+    tsl::core::resetState();
 }
 
 // The certificate's closing statement and signature block never stand on a
