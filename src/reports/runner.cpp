@@ -2,9 +2,11 @@
 
 #include "reports/report.h"
 
+#include "core/settings.h"
 #include "core/translation.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tsl::reports {
 
@@ -71,6 +73,16 @@ std::optional<QString> reportFileInFolder(const QString& folder, const QString& 
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
             return std::nullopt;
     return QDir(folder).filePath(name);
+}
+
+std::optional<QString> locateReport(const QString& folder, const QString& fileName) {
+    for (const QString& f : {folder, core::shippedReportFolder()}) {
+        if (f.trimmed().isEmpty()) continue;
+        const std::optional<QString> path = reportFileInFolder(f, fileName);
+        if (!path) return std::nullopt;
+        if (QFileInfo(*path).isFile()) return path;
+    }
+    return std::nullopt;
 }
 
 QString cannotFindFileText(const QString& path) {
