@@ -2,10 +2,9 @@
 // previous never starts a page alone (the closing of a certificate went to a
 // page of its own, away from the rows it closes), takes the rows before it
 // along under their table heading, and gives way where that cannot fit.
-#include "reports/report.h"
-#include "reports/report_data.h"
+#include "report_test_support.h"
 
-#include "platform/rowset.h"
+#include "reports/report.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -13,21 +12,6 @@
 using namespace tsl::reports;
 
 namespace {
-
-// Rows 1 to n of one column "n", whatever the statement.
-class Numbers : public RowSource {
-public:
-    explicit Numbers(int n) : n_(n) {}
-    tsl::platform::RowSet select(const QString&, const QVariantList&) override {
-        tsl::platform::RowSet rs(QStringList{QStringLiteral("n")});
-        for (int i = 1; i <= n_; ++i) rs.appendRow({i});
-        return rs;
-    }
-    QString viewName(const QString& v) override { return v; }
-
-private:
-    int n_;
-};
 
 // A page of 259.4 mm inside its margins: a header of 10 and a footer of 6,
 // the rows' heading of 8, rows of 20, the rows' footer of 4 and a closing
@@ -43,7 +27,7 @@ QStringList pages(int rows, bool keep, double closing = 40) {
                                "[ReportFooter]\nHeight = " + QByteArray::number(closing) + "\n" + k +
                                    "Text 0 0 60 5 : Closing\n",
                                QStringLiteral("/tmp/pages.rpt")));
-    Numbers src(rows);
+    tsl::test::CountingSource src(rows);
     const LaidOutReport doc = r.render(src);
     QStringList out;
     for (int p = 0; p < doc.pageCount(); ++p) out << doc.pageText(p).replace(QLatin1Char('\n'), QStringLiteral(" | "));

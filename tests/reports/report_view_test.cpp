@@ -35,21 +35,6 @@ using namespace tsl::test;
 
 namespace {
 
-// Rows 1 to n of one column "n", whatever the statement.
-class CountingSource : public RowSource {
-public:
-    explicit CountingSource(int n) : n_(n) {}
-    tsl::platform::RowSet select(const QString&, const QVariantList&) override {
-        tsl::platform::RowSet rs(QStringList{QStringLiteral("n")});
-        for (int i = 1; i <= n_; ++i) rs.appendRow({i});
-        return rs;
-    }
-    QString viewName(const QString& v) override { return v; }
-
-private:
-    int n_;
-};
-
 LaidOutReport fourPages() {
     const Report r(parseReport("TESSALY REPORT 1\n[Report]\nTitle = Tall rows\n[Dataset d]\nSELECT n\n"
                                "[PageFooter]\nHeight = 6\nText 0 0 60 5 : Page {PageNumber} of {PageCount}\n"
