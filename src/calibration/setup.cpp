@@ -72,7 +72,7 @@ QString shortDateText(const QVariant& v) {
     QDate d = core::dateOf(v);
     if (!d.isValid()) d = QDate::fromString(v.toString(), core::shortDateFormat());
     if (!d.isValid()) return v.toString();
-    return platform::displayLocale().toString(d, core::shortDateFormat());
+    return platform::displayLocale().toString(d, platform::displayDateFormat(core::shortDateFormat()));
 }
 
 // The rows of a chooser's answer, each split into its fields.

@@ -19,7 +19,8 @@ QString localTimeText(const QTime& t);
 
 // A date as every window shows it: the user's short form (shortDateFormat)
 // with the month names of the program's language (platform::displayLocale),
-// the same on both engines.
+// a form that names the month as the language writes it ("15. Dez. 2026",
+// platform::displayDateFormat), the same on both engines.
 QString shownDate(const QDate& d);
 // The same with the whole time of day, seconds included; a time of midnight
 // exactly is shown too.

@@ -81,7 +81,7 @@ QString shortDateFormat() {
 }
 
 QString shownDate(const QDate& d) {
-    return d.isValid() ? platform::displayLocale().toString(d, shortDateFormat()) : QString();
+    return d.isValid() ? platform::displayLocale().toString(d, platform::displayDateFormat(shortDateFormat())) : QString();
 }
 
 QString shownDateTime(const QDateTime& t) {

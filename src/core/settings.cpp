@@ -26,11 +26,6 @@ namespace tsl::core {
 
 namespace {
 
-QString programFolder() {
-    const QString dir = QCoreApplication::applicationDirPath();
-    return dir.isEmpty() ? QDir::currentPath() : dir;
-}
-
 QString withoutTrailingSeparator(QString dir) {
     while (dir.size() > 1 && (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\'))))
         dir.chop(1);
@@ -69,26 +64,34 @@ QString QuorvinConfigDirectory() {
 
 void GetQuorvinDirectory() {
     auto& g = globals();
-    // Without a usable configuration directory the program's own folder holds
-    // the file (the analogue of the bare name that Windows looks up in its
-    // own folder: a bare relative name here would depend on the working
-    // directory).
-    g.IniDirectory = programFolder();
-    g.IniFilePath = QDir(g.IniDirectory).filePath(QStringLiteral("quorvin.ini"));
-    const QString dir = QuorvinConfigDirectory();
-    if (dir.isEmpty()) return;
-    const QString candidate = dir + QStringLiteral("/quorvin.ini");
-    if (QFileInfo(candidate).isFile()) {
-        g.IniFilePath = candidate;
+    auto use = [&g](const QString& dir) {
         g.IniDirectory = dir;
-    }
+        g.IniFilePath = QDir(dir).filePath(QStringLiteral("quorvin.ini"));
+    };
+    const QString dir = QuorvinConfigDirectory();
+    if (!dir.isEmpty() && QFileInfo(dir + QStringLiteral("/quorvin.ini")).isFile()) return use(dir);
+    // A file the site keeps beside the program (the analogue of the bare
+    // name that Windows looks up in the program's own folder: a bare relative
+    // name here would depend on the working directory).
+    const QString program = ProgramFolder();
+    if (dir.isEmpty() || QFileInfo(QDir(program).filePath(QStringLiteral("quorvin.ini"))).isFile()) return use(program);
+    // None yet: the user's own, in the user's configuration folder (made
+    // here), the file made when a setting is first kept. (The program's
+    // folder of an installed program is no user's to write: each start said
+    // "INI file not updated." there.)
+    QDir().mkpath(dir);
+    use(dir);
 }
+
+QString shippedReportFolder() { return programFile(QStringLiteral("reports")); }
 
 void ReadIniSettings() {
     GetQuorvinDirectory();
     auto& g = globals();
     const platform::IniFile ini(g.IniFilePath);
-    g.ReportDirectory = ini.read(QStringLiteral("startup"), QStringLiteral("report_dir"), QString());
+    // Without a report folder of the laboratory's own, the shipped reports'.
+    const QString reportDir = ini.read(QStringLiteral("startup"), QStringLiteral("report_dir"), QString());
+    g.ReportDirectory = reportDir.trimmed().isEmpty() ? shippedReportFolder() : reportDir;
     // The bounds of a report run: a whole number (0 for none, at most a day
     // and a thousand million rows), else the default. A value that is written
     // but is no such number is kept, to be said with the default used.

@@ -13,11 +13,20 @@ namespace tsl::core {
 // none can be named. Without a trailing separator.
 QString QuorvinConfigDirectory();
 
-// Sets IniFilePath and IniDirectory: the configuration directory when
-// quorvin.ini is there, else the program's own folder.
+// Sets IniFilePath and IniDirectory: the configuration directory's
+// quorvin.ini when there is one, else one in the program's own folder (as a
+// site may keep it there); without either, the configuration directory's
+// (the folder made now, the file when the program first keeps a setting;
+// the program's folder is no user's to write). The program's folder where no
+// configuration directory can be named.
 void GetQuorvinDirectory();
 
-// Locates quorvin.ini and sets ReportDirectory, the report runs' bounds
+// The folder of the reports the program ships (certificate, results, asset
+// list): "reports" beside the program, or its installed data folder.
+QString shippedReportFolder();
+
+// Locates quorvin.ini and sets ReportDirectory (report_dir of the section
+// startup; the shipped reports' folder where the file names none), the report runs' bounds
 // (ReportTimeLimit, ReportRowLimit: a whole number from 0, else the
 // default, and a value written that is none is kept in unreadIniSettings)
 // and AdjustmentThreshold.

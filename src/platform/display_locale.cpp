@@ -1,12 +1,19 @@
 #include "platform/display_locale.h"
 
+#include <QRegularExpression>
+
 #include <atomic>
 
 namespace tsl::platform {
 
 namespace {
 std::atomic<int> g_language{QLocale::AnyLanguage};
+
+QLocale::Language dateLanguage() {
+    const auto language = QLocale::Language(g_language.load());
+    return language == QLocale::AnyLanguage ? QLocale().language() : language;
 }
+} // namespace
 
 void setDisplayLanguage(QLocale::Language language) { g_language = int(language); }
 
@@ -15,6 +22,36 @@ QLocale displayLocale() {
     const QLocale system;
     if (language == QLocale::AnyLanguage || language == system.language()) return system;
     return QLocale(language);
+}
+
+QString namedDateFormat(MonthName form) {
+    const bool full = form == MonthName::Full;
+    switch (dateLanguage()) {
+    // The day is an ordinal, written with its dot: "15. Dezember 2026".
+    case QLocale::German: return full ? QStringLiteral("d. MMMM yyyy") : QStringLiteral("d. MMM yyyy");
+    // The month and the year joined by "de" when written out; abbreviated
+    // as in tables and references ("15 dic 2026", "15 dez. 2026").
+    case QLocale::Spanish:
+    case QLocale::Portuguese:
+        return full ? QStringLiteral("d 'de' MMMM 'de' yyyy") : QStringLiteral("d MMM yyyy");
+    // English, French, Italian: "15 December 2026", "15 décembre 2026",
+    // "15 dicembre 2026"; the abbreviated names carry their own dot.
+    default: return full ? QStringLiteral("d MMMM yyyy") : QStringLiteral("d MMM yyyy");
+    }
+}
+
+QString displayDateFormat(const QString& userPattern) {
+    // Day, month's name and year in either order, with whatever stands
+    // between them ("d MMM yyyy", "MMMM d, yyyy", "d. MMM yyyy").
+    static const QRegularExpression named(
+        QStringLiteral("d{1,2}[^dMyHhmsapAPt]*(M{3,4})[^dMyHhmsapAPt]*y{2,4}|(M{3,4})[^dMyHhmsapAPt]*d{1,2}[^dMyHhmsapAPt]*y{2,4}"));
+    const QRegularExpressionMatch m = named.match(userPattern);
+    if (!m.hasMatch()) return userPattern;
+    const QString month = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+    QString out = userPattern;
+    out.replace(m.capturedStart(), m.capturedLength(),
+                namedDateFormat(month.size() == 4 ? MonthName::Full : MonthName::Abbreviated));
+    return out;
 }
 
 } // namespace tsl::platform

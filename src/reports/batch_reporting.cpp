@@ -119,12 +119,13 @@ BatchEnd runBatch(const BatchRun& run, BatchActions& actions) {
         // The i-th key belongs to the i-th unit; a list too short has none.
         const QString ctag = run.keys.value(unit).trimmed();
         for (const QString& fileName : run.fileNames) {
-            const std::optional<QString> inFolder = reportFileInFolder(run.reportFolder, fileName);
-            const QString path = inFolder.value_or(run.reportFolder + QLatin1Char('/') + fileName);
-            if (!inFolder || !QFileInfo(*inFolder).isFile()) {
-                actions.reportMissing(path);
+            const std::optional<QString> found = locateReport(run.reportFolder, fileName);
+            if (!found) {
+                actions.reportMissing(reportFileInFolder(run.reportFolder, fileName)
+                                          .value_or(run.reportFolder + QLatin1Char('/') + fileName));
                 continue;
             }
+            const std::optional<QString>& inFolder = found;
             if (ctag.isEmpty()) {
                 actions.noCalibrationRecord();
                 if (!run.print) return BatchEnd::Stopped;

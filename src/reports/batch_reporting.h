@@ -106,8 +106,9 @@ enum class BatchEnd {
 };
 
 // Runs every checked report for every unit: for each unit (outer loop) each
-// report (inner loop). A missing report file is announced and the run goes
-// on. A unit without a key (empty, or none left in the key list) is
+// report (inner loop). A report is the report folder's file, else the
+// shipped report of that name (locateReport); a file neither holds is
+// announced (with the report folder's path) and the run goes on. A unit without a key (empty, or none left in the key list) is
 // announced once; a preview then stops, a print goes on with the next unit
 // without printing an unfilled certificate. A report the user cancelled
 // ends the run.

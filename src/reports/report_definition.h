@@ -120,6 +120,10 @@ struct Band {
     bool present = false;
     double heightMm = 0;
     Condition when;
+    // Never the first band of a page: where it must go to the next page, the
+    // band placed before it goes with it (and the one before that, while
+    // each keeps with its previous), under the table heading of those rows.
+    bool keepWithPrevious = false;
     QList<Element> elements;
     int sourceLine = 0;
 };

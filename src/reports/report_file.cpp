@@ -452,6 +452,14 @@ private:
                 heightSeen = true;
             } else if (kv->first == QLatin1String("if")) {
                 b.when = condition(kv->second, l.no);
+            } else if (kv->first == QLatin1String("keepwithprevious")) {
+                const QString v = kv->second.toLower();
+                if (v == QLatin1String("yes") || v == QLatin1String("true") || v == QLatin1String("1"))
+                    b.keepWithPrevious = true;
+                else if (v == QLatin1String("no") || v == QLatin1String("false") || v == QLatin1String("0"))
+                    b.keepWithPrevious = false;
+                else
+                    fail(l.no, QStringLiteral("KeepWithPrevious is Yes or No."));
             } else if (extraKeys.contains(kv->first) && extra) {
                 extra->insert(kv->first, kv->second);
             } else {

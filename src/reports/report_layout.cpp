@@ -5,8 +5,9 @@
 #include "reports/report_text.h"
 #include "platform/display_locale.h"
 
-#include <QRegularExpression>
+#include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QImage>
 #include <QLocale>
 #include <QSet>
@@ -181,6 +182,16 @@ private:
         QString dataset;      // the dataset its fields come from
     };
 
+    // A mistake of the file that shows only once its rows are read (a field
+    // that no dataset has): named with the file and the line of the band,
+    // element or dataset at hand, as the reader names what it finds.
+    [[noreturn]] void fail(const QString& what) const {
+        const QString file = QFileInfo(def_.path).fileName();
+        if (file.isEmpty()) throw ReportFailure(what);
+        if (line_ <= 0) throw ReportFailure(QStringLiteral("%1: %2").arg(file, what));
+        throw ReportFailure(QStringLiteral("%1, line %2: %3").arg(file).arg(line_).arg(what));
+    }
+
     // ---- data
     ResultSet* runDataset(const Dataset& d) {
         // A page laid out again finds every dataset it needs already run.
@@ -189,6 +200,7 @@ private:
         if (it == compiled_.end())
             it = compiled_.insert(d.name, compileDataset(def_, d, [this](const QString& v) { return src_->viewName(v); }));
         QVariantList binds;
+        line_ = d.sourceLine;
         for (const BindRef& b : it->binds)
             binds << (b.isParameter ? params_.value(b.parameter) : columnValue(b.column, QString()));
         store_.emplace_back();
@@ -213,7 +225,7 @@ private:
     ResultSet* rowsFor(const QString& name) {
         if (ResultSet* rs = top_.value(name)) return rs;
         const Dataset* d = def_.dataset(name);
-        if (!d) throw ReportFailure(QStringLiteral("There is no dataset \"%1\".").arg(name));
+        if (!d) fail(QStringLiteral("there is no dataset \"%1\".").arg(name));
         const Cursor m = cursorFor(d->master);
         const QString key = name + QLatin1Char('\x01') + QString::number(quintptr(m.rs)) + QLatin1Char('\x01') +
                             QString::number(m.row);
@@ -231,8 +243,7 @@ private:
 
     QVariant columnValue(const FieldRef& f, const QString& bandDs) {
         QString ds = f.dataset.isEmpty() ? bandDs : f.dataset;
-        if (ds.isEmpty())
-            throw ReportFailure(QStringLiteral("The field {%1} has no dataset to come from.").arg(f.name));
+        if (ds.isEmpty()) fail(QStringLiteral("the field {%1} has no dataset to come from.").arg(f.name));
         const QString first = ds;
         while (!ds.isEmpty()) {
             const Cursor c = cursorFor(ds);
@@ -242,7 +253,7 @@ private:
             const Dataset* d = def_.dataset(ds);
             ds = d ? d->master : QString();
         }
-        throw ReportFailure(QStringLiteral("The field {%1} is not a column of the dataset \"%2\".").arg(f.name, first));
+        fail(QStringLiteral("the field {%1} is not a column of the dataset \"%2\".").arg(f.name, first));
     }
 
     QVariant fieldValue(const FieldRef& f, const QString& bandDs) {
@@ -374,6 +385,7 @@ private:
         const QString& ds = slots_[size_t(slot)].dataset;
         Instance inst;
         inst.slot = slot;
+        line_ = b.sourceLine;
         if (!b.present || !holds(b.when, ds)) return inst;
         inst.visible = true;
         inst.height = b.heightMm;
@@ -383,6 +395,7 @@ private:
         bool grew = false;
         inst.items.reserve(b.elements.size());
         for (const Element& e : b.elements) {
+            line_ = e.sourceLine;
             if (!holds(e.when, ds)) continue;
             PageItem it;
             double grown = 0;
@@ -518,23 +531,33 @@ private:
         placements_.push_back(Placement{top, inst.context, quint16(inst.slot), inst.quick});
     }
 
-    void startPage() {
+    // A new page: the page header, then the table heading of the rows it
+    // continues (the heading of the detail at hand, or the one given).
+    void startPage(const Instance* heading = nullptr) {
         pageStarts_.push_back(placements_.size());
         y_ = content_.top();
         bottom_ = content_.bottom() - footerHeight_;
         hasBody_ = false;
         const Instance ph = instantiate(kPageHeader);
+        pageHeaderHeight_ = ph.visible ? ph.height : 0;
         if (ph.visible) {
             record(ph, y_);
             y_ += ph.height;
         }
-        if (!repeat_.empty()) {
+        if (heading) {
+            if (heading->visible) {
+                record(*heading, y_);
+                y_ += heading->height;
+            }
+        } else if (!repeat_.empty()) {
             const Instance h = instantiate(repeat_.back());
             if (h.visible) {
                 record(h, y_);
                 y_ += h.height;
             }
         }
+        bodyStart_ = placements_.size();
+        bodyHeadings_.clear();
     }
 
     void finishPage() {
@@ -547,13 +570,68 @@ private:
     // anyway, on a page of its own.
     void place(const Instance& inst, double keepWith = 0) {
         if (!inst.visible) return;
-        if (hasBody_ && y_ + inst.height + keepWith > bottom_ + 1e-6) {
+        if (hasBody_ && y_ + inst.height + keepWith > bottom_ + 1e-6 &&
+            !(slots_[size_t(inst.slot)].band->keepWithPrevious && carryOver(inst.height + keepWith))) {
             finishPage();
             startPage();
         }
         record(inst, y_);
+        bodyHeadings_.push_back(repeat_.empty() ? -1 : repeat_.back());
         y_ += inst.height;
         hasBody_ = true;
+    }
+
+    // A band that keeps with its previous does not fit on this page: the
+    // bands at the end of the page that it keeps with (the last one, and
+    // the one before each that keeps with its previous too) go to the next
+    // page with it, under the table heading they stood under. Not done (false)
+    // where they are all the page holds, or where they and the band (`need`
+    // high) would not fit on a page of their own either.
+    bool carryOver(double need) {
+        if (placements_.size() <= bodyStart_) return false;
+        size_t from = placements_.size() - 1;
+        while (from > bodyStart_ && slots_[placements_[from].slot].band->keepWithPrevious) --from;
+        if (from == bodyStart_) return false;
+        // The heading the first of them stood under, unless it goes itself.
+        const int heading = bodyHeadings_[from - bodyStart_];
+        bool headingMoves = false;
+        for (size_t k = from; k < placements_.size(); ++k) headingMoves |= placements_[k].slot == heading;
+        Instance h;
+        if (heading >= 0 && !headingMoves) h = instantiateIn(placements_[from].context, heading);
+        const double moved = y_ - placements_[from].top;
+        const double room = bottom_ - content_.top() - pageHeaderHeight_ - (h.visible ? h.height : 0);
+        if (moved + need > room + 1e-6) return false;
+
+        std::vector<Placement> run(placements_.begin() + ptrdiff_t(from), placements_.end());
+        std::vector<int> headings(bodyHeadings_.begin() + ptrdiff_t(from - bodyStart_), bodyHeadings_.end());
+        std::vector<double> heights(run.size());
+        for (size_t k = 0; k < run.size(); ++k) heights[k] = (k + 1 < run.size() ? run[k + 1].top : y_) - run[k].top;
+        placements_.resize(from);
+        finishPage();
+        startPage(&h);
+        for (size_t k = 0; k < run.size(); ++k) {
+            run[k].top = y_;
+            placements_.push_back(run[k]);
+            bodyHeadings_.push_back(headings[k]);
+            y_ += heights[k];
+        }
+        hasBody_ = true;
+        return true;
+    }
+
+    // A band filled from the rows of an earlier context, the rows at hand
+    // set back afterwards.
+    Instance instantiateIn(quint32 context, int slot) {
+        const QHash<QString, Cursor> current = current_;
+        const int rowNumber = rowNumber_;
+        restore(context);
+        restored_ = quint32(-1);
+        ++stateVersion_;
+        Instance inst = instantiate(slot);
+        current_ = current;
+        rowNumber_ = rowNumber;
+        ++stateVersion_;
+        return inst;
     }
 
     void printDetail(int k) {
@@ -583,6 +661,7 @@ private:
                 bool newGroup = false;
                 QString group;
                 if (d.groupHeader.present) {
+                    line_ = d.groupHeader.sourceLine;
                     group = valueText(columnValue(d.groupBy, ds));
                     // Groups compare as the database does: without letter case.
                     newGroup = i == 0 || group.compare(prevGroup, Qt::CaseInsensitive) != 0;
@@ -634,6 +713,7 @@ private:
     QHash<const Element*, bool> childRows_;
     QString firstDs_;
     int rowNumber_ = 0;
+    int line_ = 0;                 // the file's line being filled (for fail)
     std::vector<Slot> slots_;
 
     // What the first pass keeps.
@@ -650,7 +730,10 @@ private:
     double y_ = 0;
     double bottom_ = 0;
     double footerHeight_ = 0;
+    double pageHeaderHeight_ = 0;
     bool hasBody_ = false;
+    size_t bodyStart_ = 0;              // the first placement of the page's body
+    std::vector<int> bodyHeadings_;    // per body placement of the page: the heading it stood under (-1 none)
     std::vector<int> repeat_;          // slots of the table headers that repeat
 
     // A page laid out again.
@@ -676,26 +759,19 @@ QFont reportFont(const TextStyle& style) {
 QString formatValue(const QVariant& value, const QString& format) {
     if (value.isNull()) return {};
     const int type = value.typeId();
+    const bool isDate = type == QMetaType::QDate || type == QMetaType::QDateTime;
+    // A date without a pattern of the report's own, or with "long", takes
+    // the language's own form ("15. Dez. 2026", "15. Dezember 2026"), a
+    // time stamp its time after it. Only a date does: a text that looks like
+    // one (a work order "2024-05-01") prints as stored.
+    const bool named = format.isEmpty() || format.compare(QLatin1String("long"), Qt::CaseInsensitive) == 0;
+    if (named && (isDate || !format.isEmpty())) {
+        const QString dateForm = platform::namedDateFormat(format.isEmpty() ? platform::MonthName::Abbreviated
+                                                                             : platform::MonthName::Full);
+        if (type == QMetaType::QDateTime) return formatValue(value, dateForm + QStringLiteral(" hh:mm"));
+        return formatValue(value, dateForm);
+    }
     if (format.isEmpty()) {
-        // A date without a pattern of the report's own takes the form of the
-        // language, with its month's name, as the dates the report names do
-        // ("15 déc. 2026" beside "15 décembre 2026", not "2026-12-15"),
-        // whether the engine gives a date or its ISO text.
-        const QString dateForm = QStringLiteral("d MMM yyyy");
-        const QString timeForm = QStringLiteral("d MMM yyyy hh:mm");
-        if (type == QMetaType::QDate) return formatValue(value, dateForm);
-        if (type == QMetaType::QDateTime) return formatValue(value, timeForm);
-        if (type == QMetaType::QString) {
-            static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-            static const QRegularExpression isoStamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?$"));
-            const QString s = value.toString();
-            if (isoDate.match(s).hasMatch() && QDate::fromString(s, Qt::ISODate).isValid()) return formatValue(value, dateForm);
-            if (isoStamp.match(s).hasMatch()) {
-                QString iso = s;
-                iso[10] = QLatin1Char('T');
-                if (QDateTime::fromString(iso, Qt::ISODate).isValid()) return formatValue(value, timeForm);
-            }
-        }
         if (type == QMetaType::Double || type == QMetaType::Float)
             return QString::number(value.toDouble(), 'g', 15);
         return value.toString();
@@ -710,7 +786,9 @@ QString formatValue(const QVariant& value, const QString& format) {
         const int decimals = dot < 0 ? 0 : int(format.size()) - dot - 1;
         return QString::number(d, 'f', decimals);
     }
-    // A date's names (months, days) in the user's language.
+    // A date's names (months, days) in the user's language. A date pattern
+    // of the report's own is also given to a text in ISO form: the report
+    // asked for a date there.
     const QLocale names = platform::displayLocale();
     if (type == QMetaType::QDate) return names.toString(value.toDate(), format);
     if (type == QMetaType::QDateTime) return names.toString(value.toDateTime(), format);

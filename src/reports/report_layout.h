@@ -90,9 +90,10 @@ QFont reportFont(const TextStyle& style);
 
 // The formatted text of a value: a number format ("0.000": that many
 // decimals), a date or time format of Qt ("dd MMM yyyy", for values that are
-// dates or ISO date texts), or nothing (the value as it stands; a date, or
-// a text that is an ISO date, in the language's form "d MMM yyyy", a time
-// stamp with "hh:mm" after it).
+// dates or ISO date texts), "long" (a date in the language's own form with
+// its month written out), or nothing (a date or time stamp in the
+// language's own form with its month abbreviated, the time after it; any
+// other value as it stands: a text that looks like a date is no date).
 QString formatValue(const QVariant& value, const QString& format);
 
 } // namespace tsl::reports

@@ -1,6 +1,7 @@
 #include "reports/report_rows.h"
 
 #include "platform/database.h"
+#include "platform/date_columns.h"
 #include "platform/fixed_text.h"
 #include "platform/rowset.h"
 
@@ -41,9 +42,12 @@ ReportRows ReportRows::read(platform::Database& db, const QString& sql, const QV
     ReportRows out(cols);
     const int n = int(cols.size());
     const platform::FixedTextColumns fixed(rec, db.engine() == platform::Engine::PostgreSQL);
-    if (fixed.any()) {
+    // SQLite hands a date column's value back as its text: a report tells a
+    // date from a text that looks like one by its column.
+    const platform::DateColumns dates(q);
+    if (fixed.any() || dates.any()) {
         while (db.next(q)) {
-            for (int i = 0; i < n; ++i) out.appendValue(fixed.value(i, q.value(i)));
+            for (int i = 0; i < n; ++i) out.appendValue(dates.value(i, fixed.value(i, q.value(i))));
             ++out.rows_;
         }
         return out;

@@ -2,9 +2,11 @@
 
 #include "reports/report.h"
 
+#include "core/settings.h"
 #include "core/translation.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tsl::reports {
 
@@ -73,6 +75,16 @@ std::optional<QString> reportFileInFolder(const QString& folder, const QString& 
     return QDir(folder).filePath(name);
 }
 
+std::optional<QString> locateReport(const QString& folder, const QString& fileName) {
+    for (const QString& f : {folder, core::shippedReportFolder()}) {
+        if (f.trimmed().isEmpty()) continue;
+        const std::optional<QString> path = reportFileInFolder(f, fileName);
+        if (!path) return std::nullopt;
+        if (QFileInfo(*path).isFile()) return path;
+    }
+    return std::nullopt;
+}
+
 QString cannotFindFileText(const QString& path) {
     return core::Translate(QStringLiteral("Cannot find file xxx.")).replace(QLatin1String("xxx"), path);
 }
@@ -82,8 +94,13 @@ QString runFailedText(const QString& path, const QString& reason) {
            QStringLiteral("\r\n\r\n") + reason;
 }
 
-QString browserRunErrorText(qint32 number, int stage, const QString& path) {
-    return QStringLiteral("Error #: %1     Error Line: %2\r\nRunning report %3").arg(number).arg(stage).arg(path);
+QString browserRunErrorText(qint32 number, int stage, const QString& path, const QString& reason) {
+    QString text = QStringLiteral("Error #: %1     Error Line: %2\r\nRunning report %3").arg(number).arg(stage).arg(path);
+    // What is wrong, and where: a report file's mistake names the file and
+    // its line ("rt_Mine.rpt, line 14: ..."); the number and the stage alone
+    // told three different mistakes apart by nothing.
+    if (!reason.trimmed().isEmpty()) text += QStringLiteral("\r\n\r\n") + reason.trimmed();
+    return text;
 }
 
 } // namespace tsl::reports

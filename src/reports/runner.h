@@ -62,13 +62,19 @@ QSizeF reportWindowSizeTwips(int orientation, double screenHeightTwips);
 // A report file named by the database: its path in the report folder when
 // the name is a bare file name, none when it holds a path, a drive or "..".
 std::optional<QString> reportFileInFolder(const QString& folder, const QString& fileName);
+// The report file to run for a name of the register: the report folder's,
+// else the shipped report of that name (core::shippedReportFolder), so that
+// the shipped certificate prints where the laboratory's report folder does
+// not hold it (or none is set); none when neither holds it.
+std::optional<QString> locateReport(const QString& folder, const QString& fileName);
 
 // "Cannot find file xxx." with the path, translated (title "Notice").
 QString cannotFindFileText(const QString& path);
 // What a run that failed for any other reason says (title "Notice").
 QString runFailedText(const QString& path, const QString& reason);
 // The browser run's error text (not translated): the number, the stage and
-// the report's path.
-QString browserRunErrorText(qint32 number, int stage, const QString& path);
+// the report's path, then what went wrong (a mistake of the report file
+// names the file and the line).
+QString browserRunErrorText(qint32 number, int stage, const QString& path, const QString& reason);
 
 } // namespace tsl::reports

@@ -135,7 +135,7 @@ QList<CalDate> ResultsLoader::calibrationDates(const QString& mtag) {
     out.reserve(r.rowCount());
     // The user's short date, its month names in the program's language.
     const QLocale loc = platform::displayLocale();
-    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    const QString format = platform::displayDateFormat(QLocale().dateFormat(QLocale::ShortFormat));
     for (int i = 0; i < r.rowCount(); ++i) {
         const QVariant date = r.value(i, 0);
         QString dateText;

@@ -658,10 +658,12 @@ TEST_P(CalibrationWindowTest, TheStandardsListNamesTheMonthsInTheUsersLanguage) 
     addCalibration(mtagOf("STD-FR"), cal, due);
     const QString format = QLocale().dateFormat(QLocale::ShortFormat);
     ASSERT_TRUE(format.contains(QLatin1String("MMM"))) << format.toStdString();
+    // Each language's own form of such a date: the German day takes its dot.
     struct Case {
         int language;   // in kLanguages
         QLocale::Language names;
-    } cases[] = {{3, QLocale::French}, {4, QLocale::German}, {0, QLocale::C}};
+        const char* format;
+    } cases[] = {{3, QLocale::French, "d MMM yyyy"}, {4, QLocale::German, "d. MMM yyyy"}, {0, QLocale::C, "d MMM yyyy"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(test::kLanguages[c.language].name);
         test::switchTo(test::kLanguages[c.language]);
@@ -671,8 +673,8 @@ TEST_P(CalibrationWindowTest, TheStandardsListNamesTheMonthsInTheUsersLanguage) 
         ASSERT_EQ(w.lv_Std_List->topLevelItemCount(), 1);
         const QTreeWidgetItem* item = w.lv_Std_List->topLevelItem(0);
         const QLocale names(c.names);
-        EXPECT_EQ(item->text(5), names.toString(cal, format));
-        EXPECT_EQ(item->text(6), names.toString(due, format));
+        EXPECT_EQ(item->text(5), names.toString(cal, QLatin1String(c.format)));
+        EXPECT_EQ(item->text(6), names.toString(due, QLatin1String(c.format)));
         EXPECT_TRUE(item->text(6).contains(names.monthName(due.month(), QLocale::ShortFormat)));
         w.worksheet().UnsavedReadings = false;
         windows.clear();

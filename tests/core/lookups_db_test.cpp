@@ -386,7 +386,7 @@ TEST_P(LookupsDbTest, PromptForCtagPicksTheThirdListedCalibration) {
 // Two records of one day, one of them hibernated (incomplete), in German:
 // each line shows the whole date and time, in full across the list ("02:3"
 // was all that showed of the time), the month named in German as every
-// window names it, and the hibernated record marked.
+// window names it (the day with its dot), and the hibernated record marked.
 TEST_P(LookupsDbTest, OtherCalibrationDatesShowTheWholeTimeAndMarkAHibernatedRecord) {
     tsl::test::ShortDatesNameTheMonth monthNames;
     tsl::test::switchTo(tsl::test::kLanguages[4]);
@@ -418,7 +418,7 @@ TEST_P(LookupsDbTest, OtherCalibrationDatesShowTheWholeTimeAndMarkAHibernatedRec
     Prompt_for_CTAG();
     tsl::test::switchTo(tsl::test::kLanguages[0]);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
-    const QString date = QStringLiteral("15 Dez. 2026");
+    const QString date = QStringLiteral("15. Dez. 2026");
     EXPECT_TRUE(lines.contains(date + QStringLiteral("  02:32:27"))) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(lines.contains(date + QStringLiteral("  02:45:07  (unvollst\u00e4ndig)")))
         << lines.join(QLatin1Char('\n')).toStdString();

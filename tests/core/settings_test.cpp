@@ -2,13 +2,17 @@
 #include "core/field_set.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "lookups_support.h"
+#include "platform/ini_file.h"
 #include "platform/failure.h"
 #include "qt_print.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -53,13 +57,43 @@ TEST_F(SettingsTest, IniFileIsFoundInTheConfigurationDirectory) {
     EXPECT_EQ(globals().IniDirectory, dir_.path());
 }
 
-TEST_F(SettingsTest, WithoutTheFileTheProgramFolderServesWithoutAMessage) {
+// Without a file anywhere, the user's configuration folder serves, without
+// a message: the folder is made, and the first setting kept makes the file
+// there (the program's folder of an installed program is no user's to write).
+TEST_F(SettingsTest, WithoutAFileTheConfigurationFolderServesAndIsMade) {
     tsl::test::RecordingPrompter p;
+    QTemporaryDir program;
+    setProgramFolder(program.path());
+    const QString config = dir_.filePath(QStringLiteral("not yet/quorvin"));
+    qputenv("QUORVIN_CONFIG_DIR", config.toUtf8());
     GetQuorvinDirectory();
-    EXPECT_EQ(globals().IniDirectory, QCoreApplication::applicationDirPath());
-    EXPECT_EQ(globals().IniFilePath, QCoreApplication::applicationDirPath() + QStringLiteral("/quorvin.ini"));
+    EXPECT_EQ(globals().IniDirectory, config);
+    EXPECT_EQ(globals().IniFilePath, config + QStringLiteral("/quorvin.ini"));
+    EXPECT_TRUE(QFileInfo(config).isDir());
+    EXPECT_FALSE(QFileInfo::exists(globals().IniFilePath));
+    EXPECT_TRUE(tsl::platform::IniFile(globals().IniFilePath)
+                    .write(QStringLiteral("TSL"), QStringLiteral("Language"), QStringLiteral("english")));
+    EXPECT_EQ(GetFromINI(QStringLiteral("TSL"), QStringLiteral("Language")), QStringLiteral("english"));
+    EXPECT_FALSE(QFile::exists(program.filePath(QStringLiteral("quorvin.ini"))));
     EXPECT_TRUE(p.reports.isEmpty());
     EXPECT_TRUE(p.messages.empty());
+    setProgramFolder({});
+}
+
+// A file a site keeps beside the program serves while the configuration
+// folder has none; the configuration folder's serves before it.
+TEST_F(SettingsTest, AFileBesideTheProgramServesWhereTheConfigurationFolderHasNone) {
+    QTemporaryDir program;
+    setProgramFolder(program.path());
+    writeFile(program.filePath(QStringLiteral("quorvin.ini")), "[startup]\r\nreport_dir=/srv/site\r\n");
+    ReadIniSettings();
+    EXPECT_EQ(globals().IniFilePath, program.filePath(QStringLiteral("quorvin.ini")));
+    EXPECT_EQ(globals().ReportDirectory, QStringLiteral("/srv/site"));
+    writeIni("[startup]\r\nreport_dir=/srv/mine\r\n");
+    ReadIniSettings();
+    EXPECT_EQ(globals().IniFilePath, iniPath());
+    EXPECT_EQ(globals().ReportDirectory, QStringLiteral("/srv/mine"));
+    setProgramFolder({});
 }
 
 TEST_F(SettingsTest, XdgConfigHomeIsTheFallbackDirectory) {
@@ -110,13 +144,27 @@ TEST_F(SettingsTest, AThresholdThatIsNotANumberIsAnErrorForTheStartUp) {
     }
 }
 
-TEST_F(SettingsTest, ReportDirectoryIsTakenAsRead) {
+// The laboratory's report folder as written; without one (no key, an empty
+// one, no file at all) the folder of the shipped reports beside the
+// program, whatever the folder the program was started from.
+TEST_F(SettingsTest, ReportDirectoryIsTakenAsReadElseTheShippedReports) {
     writeIni("[startup]\r\nreport_dir=/srv/Lab Reports\r\n");
     ReadIniSettings();
     EXPECT_EQ(globals().ReportDirectory, QStringLiteral("/srv/Lab Reports"));
-    writeIni("[startup]\r\n");
+    const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/reports");
+    ASSERT_TRUE(QFileInfo(shipped + QStringLiteral("/rt_Certificate.rpt")).isFile());
+    QTemporaryDir elsewhere;
+    const QString was = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    for (const QByteArray& ini : {QByteArray("[startup]\r\n"), QByteArray("[startup]\r\nreport_dir=  \r\n")}) {
+        writeIni(ini);
+        ReadIniSettings();
+        EXPECT_EQ(globals().ReportDirectory, shipped) << ini.constData();
+    }
+    QFile::remove(iniPath());
     ReadIniSettings();
-    EXPECT_EQ(globals().ReportDirectory, QString());
+    EXPECT_EQ(globals().ReportDirectory, shipped);
+    QDir::setCurrent(was);
 }
 
 TEST_F(SettingsTest, TheBoundsOfAReportRunAreWholeNumbersOrTheDefaults) {

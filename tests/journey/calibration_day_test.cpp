@@ -299,10 +299,11 @@ TEST_P(CalibrationDayTest, SetUpHibernateResumeFinishSaveAndCertify) {
         EXPECT_EQ(QSettings().value(QStringLiteral("Environment/Temp")).toString().toDouble(), 22.0);
 
         // The certificate names the unit and shows every reading typed, and
-        // the actual value the 2 V step was read against.
+        // the actual value the 2 V step was read against (in the Nominal
+        // column, the applied value may stand on a line of its own).
         const QString text = printCertificate(w, u.pdf).simplified();
         QStringList expected = {u.asset, QStringLiteral("STD-001"), QStringLiteral("STD-004"), u.fail, u.marginal,
-                                QStringLiteral("2 V, applied ") + u.actual + QStringLiteral(" V"), u.againstActual, u.average,
+                                QStringLiteral("2 V, applied"), u.actual + QStringLiteral(" V"), u.againstActual, u.average,
                                 u.asset == QLatin1String("E-100") ? QStringLiteral("10.012") : QStringLiteral("9.996"),
                                 u.asset == QLatin1String("E-100") ? QStringLiteral("100.02") : QStringLiteral("99.97")};
         for (const QString& e : expected) EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();

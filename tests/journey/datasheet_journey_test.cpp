@@ -6,6 +6,9 @@
 // stored datasheets, assignments, records and result rows are checked.
 #include "journey_support.h"
 
+#include "core/settings.h"
+#include "core/translation.h"
+
 #include "designer/ui/frm_editor.h"
 #include "designer/ui/wizard_panels.h"
 #include "library/ui/batch_grid.h"
@@ -312,16 +315,34 @@ TSL_DB_TEST_SUITE(DatasheetJourneyTest);
 // without the demo; the first account's log-on, at which the System Manager
 // prepares Tessaly's own tables; a technician added with tessaly-db; two
 // instruments and a standard entered with the README's own statements, run
-// by the database's own tool; a datasheet designed, approved and assigned;
-// the technician calibrates and saves; the certificate prints. No error
-// window may appear.
+// by the database's own tool, and the laboratory's name put on its
+// certificates the same way; a datasheet designed, approved and assigned;
+// the technician calibrates and saves; the certificate prints, naming the
+// laboratory and the technician. No error window may appear. Nothing is set
+// up for the program: no quorvin.ini anywhere, started from a folder of its
+// own, it finds the reports it ships.
 class FirstDayTest : public DatasheetJourneyTest {
 protected:
     FirstDayTest() { demoDatabase = false; }
+    void SetUp() override {
+        DatasheetJourneyTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // No settings file: none where the program looks for one (the user's
+        // configuration folder, not made yet, and the program's folder).
+        ASSERT_TRUE(QFile::remove(tempPath() + QStringLiteral("/quorvin.ini")));
+        qputenv("QUORVIN_CONFIG_DIR", (tempPath() + QStringLiteral("/config/quorvin")).toUtf8());
+        ASSERT_FALSE(QFileInfo::exists(core::ProgramFolder() + QStringLiteral("/quorvin.ini")));
+        // Started from a folder of the user's own, which holds no reports.
+        startedFrom = QDir::currentPath();
+        ASSERT_TRUE(QDir().mkpath(tempPath() + QStringLiteral("/home")));
+        ASSERT_TRUE(QDir::setCurrent(tempPath() + QStringLiteral("/home")));
+    }
     void TearDown() override {
+        if (!startedFrom.isEmpty()) QDir::setCurrent(startedFrom);
         DatasheetJourneyTest::TearDown();
         dropRoles();
     }
+    QString startedFrom;
 
     struct Run {
         int code = -1;
@@ -406,11 +427,6 @@ protected:
 
 TEST_P(FirstDayTest, ANewLaboratoryFromItsFirstLogOnToItsFirstCertificate) {
     if (!QFileInfo::exists(tool())) GTEST_SKIP() << "tessaly-db is not built next to the tests";
-    // The laboratory's report folder (quorvin.ini's report_dir) holds the
-    // shipped reports.
-    for (const char* f : {"rt_Certificate.rpt", "rt_Results.rpt"})
-        ASSERT_TRUE(QFile::copy(test::shippedReport(QStringLiteral("reports/") + QString::fromLatin1(f)),
-                                QDir(reportDir).filePath(QString::fromLatin1(f))));
     // On a server the role zv belongs to the cluster the tests share, with
     // the password it has there: a second database takes zv's password.
     const QString sysMgr = isPostgres() ? QStringLiteral("zv") : QStringLiteral("Sys-Mgr 9");
@@ -476,23 +492,28 @@ TEST_P(FirstDayTest, ANewLaboratoryFromItsFirstLogOnToItsFirstCertificate) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
 
     // ---- Instruments and a standard, as the README enters them ------------
+    // (and the laboratory's name on its certificates, the same way)
     const QString sql = readmeSql(QStringLiteral("### Instruments and standards"));
     ASSERT_TRUE(sql.contains(QStringLiteral("DMM-017"))) << sql.toStdString();
-    const QString file = tempPath() + QStringLiteral("/assets.sql");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(sql.toUtf8());
+    const QString name = readmeSql(QStringLiteral("### The laboratory's name on its certificates"));
+    ASSERT_TRUE(name.contains(QStringLiteral("zv.dbconfig"))) << name.toStdString();
+    for (const QString& statements : {sql, name}) {
+        const QString file = tempPath() + QStringLiteral("/statements.sql");
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(statements.toUtf8());
+        }
+        if (isPostgres())
+            r = run(QStringLiteral("psql"), {serverConnInfo, QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                             QStringLiteral("-f"), file});
+        else
+            r = run(QStringLiteral("sqlite3"),
+                    {QStringLiteral("-bail"), QStringLiteral("-cmd"),
+                     QStringLiteral("ATTACH DATABASE '%1' AS zv").arg(where[1])},
+                    {}, file);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
     }
-    if (isPostgres())
-        r = run(QStringLiteral("psql"), {serverConnInfo, QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                                         QStringLiteral("-f"), file});
-    else
-        r = run(QStringLiteral("sqlite3"),
-                {QStringLiteral("-bail"), QStringLiteral("-cmd"),
-                 QStringLiteral("ATTACH DATABASE '%1' AS zv").arg(where[1])},
-                {}, file);
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.inventory")).toInt(), 3);
     EXPECT_EQ(owner->scalar(QStringLiteral("SELECT C2339 FROM zv.calibration WHERE mtag = 'M-CAL-001'")).toInt(), 1);
 
@@ -562,7 +583,14 @@ TEST_P(FirstDayTest, ANewLaboratoryFromItsFirstLogOnToItsFirstCertificate) {
     const QString certificate = printCertificate(w, QStringLiteral("first-certificate.pdf"));
     EXPECT_TRUE(certificate.contains(QStringLiteral("DMM-017"))) << certificate.toStdString();
     EXPECT_TRUE(certificate.contains(QStringLiteral("CAL-001"))) << certificate.toStdString();
-    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+    EXPECT_TRUE(certificate.contains(QStringLiteral("Smith & Co. Calibration Laboratory"))) << certificate.toStdString();
+    EXPECT_TRUE(certificate.contains(QStringLiteral("Technician Tom Miller"))) << certificate.toStdString();
+    EXPECT_TRUE(certificate.contains(QStringLiteral("Calibrated by Tom Miller"))) << certificate.toStdString();
+    EXPECT_FALSE(certificate.contains(QStringLiteral("tmiller"))) << certificate.toStdString();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString() << messages().toStdString();
+    // No report folder was set up: the program's own served.
+    EXPECT_EQ(core::globals().ReportDirectory, core::shippedReportFolder());
+    EXPECT_TRUE(QDir(QDir::currentPath()).entryList({QStringLiteral("*.rpt")}, QDir::Files).isEmpty());
 }
 
 TSL_DB_TEST_SUITE(FirstDayTest);

@@ -206,12 +206,13 @@ TEST_P(ThermometerDayTest, TheCertificateShowsTheAppliedValueAndTheStandardsReco
     // the date of its record in force and (interval by use) no due date.
     const QString standardLine = QStringLiteral("STD-004 Gauge block set Mitutoyo 516-940 SN516-04 ");
     const QString first = printCertificate(thermometer, QStringLiteral("E-103.pdf")).simplified();
-    // The 250 °C step: nominal and applied value, the reading (cut to the
-    // step's one decimal), the limits shifted by 0.2 °C.
+    // The 250 °C step: nominal and applied value (which may stand on a line
+    // of its own in the Nominal column), the reading (cut to the step's one
+    // decimal), the limits shifted by 0.2 °C.
     const qsizetype from = first.indexOf(QStringLiteral("7 250 °C")), to = first.indexOf(QStringLiteral("8 Enter"));
     ASSERT_TRUE(from >= 0 && to > from) << first.toStdString();
     const QString step250 = first.mid(from, to - from);
-    for (const char* t : {"250.0 °C, applied", "250.2 °C", "250.4 °C", "249.5 °C", "250.9 °C", "Pass"})
+    for (const char* t : {"250.0 °C,", "applied", "250.2 °C", "250.4 °C", "249.5 °C", "250.9 °C", "Pass"})
         EXPECT_TRUE(step250.contains(QString::fromUtf8(t))) << t << "\n" << first.toStdString();
     EXPECT_TRUE(first.contains(standardLine + stdRecord)) << first.toStdString();
 

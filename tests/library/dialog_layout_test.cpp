@@ -74,8 +74,9 @@ TEST_P(LibraryLayoutTest, EveryWindowInEveryLanguage) {
 }
 
 // The save dialog's date and the approval note's stamp name the month as
-// every other window does, in the user's language ("15 Dec 2026" beside
-// "15 Dez. 2026" elsewhere), and a datasheet not yet named is named in it.
+// every other window does, in the user's language and its own form ("15 Dec
+// 2026" beside "15 Dez. 2026" elsewhere; the German day takes its dot), and a
+// datasheet not yet named is named in it.
 TEST_P(LibraryLayoutTest, DatesAndTheUntitledNameInTheUsersLanguage) {
     test::ShortDatesNameTheMonth monthNames;
     core::resetState();
@@ -86,11 +87,11 @@ TEST_P(LibraryLayoutTest, DatesAndTheUntitledNameInTheUsersLanguage) {
         ds::DS_InfoType header;
         header.VersionDate = QDateTime(QDate(2026, 12, 15), QTime(2, 32, 27));
         library::frm_Save_DS dialog(ds::SaveDialogRequest{header, false});
-        EXPECT_EQ(dialog.d_Info->text(), QStringLiteral("15 Dez. 2026"));
+        EXPECT_EQ(dialog.d_Info->text(), QStringLiteral("15. Dez. 2026"));
         EXPECT_EQ(dialog.tbPic_1[0]->text(), QStringLiteral("Unbenannt"));
     }
     EXPECT_EQ(library::timeStampText(QDateTime(QDate(2026, 12, 15), QTime(2, 32, 27))),
-              QStringLiteral(" 15 Dez. 2026 02:32:27 "));
+              QStringLiteral(" 15. Dez. 2026 02:32:27 "));
     test::switchTo(test::kLanguages[0]);
     core::resetState();
 }

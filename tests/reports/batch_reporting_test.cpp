@@ -14,6 +14,7 @@
 #include "reports/ui/report_printing.h"
 #include "reports/ui/report_progress.h"
 
+#include "core/settings.h"
 #include "core/state.h"
 #include "db_fixture.h"
 #include "dialog_check.h"
@@ -154,6 +155,55 @@ TEST(BatchRun, UnitsOutsideReportsInside) {
         EXPECT_EQ(runBatch(run, a), c.end) << c.why;
         EXPECT_EQ(a.events, c.events) << c.why << "\n" << a.events.join(QStringLiteral(" | ")).toStdString();
     }
+}
+
+// The reports the program ships are found beside the program where the
+// laboratory's report folder does not hold them, or where it has none or
+// names a folder that is not there ("Cannot locate report
+// './rt_Certificate.rpt'" after the first calibration of a laboratory
+// without quorvin.ini); a report of the folder takes the place of the
+// shipped one of its name; a name neither holds is missing.
+TEST(BatchRun, TheShippedReportsServeWhereTheReportFolderLacksThem) {
+    class Paths : public RecordingActions {
+    public:
+        void previewReport(const QString& path, const QString&) override { events << path; }
+    };
+    QTemporaryDir dir;
+    for (const char* f : {"A.rpt", "rt_Results.rpt"}) writeNamedReport(dir.filePath(QString::fromLatin1(f)), QStringLiteral("x"));
+    const QString shipped = core::shippedReportFolder();
+    ASSERT_TRUE(QFileInfo(QDir(shipped).filePath(QStringLiteral("rt_Certificate.rpt"))).isFile()) << shipped.toStdString();
+    const QString was = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));   // started from a folder of reports: no matter
+    struct Case {
+        const char* why;
+        QString folder;
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"the folder's own first, the shipped where it has none", dir.path(),
+         {QDir(shipped).filePath(QStringLiteral("rt_Certificate.rpt")), dir.filePath(QStringLiteral("rt_Results.rpt")),
+          dir.filePath(QStringLiteral("A.rpt")), QStringLiteral("missing gone.rpt")}},
+        {"no report folder", QString(),
+         {QDir(shipped).filePath(QStringLiteral("rt_Certificate.rpt")),
+          QDir(shipped).filePath(QStringLiteral("rt_Results.rpt")), QStringLiteral("missing A.rpt"),
+          QStringLiteral("missing gone.rpt")}},
+        {"a report folder that is not there", dir.filePath(QStringLiteral("nowhere")),
+         {QDir(shipped).filePath(QStringLiteral("rt_Certificate.rpt")),
+          QDir(shipped).filePath(QStringLiteral("rt_Results.rpt")), QStringLiteral("missing A.rpt"),
+          QStringLiteral("missing gone.rpt")}},
+    };
+    for (const Case& c : cases) {
+        BatchRun run;
+        run.units = {QStringLiteral("E-100")};
+        run.keys = {QStringLiteral("c1")};
+        run.reportFolder = c.folder;
+        run.fileNames = {QStringLiteral("rt_Certificate.rpt"), QStringLiteral("rt_Results.rpt"), QStringLiteral("A.rpt"),
+                         QStringLiteral("gone.rpt")};
+        Paths a;
+        EXPECT_EQ(runBatch(run, a), BatchEnd::Finished) << c.why;
+        EXPECT_EQ(a.events, c.events) << c.why << "\n" << a.events.join(QStringLiteral(" | ")).toStdString();
+    }
+    QDir::setCurrent(was);
 }
 
 // --- The window ----------------------------------------------------------------

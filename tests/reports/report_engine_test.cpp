@@ -239,6 +239,42 @@ TEST_P(ReportEngineTest, AReportOnAConnectionOfItsOwnKeepsTheSessionsSegregation
     }
 }
 
+// Only a date is printed as a date: a column the database keeps as a date
+// (read straight, through the user's segregated view, through a subquery)
+// takes the language's form, a time stamp its time too; a text of the same
+// form (a work order, a datasheet version "2024-05-01") prints as stored.
+// SQLite hands both back as the same text, so the column tells them apart.
+TEST_P(ReportEngineTest, OnlyADateColumnIsPrintedAsADate) {
+    auto owner = makeDatabase(Content::Demo);
+    ASSERT_TRUE(owner);
+    owner->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2313, C2321, C2323, C2335) "
+                               "VALUES ('CD1', 'ME100', '2024-05-01', '2025-05-01', '2024-05-01', '2024-05-02', 'Y', "
+                               "'2024-05-01 14:05:00')"));
+    const Report r(parseReport(
+        "TESSALY REPORT 1\n[Dataset c]\n"
+        "SELECT c.C2301 AS cal_date, c.C2313 AS work_order, c.C2321 AS version, c.C2335 AS stamp FROM "
+        "{view:calibration} c WHERE c.ctag = 'CD1'\n"
+        "[Dataset x]\nSELECT y.* FROM (SELECT z.C2303 AS due, z.C2313 AS lot FROM zv.calibration z "
+        "WHERE z.ctag = 'CD1') y\n"
+        "[ReportHeader]\nHeight = 30\n"
+        "Text 0 0 150 5 : date [{cal_date}] order [{work_order}] version [{version}]\n"
+        "Text 0 5 150 5 : stamp [{stamp}] due [{x.due}] lot [{x.lot}]\n"
+        "Text 0 10 150 5 : long [{cal_date:long}] pattern [{work_order:dd/MM/yyyy}]\n",
+        QStringLiteral("/tmp/dates.rpt")));
+    auto tech = connectAs(QStringLiteral("tech"), QStringLiteral("tech"));
+    ASSERT_TRUE(tech);
+    for (auto* db : {owner.get(), tech.get()}) {
+        const LaidOutReport doc = r.render(*db, db == owner.get() ? QStringLiteral("ZV") : QStringLiteral("EAST"));
+        const QString text = doc.pageText(0);
+        EXPECT_TRUE(text.contains(QLatin1String("date [1 May 2024] order [2024-05-01] version [2024-05-02]")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("stamp [1 May 2024 14:05] due [1 May 2025] lot [2024-05-01]")))
+            << text.toStdString();
+        // A pattern of the report's own asks for a date, of a text too.
+        EXPECT_TRUE(text.contains(QLatin1String("long [1 May 2024] pattern [01/05/2024]"))) << text.toStdString();
+    }
+}
+
 TEST_P(ReportEngineTest, AFieldTheDatasetLacksIsAClearError) {
     auto db = makeDatabase(Content::Demo);
     ASSERT_TRUE(db);

@@ -1,6 +1,7 @@
 // The compact rows of a report's dataset give back every value as it was
 // given (its type, null as null), across many rows and long texts, and read
-// from either engine they hold what the program's ordinary read holds.
+// from either engine they hold what the program's ordinary read holds, a
+// date column's values as dates on both.
 #include "reports/report_rows.h"
 
 #include "db_fixture.h"
@@ -92,10 +93,25 @@ TEST_P(ReportRowsReadTest, HoldWhatTheOrdinaryReadHolds) {
     ASSERT_GT(want.rowCount(), 5);
     ASSERT_EQ(got.rowCount(), want.rowCount());
     ASSERT_EQ(got.columns(), want.columns());
+    // The same values; a date column's value as a date on both engines
+    // (SQLite's ordinary read gives the text it keeps).
+    const QStringList dates = {QStringLiteral("C2301"), QStringLiteral("C2303")};
+    int datesSeen = 0;
     for (int r = 0; r < want.rowCount(); ++r)
-        for (int c = 0; c < want.columnCount(); ++c)
-            expectSame(got.value(r, c), want.value(r, c),
-                       "row " + std::to_string(r) + ", " + want.columns().at(c).toStdString());
+        for (int c = 0; c < want.columnCount(); ++c) {
+            const std::string where = "row " + std::to_string(r) + ", " + want.columns().at(c).toStdString();
+            const QVariant w = want.value(r, c);
+            if (dates.contains(want.columns().at(c), Qt::CaseInsensitive) && !w.isNull()) {
+                ++datesSeen;
+                EXPECT_EQ(got.value(r, c).typeId(), QMetaType::QDate) << where;
+                EXPECT_EQ(got.value(r, c).toDate(), w.typeId() == QMetaType::QDate ? w.toDate()
+                                                                                    : QDate::fromString(w.toString(), Qt::ISODate))
+                    << where;
+                continue;
+            }
+            expectSame(got.value(r, c), w, where);
+        }
+    EXPECT_GT(datesSeen, 5);
     // Bound values, and no rows.
     EXPECT_EQ(ReportRows::read(*db, QStringLiteral("SELECT mtag FROM zv.inventory WHERE mtag = ?"), {QStringLiteral("ME100")})
                   .rowCount(),

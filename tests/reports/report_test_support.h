@@ -2,6 +2,8 @@
 // Helpers of the report tests: their report files, rows to report, and the
 // text of a PDF file as a reader extracts it.
 #include "platform/database.h"
+#include "platform/rowset.h"
+#include "reports/report_data.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -12,6 +14,21 @@
 namespace tsl::test {
 
 inline QString testReport(const QString& name) { return QStringLiteral(TESSALY_TEST_DATA "/reports/") + name; }
+
+// Rows 1 to n of one column "n", whatever the statement.
+class CountingSource : public reports::RowSource {
+public:
+    explicit CountingSource(int n) : n_(n) {}
+    platform::RowSet select(const QString&, const QVariantList&) override {
+        platform::RowSet rs(QStringList{QStringLiteral("n")});
+        for (int i = 1; i <= n_; ++i) rs.appendRow({i});
+        return rs;
+    }
+    QString viewName(const QString& v) override { return v; }
+
+private:
+    int n_;
+};
 inline QString shippedReport(const QString& name) { return QStringLiteral(TESSALY_SOURCE_DIR "/data/") + name; }
 
 // Result rows of a calibration key, inserted in the order given.

@@ -35,21 +35,6 @@ using namespace tsl::test;
 
 namespace {
 
-// Rows 1 to n of one column "n", whatever the statement.
-class CountingSource : public RowSource {
-public:
-    explicit CountingSource(int n) : n_(n) {}
-    tsl::platform::RowSet select(const QString&, const QVariantList&) override {
-        tsl::platform::RowSet rs(QStringList{QStringLiteral("n")});
-        for (int i = 1; i <= n_; ++i) rs.appendRow({i});
-        return rs;
-    }
-    QString viewName(const QString& v) override { return v; }
-
-private:
-    int n_;
-};
-
 LaidOutReport fourPages() {
     const Report r(parseReport("TESSALY REPORT 1\n[Report]\nTitle = Tall rows\n[Dataset d]\nSELECT n\n"
                                "[PageFooter]\nHeight = 6\nText 0 0 60 5 : Page {PageNumber} of {PageCount}\n"
@@ -278,7 +263,10 @@ TEST_F(ReportViewOutput, ALongPrintShowsItsProgressAndCancelLeavesNoFile) {
 
 // Print and Save as PDF are reached by the keyboard: Tab reaches them, each
 // has its Alt letter, and Ctrl+P prints from wherever the focus is in the
-// view's window.
+// view's window. Every print here shows its progress window, as any print
+// does on a busy machine; the window's shortcuts reach it only once that
+// window has gone and the view's window is the active one again, so each
+// next key waits for the print to end, as a user does.
 TEST(ReportView, PrintAndSaveAreReachedByTheKeyboard) {
     QTemporaryDir dir;
     tsl::platform::ScriptedPrompter prompter;
@@ -286,6 +274,11 @@ TEST(ReportView, PrintAndSaveAreReachedByTheKeyboard) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
     setProgramPrinter(&printer);
+    runs::RunGuard::setShowAfterMs(0);
+    const std::shared_ptr<void> restore(nullptr, [](void*) {
+        runs::RunGuard::setShowAfterMs(-1);
+        setProgramPrinter(nullptr);
+    });
     QWidget window;
     auto* v = new ReportView(&window);
     v->resize(700, 600);
@@ -308,20 +301,24 @@ TEST(ReportView, PrintAndSaveAreReachedByTheKeyboard) {
         ++dialogs;
         return int(QDialog::Accepted);
     };
+    // The window the user works in once the print has ended: the next keys
+    // wait for it, as a user waits for the print.
+    auto printed = [&](int count) {
+        return QTest::qWaitFor([&] { return dialogs == count && QApplication::activeWindow() == &window; }, 2000);
+    };
     // Alt+R prints, Ctrl+P prints, from the view and from the page box.
     prompter.onDialog(accept);
     // (An Alt letter clicks its button as the eye can follow: a moment later.)
     QTest::keyClick(&window, Qt::Key_R, Qt::AltModifier);
-    for (int i = 0; i < 100 && dialogs < 1; ++i) QTest::qWait(10);
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(printed(1)) << dialogs;
     prompter.onDialog(accept);
     v->setFocus();
     QTest::keyClick(v, Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(printed(2)) << dialogs;
     prompter.onDialog(accept);
     v->sp_Page->setFocus();
     QTest::keyClick(v->sp_Page, Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(dialogs, 3);
+    EXPECT_TRUE(printed(3)) << dialogs;
     EXPECT_EQ(pdfText(printer.outputFileName()).count(QLatin1Char('\f')), 4);
     // Alt+D saves as PDF.
     prompter.file(dir.filePath(QStringLiteral("saved.pdf")));
@@ -329,5 +326,4 @@ TEST(ReportView, PrintAndSaveAreReachedByTheKeyboard) {
     for (int i = 0; i < 100 && prompter.fileRequests.empty(); ++i) QTest::qWait(10);
     ASSERT_EQ(prompter.fileRequests.size(), 1u);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("saved.pdf"))));
-    setProgramPrinter(nullptr);
 }

@@ -357,9 +357,59 @@ TEST_P(ReportRunTest, BrowserRun) {
     RunBrowserReport(rq);
     ASSERT_EQ(prompter_.messages.size(), 1u);
     EXPECT_EQ(prompter_.messages[0].text,
-              QStringLiteral("Error #: 321     Error Line: 2\r\nRunning report %1/damaged.rpt").arg(rq.folder));
+              QStringLiteral("Error #: 321     Error Line: 2\r\nRunning report %1/damaged.rpt\r\n\r\n"
+                             "damaged.rpt, line 6: text needs four numbers first.")
+                  .arg(rq.folder));
     EXPECT_EQ(prompter_.messages[0].title, QStringLiteral("Tessaly"));
     EXPECT_FALSE(running);
+}
+
+// Each mistake of a report file is said with the file, its line and what is
+// wrong, whether the reader finds it or only the rows show it (a field no
+// dataset has); the number and the stage alone said the same of all three.
+TEST_P(ReportRunTest, ABrowserRunSaysWhichFileWhichLineAndWhatIsWrong) {
+    insertResultRows(*db_, QStringLiteral("CTAG5"), QStringLiteral("ME100"), {0, 1});
+    const QByteArray head = "TESSALY REPORT 1\n[Report]\nTitle = Mine\n[Parameters]\n{?asset_ctag}\n"
+                            "[Dataset r]\nSELECT row_num, test_step FROM zv.results WHERE ctag = {?asset_ctag}\n";
+    const struct {
+        const char* file;
+        QByteArray tail;
+        const char* said;
+    } cases[] = {
+        {"dataset.rpt", "[Detail rows]\nData = rwos\nHeight = 5\nText 0 0 50 5 : {row_num}\n",
+         "dataset.rpt, line 8: [Detail rows] reads the dataset \"rwos\", which the file does not define before it."},
+        {"band.rpt", "[PageHeadr]\nHeight = abc\n", "band.rpt, line 8: unknown section [PageHeadr]."},
+        {"height.rpt", "[PageHeader]\nHeight = abc\n", "height.rpt, line 9: \"abc\" is not a valid height."},
+        {"field.rpt", "[Detail r]\nData = r\nHeight = 5\nText 0 0 50 5 : {row_num}\nText 50 0 50 5 : {tset_step}\n",
+         "field.rpt, line 12: the field {tset_step} is not a column of the dataset \"r\"."},
+        {"other.rpt", "[ReportFooter]\nHeight = 5\nText 0 0 50 5 if=q.x : {q.x}\n",
+         "other.rpt, line 10: there is no dataset \"q\"."},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile f(dir.filePath(QLatin1String(c.file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(head + c.tail);
+        f.close();
+        ReportView viewer;
+        bool running = true;
+        BrowserRunRequest rq;
+        rq.viewer = &viewer;
+        rq.folder = dir.path();
+        rq.file = QLatin1String(c.file);
+        rq.reportRunning = &running;
+        rq.promptCtag = [] { return QStringLiteral("CTAG5"); };
+        prompter_.messages.clear();
+        RunBrowserReport(rq);
+        EXPECT_FALSE(running);
+        EXPECT_FALSE(viewer.hasReport());
+        ASSERT_EQ(prompter_.messages.size(), 1u);
+        const QString text = prompter_.messages[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Error #: 321     Error Line: ")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Running report ") + dir.filePath(QLatin1String(c.file))));
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n\r\n") + QString::fromUtf8(c.said))) << text.toStdString();
+    }
 }
 
 TSL_DB_TEST_SUITE(ReportRunTest);

@@ -253,7 +253,7 @@ TEST_P(ShippedReportsTest, TheCertificateShowsAssetStandardsAndResults) {
     ASSERT_TRUE(tech);
     const QString text = run(QStringLiteral("reports/rt_Certificate.rpt"), *tech, QStringLiteral("EAST"), ctag);
     for (const char* t : {"Certificate of Calibration", "Demo laboratory", "E-100", "Digital multimeter", "Fluke",
-                          "87V", "E87-100", "Eastern Instruments Ltd", "PASS", "21.5 °C", "45 %RH", "tech",
+                          "87V", "E87-100", "Eastern Instruments Ltd", "PASS", "21.5 °C", "45 %RH", "Terry Technician",
                           "DMM 4-wire, version 1.0", "Standards used", "STD-001", "Multi-product calibrator",
                           "5522A", "SN5522-01", "Results", "DC Volts 10 V", "10.0000 V", "10.0012 V",
                           "DC Volts 1 V", "0.99990 V", "Continuity", "Page 1 of 1"})
@@ -268,6 +268,35 @@ TEST_P(ShippedReportsTest, TheCertificateShowsAssetStandardsAndResults) {
     const QString none = run(QStringLiteral("reports/rt_Certificate.rpt"), *west, QStringLiteral("WEST"), ctag);
     EXPECT_FALSE(none.contains(QLatin1String("E-100")));
     EXPECT_FALSE(none.contains(QLatin1String("DC Volts")));
+}
+
+// The certificate names the technician by the full name the user list
+// gives the account that saved the calibration ("Technician" and
+// "Calibrated by" read "tech"), the log-on where the list gives none or no
+// longer holds the account; the log-on is matched without letter case.
+TEST_P(ShippedReportsTest, TheCertificateNamesTheTechnicianByTheFullName) {
+    auto owner = makeDatabase(Content::Demo);
+    ASSERT_TRUE(owner);
+    owner->exec(QStringLiteral("INSERT INTO zv.userlist (zvuser, name, TaskPermission, I4240, zvlevel) "
+                               "VALUES ('nameless', '  ', 0, 'EAST', 2)"));
+    const struct {
+        const char* logOn;
+        const char* printed;
+    } cases[] = {{"tech", "Terry Technician"}, {"TECH", "Terry Technician"}, {"nameless", "nameless"}, {"gone", "gone"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logOn);
+        const QString ctag = QStringLiteral("CT%1").arg(++n);
+        owner->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2323, C2307) "
+                                   "VALUES (?, 'ME101', '2025-12-01', '2026-12-01', 'Y', ?)"),
+                    {ctag, QLatin1String(c.logOn)});
+        const QString text = run(QStringLiteral("reports/rt_Certificate.rpt"), *owner, QStringLiteral("ZV"), ctag);
+        const QString printed = QString::fromUtf8(c.printed);
+        EXPECT_TRUE(text.contains(QStringLiteral("Technician ") + printed + QStringLiteral(" Datasheet")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Calibrated by ") + printed + QStringLiteral(" Approved by")))
+            << text.toStdString();
+    }
 }
 
 TEST_P(ShippedReportsTest, TheResultsListAndTheAssetList) {
@@ -307,6 +336,48 @@ TEST_P(ShippedReportsTest, TheAssetListPutsTheInstrumentsWithoutSegregationLast)
         const qsizetype at = assets.indexOf(QLatin1String(code));
         ASSERT_GE(at, 0) << code;
         EXPECT_LT(at, without) << code;
+    }
+}
+
+// The Asset List shows an instrument's last finished calibration: a
+// hibernated calibration (unfinished, the asset's current record) is none,
+// so the list shows the finished calibration before it, or no date where
+// there is none; for a user of a segregation code as for the owner.
+TEST_P(ShippedReportsTest, TheAssetListShowsTheLastFinishedCalibrationNotAHibernation) {
+    auto owner = makeDatabase(Content::Demo);
+    ASSERT_TRUE(owner);
+    {
+        auto tx = owner->begin();
+        for (const char* a : {"MH1", "MH2"})
+            owner->exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4204, I4228, I4229, I4240, I4299) "
+                                       "VALUES (?, ?, 'Hibernated one', 'M', 12, 'EAST', 'A')"),
+                        {QLatin1String(a), QStringLiteral("H-") + QLatin1String(a).right(1)});
+        // In the order written: H-1's finished calibration, then a
+        // hibernation of each (the newest record, so the current one).
+        const char* const records[][5] = {{"CH1A", "MH1", "2025-03-10", "2026-03-10", "Y"},
+                                          {"CH1B", "MH1", "2025-09-01", "2025-09-01", "I"},
+                                          {"CH2A", "MH2", "2025-09-02", "2025-09-02", "I"}};
+        for (const auto& r : records)
+            owner->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2333, C2303, C2323, C2363, cdsrc) "
+                                       "VALUES (?, ?, ?, '10:00:00', ?, ?, ?, 'TSL')"),
+                        {QLatin1String(r[0]), QLatin1String(r[1]), QLatin1String(r[2]), QLatin1String(r[3]),
+                         QLatin1String(r[4]), QLatin1String(r[4]) == QLatin1String("I") ? QStringLiteral("h") : QString()});
+        tx.commit();
+    }
+    ASSERT_EQ(owner->scalar(QStringLiteral("SELECT ctag FROM zv.calibration WHERE mtag = 'MH1' AND C2339 = 1")).toString(),
+              QStringLiteral("CH1B"));
+    auto tech = connectAs(QStringLiteral("tech"), QStringLiteral("tech"));
+    ASSERT_TRUE(tech);
+    for (auto* db : {owner.get(), tech.get()}) {
+        const QString assets = run(QStringLiteral("reports/AssetList.rpt"), *db,
+                                   db == owner.get() ? QStringLiteral("ZV") : QStringLiteral("EAST"), QString());
+        const auto line = [&](const char* asset) {
+            const qsizetype at = assets.indexOf(QLatin1String(asset) + QLatin1Char(' '));
+            return at < 0 ? QString() : assets.mid(at, assets.indexOf(QLatin1Char('\n'), at) - at);
+        };
+        EXPECT_EQ(line("H-1"), QStringLiteral("H-1 Hibernated one 10 Mar 2025 10 Mar 2026")) << assets.toStdString();
+        EXPECT_EQ(line("H-2"), QStringLiteral("H-2 Hibernated one")) << assets.toStdString();
+        EXPECT_FALSE(assets.contains(QLatin1String("Sep 2025"))) << assets.toStdString();
     }
 }
 
@@ -372,9 +443,10 @@ TEST_P(ShippedReportsTest, TheCertificateShowsTheStandardsRecordsInForceOnTheCal
 }
 
 // In every language the certificate writes its standards' dates in the
-// language's form, as it writes the calibration's own ("15 décembre 2026"
-// stood beside "2026-09-15 2027-09-15"), each whole in its column, an
-// overdue one (bold) too; the month of the longest names.
+// language's own form, as it writes the calibration's own ("15 décembre
+// 2026" stood beside "2026-09-15 2027-09-15"; "15 Dezember 2026" lacked the
+// German day's dot), each whole in its column, an overdue one (bold) too;
+// the month of the longest names.
 TEST_P(ShippedReportsTest, TheCertificatesDatesTakeTheLanguagesFormInEveryLanguage) {
     auto db = makeDatabase(Content::Demo);
     ASSERT_TRUE(db);
@@ -389,7 +461,14 @@ TEST_P(ShippedReportsTest, TheCertificatesDatesTakeTheLanguagesFormInEveryLangua
         db->exec(QStringLiteral("INSERT INTO zv.standards (mtag, ctag, C2430) VALUES ('ME101', 'CU9', 'MSTDS')"));
         tx.commit();
     }
-    for (const tsl::test::Language& l : tsl::test::kLanguages) {
+    // The language's own forms: the German day with its dot, the Spanish
+    // and Portuguese month joined by "de" when written out.
+    const char* const forms[][3] = {
+        {"30 Sep 2024", "30 Sep 2025", "15 December 2025"},         {"30 sept 2024", "30 sept 2025", "15 de diciembre de 2025"},
+        {"30 set 2024", "30 set 2025", "15 dicembre 2025"},         {"30 sept. 2024", "30 sept. 2025", "15 décembre 2025"},
+        {"30. Sept. 2024", "30. Sept. 2025", "15. Dezember 2025"}, {"30 set. 2024", "30 set. 2025", "15 de dezembro de 2025"}};
+    for (int language = 0; language < 6; ++language) {
+        const tsl::test::Language& l = tsl::test::kLanguages[language];
         SCOPED_TRACE(l.name);
         tsl::core::resetState();
         tsl::test::switchTo(l);
@@ -401,11 +480,9 @@ TEST_P(ShippedReportsTest, TheCertificatesDatesTakeTheLanguagesFormInEveryLangua
         const QString pdf = tmp_.filePath(QStringLiteral("dates.pdf"));
         writePdf(doc, pdf);
         const QString text = squeezed(pdfText(pdf));
-        const QLocale names = tsl::platform::displayLocale();
-        const QString cal = names.toString(QDate(2024, 9, 30), QStringLiteral("d MMM yyyy")),
-                      due = names.toString(QDate(2025, 9, 30), QStringLiteral("d MMM yyyy"));
+        const QString cal = QString::fromUtf8(forms[language][0]), due = QString::fromUtf8(forms[language][1]);
         EXPECT_TRUE(text.contains(QStringLiteral("STD-S Reference ") + cal + QLatin1Char(' ') + due)) << text.toStdString();
-        EXPECT_TRUE(text.contains(names.toString(QDate(2025, 12, 15), QStringLiteral("d MMMM yyyy")))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(forms[language][2]))) << text.toStdString();
         EXPECT_FALSE(text.contains(QLatin1String("2024-09-30"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QLatin1String("2025-09-30"))) << text.toStdString();
     }
@@ -547,8 +624,9 @@ TEST_P(ShippedReportsTest, TheCertificateShowsLongQuestionsAndStepLabelsWhole) {
     const QString pdf = (grab.isEmpty() ? tmp_.path() : grab) + QStringLiteral("/certificate-questions.pdf");
     writePdf(doc, pdf);
     const QString text = squeezed(pdfText(pdf));
-    for (const char* t : {"9 (as-found)", "9 (as-left)", "10 (as-found)", "10 (as-left)", "Probes undamaged",
-                          "and leads", "shorted?", "Case, display", "terminals", "undamaged"})
+    // (The questions wrap in their column: each of their words is there.)
+    for (const char* t : {"9 (as-found)", "9 (as-left)", "10 (as-found)", "10 (as-left)", "Probes", "undamaged",
+                          "leads", "shorted?", "Case,", "display", "terminals", "clean"})
         EXPECT_TRUE(text.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
 }
 
@@ -587,6 +665,100 @@ TEST_P(ShippedReportsTest, TheCertificatesStepColumnHoldsAStepAndItsConditionOnO
     writePdf(doc, pdf);
     const QString text = pdfText(pdf);
     for (const QString& step : steps) EXPECT_TRUE(text.contains(step)) << step.toStdString() << "\n" << text.toStdString();
+}
+
+// A step's values with their units stand on one line each in the
+// certificate's columns ("100.010 Ohm" was broken after its number), in
+// every language: nominal, reading and limits of the values a datasheet
+// gives, up to eight figures with a sign and a unit of four letters.
+TEST_P(ShippedReportsTest, TheCertificatesValuesWithTheirUnitsStayOnOneLine) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    const QString ctag =
+        db->scalar(QStringLiteral("SELECT ctag FROM zv.calibration WHERE mtag = 'ME100' AND C2339 = 1")).toString();
+    const char* const rows[][5] = {
+        // unit, nominal, reading, low, high
+        {"Ohm", "100.000", "100.010", "99.950", "100.050"},       {"mOhm", "-100.005", "-100.004", "-100.009", "-100.001"},
+        {"VAC", "-10.00050", "-10.00049", "-10.00100", "-9.99990"}, {"MOhm", "1000.00", "1000.03", "999.000", "1001.00"},
+        {"mA", "-0.000123", "-0.000122", "-0.000130", "-0.000110"}, {"kHz", "1.000000", "1.000001", "0.999990", "1.000010"},
+        {"kOhm", "99.9995", "99.9996", "99.9990", "100.0000"},     {"°C", "250.43", "250.40", "249.50", "251.50"},
+    };
+    {
+        auto tx = db->begin();
+        db->exec(QStringLiteral("DELETE FROM zv.results WHERE ctag = ?"), {ctag});
+        int n = 0;
+        for (const auto& r : rows) {
+            const QString unit = QString::fromUtf8(r[0]);
+            db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, nominal, nominal_u, uut_ind, "
+                                    "uut_ind_u, lower_limit, lower_limit_u, upper_limit, upper_limit_u, test_status, "
+                                    "fsc, result_type, mtag, ctag) "
+                                    "VALUES (?, ?, 'Reading', ?, ?, ?, ?, ?, ?, ?, ?, 'Pass', '>pass<', 'Numeric', "
+                                    "'ME100', ?)"),
+                     {n, QStringLiteral("%1.00 (as-found)").arg(n + 1), QLatin1String(r[1]), unit, QLatin1String(r[2]), unit,
+                      QLatin1String(r[3]), unit, QLatin1String(r[4]), unit, ctag});
+            ++n;
+        }
+        tx.commit();
+    }
+    QStringList values;
+    for (const auto& r : rows)
+        for (int k = 1; k <= 4; ++k) values << QLatin1String(r[k]) + QLatin1Char(' ') + QString::fromUtf8(r[0]);
+    for (const tsl::test::Language& l : tsl::test::kLanguages) {
+        SCOPED_TRACE(l.name);
+        tsl::core::resetState();
+        tsl::test::switchTo(l);
+        Report r = Report::open(shippedReport(QStringLiteral("reports/rt_Certificate.rpt")));
+        r.setParameterValue(0, ctag);
+        const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"));
+        QStringList found, broken;
+        for (int p = 0; p < doc.pageCount(); ++p)
+            for (const PageItem& it : doc.pageItems(p)) {
+                if (it.kind != PageItem::Text) continue;
+                const QString whole = QString(it.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                if (!values.contains(whole)) continue;
+                found << whole;
+                if (it.text.contains(QLatin1Char('\n'))) broken << it.text;
+            }
+        EXPECT_EQ(found.size(), values.size()) << found.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(broken.isEmpty()) << broken.join(QStringLiteral(" | ")).toStdString();
+        for (const TextOverflow& o : doc.overflows())
+            ADD_FAILURE() << "line " << o.sourceLine << " cuts \"" << o.text.toStdString() << "\"";
+    }
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
+    tsl::core::resetState();
+}
+
+// The certificate's closing statement and signature block never stand on a
+// page of their own: for every number of steps (13 put them alone on the
+// second page), the page that holds them holds the last step too, under
+// the results' heading.
+TEST_P(ShippedReportsTest, TheCertificatesClosingStaysWithItsLastSteps) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    const QString ctag =
+        db->scalar(QStringLiteral("SELECT ctag FROM zv.calibration WHERE mtag = 'ME100' AND C2339 = 1")).toString();
+    for (int steps = 1; steps <= 40; ++steps) {
+        SCOPED_TRACE(steps);
+        {
+            auto tx = db->begin();
+            db->exec(QStringLiteral("DELETE FROM zv.results WHERE ctag = ?"), {ctag});
+            for (int n = 1; n <= steps; ++n)
+                db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, nominal, nominal_u, "
+                                        "uut_ind, uut_ind_u, lower_limit, lower_limit_u, upper_limit, upper_limit_u, "
+                                        "test_status, fsc, result_type, mtag, ctag) "
+                                        "VALUES (?, ?, 'Resistance 100 Ohm', '100.000', 'Ohm', '100.010', 'Ohm', "
+                                        "'99.950', 'Ohm', '100.050', 'Ohm', 'Pass', '>pass<', 'Numeric', 'ME100', ?)"),
+                         {n, QStringLiteral("%1.00").arg(n), ctag});
+            tx.commit();
+        }
+        Report r = Report::open(shippedReport(QStringLiteral("reports/rt_Certificate.rpt")));
+        r.setParameterValue(0, ctag);
+        const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"));
+        const QString last = doc.pageText(doc.pageCount() - 1);
+        EXPECT_TRUE(last.contains(QLatin1String("The results relate only"))) << last.toStdString();
+        EXPECT_TRUE(last.contains(QStringLiteral("\n%1.00\n").arg(steps))) << last.toStdString();
+        if (doc.pageCount() > 1) EXPECT_TRUE(last.contains(QLatin1String("\nMeasured\n"))) << last.toStdString();
+    }
 }
 
 // Every value at the longest the stored columns hold (the datasheet's

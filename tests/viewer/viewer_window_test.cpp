@@ -204,10 +204,12 @@ TEST_P(ViewerWindowTest, TheDatesListNamesTheMonthsInTheUsersLanguage) {
     const QDate newest = core::dateOf(
         db->scalar("select C2301 from zv.calibration where mtag = 'ME100' order by C2301 desc limit 1"));
     ASSERT_TRUE(newest.isValid());
+    // Each language's own form of such a date: the German day takes its dot.
     struct Case {
         int language;   // in kLanguages
         QLocale::Language names;
-    } cases[] = {{3, QLocale::French}, {4, QLocale::German}, {0, QLocale::C}};
+        const char* format;
+    } cases[] = {{3, QLocale::French, "d MMM yyyy"}, {4, QLocale::German, "d. MMM yyyy"}, {0, QLocale::C, "d MMM yyyy"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(test::kLanguages[c.language].name);
         test::switchTo(test::kLanguages[c.language]);
@@ -216,7 +218,8 @@ TEST_P(ViewerWindowTest, TheDatesListNamesTheMonthsInTheUsersLanguage) {
         ASSERT_EQ(w->lb_CalDate->count(), 4);
         const QLocale names(c.names);
         const QString shown = w->lb_CalDate->itemText(1);
-        EXPECT_TRUE(shown.startsWith(names.toString(newest, format) + QStringLiteral(" @ "))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(names.toString(newest, QLatin1String(c.format)) + QStringLiteral(" @ ")))
+            << shown.toStdString();
         EXPECT_TRUE(shown.contains(names.monthName(newest.month(), QLocale::ShortFormat))) << shown.toStdString();
         frame.reset();
     }

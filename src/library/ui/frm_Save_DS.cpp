@@ -232,7 +232,7 @@ void frm_Save_DS::Form_Load() {
         setWhole(tbPic_1, VersionBox, header_.Version);
         // The month names of the user's language, as every window shows dates.
         d_Info->setLocale(platform::displayLocale());
-        d_Info->setDisplayFormat(core::shortDateFormat());
+        d_Info->setDisplayFormat(platform::displayDateFormat(core::shortDateFormat()));
         d_Info->setDate(header_.VersionDate.isValid() ? header_.VersionDate.date() : QDate::currentDate());
         opt_SourceMeasure[header_.UUTMeasures ? 0 : 1]->setChecked(true);
         if (tbPic_1[StatusBox]->text().isEmpty()) setWhole(tbPic_1, StatusBox, QStringLiteral("OK"));

@@ -63,7 +63,7 @@ bool beginsName(const QString& run) {
 QString shortDatePattern() {
     QString f = QLocale().dateFormat(QLocale::ShortFormat);
     if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
+    return displayDateFormat(f);
 }
 
 DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent), format_(shortDatePattern()) {

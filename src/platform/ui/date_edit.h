@@ -55,7 +55,8 @@ private:
     QCalendarWidget* calendar_ = nullptr;
 };
 
-// The user's short date pattern with a four-digit year.
+// The user's short date pattern with a four-digit year; where it names the
+// month, as the program's language writes such a date (displayDateFormat).
 QString shortDatePattern();
 
 } // namespace tsl::platform

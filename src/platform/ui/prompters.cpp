@@ -243,7 +243,7 @@ public:
                 if (index.column() == 1)
                     return files->isDir(source) ? QString() : language.formattedDataSize(files->size(source));
                 const QDateTime when = files->lastModified(source);
-                return when.isValid() ? language.toString(when, QLocale().dateTimeFormat(QLocale::ShortFormat))
+                return when.isValid() ? language.toString(when, displayDateFormat(QLocale().dateTimeFormat(QLocale::ShortFormat)))
                                       : QString();
             }
         }

@@ -207,7 +207,7 @@ void RunBrowserReport(const BrowserRunRequest& rq) {
             return;
         }
         platform::MessageRequest r;
-        r.text = browserRunErrorText(e.number, stage, path);
+        r.text = browserRunErrorText(e.number, stage, path, e.description);
         r.title = QStringLiteral("Tessaly");
         r.buttons = platform::MsgButtons::OK;
         platform::prompter().message(r, rq.owner);

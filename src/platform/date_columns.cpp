@@ -1,0 +1,53 @@
+#include "platform/date_columns.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+namespace tsl::platform {
+
+DateColumns::DateColumns(const QSqlQuery& query) {
+    const QSqlResult* result = query.result();
+    if (!result) return;
+    const QVariant h = result->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return;
+    sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
+    if (!stmt) return;
+    const int n = sqlite3_column_count(stmt);
+    for (int i = 0; i < n; ++i) {
+        // The declared type of the column a result column reads (through
+        // views and subqueries too); none for an expression.
+        const char* declared = sqlite3_column_decltype(stmt, i);
+        if (!declared) continue;
+        const QByteArray type = QByteArray(declared).trimmed().toLower();
+        const Kind kind = type == "date"                                 ? Date
+                          : type == "timestamp" || type == "datetime" ? DateTime
+                                                                        : None;
+        if (kind == None) continue;
+        if (kinds_.empty()) kinds_.assign(size_t(n), None);
+        kinds_[size_t(i)] = kind;
+    }
+}
+
+QVariant DateColumns::value(int i, QVariant v) const {
+    if (kinds_.empty() || size_t(i) >= kinds_.size() || kinds_[size_t(i)] == None || v.isNull() ||
+        v.typeId() != QMetaType::QString)
+        return v;
+    QString s = v.toString().trimmed();
+    if (kinds_[size_t(i)] == Date) {
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        return d.isValid() ? QVariant(d) : v;
+    }
+    if (s.size() == 10) {
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        return d.isValid() ? QVariant(d.startOfDay()) : v;
+    }
+    if (s.size() > 10 && s.at(10) == QLatin1Char(' ')) s[10] = QLatin1Char('T');
+    QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!t.isValid()) t = QDateTime::fromString(s, Qt::ISODate);
+    return t.isValid() ? QVariant(t) : v;
+}
+
+} // namespace tsl::platform

@@ -1,0 +1,31 @@
+#pragma once
+// The columns of a result that the database declares as dates or time
+// stamps. PostgreSQL's driver hands such a value as a date or a date and
+// time; SQLite keeps a date as the text written ("2026-12-15") and hands it
+// back so, like any text of that form, and only the column's declared type
+// tells the two apart. A reader that must tell a date from a text (a report,
+// which writes a date in the language's form and a text as stored) takes
+// the values of these columns as dates: the same on both engines.
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <vector>
+
+namespace tsl::platform {
+
+class DateColumns {
+public:
+    // The columns of the query's result (a SQLite statement once prepared;
+    // on any other engine none: its driver types the values itself).
+    explicit DateColumns(const QSqlQuery& query);
+    bool any() const { return !kinds_.empty(); }
+    // A value of column i: a date column's text that reads as a date (or a
+    // date and time) as that date; anything else as it was given.
+    QVariant value(int i, QVariant v) const;
+
+private:
+    enum Kind : unsigned char { None, Date, DateTime };
+    std::vector<Kind> kinds_;
+};
+
+} // namespace tsl::platform
