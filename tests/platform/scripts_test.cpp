@@ -126,6 +126,37 @@ TEST_F(ScriptsTest, ADemoDatabaseMadeAgainKeepsItsDataSource) {
     EXPECT_EQ(r.calls[3], "tessaly -l dsn=TessalyDemo;uid=super;pwd=super");
 }
 
+// The shipped reports in the demo's folder follow the build; a report edited
+// in the folder stays as edited.
+TEST_F(ScriptsTest, TheDemosShippedReportsFollowTheBuildAndAnEditedOneStays) {
+    standInBuild();
+    QDir(root.path()).mkpath("build/bin/reports");
+    auto write = [&](const QString& rel, const QByteArray& text) {
+        QFile f(path(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    auto read = [&](const QString& rel) {
+        QFile f(path(rel));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    write("build/bin/reports/rt_Certificate.rpt", "certificate 1");
+    write("build/bin/reports/AssetList.rpt", "asset list 1");
+    ASSERT_EQ(run("scripts/demo", {}, ":99").code, 0);
+    EXPECT_EQ(read("demo/reports/rt_Certificate.rpt"), "certificate 1");
+    EXPECT_EQ(read("demo/reports/AssetList.rpt"), "asset list 1");
+
+    // A new build ships new reports; the laboratory edited its asset list.
+    write("build/bin/reports/rt_Certificate.rpt", "certificate 2");
+    write("build/bin/reports/AssetList.rpt", "asset list 2");
+    write("demo/reports/AssetList.rpt", "our own asset list");
+    const Run r = run("scripts/demo", {}, ":99");
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(read("demo/reports/rt_Certificate.rpt"), "certificate 2");
+    EXPECT_EQ(read("demo/reports/AssetList.rpt"), "our own asset list");
+    EXPECT_TRUE(r.err.contains(path("demo/reports/AssetList.rpt"))) << r.err.toStdString();
+}
+
 TEST_F(ScriptsTest, DemoSaysTheFirstBuildTakesAWhile) {
     // The stand-in build makes the program, as a real first build would.
     QFile::remove(path("build/bin/tessaly"));
