@@ -144,9 +144,10 @@ void mnuDeleteInstructions_Click(QWidget* parent, const core::RowChooser& choose
             return;
         }
         core::ChooserRequest req;
-        req.sql = documentDeleteListSql();
-        req.keyColumn = QStringLiteral("Document_ID");
-        req.hiddenColumns = QStringList{QStringLiteral("Document_ID")};
+        req.sql = documentDeleteListSql(*core::mainConnection());
+        // The key names the version listed, so that one saved since is left.
+        req.keyColumn = QStringLiteral("Document_Version");
+        req.hiddenColumns = QStringList{QStringLiteral("Document_ID"), QStringLiteral("Document_Version")};
         req.setColumnCaptions = true;
         req.translateCaptions = true;
         req.caption = Translate(QStringLiteral("Select Instructions to delete"));
@@ -158,7 +159,9 @@ void mnuDeleteInstructions_Click(QWidget* parent, const core::RowChooser& choose
         if (!answer || answer->SelectedKeys.isEmpty() || answer->SelectedRows.isEmpty()) return;
         const core::ChooserResult& chosen = *answer;
 
-        const QStringList keys = chosen.SelectedKeys.split(core::ListDelimiter());
+        const QList<instructions::DocumentVersion> versions = chosenDocuments(chosen.SelectedKeys);
+        QStringList keys;
+        for (const instructions::DocumentVersion& v : versions) keys << v.documentId;
         const int n = int(keys.size());
         auto db = core::mainConnection();
         if (const int linking = datasheetsLinking(*db, keys); linking > 0) {
@@ -179,9 +182,21 @@ void mnuDeleteInstructions_Click(QWidget* parent, const core::RowChooser& choose
         }
         // A datasheet may have linked one of them meanwhile: counted again
         // in the deleting transaction.
-        const DocumentDeletion done = deleteDocuments(*db, keys);
+        const DocumentDeletion done = deleteDocuments(*db, versions);
         if (done.linking > 0) {
             refuseLinked(done.linking, n);
+            return;
+        }
+        if (!done.left.isEmpty()) {
+            platform::MessageRequest r;
+            r.text = skippedRowsText(
+                done.left,
+                QStringLiteral("These documents were saved by another user since the list was read and have not "
+                               "been deleted:"),
+                done.deleted > 0 ? QStringLiteral("The other documents have been deleted.") : QString());
+            r.title = Translate(QStringLiteral("Warning"));
+            r.icon = platform::MsgIcon::Exclamation;
+            platform::prompter().message(r, parent);
             return;
         }
         if (done.deleted < 1) return;
