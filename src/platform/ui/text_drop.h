@@ -63,6 +63,9 @@ void takeOnlyTypedText(QLineEdit* edit, KeyRule rule, bool trimBlanks = true, co
 // took it has returned, what the box takes (oneLineRule), naming the box by
 // its caption (boxCaption).
 void takeOnlyOneLine(QLineEdit* edit, const QString& menuName = {});
+// Makes a key typed into `edit` beyond its length say so (sayOneLineRule)
+// in place of vanishing, as QLineEdit drops it.
+void sayKeysPastLength(QLineEdit* edit);
 // Says, once the handler that refused a text has returned, what the box of
 // one line takes (oneLineRule with its caption and `length`, -1: the box's
 // own length).
