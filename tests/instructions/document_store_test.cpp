@@ -51,6 +51,28 @@ protected:
         EXPECT_EQ(docs.DocInfo.Cancelled, 0);
         return docs.Current_Document_ID;
     }
+    // Every way the editor writes a stored document over its row: the menu
+    // Save (its dialog answered with `title`), the control's own Save, the
+    // text written back, closing answered Yes.
+    struct Saver {
+        const char* what;
+        std::function<void()> run;
+    };
+    std::vector<Saver> storedSaves(InstructionDocuments& docs, FakeDocumentView& view, ScriptedPrompter& prompter,
+                                   const QString& title) {
+        return {
+            {"the menu Save", [&docs, &view, title] {
+                 view.metadataAnswers.push_back(FakeDocumentView::typed(title));
+                 docs.mnuSave_Click();
+             }},
+            {"the control's own Save", [&docs] { docs.controlSave(); }},
+            {"writing back the text", [&docs] { EXPECT_FALSE(docs.ReSave_Doc()); }},
+            {"closing answered Yes", [&docs, &prompter] {
+                 prompter.answer(MsgAnswer::Yes);
+                 EXPECT_FALSE(docs.saveBeforeLeaving(QStringLiteral("Save the instructions before exiting?")));
+             }},
+        };
+    }
     QStringList messageTexts(const ScriptedPrompter& p) {
         QStringList out;
         for (const auto& m : p.messages) out << m.text;
@@ -405,23 +427,7 @@ TEST_P(DocumentStoreTest, ADocumentDeletedMeanwhileIsNotBroughtBack) {
         "Unable to save the document.\r\n\r\nThe document was deleted by another user after you opened it.\r\n"
         "Your changes are still here: save them as a new document with Save As.");
 
-    struct Case {
-        const char* what;
-        std::function<void()> run;
-    };
-    const Case cases[] = {
-        {"writing back the text", [&] { EXPECT_FALSE(docs.ReSave_Doc()); }},
-        {"New answered Yes", [&] {
-             prompter.answer(MsgAnswer::Yes);
-             EXPECT_FALSE(docs.saveBeforeLeaving(QStringLiteral("Save the instructions before clearing?")));
-         }},
-        {"the menu Save", [&] {
-             view.metadataAnswers.push_back(FakeDocumentView::typed(QStringLiteral("Scale")));
-             docs.mnuSave_Click();
-         }},
-        {"the control's own Save", [&] { docs.controlSave(); }},
-    };
-    for (const Case& c : cases) {
+    for (const Saver& c : storedSaves(docs, view, prompter, QStringLiteral("Scale"))) {
         SCOPED_TRACE(c.what);
         prompter.messages.clear();
         prompter.dialogTitles.clear();
@@ -474,24 +480,7 @@ TEST_P(DocumentStoreTest, ASaveOverAVersionSavedElsewhereIsRefusedAndNamed) {
     theirs.Instructions_RTF = QStringLiteral("{\\rtf1 use the dry-well\\par}");
     ASSERT_FALSE(docstore::replaceDocument(*other, theirs, *read).has_value());
 
-    struct Case {
-        const char* what;
-        std::function<void()> run;
-    };
-    const Case cases[] = {
-        {"the menu Save", [&] {
-             view.metadataAnswers.push_back(FakeDocumentView::typed(QStringLiteral("Thermometer calibration procedure"),
-                                                                    {}, {}, QStringLiteral("1.0")));
-             docs.mnuSave_Click();
-         }},
-        {"the control's own Save", [&] { docs.controlSave(); }},
-        {"writing back the text", [&] { EXPECT_FALSE(docs.ReSave_Doc()); }},
-        {"closing answered Yes", [&] {
-             prompter.answer(MsgAnswer::Yes);
-             EXPECT_FALSE(docs.saveBeforeLeaving(QStringLiteral("Save the instructions before exiting?")));
-         }},
-    };
-    for (const Case& c : cases) {
+    for (const Saver& c : storedSaves(docs, view, prompter, QStringLiteral("Thermometer calibration procedure"))) {
         SCOPED_TRACE(c.what);
         view.rtf = QStringLiteral("{\\rtf1 my own changes\\par}");
         view.modified = true;

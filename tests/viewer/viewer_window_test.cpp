@@ -70,11 +70,13 @@ protected:
         return nullptr;
     }
     // Adds a view of the test descriptions alone through the builder, as the
-    // user does with Add View.
-    void addViewThroughBuilder(const QString& name) {
-        prompter.onDialog([name](QDialog& d) {
+    // user does with Add View (the name put in the box by `typeName`).
+    void addViewThroughBuilder(const QString& name,
+                               const std::function<void(frm_View_Builder&)>& typeName = {}) {
+        prompter.onDialog([name, typeName](QDialog& d) {
             auto& b = static_cast<frm_View_Builder&>(d);
-            b.tb_ViewName->setText(name);
+            if (typeName) typeName(b);
+            else b.tb_ViewName->setText(name);
             for (int r = 0; r < b.columns()->rowCount(); ++r)
                 if (b.columns()->lines()[r].tag == "test_desc")
                     b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
@@ -433,19 +435,12 @@ TEST_P(ViewerWindowTest, AViewNameStopsAt64CharactersWithAWord) {
     open();
     const QString typed(70, QLatin1Char('n'));
     const QString rule = "View Name takes one line of at most 64 characters, without tabs or line breaks.";
-    prompter.onDialog([&](QDialog& d) {
-        auto& b = static_cast<frm_View_Builder&>(d);
+    addViewThroughBuilder({}, [&](frm_View_Builder& b) {
         b.tb_ViewName->setFocus();
         QTest::keyClicks(b.tb_ViewName, typed);
         QCoreApplication::processEvents();
         EXPECT_EQ(b.tb_ViewName->text(), typed.left(64));
-        for (int r = 0; r < b.columns()->rowCount(); ++r)
-            if (b.columns()->lines()[r].tag == "test_desc")
-                b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
-        b.OKButton->click();
-        return d.result();
     });
-    w->cmd_AddView->click();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(lastMessage(), rule);
     ASSERT_TRUE(node(typed.left(64)));

@@ -45,6 +45,18 @@ std::optional<core::ChooserResult> choose(const core::RowChooser& chooser, const
     return chooser ? chooser(req) : core::chooseRow(req, parent);
 }
 
+// Names the rows another user saved since the list was read, which were
+// not deleted; true when there were any.
+bool sayLeft(const SkippedRows& left, int deleted, const QString& heading, const QString& others, QWidget* parent) {
+    if (left.isEmpty()) return false;
+    platform::MessageRequest r;
+    r.text = skippedRowsText(left, heading, deleted > 0 ? others : QString());
+    r.title = Translate(QStringLiteral("Warning"));
+    r.icon = platform::MsgIcon::Exclamation;
+    platform::prompter().message(r, parent);
+    return true;
+}
+
 void refuseLinked(int linking, int chosen) {
     if (chosen == 1) {
         core::sMsgBox(QStringLiteral("The instruction document cannot be deleted as it is used by 1 or more datasheets"),
@@ -112,18 +124,11 @@ void mnuDeleteDatasheet_Click(QWidget* parent, const core::RowChooser& chooser) 
                 return;
         }
         const DatasheetDeletion done = deleteDatasheets(*core::mainConnection(), versions);
-        if (!done.left.isEmpty()) {
-            platform::MessageRequest r;
-            r.text = skippedRowsText(
-                done.left,
-                QStringLiteral("These datasheets were saved by another user since the list was read and have not "
-                               "been deleted:"),
-                done.deleted > 0 ? QStringLiteral("The other datasheets have been deleted.") : QString());
-            r.title = Translate(QStringLiteral("Warning"));
-            r.icon = platform::MsgIcon::Exclamation;
-            platform::prompter().message(r, parent);
+        if (sayLeft(done.left, done.deleted,
+                    QStringLiteral("These datasheets were saved by another user since the list was read and have not "
+                                   "been deleted:"),
+                    QStringLiteral("The other datasheets have been deleted."), parent))
             return;
-        }
         if (done.deleted <= 0) return;
         core::sMsgBox(n > 1 ? QStringLiteral("Datasheets successfully deleted.")
                             : QStringLiteral("Datasheet successfully deleted."),
@@ -187,18 +192,11 @@ void mnuDeleteInstructions_Click(QWidget* parent, const core::RowChooser& choose
             refuseLinked(done.linking, n);
             return;
         }
-        if (!done.left.isEmpty()) {
-            platform::MessageRequest r;
-            r.text = skippedRowsText(
-                done.left,
-                QStringLiteral("These documents were saved by another user since the list was read and have not "
-                               "been deleted:"),
-                done.deleted > 0 ? QStringLiteral("The other documents have been deleted.") : QString());
-            r.title = Translate(QStringLiteral("Warning"));
-            r.icon = platform::MsgIcon::Exclamation;
-            platform::prompter().message(r, parent);
+        if (sayLeft(done.left, done.deleted,
+                    QStringLiteral("These documents were saved by another user since the list was read and have not "
+                                   "been deleted:"),
+                    QStringLiteral("The other documents have been deleted."), parent))
             return;
-        }
         if (done.deleted < 1) return;
         core::sMsgBox(n > 1 ? QStringLiteral("Documents successfully deleted.")
                             : QStringLiteral("Document successfully deleted."),

@@ -411,9 +411,13 @@ void frm_View_Results::Form_Load() {
         // and buttons side by side, also in a small main window (whose area
         // then scrolls).
         if (auto* s = qobject_cast<QMdiSubWindow*>(sub)) {
-            // The views' side no wider than the results' side needs.
-            const int names = std::min(viewNamesNeed(), std::max(viewsPaneNeed(), resultsPaneNeed()));
-            const int full = (s->width() - width()) + widthWithViewsPane(std::max(names, viewsPaneNeed()));
+            // For the names, no wider than the main window's area (a longer
+            // name scrolls across in the tree); for the boxes and buttons, as
+            // wide as they need.
+            const int frameSides = s->width() - width();
+            const int least = frameSides + widthWithViewsPane(viewsPaneNeed());
+            int full = frameSides + widthWithViewsPane(std::max(viewNamesNeed(), viewsPaneNeed()));
+            if (frame) full = std::min(full, std::max(least, frame->viewport()->width()));
             if (s->width() < full) s->resize(full, s->height());
             fitViewNames();
         }
