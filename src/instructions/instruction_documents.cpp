@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "core/translation.h"
 #include "platform/database.h"
+#include "platform/display_locale.h"
 #include "platform/prompter.h"
 
 namespace tsl::instructions {
@@ -19,7 +20,8 @@ const QString kConflict = QStringLiteral("The document name conflicts with anoth
 // A result of Save_Instructions for a write that failed: the engine's code,
 // never one of the values that mean something else to the callers.
 qint32 failureResult(qint32 number) {
-    if (number == SaveNothing || number == SaveWrittenOrCancelled || number == SaveDuplicateTitle)
+    if (number == SaveNothing || number == SaveWrittenOrCancelled || number == SaveDuplicateTitle ||
+        number == SaveNotCurrent)
         return core::kDatabaseFailure;
     return number;
 }
@@ -28,13 +30,6 @@ qint32 saveErrorCode(const DbException& e) {
     if (isUniqueViolation(e)) return SaveDuplicateTitle;
     return failureResult(core::errorInfo(e).number);
 }
-
-// Raised when the row of the document being written back is gone.
-class DocumentMissing : public platform::Failure {
-public:
-    DocumentMissing()
-        : Failure(3021, QStringLiteral("The document is no longer stored in the database; nothing was saved.")) {}
-};
 
 // Keeps the hourglass for as long as it lives, unless put back earlier.
 class Busy {
@@ -123,6 +118,7 @@ void InstructionDocuments::Open_Instructions() {
         if (!doc)
             throw platform::Failure(3021, QStringLiteral("The chosen document is no longer stored in the database."));
         Current_Document_ID = doc->Document_ID;
+        StoredVersion = DocumentVersion{doc->Document_ID, doc->version};
 
         // The stored texts without their blanks; a Null leaves the field.
         const auto take = [](const QVariant& v, QString& field) {
@@ -159,17 +155,17 @@ bool InstructionDocuments::ReSave_Doc() {
         Busy busy(view_);
         try {
             auto db = core::mainConnection();
-            if (!docstore::updateDocumentText(*db, Current_Document_ID, rtf)) throw DocumentMissing();
+            if (const std::optional<DocumentChanged> changed =
+                    docstore::updateDocumentText(*db, Current_Document_ID, rtf, StoredVersion)) {
+                busy.release();
+                sayChanged(*changed);
+                return false;
+            }
         } catch (const DbException& e) {
             busy.release();
             core::ShowDbErrors(QString(), e.errors());
             const core::ErrorInfo info = core::errorInfo(e);
             core::ReportError(QStringLiteral("ReSave documents Error"), info.number, info.description,
-                              QStringLiteral("An saving error occured"), 0);
-            return false;
-        } catch (const DocumentMissing& e) {
-            busy.release();
-            core::ReportError(QStringLiteral("ReSave documents Error"), e.number(), e.description(),
                               QStringLiteral("An saving error occured"), 0);
             return false;
         }
@@ -234,10 +230,14 @@ qint32 InstructionDocuments::Save_Instructions() {
         Busy busy(view_);
         try {
             auto db = core::mainConnection();
-            if (isNew)
-                docstore::insertDocument(*db, doc);
-            else
-                docstore::replaceDocument(*db, doc);
+            if (isNew) {
+                StoredVersion = docstore::insertDocument(*db, doc);
+            } else if (const std::optional<DocumentChanged> changed = docstore::replaceDocument(*db, doc, StoredVersion)) {
+                busy.release();
+                sayChanged(*changed);
+                view_.ignoreCommand();
+                return SaveNotCurrent;
+            }
             Current_Document_ID = doc.Document_ID;
             DocInfo.Title = doc.Title;
             DocInfo.DocumentNum = doc.DocumentNum;
@@ -247,8 +247,10 @@ qint32 InstructionDocuments::Save_Instructions() {
             DocIsDirty = false;
         } catch (const DbException& e) {
             busy.release();
-            core::ShowDbErrors(QString(), e.errors());
             result = saveErrorCode(e);
+            // A title that is another document's is said by the callers,
+            // which ask for another one.
+            if (result != SaveDuplicateTitle) core::ShowDbErrors(QString(), e.errors());
         }
         view_.ignoreCommand();
         return result;
@@ -270,7 +272,7 @@ void InstructionDocuments::mnuSave_Click() {
         }
         DocInfo.Resave = !Current_Document_ID.isEmpty();
         DocInfo.Cancelled = 0;
-        Save_Instructions();
+        saveAskingForAFreeTitle();
         DocInfo.Resave = false;
     } catch (...) {
         DocInfo.Resave = false;
@@ -285,7 +287,7 @@ void InstructionDocuments::mnuSaveAs_Click() {
         Current_Document_ID.clear();
         ClearSave_doc(DocInfo);
         DocInfo.Cancelled = 0;
-        Save_Instructions();
+        saveAskingForAFreeTitle();
         if (!Current_Document_ID.isEmpty()) {
             view_.setCaption(documentCaption(DocInfo.Title));
         } else {
@@ -330,14 +332,43 @@ void InstructionDocuments::controlSave() {
     }
 }
 
-bool InstructionDocuments::saveNewDocument() {
-    Current_Document_ID.clear();
-    ClearSave_doc(DocInfo);
+qint32 InstructionDocuments::saveAskingForAFreeTitle() {
+    // The dialog comes again on what was typed, until another title is
+    // stored or the dialog is cancelled.
     qint32 result = Save_Instructions();
     while (result == SaveDuplicateTitle) {
         core::sMsgBox(kConflict, 64, QStringLiteral("Wanring:"));
         result = Save_Instructions();
     }
+    return result;
+}
+
+void InstructionDocuments::sayChanged(const DocumentChanged& changed) {
+    const auto tr = [](const char* text) { return core::Translate(QString::fromUtf8(text)); };
+    platform::MessageRequest m;
+    m.text = tr("Unable to save the document.") + QStringLiteral("\r\n\r\n");
+    if (changed.deleted) {
+        m.text += tr("The document was deleted by another user after you opened it.") + QStringLiteral("\r\n") +
+                  tr("Your changes are still here: save them as a new document with Save As.");
+    } else {
+        const QString by = changed.savedBy.isEmpty() ? tr("another user") : changed.savedBy;
+        const QString at = changed.savedAt.isValid()
+                               ? platform::displayLocale().toString(changed.savedAt, QLocale::ShortFormat)
+                               : tr("an unknown time");
+        m.text += tr("The document was saved by %1 on %2, after you opened it.").arg(by, at) + QStringLiteral("\r\n") +
+                  tr("Your changes are still here: save them as a new document with Save As, or open the document "
+                     "again to see the stored version.");
+    }
+    m.title = tr("Warning");
+    m.icon = platform::MsgIcon::Exclamation;
+    m.buttons = platform::MsgButtons::OK;
+    platform::prompter().message(m);
+}
+
+bool InstructionDocuments::saveNewDocument() {
+    Current_Document_ID.clear();
+    ClearSave_doc(DocInfo);
+    const qint32 result = saveAskingForAFreeTitle();
     if (result == SaveNothing) return true;   // no words: nothing to lose
     return result == SaveWrittenOrCancelled && DocInfo.Cancelled != -1 && !Current_Document_ID.isEmpty();
 }

@@ -22,7 +22,9 @@ using core::ChooserRequest;
 enum SaveResult : qint32 {
     SaveNothing = 0,            // the document holds no words; nothing written
     SaveWrittenOrCancelled = -1,  // written, or the metadata dialog was cancelled (DocInfo.Cancelled -1)
-    SaveDuplicateTitle = -196   // another document has this title; nothing written
+    SaveDuplicateTitle = -196,  // another document has this title; nothing written
+    SaveNotCurrent = -2         // the stored document was saved or deleted by another user since it was
+                                // read; nothing written (said)
     // any other value: the write failed (the database's error code)
 };
 
@@ -82,6 +84,9 @@ public:
     bool DocIsDirty = false;
     // The metadata of the document being edited.
     DocInfoType DocInfo;
+    // The version of the stored document that the editor read or wrote last:
+    // a save writes over it only while it is what is stored.
+    DocumentVersion StoredVersion;
 
     // The whole document of the control as RTF text; "" after an error.
     QString Get_RTF();
@@ -124,6 +129,12 @@ public:
 
 private:
     void askMetadata(bool titleEditable);
+    // Save_Instructions, asking again for another title while the title is
+    // another document's.
+    qint32 saveAskingForAFreeTitle();
+    // Says that the document was saved or deleted by another user since it
+    // was read, and that the editor keeps the text.
+    void sayChanged(const DocumentChanged& changed);
     // Saves a new document, asking again while its title exists already;
     // true when it was stored.
     bool saveNewDocument();

@@ -1,5 +1,6 @@
 #include "instructions/instruction_store.h"
 
+#include "core/dates.h"
 #include "core/state.h"
 #include "platform/database.h"
 
@@ -35,10 +36,29 @@ void insertRow(Database& db, const StoredDocument& doc) {
 
 } // namespace
 
+QString documentVersionSql(Database& db) {
+    const platform::Dialect& d = db.dialect();
+    QStringList parts;
+    for (const char* column : {"Title", "DocumentNum", "Author", "Comments", "Version", "Instructions_RTF"})
+        parts << d.textDigest(QString::fromLatin1(column));
+    return d.textDigest(parts.join(QStringLiteral(" || ")));
+}
+
+QString documentVersionKeySql(Database& db) {
+    return QStringLiteral("Document_ID || ' ' || ") + documentVersionSql(db);
+}
+
+DocumentVersion versionFromKey(const QString& key) {
+    const qsizetype space = key.lastIndexOf(QLatin1Char(' '));
+    if (space < 0) return DocumentVersion{key, QString()};
+    return DocumentVersion{key.left(space), key.mid(space + 1)};
+}
+
 std::optional<DocumentRow> readDocument(Database& db, const QString& documentId) {
     const platform::RowSet r =
         db.select(QStringLiteral("Select Document_ID, Title, DocumentNum, Author, Comments, Version, "
-                                 "Instructions_RTF from zv.tsl_Documents where Document_ID = ?"),
+                                 "Instructions_RTF, ") +
+                      documentVersionSql(db) + QStringLiteral(" from zv.tsl_Documents where Document_ID = ?"),
                   {documentId});
     if (r.isEmpty()) return std::nullopt;
     DocumentRow d;
@@ -49,22 +69,75 @@ std::optional<DocumentRow> readDocument(Database& db, const QString& documentId)
     d.Comments = readText(r.value(0, 4));
     d.Version = readText(r.value(0, 5));
     d.Instructions_RTF = readText(r.value(0, 6));
+    d.version = r.value(0, 7).toString();
     return d;
 }
 
-void insertDocument(Database& db, const StoredDocument& doc) { insertRow(db, doc); }
-
-void replaceDocument(Database& db, const StoredDocument& doc) {
-    auto tx = db.begin();
-    db.exec(QStringLiteral("delete from zv.tsl_Documents where Document_ID = ?"), {doc.Document_ID});
-    insertRow(db, doc);
-    tx.commit();
+std::optional<DocumentVersion> currentVersion(Database& db, const QString& documentId) {
+    const platform::RowSet r = db.select(QStringLiteral("Select Document_ID, ") + documentVersionSql(db) +
+                                             QStringLiteral(" from zv.tsl_Documents where Document_ID = ?"),
+                                         {documentId});
+    if (r.isEmpty()) return std::nullopt;
+    return DocumentVersion{r.value(0, 0).toString(), r.value(0, 1).toString()};
 }
 
-bool updateDocumentText(Database& db, const QString& documentId, const QString& rtf) {
-    db.exec(QStringLiteral("Update zv.tsl_Documents Set Instructions_RTF = ? where Document_ID = ?"),
-            {textValue(rtf), documentId});
-    return db.lastRowsAffected() > 0;
+std::optional<DocumentChanged> changedSince(Database& db, const DocumentVersion& read) {
+    // As the datasheets' saves do: a writer of the same document meanwhile
+    // commits first, and what it stored is seen here.
+    db.lockForWrite(QStringLiteral("tsl_document:") + read.documentId.toUpper());
+    const platform::RowSet r = db.select(QStringLiteral("Select ") + documentVersionSql(db) +
+                                             QStringLiteral(", Who_Modified, When_Modified, Title from "
+                                                            "zv.tsl_Documents where Document_ID = ?"),
+                                         {read.documentId});
+    if (r.isEmpty()) return DocumentChanged{true, {}, {}, {}};
+    if (!read.digest.isEmpty() && r.value(0, 0).toString() == read.digest) return std::nullopt;
+    // Every write of a row (an insert as an update) sets its modification
+    // columns: they name the last save.
+    return DocumentChanged{false, r.value(0, 3).toString().trimmed(), r.value(0, 1).toString().trimmed(),
+                           core::dateTimeOf(r.value(0, 2))};
+}
+
+DocumentVersion insertDocument(Database& db, const StoredDocument& doc) {
+    auto tx = db.begin();
+    insertRow(db, doc);
+    const std::optional<DocumentVersion> written = currentVersion(db, doc.Document_ID);
+    tx.commit();
+    return written.value_or(DocumentVersion{doc.Document_ID, {}});
+}
+
+namespace {
+
+// Writes inside a transaction over the version read, then takes the version
+// written as the one read.
+std::optional<DocumentChanged> writeOver(Database& db, DocumentVersion& read, const QString& sql,
+                                         const QVariantList& values) {
+    auto tx = db.begin();
+    if (std::optional<DocumentChanged> changed = changedSince(db, read)) return changed;   // rolled back
+    db.exec(sql, values);
+    const std::optional<DocumentVersion> written = currentVersion(db, read.documentId);
+    tx.commit();
+    if (written) read = *written;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<DocumentChanged> replaceDocument(Database& db, const StoredDocument& doc, DocumentVersion& read) {
+    if (read.documentId.compare(doc.Document_ID, Qt::CaseInsensitive) != 0) read = DocumentVersion{doc.Document_ID, {}};
+    // The row is changed in place: its creation columns stay those of the
+    // document's first save, its modification columns name this one.
+    return writeOver(db, read,
+                     QStringLiteral("Update zv.tsl_Documents set Title = ?, DocumentNum = ?, Author = ?, Comments = ?, "
+                                    "Version = ?, Instructions_RTF = ? where Document_ID = ?"),
+                     {textValue(doc.Title), textValue(doc.DocumentNum), textValue(doc.Author), textValue(doc.Comments),
+                      textValue(doc.Version), textValue(doc.Instructions_RTF.toString()), doc.Document_ID});
+}
+
+std::optional<DocumentChanged> updateDocumentText(Database& db, const QString& documentId, const QString& rtf,
+                                                  DocumentVersion& read) {
+    if (read.documentId.compare(documentId, Qt::CaseInsensitive) != 0) read = DocumentVersion{documentId, {}};
+    return writeOver(db, read, QStringLiteral("Update zv.tsl_Documents Set Instructions_RTF = ? where Document_ID = ?"),
+                     {textValue(rtf), documentId});
 }
 
 } // namespace docstore

@@ -7,6 +7,7 @@
 // The store's functions run on a given connection, bind every value and
 // throw platform::DbException when the engine refuses a statement; the
 // editor's procedures (instruction_documents.h) trap and report.
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -67,21 +68,64 @@ struct DocumentRow {
     QVariant Comments;
     QVariant Version;
     QVariant Instructions_RTF;
+    // The version read (DocumentVersion), for a later write over it.
+    QString version;
+};
+
+// The version of a stored document as a reader saw it: its identifier and a
+// digest of its title, number, author, comments, version and text, made by
+// the database (documentVersionSql). Documents keep no save count, and their
+// times of change are whole seconds: what was read is still what is stored
+// exactly when the digest is the same.
+struct DocumentVersion {
+    QString documentId;
+    QString digest;
+    bool operator==(const DocumentVersion&) const = default;
+};
+
+// A write refused because the stored document is no longer the version its
+// writer read: saved by another user since (who and when, as its row's
+// modification columns name them), or deleted.
+struct DocumentChanged {
+    bool deleted = false;
+    QString title;   // as stored now (not deleted)
+    QString savedBy;
+    QDateTime savedAt;
 };
 
 namespace docstore {
 
+// The SQL expression of a row's version digest (DocumentVersion::digest).
+QString documentVersionSql(platform::Database& db);
+
 // The row of a document, nullopt when there is none.
 std::optional<DocumentRow> readDocument(platform::Database& db, const QString& documentId);
-// Adds a new document.
-void insertDocument(platform::Database& db, const StoredDocument& doc);
-// Replaces the stored row of doc.Document_ID (removed and written again, so
-// that the row is that of this save) in one transaction: when the new row
-// cannot be written, the stored one stays as it was.
-void replaceDocument(platform::Database& db, const StoredDocument& doc);
-// Writes only the text of a stored document. False when no row has that
-// identifier (nothing was written).
-bool updateDocumentText(platform::Database& db, const QString& documentId, const QString& rtf);
+// Adds a new document, in one transaction with the read of the version
+// written, which it answers.
+DocumentVersion insertDocument(platform::Database& db, const StoredDocument& doc);
+// Writes the stored row of doc.Document_ID anew (its metadata and text; the
+// creation columns stay those of its first save) in one transaction, only
+// while the row is still the version `read`: a document saved or deleted by
+// another user since is not written, and the answer says who and when. On
+// success `read` becomes the version just written.
+std::optional<DocumentChanged> replaceDocument(platform::Database& db, const StoredDocument& doc,
+                                               DocumentVersion& read);
+// Writes only the text of a stored document, on the same terms.
+std::optional<DocumentChanged> updateDocumentText(platform::Database& db, const QString& documentId,
+                                                  const QString& rtf, DocumentVersion& read);
+// The version of a stored document now, nullopt when there is none.
+std::optional<DocumentVersion> currentVersion(platform::Database& db, const QString& documentId);
+
+// The identifiers of a row chosen from a list that shows its version
+// (documentVersionKeySql: "identifier digest"), and that key's SQL
+// expression.
+DocumentVersion versionFromKey(const QString& key);
+QString documentVersionKeySql(platform::Database& db);
+
+// Within the caller's transaction: takes the document's write lock (the
+// saves of one document take turns) and answers whether it is still the
+// version `read`.
+std::optional<DocumentChanged> changedSince(platform::Database& db, const DocumentVersion& read);
 
 } // namespace docstore
 

@@ -67,9 +67,19 @@ QStringList keysOf(const QList<ChosenDatasheet>& chosen) {
     return keys;
 }
 
-QString documentDeleteListSql() {
+QString documentDeleteListSql(platform::Database& db) {
     return QStringLiteral("Select Title as \"Title\", DocumentNum \"Document Number\", Author as \"Author\", Version as \"Version\", "
-                          "Comments as \"Comments\", Document_ID as \"Document_ID\" from zv.TSL_Documents order by Title");
+                          "Comments as \"Comments\", Document_ID as \"Document_ID\", ") +
+           instructions::docstore::documentVersionKeySql(db) +
+           QStringLiteral(" as \"Document_Version\" from zv.TSL_Documents order by Title");
+}
+
+QList<instructions::DocumentVersion> chosenDocuments(const QString& versionKeys) {
+    QList<instructions::DocumentVersion> out;
+    if (versionKeys.isEmpty()) return out;
+    for (const QString& key : versionKeys.split(core::ListDelimiter()))
+        out << instructions::docstore::versionFromKey(key);
+    return out;
 }
 
 QString datasheetLabel(const QStringList& fields) {
@@ -179,13 +189,34 @@ int datasheetsLinking(platform::Database& db, const QStringList& documentKeys) {
         .toInt();
 }
 
-DocumentDeletion deleteDocuments(platform::Database& db, const QStringList& keys) {
+DocumentDeletion deleteDocuments(platform::Database& db, const QList<instructions::DocumentVersion>& chosen) {
     core::requireRight(mayDelete());
     DocumentDeletion out;
-    if (keys.isEmpty()) return out;
+    if (chosen.isEmpty()) return out;
     platform::Transaction tx = db.begin();
-    out.linking = datasheetsLinking(db, keys);
+    QStringList all;
+    for (const instructions::DocumentVersion& c : chosen) all << c.documentId;
+    out.linking = datasheetsLinking(db, all);
     if (out.linking > 0) return out;   // rolled back: nothing was changed
+    QStringList keys;
+    for (const instructions::DocumentVersion& c : chosen) {
+        const std::optional<instructions::DocumentChanged> changed = instructions::docstore::changedSince(db, c);
+        if (!changed) {
+            keys << c.documentId;
+            continue;
+        }
+        if (changed->deleted) continue;
+        SkippedRow left;
+        left.key = c.documentId;
+        left.label = changed->title;
+        left.savedBy = changed->savedBy;
+        left.savedAt = changed->savedAt;
+        out.left << left;
+    }
+    if (keys.isEmpty()) {
+        tx.commit();
+        return out;
+    }
     db.exec(QStringLiteral("Delete from zv.TSL_Documents where Document_ID in (") + marks(keys) + QLatin1Char(')'),
             values(keys));
     out.deleted = db.lastRowsAffected();

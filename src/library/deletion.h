@@ -3,6 +3,7 @@
 // that no datasheet links. The main window's Tools commands
 // (library/ui/deletion_commands.h) let the user choose and confirm; these
 // procedures do the database work.
+#include "instructions/instruction_store.h"
 #include "library/batch_rows.h"
 
 #include <QString>
@@ -18,9 +19,13 @@ bool mayDelete();
 
 // The chooser lists: every datasheet (key Datasheet_ID, and the hidden
 // Datasheet_Version: the key and the SaveCount of the version listed) and
-// every document (key Document_ID).
+// every document (key Document_ID, and the hidden Document_Version: the key
+// and the digest of the version listed, instructions::DocumentVersion).
 QString datasheetDeleteListSql();
-QString documentDeleteListSql();
+QString documentDeleteListSql(platform::Database& db);
+// The chosen rows of the documents' list by their Document_Version keys
+// (joined by core::ListDelimiter()).
+QList<instructions::DocumentVersion> chosenDocuments(const QString& versionKeys);
 
 // The label that names one chosen datasheet in the question: its name, then
 // ", " and each of manufacturer, model and description that is not blank.
@@ -79,10 +84,16 @@ int datasheetsLinking(platform::Database& db, const QStringList& documentKeys);
 struct DocumentDeletion {
     int linking = 0;   // datasheets that link one of the documents: nothing deleted
     int deleted = 0;   // documents deleted
+    // Documents saved by another user since the list was read: not deleted,
+    // named with the last save's account and time.
+    SkippedRows left;
 };
-// Deletes the documents in one transaction, unless a datasheet links any of
-// them (counted in the same transaction). Throws on failure, deleting nothing;
-// refuses a user without the right as deleteDatasheets does.
-DocumentDeletion deleteDocuments(platform::Database& db, const QStringList& keys);
+// Deletes the chosen documents that are still the version listed, in one
+// transaction, unless a datasheet links any of them (counted in the same
+// transaction); each takes its turn with the editors' saves of it. One
+// saved since is left; one deleted since is neither counted nor named.
+// Throws on failure, deleting nothing; refuses a user without the right as
+// deleteDatasheets does.
+DocumentDeletion deleteDocuments(platform::Database& db, const QList<instructions::DocumentVersion>& chosen);
 
 } // namespace tsl::library

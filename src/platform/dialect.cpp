@@ -91,6 +91,12 @@ QString Dialect::currentTimestampDefault() const {
                                          : QStringLiteral("(datetime('now','localtime'))");
 }
 
+QString Dialect::textDigest(const QString& expression) const {
+    if (engine_ == Engine::PostgreSQL)
+        return QStringLiteral("encode(sha256(convert_to(coalesce((%1)::text, ''), 'UTF8')), 'hex')").arg(expression);
+    return QStringLiteral("zv_sha256(%1)").arg(expression);
+}
+
 QString Dialect::currentUser() const {
     return engine_ == Engine::PostgreSQL ? QStringLiteral("session_user") : QStringLiteral("zv_current_user()");
 }

@@ -64,6 +64,11 @@ public:
     // The logged-on user as an SQL expression (SQLite: a function that the
     // connection registers, since the engine has no users).
     QString currentUser() const;
+    // The SHA-256 of a text expression's UTF-8 bytes in hexadecimal, a Null
+    // taken as the empty text (SQLite: a function that the connection
+    // registers). A reader keeps it to tell later whether a long text it read
+    // is still the one stored, without reading the text again.
+    QString textDigest(const QString& expression) const;
     // Statements that keep a table of the owner zv's audit columns, as a
     // server's "default current user / last user / timestamp" would: on
     // insert, the user and time columns left empty get the session's user and

@@ -7,6 +7,7 @@
 
 #include "platform/standin.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +30,16 @@ namespace {
 void sqliteCurrentUser(sqlite3_context* ctx, int, sqlite3_value**) {
     const auto* user = static_cast<const std::string*>(sqlite3_user_data(ctx));
     sqlite3_result_text(ctx, user->c_str(), int(user->size()), SQLITE_TRANSIENT);
+}
+
+// zv_sha256(text): the SHA-256 of the text's UTF-8 bytes in hexadecimal, a
+// Null as the empty text (Dialect::textDigest).
+void sqliteSha256(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int size = bytes ? sqlite3_value_bytes(argv[0]) : 0;
+    const QByteArray hex =
+        QCryptographicHash::hash(QByteArrayView(bytes ? bytes : "", size), QCryptographicHash::Sha256).toHex();
+    sqlite3_result_text(ctx, hex.constData(), int(hex.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -172,9 +183,12 @@ void Database::connectSqlite() {
 
     const QVariant h = db_.driver()->handle();
     if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-        if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
+        if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData())) {
             sqlite3_create_function_v2(handle, "zv_current_user", 0, SQLITE_UTF8, sqliteUser_.get(),
                                        &sqliteCurrentUser, nullptr, nullptr, nullptr);
+            sqlite3_create_function_v2(handle, "zv_sha256", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                       &sqliteSha256, nullptr, nullptr, nullptr);
+        }
     }
     const auto cannotBeRead = [&](const DbException& e) {
         return DbException(DbException::Kind::Unreachable,

@@ -153,15 +153,18 @@ AssetCheck ResultsLoader::checkAsset(const QString& assetNumber) {
     AssetCheck c;
     lastCheck_.reset();
     const QString calibration = core::assetView(QStringLiteral("calibration"));
+    const QString inventory = core::assetView(QStringLiteral("inventory"));
     try {
         const platform::RowSet r = core::mainConnection()->select(
-            QStringLiteral("Select a.mtag, (Select count(*) from ") + calibration +
+            QStringLiteral("Select a.mtag, (Select count(*) from ") + inventory +
+                QStringLiteral(" i where i.mtag = a.mtag) as visible, (Select count(*) from ") + calibration +
                 QStringLiteral(" c where c.mtag = a.mtag) as cal_count, (Select max(c.ctag) from ") + calibration +
                 QStringLiteral(" c where c.mtag = a.mtag And c.C2339 = '1') as current_ctag"
                                " from zv.assetlist a where a.I4201 = ?"),
             {assetNumber});
         if (r.rowCount() == 0) return c;
         c.mtag = r.text(0, QStringLiteral("mtag"));
+        c.visible = r.value(0, QStringLiteral("visible")).toLongLong() > 0;
         c.calibrationCount = int(r.value(0, QStringLiteral("cal_count")).toLongLong());
         c.currentCtag = r.text(0, QStringLiteral("current_ctag"));
     } catch (...) {

@@ -68,6 +68,7 @@ struct CalDate {
 // What the asset text names.
 struct AssetCheck {
     QString mtag;                // empty: no such asset in the asset directory
+    bool visible = false;        // the user's segregation shows the asset
     int calibrationCount = 0;    // records of the asset that the user's segregation shows
     QString currentCtag;         // the key of its current record there; empty when none
 };

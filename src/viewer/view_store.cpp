@@ -1,5 +1,6 @@
 #include "viewer/view_store.h"
 
+#include "core/dates.h"
 #include "platform/database.h"
 
 namespace tsl::viewer {
@@ -28,17 +29,21 @@ int ViewStore::sourceOf(const QString& sql) {
     return sql.contains(QLatin1String("zv.results"), Qt::CaseInsensitive) ? 0 : 1;
 }
 
-void ViewStore::save(const ViewRecord& record, bool replaceOwn) {
+std::optional<ViewStore::Taken> ViewStore::save(const ViewRecord& record) {
     const QString query = storedQuery(record.sql);
     auto tx = db_.begin();
-    if (replaceOwn)
-        db_.exec(QStringLiteral("delete from zv.tsl_Viewers where View_Name = ? and View_Owner = ?"),
-                 {record.name, record.owner});
+    // Saves of one name take turns: one meanwhile has committed and is seen.
+    db_.lockForWrite(QStringLiteral("tsl_viewer:") + record.name.toLower());
+    const platform::RowSet stored = db_.select(
+        QStringLiteral("select Who_Modified, When_Modified from zv.tsl_Viewers where View_Name = ?"), {record.name});
+    if (!stored.isEmpty())
+        return Taken{stored.value(0, 0).toString().trimmed(), core::dateTimeOf(stored.value(0, 1))};
     db_.exec(QStringLiteral("insert into zv.tsl_Viewers (Source, View_Owner, View_Public, View_Name, Query) "
                             "values (?, ?, ?, ?, ?)"),
              {sourceOf(query), record.owner, record.isPublic ? QStringLiteral("1") : QStringLiteral("0"), record.name,
               query});
     tx.commit();
+    return std::nullopt;
 }
 
 int ViewStore::rename(const QString& oldName, const QString& newName, const QString& owner) {

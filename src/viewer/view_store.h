@@ -1,12 +1,15 @@
 #pragma once
 // The stored user views in zv.tsl_Viewers: the user's own and the public
 // ones read, a view saved, renamed and deleted. Rename and delete touch only
-// the user's own rows; saving a new view replaces only the user's own row of
-// that name. Values are bound; every failure throws platform::DbException.
+// the user's own rows; saving a new view replaces no row, the user's own of
+// that name included (saved from another window or workstation since).
+// Values are bound; every failure throws platform::DbException.
 #include "viewer/view_sql.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace tsl::platform { class Database; }
 
@@ -24,10 +27,15 @@ public:
     // Source of a view's SQL: 0 when it names zv.results, 1 otherwise.
     static int sourceOf(const QString& sql);
 
-    // Stores the record. replaceOwn: a view added in this window; the
-    // record owner's own row of that name, if any, is replaced (in one
-    // transaction). Otherwise the row is inserted alone.
-    void save(const ViewRecord& record, bool replaceOwn);
+    // A name that a stored view has (names are unique over all users, in
+    // any letter case): who saved that view last, and when.
+    struct Taken {
+        QString savedBy;
+        QDateTime savedAt;
+    };
+    // Stores the record as a new row, unless a view of that name is stored
+    // (nothing is written then, and the answer says whose it is).
+    std::optional<Taken> save(const ViewRecord& record);
     // The rows renamed (0 or 1): only a row of `owner`.
     int rename(const QString& oldName, const QString& newName, const QString& owner);
     // The rows deleted (0 or 1): only a row of `owner`.

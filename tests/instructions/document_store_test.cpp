@@ -51,6 +51,28 @@ protected:
         EXPECT_EQ(docs.DocInfo.Cancelled, 0);
         return docs.Current_Document_ID;
     }
+    // Every way the editor writes a stored document over its row: the menu
+    // Save (its dialog answered with `title`), the control's own Save, the
+    // text written back, closing answered Yes.
+    struct Saver {
+        const char* what;
+        std::function<void()> run;
+    };
+    std::vector<Saver> storedSaves(InstructionDocuments& docs, FakeDocumentView& view, ScriptedPrompter& prompter,
+                                   const QString& title) {
+        return {
+            {"the menu Save", [&docs, &view, title] {
+                 view.metadataAnswers.push_back(FakeDocumentView::typed(title));
+                 docs.mnuSave_Click();
+             }},
+            {"the control's own Save", [&docs] { docs.controlSave(); }},
+            {"writing back the text", [&docs] { EXPECT_FALSE(docs.ReSave_Doc()); }},
+            {"closing answered Yes", [&docs, &prompter] {
+                 prompter.answer(MsgAnswer::Yes);
+                 EXPECT_FALSE(docs.saveBeforeLeaving(QStringLiteral("Save the instructions before exiting?")));
+             }},
+        };
+    }
     QStringList messageTexts(const ScriptedPrompter& p) {
         QStringList out;
         for (const auto& m : p.messages) out << m.text;
@@ -198,14 +220,13 @@ TEST_P(DocumentStoreTest, ATitleInUseOnClosingBringsTheConflictAndTheDialogAgain
 
     EXPECT_TRUE(docs.saveBeforeLeaving(QStringLiteral("Save the instructions before exiting?")));
 
-    ASSERT_GE(prompter.messages.size(), 3u);
+    // The conflict is said in the program's words, not the database's.
+    ASSERT_EQ(prompter.messages.size(), 2u) << messageTexts(prompter).join('|').toStdString();
     EXPECT_EQ(prompter.messages[0].text, "Save the instructions before exiting?");
     EXPECT_EQ(prompter.messages[0].title, "Warning");
     EXPECT_EQ(prompter.messages[0].buttons, tsl::platform::MsgButtons::YesNoCancel);
-    EXPECT_EQ(prompter.messages[1].title, "DB Errors");
-    EXPECT_EQ(prompter.messages[2].text, "The document name conflicts with another. Please enter a new name.");
-    EXPECT_EQ(prompter.messages[2].title, "Wanring:");
-    EXPECT_EQ(prompter.messages.size(), 3u);
+    EXPECT_EQ(prompter.messages[1].text, "The document name conflicts with another. Please enter a new name.");
+    EXPECT_EQ(prompter.messages[1].title, "Wanring:");
     // The dialog came again on what was typed.
     ASSERT_EQ(view.metadataShown.size(), 2u);
     EXPECT_EQ(view.metadataShown[0].first.Title, "");
@@ -214,6 +235,44 @@ TEST_P(DocumentStoreTest, ATitleInUseOnClosingBringsTheConflictAndTheDialogAgain
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(row(docs.Current_Document_ID).Title, "Pressure Gauge Check (bench)");
     EXPECT_FALSE(docs.DocIsDirty);
+}
+
+// The menu Save of a new document (after an Import, it offers the title of
+// the document the editor had) and Save As: a title that is another
+// document's brings the conflict in the program's words and the dialog
+// again, never the database's error.
+TEST_P(DocumentStoreTest, ATitleInUseInTheMenuSaveAndSaveAsBringsTheConflictAndTheDialogAgain) {
+    storeDirectly(QStringLiteral("Pressure Gauge Check"));
+    ScriptedPrompter prompter;
+    FakeDocumentView view;
+    InstructionDocuments docs(view);
+    docs.DocInfo.Title = QStringLiteral("Pressure Gauge Check");
+    docs.DocIsDirty = true;
+    view.metadataAnswers.push_back(FakeDocumentView::typed(QStringLiteral("Pressure Gauge Check")));
+    view.metadataAnswers.push_back(FakeDocumentView::typed(QStringLiteral("Pressure Gauge Check 2")));
+    docs.mnuSave_Click();
+    ASSERT_EQ(prompter.messages.size(), 1u) << messageTexts(prompter).join('|').toStdString();
+    EXPECT_EQ(prompter.messages[0].text, "The document name conflicts with another. Please enter a new name.");
+    ASSERT_EQ(view.metadataShown.size(), 2u);
+    EXPECT_EQ(view.metadataShown[0].first.Title, "Pressure Gauge Check");
+    EXPECT_EQ(view.metadataShown[1].first.Title, "Pressure Gauge Check");
+    EXPECT_TRUE(view.metadataShown[1].second);
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(row(docs.Current_Document_ID).Title, "Pressure Gauge Check 2");
+
+    // Save As under the taken title, then cancelled: the editor stays on
+    // the document it had.
+    const QString mine = docs.Current_Document_ID;
+    prompter.messages.clear();
+    view.metadataAnswers.push_back(FakeDocumentView::typed(QStringLiteral("pressure gauge check")));
+    view.metadataAnswers.push_back(std::nullopt);
+    docs.mnuSaveAs_Click();
+    ASSERT_EQ(prompter.messages.size(), 1u) << messageTexts(prompter).join('|').toStdString();
+    EXPECT_EQ(prompter.messages[0].text, "The document name conflicts with another. Please enter a new name.");
+    EXPECT_EQ(view.metadataShown.size(), 4u);
+    EXPECT_EQ(docs.Current_Document_ID, mine);
+    EXPECT_EQ(docs.DocInfo.Title, "Pressure Gauge Check 2");
+    EXPECT_EQ(rows(), 2);
 }
 
 TEST_P(DocumentStoreTest, ATitleConflictCancelledOnClosingKeepsTheText) {
@@ -311,7 +370,7 @@ TEST_P(DocumentStoreTest, AFailedWriteKeepsTheStoredDocumentAndIsNoSuccess) {
     const QString id = saveNew(docs, view, QStringLiteral("Calibrator"));
     ASSERT_FALSE(id.isEmpty());
 
-    // The re-save's insert fails after its delete: the old row stays.
+    // The re-save's write fails: the old row stays.
     view.rtf = QStringLiteral("{\\rtf1 second text\\par}");
     docs.DocIsDirty = true;
     docs.DocInfo.Cancelled = 0;
@@ -354,7 +413,9 @@ TEST_P(DocumentStoreTest, AFailedWriteKeepsTheStoredDocumentAndIsNoSuccess) {
     EXPECT_EQ(row(id).Instructions_RTF.toString(), "{\\rtf1 first text\\par}");
 }
 
-TEST_P(DocumentStoreTest, WritingBackADocumentDeletedMeanwhileFails) {
+// A document deleted by another user since the editor read it is not
+// brought back by any save: the editor says so and keeps the text.
+TEST_P(DocumentStoreTest, ADocumentDeletedMeanwhileIsNotBroughtBack) {
     ScriptedPrompter prompter;
     FakeDocumentView view;
     InstructionDocuments docs(view);
@@ -362,19 +423,103 @@ TEST_P(DocumentStoreTest, WritingBackADocumentDeletedMeanwhileFails) {
     owner->exec(QStringLiteral("delete from zv.tsl_Documents where Document_ID = ?"), {id});
     view.modified = true;
     docs.DocIsDirty = true;
-    QString shown;
-    prompter.onDialog([&](QDialog& d) {
-        shown = d.windowTitle();
-        return int(QDialog::Rejected);
-    });
-    EXPECT_FALSE(docs.ReSave_Doc());
-    EXPECT_EQ(shown, "Error...");
-    EXPECT_TRUE(docs.DocIsDirty);
-    EXPECT_EQ(rows(), 0);
+    const QString said = QStringLiteral(
+        "Unable to save the document.\r\n\r\nThe document was deleted by another user after you opened it.\r\n"
+        "Your changes are still here: save them as a new document with Save As.");
 
-    // New on it, answered Yes: the text stays.
-    prompter.answer(MsgAnswer::Yes);
-    EXPECT_FALSE(docs.saveBeforeLeaving(QStringLiteral("Save the instructions before clearing?")));
+    for (const Saver& c : storedSaves(docs, view, prompter, QStringLiteral("Scale"))) {
+        SCOPED_TRACE(c.what);
+        prompter.messages.clear();
+        prompter.dialogTitles.clear();
+        c.run();
+        ASSERT_FALSE(prompter.messages.empty());
+        EXPECT_EQ(prompter.messages.back().text, said);
+        EXPECT_EQ(prompter.messages.back().title, "Warning");
+        EXPECT_EQ(prompter.messages.back().icon, tsl::platform::MsgIcon::Exclamation);
+        EXPECT_TRUE(prompter.dialogTitles.isEmpty()) << "no error window";
+        EXPECT_TRUE(docs.DocIsDirty);
+        EXPECT_EQ(docs.Current_Document_ID, id);
+        EXPECT_EQ(rows(), 0);
+    }
+}
+
+// Another program saved the document after this editor read it (its text
+// and version, under the same title): none of the editor's saves writes
+// over it; the message names who saved it, and the editor keeps its text
+// for Save As. The creation columns of a document stay those of its first
+// save.
+TEST_P(DocumentStoreTest, ASaveOverAVersionSavedElsewhereIsRefusedAndNamed) {
+    ScriptedPrompter prompter;
+    FakeDocumentView view;
+    view.rtf = QStringLiteral("{\\rtf1 put the probe in the bath\\par}");
+    InstructionDocuments docs(view);
+    const QString id = saveNew(docs, view, QStringLiteral("Thermometer calibration procedure"));
+    ASSERT_FALSE(id.isEmpty());
+    owner->exec(QStringLiteral("update zv.tsl_Documents set When_Created = ? where Document_ID = ?"),
+                {QStringLiteral("2020-01-02 03:04:05"), id});
+    const auto created = [&] {
+        return owner->scalar(QStringLiteral("select When_Created from zv.tsl_Documents where Document_ID = ?"), {id})
+            .toString()
+            .left(10);
+    };
+
+    // This editor's own second save goes through and keeps the creation.
+    view.rtf = QStringLiteral("{\\rtf1 put the probe in the bath for ten minutes\\par}");
+    docs.DocIsDirty = true;
+    docs.controlSave();
+    EXPECT_FALSE(docs.DocIsDirty);
+    EXPECT_EQ(row(id).Instructions_RTF.toString(), view.rtf);
+    EXPECT_EQ(created(), "2020-01-02");
+
+    // The administrator opens it and saves version 1.1 of it.
+    auto other = connectAs(QStringLiteral("admin"), QStringLiteral("admin"));
+    std::optional<DocumentVersion> read = docstore::currentVersion(*other, id);
+    ASSERT_TRUE(read.has_value());
+    StoredDocument theirs = row(id);
+    theirs.Version = QStringLiteral("1.1");
+    theirs.Instructions_RTF = QStringLiteral("{\\rtf1 use the dry-well\\par}");
+    ASSERT_FALSE(docstore::replaceDocument(*other, theirs, *read).has_value());
+
+    for (const Saver& c : storedSaves(docs, view, prompter, QStringLiteral("Thermometer calibration procedure"))) {
+        SCOPED_TRACE(c.what);
+        view.rtf = QStringLiteral("{\\rtf1 my own changes\\par}");
+        view.modified = true;
+        docs.DocIsDirty = true;
+        prompter.messages.clear();
+        c.run();
+        ASSERT_FALSE(prompter.messages.empty());
+        const QString text = prompter.messages.back().text;
+        EXPECT_TRUE(text.startsWith("Unable to save the document.\r\n\r\nThe document was saved by admin on "))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(", after you opened it.\r\nYour changes are still here: save them as a new document "
+                                  "with Save As, or open the document again to see the stored version."))
+            << text.toStdString();
+        EXPECT_EQ(prompter.messages.back().title, "Warning");
+        EXPECT_EQ(row(id).Version, "1.1");
+        EXPECT_EQ(row(id).Instructions_RTF.toString(), "{\\rtf1 use the dry-well\\par}");
+        EXPECT_TRUE(docs.DocIsDirty);
+        EXPECT_EQ(docs.Current_Document_ID, id);
+    }
+    EXPECT_EQ(created(), "2020-01-02");
+    EXPECT_EQ(rows(), 1);
+
+    // Save As keeps the text as a new document; opened again, the editor
+    // saves over what it has now read.
+    view.metadataAnswers.push_back(FakeDocumentView::typed(QStringLiteral("Thermometer calibration (bath)")));
+    docs.mnuSaveAs_Click();
+    EXPECT_EQ(rows(), 2);
+    EXPECT_NE(docs.Current_Document_ID, id);
+    view.chooserAnswers.push_back(id);
+    view.modified = false;
+    docs.Open_Instructions();
+    ASSERT_EQ(docs.Current_Document_ID, id);
+    view.rtf = QStringLiteral("{\\rtf1 use the dry-well at 100 C\\par}");
+    docs.DocIsDirty = true;
+    prompter.messages.clear();
+    docs.controlSave();
+    EXPECT_TRUE(prompter.messages.empty()) << messageTexts(prompter).join('|').toStdString();
+    EXPECT_EQ(row(id).Instructions_RTF.toString(), view.rtf);
+    EXPECT_EQ(row(id).Version, "1.1");
 }
 
 TEST_P(DocumentStoreTest, ACancelledDialogStoresNothing) {
@@ -432,7 +577,9 @@ TEST_P(DocumentStoreTest, OpenAsksAboutChangesOfAStoredDocument) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.answer));
+        // The editor on `mine` as it is stored.
         docs.Current_Document_ID = mine;
+        docs.StoredVersion = docstore::currentVersion(*owner, mine).value_or(DocumentVersion{});
         view.rtf = QStringLiteral("{\\rtf1 mine, changed\\par}");
         view.modified = true;
         view.chooserShown.clear();

@@ -114,7 +114,10 @@ TEST(MetadataDialog, BoxesTakeNoMoreThanTheirColumns) {
     EXPECT_EQ(cut.fieldText(0).size(), 64);
 }
 
-TEST(MetadataDialog, EnterMovesOnExceptInTheComments) {
+// Enter moves on from box to box, and from the comments, the last box, to
+// Save, which the next Enter presses; Shift or Ctrl with Enter starts a new
+// line of the comments.
+TEST(MetadataDialog, EnterMovesOnFromBoxToBoxAndFromTheLastToSave) {
     frm_Save_Instructions d(info(QStringLiteral("Scale")), true);
     activate(d);
     d.tb_Title->setFocus();
@@ -125,29 +128,50 @@ TEST(MetadataDialog, EnterMovesOnExceptInTheComments) {
     EXPECT_TRUE(d.isVisible());
     EXPECT_FALSE(d.answer().has_value());
     d.tb_Comments->moveCursor(QTextCursor::End);
-    QTest::keyClick(d.tb_Comments, Qt::Key_Return);
+    QTest::keyClick(d.tb_Comments, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(d.tb_Comments, "second line");
     EXPECT_EQ(d.fieldText(4), "zero first\nsecond line");
     EXPECT_EQ(QApplication::focusWidget(), d.tb_Comments);
+    QTest::keyClick(d.tb_Comments, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(QApplication::focusWidget(), d.cmd_Save);
+    EXPECT_EQ(d.fieldText(4), "zero first\nsecond line");
+    QTest::keyClick(d.cmd_Save, Qt::Key_Return);
+    ASSERT_TRUE(d.answer().has_value());
+    EXPECT_EQ(d.answer()->Comments, "zero first\nsecond line");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+
+    // Without a title, Enter from the comments reaches Cancel.
+    frm_Save_Instructions untitled(info(QString()), true);
+    activate(untitled);
+    untitled.tb_Comments->setFocus();
+    QTest::keyClick(untitled.tb_Comments, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), untitled.cmd_Cancel);
 }
 
-// As in the other save dialogs: Save is the default button, Tab from the
-// comments reaches it, Enter on a button that has the focus presses it, and
-// every button has its Alt letter.
+// Enter on a button that has the focus presses it, and a button is drawn as
+// the default only while Enter would press it: none while a box has the
+// focus. Every button has its Alt letter.
 TEST(MetadataDialog, TheButtonsAnswerTheKeyboard) {
     for (const bool save : {true, false}) {
         frm_Save_Instructions d(info(QStringLiteral("Scale")), false);
         activate(d);
-        EXPECT_TRUE(d.cmd_Save->isDefault());
         EXPECT_TRUE(d.cmd_Save->text().contains('&'));
         EXPECT_TRUE(d.cmd_Cancel->text().contains('&'));
         // The title is locked: the keyboard starts at the document number.
         d.tb_DocumentNum->setFocus();
+        EXPECT_FALSE(d.cmd_Save->isDefault());
+        EXPECT_FALSE(d.cmd_Cancel->isDefault());
         for (int i = 2; i <= 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         ASSERT_EQ(QApplication::focusWidget(), d.tb_Comments);
+        EXPECT_FALSE(d.cmd_Save->isDefault());
         QTest::keyClick(d.tb_Comments, Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), d.cmd_Save);
-        if (!save) QTest::keyClick(d.cmd_Save, Qt::Key_Tab);
+        EXPECT_TRUE(d.cmd_Save->isDefault());
+        if (!save) {
+            QTest::keyClick(d.cmd_Save, Qt::Key_Tab);
+            EXPECT_TRUE(d.cmd_Cancel->isDefault());
+            EXPECT_FALSE(d.cmd_Save->isDefault());
+        }
         ASSERT_EQ(QApplication::focusWidget(), save ? d.cmd_Save : d.cmd_Cancel);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(d.answer().has_value(), save);

@@ -277,7 +277,38 @@ TEST_P(DeletionCommandTest, UnlinkedDocumentsAreDeletedAfterTheQuestion) {
     EXPECT_EQ(requests[0].caption, "Select Instructions to delete");
     // Its captions are the column names as written, on both engines.
     EXPECT_EQ(owner->select(requests[0].sql).columns(),
-              (QStringList{"Title", "Document Number", "Author", "Version", "Comments", "Document_ID"}));
+              (QStringList{"Title", "Document Number", "Author", "Version", "Comments", "Document_ID",
+                           "Document_Version"}));
+    EXPECT_EQ(requests[0].hiddenColumns, (QStringList{"Document_ID", "Document_Version"}));
+}
+
+// A document that an editor saved after the chooser listed it (a new text,
+// its title and the other columns shown as they were) is not deleted, and
+// the message names it with who saved it when; the other documents chosen
+// are deleted.
+TEST_P(DeletionCommandTest, ADocumentSavedSinceTheListWasReadIsNotDeleted) {
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::OK);
+    const auto chooseThenSave = [this](const core::ChooserRequest& req) {
+        std::optional<core::ChooserResult> r = chooser({"Warm-up", "Cleaning"})(req);
+        connectAs("admin", "admin")
+            ->exec("UPDATE zv.TSL_Documents SET Instructions_RTF = ? WHERE Title = ?",
+                   {"{\\rtf1 warm up for an hour\\par}", "Warm-up"});
+        return r;
+    };
+    mnuDeleteInstructions_Click(nullptr, chooseThenSave);
+    ASSERT_EQ(p.messages.size(), 2u);
+    EXPECT_EQ(p.messages[0].text, "Really delete the 2 selected documents");
+    EXPECT_TRUE(p.messages[1].text.startsWith("These documents were saved by another user since the list was read and "
+                                              "have not been deleted:\r\n\r\nWarm-up: saved by admin on "))
+        << p.messages[1].text.toStdString();
+    EXPECT_TRUE(p.messages[1].text.endsWith("\r\n\r\nThe other documents have been deleted."))
+        << p.messages[1].text.toStdString();
+    EXPECT_EQ(p.messages[1].icon, MsgIcon::Exclamation);
+    const platform::RowSet left = owner->select("SELECT Title FROM zv.TSL_Documents ORDER BY Title");
+    ASSERT_EQ(left.rowCount(), 2);
+    EXPECT_EQ(left.text(0, "Title"), "Safety");
+    EXPECT_EQ(left.text(1, "Title"), "Warm-up");
 }
 
 TSL_DB_TEST_SUITE(DeletionCommandTest);

@@ -33,6 +33,15 @@ protected:
             .toInt();
     }
     int steps(const QString& id) { return count("zv.tsl_DatasheetDetails", "Datasheet_ID = ?", {id}); }
+    // The documents as the deletion's chooser lists them: the versions listed.
+    QList<instructions::DocumentVersion> listed(const QStringList& ids) {
+        const platform::RowSet rows = db->select(documentDeleteListSql(*db));
+        QList<instructions::DocumentVersion> out;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (ids.contains(rows.text(r, "Document_ID")))
+                out << instructions::docstore::versionFromKey(rows.text(r, "Document_Version"));
+        return out;
+    }
 
     std::shared_ptr<platform::Database> db;
     QString a, b, c;
@@ -76,16 +85,54 @@ TEST_P(DeletionTest, ALinkedDocumentStopsTheWholeDeletion) {
     owner->exec("UPDATE zv.tsl_DatasheetMgr SET Inst_Type = 1, Inst_Source = ? WHERE Datasheet_ID IN (?, ?)",
                 {docB, a, c});
     EXPECT_EQ(datasheetsLinking(*db, {docA, docB}), 2);
-    const DocumentDeletion refused = deleteDocuments(*db, {docA, docB});
+    const DocumentDeletion refused = deleteDocuments(*db, listed({docA, docB}));
     EXPECT_EQ(refused.linking, 2);
     EXPECT_EQ(refused.deleted, 0);
     EXPECT_EQ(count("zv.TSL_Documents"), 3);
 
-    const DocumentDeletion done = deleteDocuments(*db, {docA, docC});
+    const DocumentDeletion done = deleteDocuments(*db, listed({docA, docC}));
     EXPECT_EQ(done.linking, 0);
     EXPECT_EQ(done.deleted, 2);
     EXPECT_EQ(count("zv.TSL_Documents"), 1);
     EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 3);
+}
+
+// Each document chosen goes only while it is the version listed: any change
+// of a column shown or of the text since (within the second of the last
+// save too, which its time of change cannot tell) leaves it, named with its
+// last save; one deleted since is neither counted nor named.
+TEST_P(DeletionTest, ADocumentChangedSinceTheListWasReadIsLeft) {
+    struct Case {
+        const char* change;
+        QString sql;
+    };
+    const Case cases[] = {
+        {"text", "UPDATE zv.TSL_Documents SET Instructions_RTF = '{\\rtf1 new\\par}' WHERE Document_ID = ?"},
+        {"version", "UPDATE zv.TSL_Documents SET Version = '1.1' WHERE Document_ID = ?"},
+        {"letter case of the author", "UPDATE zv.TSL_Documents SET Author = 'ANN' WHERE Document_ID = ?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const QList<instructions::DocumentVersion> chosen = listed({docA, docC});
+        ASSERT_EQ(chosen.size(), 2);
+        connectAs("admin", "admin")->exec(c.sql, {docA});
+        const DocumentDeletion done = deleteDocuments(*db, chosen);
+        EXPECT_EQ(done.deleted, 1);
+        ASSERT_EQ(done.left.size(), 1);
+        EXPECT_EQ(done.left[0].key.toString(), docA);
+        EXPECT_EQ(done.left[0].label, "Warm-up procedure");
+        EXPECT_EQ(done.left[0].savedBy, "admin");
+        EXPECT_TRUE(done.left[0].savedAt.isValid());
+        EXPECT_EQ(count("zv.TSL_Documents", "Document_ID = ?", {docA}), 1);
+        EXPECT_EQ(count("zv.TSL_Documents", "Document_ID = ?", {docC}), 0);
+        addDocument(docC, "Cleaning");
+    }
+    // Deleted since: nothing to leave, nothing to count.
+    const QList<instructions::DocumentVersion> chosen = listed({docB});
+    owner->exec("DELETE FROM zv.TSL_Documents WHERE Document_ID = ?", {docB});
+    const DocumentDeletion gone = deleteDocuments(*db, chosen);
+    EXPECT_EQ(gone.deleted, 0);
+    EXPECT_TRUE(gone.left.isEmpty());
 }
 
 TSL_DB_TEST_SUITE(DeletionTest);

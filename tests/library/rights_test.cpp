@@ -48,6 +48,10 @@ protected:
         }
     }
     int count(const char* table) { return owner->scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt(); }
+    // The document's version as the deletion's list shows it.
+    instructions::DocumentVersion listedDocument() {
+        return instructions::docstore::currentVersion(*owner, document).value_or(instructions::DocumentVersion{});
+    }
 
     QString sheet;
     const QString document = QStringLiteral("{AAAAAAAA-0000-0000-0000-000000000009}");
@@ -62,14 +66,14 @@ TEST_P(RightsTest, DeletionNeedsLevelFiveOrTheDeleteTask) {
     for (const User& u : refused) {
         logOnAs(u);
         expectRefused(u, "deleteDatasheets", [&] { deleteDatasheets(db(), {{sheet}}); });
-        expectRefused(u, "deleteDocuments", [&] { deleteDocuments(db(), {document}); });
+        expectRefused(u, "deleteDocuments", [&] { deleteDocuments(db(), {listedDocument()}); });
     }
     EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 1);
     EXPECT_EQ(count("zv.tsl_DatasheetDetails"), 1);
     EXPECT_EQ(count("zv.TSL_Documents"), 1);
 
     logOnAs({"level4", "4", "EAST", true, true});   // level 4 with the delete task
-    EXPECT_EQ(deleteDocuments(db(), {document}).deleted, 1);
+    EXPECT_EQ(deleteDocuments(db(), {listedDocument()}).deleted, 1);
     logOnAs({"level5", "5", "ZV", true, true});
     EXPECT_EQ(deleteDatasheets(db(), {{sheet}}).deleted, 1);
 }

@@ -1,7 +1,11 @@
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTest>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -50,4 +54,39 @@ TEST(HeadlessPrompter, AnswersWithoutAWindow) {
     EXPECT_EQ(prompter().exec(d), QDialog::Rejected);
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(prompter().input({"T", "Enter", "x"}).has_value());
+}
+
+// Just after a dialog over a modal window closed, no window is active for a
+// moment: a message box (or dialog) without a parent then belongs to that
+// modal window, not to the main window, which would be raised with it over
+// the modal window as if that had vanished.
+TEST(QtPrompterOwner, AfterADialogClosedTheModalWindowUnderItOwnsTheNextBox) {
+    QMainWindow main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QDialog editor(&main, Qt::Window);
+    editor.setModal(true);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    QDialog metadata(&editor);
+    metadata.setModal(true);
+    metadata.show();
+    QApplication::setActiveWindow(&metadata);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&metadata));
+    EXPECT_EQ(windowOwning(nullptr), &metadata);
+    metadata.accept();   // hidden: nothing is active until the next activation
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    EXPECT_EQ(windowOwning(nullptr), &editor);
+    EXPECT_EQ(windowOwning(&main), &main);   // a parent on screen owns it
+    editor.hide();
+    EXPECT_EQ(windowOwning(nullptr), &main);
+}
+
+// A message box's Cancel has an Alt letter, as its Yes and No have.
+TEST(QtPrompterButtons, CancelHasAnAltLetter) {
+    QMessageBox box;
+    fillMessageBox(box, {"Save the instructions before exiting?", "Warning", MsgIcon::Question, MsgButtons::YesNoCancel});
+    ASSERT_TRUE(box.button(QMessageBox::Cancel));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "&Cancel");
 }

@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,6 +128,75 @@ TEST_F(PrintToFile, APrintedFileHasTheUsersModeAndAReplacedOneKeepsItsOwn) {
     EXPECT_EQ(modeOf(shared), mode_t(0640));
     EXPECT_TRUE(pdfText(shared).contains(QLatin1String("replacing")));
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("shared (2).pdf"))));
+}
+
+// The user's word in the printer dialog covers the file that was there when
+// the dialog asked, and only that one: a file another program made under
+// the chosen name after the dialog (none was there), or put in the place of
+// the one that was, is not replaced; the job takes the next free name and
+// the run says so. Two programs printing to one new name at the same moment
+// leave two files.
+TEST_F(PrintToFile, AFileMadeAfterTheDialogIsNotReplaced) {
+    struct Case {
+        const char* what;
+        bool thereWhenAsked;
+    };
+    for (const Case c : {Case{"none there when asked", false}, Case{"another put in its place", true}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString same = folder.filePath(QStringLiteral("same.pdf"));
+        if (c.thereWhenAsked) ASSERT_TRUE(createdByAnother(same, "asked about"));
+        printer.setOutputFileName(same);
+        printerConfirmed(printer);
+        // Meanwhile another program writes its own file under the name.
+        const QString theirs = folder.filePath(QStringLiteral("theirs.part"));
+        ASSERT_TRUE(createdByAnother(theirs, "another program"));
+        ASSERT_EQ(std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(same).constData()), 0);
+
+        PrintRun run;
+        printReport(onePage(QStringLiteral("mine")), printer, 1, false);
+        EXPECT_EQ(contentsOf(same), QByteArray("another program"));
+        const QString next = folder.filePath(QStringLiteral("same (2).pdf"));
+        EXPECT_TRUE(pdfText(next).contains(QLatin1String("mine")));
+        EXPECT_EQ(run.files(), QStringList{QFileInfo(next).absoluteFilePath()});
+        EXPECT_EQ(run.said(), QStringLiteral("%1 was made by another program after it was chosen and was not replaced. "
+                                             "Printed to %2.")
+                                  .arg(QDir::toNativeSeparators(QFileInfo(same).absoluteFilePath()),
+                                       QDir::toNativeSeparators(QFileInfo(next).absoluteFilePath())));
+        EXPECT_EQ(filesIn(folder.path()), (QStringList{QStringLiteral("same (2).pdf"), QStringLiteral("same.pdf")}));
+    }
+
+    // The word covers the file itself: still there, it is replaced.
+    QTemporaryDir folder;
+    const QString same = folder.filePath(QStringLiteral("same.pdf"));
+    ASSERT_TRUE(createdByAnother(same, "asked about"));
+    printer.setOutputFileName(same);
+    printerConfirmed(printer);
+    PrintRun run;
+    printReport(onePage(QStringLiteral("replacing")), printer, 1, false);
+    EXPECT_TRUE(pdfText(same).contains(QLatin1String("replacing")));
+    EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("same.pdf")});
+    EXPECT_EQ(run.said(), QStringLiteral("Printed to %1.").arg(QDir::toNativeSeparators(QFileInfo(same).absoluteFilePath())));
+}
+
+// A printed file whose claimed name another program took away meanwhile
+// gets the mode the user's umask gives, read as it is (the umask is the
+// process's: it is never set to 0 while it is read).
+TEST_F(PrintToFile, AFileWhoseClaimWentGetsTheUsersMode) {
+    for (const mode_t mask : {mode_t(022), mode_t(027)}) {
+        ::umask(mask);
+        const QString path = at(QStringLiteral("gone-%1.pdf").arg(mask, 3, 8, QLatin1Char('0')));
+        printer.setOutputFileName(path);
+        {
+            PrintJob job(printer);
+            ASSERT_TRUE(QFile::remove(path));
+            paintLine(printer, QStringLiteral("gone"));
+            job.done();
+        }
+        EXPECT_EQ(modeOf(path), mode_t(0666 & ~mask)) << std::oct << mask;
+        EXPECT_EQ(::umask(mask), mask) << "the umask is as it was";
+    }
+    ::umask(022);
 }
 
 // The first free name is claimed when a job starts: another program that

@@ -102,6 +102,76 @@ TEST_P(OptionsDialogTest, SavesTheRowKeepingCertificateCounterAndUpdatesOptionsA
     EXPECT_FALSE(core::appOptions().Cancelled);
 }
 
+// Another System Manager changed options after this program started and
+// after this dialog opened: the dialog shows what is stored when it opens,
+// OK writes only what this user changed, and an option both changed is
+// left as the other stored it, named, the dialog then showing what is
+// stored.
+TEST_P(OptionsDialogTest, OptionsChangedByAnotherSystemManagerAreNotUndone) {
+    owner->exec("UPDATE zv.tsl_options SET cert_method = 0, enableapproval = 1, forcemfgmodel = 0, beep = 0, "
+                "saveform_fields = ''");
+    core::Get_Options();
+    // Changed after the start-up read: the dialog shows it.
+    owner->exec("UPDATE zv.tsl_options SET as_found = '2330'");
+    core::session().SysMgrPassword = "zv";
+    ScriptedPrompter p;
+    {
+        frm_Options dlg;
+        ASSERT_TRUE(dlg.Form_Load());
+        EXPECT_EQ(dlg.Combo[0]->currentIndex(), entryOf(dlg.Combo[0], "2330"));
+        EXPECT_EQ(core::appOptions().AsFoundField, "2330");
+        // Meanwhile: method 2, approval off, Mfg + Model unique, a post-calibration field.
+        owner->exec("UPDATE zv.tsl_options SET cert_method = 2, enableapproval = 0, forcemfgmodel = 1, "
+                    "saveform_fields = '2395'");
+        dlg.chk_Beep->setChecked(true);
+        dlg.cmdApply->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_TRUE(p.messages.empty());
+    }
+    QVariantList row = storedRow();
+    ASSERT_EQ(row.size(), 10);
+    EXPECT_EQ(row[0].toString(), "2330");
+    EXPECT_EQ(row[2].toInt(), 2);
+    EXPECT_EQ(row[3].toInt(), 0);
+    EXPECT_EQ(row[4].toInt(), 1);
+    EXPECT_EQ(row[6].toInt(), 1);
+    EXPECT_EQ(row[7].toString(), "2395");
+    // The program goes on with what is stored.
+    EXPECT_EQ(core::appOptions().CertMethod, 2);
+    EXPECT_FALSE(core::appOptions().EnableApproval);
+    EXPECT_TRUE(core::appOptions().Beep);
+    EXPECT_EQ(core::appOptions().SaveFormFields, "2395");
+
+    // Both changed the method; this user also switched Beep off.
+    frm_Options dlg;
+    ASSERT_TRUE(dlg.Form_Load());
+    EXPECT_EQ(dlg.fields->lv_SelectedFields->topLevelItemCount(), 1);
+    owner->exec("UPDATE zv.tsl_options SET cert_method = 1");
+    dlg.Combo[2]->setCurrentIndex(0);
+    dlg.chk_Beep->setChecked(false);
+    dlg.cmdApply->click();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text,
+              "These options were changed by another user since this dialog was opened and have not been saved:\r\n"
+              "\r\nAuto cert number method (C2395)\r\n\r\nYour other changes have been saved. The options named now "
+              "show what is stored.");
+    EXPECT_EQ(p.messages[0].title, "Warning");
+    row = storedRow();
+    EXPECT_EQ(row[2].toInt(), 1);
+    EXPECT_EQ(row[4].toInt(), 0);
+    // The dialog shows what is stored, its field list once.
+    EXPECT_EQ(dlg.Combo[2]->currentIndex(), 1);
+    EXPECT_FALSE(dlg.chk_Beep->isChecked());
+    EXPECT_EQ(dlg.fields->lv_SelectedFields->topLevelItemCount(), 1);
+    EXPECT_EQ(core::appOptions().CertMethod, 1);
+    // OK now stores nothing more and closes.
+    dlg.cmdApply->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(storedRow().value(2).toInt(), 1);
+    EXPECT_EQ(storedRow().value(7).toString(), "2395");
+}
+
 TEST_P(OptionsDialogTest, EmptyTableGetsARowWithBlanksAndZeros) {
     owner->exec("DELETE FROM zv.tsl_options");
     core::appOptions() = core::Options{};

@@ -70,11 +70,13 @@ protected:
         return nullptr;
     }
     // Adds a view of the test descriptions alone through the builder, as the
-    // user does with Add View.
-    void addViewThroughBuilder(const QString& name) {
-        prompter.onDialog([name](QDialog& d) {
+    // user does with Add View (the name put in the box by `typeName`).
+    void addViewThroughBuilder(const QString& name,
+                               const std::function<void(frm_View_Builder&)>& typeName = {}) {
+        prompter.onDialog([name, typeName](QDialog& d) {
             auto& b = static_cast<frm_View_Builder&>(d);
-            b.tb_ViewName->setText(name);
+            if (typeName) typeName(b);
+            else b.tb_ViewName->setText(name);
             for (int r = 0; r < b.columns()->rowCount(); ++r)
                 if (b.columns()->lines()[r].tag == "test_desc")
                     b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
@@ -193,6 +195,28 @@ TEST_P(ViewerWindowTest, AnAssetWithoutRecordsOrWithoutACurrentRecordIsTold) {
     EXPECT_EQ(lastMessage(), "Asset \"E-102\" has no current calibration record.");
     EXPECT_TRUE(prompter.dialogTitles.isEmpty());   // no refused query reported
     EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+}
+
+// A technician's asset number of another segregation code is in the asset
+// directory, with its records: the viewer says that it is not among the
+// user's assets, not that it has no records.
+TEST_P(ViewerWindowTest, AnAssetOfAnotherSegregationIsSaidToBeNotAmongTheUsers) {
+    core::session().MainConnection = connectAs("tech", "tech");
+    core::session().LoginUser = "tech";
+    core::session().SegregateOwner = "EAST";
+    ASSERT_GT(db->scalar("select count(*) from zv.calibration c join zv.inventory i on i.mtag = c.mtag "
+                         "where i.I4201 = 'W-200'").toInt(), 0);
+    open();
+    showAsset("W-200");
+    EXPECT_EQ(lastMessage(), "Asset \"W-200\" is not among your assets: it belongs to a segregation code you may "
+                             "not see.");
+    EXPECT_EQ(prompter.messages.back().title, "Notice");
+    EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+    EXPECT_EQ(w->lb_CalDate->count(), 0);
+    showAsset("NO-SUCH-1");
+    EXPECT_EQ(lastMessage(), "Asset \"NO-SUCH-1\" does not exist in the database.");
+    showAsset("E-100");
+    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
 }
 
 // The dates list shows each date in the user's short date with the month
@@ -357,6 +381,110 @@ TEST_P(ViewerWindowTest, SavingANewViewStoresItAndDisablesSave) {
     EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers").toInt(), 0);
     EXPECT_EQ(w->resultsModel()->rowCount(), 0);
     EXPECT_FALSE(w->cmdDeleteView->isEnabled());
+}
+
+// A new view whose name the same account stored from another workstation
+// after this window read its views is not replaced: the save says whose the
+// name is and the view keeps its changes; renamed, it is saved. A rename to
+// the name of another account's private view (which this tree does not
+// show) says the name is taken, not the database's error.
+TEST_P(ViewerWindowTest, AViewNameTakenSinceOrByAnotherAccountIsSaidAndNothingIsReplaced) {
+    open();
+    addViewThroughBuilder("Weekly");
+    ASSERT_TRUE(node("Weekly"));
+    storeRow("Weekly", "admin", "0", "theirs");
+    prompter.messages.clear();
+    prompter.dialogTitles.clear();
+    w->cmd_Save->click();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(lastMessage().startsWith("The view name \"Weekly\" is taken: a view of that name was saved by "))
+        << lastMessage().toStdString();
+    EXPECT_TRUE(lastMessage().endsWith(". Give this view another name with Rename View, then save it."))
+        << lastMessage().toStdString();
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty());
+    EXPECT_EQ(db->scalar("select Query from zv.tsl_Viewers where View_Name = 'Weekly'").toString(), "theirs");
+    EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers").toInt(), 1);
+    EXPECT_TRUE(w->cmd_Save->isEnabled());
+    ASSERT_TRUE(w->nodeRecord(node("Weekly")));
+    EXPECT_FALSE(w->nodeRecord(node("Weekly"))->saved);
+
+    const auto renameTo = [&](const QString& name) {
+        prompter.onDialog([name](QDialog& d) {
+            static_cast<QInputDialog&>(d).setTextValue(name);
+            return int(QDialog::Accepted);
+        });
+        w->cmd_RenameView->click();
+    };
+    renameTo("Weekly 2");
+    w->cmd_Save->click();
+    EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers where View_Name = 'Weekly 2'").toInt(), 1);
+    EXPECT_FALSE(w->cmd_Save->isEnabled());
+
+    storeRow("Private", "tech", "0", "Select test_step from zv.results where ctag = ''xxx'' order by row_num");
+    prompter.messages.clear();
+    prompter.dialogTitles.clear();
+    renameTo("Private");
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(lastMessage(), "The view name \"Private\" is taken by another view. Choose another name.");
+    EXPECT_EQ(prompter.dialogTitles, QStringList{"View..."});   // the name box; no error window
+    EXPECT_TRUE(node("Weekly 2"));
+    EXPECT_EQ(db->scalar("select View_Owner from zv.tsl_Viewers where View_Name = 'Private'").toString(), "tech");
+}
+
+// The view builder's name box and Rename's take one limit, the stored
+// name's 64 characters, and a character typed beyond it is said, not
+// dropped without a word.
+TEST_P(ViewerWindowTest, AViewNameStopsAt64CharactersWithAWord) {
+    open();
+    const QString typed(70, QLatin1Char('n'));
+    const QString rule = "View Name takes one line of at most 64 characters, without tabs or line breaks.";
+    addViewThroughBuilder({}, [&](frm_View_Builder& b) {
+        b.tb_ViewName->setFocus();
+        QTest::keyClicks(b.tb_ViewName, typed);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.tb_ViewName->text(), typed.left(64));
+    });
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(lastMessage(), rule);
+    ASSERT_TRUE(node(typed.left(64)));
+    w->cmd_Save->click();
+    EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers").toInt(), 1);
+
+    prompter.messages.clear();
+    QString renamed;
+    prompter.onDialog([&](QDialog& d) {
+        auto* e = d.findChild<QLineEdit*>();
+        EXPECT_TRUE(e);
+        if (!e) return int(QDialog::Rejected);
+        EXPECT_EQ(e->maxLength(), 64);
+        e->selectAll();
+        QTest::keyClicks(e, QString(66, QLatin1Char('r')));
+        QCoreApplication::processEvents();
+        renamed = e->text();
+        return int(QDialog::Accepted);
+    });
+    w->cmd_RenameView->click();
+    EXPECT_EQ(renamed, QString(64, QLatin1Char('r')));
+    ASSERT_FALSE(prompter.messages.empty());
+    EXPECT_EQ(prompter.messages.front().text,
+              "Enter new View name takes one line of at most 64 characters, without tabs or line breaks.");
+    EXPECT_EQ(db->scalar("select View_Name from zv.tsl_Viewers").toString(), QString(64, QLatin1Char('r')));
+}
+
+// A long view name widens the view tree only as far as the grid keeps half
+// the window's width; the name then scrolls across.
+TEST_P(ViewerWindowTest, ALongViewNameLeavesTheGridHalfTheWindow) {
+    storeRow(QString(64, QLatin1Char('W')), "admin", "0",
+             "Select test_step from zv.results where ctag = ''xxx'' order by row_num");
+    open();
+    QCoreApplication::processEvents();
+    const QList<int> sizes = w->FieldsSplitter->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_GE(sizes[1], sizes[0]) << sizes[0] << " " << sizes[1];
+    addViewThroughBuilder(QString(64, QLatin1Char('M')));
+    QCoreApplication::processEvents();
+    const QList<int> after = w->FieldsSplitter->sizes();
+    EXPECT_GE(after[1], after[0]) << after[0] << " " << after[1];
 }
 
 TEST_P(ViewerWindowTest, AnotherUsersViewCannotBeRenamedOrDeleted) {

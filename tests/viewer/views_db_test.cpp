@@ -73,12 +73,12 @@ TEST_P(ViewsDbTest, SaveStoresSourceOwnerPublicAndTheDoubledQuery) {
     r.isPublic = true;
     r.name = "Weekly's";
     r.sql = "Select test_desc as \"Operator's note\" from zv.results where ctag = 'xxx' order by row_num";
-    ViewStore(*db).save(r, true);
+    EXPECT_FALSE(ViewStore(*db).save(r).has_value());
     ViewRecord other = r;
     other.name = "Elsewhere";
     other.isPublic = false;
     other.sql = "Select 1";
-    ViewStore(*db).save(other, false);
+    EXPECT_FALSE(ViewStore(*db).save(other).has_value());
 
     const platform::RowSet rows = db->select(
         "select View_Name, Source, View_Owner, View_Public, Query from zv.tsl_Viewers order by View_Name");
@@ -108,19 +108,28 @@ TEST_P(ViewsDbTest, RenameAndDeleteTouchOnlyTheUsersOwnRows) {
     EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers").toInt(), 1);
 }
 
-TEST_P(ViewsDbTest, SavingANewViewNeverReplacesAnotherUsersRow) {
+// A new view's save replaces no stored row: not another user's (a private
+// one this user's tree does not show), nor the user's own of that name,
+// which the same account saved from another window or workstation after
+// this window read its views. The answer names who saved the row.
+TEST_P(ViewsDbTest, SavingANewViewNeverReplacesAStoredRow) {
     storeRow("Shared", "tech", "0", "theirs");
     storeRow("Again", "admin", "0", "old");
+    db->exec("update zv.tsl_Viewers set View_Owner = View_Owner");
     ViewRecord r;
     r.owner = "admin";
-    r.name = "Shared";
     r.sql = "Select test_step from zv.results where ctag = 'xxx' order by row_num";
-    EXPECT_THROW(ViewStore(*db).save(r, true), platform::DbException);
+    for (const char* name : {"Shared", "again"}) {
+        SCOPED_TRACE(name);
+        r.name = name;
+        const std::optional<ViewStore::Taken> taken = ViewStore(*db).save(r);
+        ASSERT_TRUE(taken.has_value());
+        EXPECT_FALSE(taken->savedBy.isEmpty());
+        EXPECT_TRUE(taken->savedAt.isValid());
+    }
     EXPECT_EQ(db->scalar("select Query from zv.tsl_Viewers where View_Name = 'Shared'").toString(), "theirs");
-    // The user's own row of that name is replaced.
-    r.name = "Again";
-    ViewStore(*db).save(r, true);
-    EXPECT_EQ(db->scalar("select Query from zv.tsl_Viewers where View_Name = 'Again'").toString(), storedQuery(r.sql));
+    EXPECT_EQ(db->scalar("select Query from zv.tsl_Viewers where View_Name = 'Again'").toString(), "old");
+    EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers").toInt(), 2);
 }
 
 TEST_P(ViewsDbTest, AStoredViewOutsideTheBuildersFormIsRefusedAndNothingRuns) {

@@ -86,15 +86,16 @@ frm_Save_Instructions::frm_Save_Instructions(const DocInfoType& info, bool title
     cmd_Save->setObjectName(QStringLiteral("cmd_Save"));
     cmd_Cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmd_Cancel->setObjectName(QStringLiteral("cmd_Cancel"));
-    // Save is the dialog's default; Enter in a box moves on to the next (in
-    // the comments it starts a new line), and a button that has the focus
-    // is pressed by it.
+    // Enter in a box moves on to the next, from the comments (the last) to
+    // Save, and a button that has the focus is pressed by it: so no button
+    // is drawn as the default but the one that has the focus, which Enter
+    // presses.
     for (QPushButton* b : {cmd_Save, cmd_Cancel}) {
         b->setAutoDefault(false);
+        b->setDefault(false);
         b->setMinimumSize(81, 25);
         b->installEventFilter(this);
     }
-    cmd_Save->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmd_Save);
@@ -160,6 +161,12 @@ void frm_Save_Instructions::tb_SaveField_Change() {
 }
 
 bool frm_Save_Instructions::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* button = qobject_cast<QPushButton*>(watched);
+        button && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // Drawn as the default while it has the focus, when Enter presses it.
+        button->setDefault(event->type() == QEvent::FocusIn);
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::FocusIn) {
         // A box that gets the focus has its whole text selected (after the
         // click that gave it the focus has placed the cursor).
@@ -168,16 +175,24 @@ bool frm_Save_Instructions::eventFilter(QObject* watched, QEvent* event) {
             if (auto* e = qobject_cast<QLineEdit*>(box.data())) e->selectAll();
             else if (auto* p = qobject_cast<QPlainTextEdit*>(box.data())) p->selectAll();
         });
-    } else if (event->type() == QEvent::KeyPress && watched != tb_Comments) {
+    } else if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & ~Qt::KeypadModifier)) {
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (enter && watched == tb_Comments && (k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
+            // Shift or Ctrl with Enter: a new line of the comments.
+            tb_Comments->insertPlainText(QStringLiteral("\n"));
+            return true;
+        }
+        if (enter && !(k->modifiers() & ~Qt::KeypadModifier)) {
             if (auto* button = qobject_cast<QPushButton*>(watched)) {
                 // A button that has the focus is pressed by Enter, as by Space.
                 if (button->isEnabled()) button->click();
                 return true;
             }
-            // Enter moves on as Tab does (in the comments it starts a new line).
-            focusNextChild();
+            // Enter moves on as Tab does; from the comments, the last box,
+            // to Save (or to Cancel while Save waits for a title).
+            if (watched == tb_Comments) (cmd_Save->isEnabled() ? cmd_Save : cmd_Cancel)->setFocus(Qt::TabFocusReason);
+            else focusNextChild();
             return true;
         }
     }

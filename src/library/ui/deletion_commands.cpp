@@ -45,6 +45,18 @@ std::optional<core::ChooserResult> choose(const core::RowChooser& chooser, const
     return chooser ? chooser(req) : core::chooseRow(req, parent);
 }
 
+// Names the rows another user saved since the list was read, which were
+// not deleted; true when there were any.
+bool sayLeft(const SkippedRows& left, int deleted, const QString& heading, const QString& others, QWidget* parent) {
+    if (left.isEmpty()) return false;
+    platform::MessageRequest r;
+    r.text = skippedRowsText(left, heading, deleted > 0 ? others : QString());
+    r.title = Translate(QStringLiteral("Warning"));
+    r.icon = platform::MsgIcon::Exclamation;
+    platform::prompter().message(r, parent);
+    return true;
+}
+
 void refuseLinked(int linking, int chosen) {
     if (chosen == 1) {
         core::sMsgBox(QStringLiteral("The instruction document cannot be deleted as it is used by 1 or more datasheets"),
@@ -112,18 +124,11 @@ void mnuDeleteDatasheet_Click(QWidget* parent, const core::RowChooser& chooser) 
                 return;
         }
         const DatasheetDeletion done = deleteDatasheets(*core::mainConnection(), versions);
-        if (!done.left.isEmpty()) {
-            platform::MessageRequest r;
-            r.text = skippedRowsText(
-                done.left,
-                QStringLiteral("These datasheets were saved by another user since the list was read and have not "
-                               "been deleted:"),
-                done.deleted > 0 ? QStringLiteral("The other datasheets have been deleted.") : QString());
-            r.title = Translate(QStringLiteral("Warning"));
-            r.icon = platform::MsgIcon::Exclamation;
-            platform::prompter().message(r, parent);
+        if (sayLeft(done.left, done.deleted,
+                    QStringLiteral("These datasheets were saved by another user since the list was read and have not "
+                                   "been deleted:"),
+                    QStringLiteral("The other datasheets have been deleted."), parent))
             return;
-        }
         if (done.deleted <= 0) return;
         core::sMsgBox(n > 1 ? QStringLiteral("Datasheets successfully deleted.")
                             : QStringLiteral("Datasheet successfully deleted."),
@@ -144,9 +149,10 @@ void mnuDeleteInstructions_Click(QWidget* parent, const core::RowChooser& choose
             return;
         }
         core::ChooserRequest req;
-        req.sql = documentDeleteListSql();
-        req.keyColumn = QStringLiteral("Document_ID");
-        req.hiddenColumns = QStringList{QStringLiteral("Document_ID")};
+        req.sql = documentDeleteListSql(*core::mainConnection());
+        // The key names the version listed, so that one saved since is left.
+        req.keyColumn = QStringLiteral("Document_Version");
+        req.hiddenColumns = QStringList{QStringLiteral("Document_ID"), QStringLiteral("Document_Version")};
         req.setColumnCaptions = true;
         req.translateCaptions = true;
         req.caption = Translate(QStringLiteral("Select Instructions to delete"));
@@ -158,7 +164,9 @@ void mnuDeleteInstructions_Click(QWidget* parent, const core::RowChooser& choose
         if (!answer || answer->SelectedKeys.isEmpty() || answer->SelectedRows.isEmpty()) return;
         const core::ChooserResult& chosen = *answer;
 
-        const QStringList keys = chosen.SelectedKeys.split(core::ListDelimiter());
+        const QList<instructions::DocumentVersion> versions = chosenDocuments(chosen.SelectedKeys);
+        QStringList keys;
+        for (const instructions::DocumentVersion& v : versions) keys << v.documentId;
         const int n = int(keys.size());
         auto db = core::mainConnection();
         if (const int linking = datasheetsLinking(*db, keys); linking > 0) {
@@ -179,11 +187,16 @@ void mnuDeleteInstructions_Click(QWidget* parent, const core::RowChooser& choose
         }
         // A datasheet may have linked one of them meanwhile: counted again
         // in the deleting transaction.
-        const DocumentDeletion done = deleteDocuments(*db, keys);
+        const DocumentDeletion done = deleteDocuments(*db, versions);
         if (done.linking > 0) {
             refuseLinked(done.linking, n);
             return;
         }
+        if (sayLeft(done.left, done.deleted,
+                    QStringLiteral("These documents were saved by another user since the list was read and have not "
+                                   "been deleted:"),
+                    QStringLiteral("The other documents have been deleted."), parent))
+            return;
         if (done.deleted < 1) return;
         core::sMsgBox(n > 1 ? QStringLiteral("Documents successfully deleted.")
                             : QStringLiteral("Document successfully deleted."),

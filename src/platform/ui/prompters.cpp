@@ -1,6 +1,7 @@
 #include "platform/ui/prompters.h"
 
 #include "platform/display_locale.h"
+#include "platform/ui_text.h"
 #include "platform/ui/error_window.h"
 
 #include <QApplication>
@@ -29,23 +30,29 @@ namespace tsl::platform {
 
 namespace {
 
-// The window that owns a dialog or message box: its parent's window when
-// that is on screen (a dialog still loading, such as the options dialog
-// asking for the System Manager, is not), else the active window, else the
-// program's visible main window.
-QWidget* ownerOf(QWidget* parent, const QWidget* self) {
+QWidget* ownerOf(QWidget* parent, const QWidget* self) { return windowOwning(parent, self); }
+
+} // namespace
+
+QWidget* windowOwning(QWidget* parent, const QWidget* self) {
     QWidget* owner = parent ? parent->window() : nullptr;
     if (owner && !owner->isVisible()) owner = nullptr;
     if (!owner) owner = QApplication::activeWindow();
     if (owner == self || (owner && (owner->windowType() == Qt::Popup || !owner->isVisible()))) owner = nullptr;
+    if (!owner) {
+        // No window is active for a moment after a dialog closed (the one
+        // under it is activated later): the modal window the user works in
+        // owns it. Owned by the main window instead, the box would be
+        // raised with it over that window, which would seem to vanish.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != self && modal->isVisible() && modal->windowType() != Qt::Popup) owner = modal;
+    }
     if (!owner) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != self && w->isVisible() && qobject_cast<QMainWindow*>(w)) return w;
     }
     return owner;
 }
-
-} // namespace
 
 static QMessageBox::StandardButton toStd(MsgAnswer a) {
     switch (a) {
@@ -101,6 +108,8 @@ void fillMessageBox(QMessageBox& box, const MessageRequest& r) {
     QMessageBox::StandardButtons all;
     for (auto a : answers) all |= toStd(a);
     box.setStandardButtons(all);
+    // Qt's Cancel has no Alt letter in any language; Yes and No have theirs.
+    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) cancel->setText(uiText(QStringLiteral("&Cancel")));
     const int def = (r.defaultButton >= 0 && r.defaultButton < int(answers.size())) ? r.defaultButton : 0;
     box.setDefaultButton(toStd(answers[def]));
 }

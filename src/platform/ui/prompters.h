@@ -23,6 +23,13 @@ namespace tsl::platform {
 // panel it must not hide) is moved off it: below it, else above, else
 // beside it, where the screen has room.
 void placeOverOwner(QDialog& dialog);
+// The window that owns a dialog or message box `self` (may be null): its
+// parent's window when that is on screen (a dialog still loading, such as
+// the options dialog asking for the System Manager, is not), else the
+// active window, else the modal window the user works in (no window is
+// active for a moment after a dialog closed), else the program's visible
+// main window.
+QWidget* windowOwning(QWidget* parent, const QWidget* self = nullptr);
 inline constexpr char kKeepClearOf[] = "tslKeepClearOf";
 
 // Fills a message box with a request as QtPrompter shows it: title, text

@@ -171,6 +171,30 @@ void takeOnlyOneLine(QLineEdit* edit, const QString& menuName) {
                       [edit] { sayOneLineRule(edit); });
 }
 
+namespace {
+// A typed character that would make the text longer than the box holds.
+class LengthWatch : public QObject {
+public:
+    explicit LengthWatch(QLineEdit* edit) : QObject(edit), edit_(edit) { edit->installEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object != edit_ || event->type() != QEvent::KeyPress || edit_->isReadOnly()) return false;
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        const QString typed = k->text();
+        if (typed.isEmpty() || !typed.at(0).isPrint()) return false;
+        const qsizetype after = edit_->text().size() - edit_->selectedText().size() + typed.size();
+        if (after <= edit_->maxLength()) return false;
+        sayOneLineRule(edit_);
+        return true;
+    }
+
+private:
+    QLineEdit* edit_;
+};
+} // namespace
+
+void sayKeysPastLength(QLineEdit* edit) { new LengthWatch(edit); }
+
 void sayOneLineRule(QLineEdit* edit, int length) {
     // Beside the box, which keeps what it holds and the keys.
     sayBeside(edit, oneLineRule(boxCaption(edit), length < 0 ? edit->maxLength() : length));

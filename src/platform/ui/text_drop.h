@@ -62,6 +62,9 @@ void takeOnlyTypedText(QLineEdit* edit, KeyRule rule, bool trimBlanks = true, co
 // take what no key types. A text refused says beside the box what it takes
 // (oneLineRule), naming the box by its caption (boxCaption).
 void takeOnlyOneLine(QLineEdit* edit, const QString& menuName = {});
+// Makes a key typed into `edit` beyond its length say so (sayOneLineRule)
+// in place of vanishing, as QLineEdit drops it.
+void sayKeysPastLength(QLineEdit* edit);
 // Says beside the box (box_notice.h) what the box of one line takes
 // (oneLineRule with its caption and `length`, -1: the box's own length).
 void sayOneLineRule(QLineEdit* edit, int length = -1);

@@ -33,7 +33,58 @@ int g_runs = 0;          // print runs under way (nested ones included)
 int g_jobs = 0;          // jobs of the outermost run so far
 QStringList g_files;     // the files the outermost run's jobs wrote
 QString g_printer;       // the printer its jobs went to
-QString g_confirmed;     // the file of the printer dialog just confirmed
+QStringList g_diverted;  // the files chosen that were made meanwhile, so that a job took another name
+
+// The word given in the printer dialog just confirmed: the file it names,
+// and the file that was there when the user was asked (its identity), if
+// any. The word covers that file alone.
+struct Consent {
+    QString path;
+    bool existed = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+Consent g_confirmed;
+
+// The identity of the file a name stands for now (through links), if any.
+bool identityOf(const QString& path, dev_t& device, ino_t& inode) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+// The mode a new file of the user gets (the umask), read without changing
+// it: umask() sets the process's mask while it reads it, and another thread
+// making a file meanwhile would make it with the mask 0.
+mode_t userFileMode() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok) return 0666 & ~mode_t(mask);
+        }
+    }
+    // Without /proc: the mask a file made now gets.
+    QTemporaryFile probe(QDir::temp().filePath(QStringLiteral(".tessaly-umask.XXXXXX")));
+    if (probe.open()) {
+        const QByteArray name = QFile::encodeName(probe.fileName());
+        probe.close();
+        probe.remove();
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            struct stat st {};
+            const bool known = ::fstat(fd, &st) == 0;
+            ::close(fd);
+            ::unlink(name.constData());
+            if (known) return st.st_mode & 0666;
+        }
+    }
+    return 0644;
+}
 
 QString absolute(const QString& path) { return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath(); }
 
@@ -103,7 +154,11 @@ QString programPrinterName() {
 }
 
 void printerConfirmed(QPrinter& printer) {
-    g_confirmed = printer.outputFormat() == QPrinter::PdfFormat ? absolute(printer.outputFileName()) : QString();
+    g_confirmed = Consent{};
+    if (printer.outputFormat() != QPrinter::PdfFormat) return;
+    g_confirmed.path = absolute(printer.outputFileName());
+    if (!g_confirmed.path.isEmpty())
+        g_confirmed.existed = identityOf(g_confirmed.path, g_confirmed.device, g_confirmed.inode);
 }
 
 PrintRun::PrintRun() {
@@ -111,6 +166,7 @@ PrintRun::PrintRun() {
         g_jobs = 0;
         g_files.clear();
         g_printer.clear();
+        g_diverted.clear();
     }
 }
 
@@ -120,6 +176,14 @@ QStringList PrintRun::files() const { return g_files; }
 
 QString PrintRun::said() const {
     if (!g_files.isEmpty()) {
+        // A chosen file made by another program after it was chosen was left
+        // as it is: said before where the job went.
+        QString meanwhile;
+        for (const QString& f : g_diverted)
+            meanwhile += core::Translate(QStringLiteral("xxx was made by another program after it was chosen and "
+                                                        "was not replaced."))
+                             .replace(QLatin1String("xxx"), QDir::toNativeSeparators(f)) +
+                         QLatin1Char(' ');
         // Files of one folder by their names, and the folder once.
         const QString folder = QFileInfo(g_files.first()).absolutePath();
         bool oneFolder = g_files.size() > 1;
@@ -130,10 +194,11 @@ QString PrintRun::said() const {
             paths << QDir::toNativeSeparators(f);
         }
         if (oneFolder)
-            return core::Translate(QStringLiteral("Printed to xxx in yyy."))
-                .replace(QLatin1String("yyy"), QDir::toNativeSeparators(folder))
-                .replace(QLatin1String("xxx"), names.join(QStringLiteral(", ")));
-        return core::Translate(QStringLiteral("Printed to xxx.")).replace(QLatin1String("xxx"), paths.join(QStringLiteral(", ")));
+            return meanwhile + core::Translate(QStringLiteral("Printed to xxx in yyy."))
+                                   .replace(QLatin1String("yyy"), QDir::toNativeSeparators(folder))
+                                   .replace(QLatin1String("xxx"), names.join(QStringLiteral(", ")));
+        return meanwhile +
+               core::Translate(QStringLiteral("Printed to xxx.")).replace(QLatin1String("xxx"), paths.join(QStringLiteral(", ")));
     }
     if (!g_printer.isEmpty())
         return core::Translate(QStringLiteral("Sent to the printer xxx.")).replace(QLatin1String("xxx"), g_printer);
@@ -144,8 +209,9 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
     ++g_jobs;
     if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) return;
     chosen_ = printer.outputFileName();
-    const bool consented = !g_confirmed.isEmpty() && g_confirmed == absolute(chosen_);
-    g_confirmed.clear();   // the word given covers one job
+    const Consent consent = g_confirmed;
+    const bool consented = !consent.path.isEmpty() && consent.path == absolute(chosen_);
+    g_confirmed = Consent{};   // the word given covers one job
     if (QFileInfo(chosen_).isDir())
         throw ReportFailure(core::Translate(QStringLiteral("xxx is a folder. Choose the name of a file to print to."))
                                 .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen_)),
@@ -161,8 +227,25 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
             throw ReportFailure(core::Translate(QStringLiteral("xxx is a folder. Choose the name of a file to print to."))
                                     .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen_)),
                                 platform::ErrFileAccess);
-        if (!QFileInfo::exists(target_) && claim(target_)) claimed_ = true;
-        shown_ = chosen_;
+        dev_t device = 0;
+        ino_t inode = 0;
+        const bool there = identityOf(target_, device, inode);
+        if (there && consent.existed && device == consent.device && inode == consent.inode) {
+            // The very file the user agreed to replace.
+            shown_ = chosen_;
+        } else if (claim(target_)) {
+            // Nothing there (any more): the name is this job's.
+            claimed_ = true;
+            shown_ = chosen_;
+        } else {
+            // A file made (or put in its place) after the user was asked:
+            // the word does not cover it, it stays, and the job takes the
+            // next free name.
+            target_ = claimFreeName(chosen_);
+            claimed_ = true;
+            shown_ = target_;
+            if (g_runs > 0) g_diverted << absolute(chosen_);
+        }
     } else {
         target_ = claimFreeName(chosen_);
         claimed_ = true;
@@ -204,14 +287,7 @@ void PrintJob::done() {
     const QByteArray temp = QFile::encodeName(temp_), target = QFile::encodeName(target_);
     if (!g_override) {
         struct stat st {};
-        mode_t mode = 0;
-        if (::stat(target.constData(), &st) == 0) {
-            mode = st.st_mode & 07777;
-        } else {
-            mode = ::umask(0);
-            ::umask(mode);
-            mode = 0666 & ~mode;
-        }
+        const mode_t mode = ::stat(target.constData(), &st) == 0 ? mode_t(st.st_mode & 07777) : userFileMode();
         ::chmod(temp.constData(), mode);
     }
     // rename() puts the complete file in the place of the name claimed, or

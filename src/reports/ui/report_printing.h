@@ -8,13 +8,18 @@
 // A print that goes to a file never replaces a file that is there without
 // the user's word: the file chosen in the printer dialog just confirmed
 // (whose replacing Qt's dialog has asked about) is written by the first job
-// after it; every other job goes to the first free name beside it, with a
-// number ("Certificates (2).pdf", "Certificates (3).pdf"). The name is
+// after it, and the word covers only the file that was there when the user
+// was asked (a file another program made under the name after it, or put
+// in its place, stays, and the run says so); every other job goes to the
+// first free name beside it, with a number ("Certificates (2).pdf",
+// "Certificates (3).pdf"). The name is
 // claimed when the job starts (created where nothing of that name is there),
 // so two programs printing into one folder never take the same one. A job is
 // painted into a temporary file in the same folder, which takes its name only
 // when the job is complete, with the mode of the file it replaces or else
-// the user's (umask): a job stopped or failed leaves no file behind. A chosen
+// the user's (umask, read from /proc/self/status: umask() would set the
+// process's mask while other threads make files): a job stopped or failed
+// leaves no file behind. A chosen
 // symbolic link is written through, as Save as PDF writes it; a chosen folder
 // is refused. Where
 // the jobs of a print run went (the files, or the printer) is kept for the

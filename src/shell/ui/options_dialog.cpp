@@ -165,6 +165,10 @@ bool frm_Options::Form_Load() {
         fraPostCal->setTitle(Translate(QStringLiteral("Post-Calibration Fields")));
         QApplication::processEvents();
         step = 8;
+        // What is stored now, not what the program read at start-up: the
+        // program goes on with it too.
+        read_ = readOptionsRow(*owner_);
+        applyOptionsRow(read_, appOptions());
         showStoredOptions();
         step = 9;
         fields->InitPost();
@@ -280,10 +284,37 @@ void frm_Options::cmdApply_Click() {
     o.DisableAsLeft = chkDisableFoundLeft->isChecked();
     o.ForceMfgModel = chk_Complete_MFG_Model->isChecked();
     o.SaveFormFields = newList;
+    OptionsSaved saved;
     try {
-        saveRow();
+        if (!owner_) throw platform::Failure(91, QStringLiteral("The options connection is not open"));
+        // Only what this user changed, and only where nobody changed it
+        // since the dialog opened.
+        saved = saveOptionsRow(*owner_, read_, shownValues());
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frmOptions.cmdApply_Click"));
+        return;
+    }
+    read_ = saved.stored;
+    applyOptionsRow(read_, o);
+    if (!saved.left.isEmpty()) {
+        // The dialog stays open on what is stored now.
+        static const char* const captions[kOptionColumns] = {
+            "As-Found status field", "As-Left status field", "Auto cert number method (C2395)",
+            "Enable datasheet approval system", "Beep when test out-of-tolerance", "Disable Run-Time As-Left",
+            "Name + Mfg + Model must be unique", "Post-Calibration Fields"};
+        QString text = Translate(QStringLiteral("These options were changed by another user since this dialog was "
+                                                "opened and have not been saved:")) +
+                       QStringLiteral("\r\n");
+        for (int c : saved.left) text += QStringLiteral("\r\n") + Translate(QString::fromLatin1(captions[c]));
+        text += QStringLiteral("\r\n\r\n") +
+                Translate(saved.written.isEmpty()
+                              ? QStringLiteral("The options named now show what is stored.")
+                              : QStringLiteral("Your other changes have been saved. The options named now show what is "
+                                               "stored."));
+        platform::prompter().message({text, Translate(QStringLiteral("Warning")), MsgIcon::Exclamation, MsgButtons::OK},
+                                     this);
+        showStoredOptions();
+        fields->InitPost();
         return;
     }
     o.Cancelled = false;
@@ -291,28 +322,18 @@ void frm_Options::cmdApply_Click() {
     accept();
 }
 
-void frm_Options::saveRow() {
-    if (!owner_) throw platform::Failure(91, QStringLiteral("The options connection is not open"));
-    const auto& o = appOptions();
-    const auto& d = owner_->dialect();
+OptionValues frm_Options::shownValues() const {
+    const QString found = Combo[0]->currentText();
+    const QString left = Combo[1]->currentText();
     // "None" is stored as the empty text, never as Null.
-    auto text = [](const QString& v) { return QVariant(v.isNull() ? QStringLiteral("") : v); };
-    const QVariantList values = {text(o.AsFoundField), text(o.AsLeftField), o.CertMethod, int(o.EnableApproval),
-                                 int(o.Beep), int(o.DisableAsLeft), int(o.ForceMfgModel), text(o.SaveFormFields)};
-    const QString table = d.table(QStringLiteral("tsl_options"));
-    const QString cols = QStringLiteral("as_found,as_left,cert_method,EnableApproval,Beep,DisableAsLeft,ForceMfgModel,SaveForm_Fields");
-    auto tx = owner_->begin();
-    const int rows = owner_->scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt();
-    if (rows > 0) {
-        QStringList sets;
-        for (const QString& c : cols.split(QLatin1Char(','))) sets << c + QStringLiteral(" = ?");
-        owner_->exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")), values);
-    } else {
-        owner_->exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols +
-                         QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                     values);
-    }
-    tx.commit();
+    return {found.trimmed().isEmpty() ? QStringLiteral("") : statusValue(found),
+            left.trimmed().isEmpty() ? QStringLiteral("") : statusValue(left),
+            Combo[2]->currentIndex() < 0 ? 0 : Combo[2]->currentIndex(),
+            int(cb_ApproveDS->isChecked()),
+            int(chk_Beep->isChecked()),
+            int(chkDisableFoundLeft->isChecked()),
+            int(chk_Complete_MFG_Model->isChecked()),
+            QString(fields->selectedFieldList()).isNull() ? QStringLiteral("") : fields->selectedFieldList()};
 }
 
 void frm_Options::cmdCancel_Click() {

@@ -2,6 +2,8 @@
 // frm_Options: the System Manager's dialog for the program-wide options kept
 // in the one row of tsl_Options. It works on a connection of its own as the
 // owner zv and writes the row on OK, updating AppOptions at once.
+#include "shell/options_row.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -55,8 +57,12 @@ private:
     void Form_Unload();
     void fillStatusLists();
     void showStoredOptions();
-    void saveRow();
+    // The eight values as the dialog shows them, in their stored form.
+    OptionValues shownValues() const;
 
+    // The row as read when the dialog opened (or as stored after a save that
+    // left options another user had changed meanwhile).
+    OptionsRow read_;
     std::shared_ptr<platform::Database> owner_;
     bool connected_ = false;
     bool unloaded_ = false;

@@ -244,7 +244,10 @@ void PostCalFields::InitPost() {
 void PostCalFields::Populate_CalFields() {
     core::FieldSet& fields = core::calFormFields();
     try {
+        // Built afresh, the stored list chosen again (after a save that
+        // shows what another user stored meanwhile too).
         lv_AvailableFields->clear();
+        lv_SelectedFields->clear();
         const QString titleCol = core::titleColumn();
         struct Group {
             const QList<int>* numbers;

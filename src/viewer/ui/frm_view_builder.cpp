@@ -76,6 +76,7 @@ frm_View_Builder::frm_View_Builder(const QStringList& existingNames, QWidget* pa
     // No longer than the stored name holds, typed or pasted.
     tb_ViewName->setMaxLength(schema::ownColumnSize(schema::OwnTable::Viewers, QStringLiteral("View_Name")));
     typedOnly(tb_ViewName);
+    platform::sayKeysPastLength(tb_ViewName);
     OKButton = new QPushButton(QStringLiteral("&OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);

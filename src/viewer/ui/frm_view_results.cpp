@@ -5,8 +5,12 @@
 #include "core/state.h"
 #include "core/main_window_actions.h"
 #include "core/translation.h"
+#include "instructions/instruction_store.h"
 #include "platform/database.h"
+#include "platform/display_locale.h"
 #include "platform/prompter.h"
+#include "platform/ui/text_drop.h"
+#include "schema/own_tables.h"
 #include "core/ui/form_translation.h"
 #include "core/ui/window_services.h"
 #include "viewer/ui/frm_view_builder.h"
@@ -407,7 +411,13 @@ void frm_View_Results::Form_Load() {
         // and buttons side by side, also in a small main window (whose area
         // then scrolls).
         if (auto* s = qobject_cast<QMdiSubWindow*>(sub)) {
-            const int full = (s->width() - width()) + widthWithViewsPane(std::max(viewNamesNeed(), viewsPaneNeed()));
+            // For the names, no wider than the main window's area (a longer
+            // name scrolls across in the tree); for the boxes and buttons, as
+            // wide as they need.
+            const int frameSides = s->width() - width();
+            const int least = frameSides + widthWithViewsPane(viewsPaneNeed());
+            int full = frameSides + widthWithViewsPane(std::max(viewNamesNeed(), viewsPaneNeed()));
+            if (frame) full = std::min(full, std::max(least, frame->viewport()->width()));
             if (s->width() < full) s->resize(full, s->height());
             fitViewNames();
         }
@@ -549,6 +559,14 @@ void frm_View_Results::cmd_RenameView_Click() {
             box.setWindowTitle(QStringLiteral("View..."));
             box.setLabelText(QStringLiteral("Enter new View name"));
             box.setInputMode(QInputDialog::TextInput);
+            // The builder's limit, the stored name's: a name typed or pasted
+            // beyond it is refused with a word.
+            if (auto* e = box.findChild<QLineEdit*>()) {
+                e->setMaxLength(schema::ownColumnSize(schema::OwnTable::Viewers, QStringLiteral("View_Name")));
+                platform::takeOnlyOneLine(e);
+                platform::sayKeysPastLength(e);
+                if (auto* label = box.findChild<QLabel*>()) platform::setBoxCaption(e, label);
+            }
             box.setTextValue(oldName);
             newName = platform::prompter().exec(box) == QDialog::Accepted ? box.textValue().trimmed() : QString();
             if (newName == oldName || newName.isEmpty()) {
@@ -567,7 +585,7 @@ void frm_View_Results::cmd_RenameView_Click() {
             !storeCommand(cmd_RenameView,
                           [&] { return ViewStore(*core::mainConnection()).rename(record->name, newName, user); },
                           QStringLiteral("The view xxx was not renamed: it is no longer in the database."),
-                          record->name))
+                          record->name, newName))
             return;
         node->setText(0, newName);
         fitViewNames();
@@ -588,13 +606,31 @@ void frm_View_Results::cmd_Save_Click() {
         QTreeWidgetItem* node = TreeView1->currentItem();
         const auto record = nodeRecord(node);
         if (!record) return;
-        const bool added = isNewNode(node);
         drawStored(node);
-        if (!storeCommand(cmd_Save, [&] {
-                ViewStore(*core::mainConnection()).save(*record, added);
-                return 1;
-            }))
+        std::optional<ViewStore::Taken> taken;
+        if (!storeCommand(
+                cmd_Save,
+                [&] {
+                    taken = ViewStore(*core::mainConnection()).save(*record);
+                    return 1;
+                },
+                {}, record->name))
             return;
+        if (taken) {
+            // Stored meanwhile under this name (by this account elsewhere
+            // too): left as it is; this view keeps its changes for Rename.
+            const QString by = taken->savedBy.isEmpty() ? Translate(QStringLiteral("another user")) : taken->savedBy;
+            const QString at = taken->savedAt.isValid()
+                                   ? platform::displayLocale().toString(taken->savedAt, QLocale::ShortFormat)
+                                   : Translate(QStringLiteral("an unknown time"));
+            core::sMsgBox(Translate(QStringLiteral("The view name %1 is taken: a view of that name was saved by %2 on "
+                                                   "%3. Give this view another name with Rename View, then save it."))
+                              .arg(quoted(record->name), by, at),
+                          48, QStringLiteral("Notice"));
+            flash(cmd_Save, false);
+            Grid->setFocus();
+            return;
+        }
         SetCurrentNodeClean(true);
         SetCurrentNodeSaved(true);
         flash(cmd_Save, true);
@@ -647,12 +683,19 @@ bool frm_View_Results::refusedAsOthers(const ViewRecord& record) {
 }
 
 bool frm_View_Results::storeCommand(QToolButton* button, const std::function<int()>& run,
-                                    const QString& missingTemplate, const QString& name) {
+                                    const QString& missingTemplate, const QString& name, const QString& newName) {
     int rows = 0;
     try {
         rows = run();
     } catch (const platform::DbException& e) {
-        core::ShowDbErrors(QString(), e.errors());
+        if (instructions::isUniqueViolation(e))
+            // Names are unique over every user's views, the private ones of
+            // others too, which this tree does not show.
+            core::sMsgBox(Translate(QStringLiteral("The view name %1 is taken by another view. Choose another name."))
+                              .arg(quoted(newName.isEmpty() ? name : newName)),
+                          48, QStringLiteral("Notice"));
+        else
+            core::ShowDbErrors(QString(), e.errors());
         flash(button, false);
         Grid->setFocus();
         return false;
@@ -744,6 +787,17 @@ void frm_View_Results::PopulateGrid() {
             unbindGrid();
             notice(QStringLiteral("Asset xxx does not exist in the database."), QStringLiteral("Notice"),
                    {quoted(asset)});
+            Test_UUT->setFocus();
+            return;
+        }
+        if (!check.visible) {
+            // In the asset directory, but of a segregation code the user
+            // may not see: its records are not "none".
+            clearDates();
+            unbindGrid();
+            notice(QStringLiteral("Asset xxx is not among your assets: it belongs to a segregation code you may not "
+                                  "see."),
+                   QStringLiteral("Notice"), {quoted(asset)});
             Test_UUT->setFocus();
             return;
         }
@@ -1016,8 +1070,10 @@ void frm_View_Results::fitViewNames() {
     if (sizes.size() != 2 || need <= sizes[0]) return;
     const int total = sizes[0] + sizes[1];
     // The names take their room from the results' side, as long as that
-    // keeps what its boxes and buttons need.
-    const int left = std::min(need, total - std::max(rightPane_->minimumWidth(), resultsPaneNeed()));
+    // keeps what its boxes and buttons need and at least half the width:
+    // the grid is what the window is for (a longer name scrolls across).
+    const int left =
+        std::min({need, total - std::max(rightPane_->minimumWidth(), resultsPaneNeed()), total / 2});
     if (left > sizes[0]) FieldsSplitter->setSizes({left, total - left});
 }
 

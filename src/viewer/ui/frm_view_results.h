@@ -152,8 +152,9 @@ private:
     bool refusedAsOthers(const ViewRecord& record);
     // Runs a statement on tsl_Viewers: false (shown, the button flashed red)
     // when the database refused it or it touched no row.
+    // A name taken by another view is said so (`newName` for a rename).
     bool storeCommand(QToolButton* button, const std::function<int()>& run, const QString& missingTemplate = {},
-                      const QString& name = {});
+                      const QString& name = {}, const QString& newName = {});
     // A colour of the grid green for a moment while a copy goes to the clipboard.
     void flashGrid(QPalette::ColorRole role, int ms);
     void notice(const QString& englishTemplate, const QString& title, const QStringList& values = {});
