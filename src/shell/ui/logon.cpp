@@ -325,6 +325,9 @@ void UserCanUpdate_I4241() {
 void mnu_Log_In_Click() {
     try {
         auto& a = mainWindowActions();
+        // The user's session ends: the windows with work not saved are asked
+        // first, and one kept keeps the user logged on with it.
+        if (a.askWindowsToEnd && !a.askWindowsToEnd()) return;
         ui::run(a.toolbarEnabled, false);
         ui::run(a.showSplash, true);
         ui::run(a.unloadChildWindows);
