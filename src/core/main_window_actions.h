@@ -34,6 +34,9 @@ struct MainWindowActions {
     std::function<void(bool)> logOutMenuEnabled;   // "Log-&out"
     std::function<void(bool)> assignMenuEnabled;   // "Assign Datasheets to Assets"
     std::function<void()> unloadChildWindows;   // every window but the main window, newest first
+    // Before the session ends: each window that holds work not saved asked
+    // once; false when one is kept (its Cancel), and nothing is to end.
+    std::function<bool()> askWindowsToEnd;
 };
 MainWindowActions& mainWindowActions();
 

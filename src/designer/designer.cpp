@@ -177,33 +177,7 @@ void Designer::Form_Activate() {
 void Designer::Form_Unload(bool& cancel) {
     cancel = false;
     try {
-        if (editor_.IsDirty) {
-            platform::MessageRequest q;
-            q.text = Translate(QStringLiteral("The datasheet has changed.")) + kCrLf + kCrLf +
-                     Translate(QStringLiteral("Do you want to save the changes?"));
-            q.title = Translate(QStringLiteral("Notice"));
-            q.icon = MsgIcon::Exclamation;
-            q.buttons = MsgButtons::YesNoCancel;
-            switch (platform::prompter().message(q)) {
-            case MsgAnswer::Yes:
-                editor_.ds_Check();
-                window_->processEvents();
-                if (enables_.commands.cmd_Save_Procedure) {
-                    // The plain Save, whatever an earlier command left; the
-                    // window closes only after a save that completed.
-                    editor_.SaveMode = 0;
-                    if (!editor_.ds_Save()) cancel = true;
-                } else {
-                    cancel = true;
-                }
-                break;
-            case MsgAnswer::No:
-                break;
-            default:
-                cancel = true;
-                break;
-            }
-        }
+        cancel = !mayUnload();
         if (!cancel) {
             core::Toolbar_enabled(true);
             window_->clearClipboard();
@@ -212,6 +186,30 @@ void Designer::Form_Unload(bool& cancel) {
         core::reportCurrentError(QStringLiteral("frm_Editor.Form_Unload"));
     }
 }
+
+bool Designer::mayUnload() {
+    if (!editor_.IsDirty) return true;
+    platform::MessageRequest q;
+    q.text = Translate(QStringLiteral("The datasheet has changed.")) + kCrLf + kCrLf +
+             Translate(QStringLiteral("Do you want to save the changes?"));
+    q.title = Translate(QStringLiteral("Notice"));
+    q.icon = MsgIcon::Exclamation;
+    q.buttons = MsgButtons::YesNoCancel;
+    switch (platform::prompter().message(q)) {
+    case MsgAnswer::Yes:
+        editor_.ds_Check();
+        window_->processEvents();
+        // The plain Save, whatever an earlier command left; the window
+        // closes only after a save that completed.
+        if (!enables_.commands.cmd_Save_Procedure) return false;
+        editor_.SaveMode = 0;
+        return editor_.ds_Save();
+    case MsgAnswer::No: return true;
+    default: return false;
+    }
+}
+
+void Designer::dropChanges() { editor_.IsDirty = false; }
 
 QString Designer::infoText() const {
     const DS_InfoType& i = editor_.dsInfo();

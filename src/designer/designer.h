@@ -117,6 +117,13 @@ public:
     // open: after Cancel, after Yes when the check fails, and after Yes when
     // the save was cancelled or failed.
     void Form_Unload(bool& cancel);
+    // The question of the closing alone: true when the window may close
+    // (nothing changed, saved now, or the changes dropped by No). The
+    // program's end asks it of an open designer before anything ends.
+    bool mayUnload();
+    // Drops the changes the user agreed to lose, so that the window closes
+    // without asking again.
+    void dropChanges();
     // The information box's text.
     QString infoText() const;
 

@@ -124,6 +124,14 @@ protected:
         };
     }
 
+    // A driver that cancels the dialog: the log-on ends rather than ask on.
+    static ScriptedPrompter::DialogDriver cancelling() {
+        return [](QDialog& d) {
+            static_cast<shell::frm_ODBCLogon&>(d).cmdCancel->click();
+            return d.result();
+        };
+    }
+
     std::shared_ptr<platform::Database> owner;
     QString label = "(unset)";
 };
@@ -176,13 +184,44 @@ TEST_P(LogonTest, SystemManagerIdInAnyCaseIsRefused) {
     EXPECT_EQ(p.messages[1].text, "The system manager ID cannot be used.");
 }
 
-TEST_P(LogonTest, MissingPasswordOpensDialogAndEmptyBoxesAskAgain) {
-    core::globals().CommandLine = QString("-l dsn=%1;uid=east").arg(dsn());
+// A log-in string with the user and no password: the dialog opens with
+// that user's name, the keys in the password box, so that only the password
+// is typed. Boxes left empty ask again, in an empty dialog.
+TEST_P(LogonTest, AUserWithoutPasswordOpensTheDialogWithTheUserGiven) {
+    core::globals().CommandLine = QString("-l \"dsn=%1;uid=east\"").arg(dsn());
+    {
+        ScriptedPrompter p;
+        QString userShown;
+        bool keysInPassword = false;
+        p.onDialog([&](QDialog& d) {
+            auto& f = static_cast<shell::frm_ODBCLogon&>(d);
+            userShown = f.txtUID->text();
+            keysInPassword = d.focusWidget() == f.txtPWD;
+            QTest::keyClicks(d.focusWidget(), "east");
+            QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+            return d.result();
+        }).onDialog(cancelling());
+        ASSERT_TRUE(shell::OpenDatabase());
+        EXPECT_EQ(userShown, "east");
+        EXPECT_TRUE(keysInPassword);
+        EXPECT_TRUE(p.messages.empty());
+        EXPECT_EQ(core::session().LoginUser, "east");
+        EXPECT_EQ(core::session().SegregateOwner, "EAST");
+    }
+    core::session() = core::Session{};
     ScriptedPrompter p;
-    p.onDialog(typing("", "")).onDialog(typing("west", "west"));
+    QString userShownAgain = "(unset)";
+    p.onDialog([](QDialog& d) {
+         QTest::keyClick(static_cast<shell::frm_ODBCLogon&>(d).txtPWD, Qt::Key_Return);
+         return d.result();
+     }).onDialog([&](QDialog& d) {
+        userShownAgain = static_cast<shell::frm_ODBCLogon&>(d).txtUID->text();
+        return typing("west", "west")(d);
+    }).onDialog(cancelling());
     ASSERT_TRUE(shell::OpenDatabase());
     ASSERT_EQ(p.messages.size(), 1u);
     EXPECT_EQ(p.messages[0].text, "Insufficient data to Log-On. Try again");
+    EXPECT_EQ(userShownAgain, "");
     EXPECT_EQ(core::session().SegregateOwner, "WEST");
 }
 

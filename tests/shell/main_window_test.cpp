@@ -22,6 +22,14 @@
 #include "shell/ui/sysmgr_logon.h"
 #include "core/ui/image_lists.h"
 #include "core/ui/row_chooser.h"
+#include "core/ui/work_window.h"
+#include "designer/ui/frm_editor.h"
+#include "instructions/ui/frm_WordProcessor.h"
+#include "library/batch_rows.h"
+#include "library/ui/batch_grid.h"
+#include "library/ui/frm_ApproveDS.h"
+#include "library/ui/frm_Assign_Datasheets.h"
+#include "richtext/ui/word_processor.h"
 #include "dialog_check.h"
 
 #include <QAction>
@@ -39,6 +47,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -443,38 +453,235 @@ TEST_P(MainWindowTest, MissingLanguageFileGivesNoticeAndStaysEnglish) {
     m->mnuExit_Click();
 }
 
-// A working window that refuses to close and counts the attempts.
-class Stubborn : public QWidget {
+// A working window that holds work not saved: asked whether it may end, it
+// asks "Keep <name>?" through the prompter (No: it may go; Cancel keeps
+// it), as the real windows ask their own questions; closed by its close box
+// it asks the same.
+class Keeper : public QWidget, public core::WorkWindow {
 public:
-    int attempts = 0;
+    explicit Keeper(QString name) : name_(std::move(name)) {}
+    bool holds = true;
+    int asked = 0;
+    bool holdsWork() const override { return holds; }
+    bool mayEnd() override {
+        if (!holds) return true;
+        ++asked;
+        return platform::prompter().message({"Keep " + name_ + "?", "Notice", platform::MsgIcon::Question,
+                                             platform::MsgButtons::YesNoCancel},
+                                            this) == platform::MsgAnswer::No;
+    }
+    void dropWork() override { holds = false; }
+
 protected:
     void closeEvent(QCloseEvent* e) override {
-        ++attempts;
-        e->ignore();
+        if (!mayEnd()) {
+            e->ignore();
+            return;
+        }
+        holds = false;
+        e->accept();
     }
+
+private:
+    QString name_;
 };
 
-TEST_P(MainWindowTest, ClosingLogsOutButExitDoesNotLogOutTwice) {
-    ScriptedPrompter p;
-    {
-        auto m = start("tech");
-        QApplication::clipboard()->setText("copied");
-        auto* child = new Stubborn;
-        m->mdiArea()->addSubWindow(child)->show();
-        m->close();
+// Every way out asks each window that holds work once, newest first. A
+// Cancel keeps the program, every window with its work (also one whose No
+// came before it) and the log-on; when every window may go, they close
+// without a second question and the way out goes on. A way out with
+// nothing to ask ends as before (the clipboard cleared).
+TEST_P(MainWindowTest, EachWayOutAsksEveryWindowWithWorkOnceAndCancelKeepsThemAll) {
+    using platform::MsgAnswer;
+    struct Case {
+        const char* name;
+        std::function<bool(Main&)> takeWayOut;   // true: it went on
+        std::function<void(Main&)> expectGoneOn;
+    };
+    auto loggedOut = [](Main& m) {
+        EXPECT_TRUE(m.isVisible());
         EXPECT_FALSE(core::session().MainConnection);
         EXPECT_TRUE(core::session().LoginUser.isEmpty());
+        EXPECT_TRUE(m.lbl_disconnected->isVisible());
+    };
+    auto ended = [](Main& m) {
+        EXPECT_FALSE(m.isVisible());
+        EXPECT_FALSE(core::session().MainConnection);
         EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
-        // Asked by the log-out, and again by the unload.
-        EXPECT_EQ(child->attempts, 2);
+    };
+    const Case cases[] = {
+        {"close box", [](Main& m) { return m.close(); }, ended},
+        {"File > Exit",
+         [](Main& m) {
+             m.action("mnuExit")->trigger();
+             return !m.isVisible();
+         },
+         ended},
+        {"Log-out",
+         [](Main& m) {
+             m.action("mnuLog_out")->trigger();
+             return !core::session().MainConnection;
+         },
+         loggedOut},
+        {"the desktop session's end", [](Main& m) { return m.sessionMayEnd(true); },
+         [](Main& m) {
+             EXPECT_TRUE(m.isVisible());
+             EXPECT_TRUE(core::session().MainConnection);
+         }},
+        {"Log-in as a new user, cancelled",
+         [](Main& m) {
+             m.action("mnu_Log_In")->trigger();
+             return !core::session().MainConnection;
+         },
+         loggedOut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::session() = core::Session{};
+        ScriptedPrompter p;
+        auto m = start("tech");
+        QApplication::clipboard()->setText("copied");
+        QPointer<Keeper> older = new Keeper("older");
+        QPointer<Keeper> newer = new Keeper("newer");
+        for (Keeper* k : {older.data(), newer.data()}) m->mdiArea()->addSubWindow(k)->show();
+
+        // The newer window may go, the older is kept: both stay with their work.
+        p.answer(MsgAnswer::No).answer(MsgAnswer::Cancel);
+        EXPECT_FALSE(c.takeWayOut(*m));
+        QStringList asked;
+        for (const auto& r : p.messages) asked << r.text;
+        EXPECT_EQ(asked, (QStringList{"Keep newer?", "Keep older?"}));
+        ASSERT_TRUE(older && newer);
+        EXPECT_TRUE(older->holds && newer->holds);
+        EXPECT_EQ(m->mdiArea()->subWindowList().size(), 2);
+        EXPECT_TRUE(m->isVisible());
+        EXPECT_TRUE(core::session().MainConnection);
+        EXPECT_EQ(core::session().LoginUser, "tech");
+        EXPECT_EQ(QApplication::clipboard()->text(), "copied");
+
+        // Both may go: each asked once more, and closed without a third question.
+        p.messages.clear();
+        p.answer(MsgAnswer::No).answer(MsgAnswer::No);
+        // Log-in as a new user goes on to the log-on dialog: cancelled here.
+        p.onDialog([](QDialog& d) {
+            static_cast<shell::frm_ODBCLogon&>(d).cmdCancel->click();
+            return d.result();
+        });
+        EXPECT_TRUE(c.takeWayOut(*m));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(p.messages.size(), 2u);
+        EXPECT_FALSE(older);
+        EXPECT_FALSE(newer);
+        EXPECT_TRUE(m->mdiArea()->subWindowList().isEmpty());
+        c.expectGoneOn(*m);
+        EXPECT_TRUE(p.errorWindows.isEmpty()) << p.errorWindows.join('|').toStdString();
     }
-    core::session() = core::Session{};
-    auto m = start("tech");
-    auto* child = new Stubborn;
-    m->mdiArea()->addSubWindow(child)->show();
+}
+
+// The desktop session's end while a modal working window holds work (the
+// only way out while it is open): the window asks its own question once;
+// Cancel keeps it open with its work, No closes it with the work dropped.
+TEST_P(MainWindowTest, TheSessionsEndAsksTheOpenModalWindowOnce) {
+    owner->exec("UPDATE zv.tsl_options SET enableapproval = 1");
+    owner->exec("UPDATE zv.qx7_customiz SET slevels = '' WHERE fldnum = '4241'");
+    owner->exec("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Datasheet_ID, Approved) VALUES (?, ?, ?)",
+                {"Bench meter", "{00000000-0000-0000-0000-000000000001}", 1});
+    struct Case {
+        const char* name;
+        const char* command;
+        std::function<void(QDialog&)> work;   // what the user does in the window
+        QString question;
+    };
+    const Case cases[] = {
+        {"designer", "mnuDesignDS",
+         [](QDialog& d) {
+             auto& w = dynamic_cast<designer::frm_Editor&>(d);
+             w.Grid->setCurrentCell(0, ds::Col::TestDesc);
+             w.Grid->setFocus();
+             QTest::keyClick(w.Grid, Qt::Key_F2);
+             ASSERT_TRUE(w.Grid->openEditor());
+             QTest::keyClicks(w.Grid->openEditor(), "Zero check");
+         },
+         "The datasheet has changed.\r\n\r\nDo you want to save the changes?"},
+        {"instructions", "mnuInst",
+         [](QDialog& d) {
+             auto& w = dynamic_cast<instructions::frm_WordProcessor&>(d);
+             w.rtb->bodyEditor()->setFocus();
+             QTest::keyClicks(w.rtb->bodyEditor(), "Warm up for an hour.");
+         },
+         "Save the instructions before exiting?"},
+        {"approval", "mnuApproveDS",
+         [](QDialog& d) {
+             auto& w = dynamic_cast<library::frm_ApproveDS&>(d);
+             QTableView* t = w.Grid->table();
+             t->setCurrentIndex(w.rows()->index(0, 0));
+             QTest::keyClick(t, Qt::Key_Space);
+         },
+         "The data has been changed. Save the changes?"},
+        {"assignment", "mnuAssignDS",
+         [](QDialog& d) {
+             auto& w = dynamic_cast<library::frm_Assign_Datasheets&>(d);
+             w.DatasheetGrid->setCurrentRow(0);
+             QTableView* t = w.AssetGrid->table();
+             QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(w.assets()->index(0, 0)).center());
+             w.cmd_Assign->click();
+         },
+         "Changes have been made.\r\n\r\nDo you want to save the changes?"},
+    };
+    ScriptedPrompter p;
+    auto m = start("admin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.messages.clear();
+        bool shown = false;
+        p.onDialog([&](QDialog& d) {
+            shown = true;
+            c.work(d);
+            auto* w = dynamic_cast<core::WorkWindow*>(&d);
+            if (!w) {
+                ADD_FAILURE() << "not a window that holds work";
+                return int(QDialog::Rejected);
+            }
+            EXPECT_TRUE(w->holdsWork());
+            p.answer(platform::MsgAnswer::Cancel);
+            EXPECT_FALSE(m->sessionMayEnd(true));
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(w->holdsWork());
+            p.answer(platform::MsgAnswer::No);
+            EXPECT_TRUE(m->sessionMayEnd(true));
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_FALSE(w->holdsWork());
+            return d.result();
+        });
+        m->action(c.command)->trigger();
+        EXPECT_TRUE(shown);
+        QStringList asked;
+        for (const auto& r : p.messages) asked << r.text;
+        EXPECT_EQ(asked, (QStringList{c.question, c.question}));
+        EXPECT_TRUE(p.errorWindows.isEmpty()) << p.errorWindows.join('|').toStdString();
+    }
+    // Nothing was saved.
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.tsl_DatasheetMgr").toInt(), 1);
+    EXPECT_EQ(owner->scalar("SELECT Approved FROM zv.tsl_DatasheetMgr").toInt(), 1);
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.tsl_Documents").toInt(), 0);
+    EXPECT_EQ(owner->scalar("SELECT count(*) FROM zv.inventory WHERE I4241 = ?", {"Bench meter"}).toInt(), 0);
     m->mnuExit_Click();
-    EXPECT_FALSE(core::session().MainConnection);
-    EXPECT_EQ(child->attempts, 2);
+}
+
+// The desktop session's end without the session manager's leave to ask:
+// work not saved is kept (the end is refused) rather than dropped unseen;
+// with nothing to keep, the session may end.
+TEST_P(MainWindowTest, ASessionEndWithoutLeaveToAskKeepsWorkNotSaved) {
+    ScriptedPrompter p;
+    auto m = start("tech");
+    auto* k = new Keeper("readings");
+    m->mdiArea()->addSubWindow(k)->show();
+    EXPECT_FALSE(m->sessionMayEnd(false));
+    EXPECT_TRUE(p.messages.empty());
+    EXPECT_TRUE(k->holds);
+    k->holds = false;
+    EXPECT_TRUE(m->sessionMayEnd(false));
+    m->mnuExit_Click();
 }
 
 TEST_P(MainWindowTest, CancelledLogOnEndsAfterItsMessage) {
@@ -507,6 +714,7 @@ TEST_P(MainWindowTest, TheLogOnDialogOpensClearOfTheSplashPanel) {
                        ? QRect(m.container_Splash->mapToGlobal(QPoint(0, 0)), m.container_Splash->size())
                        : QRect());
         auto& f = static_cast<shell::frm_ODBCLogon&>(d);
+        f.txtUID->selectAll();   // the first one shows the user of the log-in string
         QTest::keyClicks(f.txtUID, "tech");
         QTest::keyClicks(f.txtPWD, "tech");
         QTest::keyClick(f.txtPWD, Qt::Key_Return);

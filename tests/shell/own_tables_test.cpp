@@ -138,6 +138,56 @@ protected:
             EXPECT_FALSE(plan.contains("TEMP B-TREE") || plan.contains("Sort")) << plan.toStdString();
         }
     }
+    // Another program on the same database, with a session and connections
+    // of its own, that starts while this one waits at the System Manager's
+    // prompt: it logs on as the technician, the System Manager prepares the
+    // database there (the dialog driver queued next answers its prompt), and
+    // then it works: a document, a view, the certificate counter at 1234 and
+    // numbering by method 2. `shownByOther` is how many messages had been
+    // shown when it was done.
+    void anotherProgramPreparesAndWorks() {
+        const core::Session mine = core::session();
+        core::session() = core::Session{};
+        auto& s = core::session();
+        s.LoginDSN = dsn();
+        s.LoginUser = "tech";
+        s.MainConnection = connectAs("tech", "tech");
+        EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+        Database& tech = *s.MainConnection;
+        tech.exec(QString("insert into %1 (%2, %3, %4) values (?, ?, ?)")
+                      .arg(t("tsl_Documents"), q("Document_ID"), q("Title"), q("Instructions_RTF")),
+                  {"{DOC-OF-C}", "Thermometer calibration procedure", "{\\rtf1 Immerse the probe.}"});
+        tech.exec(QString("insert into %1 (%2, %3, %4, %5) values (?, ?, ?, ?)")
+                      .arg(t("tsl_Viewers"), q("View_Name"), q("Query"), q("View_Owner"), q("View_Public")),
+                  {"Readings of C", "select 1", "tech", "1"});
+        tech.exec(QString("update %1 set %2 = 1234").arg(t("tsl_Options"), q("Cert_Num")));
+        shell::refreshSchema(*owner);
+        owner->exec(QString("update %1 set %2 = 2").arg(t("tsl_Options"), q("Cert_Method")));
+        shownByOther = int(dynamic_cast<ScriptedPrompter&>(platform::prompter()).messages.size());
+        core::session() = mine;
+    }
+    // A driver of this program's prompt: the other program does its part
+    // while the prompt is up, then the System Manager answers here.
+    ScriptedPrompter::DialogDriver whileAnotherProgramWorks(ScriptedPrompter::DialogDriver driver) {
+        return [this, driver](QDialog& d) {
+            anotherProgramPreparesAndWorks();
+            return driver(d);
+        };
+    }
+    // What the other program saved is all there.
+    void expectTheOtherProgramsWork() {
+        shell::refreshSchema(*owner);
+        EXPECT_EQ(shell::existingOwnTables(*owner).size(), 5);
+        EXPECT_EQ(owner->scalar("select " + q("Title") + " from " + t("tsl_Documents")).toString(),
+                  "Thermometer calibration procedure");
+        EXPECT_EQ(count("tsl_Documents"), 1);
+        EXPECT_EQ(owner->scalar("select " + q("View_Name") + " from " + t("tsl_Viewers")).toString(), "Readings of C");
+        ASSERT_EQ(count("tsl_Options"), 1);
+        auto options = owner->select("select * from " + t("tsl_Options"));
+        EXPECT_EQ(options.value(0, "cert_num").toInt(), 1234);
+        EXPECT_EQ(options.value(0, "cert_method").toInt(), 2);
+    }
+    int shownByOther = 0;
     void insertDatasheet(const QString& id, const QString& name) {
         owner->exec(QString("insert into %1 (%2, %3, %4) values (?, ?, ?)")
                         .arg(t("tsl_DatasheetMgr"), q("DatasheetName"), q("Datasheet_ID"), q("SaveCount")),
@@ -248,6 +298,47 @@ TEST_P(OwnTablesTest, MissingTablesAreCreatedAndTheOthersKeepTheirData) {
     EXPECT_EQ(count("tsl_DatasheetDetails"), 1);
     EXPECT_EQ(owner->scalar("select " + q("Cert_Num") + " from " + t("tsl_Options")).toInt(), 1234);
     EXPECT_EQ(count("tsl_Results"), 0);   // untouched, still there
+}
+
+// Two programs at the System Manager's prompt of the same check, answered
+// one after the other: the second goes on with the tables as the first left
+// them, and what was saved in them between is kept. At first use (no table
+// yet) and with two tables missing.
+TEST_P(OwnTablesTest, TwoProgramsPreparedOneAfterTheOtherKeepWhatTheFirstSaved) {
+    start();
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        QString prompt;
+    };
+    const Case cases[] = {
+        {"first use", [] {}, kFirstUse},
+        {"two tables missing",
+         [this] {
+             dropTable("tsl_Documents");
+             dropTable("tsl_Viewers");
+             owner->exec(QString("update %1 set %2 = 999, %3 = 0").arg(t("tsl_Options"), q("Cert_Num"), q("Cert_Method")));
+         },
+         kMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        core::session().SysMgrPassword.clear();
+        prompts.clear();
+        ScriptedPrompter p;
+        p.onDialog(recording(whileAnotherProgramWorks(sysMgr("zv", "zv")))).onDialog(recording(sysMgr("zv", "zv")));
+        EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+        // This program's prompt, then the other's.
+        EXPECT_EQ(prompts, (QStringList{c.prompt, c.prompt}));
+        EXPECT_TRUE(p.errorWindows.isEmpty()) << p.errorWindows.join(" | ").toStdString();
+        const QStringList shown = texts(p).mid(shownByOther);
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(" | ").toStdString();
+        EXPECT_EQ(logOutMenu + logOut + endProgram + unloadMain, 0);
+        expectTheOtherProgramsWork();
+        // This program goes on with the tables.
+        EXPECT_EQ(core::session().MainConnection->scalar("select count(*) from " + t("tsl_Documents")).toInt(), 1);
+    }
 }
 
 TEST_P(OwnTablesTest, AllFiveWithAnOldResultsTableAskNothingAndDropNothing) {
@@ -708,6 +799,32 @@ TEST_P(OwnTablesTest, OldVersionTablesAreUpgradedKeepingEveryRow) {
     EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
     EXPECT_TRUE(again.dialogTitles.isEmpty());
     EXPECT_TRUE(again.messages.empty());
+}
+
+// Two programs at the prompt of the same upgrade, answered one after the
+// other: the second finds the tables upgraded and does it again neither in
+// part nor in whole; the rows and the work of the first are kept.
+TEST_P(OwnTablesTest, TwoProgramsUpgradingOneAfterTheOtherUpgradeOnce) {
+    start();
+    createOldVersionTables(*owner);
+    for (OwnTable tb : {OwnTable::Documents, OwnTable::Viewers})
+        for (const QString& s : tsl::schema::grantStatements(*owner, tb)) owner->exec(s);
+    ScriptedPrompter p;
+    p.onDialog(recording(whileAnotherProgramWorks(sysMgr("zv", "zv")))).onDialog(recording(sysMgr("zv", "zv")));
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_EQ(prompts, (QStringList{kUpdate, kUpdate}));
+    ASSERT_TRUE(texts(p).contains("Version 2.0 update complete."));   // by the other program
+    EXPECT_TRUE(p.errorWindows.isEmpty()) << p.errorWindows.join(" | ").toStdString();
+    const QStringList shown = texts(p).mid(shownByOther);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(" | ").toStdString();
+    EXPECT_EQ(logOutMenu + logOut + endProgram + unloadMain, 0);
+    expectTheOtherProgramsWork();
+    auto mgr = owner->select(QString("select * from %1 order by %2").arg(t("tsl_DatasheetMgr"), q("Datasheet_ID")));
+    ASSERT_EQ(mgr.rowCount(), 2);
+    EXPECT_EQ(mgr.text(0, "datasheetname"), "Old Meter");
+    EXPECT_EQ(mgr.value(0, "savecount").toInt(), 7);
+    EXPECT_EQ(count("tsl_DatasheetDetails"), 3);
+    EXPECT_TRUE(shell::missingOwnIndexes(*owner).isEmpty());
 }
 
 TEST_P(OwnTablesTest, AddingAutoRenumberKeepsTheOptionsRow) {

@@ -770,6 +770,21 @@ void frm_RunTime::afterDatasheetLoaded() {
 // Closing
 
 void frm_RunTime::closeEvent(QCloseEvent* event) {
+    const bool go = mayEnd();
+    // The user's rights apply to the main window again, also when the window
+    // stays open.
+    core::runAction(core::mainWindowActions().getTasks);
+    if (!go) {
+        event->ignore();
+        return;
+    }
+    for (auto& entry : flashes_)
+        if (entry.second.timer) entry.second.timer->stop();
+    if (buttonFlash_) buttonFlash_->stop();
+    event->accept();
+}
+
+bool frm_RunTime::mayEnd() {
     bool cancel = false;
     try {
         const ws::Worksheet& ws = worksheet();
@@ -790,18 +805,12 @@ void frm_RunTime::closeEvent(QCloseEvent* event) {
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Form_Unload"));
     }
-    // The user's rights apply to the main window again, also when the window
-    // stays open.
-    core::runAction(core::mainWindowActions().getTasks);
-    if (cancel) {
-        event->ignore();
-        return;
-    }
-    for (auto& entry : flashes_)
-        if (entry.second.timer) entry.second.timer->stop();
-    if (buttonFlash_) buttonFlash_->stop();
-    event->accept();
+    return !cancel;
 }
+
+bool frm_RunTime::holdsWork() const { return Grid->worksheet().UnsavedReadings; }
+
+void frm_RunTime::dropWork() { worksheet().UnsavedReadings = false; }
 
 // ---------------------------------------------------------------------------
 // Commands of the later steps

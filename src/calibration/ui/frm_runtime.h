@@ -11,6 +11,7 @@
 #include "calibration/cal_info.h"
 #include "calibration/runtime.h"
 #include "calibration/setup.h"
+#include "core/ui/work_window.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -44,11 +45,19 @@ class SplitterBar;
 class SaveFlow;
 class RunTimeSaveView;
 
-class frm_RunTime : public QWidget, private SetupView {
+class frm_RunTime : public QWidget, private SetupView, public core::WorkWindow {
     Q_OBJECT
 public:
     explicit frm_RunTime(QWidget* parent = nullptr);
     ~frm_RunTime() override;
+
+    // The closing question about readings not saved (Yes saves; a save that
+    // does not complete keeps the window as Cancel does), asked by the
+    // program's end without closing the window; and the readings let go once
+    // every window agreed to end.
+    bool holdsWork() const override;
+    bool mayEnd() override;
+    void dropWork() override;
 
     // The opening, once, when the main window first shows the window.
     void Form_Load();

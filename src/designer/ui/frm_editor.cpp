@@ -640,6 +640,22 @@ void frm_Editor::closeEvent(QCloseEvent* e) {
     unloading_ = false;
 }
 
+bool frm_Editor::mayEnd() {
+    const CommandScope scope(*this);
+    Grid->commitPendingEdit();
+    try {
+        return designer_.mayUnload();
+    } catch (...) {
+        // The datasheet stays with the window.
+        core::reportCurrentError(QStringLiteral("frm_Editor.Form_Unload"));
+        return false;
+    }
+}
+
+bool frm_Editor::holdsWork() const { return designer_.editor().IsDirty; }
+
+void frm_Editor::dropWork() { designer_.dropChanges(); }
+
 void frm_Editor::reject() {
     // The close box, Escape and the system close through the unload.
     if (unloading_) {

@@ -12,6 +12,7 @@
 // the layout moves the grid down under it.
 #include "designer/designer.h"
 #include "designer/ui/step_grid.h"
+#include "core/ui/work_window.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -49,11 +50,18 @@ private:
     frm_Editor& owner_;
 };
 
-class frm_Editor : public QDialog, public DesignerWindow {
+class frm_Editor : public QDialog, public DesignerWindow, public core::WorkWindow {
     Q_OBJECT
 public:
     explicit frm_Editor(QWidget* parent = nullptr);
     ~frm_Editor() override;
+
+    // The closing question about a changed datasheet, asked by the program's
+    // end without closing the window, and the changes let go once every
+    // window agreed to end.
+    bool holdsWork() const override;
+    bool mayEnd() override;
+    void dropWork() override;
 
     Designer& designer() { return designer_; }
     ds::DatasheetEditor& editor() { return designer_.editor(); }

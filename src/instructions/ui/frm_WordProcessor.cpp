@@ -345,7 +345,7 @@ void frm_WordProcessor::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    if (!docs_.saveBeforeLeaving(QStringLiteral("Save the instructions before exiting?"))) {
+    if (!mayEnd()) {
         // Cancelled, or the text could not be stored: the window stays with it.
         e->ignore();
         return;
@@ -354,6 +354,17 @@ void frm_WordProcessor::closeEvent(QCloseEvent* e) {
     Form_Unload();
     e->accept();
     done(QDialog::Rejected);
+}
+
+bool frm_WordProcessor::mayEnd() {
+    return unloaded_ || docs_.saveBeforeLeaving(QStringLiteral("Save the instructions before exiting?"));
+}
+
+bool frm_WordProcessor::holdsWork() const { return !unloaded_ && docs_.DocIsDirty; }
+
+void frm_WordProcessor::dropWork() {
+    docs_.DocIsDirty = false;
+    rtb->setModified(false);
 }
 
 void frm_WordProcessor::keyPressEvent(QKeyEvent* e) {

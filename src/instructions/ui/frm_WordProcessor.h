@@ -6,6 +6,7 @@
 // switches and closing are the window's own. The document procedures live in
 // InstructionDocuments (instruction_documents.h), which reaches the control
 // and the dialogs through this window.
+#include "core/ui/work_window.h"
 #include "instructions/instruction_documents.h"
 
 #include <QDialog>
@@ -19,10 +20,17 @@ namespace tsl::richtext { class WordProcessor; }
 
 namespace tsl::instructions {
 
-class frm_WordProcessor : public QDialog, private DocumentView {
+class frm_WordProcessor : public QDialog, private DocumentView, public core::WorkWindow {
     Q_OBJECT
 public:
     explicit frm_WordProcessor(QWidget* parent = nullptr);
+
+    // The closing question about a document not saved, asked by the
+    // program's end without closing the window, and the text let go once
+    // every window agreed to end.
+    bool holdsWork() const override;
+    bool mayEnd() override;
+    void dropWork() override;
     ~frm_WordProcessor() override;
 
     // The document state and procedures of this editor.

@@ -342,33 +342,35 @@ void frm_ApproveDS::reject() {
 }
 
 void frm_ApproveDS::closeEvent(QCloseEvent* e) {
-    if (closingByCode_ || !changed_) {
-        closingByCode_ = true;
-        e->accept();
-        QDialog::reject();
-        return;
-    }
-    // Pending edits are not dropped without asking.
-    switch (askYesNoCancel(core::Translate(QStringLiteral("The data has been changed. Save the changes?")),
-                           core::Translate(QStringLiteral("Notice")), true, this)) {
-    case SaveAnswer::Yes:
-        if (!saveBatch(QStringLiteral("frm_ApproveDS.Form_QueryUnload"))) {
+    if (!closingByCode_ && changed_) {
+        // Pending edits are not dropped without asking.
+        if (!mayEnd()) {
             e->ignore();
             return;
         }
-        break;
-    case SaveAnswer::No:
-        rows_->cancelPending();
-        changed_ = false;
-        break;
-    case SaveAnswer::Cancel:
-        e->ignore();
-        Grid->table()->setFocus();
-        return;
+        dropWork();
     }
     closingByCode_ = true;
     e->accept();
     QDialog::reject();
+}
+
+bool frm_ApproveDS::mayEnd() {
+    if (closingByCode_ || !changed_) return true;
+    switch (askYesNoCancel(core::Translate(QStringLiteral("The data has been changed. Save the changes?")),
+                           core::Translate(QStringLiteral("Notice")), true, this)) {
+    case SaveAnswer::Yes: return saveBatch(QStringLiteral("frm_ApproveDS.Form_QueryUnload"));
+    case SaveAnswer::No: return true;
+    case SaveAnswer::Cancel: break;
+    }
+    Grid->table()->setFocus();
+    return false;
+}
+
+void frm_ApproveDS::dropWork() {
+    if (!changed_) return;
+    rows_->cancelPending();
+    changed_ = false;
 }
 
 } // namespace tsl::library

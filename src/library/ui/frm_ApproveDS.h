@@ -3,6 +3,8 @@
 // every stored datasheet with its approved flag (a check box) and approval
 // notes (edited in the notes editor); every edit stays pending until Save
 // writes all of them in one batch.
+#include "core/ui/work_window.h"
+
 #include <QDialog>
 
 class QToolButton;
@@ -13,9 +15,17 @@ namespace tsl::library {
 class BatchGrid;
 class BatchRows;
 
-class frm_ApproveDS : public QDialog {
+class frm_ApproveDS : public QDialog, public core::WorkWindow {
     Q_OBJECT
 public:
+    // The closing question about edits not saved (Yes saves; a save that
+    // does not complete keeps the window as Cancel does), asked by the
+    // program's end without closing the window, and the edits dropped once
+    // every window agreed to end.
+    bool holdsWork() const override { return changed_; }
+    bool mayEnd() override;
+    void dropWork() override;
+
     // Creating the window is its load: the right is checked and the list read.
     explicit frm_ApproveDS(QWidget* parent = nullptr);
     ~frm_ApproveDS() override;

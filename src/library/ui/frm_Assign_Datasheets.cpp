@@ -273,25 +273,33 @@ void frm_Assign_Datasheets::reject() {
 
 void frm_Assign_Datasheets::closeEvent(QCloseEvent* e) {
     if (!closing_ && changed_) {
-        const QString text = core::Translate(QStringLiteral("Changes have been made.")) + QStringLiteral("\r\n\r\n") +
-                             core::Translate(QStringLiteral("Do you want to save the changes?"));
-        switch (askYesNoCancel(text, core::Translate(QStringLiteral("Warning")), false, this)) {
-        case SaveAnswer::Yes:
-            if (!saveBatch(QStringLiteral("frm_Assign_Datasheets.Form_QueryUnload"))) {
-                e->ignore();
-                return;
-            }
-            break;
-        case SaveAnswer::No:
-            assets_->cancelPending();
-            changed_ = false;
-            break;
-        case SaveAnswer::Cancel: e->ignore(); return;
+        if (!mayEnd()) {
+            e->ignore();
+            return;
         }
+        dropWork();
     }
     closing_ = true;
     e->accept();
     QDialog::reject();
+}
+
+bool frm_Assign_Datasheets::mayEnd() {
+    if (closing_ || !changed_) return true;
+    const QString text = core::Translate(QStringLiteral("Changes have been made.")) + QStringLiteral("\r\n\r\n") +
+                         core::Translate(QStringLiteral("Do you want to save the changes?"));
+    switch (askYesNoCancel(text, core::Translate(QStringLiteral("Warning")), false, this)) {
+    case SaveAnswer::Yes: return saveBatch(QStringLiteral("frm_Assign_Datasheets.Form_QueryUnload"));
+    case SaveAnswer::No: return true;
+    case SaveAnswer::Cancel: break;
+    }
+    return false;
+}
+
+void frm_Assign_Datasheets::dropWork() {
+    if (!changed_) return;
+    assets_->cancelPending();
+    changed_ = false;
 }
 
 void frm_Assign_Datasheets::DatasheetFilter_Click() {

@@ -4,6 +4,8 @@
 // datasheets on the left, the assets on the right, a splitter between;
 // Assign and Un-Assign change the selected assets, Save writes every change
 // in one batch and leaves the window open.
+#include "core/ui/work_window.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -15,9 +17,17 @@ namespace tsl::library {
 class BatchGrid;
 class BatchRows;
 
-class frm_Assign_Datasheets : public QDialog {
+class frm_Assign_Datasheets : public QDialog, public core::WorkWindow {
     Q_OBJECT
 public:
+    // The closing question about edits not saved (Yes saves; a save that
+    // does not complete keeps the window as Cancel does), asked by the
+    // program's end without closing the window, and the edits dropped once
+    // every window agreed to end.
+    bool holdsWork() const override { return changed_; }
+    bool mayEnd() override;
+    void dropWork() override;
+
     // Creating the window is its load: the right is checked and both lists read.
     explicit frm_Assign_Datasheets(QWidget* parent = nullptr);
     ~frm_Assign_Datasheets() override;

@@ -58,6 +58,41 @@ std::shared_ptr<Database> openOwner() {
 
 enum class Step { Update20, AutoRenumber, Options1, DeletePatch, OwnerRights, Indexes, StandIn, ConnectRights };
 
+// The column probes of the upgrades, in the order they run, each on a table
+// that exists.
+struct Probe {
+    const char* table;
+    const char* column;
+    Step step;
+};
+const Probe kProbes[] = {
+    {"TSL_DatasheetMgr", "DatasheetName", Step::Update20},
+    {"tsl_options", "SaveForm_Fields", Step::Options1},
+    {"TSL_DatasheetDetails", "resolution", Step::Update20},
+    {"TSL_DatasheetMgr", "uutmeasures", Step::AutoRenumber},
+    {"TSL_Options", "autorenumber", Step::AutoRenumber},
+};
+
+bool columnMissing(Database& db, const Probe& p) {
+    const QString table = QString::fromLatin1(p.table);
+    return ownerTableExists(db, table) && !ownerColumnExists(db, table, QString::fromLatin1(p.column));
+}
+
+// Whether a column step still has something to do (a probe of its own still
+// finds its column missing).
+bool columnsMissing(Database& db, Step step) {
+    for (const Probe& p : kProbes)
+        if (p.step == step && columnMissing(db, p)) return true;
+    return false;
+}
+
+// How the statements of a step went.
+enum class StepRun {
+    NothingToDo,   // another program did it since the check looked
+    Complete,
+    Failed         // a statement failed (and was said)
+};
+
 // Steps that a cancelled System Manager log-on skips (tried again at the
 // next log-on) rather than ending the program.
 bool skippable(Step step) {
@@ -95,21 +130,25 @@ QStringList options1Statements(const Database& db) {
 }
 
 // Runs the statements of one step on the owner connection, in one
-// transaction, each under a savepoint; what failed is said once the
-// transaction has ended. False when a statement failed.
-bool runStepStatements(Database& owner, Step step) {
+// transaction under the own tables' lock, each under a savepoint, once the
+// step is found still to be needed: another program at the same prompt may
+// have done it meanwhile. What failed is said once the transaction has
+// ended.
+StepRun runStepStatements(Database& owner, Step step) {
     QStringList failures;
     if (step == Step::Indexes) {
         // Indexing every step of a large database takes seconds (7.5 s at
         // 933,000 steps on PostgreSQL): a connection like the owner's builds
         // the indexes on a thread of its own, in one transaction there, while
         // a window says what is being done and this thread holds nothing open.
-        const QList<schema::OwnIndex> missing = missingOwnIndexes(owner);
-        if (!missing.isEmpty()) {
+        bool built = false;
+        if (!missingOwnIndexes(owner).isEmpty()) {
             UpgradeProgress progress(
                 kBuildingStepIndex,
-                [&missing, &failures](Database& db) {
+                [&failures, &built](Database& db) {
                     auto tx = db.begin();
+                    db.lockForWrite(ownTablesLock());
+                    const QList<schema::OwnIndex> missing = missingOwnIndexes(db);
                     for (const schema::OwnIndex& i : missing) {
                         const QString sql = schema::createIndexStatement(db.dialect(), i);
                         QString error;
@@ -117,38 +156,47 @@ bool runStepStatements(Database& owner, Step step) {
                             failures << QStringLiteral("Failed: ") + sql + kCrLf + error;
                     }
                     tx.commit();
+                    built = !missing.isEmpty();
                 },
                 owner.likeness(), QApplication::activeWindow());
             platform::prompter().exec(progress);
             progress.finish();
         }
         for (const QString& f : failures) ui::plainBox(f);
-        return failures.isEmpty();
+        if (!failures.isEmpty()) return StepRun::Failed;
+        return built ? StepRun::Complete : StepRun::NothingToDo;
     }
-    auto tx = owner.begin();
-    if (step == Step::Update20) {
-        for (const QString& entry : update20Statements(owner)) {
-            if (entry.isEmpty()) continue;
-            QString error;
-            const bool ok = tryRun(
-                owner,
-                [&] {
-                    if (entry == kRebuildMgr)
-                        rebuildDatasheetMgr(owner);
-                    else
-                        runSchemaStatement(owner, entry);
-                },
-                &error);
-            if (!ok) failures << QStringLiteral("Failed: ") + entry + kCrLf + error;
+    {
+        auto tx = owner.begin();
+        owner.lockForWrite(ownTablesLock());
+        if (!columnsMissing(owner, step)) {
+            tx.commit();
+            return StepRun::NothingToDo;
         }
-    } else {
-        const QStringList statements =
-            step == Step::AutoRenumber ? autoRenumberStatements(owner) : options1Statements(owner);
-        for (const QString& s : statements) tryRun(owner, [&] { runSchemaStatement(owner, s); });
+        if (step == Step::Update20) {
+            for (const QString& entry : update20Statements(owner)) {
+                if (entry.isEmpty()) continue;
+                QString error;
+                const bool ok = tryRun(
+                    owner,
+                    [&] {
+                        if (entry == kRebuildMgr)
+                            rebuildDatasheetMgr(owner);
+                        else
+                            runSchemaStatement(owner, entry);
+                    },
+                    &error);
+                if (!ok) failures << QStringLiteral("Failed: ") + entry + kCrLf + error;
+            }
+        } else {
+            const QStringList statements =
+                step == Step::AutoRenumber ? autoRenumberStatements(owner) : options1Statements(owner);
+            for (const QString& s : statements) tryRun(owner, [&] { runSchemaStatement(owner, s); });
+        }
+        tx.commit();
     }
-    tx.commit();
     for (const QString& f : failures) ui::plainBox(f);
-    return failures.isEmpty();
+    return failures.isEmpty() ? StepRun::Complete : StepRun::Failed;
 }
 
 // The frame the three upgrade steps share.
@@ -204,13 +252,18 @@ CheckOutcome upgradeStep(Step step) {
                 ui::run(mainWindowActions().logOut);
                 return CheckOutcome::LoggedOut;
             }
-            // 5. The statements; their failures do not stop the step.
+            // 5. The statements; their failures do not stop the step. Each
+            // step looks again, under the own tables' lock, at what is still
+            // to do: another program at the same prompt may have done it.
             if (step == Step::DeletePatch) {
                 Init_Procedures(*owner);
                 return CheckOutcome::Done;
             }
             if (step == Step::StandIn) {
+                auto tx = owner->begin();
+                owner->lockForWrite(ownTablesLock());
                 schema::standin::upgrade(*owner);
+                tx.commit();
                 return CheckOutcome::Done;
             }
             if (step == Step::ConnectRights) {
@@ -220,21 +273,26 @@ CheckOutcome upgradeStep(Step step) {
                 return CheckOutcome::Done;
             }
             if (step == Step::OwnerRights) {
+                bool open = false;
                 {
                     auto tx = owner->begin();
-                    for (const QString& r : schema::standin::ownerOnlyRevokeStatements()) owner->exec(r);
+                    owner->lockForWrite(ownTablesLock());
+                    open = ownerOnlyRightsOpen(*owner);
+                    if (open)
+                        for (const QString& r : schema::standin::ownerOnlyRevokeStatements()) owner->exec(r);
                     tx.commit();
                 }
-                ui::sMsg(QStringLiteral("Only the System Manager may now change the users and the field security."),
-                         MsgIcon::Information, QStringLiteral("Notice"));
+                if (open)
+                    ui::sMsg(QStringLiteral("Only the System Manager may now change the users and the field security."),
+                             MsgIcon::Information, QStringLiteral("Notice"));
                 return CheckOutcome::Done;
             }
-            const bool complete = runStepStatements(*owner, step);
-            if (step == Step::Indexes && complete)
+            const StepRun run = runStepStatements(*owner, step);
+            if (step == Step::Indexes && run == StepRun::Complete)
                 ui::sMsg(QStringLiteral("The datasheet steps are now indexed: datasheets open, save and delete "
                                         "faster."),
                          MsgIcon::Information, QStringLiteral("Notice"));
-            if (step == Step::Update20)
+            if (step == Step::Update20 && run != StepRun::NothingToDo)
                 ui::sMsg(QStringLiteral("Version 2.0 update complete."), MsgIcon::Information,
                          QStringLiteral("Notice"));
             // 6. The connection closes with the step.
@@ -315,49 +373,25 @@ CheckOutcome Init_Database(QString* progress) {
                 return CheckOutcome::LoggedOut;
             }
             auto OwnerConnection = openOwner();
-            // Header before details, then documents, options and viewers.
-            const QList<OwnTable> order = {OwnTable::DatasheetMgr, OwnTable::DatasheetDetails, OwnTable::Documents,
-                                           OwnTable::Options, OwnTable::Viewers};
-            std::vector<TableRoutineOutcome> done;
-            {
-                auto tx = OwnerConnection->begin();
-                bool complete = true;
-                for (OwnTable t : order) {
-                    if (present.contains(t)) continue;
-                    done.push_back(createTableRoutine(*OwnerConnection, t));
-                    if (!done.back().created) complete = false;
-                }
-                // The missing tables are made together or not at all; what
-                // failed is said once the transaction has ended.
-                if (complete)
-                    tx.commit();
-                else
-                    tx.rollback();
-            }
+            // Header before details, then documents, options and viewers;
+            // only those still missing once the password is given (another
+            // program may have made them meanwhile), together or not at all.
+            // What failed is said once the transaction has ended.
+            const CreationRun run =
+                createMissingTables(*OwnerConnection,
+                                    {OwnTable::DatasheetMgr, OwnTable::DatasheetDetails, OwnTable::Documents,
+                                     OwnTable::Options, OwnTable::Viewers},
+                                    false);
             OwnerConnection.reset();
-            showNotices(done);
+            for (const auto& step : run.made) showNotices({step.second});
         }
 
         // The column probes of the upgrades, each on an existing table.
-        struct Probe {
-            const char* table;
-            const char* column;
-            CheckOutcome (*step)();
-        };
-        const Probe probes[] = {
-            {"TSL_DatasheetMgr", "DatasheetName", &Update_Database_2_0},
-            {"tsl_options", "SaveForm_Fields", &Patch_Options_1},
-            {"TSL_DatasheetDetails", "resolution", &Update_Database_2_0},
-            {"TSL_DatasheetMgr", "uutmeasures", &Patch_AutoRenumber},
-            {"TSL_Options", "autorenumber", &Patch_AutoRenumber},
-        };
-        for (const auto& p : probes) {
-            const QString table = QString::fromLatin1(p.table);
+        for (const Probe& p : kProbes) {
             refreshSchema(main);
-            if (!ownerTableExists(main, table)) continue;
-            if (ownerColumnExists(main, table, QString::fromLatin1(p.column))) continue;
-            const CheckOutcome o = p.step();
-            if (p.step == &Patch_Options_1) ui::doEvents();
+            if (!columnMissing(main, p)) continue;
+            const CheckOutcome o = upgradeStep(p.step);
+            if (p.step == Step::Options1) ui::doEvents();
             // A step that logged out or ends the program ends the check.
             if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
         }

@@ -246,6 +246,7 @@ bool OpenDatabase(bool fromMenu) {
     QString iniLogin = platform::IniFile(globals().IniFilePath)
                            .read(QStringLiteral("database"), QStringLiteral("DB_login"), QString());
     bool skipDialog = false;
+    QString givenUser;
     if (!ForceLogonDialog()) {
         const QString fromCommandLine = loginStringOfCommandLine(globals().CommandLine);
         if (!fromCommandLine.isNull()) {
@@ -264,11 +265,17 @@ bool OpenDatabase(bool fromMenu) {
             EndProgram(1);
         }
         skipDialog = !s.LoginPassword.trimmed().isEmpty() && !s.LoginUser.trimmed().isEmpty();
+        // A log-in string that names the user without a password: the
+        // dialog asks only for the password.
+        if (!skipDialog) givenUser = s.LoginUser.trimmed();
     }
     for (;;) {
         if (!skipDialog) {
             ForceLogonDialog() = false;
             frm_ODBCLogon dlg(QApplication::activeWindow());
+            if (!givenUser.isEmpty()) dlg.giveUser(givenUser);
+            // Asked again (boxes left empty, a refused password), it opens empty.
+            givenUser.clear();
             // The dialog opens clear of the splash panel, whose text it
             // would hide.
             if (const auto& splash = mainWindowActions().splashArea) {
@@ -318,6 +325,9 @@ void UserCanUpdate_I4241() {
 void mnu_Log_In_Click() {
     try {
         auto& a = mainWindowActions();
+        // The user's session ends: the windows with work not saved are asked
+        // first, and one kept keeps the user logged on with it.
+        if (a.askWindowsToEnd && !a.askWindowsToEnd()) return;
         ui::run(a.toolbarEnabled, false);
         ui::run(a.showSplash, true);
         ui::run(a.unloadChildWindows);
@@ -417,6 +427,11 @@ void frm_ODBCLogon::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+void frm_ODBCLogon::giveUser(const QString& user) {
+    txtUID->setText(user);
+    txtPWD->setFocus();
 }
 
 void frm_ODBCLogon::cmdOK_Click() {

@@ -52,6 +52,10 @@ public:
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
+    // Opens with the user named (by a log-in string without a password):
+    // the name in its box, the keys in the password box.
+    void giveUser(const QString& user);
+
 public Q_SLOTS:
     void cmdOK_Click();
     void cmdCancel_Click();

@@ -43,6 +43,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSettings>
 #include <QStyle>
 #include <QTimer>
@@ -125,6 +126,7 @@ Main::Main(QWidget* parent) : QMainWindow(parent) {
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     v->addWidget(mdi_, 1);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &Main::childActivated);
+    if (qGuiApp) connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &Main::commitData);
     setCentralWidget(central);
     buildMenus();
     bindActions();
@@ -374,7 +376,9 @@ void Main::bindActions() {
 
     // What the other parts of the program ask of the main window.
     auto& a = mainWindowActions();
-    a.logOutMenu = [this] { mnuLog_out_Click(); };
+    // The database check's log-out (at a log-on, with no working window
+    // open): the File menu's log-out without its question to the windows.
+    a.logOutMenu = [this] { logOutNow(); };
     a.logOut = [this] { Log_out(*this); };
     a.endProgram = [] { EndProgram(0); };
     a.unloadMainWindow = [this] { close(); };
@@ -407,6 +411,7 @@ void Main::bindActions() {
     };
     a.logOutMenuEnabled = [this](bool on) { action(QStringLiteral("mnuLog_out"))->setEnabled(on); };
     a.assignMenuEnabled = [this](bool on) { action(QStringLiteral("mnuAssignDS"))->setEnabled(on); };
+    a.askWindowsToEnd = [this] { return askWindowsToEnd(*this); };
     a.unloadChildWindows = [this] {
         const auto children = mdi_->subWindowList(QMdiArea::CreationOrder);
         for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -520,6 +525,18 @@ void Main::mnuViewToolbar_Click() {
 }
 
 void Main::mnuLog_out_Click() {
+    try {
+        // Cancel in a window with work not saved keeps the user logged on,
+        // so that the work can still be saved.
+        if (!askWindowsToEnd(*this)) return;
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.mnuLog_Out_Click"));
+        return;
+    }
+    logOutNow();
+}
+
+void Main::logOutNow() {
     try {
         MainMenu_State(false);
         Toolbar_enabled(*this, false);
@@ -746,6 +763,13 @@ bool Main::Form_Load() {
 void Main::closeEvent(QCloseEvent* e) {
     try {
         if (!closingFromCode_) {
+            // Each window with work not saved is asked once, before anything
+            // ends: Cancel (or a save that did not complete) keeps the
+            // program, every window with its work, and the log-on.
+            if (!askWindowsToEnd(*this)) {
+                e->ignore();
+                return;
+            }
             Toolbar_enabled(*this, false);
             Log_out(*this);
         }
@@ -756,6 +780,27 @@ void Main::closeEvent(QCloseEvent* e) {
     }
     e->accept();
     MDIForm_Unload();
+}
+
+void Main::commitData(QSessionManager& manager) {
+    // The desktop session ends: the windows are asked as the close box asks
+    // them, once the session manager lets the program ask (leave is asked
+    // for only when there is something to ask about).
+    if (!windowsHoldWork(*this)) return;
+    if (!sessionMayEnd(manager.allowsInteraction())) manager.cancel();
+}
+
+bool Main::sessionMayEnd(bool mayAsk) {
+    if (!windowsHoldWork(*this)) return true;
+    // Work not saved that nobody may be asked about is kept: the end of the
+    // session is refused rather than the work dropped unseen.
+    if (!mayAsk) return false;
+    try {
+        return askWindowsToEnd(*this);
+    } catch (const std::exception&) {
+        core::reportCurrentError(QStringLiteral("Main.MDIForm_QueryUnload"));
+        return false;
+    }
 }
 
 void Main::MDIForm_Unload() {
@@ -776,6 +821,8 @@ void Main::MDIForm_Unload() {
 
 void Main::mnuExit_Click() {
     try {
+        // As the close box: Cancel in a window keeps everything.
+        if (!askWindowsToEnd(*this)) return;
         Toolbar_enabled(*this, false);
         Log_out(*this);
         QApplication::processEvents();

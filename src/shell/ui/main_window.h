@@ -12,6 +12,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QSessionManager;
 class QToolButton;
 
 namespace tsl::shell {
@@ -51,6 +52,13 @@ public:
     // own is the active child, its disabled menus show in place of the six
     // main ones: the state is then kept for when it is no longer active.
     void setMenuEnabled(const QString& name, bool on);
+
+    // The desktop session's end (the session manager's request to save):
+    // each window with work not saved is asked once, as the close box asks
+    // them; false keeps the program, its windows and their work, and the
+    // session manager is told to cancel the end. Without leave to ask
+    // (`mayAsk` false) work not saved is kept that way too.
+    bool sessionMayEnd(bool mayAsk);
 
     // The pause after a start with "-l" (tests make it instant).
     std::function<void(int ms)> pause;
@@ -100,6 +108,10 @@ private:
     void buildMenus();
     void bindActions();
     void MDIForm_Unload();
+    void commitData(QSessionManager& manager);
+    // The log-out itself, once the windows have agreed (the database check's
+    // log-out at a log-on runs it directly).
+    void logOutNow();
     void reportsCommand(const QString& failureName);
     void designerCommand(const QString& failureName);
     // True when a datasheet is stored; otherwise says there is none.

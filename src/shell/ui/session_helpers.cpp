@@ -4,11 +4,13 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/translation.h"
+#include "core/ui/work_window.h"
 #include "platform/database.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
 
+#include <algorithm>
 #include <array>
 #include <QAction>
 #include <QApplication>
@@ -149,6 +151,57 @@ void Log_out(Main& main) {
         while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
         core::reportCurrentError(QStringLiteral("Main.Log_out"));
     }
+}
+
+namespace {
+
+// The windows that hold work, in the order they are asked.
+QList<QPointer<QWidget>> workWindows(Main& m) {
+    QList<QPointer<QWidget>> out;
+    // The dialogs over the main window: one opened over another (its
+    // parent, or its parent's) is asked first.
+    auto depth = [](const QWidget* w) {
+        int n = 0;
+        for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) ++n;
+        return n;
+    };
+    QList<QWidget*> dialogs;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &m && w->isVisible() && dynamic_cast<core::WorkWindow*>(w)) dialogs << w;
+    std::stable_sort(dialogs.begin(), dialogs.end(),
+                     [&](const QWidget* a, const QWidget* b) { return depth(a) > depth(b); });
+    for (QWidget* w : dialogs) out << w;
+    // The child windows, newest first.
+    const auto children = m.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (*it && dynamic_cast<core::WorkWindow*>((*it)->widget())) out << (*it)->widget();
+    return out;
+}
+
+} // namespace
+
+bool askWindowsToEnd(Main& m) {
+    const QList<QPointer<QWidget>> windows = workWindows(m);
+    for (const QPointer<QWidget>& w : windows) {
+        if (!w) continue;
+        // The window asking is the one in front.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) m.mdiArea()->setActiveSubWindow(sub);
+        if (!dynamic_cast<core::WorkWindow*>(w.data())->mayEnd()) return false;
+    }
+    for (const QPointer<QWidget>& w : windows) {
+        if (!w) continue;
+        dynamic_cast<core::WorkWindow*>(w.data())->dropWork();
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        if (!frame) frame = w;
+        if (!frame->close()) return false;
+    }
+    return true;
+}
+
+bool windowsHoldWork(Main& m) {
+    for (const QPointer<QWidget>& w : workWindows(m))
+        if (w && dynamic_cast<core::WorkWindow*>(w.data())->holdsWork()) return true;
+    return false;
 }
 
 QString helpFilePath() { return core::programFile(QStringLiteral("help/Tessaly.html")); }

@@ -26,6 +26,17 @@ void Toolbar_restore(Main& m, const core::ToolbarState& state);
 // Closes every working window (newest first; one that refuses stays open),
 // the connection, and clears the user of the session.
 void Log_out(Main& m);
+// Every way of ending the program or the session asks this first: each
+// window that holds work not saved (core::WorkWindow) is asked once, the
+// dialogs over the main window first (one opened over another before it),
+// then the child windows, newest first. The first Cancel, or a save that did
+// not complete, stops there and answers false: every window stays with its
+// work (a No answered before it drops nothing). When every window may go,
+// those the user answered No let go of their work and all of them close
+// without asking again: true.
+bool askWindowsToEnd(Main& m);
+// Whether a window holds work not saved now.
+bool windowsHoldWork(Main& m);
 // (Windows below the main window reach these through mainWindowActions(),
 // which the main window binds when it loads.)
 

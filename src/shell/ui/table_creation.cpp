@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "platform/database.h"
 #include "schema/delete_patch.h"
+#include "shell/ui/db_check.h"
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
 
@@ -65,9 +66,9 @@ TableRoutineOutcome createTableRoutine(Database& owner, OwnTable t) {
     TableRoutineOutcome out;
     auto notice = [&](std::function<void()> f) { out.notices.push_back(std::move(f)); };
     try {
-        // A table that does not exist is no error here.
-        tryStatements(owner, {schema::dropStatement(owner, t)});
-
+        // Nothing is dropped first: the callers make only the tables missing
+        // while they hold the lock, and a table another program made meanwhile
+        // may already hold its work.
         QString error;
         if (!tryStatements(owner, schema::createStatements(owner, t), &error)) {
             // The table is not there: no grant, no first row, no digit.
@@ -109,6 +110,30 @@ QString progressOf(const std::vector<std::pair<OwnTable, TableRoutineOutcome>>& 
     return p;
 }
 
+QString ownTablesLock() { return QStringLiteral("tessaly own tables"); }
+
+CreationRun createMissingTables(Database& owner, const QList<OwnTable>& order, bool patchProcedures) {
+    CreationRun run;
+    auto tx = owner.begin();
+    // What exists is looked at while this program holds the lock: a program
+    // that made tables before us has committed them by then.
+    owner.lockForWrite(ownTablesLock());
+    const QList<OwnTable> present = existingOwnTables(owner);
+    run.complete = true;
+    for (OwnTable t : order) {
+        if (present.contains(t)) continue;
+        run.made.emplace_back(t, createTableRoutine(owner, t));
+        if (!run.made.back().second.created) run.complete = false;
+    }
+    if (!run.complete) {
+        tx.rollback();
+        return run;
+    }
+    if (patchProcedures) run.patch = runDeletePatch(owner);
+    tx.commit();
+    return run;
+}
+
 bool Create_All_Tables(QString* progressOut) {
     auto& s = core::session();
     for (;;) {
@@ -135,38 +160,25 @@ bool Create_All_Tables(QString* progressOut) {
                     refused = true;
                 }
                 if (OwnerConnection) {
-                    std::vector<std::pair<OwnTable, TableRoutineOutcome>> done;
-                    QString progress;
-                    PatchRun patch;
-                    {
-                        // The five tables are made together or not at all,
-                        // and the delete procedures are patched in the same
-                        // transaction, so that the tables never stand without
-                        // them; what failed is said once the transaction has
-                        // ended.
-                        auto tx = OwnerConnection->begin();
-                        for (OwnTable t : schema::allOwnTables())
-                            done.emplace_back(t, createTableRoutine(*OwnerConnection, t));
-                        progress = progressOf(done);
-                        if (progress == schema::completeProgress()) {
-                            patch = runDeletePatch(*OwnerConnection);
-                            tx.commit();
-                        } else {
-                            tx.rollback();
-                        }
-                    }
-                    if (progressOut) *progressOut = progress;
-                    for (const auto& step : done) showNotices({step.second});
-                    const bool complete = progress == schema::completeProgress();
-                    if (complete) reportDeletePatch(patch);
-                    if (!complete) {
+                    // The five tables are made together or not at all, and
+                    // the delete procedures are patched in the same
+                    // transaction, so that the tables never stand without
+                    // them; what failed is said once the transaction has
+                    // ended. Another program at the same prompt may have made
+                    // them meanwhile: this one then goes on with them as
+                    // they are.
+                    const CreationRun run = createMissingTables(*OwnerConnection, schema::allOwnTables(), true);
+                    if (progressOut) *progressOut = progressOf(run.made);
+                    for (const auto& step : run.made) showNotices({step.second});
+                    if (run.complete) reportDeletePatch(run.patch);
+                    if (!run.complete) {
                         ui::run(mainWindowActions().logOutMenu);
                         ui::doEvents();
                         ui::sMsg(QStringLiteral("Initialization Failed. Contact the Auxenda hot line."),
                                  MsgIcon::Information, QStringLiteral("Notice"));
                     }
                     OwnerConnection.reset();
-                    return complete;
+                    return run.complete;
                 }
             }
         } catch (...) {
@@ -212,6 +224,17 @@ void reportDeletePatch(const PatchRun& run) {
     }
 }
 
-void Init_Procedures(Database& owner) { reportDeletePatch(runDeletePatch(owner)); }
+void Init_Procedures(Database& owner) {
+    PatchRun run;
+    {
+        // Under the own tables' lock: another program may be patching them
+        // at the same moment.
+        auto tx = owner.begin();
+        owner.lockForWrite(ownTablesLock());
+        run = runDeletePatch(owner);
+        tx.commit();
+    }
+    reportDeletePatch(run);
+}
 
 } // namespace tsl::shell

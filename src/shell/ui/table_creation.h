@@ -25,9 +25,10 @@ struct TableRoutineOutcome {
     std::vector<std::function<void()>> notices;
 };
 
-// Drops and creates one table with its comment and grants on `owner` (opened
-// as zv); a failed create or grant gives its message. The options table also
-// gets its first row; a failure of that insert is thrown to the caller.
+// Creates one table with its comment and grants on `owner` (opened as zv); a
+// failed create or grant gives its message. The options table also gets its
+// first row; a failure of that insert is thrown to the caller. It drops
+// nothing: an existing table is never made again (see createMissingTables).
 TableRoutineOutcome createTableRoutine(platform::Database& owner, OwnTable t);
 
 // Shows the notices of routines, in order.
@@ -36,13 +37,10 @@ void showNotices(const std::vector<TableRoutineOutcome>& outcomes);
 // The progress code of routines: the digits of the tables made, in order.
 QString progressOf(const std::vector<std::pair<OwnTable, TableRoutineOutcome>>& outcomes);
 
-// The first-time creation: asks for the System Manager, opens the owner's
-// connection on the session's data source, creates the five tables in one
-// transaction with the patch of the asset product's delete procedures (so
-// that the tables never stand without it) and reports the outcome. May log out or end the program through the main window's actions.
-// Returns true when the five tables were created; `progress` (when given)
-// receives the progress code ("12367" when complete).
-bool Create_All_Tables(QString* progress = nullptr);
+// The name under which the programs' creations and upgrades of the own
+// tables take turns (platform::Database::lockForWrite, in the transaction
+// of the change; on SQLite that transaction holds the whole database).
+QString ownTablesLock();
 
 // A patch run of the delete procedures whose outcome is shown later, once
 // the caller's transaction has ended (no window is shown while it is open).
@@ -52,6 +50,31 @@ struct PatchRun {
     bool rolledBack = true;      // a failure of the batch, which was rolled back
     core::ErrorInfo error;
 };
+
+// What a creation did, to be said once its transaction has ended.
+struct CreationRun {
+    // The routines run, in order: one for each table that was missing.
+    std::vector<std::pair<OwnTable, TableRoutineOutcome>> made;
+    // Every table asked for exists now (made here, or found made).
+    bool complete = false;
+    PatchRun patch;
+};
+
+// Makes those tables of `order` that are missing on `owner` (opened as zv)
+// when the own tables' lock is held: another program at the same prompt may
+// have made them, and saved in them, since this one looked. The tables are
+// made together or not at all, in one transaction, and with `patchProcedures`
+// the asset product's delete procedures are patched in it once all exist.
+CreationRun createMissingTables(platform::Database& owner, const QList<OwnTable>& order, bool patchProcedures);
+
+// The first-time creation: asks for the System Manager, opens the owner's
+// connection on the session's data source, creates the five tables in one
+// transaction with the patch of the asset product's delete procedures (so
+// that the tables never stand without it) and reports the outcome. May log out or end the program through the main window's actions.
+// Returns true when the five tables exist; `progress` (when given) receives
+// the progress code of the tables this run made ("12367" when it made all).
+bool Create_All_Tables(QString* progress = nullptr);
+
 // Runs the patch on `owner` and catches its failure.
 PatchRun runDeletePatch(platform::Database& owner);
 // Shows what a run did: "Modification succeded" when it changed the
