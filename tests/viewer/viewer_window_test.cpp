@@ -1,5 +1,6 @@
 // The results viewer window on both engines, driven through its controls:
 // the view tree, the asset and date lists, the grid and the view commands.
+#include "platform/ui/box_notice.h"
 #include "viewer/ui/frm_view_results.h"
 #include "viewer/ui/frm_view_builder.h"
 
@@ -443,9 +444,12 @@ TEST_P(ViewerWindowTest, AViewNameStopsAt64CharactersWithAWord) {
         QTest::keyClicks(b.tb_ViewName, typed);
         QCoreApplication::processEvents();
         EXPECT_EQ(b.tb_ViewName->text(), typed.left(64));
+        // Said beside the box, which keeps the focus and what was typed.
+        EXPECT_EQ(tsl::platform::shownNoteText(), rule);
+        EXPECT_EQ(tsl::platform::shownNoteBox(), b.tb_ViewName);
+        EXPECT_EQ(QApplication::focusWidget(), b.tb_ViewName);
     });
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(lastMessage(), rule);
+    EXPECT_TRUE(prompter.messages.empty());
     ASSERT_TRUE(node(typed.left(64)));
     w->cmd_Save->click();
     EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers").toInt(), 1);
@@ -461,13 +465,14 @@ TEST_P(ViewerWindowTest, AViewNameStopsAt64CharactersWithAWord) {
         QTest::keyClicks(e, QString(66, QLatin1Char('r')));
         QCoreApplication::processEvents();
         renamed = e->text();
+        EXPECT_EQ(tsl::platform::shownNoteText(),
+                  "Enter new View name takes one line of at most 64 characters, without tabs or line breaks.");
+        EXPECT_EQ(tsl::platform::shownNoteBox(), e);
         return int(QDialog::Accepted);
     });
     w->cmd_RenameView->click();
     EXPECT_EQ(renamed, QString(64, QLatin1Char('r')));
-    ASSERT_FALSE(prompter.messages.empty());
-    EXPECT_EQ(prompter.messages.front().text,
-              "Enter new View name takes one line of at most 64 characters, without tabs or line breaks.");
+    EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(db->scalar("select View_Name from zv.tsl_Viewers").toString(), QString(64, QLatin1Char('r')));
 }
 

@@ -267,7 +267,14 @@ CheckOutcome upgradeStep(Step step) {
                 return CheckOutcome::Done;
             }
             if (step == Step::ConnectRights) {
-                if (schema::standin::keepConnectToAccounts(*owner))
+                bool closed = false;
+                {
+                    auto tx = owner->begin();
+                    owner->lockForWrite(ownTablesLock());
+                    closed = schema::standin::keepConnectToAccounts(*owner);
+                    tx.commit();
+                }
+                if (closed)
                     ui::sMsg(QStringLiteral("Only the laboratory's own accounts may now connect to this database."),
                              MsgIcon::Information, QStringLiteral("Notice"));
                 return CheckOutcome::Done;
