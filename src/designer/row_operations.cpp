@@ -289,7 +289,7 @@ void Designer::mnuTestStepFormat_Click() {
     try {
         platform::InputRequest q;
         q.title = QStringLiteral("Tessaly");
-        q.label = QStringLiteral("Enter Test Number Format");
+        q.label = core::Translate(QStringLiteral("Enter Test Number Format"));
         QString& format = core::globals().StepNumberFormat;
         q.text = format;
         for (;;) {

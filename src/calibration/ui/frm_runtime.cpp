@@ -917,7 +917,7 @@ void frm_RunTime::cmd_GetHibernatedCalibrations_Click() {
         if (!setup_.units().empty()) {
             if (!readingsMayGo()) return;
             const platform::MessageRequest clear{
-                QStringLiteral("The items in the UUT list must be cleared before resuming a calibration."),
+                Translate(QStringLiteral("The items in the UUT list must be cleared before resuming a calibration.")),
                 Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation, platform::MsgButtons::OKCancel};
             if (platform::prompter().message(clear, this) != platform::MsgAnswer::OK) return;
             setup_.clearUnits();
@@ -939,7 +939,8 @@ bool frm_RunTime::resume(const HibernatedCalibration& cal) {
     const qint16 exists = core::DS_Exists(name);
     bool conflict = false;
     if (exists == core::NotFound) {
-        if (!name.trimmed().isEmpty()) unit.procedure = QStringLiteral("(missing or wrong type) ") + name;
+        if (!name.trimmed().isEmpty())
+            unit.procedure = QLatin1Char('(') + Translate(QStringLiteral("missing or wrong type")) + QStringLiteral(") ") + name;
         setup_.addUnit(unit);
         // Nothing to load: the window stays usable on the Setup tab.
         QString text = Translate(QStringLiteral("The datasheet of this calibration does not exist: xxx"));
