@@ -99,6 +99,60 @@ bool lettersCutOff(const QLabel* label) {
     return inkIn(0, pad) || inkIn(pad + label->height(), image.height());
 }
 
+namespace {
+
+// The smallest rectangle around the pixels of `image` for which `ink` holds.
+QRect inkBox(const QImage& image, const std::function<bool(QRgb)>& ink, const QRect& area) {
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (ink(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+bool textCutOff(QLineEdit* edit) {
+    const QString text = edit->displayText();
+    if (text.isEmpty()) return false;
+    const QFontMetrics fm(edit->font());
+    const int pad = 24;
+    QImage drawn(fm.horizontalAdvance(text) + 2 * pad, fm.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter p(&drawn);
+        p.setFont(edit->font());
+        p.setPen(Qt::black);
+        p.drawText(pad, pad + fm.ascent(), text);
+    }
+    const QRect whole = inkBox(drawn, [](QRgb c) { return qAlpha(c) >= 96; }, drawn.rect());
+    // The box's picture inside its frame and the line of its focus: its
+    // background is the colour most of it has, its text what differs from that.
+    const QImage shot = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) + 1;
+    const QRect inside = shot.rect().adjusted(frame, frame, -frame, -frame);
+    QMap<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[shot.pixel(x, y)];
+    QRgb back = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            back = it.key();
+        }
+    // The faint edges of letters count as the unclipped drawing counts them:
+    // above the same share of the text colour's difference from the background.
+    auto difference = [back](QRgb c) {
+        return std::abs(qRed(c) - qRed(back)) + std::abs(qGreen(c) - qGreen(back)) + std::abs(qBlue(c) - qBlue(back));
+    };
+    int strongest = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) strongest = std::max(strongest, difference(shot.pixel(x, y)));
+    const QRect shown = inkBox(shot, [&](QRgb c) { return difference(c) * 255 >= strongest * 96; }, inside);
+    return shown.width() < whole.width() - 1 || shown.height() < whole.height() - 1;
+}
+
 QStringList clipped(QWidget* window, bool cells) {
     QStringList out;
     const QRect area = window->rect();

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace tsl::test {
@@ -52,6 +53,12 @@ QStringList clipped(QWidget* window, bool cells = false);
 // line): its text drawn as the label draws it, unclipped, has ink beyond the
 // label's top or bottom edge. clipped() reports such labels too.
 bool lettersCutOff(const QLabel* label);
+
+// Whether a line edit shows its text cut: what it draws of the text, read
+// from its picture, is narrower or lower than the text drawn unclipped in its
+// font (the beginning scrolled out of a box too narrow for it, the accent of
+// an "É" above a box as high as its font's line).
+bool textCutOff(QLineEdit* edit);
 
 // The Alt letters ("&x") of `window` that reach nothing or the wrong control:
 // two controls of the window (the titles of its menu bar, its buttons, check
