@@ -68,6 +68,11 @@ bool textCutOff(QLineEdit* edit);
 // window inside it). Each entry names the letter and its holders.
 QStringList mnemonicClashes(QWidget* window, const QStringList& outerTitles = {});
 
+// The buttons and tabs of `window` that the user sees and that take no Alt
+// letter: push buttons, tool buttons that show their text, the tabs of tab
+// bars. Each entry names the control and its text.
+QStringList buttonsWithoutLetter(QWidget* window);
+
 // The titles of the main window's menu bar, in the current language: they
 // share the Alt keys of every window shown inside the main window.
 QStringList mainMenuTitles();
@@ -84,14 +89,25 @@ QStringList untranslatedTexts(QWidget* window);
 // untranslatedTexts judges them. Empty in English.
 QStringList untranslatedMessages(const QStringList& texts);
 
+// Everything of `window`, as it shows now, that expectTextsInFull expects
+// not to find: texts cut (clipped, with `cells`), Alt letters shared
+// (mnemonicClashes, with the titles of a menu bar around it), buttons and
+// tabs without one (buttonsWithoutLetter) and texts not in the current
+// language (untranslatedTexts). `name` names the window in the dump of
+// TESSALY_MNEMONIC_DUMP. For a window that a path opens (a dialog a command
+// shows through the prompter), in each language.
+QStringList windowFaults(QWidget* window, const QString& name, bool cells = false,
+                         const QStringList& outerTitles = {});
+
 // Builds the window with `make` in each of the six languages (a fresh
 // state, the language loaded, a scripted prompter for what the window may
 // report), shows it (a dialog at the size the prompters open it at) and
 // expects no text of it cut (a test failure names
 // the controls; `cells` as for clipped), no Alt letter shared
 // (mnemonicClashes; a window that is no dialog opens inside the main window
-// and shares its menu bar's letters) and no text left in English
-// (untranslatedTexts). With TESSALY_GRAB_DIR set the windows are saved as pictures.
+// and shares its menu bar's letters), no button or tab without its letter
+// (buttonsWithoutLetter) and no text left in English (untranslatedTexts):
+// windowFaults. With TESSALY_GRAB_DIR set the windows are saved as pictures.
 void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make,
                        bool cells = false);
 

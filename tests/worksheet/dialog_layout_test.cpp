@@ -11,6 +11,7 @@
 #include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/ui/worksheet_window.h"
+#include "worksheet/ws_text.h"
 
 #include <QApplication>
 #include <QHash>
@@ -91,6 +92,10 @@ TEST(WorksheetDialogLayout, SetActualAveragingAndNote) {
     check("setactual", [&] { return std::make_unique<ws::frm_SetActual>(actual); });
     ws::AverageRequest avg;
     check("average", [&] { return std::make_unique<ws::frm_AvgReadings_2>(avg); });
+    check("note", [] {
+        return std::make_unique<ws::NoteDialog>(ws::wsTranslate(QStringLiteral("Enter a note or comment.")),
+                                                QStringLiteral("Range checked twice"));
+    });
 }
 
 // The averaging dialog as the worksheet opens it over its window: its list

@@ -286,10 +286,10 @@ void frm_RunTime::buildSetup() {
     lbl_Conflict->hide();
     cmd_Select_DS = pictureButton(pnl_DataSheets, "cmd_Select_DS", QStringLiteral("SelectDS"),
                                   QStringLiteral("Select datasheet from list"), 1260, 2040, 1425, 675,
-                                  QStringLiteral("Select DS"));
+                                  QStringLiteral("Se&lect DS"));
     cmd_UpdateDB = pictureButton(pnl_DataSheets, "cmd_UpdateDB", QStringLiteral("UpdateDB"),
                                  QStringLiteral("Update default datasheet"), 2745, 2040, 1425, 675,
-                                 QStringLiteral("Update DB"));
+                                 QStringLiteral("&Update DB"));
     cmd_Select_DS->setEnabled(false);
     cmd_UpdateDB->setEnabled(false);
 
@@ -357,7 +357,7 @@ void frm_RunTime::buildCalibrate() {
                                 enabled.icon(QStringLiteral("Cert"), enabled, QStringLiteral("Cert_Disabled")),
                                 QStringLiteral("Instrument Reports"), 2100, 420, 960, 915, QStringLiteral("Re&ports"));
     cmd_New = pictureButton(pnl_RunTime, "cmd_New", QStringLiteral("New"), QStringLiteral("Calibrate a new item"), 83,
-                            5085, 780, 555, QStringLiteral("New"));
+                            5085, 780, 555, QStringLiteral("Ne&w"));
     cmd_New->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (QToolButton* b : {cmd_PopSave, cmd_SavePartial, cmd_reports, cmd_New}) b->setEnabled(false);
 

@@ -93,11 +93,11 @@ frm_AssetPrompt::frm_AssetPrompt(const AssetPromptRequest& request, QWidget* par
     Opt_ReportScope[1]->setObjectName(QStringLiteral("Opt_ReportScope_1"));
     Opt_ReportScope[1]->setGeometry(tw(300), tw(1260), tw(3315), tw(255));
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(QStringLiteral("&OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(tw(4560), tw(180), tw(1275), tw(315));
     OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(tw(4560), tw(540), tw(1275), tw(315));
 

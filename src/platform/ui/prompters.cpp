@@ -1,7 +1,9 @@
 #include "platform/ui/prompters.h"
 
 #include "platform/display_locale.h"
+#include "platform/ui_text.h"
 #include "platform/ui/error_window.h"
+#include "platform/ui/label_room.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -131,7 +133,11 @@ void placeOverOwner(QDialog& dialog) {
     dialog.ensurePolished();
     if (QLayout* layout = dialog.layout()) layout->activate();
     QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : QSize();
-    size = size.expandedTo(dialog.sizeHint()).expandedTo(dialog.minimumSize()).boundedTo(dialog.maximumSize());
+    size = size.expandedTo(dialog.sizeHint()).expandedTo(dialog.minimumSize());
+    // Wide enough for its title in the window manager's title bar, where the
+    // user may widen it (a dialog of a fixed size makes room itself).
+    size.setWidth(std::max(size.width(), titleBarWidth(dialog)));
+    size = size.boundedTo(dialog.maximumSize());
     QWidget* owner = ownerOf(dialog.parentWidget(), &dialog);
     const QScreen* screen = owner ? owner->screen() : dialog.screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -190,6 +196,9 @@ std::optional<QString> runInputBox(Prompter& p, const InputRequest& r, QWidget* 
     box.setLabelText(r.label);
     box.setInputMode(QInputDialog::TextInput);
     box.setTextValue(r.text);
+    // Qt's buttons have no Alt letter; these have, in the user's language.
+    box.setOkButtonText(uiText(QStringLiteral("&OK")));
+    box.setCancelButtonText(uiText(QStringLiteral("&Cancel")));
     if (p.exec(box) != QDialog::Accepted) return std::nullopt;
     return box.textValue();
 }
