@@ -339,10 +339,13 @@ void SaveFlow::tellFailure(bool hibernating) {
     // how far the save came.
     QString why;
     if (!serverLost && stop == SaveStop::Refused)
+        // Logging on again is no way out: it would drop the readings. What
+        // works is the account as this session logged on with it, restored.
         why = core::Translate(QStringLiteral("The database server refused this account: its password may have been "
-                                             "changed, or the account barred. The readings are kept; log on again "
-                                             "with the account's password, or ask the administrator to restore the "
-                                             "account, then save the units not yet saved.")) +
+                                             "changed, or the account barred. The readings are kept. Ask the "
+                                             "administrator to restore the account (the password it had when you "
+                                             "logged on, no longer barred); then the units not yet saved can be "
+                                             "saved.")) +
               QLatin1Char(' ');
     if (!serverLost && (stop == SaveStop::ReadOnly || stop == SaveStop::DiskFull || stop == SaveStop::WriteError)) {
         const bool server = db && db->engine() == platform::Engine::PostgreSQL;

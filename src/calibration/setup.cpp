@@ -199,10 +199,10 @@ QString Setup::typedDatasheetRule(const QString& name) {
         if (name.toLower() != datasheet_.name.toLower()) datasheet_.conflict = true;
         return name;
     case core::NotUsable:
-        return QStringLiteral("Unapproved - ") + name;
+        return Translate(QStringLiteral("Unapproved")) + QStringLiteral(" - ") + name;
     default:
         setLabel(QString());
-        return QStringLiteral("Missing - ") + name;
+        return Translate(QStringLiteral("Missing")) + QStringLiteral(" - ") + name;
     }
 }
 
@@ -329,7 +329,7 @@ void Setup::cmd_AddUUT_Click() {
                 break;
             case core::NotUsable:
                 // As the typed entry shows it.
-                u.procedure = QStringLiteral("Unapproved - ") + name;
+                u.procedure = Translate(QStringLiteral("Unapproved")) + QStringLiteral(" - ") + name;
                 break;
             default:
                 if (!core::trimBlanks(name).isEmpty())

@@ -38,7 +38,9 @@ void loadAssignDatasheets(platform::Database& db, bool enableApproval, BatchRows
 void loadAssignAssets(platform::Database& db, const QString& segregation, BatchRows& assets);
 
 // Where Save writes the assets: the inventory, each row only while it lies
-// in the user's segregation and still holds the values the list showed.
+// in the user's segregation and still holds the asset number, the model and
+// the default datasheet it was read with (the other columns shown, such as
+// the manufacturer and serial number, are not compared).
 BatchRows::Target assignTarget(const QString& segregation, const platform::Dialect& d);
 // Save: writes the asset rows' pending edits there (BatchRows::save) and
 // answers the rows left. Refuses a user who may not assign (mayAssign)

@@ -893,6 +893,32 @@ TEST_P(ResumeWindowTest, AMissingDatasheetLeavesAUsableWindow) {
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 }
 
+// What a resume says on its paths (units still listed, the calibration's
+// datasheet gone) and the unit it lists are in the user's language.
+TEST_P(ResumeWindowTest, ItsQuestionsAndTheUnitListedAreInTheUsersLanguage) {
+    owner->exec(QStringLiteral("DELETE FROM zv.tsl_DatasheetDetails WHERE Datasheet_ID = ?"), {dsKey});
+    owner->exec(QStringLiteral("DELETE FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"), {dsKey});
+    for (const test::Language& l : test::kLanguages) {
+        test::switchTo(l);
+        frm_RunTime& w = open();
+        UnitItem other;
+        other.assetNumber = QStringLiteral("E-101");
+        w.setup().addUnit(other);
+        prompter->messages.clear();
+        prompter->answer(MsgAnswer::OK);
+        QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+        ASSERT_EQ(prompter->messages.size(), 2u) << l.name;
+        QStringList said;
+        for (const auto& m : prompter->messages) said << m.text << m.title;
+        ASSERT_EQ(w.setup().units().size(), 1u) << l.name;
+        said << w.lv_UUT_List->topLevelItem(0)->text(5).remove(QStringLiteral("Five volts"));
+        const QStringList english = test::untranslatedMessages(said);
+        EXPECT_TRUE(english.isEmpty()) << l.name << ":\n  " << english.join("\n  ").toStdString();
+        window.reset();
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
 // The chooser of hibernated calibrations as the window shows it: the asset
 // product's field titles over the unit's columns, "Cal Date" over the date
 // (never the "-----" of a name that is no coded field), every column in full,

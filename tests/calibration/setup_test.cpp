@@ -239,6 +239,15 @@ TEST_P(SetupTest, DefaultDatasheetsMarkConflictsButNotLetterCase) {
     QStringList p;
     for (const UnitItem& u : marks.units()) p << u.procedure;
     EXPECT_EQ(p, QStringList({"DS1", "Unapproved - Waiting", "Missing - X"}));
+    // In another language the marks are its own; the names stay.
+    test::switchTo(test::kLanguages[4]);
+    cal::Setup german;
+    german.setView(&view);
+    german.cmd_Enter_Click("E-103,E-102");
+    p.clear();
+    for (const UnitItem& u : german.units()) p << u.procedure;
+    EXPECT_EQ(p, QStringList({"Nicht freigegeben - Waiting", "Fehlt - X"}));
+    test::switchTo(test::kLanguages[0]);
 }
 
 TEST_P(SetupTest, ChosenUnitsWithDifferentDatasheetsLeaveTheLabelEmpty) {
@@ -538,6 +547,32 @@ TEST_P(StandardsTest, MessagesOfItsPathsAreInTheUsersLanguage) {
         const QStringList english = test::untranslatedMessages(shown);
         EXPECT_TRUE(english.isEmpty()) << l.name << ", not in the language file:\n  "
                                        << english.join("\n  ").toStdString();
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
+// The question about an out-of-date standard, dated or not, ends in a whole
+// sentence that names Cancel as the message box shows it.
+TEST_P(StandardsTest, TheOutOfDateQuestionEndsInAWholeSentence) {
+    addAsset("STD-WU", "W", "STD");   // calibrated, no due date on record
+    addCalibration(mtagOf("STD-WU"), QDate::currentDate().addDays(-30), QDate());
+    ASSERT_TRUE(logOn("tech"));
+    const struct {
+        int language;
+        const char* last;
+    } cases[] = {{4, "Klicken Sie andernfalls auf Abbrechen."}, {3, "Sinon, cliquez sur Annuler."}};
+    for (const auto& c : cases) {
+        const test::Language& l = test::kLanguages[c.language];
+        test::switchTo(l);
+        for (const char* standard : {"STD-W2", "STD-WU"}) {
+            setup.clearStandards();
+            prompter.messages.clear();
+            prompter.answer(MsgAnswer::Cancel);
+            setup.cmd_EnterSTD_Click(standard);
+            ASSERT_EQ(prompter.messages.size(), 1u) << l.name << " " << standard;
+            const QStringList lines = prompter.messages[0].text.split("\r\n", Qt::SkipEmptyParts);
+            EXPECT_EQ(lines.last().trimmed(), QString::fromUtf8(c.last)) << l.name << " " << standard;
+        }
     }
     test::switchTo(test::kLanguages[0]);
 }

@@ -238,8 +238,9 @@ TEST_P(ServerRestartTest, ASaveTheServerLeavesPartWayIsFinishedOnceItIsBack) {
 TEST_P(ServerRestartTest, ASaveRefusedForTheAccountSaysSoAndSavesOnceTheAccountWorksAgain) {
     const QString refused = QStringLiteral(
         "The database server refused this account: its password may have been changed, or the account barred. The "
-        "readings are kept; log on again with the account's password, or ask the administrator to restore the "
-        "account, then save the units not yet saved. 0 of the 2 units were saved; click Save to save the rest.");
+        "readings are kept. Ask the administrator to restore the account (the password it had when you logged on, no "
+        "longer barred); then the units not yet saved can be saved. 0 of the 2 units were saved; click Save to save "
+        "the rest.");
     cal::frm_RunTime& w = openOnCalibrate();
     typeAll();
     const auto ci = platform::parseConnInfo(adminConnInfo());

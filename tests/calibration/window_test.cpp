@@ -596,6 +596,44 @@ TEST_P(CalibrationWindowTest, RefusalsFlashInTheirBoxOnATimer) {
     EXPECT_TRUE(w.setup().standards().empty());
 }
 
+// Each notice of the Setup tab stands whole in its box while it shows, the
+// asset number it begins with and the accent of a capital ("Équipement",
+// "Étalon") included, in each language; the box takes its own place again
+// when the notices end.
+TEST_P(CalibrationWindowTest, NoticesStandWholeInTheirBoxInEveryLanguage) {
+    ASSERT_TRUE(logOn("tech"));
+    for (const test::Language& l : test::kLanguages) {
+        test::switchTo(l);
+        frm_RunTime& w = open();
+        w.warningMs = 0;   // a notice ends once events are let run
+        listUnit(w, "E-100");
+        listStandard(w, "STD-001");
+        const QRect units = w.tb_AssetNumber->geometry();
+        const QRect standards = w.tb_STD->geometry();
+        const struct {
+            QLineEdit* box;
+            SetupBox which;
+            const char* typed;
+        } cases[] = {{w.tb_AssetNumber, SetupBox::AssetNumber, "E-100"}, {w.tb_AssetNumber, SetupBox::AssetNumber, "STD-001"},
+                     {w.tb_AssetNumber, SetupBox::AssetNumber, "NOPE-1"}, {w.tb_STD, SetupBox::Standard, "E-100"},
+                     {w.tb_STD, SetupBox::Standard, "STD-001"},         {w.tb_STD, SetupBox::Standard, "NOPE-1"}};
+        for (const auto& c : cases) {
+            c.box->setText(QString::fromLatin1(c.typed));
+            QTest::keyClick(c.box, Qt::Key_Return);
+            ASSERT_TRUE(w.flashing(c.which)) << l.name << " " << c.typed;
+            const QString notice = c.box->text();
+            EXPECT_FALSE(test::textCutOff(c.box)) << l.name << ": \"" << notice.toStdString() << "\" cut in a box of "
+                                                  << c.box->width() << "x" << c.box->height();
+            test::grab(w.pnl_master, QStringLiteral("setup-notice-%1").arg(&c - cases), l);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w.flashing(c.which); }, 3000));
+        }
+        EXPECT_EQ(w.tb_AssetNumber->geometry(), units) << l.name;
+        EXPECT_EQ(w.tb_STD->geometry(), standards) << l.name;
+        windows.clear();
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
 // Save, Reports and Set Actual show the main window's pictures, Save and
 // Reports their own disabled forms; Set Actual follows the worksheet's mode
 // and gives the grid the focus back when a mouse button is released over it.

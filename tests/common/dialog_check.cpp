@@ -36,6 +36,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -99,14 +100,75 @@ bool lettersCutOff(const QLabel* label) {
     return inkIn(0, pad) || inkIn(pad + label->height(), image.height());
 }
 
+namespace {
+
+// The smallest rectangle around the pixels of `image` for which `ink` holds.
+QRect inkBox(const QImage& image, const std::function<bool(QRgb)>& ink, const QRect& area) {
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (ink(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+bool textCutOff(QLineEdit* edit) {
+    const QString text = edit->displayText();
+    if (text.isEmpty()) return false;
+    const QFontMetrics fm(edit->font());
+    const int pad = 24;
+    QImage drawn(fm.horizontalAdvance(text) + 2 * pad, fm.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter p(&drawn);
+        p.setFont(edit->font());
+        p.setPen(Qt::black);
+        p.drawText(pad, pad + fm.ascent(), text);
+    }
+    const QRect whole = inkBox(drawn, [](QRgb c) { return qAlpha(c) >= 96; }, drawn.rect());
+    // The box's picture inside its frame and the line of its focus: its
+    // background is the colour most of it has, its text what differs from that.
+    const QImage shot = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) + 1;
+    const QRect inside = shot.rect().adjusted(frame, frame, -frame, -frame);
+    QMap<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[shot.pixel(x, y)];
+    QRgb back = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            back = it.key();
+        }
+    // The faint edges of letters count as the unclipped drawing counts them:
+    // above the same share of the text colour's difference from the background.
+    auto difference = [back](QRgb c) {
+        return std::abs(qRed(c) - qRed(back)) + std::abs(qGreen(c) - qGreen(back)) + std::abs(qBlue(c) - qBlue(back));
+    };
+    int strongest = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) strongest = std::max(strongest, difference(shot.pixel(x, y)));
+    const QRect shown = inkBox(shot, [&](QRgb c) { return difference(c) * 255 >= strongest * 96; }, inside);
+    return shown.width() < whole.width() - 1 || shown.height() < whole.height() - 1;
+}
+
 QStringList clipped(QWidget* window, bool cells) {
     QStringList out;
     const QRect area = window->rect();
-    // A window the user cannot widen shows its title whole.
-    if (window->isWindow() && window->minimumWidth() == window->maximumWidth() && !window->windowTitle().isEmpty()) {
-        const int need = platform::titleBarWidth(*window);
-        if (window->width() < need)
-            out << QStringLiteral("title \"%1\": needs %2, has %3").arg(window->windowTitle()).arg(need).arg(window->width());
+    // A window opens wide enough for the title bar to show its title whole,
+    // in the window manager's frame or the main window's (a window inside
+    // the main window is framed by a QMdiSubWindow, whose title is its own).
+    {
+        const QWidget* framed = window->isWindow() ? window : nullptr;
+        for (QWidget* w = window; w && !framed; w = w->parentWidget())
+            if (qobject_cast<QMdiSubWindow*>(w)) framed = w;
+        if (framed && !framed->windowTitle().isEmpty()) {
+            const int need = platform::titleBarWidth(*framed);
+            if (framed->width() < need)
+                out << QStringLiteral("title \"%1\": needs %2, has %3").arg(framed->windowTitle()).arg(need).arg(framed->width());
+        }
     }
     // Whether the window is narrower than the room it stands in (the screen,
     // or the main window's frame for a window inside it): a list that cuts
@@ -161,6 +223,14 @@ QStringList clipped(QWidget* window, bool cells) {
                 need = QSize(button->sizeHint().width(), fm.height());   // the indicator, its spacing and the text
             else   // a push or tool button: the text inside a narrow frame
                 need = QSize(fm.horizontalAdvance(shown(text)) + 4, fm.height());
+            // A caption under a picture: Qt's style draws it below the picture
+            // and 4 pixels, inside the frame; lower, its last line and the
+            // underline of its Alt letter are cut off.
+            if (auto* tool = qobject_cast<QToolButton*>(w); tool && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon &&
+                                                             !tool->icon().isNull()) {
+                const int frame = tool->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tool);
+                need.setHeight(tool->iconSize().height() + 4 + fm.height() + 2 * frame);
+            }
         } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
             text = box->title();
             if (text.isEmpty()) continue;
@@ -304,12 +374,15 @@ QString nameOf(const QObject* o) {
 // With TESSALY_MNEMONIC_DUMP naming a file, every set of holders is
 // appended to it (a line "SCOPE<TAB>language<TAB>where", then one caption a
 // line), for looking over the letters of all windows at once.
+// The name expectTextsInFull looks at the window under (empty elsewhere).
+QString g_windowName;
+
 void dumpScope(const QString& where, const QList<std::pair<QChar, QString>>& holders) {
     const QString path = qEnvironmentVariable("TESSALY_MNEMONIC_DUMP");
     if (path.isEmpty()) return;
     QFile f(path);
     if (!f.open(QIODevice::Append | QIODevice::Text)) return;
-    QString text = QStringLiteral("SCOPE\t%1\t%2\n").arg(core::globals().CurrentLanguage, where);
+    QString text = QStringLiteral("SCOPE\t%1\t%2 %3\n").arg(core::globals().CurrentLanguage, g_windowName, where);
     for (const auto& h : holders) text += h.second + QLatin1Char('\n');
     f.write(text.toUtf8());
 }
@@ -383,6 +456,30 @@ QStringList mnemonicClashes(QWidget* window, const QStringList& outerTitles) {
     out.removeAll(QString());
     // The menus of the window that no menu bar holds (its context menus).
     for (QMenu* m : window->findChildren<QMenu*>()) out << menuClashes(m, nameOf(m), seen);
+    return out;
+}
+
+QStringList buttonsWithoutLetter(QWidget* window) {
+    QStringList out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window->window() || !w->isVisibleTo(window)) continue;
+        if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i) && !tabs->tabText(i).isEmpty() && mnemonicOf(tabs->tabText(i)).isNull())
+                    out << QStringLiteral("tab \"%1\"").arg(tabs->tabText(i));
+            continue;
+        }
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (!button || button->text().isEmpty()) continue;
+        if (qobject_cast<QTabBar*>(button->parentWidget())) continue;   // a tab bar's scroll arrows
+        const bool push = qobject_cast<QPushButton*>(w) != nullptr;
+        auto* tool = qobject_cast<QToolButton*>(w);
+        if (!push && !(tool && tool->toolButtonStyle() != Qt::ToolButtonIconOnly)) continue;
+        if (tool && tool->toolButtonStyle() == Qt::ToolButtonFollowStyle) continue;
+        if (tool && tool->defaultAction()) continue;   // a menu's or tool bar's action: its menu gives the letter
+        if (mnemonicOf(button->text()).isNull())
+            out << QStringLiteral("%1 \"%2\"").arg(nameOf(button), button->text());
+    }
     return out;
 }
 
@@ -575,6 +672,17 @@ void grab(QWidget* w, const QString& name, const Language& l) {
     w->grab().save(QDir(dir).filePath(name + "-" + QString::fromLatin1(l.name).left(3) + ".png"));
 }
 
+QStringList windowFaults(QWidget* window, const QString& name, bool cells, const QStringList& outerTitles) {
+    QStringList out;
+    for (const QString& c : clipped(window, cells)) out << QStringLiteral("cut: ") + c;
+    g_windowName = name;
+    for (const QString& c : mnemonicClashes(window, outerTitles)) out << QStringLiteral("Alt letter: ") + c;
+    g_windowName.clear();
+    for (const QString& b : buttonsWithoutLetter(window)) out << QStringLiteral("no Alt letter: ") + b;
+    for (const QString& e : untranslatedTexts(window)) out << QStringLiteral("not in the language file: ") + e;
+    return out;
+}
+
 void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make, bool cells) {
     for (const Language& l : kLanguages) {
         core::resetState();
@@ -585,17 +693,11 @@ void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<
         if (auto* d = qobject_cast<QDialog*>(w.get())) platform::placeOverOwner(*d);
         w->show();
         QCoreApplication::processEvents();
-        const QStringList cut = clipped(w.get(), cells);
-        EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << " in " << l.name << ":\n  "
-                                   << cut.join(QStringLiteral("\n  ")).toStdString();
         // A window that is no dialog opens inside the main window.
         const QStringList outer = qobject_cast<QDialog*>(w.get()) ? QStringList() : mainMenuTitles();
-        const QStringList clashes = mnemonicClashes(w.get(), outer);
-        EXPECT_TRUE(clashes.isEmpty()) << name.toStdString() << " in " << l.name << ":\n  "
-                                       << clashes.join(QStringLiteral("\n  ")).toStdString();
-        const QStringList english = untranslatedTexts(w.get());
-        EXPECT_TRUE(english.isEmpty()) << name.toStdString() << " in " << l.name << ", not in the language file:\n  "
-                                       << english.join(QStringLiteral("\n  ")).toStdString();
+        const QStringList faults = windowFaults(w.get(), name, cells, outer);
+        EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << " in " << l.name << ":\n  "
+                                      << faults.join(QStringLiteral("\n  ")).toStdString();
         grab(w.get(), name, l);
     }
     // Back to English, Qt's own texts too, for the tests that follow.

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace tsl::test {
@@ -53,6 +54,12 @@ QStringList clipped(QWidget* window, bool cells = false);
 // label's top or bottom edge. clipped() reports such labels too.
 bool lettersCutOff(const QLabel* label);
 
+// Whether a line edit shows its text cut: what it draws of the text, read
+// from its picture, is narrower or lower than the text drawn unclipped in its
+// font (the beginning scrolled out of a box too narrow for it, the accent of
+// an "É" above a box as high as its font's line).
+bool textCutOff(QLineEdit* edit);
+
 // The Alt letters ("&x") of `window` that reach nothing or the wrong control:
 // two controls of the window (the titles of its menu bar, its buttons, check
 // and option boxes, group boxes, tabs and the labels that lead to a box)
@@ -60,6 +67,11 @@ bool lettersCutOff(const QLabel* label);
 // menu titles of a window that shares the keys (the main window's, around a
 // window inside it). Each entry names the letter and its holders.
 QStringList mnemonicClashes(QWidget* window, const QStringList& outerTitles = {});
+
+// The buttons and tabs of `window` that the user sees and that take no Alt
+// letter: push buttons, tool buttons that show their text, the tabs of tab
+// bars. Each entry names the control and its text.
+QStringList buttonsWithoutLetter(QWidget* window);
 
 // The titles of the main window's menu bar, in the current language: they
 // share the Alt keys of every window shown inside the main window.
@@ -77,14 +89,25 @@ QStringList untranslatedTexts(QWidget* window);
 // untranslatedTexts judges them. Empty in English.
 QStringList untranslatedMessages(const QStringList& texts);
 
+// Everything of `window`, as it shows now, that expectTextsInFull expects
+// not to find: texts cut (clipped, with `cells`), Alt letters shared
+// (mnemonicClashes, with the titles of a menu bar around it), buttons and
+// tabs without one (buttonsWithoutLetter) and texts not in the current
+// language (untranslatedTexts). `name` names the window in the dump of
+// TESSALY_MNEMONIC_DUMP. For a window that a path opens (a dialog a command
+// shows through the prompter), in each language.
+QStringList windowFaults(QWidget* window, const QString& name, bool cells = false,
+                         const QStringList& outerTitles = {});
+
 // Builds the window with `make` in each of the six languages (a fresh
 // state, the language loaded, a scripted prompter for what the window may
 // report), shows it (a dialog at the size the prompters open it at) and
 // expects no text of it cut (a test failure names
 // the controls; `cells` as for clipped), no Alt letter shared
 // (mnemonicClashes; a window that is no dialog opens inside the main window
-// and shares its menu bar's letters) and no text left in English
-// (untranslatedTexts). With TESSALY_GRAB_DIR set the windows are saved as pictures.
+// and shares its menu bar's letters), no button or tab without its letter
+// (buttonsWithoutLetter) and no text left in English (untranslatedTexts):
+// windowFaults. With TESSALY_GRAB_DIR set the windows are saved as pictures.
 void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make,
                        bool cells = false);
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QListView>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -131,6 +132,56 @@ TEST(FileDialogLanguage, SizesAndDatesInTheUsersLanguageAndTypesWhole) {
             EXPECT_GE(list->header()->sectionSize(column), list->fontMetrics().horizontalAdvance(text) + 2 * margin)
                 << text.toStdString();
         }
+        dialog.close();
+    }
+    test::switchTo(test::kLanguages[0]);
+    core::resetState();
+}
+
+// At the size it opens at, once its folder is listed, the dialog shows every
+// column of its list in full within the list's edge (the dates and the
+// caption of the last column were cut there, "15 déc. 2026 12:11:5") and the
+// places of its side bar whole, in each language.
+TEST(FileDialogLanguage, OpensWideEnoughForItsColumnsAndPlaces) {
+    test::ShortDatesNameTheMonth monthNames;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Sous-dossier")));
+    const QString name = QStringLiteral("Certificate of calibration.pdf");
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(700, 'x'));
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 12, 15), QTime(12, 11, 58)), QFileDevice::FileModificationTime));
+    }
+    for (const test::Language& l : test::kLanguages) {
+        SCOPED_TRACE(l.name);
+        core::resetState();
+        test::switchTo(l);
+        platform::FileRequest request;
+        request.title = QStringLiteral("Save as PDF");
+        request.directory = dir.path();
+        request.filter = QStringLiteral("PDF (*.pdf)");
+        const std::unique_ptr<QFileDialog> chooser = platform::fileDialog(request, nullptr, true);
+        QFileDialog& dialog = *chooser;
+        platform::fitFileDialog(dialog);
+        dialog.show();
+        auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_TRUE(list);
+        ASSERT_FALSE(columnOf(list, name, 3).isEmpty());
+        QCoreApplication::processEvents();
+        const QStringList cut = test::clipped(&dialog, true);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n  ")).toStdString();
+        auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+        ASSERT_TRUE(places);
+        for (int r = 0; r < places->model()->rowCount(places->rootIndex()); ++r) {
+            const QModelIndex place = places->model()->index(r, 0, places->rootIndex());
+            EXPECT_LE(places->sizeHintForIndex(place).width(), places->viewport()->width())
+                << place.data().toString().toStdString();
+        }
+        test::grab(&dialog, QStringLiteral("file-dialog"), l);
         dialog.close();
     }
     test::switchTo(test::kLanguages[0]);

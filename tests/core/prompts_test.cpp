@@ -3,6 +3,7 @@
 #include "core/ui/asset_prompt.h"
 #include "core/ui/select_dates.h"
 #include "core/state.h"
+#include "dialog_check.h"
 #include "lookups_support.h"
 #include "qt_print.h"
 
@@ -153,6 +154,34 @@ TEST_F(PromptsTest, AssetPromptWithoutConnectionRefusesTheNumberAndTheNextKeyHid
     EXPECT_EQ(rec.reports, QStringList{QStringLiteral("General.ValidAsset")});
     QTest::keyClick(p.Combo1->lineEdit(), Qt::Key_A);
     EXPECT_FALSE(p.lblAcceptance->isVisible());
+}
+
+// The refusal takes the label's place, whole (on two lines where the
+// language needs them), and lies over neither the box nor a button, in each
+// language; the next key brings the label back.
+TEST_F(PromptsTest, AssetPromptRefusalStandsWholeInTheLabelsPlaceInEveryLanguage) {
+    for (const tsl::test::Language& l : tsl::test::kLanguages) {
+        resetState();
+        tsl::test::switchTo(l);
+        tsl::test::RecordingPrompter rec;
+        frm_AssetPrompt p;
+        p.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+        QTest::keyClicks(p.Combo1->lineEdit(), QStringLiteral("NOPE"));
+        QTest::mouseClick(p.OKButton, Qt::LeftButton);
+        ASSERT_TRUE(p.lblAcceptance->isVisible()) << l.name;
+        EXPECT_FALSE(p.Label1->isVisible()) << l.name;
+        const QRect refusal = p.lblAcceptance->geometry();
+        for (QWidget* other : std::initializer_list<QWidget*>{p.OKButton, p.CancelButton, p.Combo1})
+            EXPECT_FALSE(refusal.intersects(other->geometry())) << l.name << ": over " << other->objectName().toStdString();
+        const QStringList cut = tsl::test::clipped(&p);
+        EXPECT_TRUE(cut.isEmpty()) << l.name << ":\n  " << cut.join("\n  ").toStdString();
+        tsl::test::grab(&p, QStringLiteral("asset-prompt-refused"), l);
+        QTest::keyClick(p.Combo1->lineEdit(), Qt::Key_Backspace);
+        EXPECT_FALSE(p.lblAcceptance->isVisible()) << l.name;
+        EXPECT_TRUE(p.Label1->isVisible()) << l.name;
+    }
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // test-type list's decisions, run without a window.
 #include "core/state.h"
 #include "designer/designer.h"
+#include "dialog_check.h"
 #include "fake_window.h"
 #include "platform/ui/error_window.h"
 #include "platform/ui/prompters.h"
@@ -322,6 +323,29 @@ TEST_F(RowOps, TestStepFormatIsStoredTrimmedAndRenumbersAlways) {
 // A format whose labels a step cannot store is refused at the prompt, which
 // asks again with the refused answer to shorten; the datasheet can then be
 // saved on every engine.
+// The prompt for the format asks in the user's language, in a box whose
+// buttons have their Alt letters.
+TEST_F(RowOps, TestStepFormatAsksInTheUsersLanguage) {
+    rows({{"", 1, "1"}});
+    for (const test::Language& l : test::kLanguages) {
+        test::switchTo(l);
+        QStringList said;
+        QStringList faults;
+        prompter.onDialog([&](QDialog& dlg) {
+            said << static_cast<QInputDialog&>(dlg).labelText();
+            faults = test::windowFaults(&dlg, QStringLiteral("step-format"));
+            return int(QDialog::Rejected);
+        });
+        d.mnuTestStepFormat_Click();
+        ASSERT_EQ(said.size(), 1) << l.name;
+        const QStringList english = test::untranslatedMessages(said);
+        EXPECT_TRUE(english.isEmpty()) << l.name << ": " << english.join(", ").toStdString();
+        // The box itself: its buttons in the language, each with its letter.
+        EXPECT_TRUE(faults.isEmpty()) << l.name << ":\n  " << faults.join("\n  ").toStdString();
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
 TEST_F(RowOps, TestStepFormatRefusesLabelsLongerThanAStepHolds) {
     rows({{"", 1, "1"}, {"", 1, "2"}, {"", 1, "3"}});
     QStringList offered;

@@ -74,3 +74,40 @@ TEST(InstructionDialogLayout, DateAndTimeListsEveryFormatInFull) {
     }
     core::resetState();
 }
+
+// Every dialog of the editor's commands, as the command opens it (Qt's own
+// font, colour and printer dialogs aside): its texts whole, in the user's
+// language, each button with an Alt letter of its own, in each language.
+TEST(InstructionDialogLayout, EveryDialogOfTheEditorInFullInEveryLanguage) {
+    namespace cmd = richtext::wp;
+    // The commands with a dialog of the editor's own; those after InsertTable
+    // act on the table it inserts.
+    const int commands[] = {cmd::PageLayout, cmd::Find,      cmd::Replace,      cmd::Zoom,        cmd::DateTime,
+                            cmd::Style,      cmd::ParaBorder, cmd::ParaSpacing, cmd::InsertTable, cmd::DeleteCells,
+                            cmd::RowPosition, cmd::RowHeight, cmd::CellBorder,  cmd::CellShading, cmd::CellVertAlign};
+    for (const test::Language& l : test::kLanguages) {
+        core::resetState();
+        test::switchTo(l);
+        platform::ScriptedPrompter prompter;
+        instructions::frm_WordProcessor editor;
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        for (int command : commands) {
+            bool shown = false;
+            prompter.onDialog([&](QDialog& d) {
+                shown = true;
+                QCoreApplication::processEvents();
+                const QStringList faults = test::windowFaults(&d, d.windowTitle());
+                EXPECT_TRUE(faults.isEmpty()) << l.name << ", \"" << d.windowTitle().toStdString() << "\":\n  "
+                                              << faults.join("\n  ").toStdString();
+                test::grab(&d, QStringLiteral("editor-dialog-%1").arg(command), l);
+                // The table is inserted; every other dialog changes nothing.
+                return int(command == cmd::InsertTable ? QDialog::Accepted : QDialog::Rejected);
+            });
+            editor.rtb->runCommand(command);
+            EXPECT_TRUE(shown) << l.name << ": command " << command << " showed no dialog";
+        }
+    }
+    test::switchTo(test::kLanguages[0]);
+    core::resetState();
+}

@@ -677,7 +677,7 @@ TEST_F(EditorWindowTest, ThePrintPreviewHasAWayOut) {
     close = w.rtb->findChild<QPushButton*>("cmdClosePreview");
     ASSERT_NE(close, nullptr);
     EXPECT_TRUE(close->isVisible());
-    EXPECT_EQ(close->text(), "Close Preview");
+    EXPECT_EQ(close->text(), "&Close Preview");   // with its Alt letter
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(w.rtb->isPreview());

@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "db_fixture.h"
+#include "dialog_check.h"
 #include "qt_print.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
@@ -424,6 +425,42 @@ TEST_F(PostCalFieldsTest, KeysMoveFieldsAndEmptyListsDoNothing) {
     EXPECT_EQ(w.availableNumbers().size(), 4);
     EXPECT_EQ(shell::joinFieldList({"2395", "2304", "2306"}), "2395,2304,2306");
     EXPECT_TRUE(shell::splitFieldList("  ").isEmpty());
+}
+
+// The lists show the field definitions' kinds, copy marks and default
+// tokens in the user's language; the field numbers, which OK stores, stay as
+// they are, whatever the language.
+TEST_F(PostCalFieldsTest, ValuesShowInTheUsersLanguageAndTheStoredListStaysTheSame) {
+    core::appOptions().SaveFormFields = "2324,2304";
+    auto values = [](const QTreeWidget* list) {
+        QStringList out;
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            for (int c = 2; c < list->columnCount(); ++c) out << list->topLevelItem(r)->text(c);
+        return out;
+    };
+    for (const test::Language& l : test::kLanguages) {
+        test::switchTo(l);
+        shell::PostCalFields w;
+        w.InitPost();
+        EXPECT_EQ(w.selectedFieldList(), "2324,2304") << l.name;
+        EXPECT_EQ(w.availableNumbers(), (QStringList{"2306", "2395"})) << l.name;
+        const QStringList shown = values(w.lv_SelectedFields) + values(w.lv_AvailableFields);
+        const QStringList english = test::untranslatedMessages(shown);
+        EXPECT_TRUE(english.isEmpty()) << l.name << ":\n  " << english.join("\n  ").toStdString();
+        if (l.column != 4) continue;
+        // In German: 2324 a number, 2304 a required text with a simple
+        // entry and the log-on name, 2306 a date of today.
+        const QTreeWidget* sel = w.lv_SelectedFields;
+        EXPECT_EQ(sel->topLevelItem(0)->text(2), "Zahl");
+        EXPECT_EQ(sel->topLevelItem(0)->text(5), "aus");
+        EXPECT_EQ(sel->topLevelItem(1)->text(2), "Text");
+        EXPECT_EQ(sel->topLevelItem(1)->text(3), "J");
+        EXPECT_EQ(sel->topLevelItem(1)->text(4), "einfach");
+        EXPECT_EQ(sel->topLevelItem(1)->text(6), "< Anmeldename >");
+        EXPECT_EQ(w.lv_AvailableFields->topLevelItem(0)->text(2), "Datum");
+        EXPECT_EQ(w.lv_AvailableFields->topLevelItem(0)->text(6), "< Aktuelles Datum >");
+    }
+    test::switchTo(test::kLanguages[0]);
 }
 
 } // namespace

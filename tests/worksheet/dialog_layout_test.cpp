@@ -11,10 +11,13 @@
 #include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/ui/worksheet_window.h"
+#include "worksheet/ws_text.h"
 
 #include <QApplication>
 #include <QHash>
 #include <QImage>
+#include <QAction>
+#include <QPushButton>
 #include <QTableWidget>
 #include <cmath>
 #include <QFontMetrics>
@@ -89,6 +92,10 @@ TEST(WorksheetDialogLayout, SetActualAveragingAndNote) {
     check("setactual", [&] { return std::make_unique<ws::frm_SetActual>(actual); });
     ws::AverageRequest avg;
     check("average", [&] { return std::make_unique<ws::frm_AvgReadings_2>(avg); });
+    check("note", [] {
+        return std::make_unique<ws::NoteDialog>(ws::wsTranslate(QStringLiteral("Enter a note or comment.")),
+                                                QStringLiteral("Range checked twice"));
+    });
 }
 
 // The averaging dialog as the worksheet opens it over its window: its list
@@ -200,4 +207,24 @@ TEST(WorksheetGridLayout, EveryColumnShowsItsWholeCaptionInEachLanguage) {
         }
     }
     test::switchTo(test::kLanguages[0]);
+}
+
+// The As-Left button's tip and the commands of the context menu name the
+// column as its caption does, in each language.
+TEST(WorksheetDialogLayout, TheAsLeftCommandsNameTheColumnByItsCaption) {
+    for (const test::Language& l : test::kLanguages) {
+        core::resetState();
+        test::switchTo(l);
+        platform::ScriptedPrompter prompter;
+        auto w = openSheet();
+        const int asLeft = w->Grid->worksheet().FirstUUTCol + 1;
+        const QString caption = w->Grid->model().headerData(asLeft, Qt::Horizontal, Qt::DisplayRole).toString();
+        ASSERT_FALSE(caption.isEmpty()) << l.name;
+        for (const QString& command : QStringList{w->cmd_AsLeft->toolTip(), w->Commands->mnuAdd_As_Left->text(),
+                                                  w->Commands->mnu_RemoveAs_Left->text()})
+            EXPECT_TRUE(command.contains(caption)) << l.name << ": \"" << command.toStdString() << "\" does not name \""
+                                                   << caption.toStdString() << "\"";
+    }
+    test::switchTo(test::kLanguages[0]);
+    core::resetState();
 }

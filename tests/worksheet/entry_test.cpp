@@ -1474,6 +1474,37 @@ TEST_F(EntryTest, TheActualValueQuestionsDefaultToCancel) {
     }
 }
 
+// The questions of the actual values, their titles too, are in the user's
+// language.
+TEST_F(EntryTest, TheActualValueQuestionsSpeakTheUsersLanguage) {
+    for (const test::Language& l : test::kLanguages) {
+        test::switchTo(l);
+        load({step(1, "10", "V", "9", "11", 1)});
+        click(0, 19);
+        keys("10.5");
+        enter();
+        ASSERT_TRUE(ws().UnsavedReadings) << l.name;
+        prompter.messages.clear();
+        w->Grid->setCurrentCell(0, WsCol::TestValue);
+        w->Commands->mnu_SetActual_Click();
+        w->Grid->setCurrentCell(0, WsCol::TestValue);
+        w->Commands->mnu_ClearActual_Click();
+        w->Commands->mnuClearActualAll_Click();
+        prompter.answer(platform::MsgAnswer::OK);
+        w->Commands->mnuSetActualAll_Click();
+        ASSERT_TRUE(w->Commands->actualColumnShown()) << l.name;
+        ws().UnsavedReadings = true;
+        w->Commands->cmdSetActual_Click();   // leaving the mode
+        QStringList said;
+        for (const platform::MessageRequest& m : prompter.messages) said << m.text << m.title;
+        EXPECT_EQ(prompter.messages.size(), 5u) << l.name;
+        const QStringList english = test::untranslatedMessages(said);
+        EXPECT_TRUE(english.isEmpty()) << l.name << ":\n  " << english.join("\n  ").toStdString();
+        w->Commands->Toggle_Actual_Column();
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
 // The arrows pass blank lines and labels as Enter does, with a cell being
 // typed and without: what is typed after an arrow lands on a step that takes
 // it. With no such step that way the cursor stays where it is. Ctrl+Home,

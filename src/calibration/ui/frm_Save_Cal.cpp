@@ -9,6 +9,7 @@
 #include "core/ui/window_services.h"
 #include "platform/prompter.h"
 #include "platform/ui/date_edit.h"
+#include "platform/ui/label_room.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/text_drop.h"
 
@@ -192,6 +193,11 @@ void frm_Save_Cal::Form_Load() {
     try {
         core::SetMyIcon(this);
         core::translateWindow(*this);
+        // The dialog takes the size of its fields and cannot be widened: it
+        // is at least as wide as its title needs in the title bar.
+        if (auto* root = qobject_cast<QBoxLayout*>(layout()))
+            root->addStrut(platform::titleBarWidth(*this) - root->contentsMargins().left() -
+                           root->contentsMargins().right());
         core::calFormFields().setFilter(QString());
         Cal_date->setProperty(kCode, QStringLiteral("2301"));
         num_Temp->setProperty(kCode, QStringLiteral("2311"));

@@ -286,10 +286,10 @@ void frm_RunTime::buildSetup() {
     lbl_Conflict->hide();
     cmd_Select_DS = pictureButton(pnl_DataSheets, "cmd_Select_DS", QStringLiteral("SelectDS"),
                                   QStringLiteral("Select datasheet from list"), 1260, 2040, 1425, 675,
-                                  QStringLiteral("Select DS"));
+                                  QStringLiteral("Se&lect DS"));
     cmd_UpdateDB = pictureButton(pnl_DataSheets, "cmd_UpdateDB", QStringLiteral("UpdateDB"),
                                  QStringLiteral("Update default datasheet"), 2745, 2040, 1425, 675,
-                                 QStringLiteral("Update DB"));
+                                 QStringLiteral("&Update DB"));
     cmd_Select_DS->setEnabled(false);
     cmd_UpdateDB->setEnabled(false);
 
@@ -357,7 +357,7 @@ void frm_RunTime::buildCalibrate() {
                                 enabled.icon(QStringLiteral("Cert"), enabled, QStringLiteral("Cert_Disabled")),
                                 QStringLiteral("Instrument Reports"), 2100, 420, 960, 915, QStringLiteral("Re&ports"));
     cmd_New = pictureButton(pnl_RunTime, "cmd_New", QStringLiteral("New"), QStringLiteral("Calibrate a new item"), 83,
-                            5085, 780, 555, QStringLiteral("New"));
+                            5085, 780, 555, QStringLiteral("Ne&w"));
     cmd_New->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (QToolButton* b : {cmd_PopSave, cmd_SavePartial, cmd_reports, cmd_New}) b->setEnabled(false);
 
@@ -926,7 +926,7 @@ void frm_RunTime::cmd_GetHibernatedCalibrations_Click() {
         if (!setup_.units().empty()) {
             if (!readingsMayGo()) return;
             const platform::MessageRequest clear{
-                QStringLiteral("The items in the UUT list must be cleared before resuming a calibration."),
+                Translate(QStringLiteral("The items in the UUT list must be cleared before resuming a calibration.")),
                 Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation, platform::MsgButtons::OKCancel};
             if (platform::prompter().message(clear, this) != platform::MsgAnswer::OK) return;
             setup_.clearUnits();
@@ -948,7 +948,8 @@ bool frm_RunTime::resume(const HibernatedCalibration& cal) {
     const qint16 exists = core::DS_Exists(name);
     bool conflict = false;
     if (exists == core::NotFound) {
-        if (!name.trimmed().isEmpty()) unit.procedure = QStringLiteral("(missing or wrong type) ") + name;
+        if (!name.trimmed().isEmpty())
+            unit.procedure = QLatin1Char('(') + Translate(QStringLiteral("missing or wrong type")) + QStringLiteral(") ") + name;
         setup_.addUnit(unit);
         // Nothing to load: the window stays usable on the Setup tab.
         QString text = Translate(QStringLiteral("The datasheet of this calibration does not exist: xxx"));
@@ -1338,9 +1339,12 @@ void frm_RunTime::warning(SetupBox box, const QString& message) {
         }
         f.text = edit->text();
         f.showing = true;
+        f.home = edit->geometry();
         edit->setReadOnly(true);
         edit->setStyleSheet(QStringLiteral("QLineEdit { color: rgb(255,0,0); background-color: rgb(255,255,0); }"));
+        fitNotice(box, message);
         edit->setText(message);
+        edit->setCursorPosition(0);
         f.timer->start(std::max(warningMs, 0));
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Tessaly.frm_RunTime.Warning"));
@@ -1351,16 +1355,44 @@ void frm_RunTime::showNextFlash(SetupBox box) {
     BoxFlash& f = flashes_[box];
     QLineEdit* edit = boxOf(box);
     if (!f.queue.isEmpty()) {
-        edit->setText(f.queue.takeFirst());
+        const QString next = f.queue.takeFirst();
+        fitNotice(box, next);
+        edit->setText(next);
+        edit->setCursorPosition(0);
         f.timer->start(std::max(warningMs, 0));
         return;
     }
     f.showing = false;
+    edit->setGeometry(f.home);
     edit->setStyleSheet(QString());
     edit->setReadOnly(false);
     edit->setText(f.text);
     edit->setSelection(0, 100);
     edit->setFocus();
+}
+
+// A notice begins with the asset number it is about, and a box as wide as
+// an asset number shows only its end ("100" bereits als Prüfling gewählt"):
+// while the notice shows, the box is as wide as the notice (within its
+// panel), lying over the buttons beside it, which take no click meanwhile
+// anyway, and as high as an accented capital needs ("Équipement", "Étalon":
+// the box is only as high as its font's line). It takes its own place again
+// when the notices end.
+void frm_RunTime::fitNotice(SetupBox box, const QString& notice) {
+    QLineEdit* edit = boxOf(box);
+    const QRect home = flashes_[box].home;
+    const QFontMetrics fm(edit->font());
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    const QMargins text = edit->textMargins();
+    // The text, the line edit's own margin of 2 on each side, the cursor.
+    const int wide = fm.horizontalAdvance(notice) + 2 * frame + 4 + text.left() + text.right() + 2;
+    const int room = edit->parentWidget() ? edit->parentWidget()->width() - home.x() - px(120) : wide;
+    const int width = std::max(home.width(), std::min(wide, room));
+    // The ink above the font's ascent or below its descent, on each side.
+    const QRect ink = fm.tightBoundingRect(notice);
+    const int over = std::max({0, -ink.top() - fm.ascent(), ink.bottom() + 1 - fm.descent()});
+    edit->setGeometry(home.x(), home.y() - over, width, home.height() + 2 * over);
+    edit->raise();
 }
 
 void frm_RunTime::selectBox(SetupBox box) {

@@ -223,6 +223,8 @@ private:
 
     QLineEdit* boxOf(SetupBox box) const;
     void showNextFlash(SetupBox box);
+    // Makes the box hold `notice` whole while it shows (see the definition).
+    void fitNotice(SetupBox box, const QString& notice);
 
     // Save, Hibernate and Reports (made at their first use), with the
     // standards as listed now.
@@ -250,6 +252,7 @@ private:
         QString text;
         bool showing = false;
         QTimer* timer = nullptr;
+        QRect home;   // the box's own place, taken again when the notices end
     };
     std::map<SetupBox, BoxFlash> flashes_;
     QTimer* buttonFlash_ = nullptr;

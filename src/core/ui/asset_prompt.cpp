@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <algorithm>
 #include <functional>
 
 namespace tsl::core {
@@ -51,8 +52,9 @@ frm_AssetPrompt::frm_AssetPrompt(const AssetPromptRequest& request, QWidget* par
     lblAcceptance = new QLabel(QStringLiteral("Did not find it"), this);
     lblAcceptance->setObjectName(QStringLiteral("lblAcceptance"));
     lblAcceptance->move(tw(260), tw(360));
-    lblAcceptance->setAutoFillBackground(true);
     lblAcceptance->setStyleSheet(QStringLiteral("color: red;"));
+    lblAcceptance->setWordWrap(true);
+    lblAcceptance->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     lblAcceptance->adjustSize();
 
     auto* combo = new AssetCombo(this);
@@ -91,11 +93,11 @@ frm_AssetPrompt::frm_AssetPrompt(const AssetPromptRequest& request, QWidget* par
     Opt_ReportScope[1]->setObjectName(QStringLiteral("Opt_ReportScope_1"));
     Opt_ReportScope[1]->setGeometry(tw(300), tw(1260), tw(3315), tw(255));
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(QStringLiteral("&OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(tw(4560), tw(180), tw(1275), tw(315));
     OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(tw(4560), tw(540), tw(1275), tw(315));
 
@@ -111,7 +113,7 @@ void frm_AssetPrompt::Form_Load() {
         OKButton->setToolTip(QStringLiteral("OK"));
         CancelButton->setToolTip(QStringLiteral("Cancel"));
         translateWindow(*this);
-        lblAcceptance->hide();
+        hideRefusal();
         Combo1->setEditText(request_.PromptAssetNo);
         // The number of the last use stands selected: typing the next one
         // replaces it, while Enter takes it again.
@@ -148,14 +150,33 @@ void frm_AssetPrompt::OKButton_Click() {
     answer_.PromptAssetNo = Combo1->currentText().trimmed();
     answer_.PromptMostRecent = Opt_ReportScope[0]->isChecked();
     if (ValidAsset(answer_.PromptAssetNo) != 0) {
-        lblAcceptance->hide();
+        hideRefusal();
         accept();
         return;
     }
-    lblAcceptance->setText(Translate(QStringLiteral("Asset number cannot be located. Try again!")));
-    lblAcceptance->adjustSize();
+    showRefusal(Translate(QStringLiteral("Asset number cannot be located. Try again!")));
+}
+
+// The refusal stands where the label stood, in its place and not over it:
+// the label is hidden meanwhile. It keeps left of the buttons and above the
+// box, and a text longer than the label's width ("Inventarnummer nicht
+// gefunden. Bitte erneut versuchen.") takes a second line above it.
+void frm_AssetPrompt::showRefusal(const QString& text) {
+    lblAcceptance->setText(text);
+    const int left = Label1->x();
+    const int width = OKButton->x() - tw(120) - left;
+    const int bottom = std::min(Label1->geometry().bottom(), Combo1->y() - 1);
+    const int height = std::max(Label1->height(), lblAcceptance->heightForWidth(width));
+    const int top = std::max(2, bottom + 1 - height);
+    lblAcceptance->setGeometry(left, top, width, bottom + 1 - top);
+    Label1->hide();
     lblAcceptance->show();
     lblAcceptance->raise();
+}
+
+void frm_AssetPrompt::hideRefusal() {
+    lblAcceptance->hide();
+    Label1->show();
 }
 
 void frm_AssetPrompt::CancelButton_Click() {
@@ -166,7 +187,7 @@ void frm_AssetPrompt::CancelButton_Click() {
 bool frm_AssetPrompt::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == Combo1 || watched == Combo1->lineEdit()) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        lblAcceptance->hide();
+        if (lblAcceptance->isVisible()) hideRefusal();
         switch (key->key()) {
         case Qt::Key_Escape:
             CancelButton_Click();

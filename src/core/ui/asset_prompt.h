@@ -56,6 +56,9 @@ protected:
 private:
     void Form_Load();
     void Combo1_DropDown();
+    // The refusal in the label's place, or the label again.
+    void showRefusal(const QString& text);
+    void hideRefusal();
     bool ListLoaded = false;
     AssetPromptRequest request_;
     AssetPromptAnswer answer_;

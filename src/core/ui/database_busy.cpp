@@ -1,6 +1,7 @@
 #include "core/ui/database_busy.h"
 
 #include "core/translation.h"
+#include "platform/ui/label_room.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,7 +24,7 @@ DatabaseBusyDialog::DatabaseBusyDialog(std::function<bool()> isFree, QWidget* pa
     lbl_Message->setWordWrap(true);
     lbl_Message->setMinimumWidth(320);
 
-    cmd_StopWaiting = new QPushButton(Translate(QStringLiteral("Stop waiting")), this);
+    cmd_StopWaiting = new QPushButton(Translate(QStringLiteral("&Stop waiting")), this);
     cmd_StopWaiting->setObjectName(QStringLiteral("cmd_StopWaiting"));
     cmd_StopWaiting->setDefault(true);
     connect(cmd_StopWaiting, &QPushButton::clicked, this, &QDialog::reject);
@@ -31,6 +32,9 @@ DatabaseBusyDialog::DatabaseBusyDialog(std::function<bool()> isFree, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lbl_Message);
     layout->addWidget(cmd_StopWaiting, 0, Qt::AlignRight);
+    // A fixed window, at least as wide as its title needs in the title bar.
+    layout->addStrut(platform::titleBarWidth(*this) - layout->contentsMargins().left() -
+                     layout->contentsMargins().right());
     setFixedSize(sizeHint());
 
     timer_ = new QTimer(this);

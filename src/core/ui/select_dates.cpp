@@ -38,12 +38,12 @@ frm_SelectDates::frm_SelectDates(QWidget* parent) : QDialog(parent) {
     List1->setGeometry(tw(60), tw(420), tw(4035), tw(5325));
     List1->installEventFilter(this);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(QStringLiteral("&OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(tw(2340), tw(5880), tw(855), tw(495));
     OKButton->setDefault(true);
 
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(tw(3240), tw(5880), tw(855), tw(495));
 

@@ -52,10 +52,10 @@ frm_Select_Instructions::frm_Select_Instructions(int instType, QWidget* parent)
     }
     optInstType[0]->setChecked(true);  // as designed
 
-    cmd_select = new QPushButton(text("Select"), this);
+    cmd_select = new QPushButton(text("&Select"), this);
     cmd_select->setObjectName(QStringLiteral("cmd_select"));
     cmd_select->setDefault(true);
-    CancelButton = new QPushButton(text("Cancel"), this);
+    CancelButton = new QPushButton(text("&Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     for (QPushButton* b : {cmd_select, CancelButton}) b->setMinimumSize(81, 25);
     grid->addWidget(cmd_select, 0, 1, 2, 1, Qt::AlignTop);

@@ -93,8 +93,8 @@ frm_Assign_Datasheets::frm_Assign_Datasheets(QWidget* parent) : QDialog(parent) 
     rv->addWidget(lbl_Assets);
     auto* rb = new QHBoxLayout();
     rb->setSpacing(0);
-    cmd_Assign = pictureButton(right, "cmd_Assign", "Assign", Picture::Assign, 69, 41);
-    cmd_UnAssign = pictureButton(right, "cmd_UnAssign", "Un-Assign", Picture::UnAssign, 69, 41);
+    cmd_Assign = pictureButton(right, "cmd_Assign", "&Assign", Picture::Assign, 69, 41);
+    cmd_UnAssign = pictureButton(right, "cmd_UnAssign", "&Un-Assign", Picture::UnAssign, 69, 41);
     cmd_UnAssign->setToolTip(QStringLiteral("Unassign Asset"));
     AssetFilter = filterButton(right, "AssetFilter", "", 45, 41);
     rb->addWidget(cmd_Assign);

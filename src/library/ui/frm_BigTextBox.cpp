@@ -64,7 +64,7 @@ frm_BigTextBox::frm_BigTextBox(const BigTextInfoType& info, QWidget* parent) : Q
     const ButtonBar buttons = saveCancelBar(this);
     cmd_Save = buttons.save;
     cmd_Cancel = buttons.cancel;
-    Command1 = pictureButton(this, "Command1", "Time", Picture::Time);
+    Command1 = pictureButton(this, "Command1", "&Time", Picture::Time);
     Command1->setToolTip(QStringLiteral("Insert a timestamp"));
     buttons.row->addSpacing(8);
     buttons.row->addWidget(Command1);

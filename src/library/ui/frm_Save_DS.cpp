@@ -129,7 +129,7 @@ frm_Save_DS::frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent)
     cmd_DB_Select->setToolTip(QStringLiteral("Select from list"));
     cmd_Save = new QPushButton(QStringLiteral("&OK"), this);
     cmd_Save->setObjectName(QStringLiteral("cmd_Save"));
-    cmd_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmd_Cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmd_Cancel->setObjectName(QStringLiteral("cmd_Cancel"));
     // Enter in a field never presses a button: it moves to the next field.
     // A button that has the focus is pressed by it.

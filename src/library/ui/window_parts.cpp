@@ -16,9 +16,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tsl::library {
 
@@ -27,8 +30,13 @@ QToolButton* pictureButton(QWidget* parent, const char* name, const char* captio
     b->setObjectName(QLatin1String(name));
     b->setText(QString::fromLatin1(caption));
     setPictureButton(b, pic);
-    // At least the designed size; wider where a translated caption needs it.
-    b->setMinimumSize(width, height);
+    // At least the designed size; wider where a translated caption needs it,
+    // and as high as the picture and the caption under it need: Qt's style
+    // draws the caption 4 pixels below the picture, inside the frame, and
+    // in a lower button the underline of its Alt letter is cut off.
+    const int frame = std::max(2, b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b));
+    const int under = b->iconSize().height() + 4 + b->fontMetrics().height() + 2 * frame;
+    b->setMinimumSize(width, std::max(height, under));
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
@@ -43,7 +51,7 @@ ButtonBar saveCancelBar(QWidget* window) {
     b.row->setSpacing(0);
     b.save = pictureButton(window, "cmd_Save", "&Save", Picture::Save);
     b.save->setToolTip(QStringLiteral("Save Datasheet"));
-    b.cancel = pictureButton(window, "cmd_Cancel", "Cancel", Picture::Cancel);
+    b.cancel = pictureButton(window, "cmd_Cancel", "&Cancel", Picture::Cancel);
     b.row->addWidget(b.save);
     b.row->addWidget(b.cancel);
     return b;

@@ -13,9 +13,10 @@ namespace tsl::platform {
 void roomForAccents(QLabel* label);
 
 // The width a window needs for its title bar to show its title whole: the
-// title in the bold letters window managers draw it in, with room for the
-// bar's icon and buttons. A window of a fixed size is made at least this
-// wide, since the user cannot widen it.
+// title in the bold letters window managers draw it in (at least 11
+// points), with room for the bar's icon, three buttons and margins. Every
+// window opens at least this wide (placeOverOwner for a dialog the user may
+// widen; a window of a fixed size makes itself so wide).
 int titleBarWidth(const QWidget& window);
 
 } // namespace tsl::platform

@@ -3,6 +3,7 @@
 #include "platform/display_locale.h"
 #include "platform/ui_text.h"
 #include "platform/ui/error_window.h"
+#include "platform/ui/label_room.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QInputDialog>
 #include <QLayout>
+#include <QListView>
+#include <QSplitter>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -138,7 +141,11 @@ void placeOverOwner(QDialog& dialog) {
     dialog.ensurePolished();
     if (QLayout* layout = dialog.layout()) layout->activate();
     QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : QSize();
-    size = size.expandedTo(dialog.sizeHint()).expandedTo(dialog.minimumSize()).boundedTo(dialog.maximumSize());
+    size = size.expandedTo(dialog.sizeHint()).expandedTo(dialog.minimumSize());
+    // Wide enough for its title in the window manager's title bar, where the
+    // user may widen it (a dialog of a fixed size makes room itself).
+    size.setWidth(std::max(size.width(), titleBarWidth(dialog)));
+    size = size.boundedTo(dialog.maximumSize());
     QWidget* owner = ownerOf(dialog.parentWidget(), &dialog);
     const QScreen* screen = owner ? owner->screen() : dialog.screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -197,6 +204,9 @@ std::optional<QString> runInputBox(Prompter& p, const InputRequest& r, QWidget* 
     box.setLabelText(r.label);
     box.setInputMode(QInputDialog::TextInput);
     box.setTextValue(r.text);
+    // Qt's buttons have no Alt letter; these have, in the user's language.
+    box.setOkButtonText(uiText(QStringLiteral("&OK")));
+    box.setCancelButtonText(uiText(QStringLiteral("&Cancel")));
     if (p.exec(box) != QDialog::Accepted) return std::nullopt;
     return box.textValue();
 }
@@ -297,12 +307,48 @@ std::unique_ptr<QFileDialog> fileDialog(const FileRequest& r, QWidget* parent, b
     return dialog;
 }
 
+namespace {
+
+// The dialog as wide as its list's columns and its side bar's places need,
+// as far as the screen allows: Qt opens it at a width made for English, and
+// the last column (the dates, "15 déc. 2026 12:11:58", under "Dernière
+// modification") lay beyond the list's edge, as the side bar's "Ordinateur"
+// beyond its own.
+void widenForColumns(QFileDialog& dialog) {
+    if (!dialog.isVisible()) return;
+    int more = 0;
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (list && list->isVisibleTo(&dialog))
+        more += std::max(0, list->header()->length() - list->viewport()->width());
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    int placesMore = 0;
+    if (splitter && places && places->isVisibleTo(&dialog) && splitter->count() == 2 && places->model())
+        placesMore = std::max(0, places->sizeHintForColumn(0) - places->viewport()->width());
+    if (more + placesMore == 0) return;
+    const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+    const int frame = dialog.frameGeometry().width() - dialog.width();
+    const int room = screen ? screen->availableGeometry().width() - frame : dialog.width() + more + placesMore;
+    const int width = std::min(dialog.width() + more + placesMore, std::max(room, dialog.width()));
+    if (width <= dialog.width()) return;
+    const QList<int> before = splitter ? splitter->sizes() : QList<int>();
+    dialog.resize(width, dialog.height());
+    if (placesMore > 0 && before.size() == 2) {
+        const int grown = width - dialog.width() + (before[0] + before[1]);
+        const int side = std::min(before[0] + placesMore, grown / 2);
+        splitter->setSizes({side, splitter->width() - splitter->handleWidth() - side});
+    }
+}
+
+} // namespace
+
 void fitFileDialog(QFileDialog& dialog) {
     // Qt sizes the columns of its file list for English captions ("Date
     // Modified"); a language's longer caption ("Dernière modification")
     // would be cut. So would a language's longer type names ("Document
     // PDF") and dates: once a folder is listed, the columns after the name
-    // take the room their entries need.
+    // take the room their entries need, and the dialog the room its columns
+    // need (widenForColumns), when it shows and whenever a folder is listed.
     const auto fit = [&dialog](bool entries) {
         for (QTreeView* list : dialog.findChildren<QTreeView*>()) {
             QHeaderView* header = list->header();
@@ -316,10 +362,22 @@ void fitFileDialog(QFileDialog& dialog) {
                 header->resizeSection(i, width);
             }
         }
+        widenForColumns(dialog);
     };
     fit(false);
     if (auto* files = dialog.findChild<QFileSystemModel*>())
         QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, [fit] { fit(true); });
+    // A folder listed before the dialog showed: its room is taken once the
+    // dialog is laid out.
+    struct OnShow : QObject {
+        using QObject::QObject;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show)
+                QTimer::singleShot(0, this, [this] { widenForColumns(*static_cast<QFileDialog*>(parent())); });
+            return QObject::eventFilter(watched, event);
+        }
+    };
+    dialog.installEventFilter(new OnShow(&dialog));
 }
 
 namespace {

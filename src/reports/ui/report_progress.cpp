@@ -55,7 +55,7 @@ RunProgress::RunProgress(const QString& title, QWidget* owner)
     layout->addWidget(bar_Pages);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    cmd_Cancel = new QPushButton(core::Translate(QStringLiteral("Cancel")), this);
+    cmd_Cancel = new QPushButton(core::Translate(QStringLiteral("&Cancel")), this);
     cmd_Cancel->setObjectName(QStringLiteral("cmd_Cancel"));
     buttons->addWidget(cmd_Cancel);
     layout->addLayout(buttons);

@@ -139,9 +139,9 @@ ReportView::ReportView(QWidget* parent) : QWidget(parent) {
     lbl_PageCount = new QLabel(QStringLiteral("/ 0"), bar);
     cmd_Next = toolButton(bar, QStringLiteral("Next Page"), QStringLiteral("Next Page"), QStyle::SP_MediaSeekForward);
     cmd_Last = toolButton(bar, QStringLiteral("Last Page"), QStringLiteral("Last Page"), QStyle::SP_MediaSkipForward);
-    cmd_FitWidth = toolButton(bar, QStringLiteral("Page Width"), QStringLiteral("Fit the page's width"),
+    cmd_FitWidth = toolButton(bar, QStringLiteral("Page &Width"), QStringLiteral("Fit the page's width"),
                               QStyle::SP_CustomBase);
-    cmd_WholePage = toolButton(bar, QStringLiteral("Whole Page"), QStringLiteral("Show the whole page"),
+    cmd_WholePage = toolButton(bar, QStringLiteral("W&hole Page"), QStringLiteral("Show the whole page"),
                                QStyle::SP_CustomBase);
     cmd_FitWidth->setCheckable(true);
     cmd_WholePage->setCheckable(true);

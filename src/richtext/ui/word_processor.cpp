@@ -464,7 +464,7 @@ void WordProcessor::setPreview(bool on) {
             bar->setObjectName(QStringLiteral("previewBar"));
             auto* barLayout = new QHBoxLayout(bar);
             barLayout->setContentsMargins(6, 3, 6, 3);
-            auto* close = new QPushButton(wpText("Close Preview"), bar);
+            auto* close = new QPushButton(wpText("&Close Preview"), bar);
             close->setObjectName(QStringLiteral("cmdClosePreview"));
             close->setToolTip(wpText("Back to the text (Esc)"));
             close->setFocusPolicy(Qt::NoFocus);

@@ -28,10 +28,10 @@ FormDialog::FormDialog(const QString& title, QWidget* parent, bool withOkCancel)
     buttons_->addStretch(1);
     outer->addLayout(buttons_);
     if (withOkCancel) {
-        auto* ok = new QPushButton(platform::uiText(QStringLiteral("OK")), this);
+        auto* ok = new QPushButton(platform::uiText(QStringLiteral("&OK")), this);
         ok->setObjectName(QStringLiteral("ok"));
         ok->setDefault(true);
-        auto* cancel = new QPushButton(platform::uiText(QStringLiteral("Cancel")), this);
+        auto* cancel = new QPushButton(platform::uiText(QStringLiteral("&Cancel")), this);
         cancel->setObjectName(QStringLiteral("cancel"));
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -51,7 +51,7 @@ frm_About::frm_About(QWidget* parent) : QDialog(parent) {
     bold.setBold(true);
     n3->setFont(bold);
     n3->setAlignment(Qt::AlignHCenter);
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
 

@@ -423,8 +423,8 @@ CheckOutcome Init_Database(QString* progress) {
             if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
         }
         // A stand-in asset database made by an earlier version: its own
-        // current-record marking, its indexes and its segregation views as
-        // this version makes them (never a real asset product's).
+        // current-record marking and its indexes as this version makes them
+        // (never a real asset product's); its views are left as they are.
         if (!schema::standin::upgradeStatements(main).isEmpty()) {
             const CheckOutcome o = Patch_StandIn();
             if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;

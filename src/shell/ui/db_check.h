@@ -61,8 +61,9 @@ CheckOutcome Patch_OwnerRights();
 // Manager log-on skips it until the next log-on.
 CheckOutcome Patch_Indexes();
 // Brings a stand-in asset database made by an earlier version up to this
-// one (schema/standin_upgrade.h): its current-record marking, the indexes
-// it needs and its segregation views; a cancelled System Manager log-on
+// one (schema/standin_upgrade.h): its current-record marking and the indexes
+// it needs (among them the one the customers' segregation view reads; the
+// views themselves are not touched); a cancelled System Manager log-on
 // skips it until the next log-on.
 CheckOutcome Patch_StandIn();
 // Lets only the laboratory's own accounts connect to a PostgreSQL database

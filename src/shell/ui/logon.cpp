@@ -369,7 +369,7 @@ frm_ODBCLogon::frm_ODBCLogon(QWidget* parent) : QDialog(parent) {
     txtPWD->setEchoMode(QLineEdit::Password);
     cmdOK = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdOK->setAutoDefault(false);
     cmdCancel->setAutoDefault(false);
@@ -502,7 +502,7 @@ frm_AboutYou::frm_AboutYou(QWidget* parent) : QDialog(parent) {
         grid->addWidget(pic_Task[i], i + 6, 0, Qt::AlignRight);
         grid->addWidget(lbl_Tasks[i], i + 6, 1);
     }
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK->setDefault(true);
     grid->addWidget(cmdOK, 10, 1, Qt::AlignRight);
     connect(cmdOK, &QPushButton::clicked, this, [this] {

@@ -84,7 +84,7 @@ frm_Options::frm_Options(QWidget* parent) : QDialog(parent) {
 
     cmdApply = new QPushButton(QStringLiteral("&OK"), this);
     cmdApply->setObjectName(QStringLiteral("cmdApply"));
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdApply->setAutoDefault(false);
     cmdCancel->setAutoDefault(false);

@@ -29,15 +29,26 @@ const QList<int> kTextFields = {2304, 2307, 2313, 2314, 2322, 2327, 2329, 2330, 
 const QList<int> kDateFields = {2306, 2371, 2372, 2373, 2374, 2316};
 const QList<int> kNumberFields = {2324, 2375, 2376, 2377, 2378, 2379};
 
-// The default of a text field with the field-definition tokens spelled out.
+// The default of a text field with the field-definition tokens spelled out
+// in the user's language.
 QString textDefault(QString d) {
     d = d.toLower().trimmed();
-    d.replace(QLatin1String("dsk_top"), QLatin1String("< Desktop >"));
-    d.replace(QLatin1String("u_fnam"), QLatin1String("< Users full name >"));
-    d.replace(QLatin1String("u_nam"), QLatin1String("< Log-in name >"));
-    d.replace(QLatin1String("u_wrk"), QLatin1String("< Workstation >"));
-    d.replace(QLatin1String("u_seg"), QLatin1String("< Segregate >"));
+    d.replace(QLatin1String("dsk_top"), core::Translate(QStringLiteral("< Desktop >")));
+    d.replace(QLatin1String("u_fnam"), core::Translate(QStringLiteral("< Users full name >")));
+    d.replace(QLatin1String("u_nam"), core::Translate(QStringLiteral("< Log-in name >")));
+    d.replace(QLatin1String("u_wrk"), core::Translate(QStringLiteral("< Workstation >")));
+    d.replace(QLatin1String("u_seg"), core::Translate(QStringLiteral("< Segregate >")));
     return d;
+}
+
+// A value of the field definitions as the lists show it: the kinds of entry
+// ("pick", "simple", "fixed") and of copying ("off", "on") in the user's
+// language; any other text (a field number to copy from, a laboratory's own
+// kind) as it is stored. Only the field numbers are read back from the lists.
+QString shownKind(const QString& value) {
+    static const QStringList kinds = {QStringLiteral("pick"), QStringLiteral("simple"), QStringLiteral("fixed"),
+                                      QStringLiteral("off"), QStringLiteral("on")};
+    return kinds.contains(value) ? core::Translate(value) : value;
 }
 
 QTreeWidgetItem* takeRow(QTreeWidget* list, int row) { return list->takeTopLevelItem(row); }
@@ -265,17 +276,23 @@ void PostCalFields::Populate_CalFields() {
                 auto* item = new QTreeWidgetItem;
                 item->setText(ColTitle, fields.text(r, titleCol));
                 item->setText(ColNumber, fields.text(r, QStringLiteral("fldnum")).trimmed());
-                item->setText(ColType, type);
-                item->setText(ColRequired, fields.text(r, QStringLiteral("ireq")) == QLatin1String("Y") ? QStringLiteral("Y") : QString());
+                item->setText(ColType, core::Translate(type));
+                // "Y", the mark of a required field, as the language writes it.
+                item->setText(ColRequired, fields.text(r, QStringLiteral("ireq")) == QLatin1String("Y")
+                                               ? core::Translate(QStringLiteral("Y"))
+                                               : QString());
                 if (type == QLatin1String("Text")) {
                     const QString v = fields.text(r, QStringLiteral("validation")).toLower();
-                    item->setText(ColValidated, v == QLatin1String("never") || v == QLatin1String("none") ? QString() : v);
+                    item->setText(ColValidated,
+                                  v == QLatin1String("never") || v == QLatin1String("none") ? QString() : shownKind(v));
                 }
-                item->setText(ColCopy, scopy.toLower().trimmed());
+                item->setText(ColCopy, shownKind(scopy.toLower().trimmed()));
                 const QString def = fields.text(r, QStringLiteral("idefault"));
                 if (type == QLatin1String("Text")) item->setText(ColDefault, textDefault(def));
                 else if (type == QLatin1String("Date"))
-                    item->setText(ColDefault, def.toLower() == QLatin1String("99/99/99") ? QStringLiteral("< Current Date >") : def);
+                    item->setText(ColDefault, def.toLower() == QLatin1String("99/99/99")
+                                                  ? core::Translate(QStringLiteral("< Current Date >"))
+                                                  : def);
                 else item->setText(ColDefault, def);
                 lv_AvailableFields->addTopLevelItem(item);
             }

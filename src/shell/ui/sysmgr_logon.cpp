@@ -50,7 +50,7 @@ frm_SysMgrLogOn::frm_SysMgrLogOn(QWidget* parent) : QDialog(parent) {
 
     cmdOK = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     // Enter is handled by the text boxes themselves (see eventFilter), so no
     // button is pressed by Enter unless it has the focus.

@@ -80,7 +80,8 @@ frm_View_Builder::frm_View_Builder(const QStringList& existingNames, QWidget* pa
     OKButton = new QPushButton(QStringLiteral("&OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    // "Show &checked" has C.
+    CancelButton = new QPushButton(QStringLiteral("Ca&ncel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     chkPublicUse = new QCheckBox(QStringLiteral("Allow &public use"), this);
     chkPublicUse->setObjectName(QStringLiteral("chkPublicUse"));

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -78,6 +79,9 @@ NoteDialog::NoteDialog(const QString& prompt, const QString& start, QWidget* par
     edit->setPlainText(start);
     lay->addWidget(edit);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    // Each with its Alt letter, in the user's language.
+    box->button(QDialogButtonBox::Ok)->setText(wsTranslate(QStringLiteral("&OK")));
+    box->button(QDialogButtonBox::Cancel)->setText(wsTranslate(QStringLiteral("&Cancel")));
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lay->addWidget(box);

@@ -71,9 +71,10 @@ frm_SetActual::frm_SetActual(const ActualRequest& request, QWidget* parent) : QD
     Label1->setStyleSheet(lbl_Nominal->styleSheet());
     nb_StdValue = new platform::MaskedEdit(this);
     nb_StdValue->setObjectName(QStringLiteral("nb_StdValue"));
-    OKButton = new QPushButton(wsTranslate(QStringLiteral("OK")), this);
-    CancelButton = new QPushButton(wsTranslate(QStringLiteral("Cancel")), this);
-    Command1 = new QPushButton(wsTranslate(QStringLiteral("Help")), this);
+    OKButton = new QPushButton(wsTranslate(QStringLiteral("&OK")), this);
+    // Help has the French Cancel's A ("&Aide").
+    CancelButton = new QPushButton(wsTranslate(QStringLiteral("Ca&ncel")), this);
+    Command1 = new QPushButton(wsTranslate(QStringLiteral("&Help")), this);
     OKButton->setAutoDefault(false);
     CancelButton->setAutoDefault(false);
     Command1->setAutoDefault(false);
@@ -270,7 +271,7 @@ void WorksheetCommands::mnu_ClearActual_Click() {
         const int row = grid_.fTrueRow();
         if (w.UnsavedReadings) {
             if (askOkCancel(wsTranslate(QStringLiteral("Existing readings are cleared when the actual test value is reset.")),
-                            QStringLiteral("Warning..."), parentWindow()) != platform::MsgAnswer::OK) {
+                            wsTranslate(QStringLiteral("Warning...")), parentWindow()) != platform::MsgAnswer::OK) {
                 grid_.pane(grid_.currentSplit())->setFocus();
                 return;
             }
@@ -301,8 +302,8 @@ void WorksheetCommands::cmdSetActual_Click() {
             return;
         }
         if (w.UnsavedReadings &&
-            askOkCancel(QStringLiteral("Existing readings will be cleared."), QStringLiteral("Warning"),
-                        parentWindow()) != platform::MsgAnswer::OK)
+            askOkCancel(wsTranslate(QStringLiteral("Existing readings will be cleared.")),
+                        wsTranslate(QStringLiteral("Warning")), parentWindow()) != platform::MsgAnswer::OK)
             return;
         Toggle_Actual_Column();
         grid_.pane(grid_.currentSplit())->setFocus();
@@ -447,7 +448,7 @@ void WorksheetCommands::mnuClearActualAll_Click() {
         Worksheet& w = ws();
         if (w.UnsavedReadings) {
             if (askOkCancel(wsTranslate(QStringLiteral("Existing readings will be cleared.")),
-                            QStringLiteral("Warning..."), parentWindow()) != platform::MsgAnswer::OK) {
+                            wsTranslate(QStringLiteral("Warning...")), parentWindow()) != platform::MsgAnswer::OK) {
                 grid_.pane(grid_.currentSplit())->setFocus();
                 return;
             }
