@@ -11,7 +11,7 @@
 #include "platform/ui/date_edit.h"
 #include "platform/ui/label_room.h"
 #include "platform/ui/masked_edit.h"
-#include "platform/ui/text_drop.h"
+#include "platform/ui/entry_box.h"
 
 #include <QComboBox>
 #include <QFrame>

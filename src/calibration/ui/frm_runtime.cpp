@@ -16,7 +16,7 @@
 #include "core/ui/form_translation.h"
 #include "core/ui/row_chooser.h"
 #include "core/ui/window_services.h"
-#include "platform/ui/text_drop.h"
+#include "platform/ui/entry_box.h"
 #include "platform/desktop_opener.h"
 #include "platform/prompter.h"
 #include "richtext/ui/rich_text_view.h"

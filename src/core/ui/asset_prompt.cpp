@@ -6,7 +6,7 @@
 #include "core/ui/form_translation.h"
 #include "core/state.h"
 #include "core/translation.h"
-#include "platform/ui/text_drop.h"
+#include "platform/ui/entry_box.h"
 
 #include <QApplication>
 #include <QComboBox>

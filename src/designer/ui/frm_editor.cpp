@@ -16,7 +16,7 @@
 #include "library/ui/frm_Save_DS.h"
 #include "platform/prompter.h"
 #include "platform/ui/box_notice.h"
-#include "platform/ui/text_drop.h"
+#include "platform/ui/entry_box.h"
 #include "worksheet/ws_text.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "core/translation.h"
 #include "designer/ui/frm_editor.h"
 #include "platform/ui/box_notice.h"
-#include "platform/ui/text_drop.h"
+#include "platform/ui/entry_box.h"
 #include "worksheet/ws_text.h"
 
 #include <QApplication>

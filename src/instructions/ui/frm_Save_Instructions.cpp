@@ -4,7 +4,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/prompter.h"
-#include "platform/ui/text_drop.h"
+#include "platform/ui/entry_box.h"
 #include "core/ui/form_translation.h"
 #include "core/ui/window_services.h"
 

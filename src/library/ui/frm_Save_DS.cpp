@@ -14,7 +14,7 @@
 #include "platform/display_locale.h"
 #include "platform/prompter.h"
 #include "platform/ui/box_notice.h"
-#include "platform/ui/text_drop.h"
+#include "platform/ui/entry_box.h"
 #include "schema/own_tables.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "platform/display_locale.h"
 #include "platform/ui/masked_edit.h"
-#include "platform/ui/text_drop.h"
+#include "platform/ui/entry_box.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "platform/ui/masked_edit.h"
 
 #include "platform/ui/box_notice.h"
-#include "platform/ui/text_drop.h"
+#include "platform/ui/entry_box.h"
 #include "platform/ui_text.h"
 
 #include <QApplication>

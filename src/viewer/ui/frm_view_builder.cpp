@@ -6,7 +6,7 @@
 #include "core/translation.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
-#include "platform/ui/text_drop.h"
+#include "platform/ui/entry_box.h"
 #include "core/ui/form_translation.h"
 #include "core/ui/window_services.h"
 #include "viewer/ui/viewer_look.h"

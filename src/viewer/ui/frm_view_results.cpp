@@ -9,7 +9,7 @@
 #include "platform/database.h"
 #include "platform/display_locale.h"
 #include "platform/prompter.h"
-#include "platform/ui/text_drop.h"
+#include "platform/ui/entry_box.h"
 #include "schema/own_tables.h"
 #include "core/ui/form_translation.h"
 #include "core/ui/window_services.h"

@@ -5,7 +5,7 @@
 #include "platform/ui/label_room.h"
 #include "platform/ui/box_notice.h"
 #include "platform/ui/masked_edit.h"
-#include "platform/ui/text_drop.h"
+#include "platform/ui/entry_box.h"
 #include "worksheet/entry_rules.h"
 #include "worksheet/arithmetic.h"
 #include "platform/prompter.h"

@@ -4,7 +4,7 @@
 #include "core/state.h"
 #include "platform/prompter.h"
 #include "platform/ui/box_notice.h"
-#include "platform/ui/text_drop.h"
+#include "platform/ui/entry_box.h"
 #include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/entry_rules.h"
 #include "worksheet/ws_text.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/text_drop.h"
+#include "platform/ui/entry_box.h"
 
 #include "platform/prompter.h"
 #include "platform/ui/box_notice.h"

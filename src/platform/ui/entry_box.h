@@ -1,8 +1,11 @@
 #pragma once
-// Text dragged onto a line edit and dropped, or pasted, handed to a function
-// that checks it, in place of the line edit's own insertion: for the event
-// filter of an editor whose text follows rules (a grid's cell editor, a
-// number box).
+// What an entry box takes besides its keys, and how it names itself when it
+// refuses something: a text dragged onto a line edit and dropped, or pasted,
+// handed to a function that checks it in place of the line edit's own
+// insertion (for the event filter of an editor whose text follows rules: a
+// grid's cell editor, a number box); the rule of a box of one line and what
+// it says; the keypad's decimal key typed as the user's decimal symbol; and
+// the caption a box is named by in its refusals.
 #include "platform/typed_text.h"
 
 #include <QString>
