@@ -6,7 +6,7 @@
 #include "core/state.h"
 #include "platform/database.h"
 #include "platform/failure.h"
-#include "platform/standin.h"
+#include "platform/asset_session.h"
 
 #include <QDate>
 #include <QLocale>
@@ -171,7 +171,7 @@ QString Get_DueDate(const QString& calDate, const QString& calTime, const QStrin
 namespace tsl::core {
 
 DueDateAnswer callDueDateProcedure(platform::Database& db, const DueDateCall& call) {
-    const platform::standin::DueDateResult r = platform::standin::zv_calc_due_date(
+    const platform::asset_session::DueDateResult r = platform::asset_session::zv_calc_due_date(
         db, call.caldate, call.caltime, call.passfail, call.inttype, QVariant(call.interval));
     DueDateAnswer a;
     a.duedate = r.duedate;

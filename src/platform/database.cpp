@@ -5,7 +5,7 @@
 #include "platform/fixed_text.h"
 #include "platform/database_internal.h"
 
-#include "platform/standin.h"
+#include "platform/asset_session.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -382,7 +382,7 @@ std::shared_ptr<Database> Database::openLike(const Likeness& l) {
         // The account was checked when the first connection opened, and the
         // session keeps the code it logged on with (as its reopen does): the
         // user list may give the account another one meanwhile.
-        standin::prepareSqliteSession(*db, l.segregation);
+        asset_session::prepareSqliteSession(*db, l.segregation);
         db->sqliteSession_ = true;
     } else {
         db->openPostgres(l.password);

@@ -7,7 +7,7 @@
 #include "platform/database.h"
 #include "platform/database_internal.h"
 
-#include "platform/standin.h"
+#include "platform/asset_session.h"
 
 #include <QSqlError>
 
@@ -50,7 +50,7 @@ void Database::reopenIfDue(bool forWrite) {
             // The views of the code the session was opened with, whatever the
             // user list says now: the program's session holds that code.
             if (sqliteSession_ && !sqliteSegregation_.isEmpty())
-                standin::prepareSqliteSession(*this, sqliteSegregation_);
+                asset_session::prepareSqliteSession(*this, sqliteSegregation_);
         } else {
             // The server's side of a session is its settings (the kept
             // statements went with the old connection, and are prepared

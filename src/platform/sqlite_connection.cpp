@@ -5,7 +5,7 @@
 #include "platform/database.h"
 #include "platform/database_internal.h"
 
-#include "platform/standin.h"
+#include "platform/asset_session.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -75,11 +75,11 @@ void Database::openSqlite(const QString& password, bool checkAccount, bool creat
     connectSqlite();
 
     if (checkAccount)
-        user_ = standin::checkSqliteAccount(*this, user_, password);
+        user_ = asset_session::checkSqliteAccount(*this, user_, password);
     // user_ may have changed to the stored spelling of the account
     *sqliteUser_ = user_.toStdString();
     if (checkAccount) {
-        standin::prepareSqliteSession(*this);
+        asset_session::prepareSqliteSession(*this);
         sqliteSession_ = true;
     }
 }

@@ -2,7 +2,7 @@
 
 #include "platform/password_hash.h"
 #include "schema/standin_sql.h"
-#include "platform/standin.h"
+#include "platform/asset_session.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -54,7 +54,7 @@ QString fingerprint() {
     }
     for (const QString& s : grantStatements(segregationCodes(true)))
         h.addData(s.toUtf8());
-    for (const auto& v : platform::standin::segregationViews())
+    for (const auto& v : platform::asset_session::segregationViews())
         h.addData((v.table + v.filter + QString::number(v.insertable)).toUtf8());
     for (const Statement& s : startStatements(QStringLiteral("Laboratory"))) {
         h.addData(s.sql.toUtf8());

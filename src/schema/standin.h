@@ -4,7 +4,7 @@
 // engines, and its demo data set. The command tessaly-db and the test
 // fixtures create it through these functions. (What a session needs of it at
 // run time, the SQLite account check, the segregation views and the due-date
-// procedure, is in platform/standin.h.)
+// procedure, is in platform/asset_session.h.)
 #include "platform/database.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "schema/standin_sql.h"
 
-#include "platform/standin.h"
+#include "platform/asset_session.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -502,9 +502,9 @@ QStringList segregationStatements(Engine e, const QString& code) {
         return {};   // SQLite: TEMP views made at log-on (platform/standin.h)
     const QString schema = checkedName(code, NameKind::Segregation).toLower();
     QStringList s;
-    for (const auto& v : platform::standin::segregationViews())
+    for (const auto& v : platform::asset_session::segregationViews())
         s << QStringLiteral("CREATE VIEW %1.%2 AS SELECT * FROM zv.%2 WHERE %3 WITH CASCADED CHECK OPTION")
-                 .arg(schema, v.table, v.filter.arg(platform::standin::visibleCodes(code), QStringLiteral("zv.") + v.table));
+                 .arg(schema, v.table, v.filter.arg(platform::asset_session::visibleCodes(code), QStringLiteral("zv.") + v.table));
     return s;
 }
 

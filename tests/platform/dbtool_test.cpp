@@ -2,7 +2,7 @@
 #include "db_fixture.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
-#include "platform/standin.h"
+#include "platform/asset_session.h"
 #include "private_cluster.h"
 #include "schema/standin.h"
 

@@ -7,7 +7,7 @@
 // asset table.
 #include "db_fixture.h"
 #include "platform/database.h"
-#include "platform/standin.h"
+#include "platform/asset_session.h"
 #include "schema/grow.h"
 
 #include <QDate>
@@ -94,7 +94,7 @@ TEST_P(SegregationViewsTest, EachViewShowsExactlyTheRowsOfTheAssetsTheUserMaySee
     ASSERT_TRUE(zv);
     for (const auto& [user, code] : {std::pair{"east", "EAST"}, std::pair{"west", "WEST"}, std::pair{"std", "STD"}}) {
         auto u = connectAs(user, user);
-        const QString codes = standin::visibleCodes(code);
+        const QString codes = asset_session::visibleCodes(code);
         for (const ViewCase& v : kViews) {
             const QString view = u->dialect().assetView(code, v.view);
             const QSet<QString> seen = keys(u->select(QStringLiteral("SELECT %1 FROM %2").arg(v.key, view)));

@@ -3,7 +3,7 @@
 // delete procedures, case-insensitive text, accounts and the demo data set.
 #include "db_fixture.h"
 #include "platform/database.h"
-#include "platform/standin.h"
+#include "platform/asset_session.h"
 #include "schema/standin.h"
 #include "schema/standin_sql.h"
 
@@ -310,8 +310,8 @@ TEST_P(StandInTest, DueDateProcedureOnTableOfCases) {
         {"2024-01-15", "y", "M", QVariant(), nullptr, -3},
     };
     for (const Case& c : cases) {
-        const auto got = standin::zv_calc_due_date(*db, c.date, "10:15:00", c.pf, c.type, c.interval);
-        const auto twin = standin::calcDueDate(c.date, "10:15:00", c.pf, c.type, c.interval);
+        const auto got = asset_session::zv_calc_due_date(*db, c.date, "10:15:00", c.pf, c.type, c.interval);
+        const auto twin = asset_session::calcDueDate(c.date, "10:15:00", c.pf, c.type, c.interval);
         const QString where = QString("%1 %2 %3 %4").arg(c.date, c.pf, c.type, c.interval.toString());
         EXPECT_EQ(got.rtn, c.rtn) << where.toStdString();
         EXPECT_EQ(twin.rtn, c.rtn) << where.toStdString();
@@ -493,8 +493,8 @@ TEST_P(StandInTest, SegregationCodesAreChecked) {
     if (isPostgres()) return;
     auto db = makeDatabase(Content::Demo);
     ASSERT_TRUE(db);
-    EXPECT_THROW(standin::sqliteSessionStatements(*db, "EAST'; DROP TABLE x; --"), DbException);
-    EXPECT_FALSE(standin::sqliteSessionStatements(*db, "EAST").isEmpty());
+    EXPECT_THROW(asset_session::sqliteSessionStatements(*db, "EAST'; DROP TABLE x; --"), DbException);
+    EXPECT_FALSE(asset_session::sqliteSessionStatements(*db, "EAST").isEmpty());
 }
 
 TSL_DB_TEST_SUITE(StandInTest);

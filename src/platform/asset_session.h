@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
-namespace tsl::platform::standin {
+namespace tsl::platform::asset_session {
 
 // A table of the asset product that a segregation code restricts: the view
 // shows the rows that `filter` keeps (%1: the visible codes, as from
@@ -62,4 +62,4 @@ DueDateResult calcDueDate(const QString& caldate, const QString& caltime, const 
 DueDateResult zv_calc_due_date(Database& db, const QString& caldate, const QString& caltime,
                                const QString& passfail, const QString& inttype, const QVariant& interval);
 
-} // namespace tsl::platform::standin
+} // namespace tsl::platform::asset_session

@@ -1,11 +1,11 @@
-#include "platform/standin.h"
+#include "platform/asset_session.h"
 
 #include "platform/password_hash.h"
 
 #include <QDate>
 #include <QRegularExpression>
 
-namespace tsl::platform::standin {
+namespace tsl::platform::asset_session {
 
 namespace {
 
@@ -173,4 +173,4 @@ DueDateResult zv_calc_due_date(Database& db, const QString& caldate, const QStri
     return r;
 }
 
-} // namespace tsl::platform::standin
+} // namespace tsl::platform::asset_session
