@@ -113,6 +113,19 @@ QRect inkBox(const QImage& image, const std::function<bool(QRgb)>& ink, const QR
 
 } // namespace
 
+ColourCounts colourCounts(const QImage& image, const QRect& area) {
+    ColourCounts c;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ++c.counts[image.pixel(x, y)];
+    int most = -1;
+    for (auto it = c.counts.cbegin(); it != c.counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            c.background = it.key();
+        }
+    return c;
+}
+
 bool textCutOff(QLineEdit* edit) {
     const QString text = edit->displayText();
     if (text.isEmpty()) return false;
@@ -132,16 +145,7 @@ bool textCutOff(QLineEdit* edit) {
     const QImage shot = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) + 1;
     const QRect inside = shot.rect().adjusted(frame, frame, -frame, -frame);
-    QMap<QRgb, int> counts;
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[shot.pixel(x, y)];
-    QRgb back = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            back = it.key();
-        }
+    const auto [counts, back] = colourCounts(shot, inside);
     // The faint edges of letters count as the unclipped drawing counts them:
     // above the same share of the text colour's difference from the background.
     auto difference = [back](QRgb c) {

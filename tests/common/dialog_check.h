@@ -1,7 +1,10 @@
 #pragma once
 // Checks that a window shows its texts in full, in each language of the
 // language file: what the dialog layout tests of every folder share.
+#include <QHash>
+#include <QImage>
 #include <QLocale>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +56,14 @@ QStringList clipped(QWidget* window, bool cells = false);
 // line): its text drawn as the label draws it, unclipped, has ink beyond the
 // label's top or bottom edge. clipped() reports such labels too.
 bool lettersCutOff(const QLabel* label);
+
+// How often each colour stands in `area` of `image`, and the most common of
+// them: the background of a box or a cell, where the text is what differs.
+struct ColourCounts {
+    QHash<QRgb, int> counts;
+    QRgb background = 0;
+};
+ColourCounts colourCounts(const QImage& image, const QRect& area);
 
 // Whether a line edit shows its text cut: what it draws of the text, read
 // from its picture, is narrower or lower than the text drawn unclipped in its

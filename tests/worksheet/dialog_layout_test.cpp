@@ -68,16 +68,7 @@ double contrast(const QColor& a, const QColor& b) {
 // colour most common in the cell is its background, the pixel that differs
 // most from it is the text's.
 double drawnContrast(const QImage& image, const QRect& cell) {
-    QHash<QRgb, int> counts;
-    for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
-        for (int x = cell.left() + 2; x < cell.right() - 1; ++x) ++counts[image.pixel(x, y)];
-    QRgb back = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            back = it.key();
-        }
+    const auto [counts, back] = test::colourCounts(image, cell.adjusted(2, 2, -2, -2));
     double best = 1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) best = std::max(best, contrast(QColor(it.key()), QColor(back)));
     return best;
