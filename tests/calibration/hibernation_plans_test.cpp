@@ -59,10 +59,13 @@ TEST_P(HibernationPlansTest, TheCountTheChooserAndTheDeletionQuestionReadTheHibe
 
     auto tech = logOn(QStringLiteral("tech"));
     ASSERT_TRUE(tech);
-    // The datasheets of the hibernated calibrations.
-    const platform::RowSet datasheets = owner->select(
-        QStringLiteral("SELECT Datasheet_ID FROM zv.tsl_DatasheetMgr m WHERE EXISTS (SELECT 1 FROM zv.calibration c "
-                       "WHERE c.C2320 = m.DatasheetName AND c.C2323 = 'I')"));
+    // The datasheets of the hibernated calibrations, and a few that are
+    // assets' defaults.
+    const platform::RowSet datasheets = owner->select(QStringLiteral(
+        "SELECT Datasheet_ID FROM zv.tsl_DatasheetMgr m WHERE EXISTS (SELECT 1 FROM zv.calibration c "
+        "WHERE c.C2320 = m.DatasheetName AND c.C2323 = 'I') OR DatasheetName IN (SELECT DatasheetName FROM "
+        "zv.tsl_DatasheetMgr d WHERE EXISTS (SELECT 1 FROM zv.inventory i WHERE i.I4241 = d.DatasheetName) "
+        "ORDER BY DatasheetName LIMIT 5)"));
     QStringList keys;
     for (int r = 0; r < datasheets.rowCount(); ++r) keys << datasheets.value(r, 0).toString();
 
@@ -84,7 +87,7 @@ TEST_P(HibernationPlansTest, TheCountTheChooserAndTheDeletionQuestionReadTheHibe
     EXPECT_EQ(count, visible);
     EXPECT_EQ(listed.rowCount(), visible);
     EXPECT_EQ(int(left.hibernated.size()) + left.hibernatedHidden, 15);
-    EXPECT_GT(left.defaults.size(), 0);
+    EXPECT_GT(int(left.defaults.size()) + left.defaultsHidden, 0);
 
     int hibernationStatements = 0, defaultStatements = 0;
     for (const QString& sql : run) {
