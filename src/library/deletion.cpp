@@ -83,15 +83,26 @@ QString datasheetLabel(const QStringList& fields) {
 LeftBehind leftBehindBy(platform::Database& db, const QStringList& keys) {
     LeftBehind out;
     if (keys.isEmpty()) return out;
-    const QString names = QStringLiteral("(SELECT DatasheetName FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID IN (") +
-                          marks(keys) + QStringLiteral("))");
+    // The datasheets' names once: the four statements below then look their
+    // records and assets up by them (not each the chosen keys again among
+    // all the datasheets of the laboratory).
+    QStringList datasheets;
+    {
+        const platform::RowSet rows = db.select(
+            QStringLiteral("SELECT DatasheetName FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID IN (") + marks(keys) +
+                QLatin1Char(')'),
+            values(keys));
+        for (int r = 0; r < rows.rowCount(); ++r) datasheets << rows.value(r, 0).toString();
+    }
+    if (datasheets.isEmpty()) return out;
+    const QString names = QLatin1Char('(') + marks(datasheets) + QLatin1Char(')');
     const QString seg = core::session().SegregateOwner;
     const platform::Dialect& d = db.dialect();
     // Names through the user's views; the whole number from the tables,
     // which every account reads.
     auto named = [&](const QString& sql) {
         QStringList list;
-        const platform::RowSet rows = db.select(sql, values(keys));
+        const platform::RowSet rows = db.select(sql, values(datasheets));
         for (int r = 0; r < rows.rowCount(); ++r)
             list << rows.value(r, 0).toString().trimmed() + QStringLiteral(" (") +
                         rows.value(r, 1).toString().trimmed() + QLatin1Char(')');
@@ -104,14 +115,14 @@ LeftBehind leftBehindBy(platform::Database& db, const QStringList& keys) {
                            QStringLiteral(" ON inventory.mtag = calibration.mtag WHERE ") + hibernated +
                            QStringLiteral(" ORDER BY inventory.I4201"));
     out.hibernatedHidden = db.scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE ") + hibernated,
-                                     values(keys))
+                                     values(datasheets))
                                .toInt() -
                            int(out.hibernated.size());
     const QString defaults = QStringLiteral("I4241 IN ") + names;
     out.defaults = named(QStringLiteral("SELECT I4201, I4241 FROM ") + d.assetView(seg, QStringLiteral("inventory")) +
                          QStringLiteral(" WHERE ") + defaults + QStringLiteral(" ORDER BY I4201"));
     out.defaultsHidden =
-        db.scalar(QStringLiteral("SELECT count(*) FROM zv.inventory WHERE ") + defaults, values(keys)).toInt() -
+        db.scalar(QStringLiteral("SELECT count(*) FROM zv.inventory WHERE ") + defaults, values(datasheets)).toInt() -
         int(out.defaults.size());
     out.hibernatedHidden = std::max(out.hibernatedHidden, 0);
     out.defaultsHidden = std::max(out.defaultsHidden, 0);

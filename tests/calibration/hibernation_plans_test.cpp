@@ -22,21 +22,21 @@ namespace {
 class HibernationPlansTest : public test::CalibrationDbTest {
 protected:
     // What the engine does for the statement as run: its plan as text. The
-    // values are the test's own keys: on the server they stand in the text
+    // values are the test's own keys or names: on the server they stand in the text
     // (a statement with markers cannot be explained there), on the embedded
     // database they are bound.
-    QString plan(platform::Database& session, const QString& sql, const QStringList& keys) {
+    QString plan(platform::Database& session, const QString& sql, const QStringList& values) {
         QStringList lines;
         if (!isPostgres()) {
             QVariantList bound;
-            for (int i = 0; i < sql.count(QLatin1Char('?')); ++i) bound << keys.value(i);
+            for (int i = 0; i < sql.count(QLatin1Char('?')); ++i) bound << values.value(i);
             const platform::RowSet r = session.select(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, bound);
             for (int i = 0; i < r.rowCount(); ++i) lines << r.value(i, r.columnCount() - 1).toString();
             return lines.join(QLatin1Char('\n'));
         }
         QString text;
         int next = 0;
-        for (const QChar c : sql) text += c == QLatin1Char('?') ? "'" + keys.value(next++) + "'" : QString(c);
+        for (const QChar c : sql) text += c == QLatin1Char('?') ? "'" + values.value(next++) + "'" : QString(c);
         // A small table is read whole when that is cheaper: the question is
         // whether the index answers the statement at all.
         auto tx = session.beginRead();
@@ -66,8 +66,13 @@ TEST_P(HibernationPlansTest, TheCountTheChooserAndTheDeletionQuestionReadTheHibe
         "WHERE c.C2320 = m.DatasheetName AND c.C2323 = 'I') OR DatasheetName IN (SELECT DatasheetName FROM "
         "zv.tsl_DatasheetMgr d WHERE EXISTS (SELECT 1 FROM zv.inventory i WHERE i.I4241 = d.DatasheetName) "
         "ORDER BY DatasheetName LIMIT 5)"));
-    QStringList keys;
-    for (int r = 0; r < datasheets.rowCount(); ++r) keys << datasheets.value(r, 0).toString();
+    QStringList keys, names;
+    for (int r = 0; r < datasheets.rowCount(); ++r) {
+        keys << datasheets.value(r, 0).toString();
+        names << owner->scalar(QStringLiteral("SELECT DatasheetName FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"),
+                               {keys.last()})
+                     .toString();
+    }
 
     QStringList run;
     tech->setBeforeStatement([&](const QString& sql) { run << sql; });
@@ -98,7 +103,8 @@ TEST_P(HibernationPlansTest, TheCountTheChooserAndTheDeletionQuestionReadTheHibe
         // assets of the user's codes).
         const bool defaults = sql.contains(QLatin1String("zv.inventory WHERE I4241 IN"), Qt::CaseInsensitive);
         if (!hibernations && !defaults) continue;
-        const QString p = plan(*tech, sql, keys);
+        // The datasheets' keys, or the names read by them.
+        const QString p = plan(*tech, sql, sql.contains(QLatin1String("Datasheet_ID IN")) ? keys : names);
         if (hibernations) {
             ++hibernationStatements;
             EXPECT_TRUE(p.contains(QLatin1String("calibration_hibernated"))) << p.toStdString();
