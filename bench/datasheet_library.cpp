@@ -130,7 +130,7 @@ bench::BenchDatabase grown(Engine e, const QString& name, int datasheets, int as
     size.assets = assets;
     schema::growDemo(db, size);
     if (!indexed) db.exec(QStringLiteral("DROP INDEX ") + (e == Engine::PostgreSQL ? QStringLiteral("zv.") + helper : helper));
-    if (e == Engine::PostgreSQL) db.exec(QStringLiteral("ANALYZE"));
+    bench::settle(db);
     std::printf("%s: %d datasheets, %d steps, %d assets; steps %s\n", qPrintable(name), datasheets,
                 db.scalar(QStringLiteral("SELECT count(*) FROM zv.tsl_DatasheetDetails")).toInt(), assets,
                 indexed ? "indexed" : "not indexed");
@@ -174,8 +174,8 @@ void BM_DeleteOverIndexedDelete(benchmark::State& state) {
     db.exec(QStringLiteral("CREATE TABLE zv.bench_details AS SELECT * FROM zv.tsl_DatasheetDetails"));
     db.exec(QStringLiteral("CREATE INDEX bench_details_ds ON zv.bench_details (Datasheet_ID, \"row\")"));
     db.exec(QStringLiteral("ALTER TABLE zv.bench_details ADD FOREIGN KEY (Datasheet_ID) REFERENCES zv.bench_mgr"));
-    db.exec(QStringLiteral("ANALYZE zv.bench_mgr"));
-    db.exec(QStringLiteral("ANALYZE zv.bench_details"));
+    db.exec(QStringLiteral("VACUUM ANALYZE zv.bench_mgr"));
+    db.exec(QStringLiteral("VACUUM ANALYZE zv.bench_details"));
     const platform::RowSet keys = db.select(
         QStringLiteral("SELECT Datasheet_ID FROM zv.tsl_DatasheetMgr WHERE DatasheetName LIKE 'GR%' ORDER BY 1"));
     int next = 0;

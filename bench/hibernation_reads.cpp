@@ -126,7 +126,7 @@ Laboratory makeLaboratory(Engine e, const QString& name, bool large) {
         db.exec(QStringLiteral("UPDATE zv.inventory SET I4241 = ? WHERE mtag = ?"),
                 {QStringLiteral("Bench sheet %1").arg(r % kDatasheets + 1, 2, 10, QLatin1Char('0')),
                  assets.value(r, 0)});
-    if (e == Engine::PostgreSQL) db.exec(QStringLiteral("ANALYZE"));
+    bench::settle(db);
     platform::DataSource ds = db.dataSource();
     if (e == Engine::SQLite) ds.driver = QStringLiteral("SQLite3");
     lab.tech = Database::open(ds, QStringLiteral("tech"), QStringLiteral("tech"));

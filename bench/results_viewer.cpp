@@ -92,9 +92,7 @@ Target makeTarget(Engine e) {
                     .arg(kRows - 1)
                     .arg(values));
         db.exec(QStringLiteral("ALTER TABLE zv.results ENABLE TRIGGER USER"));
-        db.exec(QStringLiteral("ANALYZE zv.results"));
-        db.exec(QStringLiteral("ANALYZE zv.calibration"));
-        db.exec(QStringLiteral("ANALYZE zv.inventory"));
+        bench::settle(db);
     }
     return t;
 }

@@ -79,7 +79,7 @@ Target makeTarget(Engine e) {
     size.assets = kAssets;
     size.calibrations = 20000;
     schema::growDemo(*t.base.db, size);
-    if (e == Engine::PostgreSQL) t.base.db->exec(QStringLiteral("ANALYZE"));
+    bench::settle(*t.base.db);
     platform::DataSource ds = t.base.db->dataSource();
     if (e == Engine::SQLite) ds.driver = QStringLiteral("SQLite3");
     t.user = platform::Database::open(ds, QStringLiteral("level4"), QStringLiteral("level4"));

@@ -16,5 +16,8 @@ void setDisplayLanguage(QLocale::Language language);
 // A locale for QLocale::toString and toDate with an explicit pattern: the
 // system locale, or the program's language when one is set.
 QLocale displayLocale();
+// The language set (AnyLanguage: none), for a caller that keeps what it
+// wrote with displayLocale() until the language changes.
+QLocale::Language displayLanguage();
 
 } // namespace tsl::platform

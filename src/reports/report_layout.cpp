@@ -673,7 +673,68 @@ QFont reportFont(const TextStyle& style) {
     return f;
 }
 
+namespace {
+
+QString formatAnyValue(const QVariant& value, const QString& format);
+
+// Whether a value is a date, a time stamp or may be the ISO text of one
+// ("yyyy-MM-dd", with a time after it): looked at without parsing it.
+bool mayBeDate(const QVariant& value) {
+    const int type = value.typeId();
+    if (type == QMetaType::QDate || type == QMetaType::QDateTime) return true;
+    if (type != QMetaType::QString) return false;
+    const QString s = value.toString();
+    return s.size() >= 10 && s.size() <= 32 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-') &&
+           s.at(0).isDigit();
+}
+
+// The texts of dates written so far in the language and form, by value: a
+// report repeats its dates from row to row (100,000 assets hold a few
+// thousand days) and writes each row's texts at least twice (laid out, then
+// painted), while QLocale reads the pattern anew and the program's language
+// makes a locale of its own at every call. Kept per thread (reports are read
+// and laid out on threads of their own), let go when the language or the
+// system locale changes, and never more than a few thousand.
+struct DateTexts {
+    QLocale::Language language = QLocale::AnyLanguage;
+    QLocale system;
+    QLocale locale;
+    QHash<QString, QString> texts;
+    bool valid = false;
+};
+
+DateTexts& dateTexts() {
+    thread_local DateTexts cache;
+    const QLocale system;
+    const QLocale::Language language = platform::displayLanguage();
+    if (!cache.valid || cache.language != language || cache.system != system) {
+        cache.language = language;
+        cache.system = system;
+        cache.locale = platform::displayLocale();
+        cache.texts.clear();
+        cache.valid = true;
+    }
+    return cache;
+}
+
+} // namespace
+
 QString formatValue(const QVariant& value, const QString& format) {
+    if (value.isNull()) return {};
+    if (!mayBeDate(value)) return formatAnyValue(value, format);
+    DateTexts& cache = dateTexts();
+    const QString key = QString::number(value.typeId()) + QLatin1Char('|') + format + QLatin1Char('|') + value.toString();
+    const auto found = cache.texts.constFind(key);
+    if (found != cache.texts.constEnd()) return *found;
+    const QString text = formatAnyValue(value, format);
+    if (cache.texts.size() >= 8192) cache.texts.clear();
+    cache.texts.insert(key, text);
+    return text;
+}
+
+namespace {
+
+QString formatAnyValue(const QVariant& value, const QString& format) {
     if (value.isNull()) return {};
     const int type = value.typeId();
     if (format.isEmpty()) {
@@ -683,17 +744,17 @@ QString formatValue(const QVariant& value, const QString& format) {
         // whether the engine gives a date or its ISO text.
         const QString dateForm = QStringLiteral("d MMM yyyy");
         const QString timeForm = QStringLiteral("d MMM yyyy hh:mm");
-        if (type == QMetaType::QDate) return formatValue(value, dateForm);
-        if (type == QMetaType::QDateTime) return formatValue(value, timeForm);
+        if (type == QMetaType::QDate) return formatAnyValue(value, dateForm);
+        if (type == QMetaType::QDateTime) return formatAnyValue(value, timeForm);
         if (type == QMetaType::QString) {
             static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
             static const QRegularExpression isoStamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?$"));
             const QString s = value.toString();
-            if (isoDate.match(s).hasMatch() && QDate::fromString(s, Qt::ISODate).isValid()) return formatValue(value, dateForm);
+            if (isoDate.match(s).hasMatch() && QDate::fromString(s, Qt::ISODate).isValid()) return formatAnyValue(value, dateForm);
             if (isoStamp.match(s).hasMatch()) {
                 QString iso = s;
                 iso[10] = QLatin1Char('T');
-                if (QDateTime::fromString(iso, Qt::ISODate).isValid()) return formatValue(value, timeForm);
+                if (QDateTime::fromString(iso, Qt::ISODate).isValid()) return formatAnyValue(value, timeForm);
             }
         }
         if (type == QMetaType::Double || type == QMetaType::Float)
@@ -711,7 +772,7 @@ QString formatValue(const QVariant& value, const QString& format) {
         return QString::number(d, 'f', decimals);
     }
     // A date's names (months, days) in the user's language.
-    const QLocale names = platform::displayLocale();
+    const QLocale& names = dateTexts().locale;
     if (type == QMetaType::QDate) return names.toString(value.toDate(), format);
     if (type == QMetaType::QDateTime) return names.toString(value.toDateTime(), format);
     const QString s = value.toString().trimmed();
@@ -725,6 +786,8 @@ QString formatValue(const QVariant& value, const QString& format) {
     if (s.size() >= 10 && d.isValid()) return names.toString(d, format);
     return value.toString();
 }
+
+} // namespace
 
 void releaseFreeMemory() {
 #if defined(__GLIBC__)
