@@ -73,6 +73,15 @@ inline void settle(platform::Database& db) {
     if (db.engine() == platform::Engine::PostgreSQL) db.exec(QStringLiteral("VACUUM ANALYZE"));
 }
 
+// SQLite: the write-ahead log emptied into the file before a timing, so
+// that a timing never pays for copying what the timings before it wrote:
+// the commit that fills the log past its limit copies every page in it, on
+// a busy machine at the pace of the disk, whichever side of the comparison
+// it falls to. Nothing on PostgreSQL.
+inline void emptyWriteAheadLog(platform::Database& db) {
+    if (db.engine() == platform::Engine::SQLite) db.exec(QStringLiteral("PRAGMA zv.wal_checkpoint(TRUNCATE)"));
+}
+
 // Closes the connection and drops a PostgreSQL database.
 inline void dropBenchDatabase(BenchDatabase& t) {
     t.db.reset();

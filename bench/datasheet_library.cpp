@@ -250,6 +250,7 @@ void BM_AssignOverSetUpdate(benchmark::State& state, Engine e) {
             kAssignRounds,
             [&] {
                 const QString name = QStringLiteral("Set %1").arg(round++);
+                bench::emptyWriteAheadLog(db);
                 QElapsedTimer t;
                 t.start();
                 db.exec(QStringLiteral("UPDATE zv.inventory SET I4241 = ? WHERE I4201 >= ? AND I4201 < ?"),
@@ -269,6 +270,7 @@ void BM_AssignOverSetUpdate(benchmark::State& state, Engine e) {
                     }
                 }
                 ok = ok && changed == kAssigned;
+                bench::emptyWriteAheadLog(db);
                 QElapsedTimer t;
                 t.start();
                 library::saveAssignments(db, rows, QStringLiteral("ZV"));
@@ -315,6 +317,7 @@ void BM_AssignConflictOverClean(benchmark::State& state, Engine e) {
         if (conflict)
             db.exec(QStringLiteral("UPDATE zv.inventory SET I4241 = ? WHERE I4201 = ?"),
                     {QStringLiteral("Elsewhere %1").arg(round), elsewhere});
+        bench::emptyWriteAheadLog(db);
         QElapsedTimer t;
         t.start();
         QString named;
