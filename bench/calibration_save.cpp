@@ -431,8 +431,8 @@ int main(int argc, char** argv) {
             continue;
         }
         const double target = e == Engine::SQLite ? 1.5 : 2.0;
-        std::printf("%s: calibration save / plain prepared statements = %.2f (median of 7; target at most %.2f)\n",
-                    name.c_str(), it->second, target);
+        std::printf("%s: calibration save / plain prepared statements = %.2f (median of 7; target at most %.2f) %s\n",
+                    name.c_str(), it->second, target, it->second <= target ? "ok" : "TOO HIGH");
         if (it->second > target) rc = 1;
     }
     if (historyFailures) rc = 1;

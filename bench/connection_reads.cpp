@@ -229,8 +229,8 @@ int main(int argc, char** argv) {
             rc = 1;
             continue;
         }
-        std::printf("%s: %s = %.2f (median of %d; target at most %.2f)\n", m.name.c_str(), m.what.c_str(), it->second,
-                    kRounds, m.target);
+        std::printf("%s: %s = %.2f (median of %d; target at most %.2f) %s\n", m.name.c_str(), m.what.c_str(), it->second,
+                    kRounds, m.target, it->second <= m.target ? "ok" : "TOO HIGH");
         if (it->second > m.target) rc = 1;
     }
     for (auto& [e, t] : g_targets) bench::dropBenchDatabase(t);

@@ -319,9 +319,9 @@ int main(int argc, char** argv) {
         }
         const bool save = n.rfind("TechSaveOverSuper/", 0) == 0;
         const double target = save ? kSaveTarget : kTarget;
-        std::printf("%s: %s = %.2f (median of %d rounds; target at most %.1f)\n", n.c_str(),
+        std::printf("%s: %s = %.2f (median of %d rounds; target at most %.1f) %s\n", n.c_str(),
                     save ? "a save of one unit by tech (EAST) / by super" : "segregated / plain", it->second,
-                    save ? kSaveRounds : kRounds, target);
+                    save ? kSaveRounds : kRounds, target, it->second <= target ? "ok" : "TOO HIGH");
         if (it->second > target) rc = 1;
     }
     for (auto& [e, t] : g_targets) {
