@@ -187,6 +187,7 @@ void BM_SaveOverPlainPrepared(benchmark::State& state, Engine e) {
     for (auto _ : state) {
         state.PauseTiming();
         clearRows(*t.db);
+        bench::emptyWriteAheadLog(*t.db);
         cal::CalibrationState baseState = calibrationState();
         std::vector<cal::PreparedRecord> recs = cal::prepareRecords(baseState, units);
         state.ResumeTiming();
@@ -202,6 +203,7 @@ void BM_SaveOverPlainPrepared(benchmark::State& state, Engine e) {
 
         state.PauseTiming();
         clearRows(*t.db);
+        bench::emptyWriteAheadLog(*t.db);
         cal::CalibrationState st = calibrationState();
         state.ResumeTiming();
         timer.restart();
