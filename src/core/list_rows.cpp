@@ -90,40 +90,38 @@ void ListRows::appendRow(const QVariantList& values) {
 }
 
 void ListRows::appendCell(int c, const QVariant& v) {
-    {
-        Kind k = Kind::Text;
-        double n = 0;
-        if (v.isNull()) {
-            k = Kind::Null;
-        } else if (platform::isNumericValue(v)) {
-            k = Kind::Number;
-            n = v.toDouble();
-        } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
-            const QDateTime t = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-            if (t.isValid()) {
-                k = Kind::Date;
-                n = double(t.toMSecsSinceEpoch());
-            }
+    Kind k = Kind::Text;
+    double n = 0;
+    if (v.isNull()) {
+        k = Kind::Null;
+    } else if (platform::isNumericValue(v)) {
+        k = Kind::Number;
+        n = v.toDouble();
+    } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+        const QDateTime t = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+        if (t.isValid()) {
+            k = Kind::Date;
+            n = double(t.toMSecsSinceEpoch());
         }
-        if (k != Kind::Null) {
-            // A text as it is held (most cells of a list), else as shown.
-            const QString shown = v.typeId() == QMetaType::QString ? QString() : listText(v);
-            const QString& t = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : shown;
-            if (chars_.size() + size_t(t.size()) > std::numeric_limits<std::uint32_t>::max())
-                throw std::length_error("The list is too long to be held.");
-            const auto* begin = reinterpret_cast<const char16_t*>(t.constData());
-            chars_.insert(chars_.end(), begin, begin + t.size());
-        }
-        ends_.push_back(std::uint32_t(chars_.size()));
-        kinds_.push_back(k);
-        std::vector<double>& column = numbers_[size_t(c)];
-        if (k == Kind::Number || k == Kind::Date) {
-            // A column keeps numbers only once one shows up in it.
-            if (column.size() < size_t(rows_)) column.resize(size_t(rows_), 0.0);
-            column.push_back(n);
-        } else if (!column.empty()) {
-            column.push_back(0.0);
-        }
+    }
+    if (k != Kind::Null) {
+        // A text as it is held (most cells of a list), else as shown.
+        const QString shown = v.typeId() == QMetaType::QString ? QString() : listText(v);
+        const QString& t = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : shown;
+        if (chars_.size() + size_t(t.size()) > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("The list is too long to be held.");
+        const auto* begin = reinterpret_cast<const char16_t*>(t.constData());
+        chars_.insert(chars_.end(), begin, begin + t.size());
+    }
+    ends_.push_back(std::uint32_t(chars_.size()));
+    kinds_.push_back(k);
+    std::vector<double>& column = numbers_[size_t(c)];
+    if (k == Kind::Number || k == Kind::Date) {
+        // A column keeps numbers only once one shows up in it.
+        if (column.size() < size_t(rows_)) column.resize(size_t(rows_), 0.0);
+        column.push_back(n);
+    } else if (!column.empty()) {
+        column.push_back(0.0);
     }
 }
 
