@@ -63,6 +63,25 @@ inline BenchDatabase makeStandInBenchDatabase(platform::Engine e, const QString&
     return t;
 }
 
+// A database just filled, brought to the state a laboratory's database is in
+// (PostgreSQL: every row's visibility written down and the statistics taken,
+// VACUUM ANALYZE), so that the server's own clean-up of the rows just
+// written (autovacuum, which starts on a table that took many rows) does not
+// run beside the timings of some rounds and not of others, and no first
+// read pays for marking the rows it reads. Nothing on SQLite.
+inline void settle(platform::Database& db) {
+    if (db.engine() == platform::Engine::PostgreSQL) db.exec(QStringLiteral("VACUUM ANALYZE"));
+}
+
+// SQLite: the write-ahead log emptied into the file before a timing, so
+// that a timing never pays for copying what the timings before it wrote:
+// the commit that fills the log past its limit copies every page in it, on
+// a busy machine at the pace of the disk, whichever side of the comparison
+// it falls to. Nothing on PostgreSQL.
+inline void emptyWriteAheadLog(platform::Database& db) {
+    if (db.engine() == platform::Engine::SQLite) db.exec(QStringLiteral("PRAGMA zv.wal_checkpoint(TRUNCATE)"));
+}
+
 // Closes the connection and drops a PostgreSQL database.
 inline void dropBenchDatabase(BenchDatabase& t) {
     t.db.reset();

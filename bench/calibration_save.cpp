@@ -187,6 +187,7 @@ void BM_SaveOverPlainPrepared(benchmark::State& state, Engine e) {
     for (auto _ : state) {
         state.PauseTiming();
         clearRows(*t.db);
+        bench::emptyWriteAheadLog(*t.db);
         cal::CalibrationState baseState = calibrationState();
         std::vector<cal::PreparedRecord> recs = cal::prepareRecords(baseState, units);
         state.ResumeTiming();
@@ -202,6 +203,7 @@ void BM_SaveOverPlainPrepared(benchmark::State& state, Engine e) {
 
         state.PauseTiming();
         clearRows(*t.db);
+        bench::emptyWriteAheadLog(*t.db);
         cal::CalibrationState st = calibrationState();
         state.ResumeTiming();
         timer.restart();
@@ -431,8 +433,8 @@ int main(int argc, char** argv) {
             continue;
         }
         const double target = e == Engine::SQLite ? 1.5 : 2.0;
-        std::printf("%s: calibration save / plain prepared statements = %.2f (median of 7; target at most %.2f)\n",
-                    name.c_str(), it->second, target);
+        std::printf("%s: calibration save / plain prepared statements = %.2f (median of 7; target at most %.2f) %s\n",
+                    name.c_str(), it->second, target, it->second <= target ? "ok" : "TOO HIGH");
         if (it->second > target) rc = 1;
     }
     if (historyFailures) rc = 1;

@@ -9,7 +9,8 @@
 //     own; on PostgreSQL the segregation views are schemas of the database
 //     and the session holds nothing of them; target at most 1.3);
 //   - 200 one-row write transactions through the program's database layer /
-//     plain Qt SQL on the same database (both engines; target at most 1.5).
+//     plain Qt SQL on the same database, new connections each round (both
+//     engines; target at most 1.5).
 // SQLite always runs; PostgreSQL runs when TESSALY_TEST_PG names a cluster.
 // Exit code 1 when a ratio is above its target.
 #include "alternate.h"
@@ -125,39 +126,61 @@ QSqlDatabase plainConnection(Engine e) {
     return db;
 }
 
+// Each timing writes on new connections, for the reason the reads do: two
+// connections kept for the whole run measure where the server happened to
+// run their two processes (on a machine busy with other work, one of them
+// may share its core with a build for the whole run).
 void BM_WriteTransactions(benchmark::State& state, Engine e) {
-    auto ours = connect(e);
-    QSqlDatabase plain = plainConnection(e);
     const QString table = e == Engine::SQLite ? QStringLiteral("bench_rows") : QStringLiteral("zv.bench_rows");
     int n = 0;
     bool failed = false;
     bench::Alternation a;
+    auto plainWrites = [&](QSqlDatabase& plain, int count) {
+        for (int i = 0; i < count; ++i) {
+            plain.transaction();
+            QSqlQuery q(plain);
+            q.prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (n) VALUES (?)"));
+            q.addBindValue(++n);
+            failed = !q.exec() || failed;
+            failed = !plain.commit() || failed;
+        }
+    };
+    auto ourWrites = [&](Database& ours, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto tx = ours.begin();
+            ours.exec(QStringLiteral("INSERT INTO zv.bench_rows (n) VALUES (?)"), {++n});
+            tx.commit();
+        }
+    };
     for (auto _ : state) {
-        a = bench::alternate(
+        a = bench::alternateTimed(
             kRounds,
             [&] {
-                for (int i = 0; i < kWrites; ++i) {
-                    plain.transaction();
-                    QSqlQuery q(plain);
-                    q.prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (n) VALUES (?)"));
-                    q.addBindValue(++n);
-                    failed = !q.exec() || failed;
-                    failed = !plain.commit() || failed;
+                QString name;
+                double ms = 0;
+                {
+                    QSqlDatabase plain = plainConnection(e);
+                    name = plain.connectionName();
+                    plainWrites(plain, 1);   // untimed: the first write of a connection
+                    QElapsedTimer t;
+                    t.start();
+                    plainWrites(plain, kWrites);
+                    ms = t.nsecsElapsed() / 1e6;
+                    plain.close();
                 }
+                QSqlDatabase::removeDatabase(name);
+                return ms;
             },
             [&] {
-                for (int i = 0; i < kWrites; ++i) {
-                    auto tx = ours->begin();
-                    ours->exec(QStringLiteral("INSERT INTO zv.bench_rows (n) VALUES (?)"), {++n});
-                    tx.commit();
-                }
+                auto ours = connect(e);
+                ourWrites(*ours, 1);
+                QElapsedTimer t;
+                t.start();
+                ourWrites(*ours, kWrites);
+                return t.nsecsElapsed() / 1e6;
             });
         state.SetIterationTime(a.totalSeconds());
     }
-    const QString name = plain.connectionName();
-    plain.close();
-    plain = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
     if (failed) state.SkipWithError("a plain write failed");
     state.counters["plain_ms"] = a.baseMedianMs();
     state.counters["layer_ms"] = a.subjectMedianMs();
@@ -229,8 +252,8 @@ int main(int argc, char** argv) {
             rc = 1;
             continue;
         }
-        std::printf("%s: %s = %.2f (median of %d; target at most %.2f)\n", m.name.c_str(), m.what.c_str(), it->second,
-                    kRounds, m.target);
+        std::printf("%s: %s = %.2f (median of %d; target at most %.2f) %s\n", m.name.c_str(), m.what.c_str(), it->second,
+                    kRounds, m.target, it->second <= m.target ? "ok" : "TOO HIGH");
         if (it->second > m.target) rc = 1;
     }
     for (auto& [e, t] : g_targets) bench::dropBenchDatabase(t);

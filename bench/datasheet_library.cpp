@@ -5,8 +5,9 @@
 // - one datasheet of 13 steps opened through the datasheet store while the
 //   step table holds 935,000 steps (10,000 datasheets), against the same
 //   datasheet opened while it holds 85,000: at most 1.3 (an open takes a few
-//   milliseconds: each timing is 5 opens, 9 rounds alternate, and the ratio
-//   is the median of 5 repetitions of that);
+//   milliseconds: each timing is 5 opens, on PostgreSQL on a new connection,
+//   9 rounds alternate, and the ratio is the median of 5 repetitions of
+//   that);
 // - 20 datasheets deleted through the library's deletion (their steps, then
 //   their headers) at 935,000 steps, against one DELETE of the steps and one
 //   of the headers of 20 other datasheets in twin tables of the same rows
@@ -130,19 +131,33 @@ bench::BenchDatabase grown(Engine e, const QString& name, int datasheets, int as
     size.assets = assets;
     schema::growDemo(db, size);
     if (!indexed) db.exec(QStringLiteral("DROP INDEX ") + (e == Engine::PostgreSQL ? QStringLiteral("zv.") + helper : helper));
-    if (e == Engine::PostgreSQL) db.exec(QStringLiteral("ANALYZE"));
+    bench::settle(db);
     std::printf("%s: %d datasheets, %d steps, %d assets; steps %s\n", qPrintable(name), datasheets,
                 db.scalar(QStringLiteral("SELECT count(*) FROM zv.tsl_DatasheetDetails")).toInt(), assets,
                 indexed ? "indexed" : "not indexed");
     return t;
 }
 
+// A connection to the database of `t` of its own: on PostgreSQL a new one
+// (the server gives it a process of its own: two connections kept for the
+// whole run measure where those two processes happen to run, on a machine
+// busy with other work one of them perhaps beside a build for the whole
+// run), on SQLite the one there is.
+std::shared_ptr<Database> connectionTo(const bench::BenchDatabase& t) {
+    if (t.db->engine() != Engine::PostgreSQL) return t.db;
+    const platform::ConnInfo ci = platform::parseConnInfo(QString::fromUtf8(qgetenv("TESSALY_TEST_PG")));
+    platform::DataSource ds = ci.server;
+    ds.database = t.pgName;
+    return Database::open(ds, ci.user, ci.password);
+}
+
 void BM_OpenLargeOverSmall(benchmark::State& state, Engine e) {
-    Database& large = *g_db.at(e).large.db;
-    Database& small = *g_db.at(e).small.db;
     bool ok = true;
-    auto open = [&](Database& db) {
+    auto open = [&](const bench::BenchDatabase& target) {
+        const std::shared_ptr<Database> connection = connectionTo(target);
+        Database& db = *connection;
         logOn(db);
+        ds::DatasheetStore(db).loadByKey(kOpened);   // untimed: the first open of a connection
         double ms = 0;
         for (int i = 0; i < kOpensPerTiming; ++i) {
             QElapsedTimer t;
@@ -151,11 +166,12 @@ void BM_OpenLargeOverSmall(benchmark::State& state, Engine e) {
             ms += msSince(t);
             ok = ok && r.datasheet && r.datasheet->steps.rows() == 13;
         }
+        core::session().MainConnection.reset();
         return ms;
     };
     for (auto _ : state) {
-        const bench::Alternation a =
-            bench::alternateTimed(kOpenRounds, [&] { return open(small); }, [&] { return open(large); });
+        const bench::Alternation a = bench::alternateTimed(
+            kOpenRounds, [&] { return open(g_db.at(e).small); }, [&] { return open(g_db.at(e).large); });
         state.SetIterationTime(a.totalSeconds());
         state.counters["ratio"] = a.ratio();
         state.counters["small_ms"] = a.baseMedianMs() / kOpensPerTiming;
@@ -174,8 +190,8 @@ void BM_DeleteOverIndexedDelete(benchmark::State& state) {
     db.exec(QStringLiteral("CREATE TABLE zv.bench_details AS SELECT * FROM zv.tsl_DatasheetDetails"));
     db.exec(QStringLiteral("CREATE INDEX bench_details_ds ON zv.bench_details (Datasheet_ID, \"row\")"));
     db.exec(QStringLiteral("ALTER TABLE zv.bench_details ADD FOREIGN KEY (Datasheet_ID) REFERENCES zv.bench_mgr"));
-    db.exec(QStringLiteral("ANALYZE zv.bench_mgr"));
-    db.exec(QStringLiteral("ANALYZE zv.bench_details"));
+    db.exec(QStringLiteral("VACUUM ANALYZE zv.bench_mgr"));
+    db.exec(QStringLiteral("VACUUM ANALYZE zv.bench_details"));
     const platform::RowSet keys = db.select(
         QStringLiteral("SELECT Datasheet_ID FROM zv.tsl_DatasheetMgr WHERE DatasheetName LIKE 'GR%' ORDER BY 1"));
     int next = 0;
@@ -250,6 +266,7 @@ void BM_AssignOverSetUpdate(benchmark::State& state, Engine e) {
             kAssignRounds,
             [&] {
                 const QString name = QStringLiteral("Set %1").arg(round++);
+                bench::emptyWriteAheadLog(db);
                 QElapsedTimer t;
                 t.start();
                 db.exec(QStringLiteral("UPDATE zv.inventory SET I4241 = ? WHERE I4201 >= ? AND I4201 < ?"),
@@ -269,6 +286,7 @@ void BM_AssignOverSetUpdate(benchmark::State& state, Engine e) {
                     }
                 }
                 ok = ok && changed == kAssigned;
+                bench::emptyWriteAheadLog(db);
                 QElapsedTimer t;
                 t.start();
                 library::saveAssignments(db, rows, QStringLiteral("ZV"));
@@ -315,6 +333,7 @@ void BM_AssignConflictOverClean(benchmark::State& state, Engine e) {
         if (conflict)
             db.exec(QStringLiteral("UPDATE zv.inventory SET I4241 = ? WHERE I4201 = ?"),
                     {QStringLiteral("Elsewhere %1").arg(round), elsewhere});
+        bench::emptyWriteAheadLog(db);
         QElapsedTimer t;
         t.start();
         QString named;

@@ -243,8 +243,8 @@ int main(int argc, char** argv) {
         }
         const double ratio = it->second;
         std::printf("%s: datasheet save and load / plain prepared statements = %.2f (median of %d; target at most "
-                    "%.2f)\n",
-                    name.c_str(), ratio, kRounds, kTarget);
+                    "%.2f) %s\n",
+                    name.c_str(), ratio, kRounds, kTarget, ratio <= kTarget ? "ok" : "TOO HIGH");
         if (ratio > kTarget) rc = 1;
     }
 

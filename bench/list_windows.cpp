@@ -1,6 +1,6 @@
 // The list windows at 100,000 assets, on each engine, against baselines in
 // the same run (baseline and subject alternate; medians of at least seven
-// timings each):
+// timings each, fifteen for the chooser's opening):
 //
 // - the asset chooser of the calibration's Setup opened (read, shown,
 //   columns sized, first paint) against the plain query of its rows: at most 2;
@@ -49,6 +49,10 @@ namespace {
 
 constexpr int kAssets = 100000;
 constexpr int kRounds = 7;
+// The chooser's opening and its query take a tenth of a second or more each,
+// a fifth more or less from one timing to the next on a server shared with
+// other work: fifteen rounds of each steady their medians.
+constexpr int kOpenRounds = 15;
 
 // The asset list of the calibration's Setup ("Items to be calibrated...").
 const QString kChooserSql = QStringLiteral(
@@ -96,7 +100,7 @@ void BM_ChooserOpenOverQuery(benchmark::State& state, Engine e) {
     bool ok = true;
     for (auto _ : state) {
         const bench::Alternation a = bench::alternateTimed(
-            kRounds,
+            kOpenRounds,
             [&] {
                 QElapsedTimer t;
                 t.start();
@@ -282,6 +286,7 @@ int main(int argc, char** argv) {
             schema::GrowthSize size;   // the grower of scripts/grow-demo, assets only
             size.assets = kAssets;
             schema::growDemo(*g_targets[e].db, size);
+            bench::settle(*g_targets[e].db);
         } catch (const std::exception& ex) {
             std::fprintf(stderr, "%s: cannot make the bench database: %s\n", name.c_str(), ex.what());
             return 2;

@@ -549,6 +549,7 @@ int main(int argc, char** argv) {
             size.assets = kAssets;
             size.calibrations = kAssets;
             schema::growDemo(*grown[e].db, size);
+            bench::settle(*grown[e].db);
         } catch (const std::exception& ex) {
             std::fprintf(stderr, "%s: cannot make the bench database: %s\n", name.c_str(), ex.what());
             return 2;

@@ -92,9 +92,7 @@ Target makeTarget(Engine e) {
                     .arg(kRows - 1)
                     .arg(values));
         db.exec(QStringLiteral("ALTER TABLE zv.results ENABLE TRIGGER USER"));
-        db.exec(QStringLiteral("ANALYZE zv.results"));
-        db.exec(QStringLiteral("ANALYZE zv.calibration"));
-        db.exec(QStringLiteral("ANALYZE zv.inventory"));
+        bench::settle(db);
     }
     return t;
 }
@@ -245,8 +243,8 @@ int main(int argc, char** argv) {
             continue;
         }
         const double r = median(it->second);
-        std::printf("%s: viewer load / plain indexed SELECT = %.2f (median of %zu repetitions; target at most 1.30)\n",
-                    n.c_str(), r, it->second.size());
+        std::printf("%s: viewer load / plain indexed SELECT = %.2f (median of %zu repetitions; target at most 1.30) %s\n",
+                    n.c_str(), r, it->second.size(), r <= 1.3 ? "ok" : "TOO HIGH");
         if (r > 1.3) rc = 1;
     }
 

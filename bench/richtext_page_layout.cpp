@@ -3,6 +3,7 @@
 // own print to PDF of the same body, in the same run. The target: ours no
 // slower than twice Qt's (the "ratio" counter of PagesOverQtPrint: the median
 // of ours over the median of Qt's, the two run alternately).
+#include "alternate.h"
 #include "richtext/page_layout.h"
 #include "richtext/rich_document.h"
 
@@ -168,7 +169,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     document();  // built once, outside the timings
-    benchmark::RunSpecifiedBenchmarks();
+    tsl::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    const int failures = tsl::bench::checkTargets(
+        reporter, {{"BM_PagesOverQtPrint", 2.0, "our pages of a 200-page document to PDF / Qt's print of it"}},
+        tsl::bench::Unmeasured::Skipped);
+    return failures ? 1 : 0;
 }

@@ -216,7 +216,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     content();  // built once, outside the timings
-    benchmark::RunSpecifiedBenchmarks();
+    tsl::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    const int failures = tsl::bench::checkTargets(
+        reporter,
+        {{"BM_RtfOverHtml", 2.0, "a 130-page document read and written as RTF / as HTML"},
+         {"BM_TableRowsLinear", 1.5, "time per row reading a table of 16,000 rows / of 2,000"},
+         {"BM_TableRowsWithoutRowDefinitionLinear", 1.5,
+          "time per row reading a table of 16,000 rows without row definitions / of 2,000"},
+         {"BM_TableRowsWithoutIntblLinear", 1.5,
+          "time per row reading a table of 16,000 rows without their paragraph marks / of 4,000"}},
+        tsl::bench::Unmeasured::Skipped);
+    return failures ? 1 : 0;
 }

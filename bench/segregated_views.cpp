@@ -15,7 +15,8 @@
 //                     its customer, its location, a field of its current
 //                     record) by the technician tech (EAST), over the same
 //                     save by super (ZV, the base tables), alternating, a few
-//                     saves per timing, medians of 11; target: at most 1.2.
+//                     saves per timing on a new connection of each user,
+//                     medians of 11; target: at most 1.2.
 //                     (Every look-up of one asset's rows through the views
 //                     costs what it costs through the tables, whatever the
 //                     number of assets of other codes.)
@@ -59,6 +60,7 @@ std::unique_ptr<QTemporaryDir> g_tmp;
 
 constexpr int kSaveRounds = 11;
 constexpr int kSavesPerTiming = 8;
+constexpr int kWarmSaves = 5;
 constexpr double kSaveTarget = 1.2;
 
 struct Target {
@@ -79,7 +81,7 @@ Target makeTarget(Engine e) {
     size.assets = kAssets;
     size.calibrations = 20000;
     schema::growDemo(*t.base.db, size);
-    if (e == Engine::PostgreSQL) t.base.db->exec(QStringLiteral("ANALYZE"));
+    bench::settle(*t.base.db);
     platform::DataSource ds = t.base.db->dataSource();
     if (e == Engine::SQLite) ds.driver = QStringLiteral("SQLite3");
     t.user = platform::Database::open(ds, QStringLiteral("level4"), QStringLiteral("level4"));
@@ -227,8 +229,14 @@ void BM_TechSaveOverSuper(benchmark::State& state, Engine e) {
     platform::ScriptedPrompter prompter;
     bool ok = true;
     QString why;
-    auto saves = [&](const std::shared_ptr<platform::Database>& db, const QString& user, const QString& code,
-                     const QString& asset) {
+    // Each timing saves on a new connection of its user: two connections
+    // kept for the whole run measure where the server happened to run their
+    // two processes (on a machine busy with other work, one of them may
+    // share its core with a build for the whole run).
+    platform::DataSource source = t.base.db->dataSource();
+    if (e == Engine::SQLite) source.driver = QStringLiteral("SQLite3");
+    auto saves = [&](const QString& user, const QString& code, const QString& asset) {
+        const std::shared_ptr<platform::Database> db = platform::Database::open(source, user, user);
         core::resetState();
         auto& s = core::session();
         s.MainConnection = db;
@@ -244,7 +252,11 @@ void BM_TechSaveOverSuper(benchmark::State& state, Engine e) {
         const cal::SaveUnits units = oneUnit(asset);
         QElapsedTimer timer;
         qint64 ns = 0;
-        for (int i = 0; i < kSavesPerTiming; ++i) {
+        // The first saves of a connection untimed: its server process reads
+        // the catalog at the first, and plans a statement kept prepared
+        // for its values at its first five runs (from the sixth it may keep
+        // one plan), as a session does early in a technician's day.
+        for (int i = -kWarmSaves; i < kSavesPerTiming; ++i) {
             cal::CalibrationState st;
             st.CalInfo.CalDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
             st.CalInfo.DatasheetName = QStringLiteral("Bench datasheet");
@@ -255,7 +267,7 @@ void BM_TechSaveOverSuper(benchmark::State& state, Engine e) {
             st.CopyLists.CopyToColumns = copy.CopyToColumns;
             timer.restart();
             const cal::SaveOutcome out = cal::Save_CalResults(st, units);
-            ns += timer.nsecsElapsed();
+            if (i >= 0) ns += timer.nsecsElapsed();
             if (!out.completed) {
                 ok = false;
                 if (out.failure) why = out.failure->description;
@@ -267,8 +279,8 @@ void BM_TechSaveOverSuper(benchmark::State& state, Engine e) {
     const QString techUnit = units.value(0, 0).toString(), superUnit = units.value(1, 0).toString();
     for (auto _ : state) {
         const bench::Alternation a = bench::alternateTimed(
-            kSaveRounds, [&] { return saves(t.super, QStringLiteral("super"), QStringLiteral("ZV"), superUnit); },
-            [&] { return saves(t.tech, QStringLiteral("tech"), QStringLiteral("EAST"), techUnit); });
+            kSaveRounds, [&] { return saves(QStringLiteral("super"), QStringLiteral("ZV"), superUnit); },
+            [&] { return saves(QStringLiteral("tech"), QStringLiteral("EAST"), techUnit); });
         state.SetIterationTime(a.totalSeconds());
         state.counters["ratio"] = a.ratio();
         state.counters["super_ms"] = a.baseMedianMs() / kSavesPerTiming;
@@ -319,9 +331,9 @@ int main(int argc, char** argv) {
         }
         const bool save = n.rfind("TechSaveOverSuper/", 0) == 0;
         const double target = save ? kSaveTarget : kTarget;
-        std::printf("%s: %s = %.2f (median of %d rounds; target at most %.1f)\n", n.c_str(),
+        std::printf("%s: %s = %.2f (median of %d rounds; target at most %.1f) %s\n", n.c_str(),
                     save ? "a save of one unit by tech (EAST) / by super" : "segregated / plain", it->second,
-                    save ? kSaveRounds : kRounds, target);
+                    save ? kSaveRounds : kRounds, target, it->second <= target ? "ok" : "TOO HIGH");
         if (it->second > target) rc = 1;
     }
     for (auto& [e, t] : g_targets) {

@@ -221,8 +221,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const auto it = reporter.ratios.find("StartupOverEmptyWindow");
     if (it == reporter.ratios.end()) return 0;   // filtered out
-    std::printf("start-up to a logged-on main window / empty main window opening the connection = %.2f "
-                "(median of %d rounds; target at most %.2f)\n",
-                it->second, kRounds, kTarget);
+    std::printf("StartupOverEmptyWindow: start-up to a logged-on main window / empty main window opening the "
+                "connection = %.2f (median of %d rounds; target at most %.2f) %s\n",
+                it->second, kRounds, kTarget, it->second <= kTarget ? "ok" : "TOO HIGH");
     return it->second > kTarget ? 1 : 0;
 }

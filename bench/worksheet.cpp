@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
         if (it == reporter.ratios.end()) return;
         const double r = it->second;
         const bool ok = r <= limit;
-        std::printf("%s: %.2f (at most %.1f) %s\n", what, r, limit, ok ? "ok" : "TOO SLOW");
+        std::printf("%s: %.2f (at most %.1f) %s\n", what, r, limit, ok ? "ok" : "TOO HIGH");
         failures += !ok;
     };
     ratio("one reading, 2000 steps x 10 units against 10 steps x 1 unit", "BM_ReadingBigOverSmall", 3.0);

@@ -10,8 +10,6 @@
 
 #include <QDateTime>
 #include <QSet>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace tsl::core {
 
@@ -273,9 +271,15 @@ CopyValues Get_sCopy_Values(QString& assetNumber, const QString& copyFromColumns
             auto db = mainConnection();
             // The declared types tell a date kept as text from any other text.
             QHash<QString, TableColumns> known;
-            QSqlQuery q = db->exec(sql, params);
-            if (db->next(q)) {
-                const int n = q.record().count();
+            // A read the connection keeps prepared (PostgreSQL): the
+            // statement's text is the same for every save of the session
+            // while the field definitions stay, so it is planned once and
+            // then only run, as the save's other reads are. (Planning the
+            // joins of the user's views takes many times what running it
+            // for one asset does.)
+            const platform::RowSet row = db->select(sql, params);
+            if (!row.isEmpty()) {
+                const int n = row.columnCount();
                 for (int i = 0; i < n; ++i) {
                     QString declared;
                     if (db->engine() == platform::Engine::SQLite && i < columns.size()) {
@@ -284,7 +288,7 @@ CopyValues Get_sCopy_Values(QString& assetNumber, const QString& copyFromColumns
                             declared = known[s->name].declaredTypes.value(columns[i].toLower());
                         }
                     }
-                    appendValue(q.value(i), declared, literals, typed);
+                    appendValue(row.value(0, i), declared, literals, typed);
                 }
                 cf.CopyValues = literals;
                 cf.CopyValueList = typed;

@@ -29,7 +29,12 @@ QVariant engineValue(const QVariant& v) {
     static const QRegularExpression iso(QStringLiteral(
         "^\\d{4}-\\d\\d-\\d\\d([ T]\\d\\d:\\d\\d(:\\d\\d(\\.\\d+)?)?)?$"));
     const QString s = v.toString();
-    if (s.size() < 10 || s.size() > 32 || !iso.match(s).hasMatch()) return v;
+    if (s.size() < 10 || s.size() > 32) return v;
+    // Most texts of a list are no date: told so by their dashes before the
+    // pattern is tried (a list of 100,000 assets holds several texts a row
+    // of ten characters or more).
+    if (s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-') || !s.at(0).isDigit() || !iso.match(s).hasMatch())
+        return v;
     const QDateTime t = dateTimeOf(v);
     if (!t.isValid()) return v;
     return s.size() == 10 ? QVariant(t.date()) : QVariant(t);
@@ -46,17 +51,18 @@ int order(T x, T y) { return x < y ? -1 : (x > y ? 1 : 0); }
 ListRows::ListRows(QStringList columns) : columns_(std::move(columns)), numbers_(size_t(columns_.size())) {}
 
 ListRows ListRows::read(platform::Database& db, const QString& sql, const QVariantList& params) {
-    QSqlQuery q = db.exec(sql, params);
+    // Read once, in order, straight into the compact rows: the driver holds
+    // only the row at hand, not a copy of every row beside them.
+    QSqlQuery q = db.execForward(sql, params);
     const QSqlRecord rec = q.record();
     QStringList cols;
     for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);
     ListRows out(cols);
-    QVariantList row;
-    row.resize(cols.size());
+    const int n = int(cols.size());
     const platform::FixedTextColumns fixed(rec, db.engine() == platform::Engine::PostgreSQL);
     while (db.next(q)) {
-        for (int i = 0; i < cols.size(); ++i) row[i] = engineValue(fixed.value(i, q.value(i)));
-        out.appendRow(row);
+        for (int i = 0; i < n; ++i) out.appendCell(i, engineValue(fixed.value(i, q.value(i))));
+        out.endRow();
     }
     out.chars_.shrink_to_fit();
     out.ends_.shrink_to_fit();
@@ -79,41 +85,44 @@ int ListRows::indexOf(const QString& column) const {
 
 void ListRows::appendRow(const QVariantList& values) {
     const int cols = columnCount();
-    for (int c = 0; c < cols; ++c) {
-        const QVariant v = c < values.size() ? values[c] : QVariant();
-        Kind k = Kind::Text;
-        double n = 0;
-        if (v.isNull()) {
-            k = Kind::Null;
-        } else if (platform::isNumericValue(v)) {
-            k = Kind::Number;
-            n = v.toDouble();
-        } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
-            const QDateTime t = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-            if (t.isValid()) {
-                k = Kind::Date;
-                n = double(t.toMSecsSinceEpoch());
-            }
-        }
-        if (k != Kind::Null) {
-            const QString t = listText(v);
-            if (chars_.size() + size_t(t.size()) > std::numeric_limits<std::uint32_t>::max())
-                throw std::length_error("The list is too long to be held.");
-            const auto* begin = reinterpret_cast<const char16_t*>(t.constData());
-            chars_.insert(chars_.end(), begin, begin + t.size());
-        }
-        ends_.push_back(std::uint32_t(chars_.size()));
-        kinds_.push_back(k);
-        std::vector<double>& column = numbers_[size_t(c)];
-        if (k == Kind::Number || k == Kind::Date) {
-            // A column keeps numbers only once one shows up in it.
-            if (column.size() < size_t(rows_)) column.resize(size_t(rows_), 0.0);
-            column.push_back(n);
-        } else if (!column.empty()) {
-            column.push_back(0.0);
+    for (int c = 0; c < cols; ++c) appendCell(c, c < values.size() ? values[c] : QVariant());
+    endRow();
+}
+
+void ListRows::appendCell(int c, const QVariant& v) {
+    Kind k = Kind::Text;
+    double n = 0;
+    if (v.isNull()) {
+        k = Kind::Null;
+    } else if (platform::isNumericValue(v)) {
+        k = Kind::Number;
+        n = v.toDouble();
+    } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+        const QDateTime t = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+        if (t.isValid()) {
+            k = Kind::Date;
+            n = double(t.toMSecsSinceEpoch());
         }
     }
-    ++rows_;
+    if (k != Kind::Null) {
+        // A text as it is held (most cells of a list), else as shown.
+        const QString shown = v.typeId() == QMetaType::QString ? QString() : listText(v);
+        const QString& t = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : shown;
+        if (chars_.size() + size_t(t.size()) > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("The list is too long to be held.");
+        const auto* begin = reinterpret_cast<const char16_t*>(t.constData());
+        chars_.insert(chars_.end(), begin, begin + t.size());
+    }
+    ends_.push_back(std::uint32_t(chars_.size()));
+    kinds_.push_back(k);
+    std::vector<double>& column = numbers_[size_t(c)];
+    if (k == Kind::Number || k == Kind::Date) {
+        // A column keeps numbers only once one shows up in it.
+        if (column.size() < size_t(rows_)) column.resize(size_t(rows_), 0.0);
+        column.push_back(n);
+    } else if (!column.empty()) {
+        column.push_back(0.0);
+    }
 }
 
 ListRows::Kind ListRows::kind(int r, int c) const {

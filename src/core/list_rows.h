@@ -64,6 +64,10 @@ private:
     enum class Kind : std::uint8_t { Null, Text, Number, Date };
     Kind kind(int r, int c) const;
     size_t cell(int r, int c) const { return size_t(r) * size_t(columns_.size()) + size_t(c); }
+    // One cell of the row being appended (column c of row rows_); endRow()
+    // counts the row once every column has its cell.
+    void appendCell(int c, const QVariant& v);
+    void endRow() { ++rows_; }
     double number(int r, int c) const;
 
     QStringList columns_;

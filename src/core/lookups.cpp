@@ -7,6 +7,7 @@
 #include "platform/display_locale.h"
 #include "platform/failure.h"
 #include "platform/prompter.h"
+#include "platform/asset_session.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -133,7 +134,9 @@ QString assetView(const QString& view) {
 }
 
 QString hibernatedCondition() {
-    return QStringLiteral("C2323 = 'I' and C2363 = 'h' and cdsrc = 'tsl' AND (C2339 = 1 OR C2339 IS NULL)");
+    // The state word for word as the partial index holds it, so that the
+    // engine answers by the hibernations alone.
+    return platform::asset_session::hibernationState() + QStringLiteral(" AND (C2339 = 1 OR C2339 IS NULL)");
 }
 
 namespace {

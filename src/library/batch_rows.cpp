@@ -396,7 +396,12 @@ namespace {
 // would bind it (platform::Database: a date as text, a truth as 1 or 0).
 // Written straight into the statement's text: Qt's JSON writer builds a
 // document first and then writes and converts it, about a tenth of a large
-// Assign save on the embedded database.
+// Assign save on the embedded database. A text is escaped as SQLite's
+// json_array() escapes it (the short forms of a backspace, tab, line feed,
+// form feed and carriage return, \u00xx for the other control characters,
+// everything else as it is): the embedded database compares a row's values
+// read, taken from this list as written, with the same values rendered by
+// the engine, so an escape written otherwise would never match.
 void appendJson(QString& out, const QVariant& v) {
     auto text = [&out](const QString& t) {
         out += QLatin1Char('"');
@@ -404,6 +409,11 @@ void appendJson(QString& out, const QVariant& v) {
             switch (c.unicode()) {
             case '"': out += QLatin1String("\\\""); break;
             case '\\': out += QLatin1String("\\\\"); break;
+            case '\b': out += QLatin1String("\\b"); break;
+            case '\t': out += QLatin1String("\\t"); break;
+            case '\n': out += QLatin1String("\\n"); break;
+            case '\f': out += QLatin1String("\\f"); break;
+            case '\r': out += QLatin1String("\\r"); break;
             default:
                 if (c.unicode() < 0x20) out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
                 else out += c;

@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "platform/database.h"
 
+#include <QHash>
 #include <QVariantList>
 #include <algorithm>
 
@@ -92,15 +93,26 @@ QString datasheetLabel(const QStringList& fields) {
 LeftBehind leftBehindBy(platform::Database& db, const QStringList& keys) {
     LeftBehind out;
     if (keys.isEmpty()) return out;
-    const QString names = QStringLiteral("(SELECT DatasheetName FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID IN (") +
-                          marks(keys) + QStringLiteral("))");
+    // The datasheets' names once: the four statements below then look their
+    // records and assets up by them (not each the chosen keys again among
+    // all the datasheets of the laboratory).
+    QStringList datasheets;
+    {
+        const platform::RowSet rows = db.select(
+            QStringLiteral("SELECT DatasheetName FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID IN (") + marks(keys) +
+                QLatin1Char(')'),
+            values(keys));
+        for (int r = 0; r < rows.rowCount(); ++r) datasheets << rows.value(r, 0).toString();
+    }
+    if (datasheets.isEmpty()) return out;
+    const QString names = QLatin1Char('(') + marks(datasheets) + QLatin1Char(')');
     const QString seg = core::session().SegregateOwner;
     const platform::Dialect& d = db.dialect();
     // Names through the user's views; the whole number from the tables,
     // which every account reads.
     auto named = [&](const QString& sql) {
         QStringList list;
-        const platform::RowSet rows = db.select(sql, values(keys));
+        const platform::RowSet rows = db.select(sql, values(datasheets));
         for (int r = 0; r < rows.rowCount(); ++r)
             list << rows.value(r, 0).toString().trimmed() + QStringLiteral(" (") +
                         rows.value(r, 1).toString().trimmed() + QLatin1Char(')');
@@ -113,14 +125,14 @@ LeftBehind leftBehindBy(platform::Database& db, const QStringList& keys) {
                            QStringLiteral(" ON inventory.mtag = calibration.mtag WHERE ") + hibernated +
                            QStringLiteral(" ORDER BY inventory.I4201"));
     out.hibernatedHidden = db.scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE ") + hibernated,
-                                     values(keys))
+                                     values(datasheets))
                                .toInt() -
                            int(out.hibernated.size());
     const QString defaults = QStringLiteral("I4241 IN ") + names;
     out.defaults = named(QStringLiteral("SELECT I4201, I4241 FROM ") + d.assetView(seg, QStringLiteral("inventory")) +
                          QStringLiteral(" WHERE ") + defaults + QStringLiteral(" ORDER BY I4201"));
     out.defaultsHidden =
-        db.scalar(QStringLiteral("SELECT count(*) FROM zv.inventory WHERE ") + defaults, values(keys)).toInt() -
+        db.scalar(QStringLiteral("SELECT count(*) FROM zv.inventory WHERE ") + defaults, values(datasheets)).toInt() -
         int(out.defaults.size());
     out.hibernatedHidden = std::max(out.hibernatedHidden, 0);
     out.defaultsHidden = std::max(out.defaultsHidden, 0);
@@ -148,27 +160,39 @@ DatasheetDeletion deleteDatasheets(platform::Database& db, const QList<ChosenDat
     DatasheetDeletion out;
     if (chosen.isEmpty()) return out;
     platform::Transaction tx = db.begin();
+    // As the store's save does: a designer saving one of them meanwhile
+    // commits first, and its save is then seen by the read that follows
+    // (a statement of its own, whose rows are those committed when it
+    // starts). All the locks in one statement, then all the versions.
+    QStringList locks, chosenKeys;
+    for (const ChosenDatasheet& c : chosen) {
+        locks << QStringLiteral("tsl_datasheet:") + c.key.toUpper();
+        chosenKeys << c.key;
+    }
+    db.lockForWrite(locks);
+    // Every save inserts the header row anew: its creation columns name
+    // the last save.
+    const platform::RowSet now = db.select(QStringLiteral("Select Datasheet_ID, SaveCount, DatasheetName, Who_Created, "
+                                                          "When_Created from zv.tsl_DatasheetMgr where Datasheet_ID in (") +
+                                               marks(chosenKeys) + QLatin1Char(')'),
+                                           values(chosenKeys));
+    QHash<QString, int> rowOf;
+    for (int r = 0; r < now.rowCount(); ++r) rowOf.insert(now.value(r, 0).toString().trimmed().toUpper(), r);
     QStringList keys;
     for (const ChosenDatasheet& c : chosen) {
-        // As the store's save does: a designer saving it meanwhile commits
-        // first, and its save is then seen here.
-        db.lockForWrite(QStringLiteral("tsl_datasheet:") + c.key.toUpper());
-        // Every save inserts the header row anew: its creation columns name
-        // the last save.
-        const platform::RowSet now = db.select(QStringLiteral("Select SaveCount, DatasheetName, Who_Created, When_Created "
-                                                              "from zv.tsl_DatasheetMgr where Datasheet_ID = ?"),
-                                               {c.key});
-        if (now.isEmpty()) continue;
-        const QVariant count = now.value(0, 0);
+        const auto found = rowOf.constFind(c.key.trimmed().toUpper());
+        if (found == rowOf.constEnd()) continue;   // deleted meanwhile
+        const int r = *found;
+        const QVariant count = now.value(r, 1);
         if ((count.isNull() ? 0 : count.toInt()) == c.saveCount) {
             keys << c.key;
             continue;
         }
         SkippedRow left;
         left.key = c.key;
-        left.label = now.value(0, 1).toString().trimmed();
-        left.savedBy = now.value(0, 2).toString().trimmed();
-        left.savedAt = core::dateTimeOf(now.value(0, 3));
+        left.label = now.value(r, 2).toString().trimmed();
+        left.savedBy = now.value(r, 3).toString().trimmed();
+        left.savedAt = core::dateTimeOf(now.value(r, 4));
         out.left << left;
     }
     if (!keys.isEmpty()) {

@@ -39,6 +39,8 @@ const QList<SegregationView>& segregationViews() {
     return views;
 }
 
+QString hibernationState() { return QStringLiteral("C2323 = 'I' AND C2363 = 'h' AND cdsrc = 'tsl'"); }
+
 QString visibleCodes(const QString& code) {
     return QStringLiteral("'%1', 'STD'").arg(checkedName(code.trimmed(), NameKind::Segregation).toUpper());
 }

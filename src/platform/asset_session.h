@@ -24,6 +24,14 @@ struct SegregationView {
 };
 const QList<SegregationView>& segregationViews();
 
+// The state of a hibernated calibration record, as a condition on
+// zv.calibration: result 'I', mark 'h', written by this program. The
+// stand-in's partial index calibration_hibernated holds the records in it,
+// so that a statement whose condition includes this text word for word
+// reads the hibernations alone, however many records there are (both
+// engines match a partial index by the text of its condition).
+QString hibernationState();
+
 // The codes a user of segregation `code` sees, as an SQL list: "'EAST',
 // 'STD'". The code is checked (NameKind::Segregation).
 QString visibleCodes(const QString& code);

@@ -247,6 +247,10 @@ public:
     // (PostgreSQL: a transaction-level advisory lock on the name; SQLite:
     // nothing more, its write transaction holds the whole database).
     void lockForWrite(const QString& name);
+    // The same for several names in one statement, taken in one order
+    // whatever the order given, so that two writers of sets that overlap
+    // never wait for each other in a circle.
+    void lockForWrite(const QStringList& names);
 
     // Test seam: the n-th statement run through exec() from now on (1 = the
     // next one) fails as if the engine had refused it. 0 turns it off.

@@ -45,6 +45,26 @@ void Database::lockForWrite(const QString& name) {
     }
 }
 
+void Database::lockForWrite(const QStringList& names) {
+    if (levels_.empty())
+        throw DbException(DbException::Kind::Other, QStringLiteral("A write lock needs a transaction."));
+    if (engine() != Engine::PostgreSQL || names.isEmpty())
+        return;
+    QStringList ordered = names;
+    ordered.sort();
+    ordered.removeDuplicates();
+    // A list of values is scanned in its order: the locks are taken so.
+    QStringList rows;
+    QVariantList params;
+    for (const QString& n : ordered) {
+        rows << QStringLiteral("(?)");
+        params << n;
+    }
+    exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended(v.k, 0)) FROM (VALUES %1) v(k)")
+             .arg(rows.join(QStringLiteral(", "))),
+         params);
+}
+
 void Database::beginLevel(bool readOnly) {
     if (levels_.empty()) {
         if (!readOnly)

@@ -17,6 +17,8 @@ QLocale::Language dateLanguage() {
 
 void setDisplayLanguage(QLocale::Language language) { g_language = int(language); }
 
+QLocale::Language displayLanguage() { return QLocale::Language(g_language.load()); }
+
 QLocale displayLocale() {
     const auto language = QLocale::Language(g_language.load());
     const QLocale system;

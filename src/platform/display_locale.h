@@ -19,6 +19,9 @@ void setDisplayLanguage(QLocale::Language language);
 // A locale for QLocale::toString and toDate with an explicit pattern: the
 // system locale, or the program's language when one is set.
 QLocale displayLocale();
+// The language set (AnyLanguage: none), for a caller that keeps what it
+// wrote with displayLocale() until the language changes.
+QLocale::Language displayLanguage();
 
 // The two forms of a date with its month's name in the program's language
 // (the system locale's language at the start): the month abbreviated

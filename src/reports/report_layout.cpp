@@ -27,6 +27,13 @@ namespace tsl::reports {
 namespace {
 // A value as conditions and groups compare it: dates in ISO form, whatever
 // the language shows.
+// Whether a text may be the ISO text of a date or a time stamp, which a
+// value without a format prints in the language's form.
+bool mayBeDateText(QStringView s) {
+    return s.size() >= 10 && s.size() <= 32 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-') &&
+           s.at(0).isDigit();
+}
+
 QString valueText(const QVariant& value) {
     if (value.isNull()) return {};
     const int type = value.typeId();
@@ -236,24 +243,43 @@ private:
     }
 
     Cursor cursorFor(const QString& name) {
+        // A band reads several fields of the same rows: the cursor found
+        // last serves until the rows at hand change.
+        if (lastCursorVersion_ == stateVersion_ && lastCursorName_ == name) return lastCursor_;
         const auto it = current_.constFind(name);
-        if (it != current_.constEnd()) return *it;
-        return Cursor{rowsFor(name), 0};
+        const Cursor c = it != current_.constEnd() ? *it : Cursor{rowsFor(name), 0};
+        lastCursorVersion_ = stateVersion_;
+        lastCursorName_ = name;
+        lastCursor_ = c;
+        return c;
     }
 
-    QVariant columnValue(const FieldRef& f, const QString& bandDs) {
+    // Where a column field's value lies: its rows, row and column.
+    struct Located {
+        const ReportRows* rows = nullptr;
+        int row = 0;
+        int column = -1;
+    };
+    Located locate(const FieldRef& f, const QString& bandDs) {
         QString ds = f.dataset.isEmpty() ? bandDs : f.dataset;
         if (ds.isEmpty()) fail(QStringLiteral("the field {%1} has no dataset to come from.").arg(f.name));
         const QString first = ds;
         while (!ds.isEmpty()) {
             const Cursor c = cursorFor(ds);
-            const int col = c.rs->index.value(f.key, -1);
-            if (col >= 0) return c.rs->rows.value(c.row, col);
+            // The field's column in those rows, looked up by name once.
+            ColumnOf& known = columnOf_[&f];
+            if (known.rs != c.rs) known = ColumnOf{c.rs, c.rs->index.value(f.key, -1)};
+            if (known.column >= 0) return Located{&c.rs->rows, c.row, known.column};
             if (!f.dataset.isEmpty()) break;
             const Dataset* d = def_.dataset(ds);
             ds = d ? d->master : QString();
         }
         fail(QStringLiteral("the field {%1} is not a column of the dataset \"%2\".").arg(f.name, first));
+    }
+
+    QVariant columnValue(const FieldRef& f, const QString& bandDs) {
+        const Located l = locate(f, bandDs);
+        return l.rows->value(l.row, l.column);
     }
 
     QVariant fieldValue(const FieldRef& f, const QString& bandDs) {
@@ -280,8 +306,19 @@ private:
                 break;
             case FieldRef::Title: out += def_.title; break;
             case FieldRef::RowNumber: out += QString::number(rowNumber_); break;
-            case FieldRef::Parameter:
-            case FieldRef::Column: out += formatValue(fieldValue(f, ds), f.format); break;
+            case FieldRef::Parameter: out += formatValue(fieldValue(f, ds), f.format); break;
+            case FieldRef::Column: {
+                // A text without a format stands as it is (a date's ISO text
+                // aside): its characters are taken where the rows keep them.
+                const Located l = locate(f, ds);
+                QStringView plain;
+                if (f.format.isEmpty() && l.rows->textAt(l.row, l.column, &plain) && !mayBeDateText(plain)) {
+                    out += plain;
+                    break;
+                }
+                out += formatValue(l.rows->value(l.row, l.column), f.format);
+                break;
+            }
             }
         }
         return out;
@@ -340,6 +377,7 @@ private:
         restored_ = context;
         const qint32* c = contexts_.data() + size_t(context) * size_t(stride_);
         rowNumber_ = c[0];
+        ++stateVersion_;   // the rows at hand are others
         current_.clear();
         for (int i = 0; i < def_.datasets.size(); ++i)
             if (c[1 + 2 * i] >= 0)
@@ -707,6 +745,14 @@ private:
     QHash<QString, ResultSet*> children_;
     QHash<QString, CompiledSql> compiled_;
     QHash<QString, Cursor> current_;
+    quint64 lastCursorVersion_ = 0;    // the cursor cursorFor found last, while stateVersion_ stays
+    QString lastCursorName_;
+    Cursor lastCursor_;
+    struct ColumnOf {
+        const ResultSet* rs = nullptr;
+        int column = -1;
+    };
+    std::unordered_map<const FieldRef*, ColumnOf> columnOf_;   // a field's column in the rows it read last
     QHash<const Element*, QFont> fonts_;
     std::unordered_map<const Element*, TextFitter> fitters_;
     QSet<const Element*> validated_;
@@ -756,7 +802,90 @@ QFont reportFont(const TextStyle& style) {
     return f;
 }
 
+namespace {
+
+QString formatAnyValue(const QVariant& value, const QString& format);
+
+// Whether a value is a date, a time stamp or may be the ISO text of one
+// ("yyyy-MM-dd", with a time after it): looked at without parsing it.
+bool mayBeDate(const QVariant& value) {
+    const int type = value.typeId();
+    if (type == QMetaType::QDate || type == QMetaType::QDateTime) return true;
+    if (type != QMetaType::QString) return false;
+    return mayBeDateText(*static_cast<const QString*>(value.constData()));
+}
+
+// The texts of dates written so far in the language and form, by value: a
+// report repeats its dates from row to row (100,000 assets hold a few
+// thousand days) and writes each row's texts at least twice (laid out, then
+// painted), while QLocale reads the pattern anew and the program's language
+// makes a locale of its own at every call. Kept per thread (reports are read
+// and laid out on threads of their own), let go when the language or the
+// system locale changes, and never more than a few thousand.
+struct DateTexts {
+    QLocale::Language language = QLocale::AnyLanguage;
+    QLocale system;
+    QLocale locale;
+    // By the value's type and the form: the texts by the value's own text
+    // (an ISO text, or a date's day number).
+    struct Form {
+        int type;
+        QString format;
+        QHash<QString, QString> byText;
+        QHash<qint64, QString> byNumber;
+    };
+    std::vector<Form> forms;
+    bool valid = false;
+};
+
+DateTexts& dateTexts() {
+    thread_local DateTexts cache;
+    const QLocale system;
+    const QLocale::Language language = platform::displayLanguage();
+    if (!cache.valid || cache.language != language || cache.system != system) {
+        cache.language = language;
+        cache.system = system;
+        cache.locale = platform::displayLocale();
+        cache.forms.clear();
+        cache.valid = true;
+    }
+    return cache;
+}
+
+} // namespace
+
 QString formatValue(const QVariant& value, const QString& format) {
+    if (value.isNull()) return {};
+    if (!mayBeDate(value)) return formatAnyValue(value, format);
+    DateTexts& cache = dateTexts();
+    const int type = value.typeId();
+    auto form = std::find_if(cache.forms.begin(), cache.forms.end(),
+                             [&](const DateTexts::Form& f) { return f.type == type && f.format == format; });
+    if (form == cache.forms.end()) {
+        cache.forms.push_back({type, format, {}, {}});
+        form = cache.forms.end() - 1;
+    }
+    if (type == QMetaType::QDate) {
+        const qint64 day = value.toDate().toJulianDay();
+        const auto found = form->byNumber.constFind(day);
+        if (found != form->byNumber.constEnd()) return *found;
+        const QString text = formatAnyValue(value, format);
+        if (form->byNumber.size() >= 8192) form->byNumber.clear();
+        form->byNumber.insert(day, text);
+        return text;
+    }
+    const QString key = value.toString();
+    const auto found = form->byText.constFind(key);
+    if (found != form->byText.constEnd()) return *found;
+    const QString text = formatAnyValue(value, format);
+    if (form->byText.size() >= 8192) form->byText.clear();
+    form->byText.insert(key, text);
+    return text;
+}
+
+namespace {
+
+QString formatAnyValue(const QVariant& value, const QString& format) {
     if (value.isNull()) return {};
     const int type = value.typeId();
     const bool isDate = type == QMetaType::QDate || type == QMetaType::QDateTime;
@@ -789,7 +918,7 @@ QString formatValue(const QVariant& value, const QString& format) {
     // A date's names (months, days) in the user's language. A date pattern
     // of the report's own is also given to a text in ISO form: the report
     // asked for a date there.
-    const QLocale names = platform::displayLocale();
+    const QLocale& names = dateTexts().locale;
     if (type == QMetaType::QDate) return names.toString(value.toDate(), format);
     if (type == QMetaType::QDateTime) return names.toString(value.toDateTime(), format);
     const QString s = value.toString().trimmed();
@@ -803,6 +932,8 @@ QString formatValue(const QVariant& value, const QString& format) {
     if (s.size() >= 10 && d.isValid()) return names.toString(d, format);
     return value.toString();
 }
+
+} // namespace
 
 void releaseFreeMemory() {
 #if defined(__GLIBC__)

@@ -91,12 +91,16 @@ private:
     static constexpr char16_t kPlainEnd = 0x0250;   // Latin letters
 
     Font& fontOf(const QFont& font) {
+        // Most texts of a page are in the font of the text before them (a
+        // font compared with its own copy is told the same at once; with
+        // another, by its family's name and its every setting).
+        if (last_ && last_->font == font) return *last_;
         for (const auto& f : fonts_)
-            if (f->font == font) return *f;
+            if (f->font == font) return *(last_ = f.get());
         const QFontMetricsF fm(font, device_);
         fonts_.push_back(std::make_unique<Font>(
             Font{font, fm, fm.ascent(), fm.height(), std::vector<signed char>(kPlainEnd, -1), {}}));
-        return *fonts_.back();
+        return *(last_ = fonts_.back().get());
     }
 
     const std::optional<Ink>& inkOf(Font& f, const QString& text) {
@@ -121,6 +125,7 @@ private:
 
     const QPaintDevice* device_;
     std::vector<std::unique_ptr<Font>> fonts_;
+    Font* last_ = nullptr;
 };
 
 void paintItems(const QList<PageItem>& items, QPainter& p, TextCuts cuts, InkMeasure& ink) {
@@ -133,6 +138,13 @@ void paintItems(const QList<PageItem>& items, QPainter& p, TextCuts cuts, InkMea
         return pn;
     };
     const bool spareCuts = cuts == TextCuts::WhereGlyphsReach && p.layoutDirection() != Qt::RightToLeft;
+    // The font and the colour of the last text, set again only when they
+    // change: QPainter copies a font it is given every time and marks its
+    // state for the device to take again (most texts of a page share both).
+    const PageItem* lastText = nullptr;
+    auto textPenOn = [&lastText](const PageItem& it) {
+        return lastText && lastText->color == it.color;
+    };
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -140,12 +152,14 @@ void paintItems(const QList<PageItem>& items, QPainter& p, TextCuts cuts, InkMea
     for (const PageItem& it : items) {
         switch (it.kind) {
         case PageItem::Box:
+            lastText = nullptr;
             p.setPen(it.pen > 0 ? pen(it.color, it.pen) : QPen(Qt::NoPen));
             p.setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush(Qt::NoBrush));
             p.drawRect(toDevice(it.rect));
             break;
         case PageItem::Line:
             if (it.pen <= 0) break;
+            lastText = nullptr;
             p.setPen(pen(it.color, it.pen));
             p.drawLine(QLineF(it.line.x1() * sx, it.line.y1() * sy, it.line.x2() * sx, it.line.y2() * sy));
             break;
@@ -153,6 +167,7 @@ void paintItems(const QList<PageItem>& items, QPainter& p, TextCuts cuts, InkMea
             const QRectF r = toDevice(it.rect);
             if (it.fill.isValid()) p.fillRect(r, it.fill);
             if (it.pen > 0) {
+                lastText = nullptr;
                 p.setPen(pen(Qt::black, it.pen));
                 p.setBrush(Qt::NoBrush);
                 p.drawRect(r);
@@ -162,9 +177,10 @@ void paintItems(const QList<PageItem>& items, QPainter& p, TextCuts cuts, InkMea
             int flags = it.flags;
             if (spareCuts && !(flags & Qt::TextDontClip) && ink.inside(it.font, inner, flags, it.text))
                 flags |= Qt::TextDontClip;
-            p.setFont(it.font);
-            p.setPen(it.color);
+            if (!lastText || !(lastText->font == it.font)) p.setFont(it.font);
+            if (!textPenOn(it)) p.setPen(it.color);
             p.drawText(inner, flags, it.text);
+            lastText = &it;
             break;
         }
         case PageItem::Image: {

@@ -119,6 +119,21 @@ void ReportRows::appendValue(const QVariant& v) {
     others_.push_back(v);
 }
 
+bool ReportRows::textAt(int row, int column, QStringView* text) const {
+    const int n = columnCount();
+    if (row < 0 || row >= rows_ || column < 0 || column >= n) return false;
+    const Cell& cell = cells_[size_t(row) * size_t(n) + size_t(column)];
+    if (Kind(cell.meta >> kKindShift) != Text) return false;
+    const std::uint32_t length = cell.meta & kLowMask;
+    if (length == 0) {
+        *text = QStringView(u"");
+        return true;
+    }
+    const char16_t* chars = blocks_[cell.data >> kBlockBits].get() + (cell.data & (kBlockChars - 1));
+    *text = QStringView(chars, qsizetype(length));
+    return true;
+}
+
 QVariant ReportRows::value(int row, int column) const {
     const int n = columnCount();
     if (row < 0 || row >= rows_ || column < 0 || column >= n) return {};

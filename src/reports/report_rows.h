@@ -49,6 +49,9 @@ public:
     void appendRow(const QVariantList& values);
     // A value as it was given; a null QVariant outside the rows.
     QVariant value(int row, int column) const;
+    // Whether the value is a text, and its characters then, without a copy
+    // (valid while the rows live and take no more rows).
+    bool textAt(int row, int column, QStringView* text) const;
     // The rows as a row set.
     platform::RowSet toRowSet() const;
     // The bytes the rows take (blocks reserved, not only used).

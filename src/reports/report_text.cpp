@@ -84,7 +84,8 @@ QSizeF textSizeMm(const QFont& font, const QString& text, int flags, double widt
 TextFitter::TextFitter(const QFont& font, int flags, double widthMm)
     : font_(font), flags_(flags), metrics_(font, &measureDevice()), ownGlyphs_(QRawFont::fromFont(font)),
       // The width breakLines gives its lines, less a dot for rounding.
-      limitPx_(std::max(1.0, widthMm * measurePxPerMm()) - 1.0), letters_(kPlainEnd, kUnknown) {}
+      limitPx_(std::max(1.0, widthMm * measurePxPerMm()) - 1.0), letters_(kPlainEnd, kUnknown),
+      advances_(kPlainEnd, -1.0f) {}
 
 bool TextFitter::plainLetters(const QString& text) {
     for (const QChar c : text)
@@ -113,7 +114,7 @@ std::optional<QString> TextFitter::oneLine(const QString& text) {
         // Every letter in the font itself (a letter of a fallback font may
         // make the line taller; a machine's other fonts decide which), and the widest letter's overhang beyond its advance
         // (a line is broken where its last letter would reach past the width).
-        double overhang = 0;
+        double overhang = 0, letters = 0;
         fits = true;
         for (const QChar c : text) {
             std::int16_t& known = letters_[c.unicode()];
@@ -126,8 +127,16 @@ std::optional<QString> TextFitter::oneLine(const QString& text) {
                 break;
             }
             overhang = std::max(overhang, double(known));
+            float& advance = advances_[c.unicode()];
+            if (advance < 0) advance = float(metrics_.horizontalAdvance(c));
+            letters += advance;
         }
-        if (fits) fits = metrics_.horizontalAdvance(text) + overhang <= limitPx_;
+        // A line far narrower than the width needs no shaping to tell: the
+        // letters' own advances, with a tenth more than any pair of Latin
+        // letters moves apart, already fit. Else the line is measured as Qt
+        // sets it.
+        if (fits && letters * 1.1 + overhang + 2.0 > limitPx_)
+            fits = metrics_.horizontalAdvance(text) + overhang <= limitPx_;
         if (fits_.size() >= 4096) fits_.clear();
         fits_.insert(text, fits);
     }

@@ -72,6 +72,8 @@ private:
     // Per letter: how far (dots) it reaches beyond its advance, or one of these.
     static constexpr std::int16_t kUnknown = -1, kNotInFont = -2;
     std::vector<std::int16_t> letters_;
+    // Per letter: its advance (dots) alone; -1 not known yet.
+    std::vector<float> advances_;
     QHash<QString, bool> fits_;       // texts measured, a bounded number
 };
 

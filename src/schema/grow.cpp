@@ -1,13 +1,18 @@
 #include "schema/grow.h"
 
 #include "platform/database.h"
+#include "platform/number_mask.h"
 #include "schema/own_tables.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace tsl::schema {
@@ -78,6 +83,9 @@ private:
 
 QString ymd(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
+// How far back the added records reach, in days.
+constexpr int kDaysBack = 1800;
+
 QString newKey() { return QUuid::createUuid().toString(QUuid::Id128).toUpper(); }
 
 // The codes of the added assets, as the demo's: mostly EAST and WEST in
@@ -132,8 +140,9 @@ std::vector<QVariantList> stepsOf(Database& db, const QString& key, const QStrin
 // of datasheets there. With `stepsPer`, each copy has that many steps: its
 // source's steps over and over, in order, numbered on (a laboratory's
 // datasheets run to many more steps than the demo's eight or nine); without,
-// exactly its source's steps.
-void growDatasheets(Database& db, int add, int stepsPer, GrowthCounts& out) {
+// exactly its source's steps. Each copy was saved at `saved` (a laboratory
+// saved its datasheets before it calibrated with them).
+void growDatasheets(Database& db, int add, int stepsPer, const QDateTime& saved, GrowthCounts& out) {
     if (add <= 0) return;
     const platform::RowSet sources =
         db.select(QStringLiteral("SELECT Datasheet_ID, DatasheetName FROM zv.tsl_DatasheetMgr ORDER BY DatasheetName"));
@@ -144,16 +153,19 @@ void growDatasheets(Database& db, int add, int stepsPer, GrowthCounts& out) {
     QStringList headerCols, detailCols, detailNames;
     for (const QString& c : ownColumnNames(OwnTable::DatasheetMgr))
         if (c.compare(QLatin1String("DatasheetName"), Qt::CaseInsensitive) != 0 &&
-            c.compare(QLatin1String("Datasheet_ID"), Qt::CaseInsensitive) != 0)
+            c.compare(QLatin1String("Datasheet_ID"), Qt::CaseInsensitive) != 0 &&
+            c.compare(QLatin1String("When_Created"), Qt::CaseInsensitive) != 0 &&
+            c.compare(QLatin1String("When_Modified"), Qt::CaseInsensitive) != 0)
             headerCols << d.quoteIdent(c);
     for (const QString& c : ownColumnNames(OwnTable::DatasheetDetails))
         if (c.compare(QLatin1String("Datasheet_ID"), Qt::CaseInsensitive) != 0) {
             detailCols << d.quoteIdent(c);
             detailNames << c;
         }
-    const QString header = QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Datasheet_ID, %1) "
-                                          "SELECT ?, ?, %1 FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?")
-                               .arg(headerCols.join(QStringLiteral(", ")));
+    const QString header = QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Datasheet_ID, %1, %2, %3) "
+                                          "SELECT ?, ?, ?, ?, %3 FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?")
+                               .arg(d.quoteIdent(QStringLiteral("When_Created")),
+                                    d.quoteIdent(QStringLiteral("When_Modified")), headerCols.join(QStringLiteral(", ")));
     const QString steps = QStringLiteral("INSERT INTO zv.tsl_DatasheetDetails (Datasheet_ID, %1) "
                                          "SELECT ?, %1 FROM zv.tsl_DatasheetDetails WHERE Datasheet_ID = ?")
                               .arg(detailCols.join(QStringLiteral(", ")));
@@ -172,7 +184,7 @@ void growDatasheets(Database& db, int add, int stepsPer, GrowthCounts& out) {
                                  .arg(sources.value(s, 1).toString())
                                  .left(64);
         const QString key = QUuid::createUuid().toString().toUpper();
-        headers.push_back({name, key, sourceKey});
+        headers.push_back({name, key, saved, saved, sourceKey});
         details.push_back({key, sourceKey});
         made.emplace_back(key, sourceKey);
     }
@@ -237,25 +249,372 @@ bool inCalibration(Database& db, const QString& mtag, const QDate& today) {
                .toInt() > 0;
 }
 
-// The steps of a datasheet as a calibration's rows show them (by name).
+// ---------------------------------------------------------------------------
+// The result rows of a record, as the calibration window writes them for
+// readings typed into the As-Found column (no As-Left readings, notes,
+// averaging or actual values): the grower's readings take the program's
+// rows, so that every window and report meets what it would meet after a
+// technician's work. (The rows of the window's save are built from its
+// worksheet, a library above this one; a test compares the two column by
+// column.)
+
+// One step of a datasheet, its cells as the datasheet store reads them.
 struct Step {
-    QVariant step, desc, nominal, units;
+    QVariant label, desc, nominal, units, low, high, resolution, tur, uncertainty, input, inputUnits;
     int type = 0;
 };
 
-std::vector<Step> datasheetSteps(Database& db, const QString& name) {
-    const platform::Dialect& d = db.dialect();
-    const platform::RowSet rows = db.select(
-        QStringLiteral("SELECT s.Test_Step, s.Test_Desc, s.Nominal, s.Units, s.Test_Type FROM zv.tsl_DatasheetDetails s "
-                       "JOIN zv.tsl_DatasheetMgr m ON m.Datasheet_ID = s.Datasheet_ID WHERE m.DatasheetName = ? "
-                       "ORDER BY s.%1")
-            .arg(d.quoteIdent(QStringLiteral("Row"))),
-        {name});
-    std::vector<Step> out;
-    for (int r = 0; r < rows.rowCount(); ++r)
-        out.push_back({rows.value(r, 0), rows.value(r, 1), rows.value(r, 2), rows.value(r, 3), rows.value(r, 4).toInt()});
-    return out;
+// A datasheet that records are made with.
+struct Sheet {
+    QVariant version;
+    bool measures = true;     // UUTMeasures
+    bool transducer = false;  // DataSheet_Type 1
+    std::vector<Step> steps;
+};
+
+// A result row: its columns, in the order written, and their values.
+struct ResultRow {
+    QStringList columns;
+    QVariantList values;
+    void add(const QString& column, const QVariant& value) {
+        columns << column;
+        values << value;
+    }
+};
+
+bool isNumericType(int type) { return type >= 1 && type <= 3; }
+
+// A stored number, "," read as "." as the store reads it.
+QVariant pointForm(const QVariant& v) {
+    if (v.isNull()) return {};
+    return v.toString().replace(QLatin1Char(','), QLatin1Char('.'));
 }
+
+// A cell's text as the worksheet gives it: none for an empty cell.
+QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+bool blank(const QString& t) { return t.trimmed().isEmpty(); }
+
+std::optional<double> numberOf(const QString& t) {
+    bool ok = false;
+    const double d = t.trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
+
+// The leading number of a text, 0 for none (plain stored numbers here).
+double leading(const QString& t) { return numberOf(t).value_or(0.0); }
+
+// The decimal places of a step's readings, when it has a number of them.
+std::optional<int> placesOf(const QString& resolution) {
+    const std::optional<double> n = numberOf(resolution);
+    if (!n || *n <= 0) return std::nullopt;
+    return int(std::lround(*n));
+}
+
+// The display mask of a step's numbers: its decimal places, else the form
+// of its low limit.
+QString maskOf(const QString& resolution, const QString& low) {
+    if (const std::optional<int> places = placesOf(resolution))
+        return QStringLiteral("0.") + QString(*places, QLatin1Char('0'));
+    QString mask;
+    if (resolution.isEmpty()) {
+        mask = QStringLiteral("###0.0####");
+    } else if (resolution == QLatin1String("0")) {
+        mask = QStringLiteral("#######0");
+    } else {
+        bool afterPoint = false;
+        for (const QChar c : low) {
+            if (c == QLatin1Char('-')) continue;
+            if (c.isDigit() && c.unicode() < 128) {
+                mask += afterPoint ? QLatin1Char('0') : QLatin1Char('#');
+            } else {
+                if (c == QLatin1Char('.')) afterPoint = true;
+                mask += c;
+            }
+        }
+    }
+    if (mask.startsWith(QLatin1Char('.'))) mask.prepend(QLatin1Char('0'));
+    return mask;
+}
+
+QString masked(double x, const QString& mask) { return platform::formatWithMask(x, mask, QLatin1Char('.')); }
+QString percent(double x) { return platform::formatWithMask(x, QStringLiteral("#0.0#"), QLatin1Char('.')); }
+
+// A number typed at a step's decimal places, as the worksheet keeps it.
+QString typedAtPlaces(double value, const QString& resolution) {
+    const std::optional<int> places = placesOf(resolution);
+    return places ? QString::number(value, 'f', *places) : QString::number(value, 'g', 15);
+}
+
+// The limits a numeric step judges a reading against (none: the step lacks one).
+struct Limits {
+    std::optional<double> low, high;
+};
+Limits limitsOf(const Step& st) {
+    const QString low = textOf(st.low), high = textOf(st.high);
+    Limits l;
+    if (st.type == 1 || st.type == 3) l.low = numberOf(low);
+    if (st.type == 1) l.high = numberOf(high);
+    if (st.type == 2) l.high = st.high.isNull() ? numberOf(low) : numberOf(high);
+    return l;
+}
+
+// Whether a reading passes its step whatever the laboratory's rule at a
+// limit (strictly inside, in the single precision the worksheet judges in).
+bool passesStrictly(const Step& st, double reading) {
+    const Limits l = limitsOf(st);
+    const float r = float(reading);
+    switch (st.type) {
+    case 1: return l.low && l.high && float(*l.low) < r && r < float(*l.high);
+    case 2: return l.high && r < float(*l.high);
+    case 3: return l.low && r > float(*l.low);
+    default: return false;
+    }
+}
+
+// What the worksheet judged a reading: "pass", "fail", "checked" or nothing.
+QString markOf(const Step& st, const QString& reading) {
+    if (reading.isEmpty()) return {};
+    switch (st.type) {
+    case 1: case 2: case 3: {
+        const std::optional<double> r = numberOf(reading);
+        return r && passesStrictly(st, *r) ? QStringLiteral("pass") : QStringLiteral("fail");
+    }
+    case 4: return reading.compare(QLatin1String("y"), Qt::CaseInsensitive) == 0 ? QStringLiteral("pass")
+                                                                                 : QStringLiteral("fail");
+    case 5: return reading.compare(QLatin1String("y"), Qt::CaseInsensitive) == 0 ? QStringLiteral("fail")
+                                                                                 : QStringLiteral("pass");
+    case 6: return QStringLiteral("checked");
+    default: return {};
+    }
+}
+
+// The row of one step and its As-Found reading (empty: not read), as the
+// window writes it. Readings here are never on a limit's edge: a failed
+// number is well outside, a passed one inside by less than 0.4 of its
+// tolerance.
+ResultRow resultRow(const Step& st, const Sheet& sheet, const QString& reading, int rowNum, const QString& mtag,
+                    const QString& ctag) {
+    ResultRow row;
+    row.add(QStringLiteral("row_num"), rowNum);
+    const int type = st.type;
+    const QString label = st.label.isNull() ? QString(QLatin1String("")) : st.label.toString();
+    const bool hasDesc = !st.desc.isNull();
+    const QString desc = textOf(st.desc);
+    const QString units = textOf(st.units);
+    const QString mark = markOf(st, reading);
+    QString testValue;
+    if (!st.nominal.isNull()) {
+        testValue = st.nominal.toString();
+        if (!st.units.isNull()) testValue += QLatin1Char(' ') + units;
+    } else if (!st.units.isNull()) {
+        testValue = QLatin1Char(' ') + units;
+    }
+    if (type >= 1 && type <= 5) {
+        const bool numeric = isNumericType(type);
+        const bool judged = mark == QLatin1String("pass") || mark == QLatin1String("fail");
+        const bool hasNominal = numeric ? !st.nominal.isNull() : !st.nominal.isNull();
+        const QString nominalText = textOf(st.nominal);
+        QString actualText = numeric ? nominalText : QString();
+        if (actualText.isEmpty()) actualText = nominalText;
+        const QString lowText = type == 1 || type == 3 ? textOf(st.low) : QString();
+        const QString highText = type == 1 || type == 2 ? (type == 2 && st.high.isNull() ? textOf(st.low)
+                                                                                          : textOf(st.high))
+                                                        : QString();
+        const QString resText = textOf(st.resolution);
+        const double A = leading(actualText);
+        const double Hi = leading(highText), Lo = leading(lowText);
+        const QString mask = maskOf(resText, lowText);
+        row.add(QStringLiteral("test_step"), label);
+        if (hasDesc) row.add(QStringLiteral("test_desc"), desc);
+        if (numeric) {
+            if (hasNominal) {
+                row.add(QStringLiteral("nominal"), nominalText);
+                row.add(QStringLiteral("cpt"), nominalText);
+            }
+            if (!blank(units)) row.add(QStringLiteral("nominal_u"), units);
+            if (hasNominal) {
+                row.add(QStringLiteral("sys_actual"), actualText);
+                row.add(QStringLiteral("fixq"), actualText);
+            }
+            if (!blank(units)) {
+                row.add(QStringLiteral("sys_actual_u"), units);
+                row.add(QStringLiteral("fixq_u"), units);
+            }
+        }
+        if (judged) {
+            if (hasNominal) {
+                row.add(QStringLiteral("uut_ind"), reading);
+                row.add(QStringLiteral("varq"), reading);
+            }
+            if (!blank(units)) {
+                row.add(QStringLiteral("uut_ind_u"), units);
+                row.add(QStringLiteral("varq_u"), units);
+            }
+            if (hasNominal) row.add(QStringLiteral("measurement"), reading);
+            if (!blank(units)) row.add(QStringLiteral("measurement_u"), units);
+        }
+        if (type == 1 && judged) {
+            const double d = leading(reading) - A;
+            const double L = d >= 0 ? Hi : Lo;
+            const double t = (std::fabs(d) < 1e-12 || L - A == 0) ? 0.0 : std::fabs(d / (L - A));
+            const double N = leading(nominalText);
+            const double rel = N == 0 ? 0.0 : d / N * 100.0;
+            row.add(QStringLiteral("dev"), masked(d, mask));
+            row.add(QStringLiteral("dev_u"), units);
+            row.add(QStringLiteral("error"), masked(d, mask));
+            row.add(QStringLiteral("error_u"), units + QLatin1Char(' '));
+            row.add(QStringLiteral("rel_err"), percent(rel));
+            row.add(QStringLiteral("rel_err_u"), QStringLiteral("%"));
+            row.add(QStringLiteral("tol_err"), percent(t * 100.0));
+            row.add(QStringLiteral("tol_err_u"), QStringLiteral("%"));
+            if (t > 1.0 || mark == QLatin1String("fail")) row.add(QStringLiteral("condition"), QStringLiteral("Notify User"));
+        } else if (judged && mark == QLatin1String("fail")) {
+            row.add(QStringLiteral("condition"), QStringLiteral("Notify User"));
+        }
+        if ((type == 1 || type == 3) && !blank(lowText)) {
+            row.add(QStringLiteral("lower_limit"), masked(Lo, mask));
+            row.add(QStringLiteral("lower_limit_u"), units);
+        }
+        if ((type == 1 || type == 2) && !blank(highText)) {
+            row.add(QStringLiteral("upper_limit"), masked(Hi, mask));
+            row.add(QStringLiteral("upper_limit_u"), units);
+        }
+        static const char* const fsc[] = {"", ">pass<", "<pass", ">pass", "Ypass", "Npass"};
+        row.add(QStringLiteral("fsc"), QString::fromLatin1(fsc[type]));
+        row.add(QStringLiteral("result_type"), numeric ? QStringLiteral("Numeric") : QStringLiteral("Text"));
+        if (!numeric) row.add(QStringLiteral("nominal"), testValue);
+        row.add(QStringLiteral("test_status"), mark == QLatin1String("pass")   ? QStringLiteral("Pass")
+                                               : mark == QLatin1String("fail") ? QStringLiteral("Fail")
+                                                                               : QStringLiteral("Incomplete"));
+        if (numeric && sheet.transducer) {
+            row.add(QStringLiteral("dc_offset"), textOf(st.input));
+            row.add(QStringLiteral("dc_offset_u"), textOf(st.inputUnits));
+        }
+        row.add(QStringLiteral("meas_flag"), sheet.measures ? QStringLiteral("1") : QStringLiteral("0"));
+        row.add(QStringLiteral("accred"), QStringLiteral("0"));
+        if (!blank(resText) && leading(resText) != 0) {
+            const int n = int(std::lround(leading(resText)));
+            row.add(QStringLiteral("uut_res"), QString::number(std::pow(10.0, -n), 'f', std::max(n, 0)));
+        }
+        if (!st.tur.isNull()) row.add(QStringLiteral("tur"), st.tur.toString());
+        if (!st.uncertainty.isNull()) row.add(QStringLiteral("exp_uncert"), st.uncertainty.toString());
+    } else if (type == 6) {
+        row.add(QStringLiteral("test_step"), label);
+        row.add(QStringLiteral("test_desc"), hasDesc ? desc : QString());
+        row.add(QStringLiteral("nominal"), testValue);
+        row.add(QStringLiteral("varq"), testValue);
+        row.add(QStringLiteral("uut_ind"), reading);
+        row.add(QStringLiteral("fsc"), QStringLiteral("check"));
+    } else if (type == 9) {
+        row.add(QStringLiteral("test_step"), label);
+        if (hasDesc) row.add(QStringLiteral("test_desc"), desc);
+        row.add(QStringLiteral("uut_ind"), reading);
+        row.add(QStringLiteral("fsc"), QStringLiteral("text"));
+    } else if (type == 7 || type == 8) {
+        if (hasDesc) row.add(QStringLiteral("remark"), desc);
+        row.add(QStringLiteral("test_step"), label);
+        if (type == 7 || hasDesc) row.add(QStringLiteral("fsc"), type == 7 ? QStringLiteral("label") : QStringLiteral("bold"));
+    } else if (hasDesc) {   // a blank line, or a step without a known type
+        row.add(QStringLiteral("test_step"), label);
+        row.add(QStringLiteral("test_desc"), desc);
+    }
+    row.add(QStringLiteral("mtag"), mtag);
+    row.add(QStringLiteral("ctag"), ctag);
+    return row;
+}
+
+// The reading a technician leaves for a step of a hibernated calibration:
+// a number step's nominal at its decimal places (when it passes inside its
+// limits; a step whose nominal does not is left for later), the answer
+// that passes a yes/no step ("Y", or "N" where Y fails), a check step's
+// "Checked", a short text for an enter-text step.
+QString hibernatedReading(const Step& st) {
+    switch (st.type) {
+    case 1: case 2: case 3: {
+        const std::optional<double> n = numberOf(textOf(st.nominal));
+        return n && passesStrictly(st, *n) ? typedAtPlaces(*n, textOf(st.resolution)) : QString();
+    }
+    case 4: return QStringLiteral("Y");
+    case 5: return QStringLiteral("N");
+    case 6: return QStringLiteral("Checked");
+    case 9: return QStringLiteral("OK");
+    default: return {};
+    }
+}
+
+bool takesReading(int type) { return (type >= 1 && type <= 6) || type == 9; }
+
+// The datasheets records are made with, by name, read once each.
+class Sheets {
+public:
+    explicit Sheets(Database& db) : db_(db) {}
+    const Sheet& operator()(const QString& name) {
+        auto found = sheets_.find(name);
+        if (found != sheets_.end()) return found->second;
+        Sheet sheet;
+        const platform::RowSet head = db_.select(
+            QStringLiteral("SELECT Version, UUTMeasures, DataSheet_Type FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?"),
+            {name});
+        if (!head.isEmpty()) {
+            sheet.version = head.value(0, 0);
+            sheet.measures = head.value(0, 1).isNull() || head.value(0, 1).toInt() != 0;
+            sheet.transducer = head.value(0, 2).toInt() == 1;
+        }
+        const platform::RowSet rows = db_.select(
+            QStringLiteral("SELECT s.Test_Step, s.Test_Desc, s.Nominal, s.Units, s.Test_Type, s.Low_Limit, s.High_Limit, "
+                           "s.Resolution, s.TUR, s.MeasUnc, s.SourceNominal, s.SourceUnits FROM zv.tsl_DatasheetDetails s "
+                           "JOIN zv.tsl_DatasheetMgr m ON m.Datasheet_ID = s.Datasheet_ID WHERE m.DatasheetName = ? "
+                           "ORDER BY s.%1")
+                .arg(db_.dialect().quoteIdent(QStringLiteral("Row"))),
+            {name});
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            Step st;
+            st.label = rows.value(r, 0);
+            st.desc = rows.value(r, 1);
+            st.type = rows.value(r, 4).isNull() ? 0 : rows.value(r, 4).toInt();
+            if (st.type < 0) st.type = 0;
+            st.nominal = isNumericType(st.type) ? pointForm(rows.value(r, 2)) : rows.value(r, 2);
+            st.units = rows.value(r, 3);
+            st.low = pointForm(rows.value(r, 5));
+            st.high = pointForm(rows.value(r, 6));
+            st.resolution = pointForm(rows.value(r, 7));
+            st.tur = pointForm(rows.value(r, 8));
+            st.uncertainty = pointForm(rows.value(r, 9));
+            st.input = pointForm(rows.value(r, 10));
+            st.inputUnits = rows.value(r, 11);
+            sheet.steps.push_back(std::move(st));
+        }
+        return sheets_.emplace(name, std::move(sheet)).first->second;
+    }
+
+private:
+    Database& db_;
+    std::map<QString, Sheet> sheets_;
+};
+
+// Result rows go with the others of their columns, as the window's save
+// sends them.
+class ResultRows {
+public:
+    explicit ResultRows(Database& db) : db_(db) {}
+    void add(const ResultRow& row) {
+        const QString key = row.columns.join(QLatin1Char(','));
+        auto found = inserts_.find(key);
+        if (found == inserts_.end())
+            found = inserts_.emplace(key, std::make_unique<BulkInsert>(db_, QStringLiteral("results"), row.columns)).first;
+        found->second->add(row.values);
+    }
+    qint64 finish() {
+        qint64 n = 0;
+        for (auto& [key, insert] : inserts_) n += insert->finish();
+        return n;
+    }
+
+private:
+    Database& db_;
+    std::map<QString, std::unique_ptr<BulkInsert>> inserts_;
+};
 
 } // namespace
 
@@ -279,7 +638,7 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
 
     if (db.tableExists(QStringLiteral("tsl_DatasheetMgr")))
         growDatasheets(db, size.datasheets - countOf(db, QStringLiteral("tsl_DatasheetMgr")), size.stepsPerDatasheet,
-                       out);
+                       QDateTime(today.addDays(-kDaysBack - 30), QTime(8, 0)), out);
     else if (size.datasheets > 0)
         throw DbException(DbException::Kind::Other,
                           QStringLiteral("Datasheets need Tessaly's own tables: create them first."));
@@ -293,12 +652,30 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
     // The datasheets the assets and records name: those that may be used
     // (approved), so that a record's datasheet opens in the calibration
     // window; two of three assets name one as their default.
-    QStringList datasheetNames;
+    // The hibernated calibrations are made with those that also allow
+    // hibernation, as the window allows it.
+    QStringList datasheetNames, hibernationNames;
     if (db.tableExists(QStringLiteral("tsl_DatasheetMgr"))) {
+        // Those saved before the hibernations' day first (a datasheet
+        // saved since would be "modified since the calibration" when
+        // resumed), else any.
         const platform::RowSet names = db.select(
-            QStringLiteral("SELECT DatasheetName FROM zv.tsl_DatasheetMgr WHERE Approved = 1 ORDER BY DatasheetName"));
-        for (int r = 0; r < names.rowCount(); ++r) datasheetNames << names.value(r, 0).toString();
+            QStringLiteral("SELECT DatasheetName, AllowHibernation, CASE WHEN %1 < ? THEN 1 ELSE 0 END FROM "
+                           "zv.tsl_DatasheetMgr WHERE Approved = 1 ORDER BY DatasheetName")
+                .arg(db.dialect().quoteIdent(QStringLiteral("When_Modified"))),
+            {QDateTime(today.addDays(-1), QTime(0, 0))});
+        QStringList savedBefore;
+        for (int r = 0; r < names.rowCount(); ++r) {
+            datasheetNames << names.value(r, 0).toString();
+            if (names.value(r, 1).toInt() != 1) continue;
+            hibernationNames << names.value(r, 0).toString();
+            if (names.value(r, 2).toInt() == 1) savedBefore << names.value(r, 0).toString();
+        }
+        if (!savedBefore.isEmpty()) hibernationNames = savedBefore;
     }
+    if (hibernated > 0 && hibernationNames.isEmpty())
+        throw DbException(DbException::Kind::Other,
+                          QStringLiteral("Hibernated calibrations need an approved datasheet that allows hibernation."));
 
     {
         BulkInsert assets(db, QStringLiteral("inventory"),
@@ -364,27 +741,56 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
 
     BulkInsert calibrations(db, QStringLiteral("calibration"),
                             {"ctag", "mtag", "C2301", "C2333", "C2323", "C2303", "C2302", "C2331", "C2320", "C2321",
-                             "C2307", "C2308", "C2311", "C2312", "C2324", "C2363", "cdsrc"});
+                             "C2307", "C2308", "C2311", "C2312", "C2324", "C2363", "C2342", "C2343", "C2335", "C2344",
+                             "C2345", "C2346", "C2347", "C2350", "C2351", "C2352", "C2353", "cdsrc"});
     BulkInsert standardRows(db, QStringLiteral("standards"), {"mtag", "ctag", "C2430"});
-    BulkInsert results(db, QStringLiteral("results"),
-                       {"row_num", "test_step", "test_desc", "nominal", "uut_ind", "test_status", "fsc", "result_type",
-                        "nominal_u", "uut_ind_u", "mtag", "ctag"});
-    auto addResults = [&](const QString& mtag, const QString& ctag, int k) {
+    ResultRows results(db);
+    Sheets sheets(db);
+    // A finished calibration's rows: number steps of DC volts, read inside
+    // their limits (less than 0.4 of the tolerance, never marginal), the
+    // last one far outside in a calibration that failed. Gives the number
+    // of steps that failed.
+    auto addResults = [&](const QString& mtag, const QString& ctag, int k, bool failed) {
+        static const Sheet volts;   // measures, no transducer
+        int fails = 0;
         for (int r = 0; r < size.resultsPerCalibration; ++r) {
             const double nominal = 10.0 / (1 + r % 4);
-            results.add({r, QString::number(r + 1), QStringLiteral("DC Volts %1 V").arg(nominal),
-                         QString::number(nominal, 'f', 4), QString::number(nominal * (1 + 0.0001 * (k % 7)), 'f', 4),
-                         QStringLiteral("Pass"), QStringLiteral(">pass<"), QStringLiteral("Numeric"),
-                         QStringLiteral("V"), QStringLiteral("V"), mtag, ctag});
+            Step st;
+            st.type = 1;
+            st.label = QString::number(r + 1);
+            st.desc = QStringLiteral("DC Volts %1 V").arg(nominal);
+            st.nominal = QString::number(nominal, 'f', 4);
+            st.units = QStringLiteral("V");
+            st.low = QString::number(nominal * 0.999, 'f', 4);
+            st.high = QString::number(nominal * 1.001, 'f', 4);
+            st.resolution = QStringLiteral("4");
+            const bool off = failed && r == size.resultsPerCalibration - 1;
+            const QString reading = QString::number(nominal * (off ? 1.002 : 1 + 0.0001 * (k % 4)), 'f', 4);
+            fails += off;
+            results.add(resultRow(st, volts, reading, r, mtag, ctag));
         }
+        return fails;
     };
+    // A record as the window saves it (a hibernation: no counts, due on its
+    // date, marked 'h'), or as the asset product enters one (no datasheet);
+    // entered, and stamped, at its own date and time.
     auto record = [&](const QString& ctag, const QString& mtag, const QDate& date, const QString& time,
-                      const QString& result, const QVariant& due, const QVariant& datasheet, bool hib) {
-        calibrations.add({ctag, mtag, ymd(date), time, result, due, 12, QStringLiteral("M"), datasheet,
-                          datasheet.isNull() ? QVariant() : QVariant(QStringLiteral("1.0")), QStringLiteral("tech"),
-                          QStringLiteral("AS-FOUND"), QStringLiteral("21.5"), QStringLiteral("45"), 0.5,
-                          hib ? QVariant(QStringLiteral("h")) : QVariant(),
-                          hib || !datasheet.isNull() ? QStringLiteral("tsl") : QStringLiteral("ZV")});
+                      const QString& result, const QVariant& due, const QVariant& datasheet, bool hib, int steps,
+                      int fails) {
+        const bool ours = hib || !datasheet.isNull();
+        const QVariant version = datasheet.isNull() ? QVariant() : sheets(datasheet.toString()).version;
+        auto counted = [&](int n) { return ours && !hib ? QVariant(n) : QVariant(); };
+        const QVariant state = hib ? QVariant()
+                               : !ours ? QVariant(QStringLiteral("AS-FOUND"))
+                               : fails == 0 ? QVariant(QStringLiteral("FOUND-LEFT"))
+                                            : QVariant(QStringLiteral("AS-FOUND"));
+        calibrations.add({ctag, mtag, ymd(date), time, result, due, 12, QStringLiteral("M"), datasheet, version,
+                          QStringLiteral("tech"), state, QStringLiteral("21.5"), QStringLiteral("45"), 0.5,
+                          hib ? QVariant(QStringLiteral("h")) : QVariant(), ours ? QVariant(ymd(date)) : QVariant(),
+                          ours ? QVariant(time) : QVariant(), QDateTime(date, QTime::fromString(time, QStringLiteral("HH:mm:ss"))),
+                          counted(steps - fails), counted(steps - fails), counted(steps - fails), counted(fails),
+                          counted(0), counted(fails), counted(fails), counted(0),
+                          ours ? QStringLiteral("TSL") : QStringLiteral("ZV")});
     };
 
     int added = 0;
@@ -397,9 +803,9 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
         for (int y = 0; y < kStandardRecords && added < room; ++y) {
             const QString ctag = newKey();
             const QDate date = today.addDays(-30).addYears(-y);
+            addResults(mtag, ctag, added, false);
             record(ctag, mtag, date, QStringLiteral("09:00:00"), QStringLiteral("Y"), ymd(date.addMonths(12)),
-                   QVariant(), false);
-            addResults(mtag, ctag, added);
+                   QVariant(), false, size.resultsPerCalibration, 0);
             ++added;
         }
     }
@@ -413,48 +819,32 @@ GrowthCounts growDemo(Database& db, const GrowthSize& size, const QDate& today) 
         const QString mtag = hib ? forHibernation[(calibrationsThere + k - ordinary) % forHibernation.size()]
                                  : mtags[(calibrationsThere + k) % int(mtags.size())];
         const QString ctag = newKey();
-        const QDate date = hib ? hibernatedOn : today.addDays(-2 - (k * 7) % 1800);
+        const QDate date = hib ? hibernatedOn : today.addDays(-2 - (k * 7) % kDaysBack);
         const QString time = QStringLiteral("%1:%2:00").arg(8 + k % 9, 2, 10, QLatin1Char('0')).arg(k % 60, 2, 10, QLatin1Char('0'));
         const bool passed = k % 11 != 0;
-        const QVariant datasheet =
-            datasheetNames.isEmpty() ? QVariant() : QVariant(datasheetNames[k % datasheetNames.size()]);
-        record(ctag, mtag, date, time,
-               hib ? QStringLiteral("I") : passed ? QStringLiteral("Y") : QStringLiteral("N"),
-               hib ? QVariant() : QVariant(ymd(passed ? date.addMonths(12) : date)), datasheet, hib);
         // Each record names the standard it was calibrated with, the
         // hibernated ones too (a resumed calibration lists them again).
         if (!standards.isEmpty()) standardRows.add({mtag, ctag, standards[k % standards.size()]});
-        if (!hib || datasheet.isNull()) {
-            addResults(mtag, ctag, k);
+        if (!hib) {
+            const QVariant datasheet =
+                datasheetNames.isEmpty() ? QVariant() : QVariant(datasheetNames[k % datasheetNames.size()]);
+            const int fails = addResults(mtag, ctag, k, !passed);
+            record(ctag, mtag, date, time, passed ? QStringLiteral("Y") : QStringLiteral("N"),
+                   ymd(passed ? date.addMonths(12) : date), datasheet, false, size.resultsPerCalibration, fails);
             continue;
         }
         // A hibernated calibration's rows are its datasheet's steps, the
-        // first half read and passed, the rest still to do, as a technician
-        // leaves them. A reading is stored as the program stores it: a
-        // number step's the nominal value, a yes/no step's the answer that
-        // passes ("Y", or "N" where Y fails), a check step's "Checked", an
-        // enter-text step's the step's text.
-        const std::vector<Step> steps = datasheetSteps(db, datasheet.toString());
-        static const char* const fsc[] = {"", ">pass<", "<pass", ">pass", "Ypass", "Npass",
-                                          "check", "label", "bold", "text"};
-        for (size_t r = 0; r < steps.size(); ++r) {
-            const Step& st = steps[r];
-            const int type = std::clamp(st.type, 0, 9);
-            const bool read = (type >= 1 && type <= 6) || type == 9;   // a step that takes a reading
-            const bool done = read && r < (steps.size() + 1) / 2;
-            const bool numeric = type >= 1 && type <= 3;
-            QVariant reading;
-            if (done)
-                reading = type == 4   ? QVariant(QStringLiteral("Y"))
-                          : type == 5 ? QVariant(QStringLiteral("N"))
-                          : type == 6 ? QVariant(QStringLiteral("Checked"))
-                                      : st.nominal;
-            results.add({int(r), st.step, st.desc, st.nominal, reading,
-                         !read ? QVariant() : done ? QStringLiteral("Pass") : QStringLiteral("Incomplete"),
-                         type == 0 ? QVariant() : QVariant(QString::fromLatin1(fsc[type])),
-                         numeric ? QStringLiteral("Numeric") : QStringLiteral("Text"), st.units,
-                         done ? st.units : QVariant(), mtag, ctag});
+        // first half of them read, the rest still to do, as a technician
+        // leaves them, written as the window writes them.
+        const QString name = hibernationNames[(calibrationsThere + k) % hibernationNames.size()];
+        const Sheet& sheet = sheets(name);
+        const size_t half = (sheet.steps.size() + 1) / 2;
+        for (size_t r = 0; r < sheet.steps.size(); ++r) {
+            const Step& st = sheet.steps[r];
+            const QString reading = takesReading(st.type) && r < half ? hibernatedReading(st) : QString();
+            results.add(resultRow(st, sheet, reading, int(r), mtag, ctag));
         }
+        record(ctag, mtag, date, time, QStringLiteral("I"), ymd(date), name, true, 0, 0);
     }
     out.calibrations = int(calibrations.finish());
     out.hibernated = hibernated;

@@ -50,12 +50,20 @@ struct GrowthCounts {
 // of them in the standards table. The added calibration records are spread
 // over the other assets, dated before `today`, with their approved datasheets
 // named; the hibernated ones are the newest record of active assets with a
-// code, one each, dated `today`, with one result row per step of their
-// datasheet (the first half read), so that they resume. `owner` is a
+// code, one each, dated the day before `today`, made with approved datasheets
+// that allow hibernation, with one result row per step of their datasheet,
+// so that they resume. Records and rows are written as the calibration
+// window's save writes them for the readings typed: a hibernation's the
+// first half of its steps (a number step's nominal at its decimal places
+// where that passes inside its limits, "Y" where Y passes, "N" where it
+// fails, "Checked", "OK" for an enter-text step), a finished record's number
+// steps read inside their limits (the last far outside in a record that
+// failed); each entered, and stamped, at its own date and time. `owner` is a
 // connection of the owner zv (or of a superuser). Throws
 // platform::DbException, and DbException(Other) when the hibernated records
-// to add outnumber the added records or the assets that may take one, or
-// datasheets are asked for without one to copy.
+// to add outnumber the added records or the assets that may take one, or no
+// approved datasheet allows hibernation, or datasheets are asked for without
+// one to copy.
 GrowthCounts growDemo(platform::Database& owner, const GrowthSize& size, const QDate& today = QDate::currentDate());
 
 } // namespace tsl::schema

@@ -386,11 +386,18 @@ QStringList schemaStatements(Engine e) {
                               "calseq DESC)"))
       << (pg ? QStringLiteral("CREATE INDEX zv.calibration_flagged ON calibration (mtag) WHERE C2339 <> 0 OR C2339 IS NULL")
              : QStringLiteral("CREATE INDEX zv.calibration_flagged ON calibration (mtag, C2339)"))
+      // The hibernated calibrations (the window's count at every opening,
+      // the resume chooser, the deletion's question): the records in the
+      // hibernation state alone, their flag beside the asset.
+      << QStringLiteral("CREATE INDEX zv.calibration_hibernated ON calibration (mtag, C2339) WHERE ") +
+             platform::asset_session::hibernationState()
       << QStringLiteral("CREATE INDEX zv.standards_ctag ON standards (ctag)")
       // An asset's customer, and the customers' segregation view: a
       // customer's assets of the visible codes, found in the index without
       // reading the customer's assets of other codes.
       << QStringLiteral("CREATE INDEX zv.inventory_customer ON inventory (ktag, I4240)")
+      // The assets whose default datasheet one is (the deletion's question).
+      << QStringLiteral("CREATE INDEX zv.inventory_datasheet ON inventory (I4241)")
       << QStringLiteral("CREATE INDEX zv.results_ctag ON results (ctag, row_num)")
       << QStringLiteral("CREATE INDEX zv.qx7_customiz_field ON qx7_customiz (fform, fldnum)")
       << QStringLiteral("CREATE INDEX zv.valfield_fldnum ON valfield (fldnum)");
@@ -499,7 +506,7 @@ QStringList schemaStatements(Engine e) {
 
 QStringList segregationStatements(Engine e, const QString& code) {
     if (e != Engine::PostgreSQL)
-        return {};   // SQLite: TEMP views made at log-on (platform/standin.h)
+        return {};   // SQLite: TEMP views made at log-on (platform/asset_session.h)
     const QString schema = checkedName(code, NameKind::Segregation).toLower();
     QStringList s;
     for (const auto& v : platform::asset_session::segregationViews())

@@ -53,6 +53,22 @@ void markingIndexes(Database& db, QStringList& out) {
     }
 }
 
+// The stand-in's indexes beyond the marking's: the hibernated records and
+// the assets by their default datasheet made when missing; the index of an asset's customer alone, which an earlier
+// stand-in made and whose columns lead inventory_customer (ktag, I4240),
+// dropped, so that a write of an asset keeps one of them. Only the index
+// as the stand-in made it is dropped.
+void ownIndexes(Database& db, QStringList& out) {
+    const Engine e = db.engine();
+    for (const QString& name : {QStringLiteral("calibration_hibernated"), QStringLiteral("inventory_datasheet")})
+        if (indexDefinition(db, name).isEmpty()) out << indexStatement(e, name);
+    const QString ktag = indexDefinition(db, QStringLiteral("inventory_ktag"));
+    const QString earlier = e == Engine::PostgreSQL
+                                ? QStringLiteral("CREATE INDEX inventory_ktag ON zv.inventory USING btree (ktag)")
+                                : QStringLiteral("CREATE INDEX inventory_ktag ON inventory (ktag)");
+    if (ktag.compare(earlier, Qt::CaseInsensitive) == 0) out << dropIndex(e, QStringLiteral("inventory_ktag"));
+}
+
 void postgresStatements(Database& db, QStringList& out) {
     // The marking: the stand-in's own when its text is one an earlier
     // stand-in made (compared whole).
@@ -74,6 +90,7 @@ void postgresStatements(Database& db, QStringList& out) {
     const bool ours = earlier || body == markingBody(Engine::PostgreSQL);
     if (ours && indexDefinition(db, QStringLiteral("inventory_customer")).isEmpty())
         out << indexStatement(Engine::PostgreSQL, QStringLiteral("inventory_customer"));
+    if (ours) ownIndexes(db, out);
 }
 
 void sqliteStatements(Database& db, QStringList& out) {
@@ -95,10 +112,12 @@ void sqliteStatements(Database& db, QStringList& out) {
         for (const QString& t : current) out << QStringLiteral("DROP TRIGGER zv.") + t.section(QLatin1Char(' '), 2, 2).mid(3);
         out << current;
     }
-    if (earlier || kept == currentKept) markingIndexes(db, out);
+    const bool ours = earlier || kept == currentKept;
+    if (ours) markingIndexes(db, out);
     // The index of an asset's customer with its code.
     if (indexDefinition(db, QStringLiteral("inventory_customer")).isEmpty())
         out << indexStatement(Engine::SQLite, QStringLiteral("inventory_customer"));
+    if (ours) ownIndexes(db, out);
 }
 
 } // namespace

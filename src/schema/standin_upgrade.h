@@ -2,8 +2,11 @@
 // A stand-in database made by an earlier version of Tessaly, brought up to
 // this version by the System Manager's database check: the current-record
 // marking (PostgreSQL: zv.zv_mark_current; SQLite: the three triggers of
-// zv.calibration) with its indexes, and the index of an asset's customer
-// with its code, which the customers' segregation view reads.
+// zv.calibration) with its indexes, the index of an asset's customer with
+// its code, which the customers' segregation view reads, and the indexes of
+// the hibernated records and of the assets by their default datasheet; the
+// index of an asset's customer alone, which an earlier stand-in made beside
+// it, goes.
 //
 // Only what the stand-in made itself is replaced or added to: a marking
 // whose text is one that an earlier stand-in made. A real asset product's

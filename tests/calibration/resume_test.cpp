@@ -1030,7 +1030,7 @@ TEST_P(ResumeWindowTest, AGrownDatabasesHibernatedCalibrationsResumeWithTheirSta
     EXPECT_FALSE(w.setup().standards().empty());
     ws::Worksheet& ws = w.worksheet();
     EXPECT_TRUE(ws.UnsavedReadings);
-    EXPECT_EQ(ws.cellText(0, ws.FirstUUTCol), QStringLiteral("5"));
+    EXPECT_EQ(ws.cellText(0, ws.FirstUUTCol), QStringLiteral("5.000"));   // typed at the step's decimal places
     EXPECT_EQ(ws.mark(0, ws.FirstUUTCol), QStringLiteral("pass"));
     screenshot(isPostgres() ? QStringLiteral("grown-resumed-postgres") : QStringLiteral("grown-resumed-sqlite"));
 }

@@ -192,6 +192,30 @@ TEST_P(CopyForwardDbTest, EveryColumnGetsAValueEvenWithoutASourceRow) {
     EXPECT_TRUE(rec.reports.isEmpty());
 }
 
+// Each save of a session fetches its copied values by the same statement
+// while the field definitions stay: the server prepares it once and runs it
+// again (its plan then made once, not at every save); other lists of
+// columns are statements of their own.
+TEST_P(CopyForwardDbTest, TheStatementIsPreparedOncePerSession) {
+    if (!isPostgres()) GTEST_SKIP() << "SQLite plans a statement as it prepares it, without a server";
+    logOnAs(QStringLiteral("tech"), QStringLiteral("EAST"));
+    auto db = session().MainConnection;
+    const QString columns = QStringLiteral("C2350,I4203,K4601,L2802");
+    for (int save = 0; save < 7; ++save) {
+        QString asset = save % 2 ? QStringLiteral("E-100") : QStringLiteral("E-101");
+        ASSERT_EQ(Get_sCopy_Values(asset, columns).CopyValueList.size(), 4);
+    }
+    QString asset = QStringLiteral("E-100");
+    ASSERT_EQ(Get_sCopy_Values(asset, QStringLiteral("I4203,I4204")).CopyValueList.size(), 2);
+    const RowSet prepared =
+        db->select(QStringLiteral("SELECT generic_plans + custom_plans FROM pg_catalog.pg_prepared_statements "
+                                  "WHERE statement LIKE ? ORDER BY 1 DESC"),
+                   {QStringLiteral("%SELECT \r\n%")});
+    ASSERT_EQ(prepared.rowCount(), 2);
+    EXPECT_EQ(prepared.value(0, 0).toInt(), 7);
+    EXPECT_EQ(prepared.value(1, 0).toInt(), 1);
+}
+
 TEST_P(CopyForwardDbTest, NoListNoValues) {
     logOnAs(QStringLiteral("east"), QStringLiteral("EAST"));
     QString asset = QStringLiteral("E-100");

@@ -234,6 +234,35 @@ TEST_P(BatchRowsTest, ARowIsWrittenOnlyWhileItIsTheVersionRead) {
     }
 }
 
+// Texts with line breaks, tabs and every other control character, read
+// and written, are matched by the list's one statement: none of their rows
+// falls back to an UPDATE of its own (the embedded database compares a
+// row's values read as one array of texts, which both sides must write
+// alike), and each is written whole.
+TEST_P(BatchRowsTest, TextsWithControlCharactersAreMatchedByTheListsOneStatement) {
+    QString every;
+    for (char16_t c = 1; c < 0x20; ++c) every += QChar(c);
+    const QStringList read = {"Line one\nline two", "Tab\there\r\nand a form feed\f", every + "\u00e9\\\"/"};
+    const platform::RowSet sheets = owner->select("SELECT Datasheet_ID FROM zv.tsl_DatasheetMgr ORDER BY DatasheetName");
+    ASSERT_GE(sheets.rowCount(), read.size());
+    for (int i = 0; i < read.size(); ++i)
+        owner->exec("UPDATE zv.tsl_DatasheetMgr SET Comments = ?, Model = ? WHERE Datasheet_ID = ?",
+                    {read[i], "Model\n" + read[i].left(12), sheets.value(i, 0)});
+    BatchRows::Target t = target();
+    t.versionFields = {"Manufacturer", "Model"};
+    rows.load(*db, "select Comments, DatasheetName, Manufacturer, Model, Datasheet_ID from zv.tsl_DatasheetMgr "
+                   "order by DatasheetName",
+              {}, "Datasheet_ID");
+    for (int r = 0; r < rows.rowCount(); ++r) rows.setValue(r, 0, "Written\r\nagain " + QString::number(r) + every);
+    int updates = 0;
+    db->setBeforeStatement([&](const QString& sql) { updates += sql.contains("update", Qt::CaseInsensitive); });
+    EXPECT_TRUE(rows.save(*db, t).isEmpty());
+    db->setBeforeStatement(nullptr);
+    EXPECT_EQ(updates, 1) << "one statement for the list, none for a row of its own";
+    for (int r = 0; r < rows.rowCount(); ++r)
+        EXPECT_EQ(stored(rows.value(r, 1).toString(), "Comments").toString(), "Written\r\nagain " + QString::number(r) + every);
+}
+
 TEST_P(BatchRowsTest, RefusedValueRollsBackEveryRow) {
     load();
     rows.setValue(names().indexOf("Fluke 87V"), 0, 1);

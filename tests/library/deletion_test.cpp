@@ -4,7 +4,10 @@
 #include "library_fixture.h"
 #include "platform/database.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace tsl;
 using namespace tsl::library;
@@ -133,6 +136,67 @@ TEST_P(DeletionTest, ADocumentChangedSinceTheListWasReadIsLeft) {
     const DocumentDeletion gone = deleteDocuments(*db, chosen);
     EXPECT_EQ(gone.deleted, 0);
     EXPECT_TRUE(gone.left.isEmpty());
+}
+
+// The chosen datasheets' write locks and versions are taken by the same
+// statements before the deletes, whether one datasheet is chosen or
+// several (not two statements for each).
+TEST_P(DeletionTest, TheLocksAndVersionsOfManyTakeTheStatementsOfOne) {
+    const QString d = add({"Caliper", "Mitutoyo", "500-196"});
+    auto statementsBeforeTheDeletes = [&](const QList<ChosenDatasheet>& chosen) {
+        int n = 0;
+        bool deleting = false;
+        db->setBeforeStatement([&](const QString& sql) {
+            deleting = deleting || sql.startsWith("Delete", Qt::CaseInsensitive);
+            n += !deleting;
+        });
+        EXPECT_EQ(deleteDatasheets(*db, chosen).deleted, chosen.size());
+        db->setBeforeStatement(nullptr);
+        return n;
+    };
+    const int one = statementsBeforeTheDeletes({{a}});
+    EXPECT_GE(one, 1);
+    EXPECT_EQ(statementsBeforeTheDeletes({{b}, {c}, {d}}), one);
+    EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 0);
+}
+
+// A designer that saves a chosen datasheet while the deletion begins holds
+// its write lock: the deletion waits for the save, then reads the version
+// it saved, and leaves that datasheet, naming who saved it; the others go.
+TEST_P(DeletionTest, ASaveThatHoldsTheLockIsWaitedForAndItsVersionRead) {
+    if (!isPostgres()) GTEST_SKIP() << "SQLite's write transactions take turns whole";
+    auto designer = connectAs("admin", "admin");
+    auto saving = designer->begin();
+    designer->lockForWrite(QStringLiteral("tsl_datasheet:") + b.toUpper());
+    designer->exec("UPDATE zv.tsl_DatasheetMgr SET SaveCount = coalesce(SaveCount, 0) + 1, Who_Created = 'admin' "
+                   "WHERE Datasheet_ID = ?",
+                   {b});
+    DatasheetDeletion result;
+    QString failure;
+    const QString source = dsn();
+    std::thread deleting([&] {
+        try {
+            auto other = platform::Database::open(source, "super", "super");
+            result = deleteDatasheets(*other, {{a}, {b}, {c}});
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    });
+    // Until the deletion waits for the designer's lock.
+    QElapsedTimer waited;
+    waited.start();
+    while (owner->scalar("SELECT count(*) FROM pg_catalog.pg_locks WHERE locktype = 'advisory' AND NOT granted").toInt() == 0 &&
+           waited.elapsed() < 10000)
+        QThread::msleep(5);
+    saving.commit();
+    deleting.join();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(result.deleted, 2);
+    ASSERT_EQ(result.left.size(), 1);
+    EXPECT_EQ(result.left[0].label, "Scope check");
+    EXPECT_EQ(result.left[0].savedBy, "admin");
+    EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 1);
+    EXPECT_EQ(steps(b), 1);
 }
 
 TSL_DB_TEST_SUITE(DeletionTest);

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <iterator>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace tsl::platform;
@@ -16,19 +17,20 @@ namespace schema = tsl::schema;
 
 class GrowTest : public DbTest {
 protected:
-    // One datasheet of two steps to copy, as the store writes one.
+    // One datasheet of two steps to copy, as the store writes one, that
+    // calibrations may be hibernated with.
     void addDatasheet(Database& db) {
         const auto& d = db.dialect();
         db.exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Datasheet_ID, Model, %1, %2, "
-                               "Approved) VALUES (?, ?, ?, ?, ?, 1)")
+                               "Approved, AllowHibernation) VALUES (?, ?, ?, ?, ?, 1, 1)")
                     .arg(d.quoteIdent("Interval"), d.quoteIdent("Interval Type")),
                 {"Meter 10 V", "{00000000-0000-0000-0000-0000000000A1}", "87V", 12, "M"});
         for (int r = 0; r < 2; ++r)
             db.exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetDetails (Datasheet_ID, %1, Test_Step, Test_Desc, "
-                                   "Test_Type, Nominal, Units) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                                   "Test_Type, Nominal, Units, Low_Limit, High_Limit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
                         .arg(d.quoteIdent("Row")),
                     {"{00000000-0000-0000-0000-0000000000A1}", r, QString::number(r + 1), "DC Volts", 1,
-                     r == 0 ? "10" : "1", "V"});
+                     r == 0 ? "10" : "1", "V", r == 0 ? "9.9" : "0.99", r == 0 ? "10.1" : "1.01"});
     }
 
     int count(Database& db, const QString& sql, const QVariantList& params = {}) {
@@ -160,41 +162,62 @@ TEST_P(GrowTest, RecordsNameStandardsInCalibrationAndHibernationsAreTheirAssetsN
 // A grown laboratory's records all lie in the past, its hibernations too:
 // a calibration saved today, at any hour, is newer than a hibernation and
 // takes its place as the asset's current record. A hibernation's readings
-// are stored as the program stores them: "Y" for a yes/no step where Y
-// passes, "N" where Y fails, "Checked" for a check step, the text of an
-// enter-text step, the value of a number step.
+// are those a technician types (the first half of the steps): "Y" for a
+// yes/no step where Y passes, "N" where Y fails, "Checked" for a check
+// step, a text for an enter-text step, a number step's nominal at its
+// decimal places where that passes inside its limits; and its rows say
+// what the window's save says of them (a check or enter-text step has no
+// status or result type; a step not read is incomplete). Only a datasheet
+// that allows hibernation is hibernated with.
 TEST_P(GrowTest, RecordsLieInThePastAndHibernatedReadingsAreStoredAsTheProgramStoresThem) {
     auto db = makeDatabase(Content::DemoOwnTables);
     ASSERT_TRUE(db);
     const auto& d = db->dialect();
     const QString key = "{00000000-0000-0000-0000-0000000000B2}";
-    db->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Datasheet_ID, Model, %1, %2, Approved) "
-                            "VALUES (?, ?, ?, ?, ?, 1)")
-                 .arg(d.quoteIdent("Interval"), d.quoteIdent("Interval Type")),
-             {"Meter checks", key, "87V", 12, "M"});
+    for (const auto& [name, id, hibernation] :
+         {std::tuple{"Meter checks", key, 1}, std::tuple{"Never hibernated", QString("{00000000-0000-0000-0000-0000000000B3}"), 0}}) {
+        db->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Datasheet_ID, Model, %1, %2, Approved, "
+                                "AllowHibernation) VALUES (?, ?, ?, ?, ?, 1, ?)")
+                     .arg(d.quoteIdent("Interval"), d.quoteIdent("Interval Type")),
+                 {name, id, "87V", 12, "M", hibernation});
+        db->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetDetails (Datasheet_ID, %1, Test_Step, Test_Type, Nominal) "
+                                "VALUES (?, 0, '1', 4, 'Works?')")
+                     .arg(d.quoteIdent("Row")),
+                 {id});
+    }
+    db->exec("DELETE FROM zv.tsl_DatasheetDetails WHERE Datasheet_ID = ?", {key});
     struct StepCase {
         int type;
         const char* nominal;
+        const char* low;
+        const char* high;
+        int places;
         QVariant reading;   // of a read step (the first half of the steps)
-        const char* resultType;
+        QVariant status, resultType;
     };
     const StepCase steps[] = {
-        {1, "10", "10", "Numeric"},
-        {4, "Beeper sounds?", "Y", "Text"},
-        {5, "Display blank?", "N", "Text"},
-        {6, "Leads inspected", "Checked", "Text"},
-        {9, "Serial number", "Serial number", "Text"},
-        {1, "5", QVariant(), "Numeric"},
-        {4, "Backlight on?", QVariant(), "Text"},
-        {6, "Case clean", QVariant(), "Text"},
-        {9, "Firmware", QVariant(), "Text"},
+        {1, "10", "9.9", "10.1", 3, "10.000", "Pass", "Numeric"},
+        {4, "Beeper sounds?", nullptr, nullptr, 0, "Y", "Pass", "Text"},
+        {5, "Display blank?", nullptr, nullptr, 0, "N", "Pass", "Text"},
+        {6, "Leads inspected", nullptr, nullptr, 0, "Checked", QVariant(), QVariant()},
+        {9, nullptr, nullptr, nullptr, 0, "OK", QVariant(), QVariant()},
+        {2, "0.05", nullptr, "0.05", 2, QVariant(), "Incomplete", "Numeric"},   // on its limit: left for later
+        {3, "10", "9", nullptr, 1, QVariant(), "Incomplete", "Numeric"},        // the second half: not read
+        {1, "5", "4.9", "5.1", 1, QVariant(), "Incomplete", "Numeric"},
+        {4, "Backlight on?", nullptr, nullptr, 0, QVariant(), "Incomplete", "Text"},
+        {6, "Case clean", nullptr, nullptr, 0, QVariant(), QVariant(), QVariant()},
+        {9, nullptr, nullptr, nullptr, 0, QVariant(), QVariant(), QVariant()},
     };
     for (int r = 0; r < int(std::size(steps)); ++r)
         db->exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetDetails (Datasheet_ID, %1, Test_Step, Test_Desc, "
-                                "Test_Type, Nominal, Units) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                                "Test_Type, Nominal, Units, Low_Limit, High_Limit, Resolution) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                      .arg(d.quoteIdent("Row")),
-                 {key, r, QString::number(r + 1), "Step", steps[r].type, steps[r].nominal,
-                  steps[r].type == 1 ? QVariant("V") : QVariant()});
+                 {key, r, QString::number(r + 1), "Step", steps[r].type,
+                  steps[r].nominal ? QVariant(steps[r].nominal) : QVariant(),
+                  steps[r].type <= 3 ? QVariant("V") : QVariant(), steps[r].low ? QVariant(steps[r].low) : QVariant(),
+                  steps[r].high ? QVariant(steps[r].high) : QVariant(),
+                  steps[r].places ? QVariant(steps[r].places) : QVariant()});
     const QDate today = QDate::currentDate();
     const QString todayText = today.toString("yyyy-MM-dd");
     schema::GrowthSize size;
@@ -208,17 +231,25 @@ TEST_P(GrowTest, RecordsLieInThePastAndHibernatedReadingsAreStoredAsTheProgramSt
     EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration WHERE C2323 = 'I' AND C2339 = 1 AND C2301 < ?",
                     {todayText}),
               6);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.calibration WHERE C2323 = 'I' AND C2320 <> 'Meter checks'"), 0);
     // Their readings, step by step.
     for (int r = 0; r < int(std::size(steps)); ++r) {
         SCOPED_TRACE(r);
-        const RowSet rows = db->select("SELECT DISTINCT r.uut_ind, r.result_type FROM zv.results r JOIN zv.calibration c "
-                                       "ON c.ctag = r.ctag WHERE c.C2323 = 'I' AND r.row_num = ?",
+        const RowSet rows = db->select("SELECT DISTINCT r.uut_ind, r.test_status, r.result_type FROM zv.results r "
+                                       "JOIN zv.calibration c ON c.ctag = r.ctag WHERE c.C2323 = 'I' AND r.row_num = ?",
                                        {r});
         ASSERT_EQ(rows.rowCount(), 1);
         EXPECT_EQ(rows.value(0, 0).isNull(), steps[r].reading.isNull());
         EXPECT_EQ(rows.value(0, 0).toString(), steps[r].reading.toString());
-        EXPECT_EQ(rows.text(0, "result_type"), QString::fromLatin1(steps[r].resultType));
+        EXPECT_EQ(rows.value(0, 1).isNull(), steps[r].status.isNull());
+        EXPECT_EQ(rows.value(0, 1).toString(), steps[r].status.toString());
+        EXPECT_EQ(rows.value(0, 2).isNull(), steps[r].resultType.isNull());
+        EXPECT_EQ(rows.value(0, 2).toString(), steps[r].resultType.toString());
     }
+    // A number step's limits are written at its decimal places.
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM zv.results r JOIN zv.calibration c ON c.ctag = r.ctag WHERE "
+                         "c.C2323 = 'I' AND r.row_num = 0 AND r.lower_limit = '9.900' AND r.upper_limit = '10.100'"),
+              6);
     // A calibration of each of those assets saved today, early in the day.
     const RowSet hibernated = db->select("SELECT mtag FROM zv.calibration WHERE C2323 = 'I'");
     for (int r = 0; r < hibernated.rowCount(); ++r)
@@ -272,6 +303,8 @@ TEST_P(GrowTest, RefusesWhatCannotBeMetAndWritesNothing) {
     size.assets = 50;
     size.calibrations = 30;
     size.hibernated = 25;   // more than the 20 records added
+    EXPECT_THROW(schema::growDemo(*db, size), DbException);
+    size.hibernated = 3;    // no datasheet allows hibernation
     EXPECT_THROW(schema::growDemo(*db, size), DbException);
     size.hibernated = 0;
     size.datasheets = 5;    // nothing to copy

@@ -64,7 +64,6 @@ protected:
         size.assets = 80;
         size.calibrations = 60;
         size.resultsPerCalibration = 0;
-        size.hibernated = 4;
         tsl::schema::growDemo(*db, size, QDate(2026, 3, 1));
         const RowSet assets = db->select("SELECT mtag FROM zv.inventory ORDER BY mtag");
         for (int r = 0; r < assets.rowCount(); r += 3) {

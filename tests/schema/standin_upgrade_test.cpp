@@ -32,7 +32,9 @@ const char* const kFirstMarkingSqlite =
 class StandInUpgradeTest : public DbTest {
 protected:
     // The database as an earlier version made it: the first marking, without
-    // the marking's indexes, an asset's customer indexed without its code.
+    // the marking's indexes or those of the hibernated records and of the
+    // assets' default datasheets, an asset's customer indexed without its
+    // code.
     void makeEarlier(Database& db, const QString& marking) {
         if (isPostgres()) {
             db.exec(QStringLiteral("CREATE OR REPLACE FUNCTION zv.zv_mark_current(p_mtag citext) RETURNS void "
@@ -50,7 +52,8 @@ protected:
                                    "calibration BEGIN %1 %2 END")
                         .arg(mark.arg("OLD"), mark.arg("NEW")));
         }
-        for (const char* index : {"calibration_newest", "calibration_flagged", "inventory_customer"})
+        for (const char* index : {"calibration_newest", "calibration_flagged", "inventory_customer",
+                                  "calibration_hibernated", "inventory_datasheet"})
             db.exec(QStringLiteral("DROP INDEX zv.%1").arg(QLatin1String(index)));
         db.exec(isPostgres() ? "CREATE INDEX inventory_ktag ON zv.inventory (ktag)"
                              : "CREATE INDEX zv.inventory_ktag ON inventory (ktag)");
@@ -73,6 +76,11 @@ TEST_P(StandInUpgradeTest, TheStandInsOwnEarlierMarkingIsReplacedAndItsIndexesMa
     ASSERT_TRUE(db);
     const QString current = marking(*db);
     EXPECT_TRUE(upgrade::upgradeStatements(*db).isEmpty()) << upgrade::upgradeStatements(*db).join('\n').toStdString();
+    // A new database has the indexes of the hibernated records and of the
+    // assets by their default datasheet, and never had the customer's alone.
+    EXPECT_TRUE(hasIndex(*db, "calibration_hibernated"));
+    EXPECT_TRUE(hasIndex(*db, "inventory_datasheet"));
+    EXPECT_FALSE(hasIndex(*db, "inventory_ktag"));
     makeEarlier(*db, QString::fromLatin1(isPostgres() ? kFirstMarkingPg : kFirstMarkingSqlite));
     ASSERT_NE(marking(*db), current);
     // What the check finds from a user's connection, then brings up to date
@@ -81,8 +89,10 @@ TEST_P(StandInUpgradeTest, TheStandInsOwnEarlierMarkingIsReplacedAndItsIndexesMa
     EXPECT_FALSE(upgrade::upgradeStatements(*tech).isEmpty());
     EXPECT_TRUE(upgrade::upgrade(*db));
     EXPECT_EQ(marking(*db), current);
-    for (const char* index : {"calibration_newest", "calibration_flagged", "inventory_customer"})
+    for (const char* index :
+         {"calibration_newest", "calibration_flagged", "inventory_customer", "calibration_hibernated", "inventory_datasheet"})
         EXPECT_TRUE(hasIndex(*db, QLatin1String(index))) << index;
+    EXPECT_FALSE(hasIndex(*db, "inventory_ktag")) << "its columns lead inventory_customer";
     EXPECT_TRUE(upgrade::upgradeStatements(*db).isEmpty());
     EXPECT_FALSE(upgrade::upgrade(*db));
     // It marks as this version's: the newest record current, one only.
@@ -112,6 +122,19 @@ TEST_P(StandInUpgradeTest, AMarkingThatIsNotTheStandInsOwnIsLeftAsItIs) {
     EXPECT_EQ(marking(*db), before);
     EXPECT_FALSE(hasIndex(*db, "calibration_newest"));
     EXPECT_FALSE(hasIndex(*db, "calibration_flagged"));
+    EXPECT_FALSE(hasIndex(*db, "calibration_hibernated"));
+}
+
+// An index of the customer's key that the stand-in did not make in that
+// form (a laboratory's own, of more columns) is left as it is.
+TEST_P(StandInUpgradeTest, ACustomerIndexOfAnotherFormStays) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    db->exec(isPostgres() ? "CREATE INDEX inventory_ktag ON zv.inventory (ktag, I4201)"
+                          : "CREATE INDEX zv.inventory_ktag ON inventory (ktag, I4201)");
+    EXPECT_TRUE(upgrade::upgradeStatements(*db).isEmpty()) << upgrade::upgradeStatements(*db).join('\n').toStdString();
+    EXPECT_FALSE(upgrade::upgrade(*db));
+    EXPECT_TRUE(hasIndex(*db, "inventory_ktag"));
 }
 
 TSL_DB_TEST_SUITE(StandInUpgradeTest);
