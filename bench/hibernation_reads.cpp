@@ -1,7 +1,8 @@
 // The reads of hibernated calibrations at a large laboratory's size, on each
 // engine, against the same reads on the demo database in the same run
 // (baseline and subject alternate; each timing a batch of calls of a few
-// milliseconds; the ratio is the median of 5 repetitions of 31 rounds each):
+// milliseconds, on PostgreSQL on new connections; the ratio is the median
+// of 5 repetitions of 61 rounds each):
 //
 // - HibernatedCountOverDemo: the calibration window's count of hibernated
 //   calibrations at its opening (and at every New), by the technician tech
@@ -64,7 +65,7 @@ constexpr int kGrownDatasheets = 10004;
 // Many short timings: on a machine busy with other work a timing of tens of
 // milliseconds is always cut by the scheduler, a timing of a few is often
 // not, and the median of many finds what the reads themselves cost.
-constexpr int kRounds = 31;
+constexpr int kRounds = 61;
 constexpr int kRepetitions = 5;
 constexpr double kTarget = 1.2;
 
@@ -73,6 +74,7 @@ std::unique_ptr<QTemporaryDir> g_tmp;
 struct Laboratory {
     bench::BenchDatabase base;
     std::shared_ptr<Database> tech, level4;   // EAST: the technician, and a user who may delete
+    platform::DataSource source;              // what both log on to
     QStringList chosen;                       // the keys of the 20 datasheets
 };
 struct Pair {
@@ -129,6 +131,7 @@ Laboratory makeLaboratory(Engine e, const QString& name, bool large) {
     bench::settle(db);
     platform::DataSource ds = db.dataSource();
     if (e == Engine::SQLite) ds.driver = QStringLiteral("SQLite3");
+    lab.source = ds;
     lab.tech = Database::open(ds, QStringLiteral("tech"), QStringLiteral("tech"));
     lab.level4 = Database::open(ds, QStringLiteral("level4"), QStringLiteral("level4"));
     std::printf("%s: %d assets, %d calibration records, %d hibernated\n", qPrintable(name), total("inventory"),
@@ -230,12 +233,29 @@ void BM_Read(benchmark::State& state, Engine e, const Read& read) {
     bool same = read.run(p.large) == found;
     std::string why;
     const bool indexed = answeredByIndex(p.large, read, why);
+    // On PostgreSQL each timing reads on new connections (the first call
+    // untimed): two sessions kept for the whole run would measure where the
+    // server happened to run their two processes, not the reads.
+    auto side = [&](Laboratory& lab, int& result) {
+        return [&e, &read, &l = lab, &result]() -> double {
+            if (e == Engine::PostgreSQL) {
+                std::shared_ptr<Database>& db = read.byLevel4 ? l.level4 : l.tech;
+                const QString user = read.byLevel4 ? QStringLiteral("level4") : QStringLiteral("tech");
+                core::session().MainConnection.reset();
+                db.reset();
+                db = Database::open(l.source, user, user);
+                result = read.run(l);
+            }
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < read.batch; ++i) result = read.run(l);
+            return t.nsecsElapsed() / 1e6;
+        };
+    };
     for (auto _ : state) {
-        int large = 0;
-        const bench::Alternation a = bench::alternate(
-            kRounds, [&] { benchmark::DoNotOptimize(read.run(p.demo)); }, [&] { large = read.run(p.large); },
-            read.batch);
-        same = same && large == found;
+        int large = 0, demo = 0;
+        const bench::Alternation a = bench::alternateTimed(kRounds, side(p.demo, demo), side(p.large, large));
+        same = same && large == found && demo == found;
         state.SetIterationTime(a.totalSeconds());
         state.counters["ratio"] = a.ratio();
         state.counters["demo_ms"] = a.baseMedianMs() / read.batch;
