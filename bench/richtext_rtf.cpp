@@ -6,7 +6,8 @@
 // also when its rows go on without a row definition of their own
 // (TableRowsWithoutRowDefinitionLinear) and when they go on without a
 // paragraph mark "in table" of their own either (TableRowsWithoutIntblLinear,
-// per row of 16,000 rows over 4,000: no more than 1.5).
+// per row of 16,000 rows over 4,000: no more than 1.5); the reads are timed
+// by the processor time of the thread that reads.
 #include "alternate.h"
 #include "richtext/rich_document.h"
 #include "richtext/rtf_reader.h"
@@ -21,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -166,12 +168,21 @@ QByteArray tableRtf(int rows, Rows kind = Rows::EachDefined) {
     return rtf;
 }
 
+// The reading thread's own processor time: a read of 16,000 rows takes a
+// tenth of a second and, on a machine busy with other work, is always cut
+// by the scheduler, where one of 2,000 rows mostly is not; the time the
+// thread itself ran is what the reader's growth with the rows shows in.
+double threadMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double readMs(const QByteArray& rtf) {
-    QElapsedTimer t;
-    t.start();
+    const double start = threadMs();
     RichDocument d;
     readRtf(rtf, d);
-    return t.nsecsElapsed() / 1e6;
+    return threadMs() - start;
 }
 
 using tsl::bench::median;

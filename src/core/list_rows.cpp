@@ -51,23 +51,47 @@ int order(T x, T y) { return x < y ? -1 : (x > y ? 1 : 0); }
 ListRows::ListRows(QStringList columns) : columns_(std::move(columns)), numbers_(size_t(columns_.size())) {}
 
 ListRows ListRows::read(platform::Database& db, const QString& sql, const QVariantList& params) {
-    // Read once, in order, straight into the compact rows: the driver holds
-    // only the row at hand, not a copy of every row beside them.
-    QSqlQuery q = db.execForward(sql, params);
+    // Read once, in order, straight into the compact rows. On SQLite the
+    // driver then holds only the row at hand, not a copy of every row beside
+    // them. PostgreSQL's driver reads a forward-only result a row at a time,
+    // a result of the client library's own for each row (its allocation and
+    // release cost a chooser of 100,000 assets half as much again as the
+    // rows themselves), so there the whole result comes at once, held in
+    // the client library's compact form until the rows are read.
+    QSqlQuery q = db.engine() == platform::Engine::PostgreSQL ? db.exec(sql, params) : db.execForward(sql, params);
     const QSqlRecord rec = q.record();
     QStringList cols;
     for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);
     ListRows out(cols);
     const int n = int(cols.size());
     const platform::FixedTextColumns fixed(rec, db.engine() == platform::Engine::PostgreSQL);
+    // Where the driver knows how many rows come, the cells' room is taken
+    // once, and the texts' once their first rows tell how long a row's are:
+    // growing by doubling copies the texts again and again, into memory
+    // touched for the first time each time.
+    const int total = q.size();
+    if (total > 0) {
+        out.ends_.reserve(size_t(total) * size_t(n));
+        out.kinds_.reserve(size_t(total) * size_t(n));
+    }
+    constexpr int kSampleRows = 512;
+    int rows = 0;
     while (db.next(q)) {
         for (int i = 0; i < n; ++i) out.appendCell(i, engineValue(fixed.value(i, q.value(i))));
         out.endRow();
+        if (++rows == kSampleRows && total > kSampleRows) {
+            const double perRow = double(out.chars_.size()) / kSampleRows;
+            out.chars_.reserve(size_t(perRow * total * 1.05) + 64);
+        }
     }
-    out.chars_.shrink_to_fit();
-    out.ends_.shrink_to_fit();
-    out.kinds_.shrink_to_fit();
-    for (auto& n : out.numbers_) n.shrink_to_fit();
+    // Room left over is given back only where it is worth a copy.
+    auto fit = [](auto& v) {
+        if (v.capacity() - v.size() > v.size() / 8) v.shrink_to_fit();
+    };
+    fit(out.chars_);
+    fit(out.ends_);
+    fit(out.kinds_);
+    for (auto& column : out.numbers_) fit(column);
     return out;
 }
 

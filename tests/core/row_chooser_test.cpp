@@ -1,5 +1,6 @@
 #include "core/ui/row_chooser.h"
 
+#include "core/list_rows.h"
 #include "core/state.h"
 #include "db_fixture.h"
 #include "qt_print.h"
@@ -223,6 +224,28 @@ TEST_P(GridSelectionTest, ARowThatFailsAsItIsReadIsReportedNotCutShort) {
     frmGrid_Selection w(req);
     EXPECT_EQ(errors.dialogTitles.size(), 1);
     EXPECT_EQ(w.model()->rowCount(), 0);
+}
+
+// A long list is read whole and in order whatever its texts' lengths: its
+// first rows short, the later ones far longer, numbers and empty cells among
+// them (a list's room is taken from its first rows where the engine says
+// how many come).
+TEST_P(GridSelectionTest, ALongListWhoseLaterTextsAreLongerIsReadWhole) {
+    db->exec("CREATE TABLE zv.long_rows (n integer, t varchar(200))");
+    auto tx = db->begin();
+    for (int i = 0; i < 3000; ++i)
+        db->exec("INSERT INTO zv.long_rows VALUES (?, ?)",
+                 {i, i % 97 == 0 ? QVariant() : QVariant(QString(i < 600 ? 1 : 150, QChar(u'a' + i % 26)) + QString::number(i))});
+    tx.commit();
+    const QString sql = "select n, t from zv.long_rows order by n";
+    const core::ListRows rows = core::ListRows::read(*db, sql);
+    const platform::RowSet expected = db->select(sql);
+    ASSERT_EQ(rows.rowCount(), 3000);
+    for (int r = 0; r < expected.rowCount(); ++r) {
+        ASSERT_EQ(rows.value(r, 0).toInt(), r);
+        ASSERT_EQ(rows.isNull(r, 1), expected.value(r, 1).isNull()) << r;
+        ASSERT_EQ(rows.textString(r, 1), expected.value(r, 1).toString()) << r;
+    }
 }
 
 TEST_P(GridSelectionTest, CaptionsByTranslation) {
