@@ -15,7 +15,8 @@
 // writer runs, the current-record marking of its trigger with it) for the
 // asset with 2,000 records, against the same INSERT for the asset with one:
 // at most 1.2 on each engine. Each INSERT is rolled back, so that the two
-// assets keep their records; each timing is 40 INSERTs, medians of 11.
+// assets keep their records; each timing is 40 INSERTs, medians of 11
+// rounds, the median of five repetitions.
 //
 // SQLite always runs; PostgreSQL runs when TESSALY_TEST_PG names a cluster.
 // Exit code 1 when a ratio is above its target.
@@ -406,11 +407,16 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(1);
+        // Each insert takes a tenth of a millisecond: the median of five
+        // repetitions, so that a stretch of rounds in which other work took
+        // the processor's caches does not decide the ratio alone.
         benchmark::RegisterBenchmark(("CalibrationInsertLongHistoryOverOne/" + name).c_str(),
                                      BM_InsertLongHistoryOverOne, e)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(1);
+            ->Iterations(1)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
     }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
