@@ -865,22 +865,17 @@ QString formatValue(const QVariant& value, const QString& format) {
         cache.forms.push_back({type, format, {}, {}});
         form = cache.forms.end() - 1;
     }
-    if (type == QMetaType::QDate) {
-        const qint64 day = value.toDate().toJulianDay();
-        const auto found = form->byNumber.constFind(day);
-        if (found != form->byNumber.constEnd()) return *found;
+    // A date by its day number, anything else by its text.
+    auto cached = [&](auto& texts, const auto& key) {
+        const auto found = texts.constFind(key);
+        if (found != texts.constEnd()) return *found;
         const QString text = formatAnyValue(value, format);
-        if (form->byNumber.size() >= 8192) form->byNumber.clear();
-        form->byNumber.insert(day, text);
+        if (texts.size() >= 8192) texts.clear();
+        texts.insert(key, text);
         return text;
-    }
-    const QString key = value.toString();
-    const auto found = form->byText.constFind(key);
-    if (found != form->byText.constEnd()) return *found;
-    const QString text = formatAnyValue(value, format);
-    if (form->byText.size() >= 8192) form->byText.clear();
-    form->byText.insert(key, text);
-    return text;
+    };
+    if (type == QMetaType::QDate) return cached(form->byNumber, qint64(value.toDate().toJulianDay()));
+    return cached(form->byText, value.toString());
 }
 
 namespace {
