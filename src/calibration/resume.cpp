@@ -13,17 +13,21 @@ namespace tsl::cal {
 
 namespace {
 
-// The hibernated calibrations of the assets the user may see: both the asset
-// and its record are read through the user's segregated views.
+// The hibernated calibrations of the assets the user may see. The asset is
+// read through the user's segregated view, which decides what the user
+// sees; its records are joined from the table itself: the records' view
+// shows a record exactly when its asset is visible, so reading it too would
+// only look the same asset up a second time for every hibernation (at a
+// large laboratory, a second descent of the assets' index each).
 QString hibernatedSelect(platform::Database& db) {
     const QString seg = core::session().SegregateOwner;
     const platform::Dialect& d = db.dialect();
     return QStringLiteral("SELECT inventory.I4201, inventory.I4202, inventory.I4203, inventory.I4204, "
                           "inventory.I4206, calibration.C2320, inventory.mtag, calibration.ctag, "
                           "calibration.C2335 AS \"Cal Date\" FROM ") +
-           d.assetViewAs(seg, QStringLiteral("inventory")) + QStringLiteral(" INNER JOIN ") +
-           d.assetViewAs(seg, QStringLiteral("calibration")) +
-           QStringLiteral(" ON inventory.mtag = calibration.mtag WHERE ") + hibernatedCondition();
+           d.assetViewAs(seg, QStringLiteral("inventory")) +
+           QStringLiteral(" INNER JOIN zv.calibration calibration ON inventory.mtag = calibration.mtag WHERE ") +
+           hibernatedCondition();
 }
 
 QDateTime dateTimeOf(const QVariant& v) {

@@ -119,11 +119,14 @@ LeftBehind leftBehindBy(platform::Database& db, const QStringList& keys) {
         return list;
     };
     const QString hibernated = core::hibernatedCondition() + QStringLiteral(" AND C2320 IN ") + names;
+    // The asset's view decides which records are named: a record is in the
+    // records' view exactly when its asset is visible, so joining that view
+    // as well would only look each asset up twice.
     out.hibernated = named(QStringLiteral("SELECT inventory.I4201, calibration.C2320 FROM ") +
-                           d.assetViewAs(seg, QStringLiteral("inventory")) + QStringLiteral(" INNER JOIN ") +
-                           d.assetViewAs(seg, QStringLiteral("calibration")) +
-                           QStringLiteral(" ON inventory.mtag = calibration.mtag WHERE ") + hibernated +
-                           QStringLiteral(" ORDER BY inventory.I4201"));
+                           d.assetViewAs(seg, QStringLiteral("inventory")) +
+                           QStringLiteral(" INNER JOIN zv.calibration calibration ON inventory.mtag = "
+                                          "calibration.mtag WHERE ") +
+                           hibernated + QStringLiteral(" ORDER BY inventory.I4201"));
     out.hibernatedHidden = db.scalar(QStringLiteral("SELECT count(*) FROM zv.calibration WHERE ") + hibernated,
                                      values(datasheets))
                                .toInt() -
