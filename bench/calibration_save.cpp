@@ -9,7 +9,8 @@
 // with 2,000 records already, against the same save for an asset with one:
 // at most 1.2 on each engine (the current-record marking of the asset's
 // records must not grow with them). The two saves alternate; each timing
-// is a few saves of each, the median of the rounds is taken.
+// is a few saves of each, the median of the rounds is taken, and the ratio
+// is the median of five repetitions.
 //
 // And the program's INSERT of that record alone (the statement the record
 // writer runs, the current-record marking of its trigger with it) for the
@@ -406,7 +407,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("CalibrationSaveLongHistoryOverOne/" + name).c_str(), BM_LongHistoryOverOne, e)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(1);
+            ->Iterations(1)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
         // Each insert takes a tenth of a millisecond: the median of five
         // repetitions, so that a stretch of rounds in which other work took
         // the processor's caches does not decide the ratio alone.

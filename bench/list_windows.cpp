@@ -1,6 +1,7 @@
 // The list windows at 100,000 assets, on each engine, against baselines in
 // the same run (baseline and subject alternate; medians of at least seven
-// timings each, fifteen for the chooser's opening):
+// timings each, fifteen for the chooser's opening; the timed ratios the
+// median of five repetitions):
 //
 // - the asset chooser of the calibration's Setup opened (read, shown,
 //   columns sized, first paint) against the plain query of its rows: at most 2;
@@ -296,9 +297,9 @@ int main(int argc, char** argv) {
         const std::string open = "ChooserOpenOverQuery/" + name, key = "FilterKeyOverOnePass/" + name,
                           memory = "ChooserMemoryOverTexts/" + name;
         benchmark::RegisterBenchmark(open.c_str(), [engine](benchmark::State& s) { BM_ChooserOpenOverQuery(s, engine); })
-            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(key.c_str(), [engine](benchmark::State& s) { BM_FilterKeyOverOnePass(s, engine); })
-            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(memory.c_str(),
                                      [engine](benchmark::State& s) { BM_ChooserMemoryOverTexts(s, engine); })
             ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

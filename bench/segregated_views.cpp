@@ -1,6 +1,8 @@
 // A segregated user's work on a database of 100,000 assets (grown by
 // schema::growDemo, codes mixed), on each engine, against the same work on
-// the base tables in the same run (alternating, medians of 7 rounds):
+// the base tables in the same run (alternating, medians of 7 rounds; each
+// ratio the median of five repetitions, so that a stretch of rounds under
+// other work does not decide it alone):
 //
 //   AssignmentSave    the user level4 (EAST) saves datasheet assignments of
 //                     200 assets through the assignment window's save, over
@@ -54,6 +56,7 @@ namespace {
 constexpr int kAssets = 100000;
 constexpr int kRows = 200;
 constexpr int kRounds = 7;
+constexpr int kRepetitions = 5;
 constexpr double kTarget = 3.0;
 
 std::unique_ptr<QTemporaryDir> g_tmp;
@@ -223,9 +226,14 @@ void BM_TechSaveOverSuper(benchmark::State& state, Engine e) {
         state.SkipWithError("no units to save");
         return;
     }
+    // Their locations, once for every repetition.
     for (int r = 0; r < 2; ++r)
-        t.base.db->exec(QStringLiteral("INSERT INTO zv.location (ltag, mtag, L2802, L2815) VALUES (?, ?, 'Bench', 1)"),
-                        {QStringLiteral("LBENCH%1").arg(r), units.value(r, 1)});
+        if (t.base.db->scalar(QStringLiteral("SELECT count(*) FROM zv.location WHERE ltag = ?"),
+                              {QStringLiteral("LBENCH%1").arg(r)})
+                .toInt() == 0)
+            t.base.db->exec(
+                QStringLiteral("INSERT INTO zv.location (ltag, mtag, L2802, L2815) VALUES (?, ?, 'Bench', 1)"),
+                {QStringLiteral("LBENCH%1").arg(r), units.value(r, 1)});
     platform::ScriptedPrompter prompter;
     bool ok = true;
     QString why;
@@ -315,7 +323,9 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(names.back().c_str(), fn, e)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
-                ->Iterations(1);
+                ->Iterations(1)
+                ->Repetitions(kRepetitions)
+                ->ReportAggregatesOnly(true);
         }
     }
     bench::RatioReporter reporter;
@@ -331,9 +341,10 @@ int main(int argc, char** argv) {
         }
         const bool save = n.rfind("TechSaveOverSuper/", 0) == 0;
         const double target = save ? kSaveTarget : kTarget;
-        std::printf("%s: %s = %.2f (median of %d rounds; target at most %.1f) %s\n", n.c_str(),
+        std::printf("%s: %s = %.2f (median of %d repetitions of %d rounds; target at most %.1f) %s\n",
+                    n.c_str(),
                     save ? "a save of one unit by tech (EAST) / by super" : "segregated / plain", it->second,
-                    save ? kSaveRounds : kRounds, target, it->second <= target ? "ok" : "TOO HIGH");
+                    kRepetitions, save ? kSaveRounds : kRounds, target, it->second <= target ? "ok" : "TOO HIGH");
         if (it->second > target) rc = 1;
     }
     for (auto& [e, t] : g_targets) {

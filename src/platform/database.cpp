@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -201,8 +202,8 @@ QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQu
     followConnection();
     aboutToRun(sql, sqlIn);
     // A read run again and again outside a transaction may stay prepared
-    // (PostgreSQL, see postgres_kept_reads.cpp).
-    if (keptOut && isSelect && !params.isEmpty() && engine() == Engine::PostgreSQL && levels_.empty()) {
+    // (see kept_reads.cpp).
+    if (keptOut && isSelect && !params.isEmpty() && levels_.empty()) {
         if (QSqlQuery* kept = runKept(sql, params)) {
             *keptOut = kept;
             return QSqlQuery();
@@ -311,17 +312,37 @@ bool Database::readMayBeTorn() const {
            !(stampOf(QFileInfo(ds_.database).absoluteFilePath()) == sqliteFileStamp_);
 }
 
+namespace {
+// A kept statement is done with when its read ends, by an error too: on
+// SQLite a statement not reset holds its read of the file, and with it the
+// file as it was for every later read of the connection.
+class KeptDone {
+public:
+    KeptDone(std::function<void(QSqlQuery*)> done, QSqlQuery*& kept) : done_(std::move(done)), kept_(kept) {}
+    ~KeptDone() {
+        if (kept_) done_(kept_);
+    }
+    KeptDone(const KeptDone&) = delete;
+    KeptDone& operator=(const KeptDone&) = delete;
+
+private:
+    std::function<void(QSqlQuery*)> done_;
+    QSqlQuery*& kept_;
+};
+} // namespace
+
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
     for (int attempt = 0;; ++attempt) {
         QSqlQuery* kept = nullptr;
-        QSqlQuery own = run(sql, params, &kept);
-        QSqlQuery& q = kept ? *kept : own;
         QVariant v;
-        if (next(q))
-            v = FixedTextColumns(q.record(), engine() == Engine::PostgreSQL).value(0, q.value(0));
-        if (kept)
-            doneWithKept(kept);
-        own.finish();
+        {
+            const KeptDone done([this](QSqlQuery* k) { doneWithKept(k); }, kept);
+            QSqlQuery own = run(sql, params, &kept);
+            QSqlQuery& q = kept ? *kept : own;
+            if (next(q))
+                v = FixedTextColumns(q.record(), engine() == Engine::PostgreSQL).value(0, q.value(0));
+            own.finish();
+        }
         if (attempt >= kReadsAgainAfterAChange || !readMayBeTorn())
             return v;
     }
@@ -330,6 +351,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params) {
 RowSet Database::select(const QString& sql, const QVariantList& params) {
     for (int attempt = 0;; ++attempt) {
         QSqlQuery* kept = nullptr;
+        const KeptDone done([this](QSqlQuery* k) { doneWithKept(k); }, kept);
         QSqlQuery own = run(sql, params, &kept);
         QSqlQuery& q = kept ? *kept : own;
         const QSqlRecord rec = q.record();
@@ -347,6 +369,7 @@ RowSet Database::select(const QString& sql, const QVariantList& params) {
         }
         if (kept)
             doneWithKept(kept);
+        kept = nullptr;
         own.finish();
         if (attempt >= kReadsAgainAfterAChange || !readMayBeTorn())
             return rs;

@@ -4,7 +4,7 @@
 // through a data source of the standard ODBC data-source files. Its data
 // sources, errors and dialect have headers of their own, included here; its
 // sources are split by concern (each engine's set-up, SQLite's journal and
-// locking, PostgreSQL's kept reads and lock waits, transactions, the reopen,
+// locking, the kept reads, PostgreSQL's lock waits, transactions, the reopen,
 // the error mapping: see docs/architecture.md).
 //
 //   auto db = Database::open("Lab", user, password);   // throws DbException
@@ -440,6 +440,7 @@ private:
     struct KeptQuery {
         QString sql;
         QSqlQuery query;
+        int columns = -1;   // as its first run gave them
     };
     std::vector<KeptQuery> kept_;              // PostgreSQL: reads kept prepared, the most recent first
 };

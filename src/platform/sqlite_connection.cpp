@@ -153,6 +153,8 @@ void Database::followSqliteFile() {
         // never stored. The file is attached again, on the same handle (its
         // session's views, guards and functions stay): the ordinary way once
         // the -shm file is there or the file can be written, else as it now is.
+        // The kept reads were compiled against the attachment that goes.
+        dropKeptQueries();
         QSqlQuery detach(db_);
         if (!detach.exec(QStringLiteral("DETACH DATABASE zv"))) {
             // A read of the caller's is still open on the attachment, which

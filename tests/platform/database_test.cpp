@@ -331,11 +331,30 @@ TEST_P(DatabaseTest, AReadRunAgainStaysPreparedAndFollowsItsView) {
     EXPECT_EQ(db->select(read, {1}).text(0, "s"), QStringLiteral("one"));
     EXPECT_EQ(db->scalar(read, {2}).toString(), QStringLiteral("two"));
     EXPECT_EQ(db->select(read, {3}).rowCount(), 0);
-    if (engine() == Engine::PostgreSQL)
+    // One prepared statement serves the three reads; on SQLite it is reset
+    // after each read, so that it holds no read of the file between them.
+    // (SQLite's driver hands the engine its markers by number.)
+    auto onSqlite = [&](const QString& sql, const char* which) {
+        return db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_stmt WHERE sql LIKE ?") + which,
+                          {sql.left(sql.indexOf(QLatin1Char('?'))) + QLatin1Char('%')})
+            .toInt();
+    };
+    auto keptOnSqlite = [&](const char* which) { return onSqlite(read, which); };
+    if (engine() == Engine::PostgreSQL) {
         EXPECT_EQ(db->scalar("SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE ?",
                              {QStringLiteral("%FROM v WHERE n = $1%")})
                       .toInt(),
                   1);
+    } else {
+        EXPECT_EQ(keptOnSqlite(""), 1);
+        EXPECT_EQ(keptOnSqlite(" AND busy"), 0);
+        // A value taken from the first of several rows leaves it reset too.
+        const QString first = "SELECT s FROM " + t + " WHERE n > ? ORDER BY n";
+        EXPECT_EQ(db->scalar(first, {0}).toString(), QStringLiteral("one"));
+        EXPECT_EQ(db->scalar(first, {0}).toString(), QStringLiteral("one"));
+        EXPECT_EQ(onSqlite(first, ""), 1);
+        EXPECT_EQ(onSqlite(first, " AND busy"), 0);
+    }
 
     // The view gains a column: the same read now gives three.
     db->exec("DROP VIEW " + v);
