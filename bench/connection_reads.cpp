@@ -1,6 +1,6 @@
 // What a session pays on its connection, against the same work on the
 // engine's own terms, in one run (baseline and subject alternating, medians
-// of nine rounds):
+// of nine rounds; each ratio the median of five repetitions):
 //   - 500 reads on a connection that has written / the same reads on a fresh
 //     connection, new connections each round (SQLite and PostgreSQL; target
 //     at most 1.3);
@@ -227,17 +227,17 @@ int main(int argc, char** argv) {
             return 2;
         }
         benchmark::RegisterBenchmark(("ReadsAfterWrite/" + name).c_str(), BM_ReadsAfterWrite, e)
-            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
         measures.push_back({"ReadsAfterWrite/" + name, "reads on a connection that has written / on a fresh one",
                             kReadTarget});
         if (e == Engine::SQLite) {
             benchmark::RegisterBenchmark(("SegregatedReads/" + name).c_str(), BM_SegregatedReads)
-                ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+                ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
             measures.push_back({"SegregatedReads/" + name, "reads of a segregated user / of an unsegregated one",
                                 kReadTarget});
         }
         benchmark::RegisterBenchmark(("WriteTransactions/" + name).c_str(), BM_WriteTransactions, e)
-            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
         measures.push_back({"WriteTransactions/" + name, "200 one-row write transactions / plain Qt SQL",
                             kWriteTarget});
     }
@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
             rc = 1;
             continue;
         }
-        std::printf("%s: %s = %.2f (median of %d; target at most %.2f) %s\n", m.name.c_str(), m.what.c_str(), it->second,
+        std::printf("%s: %s = %.2f (median of 5 repetitions of %d; target at most %.2f) %s\n", m.name.c_str(), m.what.c_str(), it->second,
                     kRounds, m.target, it->second <= m.target ? "ok" : "TOO HIGH");
         if (it->second > m.target) rc = 1;
     }

@@ -35,6 +35,8 @@
 //   The peak of a run is the report child's maximum resident size (VmHWM)
 //   minus the baseline child's. The four children alternate (their order
 //   turning every round), five rounds; the ratios come from the medians.
+//   On SQLite a child's time is its processor time (the engine works in the
+//   child), on PostgreSQL the clock's (the server does part of the work).
 //
 // Exit code 1 when a ratio is above its target.
 #include "alternate.h"
@@ -58,6 +60,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -256,6 +259,30 @@ public:
     QString viewName(const QString& v) override { return QStringLiteral("zv.") + v; }
 };
 
+// The time of a child's timed part. On SQLite the whole of the work is the
+// child's own (the engine runs in it): its processor time, which a machine
+// busy with other work does not stretch as it stretches the time on the
+// clock. On PostgreSQL part of the work is the server's: the clock's time.
+class ChildTimer {
+public:
+    explicit ChildTimer(bool processTime) : processTime_(processTime) {}
+    void start() {
+        started_ = now();
+        wall_.start();
+    }
+    double ms() const { return processTime_ ? (now() - started_) / 1e6 : wall_.nsecsElapsed() / 1e6; }
+
+private:
+    qint64 now() const {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    bool processTime_;
+    qint64 started_ = 0;
+    QElapsedTimer wall_;
+};
+
 // A child process: opens the database, warms up, then does what `mode` says
 // (baseline, query or report) and prints its figures on one line.
 int assetListChild(int argc, char** argv, const QString& mode, const QString& engine, const QString& target,
@@ -286,11 +313,11 @@ int assetListChild(int argc, char** argv, const QString& mode, const QString& en
         const double rssBefore = rssBytes();
         double ms = 0, renderMs = 0, textBytes = 0, held = 0;
         int rows = 0, pages = 0;
-        QElapsedTimer t;
+        ChildTimer t(engine == QLatin1String("sqlite"));
         if (mode == QLatin1String("query")) {
             t.start();
             const platform::RowSet plain = db->select(sql);
-            ms = t.nsecsElapsed() / 1e6;
+            ms = t.ms();
             rows = plain.rowCount();
             for (int r = 0; r < plain.rowCount(); ++r)
                 for (int c = 0; c < plain.columnCount(); ++c)
@@ -302,11 +329,11 @@ int assetListChild(int argc, char** argv, const QString& mode, const QString& en
             {
                 const reports::LaidOutReport doc =
                     report.render(*db, QStringLiteral("ZV"), QDateTime::currentDateTime(), limits);
-                renderMs = t.nsecsElapsed() / 1e6;
+                renderMs = t.ms();
                 reports::writePdf(doc, outPdf);
                 pages = doc.pageCount();
             }
-            ms = t.nsecsElapsed() / 1e6;
+            ms = t.ms();
             // What the run still holds once its report is gone.
             held = rssBytes() - rssBefore;
         } else if (mode == QLatin1String("floor")) {
@@ -346,7 +373,7 @@ int assetListChild(int argc, char** argv, const QString& mode, const QString& en
                 painter.drawLine(QLineF(12.7 * dots, (y + 1.5) * dots, 203.3 * dots, (y + 1.5) * dots));
             }
             painter.end();
-            ms = t.nsecsElapsed() / 1e6;
+            ms = t.ms();
         }
         std::printf("ms=%.3f render_ms=%.3f peak=%.0f held=%.0f rows=%d text_bytes=%.0f pages=%d\n", ms, renderMs,
                     maxRssBytes(), held, rows, textBytes, pages);
