@@ -442,7 +442,7 @@ private:
         QSqlQuery query;
         int columns = -1;   // as its first run gave them
     };
-    std::vector<KeptQuery> kept_;              // PostgreSQL: reads kept prepared, the most recent first
+    std::vector<KeptQuery> kept_;              // reads kept prepared, the most recent first
 };
 
 // A transaction (or a savepoint inside one) that rolls back unless committed.
