@@ -11,13 +11,13 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <mutex>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -312,37 +312,19 @@ bool Database::readMayBeTorn() const {
            !(stampOf(QFileInfo(ds_.database).absoluteFilePath()) == sqliteFileStamp_);
 }
 
-namespace {
-// A kept statement is done with when its read ends, by an error too: on
-// SQLite a statement not reset holds its read of the file, and with it the
-// file as it was for every later read of the connection.
-class KeptDone {
-public:
-    KeptDone(std::function<void(QSqlQuery*)> done, QSqlQuery*& kept) : done_(std::move(done)), kept_(kept) {}
-    ~KeptDone() {
-        if (kept_) done_(kept_);
-    }
-    KeptDone(const KeptDone&) = delete;
-    KeptDone& operator=(const KeptDone&) = delete;
-
-private:
-    std::function<void(QSqlQuery*)> done_;
-    QSqlQuery*& kept_;
-};
-} // namespace
-
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
     for (int attempt = 0;; ++attempt) {
         QSqlQuery* kept = nullptr;
+        // A kept statement is done with when its read ends, by an error too:
+        // on SQLite a statement not reset holds its read of the file, and
+        // with it the file as it was for every later read of the connection.
+        const auto done = qScopeGuard([&] { doneWithKept(kept); });
+        QSqlQuery own = run(sql, params, &kept);
+        QSqlQuery& q = kept ? *kept : own;
         QVariant v;
-        {
-            const KeptDone done([this](QSqlQuery* k) { doneWithKept(k); }, kept);
-            QSqlQuery own = run(sql, params, &kept);
-            QSqlQuery& q = kept ? *kept : own;
-            if (next(q))
-                v = FixedTextColumns(q.record(), engine() == Engine::PostgreSQL).value(0, q.value(0));
-            own.finish();
-        }
+        if (next(q))
+            v = FixedTextColumns(q.record(), engine() == Engine::PostgreSQL).value(0, q.value(0));
+        own.finish();
         if (attempt >= kReadsAgainAfterAChange || !readMayBeTorn())
             return v;
     }
@@ -351,7 +333,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params) {
 RowSet Database::select(const QString& sql, const QVariantList& params) {
     for (int attempt = 0;; ++attempt) {
         QSqlQuery* kept = nullptr;
-        const KeptDone done([this](QSqlQuery* k) { doneWithKept(k); }, kept);
+        const auto done = qScopeGuard([&] { doneWithKept(kept); });   // as in scalar
         QSqlQuery own = run(sql, params, &kept);
         QSqlQuery& q = kept ? *kept : own;
         const QSqlRecord rec = q.record();
@@ -367,9 +349,6 @@ RowSet Database::select(const QString& sql, const QVariantList& params) {
                 r << fixed.value(i, q.value(i));
             rs.appendRow(std::move(r));
         }
-        if (kept)
-            doneWithKept(kept);
-        kept = nullptr;
         own.finish();
         if (attempt >= kReadsAgainAfterAChange || !readMayBeTorn())
             return rs;
