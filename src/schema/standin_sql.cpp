@@ -396,8 +396,13 @@ QStringList schemaStatements(Engine e) {
       // customer's assets of the visible codes, found in the index without
       // reading the customer's assets of other codes.
       << QStringLiteral("CREATE INDEX zv.inventory_customer ON inventory (ktag, I4240)")
-      // The assets whose default datasheet one is (the deletion's question).
-      << QStringLiteral("CREATE INDEX zv.inventory_datasheet ON inventory (I4241)")
+      // The assets whose default datasheet one is (the deletion's question,
+      // by a list of names). On PostgreSQL a hash index: the column is
+      // citext, and each step down a b-tree compares two names folded to
+      // lower case by the collation, where a hash finds each name's bucket by
+      // one folding (a fifth of the time for 20 names at 100,000 assets).
+      << (pg ? QStringLiteral("CREATE INDEX zv.inventory_datasheet ON inventory USING hash (I4241)")
+             : QStringLiteral("CREATE INDEX zv.inventory_datasheet ON inventory (I4241)"))
       << QStringLiteral("CREATE INDEX zv.results_ctag ON results (ctag, row_num)")
       << QStringLiteral("CREATE INDEX zv.qx7_customiz_field ON qx7_customiz (fform, fldnum)")
       << QStringLiteral("CREATE INDEX zv.valfield_fldnum ON valfield (fldnum)");

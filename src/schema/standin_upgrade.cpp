@@ -62,6 +62,13 @@ void ownIndexes(Database& db, QStringList& out) {
     const Engine e = db.engine();
     for (const QString& name : {QStringLiteral("calibration_hibernated"), QStringLiteral("inventory_datasheet")})
         if (indexDefinition(db, name).isEmpty()) out << indexStatement(e, name);
+    // On PostgreSQL an earlier stand-in made the default datasheets' index
+    // a b-tree: made again as this version's.
+    if (e == Engine::PostgreSQL &&
+        indexDefinition(db, QStringLiteral("inventory_datasheet"))
+                .compare(QStringLiteral("CREATE INDEX inventory_datasheet ON zv.inventory USING btree (i4241)"),
+                         Qt::CaseInsensitive) == 0)
+        out << dropIndex(e, QStringLiteral("inventory_datasheet")) << indexStatement(e, QStringLiteral("inventory_datasheet"));
     const QString ktag = indexDefinition(db, QStringLiteral("inventory_ktag"));
     const QString earlier = e == Engine::PostgreSQL
                                 ? QStringLiteral("CREATE INDEX inventory_ktag ON zv.inventory USING btree (ktag)")

@@ -137,4 +137,38 @@ TEST_P(StandInUpgradeTest, ACustomerIndexOfAnotherFormStays) {
     EXPECT_TRUE(hasIndex(*db, "inventory_ktag"));
 }
 
+// The index of the assets by their default datasheet as an earlier version
+// made it (a b-tree on both engines) is made again as this version's where
+// that differs (PostgreSQL), and left where it is the same (SQLite); one of
+// another form stays.
+TEST_P(StandInUpgradeTest, TheDefaultDatasheetIndexOfAnEarlierFormIsMadeAgain) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    auto definition = [&] {
+        return isPostgres() ? db->scalar("SELECT indexdef FROM pg_indexes WHERE schemaname = 'zv' AND indexname = "
+                                         "'inventory_datasheet'")
+                                  .toString()
+                            : db->scalar("SELECT sql FROM zv.sqlite_master WHERE name = 'inventory_datasheet'").toString();
+    };
+    const QString current = definition();
+    ASSERT_FALSE(current.isEmpty());
+    struct Case {
+        const char* pg;
+        const char* sqlite;
+        bool madeAgainOnPg;
+    };
+    for (const Case& c : {Case{"CREATE INDEX inventory_datasheet ON zv.inventory USING btree (I4241)",
+                               "CREATE INDEX zv.inventory_datasheet ON inventory (I4241)", true},
+                          Case{"CREATE INDEX inventory_datasheet ON zv.inventory (I4241, mtag)",
+                               "CREATE INDEX zv.inventory_datasheet ON inventory (I4241, mtag)", false}}) {
+        db->exec("DROP INDEX zv.inventory_datasheet");
+        db->exec(QLatin1String(isPostgres() ? c.pg : c.sqlite));
+        const QString earlier = definition();
+        const bool changes = upgrade::upgrade(*db);
+        EXPECT_EQ(changes, isPostgres() && c.madeAgainOnPg) << c.pg;
+        EXPECT_EQ(definition(), changes ? current : earlier) << c.pg;
+        EXPECT_TRUE(upgrade::upgradeStatements(*db).isEmpty());
+    }
+}
+
 TSL_DB_TEST_SUITE(StandInUpgradeTest);
