@@ -396,6 +396,9 @@ int main(int argc, char** argv) {
             fillHistory(*g_history[e].db);
         } catch (const std::exception& ex) {
             std::fprintf(stderr, "%s: cannot make the bench database: %s\n", name.c_str(), ex.what());
+            // The connections go before the application object does.
+            g_targets.clear();
+            g_history.clear();
             return 2;
         }
         benchmark::RegisterBenchmark(("CalibrationSaveOverPlainPrepared/" + name).c_str(), BM_SaveOverPlainPrepared, e)

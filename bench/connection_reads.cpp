@@ -224,6 +224,8 @@ int main(int argc, char** argv) {
             fill(e, *g_targets[e].db);
         } catch (const std::exception& ex) {
             std::fprintf(stderr, "%s: cannot make the bench database: %s\n", name.c_str(), ex.what());
+            // The connections go before the application object does.
+            g_targets.clear();
             return 2;
         }
         benchmark::RegisterBenchmark(("ReadsAfterWrite/" + name).c_str(), BM_ReadsAfterWrite, e)

@@ -375,6 +375,8 @@ int main(int argc, char** argv) {
             g_db[e].large = grown(e, n + QStringLiteral("_large"), kLargeDatasheets, kAssets);
         } catch (const std::exception& ex) {
             std::fprintf(stderr, "%s: cannot make the bench databases: %s\n", name.c_str(), ex.what());
+            // The connections go before the application object does.
+            g_db.clear();
             return 2;
         }
         std::printf("%s: databases made in %.1f s\n", name.c_str(), fill.elapsed() / 1000.0);

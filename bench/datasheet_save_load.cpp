@@ -223,6 +223,8 @@ int main(int argc, char** argv) {
             g_targets[e] = makeTarget(e);
         } catch (const std::exception& ex) {
             std::fprintf(stderr, "%s: cannot make the bench database: %s\n", name.c_str(), ex.what());
+            // The connections go before the application object does.
+            g_targets.clear();
             return 2;
         }
         benchmark::RegisterBenchmark(("SaveLoadOverPlain/" + name).c_str(), BM_SaveLoadOverPlain, e)

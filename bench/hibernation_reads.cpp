@@ -291,6 +291,8 @@ int main(int argc, char** argv) {
             g_labs[e].large = makeLaboratory(e, n + QStringLiteral("_hib_large"), true);
         } catch (const std::exception& ex) {
             std::fprintf(stderr, "%s: cannot make the bench databases: %s\n", name.c_str(), ex.what());
+            // The connections go before the application object does.
+            g_labs.clear();
             return 2;
         }
         std::printf("%s: databases made in %.1f s\n", name.c_str(), fill.elapsed() / 1000.0);

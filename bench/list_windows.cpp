@@ -290,6 +290,8 @@ int main(int argc, char** argv) {
             bench::settle(*g_targets[e].db);
         } catch (const std::exception& ex) {
             std::fprintf(stderr, "%s: cannot make the bench database: %s\n", name.c_str(), ex.what());
+            // The connections go before the application object does.
+            g_targets.clear();
             return 2;
         }
         std::printf("%s: %d assets stored in %.1f s\n", name.c_str(), kAssets, fill.elapsed() / 1000.0);

@@ -313,6 +313,8 @@ int main(int argc, char** argv) {
             g_targets[e] = makeTarget(e);
         } catch (const std::exception& ex) {
             std::fprintf(stderr, "%s: cannot make the bench database: %s\n", name.c_str(), ex.what());
+            // The connections go before the application object does.
+            g_targets.clear();
             return 2;
         }
         std::printf("%s: %d assets grown in %.1f s\n", name.c_str(), kAssets, fill.elapsed() / 1000.0);
