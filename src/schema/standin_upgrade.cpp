@@ -53,27 +53,31 @@ void markingIndexes(Database& db, QStringList& out) {
     }
 }
 
+// Whether index `name` of the owner zv is exactly the one `definition`
+// makes (as the engine writes it back), so that only an index the stand-in
+// itself made is dropped or made again, never a laboratory's own.
+bool madeAs(Database& db, const QString& name, const QString& definition) {
+    return indexDefinition(db, name).compare(definition, Qt::CaseInsensitive) == 0;
+}
+
 // The stand-in's indexes beyond the marking's: the hibernated records and
-// the assets by their default datasheet made when missing; the index of an asset's customer alone, which an earlier
-// stand-in made and whose columns lead inventory_customer (ktag, I4240),
-// dropped, so that a write of an asset keeps one of them. Only the index
-// as the stand-in made it is dropped.
+// the assets by their default datasheet made when missing (the latter made
+// again on PostgreSQL where an earlier stand-in made it a b-tree); the index
+// of an asset's customer alone, which an earlier stand-in made and whose
+// columns lead inventory_customer (ktag, I4240), dropped, so that a write of
+// an asset keeps one of them.
 void ownIndexes(Database& db, QStringList& out) {
     const Engine e = db.engine();
+    const bool pg = e == Engine::PostgreSQL;
     for (const QString& name : {QStringLiteral("calibration_hibernated"), QStringLiteral("inventory_datasheet")})
         if (indexDefinition(db, name).isEmpty()) out << indexStatement(e, name);
-    // On PostgreSQL an earlier stand-in made the default datasheets' index
-    // a b-tree: made again as this version's.
-    if (e == Engine::PostgreSQL &&
-        indexDefinition(db, QStringLiteral("inventory_datasheet"))
-                .compare(QStringLiteral("CREATE INDEX inventory_datasheet ON zv.inventory USING btree (i4241)"),
-                         Qt::CaseInsensitive) == 0)
-        out << dropIndex(e, QStringLiteral("inventory_datasheet")) << indexStatement(e, QStringLiteral("inventory_datasheet"));
-    const QString ktag = indexDefinition(db, QStringLiteral("inventory_ktag"));
-    const QString earlier = e == Engine::PostgreSQL
-                                ? QStringLiteral("CREATE INDEX inventory_ktag ON zv.inventory USING btree (ktag)")
-                                : QStringLiteral("CREATE INDEX inventory_ktag ON inventory (ktag)");
-    if (ktag.compare(earlier, Qt::CaseInsensitive) == 0) out << dropIndex(e, QStringLiteral("inventory_ktag"));
+    const QString datasheet = QStringLiteral("inventory_datasheet");
+    if (pg && madeAs(db, datasheet, QStringLiteral("CREATE INDEX inventory_datasheet ON zv.inventory USING btree (i4241)")))
+        out << dropIndex(e, datasheet) << indexStatement(e, datasheet);
+    const QString ktag = QStringLiteral("inventory_ktag");
+    if (madeAs(db, ktag, pg ? QStringLiteral("CREATE INDEX inventory_ktag ON zv.inventory USING btree (ktag)")
+                            : QStringLiteral("CREATE INDEX inventory_ktag ON inventory (ktag)")))
+        out << dropIndex(e, ktag);
 }
 
 void postgresStatements(Database& db, QStringList& out) {
