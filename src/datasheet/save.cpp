@@ -149,7 +149,8 @@ bool DatasheetEditor::ds_Save() {
             }
         }
 
-        SaveOptions options{core::appOptions().EnableApproval};
+        SaveOptions options;
+        options.approvalRequired = core::appOptions().EnableApproval;
         if (storedVersion_ && storedVersion_->stored && storedVersion_->key == Current_Datasheet_ID)
             options.replacesSaveCount = storedVersion_->saveCount;
         view_->setBusy(true);
