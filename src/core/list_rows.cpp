@@ -4,6 +4,7 @@
 #include "core/list_filter.h"
 #include "platform/database.h"
 #include "platform/fixed_text.h"
+#include "platform/postgres_text_cells.h"
 #include "platform/rowset.h"
 
 #include <QDate>
@@ -22,6 +23,14 @@ namespace {
 
 int sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
 
+// Most texts of a list are no date: told so by their length and dashes
+// before the pattern is tried (a list of 100,000 assets holds several texts
+// a row of ten characters or more).
+bool mayBeDate(QStringView s) {
+    return s.size() >= 10 && s.size() <= 32 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-') &&
+           s.at(0).isDigit();
+}
+
 // SQLite hands a time stamp or a date back as its ISO text, PostgreSQL as a
 // value of its type: both lists show and sort it alike.
 QVariant engineValue(const QVariant& v) {
@@ -29,12 +38,7 @@ QVariant engineValue(const QVariant& v) {
     static const QRegularExpression iso(QStringLiteral(
         "^\\d{4}-\\d\\d-\\d\\d([ T]\\d\\d:\\d\\d(:\\d\\d(\\.\\d+)?)?)?$"));
     const QString s = v.toString();
-    if (s.size() < 10 || s.size() > 32) return v;
-    // Most texts of a list are no date: told so by their dashes before the
-    // pattern is tried (a list of 100,000 assets holds several texts a row
-    // of ten characters or more).
-    if (s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-') || !s.at(0).isDigit() || !iso.match(s).hasMatch())
-        return v;
+    if (!mayBeDate(s) || !iso.match(s).hasMatch()) return v;
     const QDateTime t = dateTimeOf(v);
     if (!t.isValid()) return v;
     return s.size() == 10 ? QVariant(t.date()) : QVariant(t);
@@ -57,7 +61,8 @@ ListRows ListRows::read(platform::Database& db, const QString& sql, const QVaria
     // a result of the client library's own for each row (its allocation and
     // release cost a chooser of 100,000 assets half as much again as the
     // rows themselves), so there the whole result comes at once, held in
-    // the client library's compact form until the rows are read.
+    // the client library's compact form until the rows are read; its text
+    // cells are then copied from there, not made a QVariant each first.
     QSqlQuery q = db.engine() == platform::Engine::PostgreSQL ? db.exec(sql, params) : db.execForward(sql, params);
     const QSqlRecord rec = q.record();
     QStringList cols;
@@ -65,6 +70,9 @@ ListRows ListRows::read(platform::Database& db, const QString& sql, const QVaria
     ListRows out(cols);
     const int n = int(cols.size());
     const platform::FixedTextColumns fixed(rec, db.engine() == platform::Engine::PostgreSQL);
+    // PostgreSQL's text cells straight from the client library's result
+    // into the rows' buffer (the same characters the driver hands over).
+    const platform::PostgresTextCells direct(q);
     // Where the driver knows how many rows come, the cells' room is taken
     // once, and the texts' once their first rows tell how long a row's are:
     // growing by doubling copies the texts again and again, into memory
@@ -77,7 +85,28 @@ ListRows ListRows::read(platform::Database& db, const QString& sql, const QVaria
     constexpr int kSampleRows = 512;
     int rows = 0;
     while (db.next(q)) {
-        for (int i = 0; i < n; ++i) out.appendCell(i, engineValue(fixed.value(i, q.value(i))));
+        const int at = q.at();
+        for (int i = 0; i < n; ++i) {
+            if (direct.has(i)) {
+                if (direct.isNull(at, i)) {
+                    out.appendCell(i, QVariant());
+                    continue;
+                }
+                const size_t from = out.chars_.size();
+                direct.append(at, i, out.chars_);
+                const QStringView t(out.chars_.data() + from, qsizetype(out.chars_.size() - from));
+                if (!mayBeDate(t)) {
+                    out.endText(i);
+                    continue;
+                }
+                // A text that may read as a date goes the way of every other.
+                const QString s = t.toString();
+                out.chars_.resize(from);
+                out.appendCell(i, engineValue(s));
+                continue;
+            }
+            out.appendCell(i, engineValue(fixed.value(i, q.value(i))));
+        }
         out.endRow();
         if (++rows == kSampleRows && total > kSampleRows) {
             const double perRow = double(out.chars_.size()) / kSampleRows;
@@ -132,11 +161,17 @@ void ListRows::appendCell(int c, const QVariant& v) {
         // A text as it is held (most cells of a list), else as shown.
         const QString shown = v.typeId() == QMetaType::QString ? QString() : listText(v);
         const QString& t = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : shown;
-        if (chars_.size() + size_t(t.size()) > std::numeric_limits<std::uint32_t>::max())
-            throw std::length_error("The list is too long to be held.");
         const auto* begin = reinterpret_cast<const char16_t*>(t.constData());
         chars_.insert(chars_.end(), begin, begin + t.size());
     }
+    endCell(c, k, n);
+}
+
+void ListRows::endText(int c) { endCell(c, Kind::Text, 0); }
+
+void ListRows::endCell(int c, Kind k, double n) {
+    if (chars_.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("The list is too long to be held.");
     ends_.push_back(std::uint32_t(chars_.size()));
     kinds_.push_back(k);
     std::vector<double>& column = numbers_[size_t(c)];

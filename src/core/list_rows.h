@@ -67,6 +67,10 @@ private:
     // One cell of the row being appended (column c of row rows_); endRow()
     // counts the row once every column has its cell.
     void appendCell(int c, const QVariant& v);
+    // Ends cell c of the row being appended: a text whose characters were
+    // appended to chars_ since the last cell ended; endCell of any kind.
+    void endText(int c);
+    void endCell(int c, Kind k, double n);
     void endRow() { ++rows_; }
     double number(int r, int c) const;
 

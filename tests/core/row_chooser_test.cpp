@@ -1,13 +1,18 @@
 #include "core/ui/row_chooser.h"
 
+#include "core/list_filter.h"
 #include "core/list_rows.h"
 #include "core/state.h"
 #include "db_fixture.h"
 #include "qt_print.h"
+#include "platform/postgres_text_cells.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 
 #include <QCheckBox>
+#include <QDate>
+#include <QDateTime>
+#include <QSqlQuery>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -246,6 +251,59 @@ TEST_P(GridSelectionTest, ALongListWhoseLaterTextsAreLongerIsReadWhole) {
         ASSERT_EQ(rows.isNull(r, 1), expected.value(r, 1).isNull()) << r;
         ASSERT_EQ(rows.textString(r, 1), expected.value(r, 1).toString()) << r;
     }
+}
+
+// Every kind of text column a list reads hands its cells over as the
+// database layer reads them: the same characters (beyond ASCII, a byte-order
+// mark, an empty text), nulls as nulls, a character(n) value without its
+// filling blanks, a text that reads as a date shown and sorted as a date.
+// On PostgreSQL the text columns are read from the client library's result
+// itself, not one value at a time through the driver.
+TEST_P(GridSelectionTest, EveryTextColumnIsReadAsTheDatabaseLayerReadsIt) {
+    const bool pg = db->engine() == platform::Engine::PostgreSQL;
+    db->exec(QString("CREATE TABLE zv.text_kinds (n integer, t text, v varchar(40), c char(12), ci %1)")
+                 .arg(pg ? "citext" : "text COLLATE NOCASE"));
+    const QStringList texts = {
+        "Fluke",          QString(),      "",           "Ångström µΩ",  QString::fromUtf8("\xEF\xBB\xBFmark"),
+        "漢字 テスト",    "Zeichen 😀 x", "  lead",     "2024-05-06",   "2024-05-06 13:45:10",
+        "2024-13-45",     "1234-56",      "12.5",       "trail  ",
+    };
+    for (int i = 0; i < texts.size(); ++i) {
+        const QVariant t = texts[i].isNull() ? QVariant() : QVariant(texts[i]);
+        // character(12) keeps at most twelve characters.
+        const QVariant c = texts[i].isNull() ? QVariant() : QVariant(texts[i].left(12));
+        db->exec("INSERT INTO zv.text_kinds VALUES (?, ?, ?, ?, ?)", {i, t, t, c, t});
+    }
+    const QString sql = "select n, t, v, c, ci from zv.text_kinds order by n";
+    if (pg) {
+        QSqlQuery q = db->exec(sql);
+        const platform::PostgresTextCells direct(q);
+        EXPECT_FALSE(direct.has(0));
+        for (int c = 1; c <= 4; ++c) EXPECT_TRUE(direct.has(c)) << c;
+    }
+    const core::ListRows rows = core::ListRows::read(*db, sql);
+    ASSERT_EQ(rows.rowCount(), texts.size());
+    for (int r = 0; r < texts.size(); ++r) {
+        const QString& t = texts[r];
+        for (int c = 1; c <= 4; ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << r << ", column " << c);
+            EXPECT_EQ(rows.isNull(r, c), t.isNull());
+            QString shown = c == 3 ? t.left(12) : t;
+            // character(n) compares and hands back its value without the
+            // blanks that fill it, on the embedded engine as written.
+            if (c == 3 && pg) {
+                while (shown.endsWith(' ')) shown.chop(1);
+            }
+            if (t == "2024-05-06") shown = core::listText(QDate(2024, 5, 6));
+            if (t == "2024-05-06 13:45:10") shown = core::listText(QDateTime(QDate(2024, 5, 6), QTime(13, 45, 10)));
+            if (c == 3 && t == "2024-05-06 13:45:10") shown = "2024-05-06 1";
+            EXPECT_EQ(rows.textString(r, c), shown);
+        }
+    }
+    // Dates sort as dates, not as their texts (the time of day after the day).
+    const int day = int(texts.indexOf("2024-05-06")), stamp = int(texts.indexOf("2024-05-06 13:45:10"));
+    EXPECT_LT(rows.compare(day, stamp, 1), 0);
+    EXPECT_GT(rows.compare(stamp, day, 4), 0);
 }
 
 TEST_P(GridSelectionTest, CaptionsByTranslation) {
