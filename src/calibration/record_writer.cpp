@@ -308,9 +308,15 @@ void writeUnit(platform::Database& db, PreparedRecord& r, platform::Transaction 
     holdResumedHibernation(db, r);
     insertStandards(db, r, to, progress);
     if (!r.results.empty()) {
-        progress.statement = resultRowsText(r.results);
-        insertResultRows(db, r.results);
-        progress.statement.clear();
+        try {
+            insertResultRows(db, r.results);
+        } catch (...) {
+            // The rows' statements are written out for the log only when
+            // they failed: written out for every unit they took a fifth of
+            // the save of a long datasheet.
+            progress.statement = resultRowsText(r.results);
+            throw;
+        }
     }
     const RecordValues record = recordValues(db, r);
     deleteReplacedHibernation(db, r, to, progress);

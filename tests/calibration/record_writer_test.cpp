@@ -353,11 +353,15 @@ TEST_P(RecordWriterTest, AFailureAtAnyStatementOfTheSecondUnitLeavesTheFirstComp
     core::appOptions().CertMethod = 2;   // the counter is one of the unit's statements
     auto counter = [&] { return owner->scalar(QStringLiteral("SELECT cert_num FROM zv.tsl_options")).toLongLong(); };
 
-    // How many statements one unit takes.
+    // How many statements one unit takes, and what each is.
     std::vector<PreparedRecord> dry = prepareRecords(state, twoUnits());
     const int start = db().statementCount();
+    QStringList statements;
+    db().setBeforeStatement([&](const QString& sql) { statements << sql; });
     ASSERT_TRUE(writeRecords(db(), state, dry).completed);
+    db().setBeforeStatement({});
     const int perUnit = (db().statementCount() - start) / 2;
+    ASSERT_EQ(statements.size(), 2 * perUnit);
     ASSERT_GE(perUnit, 4);   // counter, record, standards, results
     state.SavedCTags.clear();
 
@@ -390,6 +394,9 @@ TEST_P(RecordWriterTest, AFailureAtAnyStatementOfTheSecondUnitLeavesTheFirstComp
         EXPECT_TRUE(entry.contains(QStringLiteral("Module: Save Cal Results\r\n"))) << entry.toStdString();
         EXPECT_TRUE(entry.contains(QStringLiteral("Asset: E-101\r\n"))) << entry.toStdString();
         EXPECT_TRUE(entry.contains(QStringLiteral("injected failure"))) << entry.toStdString();
+        // A result row refused: the log holds the unit's result rows as statements.
+        const bool results = statements[perUnit + n - 1].contains(QLatin1String("zv.results"), Qt::CaseInsensitive);
+        EXPECT_EQ(entry.contains(QStringLiteral("Insert into zv.Results (")), results) << entry.toStdString();
         state.SavedCTags.clear();
     }
 }
