@@ -1,8 +1,11 @@
 // Saving and loading a 1,000-step datasheet against a baseline of the same
 // rows inserted and selected with plain prepared statements in one
 // transaction, on each engine, in the same run: the two alternate on the same
-// database, nine times each, and the ratio is that of the medians. The
-// target: the datasheet round trip takes at most 1.5 times the baseline.
+// database, nine times each, and the ratio is that of the medians; the
+// ratio judged is the median of five such repetitions (one repetition of
+// nine rounds takes under a second, which a build beside can stretch on one
+// side alone). The target: the datasheet round trip takes at most 1.5 times
+// the baseline.
 //
 // SQLite always runs; PostgreSQL runs when TESSALY_TEST_PG names a cluster
 // (a libpq connection text of a superuser, as scripts/test and
@@ -70,6 +73,7 @@ void fillDatasheet(ds::Datasheet& d) {
 }
 
 constexpr int kRounds = 9;
+constexpr int kRepetitions = 5;
 constexpr double kTarget = 1.5;
 
 // The designer's save of the whole datasheet, then its load by key.
@@ -230,7 +234,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("SaveLoadOverPlain/" + name).c_str(), BM_SaveLoadOverPlain, e)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(1);
+            ->Iterations(1)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
     }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -244,9 +250,9 @@ int main(int argc, char** argv) {
             continue;
         }
         const double ratio = it->second;
-        std::printf("%s: datasheet save and load / plain prepared statements = %.2f (median of %d; target at most "
-                    "%.2f) %s\n",
-                    name.c_str(), ratio, kRounds, kTarget, ratio <= kTarget ? "ok" : "TOO HIGH");
+        std::printf("%s: datasheet save and load / plain prepared statements = %.2f (median of %d repetitions of %d "
+                    "rounds; target at most %.2f) %s\n",
+                    name.c_str(), ratio, kRepetitions, kRounds, kTarget, ratio <= kTarget ? "ok" : "TOO HIGH");
         if (ratio > kTarget) rc = 1;
     }
 
