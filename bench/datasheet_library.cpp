@@ -14,7 +14,8 @@
 //   that have the index (PostgreSQL, whose check of the steps' foreign key
 //   reads the step table for every header deleted): at most 2;
 // - the Assign window's save of 6,000 changed assets (of 100,000), against
-//   one set-based UPDATE of the same rows: at most 3;
+//   one set-based UPDATE of the same rows: at most 3 (the median of five
+//   repetitions, as for the conflict below);
 // - the same save when one of its assets was changed elsewhere after it was
 //   read (the last row the save writes: the conflict is found in its last
 //   statement), which fails naming that asset, against the same save
@@ -58,6 +59,10 @@ constexpr int kRounds = 7;
 constexpr int kOpenRounds = 9;
 constexpr int kOpensPerTiming = 5;
 constexpr int kOpenRepetitions = 5;
+// The Assign saves: one repetition of their rounds takes under two seconds,
+// which a build beside can stretch on one side alone (the ratio of single
+// repetitions went from 1.7 to 3.2 from one run to the next).
+constexpr int kAssignRepetitions = 5;
 constexpr int kAssignRounds = 11;   // a write of tens of milliseconds: more rounds steady the medians
 constexpr int kLargeDatasheets = 10000;   // 935,000 steps
 constexpr int kSmallDatasheets = 909;     // about 85,000 steps
@@ -258,7 +263,7 @@ void BM_AssignOverSetUpdate(benchmark::State& state, Engine e) {
                                  {40000 + kAssigned})
                            .value(0, 0)
                            .toString();
-    int round = 0;
+    static int round = 0;   // across repetitions: every save writes names not held yet
     bool ok = true;
     library::BatchRows rows;
     for (auto _ : state) {
@@ -312,7 +317,7 @@ void BM_AssignConflictOverClean(benchmark::State& state, Engine e) {
                                  {40000 + kAssigned})
                            .value(0, 0)
                            .toString();
-    int round = 0;
+    static int round = 0;   // across repetitions: every save writes names not held yet
     bool ok = true;
     library::BatchRows rows;
     auto save = [&](bool conflict) {
@@ -386,13 +391,15 @@ int main(int argc, char** argv) {
             ->UseManualTime()->Iterations(1)->Repetitions(kOpenRepetitions)->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(assign.c_str(), [engine](benchmark::State& s) { BM_AssignOverSetUpdate(s, engine); })
-            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()->Iterations(1)->Repetitions(kAssignRepetitions)->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMillisecond);
         targets.push_back({open, 1.3, "a datasheet opened at 935,000 steps / at 85,000"});
         targets.push_back({assign, 3.0, "the Assign save of 6,000 assets / one set-based UPDATE of them"});
         const std::string conflict = "AssignConflictOverClean/" + name;
         benchmark::RegisterBenchmark(conflict.c_str(),
                                      [engine](benchmark::State& s) { BM_AssignConflictOverClean(s, engine); })
-            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()->Iterations(1)->Repetitions(kAssignRepetitions)->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMillisecond);
         targets.push_back({conflict, 1.5,
                            "the Assign save of 6,000 assets with one changed elsewhere / the same save without it"});
         if (e == Engine::PostgreSQL) {
