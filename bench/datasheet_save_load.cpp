@@ -117,6 +117,9 @@ private:
     QString key_;
 };
 
+// The editor of each engine's timed datasheet, kept for every repetition.
+std::map<Engine, std::unique_ptr<Subject>> g_subjects;
+
 // The same rows with plain prepared statements in one transaction, then read
 // back. False (with the reason) when a statement failed.
 bool plainSaveLoad(Target& t, const ds::StepArray& rows, QString* why) {
@@ -193,8 +196,15 @@ void BM_SaveLoadOverPlain(benchmark::State& state, Engine e) {
     ds::Datasheet sheet;
     fillDatasheet(sheet);
     const ds::StepArray rows = sheet.steps;
+    // One editor and one stored datasheet for every repetition: a second
+    // editor would save a new datasheet of the same name, which is refused.
+    std::unique_ptr<Subject>& kept = g_subjects[e];
+    if (!kept) kept = std::make_unique<Subject>(t);
+    core::session().MainConnection = t.db;
+    Subject& subject = *kept;
+    subject.saveMs.clear();
+    subject.loadMs.clear();
     for (auto _ : state) {
-        Subject subject(t);
         QString why;
         bool ok = true;
         const bench::Alternation a = bench::alternate(
@@ -256,6 +266,7 @@ int main(int argc, char** argv) {
         if (ratio > kTarget) rc = 1;
     }
 
+    g_subjects.clear();
     for (auto& [e, t] : g_targets) bench::dropBenchDatabase(t);
     g_targets.clear();
     return rc;
