@@ -7,7 +7,14 @@
 #include <QVariant>
 #include <atomic>
 
+class QSqlDriver;
+struct pg_conn;
+
 namespace tsl::platform::detail {
+
+// Qt's PostgreSQL driver's libpq connection (PGconn names the struct
+// pg_conn); null for another driver or none.
+pg_conn* libpqConnection(const QSqlDriver* driver);
 
 // The busy timeout of SQLite connections opened from now on.
 extern std::atomic<int> g_busyTimeoutMs;

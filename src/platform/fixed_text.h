@@ -39,9 +39,10 @@ public:
         return t;
     }
 
-private:
     // PostgreSQL's type of character(n) (bpchar).
     static constexpr int kCharacterType = 1042;
+
+private:
     std::vector<bool> fixed_;
 };
 

@@ -67,17 +67,23 @@ QString Database::serverUnreachableMessage() const {
     return QStringLiteral("The database server of \"%1\" cannot be reached.").arg(ds_.name.isEmpty() ? ds_.host : ds_.name);
 }
 
-namespace {
+namespace detail {
 
-// Qt's PostgreSQL driver hands out its libpq connection (PGconn names the
-// struct pg_conn).
-PGconn* libpqConnection(const QSqlDatabase& db) {
-    const QVariant handle = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
+PGconn* libpqConnection(const QSqlDriver* driver) {
+    // The handle is named by the client library's struct or by its typedef,
+    // depending on how Qt was built.
+    const QVariant handle = driver ? driver->handle() : QVariant();
     if (handle.isValid() &&
         (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
         return *static_cast<PGconn* const*>(handle.constData());
     return nullptr;
 }
+
+} // namespace detail
+
+namespace {
+
+PGconn* libpqConnection(const QSqlDatabase& db) { return db.isValid() ? detail::libpqConnection(db.driver()) : nullptr; }
 
 } // namespace
 
@@ -182,13 +188,7 @@ QString Database::passwordVerifier(const QString& role, const QString& password)
     };
     if (engine() != Engine::PostgreSQL)
         throw failed(QStringLiteral("Only a PostgreSQL server keeps role passwords."));
-    // Qt's PostgreSQL driver hands out its libpq connection (PGconn names
-    // the struct pg_conn).
-    const QVariant handle = db_.driver() ? db_.driver()->handle() : QVariant();
-    PGconn* conn = nullptr;
-    if (handle.isValid() &&
-        (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
-        conn = *static_cast<PGconn* const*>(handle.constData());
+    PGconn* conn = detail::libpqConnection(db_.driver());
     if (!conn)
         throw failed(QStringLiteral("The connection is not open."));
     // The algorithm is named, so libpq asks the server nothing: it only

@@ -1,5 +1,8 @@
 #include "platform/postgres_text_cells.h"
 
+#include "platform/database_internal.h"
+#include "platform/fixed_text.h"
+
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -10,24 +13,14 @@
 
 namespace tsl::platform {
 
-namespace {
-// PostgreSQL's type of character(n) (bpchar).
-constexpr Oid kCharacterType = 1042;
-} // namespace
-
 PostgresTextCells::PostgresTextCells(const QSqlQuery& query) {
     const QSqlResult* result = query.result();
     if (!result || query.isForwardOnly() || !query.isSelect() || !query.isActive()) return;
     // The driver decodes a text as UTF-8 only when the connection speaks it;
     // else as Latin-1, which is left to it.
-    const QSqlDriver* driver = query.driver();
-    const QVariant conn = driver ? driver->handle() : QVariant();
-    // The driver's handles are named by the client library's structs or by
-    // its typedefs, depending on how Qt was built.
-    if (!conn.isValid() || (qstrcmp(conn.typeName(), "PGconn*") != 0 && qstrcmp(conn.typeName(), "pg_conn*") != 0))
-        return;
-    const PGconn* pg = *static_cast<PGconn* const*>(conn.constData());
+    const PGconn* pg = detail::libpqConnection(query.driver());
     if (!pg || qstrcmp(pg_encoding_to_char(PQclientEncoding(pg)), "UTF8") != 0) return;
+    // The result's handle is named as the connection's is (struct or typedef).
     const QVariant h = result->handle();
     if (!h.isValid() || (qstrcmp(h.typeName(), "PGresult*") != 0 && qstrcmp(h.typeName(), "pg_result*") != 0))
         return;
@@ -42,7 +35,7 @@ PostgresTextCells::PostgresTextCells(const QSqlQuery& query) {
         // What the driver reads as a QString (text, varchar, an extension's
         // type such as citext) it reads as the UTF-8 of the cell's text form.
         if (rec.field(i).metaType().id() != QMetaType::QString || PQfformat(r, i) != 0) continue;
-        columns_[size_t(i)] = PQftype(r, i) == kCharacterType ? Column::Fixed : Column::Text;
+        columns_[size_t(i)] = PQftype(r, i) == Oid(FixedTextColumns::kCharacterType) ? Column::Fixed : Column::Text;
         anyText = true;
     }
     if (anyText) result_ = r;

@@ -24,7 +24,6 @@ class PostgresTextCells {
 public:
     explicit PostgresTextCells(const QSqlQuery& query);
 
-    bool any() const { return result_ != nullptr; }
     bool has(int column) const {
         return result_ && size_t(column) < columns_.size() && columns_[size_t(column)] != Column::Other;
     }
