@@ -51,28 +51,59 @@ public:
 // edge or not. A text every glyph of which lies inside its box is painted
 // without that cut: not a dot of it changes, and the PDF or the printer is
 // spared a clip region for every such text (a third of a long list's time).
+// A plain text is one line, and Qt's layout of it in its box does nothing
+// but place that line (the box's alignment of its advance and of the font's
+// height) and, where it must, cut it at the box; so it is placed here and
+// drawn at its baseline, cut as Qt would cut it, and Qt only shapes it: the
+// layout in a box also breaks the text into lines (a tenth of a long list's
+// paint).
 // Only plain texts are looked at: one line of letters the font has, no
-// blank at either end; the rest keep Qt's own way.
+// blank at either end, no flag but the alignment, a single line and the
+// cut left out, no line under, through or over it; the rest keep Qt's own
+// way.
 class InkMeasure {
 public:
     explicit InkMeasure(const QPaintDevice* device) : device_(device) {}
 
-    // Whether the text, as drawText(box, flags, text) places it, keeps all its
-    // glyphs inside the box by a margin.
-    bool inside(const QFont& font, const QRectF& box, int flags, const QString& text) {
+    struct Placement {
+        QPointF baseline;   // where drawText(box, flags, text) starts the text's line
+        bool cut;           // whether the box cuts it
+    };
+
+    // How drawText(box, flags, text) would draw a plain text; nullopt for
+    // any other, which is left to Qt.
+    std::optional<Placement> place(const QFont& font, const QRectF& box, int flags, const QString& text) {
+        constexpr int kPlaced = Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask | Qt::TextSingleLine |
+                                Qt::TextDontClip;
+        if (flags & ~kPlaced) return std::nullopt;
+        // Qt draws the lines of an underlined (struck, overlined) text of a
+        // box as the box's, not as the text's at a point.
+        if (font.underline() || font.strikeOut() || font.overline()) return std::nullopt;
         Font& f = fontOf(font);
-        const std::optional<Ink>& ink = inkOf(f, text);
-        if (!ink) return false;
+        if (!plain(f, text)) return std::nullopt;
+        // The text's measures only where they are needed: a text to the left
+        // of a box that does not cut it (most of a list's) is placed by the
+        // font's alone.
+        const bool aligned = flags & (Qt::AlignRight | Qt::AlignHCenter);
+        const bool mayCut = !(flags & Qt::TextDontClip);
+        const Ink* ink = aligned || mayCut ? &inkOf(f, text) : nullptr;
         // Where Qt puts the line: its box of the font's height, aligned in the box.
         double x = box.x(), top = box.y();
         if (flags & Qt::AlignRight) x += box.width() - ink->advance;
         else if (flags & Qt::AlignHCenter) x += (box.width() - ink->advance) / 2;
         if (flags & Qt::AlignBottom) top += box.height() - f.height;
         else if (flags & Qt::AlignVCenter) top += (box.height() - f.height) / 2;
-        const QRectF glyphs = ink->rect.translated(x, top + f.ascent);
-        const double dpmm = device_->logicalDpiX() / 25.4;
-        const double margin = std::max(1.5, 0.1 * dpmm);
-        return box.adjusted(margin, margin, -margin, -margin).contains(glyphs);
+        const QPointF baseline(x, top + f.ascent);
+        // Qt cuts where the line's box leaves the box; not where every glyph
+        // keeps inside it by a margin.
+        bool cut = mayCut && !box.contains(QRectF(x, top, ink->advance, f.height));
+        if (cut) {
+            const QRectF glyphs = ink->rect.translated(baseline);
+            const double dpmm = device_->logicalDpiX() / 25.4;
+            const double margin = std::max(1.5, 0.1 * dpmm);
+            cut = !box.adjusted(margin, margin, -margin, -margin).contains(glyphs);
+        }
+        return Placement{baseline, cut};
     }
 
 private:
@@ -86,7 +117,7 @@ private:
         double ascent;
         double height;
         std::vector<signed char> letters;   // per letter: -1 not known yet, 0 not in the font, 1 in it
-        QHash<QString, std::optional<Ink>> texts;
+        QHash<QString, Ink> texts;
     };
     static constexpr char16_t kPlainEnd = 0x0250;   // Latin letters
 
@@ -103,24 +134,25 @@ private:
         return *(last_ = fonts_.back().get());
     }
 
-    const std::optional<Ink>& inkOf(Font& f, const QString& text) {
+    // One line of letters the font has, no blank at either end.
+    bool plain(Font& f, const QString& text) {
+        if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return false;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || u >= kPlainEnd) return false;
+            signed char& in = f.letters[u];
+            if (in < 0) in = f.metrics.inFont(c) ? 1 : 0;
+            if (in != 1) return false;
+        }
+        return true;
+    }
+
+    // The measures of a plain text, kept for the texts that come again.
+    const Ink& inkOf(Font& f, const QString& text) {
         const auto known = f.texts.constFind(text);
         if (known != f.texts.constEnd()) return *known;
         if (f.texts.size() >= 16384) f.texts.clear();
-        std::optional<Ink> ink;
-        bool plain = !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace();
-        for (qsizetype i = 0; plain && i < text.size(); ++i) {
-            const char16_t u = text[i].unicode();
-            if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || u >= kPlainEnd) {
-                plain = false;
-                break;
-            }
-            signed char& in = f.letters[u];
-            if (in < 0) in = f.metrics.inFont(text[i]) ? 1 : 0;
-            plain = in == 1;
-        }
-        if (plain) ink = Ink{f.metrics.horizontalAdvance(text), f.metrics.tightBoundingRect(text)};
-        return *f.texts.insert(text, ink);
+        return *f.texts.insert(text, Ink{f.metrics.horizontalAdvance(text), f.metrics.tightBoundingRect(text)});
     }
 
     const QPaintDevice* device_;
@@ -174,12 +206,21 @@ void paintItems(const QList<PageItem>& items, QPainter& p, TextCuts cuts, InkMea
             }
             if (it.text.isEmpty()) break;
             const QRectF inner = r.adjusted(it.padding * sx, it.padding * sy, -it.padding * sx, -it.padding * sy);
-            int flags = it.flags;
-            if (spareCuts && !(flags & Qt::TextDontClip) && ink.inside(it.font, inner, flags, it.text))
-                flags |= Qt::TextDontClip;
+            const std::optional<InkMeasure::Placement> placed =
+                spareCuts ? ink.place(it.font, inner, it.flags, it.text) : std::nullopt;
             if (!lastText || !(lastText->font == it.font)) p.setFont(it.font);
             if (!textPenOn(it)) p.setPen(it.color);
-            p.drawText(inner, flags, it.text);
+            if (!placed) {
+                p.drawText(inner, it.flags, it.text);
+            } else if (placed->cut) {
+                // As Qt cuts a text at its box: the clip taken for it alone.
+                p.save();
+                p.setClipRect(inner, Qt::IntersectClip);
+                p.drawText(placed->baseline, it.text);
+                p.restore();
+            } else {
+                p.drawText(placed->baseline, it.text);
+            }
             lastText = &it;
             break;
         }

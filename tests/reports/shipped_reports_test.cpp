@@ -836,10 +836,12 @@ QString layoutDump(const LaidOutReport& doc) {
 } // namespace
 
 // Texts whose glyphs all lie inside their boxes are painted without the cut
-// Qt would make at the box: the pages look the same to the dot as with
-// every cut, on the screen's and the printer's resolutions, for every
-// shipped report (the longest values, a long list) and for texts that do
-// run out of their boxes (cut the same either way).
+// Qt would make at the box, and plain texts are drawn at the baseline Qt's
+// layout in the box would give them: the pages look the same to the dot as
+// Qt's own drawing in the box with every cut, on the screen's and the
+// printer's resolutions, for every shipped report (the longest values, a
+// long list) and for texts that do run out of their boxes (cut the same
+// either way), in every alignment, grown (never cut) and underlined.
 TEST_P(ShippedReportsTest, LeavingOutCutsThatCutNothingChangesNoDot) {
     auto db = makeDatabase(Content::StandIn);
     ASSERT_TRUE(db);
@@ -861,7 +863,11 @@ TEST_P(ShippedReportsTest, LeavingOutCutsThatCutNothingChangesNoDot) {
                                "Text 0 20 40 3 bottom size=14 : Tall letters\n"
                                "Text 0 25 40 2.8 top italic : fjord, quay\n"
                                "Text 50 0 40 3.5 padding=1 : 2025-09-30\n"
-                               "Text 50 5 40 5 padding=1 right bold : Ärger Ågren\n",
+                               "Text 50 5 40 5 padding=1 right bold : Ärger Ågren\n"
+                               "Text 50 12 40 2.5 grow center underline : Grown, underlined\n"
+                               "Text 50 26 40 2.5 grow center : Grown and centred\n"
+                               "Text 50 16 20 3 grow right : Wider than its box by far\n"
+                               "Text 50 20 40 8 bottom right size=6 : Small in a tall box\n",
                                QStringLiteral("/tmp/cuts.rpt")))
                 .render(*db, QStringLiteral("ZV"));
     for (const LaidOutReport& doc : docs) {
