@@ -6,6 +6,7 @@
 #include "platform/fixed_text.h"
 #include "platform/postgres_text_cells.h"
 #include "platform/rowset.h"
+#include "platform/sqlite_statement_rows.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -62,7 +63,9 @@ ListRows ListRows::read(platform::Database& db, const QString& sql, const QVaria
     // release cost a chooser of 100,000 assets half as much again as the
     // rows themselves), so there the whole result comes at once, held in
     // the client library's compact form until the rows are read; its text
-    // cells are then copied from there, not made a QVariant each first.
+    // cells are then copied from there, not made a QVariant each first. On
+    // SQLite the rows after the first are read from the engine's statement
+    // itself, for the same reason.
     QSqlQuery q = db.engine() == platform::Engine::PostgreSQL ? db.exec(sql, params) : db.execForward(sql, params);
     const QSqlRecord rec = q.record();
     QStringList cols;
@@ -84,34 +87,49 @@ ListRows ListRows::read(platform::Database& db, const QString& sql, const QVaria
     }
     constexpr int kSampleRows = 512;
     int rows = 0;
-    while (db.next(q)) {
+    // A text cell whose characters were copied into the rows' buffer from
+    // `from` on: a text that may read as a date goes the way of every other.
+    auto endText = [&out](int i, size_t from) {
+        const QStringView t(out.chars_.data() + from, qsizetype(out.chars_.size() - from));
+        if (!mayBeDate(t)) {
+            out.endText(i);
+            return;
+        }
+        const QString s = t.toString();
+        out.chars_.resize(from);
+        out.appendCell(i, engineValue(s));
+    };
+    bool more = db.next(q);
+    // On SQLite the rows after the first are read from the statement itself.
+    platform::SqliteStatementRows statement(q);
+    while (more) {
         const int at = q.at();
         for (int i = 0; i < n; ++i) {
-            if (direct.has(i)) {
+            const size_t from = out.chars_.size();
+            if (statement.valid()) {
+                if (!statement.isText(i)) {
+                    out.appendCell(i, engineValue(statement.value(i)));
+                    continue;
+                }
+                statement.appendText(i, out.chars_);
+                endText(i, from);
+            } else if (direct.has(i)) {
                 if (direct.isNull(at, i)) {
                     out.appendCell(i, QVariant());
                     continue;
                 }
-                const size_t from = out.chars_.size();
                 direct.append(at, i, out.chars_);
-                const QStringView t(out.chars_.data() + from, qsizetype(out.chars_.size() - from));
-                if (!mayBeDate(t)) {
-                    out.endText(i);
-                    continue;
-                }
-                // A text that may read as a date goes the way of every other.
-                const QString s = t.toString();
-                out.chars_.resize(from);
-                out.appendCell(i, engineValue(s));
-                continue;
+                endText(i, from);
+            } else {
+                out.appendCell(i, engineValue(fixed.value(i, q.value(i))));
             }
-            out.appendCell(i, engineValue(fixed.value(i, q.value(i))));
         }
         out.endRow();
         if (++rows == kSampleRows && total > kSampleRows) {
             const double perRow = double(out.chars_.size()) / kSampleRows;
             out.chars_.reserve(size_t(perRow * total * 1.05) + 64);
         }
+        more = statement.valid() ? statement.next(db, q) : db.next(q);
     }
     // Room left over is given back only where it is worth a copy.
     auto fit = [](auto& v) {

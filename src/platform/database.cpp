@@ -291,11 +291,14 @@ void markSqliteViewCounter(Database& db, const QString& code) {
 bool Database::next(QSqlQuery& query) {
     if (query.next())
         return true;
-    if (query.lastError().type() != QSqlError::NoError) {
-        markFailed();
-        throw errorOf(query.lastError(), query.lastQuery());
-    }
+    if (query.lastError().type() != QSqlError::NoError)
+        failRead(query.lastError(), query.lastQuery());
     return false;
+}
+
+void Database::failRead(const QSqlError& e, const QString& sql) {
+    markFailed();
+    throw errorOf(e, sql);
 }
 
 // A file read as one that nothing writes (immutable) takes no lock: another

@@ -183,6 +183,8 @@ public:
     // each row as it is read): this throws DbException(Other) with the
     // engine's error instead, so that a read is never silently cut short.
     bool next(QSqlQuery& query);
+    // Throws a row that the engine failed to work out as next() throws it.
+    [[noreturn]] void failRead(const class QSqlError& e, const QString& sql);
     // The first column of the first row, or a null QVariant when no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     // The whole result in memory (a disconnected set). Any row that fails as

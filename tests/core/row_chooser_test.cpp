@@ -6,6 +6,7 @@
 #include "db_fixture.h"
 #include "qt_print.h"
 #include "platform/postgres_text_cells.h"
+#include "platform/sqlite_statement_rows.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 
@@ -304,6 +305,60 @@ TEST_P(GridSelectionTest, EveryTextColumnIsReadAsTheDatabaseLayerReadsIt) {
     const int day = int(texts.indexOf("2024-05-06")), stamp = int(texts.indexOf("2024-05-06 13:45:10"));
     EXPECT_LT(rows.compare(day, stamp, 1), 0);
     EXPECT_GT(rows.compare(stamp, day, 4), 0);
+}
+
+// Every kind of value a list reads, in every row, is what the database layer
+// reads: whole numbers beyond a double's exactness, negative and fractional
+// ones, texts beyond ASCII and beyond the basic plane, empty texts, bytes
+// with a zero among them, nulls; on SQLite also one column holding each of
+// them in turn. Shown, handed back and ordered alike. On SQLite the rows
+// after the first are read from the engine's statement itself, and a row
+// that fails there fails the read with the engine's own error.
+TEST_P(GridSelectionTest, EveryValueOfEveryRowIsReadAsTheDatabaseLayerReadsIt) {
+    const bool pg = db->engine() == platform::Engine::PostgreSQL;
+    db->exec(QString("CREATE TABLE zv.value_kinds (n integer, i bigint, r %1, t text, b %2, x %3)")
+                 .arg(pg ? "double precision" : "real", pg ? "bytea" : "blob", pg ? "text" : ""));
+    const QVariantList ints = {qlonglong(9007199254740993LL), qlonglong(-42), QVariant(), qlonglong(0)};
+    const QVariantList reals = {0.1, -2.5e300, 3.0, QVariant()};
+    const QVariantList texts = {QString("Fluke 87V"), QString(""), QString("Zeichen 😀 Ω"), QVariant()};
+    const QVariantList bytes = {QByteArray("a\0b", 3), QVariant(), QByteArray("xyz"), QByteArray()};
+    const QVariantList mixed = {qlonglong(7), QString("seven"), 7.5, QVariant()};
+    for (int row = 0; row < 12; ++row) {
+        const int k = row % 4;
+        db->exec("INSERT INTO zv.value_kinds VALUES (?, ?, ?, ?, ?, ?)",
+                 {row, ints[k], reals[(k + 1) % 4], texts[(k + 2) % 4], bytes[(k + 3) % 4],
+                  pg ? QVariant(mixed[k].isNull() ? QVariant() : QVariant(mixed[k].toString())) : mixed[k]});
+    }
+    const QString sql = "select n, i, r, t, b, x from zv.value_kinds order by n";
+    if (!pg) {
+        QSqlQuery q = db->execForward(sql);
+        ASSERT_TRUE(db->next(q));
+        EXPECT_TRUE(platform::SqliteStatementRows(q).valid());
+    }
+    const core::ListRows rows = core::ListRows::read(*db, sql);
+    const core::ListRows expected = core::ListRows::fromRowSet(db->select(sql));
+    ASSERT_EQ(rows.rowCount(), 12);
+    ASSERT_EQ(rows.columnCount(), expected.columnCount());
+    for (int r = 0; r < rows.rowCount(); ++r)
+        for (int c = 0; c < rows.columnCount(); ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << r << ", column " << c);
+            EXPECT_EQ(rows.isNull(r, c), expected.isNull(r, c));
+            EXPECT_EQ(rows.value(r, c), expected.value(r, c));
+            EXPECT_EQ(rows.value(r, c).typeId(), expected.value(r, c).typeId());   // a number as a number
+            EXPECT_EQ(rows.textString(r, c), expected.textString(r, c));
+            for (int other = 0; other < rows.rowCount(); ++other)
+                EXPECT_EQ(rows.compare(r, other, c), expected.compare(r, other, c)) << "against row " << other;
+        }
+    // A row after the first that the engine cannot work out.
+    const QString bad = pg ? "CAST(CASE WHEN n = 7 THEN 'x' ELSE '1' END AS integer)"
+                           : "json_extract(CASE WHEN n = 7 THEN '{bad' ELSE '1' END, '$')";
+    try {
+        core::ListRows::read(*db, "select n, " + bad + " from zv.value_kinds order by n");
+        ADD_FAILURE() << "the failing row was not reported";
+    } catch (const platform::DbException& e) {
+        EXPECT_TRUE(QString::fromStdString(e.what()).contains(pg ? "invalid input syntax" : "malformed JSON"))
+            << e.what();
+    }
 }
 
 TEST_P(GridSelectionTest, CaptionsByTranslation) {

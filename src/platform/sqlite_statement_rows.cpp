@@ -1,0 +1,66 @@
+#include "platform/sqlite_statement_rows.h"
+
+#include "platform/database.h"
+
+#include <QByteArray>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QString>
+
+#include <sqlite3.h>
+
+namespace tsl::platform {
+
+SqliteStatementRows::SqliteStatementRows(const QSqlQuery& query) {
+    const QSqlResult* result = query.result();
+    if (!result || !query.isForwardOnly() || !query.isSelect() || !query.isActive()) return;
+    const QVariant h = result->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return;
+    sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
+    // Standing on a row: the engine holds a value for every column.
+    if (!stmt || sqlite3_data_count(stmt) != query.record().count() || sqlite3_data_count(stmt) == 0) return;
+    stmt_ = stmt;
+}
+
+bool SqliteStatementRows::next(Database& db, const QSqlQuery& query) const {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    // As the driver says a row it could not fetch: the engine's error and
+    // its code, the statement reset.
+    const int code = sqlite3_reset(stmt_);
+    const QString text = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    db.failRead(QSqlError(QStringLiteral("Unable to fetch row"), text, QSqlError::ConnectionError,
+                          QString::number(code == SQLITE_OK ? rc : code)),
+                query.lastQuery());
+}
+
+bool SqliteStatementRows::isText(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_TEXT; }
+
+void SqliteStatementRows::appendText(int column, std::vector<char16_t>& out) const {
+    const auto* chars = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
+    const int bytes = sqlite3_column_bytes16(stmt_, column);
+    if (chars && bytes > 0) out.insert(out.end(), chars, chars + bytes / 2);
+}
+
+QVariant SqliteStatementRows::value(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt_, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt_, column));
+    case SQLITE_BLOB: {
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+        return QVariant(QByteArray(bytes, sqlite3_column_bytes(stmt_, column)));
+    }
+    default: {
+        const auto* chars = static_cast<const QChar*>(sqlite3_column_text16(stmt_, column));
+        return QVariant(QString(chars, sqlite3_column_bytes16(stmt_, column) / 2));
+    }
+    }
+}
+
+} // namespace tsl::platform
