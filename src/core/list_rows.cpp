@@ -111,7 +111,8 @@ ListRows ListRows::read(platform::Database& db, const QString& sql, const QVaria
                     out.appendCell(i, engineValue(statement.value(i)));
                     continue;
                 }
-                statement.appendText(i, out.chars_);
+                const QStringView t = statement.text(i);
+                out.chars_.insert(out.chars_.end(), t.utf16(), t.utf16() + t.size());
                 endText(i, from);
             } else if (direct.has(i)) {
                 if (direct.isNull(at, i)) {

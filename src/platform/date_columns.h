@@ -19,6 +19,8 @@ public:
     // on any other engine none: its driver types the values itself).
     explicit DateColumns(const QSqlQuery& query);
     bool any() const { return !kinds_.empty(); }
+    // Whether column i is declared a date (or a date and time).
+    bool isDate(int i) const { return size_t(i) < kinds_.size() && kinds_[size_t(i)] != None; }
     // A value of column i: a date column's text that reads as a date (or a
     // date and time) as that date; anything else as it was given.
     QVariant value(int i, QVariant v) const;

@@ -38,16 +38,16 @@ bool SqliteStatementRows::next(Database& db, const QSqlQuery& query) const {
 
 bool SqliteStatementRows::isText(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_TEXT; }
 
-void SqliteStatementRows::appendText(int column, std::vector<char16_t>& out) const {
+QStringView SqliteStatementRows::text(int column) const {
     const auto* chars = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
-    const int bytes = sqlite3_column_bytes16(stmt_, column);
-    if (chars && bytes > 0) out.insert(out.end(), chars, chars + bytes / 2);
+    if (!chars) return QStringView(u"");
+    return QStringView(chars, sqlite3_column_bytes16(stmt_, column) / 2);
 }
 
 QVariant SqliteStatementRows::value(int column) const {
     switch (sqlite3_column_type(stmt_, column)) {
     case SQLITE_NULL:
-        return QVariant();
+        return QVariant(QMetaType::fromType<QString>());
     case SQLITE_INTEGER:
         return QVariant(qlonglong(sqlite3_column_int64(stmt_, column)));
     case SQLITE_FLOAT:
@@ -56,10 +56,8 @@ QVariant SqliteStatementRows::value(int column) const {
         const char* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
         return QVariant(QByteArray(bytes, sqlite3_column_bytes(stmt_, column)));
     }
-    default: {
-        const auto* chars = static_cast<const QChar*>(sqlite3_column_text16(stmt_, column));
-        return QVariant(QString(chars, sqlite3_column_bytes16(stmt_, column) / 2));
-    }
+    default:
+        return QVariant(text(column).toString());
     }
 }
 

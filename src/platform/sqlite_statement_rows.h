@@ -12,8 +12,8 @@
 // says whether this one is. Every cell of a row is then read here (the
 // driver's own values stay those of the first row).
 #include <QSqlQuery>
+#include <QStringView>
 #include <QVariant>
-#include <vector>
 
 struct sqlite3_stmt;
 
@@ -32,9 +32,9 @@ public:
     // to work out throws as Database::next throws it.
     bool next(Database& db, const QSqlQuery& query) const;
     bool isText(int column) const;
-    // Appends a text cell's characters to `out`.
-    void appendText(int column, std::vector<char16_t>& out) const;
-    // Any cell as the driver hands it over.
+    // A text cell's characters, held by the engine until the next row.
+    QStringView text(int column) const;
+    // Any cell as the driver hands it over (a null as the driver's null).
     QVariant value(int column) const;
 
 private:

@@ -4,6 +4,7 @@
 #include "platform/date_columns.h"
 #include "platform/fixed_text.h"
 #include "platform/rowset.h"
+#include "platform/sqlite_statement_rows.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -45,18 +46,44 @@ ReportRows ReportRows::read(platform::Database& db, const QString& sql, const QV
     // SQLite hands a date column's value back as its text: a report tells a
     // date from a text that looks like one by its column.
     const platform::DateColumns dates(q);
+    bool more = db.next(q);
+    // On SQLite the rows after the first are read from the statement itself
+    // (no QVariant and QString a cell), a text cell's characters copied
+    // straight into the rows' blocks.
+    const platform::SqliteStatementRows statement(q);
+    if (statement.valid()) {
+        const bool converted = fixed.any() || dates.any();
+        while (more) {
+            for (int i = 0; i < n; ++i) {
+                if (statement.isText(i) && !dates.isDate(i)) out.appendText(statement.text(i));
+                else out.appendValue(converted ? dates.value(i, fixed.value(i, statement.value(i))) : statement.value(i));
+            }
+            ++out.rows_;
+            more = statement.next(db, q);
+        }
+        return out;
+    }
     if (fixed.any() || dates.any()) {
-        while (db.next(q)) {
+        for (; more; more = db.next(q)) {
             for (int i = 0; i < n; ++i) out.appendValue(dates.value(i, fixed.value(i, q.value(i))));
             ++out.rows_;
         }
         return out;
     }
-    while (db.next(q)) {
+    for (; more; more = db.next(q)) {
         for (int i = 0; i < n; ++i) out.appendValue(q.value(i));
         ++out.rows_;
     }
     return out;
+}
+
+void ReportRows::appendText(QStringView text) {
+    if (text.size() <= qsizetype(kBlockChars) && blocks_.size() < (size_t(1) << (32 - kBlockBits))) {
+        const std::uint32_t at = storeText(reinterpret_cast<const QChar*>(text.utf16()), text.size());
+        cells_.push_back(Cell{at, (std::uint32_t(Text) << kKindShift) | std::uint32_t(text.size())});
+        return;
+    }
+    appendValue(QVariant(text.toString()));
 }
 
 void ReportRows::appendRow(const QVariantList& values) {

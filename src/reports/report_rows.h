@@ -71,6 +71,8 @@ private:
     static constexpr std::uint32_t kBlockChars = 1u << kBlockBits;
 
     void appendValue(const QVariant& v);
+    // A text (not null) as appendValue keeps a QString of it.
+    void appendText(QStringView text);
     std::uint32_t storeText(const QChar* chars, qsizetype length);
 
     QStringList columns_;
