@@ -34,7 +34,13 @@
 //     top of what the writer costs.
 //   The peak of a run is the report child's maximum resident size (VmHWM)
 //   minus the baseline child's. The four children alternate (their order
-//   turning every round), five rounds; the ratios come from the medians.
+//   turning every round), seven rounds. The report's time is held to the
+//   query and the floor of its own round, seconds apart (the median of the
+//   rounds' ratios): the report's and the floor's medians came from
+//   different rounds, and with a build beside them each could fall in
+//   another of its phases (the floor's median moved by a sixth from one run
+//   to the next, the report's by less than a tenth). The peak's ratio and
+//   the reference ratio against the query come from the medians.
 //   On SQLite a child's time is its processor time (the engine works in the
 //   child), on PostgreSQL the clock's (the server does part of the work).
 //
@@ -218,7 +224,7 @@ BENCHMARK(BM_ReportOverTextDocument)
 // The Asset List of 100,000 assets
 
 constexpr int kAssets = 100000;
-constexpr int kAssetRounds = 5;
+constexpr int kAssetRounds = 7;
 
 QString assetListPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/reports/AssetList.rpt"); }
 
@@ -425,7 +431,7 @@ std::map<std::string, AssetListTarget> g_assetLists;   // by engine name
 
 struct AssetListFigures {
     bool ok = false;
-    double queryMs = 0, reportMs = 0, renderMs = 0, floorMs = 0, pairedTime = 0, held = 0;
+    double queryMs = 0, reportMs = 0, renderMs = 0, floorMs = 0, pairedTime = 0, pairedFloor = 0, held = 0;
     double baselinePeak = 0, queryPeak = 0, reportPeak = 0, textBytes = 0;
     int rows = 0, pages = 0;
 };
@@ -437,7 +443,8 @@ const AssetListFigures& assetListFigures(const std::string& name) {
     const AssetListTarget& t = g_assetLists.at(name);
     AssetListFigures f;
     f.ok = true;
-    std::vector<double> baseline, queryPeak, reportPeak, queryMs, reportMs, renderMs, floorMs, held, paired;
+    std::vector<double> baseline, queryPeak, reportPeak, queryMs, reportMs, renderMs, floorMs, held, paired,
+        pairedFloor;
     const QString out = g_tmp->filePath(QStringLiteral("assetlist.pdf"));
     for (int round = 0; round < kAssetRounds && f.ok; ++round) {
         // Turn the order every round: baseline, query, report, floor; query,
@@ -459,6 +466,7 @@ const AssetListFigures& assetListFigures(const std::string& name) {
         floorMs.push_back(got[3]->ms);
         held.push_back(got[2]->held);
         paired.push_back(got[2]->ms / std::max(1e-6, got[1]->ms));
+        pairedFloor.push_back(got[2]->ms / std::max(1e-6, got[1]->ms + got[3]->ms));
         f.textBytes = got[1]->textBytes;
         f.rows = got[1]->rows;
         f.pages = got[2]->pages;
@@ -470,6 +478,7 @@ const AssetListFigures& assetListFigures(const std::string& name) {
         f.floorMs = bench::median(floorMs);
         f.held = bench::median(held);
         f.pairedTime = bench::median(paired);
+        f.pairedFloor = bench::median(pairedFloor);
         f.baselinePeak = bench::median(baseline);
         f.queryPeak = bench::median(queryPeak);
         f.reportPeak = bench::median(reportPeak);
@@ -497,8 +506,9 @@ void BM_AssetListPdfOverQuery(benchmark::State& state, const std::string& name) 
 }
 
 // The report's run against what Qt's PDF writer alone costs on the same
-// rows: the plain query plus the floor child's drawing of the same texts.
-// What is left above 1 is the report's own layout and paint.
+// rows: the plain query plus the floor child's drawing of the same texts,
+// both of the report's own round. What is left above 1 is the report's own
+// layout and paint.
 void BM_AssetListPdfOverQueryAndQtPdf(benchmark::State& state, const std::string& name) {
     for (auto _ : state) {
         const AssetListFigures& f = assetListFigures(name);
@@ -507,7 +517,8 @@ void BM_AssetListPdfOverQueryAndQtPdf(benchmark::State& state, const std::string
             return;
         }
         state.SetIterationTime((f.queryMs + f.floorMs + f.reportMs) / 1000.0);
-        state.counters["ratio"] = f.reportMs / (f.queryMs + f.floorMs);
+        state.counters["ratio"] = f.pairedFloor;   // the median of the rounds' ratios
+        state.counters["medians_ratio"] = f.reportMs / (f.queryMs + f.floorMs);
         state.counters["query_ms"] = f.queryMs;
         state.counters["qt_pdf_floor_ms"] = f.floorMs;
         state.counters["report_pdf_ms"] = f.reportMs;
