@@ -10,7 +10,8 @@
 //                     200 other assets, one statement each as the save runs
 //                     them, in one transaction; target: at most 3.
 //   ViewLookUp        200 look-ups of an asset's calibration records through
-//                     the user's view, over the same look-ups on the table;
+//                     the user's view, ten times over, against the same
+//                     look-ups on the table;
 //                     target: at most 3.
 //   TechSaveOverSuper a calibration save of one unit (13 steps, two
 //                     standards, the demo's copied fields: the asset's model,
@@ -56,6 +57,11 @@ namespace {
 constexpr int kAssets = 100000;
 constexpr int kRows = 200;
 constexpr int kRounds = 7;
+// The look-ups of one timing of ViewLookUp: its 200 assets, ten times over.
+// One pass takes about 1.5 ms on SQLite, a sample that a single preemption
+// by other work on the machine stretches several times over (3.17 once with
+// a build beside, 1.14-1.22 in every other run).
+constexpr int kLookUpPasses = 10;
 constexpr int kRepetitions = 5;
 constexpr double kTarget = 3.0;
 
@@ -168,11 +174,12 @@ void BM_ViewLookUp(benchmark::State& state, Engine e) {
     qint64 seen = 0;
     auto lookUps = [&](const QString& from) {
         return [&, from] {
-            for (const QString& m : mtags)
-                seen += db.select(QStringLiteral("SELECT ctag, C2301, C2323 FROM ") + from +
-                                      QStringLiteral(" WHERE mtag = ? ORDER BY C2301"),
-                                  {m})
-                            .rowCount();
+            for (int pass = 0; pass < kLookUpPasses; ++pass)
+                for (const QString& m : mtags)
+                    seen += db.select(QStringLiteral("SELECT ctag, C2301, C2323 FROM ") + from +
+                                          QStringLiteral(" WHERE mtag = ? ORDER BY C2301"),
+                                      {m})
+                                .rowCount();
         };
     };
     for (auto _ : state) {
