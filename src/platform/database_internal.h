@@ -8,13 +8,18 @@
 #include <atomic>
 
 class QSqlDriver;
+class QSqlQuery;
 struct pg_conn;
+struct sqlite3_stmt;
 
 namespace tsl::platform::detail {
 
 // Qt's PostgreSQL driver's libpq connection (PGconn names the struct
 // pg_conn); null for another driver or none.
 pg_conn* libpqConnection(const QSqlDriver* driver);
+// Qt's SQLite driver's statement behind a query; null for another driver,
+// or a query not prepared.
+sqlite3_stmt* sqliteStatement(const QSqlQuery& query);
 
 // The busy timeout of SQLite connections opened from now on.
 extern std::atomic<int> g_busyTimeoutMs;

@@ -1,19 +1,16 @@
 #include "platform/date_columns.h"
 
+#include "platform/database_internal.h"
+
 #include <QDate>
 #include <QDateTime>
-#include <QSqlResult>
 
 #include <sqlite3.h>
 
 namespace tsl::platform {
 
 DateColumns::DateColumns(const QSqlQuery& query) {
-    const QSqlResult* result = query.result();
-    if (!result) return;
-    const QVariant h = result->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return;
-    sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
+    sqlite3_stmt* stmt = detail::sqliteStatement(query);
     if (!stmt) return;
     const int n = sqlite3_column_count(stmt);
     for (int i = 0; i < n; ++i) {

@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlResult>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <optional>
@@ -43,6 +45,17 @@ void sqliteSha256(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 } // namespace
+
+namespace detail {
+
+sqlite3_stmt* sqliteStatement(const QSqlQuery& query) {
+    const QSqlResult* result = query.result();
+    const QVariant h = result ? result->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(h.constData());
+}
+
+} // namespace detail
 
 std::shared_ptr<Database> Database::openSqliteFile(const QString& path, bool create, const QString& asUser) {
     DataSource ds;

@@ -1,11 +1,11 @@
 #include "platform/sqlite_statement_rows.h"
 
 #include "platform/database.h"
+#include "platform/database_internal.h"
 
 #include <QByteArray>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <QSqlResult>
 #include <QString>
 
 #include <sqlite3.h>
@@ -13,17 +13,14 @@
 namespace tsl::platform {
 
 SqliteStatementRows::SqliteStatementRows(const QSqlQuery& query) {
-    const QSqlResult* result = query.result();
-    if (!result || !query.isForwardOnly() || !query.isSelect() || !query.isActive()) return;
-    const QVariant h = result->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return;
-    sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
+    if (!query.isForwardOnly() || !query.isSelect() || !query.isActive()) return;
+    sqlite3_stmt* stmt = detail::sqliteStatement(query);
     // Standing on a row: the engine holds a value for every column.
-    if (!stmt || sqlite3_data_count(stmt) != query.record().count() || sqlite3_data_count(stmt) == 0) return;
+    if (!stmt || sqlite3_data_count(stmt) == 0 || sqlite3_data_count(stmt) != query.record().count()) return;
     stmt_ = stmt;
 }
 
-bool SqliteStatementRows::next(Database& db, const QSqlQuery& query) const {
+bool SqliteStatementRows::next(Database& db, const QSqlQuery& query) {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;

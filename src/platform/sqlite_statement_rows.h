@@ -30,7 +30,7 @@ public:
     bool valid() const { return stmt_ != nullptr; }
     // Moves to the next row: false after the last. A row the engine fails
     // to work out throws as Database::next throws it.
-    bool next(Database& db, const QSqlQuery& query) const;
+    bool next(Database& db, const QSqlQuery& query);
     bool isText(int column) const;
     // A text cell's characters, held by the engine until the next row.
     QStringView text(int column) const;

@@ -50,13 +50,12 @@ ReportRows ReportRows::read(platform::Database& db, const QString& sql, const QV
     // On SQLite the rows after the first are read from the statement itself
     // (no QVariant and QString a cell), a text cell's characters copied
     // straight into the rows' blocks.
-    const platform::SqliteStatementRows statement(q);
+    platform::SqliteStatementRows statement(q);
     if (statement.valid()) {
-        const bool converted = fixed.any() || dates.any();
         while (more) {
             for (int i = 0; i < n; ++i) {
                 if (statement.isText(i) && !dates.isDate(i)) out.appendText(statement.text(i));
-                else out.appendValue(converted ? dates.value(i, fixed.value(i, statement.value(i))) : statement.value(i));
+                else out.appendValue(dates.value(i, fixed.value(i, statement.value(i))));
             }
             ++out.rows_;
             more = statement.next(db, q);

@@ -479,6 +479,23 @@ std::shared_ptr<Database> DbTest::makeDatabase(Content content) {
     }
 }
 
+void createValueKinds(Database& db) {
+    const bool pg = db.engine() == platform::Engine::PostgreSQL;
+    db.exec(QStringLiteral("CREATE TABLE zv.value_kinds (n integer, i bigint, r %1, t text, b %2, x %3)")
+                .arg(pg ? "double precision" : "real", pg ? "bytea" : "blob", pg ? "text" : ""));
+    const QVariantList ints = {qlonglong(9007199254740993LL), qlonglong(-42), QVariant(), qlonglong(0)};
+    const QVariantList reals = {0.1, -2.5e300, 3.0, QVariant()};
+    const QVariantList texts = {QStringLiteral("Fluke 87V"), QStringLiteral(""), QStringLiteral("Zeichen 😀 Ω"), QVariant()};
+    const QVariantList bytes = {QByteArray("a\0b", 3), QVariant(), QByteArray("xyz"), QByteArray()};
+    const QVariantList mixed = {qlonglong(7), QStringLiteral("seven"), 7.5, QVariant()};
+    for (int row = 0; row < 12; ++row) {
+        const int k = row % 4;
+        db.exec(QStringLiteral("INSERT INTO zv.value_kinds VALUES (?, ?, ?, ?, ?, ?)"),
+                {row, ints[k], reals[(k + 1) % 4], texts[(k + 2) % 4], bytes[(k + 3) % 4],
+                 pg ? QVariant(mixed[k].isNull() ? QVariant() : QVariant(mixed[k].toString())) : mixed[k]});
+    }
+}
+
 std::shared_ptr<Database> DbTest::connectAs(const QString& user, const QString& password) {
     return Database::open(dsn_, user, password);
 }

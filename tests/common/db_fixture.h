@@ -137,6 +137,13 @@ std::string engineParamName(const ::testing::TestParamInfo<tsl::platform::Engine
 // TESSALY_TEST_PG is not set.
 std::optional<QString> testClusterConnInfo();
 
+// Makes zv.value_kinds (n, i, r, t, b, x) with 12 rows, n = 0..11: whole
+// numbers beyond a double's exactness, negative and fractional numbers,
+// texts beyond ASCII and beyond the basic plane, empty texts, bytes with a
+// zero among them, nulls; on SQLite x holds a whole number, a text, a real
+// and a null in turn (on PostgreSQL, a text column, their texts).
+void createValueKinds(platform::Database& db);
+
 } // namespace tsl::test
 
 // Instantiates a DbTest-derived suite on both engines.

@@ -316,19 +316,7 @@ TEST_P(GridSelectionTest, EveryTextColumnIsReadAsTheDatabaseLayerReadsIt) {
 // that fails there fails the read with the engine's own error.
 TEST_P(GridSelectionTest, EveryValueOfEveryRowIsReadAsTheDatabaseLayerReadsIt) {
     const bool pg = db->engine() == platform::Engine::PostgreSQL;
-    db->exec(QString("CREATE TABLE zv.value_kinds (n integer, i bigint, r %1, t text, b %2, x %3)")
-                 .arg(pg ? "double precision" : "real", pg ? "bytea" : "blob", pg ? "text" : ""));
-    const QVariantList ints = {qlonglong(9007199254740993LL), qlonglong(-42), QVariant(), qlonglong(0)};
-    const QVariantList reals = {0.1, -2.5e300, 3.0, QVariant()};
-    const QVariantList texts = {QString("Fluke 87V"), QString(""), QString("Zeichen 😀 Ω"), QVariant()};
-    const QVariantList bytes = {QByteArray("a\0b", 3), QVariant(), QByteArray("xyz"), QByteArray()};
-    const QVariantList mixed = {qlonglong(7), QString("seven"), 7.5, QVariant()};
-    for (int row = 0; row < 12; ++row) {
-        const int k = row % 4;
-        db->exec("INSERT INTO zv.value_kinds VALUES (?, ?, ?, ?, ?, ?)",
-                 {row, ints[k], reals[(k + 1) % 4], texts[(k + 2) % 4], bytes[(k + 3) % 4],
-                  pg ? QVariant(mixed[k].isNull() ? QVariant() : QVariant(mixed[k].toString())) : mixed[k]});
-    }
+    test::createValueKinds(*db);
     const QString sql = "select n, i, r, t, b, x from zv.value_kinds order by n";
     if (!pg) {
         QSqlQuery q = db->execForward(sql);
