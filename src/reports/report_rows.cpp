@@ -77,12 +77,16 @@ ReportRows ReportRows::read(platform::Database& db, const QString& sql, const QV
 }
 
 void ReportRows::appendText(QStringView text) {
-    if (text.size() <= qsizetype(kBlockChars) && blocks_.size() < (size_t(1) << (32 - kBlockBits))) {
-        const std::uint32_t at = storeText(reinterpret_cast<const QChar*>(text.utf16()), text.size());
-        cells_.push_back(Cell{at, (std::uint32_t(Text) << kKindShift) | std::uint32_t(text.size())});
-        return;
-    }
-    appendValue(QVariant(text.toString()));
+    if (!appendBlockText(text)) appendValue(QVariant(text.toString()));
+}
+
+bool ReportRows::appendBlockText(QStringView text) {
+    // A text longer than a block, or one past the last block a cell can
+    // address, is kept as a value.
+    if (text.size() > qsizetype(kBlockChars) || blocks_.size() >= (size_t(1) << (32 - kBlockBits))) return false;
+    const std::uint32_t at = storeText(text.data(), text.size());
+    cells_.push_back(Cell{at, (std::uint32_t(Text) << kKindShift) | std::uint32_t(text.size())});
+    return true;
 }
 
 void ReportRows::appendRow(const QVariantList& values) {
@@ -111,14 +115,8 @@ void ReportRows::appendValue(const QVariant& v) {
     }
     if (type == QMetaType::QString) {
         const QString& s = *static_cast<const QString*>(v.constData());
-        // A text longer than a block, or a null text in a value that is not
-        // null, is kept as it is.
-        if (s.size() <= qsizetype(kBlockChars) && !s.isNull() &&
-            blocks_.size() < (size_t(1) << (32 - kBlockBits))) {
-            const std::uint32_t at = storeText(s.constData(), s.size());
-            cells_.push_back(Cell{at, (std::uint32_t(Text) << kKindShift) | std::uint32_t(s.size())});
-            return;
-        }
+        // A null text in a value that is not null is kept as it is.
+        if (!s.isNull() && appendBlockText(s)) return;
     }
     std::uint64_t word = 0;
     bool isWord = true;

@@ -73,6 +73,8 @@ private:
     void appendValue(const QVariant& v);
     // A text (not null) as appendValue keeps a QString of it.
     void appendText(QStringView text);
+    // Keeps a text in the blocks as a cell; false where it cannot be.
+    bool appendBlockText(QStringView text);
     std::uint32_t storeText(const QChar* chars, qsizetype length);
 
     QStringList columns_;
