@@ -11,6 +11,7 @@
 // one unit in one go inside the caller's transaction, with bound values.
 #include "core/errors.h"
 #include "platform/db_error.h"
+#include "schema/result_row.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,21 +23,8 @@ namespace tsl::ws { class Worksheet; }
 
 namespace tsl::cal {
 
-// One row of zv.results: its columns (lower case) and their values, in the
-// order they are written.
-struct ResultRow {
-    QStringList columns;
-    QVariantList values;
-
-    void add(const QString& column, const QVariant& value) {
-        columns << column;
-        values << value;
-    }
-    bool has(const QString& column) const { return columns.contains(column.toLower()); }
-    // The value of a column (a null QVariant when the row has none).
-    QVariant value(const QString& column) const;
-    QString text(const QString& column) const { return value(column).toString(); }
-};
+// One row of zv.results (its columns and values, in the order written).
+using ResultRow = schema::ResultRow;
 
 // The rows of the unit whose As-Found column is `asFoundCol` (its As-Left
 // column is the next one), keyed by the calibration record's ctag and the

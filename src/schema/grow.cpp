@@ -1,8 +1,8 @@
 #include "schema/grow.h"
 
 #include "platform/database.h"
-#include "platform/number_mask.h"
 #include "schema/own_tables.h"
+#include "schema/result_row.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -254,9 +254,9 @@ bool inCalibration(Database& db, const QString& mtag, const QDate& today) {
 // readings typed into the As-Found column (no As-Left readings, notes,
 // averaging or actual values): the grower's readings take the program's
 // rows, so that every window and report meets what it would meet after a
-// technician's work. (The rows of the window's save are built from its
-// worksheet, a library above this one; a test compares the two column by
-// column.)
+// technician's work. The rows are built by the same code as the window's
+// save (schema/result_row.h), from the cells the worksheet would show; a
+// test compares a grown hibernation with the window's, column by column.
 
 // One step of a datasheet, its cells as the datasheet store reads them.
 struct Step {
@@ -272,16 +272,6 @@ struct Sheet {
     std::vector<Step> steps;
 };
 
-// A result row: its columns, in the order written, and their values.
-struct ResultRow {
-    QStringList columns;
-    QVariantList values;
-    void add(const QString& column, const QVariant& value) {
-        columns << column;
-        values << value;
-    }
-};
-
 bool isNumericType(int type) { return type >= 1 && type <= 3; }
 
 // A stored number, "," read as "." as the store reads it.
@@ -292,8 +282,6 @@ QVariant pointForm(const QVariant& v) {
 
 // A cell's text as the worksheet gives it: none for an empty cell.
 QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-
-bool blank(const QString& t) { return t.trimmed().isEmpty(); }
 
 std::optional<double> numberOf(const QString& t) {
     bool ok = false;
@@ -336,9 +324,6 @@ QString maskOf(const QString& resolution, const QString& low) {
     if (mask.startsWith(QLatin1Char('.'))) mask.prepend(QLatin1Char('0'));
     return mask;
 }
-
-QString masked(double x, const QString& mask) { return platform::formatWithMask(x, mask, QLatin1Char('.')); }
-QString percent(double x) { return platform::formatWithMask(x, QStringLiteral("#0.0#"), QLatin1Char('.')); }
 
 // A number typed at a step's decimal places, as the worksheet keeps it.
 QString typedAtPlaces(double value, const QString& resolution) {
@@ -390,138 +375,51 @@ QString markOf(const Step& st, const QString& reading) {
 }
 
 // The row of one step and its As-Found reading (empty: not read), as the
-// window writes it. Readings here are never on a limit's edge: a failed
+// window writes it: the worksheet shows the step's cells as the datasheet
+// store reads them. Readings here are never on a limit's edge: a failed
 // number is well outside, a passed one inside by less than 0.4 of its
 // tolerance.
 ResultRow resultRow(const Step& st, const Sheet& sheet, const QString& reading, int rowNum, const QString& mtag,
                     const QString& ctag) {
-    ResultRow row;
-    row.add(QStringLiteral("row_num"), rowNum);
     const int type = st.type;
-    const QString label = st.label.isNull() ? QString(QLatin1String("")) : st.label.toString();
-    const bool hasDesc = !st.desc.isNull();
-    const QString desc = textOf(st.desc);
-    const QString units = textOf(st.units);
-    const QString mark = markOf(st, reading);
-    QString testValue;
+    const bool numeric = isNumericType(type);
+    StepCells cells;
+    cells.type = type;
+    cells.label = st.label.isNull() ? QString(QLatin1String("")) : st.label.toString();
+    if (!st.desc.isNull()) cells.desc = st.desc.toString();
+    cells.units = textOf(st.units);
     if (!st.nominal.isNull()) {
-        testValue = st.nominal.toString();
-        if (!st.units.isNull()) testValue += QLatin1Char(' ') + units;
+        cells.nominal = st.nominal.toString();
+        cells.testValue = *cells.nominal;
+        if (!st.units.isNull()) cells.testValue += QLatin1Char(' ') + cells.units;
     } else if (!st.units.isNull()) {
-        testValue = QLatin1Char(' ') + units;
+        cells.testValue = QLatin1Char(' ') + cells.units;
     }
-    if (type >= 1 && type <= 5) {
-        const bool numeric = isNumericType(type);
-        const bool judged = mark == QLatin1String("pass") || mark == QLatin1String("fail");
-        const bool hasNominal = numeric ? !st.nominal.isNull() : !st.nominal.isNull();
-        const QString nominalText = textOf(st.nominal);
-        QString actualText = numeric ? nominalText : QString();
-        if (actualText.isEmpty()) actualText = nominalText;
-        const QString lowText = type == 1 || type == 3 ? textOf(st.low) : QString();
-        const QString highText = type == 1 || type == 2 ? (type == 2 && st.high.isNull() ? textOf(st.low)
-                                                                                          : textOf(st.high))
-                                                        : QString();
-        const QString resText = textOf(st.resolution);
-        const double A = leading(actualText);
-        const double Hi = leading(highText), Lo = leading(lowText);
-        const QString mask = maskOf(resText, lowText);
-        row.add(QStringLiteral("test_step"), label);
-        if (hasDesc) row.add(QStringLiteral("test_desc"), desc);
-        if (numeric) {
-            if (hasNominal) {
-                row.add(QStringLiteral("nominal"), nominalText);
-                row.add(QStringLiteral("cpt"), nominalText);
-            }
-            if (!blank(units)) row.add(QStringLiteral("nominal_u"), units);
-            if (hasNominal) {
-                row.add(QStringLiteral("sys_actual"), actualText);
-                row.add(QStringLiteral("fixq"), actualText);
-            }
-            if (!blank(units)) {
-                row.add(QStringLiteral("sys_actual_u"), units);
-                row.add(QStringLiteral("fixq_u"), units);
-            }
-        }
-        if (judged) {
-            if (hasNominal) {
-                row.add(QStringLiteral("uut_ind"), reading);
-                row.add(QStringLiteral("varq"), reading);
-            }
-            if (!blank(units)) {
-                row.add(QStringLiteral("uut_ind_u"), units);
-                row.add(QStringLiteral("varq_u"), units);
-            }
-            if (hasNominal) row.add(QStringLiteral("measurement"), reading);
-            if (!blank(units)) row.add(QStringLiteral("measurement_u"), units);
-        }
-        if (type == 1 && judged) {
-            const double d = leading(reading) - A;
-            const double L = d >= 0 ? Hi : Lo;
-            const double t = (std::fabs(d) < 1e-12 || L - A == 0) ? 0.0 : std::fabs(d / (L - A));
-            const double N = leading(nominalText);
-            const double rel = N == 0 ? 0.0 : d / N * 100.0;
-            row.add(QStringLiteral("dev"), masked(d, mask));
-            row.add(QStringLiteral("dev_u"), units);
-            row.add(QStringLiteral("error"), masked(d, mask));
-            row.add(QStringLiteral("error_u"), units + QLatin1Char(' '));
-            row.add(QStringLiteral("rel_err"), percent(rel));
-            row.add(QStringLiteral("rel_err_u"), QStringLiteral("%"));
-            row.add(QStringLiteral("tol_err"), percent(t * 100.0));
-            row.add(QStringLiteral("tol_err_u"), QStringLiteral("%"));
-            if (t > 1.0 || mark == QLatin1String("fail")) row.add(QStringLiteral("condition"), QStringLiteral("Notify User"));
-        } else if (judged && mark == QLatin1String("fail")) {
-            row.add(QStringLiteral("condition"), QStringLiteral("Notify User"));
-        }
-        if ((type == 1 || type == 3) && !blank(lowText)) {
-            row.add(QStringLiteral("lower_limit"), masked(Lo, mask));
-            row.add(QStringLiteral("lower_limit_u"), units);
-        }
-        if ((type == 1 || type == 2) && !blank(highText)) {
-            row.add(QStringLiteral("upper_limit"), masked(Hi, mask));
-            row.add(QStringLiteral("upper_limit_u"), units);
-        }
-        static const char* const fsc[] = {"", ">pass<", "<pass", ">pass", "Ypass", "Npass"};
-        row.add(QStringLiteral("fsc"), QString::fromLatin1(fsc[type]));
-        row.add(QStringLiteral("result_type"), numeric ? QStringLiteral("Numeric") : QStringLiteral("Text"));
-        if (!numeric) row.add(QStringLiteral("nominal"), testValue);
-        row.add(QStringLiteral("test_status"), mark == QLatin1String("pass")   ? QStringLiteral("Pass")
-                                               : mark == QLatin1String("fail") ? QStringLiteral("Fail")
-                                                                               : QStringLiteral("Incomplete"));
-        if (numeric && sheet.transducer) {
-            row.add(QStringLiteral("dc_offset"), textOf(st.input));
-            row.add(QStringLiteral("dc_offset_u"), textOf(st.inputUnits));
-        }
-        row.add(QStringLiteral("meas_flag"), sheet.measures ? QStringLiteral("1") : QStringLiteral("0"));
-        row.add(QStringLiteral("accred"), QStringLiteral("0"));
-        if (!blank(resText) && leading(resText) != 0) {
-            const int n = int(std::lround(leading(resText)));
-            row.add(QStringLiteral("uut_res"), QString::number(std::pow(10.0, -n), 'f', std::max(n, 0)));
-        }
-        if (!st.tur.isNull()) row.add(QStringLiteral("tur"), st.tur.toString());
-        if (!st.uncertainty.isNull()) row.add(QStringLiteral("exp_uncert"), st.uncertainty.toString());
-    } else if (type == 6) {
-        row.add(QStringLiteral("test_step"), label);
-        row.add(QStringLiteral("test_desc"), hasDesc ? desc : QString());
-        row.add(QStringLiteral("nominal"), testValue);
-        row.add(QStringLiteral("varq"), testValue);
-        row.add(QStringLiteral("uut_ind"), reading);
-        row.add(QStringLiteral("fsc"), QStringLiteral("check"));
-    } else if (type == 9) {
-        row.add(QStringLiteral("test_step"), label);
-        if (hasDesc) row.add(QStringLiteral("test_desc"), desc);
-        row.add(QStringLiteral("uut_ind"), reading);
-        row.add(QStringLiteral("fsc"), QStringLiteral("text"));
-    } else if (type == 7 || type == 8) {
-        if (hasDesc) row.add(QStringLiteral("remark"), desc);
-        row.add(QStringLiteral("test_step"), label);
-        if (type == 7 || hasDesc) row.add(QStringLiteral("fsc"), type == 7 ? QStringLiteral("label") : QStringLiteral("bold"));
-    } else if (hasDesc) {   // a blank line, or a step without a known type
-        row.add(QStringLiteral("test_step"), label);
-        row.add(QStringLiteral("test_desc"), desc);
-    }
-    row.add(QStringLiteral("mtag"), mtag);
-    row.add(QStringLiteral("ctag"), ctag);
-    return row;
+    // The worksheet's cells: the actual value of a number step is its
+    // nominal; a low limit shows for the steps that have one, a high limit
+    // too, an upper-limit step's being its low limit when it has no other.
+    if (numeric) cells.actual = textOf(st.nominal);
+    if (type == 1 || type == 3) cells.low = textOf(st.low);
+    if (type == 1 || type == 2) cells.high = type == 2 && st.high.isNull() ? textOf(st.low) : textOf(st.high);
+    cells.resolution = textOf(st.resolution);
+    cells.mask = maskOf(cells.resolution, cells.low);
+    cells.input = textOf(st.input);
+    cells.inputUnits = textOf(st.inputUnits);
+    if (!st.tur.isNull()) cells.tur = st.tur.toString();
+    if (!st.uncertainty.isNull()) cells.uncertainty = st.uncertainty.toString();
+
+    StepReading found;
+    found.text = reading;
+    found.mark = markOf(st, reading);
+    if (type == 1) found.number = numberOf(reading);
+
+    UnitRules rules;
+    rules.measures = sheet.measures;
+    rules.transducer = sheet.transducer;
+    rules.leadingNumber = leading;
+    StepRows rows = stepRows(cells, found, StepReading{}, false, rules);
+    finishRow(rows.found, rowNum, QString(), 0, QString(), mtag, ctag);
+    return rows.found;
 }
 
 // The reading a technician leaves for a step of a hibernated calibration:
