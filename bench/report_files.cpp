@@ -12,11 +12,18 @@
 //   8n).
 //
 // Each is parsed from its bytes and laid out (every page's items made) over
-// rows of memory, the two sizes alternating, five repetitions each, timed by
-// the processor time of the thread (a machine busy with other work cuts a
-// long run more often than a short one). The "ratio" counter is the time per
-// unit at 8n over that at n: at most 1.5 (a reader that grows with the square
-// of the file gives 8). Exit code 1 when a ratio is above its target.
+// rows of memory, timed by the processor time of the thread (a machine busy
+// with other work cuts a long run more often than a short one), and each is
+// also run through a baseline beside it, a plain pass over the same file in
+// one pass of its own (its lines split and kept in a hash; for the long word,
+// Qt breaking its letters anywhere in one layout). The two sizes alternate,
+// five rounds. The "ratio" counter is the time over the baseline's at 8n to
+// that at n: at most 1.5 (a reader that grows with the square of the file
+// gives about 8). Per unit alone, the sizes part by what any pass over more
+// memory pays on a loaded machine (the caches, the pages the system hands
+// out): for a hash of 40,000 parameters over one of 5,000 the plain pass
+// itself gave up to 2.5; "per_unit_8n_over_n" shows it for reference.
+// Exit code 1 when a ratio is above its target.
 //
 // With --once: each file at 8n read and laid out once, its time printed
 // (each at most a few seconds).
@@ -25,9 +32,13 @@
 #include "reports/report_data.h"
 #include "reports/report_definition.h"
 #include "reports/report_layout.h"
+#include "reports/report_text.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QTextLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -100,43 +111,90 @@ double readAndLayOut(const QByteArray& file) {
     return threadMs() - start;
 }
 
+// What any reader of a file of lines does at the least: its text split into
+// lines, each kept in a hash by its text case-folded (as the reader keeps
+// parameters and datasets); the milliseconds it took.
+double linesHashed(const QByteArray& file) {
+    const double start = threadMs();
+    const QStringList lines = QString::fromUtf8(file).split(QLatin1Char('\n'));
+    QHash<QString, int> kept;
+    for (int i = 0; i < lines.size(); ++i) kept.insert(lines[i].trimmed().toCaseFolded(), i);
+    benchmark::DoNotOptimize(kept.size());
+    return threadMs() - start;
+}
+
+// Qt's own breaking of the long word's letters anywhere into lines of the
+// box's width, one pass over them; the milliseconds it took.
+double lettersBrokenAnywhere(const QByteArray& file) {
+    const double start = threadMs();
+    QImage dev(1, 1, QImage::Format_RGB32);
+    dev.setDotsPerMeterX(47244);
+    dev.setDotsPerMeterY(47244);
+    QTextLayout layout(QString::fromLatin1(file.mid(file.lastIndexOf(':') + 2).trimmed()),
+                       reports::reportFont(reports::TextStyle()), &dev);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines)
+        line.setLineWidth(reports::measurePxPerMm());
+    layout.endLayout();
+    benchmark::DoNotOptimize(lines);
+    return threadMs() - start;
+}
+
 using tsl::bench::median;
 
-void linear(benchmark::State& state, const std::function<QByteArray(int)>& make, int n) {
+// The file at n and at 8n, each read and laid out, and each run through
+// its baseline (a plain pass over the same file) beside it: the ratio is
+// that of the time over the baseline's at 8n to that at n, so that what
+// grows with the sizes alone (caches, pages the system hands out) cancels.
+// Alternating, five rounds.
+void linear(benchmark::State& state, const std::function<QByteArray(int)>& make,
+            const std::function<double(const QByteArray&)>& baseline, int n) {
     const QByteArray small = make(n), large = make(8 * n);
-    std::vector<double> perUnitSmall, perUnitLarge;
+    std::vector<double> msSmall, msLarge, overSmall, overLarge;
+    auto measure = [&](const QByteArray& file, std::vector<double>& ms, std::vector<double>& over) {
+        const double base = baseline(file);
+        const double t = readAndLayOut(file);
+        ms.push_back(t);
+        over.push_back(base > 0 ? t / base : 0);
+    };
     for (auto _ : state) {
-        readAndLayOut(small);   // fonts and caches warmed
+        readAndLayOut(small);   // fonts, caches and the heap warmed
+        readAndLayOut(large);
         for (int rep = 0; rep < 5; ++rep) {
             if (rep % 2 == 0) {
-                perUnitSmall.push_back(readAndLayOut(small) / n);
-                perUnitLarge.push_back(readAndLayOut(large) / (8 * n));
+                measure(small, msSmall, overSmall);
+                measure(large, msLarge, overLarge);
             } else {
-                perUnitLarge.push_back(readAndLayOut(large) / (8 * n));
-                perUnitSmall.push_back(readAndLayOut(small) / n);
+                measure(large, msLarge, overLarge);
+                measure(small, msSmall, overSmall);
             }
         }
     }
-    state.counters["ms_n"] = median(perUnitSmall) * n;
-    state.counters["ms_8n"] = median(perUnitLarge) * 8 * n;
+    state.counters["ms_n"] = median(msSmall);
+    state.counters["ms_8n"] = median(msLarge);
+    state.counters["per_unit_8n_over_n"] = median(msLarge) / 8 / median(msSmall);
     state.counters["kB_8n"] = double(large.size()) / 1024;
-    state.counters["ratio"] = median(perUnitLarge) / median(perUnitSmall);
+    state.counters["ratio"] = median(overLarge) / median(overSmall);
 }
 
-void BM_DatasetChainLinear(benchmark::State& state) { linear(state, datasetChain, 375); }
+void BM_DatasetChainLinear(benchmark::State& state) { linear(state, datasetChain, linesHashed, 375); }
 BENCHMARK(BM_DatasetChainLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ParametersLinear(benchmark::State& state) {
-    linear(state, [](int n) { return parameterList(n, false); }, 5000);
+    linear(state, [](int n) { return parameterList(n, false); }, linesHashed, 5000);
 }
 BENCHMARK(BM_ParametersLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ParameterFieldsLinear(benchmark::State& state) {
-    linear(state, [](int n) { return parameterList(n, true); }, 3125);
+    linear(state, [](int n) { return parameterList(n, true); }, linesHashed, 3125);
 }
 BENCHMARK(BM_ParameterFieldsLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_LongWordLinear(benchmark::State& state) { linear(state, longWord, 10000); }
+void BM_LongWordLinear(benchmark::State& state) { linear(state, longWord, lettersBrokenAnywhere, 10000); }
 BENCHMARK(BM_LongWordLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
@@ -167,10 +225,15 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const int failures = tsl::bench::checkTargets(
         reporter,
-        {{"BM_DatasetChainLinear", 1.5, "time per dataset reading a chain of 3,000 datasets / of 375"},
-         {"BM_ParametersLinear", 1.5, "time per parameter reading 40,000 parameters / 5,000"},
-         {"BM_ParameterFieldsLinear", 1.5, "time per field printing 25,000 parameters / 3,125"},
-         {"BM_LongWordLinear", 1.5, "time per letter breaking a word of 80,000 letters 1 mm wide / of 10,000"}},
+        {{"BM_DatasetChainLinear", 1.5,
+          "time per dataset reading a chain of 3,000 datasets / of 375, each over a plain pass of its file"},
+         {"BM_ParametersLinear", 1.5,
+          "time per parameter reading 40,000 parameters / 5,000, each over a plain pass of its file"},
+         {"BM_ParameterFieldsLinear", 1.5,
+          "time per field printing 25,000 parameters / 3,125, each over a plain pass of its file"},
+         {"BM_LongWordLinear", 1.5,
+          "time per letter breaking a word of 80,000 letters 1 mm wide / of 10,000, each over Qt breaking it "
+          "anywhere"}},
         tsl::bench::Unmeasured::Skipped);
     return failures ? 1 : 0;
 }
