@@ -72,7 +72,8 @@ void qtLines(const QString& text, qsizetype offset, const QFont& font, double wi
 constexpr qsizetype kLongWord = 200;
 
 // The lines of the long word [from, end) of the paragraph, as Qt breaks it:
-// a word wider than a line starts a line, and each line takes as many of its
+// a word wider than a line starts a line (or goes on a line that holds
+// nothing yet), and each line takes as many of its
 // letters as fit (at least one) while the rest of the word is wider than a
 // line. Qt is given the word a piece at a time, and only the lines that end
 // well before the piece does are taken, so that each is measured as in the
@@ -105,6 +106,35 @@ qsizetype wordLines(const QString& paragraph, qsizetype from, qsizetype end, con
     return from;
 }
 
+// Whether each letter of a word is shaped alike wherever a piece of it
+// starts or ends: letters of the Latin, Greek and Cyrillic scripts, digits,
+// signs and accents. (A script whose letters join, Arabic, or reorder, the
+// scripts of India, shapes a letter by its neighbours: a word in one is left
+// to Qt whole.)
+bool shapedAlone(QStringView word) {
+    for (const QChar c : word) {
+        switch (c.script()) {
+        case QChar::Script_Common:
+        case QChar::Script_Inherited:
+        case QChar::Script_Latin:
+        case QChar::Script_Greek:
+        case QChar::Script_Cyrillic: continue;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// Whether a line holds no letter nor sign: only blanks and characters that
+// show nothing (a soft hyphen, a joiner), or nothing at all.
+bool holdsNothing(const QString& paragraph, const Span& line) {
+    for (qsizetype i = line.start; i < line.start + line.length; ++i) {
+        const QChar c = paragraph.at(i);
+        if (!c.isSpace() && c.category() != QChar::Other_Format && c != QChar::LineSeparator) return false;
+    }
+    return true;
+}
+
 // The lines of a paragraph, as Qt breaks it at word boundaries, or anywhere
 // inside a word longer than a line.
 std::vector<Span> paragraphLines(const QString& paragraph, const QFont& font, double width) {
@@ -118,12 +148,26 @@ std::vector<Span> paragraphLines(const QString& paragraph, const QFont& font, do
             if (at - word <= kLongWord) continue;
             qsizetype letters = at;
             while (letters > word && paragraph.at(letters - 1).isSpace()) --letters;
-            if (letters - word <= kLongWord ||
-                metrics.horizontalAdvance(QStringView(paragraph).mid(word, letters - word).toString()) <= 2 * width)
+            const QStringView letterRun = QStringView(paragraph).mid(word, letters - word);
+            // (After a soft hyphen or a zero-width space, Qt sets the word
+            // on that line or the next by rules of its own: left to it.)
+            if (letters - word <= kLongWord || !shapedAlone(letterRun) ||
+                (word > 0 && paragraph.at(word - 1).category() == QChar::Other_Format) ||
+                metrics.horizontalAdvance(letterRun.toString()) <= 2 * width)
                 continue;
-            if (word > from) qtLines(paragraph.mid(from, word - from), from, font, width,
-                                     QTextOption::WrapAtWordBoundaryOrAnywhere, out);
-            from = wordLines(paragraph, word, letters, font, width, out);
+            // The word starts a line, unless the line before it holds
+            // nothing Qt counts (blanks, nothing after a line separator):
+            // then it goes on that line.
+            qsizetype lineStart = word;
+            if (word > from) {
+                qtLines(paragraph.mid(from, word - from), from, font, width,
+                        QTextOption::WrapAtWordBoundaryOrAnywhere, out);
+                if (!out.empty() && out.back().start >= from && holdsNothing(paragraph, out.back())) {
+                    lineStart = out.back().start;
+                    out.pop_back();
+                }
+            }
+            from = wordLines(paragraph, lineStart, letters, font, width, out);
         }
     }
     if (from == 0) qtLines(paragraph, 0, font, width, QTextOption::WrapAtWordBoundaryOrAnywhere, out);

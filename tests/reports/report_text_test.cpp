@@ -162,7 +162,9 @@ QString qtBreaksWhole(const QFont& font, double widthMm, const QString& text) {
 // fit; breakLines takes such a word a piece at a time (Qt alone measures the
 // rest of the word again for each of its lines) and must give the very lines
 // Qt gives over the whole paragraph: words before and after it, blanks,
-// kerned pairs, several long words in a paragraph, narrow and wide boxes.
+// kerned pairs, accents, blanks that do not break, several long words in a
+// paragraph, narrow and wide boxes; a word of a script whose letters join
+// is left to Qt whole.
 TEST(BreakLines, BreaksAWordLongerThanItsLineAsQtDoesOverTheWholeParagraph) {
     const QString kerned = QStringLiteral("AVATAWAYToTyWaVoLTPAfiflffi").repeated(40);
     const QString digits = QStringLiteral("0123456789").repeated(90);
@@ -174,6 +176,15 @@ TEST(BreakLines, BreaksAWordLongerThanItsLineAsQtDoesOverTheWholeParagraph) {
         wide + QStringLiteral(" ") + digits + QStringLiteral("   ") + kerned,
         QStringLiteral("two paragraphs\n") + digits + QStringLiteral("\n\n") + wide,
         QStringLiteral("a hyphen-") + digits + QStringLiteral("-joins ") + QString(450, QChar(0xE9)),
+        QStringLiteral("\u0645\u0639\u0627\u064A\u0631\u0629").repeated(80),
+        QStringLiteral("e\u0301").repeated(300) + QStringLiteral(" \u03B1\u03B2\u03B3").repeated(3),
+        QStringLiteral("   ") + QStringLiteral("No\u00A0").repeated(250) + QStringLiteral("  end  "),
+        QStringLiteral("\u0416\u0436\u0401\u0451").repeated(120) + QStringLiteral("\u00AD") +
+            QString(300, QLatin1Char('i')),
+        QStringLiteral("first line\u2028  ") + digits + QStringLiteral("\u2028") + digits,
+        QStringLiteral("tab\t") + digits + QStringLiteral(" (\"") + kerned + QStringLiteral("\"). \u00AB") + wide +
+            QStringLiteral("\u00BB!"),
+        QStringLiteral("x\u200B") + digits + QStringLiteral("\u00AD") + digits,
     };
     int longWords = 0;
     for (const double points : {2.0, 9.0, 14.0}) {
