@@ -94,9 +94,8 @@ CompiledSql compileDataset(const ReportDefinition& def, const Dataset& ds,
     CompiledSql out;
     const QString& s = ds.sql;
     const int n = int(s.size());
-    // The datasets whose columns this one may bind: its master and theirs.
-    QStringList ancestors;
-    for (const Dataset* m = def.dataset(ds.master); m; m = def.dataset(m->master)) ancestors << m->name;
+    // The datasets whose columns this one may bind: its master and theirs
+    // (def.isSelfOrMaster(name, ds.master)).
 
     QString sql;
     sql.reserve(n);
@@ -146,7 +145,7 @@ CompiledSql compileDataset(const ReportDefinition& def, const Dataset& ds,
         } else if (token.contains(QLatin1Char('.'))) {
             const QString master = token.section(QLatin1Char('.'), 0, 0).trimmed().toLower();
             const QString column = token.section(QLatin1Char('.'), 1).trimmed();
-            if (!ancestors.contains(master))
+            if (!def.isSelfOrMaster(master, ds.master))
                 throw ReportFailure(QStringLiteral("the dataset \"%1\" binds {%2}, but \"%3\" is not its master.")
                                         .arg(ds.name, token, master));
             static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));

@@ -7,6 +7,7 @@
 #include "platform/failure.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QLineF>
 #include <QList>
@@ -15,6 +16,8 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace tsl::reports {
 
@@ -166,17 +169,31 @@ struct ReportDefinition {
     Band reportFooter;
     QList<Detail> details;    // in the file's order
 
-    const Dataset* dataset(const QString& lowerName) const {
-        for (const Dataset& d : datasets)
-            if (d.name == lowerName) return &d;
-        return nullptr;
-    }
+    // The dataset of that name, nullptr when there is none.
+    const Dataset* dataset(const QString& lowerName) const;
     // The parameter's index (compared without case), -1 when not declared.
-    int parameterIndex(const QString& name) const {
-        for (int i = 0; i < parameters.size(); ++i)
-            if (parameters[i].compare(name, Qt::CaseInsensitive) == 0) return i;
-        return -1;
-    }
+    int parameterIndex(const QString& name) const;
+    // Whether `ancestor` is the dataset `lowerName` or its master, or that
+    // master's master, and so on.
+    bool isSelfOrMaster(const QString& ancestor, const QString& lowerName) const;
+
+    // Look-ups by name for the three above, so that a file of thousands of
+    // datasets or parameters is read in time proportional to it. The reader
+    // keeps them as it adds to the lists (addDataset, addParameter) and
+    // completes them at the end (indexMasters); a definition put together
+    // otherwise is looked up along its lists.
+    void addDataset(const Dataset& d);
+    void addParameter(const QString& name);
+    void indexMasters();
+    struct Lookups {
+        QHash<QString, int> datasets;     // name -> its place in datasets
+        QHash<QString, int> parameters;   // name case-folded -> its place in parameters
+        // Per dataset (its place in datasets), from a walk of the trees of
+        // masters and children: the step it was reached at and the last step
+        // among its children's; a dataset is a master (at some remove) of
+        // those reached between the two.
+        std::vector<int> reached, lastBelow;
+    } lookups;
 };
 
 // Reads a report file. Throws ReportFailure: a missing or unreadable file, a

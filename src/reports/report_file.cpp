@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -155,6 +156,7 @@ public:
         def_.folder = QFileInfo(path_).absolutePath();
         splitSections(text);
         for (const Section& s : sections_) readSection(s);
+        def_.indexMasters();
         attachDetailBands();
         validate();
         return std::move(def_);
@@ -285,8 +287,7 @@ private:
         case SectionKind::ReportFooter: readBand(s, def_.reportFooter, {}); break;
         case SectionKind::Detail: {
             const QString key = s.name.toLower();
-            for (const Detail& d : def_.details)
-                if (d.name == key) fail(s.line, QStringLiteral("a second [Detail %1].").arg(s.name));
+            if (detailIndex_.contains(key)) fail(s.line, QStringLiteral("a second [Detail %1].").arg(s.name));
             Detail d;
             d.name = key;
             d.sourceLine = s.line;
@@ -299,6 +300,7 @@ private:
                 fail(s.line, QStringLiteral("[Detail %1] reads the dataset \"%2\", which the file does not define "
                                             "before it.")
                                  .arg(s.name, keys.value(QStringLiteral("data"))));
+            detailIndex_.insert(key, int(def_.details.size()));
             def_.details << d;
             break;
         }
@@ -409,7 +411,7 @@ private:
             if (!re.match(p).hasMatch())
                 fail(l.no, QStringLiteral("a parameter is written {?name}, one a line."));
             if (def_.parameterIndex(p) >= 0) fail(l.no, QStringLiteral("the parameter %1 appears twice.").arg(p));
-            def_.parameters << p;
+            def_.addParameter(p);
         }
     }
 
@@ -428,7 +430,7 @@ private:
         if (!looksLikeSelect(d.sql))
             fail(s.line, QStringLiteral("the dataset \"%1\" is not a SELECT statement; a report only reads.")
                              .arg(s.name));
-        def_.datasets << d;
+        def_.addDataset(d);
     }
 
     // ---- bands
@@ -714,9 +716,8 @@ private:
     // ---- after every section is read
     void attachDetailBands() {
         for (const Section& s : pending_) {
-            Detail* d = nullptr;
-            for (Detail& x : def_.details)
-                if (x.name == s.name.toLower()) d = &x;
+            const int k = detailIndex_.value(s.name.toLower(), -1);
+            Detail* d = k >= 0 ? &def_.details[k] : nullptr;
             if (!d) fail(s.line, QStringLiteral("there is no [Detail %1] for this section.").arg(s.name));
             if (s.kind == SectionKind::Header) {
                 readBand(s, d->header, {});
@@ -739,17 +740,18 @@ private:
             if (d.groupFooter.present && !d.groupHeader.present)
                 fail(d.sourceLine, QStringLiteral("[GroupFooter %1] needs a [GroupHeader %1] with \"By = field\".")
                                        .arg(d.name));
-        // A detail over a child dataset prints inside the detail over its
-        // master, once per master row.
+        // A detail over a child dataset prints inside the (first) detail over
+        // its master, once per master row.
+        QHash<QString, int> firstOver;
+        for (int j = 0; j < def_.details.size(); ++j)
+            if (!firstOver.contains(def_.details[j].dataset)) firstOver.insert(def_.details[j].dataset, j);
         for (int i = 0; i < def_.details.size(); ++i) {
             const Dataset* ds = def_.dataset(def_.details[i].dataset);
             if (!ds || ds->master.isEmpty()) continue;
-            for (int j = 0; j < def_.details.size(); ++j) {
-                if (j != i && def_.details[j].dataset == ds->master) {
-                    def_.details[j].nested << i;
-                    def_.details[i].topLevel = false;
-                    break;
-                }
+            const int j = firstOver.value(ds->master, -1);
+            if (j >= 0 && j != i) {
+                def_.details[j].nested << i;
+                def_.details[i].topLevel = false;
             }
         }
     }
@@ -777,12 +779,102 @@ private:
     ReportDefinition def_;
     QList<Section> sections_;
     QList<Section> pending_;
+    QHash<QString, int> detailIndex_;   // lower-case name -> its place in details
     bool reportSeen_ = false;
     bool paramsSeen_ = false;
     mutable QList<std::pair<int, Template>> fieldsToCheck_;
 };
 
 } // namespace
+
+// ---- look-ups of a definition
+
+const Dataset* ReportDefinition::dataset(const QString& lowerName) const {
+    if (lookups.datasets.size() == datasets.size()) {
+        const int i = lookups.datasets.value(lowerName, -1);
+        if (i < 0) return nullptr;
+        if (i < datasets.size() && datasets[i].name == lowerName) return &datasets[i];
+    }
+    for (const Dataset& d : datasets)
+        if (d.name == lowerName) return &d;
+    return nullptr;
+}
+
+int ReportDefinition::parameterIndex(const QString& name) const {
+    if (lookups.parameters.size() == parameters.size()) return lookups.parameters.value(name.toCaseFolded(), -1);
+    for (int i = 0; i < parameters.size(); ++i)
+        if (parameters[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+bool ReportDefinition::isSelfOrMaster(const QString& ancestor, const QString& lowerName) const {
+    const size_t n = size_t(datasets.size());
+    if (size_t(lookups.datasets.size()) == n && lookups.reached.size() == n && lookups.lastBelow.size() == n) {
+        const int a = lookups.datasets.value(ancestor, -1), d = lookups.datasets.value(lowerName, -1);
+        if (a < 0 || d < 0) return false;
+        return lookups.reached[size_t(a)] <= lookups.reached[size_t(d)] &&
+               lookups.reached[size_t(d)] <= lookups.lastBelow[size_t(a)];
+    }
+    // Along the masters; no further than there are datasets, whatever a
+    // definition made by hand holds.
+    const Dataset* d = dataset(lowerName);
+    for (size_t steps = 0; d && steps <= n; ++steps, d = dataset(d->master))
+        if (d->name == ancestor) return true;
+    return false;
+}
+
+void ReportDefinition::addDataset(const Dataset& d) {
+    // A second dataset of a name leaves the look-up short, and the lists are
+    // searched along.
+    if (!lookups.datasets.contains(d.name)) lookups.datasets.insert(d.name, int(datasets.size()));
+    datasets << d;
+}
+
+void ReportDefinition::addParameter(const QString& name) {
+    const QString key = name.toCaseFolded();
+    if (!lookups.parameters.contains(key)) lookups.parameters.insert(key, int(parameters.size()));
+    parameters << name;
+}
+
+void ReportDefinition::indexMasters() {
+    lookups.reached.clear();
+    lookups.lastBelow.clear();
+    const int n = int(datasets.size());
+    if (lookups.datasets.size() != n) return;
+    std::vector<int> master(static_cast<size_t>(n), -1);
+    std::vector<std::vector<int>> children(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        if (datasets[i].master.isEmpty()) continue;
+        master[size_t(i)] = lookups.datasets.value(datasets[i].master, -1);
+        if (master[size_t(i)] >= 0) children[size_t(master[size_t(i)])].push_back(i);
+    }
+    // Each tree from its root, children in the file's order; a dataset
+    // reached by none (its masters going round in a circle) leaves the
+    // look-up out.
+    std::vector<int> reached(size_t(n), -1), order;
+    order.reserve(size_t(n));
+    std::vector<int> stack;
+    for (int root = 0; root < n; ++root) {
+        if (master[size_t(root)] >= 0) continue;
+        stack.push_back(root);
+        while (!stack.empty()) {
+            const int v = stack.back();
+            stack.pop_back();
+            reached[size_t(v)] = int(order.size());
+            order.push_back(v);
+            const std::vector<int>& c = children[size_t(v)];
+            for (auto it = c.rbegin(); it != c.rend(); ++it) stack.push_back(*it);
+        }
+    }
+    if (int(order.size()) != n) return;
+    // The last step below a dataset: after its own, its children's last.
+    std::vector<int> lastBelow(reached);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (const int m = master[size_t(*it)]; m >= 0)
+            lastBelow[size_t(m)] = std::max(lastBelow[size_t(m)], lastBelow[size_t(*it)]);
+    lookups.reached = std::move(reached);
+    lookups.lastBelow = std::move(lastBelow);
+}
 
 QStringList paperNames() {
     QStringList out;

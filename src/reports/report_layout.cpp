@@ -542,14 +542,26 @@ private:
         std::vector<int> order(n);
         for (int i = 0; i < n; ++i) order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return top[a] < top[b]; });
+        // In the order of their tops, each element moves by the most that an
+        // element before it ending above it moved and grew: those before it
+        // wait in a heap by their bottoms until the tops reach them, and once
+        // reached count for every element after (whose tops are no higher),
+        // so that a band of thousands of texts is pushed in one pass.
         constexpr double kEps = 1e-6;
+        auto lowerBottom = [&](int a, int b) { return bottom[a] > bottom[b]; };
+        std::vector<int> waiting;   // a heap: the least bottom (the highest on the page) first out
+        double reached = 0;         // the most an element above moved and grew
         for (int k = 0; k < n; ++k) {
             const int e = order[k];
-            for (int j = 0; j < k; ++j) {
-                const int a = order[j];
-                if (bottom[a] <= top[e] + kEps)
-                    shift[e] = std::max(shift[e], shift[a] + growth[a]);
+            while (!waiting.empty() && bottom[waiting.front()] <= top[e] + kEps) {
+                const int a = waiting.front();
+                std::pop_heap(waiting.begin(), waiting.end(), lowerBottom);
+                waiting.pop_back();
+                reached = std::max(reached, shift[a] + growth[a]);
             }
+            shift[e] = reached;
+            waiting.push_back(e);
+            std::push_heap(waiting.begin(), waiting.end(), lowerBottom);
         }
         double reach = 0;
         for (int i = 0; i < n; ++i) {

@@ -2,11 +2,13 @@
 
 #include <QImage>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tsl::reports {
 
@@ -39,27 +41,156 @@ int paintFlags(const TextStyle& style) {
     return int(style.align) | (style.wrap ? 0 : int(Qt::TextSingleLine)) | (style.grow ? int(Qt::TextDontClip) : 0);
 }
 
-QString breakLines(const QFont& font, double widthMm, const QString& text) {
-    const QImage& dev = measureDevice();
-    const double width = std::max(1.0, widthMm * measurePxPerMm());
+namespace {
+
+// A line of a paragraph: where it starts and how many characters it takes
+// (its blanks at the end among them).
+struct Span {
+    qsizetype start;
+    qsizetype length;
+};
+
+// The lines Qt makes of a text `width` dots wide, at `offset` in its paragraph.
+void qtLines(const QString& text, qsizetype offset, const QFont& font, double width, QTextOption::WrapMode mode,
+             std::vector<Span>& out) {
+    QTextLayout layout(text, font, &measureDevice());
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(mode);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        out.push_back(Span{offset + line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+}
+
+// A word (the letters between two places where a line may break) longer
+// than this and wider than two lines is broken by wordLines. Qt breaks a word
+// wider than its line anywhere, but looks for the word's end again for each
+// line of it: a word of 80,000 letters in a column 1 mm wide took minutes.
+constexpr qsizetype kLongWord = 200;
+
+// The lines of the long word [from, end) of the paragraph, as Qt breaks it:
+// a word wider than a line starts a line (or goes on a line that holds
+// nothing yet), and each line takes as many of its
+// letters as fit (at least one) while the rest of the word is wider than a
+// line. Qt is given the word a piece at a time, and only the lines that end
+// well before the piece does are taken, so that each is measured as in the
+// whole paragraph. Returns where the word's last line starts: the lines from
+// there on, with what follows the word, are the paragraph's.
+qsizetype wordLines(const QString& paragraph, qsizetype from, qsizetype end, const QFont& font, double width,
+                    std::vector<Span>& out) {
+    constexpr qsizetype kMargin = 8;   // letters at a piece's end, measured without those after them
+    qsizetype piece = 512;
+    std::vector<Span> lines;
+    while (end - from > kLongWord) {
+        const qsizetype to = std::min(end, from + piece);
+        lines.clear();
+        qtLines(paragraph.mid(from, to - from), from, font, width, QTextOption::WrapAnywhere, lines);
+        qsizetype next = from;
+        for (const Span& l : lines) {
+            if (l.start + l.length > to - kMargin) break;
+            out.push_back(l);
+            next = l.start + l.length;
+        }
+        if (next == from) {
+            // Not one line in the piece: a longer one, unless it held the
+            // word's end.
+            if (to == end) break;
+            piece *= 2;
+            continue;
+        }
+        from = next;
+    }
+    return from;
+}
+
+// Whether each letter of a word is shaped alike wherever a piece of it
+// starts or ends: letters of the Latin, Greek and Cyrillic scripts, digits,
+// signs and accents. (A script whose letters join, Arabic, or reorder, the
+// scripts of India, shapes a letter by its neighbours: a word in one is left
+// to Qt whole.)
+bool shapedAlone(QStringView word) {
+    for (const QChar c : word) {
+        switch (c.script()) {
+        case QChar::Script_Common:
+        case QChar::Script_Inherited:
+        case QChar::Script_Latin:
+        case QChar::Script_Greek:
+        case QChar::Script_Cyrillic: continue;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// Whether a line holds no letter nor sign: only blanks and characters that
+// show nothing (a soft hyphen, a joiner), or nothing at all.
+bool holdsNothing(const QString& paragraph, const Span& line) {
+    for (qsizetype i = line.start; i < line.start + line.length; ++i) {
+        const QChar c = paragraph.at(i);
+        if (!c.isSpace() && c.category() != QChar::Other_Format && c != QChar::LineSeparator) return false;
+    }
+    return true;
+}
+
+// The lines of a paragraph, as Qt breaks it at word boundaries, or anywhere
+// inside a word longer than a line.
+std::vector<Span> paragraphLines(const QString& paragraph, const QFont& font, double width) {
+    std::vector<Span> out;
+    qsizetype from = 0;   // where the part not yet broken starts: the start of a line
+    if (paragraph.size() > kLongWord) {
+        const QFontMetricsF metrics(font, &measureDevice());
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, paragraph);
+        qsizetype word = 0;
+        for (qsizetype at = breaks.toNextBoundary(); at >= 0; word = at, at = breaks.toNextBoundary()) {
+            if (at - word <= kLongWord) continue;
+            qsizetype letters = at;
+            while (letters > word && paragraph.at(letters - 1).isSpace()) --letters;
+            const QStringView letterRun = QStringView(paragraph).mid(word, letters - word);
+            // (After a soft hyphen or a zero-width space, Qt sets the word
+            // on that line or the next by rules of its own: left to it.)
+            if (letters - word <= kLongWord || !shapedAlone(letterRun) ||
+                (word > 0 && paragraph.at(word - 1).category() == QChar::Other_Format) ||
+                metrics.horizontalAdvance(letterRun.toString()) <= 2 * width)
+                continue;
+            // The word starts a line, unless the line before it holds
+            // nothing Qt counts (blanks, nothing after a line separator):
+            // then it goes on that line.
+            qsizetype lineStart = word;
+            if (word > from) {
+                qtLines(paragraph.mid(from, word - from), from, font, width,
+                        QTextOption::WrapAtWordBoundaryOrAnywhere, out);
+                if (!out.empty() && out.back().start >= from && holdsNothing(paragraph, out.back())) {
+                    lineStart = out.back().start;
+                    out.pop_back();
+                }
+            }
+            from = wordLines(paragraph, lineStart, letters, font, width, out);
+        }
+    }
+    if (from == 0) qtLines(paragraph, 0, font, width, QTextOption::WrapAtWordBoundaryOrAnywhere, out);
+    else if (from < paragraph.size())
+        qtLines(paragraph.mid(from), from, font, width, QTextOption::WrapAtWordBoundaryOrAnywhere, out);
+    return out;
+}
+
+} // namespace
+
+QString breakLines(const QFont& font, double widthMm, const QString& text) {
+    const double width = std::max(1.0, widthMm * measurePxPerMm());
     QStringList lines;
     for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
         if (paragraph.trimmed().isEmpty()) {
             lines << QString();
             continue;
         }
-        QTextLayout layout(paragraph, font, &dev);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            QString part = paragraph.mid(line.textStart(), line.textLength());
+        for (const Span& l : paragraphLines(paragraph, font, width)) {
+            QString part = paragraph.mid(l.start, l.length);
             while (part.endsWith(QLatin1Char(' '))) part.chop(1);
             lines << part;
         }
-        layout.endLayout();
     }
     return lines.join(QLatin1Char('\n'));
 }

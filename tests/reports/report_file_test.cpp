@@ -74,6 +74,59 @@ TEST(ReportFile, ChildDetailsNestUnderTheirMaster) {
     EXPECT_EQ(d.details[0].nested, QList<int>{1});
 }
 
+// Datasets, their masters and parameters are found by name across the
+// file, whatever its length: a dataset binds a column of its master or of
+// any master above it, of no other; a parameter is named in any letter case.
+// A definition put together without the reader finds them all the same.
+TEST(ReportFile, NamesAreFoundAcrossTheFile) {
+    const ReportDefinition d = parse("TESSALY REPORT 1\n[Parameters]\n{?Lot}\n{?asset}\n"
+                                     "[Dataset a]\nSELECT 1 AS k\n"
+                                     "[Dataset b : a]\nSELECT 2 AS v\n"
+                                     "[Dataset c : b]\nSELECT 3 WHERE {a.k} = {b.v} AND {?ASSET} = {?lot}\n"
+                                     "[Dataset d : a]\nSELECT 4 AS w\n"
+                                     "[Dataset e]\nSELECT 5\n"
+                                     "[Detail da]\nData = a\nHeight = 5\n"
+                                     "[Detail dd]\nData = d\nHeight = 5\n"
+                                     "[Detail da2]\nData = a\nHeight = 5\n"
+                                     "[Detail dc]\nData = c\nHeight = 5\n"
+                                     "[Detail db]\nData = b\nHeight = 5\n"
+                                     "[ReportHeader]\nHeight = 5\nText 0 0 10 5 : {?LOT} {?Asset}\n");
+    const CompiledSql c = compileDataset(d, d.datasets[2], [](const QString& v) { return v; });
+    ASSERT_EQ(c.binds.size(), 4);
+    EXPECT_EQ(c.binds[0].column.dataset, QStringLiteral("a"));
+    EXPECT_EQ(c.binds[1].column.dataset, QStringLiteral("b"));
+    EXPECT_EQ(c.binds[2].parameter, 1);
+    EXPECT_EQ(c.binds[3].parameter, 0);
+    // A child detail nests under the first detail over its master.
+    EXPECT_EQ(d.details[0].nested, (QList<int>{1, 4}));
+    EXPECT_EQ(d.details[4].nested, QList<int>{3});
+    EXPECT_TRUE(d.details[2].nested.isEmpty());
+    EXPECT_FALSE(d.details[3].topLevel);
+
+    ReportDefinition byHand;
+    byHand.datasets = d.datasets;
+    byHand.parameters = d.parameters;
+    for (const ReportDefinition* def : {&d, static_cast<const ReportDefinition*>(&byHand)}) {
+        struct Case {
+            const char* ancestor;
+            const char* dataset;
+            bool is;
+        };
+        for (const Case& k : {Case{"a", "c", true}, Case{"b", "c", true}, Case{"c", "c", true}, Case{"a", "a", true},
+                              Case{"a", "d", true}, Case{"d", "c", false}, Case{"c", "a", false},
+                              Case{"b", "d", false}, Case{"e", "c", false}, Case{"x", "c", false},
+                              Case{"a", "x", false}, Case{"", "", false}})
+            EXPECT_EQ(def->isSelfOrMaster(QLatin1String(k.ancestor), QLatin1String(k.dataset)), k.is)
+                << k.ancestor << " of " << k.dataset << (def == &byHand ? " (by hand)" : "");
+        EXPECT_EQ(def->parameterIndex(QStringLiteral("{?lOT}")), 0);
+        EXPECT_EQ(def->parameterIndex(QStringLiteral("{?ASSET}")), 1);
+        EXPECT_EQ(def->parameterIndex(QStringLiteral("{?other}")), -1);
+        ASSERT_NE(def->dataset(QStringLiteral("d")), nullptr);
+        EXPECT_EQ(def->dataset(QStringLiteral("d"))->master, QStringLiteral("a"));
+        EXPECT_EQ(def->dataset(QStringLiteral("z")), nullptr);
+    }
+}
+
 TEST(ReportFile, SqlTokensBecomeBoundParameters) {
     const ReportDefinition d = parse("TESSALY REPORT 1\n[Parameters]\n{?asset_ctag}\n"
                                      "[Dataset a]\nSELECT c.ctag FROM {view:calibration} c\n"
@@ -126,6 +179,18 @@ TEST(ReportFile, ForeignAndDamagedFilesAreRefused) {
         {"a header without its detail", "TESSALY REPORT 1\n[Header d]\nHeight = 5\n", "no [Detail d]"},
         {"a second report section", "TESSALY REPORT 1\n[Report]\n[Report]\n", "twice"},
         {"a duplicate parameter", "TESSALY REPORT 1\n[Parameters]\n{?a}\n{?A}\n", "twice"},
+        {"a duplicate parameter far down the list", "TESSALY REPORT 1\n[Parameters]\n{?a}\n{?b}\n{?c}\n{?B}\n",
+         "line 6: the parameter {?B} appears twice"},
+        {"a second dataset", "TESSALY REPORT 1\n[Dataset a]\nSELECT 1\n[Dataset A]\nSELECT 2\n", "a second dataset"},
+        {"a second detail",
+         "TESSALY REPORT 1\n[Dataset a]\nSELECT 1\n[Detail d]\nData = a\nHeight = 5\n[Detail D]\nData = a\nHeight = 5\n",
+         "line 7: a second [Detail D]"},
+        {"a column of the master's sibling",
+         "TESSALY REPORT 1\n[Dataset a]\nSELECT 1 AS k\n[Dataset b : a]\nSELECT 2 AS v\n[Dataset c : a]\nSELECT {b.v}\n",
+         "binds {b.v}, but \"b\" is not its master"},
+        {"a column of its own child",
+         "TESSALY REPORT 1\n[Dataset a]\nSELECT 1 AS k\n[Dataset b : a]\nSELECT {c.v}\n[Dataset c : b]\nSELECT 2 AS v\n",
+         "not its master"},
         {"margins too wide", "TESSALY REPORT 1\n[Report]\nMargins = 120\n", "no room"},
     };
     for (const Case& c : cases) {

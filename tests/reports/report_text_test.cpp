@@ -7,8 +7,10 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace tsl::reports;
@@ -122,4 +124,89 @@ TEST(TextFitter, LeavesLineBreaksOtherScriptsAndLongTextsToTheFullWay) {
                                 QStringLiteral("line\u2028separator"),
                                 QStringLiteral("a text far longer than the thirty millimetres of its box")})
         EXPECT_FALSE(fitter.oneLine(text).has_value()) << text.toStdString();
+}
+
+namespace {
+
+// A text broken into lines by Qt over each whole paragraph, as the report
+// always broke its texts: what breakLines must give for every text.
+QString qtBreaksWhole(const QFont& font, double widthMm, const QString& text) {
+    QImage dev(1, 1, QImage::Format_RGB32);
+    dev.setDotsPerMeterX(47244);
+    dev.setDotsPerMeterY(47244);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        if (paragraph.trimmed().isEmpty()) {
+            lines << QString();
+            continue;
+        }
+        QTextLayout layout(paragraph, font, &dev);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1.0, widthMm * measurePxPerMm()));
+            QString part = paragraph.mid(line.textStart(), line.textLength());
+            while (part.endsWith(QLatin1Char(' '))) part.chop(1);
+            lines << part;
+        }
+        layout.endLayout();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// A word longer than its line is broken inside, as many letters to a line as
+// fit; breakLines takes such a word a piece at a time (Qt alone measures the
+// rest of the word again for each of its lines) and must give the very lines
+// Qt gives over the whole paragraph: words before and after it, blanks,
+// kerned pairs, accents, blanks that do not break, several long words in a
+// paragraph, narrow and wide boxes; a word of a script whose letters join
+// is left to Qt whole.
+TEST(BreakLines, BreaksAWordLongerThanItsLineAsQtDoesOverTheWholeParagraph) {
+    const QString kerned = QStringLiteral("AVATAWAYToTyWaVoLTPAfiflffi").repeated(40);
+    const QString digits = QStringLiteral("0123456789").repeated(90);
+    const QString wide = QString(700, QLatin1Char('W'));
+    const QStringList texts = {
+        QString(1200, QLatin1Char('m')),
+        QStringLiteral("Serial number ") + digits + QStringLiteral(" of the unit under test"),
+        QStringLiteral("short words first, then ") + kerned + QStringLiteral(" and after it"),
+        wide + QStringLiteral(" ") + digits + QStringLiteral("   ") + kerned,
+        QStringLiteral("two paragraphs\n") + digits + QStringLiteral("\n\n") + wide,
+        QStringLiteral("a hyphen-") + digits + QStringLiteral("-joins ") + QString(450, QChar(0xE9)),
+        QStringLiteral("\u0645\u0639\u0627\u064A\u0631\u0629").repeated(80),
+        QStringLiteral("e\u0301").repeated(300) + QStringLiteral(" \u03B1\u03B2\u03B3").repeated(3),
+        QStringLiteral("   ") + QStringLiteral("No\u00A0").repeated(250) + QStringLiteral("  end  "),
+        QStringLiteral("\u0416\u0436\u0401\u0451").repeated(120) + QStringLiteral("\u00AD") +
+            QString(300, QLatin1Char('i')),
+        QStringLiteral("first line\u2028  ") + digits + QStringLiteral("\u2028") + digits,
+        QStringLiteral("tab\t") + digits + QStringLiteral(" (\"") + kerned + QStringLiteral("\"). \u00AB") + wide +
+            QStringLiteral("\u00BB!"),
+        QStringLiteral("x\u200B") + digits + QStringLiteral("\u00AD") + digits,
+    };
+    int longWords = 0;
+    for (const double points : {2.0, 9.0, 14.0}) {
+        TextStyle style;
+        style.pointSize = points;
+        style.wrap = style.grow = true;
+        const QFont font = reportFont(style);
+        for (const double width : {1.0, 3.3, 17.0, 48.0, 180.0}) {
+            for (const QString& text : texts) {
+                const QString expected = qtBreaksWhole(font, width, text);
+                ASSERT_EQ(breakLines(font, width, text), expected)
+                    << points << " pt, " << width << " mm: " << text.left(40).toStdString();
+                longWords += expected.count(QLatin1Char('\n')) > text.count(QLatin1Char('\n')) + 2;
+            }
+        }
+    }
+    EXPECT_GT(longWords, 20);   // most of them did break a word inside
+    // A word of 80,000 letters in a box 1 mm wide: one letter a line.
+    TextStyle style;
+    style.wrap = style.grow = true;
+    const QString word(80000, QLatin1Char('m'));
+    const QStringList lines = breakLines(reportFont(style), 1.0, word).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 80000);
+    EXPECT_TRUE(std::all_of(lines.cbegin(), lines.cend(), [](const QString& l) { return l == QLatin1String("m"); }));
 }
