@@ -443,7 +443,7 @@ TEST_P(LogonTest, ADataSourceNameWithAHyphenIsUsedWhole) {
         ScriptedPrompter p;
         ASSERT_TRUE(shell::OpenDatabase());
         EXPECT_TRUE(p.messages.empty()) << p.messages.front().text.toStdString();
-        EXPECT_EQ(core::session().LoginDSN, "lab-east");
+        EXPECT_EQ(core::session().LoginDSN, "Lab-East");
         EXPECT_EQ(core::session().MainConnection->dataSource().name.toLower(), "lab-east");
         EXPECT_EQ(core::session().UserFullName, "Jane Brown");
     }

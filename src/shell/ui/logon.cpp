@@ -301,9 +301,11 @@ bool OpenDatabase(bool fromMenu) {
                      QStringLiteral("Tessaly"), MsgIcon::Critical, MsgButtons::OK});
                 EndProgram(1);
             }
-            // The data source and the account in lower case, the password
-            // as written (a server compares it exactly).
-            if (given.hasDsn) s.LoginDSN = given.dsn.toLower();
+            // The account in lower case; the data source as written (its
+            // section is found without case, and a message names it as the
+            // user wrote it); the password as written (a server compares it
+            // exactly).
+            if (given.hasDsn) s.LoginDSN = given.dsn;
             if (given.hasUid) s.LoginUser = given.uid.toLower();
             if (given.hasPwd) s.LoginPassword = given.pwd;
         } else if (iniLogin.contains(QLatin1String("dsn"), Qt::CaseInsensitive)) {
