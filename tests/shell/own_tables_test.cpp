@@ -633,7 +633,6 @@ TEST_P(OwnTablesTest, TheRolesThatWouldLoseConnectAreNamedBeforeTheChange) {
     p.onDialog(sysMgr("zv", "zv"));
     p.answer(MsgAnswer::Cancel);
     shell::Init_Database();
-    test::switchTo(test::kLanguages[0]);
     ASSERT_EQ(p.messages.size(), 1u);
     const QString frage = p.messages[0].text;
     EXPECT_TRUE(frage.startsWith("Jede Rolle des Datenbankservers")) << frage.toStdString();
@@ -646,6 +645,7 @@ TEST_P(OwnTablesTest, TheRolesThatWouldLoseConnectAreNamedBeforeTheChange) {
         QCoreApplication::processEvents();
         box.grab().save(dir + "/connect-question-deu.png");
     }
+    test::switchTo(test::kLanguages[0]);
 }
 
 TEST_P(OwnTablesTest, TheStepsOfADatasheetAreFoundThroughTheirIndex) {
