@@ -2,6 +2,7 @@
 
 #include "calibration/resume.h"
 
+#include "core/command_line.h"
 #include "core/copy_forward.h"
 #include "core/due_dates.h"
 #include "core/lookups.h"
@@ -27,7 +28,7 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-bool hasSwitch(const QString& name) { return core::globals().CommandLine.toLower().contains(name); }
+bool hasSwitch(const QString& name) { return core::hasCommandSwitch(core::globals().CommandLine, name); }
 
 // Whether a field code is one of a comma list of field codes.
 bool listsField(const QString& list, const QString& code) {

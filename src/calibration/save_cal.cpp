@@ -1,5 +1,6 @@
 #include "calibration/save_cal.h"
 
+#include "core/command_line.h"
 #include "core/errors.h"
 #include "core/lookups.h"
 #include "core/numbers.h"
@@ -54,7 +55,7 @@ SaveCalRequest SaveCalRequest::fromOptions(bool partialSave) {
     r.PartialSave = partialSave;
     r.SaveFormFields = core::appOptions().SaveFormFields;
     r.CertMethod = core::appOptions().CertMethod;
-    r.SflSwitch = core::globals().CommandLine.toLower().contains(QLatin1String("-sfl"));
+    r.SflSwitch = core::hasCommandSwitch(core::globals().CommandLine, QStringLiteral("-sfl"));
     return r;
 }
 

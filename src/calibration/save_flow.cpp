@@ -2,6 +2,7 @@
 
 #include "calibration/result_rows.h"
 #include "calibration/save_cal.h"
+#include "core/command_line.h"
 #include "core/copy_forward.h"
 #include "core/errors.h"
 #include "core/lookups.h"
@@ -25,7 +26,7 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-bool noCopyFrom() { return core::globals().CommandLine.toLower().contains(QLatin1String("-nocopyfrom")); }
+bool noCopyFrom() { return core::hasCommandSwitch(core::globals().CommandLine, QStringLiteral("-nocopyfrom")); }
 
 void startSaveTime(CalibrationState& state, int unitCount) {
     state.CalInfo.Cancelled = 0;

@@ -2,15 +2,17 @@
 // the demo data set) as a SQLite file or on a PostgreSQL server, optionally
 // with Tessaly's own tables, and writes the matching data source.
 //
-//   tessaly-db create --sqlite FILE   [--demo | --first-user NAME] [--own-tables] [--dsn NAME --odbcini FILE]
-//   tessaly-db create --postgres "CONNINFO" [--demo | --first-user NAME] [--own-tables] [--dsn NAME --odbcini FILE]
+//   tessaly-db create --sqlite FILE   [--demo | --first-user NAME [--full-name TEXT]] [--own-tables]
+//                     [--dsn NAME --odbcini FILE]
+//   tessaly-db create --postgres "CONNINFO" [--demo | --first-user NAME [--full-name TEXT]] [--own-tables]
+//                     [--dsn NAME --odbcini FILE]
 //   tessaly-db grow --sqlite FILE | --postgres "CONNINFO" [--assets N] [--calibrations N]
 //                   [--results-per-calibration N] [--datasheets N] [--steps-per-datasheet N]
 //                   [--hibernated N]
 //   tessaly-db user add NAME (--sqlite FILE | --postgres "CONNINFO") [--full-name TEXT] [--level N]
-//                   [--segregation CODE] [--tasks LIST]
+//                   [--segregation CODE] [--tasks LIST] [--keep-connect | --revoke-connect]
 //   tessaly-db user change NAME (--sqlite FILE | --postgres "CONNINFO") [--password] [--full-name TEXT]
-//                   [--level N] [--segregation CODE] [--tasks LIST]
+//                   [--level N] [--segregation CODE] [--tasks LIST] [--keep-connect | --revoke-connect]
 //
 // Without --demo the System Manager's (zv) password is read from the
 // environment variable TESSALY_SYSMGR_PASSWORD, and the first account's
@@ -48,16 +50,18 @@ namespace {
 int usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
                  "usage:\n"
-                 "  tessaly-db create --sqlite FILE [--demo | --first-user NAME] [--own-tables] [--dsn NAME --odbcini FILE]\n"
-                 "  tessaly-db create --postgres \"CONNINFO\" [--demo | --first-user NAME] [--own-tables]\n"
+                 "  tessaly-db create --sqlite FILE [--demo | --first-user NAME [--full-name TEXT]] [--own-tables]\n"
                  "                    [--dsn NAME --odbcini FILE]\n"
+                 "  tessaly-db create --postgres \"CONNINFO\" [--demo | --first-user NAME [--full-name TEXT]]\n"
+                 "                    [--own-tables] [--dsn NAME --odbcini FILE]\n"
                  "  tessaly-db grow (--sqlite FILE | --postgres \"CONNINFO\") [--assets N] [--calibrations N]\n"
                  "                  [--results-per-calibration N] [--datasheets N] [--steps-per-datasheet N]\n"
                  "                  [--hibernated N]\n"
                  "  tessaly-db user add NAME (--sqlite FILE | --postgres \"CONNINFO\") [--full-name TEXT] [--level N]\n"
-                 "                  [--segregation CODE] [--tasks LIST]\n"
+                 "                  [--segregation CODE] [--tasks LIST] [--keep-connect | --revoke-connect]\n"
                  "  tessaly-db user change NAME (--sqlite FILE | --postgres \"CONNINFO\") [--password]\n"
                  "                  [--full-name TEXT] [--level N] [--segregation CODE] [--tasks LIST]\n"
+                 "                  [--keep-connect | --revoke-connect]\n"
                  "  tessaly-db --help\n"
                  "\n"
                  "  --demo        add the demo data set and its accounts (each password is the account name)\n"
@@ -67,7 +71,8 @@ int usage(bool asked = false) {
                  "                (a data source that exists is never replaced)\n"
                  "Without --demo the database gets its version row, the field definitions and two accounts:\n"
                  "the System Manager (zv), whose password comes from TESSALY_SYSMGR_PASSWORD, and the first\n"
-                 "account to log on to Tessaly with (--first-user, \"admin\" when not given; level 5),\n"
+                 "account to log on to Tessaly with (--first-user, \"admin\" when not given; level 5; its full\n"
+                 "name, which certificates give, from --full-name, else its account name),\n"
                  "whose password comes from TESSALY_FIRST_USER_PASSWORD; either is asked for on the\n"
                  "terminal when its variable is not set. A SQLite FILE is a new file or an empty one.\n"
                  "CONNINFO is a libpq connection text of an account that may create roles and owns the\n"
@@ -86,7 +91,13 @@ int usage(bool asked = false) {
                  "\n"
                  "user adds an account of the laboratory (level 2, segregation ZV and no task rights unless\n"
                  "given) or changes one; what is not given stays. LIST is any of design,calibrate,delete,reports\n"
-                 "(or none alone). A change takes effect at the account's next log-on. The System Manager's password comes from TESSALY_SYSMGR_PASSWORD, the account's\n"
+                 "(or none alone). A change takes effect at the account's next log-on. On a server database\n"
+                 "that every role of the server may still connect to (made by an earlier tessaly-db), user\n"
+                 "also lets only the laboratory's accounts connect; where roles that use the database today\n"
+                 "would lose that (connected now, granted anything in it, in the user list in capitals,\n"
+                 "backup or monitoring roles), it names them and changes nothing unless told:\n"
+                 "--keep-connect lets them keep connecting, --revoke-connect takes it from them too.\n"
+                 "The System Manager's password comes from TESSALY_SYSMGR_PASSWORD, the account's\n"
                  "password (add, or change --password) from TESSALY_USER_PASSWORD; either is asked for on the\n"
                  "terminal when its variable is not set.\n");
     return asked ? 0 : 2;
@@ -254,10 +265,20 @@ int user(const QStringList& argsIn) {
     standin::Account account;
     standin::AccountChange change;
     bool newPassword = add;
+    enum class ConnectChoice { Ask, Keep, Revoke } connectChoice = ConnectChoice::Ask;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
         if (a == QLatin1String("--password")) {
             newPassword = true;
+            continue;
+        }
+        if (a == QLatin1String("--keep-connect") || a == QLatin1String("--revoke-connect")) {
+            const ConnectChoice c = a == QLatin1String("--keep-connect") ? ConnectChoice::Keep : ConnectChoice::Revoke;
+            if (connectChoice != ConnectChoice::Ask && connectChoice != c) {
+                fail(QStringLiteral("give --keep-connect or --revoke-connect, not both"));
+                return usage();
+            }
+            connectChoice = c;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -320,6 +341,36 @@ int user(const QStringList& argsIn) {
     try {
         const std::shared_ptr<Database> db = openStandIn(sqlite, postgres);
         standin::checkSystemManager(*db, sysPw);
+        // A database made by an earlier tessaly-db still lets every role of
+        // the server connect: the account of the connection text closes it
+        // where it may, under the lock the programs take for it. Roles that
+        // use the database today and would lose it are named first, and
+        // nothing is changed unless the command says what becomes of them.
+        const bool mayClose = standin::connectOpenToEveryRole(*db) &&
+                              standin::mayChangeConnect(
+                                  *db, db->scalar(QStringLiteral("SELECT current_user")).toString());
+        auto losing = [&db] {
+            auto tx = db->begin();
+            db->lockForWrite(standin::ownTablesLock());
+            const QStringList roles = standin::rolesLosingConnect(*db);
+            tx.commit();
+            return roles;
+        };
+        const QString database = db->dataSource().database;
+        auto refuseFor = [&](const QStringList& roles, const QString& changed) {
+            fail(QStringLiteral("every role of the server may connect to the database %1, and only the "
+                                "laboratory's own accounts are to: these roles use it today and would no longer "
+                                "connect: %2. Give --keep-connect to let them keep connecting, or --revoke-connect "
+                                "to take it from them too. %3")
+                     .arg(database, roles.join(QStringLiteral(", ")), changed));
+        };
+        if (mayClose && connectChoice == ConnectChoice::Ask) {
+            const QStringList roles = losing();
+            if (!roles.isEmpty()) {
+                refuseFor(roles, QStringLiteral("Nothing was changed."));
+                return 1;
+            }
+        }
         if (add) {
             account.name = name;
             account.password = password;
@@ -340,15 +391,35 @@ int user(const QStringList& argsIn) {
             std::printf("Changed the account %s; the change takes effect at its next log-on.\n",
                         qPrintable(name.trimmed().toLower()));
         }
-        // A database made by an earlier tessaly-db still lets every role of
-        // the server connect: the account of the connection text closes it
-        // where it may.
         if (standin::connectOpenToEveryRole(*db)) {
-            const QString self = db->scalar(QStringLiteral("SELECT current_user")).toString();
-            if (standin::mayChangeConnect(*db, self)) {
-                standin::keepConnectToAccounts(*db);
-                std::printf("Only the laboratory's own accounts may now connect to the database (until now every "
-                            "role of the server could).\n");
+            if (mayClose) {
+                QStringList roles;
+                bool closed = false;
+                {
+                    auto tx = db->begin();
+                    db->lockForWrite(standin::ownTablesLock());
+                    roles = standin::rolesLosingConnect(*db);
+                    if (roles.isEmpty() || connectChoice != ConnectChoice::Ask)
+                        closed = standin::keepConnectToAccounts(
+                            *db, connectChoice == ConnectChoice::Keep ? roles : QStringList());
+                    tx.commit();
+                }
+                if (!closed) {
+                    // Roles that began to use it since the look before.
+                    refuseFor(roles, QStringLiteral("The account work was done; who may connect was not changed."));
+                    return 1;
+                }
+                if (roles.isEmpty())
+                    std::printf("Only the laboratory's own accounts may now connect to the database (until now "
+                                "every role of the server could).\n");
+                else if (connectChoice == ConnectChoice::Keep)
+                    std::printf("Only the laboratory's own accounts and %s may now connect to the database (until "
+                                "now every role of the server could).\n",
+                                qPrintable(roles.join(QStringLiteral(", "))));
+                else
+                    std::printf("Only the laboratory's own accounts may now connect to the database (until now "
+                                "every role of the server could); %s no longer may.\n",
+                                qPrintable(roles.join(QStringLiteral(", "))));
             } else {
                 std::printf("Every role of the server may still connect to the database; run tessaly-db as its "
                             "owner or a superuser to let only the laboratory's own accounts connect.\n");
@@ -418,8 +489,8 @@ int main(int argc, char** argv) {
     if (asksForHelp(args))
         return usage(true);
 
-    QString sqlite, postgres, dsn, odbcini, firstUser;
-    bool demo = false, ownTables = false;
+    QString sqlite, postgres, dsn, odbcini, firstUser, fullName;
+    bool demo = false, ownTables = false, fullNameGiven = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
         auto value = [&](QString& target) {
@@ -443,6 +514,10 @@ int main(int argc, char** argv) {
         } else if (a == QLatin1String("--first-user")) {
             if (!value(firstUser))
                 return usage();
+        } else if (a == QLatin1String("--full-name")) {
+            if (!value(fullName))
+                return usage();
+            fullNameGiven = true;
         } else if (a == QLatin1String("--demo")) {
             demo = true;
         } else if (a == QLatin1String("--own-tables")) {
@@ -466,8 +541,8 @@ int main(int argc, char** argv) {
                  .arg(dsn));
         return 2;
     }
-    if (demo && !firstUser.isEmpty()) {
-        fail(QStringLiteral("--first-user goes without --demo (the demo has its own accounts)"));
+    if (demo && (!firstUser.isEmpty() || fullNameGiven)) {
+        fail(QStringLiteral("--first-user and --full-name go without --demo (the demo has its own accounts)"));
         return usage();
     }
 
@@ -508,6 +583,7 @@ int main(int argc, char** argv) {
     options.demo = demo;
     if (!demo) {
         options.firstUser = firstUser.isEmpty() ? QStringLiteral("admin") : firstUser;
+        options.firstUserFullName = fullName;
         options.sysMgrPassword =
             askPassword("TESSALY_SYSMGR_PASSWORD", QStringLiteral("Password of the System Manager (zv)"));
         if (options.sysMgrPassword.isEmpty()) {

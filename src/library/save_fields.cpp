@@ -1,5 +1,6 @@
 #include "library/save_fields.h"
 
+#include "core/command_line.h"
 #include "core/lookups.h"
 #include "core/translation.h"
 #include "platform/database.h"
@@ -19,7 +20,7 @@ QString intervalTypeEntry(const QString& letter) {
 }
 
 bool hibernateAlways(const QString& commandLine) {
-    return commandLine.contains(QLatin1String("-hibAlways"), Qt::CaseInsensitive);
+    return core::hasCommandSwitch(commandLine, QStringLiteral("-hibAlways"));
 }
 
 QString assetListSql(const QString& segregation, const platform::Dialect& d) {

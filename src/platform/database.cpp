@@ -146,9 +146,13 @@ Database::~Database() {
 
 std::shared_ptr<Database> Database::open(const QString& dsn, const QString& user, const QString& password) {
     const auto ds = findDataSource(dsn);
-    if (!ds)
-        throw DbException(DbException::Kind::Unreachable,
-                          QStringLiteral("The data source \"%1\" is not defined.").arg(dsn));
+    if (!ds) {
+        const QString msg = QStringLiteral("The data source \"%1\" is not defined in the data-source files looked "
+                                           "in: %2.")
+                                .arg(dsn, dataSourceFiles().join(QStringLiteral(", ")));
+        throw DbException(DbException::Kind::Unreachable, msg,
+                          {detail::makeError(msg, QStringLiteral("Tessaly"), 0, QStringLiteral("IM002"))});
+    }
     return open(*ds, user, password);
 }
 

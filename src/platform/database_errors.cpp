@@ -1,5 +1,6 @@
 // The errors of the database layer: the engine's failures mapped to the
 // exception the program handles (busy, read-only, the rest).
+#include "platform/connect_failure.h"
 #include "platform/database.h"
 #include "platform/database_internal.h"
 
@@ -21,6 +22,20 @@ DbError makeError(const QString& text, const QString& source, qint64 number, con
 } // namespace detail
 
 using detail::makeError;
+
+ConnectFailure connectFailureOf(const DbException& e) {
+    if (!e.sql().isEmpty())
+        return ConnectFailure::Other;
+    for (const DbError& err : e.errors()) {
+        if (e.kind() == DbException::Kind::Refused && err.sqlState == QLatin1String("42501"))
+            return ConnectFailure::NoConnectRight;
+        if (e.kind() == DbException::Kind::Unreachable && err.sqlState == QLatin1String("3D000"))
+            return ConnectFailure::NoSuchDatabase;
+        if (e.kind() == DbException::Kind::Unreachable && err.sqlState == QLatin1String("IM002"))
+            return ConnectFailure::NoSuchDataSource;
+    }
+    return ConnectFailure::Other;
+}
 
 DbException::DbException(Kind kind, QString message, DbErrorList errors, QString sql)
     : kind_(kind), message_(std::move(message)), errors_(std::move(errors)), sql_(std::move(sql)) {

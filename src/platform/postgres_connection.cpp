@@ -58,9 +58,26 @@ DbException Database::openFailure(const QSqlError& e) const {
         t.contains(QLatin1String("authentication failed")) ||
         t.contains(QLatin1String("no password supplied")))
         kind = DbException::Kind::Refused;
-    const QString msg = kind == DbException::Kind::Refused ? QStringLiteral("The server refused the user or password.")
-                                                           : serverUnreachableMessage();
-    return DbException(kind, msg, {makeError(text.trimmed(), QStringLiteral("QPSQL"), 0, e.nativeErrorCode())});
+    QString msg = kind == DbException::Kind::Refused ? QStringLiteral("The server refused the user or password.")
+                                                     : serverUnreachableMessage();
+    // The client library gives no state for a connection it could not make:
+    // the two cases a log-on names are told by the server's words, and get
+    // the state the server gave them.
+    QString state = e.nativeErrorCode();
+    if (t.contains(QLatin1String("permission denied for database")) ||
+        t.contains(QLatin1String("does not have connect privilege"))) {
+        state = QStringLiteral("42501");
+        msg = QStringLiteral("The account %1 may not use the database \"%2\" of this server: the server lets it "
+                             "connect only to the databases of its own laboratory.")
+                  .arg(user_, ds_.database);
+    } else if (kind == DbException::Kind::Unreachable && t.contains(QLatin1String("database \"")) &&
+               t.contains(QLatin1String("does not exist"))) {
+        state = QStringLiteral("3D000");
+        msg = QStringLiteral("The database \"%1\" does not exist on the server %2%3.")
+                  .arg(ds_.database, ds_.host.isEmpty() ? QStringLiteral("(local)") : ds_.host,
+                       ds_.name.isEmpty() ? QString() : QStringLiteral(" (data source \"%1\")").arg(ds_.name));
+    }
+    return DbException(kind, msg, {makeError(text.trimmed(), QStringLiteral("QPSQL"), 0, state)});
 }
 
 QString Database::serverUnreachableMessage() const {

@@ -249,6 +249,100 @@ void createRoleNow(Database& admin, const QString& name, const QString& password
     setRolePassword(admin, role, password);
 }
 
+// ---- The administrator's own rights (PostgreSQL) ----------------------------
+
+// The account of the connection as the server quotes it (for a statement
+// said to a superuser, and for GRANT zv TO it).
+QString selfIdent(Database& admin) { return admin.scalar(QStringLiteral("SELECT quote_ident(current_user)")).toString(); }
+
+// An account that is no superuser makes the laboratory's roles: it must
+// be allowed to create roles (CREATEROLE). Said before anything is made.
+void checkMayCreateRoles(Database& admin) {
+    if (admin.scalar(QStringLiteral("SELECT rolsuper OR rolcreaterole FROM pg_catalog.pg_roles "
+                                    "WHERE rolname = current_user"))
+            .toBool())
+        return;
+    const QString self = selfIdent(admin);
+    throw DbException(Kind::Other,
+                      QStringLiteral("The account %1 may not create roles, and each account of a laboratory is a "
+                                     "role of the server: use an account that may create roles (CREATEROLE), or "
+                                     "let a superuser give this one the right once: ALTER ROLE %1 CREATEROLE; "
+                                     "Nothing was changed.")
+                          .arg(self));
+}
+
+// Whether the account may act as the System Manager zv: make schemas that zv
+// owns and run statements as zv (SET ROLE zv). A superuser may; another
+// account must be a member of zv that may take its role (from PostgreSQL 16
+// on a membership says so by its SET option).
+bool actsAsZv(Database& admin) {
+    return admin
+        .scalar(QStringLiteral("SELECT r.rolsuper OR (EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'zv') "
+                               "AND pg_has_role(current_user, 'zv', CASE WHEN "
+                               "current_setting('server_version_num')::int >= 160000 THEN 'SET' ELSE 'MEMBER' END)) "
+                               "FROM pg_catalog.pg_roles r WHERE r.rolname = current_user"))
+        .toBool();
+}
+
+// Makes the account a member of zv, which it needs to make and keep the
+// laboratory's objects as zv. On PostgreSQL 15 an account that may create
+// roles may do that for any role but a superuser; from 16 on only for a
+// role it holds with the ADMIN option (one it made itself). False when the
+// server does not let it (nothing is then changed).
+bool becomeZv(Database& admin) {
+    const QString self = selfIdent(admin);
+    try {
+        auto sp = admin.begin();
+        admin.exec(QStringLiteral("GRANT zv TO %1").arg(self));
+        sp.commit();
+        return true;
+    } catch (const DbException& e) {
+        for (const DbError& err : e.errors())
+            if (err.sqlState == QLatin1String("42501") || err.sqlState == QLatin1String("0LP01"))
+                return false;
+        if (e.message().contains(QLatin1String("permission denied")) ||
+            e.message().contains(QLatin1String("must have admin option")))
+            return false;
+        throw;
+    }
+}
+
+// Refuses, before anything is made, an account that is not zv's member and
+// may not become one, saying the statement a superuser runs once. Looked at
+// in a transaction that is taken back: nothing stays.
+void checkMayBecomeZv(Database& admin) {
+    if (actsAsZv(admin))
+        return;
+    bool may = false;
+    {
+        auto probe = admin.begin();
+        may = becomeZv(admin);
+        probe.rollback();
+    }
+    if (may)
+        return;
+    const QString self = selfIdent(admin);
+    throw DbException(Kind::Other,
+                      QStringLiteral("The account %1 is not a member of the System Manager's role zv (made before, "
+                                     "for another database of the server), and this server does not let it make "
+                                     "itself one: a superuser runs once GRANT zv TO %1; and this account can then "
+                                     "make laboratories and accounts. Nothing was changed.")
+                          .arg(self));
+}
+
+// In the transaction of the change: the account becomes zv's member where
+// it is not one yet. True when it was made one here.
+bool joinZv(Database& admin) {
+    if (actsAsZv(admin))
+        return false;
+    if (!becomeZv(admin))
+        throw DbException(Kind::Other,
+                          QStringLiteral("The account %1 may not become a member of the System Manager's role zv: "
+                                         "a superuser runs once GRANT zv TO %1; Nothing was changed.")
+                              .arg(selfIdent(admin)));
+    return true;
+}
+
 // ---- Who may connect (PostgreSQL) ------------------------------------------
 
 // The database's name as the server quotes it (any name a database was made
@@ -337,6 +431,10 @@ Created createOnce(Database& admin, const CreateOptions& options) {
                                              "database with that account (its owner) or use a superuser. Nothing "
                                              "was changed.")
                                   .arg(self, databaseIdent(admin)));
+        // The laboratory's roles, and its objects as zv's.
+        checkMayCreateRoles(admin);
+        if (roleExists(admin, QStringLiteral("zv")))
+            checkMayBecomeZv(admin);
     } else if (exists(admin)) {
         throw DbException(Kind::Other,
                           QStringLiteral("The database already holds the stand-in schema; nothing was changed."));
@@ -373,7 +471,7 @@ Created createOnce(Database& admin, const CreateOptions& options) {
         user.password = options.firstUserPassword;
         user.segregation = QStringLiteral("ZV");
         user.level = 5;
-        user.fullName = first;
+        user.fullName = options.firstUserFullName.trimmed().isEmpty() ? first : options.firstUserFullName.trimmed();
         user.tasks = tasks::all;
         accounts << user;
     }
@@ -424,7 +522,9 @@ Created createOnce(Database& admin, const CreateOptions& options) {
             admin.exec(QStringLiteral("CREATE ROLE zvreports NOLOGIN"));
             made.roles << QStringLiteral("zvreports");
         }
-        // Everything below belongs to the owner zv, as on the original server.
+        // Everything below belongs to the owner zv, as on the original server:
+        // an account that is no superuser makes it as zv's member.
+        made.joinedZv = joinZv(admin);
         made.extension =
             !admin.scalar(QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'citext'")).isValid();
         admin.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public"));
@@ -512,6 +612,10 @@ QStringList undoCreate(Database& admin, const Created& made) {
             if (roleExists(admin, role))
                 admin.exec(QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM %2")
                                .arg(database, checkedName(role, NameKind::Identifier)));
+        // A membership of zv the run gave itself goes with it (a zv the run
+        // made goes below, its memberships with it).
+        if (made.joinedZv && !made.roles.contains(QStringLiteral("zv")))
+            admin.exec(QStringLiteral("REVOKE zv FROM %1").arg(selfIdent(admin)));
         tx.commit();
     }
     // Each role on its own: one that another database uses by now stays,
@@ -559,6 +663,10 @@ void addAccount(Database& admin, const Account& account) {
         throw DbException(Kind::Other,
                           QStringLiteral("The database already has an account %1. Nothing was changed.").arg(name));
     const bool pg = admin.engine() == Engine::PostgreSQL;
+    if (pg) {
+        checkMayCreateRoles(admin);
+        checkMayBecomeZv(admin);
+    }
     if (pg && roleExists(admin, name))
         throw DbException(Kind::Other,
                           QStringLiteral("The server already has a role %1, but the user list of this database has "
@@ -595,6 +703,7 @@ void addAccount(Database& admin, const Account& account) {
                               QStringLiteral("The account %1 may not let %2 connect to the database %3: only its "
                                              "owner, a member of its owner or a superuser may. Nothing was changed.")
                                   .arg(currentUser(admin), name, database));
+        joinZv(admin);
         ensureSegregation(admin, code);
         admin.exec(QStringLiteral("SET LOCAL ROLE zv"));
     } else {
@@ -630,7 +739,11 @@ void changeAccount(Database& admin, const QString& given, const AccountChange& c
     if (change.password && change.password->isEmpty())
         throw DbException(Kind::Other, QStringLiteral("The new password is empty. Nothing was changed."));
     const bool pg = admin.engine() == Engine::PostgreSQL;
+    if (pg)
+        checkMayBecomeZv(admin);
     auto tx = admin.begin();
+    if (pg)
+        joinZv(admin);
     // The System Manager does not log on to the program: some other account
     // must keep level 5, every task right and every segregation, or nobody
     // could design, delete, assign or see every asset any more.
@@ -684,6 +797,8 @@ void changeAccount(Database& admin, const QString& given, const AccountChange& c
     tx.commit();
 }
 
+QString ownTablesLock() { return QStringLiteral("tessaly own tables"); }
+
 bool connectOpenToEveryRole(Database& db) {
     if (db.engine() != Engine::PostgreSQL || !db.tableExists(QStringLiteral("userlist")))
         return false;
@@ -700,11 +815,56 @@ bool mayChangeConnect(Database& db, const QString& role) {
         .toBool();
 }
 
-bool keepConnectToAccounts(Database& db) {
+QStringList rolesLosingConnect(Database& db) {
+    if (!connectOpenToEveryRole(db))
+        return {};
+    // The roles that use the database today: connected to it now, owning or
+    // granted anything in it, named in the user list (in any case), or made
+    // to read or watch every database (backups, reporting, monitoring).
+    // Superusers always connect.
+    const RowSet rs = db.select(QStringLiteral(
+        "SELECT r.rolname FROM pg_catalog.pg_roles r "
+        "WHERE NOT r.rolsuper AND r.rolname !~ '^pg_' AND ("
+        " r.rolname IN (SELECT a.usename FROM pg_catalog.pg_stat_activity a WHERE a.datname = current_database())"
+        " OR r.oid IN (SELECT s.refobjid FROM pg_catalog.pg_shdepend s"
+        "   JOIN pg_catalog.pg_database d ON d.oid = s.dbid"
+        "   WHERE d.datname = current_database() AND s.refclassid = 'pg_catalog.pg_authid'::regclass)"
+        " OR lower(r.rolname) IN (SELECT lower(u.zvuser::text) FROM zv.userlist u)"
+        " OR EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g ON g.oid = m.roleid"
+        "   WHERE m.member = r.oid AND g.rolname IN ('pg_read_all_data', 'pg_write_all_data', 'pg_monitor',"
+        "   'pg_read_all_stats', 'pg_read_all_settings', 'pg_stat_scan_tables'))"
+        ") ORDER BY r.rolname"));
+    QStringList candidates;
+    for (int row = 0; row < rs.rowCount(); ++row) candidates << rs.value(row, 0).toString();
+    if (candidates.isEmpty())
+        return {};
+    // The server says who keeps it: the change is made, looked at and
+    // taken back.
+    QStringList losing;
+    auto sp = db.begin();
+    connectOnlyLaboratory(db, laboratoryRoles(db));
+    for (const QString& role : candidates)
+        if (!db.scalar(QStringLiteral("SELECT has_database_privilege(?, current_database(), 'CONNECT')"), {role})
+                 .toBool())
+            losing << role;
+    sp.rollback();
+    return losing;
+}
+
+bool keepConnectToAccounts(Database& db, const QStringList& alsoKeep) {
     if (!connectOpenToEveryRole(db))
         return false;
     auto tx = db.begin();
     connectOnlyLaboratory(db, laboratoryRoles(db));
+    // Roles the System Manager lets keep connecting, each by its name as the
+    // server quotes it.
+    const QString database = databaseIdent(db);
+    for (const QString& role : alsoKeep) {
+        if (!roleExists(db, role))
+            continue;
+        const QString ident = db.scalar(QStringLiteral("SELECT quote_ident(?)"), {role}).toString();
+        db.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, ident));
+    }
     tx.commit();
     return true;
 }

@@ -28,6 +28,9 @@ struct CreateOptions {
     // empty: no account but the System Manager's.
     QString firstUser;
     QString firstUserPassword;
+    // The first account's full name (the name certificates give); empty:
+    // its account name.
+    QString firstUserFullName;
 };
 
 // What a create made that a later step's failure must take back: the roles
@@ -41,6 +44,8 @@ struct Created {
     // given CONNECT by it.
     bool publicConnect = false;
     QStringList connectGranted;
+    // The administrator's account was made a member of zv by the run.
+    bool joinedZv = false;
 };
 
 // The task rights of an account (TaskPermission): the bits the program reads,
@@ -97,7 +102,12 @@ struct AccountChange {
 // database (CONNECT is taken from PUBLIC and given to zv, the report group
 // zvreports and the accounts made), so `admin` must be allowed to change
 // who connects (the database's owner, a member of its owner or a
-// superuser); that is checked first too. Another creator on the same server
+// superuser); that is checked first too. An account that is no superuser
+// must be allowed to create roles (CREATEROLE), and it makes zv's objects as
+// zv's member: it makes itself one where the server lets it (PostgreSQL 15:
+// always; 16 and later: for a zv it made itself), and otherwise is refused,
+// with the statement a superuser runs once, before anything is made. The
+// membership stays (account work needs it too). Another creator on the same server
 // that makes one of the same roles meanwhile (two creations started
 // together) is met by starting again from the checks.
 Created create(Database& admin, const CreateOptions& options);
@@ -151,9 +161,25 @@ void changeAccount(Database& admin, const QString& name, const AccountChange& ch
 //   report group and every account of the user list that is a role of the
 //   server, in one transaction on `db` (an account that may change it).
 //   False when there was nothing to do.
+//   `alsoKeep`: roles that keep CONNECT as well (given it by name).
+//   rolesLosingConnect: the roles that use the database today and would
+//   lose CONNECT by keepConnectToAccounts: connected to it now, owning or
+//   granted anything in it, named in the user list otherwise than a role
+//   tessaly-db makes (in capitals), or members of the server's roles that
+//   read or watch every database (backups, reporting, monitoring); not
+//   superusers, nor roles that keep it (the laboratory's, their members,
+//   the owner's). The server says who keeps it: the change is made in a
+//   savepoint on `db` (an account that may make it), looked at and taken
+//   back. Empty when there is nothing to change.
 bool connectOpenToEveryRole(Database& db);
 bool mayChangeConnect(Database& db, const QString& role);
-bool keepConnectToAccounts(Database& db);
+bool keepConnectToAccounts(Database& db, const QStringList& alsoKeep = {});
+QStringList rolesLosingConnect(Database& db);
+
+// The name under which programs and tessaly-db take turns changing the own
+// tables and the database's rights (platform::Database::lockForWrite, in the
+// transaction of the change).
+QString ownTablesLock();
 
 // SQLite: what a file holds, read without writing it or making any file
 // beside it (opened read-only as a file that nothing writes).

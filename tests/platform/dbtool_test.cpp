@@ -655,6 +655,77 @@ TEST_P(DbToolTest, EachLaboratoryOfAServerConnectsOnlyToItsOwnDatabase) {
     EXPECT_NO_THROW(Database::open(ci.server, first1, "Fir5t-pw"));
 }
 
+// A database made before creation let only the laboratory's accounts
+// connect: account work closes it, but names the roles that use it today
+// and would be shut out (a backup role, a reporting role made by hand with
+// capitals that was given a table), and changes nothing until told whether
+// they keep connecting.
+TEST_P(DbToolTest, AccountWorkNamesTheRolesThatWouldLoseConnect) {
+    ScopedEnv env;
+    if (!isPostgres()) GTEST_SKIP() << "SQLite has no accounts";
+    ASSERT_TRUE(makeDatabase(Content::Demo));
+    const ConnInfo ci = parseConnInfo(adminConnInfo());
+    auto admin = Database::open(ci.server, ci.user, ci.password);
+    const QString database = ci.server.database;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString backup = "tsl_bk_" + pid, reporter = "Tsl_Rep_" + pid, added = "tsl_new_" + pid;
+    struct Dropped {
+        Database& db;
+        QStringList roles;
+        QString database;
+        ~Dropped() {
+            for (const QString& role : roles) {
+                try {
+                    if (!db.scalar("SELECT 1 FROM pg_roles WHERE rolname = ?", {role}).isValid()) continue;
+                    const QString r = db.scalar("SELECT quote_ident(?)", {role}).toString();
+                    db.exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(database, r));
+                    db.exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA zv FROM %1").arg(r));
+                    db.exec(QStringLiteral("DROP ROLE %1").arg(r));
+                } catch (const DbException& e) {
+                    ADD_FAILURE() << "role not dropped: " << e.what();
+                }
+            }
+        }
+    } dropped{*admin, {backup, reporter, added}, database};
+    admin->exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'bk-pw'").arg(backup));
+    admin->exec(QStringLiteral("GRANT pg_read_all_data TO %1").arg(backup));
+    admin->exec(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'rep-pw'").arg(reporter));
+    admin->exec(QStringLiteral("GRANT SELECT ON zv.inventory TO \"%1\"").arg(reporter));
+    auto mayConnect = [&](const QString& role) {
+        return admin->scalar("SELECT has_database_privilege(?, current_database(), 'CONNECT')", {role}).toBool();
+    };
+    env.set("TESSALY_SYSMGR_PASSWORD", "zv");
+    env.set("TESSALY_USER_PASSWORD", "New-pw12");
+
+    admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(database));
+    ToolRun r = runTool({"user", "add", added, "--postgres", adminConnInfo()});
+    EXPECT_EQ(r.code, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(backup) && r.err.contains(reporter)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("--keep-connect") && r.err.contains("Nothing was changed.")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("tech")) << r.err.toStdString();
+    EXPECT_FALSE(admin->scalar("SELECT 1 FROM pg_roles WHERE rolname = ?", {added}).isValid());
+    EXPECT_TRUE(mayConnect("public"));
+
+    r = runTool({"user", "add", added, "--postgres", adminConnInfo(), "--keep-connect"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Only the laboratory's own accounts and ")) << r.out.toStdString();
+    EXPECT_FALSE(mayConnect("public"));
+    EXPECT_TRUE(mayConnect(backup));
+    EXPECT_TRUE(mayConnect(reporter));
+    EXPECT_TRUE(mayConnect(added));
+
+    admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(database));
+    admin->exec(QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM %2, \"%3\"").arg(database, backup, reporter));
+    r = runTool({"user", "change", added, "--postgres", adminConnInfo(), "--full-name", "Nina New", "--revoke-connect"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("no longer may")) << r.out.toStdString();
+    EXPECT_FALSE(mayConnect("public"));
+    EXPECT_FALSE(mayConnect(backup));
+    EXPECT_FALSE(mayConnect(reporter));
+    EXPECT_TRUE(mayConnect(added));
+    EXPECT_TRUE(mayConnect("tech"));
+}
+
 // The System Manager's password never shows: a statement that sets one and
 // fails (here: the account of the connection text may not change roles) is
 // said without its verifier, and the password is nowhere in the output.
@@ -841,4 +912,107 @@ TEST(DbToolOnAServer, TwoCreatorsStartedTogetherBothSucceed) {
         for (int row = 0; row < roles.rowCount(); ++row)
             admin->exec("DROP ROLE " + roles.value(row, 0).toString());
     }
+}
+
+namespace {
+
+// A libpq connection text of another account (its password in it).
+QString asAccount(const QString& conninfo, const QString& user, const QString& password) {
+    return QString(conninfo)
+        .replace(QRegularExpression("user=('[^']*'|\\S+)"), "user=" + user)
+        .replace(QRegularExpression("password=('[^']*'|\\S+)"), "password=" + password);
+}
+
+} // namespace
+
+// The administrator's account a laboratory is told to use: it may create
+// roles and owns the database, and is no superuser. It makes a laboratory
+// on a server that has no zv yet, a second one on the same server, and
+// adds accounts to both; another such account makes a third where zv is
+// there already (made by the first). An account that may not create roles
+// is refused before anything is made, with the sentence that says what it
+// lacks. The first account gets the full name given.
+TEST(DbToolOnAServer, TheAdministratorsAccountThatIsNoSuperuserMakesLaboratories) {
+    if (!QFileInfo::exists(toolPath()))
+        GTEST_SKIP() << "tessaly-db is not built next to the tests";
+    if (!tsl::test::testClusterConnInfo())
+        GTEST_SKIP() << "TESSALY_TEST_PG is not set";
+    tsl::test::PrivateCluster cluster;
+    if (!cluster.start())
+        GTEST_SKIP() << cluster.error().toStdString();
+    const ConnInfo ci = parseConnInfo(cluster.connInfo());
+    auto superuser = Database::open(ci.server, ci.user, ci.password);
+    superuser->exec("CREATE ROLE labadmin LOGIN CREATEROLE PASSWORD 'Adm1n-pw'");
+    superuser->exec("CREATE ROLE labadmin2 LOGIN CREATEROLE PASSWORD 'Adm1n-pw'");
+    superuser->exec("CREATE ROLE plainowner LOGIN PASSWORD 'Adm1n-pw'");
+    for (const char* lab : {"lab_east", "lab_west"}) superuser->exec(QString("CREATE DATABASE %1 OWNER labadmin").arg(lab));
+    superuser->exec("CREATE DATABASE lab_north OWNER labadmin2");
+    superuser->exec("CREATE DATABASE lab_south OWNER plainowner");
+    auto on = [&](const QString& db, const QString& user) {
+        return asAccount(withDatabase(cluster.connInfo(), db), user, "Adm1n-pw");
+    };
+
+    ScopedEnv env;
+    env.set("TESSALY_SYSMGR_PASSWORD", "Sys-Mgr9");
+    env.set("TESSALY_FIRST_USER_PASSWORD", "Fir5t-pw");
+    env.set("TESSALY_USER_PASSWORD", "Tech-pw1");
+    struct Lab {
+        const char* database;
+        const char* admin;
+        const char* first;
+        const char* tech;
+    };
+    const Lab labs[] = {{"lab_east", "labadmin", "ebrown", "etech"},
+                        {"lab_west", "labadmin", "wbrown", "wtech"},
+                        {"lab_north", "labadmin2", "nbrown", "ntech"}};
+    for (const Lab& lab : labs) {
+        SCOPED_TRACE(lab.database);
+        ToolRun r = runTool({"create", "--postgres", on(lab.database, lab.admin), "--first-user", lab.first,
+                             "--full-name", "Jane Brown", "--own-tables"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        r = runTool({"user", "add", lab.tech, "--postgres", on(lab.database, lab.admin), "--full-name", "Tom Miller",
+                     "--segregation", "EAST", "--tasks", "calibrate"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        r = runTool({"user", "change", lab.tech, "--postgres", on(lab.database, lab.admin), "--level", "3"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        DataSource server = ci.server;
+        server.database = lab.database;
+        auto first = Database::open(server, lab.first, "Fir5t-pw");
+        EXPECT_EQ(first->scalar("SELECT name FROM zv.userlist WHERE zvuser = ?", {lab.first}).toString(), "Jane Brown");
+        auto tech = Database::open(server, lab.tech, "Tech-pw1");
+        EXPECT_EQ(tech->scalar("SELECT zvlevel FROM zv.userlist WHERE zvuser = ?", {lab.tech}).toInt(), 3);
+        EXPECT_EQ(first->scalar("SELECT count(*) FROM zv.tsl_options").toInt(), 1);
+        // The laboratory's objects are zv's, as a superuser makes them.
+        EXPECT_EQ(first->scalar("SELECT nspowner::regrole::text FROM pg_namespace WHERE nspname = 'east'").toString(),
+                  "zv");
+    }
+
+    // No CREATEROLE: refused before anything is made, in a sentence.
+    superuser->exec("GRANT CONNECT ON DATABASE lab_east TO plainowner");
+    for (const QStringList& args :
+         {QStringList{"create", "--postgres", on("lab_south", "plainowner"), "--first-user", "sbrown"},
+          QStringList{"user", "add", "stech", "--postgres", on("lab_east", "plainowner")}}) {
+        SCOPED_TRACE(args.mid(0, 2).join(' ').toStdString());
+        const ToolRun r = runTool(args);
+        EXPECT_EQ(r.code, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("may not") && !r.err.contains("permission denied to create role"))
+            << r.err.toStdString();
+    }
+    // An account of another laboratory of the server, with its right
+    // password: it may not use this laboratory's database, said as that.
+    {
+        const ToolRun r = runTool({"user", "add", "xtech", "--postgres",
+                                   asAccount(withDatabase(cluster.connInfo(), "lab_east"), "wbrown", "Fir5t-pw")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains("The account wbrown may not use the database \"lab_east\"")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("refused the user or password")) << r.err.toStdString();
+    }
+    const ToolRun refused = runTool({"create", "--postgres", on("lab_south", "plainowner"), "--first-user", "sbrown"});
+    EXPECT_TRUE(refused.err.contains("The account plainowner may not create roles")) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("ALTER ROLE plainowner CREATEROLE")) << refused.err.toStdString();
+    DataSource south = ci.server;
+    south.database = "lab_south";
+    auto southDb = Database::open(south, ci.user, ci.password);
+    EXPECT_FALSE(southDb->scalar("SELECT 1 FROM pg_namespace WHERE nspname = 'zv'").isValid());
+    EXPECT_FALSE(superuser->scalar("SELECT 1 FROM pg_roles WHERE rolname = 'sbrown'").isValid());
 }

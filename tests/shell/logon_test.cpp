@@ -1,14 +1,18 @@
 #include "shell/ui/logon.h"
 
+#include "core/command_line.h"
 #include "core/field_set.h"
 #include "core/lookups.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "db_fixture.h"
+#include "dialog_check.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 #include "qt_print.h"
+#include "platform/data_source.h"
+#include "schema/standin.h"
 #include "shell/program_end.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/schema_ui.h"
@@ -24,6 +28,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -67,11 +72,71 @@ TEST(ParseLoginString, CommandLineSwitch) {
     const std::pair<const char*, const char*> cases[] = {
         {"-l \"dsn=lab;uid=tech;pwd=tech\"", "dsn=lab;uid=tech;pwd=tech"},
         {"-L dsn=lab;uid=tech;pwd=tech -ds=,", "dsn=lab;uid=tech;pwd=tech"},   // the next switch ends it
-        {"-l dsn=my-lab;uid=tech", "dsn=my"},                                  // "-" inside a value cuts it
+        // A "-" inside the switch's own argument is its own.
+        {"-l dsn=my-lab;uid=tech", "dsn=my-lab;uid=tech"},
+        {"-l \"dsn=Lab-East;uid=ebrown;pwd=Jane-Pw7x\" -sfl", "dsn=Lab-East;uid=ebrown;pwd=Jane-Pw7x"},
+        {"-l \"dsn=Labor Ost;uid=e-brown\"", "dsn=Labor Ost;uid=e-brown"},
         {"-ds=. -l dsn=lab", "dsn=lab"},
+        {"-l", ""},
     };
     for (const auto& [line, expected] : cases) EXPECT_EQ(shell::loginStringOfCommandLine(line), expected) << line;
     EXPECT_TRUE(shell::loginStringOfCommandLine("-ds=,").isNull());
+    EXPECT_TRUE(shell::loginStringOfCommandLine("x.dsn-lab").isNull());
+    EXPECT_FALSE(shell::loginStringOfCommandLine("-l").isNull());
+}
+
+// The other switches are whole arguments too: one inside the log-on text
+// (a data source, an account or a password holding "-sfl") is no switch.
+TEST(ParseLoginString, SwitchesAreWholeArguments) {
+    struct Case {
+        const char* line;
+        const char* name;
+        bool given;
+    };
+    const Case cases[] = {
+        {"-l dsn=x -SFL", "-sfl", true},
+        {"-l \"dsn=x-sfl;uid=a;pwd=b -hibAlways\"", "-sfl", false},
+        {"-l \"dsn=x-sfl;uid=a;pwd=b -hibAlways\"", "-hibalways", false},
+        {"-l dsn=lab;uid=a;pwd=x-nocopyfrom", "-nocopyfrom", false},
+        {"-nocopyfrom -l dsn=lab", "-nocopyfrom", true},
+        {"-ds=, -l dsn=lab-ds=.", "-ds=.", false},
+        {"-ds=, -l dsn=lab-ds=.", "-ds=,", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(core::hasCommandSwitch(c.line, c.name), c.given) << c.line << " " << c.name;
+    EXPECT_TRUE(core::hasCommandSwitch("-l dsn=lab \\Drop", "\\Drop", true));
+    EXPECT_FALSE(core::hasCommandSwitch("-l dsn=lab \\drop", "\\Drop", true));
+}
+
+// The log-on text is read item by item; what is not understood is named
+// (never a part of a password), and nothing of the text is used then.
+TEST(ParseLoginString, LogOnTextReadWholeOrRefused) {
+    struct Case {
+        const char* text;
+        const char* dsn;
+        const char* uid;
+        const char* pwd;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"dsn=Lab-East;uid=ebrown;pwd=Jane-Pw7x", "Lab-East", "ebrown", "Jane-Pw7x", ""},
+        {"DSN = Labor Ost ; UID= e-brown ;PWD =Mi-XeD;", "Labor Ost", "e-brown", "Mi-XeD", ""},
+        {"dsn=lab;uid=a;uid=b", "lab", "b", "", ""},
+        {"dsn=Lab;East;uid=x", "Lab", "", "", "\"East\""},
+        {"dsn=lab;user=x", "lab", "", "", "\"user=x\""},
+        {"dsn=lab;uid=u pwd=p", "lab", "u pwd=p", "", ""},
+        {"dsn=lab;uid=u;pwd=sec;ret", "lab", "u", "sec", "\"pwd=…\""},
+    };
+    for (const Case& c : cases) {
+        const core::LogOnText t = core::readLogOnText(QString::fromUtf8(c.text));
+        EXPECT_EQ(t.problem, QString::fromUtf8(c.problem)) << c.text;
+        if (!t.problem.isEmpty()) {
+            EXPECT_FALSE(t.problem.contains("ret")) << c.text;
+            continue;
+        }
+        EXPECT_EQ(t.dsn, c.dsn) << c.text;
+        EXPECT_EQ(t.uid, c.uid) << c.text;
+        EXPECT_EQ(t.pwd, c.pwd) << c.text;
+    }
 }
 
 TEST(UserCanUpdateI4241, LevelAgainstFieldSecurity) {
@@ -318,6 +383,10 @@ TEST_P(LogonTest, UndefinedDataSourceEndsAtStartButGoesOfflineFromMenu) {
         EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
         ASSERT_EQ(p.messages.size(), 1u);
         EXPECT_TRUE(p.messages[0].text.startsWith("Terminating...\r\nUnable to connect to the database."));
+        // The data source named, and the files it was looked for in.
+        EXPECT_TRUE(p.messages[0].text.contains("The data source \"nowhere\" is not defined"))
+            << p.messages[0].text.toStdString();
+        EXPECT_TRUE(p.messages[0].text.contains(odbcIniPath())) << p.messages[0].text.toStdString();
     }
     // "Log-in as a new user" towards a data source that went away.
     core::session().LoginDSN = "nowhere";
@@ -328,6 +397,200 @@ TEST_P(LogonTest, UndefinedDataSourceEndsAtStartButGoesOfflineFromMenu) {
     shell::mnu_Log_In_Click();
     EXPECT_TRUE(offline);
     EXPECT_FALSE(core::session().MainConnection);
+}
+
+// A data source whose name holds a "-" is used whole: a log-on to
+// "Lab-East" (with a password holding a "-" too) goes there, never to the
+// data source "Lab" that the text would have been cut to. A log-on text
+// that cannot be read ends the program saying what was not understood.
+TEST_P(LogonTest, ADataSourceNameWithAHyphenIsUsedWhole) {
+    auto ds = platform::findDataSource(dsn());
+    ASSERT_TRUE(ds);
+    platform::DataSource east = *ds, lab = *ds;
+    east.name = "Lab-East";
+    lab.name = "Lab";
+    lab.database = isPostgres() ? QString("tsl_no_such_lab") : tempPath() + "/no-such-lab.db";
+    ASSERT_TRUE(platform::writeDataSource(odbcIniPath(), east));
+    ASSERT_TRUE(platform::writeDataSource(odbcIniPath(), lab));
+    const QString user = QString("jb%1").arg(QCoreApplication::applicationPid());
+    std::shared_ptr<platform::Database> admin;
+    if (isPostgres()) {
+        const auto ci = platform::parseConnInfo(adminConnInfo());
+        admin = platform::Database::open(ci.server, ci.user, ci.password);
+    } else {
+        admin = platform::Database::openSqliteFile(sqlitePath(), false);
+    }
+    struct DropRole {
+        std::shared_ptr<platform::Database> db;
+        QString role, database;
+        ~DropRole() {
+            if (!db || db->engine() != platform::Engine::PostgreSQL) return;
+            try {
+                db->exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(database, role));
+                db->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+            } catch (...) {
+            }
+        }
+    } dropRole{admin, user, isPostgres() ? platform::parseConnInfo(adminConnInfo()).server.database : QString()};
+    schema::standin::Account a;
+    a.name = user;
+    a.password = "Jane-Pw7x";
+    a.fullName = "Jane Brown";
+    schema::standin::addAccount(*admin, a);
+
+    core::globals().CommandLine = QString("-l \"dsn=Lab-East;uid=%1;pwd=Jane-Pw7x\"").arg(user);
+    {
+        ScriptedPrompter p;
+        ASSERT_TRUE(shell::OpenDatabase());
+        EXPECT_TRUE(p.messages.empty()) << p.messages.front().text.toStdString();
+        EXPECT_EQ(core::session().LoginDSN, "Lab-East");
+        EXPECT_EQ(core::session().MainConnection->dataSource().name.toLower(), "lab-east");
+        EXPECT_EQ(core::session().UserFullName, "Jane Brown");
+    }
+    core::session().MainConnection.reset();
+
+    const std::pair<const char*, const char*> unreadable[] = {
+        {"-l \"dsn=Lab-East;East;uid=%1;pwd=Jane-Pw7x\"", "\"East\""},
+        {"-l \"dsn=Lab-East;uid=%1;pwd=Jane;Pw7x\"", "\"pwd=…\""},
+    };
+    for (const auto& [line, named] : unreadable) {
+        core::globals().CommandLine = QString::fromUtf8(line).arg(user);
+        ScriptedPrompter p;
+        EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded) << line;
+        ASSERT_EQ(p.messages.size(), 1u) << line;
+        EXPECT_TRUE(p.messages[0].text.startsWith(
+            "The log-on text of the command line (after -l) is not understood: " + QString::fromUtf8(named)))
+            << p.messages[0].text.toStdString();
+        EXPECT_FALSE(p.messages[0].text.contains("Pw7x")) << p.messages[0].text.toStdString();
+        EXPECT_FALSE(core::session().MainConnection);
+    }
+}
+
+// The log-on names the cause: a database that does not exist (its name and
+// its data source, not a server that cannot be reached), and on a server an
+// account of another laboratory with its right password (it may not use
+// this laboratory's database, not a wrong password).
+TEST_P(LogonTest, TheLogOnNamesTheCause) {
+    auto ds = platform::findDataSource(dsn());
+    ASSERT_TRUE(ds);
+    platform::DataSource gone = *ds;
+    gone.name = "Gone";
+    gone.database = isPostgres() ? QString("tsl_gone_lab") : tempPath() + "/gone-lab.db";
+    ASSERT_TRUE(platform::writeDataSource(odbcIniPath(), gone));
+    core::globals().CommandLine = "-l dsn=Gone;uid=tech;pwd=tech";
+    {
+        ScriptedPrompter p;
+        EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
+        ASSERT_EQ(p.messages.size(), 1u);
+        const QString text = p.messages[0].text;
+        EXPECT_TRUE(text.contains(QString("The database \"%1\" of the data source \"Gone\" does not exist")
+                                      .arg(gone.database)))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains("Brenthos")) << text.toStdString();
+        EXPECT_FALSE(text.contains("cannot be reached")) << text.toStdString();
+    }
+    if (!isPostgres()) return;
+
+    // An account of another laboratory of the server: only the laboratory's
+    // own accounts may connect to its database.
+    const auto ci = platform::parseConnInfo(adminConnInfo());
+    auto admin = platform::Database::open(ci.server, ci.user, ci.password);
+    const QString other = QString("tsl_otherlab_%1").arg(QCoreApplication::applicationPid());
+    struct DropRole {
+        platform::Database& db;
+        QString role;
+        ~DropRole() {
+            try {
+                db.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+            } catch (...) {
+            }
+        }
+    } dropRole{*admin, other};
+    admin->exec(QString("DROP ROLE IF EXISTS %1").arg(other));
+    admin->exec(QString("CREATE ROLE %1 LOGIN PASSWORD 'Other-pw1'").arg(other));
+    schema::standin::keepConnectToAccounts(*admin);   // the fixture's copy may be closed already
+    commandLine(other, "Other-pw1");
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::No);
+    EXPECT_FALSE(shell::OpenDatabase());
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text,
+              QString("The account %1 may not use this laboratory's database \"%2\" (data source \"%3\"): the "
+                      "server lets it connect only to its own laboratory's database. Try again?")
+                  .arg(other, ci.server.database, ds->name));
+    // A wrong password is still said as one.
+    commandLine(other, "wrong-pw");
+    ScriptedPrompter wrong;
+    wrong.answer(MsgAnswer::No);
+    EXPECT_FALSE(shell::OpenDatabase());
+    ASSERT_EQ(wrong.messages.size(), 1u);
+    EXPECT_EQ(wrong.messages[0].text, "Invalid User ID or Password, Try again?");
+}
+
+// The new causes of a failed log-on speak the user's language (German
+// here, beside English): each sentence is in the language file. With
+// TESSALY_GRAB_DIR set, each message box is saved there as the program
+// shows it.
+TEST_P(LogonTest, TheLogOnCausesSpeakTheUsersLanguage) {
+    std::shared_ptr<platform::Database> admin;
+    QString other;
+    if (isPostgres()) {
+        const auto ci = platform::parseConnInfo(adminConnInfo());
+        admin = platform::Database::open(ci.server, ci.user, ci.password);
+        other = QString("tsl_lang_%1").arg(QCoreApplication::applicationPid());
+        admin->exec(QString("DROP ROLE IF EXISTS %1").arg(other));
+        admin->exec(QString("CREATE ROLE %1 LOGIN PASSWORD 'Other-pw1'").arg(other));
+        schema::standin::keepConnectToAccounts(*admin);
+    }
+    struct DropRole {
+        std::shared_ptr<platform::Database> db;
+        QString role;
+        ~DropRole() {
+            if (!db) return;
+            try {
+                db->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+            } catch (...) {
+            }
+        }
+    } dropRole{admin, other};
+    struct Case {
+        const char* name;
+        QString line;
+        const char* english;   // a piece of the English sentence
+    };
+    std::vector<Case> cases = {
+        {"undefined-data-source", "-l dsn=nowhere;uid=tech;pwd=tech", "is not defined in the data-source files"},
+        {"unreadable-log-on-text", "-l \"dsn=Lab-East;East;uid=tech\"", "is not understood"},
+    };
+    if (isPostgres())
+        cases.push_back({"another-laboratorys-account", QString("-l \"dsn=%1;uid=%2;pwd=Other-pw1\"").arg(dsn(), other),
+                         "may not use this laboratory's database"});
+    for (const int column : {0, 4}) {
+        const test::Language& l = test::kLanguages[column];
+        test::switchTo(l);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(l.name) + " " + c.name);
+            core::globals().CommandLine = c.line;
+            core::session().MainConnection.reset();
+            ScriptedPrompter p;
+            p.answer(MsgAnswer::No);
+            try {
+                shell::OpenDatabase();
+            } catch (const shell::ProgramEnded&) {
+            }
+            ASSERT_EQ(p.messages.size(), 1u);
+            const QString text = p.messages[0].text;
+            EXPECT_EQ(text.contains(c.english), column == 0) << text.toStdString();
+            if (const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR"); !dir.isEmpty()) {
+                QMessageBox box;
+                platform::fillMessageBox(box, p.messages[0]);
+                box.show();
+                QCoreApplication::processEvents();
+                box.grab().save(QString("%1/logon-%2-%3.png").arg(dir, c.name, QString(l.name).left(3)));
+            }
+        }
+    }
+    test::switchTo(test::kLanguages[0]);
 }
 
 // Where the first log-on ends the program, "Log-in as a new user" goes

@@ -3,6 +3,7 @@
 // engines.
 #include "core/state.h"
 #include "db_fixture.h"
+#include "dialog_check.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 #include "shell/ui/db_check.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -473,6 +475,177 @@ TEST_P(OwnTablesTest, ADatabaseEveryRoleMayConnectToIsKeptToTheLaboratorysAccoun
     EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
     EXPECT_TRUE(again.dialogTitles.isEmpty());
     EXPECT_TRUE(again.messages.empty());
+}
+
+// An earlier server database without the own tables, that every role of
+// the server may connect to and every account may change the users of: the
+// first log-on prepares the tables and, with the same System Manager's
+// log-on, closes both; the next log-on asks nothing. On SQLite the one
+// prompt prepares everything there is.
+TEST_P(OwnTablesTest, OneLogOnPreparesAnEarlierDatabaseAndClosesItAskingOnce) {
+    start();
+    std::shared_ptr<Database> admin;
+    QString stranger, database;
+    if (isPostgres()) {
+        const auto ci = platform::parseConnInfo(adminConnInfo());
+        admin = Database::open(ci.server, ci.user, ci.password);
+        database = ci.server.database;
+        stranger = QStringLiteral("tsl_first_%1").arg(QCoreApplication::applicationPid());
+        admin->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(stranger));
+        admin->exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'other-pw'").arg(stranger));
+        admin->exec(QStringLiteral("ALTER DATABASE %1 OWNER TO zv").arg(database));
+        admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(database));
+        owner->exec("GRANT INSERT, UPDATE, DELETE ON zv.userlist, zv.qx7_customiz TO PUBLIC");
+        EXPECT_TRUE(shell::connectOpenToEveryRole(*core::session().MainConnection));
+    }
+    struct DropRole {
+        std::shared_ptr<Database> db;
+        QString role, database;
+        ~DropRole() {
+            if (!db) return;
+            try {
+                db->exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(database, role));
+                db->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+            } catch (...) {
+            }
+        }
+    } dropRole{admin, stranger, database};
+    {
+        ScriptedPrompter p;
+        p.onDialog(recording(sysMgr("zv", "zv")));
+        EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+        EXPECT_EQ(prompts, QStringList{kFirstUse});
+        EXPECT_EQ(shell::existingOwnTables(*owner).size(), 5);
+        if (isPostgres()) {
+            EXPECT_TRUE(texts(p).contains("Only the laboratory's own accounts may now connect to this database."))
+                << texts(p).join('\n').toStdString();
+            EXPECT_TRUE(texts(p).contains("Only the System Manager may now change the users and the field security."));
+        }
+    }
+    Database& tech = *core::session().MainConnection;
+    EXPECT_FALSE(shell::connectOpenToEveryRole(tech));
+    EXPECT_FALSE(shell::ownerOnlyRightsOpen(tech));
+    if (isPostgres()) {
+        EXPECT_FALSE(admin->scalar("SELECT has_database_privilege(?, current_database(), 'CONNECT')", {stranger}).toBool());
+    }
+    core::session().SysMgrPassword.clear();
+    ScriptedPrompter again;
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_TRUE(again.dialogTitles.isEmpty());
+    EXPECT_TRUE(again.messages.empty());
+}
+
+// Before the check takes CONNECT from every role, the roles that use the
+// database today and would lose it are named in the question: a role made
+// by hand with capitals that was granted a table, a backup role that reads
+// every database; not a role of another laboratory that never used it.
+// Cancel leaves the database as it was, Yes lets them keep connecting, No
+// takes it from them too.
+TEST_P(OwnTablesTest, TheRolesThatWouldLoseConnectAreNamedBeforeTheChange) {
+    start();
+    tsl::schema::createAllOwnTables(*owner);
+    if (!isPostgres()) GTEST_SKIP() << "SQLite has no accounts";
+    const auto ci = platform::parseConnInfo(adminConnInfo());
+    auto admin = Database::open(ci.server, ci.user, ci.password);
+    const QString database = ci.server.database;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString reporter = "Tsl_Reporter_" + pid, backup = "tsl_backup_" + pid, stranger = "tsl_other_" + pid;
+    const QString reporterIdent = "\"" + reporter + "\"";
+    struct DropRoles {
+        Database& db;
+        QStringList roles;
+        QString database;
+        ~DropRoles() {
+            for (const QString& role : roles) {
+                try {
+                    db.exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(database, role));
+                    db.exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA zv FROM %1").arg(role));
+                    db.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+                } catch (...) {
+                }
+            }
+        }
+    } dropRoles{*admin, {reporterIdent, backup, stranger}, database};
+    for (const QString& r : {reporterIdent, backup, stranger}) {
+        admin->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(r));
+        admin->exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'role-pw'").arg(r));
+    }
+    admin->exec(QStringLiteral("GRANT SELECT ON zv.inventory TO %1").arg(reporterIdent));
+    admin->exec(QStringLiteral("GRANT pg_read_all_data TO %1").arg(backup));
+    admin->exec(QStringLiteral("ALTER DATABASE %1 OWNER TO zv").arg(database));
+    auto mayConnect = [&](const QString& role) {
+        return admin->scalar("SELECT has_database_privilege(?, current_database(), 'CONNECT')", {role}).toBool();
+    };
+    struct Case {
+        MsgAnswer answer;
+        bool everyRole, theyConnect;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {MsgAnswer::Cancel, true, true, nullptr},
+        {MsgAnswer::Yes, false, true, "Only the laboratory's own accounts and these roles may now connect to this database: "},
+        {MsgAnswer::No, false, false, "Only the laboratory's own accounts may now connect to this database; these roles no longer may: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(database));
+        admin->exec(QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM %2, %3").arg(database, reporterIdent, backup));
+        core::session().SysMgrPassword.clear();
+        prompts.clear();
+        ScriptedPrompter p;
+        p.onDialog(recording(sysMgr("zv", "zv")));
+        p.answer(c.answer);
+        shell::Init_Database();
+        EXPECT_EQ(prompts, QStringList{kUpdate});
+        ASSERT_FALSE(p.messages.empty());
+        const QString question = p.messages[0].text;
+        EXPECT_EQ(p.messages[0].buttons, platform::MsgButtons::YesNoCancel);
+        EXPECT_TRUE(question.contains(reporter + ", " + backup) || question.contains(backup + ", " + reporter))
+            << question.toStdString();
+        EXPECT_FALSE(question.contains(stranger)) << question.toStdString();
+        EXPECT_FALSE(question.contains("tech")) << question.toStdString();
+        EXPECT_EQ(shell::connectOpenToEveryRole(*core::session().MainConnection), c.everyRole);
+        EXPECT_EQ(mayConnect(reporter), c.theyConnect);
+        EXPECT_EQ(mayConnect(backup), c.theyConnect);
+        EXPECT_EQ(mayConnect(stranger), c.everyRole);
+        EXPECT_TRUE(mayConnect("tech"));
+        if (const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR"); !dir.isEmpty() && c.answer == MsgAnswer::Cancel) {
+            QMessageBox box;
+            platform::fillMessageBox(box, p.messages[0]);
+            box.show();
+            QCoreApplication::processEvents();
+            box.grab().save(dir + "/connect-question-eng.png");
+        }
+        if (c.notice) {
+            ASSERT_EQ(p.messages.size(), 2u);
+            EXPECT_TRUE(p.messages[1].text.startsWith(c.notice)) << p.messages[1].text.toStdString();
+            EXPECT_TRUE(p.messages[1].text.contains(reporter)) << p.messages[1].text.toStdString();
+        } else {
+            EXPECT_EQ(p.messages.size(), 1u);
+        }
+    }
+    // In German the question names the same roles.
+    test::switchTo(test::kLanguages[4]);
+    admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(database));
+    admin->exec(QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM %2, %3").arg(database, reporterIdent, backup));
+    core::session().SysMgrPassword.clear();
+    ScriptedPrompter p;
+    p.onDialog(sysMgr("zv", "zv"));
+    p.answer(MsgAnswer::Cancel);
+    shell::Init_Database();
+    ASSERT_EQ(p.messages.size(), 1u);
+    const QString frage = p.messages[0].text;
+    EXPECT_TRUE(frage.startsWith("Jede Rolle des Datenbankservers")) << frage.toStdString();
+    EXPECT_TRUE(frage.contains(reporter) && frage.contains(backup)) << frage.toStdString();
+    EXPECT_TRUE(frage.contains("Abbrechen:")) << frage.toStdString();
+    if (const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR"); !dir.isEmpty()) {
+        QMessageBox box;
+        platform::fillMessageBox(box, p.messages[0]);
+        box.show();
+        QCoreApplication::processEvents();
+        box.grab().save(dir + "/connect-question-deu.png");
+    }
+    test::switchTo(test::kLanguages[0]);
 }
 
 TEST_P(OwnTablesTest, TheStepsOfADatasheetAreFoundThroughTheirIndex) {

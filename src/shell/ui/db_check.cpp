@@ -1,6 +1,7 @@
 #include "shell/ui/db_check.h"
 
 #include "core/state.h"
+#include "core/translation.h"
 #include "platform/database.h"
 #include "schema/delete_patch.h"
 #include "schema/standin.h"
@@ -12,6 +13,7 @@
 #include "shell/ui/upgrade_progress.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QSettings>
 
 namespace tsl::shell {
@@ -199,6 +201,58 @@ StepRun runStepStatements(Database& owner, Step step) {
     return failures.isEmpty() ? StepRun::Complete : StepRun::Failed;
 }
 
+// Lets only the laboratory's own accounts connect, on the owner's
+// connection. The roles that use the database today and would lose that
+// are named before anything changes: the System Manager lets them keep
+// connecting, takes it from them too, or leaves the database as it is. The
+// question waits outside any transaction; the change then looks again under
+// the own tables' lock, and asks again when more roles would lose it by then.
+CheckOutcome closeConnect(Database& owner) {
+    QStringList asked;
+    bool keepThem = false;
+    for (int round = 0; round < 5; ++round) {
+        QStringList losing;
+        bool allAsked = false, closed = false;
+        {
+            auto tx = owner.begin();
+            owner.lockForWrite(ownTablesLock());
+            losing = schema::standin::rolesLosingConnect(owner);
+            allAsked = std::all_of(losing.begin(), losing.end(), [&](const QString& r) { return asked.contains(r); });
+            if (allAsked) closed = schema::standin::keepConnectToAccounts(owner, keepThem ? losing : QStringList());
+            tx.commit();
+        }
+        if (allAsked) {
+            if (!closed) return CheckOutcome::Done;   // another program did it meanwhile
+            if (losing.isEmpty())
+                ui::sMsg(QStringLiteral("Only the laboratory's own accounts may now connect to this database."),
+                         MsgIcon::Information, QStringLiteral("Notice"));
+            else
+                ui::plainBox(core::Translate(keepThem ? QStringLiteral("Only the laboratory's own accounts and these "
+                                                                       "roles may now connect to this database: %1")
+                                                      : QStringLiteral("Only the laboratory's own accounts may now "
+                                                                       "connect to this database; these roles no "
+                                                                       "longer may: %1"))
+                                 .arg(losing.join(QStringLiteral(", "))),
+                             core::Translate(QStringLiteral("Notice")), MsgIcon::Information);
+            return CheckOutcome::Done;
+        }
+        ui::normalPointer();
+        const MsgAnswer a = ui::plainBox(
+            core::Translate(QStringLiteral("Every role of the database server may connect to this database, and "
+                                           "only the laboratory's own accounts are to. These roles use it today and "
+                                           "would no longer connect: %1"))
+                    .arg(losing.join(QStringLiteral(", "))) +
+                kCrLf + kCrLf + core::Translate(QStringLiteral("Yes: they keep connecting.")) + kCrLf +
+                core::Translate(QStringLiteral("No: they no longer connect either.")) + kCrLf +
+                core::Translate(QStringLiteral("Cancel: leave the database as it is (every role may connect).")),
+            core::Translate(QStringLiteral("Who may connect")), MsgIcon::Question, MsgButtons::YesNoCancel);
+        if (a != MsgAnswer::Yes && a != MsgAnswer::No) return CheckOutcome::Skipped;
+        asked = losing;
+        keepThem = a == MsgAnswer::Yes;
+    }
+    return CheckOutcome::Skipped;
+}
+
 // The frame the three upgrade steps share.
 CheckOutcome upgradeStep(Step step) {
     auto& s = session();
@@ -266,19 +320,7 @@ CheckOutcome upgradeStep(Step step) {
                 tx.commit();
                 return CheckOutcome::Done;
             }
-            if (step == Step::ConnectRights) {
-                bool closed = false;
-                {
-                    auto tx = owner->begin();
-                    owner->lockForWrite(ownTablesLock());
-                    closed = schema::standin::keepConnectToAccounts(*owner);
-                    tx.commit();
-                }
-                if (closed)
-                    ui::sMsg(QStringLiteral("Only the laboratory's own accounts may now connect to this database."),
-                             MsgIcon::Information, QStringLiteral("Notice"));
-                return CheckOutcome::Done;
-            }
+            if (step == Step::ConnectRights) return closeConnect(*owner);
             if (step == Step::OwnerRights) {
                 bool open = false;
                 {
@@ -370,9 +412,12 @@ CheckOutcome Init_Database(QString* progress) {
             const bool created = Create_All_Tables(progress);
             ui::doEvents();
             if (s.MainConnection) refreshSchema(*s.MainConnection);
-            return created ? CheckOutcome::Done : CheckOutcome::Failed;
-        }
-        if (present.size() < allOwnTables().size()) {
+            if (!created || !s.MainConnection) return CheckOutcome::Failed;
+            // The checks below run on in the same log-on, with the System
+            // Manager's password just given: an earlier database may still
+            // let every role connect or every account change the users, and
+            // is not left so until the next log-on asks for it again.
+        } else if (present.size() < allOwnTables().size()) {
             Get_ZV_Password();
             if (s.SysMgrPassword.isEmpty()) {
                 ui::normalPointer();

@@ -1,5 +1,6 @@
 #include "shell/ui/logon.h"
 
+#include "core/command_line.h"
 #include "core/errors.h"
 #include "core/field_set.h"
 #include "core/lookups.h"
@@ -9,6 +10,8 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "core/ui/form_translation.h"
+#include "platform/connect_failure.h"
+#include "platform/data_source.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/prompter.h"
@@ -19,6 +22,7 @@
 #include "shell/ui/session_helpers.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -30,6 +34,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace tsl::shell {
 
@@ -92,18 +98,7 @@ void ParseLoginString(const QString& text) {
     }
 }
 
-QString loginStringOfCommandLine(const QString& commandLine) {
-    QString original = commandLine;
-    original.remove(QLatin1Char('"'));
-    const QString lower = lowerSameLength(original);
-    const qsizetype at = lower.indexOf(QLatin1String("-l"));
-    if (at < 0) return QString();
-    const qsizetype start = at + 3;
-    if (start > original.size()) return QStringLiteral("");
-    const qsizetype next = lower.indexOf(QLatin1Char('-'), at + 2);
-    const QString text = next < 0 ? original.mid(start) : original.mid(start, next - start);
-    return text.trimmed();
-}
+QString loginStringOfCommandLine(const QString& commandLine) { return core::logOnTextOfCommandLine(commandLine); }
 
 // ---------------------------------------------------------------------------
 
@@ -126,6 +121,36 @@ Attempt cannotConnect(bool fromMenu, const QString& source, const QString& descr
     platform::prompter().message({Translate(QStringLiteral("Quitting, unable to connect")) + details,
                                   QStringLiteral("Tessaly"), MsgIcon::None, MsgButtons::OK});
     EndProgram(1);
+}
+
+// The data source as the files define it; nullopt when none does (or it
+// cannot be read).
+std::optional<platform::DataSource> definedDataSource(const QString& name) {
+    try {
+        return platform::findDataSource(name);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Why the database cannot be reached, where that is known: the data source
+// is not defined (named, with the files looked in), or its database does not
+// exist (the database named, with its data source). Empty otherwise.
+QString unreachableCause(const platform::DbException& e) {
+    const QString dsn = session().LoginDSN.trimmed();
+    const auto ds = definedDataSource(dsn);
+    if (!ds || platform::connectFailureOf(e) == platform::ConnectFailure::NoSuchDataSource)
+        return Translate(QStringLiteral("The data source \"%1\" is not defined in the data-source files looked in: "
+                                        "%2."))
+            .arg(dsn, platform::dataSourceFiles().join(QStringLiteral(", ")));
+    if (ds->engine == platform::Engine::SQLite && !ds->database.isEmpty() && !QFileInfo::exists(ds->database))
+        return Translate(QStringLiteral("The database \"%1\" of the data source \"%2\" does not exist."))
+            .arg(ds->database, ds->name);
+    if (platform::connectFailureOf(e) == platform::ConnectFailure::NoSuchDatabase)
+        return Translate(QStringLiteral("The database \"%1\" of the data source \"%2\" does not exist on the "
+                                        "server %3."))
+            .arg(ds->database, ds->name, ds->host.isEmpty() ? QStringLiteral("localhost") : ds->host);
+    return {};
 }
 
 // Opens the connection and reads the session's values; the failures of the
@@ -196,15 +221,17 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
     } catch (const platform::DbException& e) {
         waitCursor(false);
         if (e.kind() == platform::DbException::Kind::Unreachable) {
+            // A data source not defined and a database that does not exist
+            // are said as such; a server that does not answer as before.
+            QString cause = unreachableCause(e);
+            if (cause.isEmpty()) cause = Translate(QStringLiteral("Be sure that the Brenthos has been started."));
             const QString text = Translate(QStringLiteral("Terminating")) + QStringLiteral("...\r\n") +
                                  Translate(QStringLiteral("Unable to connect to the database.")) +
-                                 QStringLiteral("\r\n\r\n") +
-                                 Translate(QStringLiteral("Be sure that the Brenthos has been started."));
+                                 QStringLiteral("\r\n\r\n") + cause;
             if (fromMenu) {
                 // Going off-line keeps the windows the user left open.
                 platform::prompter().message({Translate(QStringLiteral("Unable to connect to the database.")) +
-                                                  QStringLiteral("\r\n\r\n") +
-                                                  Translate(QStringLiteral("Be sure that the Brenthos has been started.")),
+                                                  QStringLiteral("\r\n\r\n") + cause,
                                               QStringLiteral("Tessaly"), MsgIcon::Exclamation, MsgButtons::OK});
                 session().MainConnection.reset();
                 return Attempt::Declined;
@@ -214,9 +241,19 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
         }
         if (e.kind() == platform::DbException::Kind::Refused) {
             session().MainConnection.reset();
+            // An account of another laboratory of the server, with its own
+            // right password: the server lets it not connect here.
+            QString text = Translate(QStringLiteral("Invalid User ID or Password, Try again?"));
+            if (platform::connectFailureOf(e) == platform::ConnectFailure::NoConnectRight) {
+                const auto ds = definedDataSource(s.LoginDSN);
+                text = Translate(QStringLiteral("The account %1 may not use this laboratory's database \"%2\" (data "
+                                                "source \"%3\"): the server lets it connect only to its own "
+                                                "laboratory's database. Try again?"))
+                           .arg(s.LoginUser.trimmed().toLower(), ds ? ds->database : QString(),
+                                ds ? ds->name : s.LoginDSN);
+            }
             const MsgAnswer a = platform::prompter().message(
-                {Translate(QStringLiteral("Invalid User ID or Password, Try again?")), QStringLiteral("Tessaly"),
-                 MsgIcon::Question, MsgButtons::YesNo});
+                {text, QStringLiteral("Tessaly"), MsgIcon::Question, MsgButtons::YesNo});
             if (a == MsgAnswer::Yes) {
                 s.LoginPassword.clear();
                 s.LogonCancelled = QStringLiteral("False");
@@ -250,7 +287,27 @@ bool OpenDatabase(bool fromMenu) {
     if (!ForceLogonDialog()) {
         const QString fromCommandLine = loginStringOfCommandLine(globals().CommandLine);
         if (!fromCommandLine.isNull()) {
-            ParseLoginString(fromCommandLine);
+            // Read whole, item by item: a text that cannot be read is refused
+            // with what was not understood, never used in part.
+            const core::LogOnText given = core::readLogOnText(fromCommandLine);
+            if (!given.problem.isEmpty()) {
+                platform::prompter().message(
+                    {Translate(QStringLiteral("The log-on text of the command line (after -l) is not understood: %1"))
+                             .arg(given.problem) +
+                         QStringLiteral("\r\n\r\n") +
+                         Translate(QStringLiteral("It is written dsn=NAME;uid=USER;pwd=PASSWORD, in double quotes "
+                                                  "when it holds a blank; a password holds no \";\".")) +
+                         QStringLiteral("\r\n\r\n") + Translate(QStringLiteral("Terminating")),
+                     QStringLiteral("Tessaly"), MsgIcon::Critical, MsgButtons::OK});
+                EndProgram(1);
+            }
+            // The account in lower case; the data source as written (its
+            // section is found without case, and a message names it as the
+            // user wrote it); the password as written (a server compares it
+            // exactly).
+            if (given.hasDsn) s.LoginDSN = given.dsn;
+            if (given.hasUid) s.LoginUser = given.uid.toLower();
+            if (given.hasPwd) s.LoginPassword = given.pwd;
         } else if (iniLogin.contains(QLatin1String("dsn"), Qt::CaseInsensitive)) {
             ParseLoginString(iniLogin);
             if (s.LoginDSN.isEmpty()) {

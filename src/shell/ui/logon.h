@@ -20,8 +20,11 @@ bool& ForceLogonDialog();
 // A value the string does not give keeps what it held. Never fails.
 void ParseLoginString(const QString& text);
 
-// The log-in string of a command line: the text after "-l" up to the next
-// "-" (quotes removed, trimmed); a null string when there is no "-l".
+// The log-in string of a command line: the arguments after the switch "-l"
+// up to the next switch, each taken whole (a "-" inside a data source's
+// name, an account or a password is theirs; core/command_line.h); a null
+// string when there is no "-l". OpenDatabase reads it item by item and
+// refuses a text it cannot read, saying what it did not understand.
 QString loginStringOfCommandLine(const QString& commandLine);
 
 // Opens MainConnection for a user and fills the session. True: connected,

@@ -1,6 +1,7 @@
 #include "shell/ui/main_window.h"
 
 #include "calibration/ui/frm_runtime.h"
+#include "core/command_line.h"
 #include "core/errors.h"
 #include "core/lookups.h"
 #include "core/numbers.h"
@@ -579,9 +580,8 @@ void Main::SetNewLanguage() {
     try {
         g.LocaleID = core::UserLcid();
         g.DecimalSymbol = core::GetLocaleText(g.LocaleID, core::LOCALE_SDECIMAL);
-        const QString cmd = g.CommandLine.toLower();
-        if (cmd.contains(QLatin1String("-ds=."))) g.DecimalSymbol = QStringLiteral(".");
-        if (cmd.contains(QLatin1String("-ds=,"))) g.DecimalSymbol = QStringLiteral(",");
+        if (core::hasCommandSwitch(g.CommandLine, QStringLiteral("-ds=."))) g.DecimalSymbol = QStringLiteral(".");
+        if (core::hasCommandSwitch(g.CommandLine, QStringLiteral("-ds=,"))) g.DecimalSymbol = QStringLiteral(",");
         for (const LanguageItem& l : kLanguages)
             if (g.CurrentLanguage.toLower() == QString::fromUtf8(l.language)) g.LanguageColumn = l.column;
         if (g.CurrentLanguage == QLatin1String("english")) return;
@@ -724,7 +724,7 @@ bool Main::Form_Load() {
         for (const char* name : {"mnuCalibrate", "mnuRunReports", "mnuDesign", "mnuTools"})
             setMenuEnabled(QLatin1String(name), false);
         cmd_Design->setEnabled(false);
-        const bool drop = g.CommandLine.contains(QLatin1String("\\Drop"));
+        const bool drop = core::hasCommandSwitch(g.CommandLine, QStringLiteral("\\Drop"), true);
         g.DropSwitch = drop;
         action(QStringLiteral("mnuDropTables"))->setVisible(drop);
         action(QStringLiteral("sepDeveloper"))->setVisible(drop);
@@ -747,7 +747,7 @@ bool Main::Form_Load() {
         mainWindowActions().approvalMenu(approval);
         action(QStringLiteral("mnuLog_out"))->setEnabled(true);
 
-        if (g.CommandLine.toLower().contains(QLatin1String("-l")) && pause) pause(1500);
+        if (!core::logOnTextOfCommandLine(g.CommandLine).isNull() && pause) pause(1500);
         ShowSplash(false);
         while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
         const bool toolbar = settings.value(QStringLiteral("Settings/Toolbar"), QStringLiteral("1")).toString() == QLatin1String("1");

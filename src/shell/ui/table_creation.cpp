@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "platform/database.h"
 #include "schema/delete_patch.h"
+#include "schema/standin.h"
 #include "shell/ui/db_check.h"
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
@@ -110,7 +111,7 @@ QString progressOf(const std::vector<std::pair<OwnTable, TableRoutineOutcome>>& 
     return p;
 }
 
-QString ownTablesLock() { return QStringLiteral("tessaly own tables"); }
+QString ownTablesLock() { return schema::standin::ownTablesLock(); }
 
 CreationRun createMissingTables(Database& owner, const QList<OwnTable>& order, bool patchProcedures) {
     CreationRun run;
