@@ -177,6 +177,22 @@ bool DatasheetEditor::ds_Save() {
                 controlsBack();
                 return false;
             }
+            if (f.stage == StoreFailure::Stage::Deleted) {
+                // Deleted after this window read it: nothing was written,
+                // the datasheet does not come back under its old key, and
+                // the window keeps its content for Save As.
+                msgBoxPlain(tr(QStringLiteral("Unable to save the datasheet.")) + QStringLiteral("\r\n\r\n") +
+                                tr(QStringLiteral("The datasheet %1 was deleted by another user after you opened it."))
+                                    .arg(QLatin1Char('"') + info.DatasheetName.trimmed() + QLatin1Char('"')) +
+                                QStringLiteral("\r\n") +
+                                tr(QStringLiteral("Your changes are still here: save them as a new datasheet with "
+                                                  "Save As.")),
+                            IconExclamation, tr(QStringLiteral("Warning")));
+                commands_.mnuSaveAs = true;
+                notifyCommands();
+                controlsBack();
+                return false;
+            }
             if (f.stage == StoreFailure::Stage::Values) {
                 // Nothing was written; the user shortens what is named.
                 msgBoxPlain(tr(QStringLiteral("Unable to save the datasheet.")) + QStringLiteral("\r\n\r\n") +

@@ -450,15 +450,20 @@ SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options)
             current = QStringLiteral("Select SaveCount, Who_Created, When_Created from zv.tsl_DatasheetMgr "
                                      "where Datasheet_ID = ?");
             const RowSet stored = db_.select(current, {out.key});
-            if (!stored.isEmpty()) {
-                const QVariant count = stored.value(0, 0);
-                if ((count.isNull() ? 0 : count.toInt()) != *options.replacesSaveCount) {
-                    out.failure = failureOf(QStringLiteral("The datasheet was saved by another user since it was read."),
-                                            Stage::Conflict, current);
-                    out.failure->savedBy = stored.value(0, 1).toString().trimmed();
-                    out.failure->savedAt = dateTimeOf(stored.value(0, 2));
-                    return out;
-                }
+            if (stored.isEmpty()) {
+                // Deleted after its saver read it (Tools > Delete
+                // Datasheets): it is not stored again under its old key.
+                out.failure = failureOf(QStringLiteral("The datasheet was deleted since it was read."),
+                                        Stage::Deleted, current);
+                return out;
+            }
+            const QVariant count = stored.value(0, 0);
+            if ((count.isNull() ? 0 : count.toInt()) != *options.replacesSaveCount) {
+                out.failure = failureOf(QStringLiteral("The datasheet was saved by another user since it was read."),
+                                        Stage::Conflict, current);
+                out.failure->savedBy = stored.value(0, 1).toString().trimmed();
+                out.failure->savedAt = dateTimeOf(stored.value(0, 2));
+                return out;
             }
         }
         current = QStringLiteral("Delete from zv.TSL_DatasheetDetails where datasheet_ID = ?");

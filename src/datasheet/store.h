@@ -42,8 +42,9 @@ struct StoreFailure {
     // Where a save failed: before writing (values longer than their columns,
     // in `overlong`), before or in the header row, in the steps, or at the
     // commit; or before writing because another save replaced the version
-    // this one was to replace (Conflict). A load fails in Header.
-    enum class Stage { Values, Header, Steps, Commit, Conflict };
+    // this one was to replace (Conflict), or because that version was
+    // deleted since (Deleted). A load fails in Header.
+    enum class Stage { Values, Header, Steps, Commit, Conflict, Deleted };
     Stage stage = Stage::Header;
     QString statement;               // the statement that failed (empty: none)
     core::ErrorInfo info;            // number and description
@@ -67,8 +68,11 @@ struct SaveOptions {
     // The SaveCount of the stored version this save replaces, as its saver
     // read it (a Null count is 0). When the datasheet stored under the key
     // holds another count, another save came between: nothing is written
-    // and the save fails with Stage::Conflict, naming that save. Unset: the
-    // save replaces whatever is stored (a datasheet of a new key).
+    // and the save fails with Stage::Conflict, naming that save. When none
+    // is stored under the key any more, it was deleted since it was read:
+    // nothing is written (it does not come back under its old key) and the
+    // save fails with Stage::Deleted. Unset: the save replaces whatever is
+    // stored (a datasheet of a new key).
     std::optional<int> replacesSaveCount;
 };
 

@@ -4,6 +4,8 @@
 #include "core/state.h"
 #include "platform/database.h"
 
+#include <QHash>
+
 namespace tsl::instructions {
 
 using platform::Database;
@@ -95,6 +97,42 @@ std::optional<DocumentChanged> changedSince(Database& db, const DocumentVersion&
     // columns: they name the last save.
     return DocumentChanged{false, r.value(0, 3).toString().trimmed(), r.value(0, 1).toString().trimmed(),
                            core::dateTimeOf(r.value(0, 2))};
+}
+
+QList<std::optional<DocumentChanged>> changedSince(Database& db, const QList<DocumentVersion>& read) {
+    QList<std::optional<DocumentChanged>> out;
+    if (read.isEmpty()) return out;
+    QStringList locks, marks;
+    QVariantList ids;
+    for (const DocumentVersion& v : read) {
+        locks << QStringLiteral("tsl_document:") + v.documentId.toUpper();
+        marks << QStringLiteral("?");
+        ids << v.documentId;
+    }
+    db.lockForWrite(locks);
+    const platform::RowSet r = db.select(QStringLiteral("Select Document_ID, ") + documentVersionSql(db) +
+                                             QStringLiteral(", Who_Modified, When_Modified, Title from "
+                                                            "zv.tsl_Documents where Document_ID in (") +
+                                             marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                                         ids);
+    // Keys compare without case, as the database compares them.
+    QHash<QString, int> rowOf;
+    for (int i = 0; i < r.rowCount(); ++i) rowOf.insert(r.value(i, 0).toString().trimmed().toUpper(), i);
+    for (const DocumentVersion& v : read) {
+        const auto found = rowOf.constFind(v.documentId.trimmed().toUpper());
+        if (found == rowOf.constEnd()) {
+            out << DocumentChanged{true, {}, {}, {}};
+            continue;
+        }
+        const int i = *found;
+        if (!v.digest.isEmpty() && r.value(i, 1).toString() == v.digest) {
+            out << std::nullopt;
+            continue;
+        }
+        out << DocumentChanged{false, r.value(i, 4).toString().trimmed(), r.value(i, 2).toString().trimmed(),
+                               core::dateTimeOf(r.value(i, 3))};
+    }
+    return out;
 }
 
 DocumentVersion insertDocument(Database& db, const StoredDocument& doc) {

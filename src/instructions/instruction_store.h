@@ -8,6 +8,7 @@
 // throw platform::DbException when the engine refuses a statement; the
 // editor's procedures (instruction_documents.h) trap and report.
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -126,6 +127,11 @@ QString documentVersionKeySql(platform::Database& db);
 // saves of one document take turns) and answers whether it is still the
 // version `read`.
 std::optional<DocumentChanged> changedSince(platform::Database& db, const DocumentVersion& read);
+// The same for several documents, answered in the order given: every write
+// lock in one statement (taken in one order whatever the order given, so
+// that two writers of sets that overlap never wait for each other in a
+// circle), then every version in one read.
+QList<std::optional<DocumentChanged>> changedSince(platform::Database& db, const QList<DocumentVersion>& read);
 
 } // namespace docstore
 

@@ -225,9 +225,13 @@ DocumentDeletion deleteDocuments(platform::Database& db, const QList<instruction
     for (const instructions::DocumentVersion& c : chosen) all << c.documentId;
     out.linking = datasheetsLinking(db, all);
     if (out.linking > 0) return out;   // rolled back: nothing was changed
+    // As the datasheets' deletion does: every lock in one statement, in one
+    // order, then every version in one read.
+    const QList<std::optional<instructions::DocumentChanged>> changes = instructions::docstore::changedSince(db, chosen);
     QStringList keys;
-    for (const instructions::DocumentVersion& c : chosen) {
-        const std::optional<instructions::DocumentChanged> changed = instructions::docstore::changedSince(db, c);
+    for (qsizetype i = 0; i < chosen.size(); ++i) {
+        const instructions::DocumentVersion& c = chosen[i];
+        const std::optional<instructions::DocumentChanged>& changed = changes[i];
         if (!changed) {
             keys << c.documentId;
             continue;

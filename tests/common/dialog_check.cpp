@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMap>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSet>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -674,6 +675,15 @@ void grab(QWidget* w, const QString& name, const Language& l) {
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
     w->grab().save(QDir(dir).filePath(name + "-" + QString::fromLatin1(l.name).left(3) + ".png"));
+}
+
+void grabMessage(const platform::MessageRequest& message, const QString& name, const Language& l) {
+    if (qEnvironmentVariable("TESSALY_GRAB_DIR").isEmpty()) return;
+    QMessageBox box;
+    platform::fillMessageBox(box, message);
+    box.show();
+    QCoreApplication::processEvents();
+    grab(&box, name, l);
 }
 
 QStringList windowFaults(QWidget* window, const QString& name, bool cells, const QStringList& outerTitles) {

@@ -1,6 +1,8 @@
 #pragma once
 // Checks that a window shows its texts in full, in each language of the
 // language file: what the dialog layout tests of every folder share.
+#include "platform/prompter.h"
+
 #include <QHash>
 #include <QImage>
 #include <QLocale>
@@ -125,5 +127,7 @@ void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<
 // With TESSALY_GRAB_DIR set, saves a picture of `w` there as
 // name-language.png, to be looked at.
 void grab(QWidget* w, const QString& name, const Language& l);
+// The same for a message as the program shows it (platform::fillMessageBox).
+void grabMessage(const platform::MessageRequest& message, const QString& name, const Language& l);
 
 } // namespace tsl::test

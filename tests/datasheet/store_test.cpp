@@ -168,16 +168,39 @@ TEST_P(DatasheetStoreTest, ASaveOfAVersionStoredMeanwhileIsRefusedWithWhoAndWhen
     now = DatasheetStore(*db).loadByKey(kKey);
     EXPECT_EQ(marksOf(*now.datasheet), QStringList{QStringLiteral("b")});
     EXPECT_EQ(now.datasheet->header.SaveCount, 3);
-    // A stored Null count is the count 0; a datasheet deleted meanwhile is
-    // stored again, as nothing of another save is lost.
+    // A stored Null count is the count 0.
     db->exec(QStringLiteral("UPDATE zv.tsl_DatasheetMgr SET SaveCount = NULL WHERE Datasheet_ID = ?"), {kKey});
     Datasheet zero = *now.datasheet;
     zero.header.SaveCount = 0;
     EXPECT_FALSE(saveAs(*a, *now.datasheet, QStringLiteral("c")).ok());
     EXPECT_TRUE(saveAs(*a, zero, QStringLiteral("c")).ok());
+}
+
+// A datasheet deleted after its saver read it (as Tools > Delete Datasheets
+// deletes: the steps, then the header) does not come back under its old
+// key: the save over the version read is refused as deleted and writes
+// nothing; a datasheet of a new key (no version read) is stored.
+TEST_P(DatasheetStoreTest, ASaveOverAVersionDeletedMeanwhileIsRefusedAndStoresNothing) {
+    Datasheet v1 = version(kKey, QStringLiteral("v1"), 10);
+    v1.header.SaveCount = 1;
+    ASSERT_TRUE(DatasheetStore(*db).save(v1, {}).ok());
+    auto b = connectAs(QStringLiteral("admin"), QStringLiteral("admin"));
+    const Datasheet read = *DatasheetStore(*b).loadByKey(kKey).datasheet;
     db->exec(QStringLiteral("DELETE FROM zv.tsl_DatasheetDetails WHERE Datasheet_ID = ?"), {kKey});
     db->exec(QStringLiteral("DELETE FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"), {kKey});
-    EXPECT_TRUE(saveAs(*b, *now.datasheet, QStringLiteral("d")).ok());
+
+    Datasheet changed = version(kKey, QStringLiteral("b"), 12);
+    changed.header.SaveCount = read.header.SaveCount + 1;
+    SaveOptions o;
+    o.replacesSaveCount = read.header.SaveCount;
+    const SaveResult refused = DatasheetStore(*b).save(changed, o);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure->stage, StoreFailure::Stage::Deleted);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM zv.tsl_DatasheetMgr WHERE Datasheet_ID = ?"), {kKey}).toInt(), 0);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM zv.tsl_DatasheetDetails WHERE Datasheet_ID = ?"), {kKey}).toInt(), 0);
+    // The connection works on: the same content under a key of its own.
+    changed.key = QStringLiteral("{00000000-0000-0000-0000-00000000B0B0}");
+    EXPECT_TRUE(DatasheetStore(*b).save(changed, {}).ok());
 }
 
 // Two saves of one version at the same moment: the second waits for the

@@ -12,6 +12,7 @@
 #include "datasheet/store.h"
 #include "db_fixture.h"
 #include "designer/ui/frm_editor.h"
+#include "library/ui/deletion_commands.h"
 #include "library/ui/frm_Save_DS.h"
 #include "platform/display_locale.h"
 #include "platform/ui/prompters.h"
@@ -462,6 +463,95 @@ TEST_P(DesignerDb, ASaveOverAVersionSavedMeanwhileIsRefusedAndTheWindowKeepsItsC
     EXPECT_EQ(stepValue(ds::demo::kOscilloscope, 2, "Low_Limit"), "2.900");
     EXPECT_EQ(stepValue(ds::demo::kOscilloscope, 5, "High_Limit"), "1.0020");
     EXPECT_EQ(saveCount(), 3);
+}
+
+// Two supervisors open one datasheet; the first closes its designer and
+// deletes the datasheet with Tools > Delete Datasheets. The second's save
+// over the version its window read is refused, naming the datasheet and
+// that it was deleted: nothing is stored again under the old key, and the
+// window keeps its content, which Save As then stores as a new datasheet.
+TEST_P(DesignerDb, ASaveOverADatasheetDeletedMeanwhileIsRefusedAndTheWorkKeptForSaveAs) {
+    QString key;
+    auto openIn = [&](frm_Editor& w) {
+        w.editor().setRowChooser([&key](const core::ChooserRequest&) {
+            return std::optional<core::ChooserResult>(core::ChooserResult{key, QString()});
+        });
+        w.cmd_OpenDS->click();
+    };
+    auto storedUnder = [&](const QString& k) {
+        return db->scalar(QStringLiteral("select count(*) from zv.tsl_DatasheetMgr where Datasheet_ID = ?"), {k}).toInt() +
+               db->scalar(QStringLiteral("select count(*) from zv.tsl_DatasheetDetails where Datasheet_ID = ?"), {k}).toInt();
+    };
+    for (const test::Language& language : {test::kLanguages[0], test::kLanguages[4]}) {
+        SCOPED_TRACE(language.name);
+        test::switchTo(language);
+        db->exec(QStringLiteral("delete from zv.tsl_DatasheetDetails"));
+        db->exec(QStringLiteral("delete from zv.tsl_DatasheetMgr"));
+        db->exec(QStringLiteral("delete from zv.TSL_Documents"));
+        ds::demo::writeDemoDatasheets(*db);
+        key = db->scalar(QStringLiteral("select Datasheet_ID from zv.tsl_DatasheetMgr where DatasheetName = ?"),
+                         {ds::demo::kOscilloscope})
+                  .toString();
+        prompter->messages.clear();
+        frm_Editor& a = open();
+        openIn(a);
+        frm_Editor& b = open();
+        openIn(b);
+        ASSERT_EQ(b.editor().shownText(2, Col::LowLimit), "2.910");
+        a.close();
+
+        // Tools > Delete Datasheets, as the main window runs it.
+        core::session().UserLevel = QStringLiteral("5");
+        core::session().SegregateOwner = QStringLiteral("ZV");
+        prompter->answer(MsgAnswer::OK);   // "Really delete datasheet …"
+        library::mnuDeleteDatasheet_Click(nullptr, [&](const core::ChooserRequest& req) {
+            const platform::RowSet rows = db->select(req.sql, req.params);
+            for (int r = 0; r < rows.rowCount(); ++r)
+                if (rows.text(r, QStringLiteral("Datasheet_ID")) == key) {
+                    QStringList fields;
+                    for (int c = 0; c < rows.columnCount(); ++c) fields << rows.value(r, c).toString();
+                    return std::optional<core::ChooserResult>(
+                        core::ChooserResult{rows.text(r, req.keyColumn), fields.join(core::ListDelimiter())});
+                }
+            return std::optional<core::ChooserResult>();
+        });
+        ASSERT_EQ(storedUnder(key), 0) << "not deleted";
+        prompter->messages.clear();
+
+        type(b, 5, Col::HighLimit, "1.0020");
+        b.cmd_CheckDS->click();
+        ASSERT_TRUE(b.cmd_Save_Procedure->isEnabled());
+        b.cmd_Save_Procedure->click();
+        ASSERT_EQ(prompter->messages.size(), 1u);
+        const platform::MessageRequest said = prompter->messages[0];
+        test::grabMessage(said, QStringLiteral("designer-save-deleted"), language);
+        if (language.column == 0)
+            EXPECT_EQ(said.text, "Unable to save the datasheet.\r\n\r\nThe datasheet \"" +
+                                     QString(ds::demo::kOscilloscope) +
+                                     "\" was deleted by another user after you opened it.\r\nYour changes are still "
+                                     "here: save them as a new datasheet with Save As.");
+        else
+            EXPECT_TRUE(said.text.contains(QString(ds::demo::kOscilloscope)) && !said.text.contains("deleted"))
+                << said.text.toStdString();
+        EXPECT_EQ(said.icon, platform::MsgIcon::Exclamation);
+        // Nothing comes back under the old key; the work is still there.
+        EXPECT_EQ(storedUnder(key), 0);
+        EXPECT_TRUE(b.editor().IsDirty);
+        EXPECT_EQ(b.editor().shownText(5, Col::HighLimit), "1.0020");
+        EXPECT_TRUE(b.mnuSaveAs->isEnabled());
+
+        const QString name = QStringLiteral("Oscilloscope kept ") + QString::fromLatin1(language.name).left(3);
+        b.editor().setSaveDialog(namedSave(name));
+        b.mnuSaveAs->trigger();
+        EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from zv.tsl_DatasheetMgr where DatasheetName = ? and "
+                                            "Datasheet_ID <> ?"),
+                             {name, key})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(storedUnder(key), 0);
+        EXPECT_FALSE(b.editor().IsDirty);
+        b.close();
+    }
 }
 
 // A save that failed stored nothing and does not count: the next one stores

@@ -11,8 +11,12 @@
 #include "journey_support.h"
 
 #include "datasheet/store.h"
+#include "viewer/ui/frm_view_builder.h"
+#include "viewer/ui/frm_view_results.h"
 
 #include <QPointer>
+#include <optional>
+#include <utility>
 
 using namespace tsl;
 using platform::MsgAnswer;
@@ -168,6 +172,135 @@ TEST_P(ProgramEndTest, EachWayOutAsksOnceAndCancelKeepsTheReadingsToSave) {
             EXPECT_FALSE(core::session().MainConnection);
             break;
         }
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+        main.reset();
+    }
+}
+
+// A prompter that, at the first question of a way out, lets the desktop
+// session's end arrive (the session manager's request to save, while the
+// question is open), and answers as scripted.
+class SessionEndWhileAsked : public platform::ScriptedPrompter {
+public:
+    std::function<void()> whenAsked;
+    MsgAnswer message(const platform::MessageRequest& r, QWidget* parent) override {
+        if (whenAsked) std::exchange(whenAsked, nullptr)();
+        return ScriptedPrompter::message(r, parent);
+    }
+};
+
+// The desktop session's end arrives while File > Exit, Log-out or the close
+// box is asking: it is refused at once (the session stays), the window is
+// asked once, and the first way out goes on with its own answer. Asked again
+// afterwards, the session's end asks as before.
+TEST_P(ProgramEndTest, ASessionEndWhileAWayOutAsksIsRefusedAndNoWindowIsAskedTwice) {
+    for (const Route route : {Route::Exit, Route::LogOut, Route::CloseBox}) {
+        SCOPED_TRACE(int(route));
+        savedBefore = recordsSaved();
+        const QPointer<cal::frm_RunTime> w = readingsTyped();
+        ASSERT_TRUE(w);
+        SessionEndWhileAsked asking;
+        std::optional<bool> sessionMayEnd;
+        const auto askedHere = [&] {
+            int n = 0;
+            for (const auto& m : asking.messages) n += m.text == kQuestion;
+            return n;
+        };
+
+        asking.whenAsked = [&] { sessionMayEnd = main->sessionMayEnd(true); };
+        asking.answer(MsgAnswer::Cancel);
+        EXPECT_FALSE(takeRoute(route));
+        ASSERT_TRUE(sessionMayEnd.has_value());
+        EXPECT_FALSE(*sessionMayEnd);
+        EXPECT_EQ(askedHere(), 1);
+        expectEverythingKept(w);
+
+        // Once the question is answered, the session's end asks again.
+        asking.answer(MsgAnswer::Cancel);
+        EXPECT_FALSE(main->sessionMayEnd(true));
+        EXPECT_EQ(askedHere(), 2);
+        expectEverythingKept(w);
+
+        // The way out goes on with its own answer; the session's end that
+        // arrives meanwhile is still refused.
+        sessionMayEnd.reset();
+        asking.whenAsked = [&] { sessionMayEnd = main->sessionMayEnd(true); };
+        asking.answer(MsgAnswer::No);
+        EXPECT_TRUE(takeRoute(route)) << messages().toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(sessionMayEnd.has_value());
+        EXPECT_FALSE(*sessionMayEnd);
+        EXPECT_EQ(askedHere(), 3);
+        EXPECT_FALSE(w);
+        EXPECT_EQ(recordsSaved(), savedBefore);
+        EXPECT_TRUE(asking.errorWindows.isEmpty()) << asking.errorWindows.join(" | ").toStdString();
+        main.reset();
+    }
+}
+
+// The results viewer with a view built and not saved takes part in every
+// way out: asked once, Cancel keeps the program, the viewer and its view;
+// Yes stores the view and the way out goes on; No lets it go unstored.
+TEST_P(ProgramEndTest, AViewNotSavedInTheViewerIsAskedAboutByEveryWayOut) {
+    const QString question = QStringLiteral("The view \"Weekly\" has not been saved. Save it now?");
+    struct Case {
+        const char* name;
+        Route route;
+        MsgAnswer last;
+    };
+    const Case cases[] = {
+        {"close box, then No", Route::CloseBox, MsgAnswer::No},
+        {"File > Exit, then Yes", Route::Exit, MsgAnswer::Yes},
+        {"Log-out, then Yes", Route::LogOut, MsgAnswer::Yes},
+        {"session's end, then No", Route::SessionEnd, MsgAnswer::No},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner->exec(QStringLiteral("DELETE FROM zv.tsl_Viewers"));
+        prompter.messages.clear();
+        start(QStringLiteral("super"));
+        main->action(QStringLiteral("mnuResultsViewer"))->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
+        const QPointer<viewer::frm_View_Results> v =
+            qobject_cast<viewer::frm_View_Results*>(main->mdiArea()->subWindowList().first()->widget());
+        ASSERT_TRUE(v);
+        prompter.onDialog([](QDialog& d) {
+            auto& b = static_cast<viewer::frm_View_Builder&>(d);
+            b.tb_ViewName->setText(QStringLiteral("Weekly"));
+            for (int r = 0; r < b.columns()->rowCount(); ++r)
+                if (b.columns()->lines()[r].tag == QLatin1String("test_desc"))
+                    b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
+            QTest::mouseClick(b.OKButton, Qt::LeftButton);
+            return d.result();
+        });
+        QTest::mouseClick(v->cmd_AddView, Qt::LeftButton);
+        ASSERT_TRUE(v->holdsWork()) << messages().toStdString();
+        const auto asked = [&] {
+            int n = 0;
+            for (const auto& m : prompter.messages) n += m.text == question;
+            return n;
+        };
+        const auto storedViews = [&] {
+            return owner->scalar(QStringLiteral("SELECT count(*) FROM zv.tsl_Viewers WHERE View_Name = 'Weekly'")).toInt();
+        };
+
+        prompter.answer(MsgAnswer::Cancel);
+        EXPECT_FALSE(takeRoute(c.route));
+        EXPECT_EQ(asked(), 1);
+        ASSERT_TRUE(v) << "the viewer was closed";
+        EXPECT_TRUE(v->holdsWork());
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_TRUE(core::session().MainConnection);
+        EXPECT_EQ(storedViews(), 0);
+
+        prompter.answer(c.last);
+        EXPECT_TRUE(takeRoute(c.route)) << messages().toStdString();
+        if (c.route == Route::SessionEnd) EXPECT_TRUE(main->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(asked(), 2);
+        EXPECT_FALSE(v) << "the viewer is still open";
+        EXPECT_EQ(storedViews(), c.last == MsgAnswer::Yes ? 1 : 0);
         EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
         main.reset();
     }

@@ -7,6 +7,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace tsl;
@@ -138,26 +141,103 @@ TEST_P(DeletionTest, ADocumentChangedSinceTheListWasReadIsLeft) {
     EXPECT_TRUE(gone.left.isEmpty());
 }
 
-// The chosen datasheets' write locks and versions are taken by the same
-// statements before the deletes, whether one datasheet is chosen or
-// several (not two statements for each).
+// The chosen rows' write locks and versions are taken by the same
+// statements before the deletes, whether one datasheet or document is
+// chosen or several (not two statements for each, one after the other in
+// the order chosen).
 TEST_P(DeletionTest, TheLocksAndVersionsOfManyTakeTheStatementsOfOne) {
     const QString d = add({"Caliper", "Mitutoyo", "500-196"});
-    auto statementsBeforeTheDeletes = [&](const QList<ChosenDatasheet>& chosen) {
+    const QString docD = "{AAAAAAAA-0000-0000-0000-000000000004}";
+    addDocument(docD, "Storage");
+    auto statementsBeforeTheDeletes = [&](const std::function<int()>& deletion, int chosen) {
         int n = 0;
         bool deleting = false;
         db->setBeforeStatement([&](const QString& sql) {
             deleting = deleting || sql.startsWith("Delete", Qt::CaseInsensitive);
             n += !deleting;
         });
-        EXPECT_EQ(deleteDatasheets(*db, chosen).deleted, chosen.size());
+        EXPECT_EQ(deletion(), chosen);
         db->setBeforeStatement(nullptr);
         return n;
     };
-    const int one = statementsBeforeTheDeletes({{a}});
-    EXPECT_GE(one, 1);
-    EXPECT_EQ(statementsBeforeTheDeletes({{b}, {c}, {d}}), one);
-    EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 0);
+    {
+        SCOPED_TRACE("datasheets");
+        const int one = statementsBeforeTheDeletes([&] { return deleteDatasheets(*db, {{a}}).deleted; }, 1);
+        EXPECT_GE(one, 1);
+        EXPECT_EQ(statementsBeforeTheDeletes([&] { return deleteDatasheets(*db, {{b}, {c}, {d}}).deleted; }, 3), one);
+        EXPECT_EQ(count("zv.tsl_DatasheetMgr"), 0);
+    }
+    {
+        SCOPED_TRACE("documents");
+        const auto chosenOne = listed({docA});
+        const auto chosenThree = listed({docB, docC, docD});
+        const int one = statementsBeforeTheDeletes([&] { return deleteDocuments(*db, chosenOne).deleted; }, 1);
+        EXPECT_GE(one, 1);
+        EXPECT_EQ(statementsBeforeTheDeletes([&] { return deleteDocuments(*db, chosenThree).deleted; }, 3), one);
+        EXPECT_EQ(count("zv.TSL_Documents"), 0);
+    }
+}
+
+// Two users delete documents of sets that overlap, chosen in the other
+// order, at the same moment: the second waits for the first, then finds
+// the shared ones gone; neither fails (one at a time in the order chosen,
+// each would hold one lock and wait for the other's: the server ends one).
+TEST_P(DeletionTest, TwoDeletionsOfDocumentsInTheOtherOrderTakeTurns) {
+    if (!isPostgres()) GTEST_SKIP() << "SQLite's write transactions take turns whole";
+    const QList<instructions::DocumentVersion> forward = listed({docA, docB});
+    ASSERT_EQ(forward.size(), 2);
+    const QList<instructions::DocumentVersion> backward{forward[1], forward[0]};
+    const QString source = dsn();
+    std::atomic<bool> firstHoldsALock{false};
+    DocumentDeletion one, two;
+    QString failure;
+    std::mutex failureLock;
+    const auto fail = [&](const std::exception& e) {
+        const std::lock_guard<std::mutex> hold(failureLock);
+        failure += QString::fromUtf8(e.what()) + QLatin1Char('\n');
+    };
+    // Each user's connection is opened in the user's own thread.
+    std::thread firstUser([&] {
+        try {
+            auto conn = platform::Database::open(source, "super", "super");
+            auto probe = platform::Database::open(source, "zv", "zv");
+            // Holding the lock of the first document it chose, the first
+            // waits until the second waits for a lock before it goes on.
+            conn->setBeforeStatement([&](const QString& sql) {
+                if (firstHoldsALock || !sql.contains("Who_Modified", Qt::CaseInsensitive)) return;
+                firstHoldsALock = true;
+                QElapsedTimer waited;
+                waited.start();
+                while (probe->scalar("SELECT count(*) FROM pg_catalog.pg_locks WHERE locktype = 'advisory' AND "
+                                     "NOT granted")
+                               .toInt() == 0 &&
+                       waited.elapsed() < 10000)
+                    QThread::msleep(5);
+            });
+            one = deleteDocuments(*conn, forward);
+        } catch (const std::exception& e) {
+            fail(e);
+        }
+        firstHoldsALock = true;
+    });
+    QElapsedTimer started;
+    started.start();
+    while (!firstHoldsALock && started.elapsed() < 10000) QThread::msleep(5);
+    std::thread secondUser([&] {
+        try {
+            auto conn = platform::Database::open(source, "admin", "admin");
+            two = deleteDocuments(*conn, backward);
+        } catch (const std::exception& e) {
+            fail(e);
+        }
+    });
+    firstUser.join();
+    secondUser.join();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(one.deleted + two.deleted, 2);
+    EXPECT_TRUE(one.left.isEmpty());
+    EXPECT_TRUE(two.left.isEmpty());
+    EXPECT_EQ(count("zv.TSL_Documents"), 1);
 }
 
 // A designer that saves a chosen datasheet while the deletion begins holds

@@ -11,13 +11,17 @@
 #include "platform/failure.h"
 #include "platform/rowset.h"
 #include "qt_print.h"
+#include "report_windows_support.h"
+#include "platform/ui/prompters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -69,6 +73,13 @@ QByteArray contentsOf(const QString& path) {
 
 QStringList filesIn(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The word the printer dialog gives for the printer's file as it is now
+// (the dialog asked about it just now).
+void agreedAsItIsNow(QPrinter& printer) {
+    const QString path = QFileInfo(printer.outputFileName()).absoluteFilePath();
+    printerConfirmed(printer, tsl::platform::ReplaceConsent{path, tsl::platform::fileIdentity(path)});
 }
 
 // Paints one line on a job's printer.
@@ -123,7 +134,7 @@ TEST_F(PrintToFile, APrintedFileHasTheUsersModeAndAReplacedOneKeepsItsOwn) {
     ASSERT_TRUE(createdByAnother(shared, "earlier"));
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0640), 0);
     printer.setOutputFileName(shared);
-    printerConfirmed(printer);
+    agreedAsItIsNow(printer);
     printReport(onePage(QStringLiteral("replacing")), printer, 1, false);
     EXPECT_EQ(modeOf(shared), mode_t(0640));
     EXPECT_TRUE(pdfText(shared).contains(QLatin1String("replacing")));
@@ -147,7 +158,7 @@ TEST_F(PrintToFile, AFileMadeAfterTheDialogIsNotReplaced) {
         const QString same = folder.filePath(QStringLiteral("same.pdf"));
         if (c.thereWhenAsked) ASSERT_TRUE(createdByAnother(same, "asked about"));
         printer.setOutputFileName(same);
-        printerConfirmed(printer);
+        agreedAsItIsNow(printer);
         // Meanwhile another program writes its own file under the name.
         const QString theirs = folder.filePath(QStringLiteral("theirs.part"));
         ASSERT_TRUE(createdByAnother(theirs, "another program"));
@@ -171,7 +182,7 @@ TEST_F(PrintToFile, AFileMadeAfterTheDialogIsNotReplaced) {
     const QString same = folder.filePath(QStringLiteral("same.pdf"));
     ASSERT_TRUE(createdByAnother(same, "asked about"));
     printer.setOutputFileName(same);
-    printerConfirmed(printer);
+    agreedAsItIsNow(printer);
     PrintRun run;
     printReport(onePage(QStringLiteral("replacing")), printer, 1, false);
     EXPECT_TRUE(pdfText(same).contains(QLatin1String("replacing")));
@@ -256,7 +267,7 @@ TEST_F(PrintToFile, AChosenLinkIsWrittenThroughAsSaveAsPdfWritesIt) {
     const mode_t savedMode = modeOf(real);
 
     printer.setOutputFileName(link);
-    printerConfirmed(printer);
+    agreedAsItIsNow(printer);
     printReport(onePage(QStringLiteral("printed")), printer, 1, false);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(pdfText(real).contains(QLatin1String("printed")));
@@ -276,7 +287,7 @@ TEST_F(PrintToFile, AChosenFolderIsRefusedWithAMessage) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Certificates")));
     for (const bool agreed : {false, true}) {
         printer.setOutputFileName(folder);
-        if (agreed) printerConfirmed(printer);
+        if (agreed) agreedAsItIsNow(printer);
         try {
             printReport(onePage(QStringLiteral("x")), printer, 1, false);
             ADD_FAILURE() << "printed into a folder";
@@ -287,4 +298,116 @@ TEST_F(PrintToFile, AChosenFolderIsRefusedWithAMessage) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Certificates")});
         EXPECT_EQ(printer.outputFileName(), folder);
     }
+}
+
+namespace {
+
+// Answers the printer dialog's question whether to replace the file, and
+// while it is open lets "another program" act on the file.
+class QuestionPrompter : public tsl::platform::ScriptedPrompter {
+public:
+    std::function<void()> whileAsked;
+    tsl::platform::MsgAnswer message(const tsl::platform::MessageRequest& r, QWidget* parent) override {
+        if (r.text.contains(QLatin1String("already exists")) && whileAsked) whileAsked();
+        return ScriptedPrompter::message(r, parent);
+    }
+};
+
+} // namespace
+
+// Print to a PDF name that is there, through the real printer dialog: its
+// question whether to replace the file goes through the prompter, and the
+// word covers the file as it was when the question was asked. Another
+// program that puts a file of its own under the name, or writes the file
+// over, while the question is open keeps its file: the job takes the next
+// free name and the run says so. Nothing changed meanwhile, Yes replaces
+// the file; No keeps the dialog open and nothing is printed.
+TEST_F(PrintToFile, AFileMadeWhileTheReplaceQuestionIsOpenIsKept) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& same, const QString& folder)> meanwhile;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"another file put in its place",
+         [](const QString& same, const QString& folder) {
+             const QString theirs = QDir(folder).filePath(QStringLiteral("theirs.part"));
+             ASSERT_TRUE(createdByAnother(theirs, "another program"));
+             ASSERT_EQ(std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(same).constData()), 0);
+         },
+         true},
+        {"the file written over in place",
+         [](const QString& same, const QString&) {
+             QFile f(same);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write("another program");
+         },
+         true},
+        {"nothing changed", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString same = QFileInfo(folder.filePath(QStringLiteral("same.pdf"))).absoluteFilePath();
+        ASSERT_TRUE(createdByAnother(same, "asked about"));
+        QuestionPrompter prompter;
+        prompter.whileAsked = [&] {
+            if (c.meanwhile) c.meanwhile(same, folder.path());
+        };
+        // Qt's own question, were it asked, is answered the same way (and
+        // is a fault: no test could answer it).
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            ADD_FAILURE() << "Qt's own question: " << box->text().toStdString();
+            if (c.meanwhile) c.meanwhile(same, folder.path());
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+            else box->reject();
+        });
+        watch.start(20);
+        QStringList offered;
+        prompter.answer(tsl::platform::MsgAnswer::Yes);
+        prompter.onDialog(printToPdfFile(same, &offered));
+        ASSERT_TRUE(showPrinterDialog(printer, nullptr));
+        watch.stop();
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text,
+                  QDir::toNativeSeparators(same) + QStringLiteral(" already exists.\r\nDo you want to replace it?"));
+        EXPECT_EQ(prompter.messages[0].buttons, tsl::platform::MsgButtons::YesNo);
+        EXPECT_EQ(printer.outputFileName(), same);
+
+        PrintRun run;
+        printReport(onePage(QStringLiteral("mine")), printer, 1, false);
+        const QString next = QFileInfo(folder.filePath(QStringLiteral("same (2).pdf"))).absoluteFilePath();
+        if (c.kept) {
+            EXPECT_EQ(contentsOf(same), QByteArray("another program"));
+            EXPECT_TRUE(pdfText(next).contains(QLatin1String("mine")));
+            EXPECT_EQ(run.said(), QStringLiteral("%1 was made by another program after it was chosen and was not "
+                                                 "replaced. Printed to %2.")
+                                      .arg(QDir::toNativeSeparators(same), QDir::toNativeSeparators(next)));
+        } else {
+            EXPECT_TRUE(pdfText(same).contains(QLatin1String("mine")));
+            EXPECT_FALSE(QFileInfo::exists(next));
+        }
+    }
+
+    // No: the dialog stays (here: closed by its driver afterwards), the
+    // file as it was, nothing printed.
+    QTemporaryDir folder;
+    const QString same = QFileInfo(folder.filePath(QStringLiteral("same.pdf"))).absoluteFilePath();
+    ASSERT_TRUE(createdByAnother(same, "asked about"));
+    tsl::platform::ScriptedPrompter prompter;
+    prompter.answer(tsl::platform::MsgAnswer::No);
+    QStringList offered;
+    bool stayed = false;
+    prompter.onDialog([&](QDialog& d) {
+        const int result = printToPdfFile(same, &offered)(d);
+        stayed = d.isVisible() && result != QDialog::Accepted;
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(showPrinterDialog(printer, nullptr));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(contentsOf(same), QByteArray("asked about"));
 }

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTableView>
@@ -643,6 +644,87 @@ TEST_P(ViewerWindowTest, TheBoxesAndButtonsNeverLieOverEachOther) {
     test::switchTo(test::kLanguages[0]);
 }
 
+// A view built in the window and not saved is not dropped without a word:
+// closing the window asks (in the user's language). Cancel keeps the window
+// and the view; Yes stores it and the window closes; a Yes whose save does
+// not go through (the name taken meanwhile) keeps the window; No lets it go.
+// A window whose views are all stored closes without a question.
+TEST_P(ViewerWindowTest, ClosingWithAViewNotSavedAsksAndCancelKeepsIt) {
+    const auto stored = [&](const QString& name) {
+        return db->scalar("select count(*) from zv.tsl_Viewers where View_Name = ?", {name}).toInt();
+    };
+    for (const test::Language& language : {test::kLanguages[0], test::kLanguages[4]}) {
+        SCOPED_TRACE(language.name);
+        test::switchTo(language);
+        db->exec("delete from zv.tsl_Viewers");
+        open();
+        addViewThroughBuilder("Weekly");
+        ASSERT_TRUE(node("Weekly"));
+        EXPECT_TRUE(w->holdsWork());
+        QPointer<QMdiSubWindow> sub = frame->subWindowList().first();
+        QPointer<frm_View_Results> viewer = w;
+        prompter.messages.clear();
+
+        prompter.answer(MsgAnswer::Cancel);
+        EXPECT_FALSE(sub->close());
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        const platform::MessageRequest asked = prompter.messages[0];
+        test::grabMessage(asked, QStringLiteral("viewer-close-unsaved"), language);
+        if (language.column == 0) {
+            EXPECT_EQ(asked.text, "The view \"Weekly\" has not been saved. Save it now?");
+            EXPECT_EQ(asked.title, "Notice");
+        } else {
+            EXPECT_EQ(asked.text, "Die Ansicht \"Weekly\" wurde nicht gespeichert. Jetzt speichern?");
+        }
+        EXPECT_EQ(asked.buttons, platform::MsgButtons::YesNoCancel);
+        EXPECT_EQ(asked.icon, platform::MsgIcon::Question);
+        ASSERT_TRUE(viewer);
+        EXPECT_TRUE(node("Weekly"));
+        EXPECT_TRUE(w->cmd_Save->isEnabled());
+        EXPECT_EQ(stored("Weekly"), 0);
+
+        // Yes, and the name was taken meanwhile: said, the window stays.
+        storeRow("Weekly", "admin", "0", "theirs");
+        prompter.messages.clear();
+        prompter.answer(MsgAnswer::Yes);
+        EXPECT_FALSE(sub->close());
+        ASSERT_EQ(prompter.messages.size(), 2u);
+        EXPECT_TRUE(viewer);
+        EXPECT_EQ(db->scalar("select Query from zv.tsl_Viewers where View_Name = 'Weekly'").toString(), "theirs");
+        db->exec("delete from zv.tsl_Viewers");
+
+        // Yes: stored, closed.
+        prompter.messages.clear();
+        prompter.answer(MsgAnswer::Yes);
+        EXPECT_TRUE(sub->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(prompter.messages.size(), 1u);
+        EXPECT_FALSE(viewer);
+        EXPECT_EQ(stored("Weekly"), 1);
+
+        // Stored views only: no question.
+        open();
+        EXPECT_FALSE(w->holdsWork());
+        prompter.messages.clear();
+        EXPECT_TRUE(frame->subWindowList().first()->close());
+        EXPECT_TRUE(prompter.messages.empty());
+
+        // No: the new view goes with the window, nothing stored.
+        open();
+        addViewThroughBuilder("Daily");
+        addViewThroughBuilder("Monthly");
+        prompter.messages.clear();
+        prompter.answer(MsgAnswer::No);
+        EXPECT_TRUE(frame->subWindowList().first()->close());
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        if (language.column == 0)
+            EXPECT_EQ(prompter.messages[0].text, "The views \"Daily\", \"Monthly\" have not been saved. Save them now?");
+        EXPECT_EQ(stored("Daily") + stored("Monthly"), 0);
+        frame.reset();
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
 TEST_P(ViewerWindowTest, AnotherViewerOpensAndClosingEmptiesTheClipboard) {
     open();
     int arranged = -1;
@@ -862,6 +944,7 @@ TEST_P(ViewerWindowTest, TheTreeShowsEveryViewNameWhole) {
         addViewThroughBuilder("Readings with their uncertainties and limits");
         ASSERT_TRUE(node("Readings with their uncertainties and limits"));
         EXPECT_TRUE(namesCut().isEmpty()) << namesCut().join("\n").toStdString();
+        prompter.answer(MsgAnswer::No);   // the view built here is not kept
         w->close();
         frame.reset();
     }

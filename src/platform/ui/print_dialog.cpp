@@ -2,17 +2,114 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QToolButton>
 
 #include "platform/prompter.h"
+#include "platform/ui_text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace tsl::platform {
+
+namespace {
+
+// Where the dialog keeps the word given (dynamic properties).
+constexpr char kConsentPath[] = "tslReplacePath";
+constexpr char kConsentAsked[] = "tslReplaceAsked";
+constexpr char kConsentDevice[] = "tslReplaceDevice";
+constexpr char kConsentInode[] = "tslReplaceInode";
+constexpr char kConsentSize[] = "tslReplaceSize";
+constexpr char kConsentModified[] = "tslReplaceModified";
+
+void say(QPrintDialog& dialog, const QString& text) {
+    MessageRequest m;
+    m.text = text;
+    m.title = dialog.windowTitle();
+    m.icon = MsgIcon::Exclamation;
+    m.buttons = MsgButtons::OK;
+    prompter().message(m, &dialog);
+}
+
+// Print on a file: the checks of Qt's own dialog, with the question through
+// the prompter and the identity of the file taken as it asks.
+void checkFileThenAccept(QPrintDialog& dialog, QLineEdit* name) {
+    dialog.setProperty(kConsentPath, QVariant());
+    QString path = name->text();
+    // As the dialog sets the printer up: a relative name is in the home folder.
+    if (QDir::isRelativePath(path)) path = QDir::homePath() + QLatin1Char('/') + path;
+    const QFileInfo fi(path);
+    const QString shown = QDir::toNativeSeparators(name->text());
+    if (fi.exists() && fi.isDir()) {
+        say(dialog, uiText(QStringLiteral("xxx is a folder. Choose the name of a file to print to."))
+                        .replace(QLatin1String("xxx"), shown));
+        return;
+    }
+    const QFileInfo folder(fi.absolutePath());
+    if (fi.exists() ? !fi.isWritable() : !(folder.isDir() && folder.isWritable())) {
+        say(dialog, uiText(QStringLiteral("The file xxx cannot be written. Choose another name."))
+                        .replace(QLatin1String("xxx"), shown));
+        return;
+    }
+    // The word covers the file there as the question is asked.
+    const std::optional<FileIdentity> there = fileIdentity(path);
+    if (there) {
+        MessageRequest ask;
+        ask.text = uiText(QStringLiteral("xxx already exists.")).replace(QLatin1String("xxx"), shown) +
+                   QStringLiteral("\r\n") + uiText(QStringLiteral("Do you want to replace it?"));
+        ask.title = dialog.windowTitle();
+        ask.icon = MsgIcon::Question;
+        ask.buttons = MsgButtons::YesNo;
+        ask.defaultButton = 1;
+        if (prompter().message(ask, &dialog) != MsgAnswer::Yes) return;
+    }
+    dialog.setProperty(kConsentPath, fi.absoluteFilePath());
+    dialog.setProperty(kConsentAsked, there.has_value());
+    if (there) {
+        dialog.setProperty(kConsentDevice, there->device);
+        dialog.setProperty(kConsentInode, there->inode);
+        dialog.setProperty(kConsentSize, there->size);
+        dialog.setProperty(kConsentModified, there->modifiedNs);
+    }
+    dialog.accept();
+}
+
+} // namespace
+
+std::optional<FileIdentity> fileIdentity(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    FileIdentity id;
+    id.device = quint64(st.st_dev);
+    id.inode = quint64(st.st_ino);
+    id.size = qint64(st.st_size);
+    id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    return id;
+}
+
+std::optional<ReplaceConsent> replaceConsent(const QPrintDialog& dialog) {
+    const QVariant path = dialog.property(kConsentPath);
+    if (!path.isValid() || path.toString().isEmpty()) return std::nullopt;
+    ReplaceConsent c;
+    c.path = path.toString();
+    if (dialog.property(kConsentAsked).toBool()) {
+        FileIdentity id;
+        id.device = dialog.property(kConsentDevice).toULongLong();
+        id.inode = dialog.property(kConsentInode).toULongLong();
+        id.size = dialog.property(kConsentSize).toLongLong();
+        id.modifiedNs = dialog.property(kConsentModified).toLongLong();
+        c.asked = id;
+    }
+    return c;
+}
 
 bool offerPrintToFile(QPrintDialog& dialog) {
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
@@ -52,6 +149,25 @@ bool offerPrintToFile(QPrintDialog& dialog) {
         // "Print to File (PDF)", which Qt adds last.
         const int entry = printers->findText(toFile);
         printers->setCurrentIndex(entry >= 0 ? entry : printers->count() - 1);
+    });
+    // Print: Qt's own check asks whether to replace a file with a message
+    // box of its own (which no test can answer) and opens the file to see
+    // whether it can be written (an open database's file too); the word it
+    // takes is not tied to the file that was there when it asked. Print on
+    // a file is checked here instead; on a printer Qt checks as before.
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    if (!buttons || !QObject::disconnect(buttons, SIGNAL(accepted()), &dialog, SLOT(_q_checkFields()))) {
+        qWarning("The printer dialog's Print button is not connected as this program knows: Qt asks about "
+                 "replacing a file itself.");
+        return false;
+    }
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, name] {
+        if (name->isEnabled() && name->isVisible()) {
+            checkFileThenAccept(dialog, name);
+            return;
+        }
+        dialog.setProperty(kConsentPath, QVariant());
+        if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields")) dialog.accept();
     });
     return true;
 }

@@ -1,16 +1,50 @@
 #pragma once
 // Qt's printer dialog as the program opens it.
+#include <QString>
+#include <optional>
+
 class QPrintDialog;
 
 namespace tsl::platform {
+
+// The file a name stands for now (through links): its device and inode, its
+// size and its time of last change. Another file put in its place, or the
+// file written over since, is another identity.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// Nullopt when nothing of that name is there.
+std::optional<FileIdentity> fileIdentity(const QString& path);
+
+// What the user agreed to when the printer dialog was confirmed on a file:
+// its absolute name, and the file that was there when the dialog asked
+// whether to replace it (nullopt: none was there, nothing was asked). The
+// word covers that file alone.
+struct ReplaceConsent {
+    QString path;
+    std::optional<FileIdentity> asked;
+};
 
 // Offers Qt's "Print to File (PDF)" beside the installed printers (the one
 // way to print on a machine without a printer) and lets the printer list
 // show that entry's name whole: Qt adds it only as the dialog is shown,
 // after the dialog took its size from the list as it was. The file to print
-// to is chosen with the prompter's file chooser. False when the dialog's
-// printer list, file name or file button are not found by the names Qt's
-// print support gives them (its own file dialog then stays).
+// to is chosen with the prompter's file chooser. Print on a file asks
+// through the prompter (not Qt's own message box) whether to replace a file
+// that is there, and takes that file's identity as it asks (replaceConsent);
+// a folder, or a file or folder that cannot be written, is refused with a
+// word and the dialog stays. False when the dialog's printer list, file
+// name, file button or buttons are not found by the names Qt's print
+// support gives them (its own file dialog, or its own question, then stays).
 bool offerPrintToFile(QPrintDialog& dialog);
+
+// The word given in a dialog that offerPrintToFile prepared and that was
+// confirmed on a file; nullopt when it went to a printer or the dialog did
+// not ask itself.
+std::optional<ReplaceConsent> replaceConsent(const QPrintDialog& dialog);
 
 } // namespace tsl::platform

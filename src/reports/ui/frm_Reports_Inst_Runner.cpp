@@ -185,7 +185,7 @@ bool frm_Reports_Inst_Runner::printerSetup() {
     platform::offerPrintToFile(dlg);
     // A cancelled set-up changes nothing.
     if (platform::prompter().exec(dlg) != QDialog::Accepted) return false;
-    printerConfirmed(programPrinter());
+    printerConfirmed(programPrinter(), platform::replaceConsent(dlg));
     printerChosen_ = true;
     cmd_Print->setToolTip(printTip());
     return true;

@@ -38,22 +38,7 @@ QStringList g_diverted;  // the files chosen that were made meanwhile, so that a
 // The word given in the printer dialog just confirmed: the file it names,
 // and the file that was there when the user was asked (its identity), if
 // any. The word covers that file alone.
-struct Consent {
-    QString path;
-    bool existed = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-Consent g_confirmed;
-
-// The identity of the file a name stands for now (through links), if any.
-bool identityOf(const QString& path, dev_t& device, ino_t& inode) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    device = st.st_dev;
-    inode = st.st_ino;
-    return true;
-}
+std::optional<platform::ReplaceConsent> g_confirmed;
 
 // The mode a new file of the user gets (the umask), read without changing
 // it: umask() sets the process's mask while it reads it, and another thread
@@ -153,12 +138,13 @@ QString programPrinterName() {
     return QPrinterInfo::defaultPrinterName();
 }
 
-void printerConfirmed(QPrinter& printer) {
-    g_confirmed = Consent{};
-    if (printer.outputFormat() != QPrinter::PdfFormat) return;
-    g_confirmed.path = absolute(printer.outputFileName());
-    if (!g_confirmed.path.isEmpty())
-        g_confirmed.existed = identityOf(g_confirmed.path, g_confirmed.device, g_confirmed.inode);
+void printerConfirmed(QPrinter& printer, const std::optional<platform::ReplaceConsent>& consent) {
+    g_confirmed.reset();
+    if (printer.outputFormat() != QPrinter::PdfFormat || !consent) return;
+    // The word is for the file the printer writes, named as the dialog named it.
+    if (consent->path.isEmpty() || absolute(printer.outputFileName()) != absolute(consent->path)) return;
+    g_confirmed = consent;
+    g_confirmed->path = absolute(consent->path);
 }
 
 PrintRun::PrintRun() {
@@ -209,9 +195,9 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
     ++g_jobs;
     if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) return;
     chosen_ = printer.outputFileName();
-    const Consent consent = g_confirmed;
-    const bool consented = !consent.path.isEmpty() && consent.path == absolute(chosen_);
-    g_confirmed = Consent{};   // the word given covers one job
+    const std::optional<platform::ReplaceConsent> consent = g_confirmed;
+    const bool consented = consent && consent->path == absolute(chosen_);
+    g_confirmed.reset();   // the word given covers one job
     if (QFileInfo(chosen_).isDir())
         throw ReportFailure(core::Translate(QStringLiteral("xxx is a folder. Choose the name of a file to print to."))
                                 .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen_)),
@@ -227,20 +213,18 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
             throw ReportFailure(core::Translate(QStringLiteral("xxx is a folder. Choose the name of a file to print to."))
                                     .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen_)),
                                 platform::ErrFileAccess);
-        dev_t device = 0;
-        ino_t inode = 0;
-        const bool there = identityOf(target_, device, inode);
-        if (there && consent.existed && device == consent.device && inode == consent.inode) {
-            // The very file the user agreed to replace.
+        const std::optional<platform::FileIdentity> there = platform::fileIdentity(target_);
+        if (there && consent->asked && *there == *consent->asked) {
+            // The very file the user agreed to replace, as it was when asked.
             shown_ = chosen_;
         } else if (claim(target_)) {
             // Nothing there (any more): the name is this job's.
             claimed_ = true;
             shown_ = chosen_;
         } else {
-            // A file made (or put in its place) after the user was asked:
-            // the word does not cover it, it stays, and the job takes the
-            // next free name.
+            // A file made, put in its place or written over after the user
+            // was asked (while the question was open too): the word does
+            // not cover it, it stays, and the job takes the next free name.
             target_ = claimFreeName(chosen_);
             claimed_ = true;
             shown_ = target_;
@@ -390,7 +374,7 @@ bool showPrinterDialog(QPrinter& printer, QWidget* owner) {
     dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     platform::offerPrintToFile(dlg);
     if (platform::prompter().exec(dlg) != QDialog::Accepted) return false;
-    printerConfirmed(printer);
+    printerConfirmed(printer, platform::replaceConsent(dlg));
     return true;
 }
 

@@ -7,10 +7,11 @@
 // installed printers: on a machine without a printer it is the one entry.
 // A print that goes to a file never replaces a file that is there without
 // the user's word: the file chosen in the printer dialog just confirmed
-// (whose replacing Qt's dialog has asked about) is written by the first job
+// (whose replacing the dialog has asked about) is written by the first job
 // after it, and the word covers only the file that was there when the user
-// was asked (a file another program made under the name after it, or put
-// in its place, stays, and the run says so); every other job goes to the
+// was asked (a file another program made under the name after it, put in
+// its place or wrote over meanwhile, also while the question was open,
+// stays, and the run says so); every other job goes to the
 // first free name beside it, with a number ("Certificates (2).pdf",
 // "Certificates (3).pdf"). The name is
 // claimed when the job starts (created where nothing of that name is there),
@@ -24,6 +25,7 @@
 // is refused. Where
 // the jobs of a print run went (the files, or the printer) is kept for the
 // window to say (PrintRun::said).
+#include "platform/ui/print_dialog.h"
 #include "reports/report_layout.h"
 
 #include <QString>
@@ -49,10 +51,13 @@ bool programPrinterWritesFiles();
 // The name the windows show for it: the printer's, or the file's.
 QString programPrinterName();
 
-// The printer dialog was just confirmed on `printer`: when it writes a file,
-// the next job may write that file even where one is there (the dialog has
-// asked). The dialogs of this file and of the windows tell it.
-void printerConfirmed(QPrinter& printer);
+// The printer dialog was just confirmed on `printer` with the word the
+// user gave in it (platform::replaceConsent): when the printer writes that
+// file, the next job may replace the file that was there when the dialog
+// asked, and only that one (the same device, inode, size and time of
+// change); any other file found under the name stays. The dialogs of this
+// file and of the windows tell it.
+void printerConfirmed(QPrinter& printer, const std::optional<platform::ReplaceConsent>& consent);
 
 // The jobs of one print run of a window (nested runs count as the
 // outermost one): where they went.

@@ -181,6 +181,18 @@ QList<QPointer<QWidget>> workWindows(Main& m) {
 } // namespace
 
 bool askWindowsToEnd(Main& m) {
+    // One asking at a time: a way out that arrives while another is asking
+    // (the desktop session's end while File > Exit's question is open, in
+    // that question's event loop) is refused, and the first goes on alone;
+    // no window is asked twice.
+    static bool asking = false;
+    if (asking) return false;
+    struct Asking {
+        Asking() { asking = true; }
+        ~Asking() { asking = false; }
+        Asking(const Asking&) = delete;
+        Asking& operator=(const Asking&) = delete;
+    } const once;
     const QList<QPointer<QWidget>> windows = workWindows(m);
     for (const QPointer<QWidget>& w : windows) {
         if (!w) continue;

@@ -33,7 +33,9 @@ void Log_out(Main& m);
 // not complete, stops there and answers false: every window stays with its
 // work (a No answered before it drops nothing). When every window may go,
 // those the user answered No let go of their work and all of them close
-// without asking again: true.
+// without asking again: true. While it asks, another call (a second way
+// out, such as the desktop session's end arriving during the question) is
+// refused at once: false, nothing asked, nothing closed.
 bool askWindowsToEnd(Main& m);
 // Whether a window holds work not saved now.
 bool windowsHoldWork(Main& m);

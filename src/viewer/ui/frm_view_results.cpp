@@ -601,11 +601,13 @@ void frm_View_Results::cmd_RenameView_Click() {
     }
 }
 
-void frm_View_Results::cmd_Save_Click() {
+void frm_View_Results::cmd_Save_Click() { saveCurrentNode(); }
+
+bool frm_View_Results::saveCurrentNode() {
     try {
         QTreeWidgetItem* node = TreeView1->currentItem();
         const auto record = nodeRecord(node);
-        if (!record) return;
+        if (!record) return false;
         drawStored(node);
         std::optional<ViewStore::Taken> taken;
         if (!storeCommand(
@@ -615,7 +617,7 @@ void frm_View_Results::cmd_Save_Click() {
                     return 1;
                 },
                 {}, record->name))
-            return;
+            return false;
         if (taken) {
             // Stored meanwhile under this name (by this account elsewhere
             // too): left as it is; this view keeps its changes for Rename.
@@ -629,15 +631,17 @@ void frm_View_Results::cmd_Save_Click() {
                           48, QStringLiteral("Notice"));
             flash(cmd_Save, false);
             Grid->setFocus();
-            return;
+            return false;
         }
         SetCurrentNodeClean(true);
         SetCurrentNodeSaved(true);
         flash(cmd_Save, true);
         cmd_Save->setEnabled(false);
         Grid->setFocus();
+        return true;
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("frm_View_Results.cmd_Save_Click"));
+        return false;
     }
 }
 
@@ -1165,7 +1169,58 @@ bool frm_View_Results::eventFilter(QObject* o, QEvent* e) {
     return QWidget::eventFilter(o, e);
 }
 
+QList<QTreeWidgetItem*> frm_View_Results::unsavedNodes() const {
+    QList<QTreeWidgetItem*> out;
+    QTreeWidgetItem* root = rootNode();
+    if (!root) return out;
+    for (int i = 0; i < root->childCount(); ++i) {
+        QTreeWidgetItem* node = root->child(i);
+        if (const auto r = nodeRecord(node); r && (r->dirty || !r->saved)) out << node;
+    }
+    return out;
+}
+
+bool frm_View_Results::holdsWork() const { return !workDropped_ && !unsavedNodes().isEmpty(); }
+
+bool frm_View_Results::mayEnd() {
+    if (!holdsWork()) return true;
+    const QList<QTreeWidgetItem*> nodes = unsavedNodes();
+    QStringList names;
+    for (QTreeWidgetItem* n : nodes) names << quoted(n->text(0));
+    platform::MessageRequest ask;
+    ask.text = Translate(nodes.size() == 1 ? QStringLiteral("The view xxx has not been saved. Save it now?")
+                                           : QStringLiteral("The views xxx have not been saved. Save them now?"))
+                   .replace(QLatin1String("xxx"), names.join(QStringLiteral(", ")));
+    ask.title = Translate(QStringLiteral("Notice"));
+    ask.icon = MsgIcon::Question;
+    ask.buttons = MsgButtons::YesNoCancel;
+    switch (platform::prompter().message(ask, this)) {
+    case MsgAnswer::Yes: {
+        // Each is stored as Save stores it; one that is not (its name taken
+        // meanwhile, the database away) keeps the window with every view.
+        for (QTreeWidgetItem* n : nodes) {
+            TreeView1->blockSignals(true);
+            TreeView1->setCurrentItem(n);
+            TreeView1->blockSignals(false);
+            if (!saveCurrentNode()) return false;
+        }
+        return true;
+    }
+    case MsgAnswer::No: return true;
+    default: return false;
+    }
+}
+
+void frm_View_Results::dropWork() { workDropped_ = true; }
+
 void frm_View_Results::closeEvent(QCloseEvent* e) {
+    // Views not saved are asked about first (not again once the user let
+    // them go at a way out of the program).
+    if (!terminated_ && !mayEnd()) {
+        e->ignore();
+        return;
+    }
+    workDropped_ = true;
     QWidget::closeEvent(e);
     if (!e->isAccepted()) return;
     QGuiApplication::clipboard()->clear();

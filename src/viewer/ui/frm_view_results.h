@@ -4,6 +4,7 @@
 // calibration of one asset through the view chosen in its view tree: the
 // four built-in views, the user's own and the public stored views, and the
 // views built in this window.
+#include "core/ui/work_window.h"
 #include "viewer/results.h"
 #include "viewer/view_sql.h"
 
@@ -38,7 +39,10 @@ Q_SIGNALS:
     void closed();
 };
 
-class frm_View_Results : public QWidget {
+// Views built in the window and not yet stored (or whose save did not go
+// through) are its work: closing the window, and every way out of the
+// program or the session, asks about them first (core::WorkWindow).
+class frm_View_Results : public QWidget, public core::WorkWindow {
     Q_OBJECT
 public:
     // How the main frame arranges its child windows: 0 cascade, 1 one above
@@ -76,6 +80,15 @@ public:
     // attempted for (drawn red and bold).
     bool isNewNode(QTreeWidgetItem* node) const;
     bool isPivoted() const;
+    // The user views of the tree not stored as they are shown (built here
+    // and not saved, or renamed before their first save), in tree order.
+    QList<QTreeWidgetItem*> unsavedNodes() const;
+
+    // core::WorkWindow: the unsaved views. mayEnd asks whether to save them
+    // (Yes saves each; a save that does not go through keeps the window).
+    bool holdsWork() const override;
+    bool mayEnd() override;
+    void dropWork() override;
     ResultsModel* resultsModel() const { return results_; }
     ResultsModel* assetModel() const { return assets_; }
     QTreeWidgetItem* rootNode() const;
@@ -146,6 +159,9 @@ private:
     // longest name, as far as the splitter's limits allow (beyond them it
     // scrolls across).
     void fitViewNames();
+    // Stores the view of the tree's current node (Save); true when it was
+    // stored.
+    bool saveCurrentNode();
     // A colour on a command button for a moment (green: done, red: failed).
     void flash(QToolButton* button, bool ok);
     // Tells the user and is true when the view is stored and another user's.
@@ -169,6 +185,7 @@ private:
     QWidget* pickRow_ = nullptr;   // the asset and date boxes with their buttons and display choices
     QPalette gridPalette_;
     bool terminated_ = false;
+    bool workDropped_ = false;   // the user answered No: the views not saved go with the window
 };
 
 // The window under the name the rest of the program knows it by.
