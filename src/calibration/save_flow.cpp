@@ -367,6 +367,14 @@ void SaveFlow::tellFailure(bool hibernating) {
                                             "on is read-only. The readings are kept; once this program may write "
                                             "the file and its folder, the units not yet saved can be saved.")) +
               QLatin1Char(' ');
+        // Where the rights of a file say why (the file, a file beside it,
+        // its folder), that file is named with its owner, group and mode.
+        if (stop == SaveStop::ReadOnly && !server && db && db->readOnlyCause().kind != platform::ReadOnlyCause::Kind::None) {
+            why = core::Translate(QStringLiteral("The database cannot be written. ccc The readings are kept; once this "
+                                                 "account may write it, the units not yet saved can be saved."));
+            why.replace(QLatin1String("ccc"), platform::readOnlyCauseText(db->readOnlyCause(), &core::Translate));
+            why += QLatin1Char(' ');
+        }
     }
     QString text = why + core::Translate(
         serverLost ? (hibernating ? QStringLiteral("The database server cannot be reached; the readings are kept. xxx of "

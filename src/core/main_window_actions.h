@@ -37,6 +37,10 @@ struct MainWindowActions {
     // Before the session ends: each window that holds work not saved asked
     // once; false when one is kept (its Cancel), and nothing is to end.
     std::function<bool()> askWindowsToEnd;
+    // A word while the program waits for another workstation (its
+    // preparation of the database's tables, its index build), shown at once
+    // without a window to answer; an empty text takes it away.
+    std::function<void(const QString&)> waitNotice;
 };
 MainWindowActions& mainWindowActions();
 

@@ -44,8 +44,10 @@ const std::vector<UnreadSetting>& unreadIniSettings() { return unreadSettings();
 QString unreadIniSettingsText() {
     QStringList lines;
     for (const UnreadSetting& u : unreadSettings()) {
-        QString line = Translate(QStringLiteral("The setting xxx=yyy in quorvin.ini is not a whole number of 0 or "
-                                                "more: zzz is used instead."));
+        QString line = Translate(u.anyNumber ? QStringLiteral("The setting xxx=yyy in quorvin.ini is not a number: "
+                                                              "zzz is used instead.")
+                                             : QStringLiteral("The setting xxx=yyy in quorvin.ini is not a whole "
+                                                              "number of 0 or more: zzz is used instead."));
         // The value last: it may hold the marks themselves.
         line.replace(QLatin1String("xxx"), u.key).replace(QLatin1String("zzz"), u.used);
         lines << line.replace(QLatin1String("yyy"), u.value);
@@ -64,23 +66,48 @@ QString QuorvinConfigDirectory() {
 
 void GetQuorvinDirectory() {
     auto& g = globals();
-    auto use = [&g](const QString& dir) {
-        g.IniDirectory = dir;
-        g.IniFilePath = QDir(dir).filePath(QStringLiteral("quorvin.ini"));
-    };
+    // A file a site keeps beside the program (or in the installed program's
+    // data folder), for every user of the machine: read, never written (the
+    // analogue of the bare name that Windows looks up in the program's own
+    // folder: a bare relative name here would depend on the working
+    // directory).
+    const QString site = programFile(QStringLiteral("quorvin.ini"));
+    const bool siteExists = QFileInfo(site).isFile();
     const QString dir = QuorvinConfigDirectory();
-    if (!dir.isEmpty() && QFileInfo(dir + QStringLiteral("/quorvin.ini")).isFile()) return use(dir);
-    // A file the site keeps beside the program (the analogue of the bare
-    // name that Windows looks up in the program's own folder: a bare relative
-    // name here would depend on the working directory).
-    const QString program = ProgramFolder();
-    if (dir.isEmpty() || QFileInfo(QDir(program).filePath(QStringLiteral("quorvin.ini"))).isFile()) return use(program);
-    // None yet: the user's own, in the user's configuration folder (made
-    // here), the file made when a setting is first kept. (The program's
-    // folder of an installed program is no user's to write: each start said
-    // "INI file not updated." there.)
+    if (dir.isEmpty()) {
+        // No configuration folder can be named: the program's folder is the
+        // only place there is.
+        g.IniDirectory = ProgramFolder();
+        g.IniFilePath = siteExists ? site : QDir(g.IniDirectory).filePath(QStringLiteral("quorvin.ini"));
+        g.SiteIniFilePath.clear();
+        return;
+    }
+    // The user's own file, in the user's configuration folder (made here;
+    // the file is made when the user first chooses something to keep).
     QDir().mkpath(dir);
-    use(dir);
+    g.IniDirectory = dir;
+    g.IniFilePath = QDir(dir).filePath(QStringLiteral("quorvin.ini"));
+    const bool same = siteExists && QFileInfo(site).canonicalFilePath() == QFileInfo(g.IniFilePath).canonicalFilePath();
+    g.SiteIniFilePath = siteExists && !same ? site : QString();
+}
+
+QString iniValue(const QString& section, const QString& key, const QString& def, int maxChars) {
+    const auto& g = globals();
+    for (const QString& path : {g.IniFilePath, g.SiteIniFilePath}) {
+        if (path.isEmpty()) continue;
+        if (auto v = platform::IniFile(path).find(section, key, maxChars)) return *v;
+    }
+    QString result = def;
+    if (maxChars >= 0 && result.size() > maxChars) result.truncate(maxChars);
+    return result;
+}
+
+bool keepInIni(const QString& section, const QString& key, const QString& value) {
+    const auto& g = globals();
+    if (g.IniFilePath.isEmpty()) return false;
+    QDir().mkpath(QFileInfo(g.IniFilePath).absolutePath());
+    platform::IniFile ini(g.IniFilePath);
+    return ini.write(section, key, value);
 }
 
 QString shippedReportFolder() { return programFile(QStringLiteral("reports")); }
@@ -88,9 +115,8 @@ QString shippedReportFolder() { return programFile(QStringLiteral("reports")); }
 void ReadIniSettings() {
     GetQuorvinDirectory();
     auto& g = globals();
-    const platform::IniFile ini(g.IniFilePath);
     // Without a report folder of the laboratory's own, the shipped reports'.
-    const QString reportDir = ini.read(QStringLiteral("startup"), QStringLiteral("report_dir"), QString());
+    const QString reportDir = iniValue(QStringLiteral("startup"), QStringLiteral("report_dir"));
     g.ReportDirectory = reportDir.trimmed().isEmpty() ? shippedReportFolder() : reportDir;
     // The bounds of a report run: a whole number (0 for none, at most a day
     // and a thousand million rows), else the default. A value that is written
@@ -98,7 +124,7 @@ void ReadIniSettings() {
     unreadSettings().clear();
     auto bound = [&](const char* key, int fallback, int most) {
         bool ok = false;
-        const QString text = ini.read(QStringLiteral("startup"), QLatin1String(key), QString()).trimmed();
+        const QString text = iniValue(QStringLiteral("startup"), QLatin1String(key)).trimmed();
         const qint64 v = text.toLongLong(&ok);
         if (ok && v >= 0) return int(std::min<qint64>(v, most));
         if (!text.isEmpty()) unreadSettings().push_back({QLatin1String(key), text, QString::number(fallback)});
@@ -108,15 +134,19 @@ void ReadIniSettings() {
     g.ReportTimeLimit = bound("report_time_limit", defaults.ReportTimeLimit, 86400);
     g.ReportRowLimit = bound("report_row_limit", defaults.ReportRowLimit, 1000000000);
 
-    const QString text =
-        ini.read(QStringLiteral("startup"), QStringLiteral("adjustmentthreshold"), QStringLiteral("70"));
-    bool ok = false;
-    float percent = QLocale().toFloat(text.trimmed(), &ok);
-    // A file written with "." still reads under a locale that uses ",".
-    if (!ok) percent = QLocale::c().toFloat(text.trimmed(), &ok);
+    const QString text = iniValue(QStringLiteral("startup"), QStringLiteral("adjustmentthreshold")).trimmed();
+    bool ok = text.isEmpty();
+    float percent = 70.0f;
     if (!ok) {
-        throw platform::Failure(platform::ErrTypeMismatch,
-                                QStringLiteral("Type mismatch: the startup key adjustmentthreshold is not a number"));
+        percent = QLocale().toFloat(text, &ok);
+        // A file written with "." still reads under a locale that uses ",".
+        if (!ok) percent = QLocale::c().toFloat(text, &ok);
+    }
+    if (!ok) {
+        // Not a number: the start goes on with the default, and says so
+        // (a start-up that stopped here left a program without a window).
+        unreadSettings().push_back({QStringLiteral("adjustmentthreshold"), text, QStringLiteral("70"), true});
+        percent = 70.0f;
     }
     // "nan" and "inf" read as numbers here but hold no percentage: the
     // default, as for a missing key (a NaN would pass both limits below and
@@ -131,7 +161,7 @@ void ReadIniSettings() {
 
 QString GetFromINI(const QString& section, const QString& key) {
     try {
-        return platform::IniFile(globals().IniFilePath).read(section, key, QString(), 254);
+        return iniValue(section, key);
     } catch (...) {
         reportTrapped(QStringLiteral("General.GetFromINI"));
         return {};
@@ -171,8 +201,7 @@ void Get_Options() {
         reportTrapped(QStringLiteral("General.Get_Options"));
         return;
     }
-    const QString pass = platform::IniFile(globals().IniFilePath)
-                             .read(QStringLiteral("startup"), QStringLiteral("pass100"), QStringLiteral("YES"))
+    const QString pass = iniValue(QStringLiteral("startup"), QStringLiteral("pass100"), QStringLiteral("YES"))
                              .trimmed()
                              .toLower();
     o.Pass100 = pass != QStringLiteral("no");
@@ -182,10 +211,9 @@ void Get_Cal_Environment(QString& temperature, QString& humidity) {
     temperature.clear();
     humidity.clear();
     try {
-        const platform::IniFile ini(globals().IniFilePath);
-        const QString dataFile = ini.read(QStringLiteral("RHT"), QStringLiteral("rht_DataFile"), QString());
+        const QString dataFile = iniValue(QStringLiteral("RHT"), QStringLiteral("rht_DataFile"));
         if (!dataFile.isEmpty() && QFileInfo(dataFile).isFile()) {
-            const QString serial = ini.read(QStringLiteral("RHT"), QStringLiteral("RHT_SerialNumber"), QString());
+            const QString serial = iniValue(QStringLiteral("RHT"), QStringLiteral("RHT_SerialNumber"));
             const platform::IniFile rht(dataFile);
             temperature = doubleText(leadingNumber(rht.read(serial, QStringLiteral("temperature"), QString())), QStringLiteral("."));
             humidity = doubleText(leadingNumber(rht.read(serial, QStringLiteral("humidity"), QString())), QStringLiteral("."));
@@ -215,8 +243,7 @@ QString Get_Default_Value(const QString& storedDefault) {
         if (token == QStringLiteral("u_fnam")) return session().UserFullName;
         if (token == QStringLiteral("u_seg")) return session().SegregateOwner;
         if (token == QStringLiteral("u_wrk")) {
-            const QString wrk = platform::IniFile(globals().IniFilePath)
-                                    .read(QStringLiteral("database"), QStringLiteral("Workstation"), QString());
+            const QString wrk = iniValue(QStringLiteral("database"), QStringLiteral("Workstation"));
             if (!wrk.trimmed().isEmpty()) return wrk;
             return QSysInfo::machineHostName();
         }

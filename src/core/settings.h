@@ -13,13 +13,20 @@ namespace tsl::core {
 // none can be named. Without a trailing separator.
 QString QuorvinConfigDirectory();
 
-// Sets IniFilePath and IniDirectory: the configuration directory's
-// quorvin.ini when there is one, else one in the program's own folder (as a
-// site may keep it there); without either, the configuration directory's
-// (the folder made now, the file when the program first keeps a setting;
-// the program's folder is no user's to write). The program's folder where no
-// configuration directory can be named.
+// Sets IniFilePath and IniDirectory: the user's quorvin.ini in the
+// configuration directory (the folder made now, the file when the user first
+// chooses something to keep), and SiteIniFilePath: a quorvin.ini a site keeps
+// beside the program (or in the installed program's data folder), read under
+// the user's and never written. The program's folder where no configuration
+// directory can be named.
 void GetQuorvinDirectory();
+
+// The value of key in section: the user's quorvin.ini's, else the site's,
+// else def; at most maxChars characters (-1: the whole value).
+QString iniValue(const QString& section, const QString& key, const QString& def = {}, int maxChars = 254);
+// Keeps what the user chose in the user's own quorvin.ini (never the
+// site's); false when it cannot be written.
+bool keepInIni(const QString& section, const QString& key, const QString& value);
 
 // The folder of the reports the program ships (certificate, results, asset
 // list): "reports" beside the program, or its installed data folder.
@@ -28,27 +35,27 @@ QString shippedReportFolder();
 // Locates quorvin.ini and sets ReportDirectory (report_dir of the section
 // startup; the shipped reports' folder where the file names none), the report runs' bounds
 // (ReportTimeLimit, ReportRowLimit: a whole number from 0, else the
-// default, and a value written that is none is kept in unreadIniSettings)
-// and AdjustmentThreshold.
-// Has no trap of its own: throws platform::Failure (type mismatch) when
-// adjustmentthreshold is present but is not a number, for the start-up to
-// report; what was set before stays.
+// default) and AdjustmentThreshold (a number, else the default 70); a value
+// written that cannot be read is kept in unreadIniSettings, for the start-up
+// to say with the value used instead.
 void ReadIniSettings();
 
-// A value of quorvin.ini that the last ReadIniSettings could not read as a
-// whole number of 0 or more (report_time_limit, report_row_limit): the key,
-// the value as written and the value used instead.
+// A value of quorvin.ini that the last ReadIniSettings could not read: a
+// whole number of 0 or more (report_time_limit, report_row_limit), or any
+// number (adjustmentthreshold, anyNumber): the key, the value as written and
+// the value used instead.
 struct UnreadSetting {
     QString key;
     QString value;
     QString used;
+    bool anyNumber = false;
 };
 const std::vector<UnreadSetting>& unreadIniSettings();
 // What the start-up says of them, in the user's language: one line each
 // ("" when every value could be read).
 QString unreadIniSettingsText();
 
-// The value of key in section of IniFilePath; empty when missing.
+// The value of key in section (iniValue); empty when missing.
 QString GetFromINI(const QString& section, const QString& key);
 
 // Reads the options row of zv.tsl_Options (on MainConnection) and the INI

@@ -70,8 +70,14 @@ struct Globals {
     // runs empty it at the points their parameter rules name, so a later
     // parameter sees what an earlier step left. No dialog answers through it.
     QString DlgResult;
+    // The user's own quorvin.ini (in the user's configuration folder): what
+    // the user chooses is kept there, and read over the site's.
     QString IniFilePath;
     QString IniDirectory;
+    // A site's quorvin.ini beside the program (or in its installed data
+    // folder), for every user of the machine: read under the user's, never
+    // written. Empty where there is none, or where it is the user's file.
+    QString SiteIniFilePath;
     QString ReportDirectory;
     // The bounds of a report run (keys report_time_limit and
     // report_row_limit of the section startup): seconds one dataset

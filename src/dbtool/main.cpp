@@ -37,6 +37,8 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -439,6 +441,20 @@ namespace {
 // A SQLite file as the run found it, so that a run that fails leaves it so:
 // a file it made is removed, an empty file it was given is empty again (with
 // its time), and of the files beside it only those it made go.
+// Makes the new database file readable and writable by its owner and its
+// group only (rw-rw----, whatever the umask): it holds the accounts'
+// password hashes, and the laboratory's accounts share it through its group
+// (the folder's, where the folder has the set-group-ID bit). SQLite gives
+// the files it makes beside it (-wal, -shm) the same mode. A file that
+// cannot be made here is left to the open, which says why.
+void makeGroupFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd < 0)
+        return;
+    ::fchmod(fd, 0660);
+    ::close(fd);
+}
+
 struct SqliteTarget {
     QString path;
     bool made = false;      // did not exist
@@ -621,6 +637,8 @@ int main(int argc, char** argv) {
             ds.engine = Engine::SQLite;
             ds.driver = QStringLiteral("SQLite3");
             ds.database = target.path;
+            if (target.made)
+                makeGroupFile(target.path);
             admin = Database::openSqliteFile(ds.database, true);
         } else {
             const ConnInfo ci = parseConnInfo(postgres);

@@ -93,6 +93,29 @@
 
 namespace tsl::platform {
 
+// Why a SQLite database was opened for reading only, where the file's rights
+// say it: what this account may not write (the database file, a file beside
+// it that another program made, its folder), with its owner, group and mode
+// as `ls -l` shows them. Kind None where none of them is the cause (a
+// read-only mount, a full disk) or the database can be written.
+struct ReadOnlyCause {
+    enum class Kind { None, File, SideFile, Folder };
+    Kind kind = Kind::None;
+    QString path;
+    QString owner;
+    QString group;
+    QString mode;      // "rw-r-----"
+    QString account;   // this program's account
+};
+// The cause for a database file as the rights stand now (stat and access
+// only; no file is opened).
+ReadOnlyCause sqliteReadOnlyCause(const QString& databaseFile);
+// The cause in words, one sentence ("" for none); translate, where given,
+// takes the English sentence with its marks to the user's language.
+QString readOnlyCauseText(const ReadOnlyCause& cause,
+                          const std::function<QString(const QString&)>& translate = {});
+
+
 // ---------------------------------------------------------------------------
 // The connection
 
@@ -238,6 +261,10 @@ public:
     // DbException(Unreachable); the next statement outside a transaction
     // opens the connection again first. False on SQLite.
     bool connectionLost() const { return reconnectDue_; }
+    // SQLite: why the file was opened for reading only, where its rights say
+    // it (see ReadOnlyCause); Kind None when it can be written, and on
+    // PostgreSQL.
+    const ReadOnlyCause& readOnlyCause() const { return readOnlyCause_; }
     // Outside a transaction: when the server has ended this connection,
     // opens it again now, with the session's account and settings (as the
     // next statement would). Throws DbException(Unreachable) while the server
@@ -249,6 +276,10 @@ public:
     // (PostgreSQL: a transaction-level advisory lock on the name; SQLite:
     // nothing more, its write transaction holds the whole database).
     void lockForWrite(const QString& name);
+    // The same without waiting: false, with nothing taken, when another
+    // session holds it (PostgreSQL: pg_try_advisory_xact_lock; SQLite: true,
+    // the write transaction holds the whole database already).
+    bool tryLockForWrite(const QString& name);
     // The same for several names in one statement, taken in one order
     // whatever the order given, so that two writers of sets that overlap
     // never wait for each other in a circle.
@@ -402,6 +433,7 @@ private:
     // could not be made (see connectSqlite), and why.
     enum class SqliteReadOnlyOpen { No, NotWritable, DiskFull };
     SqliteReadOnlyOpen sqliteReadOnlyOpen_ = SqliteReadOnlyOpen::No;
+    ReadOnlyCause readOnlyCause_;
     // Below this room on the file's disk, a failure to make the -shm file is
     // a full disk.
     static constexpr qint64 kDiskFullBelowBytes = 1 << 20;

@@ -45,6 +45,21 @@ void Database::lockForWrite(const QString& name) {
     }
 }
 
+bool Database::tryLockForWrite(const QString& name) {
+    if (levels_.empty())
+        throw DbException(DbException::Kind::Other, QStringLiteral("A write lock needs a transaction."));
+    if (engine() != Engine::PostgreSQL)
+        return true;
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtextextended(?, 0))"));
+    q.addBindValue(name);
+    if (!q.exec() || !q.next()) {
+        markFailed();
+        throw errorOf(q.lastError(), q.lastQuery());
+    }
+    return q.value(0).toBool();
+}
+
 void Database::lockForWrite(const QStringList& names) {
     if (levels_.empty())
         throw DbException(DbException::Kind::Other, QStringLiteral("A write lock needs a transaction."));

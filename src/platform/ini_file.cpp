@@ -12,7 +12,7 @@ namespace {
 struct Lines {
     QList<QByteArray> lines;   // without their line ends
     QList<QByteArray> ends;    // each line's own end ("\r\n", "\n"; empty for an unended last line)
-    QByteArray eol = "\r\n";   // the end of lines the program adds: the file's own
+    QByteArray eol = "\n";     // the end of lines the program adds: the file's own
 
     // Inserts a line at i with the file's line end, ending the line before
     // it when that was the unended last line.
@@ -52,9 +52,9 @@ Lines load(const QString& path, bool* ok = nullptr) {
         ++(end < at ? crlf : lf);
         start = at + 1;
     }
-    // Lines the program adds end as most lines of the file do (CR LF in a
-    // new file, as Windows writes it).
-    if (lf > crlf) l.eol = "\n";
+    // Lines the program adds end as most lines of the file do (LF in a new
+    // file, as the system's own tools write it).
+    if (crlf > lf) l.eol = "\r\n";
     return l;
 }
 
@@ -67,19 +67,30 @@ bool save(const QString& path, const Lines& l) {
     return f.commit();
 }
 
+// The text of a line's bytes: UTF-8 (what the program, the editors and the
+// system's tools write) where they are valid UTF-8, else Windows-1252 (a
+// file written by a Windows-era tool). Line by line, so a file that such a
+// tool wrote and the program added to reads right throughout.
+QString decoded(const QByteArray& bytes) { return fromUtf8OrAnsi(bytes); }
+
+// The bytes the program writes: UTF-8, as the system's ODBC tools and the
+// editors read them.
+QByteArray encoded(const QString& text) { return text.toUtf8(); }
+
 // The section name of a "[name]" line, or a null string.
 QString sectionOf(const QByteArray& line) {
-    const QByteArray t = line.trimmed();
-    if (t.size() >= 2 && t.startsWith('[')) {
-        const qsizetype close = t.indexOf(']');
-        if (close > 0) return fromAnsi(t.mid(1, close - 1)).trimmed();
+    // Decoded first: a byte-order mark before the first line is no part of it.
+    const QString t = decoded(line).trimmed();
+    if (t.size() >= 2 && t.startsWith(QLatin1Char('['))) {
+        const qsizetype close = t.indexOf(QLatin1Char(']'));
+        if (close > 0) return t.mid(1, close - 1).trimmed();
     }
     return QString();
 }
 
 bool isComment(const QByteArray& line) {
-    const QByteArray t = line.trimmed();
-    return t.isEmpty() || t.startsWith(';');
+    const QString t = decoded(line).trimmed();
+    return t.isEmpty() || t.startsWith(QLatin1Char(';'));
 }
 
 // Key and value of a "key=value" line.
@@ -87,8 +98,8 @@ bool keyValue(const QByteArray& line, QString* key, QString* value) {
     if (isComment(line)) return false;
     const qsizetype eq = line.indexOf('=');
     if (eq < 0) return false;
-    *key = fromAnsi(line.left(eq)).trimmed();
-    *value = fromAnsi(line.mid(eq + 1)).trimmed();
+    *key = decoded(line.left(eq)).trimmed();
+    *value = decoded(line.mid(eq + 1)).trimmed();
     return true;
 }
 
@@ -111,23 +122,26 @@ std::pair<qsizetype, qsizetype> findSection(const Lines& l, const QString& name)
 
 bool IniFile::exists() const { return QFile::exists(path_); }
 
-QString IniFile::read(const QString& section, const QString& key, const QString& def, int maxChars) const {
+std::optional<QString> IniFile::find(const QString& section, const QString& key, int maxChars) const {
     bool ok = false;
     const Lines l = load(path_, &ok);
-    QString result = def;
-    if (ok) {
-        auto [b, e] = findSection(l, section);
-        for (qsizetype i = b; b >= 0 && i < e; ++i) {
-            QString k, v;
-            if (keyValue(l.lines[i], &k, &v) && same(k, key)) {
-                if (v.size() >= 2 && ((v.startsWith('"') && v.endsWith('"')) ||
-                                      (v.startsWith('\'') && v.endsWith('\''))))
-                    v = v.mid(1, v.size() - 2);
-                result = v;
-                break;
-            }
+    if (!ok) return std::nullopt;
+    auto [b, e] = findSection(l, section);
+    for (qsizetype i = b; b >= 0 && i < e; ++i) {
+        QString k, v;
+        if (keyValue(l.lines[i], &k, &v) && same(k, key)) {
+            if (v.size() >= 2 && ((v.startsWith('"') && v.endsWith('"')) ||
+                                  (v.startsWith('\'') && v.endsWith('\''))))
+                v = v.mid(1, v.size() - 2);
+            if (maxChars >= 0 && v.size() > maxChars) v.truncate(maxChars);
+            return v;
         }
     }
+    return std::nullopt;
+}
+
+QString IniFile::read(const QString& section, const QString& key, const QString& def, int maxChars) const {
+    QString result = find(section, key, maxChars).value_or(def);
     if (maxChars >= 0 && result.size() > maxChars) result.truncate(maxChars);
     return result;
 }
@@ -155,10 +169,10 @@ QStringList IniFile::sections() const {
 
 bool IniFile::write(const QString& section, const QString& key, const QString& value) {
     Lines l = load(path_);
-    const QByteArray newLine = toAnsi(key) + '=' + toAnsi(value);
+    const QByteArray newLine = encoded(key) + '=' + encoded(value);
     auto [b, e] = findSection(l, section);
     if (b < 0) {
-        l.insert(l.lines.size(), '[' + toAnsi(section) + ']');
+        l.insert(l.lines.size(), '[' + encoded(section) + ']');
         l.insert(l.lines.size(), newLine);
         return save(path_, l);
     }

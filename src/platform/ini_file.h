@@ -3,8 +3,13 @@
 // sections and keys compared without case, blanks around names and values
 // ignored, a value read up to 254 characters, and a write that changes one
 // line in place and keeps every other byte of the file (comments included).
+// Each line is read as UTF-8 where it is valid UTF-8, else as Windows-1252
+// (a file of a Windows-era tool); what the program writes is UTF-8, and a
+// new file's lines end in LF (an existing file's as most of its lines do).
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace tsl::platform {
 
@@ -22,6 +27,9 @@ public:
                  int maxChars = 254) const;
     // The keys of a section, in file order.
     QStringList keys(const QString& section) const;
+    // The value of key in section as read does, or nothing when the file,
+    // the section or the key is missing.
+    std::optional<QString> find(const QString& section, const QString& key, int maxChars = 254) const;
     QStringList sections() const;
 
     // Writes key=value into section: the key's line is replaced in place, a

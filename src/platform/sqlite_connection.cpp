@@ -17,7 +17,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <optional>
 #include <sqlite3.h>
@@ -133,6 +136,94 @@ QString immutableUri(const QString& path) {
 
 } // namespace
 
+namespace {
+
+QString userName(uid_t uid) {
+    if (const passwd* pw = ::getpwuid(uid)) return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(uid);
+}
+
+QString groupName(gid_t gid) {
+    if (const group* gr = ::getgrgid(gid)) return QString::fromLocal8Bit(gr->gr_name);
+    return QString::number(gid);
+}
+
+// "rw-r-----", with the set-group-ID bit as ls shows it.
+QString modeText(mode_t m) {
+    QString t;
+    const char* rwx = "rwx";
+    for (int i = 8; i >= 0; --i) t += (m & (1u << i)) ? QLatin1Char(rwx[(8 - i) % 3]) : QLatin1Char('-');
+    if (m & S_ISGID) t[5] = (m & S_IXGRP) ? QLatin1Char('s') : QLatin1Char('S');
+    return t;
+}
+
+ReadOnlyCause causeOf(ReadOnlyCause::Kind kind, const QString& path) {
+    ReadOnlyCause c;
+    struct stat s {};
+    if (::stat(QFile::encodeName(path).constData(), &s) != 0) return c;
+    c.kind = kind;
+    c.path = path;
+    c.owner = userName(s.st_uid);
+    c.group = groupName(s.st_gid);
+    c.mode = modeText(s.st_mode);
+    c.account = userName(::geteuid());
+    return c;
+}
+
+bool mayReadAndWrite(const QString& path) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK | W_OK, AT_EACCESS) == 0;
+}
+
+} // namespace
+
+ReadOnlyCause sqliteReadOnlyCause(const QString& databaseFile) {
+    const QString file = QFileInfo(databaseFile).absoluteFilePath();
+    if (!QFileInfo::exists(file)) return {};
+    // A read-only mount refuses every account alike: no right of a file is
+    // the cause (EROFS).
+    if (!mayReadAndWrite(file)) return errno == EROFS ? ReadOnlyCause{} : causeOf(ReadOnlyCause::Kind::File, file);
+    // The -wal and -shm files take the database file's mode but the group of
+    // the account whose program made them (the folder's group only where the
+    // folder has the set-group-ID bit).
+    for (const char* side : {"-shm", "-wal"}) {
+        const QString path = file + QLatin1String(side);
+        if (QFileInfo::exists(path) && !mayReadAndWrite(path)) return causeOf(ReadOnlyCause::Kind::SideFile, path);
+    }
+    const QString folder = QFileInfo(file).absolutePath();
+    const bool sidesThere =
+        QFileInfo::exists(file + QStringLiteral("-shm")) && QFileInfo::exists(file + QStringLiteral("-wal"));
+    if (!sidesThere && ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0 &&
+        errno != EROFS)
+        return causeOf(ReadOnlyCause::Kind::Folder, folder);
+    return {};
+}
+
+QString readOnlyCauseText(const ReadOnlyCause& c, const std::function<QString(const QString&)>& translate) {
+    QString t;
+    switch (c.kind) {
+    case ReadOnlyCause::Kind::None: return {};
+    case ReadOnlyCause::Kind::File:
+        t = QStringLiteral("This account (aaa) may not write the database file fff (owner ooo, group ggg, mode mmm).");
+        break;
+    case ReadOnlyCause::Kind::SideFile:
+        t = QStringLiteral("This account (aaa) may not write the database's file fff (owner ooo, group ggg, mode "
+                           "mmm), which the program of the account that made it keeps beside the database: the "
+                           "folder needs the set-group-ID bit of the laboratory's group.");
+        break;
+    case ReadOnlyCause::Kind::Folder:
+        t = QStringLiteral("This account (aaa) may not write the database's folder fff (owner ooo, group ggg, mode "
+                           "mmm).");
+        break;
+    }
+    if (translate) t = translate(t);
+    // The path last: it may hold the marks themselves.
+    t.replace(QLatin1String("aaa"), c.account)
+        .replace(QLatin1String("ooo"), c.owner)
+        .replace(QLatin1String("ggg"), c.group)
+        .replace(QLatin1String("mmm"), c.mode);
+    return t.replace(QLatin1String("fff"), c.path);
+}
+
 Database::SqliteFileStamp Database::stampOf(const QString& file) {
     SqliteFileStamp st;
     struct stat s {};
@@ -224,9 +315,13 @@ void Database::attachSqliteDatabase() {
     const QString path = ds_.database;
     const QString file = QFileInfo(path).absoluteFilePath();
     sqliteReadOnlyOpen_ = SqliteReadOnlyOpen::No;
+    readOnlyCause_ = {};
     const auto cannotBeRead = [&](const DbException& e) {
-        return DbException(DbException::Kind::Unreachable,
-                           QStringLiteral("The database file \"%1\" cannot be read.").arg(path), e.errors());
+        // Where the rights of a file say why, the reason comes with it.
+        QString text = QStringLiteral("The database file \"%1\" cannot be read.").arg(path);
+        if (const QString why = readOnlyCauseText(sqliteReadOnlyCause(file)); !why.isEmpty())
+            text += QLatin1Char(' ') + why;
+        return DbException(DbException::Kind::Unreachable, text, e.errors());
     };
     // A file in WAL mode is read with its -wal and -shm files beside it,
     // which the first connection makes. Where they cannot be made (a file
@@ -251,6 +346,10 @@ void Database::attachSqliteDatabase() {
             attachSqliteFile(file);
             useWalJournal();
             reopenDue_ = false;
+            // Opened the ordinary way, it may still be read-only (SQLite
+            // falls back to reading a file it may not write while another
+            // program's -shm file is there): why, where the rights say it.
+            readOnlyCause_ = sqliteReadOnlyCause(file);
             return;
         } catch (const DbException& e) {
             failure = e;
@@ -271,6 +370,7 @@ void Database::attachSqliteDatabase() {
             const bool diskFull = primary == 13 || (primary == 10 && QStorageInfo(QFileInfo(file).absolutePath())
                                                                              .bytesAvailable() < kDiskFullBelowBytes);
             sqliteReadOnlyOpen_ = diskFull ? SqliteReadOnlyOpen::DiskFull : SqliteReadOnlyOpen::NotWritable;
+            if (!diskFull) readOnlyCause_ = sqliteReadOnlyCause(file);
             // (The refusal of the ordinary way is no refusal of a write.)
             reopenDue_ = false;
             return;

@@ -4,6 +4,7 @@
 
 #include "core/state.h"
 #include "platform/database.h"
+#include "core/settings.h"
 #include "platform/ini_file.h"
 #include "platform/rowset.h"
 
@@ -87,17 +88,15 @@ QString rememberedMarks(const std::vector<bool>& checked) {
 }
 
 QString readPostCalReports() {
-    const platform::IniFile ini(core::globals().IniFilePath);
     // The whole value: one mark per report, however many the register
-    // offers (not the 254 characters of an ordinary value).
-    return ini.read(kSection, kKey, QStringLiteral("0"), -1).trimmed();
+    // offers (not the 254 characters of an ordinary value). The user's own,
+    // else what a site's file gives.
+    return core::iniValue(kSection, kKey, QStringLiteral("0"), -1).trimmed();
 }
 
 bool writePostCalReports(const QString& marks) {
-    const QString path = core::globals().IniFilePath;
-    if (path.isEmpty()) return false;
-    platform::IniFile ini(path);
-    return ini.write(kSection, kKey, marks);
+    // Into the user's own quorvin.ini, never the site's.
+    return core::keepInIni(kSection, kKey, marks);
 }
 
 // --- The run ----------------------------------------------------------------

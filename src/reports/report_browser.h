@@ -15,4 +15,9 @@ inline const QString kRunTimeReportsPattern = QStringLiteral("rt_*.rpt");
 // without regard to case; none when the folder does not exist.
 QStringList reportFilesOf(const QString& folder, const QString& pattern);
 
+// What the browser lists: what a calibration would print, the report
+// folder's files and the shipped reports that the folder does not replace
+// (no file of the same name), sorted as above.
+QStringList browserReportFiles(const QString& folder, const QString& pattern);
+
 } // namespace tsl::reports

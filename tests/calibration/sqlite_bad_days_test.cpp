@@ -70,14 +70,27 @@ protected:
         EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
         const bool full = how == Unwritable::FullDisk || how == Unwritable::FullDisk16K;
         ASSERT_FALSE(prompter.messages.empty());
+        // A file or folder whose mode keeps this account out is named, with
+        // its owner, group and mode; a read-only mount is no file's doing.
+        const QString file = QFileInfo(sqlitePath()).absoluteFilePath();
+        const QString named =
+            QStringLiteral("The database cannot be written. This account (%1) may not write %2 (owner %1, group %3, "
+                           "mode %4). The readings are kept; once this account may write it, the units not yet "
+                           "saved can be saved.");
+        const QString why =
+            full ? QStringLiteral("The database cannot be written: the disk it is on is full. The readings are kept; "
+                                  "once room has been made on the disk, the units not yet saved can be saved.")
+            : how == Unwritable::File
+                ? named.arg(ownAccountName(), QStringLiteral("the database file ") + file, ownGroupName(),
+                            QStringLiteral("r--r--r--"))
+            : how == Unwritable::Folder
+                ? named.arg(ownAccountName(), QStringLiteral("the database's folder ") + QFileInfo(file).absolutePath(),
+                            ownGroupName(), QStringLiteral("r-xr-xr-x"))
+                : QStringLiteral("The database cannot be written: its file, its folder or the disk it is on is "
+                                 "read-only. The readings are kept; once this program may write the file and its "
+                                 "folder, the units not yet saved can be saved.");
         EXPECT_EQ(prompter.messages.back().text,
-                  (full ? QStringLiteral("The database cannot be written: the disk it is on is full. The readings are "
-                                         "kept; once room has been made on the disk, the units not yet saved can be "
-                                         "saved.")
-                        : QStringLiteral("The database cannot be written: its file, its folder or the disk it is on "
-                                         "is read-only. The readings are kept; once this program may write the file "
-                                         "and its folder, the units not yet saved can be saved.")) +
-                      QStringLiteral(" 0 of the 2 units were saved; click %1 to save the rest.").arg(button));
+                  why + QStringLiteral(" 0 of the 2 units were saved; click %1 to save the rest.").arg(button));
         // A read-only file gets no -shm file (which would take the file's
         // read-only mode and keep every writer out afterwards).
         if (!full) EXPECT_FALSE(QFileInfo::exists(sqlitePath() + QStringLiteral("-shm")));

@@ -22,6 +22,21 @@
 #include <QTest>
 #include <memory>
 
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+// The names `ls -l` shows for this test's own account and group (the owner
+// of the files it makes), as a refusal of a read-only database names them.
+inline QString ownAccountName() {
+    const passwd* pw = ::getpwuid(::geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(::geteuid());
+}
+inline QString ownGroupName() {
+    const group* gr = ::getgrgid(::getegid());
+    return gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(::getegid());
+}
+
 namespace tsl::test {
 
 inline const QString kWindowSaveDatasheet = QStringLiteral("Bench DMM");

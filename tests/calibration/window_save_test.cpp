@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -516,9 +517,13 @@ TEST_P(WindowSaveTest, ASaveRefusedByAReadOnlyDatabaseSavesOnceItIsWritable) {
               (isPostgres() ? QStringLiteral("The database server accepts no changes at the moment (it is in read-only "
                                              "mode). The readings are kept; once it accepts changes again, the units "
                                              "not yet saved can be saved.")
-                            : QStringLiteral("The database cannot be written: its file, its folder or the disk it is on "
-                                             "is read-only. The readings are kept; once this program may write the "
-                                             "file and its folder, the units not yet saved can be saved.")) +
+                            // The file's own mode keeps this account from writing it: the file
+                            // is named with its owner, group and mode.
+                            : QStringLiteral("The database cannot be written. This account (%1) may not write the "
+                                             "database file %2 (owner %1, group %3, mode r--------). The readings are "
+                                             "kept; once this account may write it, the units not yet saved can be "
+                                             "saved.")
+                                  .arg(ownAccountName(), QFileInfo(sqlitePath()).absoluteFilePath(), ownGroupName())) +
                   QStringLiteral(" 0 of the 2 units were saved; click Save to save the rest."));
     EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
     ASSERT_TRUE(w.cmd_PopSave->isEnabled());

@@ -80,19 +80,40 @@ TEST_F(SettingsTest, WithoutAFileTheConfigurationFolderServesAndIsMade) {
     setProgramFolder({});
 }
 
-// A file a site keeps beside the program serves while the configuration
-// folder has none; the configuration folder's serves before it.
-TEST_F(SettingsTest, AFileBesideTheProgramServesWhereTheConfigurationFolderHasNone) {
+// A file a site keeps beside the program, for every user, is read under the
+// user's own and never written: what the user chooses goes to the user's
+// configuration folder and is read over the site's, key by key.
+TEST_F(SettingsTest, ASitesFileBesideTheProgramIsReadUnderTheUsersAndNeverWritten) {
     QTemporaryDir program;
     setProgramFolder(program.path());
-    writeFile(program.filePath(QStringLiteral("quorvin.ini")), "[startup]\r\nreport_dir=/srv/site\r\n");
-    ReadIniSettings();
-    EXPECT_EQ(globals().IniFilePath, program.filePath(QStringLiteral("quorvin.ini")));
-    EXPECT_EQ(globals().ReportDirectory, QStringLiteral("/srv/site"));
-    writeIni("[startup]\r\nreport_dir=/srv/mine\r\n");
+    const QString site = program.filePath(QStringLiteral("quorvin.ini"));
+    const QByteArray siteText = "[startup]\r\nreport_dir=/srv/site\r\nreport_row_limit=500\r\n"
+                                "[TSL]\r\nLanguage=deutsch\r\n[PostCalReports]\r\nrpts=101\r\n";
+    writeFile(site, siteText);
     ReadIniSettings();
     EXPECT_EQ(globals().IniFilePath, iniPath());
-    EXPECT_EQ(globals().ReportDirectory, QStringLiteral("/srv/mine"));
+    EXPECT_EQ(globals().SiteIniFilePath, site);
+    EXPECT_EQ(globals().ReportDirectory, QStringLiteral("/srv/site"));
+    EXPECT_EQ(globals().ReportRowLimit, 500);
+    EXPECT_EQ(GetFromINI(QStringLiteral("tsl"), QStringLiteral("language")), QStringLiteral("deutsch"));
+    EXPECT_EQ(iniValue(QStringLiteral("PostCalReports"), QStringLiteral("rpts"), QStringLiteral("0"), -1),
+              QStringLiteral("101"));
+    EXPECT_FALSE(QFileInfo::exists(iniPath()));   // nothing written by reading
+
+    // The user's choices: into the user's file, read over the site's.
+    ASSERT_TRUE(keepInIni(QStringLiteral("TSL"), QStringLiteral("Language"), QStringLiteral("french")));
+    ASSERT_TRUE(keepInIni(QStringLiteral("PostCalReports"), QStringLiteral("rpts"), QStringLiteral("010")));
+    EXPECT_EQ(GetFromINI(QStringLiteral("TSL"), QStringLiteral("Language")), QStringLiteral("french"));
+    EXPECT_EQ(iniValue(QStringLiteral("PostCalReports"), QStringLiteral("rpts"), QStringLiteral("0"), -1),
+              QStringLiteral("010"));
+    QFile siteFile(site);
+    ASSERT_TRUE(siteFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(siteFile.readAll(), siteText);
+    // A key the user's file does not hold is still the site's.
+    writeIni("[startup]\r\nreport_row_limit=250\r\n[TSL]\r\nLanguage=french\r\n");
+    ReadIniSettings();
+    EXPECT_EQ(globals().ReportDirectory, QStringLiteral("/srv/site"));
+    EXPECT_EQ(globals().ReportRowLimit, 250);
     setProgramFolder({});
 }
 
@@ -131,16 +152,26 @@ TEST_F(SettingsTest, AdjustmentThresholdIsAPercentageHeldBetween40And99) {
     }
 }
 
-TEST_F(SettingsTest, AThresholdThatIsNotANumberIsAnErrorForTheStartUp) {
-    for (const char* ini : {"[startup]\r\nadjustmentthreshold=abc\r\nreport_dir=R\r\n",
-                            "[startup]\r\nadjustmentthreshold=\r\nreport_dir=R\r\n"}) {
-        writeIni(ini);
+// A threshold that is not a number no longer stops the start-up (which left
+// a program without a window behind): the default is used, and the setting
+// is kept to be said with it; one written empty is the default, unsaid.
+TEST_F(SettingsTest, AThresholdThatIsNotANumberGivesTheDefaultAndIsSaid) {
+    struct Case {
+        const char* ini;
+        const char* said;
+    } const cases[] = {
+        {"[startup]\r\nadjustmentthreshold=abc\r\nreport_dir=R\r\n",
+         "The setting adjustmentthreshold=abc in quorvin.ini is not a number: 70 is used instead."},
+        {"[startup]\r\nadjustmentthreshold=\r\nreport_dir=R\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        writeIni(c.ini);
         globals().ReportDirectory.clear();
         globals().AdjustmentThreshold = 0.5;
-        EXPECT_THROW(ReadIniSettings(), tsl::platform::Failure) << ini;
-        // What was read before the error stays; the threshold is unchanged.
+        EXPECT_NO_THROW(ReadIniSettings()) << c.ini;
         EXPECT_EQ(globals().ReportDirectory, QStringLiteral("R"));
-        EXPECT_DOUBLE_EQ(globals().AdjustmentThreshold, 0.5);
+        EXPECT_FLOAT_EQ(float(globals().AdjustmentThreshold), 0.70f) << c.ini;
+        EXPECT_EQ(unreadIniSettingsText(), QString::fromUtf8(c.said)) << c.ini;
     }
 }
 

@@ -1,5 +1,6 @@
 // The command tessaly-db, run as a program, on both engines.
 #include "db_fixture.h"
+#include "platform/data_source.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/asset_session.h"
@@ -570,6 +571,51 @@ TEST(DbTool, ACreateThatFailsLeavesTheFileItWasGivenAsItWas) {
         EXPECT_TRUE(refused.err.contains("is not empty")) << refused.err.toStdString();
         EXPECT_EQ(fileHash(path), before);
         EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+    }
+}
+
+// A data source named as the README shows it, with letters beyond ASCII:
+// the tool writes it in UTF-8 with LF line ends (as the system's ODBC tools
+// and every editor here read it; the Database line holds the UTF-8 bytes of
+// the file's name), and the program reads it, a hand-written UTF-8 one and a
+// Windows-1252 one of an earlier tool alike.
+TEST(DbTool, DataSourcesAreWrittenAndReadInUtf8) {
+    ScopedEnv env;
+    if (!QFileInfo::exists(toolPath()))
+        GTEST_SKIP() << "tessaly-db is not built next to the tests";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QString::fromUtf8("Labor Süd.db"));
+    const QString ini = dir.filePath("odbc.ini");
+    const ToolRun r =
+        runTool({"create", "--sqlite", file, "--demo", "--dsn", QString::fromUtf8("Labor Süd"), "--odbcini", ini});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    EXPECT_FALSE(bytes.contains('\r')) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("[Labor S\xc3\xbc" "d]\n")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("Database=" + QFile::encodeName(file) + "\n")) << bytes.constData();
+    EXPECT_TRUE(QFile::exists(QString::fromUtf8(QByteArray("Database=" + QFile::encodeName(file)).mid(9))));
+    env.set("ODBCINI", ini.toUtf8());
+    EXPECT_EQ(Database::open(QString::fromUtf8("labor süd"), "super", "super")->engine(), Engine::SQLite);
+
+    // Written by hand in UTF-8, and by an earlier tool in Windows-1252.
+    const QString nord = dir.filePath(QString::fromUtf8("Nörd.db"));
+    ASSERT_TRUE(QFile::copy(file, nord));
+    for (const QByteArray& text :
+         {QByteArray("[ODBC Data Sources]\nLabor N\xc3\xb6rd=SQLite3\n\n[Labor N\xc3\xb6rd]\nDriver=SQLite3\nDatabase=") +
+              nord.toUtf8() + "\n",
+          QByteArray("[Labor N\xf6rd]\r\nDriver=SQLite3\r\nDatabase=") + nord.toUtf8() + "\r\n"}) {
+        QFile w(ini);
+        ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+        w.write(text);
+        w.close();
+        const auto ds = findDataSource(QString::fromUtf8("Labor Nörd"));
+        ASSERT_TRUE(ds) << text.constData();
+        EXPECT_EQ(ds->database, nord);
+        EXPECT_EQ(Database::open(QString::fromUtf8("LABOR NÖRD"), "tech", "tech")->engine(), Engine::SQLite);
     }
 }
 

@@ -98,3 +98,52 @@ TEST(IniFile, WriteCreatesMissingFile) {
     ASSERT_TRUE(ini.write("TSL", "language", "English"));
     EXPECT_EQ(ini.read("tsl", "LANGUAGE"), "English");
 }
+
+// A file saved in UTF-8 (as every editor here writes, and as the README's
+// examples are) reads as written; a file of a Windows-era tool in
+// Windows-1252 still reads, line by line where its bytes are not UTF-8.
+// What the program writes is UTF-8, a new file's lines ending in LF.
+TEST(IniFile, ReadsUtf8AndWindows1252AndWritesUtf8WithLf) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("quorvin.ini");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"UTF-8", "[TSL]\nLanguage=espa\xc3\xb1ol\n[Labor N\xc3\xb6rd]\nDatabase=/srv/b\xc3\xbcro.db\n"},
+        {"UTF-8 with a byte-order mark", "\xef\xbb\xbf[TSL]\r\nLanguage=espa\xc3\xb1ol\r\n[Labor N\xc3\xb6rd]\r\n"
+                                         "Database=/srv/b\xc3\xbcro.db\r\n"},
+        {"Windows-1252", "[TSL]\r\nLanguage=espa\xf1ol\r\n[Labor N\xf6rd]\r\nDatabase=/srv/b\xfcro.db\r\n"},
+    };
+    for (const auto& f : files) {
+        writeAll(p, f.bytes);
+        IniFile ini(p);
+        EXPECT_EQ(ini.read("tsl", "language"), QString::fromUtf8("español")) << f.name;
+        EXPECT_TRUE(ini.sections().contains(QString::fromUtf8("Labor Nörd"))) << f.name;
+        // Sections compare without case beyond ASCII too.
+        EXPECT_EQ(ini.read(QString::fromUtf8("LABOR NÖRD"), "database"), QString::fromUtf8("/srv/büro.db")) << f.name;
+        // A line the program adds is UTF-8; the lines it did not touch keep
+        // their bytes.
+        ASSERT_TRUE(ini.write("TSL", "Workstation", QString::fromUtf8("Prüfplatz")));
+        const QByteArray after = readAll(p);
+        EXPECT_TRUE(after.contains("Workstation=Pr\xc3\xbc" "fplatz")) << f.name;
+        EXPECT_TRUE(after.startsWith(f.bytes.left(f.bytes.indexOf("Language")))) << f.name;
+        EXPECT_EQ(ini.read("tsl", "workstation"), QString::fromUtf8("Prüfplatz")) << f.name;
+        EXPECT_EQ(ini.read("tsl", "language"), QString::fromUtf8("español")) << f.name;
+    }
+    const QString fresh = dir.filePath("odbc.ini");
+    IniFile odbc(fresh);
+    ASSERT_TRUE(odbc.write(QString::fromUtf8("Labor Süd"), "Database", QString::fromUtf8("/srv/süd.db")));
+    EXPECT_EQ(readAll(fresh), QByteArray("[Labor S\xc3\xbc" "d]\nDatabase=/srv/s\xc3\xbc" "d.db\n"));
+}
+
+// find tells a key that is missing from one written empty.
+TEST(IniFile, FindTellsAMissingKeyFromAnEmptyOne) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("a.ini");
+    writeAll(p, "[a]\nempty=\n");
+    IniFile ini(p);
+    EXPECT_EQ(ini.find("A", "EMPTY"), std::optional<QString>(QString()));
+    EXPECT_EQ(ini.find("a", "missing"), std::nullopt);
+    EXPECT_EQ(IniFile(dir.filePath("none.ini")).find("a", "empty"), std::nullopt);
+}

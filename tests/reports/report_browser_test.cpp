@@ -13,7 +13,9 @@
 
 #include "core/ui/asset_prompt.h"
 #include "core/ui/select_dates.h"
+#include "core/settings.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "db_fixture.h"
 #include "schema/grow.h"
 
@@ -121,21 +123,57 @@ TEST_P(ReportBrowserTest, ListsTheFolderAndItsRunTimeReports) {
     showActive(w);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Report Browser..."));
     EXPECT_TRUE(w.Option1->isChecked());
-    EXPECT_EQ(listed(w.File1),
-              (QStringList{QStringLiteral("AssetList.rpt"), QStringLiteral("RT_Cert.rpt"), QStringLiteral("rt_Certificate.rpt")}));
+    // The folder's, and the shipped results the folder does not replace.
+    EXPECT_EQ(listed(w.File1), (QStringList{QStringLiteral("AssetList.rpt"), QStringLiteral("RT_Cert.rpt"),
+                                            QStringLiteral("rt_Certificate.rpt"), QStringLiteral("rt_Results.rpt")}));
     EXPECT_EQ(w.File1->currentRow(), 0);
     clickOption(w.Option2);
-    EXPECT_EQ(listed(w.File1), (QStringList{QStringLiteral("RT_Cert.rpt"), QStringLiteral("rt_Certificate.rpt")}));
+    EXPECT_EQ(listed(w.File1), (QStringList{QStringLiteral("RT_Cert.rpt"), QStringLiteral("rt_Certificate.rpt"),
+                                            QStringLiteral("rt_Results.rpt")}));
     EXPECT_EQ(w.File1->currentItem()->text(), QStringLiteral("RT_Cert.rpt"));
     EXPECT_TRUE(w.File1->hasFocus());
     clickOption(w.Option1);
-    EXPECT_EQ(w.File1->count(), 3);
+    EXPECT_EQ(w.File1->count(), 4);
     EXPECT_TRUE(prompter.events.isEmpty());
 }
 
+// The laboratory's report folder holding one report of its own: the browser
+// lists what a calibration would print, that report and every shipped one
+// (the certificate among them, printed again from the browser), each once.
+TEST_P(ReportBrowserTest, AFolderWithOneReportOfItsOwnStillOffersTheShippedOnes) {
+    QTemporaryDir own;
+    tsl::core::globals().ReportDirectory = own.path();
+    ASSERT_TRUE(QFile::copy(shippedReport(QStringLiteral("reports/AssetList.rpt")),
+                            own.filePath(QStringLiteral("rt_Lab Sheet.rpt"))));
+    EventPrompter prompter;
+    frm_Reports_Browser w;
+    w.Form_Load();
+    showActive(w);
+    EXPECT_EQ(listed(w.File1), (QStringList{QStringLiteral("AssetList.rpt"), QStringLiteral("rt_Certificate.rpt"),
+                                            QStringLiteral("rt_Lab Sheet.rpt"), QStringLiteral("rt_Results.rpt")}));
+    clickOption(w.Option2);
+    EXPECT_EQ(listed(w.File1), (QStringList{QStringLiteral("rt_Certificate.rpt"), QStringLiteral("rt_Lab Sheet.rpt"),
+                                            QStringLiteral("rt_Results.rpt")}));
+    select(w, QStringLiteral("rt_Certificate.rpt"));
+    prompter.onDialog(asset(QStringLiteral("E-100"), true));
+    QTest::mouseClick(w.cmd_Run, Qt::LeftButton);
+    EXPECT_FALSE(prompter.events.join('|').contains(QLatin1String("Cannot find file"))) << prompter.events.join('|').toStdString();
+    EXPECT_TRUE(w.ReportViewer1->hasReport());
+    // With the report folder the shipped one, each is listed once.
+    tsl::core::globals().ReportDirectory = tsl::core::shippedReportFolder();
+    frm_Reports_Browser plain;
+    plain.Form_Load();
+    EXPECT_EQ(listed(plain.File1), (QStringList{QStringLiteral("AssetList.rpt"), QStringLiteral("rt_Certificate.rpt"),
+                                                QStringLiteral("rt_Results.rpt")}));
+}
+
+// Nothing to run where neither the report folder nor the shipped one holds
+// a report.
 TEST_P(ReportBrowserTest, AnEmptyFolderOffersNothingToRun) {
     QTemporaryDir empty;
     tsl::core::globals().ReportDirectory = empty.path();
+    tsl::core::setProgramFolder(empty.path());
+    const std::shared_ptr<void> restore(nullptr, [](void*) { tsl::core::setProgramFolder({}); });
     EventPrompter prompter;
     frm_Reports_Browser w;
     w.Form_Load();
@@ -223,15 +261,18 @@ TEST_P(ReportBrowserTest, DoubleClickingTheThirdDateShowsTheThirdCalibration) {
 }
 
 TEST_P(ReportBrowserTest, AReportDeletedAfterItWasListedSaysSoAndTheNextPreviewWorks) {
+    // A report of the laboratory's own (a shipped one of the same name would
+    // stand in for it).
+    ASSERT_TRUE(QFile::copy(dir_.filePath(QStringLiteral("AssetList.rpt")), dir_.filePath(QStringLiteral("Mine.rpt"))));
     EventPrompter prompter;
     frm_Reports_Browser w;
     w.Form_Load();
     showActive(w);
-    select(w, QStringLiteral("AssetList.rpt"));
-    QFile::remove(dir_.filePath(QStringLiteral("AssetList.rpt")));
+    select(w, QStringLiteral("Mine.rpt"));
+    QFile::remove(dir_.filePath(QStringLiteral("Mine.rpt")));
     QTest::mouseClick(w.cmd_Run, Qt::LeftButton);
     EXPECT_EQ(prompter.events,
-              QStringList{QStringLiteral("message: Cannot find file %1.").arg(dir_.filePath(QStringLiteral("AssetList.rpt")))});
+              QStringList{QStringLiteral("message: Cannot find file %1.").arg(dir_.filePath(QStringLiteral("Mine.rpt")))});
     EXPECT_FALSE(w.ReportRunning);
     select(w, QStringLiteral("rt_Certificate.rpt"));
     prompter.onDialog(asset(QStringLiteral("E-100"), true));

@@ -38,6 +38,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QLineEdit>
@@ -59,6 +60,10 @@
 #include <QToolButton>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace tsl;
 using platform::ScriptedPrompter;
@@ -293,6 +298,58 @@ TEST_P(MainWindowTest, LanguagesTranslateFromEnglishAndCommaSwitchWins) {
     m->mnuExit_Click();
 }
 
+// A settings file a site keeps beside the program, for every user: each start
+// reads it and writes nothing (no "INI file not updated." where the user may
+// not write it), the language chosen goes to the user's own file, and the
+// next start speaks it, the site's report folder still in force. A UTF-8
+// file's "español" is read as written.
+TEST_P(MainWindowTest, ASitesSettingsFileIsNeverWrittenAndTheUsersLanguageIsKept) {
+    const QString language = core::programFile("tsl_Language.dat");
+    QTemporaryDir program;
+    ASSERT_TRUE(QFile::copy(language, program.filePath("tsl_Language.dat")));
+    core::setProgramFolder(program.path());
+    const QString site = program.filePath("quorvin.ini");
+    const QByteArray siteText = "[startup]\nreport_dir=/srv/lab/reports\n";
+    {
+        QFile f(site);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(siteText);
+    }
+    const QString own = tempPath() + "/quorvin.ini";
+    QFile::remove(own);
+    auto siteBytes = [&] {
+        QFile f(site);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unread)");
+    };
+    for (int start = 0; start < 2; ++start) {
+        core::session() = core::Session{};
+        ScriptedPrompter p;
+        auto m = this->start("tech");
+        EXPECT_TRUE(p.messages.empty()) << start;
+        EXPECT_EQ(core::globals().ReportDirectory, "/srv/lab/reports");
+        EXPECT_EQ(core::globals().CurrentLanguage, start == 0 ? "english" : "deutsch");
+        EXPECT_EQ(siteBytes(), siteText);
+        EXPECT_EQ(QFile::exists(own), start == 1);   // nothing kept before a choice
+        if (start == 0) m->chooseLanguage("deutsch");
+        EXPECT_TRUE(p.messages.empty()) << start;
+        EXPECT_EQ(siteBytes(), siteText);
+        m->mnuExit_Click();
+    }
+    // The user's file, as an editor saves it in UTF-8.
+    {
+        QFile f(own);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[TSL]\nLanguage=espa\xc3\xb1ol\n");
+    }
+    core::session() = core::Session{};
+    ScriptedPrompter p;
+    auto m = start("tech");
+    EXPECT_EQ(core::globals().CurrentLanguage, QString::fromUtf8("español"));
+    EXPECT_TRUE(m->action("mnuLang_Spa")->isChecked());
+    m->chooseLanguage("english");
+    m->mnuExit_Click();
+}
+
 // Every entry of the Languages menu, English too, is named in the language
 // chosen: the language file has a line for each.
 TEST_P(MainWindowTest, EveryLanguageOfTheMenuIsNamedInTheLanguageChosen) {
@@ -413,6 +470,11 @@ TEST_P(MainWindowTest, AnUnreadableSettingIsSaidAtTheStartWithTheValueUsed) {
          "instead.",
          250, 60},
         {"[startup]\r\nreport_row_limit=0\r\nreport_time_limit=\r\n", QString(), 0, 60},
+        // A threshold that is not a number: the start goes on with the
+        // default (it once ended in an error window and a program without a
+        // window, holding the single-instance lock).
+        {"[startup]\r\nadjustmentthreshold=abc\r\n",
+         "The setting adjustmentthreshold=abc in quorvin.ini is not a number: 70 is used instead.", 100000, 60},
         {"[startup]\r\nreport_row_limit=1e3\r\n[TSL]\r\nLanguage=french\r\n",
          QString::fromUtf8("Le paramètre report_row_limit=1e3 de quorvin.ini n'est pas un nombre entier "
                            "positif ou nul : 100000 est utilisé à la place."),
@@ -436,6 +498,29 @@ TEST_P(MainWindowTest, AnUnreadableSettingIsSaidAtTheStartWithTheValueUsed) {
         m->chooseLanguage("english");
         m->mnuExit_Click();
     }
+}
+
+// A database file this account may only read is said at the log-on, naming
+// the file with its owner, group and mode; the program then goes on, logged
+// on, reading it.
+TEST_P(MainWindowTest, ADatabaseThisAccountMayOnlyReadIsSaidAtTheLogOn) {
+    if (isPostgres()) GTEST_SKIP() << "a server's database has no file of this account's";
+    ASSERT_TRUE(setDatabaseReadOnly(true));
+    const passwd* pw = ::getpwuid(::geteuid());
+    const group* gr = ::getgrgid(::getegid());
+    const QString account = pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(::geteuid());
+    const QString groupName = gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(::getegid());
+    ScriptedPrompter p;
+    auto m = start("tech");
+    QStringList said;
+    for (const auto& r : p.messages) said << r.text;
+    EXPECT_EQ(said, QStringList{QString("The database can only be read: saving is refused until this account may "
+                                        "write it. This account (%1) may not write the database file %2 (owner %1, "
+                                        "group %3, mode r--------).")
+                                    .arg(account, QFileInfo(sqlitePath()).absoluteFilePath(), groupName)});
+    EXPECT_TRUE(m->action("mnuLog_out")->isEnabled());
+    m->mnuExit_Click();
+    ASSERT_TRUE(setDatabaseReadOnly(false));
 }
 
 TEST_P(MainWindowTest, MissingLanguageFileGivesNoticeAndStaysEnglish) {

@@ -24,7 +24,10 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 using namespace tsl;
 using platform::Database;
@@ -341,6 +344,63 @@ TEST_P(OwnTablesTest, TwoProgramsPreparedOneAfterTheOtherKeepWhatTheFirstSaved) 
         // This program goes on with the tables.
         EXPECT_EQ(core::session().MainConnection->scalar("select count(*) from " + t("tsl_Documents")).toInt(), 1);
     }
+}
+
+// Another workstation holds the own tables' lock while it prepares the
+// tables (here a connection of the test's, on a thread of its own, between
+// its look at what is missing and its creation). This program, answered by
+// the System Manager, waits for it, saying so on the main window, and then
+// finds the tables made: it makes none again and keeps what the other saved
+// in them. Without the lock it would look while the other is half done.
+TEST_P(OwnTablesTest, AProgramWaitsForTheLockAnotherWorkstationHoldsAndSaysSo) {
+    start();
+    const auto like = owner->likeness();
+    std::atomic<bool> held{false}, saidWaiting{false};
+    std::atomic<int> madeByOther{-1};
+    QString otherFailure;
+    std::thread other([&] {
+        try {
+            auto db = Database::openLike(like);
+            auto tx = db->begin();
+            db->lockForWrite(shell::ownTablesLock());
+            const int before = int(shell::existingOwnTables(*db).size());
+            held = true;
+            // Until this program waits for the lock, and says so.
+            for (int i = 0; i < 2000 && !saidWaiting; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            tsl::schema::createAllOwnTables(*db);
+            db->exec(QString("insert into %1 (%2, %3, %4) values (?, ?, ?)")
+                         .arg(db->dialect().table("tsl_Documents"), db->dialect().quoteIdent("Document_ID"),
+                              db->dialect().quoteIdent("Title"), db->dialect().quoteIdent("Instructions_RTF")),
+                     {"{DOC-OF-B}", "Saved by the other workstation", "{\\rtf1 x}"});
+            tx.commit();
+            madeByOther = int(shell::existingOwnTables(*db).size()) - before;
+        } catch (const std::exception& e) {
+            otherFailure = QString::fromUtf8(e.what());
+            held = true;
+        }
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QStringList notices;
+    shell::mainWindowActions().waitNotice = [&](const QString& text) {
+        notices << text;
+        if (!text.isEmpty()) saidWaiting = true;
+    };
+    ScriptedPrompter p;
+    p.onDialog(recording(sysMgr("zv", "zv")));
+    const CheckOutcome outcome = shell::Init_Database();
+    other.join();
+    ASSERT_TRUE(otherFailure.isEmpty()) << otherFailure.toStdString();
+    EXPECT_EQ(outcome, CheckOutcome::Done);
+    EXPECT_EQ(prompts, QStringList{kFirstUse});
+    EXPECT_EQ(notices, (QStringList{"Another workstation is preparing the database; waiting until it is done...", ""}));
+    EXPECT_EQ(madeByOther, 5);
+    EXPECT_TRUE(p.errorWindows.isEmpty()) << p.errorWindows.join(" | ").toStdString();
+    EXPECT_EQ(logOutMenu + logOut + endProgram + unloadMain, 0);
+    shell::refreshSchema(*owner);
+    EXPECT_EQ(shell::existingOwnTables(*owner).size(), 5);
+    EXPECT_EQ(owner->scalar("select " + q("Title") + " from " + t("tsl_Documents")).toString(),
+              "Saved by the other workstation");
+    EXPECT_EQ(count("tsl_Options"), 1);
 }
 
 TEST_P(OwnTablesTest, AllFiveWithAnOldResultsTableAskNothingAndDropNothing) {

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -44,6 +45,12 @@ namespace {
 constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kMargin = 60;   // twips
 const QString kWorksheetPattern = QStringLiteral("TSL Field Calibration Worksheet*.rpt");
+
+// The folder of the field worksheets the program ships: beside the program,
+// or its installed data folder.
+QString worksheetFolder() {
+    return QFileInfo(core::programFile(QStringLiteral("TSL Field Calibration Worksheet.rpt"))).absolutePath();
+}
 
 // The input box of the find command: one line under a prompt; an empty
 // text when cancelled.
@@ -154,7 +161,7 @@ bool frm_PrintDatasheet::Form_Load() {
         fitTexts();
 
         File1->clear();
-        File1->addItems(QDir(core::ProgramFolder()).entryList({kWorksheetPattern}, QDir::Files, QDir::Name | QDir::IgnoreCase));
+        File1->addItems(QDir(worksheetFolder()).entryList({kWorksheetPattern}, QDir::Files, QDir::Name | QDir::IgnoreCase));
         if (File1->count() == 0) {
             core::sMsgBox(QStringLiteral("The Field calibration reports are missing."), 16, QStringLiteral("Notice"));
             done(QDialog::Rejected);
@@ -267,7 +274,7 @@ void frm_PrintDatasheet::cmd_DoReport_Click(int Index) {
         printState.PrinterDialogPending = true;
         printState.PrintCancelled = false;
         worksheetFile_ = File1->currentItem() ? File1->currentItem()->text() : QString();
-        reportInfo().ReportFile = QDir(core::ProgramFolder()).filePath(worksheetFile_);
+        reportInfo().ReportFile = QDir(worksheetFolder()).filePath(worksheetFile_);
         PrintDatasheetOptions options;
         options.worksheet = chk_Print_Options[1]->isChecked();
         options.instructions = chk_Print_Options[0]->isChecked();

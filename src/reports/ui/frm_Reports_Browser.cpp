@@ -93,7 +93,7 @@ void frm_Reports_Browser::Form_Load() {
 
 void frm_Reports_Browser::listFiles(const QString& pattern) {
     File1->clear();
-    File1->addItems(reportFilesOf(folder_, pattern));
+    File1->addItems(browserReportFiles(folder_, pattern));
     if (File1->count() > 0) File1->setCurrentRow(0);
 }
 

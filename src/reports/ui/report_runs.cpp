@@ -153,7 +153,9 @@ void RunBrowserReport(const BrowserRunRequest& rq) {
     yield();
     int stage = 1;
     startRun(RunKind::BrowserRun, core::globals().DlgResult);
-    const QString path = QDir(rq.folder).filePath(rq.file);
+    // The folder's file, else the shipped one of that name (as the browser
+    // lists them, and as a calibration prints them).
+    const QString path = locateReport(rq.folder, rq.file).value_or(QDir(rq.folder).filePath(rq.file));
     Hourglass busy;
     try {
         if (!reportFileExists(path)) {

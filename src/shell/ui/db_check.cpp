@@ -169,8 +169,7 @@ StepRun runStepStatements(Database& owner, Step step) {
         return built ? StepRun::Complete : StepRun::NothingToDo;
     }
     {
-        auto tx = owner.begin();
-        owner.lockForWrite(ownTablesLock());
+        auto tx = beginUnderOwnTablesLock(owner);
         if (!columnsMissing(owner, step)) {
             tx.commit();
             return StepRun::NothingToDo;

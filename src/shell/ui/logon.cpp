@@ -277,11 +277,22 @@ QString segregationCaption(const QString& segregateOwner) {
     return Translate(QStringLiteral("Segregate =")) + QLatin1Char(' ') + segregateOwner;
 }
 
+// A database this account can only read is said at the log-on, with what
+// keeps it from writing (the file, a file beside it or the folder, with its
+// owner, group and mode), rather than found at the first Save.
+void tellIfOnlyRead() {
+    const auto& db = session().MainConnection;
+    if (!db || db->readOnlyCause().kind == platform::ReadOnlyCause::Kind::None) return;
+    QString text = Translate(QStringLiteral("The database can only be read: saving is refused until this account may "
+                                            "write it. ccc"));
+    text.replace(QLatin1String("ccc"), platform::readOnlyCauseText(db->readOnlyCause(), &Translate));
+    platform::prompter().message({text, Translate(QStringLiteral("Notice")), MsgIcon::Exclamation, MsgButtons::OK});
+}
+
 bool OpenDatabase(bool fromMenu) {
     auto& s = session();
     s.LogonCancelled = QStringLiteral("False");
-    QString iniLogin = platform::IniFile(globals().IniFilePath)
-                           .read(QStringLiteral("database"), QStringLiteral("DB_login"), QString());
+    QString iniLogin = core::iniValue(QStringLiteral("database"), QStringLiteral("DB_login"));
     bool skipDialog = false;
     QString givenUser;
     if (!ForceLogonDialog()) {
@@ -352,7 +363,7 @@ bool OpenDatabase(bool fromMenu) {
         }
         bool ok = false;
         switch (connectAndRead(fromMenu, &ok)) {
-        case Attempt::Connected: return true;
+        case Attempt::Connected: tellIfOnlyRead(); return true;
         case Attempt::TryAgain: continue;
         case Attempt::Declined: return false;
         }

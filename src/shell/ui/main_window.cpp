@@ -46,6 +46,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -413,6 +414,13 @@ void Main::bindActions() {
     a.logOutMenuEnabled = [this](bool on) { action(QStringLiteral("mnuLog_out"))->setEnabled(on); };
     a.assignMenuEnabled = [this](bool on) { action(QStringLiteral("mnuAssignDS"))->setEnabled(on); };
     a.askWindowsToEnd = [this] { return askWindowsToEnd(*this); };
+    a.waitNotice = [this](const QString& text) {
+        // Shown at once: the program is about to wait without handling
+        // events (painted now, no events run).
+        statusBar()->setVisible(!text.isEmpty());
+        statusBar()->showMessage(text);
+        if (!text.isEmpty()) statusBar()->repaint();
+    };
     a.unloadChildWindows = [this] {
         const auto children = mdi_->subWindowList(QMdiArea::CreationOrder);
         for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -623,16 +631,24 @@ void Main::chooseLanguage(const QString& language) {
     for (const LanguageItem& l : kLanguages)
         if (QString::fromUtf8(l.language) == language) action(QLatin1String(l.name))->setChecked(true);
     g.CurrentLanguage = language;
-    platform::IniFile ini(g.IniFilePath);
+    // Kept in the user's own quorvin.ini (a site's beside the program is
+    // never written); a choice that cannot be kept is said.
+    auto keep = [this, &language] {
+        if (!core::keepInIni(QStringLiteral("TSL"), QStringLiteral("Language"), language))
+            platform::prompter().message({Translate(QStringLiteral("INI file not updated.")),
+                                          Translate(QStringLiteral("Notice")), MsgIcon::Exclamation,
+                                          MsgButtons::OK},
+                                         this);
+    };
     if (language == QLatin1String("english")) {
         RevertFormToEnglish();
-        ini.write(QStringLiteral("TSL"), QStringLiteral("Language"), language);
+        keep();
         SetLanguageMenu();
         core::loadQtTranslations();
         showSegregationInLanguage();
         return;
     }
-    ini.write(QStringLiteral("TSL"), QStringLiteral("Language"), language);
+    keep();
     RevertFormToEnglish();
     SetNewLanguage();
     core::TranslateFormToLocal(this);
@@ -669,21 +685,15 @@ bool Main::Form_Load() {
         action(QStringLiteral("mnuRunZV"))->setVisible(false);
         RememberEnglishNames();
 
-        platform::IniFile ini(g.IniFilePath);
         bool ok = false;
-        const int titleSet = ini.read(QStringLiteral("Language"), QStringLiteral("TitleSet"), QStringLiteral("1")).toInt(&ok);
+        const int titleSet =
+            core::iniValue(QStringLiteral("Language"), QStringLiteral("TitleSet"), QStringLiteral("1")).toInt(&ok);
         g.FieldTitleSet = std::clamp(ok ? titleSet : 1, 1, 5);
 
-        const QString language = ini.read(QStringLiteral("TSL"), QStringLiteral("language"), QString(), 255);
-        if (language.isEmpty()) {
-            g.CurrentLanguage = QStringLiteral("english");
-            if (!ini.write(QStringLiteral("TSL"), QStringLiteral("Language"), QStringLiteral("english")))
-                platform::prompter().message({QStringLiteral("INI file not updated."), QStringLiteral("Notice"),
-                                              MsgIcon::Exclamation, MsgButtons::OK},
-                                             this);
-        } else {
-            g.CurrentLanguage = language.toLower();
-        }
+        // The user's language, else the site's, else English. Nothing is
+        // written until the user chooses one (a site's file is never written).
+        const QString language = core::iniValue(QStringLiteral("TSL"), QStringLiteral("language"), QString(), 255);
+        g.CurrentLanguage = language.isEmpty() ? QStringLiteral("english") : language.toLower();
         ResetLanguageCheckMarks();
         bool known = false;
         for (const LanguageItem& l : kLanguages)
@@ -756,6 +766,10 @@ bool Main::Form_Load() {
         return true;
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Main.MDIForm_Load"));
+        // A start that cannot go on before its log-on ends the process (and
+        // the single-instance lock with it): no window ever stays without a
+        // log-on, hidden or shown.
+        if (!session().MainConnection) EndProgram(1);
         return true;
     }
 }

@@ -1,7 +1,9 @@
 #include "shell/ui/table_creation.h"
 
 #include "core/errors.h"
+#include "core/main_window_actions.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "platform/database.h"
 #include "schema/delete_patch.h"
 #include "schema/standin.h"
@@ -113,12 +115,51 @@ QString progressOf(const std::vector<std::pair<OwnTable, TableRoutineOutcome>>& 
 
 QString ownTablesLock() { return schema::standin::ownTablesLock(); }
 
+namespace {
+
+// The word on the main window while this program waits for another
+// workstation, taken away when the wait ends (also by a failure).
+class WaitNotice {
+public:
+    WaitNotice() {
+        if (const auto& say = core::mainWindowActions().waitNotice)
+            say(core::Translate(QStringLiteral("Another workstation is preparing the database; waiting until it is "
+                                               "done...")));
+    }
+    ~WaitNotice() {
+        if (const auto& say = core::mainWindowActions().waitNotice) say(QString());
+    }
+    WaitNotice(const WaitNotice&) = delete;
+    WaitNotice& operator=(const WaitNotice&) = delete;
+};
+
+} // namespace
+
+platform::Transaction beginUnderOwnTablesLock(Database& owner) {
+    if (owner.inTransaction()) {
+        auto tx = beginUnderOwnTablesLock(owner);
+        return tx;
+    }
+    if (owner.engine() == platform::Engine::SQLite) {
+        // The write transaction holds the whole database: tried first
+        // without waiting, and waited for with a word when another holds it.
+        if (auto tx = owner.tryBegin(0)) return std::move(*tx);
+        WaitNotice waiting;
+        return owner.begin();
+    }
+    auto tx = owner.begin();
+    if (!owner.tryLockForWrite(ownTablesLock())) {
+        WaitNotice waiting;
+        owner.lockForWrite(ownTablesLock());
+    }
+    return tx;
+}
+
 CreationRun createMissingTables(Database& owner, const QList<OwnTable>& order, bool patchProcedures) {
     CreationRun run;
-    auto tx = owner.begin();
     // What exists is looked at while this program holds the lock: a program
     // that made tables before us has committed them by then.
-    owner.lockForWrite(ownTablesLock());
+    auto tx = beginUnderOwnTablesLock(owner);
     const QList<OwnTable> present = existingOwnTables(owner);
     run.complete = true;
     for (OwnTable t : order) {
@@ -230,8 +271,7 @@ void Init_Procedures(Database& owner) {
     {
         // Under the own tables' lock: another program may be patching them
         // at the same moment.
-        auto tx = owner.begin();
-        owner.lockForWrite(ownTablesLock());
+        auto tx = beginUnderOwnTablesLock(owner);
         run = runDeletePatch(owner);
         tx.commit();
     }

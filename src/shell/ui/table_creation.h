@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-namespace tsl::platform { class Database; }
+#include "platform/database.h"
 
 namespace tsl::shell {
 
@@ -41,6 +41,13 @@ QString progressOf(const std::vector<std::pair<OwnTable, TableRoutineOutcome>>& 
 // tables take turns (platform::Database::lockForWrite, in the transaction
 // of the change; on SQLite that transaction holds the whole database).
 QString ownTablesLock();
+
+// Begins a write transaction on `owner` holding the own tables' lock. Where
+// another workstation holds it (preparing the tables, building an index),
+// the main window says so while this program waits for it
+// (mainWindowActions().waitNotice), and takes the word away once it has the
+// lock. Inside a transaction already: a savepoint, and the lock waited for.
+platform::Transaction beginUnderOwnTablesLock(platform::Database& owner);
 
 // A patch run of the delete procedures whose outcome is shown later, once
 // the caller's transaction has ended (no window is shown while it is open).
