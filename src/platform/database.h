@@ -4,8 +4,9 @@
 // through a data source of the standard ODBC data-source files. Its data
 // sources, errors and dialect have headers of their own, included here; its
 // sources are split by concern (each engine's set-up, SQLite's journal and
-// locking, the kept reads, PostgreSQL's lock waits, transactions, the reopen,
-// the error mapping: see docs/architecture.md).
+// locking, the kept reads, SQLite's reads on statements of its own, the
+// engines' handles, PostgreSQL's lock waits, transactions, the reopen, the
+// error mapping: see docs/architecture.md).
 //
 //   auto db = Database::open("Lab", user, password);   // throws DbException
 //   db->exec("UPDATE zv.inventory SET I4241 = ? WHERE mtag = ?", {id, mtag});
