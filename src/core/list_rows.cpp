@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
 namespace tsl::core {
@@ -64,15 +65,28 @@ ListRows ListRows::read(platform::Database& db, const QString& sql, const QVaria
     // rows themselves), so there the whole result comes at once, held in
     // the client library's compact form until the rows are read; its text
     // cells are then copied from there, not made a QVariant each first. On
-    // SQLite the rows after the first are read from the engine's statement
-    // itself, for the same reason.
-    QSqlQuery q = db.engine() == platform::Engine::PostgreSQL ? db.exec(sql, params) : db.execForward(sql, params);
-    const QSqlRecord rec = q.record();
+    // SQLite the rows are read on a statement of the database layer's own,
+    // for the same reason: a text cell's characters straight from the
+    // engine's form of it.
+    const bool pg = db.engine() == platform::Engine::PostgreSQL;
+    std::optional<platform::SqliteStatementRows> statement;
+    QSqlQuery q;
+    bool more;
     QStringList cols;
-    for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);
+    QSqlRecord rec;
+    if (pg) {
+        q = db.exec(sql, params);
+        rec = q.record();
+        for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);
+        more = db.next(q);
+    } else {
+        statement.emplace(db, sql, params);
+        more = statement->next();
+        cols = statement->columns();   // as the engine compiled it for this run
+    }
     ListRows out(cols);
     const int n = int(cols.size());
-    const platform::FixedTextColumns fixed(rec, db.engine() == platform::Engine::PostgreSQL);
+    const platform::FixedTextColumns fixed(rec, pg);
     // PostgreSQL's text cells straight from the client library's result
     // into the rows' buffer (the same characters the driver hands over).
     const platform::PostgresTextCells direct(q);
@@ -99,19 +113,16 @@ ListRows ListRows::read(platform::Database& db, const QString& sql, const QVaria
         out.chars_.resize(from);
         out.appendCell(i, engineValue(s));
     };
-    bool more = db.next(q);
-    // On SQLite the rows after the first are read from the statement itself.
-    platform::SqliteStatementRows statement(q);
     while (more) {
         const int at = q.at();
         for (int i = 0; i < n; ++i) {
             const size_t from = out.chars_.size();
-            if (statement.valid()) {
-                if (!statement.isText(i)) {
-                    out.appendCell(i, engineValue(statement.value(i)));
+            if (statement) {
+                if (!statement->isText(i)) {
+                    out.appendCell(i, engineValue(statement->value(i)));
                     continue;
                 }
-                const QStringView t = statement.text(i);
+                const QStringView t = statement->text(i);
                 out.chars_.insert(out.chars_.end(), t.utf16(), t.utf16() + t.size());
                 endText(i, from);
             } else if (direct.has(i)) {
@@ -130,7 +141,7 @@ ListRows ListRows::read(platform::Database& db, const QString& sql, const QVaria
             const double perRow = double(out.chars_.size()) / kSampleRows;
             out.chars_.reserve(size_t(perRow * total * 1.05) + 64);
         }
-        more = statement.valid() ? statement.next(db, q) : db.next(q);
+        more = statement ? statement->next() : db.next(q);
     }
     // Room left over is given back only where it is worth a copy.
     auto fit = [](auto& v) {

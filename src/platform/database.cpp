@@ -6,6 +6,7 @@
 #include "platform/database_internal.h"
 
 #include "platform/asset_session.h"
+#include "platform/sqlite_statement_rows.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -125,7 +126,8 @@ struct Database::InterruptTarget {
 };
 
 Database::Database(Engine e, DataSource ds, QString user)
-    : interruptTarget_(std::make_shared<InterruptTarget>()), dialect_(e), ds_(std::move(ds)), user_(std::move(user)) {
+    : interruptTarget_(std::make_shared<InterruptTarget>()), progress_(std::make_shared<ProgressChecks>()), dialect_(e),
+      ds_(std::move(ds)), user_(std::move(user)) {
     connectionName_ = QStringLiteral("tsl-db-%1").arg(++connectionCounter);
 }
 
@@ -138,6 +140,7 @@ Database::~Database() {
         if (connectionGone())
             letGoOfLostConnection();
         dropKeptQueries();
+        detachProgressChecks();
         db_.close();
     }
     db_ = QSqlDatabase();
@@ -199,7 +202,17 @@ QSqlQuery Database::execForward(const QString& sqlIn, const QVariantList& params
     return run(sqlIn, params, nullptr, true);
 }
 
-QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut, bool forwardOnly) {
+QString Database::startOwnStatement(const QString& sqlIn) {
+    const QString sql = statementText(sqlIn);
+    const bool isSelect = sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+    reopenIfDue(!isSelect);
+    followConnection();
+    aboutToRun(sql, sqlIn);
+    lastRowsAffected_ = -1;
+    return sql;
+}
+
+QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, KeptQuery** keptOut, bool forwardOnly) {
     const QString sql = statementText(sqlIn);
     const bool isSelect = sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
     reopenIfDue(!isSelect);   // after a lost server, or before the next write after a refusal as read-only
@@ -208,7 +221,7 @@ QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, QSqlQu
     // A read run again and again outside a transaction may stay prepared
     // (see kept_reads.cpp).
     if (keptOut && isSelect && !params.isEmpty() && levels_.empty()) {
-        if (QSqlQuery* kept = runKept(sql, params)) {
+        if (KeptQuery* kept = runKept(sql, params)) {
             *keptOut = kept;
             return QSqlQuery();
         }
@@ -320,41 +333,49 @@ bool Database::readMayBeTorn() const {
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
+    const RowSet rs = readRows(sql, params, 1);
+    return rs.rowCount() > 0 && !rs.columns().isEmpty() ? rs.rows().front().front() : QVariant();
+}
+
+RowSet Database::select(const QString& sql, const QVariantList& params) { return readRows(sql, params, -1); }
+
+RowSet Database::readRows(const QString& sql, const QVariantList& params, int maxRows) {
     for (int attempt = 0;; ++attempt) {
-        QSqlQuery* kept = nullptr;
+        KeptQuery* kept = nullptr;
         // A kept statement is done with when its read ends, by an error too:
         // on SQLite a statement not reset holds its read of the file, and
         // with it the file as it was for every later read of the connection.
         const auto done = qScopeGuard([&] { doneWithKept(kept); });
         QSqlQuery own = run(sql, params, &kept);
-        QSqlQuery& q = kept ? *kept : own;
-        QVariant v;
-        if (next(q))
-            v = FixedTextColumns(q.record(), engine() == Engine::PostgreSQL).value(0, q.value(0));
-        own.finish();
-        if (attempt >= kReadsAgainAfterAChange || !readMayBeTorn())
-            return v;
-    }
-}
-
-RowSet Database::select(const QString& sql, const QVariantList& params) {
-    for (int attempt = 0;; ++attempt) {
-        QSqlQuery* kept = nullptr;
-        const auto done = qScopeGuard([&] { doneWithKept(kept); });   // as in scalar
-        QSqlQuery own = run(sql, params, &kept);
-        QSqlQuery& q = kept ? *kept : own;
-        const QSqlRecord rec = q.record();
-        QStringList cols;
-        for (int i = 0; i < rec.count(); ++i)
-            cols << rec.fieldName(i);
-        RowSet rs(cols);
-        const FixedTextColumns fixed(rec, engine() == Engine::PostgreSQL);
-        while (next(q)) {
-            RowSet::Row r;
-            r.reserve(cols.size());
-            for (int i = 0; i < cols.size(); ++i)
-                r << fixed.value(i, q.value(i));
-            rs.appendRow(std::move(r));
+        RowSet rs;
+        if (kept && kept->statement) {
+            // SQLite: the layer's own statement, its columns as the engine
+            // compiled it for this run (read once it has run).
+            SqliteStatementRows& st = *kept->statement;
+            bool more = st.next();
+            rs = RowSet(st.columns());
+            const int n = st.columnCount();
+            for (int rows = 0; more && rows != maxRows; ++rows, more = rows != maxRows && st.next()) {
+                RowSet::Row r;
+                r.reserve(n);
+                for (int i = 0; i < n; ++i) r << st.value(i);
+                rs.appendRow(std::move(r));
+            }
+        } else {
+            QSqlQuery& q = kept ? kept->query : own;
+            const QSqlRecord rec = q.record();
+            QStringList cols;
+            for (int i = 0; i < rec.count(); ++i)
+                cols << rec.fieldName(i);
+            rs = RowSet(cols);
+            const FixedTextColumns fixed(rec, engine() == Engine::PostgreSQL);
+            for (int rows = 0; rows != maxRows && next(q); ++rows) {
+                RowSet::Row r;
+                r.reserve(cols.size());
+                for (int i = 0; i < cols.size(); ++i)
+                    r << fixed.value(i, q.value(i));
+                rs.appendRow(std::move(r));
+            }
         }
         own.finish();
         if (attempt >= kReadsAgainAfterAChange || !readMayBeTorn())
@@ -400,22 +421,20 @@ std::shared_ptr<Database> Database::openLike(const Likeness& l) {
 }
 
 void Database::followConnection() {
-    const QVariant h = db_.isValid() && db_.isOpen() && db_.driver() ? db_.driver()->handle() : QVariant();
-    const void* handle = h.isValid() ? *static_cast<void* const*>(h.constData()) : nullptr;
+    sqlite3* sqlite = engine() == Engine::SQLite ? sqliteHandle() : nullptr;
+    PGconn* pg = engine() == Engine::PostgreSQL && db_.isValid() && db_.isOpen()
+                     ? detail::libpqConnection(db_.driver())
+                     : nullptr;
+    const void* handle = sqlite ? static_cast<const void*>(sqlite) : static_cast<const void*>(pg);
     InterruptTarget& t = *interruptTarget_;
     std::lock_guard<std::mutex> lock(t.mutex);
     if (handle == t.handle)
         return;
     t.handle = handle;
-    t.sqlite = nullptr;
+    t.sqlite = sqlite;
     t.cancel.reset();
-    if (!handle)
-        return;
-    if (engine() == Engine::SQLite) {
-        if (qstrcmp(h.typeName(), "sqlite3*") == 0)
-            t.sqlite = static_cast<sqlite3*>(const_cast<void*>(handle));
-    } else if (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0) {
-        if (PGcancel* c = PQgetCancel(static_cast<PGconn*>(const_cast<void*>(handle))))
+    if (pg) {
+        if (PGcancel* c = PQgetCancel(pg))
             t.cancel = std::shared_ptr<PGcancel>(c, PQfreeCancel);
     }
 }

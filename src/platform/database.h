@@ -4,8 +4,9 @@
 // through a data source of the standard ODBC data-source files. Its data
 // sources, errors and dialect have headers of their own, included here; its
 // sources are split by concern (each engine's set-up, SQLite's journal and
-// locking, the kept reads, PostgreSQL's lock waits, transactions, the reopen,
-// the error mapping: see docs/architecture.md).
+// locking, the kept reads, SQLite's reads on statements of its own, the
+// engines' handles, PostgreSQL's lock waits, transactions, the reopen, the
+// error mapping: see docs/architecture.md).
 //
 //   auto db = Database::open("Lab", user, password);   // throws DbException
 //   db->exec("UPDATE zv.inventory SET I4241 = ? WHERE mtag = ?", {id, mtag});
@@ -91,6 +92,8 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
+
 namespace tsl::platform {
 
 // Why a SQLite database was opened for reading only, where the file's rights
@@ -121,6 +124,7 @@ QString readOnlyCauseText(const ReadOnlyCause& cause,
 
 class Transaction;
 class Database;
+class SqliteStatementRows;
 // Internal: the SQLite session's TEMP views of a segregation code are in
 // place (see lastRowsAffected); a reopen makes them again for that code.
 void markSqliteViewCounter(Database& db, const QString& code);
@@ -285,6 +289,17 @@ public:
     // never wait for each other in a circle.
     void lockForWrite(const QStringList& names);
 
+    // SQLite: `stop` is asked every thousand or so of the engine's steps
+    // while a statement of this connection runs; true interrupts the
+    // statement, which then fails as interrupted (DbException). A connection
+    // has one progress handler, which the layer keeps: any number of checks
+    // may be set at once, each asked in turn, each until the ProgressCheck
+    // returned goes (it may outlive the connection). The checks stay with a
+    // connection opened again. Nothing on PostgreSQL (a statement_timeout of
+    // the session bounds a statement there).
+    class ProgressCheck;
+    [[nodiscard]] ProgressCheck watchProgress(std::function<bool()> stop);
+
     // Test seam: the n-th statement run through exec() from now on (1 = the
     // next one) fails as if the engine had refused it. 0 turns it off.
     void failAtStatement(int n);
@@ -320,6 +335,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class SqliteStatementRows;
     friend void markSqliteViewCounter(Database& db, const QString& code);
     Database(Engine e, DataSource ds, QString user);
     void openSqlite(const QString& password, bool checkAccount, bool create);
@@ -383,14 +399,21 @@ private:
     void aboutToRun(const QString& sql, const QString& sqlIn);
     // The one statement of a text (a failure marks the transaction failed).
     QString statementText(const QString& sqlIn);
+    struct KeptQuery;
     // exec(). Given keptOut, a read may run as a statement this connection
     // keeps prepared: *keptOut then points at it, ready to read (until the
     // next statement), and the query returned is empty.
-    QSqlQuery run(const QString& sqlIn, const QVariantList& params, QSqlQuery** keptOut, bool forwardOnly = false);
-    QSqlQuery* keptQuery(const QString& sql);   // nullptr when it cannot be prepared
+    QSqlQuery run(const QString& sqlIn, const QVariantList& params, KeptQuery** keptOut, bool forwardOnly = false);
+    // A statement of the layer's own about to be prepared (SqliteStatementRows):
+    // as run() begins one. Returns its one statement.
+    QString startOwnStatement(const QString& sqlIn);
+    // The rows of a read (at most `maxRows`, -1: all), by a kept statement
+    // where it may be one (scalar and select).
+    RowSet readRows(const QString& sql, const QVariantList& params, int maxRows);
+    KeptQuery* keptQuery(const QString& sql);   // nullptr when it cannot be prepared
     // Runs a read as a kept statement: the statement, ready to read, or
     // nullptr when it must run the ordinary way.
-    QSqlQuery* runKept(const QString& sql, const QVariantList& params);
+    KeptQuery* runKept(const QString& sql, const QVariantList& params);
     void dropKeptQueries();                     // before the connection closes
     // PostgreSQL: the connection the server ended is let go with its driver
     // before its kept statements, which then go without a round trip (and
@@ -399,7 +422,7 @@ private:
     void letGoOfLostConnection();
     // PostgreSQL: whether the server has ended this connection.
     bool connectionGone();
-    void doneWithKept(QSqlQuery* kept);         // its rows read: what it keeps of them is let go
+    void doneWithKept(KeptQuery* kept);         // its rows read: what it keeps of them is let go
     // The exception of a failure; notes a refusal of a read-only database.
     DbException errorOf(const class QSqlError& e, const QString& sql);
 
@@ -410,6 +433,16 @@ private:
     std::shared_ptr<InterruptTarget> interruptTarget_;
     void followConnection();
     void releaseInterruptTarget();
+    // SQLite: the engine's handle of the connection (engine_handles.cpp,
+    // where every engine handle behind Qt's connection is looked up); null
+    // while closed, and on PostgreSQL.
+    sqlite3* sqliteHandle() const;
+    // The progress handler's checks (engine_handles.cpp), installed on the
+    // connection as it opens and taken off before it closes.
+    struct ProgressChecks;
+    std::shared_ptr<ProgressChecks> progress_;
+    void attachProgressChecks();
+    void detachProgressChecks();
 
     Dialect dialect_;
     DataSource ds_;
@@ -473,10 +506,32 @@ private:
     std::optional<KeptOut> keptOut_;
     struct KeptQuery {
         QString sql;
-        QSqlQuery query;
-        int columns = -1;   // as its first run gave them
+        QSqlQuery query;                                   // PostgreSQL: prepared by the driver
+        std::unique_ptr<SqliteStatementRows> statement;    // SQLite: the layer's own
+        KeptQuery(QString s, QSqlQuery q);
+        KeptQuery(KeptQuery&&) noexcept;
+        KeptQuery& operator=(KeptQuery&&) noexcept;
+        ~KeptQuery();
     };
     std::vector<KeptQuery> kept_;              // reads kept prepared, the most recent first
+};
+
+// A check of the progress handler set by Database::watchProgress: taken off
+// when this goes.
+class [[nodiscard]] Database::ProgressCheck {
+public:
+    ProgressCheck() = default;
+    ProgressCheck(ProgressCheck&& o) noexcept;
+    ProgressCheck& operator=(ProgressCheck&& o) noexcept;
+    ProgressCheck(const ProgressCheck&) = delete;
+    ProgressCheck& operator=(const ProgressCheck&) = delete;
+    ~ProgressCheck();
+
+private:
+    friend class Database;
+    void release();
+    std::weak_ptr<ProgressChecks> checks_;
+    quint64 id_ = 0;
 };
 
 // A transaction (or a savepoint inside one) that rolls back unless committed.

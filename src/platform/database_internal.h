@@ -6,20 +6,43 @@
 #include <QString>
 #include <QVariant>
 #include <atomic>
+#include <functional>
+#include <utility>
+#include <vector>
 
+class QSqlDatabase;
 class QSqlDriver;
 class QSqlQuery;
 struct pg_conn;
-struct sqlite3_stmt;
+struct pg_result;
+struct sqlite3;
+
+namespace tsl::platform {
+
+// The checks of a SQLite connection's progress handler (Database::watchProgress;
+// engine_handles.cpp).
+struct Database::ProgressChecks {
+    sqlite3* handle = nullptr;   // the connection it is installed on (null: closed)
+    std::vector<std::pair<quint64, std::function<bool()>>> checks;
+    quint64 last = 0;
+    bool installed = false;
+    static int onProgress(void* self);
+    // Installed while a check is set, and only then.
+    void update();
+};
+
+} // namespace tsl::platform
 
 namespace tsl::platform::detail {
 
-// Qt's PostgreSQL driver's libpq connection (PGconn names the struct
-// pg_conn); null for another driver or none.
+// The engines' own handles behind Qt's connections, looked up in
+// engine_handles.cpp alone. SQLite's connection of an open Qt connection of
+// its driver; Qt's PostgreSQL driver's libpq connection (PGconn names the
+// struct pg_conn) and the libpq result behind a query (PGresult names
+// pg_result). Each null for another driver or none.
+sqlite3* sqliteHandle(const QSqlDatabase& db);
 pg_conn* libpqConnection(const QSqlDriver* driver);
-// Qt's SQLite driver's statement behind a query; null for another driver,
-// or a query not prepared.
-sqlite3_stmt* sqliteStatement(const QSqlQuery& query);
+pg_result* libpqResult(const QSqlQuery& query);
 
 // The busy timeout of SQLite connections opened from now on.
 extern std::atomic<int> g_busyTimeoutMs;

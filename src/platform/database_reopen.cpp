@@ -45,6 +45,7 @@ void Database::reopenIfDue(bool forWrite) {
         if (engine() == Engine::SQLite) {
             dropKeptQueries();
             releaseInterruptTarget();
+            detachProgressChecks();
             db_.close();
             connectSqlite();
             // The views of the code the session was opened with, whatever the

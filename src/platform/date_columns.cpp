@@ -1,24 +1,17 @@
 #include "platform/date_columns.h"
 
-#include "platform/database_internal.h"
-
 #include <QDate>
 #include <QDateTime>
 
-#include <sqlite3.h>
-
 namespace tsl::platform {
 
-DateColumns::DateColumns(const QSqlQuery& query) {
-    sqlite3_stmt* stmt = detail::sqliteStatement(query);
-    if (!stmt) return;
-    const int n = sqlite3_column_count(stmt);
+DateColumns::DateColumns(const QList<QByteArray>& declaredTypes) {
+    const int n = int(declaredTypes.size());
     for (int i = 0; i < n; ++i) {
         // The declared type of the column a result column reads (through
         // views and subqueries too); none for an expression.
-        const char* declared = sqlite3_column_decltype(stmt, i);
-        if (!declared) continue;
-        const QByteArray type = QByteArray(declared).trimmed().toLower();
+        const QByteArray type = declaredTypes.at(i).trimmed().toLower();
+        if (type.isEmpty()) continue;
         const Kind kind = type == "date"                                 ? Date
                           : type == "timestamp" || type == "datetime" ? DateTime
                                                                         : None;

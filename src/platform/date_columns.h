@@ -6,7 +6,8 @@
 // tells the two apart. A reader that must tell a date from a text (a report,
 // which writes a date in the language's form and a text as stored) takes
 // the values of these columns as dates: the same on both engines.
-#include <QSqlQuery>
+#include <QByteArray>
+#include <QList>
 #include <QVariant>
 
 #include <vector>
@@ -15,9 +16,11 @@ namespace tsl::platform {
 
 class DateColumns {
 public:
-    // The columns of the query's result (a SQLite statement once prepared;
-    // on any other engine none: its driver types the values itself).
-    explicit DateColumns(const QSqlQuery& query);
+    // None (PostgreSQL's driver types the values itself).
+    DateColumns() = default;
+    // The columns of a SQLite result by their declared types
+    // (SqliteStatementRows::declaredTypes).
+    explicit DateColumns(const QList<QByteArray>& declaredTypes);
     bool any() const { return !kinds_.empty(); }
     // Whether column i is declared a date (or a date and time).
     bool isDate(int i) const { return size_t(i) < kinds_.size() && kinds_[size_t(i)] != None; }

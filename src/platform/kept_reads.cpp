@@ -2,9 +2,12 @@
 // prepared on its connection (the most recent few). On PostgreSQL each run
 // is then a single round trip; on SQLite the statement is not compiled
 // again, which through a segregation view (the view expanded with every
-// column of its table) costs more than most look-ups themselves.
+// column of its table) costs more than most look-ups themselves. On SQLite
+// the statement is the layer's own (SqliteStatementRows), bound and stepped
+// by it; on PostgreSQL it is the driver's prepared statement.
 #include "platform/database.h"
 #include "platform/database_internal.h"
+#include "platform/sqlite_statement_rows.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -18,75 +21,86 @@ namespace {
 constexpr size_t kKeptStatements = 24;
 }
 
-QSqlQuery* Database::keptQuery(const QString& sql) {
+Database::KeptQuery::KeptQuery(QString s, QSqlQuery q) : sql(std::move(s)), query(std::move(q)) {}
+Database::KeptQuery::KeptQuery(KeptQuery&&) noexcept = default;
+Database::KeptQuery& Database::KeptQuery::operator=(KeptQuery&&) noexcept = default;
+Database::KeptQuery::~KeptQuery() = default;
+
+Database::KeptQuery* Database::keptQuery(const QString& sql) {
     auto it = std::find_if(kept_.begin(), kept_.end(), [&](const KeptQuery& k) { return k.sql == sql; });
     if (it != kept_.end()) {
         std::rotate(kept_.begin(), it, it + 1);   // the most recent first
-        return &kept_.front().query;
+        return &kept_.front();
     }
-    QSqlQuery q(db_);
-    // SQLite's driver steps through the rows as they are read: read forward
-    // only, it keeps none of them once read (the statement is reset after
-    // each read, so that it holds no read of the file between reads).
-    if (engine() == Engine::SQLite)
-        q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        return nullptr;   // the ordinary run reports why
+    KeptQuery k(sql, QSqlQuery());
+    if (engine() == Engine::SQLite) {
+        // Compiled once; SQLite compiles it again by itself when the schema
+        // changed under it (a session's views made anew, for instance), and
+        // the statement then reads its columns again.
+        k.statement.reset(new SqliteStatementRows(*this, sql, SqliteStatementRows::Kept{}));
+    } else {
+        QSqlQuery q(db_);
+        if (!q.prepare(sql))
+            return nullptr;   // the ordinary run reports why
+        k.query = std::move(q);
+    }
     if (kept_.size() >= kKeptStatements)
         kept_.pop_back();
-    kept_.insert(kept_.begin(), KeptQuery{sql, std::move(q)});
-    return &kept_.front().query;
+    kept_.insert(kept_.begin(), std::move(k));
+    return &kept_.front();
 }
 
 void Database::dropKeptQueries() { kept_.clear(); }
 
-void Database::doneWithKept(QSqlQuery* kept) {
+void Database::doneWithKept(KeptQuery* kept) {
     if (!kept)
         return;
+    // SQLite: the statement is reset, which ends its read of the file.
+    if (kept->statement) {
+        kept->statement->reset();
+        return;
+    }
     // PostgreSQL's driver holds the last rows of a kept statement until it
     // runs again: after a long read the statement goes, and its rows with
     // it. The round trips it would save are nothing beside such a read.
-    // (SQLite's reports no size: its statement is reset, which ends its read.)
     constexpr int kKeptRowsAtMost = 1000;
-    if (kept->size() > kKeptRowsAtMost && !kept_.empty() && &kept_.front().query == kept)
+    if (kept->query.size() > kKeptRowsAtMost && !kept_.empty() && &kept_.front() == kept)
         kept_.erase(kept_.begin());
     else
-        kept->finish();
+        kept->query.finish();
 }
 
-QSqlQuery* Database::runKept(const QString& sql, const QVariantList& params) {
+Database::KeptQuery* Database::runKept(const QString& sql, const QVariantList& params) {
     // Qt prepares a statement with bound values on PostgreSQL by a round trip
     // of its own and frees it by another after the run; on SQLite it compiles
     // it anew each time. A read that is run again and again outside a
-    // transaction keeps its prepared statement. (SQLite compiles a kept
-    // statement again by itself when the schema changed under it, a session's
-    // views made anew for instance.) Should the kept statement fail (a view
-    // changed its columns, the server forgot it, another writer held the
-    // file), it is dropped and the read runs once more the ordinary way,
-    // which waits for a busy file and reports any error.
-    QSqlQuery* kept = keptQuery(sql);
+    // transaction keeps its prepared statement.
+    KeptQuery* kept = keptQuery(sql);
     if (!kept)
         return nullptr;
-    for (int i = 0; i < params.size(); ++i) kept->bindValue(i, detail::normalized(params.at(i)));
-    if (kept->exec()) {
-        // SQLite's driver sizes a statement's rows once, when it is prepared:
-        // compiled again over a view that gained or lost columns, the kept
-        // statement would read the rows in the old size. It goes, and the
-        // read runs the ordinary way.
-        int& columns = kept_.front().columns;
-        const int now = kept->record().count();
-        if (columns < 0)
-            columns = now;
-        if (columns == now) {
-            lastRowsAffected_ = kept->numRowsAffected();
-            return kept;
-        }
-        kept_.erase(kept_.begin());
-        return nullptr;
+    if (kept->statement) {
+        // SQLite: bound here, stepped by the reader; a failure to step is
+        // the read's (the first row kept out by another program's lock is
+        // tried again by the statement as exec() tries a statement again).
+        kept->statement->bind(params);
+        return kept;
     }
-    // A connection the server ended keeps it until it is opened again, when
-    // the kept statements go without a word (letGoOfLostConnection).
-    if (!connectionEnded(kept->lastError()))
+    QSqlQuery& q = kept->query;
+    for (int i = 0; i < params.size(); ++i) q.bindValue(i, detail::normalized(params.at(i)));
+    if (q.exec()) {
+        // The driver reads the result's columns from each run's result, so a
+        // view made anew with other columns reads as it now is (the server
+        // itself refuses to run a prepared statement whose result changed,
+        // and the read then runs the ordinary way, below).
+        lastRowsAffected_ = q.numRowsAffected();
+        return kept;
+    }
+    // Should the kept statement fail (the server forgot it, a view changed
+    // its columns), it is dropped and the read runs once more the ordinary
+    // way, which reports any error. A connection the server ended keeps it
+    // until it is opened again, when the kept statements go without a word
+    // (letGoOfLostConnection).
+    if (!connectionEnded(q.lastError()))
         kept_.erase(kept_.begin());
     return nullptr;
 }

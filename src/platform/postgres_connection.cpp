@@ -84,20 +84,6 @@ QString Database::serverUnreachableMessage() const {
     return QStringLiteral("The database server of \"%1\" cannot be reached.").arg(ds_.name.isEmpty() ? ds_.host : ds_.name);
 }
 
-namespace detail {
-
-PGconn* libpqConnection(const QSqlDriver* driver) {
-    // The handle is named by the client library's struct or by its typedef,
-    // depending on how Qt was built.
-    const QVariant handle = driver ? driver->handle() : QVariant();
-    if (handle.isValid() &&
-        (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
-        return *static_cast<PGconn* const*>(handle.constData());
-    return nullptr;
-}
-
-} // namespace detail
-
 namespace {
 
 PGconn* libpqConnection(const QSqlDatabase& db) { return db.isValid() ? detail::libpqConnection(db.driver()) : nullptr; }

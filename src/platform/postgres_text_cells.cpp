@@ -20,12 +20,10 @@ PostgresTextCells::PostgresTextCells(const QSqlQuery& query) {
     // else as Latin-1, which is left to it.
     const PGconn* pg = detail::libpqConnection(query.driver());
     if (!pg || qstrcmp(pg_encoding_to_char(PQclientEncoding(pg)), "UTF8") != 0) return;
-    // The result's handle is named as the connection's is (struct or typedef).
-    const QVariant h = result->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGresult*") != 0 && qstrcmp(h.typeName(), "pg_result*") != 0))
-        return;
-    PGresult* r = *static_cast<PGresult* const*>(h.constData());
-    if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) return;
+    PGresult* r = detail::libpqResult(query);
+    // The driver's whole result, its rows numbered as the query's (a result
+    // of one row at a time, or of part of the rows, is left to the driver).
+    if (!r || PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != query.size()) return;
     const QSqlRecord rec = query.record();
     const int n = PQnfields(r);
     if (n != rec.count()) return;

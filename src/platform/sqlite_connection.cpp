@@ -16,7 +16,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlResult>
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
@@ -48,17 +47,6 @@ void sqliteSha256(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 } // namespace
-
-namespace detail {
-
-sqlite3_stmt* sqliteStatement(const QSqlQuery& query) {
-    const QSqlResult* result = query.result();
-    const QVariant h = result ? result->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return nullptr;
-    return *static_cast<sqlite3_stmt* const*>(h.constData());
-}
-
-} // namespace detail
 
 std::shared_ptr<Database> Database::openSqliteFile(const QString& path, bool create, const QString& asUser) {
     DataSource ds;
@@ -287,15 +275,14 @@ void Database::connectSqlite() {
         throw DbException(DbException::Kind::Unreachable, QStringLiteral("SQLite cannot be started."),
                           {makeError(db_.lastError().text(), QStringLiteral("QSQLITE"))});
 
-    const QVariant h = db_.driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-        if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData())) {
-            sqlite3_create_function_v2(handle, "zv_current_user", 0, SQLITE_UTF8, sqliteUser_.get(),
-                                       &sqliteCurrentUser, nullptr, nullptr, nullptr);
-            sqlite3_create_function_v2(handle, "zv_sha256", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                       &sqliteSha256, nullptr, nullptr, nullptr);
-        }
+    if (sqlite3* handle = sqliteHandle()) {
+        sqlite3_create_function_v2(handle, "zv_current_user", 0, SQLITE_UTF8, sqliteUser_.get(), &sqliteCurrentUser,
+                                   nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(handle, "zv_sha256", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &sqliteSha256,
+                                   nullptr, nullptr, nullptr);
     }
+    // The progress handler's checks, on the connection opened (again).
+    attachProgressChecks();
     const auto cannotBeRead = [&](const DbException& e) {
         return DbException(DbException::Kind::Unreachable,
                            QStringLiteral("The database file \"%1\" cannot be read.").arg(path), e.errors());

@@ -85,10 +85,7 @@ void Database::setBusyTimeout(int ms) {
 }
 
 void Database::installBusyWait() {
-    const QVariant h = db_.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return;
-    if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
+    if (sqlite3* handle = sqliteHandle())
         sqlite3_busy_handler(
             handle, [](void* self, int count) { return static_cast<Database*>(self)->busyWait(count); }, this);
 }

@@ -4,11 +4,7 @@
 #include "platform/database.h"
 #include "platform/rowset.h"
 
-#include <sqlite3.h>
-
 #include <QDeadlineTimer>
-#include <QSqlDriver>
-
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -200,31 +196,14 @@ ReportStopped::ReportStopped(Reason reason, const QString& dataset, int limit)
 
 // ---------------------------------------------------------------------------
 
-// SQLite: the progress handler of a session with a time limit. The engine
-// calls it every few thousand steps of a statement; past the deadline it
-// answers non-zero, which interrupts the statement.
+// SQLite: a session with a time limit watches the connection's progress
+// (the engine asks every thousand or so steps of a statement); past the
+// deadline it interrupts the statement.
 struct ReadOnlySession::SqliteWatch {
-    sqlite3* handle = nullptr;
     QDeadlineTimer deadline;
     bool fired = false;
-
-    static int onProgress(void* self) {
-        auto* w = static_cast<SqliteWatch*>(self);
-        if (!w->deadline.hasExpired()) return 0;
-        w->fired = true;
-        return 1;
-    }
+    platform::Database::ProgressCheck check;
 };
-
-namespace {
-
-sqlite3* sqliteHandle(platform::Database& db) {
-    const QVariant h = db.qt().driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(h.constData());
-}
-
-} // namespace
 
 ReadOnlySession::ReadOnlySession(platform::Database& db, int timeLimitMs) : db_(db) {
     if (db.inTransaction())
@@ -234,12 +213,13 @@ ReadOnlySession::ReadOnlySession(platform::Database& db, int timeLimitMs) : db_(
         sqliteQueryOnly_ = db.scalar(QStringLiteral("PRAGMA query_only")).toInt();
         db.exec(QStringLiteral("PRAGMA query_only = 1"));
         if (timeLimitMs > 0) {
-            if (sqlite3* h = sqliteHandle(db)) {
-                watch_ = std::make_unique<SqliteWatch>();
-                watch_->handle = h;
-                watch_->deadline = QDeadlineTimer(timeLimitMs);
-                sqlite3_progress_handler(h, 1000, &SqliteWatch::onProgress, watch_.get());
-            }
+            watch_ = std::make_unique<SqliteWatch>();
+            watch_->deadline = QDeadlineTimer(timeLimitMs);
+            watch_->check = db.watchProgress([w = watch_.get()] {
+                if (!w->deadline.hasExpired()) return false;
+                w->fired = true;
+                return true;
+            });
         }
     } else {
         tx_ = std::make_unique<platform::Transaction>(db.beginRead());
@@ -261,7 +241,7 @@ ReadOnlySession::~ReadOnlySession() {
         }
         return;
     }
-    if (watch_) sqlite3_progress_handler(watch_->handle, 0, nullptr, nullptr);
+    if (watch_) watch_->check = {};   // the session's check taken off the connection
     try {
         db_.exec(QStringLiteral("PRAGMA query_only = %1").arg(sqliteQueryOnly_ ? 1 : 0));
     } catch (...) {

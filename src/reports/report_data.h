@@ -106,7 +106,8 @@ public:
 // SQLite sets PRAGMA query_only and restores its former value. A statement
 // that tries to write fails on the engine itself. With a time limit, a
 // statement that runs longer is stopped by the engine (PostgreSQL: the
-// transaction's statement_timeout; SQLite: a progress handler that
+// transaction's statement_timeout; SQLite: a check of the connection's
+// progress handler, Database::watchProgress, beside any other user's, that
 // interrupts it); timedOut() then tells the failure from any other. At the
 // end no lock taken inside is left: the transaction's end releases its own,
 // and on PostgreSQL every advisory lock the session took is released too

@@ -36,35 +36,38 @@ ReportRows& ReportRows::operator=(const ReportRows& other) {
 }
 
 ReportRows ReportRows::read(platform::Database& db, const QString& sql, const QVariantList& params) {
+    if (db.engine() == platform::Engine::SQLite) {
+        // On SQLite the rows are read on a statement of the database layer's
+        // own (no QVariant and QString a cell), a text cell's characters
+        // copied straight into the rows' blocks.
+        platform::SqliteStatementRows statement(db, sql, params);
+        bool more = statement.next();
+        // The columns as the engine compiled the statement for this run.
+        ReportRows out(statement.columns());
+        const int n = statement.columnCount();
+        // SQLite hands a date column's value back as its text: a report
+        // tells a date from a text that looks like one by its column.
+        const platform::DateColumns dates(statement.declaredTypes());
+        for (; more; more = statement.next()) {
+            for (int i = 0; i < n; ++i) {
+                if (statement.isText(i) && !dates.isDate(i)) out.appendText(statement.text(i));
+                else out.appendValue(dates.value(i, statement.value(i)));
+            }
+            ++out.rows_;
+        }
+        return out;
+    }
     QSqlQuery q = db.execForward(sql, params);
     const QSqlRecord rec = q.record();
     QStringList cols;
     for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);
     ReportRows out(cols);
     const int n = int(cols.size());
-    const platform::FixedTextColumns fixed(rec, db.engine() == platform::Engine::PostgreSQL);
-    // SQLite hands a date column's value back as its text: a report tells a
-    // date from a text that looks like one by its column.
-    const platform::DateColumns dates(q);
+    const platform::FixedTextColumns fixed(rec, true);
     bool more = db.next(q);
-    // On SQLite the rows after the first are read from the statement itself
-    // (no QVariant and QString a cell), a text cell's characters copied
-    // straight into the rows' blocks.
-    platform::SqliteStatementRows statement(q);
-    if (statement.valid()) {
-        while (more) {
-            for (int i = 0; i < n; ++i) {
-                if (statement.isText(i) && !dates.isDate(i)) out.appendText(statement.text(i));
-                else out.appendValue(dates.value(i, fixed.value(i, statement.value(i))));
-            }
-            ++out.rows_;
-            more = statement.next(db, q);
-        }
-        return out;
-    }
-    if (fixed.any() || dates.any()) {
+    if (fixed.any()) {
         for (; more; more = db.next(q)) {
-            for (int i = 0; i < n; ++i) out.appendValue(dates.value(i, fixed.value(i, q.value(i))));
+            for (int i = 0; i < n; ++i) out.appendValue(fixed.value(i, q.value(i)));
             ++out.rows_;
         }
         return out;

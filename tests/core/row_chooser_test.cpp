@@ -6,7 +6,6 @@
 #include "db_fixture.h"
 #include "qt_print.h"
 #include "platform/postgres_text_cells.h"
-#include "platform/sqlite_statement_rows.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 
@@ -312,17 +311,12 @@ TEST_P(GridSelectionTest, EveryTextColumnIsReadAsTheDatabaseLayerReadsIt) {
 // ones, texts beyond ASCII and beyond the basic plane, empty texts, bytes
 // with a zero among them, nulls; on SQLite also one column holding each of
 // them in turn. Shown, handed back and ordered alike. On SQLite the rows
-// after the first are read from the engine's statement itself, and a row
-// that fails there fails the read with the engine's own error.
+// are read on a statement of the database layer's own, and a row that
+// fails there fails the read with the engine's own error.
 TEST_P(GridSelectionTest, EveryValueOfEveryRowIsReadAsTheDatabaseLayerReadsIt) {
     const bool pg = db->engine() == platform::Engine::PostgreSQL;
     test::createValueKinds(*db);
     const QString sql = "select n, i, r, t, b, x from zv.value_kinds order by n";
-    if (!pg) {
-        QSqlQuery q = db->execForward(sql);
-        ASSERT_TRUE(db->next(q));
-        EXPECT_TRUE(platform::SqliteStatementRows(q).valid());
-    }
     const core::ListRows rows = core::ListRows::read(*db, sql);
     const core::ListRows expected = core::ListRows::fromRowSet(db->select(sql));
     ASSERT_EQ(rows.rowCount(), 12);

@@ -391,6 +391,61 @@ TEST_P(DatabaseTest, AReadRunAgainStaysPreparedAndFollowsItsView) {
     }
 }
 
+// A read kept prepared over a view that is made again with the same number
+// of columns: two of them swapped, then one of another type. SQLite compiles
+// the kept statement again by itself and its columns are read again (names
+// and declared types); PostgreSQL refuses to run a prepared statement whose
+// result changed, and the read runs the ordinary way. Either way each run
+// reads the view as it now is.
+TEST_P(DatabaseTest, AKeptReadFollowsAViewMadeAgainWithItsColumnsSwappedOrRetyped) {
+    auto db = makeDatabase(Content::Empty);
+    ASSERT_TRUE(db);
+    const bool pg = engine() == Engine::PostgreSQL;
+    const QString t = pg ? "t" : "zv.t";
+    const QString v = pg ? "v" : "zv.v";
+    db->exec("CREATE TABLE " + t + " (a varchar(10), b varchar(10), n integer, d date)");
+    db->exec("INSERT INTO " + t + " (a, b, n, d) VALUES ('alpha', 'beta', 1, ?)", {QDate(2026, 12, 16)});
+    db->exec("CREATE VIEW " + v + " AS SELECT a, b FROM " + t);
+    const QString read = "SELECT * FROM " + v + " WHERE a <> ?";
+    for (int run = 0; run < 2; ++run) {
+        const RowSet rs = db->select(read, {QStringLiteral("none")});
+        ASSERT_EQ(rs.rowCount(), 1);
+        EXPECT_EQ(rs.columns(), QStringList({"a", "b"}));
+        EXPECT_EQ(rs.text(0, "a"), QStringLiteral("alpha"));
+    }
+    // SQLite: made again on another connection, so that the schema changes
+    // under the kept statement without this connection's knowing.
+    auto other = pg ? db : Database::openSqliteFile(sqlitePath(), false);
+    other->exec("DROP VIEW " + v);
+    other->exec("CREATE VIEW " + v + " AS SELECT b, a FROM " + t);
+    for (int run = 0; run < 2; ++run) {
+        const RowSet rs = db->select(read, {QStringLiteral("none")});
+        ASSERT_EQ(rs.rowCount(), 1);
+        EXPECT_EQ(rs.columns(), QStringList({"b", "a"}));
+        EXPECT_EQ(rs.rows().at(0).at(0).toString(), QStringLiteral("beta"));
+        EXPECT_EQ(rs.text(0, "a"), QStringLiteral("alpha"));
+        EXPECT_EQ(rs.text(0, "b"), QStringLiteral("beta"));
+    }
+    // Names as before, the second of another type: a whole number, then a
+    // date (PostgreSQL hands a date as a date, SQLite as its text).
+    db->exec("DROP VIEW " + v);
+    db->exec("CREATE VIEW " + v + " AS SELECT b AS a, n AS b FROM " + t);
+    for (int run = 0; run < 2; ++run) {
+        const RowSet rs = db->select(read, {QStringLiteral("none")});
+        ASSERT_EQ(rs.rowCount(), 1);
+        EXPECT_EQ(rs.columns(), QStringList({"a", "b"}));
+        EXPECT_EQ(rs.text(0, "a"), QStringLiteral("beta"));
+        EXPECT_TRUE(isNumericValue(rs.value(0, "b"))) << rs.value(0, "b").typeName();
+        EXPECT_EQ(rs.value(0, "b").toInt(), 1);
+    }
+    db->exec("DROP VIEW " + v);
+    db->exec("CREATE VIEW " + v + " AS SELECT b AS a, d AS b FROM " + t);
+    const RowSet rs = db->select(read, {QStringLiteral("none")});
+    ASSERT_EQ(rs.rowCount(), 1);
+    EXPECT_EQ(rs.value(0, "b").toDate(), QDate(2026, 12, 16));
+    EXPECT_EQ(rs.value(0, "b").typeId(), pg ? QMetaType::QDate : QMetaType::QString);
+}
+
 TEST_P(DatabaseTest, OneStatementPerExecution) {
     auto db = makeDatabase(Content::Empty);
     ASSERT_TRUE(db);
