@@ -162,8 +162,8 @@ std::vector<ResultRow> Full_Results_Rows(const ws::Worksheet& w, int c, const QS
 
             // The readings: numbers for types 1 to 3 (with "." as decimal
             // point), the answer as typed for types 4 and 5.
-            const QString foundText = numeric ? pointed(found) : found;
-            const QString leftText = numeric ? pointed(left) : left;
+            const QString foundText = ws::storedReading(type, found);
+            const QString leftText = ws::storedReading(type, left);
             std::optional<Measured> mFound, mLeft;
             if (type == 1 && judged) {
                 if (const auto rd = ws::readJudgedNumber(found.trimmed())) {

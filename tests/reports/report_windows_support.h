@@ -109,7 +109,8 @@ inline platform::ScriptedPrompter::DialogDriver printToPdfFile(const QString& fi
             return int(QDialog::Rejected);
         }
         for (int i = 0; i < printers->count(); ++i) *offered << printers->itemText(i);
-        printers->setCurrentIndex(printers->findText(QStringLiteral("Print to File (PDF)")));
+        // By its name in the program's language (Qt's own translation).
+        printers->setCurrentIndex(printers->findText(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)")));
         name->setText(file);
         // The one entry there is shows its name whole.
         QStyleOptionComboBox box;
