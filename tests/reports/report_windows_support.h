@@ -121,8 +121,9 @@ inline platform::ScriptedPrompter::DialogDriver printToPdfFile(const QString& fi
             << printers->currentText().toStdString();
         if (const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR"); !dir.isEmpty())   // to be looked at
             d.grab().save(QDir(dir).filePath(QStringLiteral("printer-dialog-without-printers.png")));
+        const QString print = QCoreApplication::translate("QPrintDialog", "&Print");
         for (QPushButton* b : d.findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("&Print")) QTest::mouseClick(b, Qt::LeftButton);
+            if (b->text() == print) QTest::mouseClick(b, Qt::LeftButton);
         return d.result();
     };
 }

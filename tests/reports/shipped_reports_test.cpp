@@ -624,7 +624,9 @@ TEST_P(ShippedReportsTest, TheCertificatePrintsNumbersInTheLanguageOfItsDates) {
         auto n = [&](const char* number) { return QString::fromLatin1(number).replace('.', QLatin1String(point[language])); };
         for (const QString& t : {n("2.000 V"), n("2.001 V"), n("1.995 V"), n("2.005 V")})
             EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
-        if (language > 0) EXPECT_FALSE(text.contains(QLatin1String("2.000"))) << text.toStdString();
+        if (language > 0) {
+            EXPECT_FALSE(text.contains(QLatin1String("2.000"))) << text.toStdString();
+        }
         EXPECT_TRUE(text.contains(QLatin1String("FW 2.5"))) << text.toStdString();
     }
     tsl::test::switchTo(tsl::test::kLanguages[0]);

@@ -251,6 +251,12 @@ public:
         if (object != edit_) return false;
         switch (event->type()) {
         case QEvent::KeyPress: return key(static_cast<QKeyEvent*>(event));
+        case QEvent::FocusIn:
+            // A window may put a filter of its own on the box after this one
+            // (Return as OK, or as Tab): this one goes first again, before
+            // the first key, so that the entry holds while the sign is there.
+            QTimer::singleShot(0, this, [this] { edit_->installEventFilter(this); });
+            return false;
         case QEvent::FocusOut: {
             if (!held()) return false;
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
