@@ -76,11 +76,10 @@ std::vector<ResultRow> Full_Results_Rows(const ws::Worksheet& w, int c, const QS
 
         // The readings: numbers for types 1 to 3 (with "." as decimal
         // point), the answer as typed for the others.
-        const bool numeric = step.type >= 1 && step.type <= 3;
         auto reading = [&](int col) {
             schema::StepReading rd;
             const QString typed = w.cellText(r, col);
-            rd.text = numeric ? pointed(typed) : typed;
+            rd.text = ws::storedReading(step.type, typed);
             rd.mark = w.mark(r, col);
             if (step.type == 1) rd.number = ws::readJudgedNumber(typed.trimmed());
             return rd;

@@ -234,7 +234,9 @@ RestoreOutcome restoreReadings(ws::Worksheet& sheet, const std::vector<StoredRes
             sheet.setCellText(t, c, QStringLiteral("N/A"));
             sheet.setMark(t, c, ws::Mark::NA);
         } else if (status != QLatin1String("incomplete")) {
-            sheet.setCellText(t, c, s.uutInd.isNull() ? QVariant() : QVariant(s.uutInd.toString()));
+            // Shown as a typed reading shows, in the user's language now.
+            sheet.setCellText(t, c, s.uutInd.isNull() ? QVariant()
+                                                      : QVariant(ws::shownReading(sheet.rowType(t), s.uutInd.toString())));
             sheet.setMark(t, c, status);
         }
 
@@ -252,7 +254,10 @@ RestoreOutcome restoreReadings(ws::Worksheet& sheet, const std::vector<StoredRes
         }
 
         sheet.setNumMeas(t, c, int(trimmed(s.numMeas).toDouble()));
-        sheet.setSDev(t, c, trimmed(s.sdev));
+        // The averaging's deviation as the averaging dialog shows it.
+        QString sdev = trimmed(s.sdev);
+        if (!decimalSymbol.isEmpty()) sdev.replace(QLatin1Char('.'), decimalSymbol);
+        sheet.setSDev(t, c, sdev);
 
         if (!isKind(s.fsc, "label") && !isKind(s.fsc, "bold")) {
             const QString remark = s.remark.isNull() ? QString() : s.remark.toString();

@@ -444,7 +444,12 @@ bool Designer::Grid_BeforeRowColChange(int col, QString& text) {
             q.icon = MsgIcon::Question;
             q.buttons = MsgButtons::YesNo;
             if (platform::prompter().message(q) == MsgAnswer::No) {
+                // No leaves the step as it was before the resolution was
+                // typed: the cell takes back what it held and nothing is
+                // written (an empty resolution would rewrite the value and
+                // limits to no decimals).
                 text.clear();
+                dropEdit_ = true;
                 return false;
             }
             return true;

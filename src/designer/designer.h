@@ -1,4 +1,5 @@
 #pragma once
+#include <utility>
 // The datasheet designer without its window: the form-level state of the
 // designer, the enabled state of its commands, its handlers (load, unload,
 // the information box, the toolbar and menu commands), the step grid's cell
@@ -161,6 +162,10 @@ public:
     // The cursor is to leave the current cell, whose text is `text`; the
     // checks may change the text. False keeps the cursor in the cell.
     bool Grid_BeforeRowColChange(int col, QString& text);
+    // Whether the last Grid_BeforeRowColChange asks for the cell's edit to be
+    // dropped: the cell shows again what it held and nothing is written
+    // (No to the question on many decimal places). Asking clears it.
+    bool takeDropEdit() { return std::exchange(dropEdit_, false); }
     // An edited cell is written into the steps (a new resolution reformats
     // the step's numbers).
     void Grid_BeforeUpdate(int row, int col, const QVariant& typed);
@@ -227,6 +232,7 @@ public:
     int currentStep() const { return window_->currentRow(); }
 
 private:
+    bool dropEdit_ = false;
     class EditorHooks;
     class WizardHooks;
     void notifyEnables();

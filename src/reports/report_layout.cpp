@@ -892,6 +892,23 @@ QString formatValue(const QVariant& value, const QString& format) {
 
 namespace {
 
+// A number's text with "." as its point written with the decimal separator
+// of the language the report's dates are printed in: a reading shown
+// "2,000" in a German window prints "2,000", never "2.000" (two thousand
+// there). Stored values keep their ".".
+QString inReportLanguage(QString numberText) {
+    const QString point = dateTexts().locale.decimalPoint();
+    if (!point.isEmpty() && point != QLatin1String(".")) numberText.replace(QLatin1Char('.'), point);
+    return numberText;
+}
+
+// Whether a text is one number as the results keep their readings and
+// limits: a sign, digits with one "." and an exponent, blanks around.
+bool isStoredNumberText(QStringView text) {
+    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?\\s*$"));
+    return number.match(text.toString()).hasMatch();
+}
+
 QString formatAnyValue(const QVariant& value, const QString& format) {
     if (value.isNull()) return {};
     const int type = value.typeId();
@@ -909,8 +926,20 @@ QString formatAnyValue(const QVariant& value, const QString& format) {
     }
     if (format.isEmpty()) {
         if (type == QMetaType::Double || type == QMetaType::Float)
-            return QString::number(value.toDouble(), 'g', 15);
+            return inReportLanguage(QString::number(value.toDouble(), 'g', 15));
         return value.toString();
+    }
+    // ":number": a number kept as text (a reading, a limit) in the
+    // language's form; a text that is no number (a question's answer, "Y =
+    // Pass") prints as stored.
+    if (format.compare(QLatin1String("number"), Qt::CaseInsensitive) == 0) {
+        if (type == QMetaType::Double || type == QMetaType::Float)
+            return inReportLanguage(QString::number(value.toDouble(), 'g', 15));
+        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
+            type == QMetaType::ULongLong)
+            return value.toString();
+        const QString text = value.toString();
+        return isStoredNumberText(text) ? inReportLanguage(text) : text;
     }
     if (format.startsWith(QLatin1Char('0')) || format.startsWith(QLatin1Char('#'))) {
         bool ok = false;
@@ -920,7 +949,7 @@ QString formatAnyValue(const QVariant& value, const QString& format) {
         if (!ok) return value.toString();
         const int dot = int(format.indexOf(QLatin1Char('.')));
         const int decimals = dot < 0 ? 0 : int(format.size()) - dot - 1;
-        return QString::number(d, 'f', decimals);
+        return inReportLanguage(QString::number(d, 'f', decimals));
     }
     // A date's names (months, days) in the user's language. A date pattern
     // of the report's own is also given to a text in ISO form: the report

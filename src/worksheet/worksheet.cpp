@@ -55,6 +55,23 @@ double stepNumber(const char* what, const std::optional<double>& n, const ds::St
 
 } // namespace
 
+QString shownReading(int testType, const QString& stored) {
+    if (!isNumericType(testType)) return stored;
+    const QString ds = decimalSymbol();
+    if (ds.isEmpty() || ds == QLatin1String(".") || !core::readNumber(stored, QStringLiteral("."))) return stored;
+    QString shown = stored;
+    shown.replace(QLatin1Char('.'), ds);
+    return shown;
+}
+
+QString storedReading(int testType, const QString& shown) {
+    if (!isNumericType(testType)) return shown;
+    const QString ds = decimalSymbol();
+    QString stored = shown;
+    if (!ds.isEmpty() && ds != QLatin1String(".")) stored.replace(ds, QStringLiteral("."));
+    return stored;
+}
+
 std::optional<double> readJudgedNumber(const QString& text) {
     const QString ds = decimalSymbol();
     if (ds == QLatin1String(",")) {
@@ -664,7 +681,9 @@ QString Worksheet::judgeCell(int r, int c) {
             break;   // no mark; the cell keeps the one it had
         }
         if (newMark) marks_.set(r, c, *newMark);
-        entry.replace(QLatin1Char('.'), ds);
+        // Only a number takes the user's decimal symbol; a text ("FW 2.5"),
+        // an answer or a check is kept as typed.
+        if (isNumericType(type)) entry.replace(QLatin1Char('.'), ds);
         setCellText(r, c, entry);
         if (appOptions().Beep && mark(r, c) == Mark::Fail) {
             platform::prompter().beep();
@@ -731,11 +750,9 @@ int Worksheet::TotalMarginal(int c) const {
         auto marginal = [&](double share) {
             return share >= 0.7 && share <= 1.0 && float(share) > threshold;
         };
-        auto reading = [&](const QString& text) {
-            auto v = core::readNumber(text, decimalSymbol());
-            if (!v) unreadable(QStringLiteral("reading"), text);
-            return *v;
-        };
+        // Read as judging reads it, so that a reading counts alike however
+        // it reached its cell.
+        auto reading = [&](const QString& text) { return judgedNumber(QStringLiteral("reading"), text); };
         const bool asLeftShown = shownInUnitPane(c + 1);
         int count = 0;
         for (int r = 0; r < cells_.rows(); ++r) {

@@ -294,6 +294,15 @@ private:
     int missing_ = 0;
 };
 
+// A reading as the results table keeps it and as its cell shows it: the
+// one place where one becomes the other. A number reading of a number step
+// (types 1 to 3) is kept with "." and shown with the user's decimal symbol
+// (a calibration hibernated in one language is resumed in another); every
+// other reading (an answer, "Checked", a text, "N/A") is the same in both.
+// A stored text that is no number in the stored form is shown as it is.
+QString shownReading(int testType, const QString& stored);
+QString storedReading(int testType, const QString& shown);
+
 // Numbers as judging reads them: in a "," locale every "." is turned into ","
 // first, then the text is read in the user's locale.
 std::optional<double> readJudgedNumber(const QString& text);

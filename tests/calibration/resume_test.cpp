@@ -173,8 +173,9 @@ TEST_P(ResumeTest, HibernatedReadingsComeBackOnTheirRows) {
         int numMeas;
         const char* sdev;
     };
-    for (const Cell& e : {Cell{0, c, "5.001", "pass", 4, "0.0012"}, Cell{1, c, "5.200", "fail", 0, ""},
-                          Cell{1, c + 1, "5.010", "pass", 0, ""}, Cell{2, c, "N/A", "n/a", 0, ""},
+    // The readings as the language writes them, as typed ones show.
+    for (const Cell& e : {Cell{0, c, "5,001", "pass", 4, "0,0012"}, Cell{1, c, "5,200", "fail", 0, ""},
+                          Cell{1, c + 1, "5,010", "pass", 0, ""}, Cell{2, c, "N/A", "n/a", 0, ""},
                           Cell{2, c + 1, "", "", 0, ""}}) {
         SCOPED_TRACE(testing::Message() << "row " << e.r << " col " << e.c);
         EXPECT_EQ(sheet.cellText(e.r, e.c).toStdString(), e.text);
@@ -1134,6 +1135,62 @@ TEST_P(ResumeWindowTest, AResumedCalibrationSavedWithTheSaveButtonIsANewRecord) 
     EXPECT_EQ(w.currentTab(), 0);
     EXPECT_EQ(w.HibernatedCount, 0);
     EXPECT_FALSE(w.cmd_GetHibernatedCalibrations->isVisible());
+}
+
+// A calibration hibernated in one language and resumed in a comma language
+// (English, ".", and French, ",", each resumed in German): the restored
+// readings, the actual value and the averaging's deviation show as the
+// language writes them, as a typed reading shows; a reading typed next to
+// them judges and counts alike; the Save runs without an error window
+// (the marginal count read the restored "5.001" as no number) and stores
+// what was shown, in the stored form.
+TEST_P(ResumeWindowTest, AResumedCalibrationShowsAndSavesItsReadingsInTheLanguageResumedIn) {
+    for (const char* hibernatedWith : {".", ","}) {
+        SCOPED_TRACE(hibernatedWith);
+        core::globals().DecimalSymbol = QString::fromLatin1(hibernatedWith);
+        ctag = hibernate();
+        ASSERT_EQ(ctag.size(), 32);
+        setCalDate(0);
+        core::globals().DecimalSymbol = QStringLiteral(",");
+        frm_RunTime& w = open();
+        w.activateWindow();
+        QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+        ASSERT_EQ(w.currentTab(), 1);
+        ws::Worksheet& ws = w.worksheet();
+        const int c = ws.FirstUUTCol;
+        EXPECT_EQ(ws.cellText(0, c), QStringLiteral("5,001"));
+        EXPECT_EQ(ws.cellText(1, c), QStringLiteral("5,200"));
+        EXPECT_EQ(ws.cellText(1, c + 1), QStringLiteral("5,010"));
+        EXPECT_EQ(w.Grid->model().index(1, c + 1).data().toString(), QStringLiteral("5,010"));
+        EXPECT_EQ(ws.cellText(0, WsCol::TestValue), QStringLiteral("@5,002 V"));
+        EXPECT_EQ(ws.sDev(0, c), QStringLiteral("0,0012"));
+        EXPECT_EQ(ws.mark(0, c), ws::Mark::Pass);
+        EXPECT_EQ(ws.mark(1, c), ws::Mark::Fail);
+
+        test::typeReading(w, 1, c + 1, QStringLiteral("5,02"));
+        EXPECT_EQ(ws.cellText(1, c + 1), QStringLiteral("5,020"));
+        EXPECT_EQ(ws.mark(1, c + 1), ws::Mark::Pass);
+        ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+        answerSaveDialog();
+        prompter->messages.clear();
+        prompter->errorWindows.clear();
+        QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompter->errorWindows.isEmpty()) << prompter->errorWindows.join("\n").toStdString();
+        for (const auto& m : prompter->messages) ADD_FAILURE() << "asked: " << m.text.toStdString();
+
+        const QString saved = w.calibration().SavedCTags;
+        ASSERT_EQ(saved.size(), 32);
+        const platform::RowSet rows = owner->select(
+            QStringLiteral("SELECT test_step, uut_ind, sdev FROM zv.results WHERE ctag = ? ORDER BY row_num"), {saved});
+        QStringList stored;
+        for (int i = 0; i < rows.rowCount(); ++i)
+            stored << rows.text(i, QStringLiteral("test_step")).trimmed() + QLatin1Char('=') +
+                          rows.text(i, QStringLiteral("uut_ind")).trimmed();
+        EXPECT_EQ(stored.join(QLatin1Char(' ')), QStringLiteral("1=5.001 2 (as-found)=5.200 2 (as-left)=5.020 3="));
+        EXPECT_EQ(rows.text(0, QStringLiteral("sdev")).trimmed(), QStringLiteral("0.0012"));
+        window.reset();
+    }
 }
 
 // Two calibration windows resume the same hibernated calibration and both

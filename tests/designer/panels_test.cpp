@@ -1,6 +1,8 @@
 // The designer's panels driven with keys and clicks: the panel switcher, the
 // Test Wizard's and the Transducer Wizard's boxes and OK buttons, the
 // instruction panel, and the example datasheets of the Examples menu.
+#include "text_entry.h"
+#include "platform/ui/entry_box.h"
 #include "core/state.h"
 #include "dialog_check.h"
 #include "designer/examples.h"
@@ -201,6 +203,40 @@ TEST_F(DesignerPanels, TestWizardNormalisesABoxOnLeaving) {
     tw->Spec[4]->setText(QStringLiteral("2e-2"));
     type(tw->Spec[0], QStringLiteral("1"));
     EXPECT_EQ(tw->Spec[4]->text(), "0.02");
+}
+
+// In German `0.01` typed into the Test Wizard's % FS is no 001 (limits a
+// hundred times wider): the "." stays, marked, Tab does not leave the box,
+// OK makes no step and says why beside it; mended, the limits are those of
+// 0,01 % of full scale.
+TEST_F(DesignerPanels, APointTypedInACommaLanguageMakesNoStepUntilItIsMended) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    openWizard();
+    type(tw->Spec[0], QStringLiteral("10"));
+    type(tw->Spec[1], QStringLiteral("100"));
+    type(tw->tb_Places, QStringLiteral("3"));
+    type(tw->Spec[3], QStringLiteral("0.01"), false);
+    EXPECT_EQ(tw->Spec[3]->text(), "0.01");
+    EXPECT_TRUE(platform::holdsOtherDecimalSign(tw->Spec[3]));
+    QTest::keyClick(tw->Spec[3], Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), tw->Spec[3]);
+    EXPECT_EQ(tw->Spec[3]->text(), "0.01");
+    const int rows = w->designer().steps().rows();
+    tw->OKButton->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->designer().steps().rows(), rows);
+    EXPECT_TRUE(tsl::test::noteBeside(tw->Spec[3]));
+    EXPECT_EQ(tsl::test::noteText(), platform::otherDecimalSignRule(QStringLiteral(",")));
+    EXPECT_TRUE(prompter->messages.empty());
+    tw->Spec[3]->setCursorPosition(2);
+    QTest::keyClick(tw->Spec[3], ',');
+    EXPECT_EQ(tw->Spec[3]->text(), "0,01");
+    tw->OKButton->click();
+    ASSERT_EQ(w->designer().steps().rows(), rows + 1);
+    EXPECT_EQ(cell(rows, Col::TestValue), "10,000");
+    EXPECT_EQ(cell(rows, Col::LowLimit), "9,990");
+    EXPECT_EQ(cell(rows, Col::HighLimit), "10,010");
 }
 
 TEST_F(DesignerPanels, MultiLineAndPpmCaptions) {

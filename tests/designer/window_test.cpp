@@ -1,6 +1,7 @@
 // The designer window driven with keys and clicks: the step grid's columns,
 // cell rules, keys and character filter, the test-type list, the Symbols
 // menu and the layout rules of columns and rows.
+#include "platform/ui/entry_box.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "dialog_check.h"
@@ -312,7 +313,8 @@ TEST_F(DesignerWindow, ANewResolutionReformatsTheStep) {
     EXPECT_EQ(cell(0, Col::HighLimit), "10.050");
     EXPECT_TRUE(w->cmd_CheckDS->isEnabled());
 
-    // More than six places is asked; No empties the cell and keeps the cursor.
+    // More than six places is asked; No gives the cell back what it held
+    // (selected) and keeps the cursor.
     e = edit(0, Col::Resolution);
     ASSERT_TRUE(e);
     e->selectAll();
@@ -322,12 +324,85 @@ TEST_F(DesignerWindow, ANewResolutionReformatsTheStep) {
     ASSERT_EQ(prompter->messages.size(), 1u);
     EXPECT_EQ(prompter->messages[0].text, "Do you really want 7 decimal places?");
     EXPECT_EQ(currentColumn(), Col::Resolution);
-    EXPECT_EQ(e->text(), "");
+    ASSERT_EQ(w->Grid->openEditor(), e);
+    EXPECT_EQ(e->text(), "3");
+    EXPECT_EQ(cell(0, Col::TestValue), "10.000");
     QTest::keyClick(e, '7');
     prompter->answer(MsgAnswer::Yes);
     QTest::keyClick(e, Qt::Key_Tab);
     EXPECT_EQ(cell(0, Col::Resolution), "7");
     EXPECT_EQ(currentColumn(), Col::TUR);
+}
+
+// In a comma language, No to the question on many decimal places leaves
+// the step as it was before the resolution was typed: its resolution (a
+// number or none), its value and limits with their decimals. Leaving the
+// cell afterwards writes nothing.
+TEST_F(DesignerWindow, NoToManyDecimalPlacesLeavesTheStepAsItWas) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    for (const char* before : {"3", ""}) {
+        SCOPED_TRACE(before);
+        rows({{"", 1, "10.001", "V", "", "10.001", before}});
+        prompter->messages.clear();
+        CellEditor* e = edit(0, Col::Resolution);
+        ASSERT_TRUE(e);
+        e->selectAll();
+        QTest::keyClicks(e, "10002");
+        const QString typed = e->text();
+        prompter->answer(MsgAnswer::No);
+        QTest::keyClick(e, Qt::Key_Tab);
+        ASSERT_EQ(prompter->messages.size(), 1u);
+        EXPECT_EQ(prompter->messages[0].text, "Do you really want " + typed + " decimal places?");
+        EXPECT_EQ(currentColumn(), Col::Resolution);
+        ASSERT_EQ(w->Grid->openEditor(), e);
+        EXPECT_EQ(e->text(), before);
+        EXPECT_EQ(cell(0, Col::TestValue), "10,001");
+        EXPECT_EQ(cell(0, Col::HighLimit), "10,001");
+        EXPECT_EQ(w->designer().steps().text(0, Col::Resolution), before);
+        QTest::keyClick(e, Qt::Key_Tab);
+        EXPECT_EQ(currentColumn(), Col::TUR);
+        EXPECT_EQ(w->designer().steps().text(0, Col::TestValue), "10.001");
+        EXPECT_EQ(w->designer().steps().text(0, Col::HighLimit), "10.001");
+        EXPECT_EQ(w->designer().steps().text(0, Col::Resolution), before);
+    }
+}
+
+// In German `1 0 0 . 0 2` typed into a number cell of the designer is
+// neither 10002 nor taken as 100,02: the "." stays, marked, Tab, Return and a
+// click on another cell do not leave the cell, nothing is written; mended,
+// the number typed is stored.
+TEST_F(DesignerWindow, APointTypedInACommaLanguageStaysMarkedUntilItIsMended) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    rows({{"", 1, "100", "V", "", "", "2"}, {"", 1, "5", "V", "", "", "2"}});
+    CellEditor* e = edit(0, Col::TestValue);
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClicks(e, "100.02");
+    EXPECT_EQ(e->text(), "100.02");
+    EXPECT_TRUE(platform::holdsOtherDecimalSign(e));
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+        QTest::keyClick(e, key);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->Grid->openEditor(), e);
+        EXPECT_EQ(currentColumn(), Col::TestValue);
+        EXPECT_EQ(w->designer().steps().text(0, Col::TestValue), "100");
+    }
+    const QRect other = w->Grid->visualRect(w->Grid->model()->index(1, Col::Units));
+    QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, other.center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->Grid->openEditor(), e);
+    EXPECT_EQ(w->Grid->currentRow(), 0);
+    EXPECT_EQ(w->designer().steps().text(0, Col::TestValue), "100");
+    EXPECT_TRUE(test::noteBeside(e));
+    EXPECT_EQ(test::noteText(), platform::otherDecimalSignRule(QStringLiteral(",")));
+    EXPECT_TRUE(prompter->messages.empty());
+    // The "," typed right after the "." takes its place.
+    e->setCursorPosition(4);
+    QTest::keyClick(e, ',');
+    EXPECT_EQ(e->text(), "100,02");
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_EQ(w->designer().steps().text(0, Col::TestValue), "100.02");
+    EXPECT_EQ(currentColumn(), Col::Units);
 }
 
 // A value longer than its column (from an import, or stored before) is kept

@@ -10,6 +10,7 @@
 #include "../reports/report_windows_support.h"
 #include "../calibration/cal_support.h"
 #include "journey_support.h"
+#include "dialog_check.h"
 
 #include "core/ui/row_chooser.h"
 #include "datasheet/store.h"
@@ -64,16 +65,16 @@ protected:
     }
 
     void storeDatasheet() {
-        const ds::Datasheet d = test::datasheetOf(
-            kDatasheet, QStringLiteral("2.0"),
-            {{7, nullptr, "DC voltage", nullptr, nullptr, nullptr, nullptr, 0},
-             {1, "1", "DC volts 10 V", "10", "V", "9.95", "10.05", 3},
-             {1, "2", "DC volts 1 V", "1", "V", "0.995", "1.005", 4},
-             {1, "3", "DC volts 100 mV", "100", "mV", "99.90", "100.10", 2},
-             {1, "4", "DC volts 5 V", "5", "V", "4.990", "5.010", 3},
-             {1, "5", "DC volts 2 V", "2", "V", "1.980", "2.020", 3},
-             {1, "6", "DC volts 20 V", "20", "V", "19.980", "20.020", 3},
-             {4, "7", "Display readable?", nullptr, nullptr, nullptr, nullptr, 0}});
+        std::vector<test::CalStep> steps = {{7, nullptr, "DC voltage", nullptr, nullptr, nullptr, nullptr, 0},
+                                            {1, "1", "DC volts 10 V", "10", "V", "9.95", "10.05", 3},
+                                            {1, "2", "DC volts 1 V", "1", "V", "0.995", "1.005", 4},
+                                            {1, "3", "DC volts 100 mV", "100", "mV", "99.90", "100.10", 2},
+                                            {1, "4", "DC volts 5 V", "5", "V", "4.990", "5.010", 3},
+                                            {1, "5", "DC volts 2 V", "2", "V", "1.980", "2.020", 3},
+                                            {1, "6", "DC volts 20 V", "20", "V", "19.980", "20.020", 3},
+                                            {4, "7", "Display readable?", nullptr, nullptr, nullptr, nullptr, 0}};
+        if (firmwareStep) steps.push_back({9, "8", "Enter the firmware version", nullptr, nullptr, nullptr, nullptr, 0});
+        const ds::Datasheet d = test::datasheetOf(kDatasheet, QStringLiteral("2.0"), steps);
         ASSERT_TRUE(ds::DatasheetStore(*owner).save(d, {}).ok());
         owner->exec(QStringLiteral("UPDATE zv.tsl_DatasheetMgr SET Approved = 1"));
     }
@@ -174,6 +175,7 @@ protected:
     }
 
     qint64 lastBefore = 0;
+    bool firmwareStep = false;
 };
 
 TEST_P(CalibrationDayTest, SetUpHibernateResumeFinishSaveAndCertify) {
@@ -351,5 +353,117 @@ TEST_P(CalibrationDayTest, SetUpHibernateResumeFinishSaveAndCertify) {
 }
 
 TSL_DB_TEST_SUITE(CalibrationDayTest);
+
+// The same datasheet with a text step at its end.
+class CommaLanguageDayTest : public CalibrationDayTest {
+protected:
+    void SetUp() override {
+        firmwareStep = true;
+        CalibrationDayTest::SetUp();
+    }
+    void TearDown() override {
+        test::switchTo(test::kLanguages[0]);
+        CalibrationDayTest::TearDown();
+    }
+    static constexpr int Firmware = Display + 1;
+};
+
+// A technician who writes numbers with ",": the morning in French, the
+// readings typed, a "." typed by habit held until it is mended (no 10002),
+// the firmware version "FW 2.5" kept as typed, Hibernate; the afternoon in
+// German, the calibration resumed: its readings show with ",", they judge
+// and count as typed ones, Save shows no error window and stores what was
+// shown, and the certificate prints "2,000 V" as the worksheet showed it.
+TEST_P(CommaLanguageDayTest, HibernatedInFrenchResumedInGermanSavesAndPrintsWhatWasShown) {
+    start(QStringLiteral("tech"));
+    test::switchTo(test::kLanguages[3]);
+    core::globals().DecimalSymbol = QStringLiteral(",");
+
+    cal::frm_RunTime& first = openCalibration();
+    enterInto(first.tb_AssetNumber, QStringLiteral("E-100"));
+    enterInto(first.tb_STD, QStringLiteral("STD-001"));
+    clickTab(first, 1);
+    ASSERT_EQ(first.currentTab(), 1) << messages().toStdString();
+    const int a = first.worksheet().FirstUUTCol;
+    type(first, V10, a, QStringLiteral("10,012"));
+    type(first, V2, a, QStringLiteral("2,000"));
+    type(first, Firmware, a, QStringLiteral("FW 2.5"));
+    EXPECT_EQ(first.worksheet().cellText(Firmware, a), QStringLiteral("FW 2.5"));
+    // `1 0 0 . 0 2` Return: the cell keeps its edit, the "." marked.
+    clickCell(first, 1, MV100, a);
+    QTest::keyClicks(first.Grid->pane(1), QStringLiteral("1"));
+    QLineEdit* editor = first.Grid->delegate()->openEditor();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("00.02"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(first.Grid->delegate()->openEditor(), editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("100.02"));
+    EXPECT_TRUE(first.worksheet().cellText(MV100, a).isEmpty());
+    editor->setCursorPosition(4);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, QStringLiteral(","));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.worksheet().cellText(MV100, a), QStringLiteral("100,02"));
+
+    prompter.answer(MsgAnswer::OK);
+    answerSaveDialog(QStringLiteral("21,5"));
+    QTest::mouseClick(first.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+    const auto hibernated = recordsOf(QStringLiteral("E-100"));
+    ASSERT_EQ(hibernated.size(), 1u) << messages().toStdString();
+    EXPECT_EQ(result(hibernated[0].ctag, "3", "uut_ind"), QStringLiteral("100.02"));
+    EXPECT_EQ(result(hibernated[0].ctag, "8", "uut_ind"), QStringLiteral("FW 2.5"));
+    for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) sub->close();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(main->mdiArea()->subWindowList().isEmpty()) << messages().toStdString();
+
+    // ---- The afternoon in German ----
+    test::switchTo(test::kLanguages[4]);
+    cal::frm_RunTime& w = openCalibration();
+    resume(w, QStringLiteral("E-100"));
+    const int c = w.worksheet().FirstUUTCol;
+    EXPECT_EQ(w.worksheet().cellText(V10, c), QStringLiteral("10,012"));
+    EXPECT_EQ(w.worksheet().cellText(V2, c), QStringLiteral("2,000"));
+    EXPECT_EQ(w.worksheet().cellText(MV100, c), QStringLiteral("100,02"));
+    EXPECT_EQ(w.worksheet().cellText(Firmware, c), QStringLiteral("FW 2.5"));
+    EXPECT_EQ(w.Grid->model().index(V2, c).data().toString(), QStringLiteral("2,000"));
+    type(w, V1, c, QStringLiteral("1,0062"));
+    type(w, V5, c, QStringLiteral("5,008"));
+    type(w, V20, c, QStringLiteral("20,001"));
+    type(w, Display, c, QStringLiteral("Y"));
+    EXPECT_EQ(w.worksheet().mark(V1, c), QStringLiteral("fail"));
+    EXPECT_EQ(w.worksheet().mark(V2, c), QStringLiteral("pass"));
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled()) << messages().toStdString();
+    prompter.answer(MsgAnswer::No);
+    answerSaveDialog(QStringLiteral("22,0"), QStringLiteral("40"));
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+    const auto recs = recordsOf(QStringLiteral("E-100"));
+    ASSERT_EQ(recs.size(), 2u) << messages().toStdString();
+    const Record& saved = recs[1];
+    EXPECT_EQ(saved.fails, 1);
+    EXPECT_EQ(saved.marginal, 1);
+    for (auto [step, stored] : {std::pair{"1", "10.012"}, std::pair{"2", "1.0062"}, std::pair{"3", "100.02"},
+                                std::pair{"4", "5.008"}, std::pair{"5", "2.000"}, std::pair{"6", "20.001"},
+                                std::pair{"8", "FW 2.5"}})
+        EXPECT_EQ(result(saved.ctag, step, "uut_ind"), QLatin1String(stored)) << step;
+    for (const QString& stored : {QStringLiteral("10002"), QStringLiteral("10.002")})
+        EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.results WHERE ctag = ? AND uut_ind = ?"),
+                                {saved.ctag, stored})
+                      .toInt(),
+                  0);
+
+    const QString text = printCertificate(w, QStringLiteral("E-100-de.pdf")).simplified();
+    for (const char* shown : {"2,000 V", "10,012 V", "100,02 mV", "FW 2.5"})
+        EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("2.000 V"))) << text.toStdString();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+}
+
+TSL_DB_TEST_SUITE(CommaLanguageDayTest);
 
 } // namespace

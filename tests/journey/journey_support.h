@@ -225,7 +225,8 @@ protected:
             ADD_FAILURE() << "no batch window was shown";
             return {};
         }
-        EXPECT_TRUE(offered.contains(QStringLiteral("Print to File (PDF)"))) << offered.join(", ").toStdString();
+        EXPECT_TRUE(offered.contains(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)")))
+            << offered.join(", ").toStdString();
         if (!QFileInfo::exists(pdf)) {
             ADD_FAILURE() << "no certificate was printed to " << pdf.toStdString() << "\n" << messages().toStdString();
             return {};

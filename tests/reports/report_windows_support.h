@@ -109,7 +109,8 @@ inline platform::ScriptedPrompter::DialogDriver printToPdfFile(const QString& fi
             return int(QDialog::Rejected);
         }
         for (int i = 0; i < printers->count(); ++i) *offered << printers->itemText(i);
-        printers->setCurrentIndex(printers->findText(QStringLiteral("Print to File (PDF)")));
+        // By its name in the program's language (Qt's own translation).
+        printers->setCurrentIndex(printers->findText(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)")));
         name->setText(file);
         // The one entry there is shows its name whole.
         QStyleOptionComboBox box;
@@ -120,8 +121,9 @@ inline platform::ScriptedPrompter::DialogDriver printToPdfFile(const QString& fi
             << printers->currentText().toStdString();
         if (const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR"); !dir.isEmpty())   // to be looked at
             d.grab().save(QDir(dir).filePath(QStringLiteral("printer-dialog-without-printers.png")));
+        const QString print = QCoreApplication::translate("QPrintDialog", "&Print");
         for (QPushButton* b : d.findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("&Print")) QTest::mouseClick(b, Qt::LeftButton);
+            if (b->text() == print) QTest::mouseClick(b, Qt::LeftButton);
         return d.result();
     };
 }

@@ -593,6 +593,50 @@ TEST_P(ShippedReportsTest, TheCertificatePrintsTheAppliedValueOfAStepWithAnActua
     }
 }
 
+// A German or French certificate prints a reading as the worksheet showed
+// it, "2,000 V", beside its dates in the language's form (2.000 reads two
+// thousand there); every number of a numeric step alike (the nominal, the
+// applied value, the limits), in each language; a text reading prints as
+// typed ("FW 2.5"), and what is stored is not changed.
+TEST_P(ShippedReportsTest, TheCertificatePrintsNumbersInTheLanguageOfItsDates) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    const QString ctag =
+        db->scalar(QStringLiteral("SELECT ctag FROM zv.calibration WHERE mtag = 'ME100' AND C2339 = 1")).toString();
+    ASSERT_FALSE(ctag.isEmpty());
+    db->exec(QStringLiteral("DELETE FROM zv.results WHERE ctag = ?"), {ctag});
+    db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, nominal, nominal_u, sys_actual, uut_ind, "
+                            "uut_ind_u, lower_limit, lower_limit_u, upper_limit, upper_limit_u, test_status, fsc, "
+                            "result_type, ctag) VALUES (0, 'V2', '2.000', 'V', '2.001', '2.000', 'V', '1.995', 'V', "
+                            "'2.005', 'V', 'Pass', '>pass<', 'Numeric', ?)"),
+             {ctag});
+    db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, uut_ind, test_status, fsc, "
+                            "result_type, ctag) VALUES (1, 'FW', 'Enter the firmware version', 'FW 2.5', 'Pass', "
+                            "'text', 'Text', ?)"),
+             {ctag});
+    const char* const point[] = {".", ",", ",", ",", ",", ","};
+    for (int language = 0; language < 6; ++language) {
+        const tsl::test::Language& l = tsl::test::kLanguages[language];
+        SCOPED_TRACE(l.name);
+        tsl::core::resetState();
+        tsl::test::switchTo(l);
+        const QString text = run(QStringLiteral("reports/rt_Certificate.rpt"), *db, QStringLiteral("ZV"), ctag);
+        auto n = [&](const char* number) { return QString::fromLatin1(number).replace('.', QLatin1String(point[language])); };
+        for (const QString& t : {n("2.000 V"), n("2.001 V"), n("1.995 V"), n("2.005 V")})
+            EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+        if (language > 0) {
+            EXPECT_FALSE(text.contains(QLatin1String("2.000"))) << text.toStdString();
+        }
+        EXPECT_TRUE(text.contains(QLatin1String("FW 2.5"))) << text.toStdString();
+    }
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
+    tsl::core::resetState();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT uut_ind FROM zv.results WHERE ctag = ? AND row_num = 0"), {ctag})
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("2.000"));
+}
+
 // The rows of an as-found and as-left calibration: the step labels with
 // their suffix and the questions of check and yes/no steps are printed
 // whole, not cut at the column's edge.
@@ -700,11 +744,15 @@ TEST_P(ShippedReportsTest, TheCertificatesValuesWithTheirUnitsStayOnOneLine) {
         }
         tx.commit();
     }
-    QStringList values;
-    for (const auto& r : rows)
-        for (int k = 1; k <= 4; ++k) values << QLatin1String(r[k]) + QLatin1Char(' ') + QString::fromUtf8(r[0]);
     for (const tsl::test::Language& l : tsl::test::kLanguages) {
         SCOPED_TRACE(l.name);
+        // Each number with the decimal separator of the language.
+        const QString point = &l == &tsl::test::kLanguages[0] ? QStringLiteral(".") : QStringLiteral(",");
+        QStringList values;
+        for (const auto& r : rows)
+            for (int k = 1; k <= 4; ++k)
+                values << QString::fromLatin1(r[k]).replace(QLatin1Char('.'), point) + QLatin1Char(' ') +
+                              QString::fromUtf8(r[0]);
         tsl::core::resetState();
         tsl::test::switchTo(l);
         Report r = Report::open(shippedReport(QStringLiteral("reports/rt_Certificate.rpt")));

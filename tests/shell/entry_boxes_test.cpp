@@ -13,6 +13,7 @@
 #include "designer/ui/wizard_panels.h"
 #include "instructions/ui/frm_Save_Instructions.h"
 #include "library/ui/frm_Save_DS.h"
+#include "platform/ui/entry_box.h"
 #include "platform/ui/box_notice.h"
 #include "platform/ui/prompters.h"
 #include "richtext/ui/wp_dialogs.h"
@@ -523,9 +524,11 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
 }
 
 // Where the user's numbers take ",", a "." typed in the middle of a number
-// is refused and said beside the box, without taking the keys from it: the
-// box keeps its edit with what was typed, and the next keys go on with it,
-// so that "1 0 . , 0 0 1 Return" stores 10.001 in every number box (with a
+// stays in the box, marked, and is said beside it, without taking the keys
+// from it: the box keeps its edit with what was typed, Return does not end
+// it (no number the user did not type is taken, such as 10002 for
+// "1 0 0 . 0 2"), and the "," typed next takes the "."'s place, so that
+// "1 0 . , 0 0 1 Return" stores 10.001 in every number box (with a
 // message box in the middle, the cell had committed 10 and ",001" started a
 // new entry, 0.001, a Fail; a dialog's box had selected "10" for the next
 // keys to replace). The keypad's decimal key types ",".
@@ -566,7 +569,7 @@ QWidget* worksheetKeys(QWidget* w, int split) {
 
 } // namespace
 
-TEST_P(EntryBoxes, InACommaLanguageARefusedKeyNeverEndsTheNumberBeingTyped) {
+TEST_P(EntryBoxes, InACommaLanguageAPointNeverEndsOrChangesTheNumberBeingTyped) {
     ds::demo::writeDemoDatasheets(*db);
     core::globals().DecimalSymbol = QStringLiteral(",");
     // A message box in the middle of typing would do what a real one does.
@@ -697,7 +700,17 @@ TEST_P(EntryBoxes, InACommaLanguageARefusedKeyNeverEndsTheNumberBeingTyped) {
             ASSERT_TRUE(box) << "no box open";
             ASSERT_EQ(box->text(), before);
 
-            // "." is refused and said beside the box; nothing else happens.
+            // A letter is refused and said beside the box by what it takes.
+            QTest::keyClick(box, 'x');
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(box) << "the box's edit ended";
+            EXPECT_EQ(box->text(), before);
+            EXPECT_TRUE(test::noteBeside(box));
+            EXPECT_TRUE(test::noteText().contains(QString::fromUtf8(c.says))) << test::noteText().toStdString();
+            EXPECT_TRUE(test::noteText().contains(QStringLiteral("(,)"))) << test::noteText().toStdString();
+
+            // "." stays in the box, marked, and says why; Return does not
+            // end the entry while it is there; nothing else happens.
             QTest::keyClick(box, '.');
             QCoreApplication::processEvents();
             if (!box) {
@@ -705,17 +718,24 @@ TEST_P(EntryBoxes, InACommaLanguageARefusedKeyNeverEndsTheNumberBeingTyped) {
                 continue;
             }
             EXPECT_EQ(keysGo(), box.data()) << "the edit ended";
-            EXPECT_EQ(box->text(), before);
+            EXPECT_EQ(box->text(), before + QLatin1Char('.'));
+            EXPECT_TRUE(platform::holdsOtherDecimalSign(box));
             EXPECT_TRUE(box->hasFocus());
             EXPECT_FALSE(box->hasSelectedText());
-            EXPECT_EQ(box->cursorPosition(), before.size());
+            EXPECT_EQ(box->cursorPosition(), before.size() + 1);
             EXPECT_TRUE(test::noteBeside(box));
-            EXPECT_TRUE(test::noteText().contains(QString::fromUtf8(c.says))) << test::noteText().toStdString();
-            EXPECT_TRUE(test::noteText().contains(QStringLiteral("(,)"))) << test::noteText().toStdString();
+            EXPECT_EQ(test::noteText(), platform::otherDecimalSignRule(QStringLiteral(",")));
+            QTest::keyClick(box, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(box) << "Return ended the entry";
+            EXPECT_EQ(keysGo(), box.data()) << "Return ended the entry";
+            EXPECT_EQ(box->text(), before + QLatin1Char('.'));
+            EXPECT_TRUE(test::noteBeside(box));
             EXPECT_TRUE(prompter->messages.empty());
             EXPECT_TRUE(prompter->dialogTitles.empty());
 
-            // The next key goes on with the number and takes the note away.
+            // The separator typed next takes the "."'s place, the number goes
+            // on and the note goes.
             if (keypad) QTest::keyClick(box, Qt::Key_Period, Qt::KeypadModifier);
             else QTest::keyClick(box, ',');
             EXPECT_EQ(test::noteText(), QString());

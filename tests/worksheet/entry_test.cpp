@@ -5,6 +5,7 @@
 #include "core/ui/image_lists.h"
 #include "datasheet/demo_datasheets.h"
 #include "platform/ui/box_notice.h"
+#include "platform/ui/entry_box.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
@@ -33,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -907,6 +909,44 @@ TEST_F(EntryTest, AveragingUnderACommaLocaleKeepsTheDecimals) {
     EXPECT_EQ(ws().mark(0, 19), "pass");
 }
 
+// In French `9.999` typed into the averaging box is no 9999: the "." stays,
+// marked, Return lists nothing, and the box reads as no number until the
+// "." is mended; the mean is then the mean of what was typed.
+TEST_F(EntryTest, TheAveragingBoxHoldsAPointTypedInACommaLanguage) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    load({step(1, "10", "V", "9", "11", 3)});
+    w->Grid->setCurrentCell(0, 19);
+    prompter.onDialog([](QDialog& d) {
+        auto& dlg = static_cast<frm_AvgReadings_2&>(d);
+        platform::MaskedEdit* box = dlg.nb_Reading;
+        QApplication::setActiveWindow(&dlg);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "9.999");
+        EXPECT_EQ(box->text(), "9.999");
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(box));
+        EXPECT_FALSE(box->value());
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(dlg.Reading_Grid->rowCount(), 0);
+        EXPECT_TRUE(test::noteBeside(box));
+        EXPECT_EQ(test::noteText(), platform::otherDecimalSignRule(QStringLiteral(",")));
+        box->setCursorPosition(2);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, ",");
+        EXPECT_EQ(box->text(), "9,999");
+        QTest::keyClick(box, Qt::Key_Return);
+        box->selectAll();
+        QTest::keyClicks(box, "10,001");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(dlg.readings(), (QStringList{"9,999", "10,001"}));
+        dlg.OKButton_Click();
+        return dlg.result();
+    });
+    w->Commands->Pop_Average();
+    EXPECT_EQ(ws().cellText(0, 19), "10,000");
+    EXPECT_EQ(ws().numMeas(0, 19), 2);
+}
+
 TEST_F(EntryTest, ColumnsKeepTheirMinimumWidth) {
     load({step(1, "10", "V", "9", "11", 1)});
     units()->horizontalHeader()->resizeSection(19, 10);
@@ -1054,16 +1094,23 @@ TEST_F(EntryTest, InACommaLanguageARefusedKeyIsSaidAndTheKeypadTypesTheComma) {
     load({step(1, "10", "V", "9", "11", 3)});
     const QString rule = "A reading of this step is a number of at most 10 characters: digits, one decimal "
                          "separator (,) and a minus sign in front.";
-    for (const char* refused : {".", "e"}) {
-        SCOPED_TRACE(refused);
+    // The "." stays, marked, and the "," typed right after it takes its
+    // place; an "e" is refused.
+    struct Case {
+        const char* typed;
+        const char* shown;
+        QString note;
+    };
+    for (const Case& k : {Case{".", "10.", platform::otherDecimalSignRule(QStringLiteral(","))}, Case{"e", "10", rule}}) {
+        SCOPED_TRACE(k.typed);
         click(0, 19);
         keys("10");
-        keys(QString::fromLatin1(refused));
-        EXPECT_EQ(shown(), "10");
+        keys(QString::fromLatin1(k.typed));
+        EXPECT_EQ(shown(), k.shown);
         QCoreApplication::processEvents();
         ASSERT_TRUE(editor()) << "the cell's edit ended";
         EXPECT_TRUE(test::noteBeside(editor()));
-        EXPECT_EQ(test::noteText(), rule);
+        EXPECT_EQ(test::noteText(), k.note);
         EXPECT_TRUE(prompter.messages.empty());
         keys(",001");
         EXPECT_EQ(test::noteText(), "");
@@ -1089,16 +1136,113 @@ TEST_F(EntryTest, InACommaLanguageARefusedKeyIsSaidAndTheKeypadTypesTheComma) {
     prompter.messages.clear();
     click(0, WsCol::Actual, 0);
     keys("1", 0);
-    keys(".", 0);
+    keys("e", 0);
     QCoreApplication::processEvents();
     ASSERT_TRUE(editor(0));
     EXPECT_TRUE(test::noteBeside(editor(0)));
     EXPECT_TRUE(test::noteText().startsWith("The actual value of this step is a number"));
     EXPECT_TRUE(test::noteText().contains("(,)"));
     EXPECT_TRUE(prompter.messages.empty());
+    keys(".", 0);
+    EXPECT_EQ(shown(0), "1.");
+    EXPECT_TRUE(platform::holdsOtherDecimalSign(editor(0)));
     QTest::keyClick(editor(0), Qt::Key_Period, Qt::KeypadModifier);
     keys("0002", 0);
     EXPECT_EQ(shown(0), "1,0002");
+}
+
+// In German `1 0 0 . 0 2` Return stores no 10002: the "." stays in the cell,
+// marked, with the note beside it, and the entry does not end (Return, Tab,
+// the arrows, a click on another cell) until it is mended; mended, the
+// number typed is stored. In English a "," is held alike.
+TEST_F(EntryTest, TheOtherDecimalSignStaysMarkedAndTheEntryWaitsUntilItIsMended) {
+    struct Case {
+        const char* symbol;
+        const char* typed;
+        const char* mended;
+    };
+    for (const Case& k : {Case{",", "100.02", "100,02"}, Case{".", "100,02", "100.02"}}) {
+        SCOPED_TRACE(k.symbol);
+        core::globals().DecimalSymbol = QString::fromLatin1(k.symbol);
+        load({step(1, "100", "V", "99", "101", 2)});
+        click(0, 19);
+        const QString typed = QString::fromLatin1(k.typed);
+        keys(typed.left(4));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(editor());
+        EXPECT_TRUE(test::noteBeside(editor()));
+        EXPECT_EQ(test::noteText(), platform::otherDecimalSignRule(QString::fromLatin1(k.symbol)));
+        keys(typed.mid(4));
+        EXPECT_EQ(shown(), k.typed);
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(editor()));
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Down}) {
+            platform::hideNote();
+            QTest::keyClick(editor(), key);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(editor()) << "the entry ended on " << key;
+            EXPECT_EQ(shown(), k.typed);
+            EXPECT_EQ(ws().cellText(0, 19), "");
+            EXPECT_TRUE(test::noteBeside(editor()));
+        }
+        // A click on the next unit's cell leaves the cell in its edit.
+        const QRect other = units()->visualRect(w->Grid->model().index(0, 21));
+        QTest::mouseClick(units()->viewport(), Qt::LeftButton, {}, other.center());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(editor());
+        EXPECT_EQ(units()->currentIndex(), w->Grid->model().index(0, 19));
+        EXPECT_EQ(ws().cellText(0, 19), "");
+        EXPECT_TRUE(prompter.messages.empty());
+        // Mended: the sign deleted and the separator typed in its place.
+        editor()->setCursorPosition(4);
+        QTest::keyClick(editor(), Qt::Key_Backspace);
+        EXPECT_FALSE(platform::holdsOtherDecimalSign(editor()));
+        keys(QString::fromLatin1(k.symbol));
+        EXPECT_EQ(shown(), k.mended);
+        enter();
+        EXPECT_EQ(ws().cellText(0, 19), k.mended);
+        EXPECT_EQ(ws().mark(0, 19), Mark::Pass);
+        w.reset();
+    }
+}
+
+// A text reading keeps its "." in a comma language: only numbers take the
+// language's decimal symbol.
+TEST_F(EntryTest, ATextReadingIsKeptAsTypedInACommaLanguage) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    load({step(9, "Enter the firmware version"), step(1, "2", "V", "1.9", "2.1", 3)});
+    click(0, 19);
+    keys("FW 2.5");
+    enter();
+    EXPECT_EQ(ws().cellText(0, 19), "FW 2.5");
+    click(1, 19);
+    keys("2,002");
+    enter();
+    EXPECT_EQ(ws().cellText(1, 19), "2,002");
+}
+
+// The note in German beside a reading cell that holds a "." (a picture of
+// the screen when TESSALY_SCREENSHOTS names a folder: run under Xvfb).
+TEST_F(EntryTest, TheOtherDecimalSignIsSaidInTheUsersLanguage) {
+    tsl::test::switchTo(tsl::test::kLanguages[4]);
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    load({step(1, "100", "V", "99", "101", 2)});
+    click(0, 19);
+    keys("100.02");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor());
+    EXPECT_TRUE(test::noteBeside(editor()));
+    EXPECT_EQ(test::noteText(), QString::fromUtf8("Zahlen nehmen hier \",\" als Dezimaltrennzeichen: Das markierte "
+                                                  "\".\" gehört zu keiner Zahl. Korrigieren Sie es, bevor die "
+                                                  "Eingabe endet."));
+    const QString dir = qEnvironmentVariable("TESSALY_SCREENSHOTS");
+    if (!dir.isEmpty()) {
+        QTest::qWait(200);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(QDir(dir).filePath(QStringLiteral("german-reading-point.png")));
+    }
+    w.reset();
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
 }
 
 TEST_F(EntryTest, APasteReplacesTheSelectionAndACellInErrorIsTypedOver) {
@@ -1191,10 +1335,13 @@ TEST_F(EntryTest, TheAveragingBoxTakesWhatTheReadingCellTakes) {
                 EXPECT_TRUE(prompter.messages.empty());
             }
         }
-        // Typed, the comma goes nowhere either; Enter lists nothing that is
+        // Typed, the comma stays, marked, and Enter lists nothing that is
         // no number.
         QTest::keyClicks(box, "0,4");
-        EXPECT_EQ(box->text(), "04");
+        EXPECT_EQ(box->text(), "0,4");
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(box));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(dlg.Reading_Grid->rowCount(), 0);
         box->setText(QStringLiteral("-"));
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_EQ(dlg.Reading_Grid->rowCount(), 0);

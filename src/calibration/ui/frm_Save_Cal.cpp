@@ -404,6 +404,13 @@ void frm_Save_Cal::Cal_date_Change() {
 
 void frm_Save_Cal::cmd_Save_Click() {
     try {
+        // No number is taken while a box holds the other decimal sign.
+        for (QLineEdit* box : {static_cast<QLineEdit*>(num_Temp), static_cast<QLineEdit*>(num_Humidity)}) {
+            if (box && platform::holdsOtherDecimalSign(box)) {
+                platform::sayOtherDecimalSign(box);
+                return;
+            }
+        }
         // The controls in the order they are visited: the calibration date,
         // humidity, temperature, then the fields as they were made.
         std::vector<SaveCalValue> values;

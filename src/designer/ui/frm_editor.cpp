@@ -211,6 +211,21 @@ frm_Editor::frm_Editor(QWidget* parent) : QDialog(parent), exchange_(std::make_u
     Grid->viewport()->installEventFilter(this);
     Grid->stepDelegate().setKeyRoutine(this);
     connect(&Grid->stepDelegate(), &StepDelegate::editorTextEdited, this, [this] { designer_.Grid_Change(); });
+    // A number cell holds a "." typed where the numbers take "," (and the
+    // other way round), marked, until it is mended: no number joins its
+    // digits and none takes it for the separator.
+    connect(&Grid->stepDelegate(), &StepDelegate::editorOpened, this, [this](CellEditor* e, const QModelIndex& index) {
+        const int row = index.row();
+        const int col = e->column();
+        const CellRule rule = cellRule(col, ruleType(designer_.steps(), row));
+        if (rule != CellRule::Number && rule != CellRule::InputValue) return;
+        platform::holdOtherDecimalSign(
+            e, [] { return core::globals().DecimalSymbol; },
+            [this, row, col](QChar key, const QString& text, int, int length) {
+                return filterChar(col, ruleType(designer_.steps(), row), key, text, length,
+                                  core::globals().DecimalSymbol) == CharVerdict::Accept;
+            });
+    });
     connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) {
                 // The list belongs to the Type cell it was opened on: the
@@ -694,12 +709,27 @@ void frm_Editor::rowGutterPressed(int row) {
 }
 
 bool frm_Editor::leaveCurrentCell() {
+    // A number that holds the other decimal sign is mended before the cell
+    // is left.
+    if (CellEditor* e = Grid->openEditor(); e && platform::holdsOtherDecimalSign(e)) {
+        platform::sayOtherDecimalSign(e);
+        return false;
+    }
     if (skipLeaveCheck_) return true;
     const int col = Grid->currentColumn();
     if (col < 0 || Grid->currentRow() < 0) return true;
     const QString before = Grid->currentText();
     QString text = before;
     const bool move = designer_.Grid_BeforeRowColChange(col, text);
+    if (designer_.takeDropEdit()) {
+        // The cell shows what it held, selected, so that the next keys type
+        // over it; nothing is written.
+        if (CellEditor* e = Grid->openEditor()) {
+            e->setText(Grid->model()->index(Grid->currentRow(), col).data(Qt::EditRole).toString());
+            e->selectAll();
+        }
+        return false;
+    }
     if (text != before) {
         Grid->setCurrentText(text);
         if (Grid->openEditor()) designer_.Grid_Change();

@@ -1,5 +1,7 @@
 #include "designer/ui/step_grid.h"
 
+#include "platform/ui/entry_box.h"
+
 #include "core/translation.h"
 #include "designer/cell_rules.h"
 #include "designer/ui/designer_pictures.h"
@@ -209,11 +211,17 @@ void setWholeText(QLineEdit* e, int column, const QString& text) {
 
 void StepDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     if (auto* le = qobject_cast<QLineEdit*>(editor)) setWholeText(le, index.column(), index.data(Qt::EditRole).toString());
+    auto* e = qobject_cast<CellEditor*>(editor);
+    if (!e || e->property("tslEditorOpened").toBool()) return;
+    e->setProperty("tslEditorOpened", true);
+    Q_EMIT editorOpened(e, index);
 }
 
 void StepDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     auto* le = qobject_cast<QLineEdit*>(editor);
     if (!le) return;
+    // A number that holds the other decimal sign is not taken.
+    if (platform::holdsOtherDecimalSign(le)) return;
     // Only a cell that was changed is written (a Null stays Null).
     if (le->text() == index.data(Qt::EditRole).toString()) return;
     model->setData(index, le->text(), Qt::EditRole);

@@ -89,6 +89,9 @@ public:
 
 Q_SIGNALS:
     void editorTextEdited() const;
+    // An editor was opened and holds its cell's text, with the delegate's
+    // filter on it: a filter installed now sees its keys first.
+    void editorOpened(CellEditor* editor, const QModelIndex& index) const;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;

@@ -201,13 +201,34 @@ void takeExactNumber(QLineEdit* edit, QLabel* caption, platform::KeyRule rule) {
     edit->setProperty("nameLabel", QVariant::fromValue<QObject*>(caption));
     platform::takeOnlyTypedText(
         edit,
-        [rule = std::move(rule)](QChar key, const QString& text, int caret,
+        [rule](QChar key, const QString& text, int caret,
                                  int selection) -> std::optional<platform::TypedText> {
             std::optional<platform::TypedText> next = rule(key, text, caret, selection);
             if (next && beyondExactNumber(next->text)) return std::nullopt;
             return next;
         },
         true, {}, [edit] { sayRule(edit); });
+    // A "." typed where the numbers take "," (or the other way round) stays
+    // in the box, marked, until it is mended: no value joins its digits
+    // (0.01 % of full scale never becomes 001).
+    platform::holdOtherDecimalSign(
+        edit, [] { return sep(); },
+        [rule](QChar key, const QString& text, int start, int length) {
+            return rule(key, text, start, length).has_value();
+        });
+}
+
+// The first of the boxes that holds the other decimal sign, said beside it
+// and given the focus: the wizard takes no value from it before it is mended.
+template <typename Boxes>
+bool heldOtherSign(const Boxes& boxes) {
+    for (QLineEdit* e : boxes) {
+        if (e && platform::holdsOtherDecimalSign(e)) {
+            platform::sayOtherDecimalSign(e);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool validatingReason(const QFocusEvent* f) {
@@ -348,6 +369,8 @@ void TestWizard::setFields(const ds::TestWizardPanel& p) {
 void TestWizard::OKButton_Click(bool ctrl) {
     const frm_Editor::CommandScope scope(owner_);
     try {
+        if (heldOtherSign(std::initializer_list<QLineEdit*>{Spec[0], Spec[1], Spec[2], Spec[3], Spec[4], num_Step_Size}))
+            return;
         Designer& d = owner_.designer();
         d.WizardCtrlHeld = ctrl;
         ds::TestWizardPanel p = fields();
@@ -622,6 +645,7 @@ void TransducerWizard::setFields(const ds::TransducerPanel& p) {
 void TransducerWizard::cmd_T_OK_Click() {
     const frm_Editor::CommandScope scope(owner_);
     try {
+        if (heldOtherSign(tb_Trans)) return;
         Designer& d = owner_.designer();
         const ds::TransducerPanel p = fields();
         if (const auto refused =

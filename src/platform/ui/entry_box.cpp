@@ -9,8 +9,12 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTextCharFormat>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -225,7 +229,185 @@ bool retypeKeypadDecimal(QObject* target, const QKeyEvent* event, const QString&
 }
 
 namespace {
+
+constexpr char kOtherSign[] = "tslOtherDecimalSign";
+
+QString otherSignOf(const QString& symbol) {
+    return symbol == QLatin1String(",") ? QStringLiteral(".") : QStringLiteral(",");
+}
+
+// The event filter of holdOtherDecimalSign. Installed after the box's other
+// filters, it sees the keys first.
+class OtherSignGuard : public QObject {
+public:
+    OtherSignGuard(QLineEdit* edit, std::function<QString()> symbol, TakesKey takesKey)
+        : QObject(edit), edit_(edit), symbol_(std::move(symbol)), takes_(std::move(takesKey)) {
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textChanged, this, [this] { follow(); });
+        connect(edit, &QLineEdit::cursorPositionChanged, this, [this] { mark(); });
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object != edit_) return false;
+        switch (event->type()) {
+        case QEvent::KeyPress: return key(static_cast<QKeyEvent*>(event));
+        case QEvent::FocusIn:
+            // A window may put a filter of its own on the box after this one
+            // (Return as OK, or as Tab): this one goes first again, before
+            // the first key, so that the entry holds while the sign is there.
+            QTimer::singleShot(0, this, [this] { edit_->installEventFilter(this); });
+            return false;
+        case QEvent::FocusOut: {
+            if (!held()) return false;
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::PopupFocusReason) return false;
+            // The box keeps its edit (a grid's delegate and the box's own
+            // checks see no leaving); the focus comes back to it where it
+            // went elsewhere in its window.
+            if (reason != Qt::ActiveWindowFocusReason) {
+                QPointer<QLineEdit> e(edit_);
+                QTimer::singleShot(0, edit_, [e] {
+                    if (e && e->isVisible() && holdsOtherDecimalSign(e)) sayOtherDecimalSign(e);
+                });
+            }
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    QString symbol() const {
+        const QString s = symbol_ ? symbol_() : QString();
+        return s.isEmpty() ? QStringLiteral(".") : s;
+    }
+    bool held() const { return edit_->property(kOtherSign).toBool(); }
+    void setHeld(bool on) {
+        if (held() == on) return;
+        edit_->setProperty(kOtherSign, on);
+        mark();
+    }
+    // The sign went with an edit: nothing is held any more.
+    void follow() {
+        if (held() && !edit_->text().contains(otherSignOf(symbol()))) setHeld(false);
+        else mark();
+    }
+    // The held sign drawn in red on a pale red ground, so that the user sees
+    // which character the note speaks of.
+    void mark() {
+        QList<QInputMethodEvent::Attribute> attributes;
+        if (held()) {
+            const int at = int(edit_->text().indexOf(otherSignOf(symbol())));
+            if (at >= 0) {
+                QTextCharFormat f;
+                f.setForeground(QColor(192, 0, 0));
+                f.setBackground(QColor(255, 200, 200));
+                f.setFontWeight(QFont::Bold);
+                attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat,
+                                                           at - edit_->cursorPosition(), 1, f);
+            }
+        }
+        if (attributes.isEmpty() && !marked_) return;
+        marked_ = !attributes.isEmpty();
+        QInputMethodEvent e(QString(), attributes);
+        QCoreApplication::sendEvent(edit_, &e);
+    }
+
+    bool key(QKeyEvent* k) {
+        if (edit_->isReadOnly()) return false;
+        const QString sep = symbol();
+        const QString other = otherSignOf(sep);
+        QString typed = k->text();
+        const bool plain = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        // The keypad's decimal key is the separator's, whatever it types.
+        const bool keypadDecimal = (k->modifiers() & Qt::KeypadModifier) &&
+                                   (typed == QLatin1String(".") || typed == QLatin1String(","));
+        if (keypadDecimal) typed = sep;
+        if (held()) {
+            switch (k->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                sayOtherDecimalSign(edit_);
+                return true;
+            default: break;
+            }
+            if (plain && typed == sep) {
+                // The separator typed right after the sign takes its place;
+                // anywhere else it would be a second one.
+                const int caret = edit_->cursorPosition();
+                if (!edit_->hasSelectedText() && caret > 0 && edit_->text().mid(caret - 1, 1) == other) {
+                    edit_->setSelection(caret - 1, 1);
+                    edit_->insert(sep);
+                    return true;
+                }
+                sayOtherDecimalSign(edit_);
+                return true;
+            }
+            if (plain && typed == other) {
+                sayOtherDecimalSign(edit_);
+                return true;
+            }
+            // A digit goes in as the box's rule takes it with the separator
+            // in the sign's place (a rule that reads the whole number would
+            // refuse every digit after the sign).
+            if (plain && typed.size() == 1 && typed.at(0).isDigit() && takes_) {
+                const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
+                const int length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
+                if (takes_(typed.at(0), QString(edit_->text()).replace(other, sep), start, length)) {
+                    edit_->insert(typed);
+                    return true;
+                }
+            }
+            return false;
+        }
+        // The keypad's decimal key is retyped by the box itself.
+        if (!plain || keypadDecimal || typed != other) return false;
+        const QString text = edit_->text();
+        if (text.contains(sep)) return false;   // a second separator: the box's own rule says it
+        const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
+        const int length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
+        if (takes_ && !takes_(sep.at(0), text, start, length)) return false;
+        edit_->setProperty(kOtherSign, true);
+        edit_->insert(other);
+        mark();
+        sayBeside(edit_, otherDecimalSignRule(sep));
+        return true;
+    }
+
+    QLineEdit* edit_;
+    std::function<QString()> symbol_;
+    TakesKey takes_;
+    bool marked_ = false;
+};
+
 constexpr char kCaption[] = "tslBoxCaption";
+} // namespace
+
+void holdOtherDecimalSign(QLineEdit* edit, std::function<QString()> symbol, TakesKey takesKey) {
+    new OtherSignGuard(edit, std::move(symbol), std::move(takesKey));
+}
+
+bool holdsOtherDecimalSign(const QWidget* edit) { return edit && edit->property(kOtherSign).toBool(); }
+
+void sayOtherDecimalSign(QLineEdit* edit) {
+    QString sep = QStringLiteral(".");
+    const QString text = edit->text();
+    // The box's separator is the sign it does not hold.
+    if (text.contains(QLatin1Char('.'))) sep = QStringLiteral(",");
+    if (!edit->hasFocus()) edit->setFocus(Qt::OtherFocusReason);
+    sayBeside(edit, otherDecimalSignRule(sep));
+}
+
+QString otherDecimalSignRule(const QString& symbol) {
+    return uiText(QStringLiteral("Numbers here take \"%1\" as the decimal separator: the marked \"%2\" is no part of "
+                                 "a number. Mend it before the entry ends."))
+        .arg(symbol, otherSignOf(symbol));
 }
 
 void setBoxCaption(QWidget* box, const QWidget* caption) {

@@ -84,6 +84,36 @@ QString oneLineRule(const QString& name, int length);
 // the event there).
 bool retypeKeypadDecimal(QObject* target, const QKeyEvent* event, const QString& symbol);
 
+// The other decimal sign in a number box: where the box's numbers take
+// `symbol()` ("," or "."), the other of the two typed into `edit` is neither
+// dropped (the digits around it would join into another number) nor taken
+// for the separator (it may have meant thousands). It stays in the box,
+// marked, and the note beside the box says why (otherDecimalSignRule). The
+// entry does not end while it is there: Return, Enter, Tab, the arrows up and
+// down and the focus leaving (for anything but the box's own menu) are held,
+// with the note again; nothing reads the box as a number meanwhile
+// (holdsOtherDecimalSign: a grid's delegate writes nothing, a dialog takes no
+// value). It is mended by deleting it or typing over it, or by typing the
+// separator right after it, which takes its place (`1 0 . , 5` is 10,5). The
+// keypad's decimal key types the separator as before. `takesKey` is the
+// box's own rule for a key typed over the selection of a text: the other
+// sign goes in only where the rule would take the separator (a whole number
+// takes none, a number one at most, the box's length), else it is left to
+// that rule and its note; while the sign is held, a digit goes in where the
+// rule would take it with the separator in the sign's place.
+using TakesKey = std::function<bool(QChar key, const QString& text, int start, int length)>;
+void holdOtherDecimalSign(QLineEdit* edit, std::function<QString()> symbol, TakesKey takesKey);
+// Whether `edit` holds the other decimal sign, marked (nothing may take its
+// text as a number).
+bool holdsOtherDecimalSign(const QWidget* edit);
+// Says beside `edit` why its entry cannot end (otherDecimalSignRule), and
+// gives it the focus back. For a grid that closes a cell's editor without
+// its focus leaving (a click on another cell).
+void sayOtherDecimalSign(QLineEdit* edit);
+// What the note says: the box's numbers take `symbol`, and the other sign,
+// marked, is to be mended before the entry ends.
+QString otherDecimalSignRule(const QString& symbol);
+
 // The label that names a box in what the box says: `caption` (its text is
 // read when the box speaks, so a translated caption is said translated).
 void setBoxCaption(QWidget* box, const QWidget* caption);

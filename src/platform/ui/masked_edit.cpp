@@ -43,6 +43,10 @@ MaskedEdit::MaskedEdit(QWidget* parent) : QLineEdit(parent) {
             return admits(key, text, caret, selection);
         }),
         true, {}, [this] { sayRefusal(); });
+    // The other decimal sign stays in the box, marked, until it is mended.
+    holdOtherDecimalSign(
+        this, [this] { return QString(decimalPoint_); },
+        [this](QChar key, const QString& text, int start, int length) { return admits(key, text, start, length); });
 }
 
 int MaskedEdit::maxDecimals() const { return maskDecimals(editFormat_); }
@@ -123,6 +127,8 @@ void MaskedEdit::sayRefusal() {
 }
 
 std::optional<double> MaskedEdit::value() const {
+    // A box that holds the other decimal sign holds no number yet.
+    if (holdsOtherDecimalSign(this)) return std::nullopt;
     QString t = text().trimmed();
     if (!thousands_.isNull() && thousands_ != decimalPoint_) t.remove(thousands_);
     if (t.isEmpty()) return std::nullopt;

@@ -97,6 +97,13 @@ frm_AvgReadings_2::frm_AvgReadings_2(const AverageRequest& request, QWidget* par
     lay->addWidget(CancelButton, 1, 2);
 
     nb_Reading->installEventFilter(this);
+    // A "." typed where the readings take "," (or the other way round) stays
+    // in the box, marked, until it is mended: no reading joins its digits.
+    platform::holdOtherDecimalSign(
+        nb_Reading, [] { return ds(); },
+        [this](QChar key, const QString& text, int start, int length) {
+            return numberKey(key, text, start, length, ds(), wholeNumbers_) == KeyVerdict::Accept;
+        });
     connect(cmd_Enter, &QToolButton::clicked, this, &frm_AvgReadings_2::AppendValue);
     connect(cmd_ClearCurrent, &QToolButton::clicked, this, &frm_AvgReadings_2::cmd_ClearCurrent_Click);
     connect(cmd_ClearAll, &QToolButton::clicked, this, &frm_AvgReadings_2::cmd_ClearAll_Click);

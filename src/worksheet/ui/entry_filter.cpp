@@ -58,6 +58,21 @@ WorksheetCommands::WorksheetCommands(WorksheetGrid& grid) : QObject(&grid), grid
             }
         });
     }
+    // A number cell holds a "." typed where the numbers take "," (and the
+    // other way round) until it is mended, rather than taking another number.
+    for (int split : {0, 1})
+        connect(grid_.delegate(split), &WorksheetDelegate::editorOpened, this,
+                [this, split](QLineEdit* editor, const QModelIndex& index) {
+                    if (entryKind(ws().rowType(index.row())) != EntryKind::Number) return;
+                    if (split == 0 && index.column() != WsCol::Actual) return;
+                    const int row = index.row();
+                    platform::holdOtherDecimalSign(
+                        editor, [] { return core::globals().DecimalSymbol; },
+                        [this, row](QChar key, const QString& text, int start, int length) {
+                            return numberKey(key, text, start, length, core::globals().DecimalSymbol,
+                                             wholeNumbers(row)) == KeyVerdict::Accept;
+                        });
+                });
     // After the grid's own move down on Enter, blank lines and labels are skipped.
     for (int split : {0, 1})
         connect(grid_.delegate(split), &WorksheetDelegate::committedByEnter, this,

@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/ui/image_lists.h"
+#include "platform/ui/entry_box.h"
 #include "platform/ui/masked_edit.h"
 #include "worksheet/arithmetic.h"
 #include "worksheet/entry_rules.h"
@@ -132,6 +133,11 @@ bool frm_SetActual::eventFilter(QObject* object, QEvent* event) {
 
 void frm_SetActual::OKButton_Click() {
     try {
+        // No value is taken while the box holds the other decimal sign.
+        if (platform::holdsOtherDecimalSign(nb_StdValue)) {
+            platform::sayOtherDecimalSign(nb_StdValue);
+            return;
+        }
         answer_ = ActualAnswer{nb_StdValue->text(),
                                actualOffset(nb_StdValue->value().value_or(0.0), request_.Nominal)};
         accept();

@@ -1,5 +1,7 @@
 #include "worksheet/ui/worksheet_grid.h"
 
+#include "platform/ui/entry_box.h"
+
 #include "core/errors.h"
 #include "core/state.h"
 #include "platform/prompter.h"
@@ -68,13 +70,25 @@ QWidget* WorksheetDelegate::createEditor(QWidget* parent, const QStyleOptionView
     for (const auto& f : filters_)
         if (f) e->installEventFilter(f);
     editor_ = e;
-    Q_EMIT editorOpened(e, index);
     return e;
+}
+
+void WorksheetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    QStyledItemDelegate::setEditorData(editor, index);
+    auto* e = qobject_cast<QLineEdit*>(editor);
+    if (!e || e->property("tslEditorOpened").toBool()) return;
+    e->setProperty("tslEditorOpened", true);
+    Q_EMIT editorOpened(e, index);
 }
 
 void WorksheetDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
     if (editor == editor_) editor_ = nullptr;
     QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void WorksheetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (platform::holdsOtherDecimalSign(editor)) return;
+    QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 void WorksheetDelegate::commitOpenEditor() {
@@ -533,6 +547,17 @@ bool WorksheetGrid::eventFilter(QObject* object, QEvent* event) {
     const bool inStep = object == stepView_ || object == stepView_->viewport();
     const bool inUnit = object == unitView_ || object == unitView_->viewport();
     if (inStep || inUnit) {
+        // A click elsewhere in the grid does not end an entry that holds
+        // the other decimal sign: the cell's editor stays, and says why.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            for (int split : {0, 1}) {
+                QLineEdit* open = delegate(split)->openEditor();
+                if (open && platform::holdsOtherDecimalSign(open)) {
+                    platform::sayOtherDecimalSign(open);
+                    return true;
+                }
+            }
+        }
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
             currentSplit_ = inStep ? 0 : 1;
         if (event->type() == QEvent::KeyPress && (object == stepView_ || object == unitView_)) {

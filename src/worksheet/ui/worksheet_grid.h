@@ -36,12 +36,20 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+    // The editor's text, then (once per editor) editorOpened.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    // Writes nothing while the editor holds the other decimal sign: no
+    // number is taken that the user did not type.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     // Writes the open editor's text into the model (no-op without one).
     void commitOpenEditor();
     QLineEdit* openEditor() const { return editor_; }
     void addEditorFilter(QObject* filter) { filters_.push_back(filter); }
 
 Q_SIGNALS:
+    // An editor was opened and holds its cell's text; the view's own filter
+    // (the delegate) is on it, so that a filter installed now sees the
+    // editor's events before the delegate commits or closes it.
     void editorOpened(QLineEdit* editor, const QModelIndex& index) const;
     // Enter or Return committed the cell's edit.
     void committedByEnter() const;
