@@ -146,6 +146,12 @@ QString unreachableCause(const platform::DbException& e) {
     if (ds->engine == platform::Engine::SQLite && !ds->database.isEmpty() && !QFileInfo::exists(ds->database))
         return Translate(QStringLiteral("The database \"%1\" of the data source \"%2\" does not exist."))
             .arg(ds->database, ds->name);
+    // A file that is there but cannot be opened: the rights of the file, a
+    // file beside it or its folder say why, where they do.
+    if (ds->engine == platform::Engine::SQLite && !ds->database.isEmpty())
+        if (const QString why = platform::readOnlyCauseText(platform::sqliteReadOnlyCause(ds->database), &Translate);
+            !why.isEmpty())
+            return why;
     if (platform::connectFailureOf(e) == platform::ConnectFailure::NoSuchDatabase)
         return Translate(QStringLiteral("The database \"%1\" of the data source \"%2\" does not exist on the "
                                         "server %3."))
