@@ -857,25 +857,35 @@ DateTexts& dateTexts() {
 QString formatValue(const QVariant& value, const QString& format) {
     if (value.isNull()) return {};
     if (!mayBeDate(value)) return formatAnyValue(value, format);
-    DateTexts& cache = dateTexts();
     const int type = value.typeId();
-    auto form = std::find_if(cache.forms.begin(), cache.forms.end(),
-                             [&](const DateTexts::Form& f) { return f.type == type && f.format == format; });
-    if (form == cache.forms.end()) {
+    // The form of this type and pattern, made when first asked for. Nothing
+    // found here is held across the writing of a text below: a date in the
+    // language's form is written by a call back into this function with the
+    // language's pattern, which may add a form (the vector moves) or find the
+    // language changed (the forms are let go).
+    auto formOf = [&]() -> DateTexts::Form& {
+        DateTexts& cache = dateTexts();
+        for (DateTexts::Form& f : cache.forms)
+            if (f.type == type && f.format == format) return f;
         cache.forms.push_back({type, format, {}, {}});
-        form = cache.forms.end() - 1;
-    }
+        return cache.forms.back();
+    };
     // A date by its day number, anything else by its text.
-    auto cached = [&](auto& texts, const auto& key) {
-        const auto found = texts.constFind(key);
-        if (found != texts.constEnd()) return *found;
+    auto cached = [&](auto member, const auto& key) {
+        {
+            const auto& texts = formOf().*member;
+            const auto found = texts.constFind(key);
+            if (found != texts.constEnd()) return *found;
+        }
         const QString text = formatAnyValue(value, format);
+        auto& texts = formOf().*member;
         if (texts.size() >= 8192) texts.clear();
         texts.insert(key, text);
         return text;
     };
-    if (type == QMetaType::QDate) return cached(form->byNumber, qint64(value.toDate().toJulianDay()));
-    return cached(form->byText, value.toString());
+    if (type == QMetaType::QDate)
+        return cached(&DateTexts::Form::byNumber, qint64(value.toDate().toJulianDay()));
+    return cached(&DateTexts::Form::byText, value.toString());
 }
 
 namespace {
