@@ -821,7 +821,8 @@ bool mayBeDate(const QVariant& value) {
 // painted), while QLocale reads the pattern anew and the program's language
 // makes a locale of its own at every call. Kept per thread (reports are read
 // and laid out on threads of their own), let go when the language or the
-// system locale changes, and never more than a few thousand.
+// system locale changes, and never more than a few thousand texts of a few
+// dozen forms.
 struct DateTexts {
     QLocale::Language language = QLocale::AnyLanguage;
     QLocale system;
@@ -867,6 +868,9 @@ QString formatValue(const QVariant& value, const QString& format) {
         DateTexts& cache = dateTexts();
         for (DateTexts::Form& f : cache.forms)
             if (f.type == type && f.format == format) return f;
+        // A report names a few patterns; a run of reports with ever new
+        // ones starts again rather than keep them all.
+        if (cache.forms.size() >= 64) cache.forms.clear();
         cache.forms.push_back({type, format, {}, {}});
         return cache.forms.back();
     };

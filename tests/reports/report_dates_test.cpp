@@ -71,7 +71,8 @@ TEST(ReportDates, ADateWithoutAPatternTakesTheLanguagesForm) {
 // A date without a pattern is written by way of the language's pattern, a
 // form of the texts kept of its own, made while the date's own form is being
 // filled: however many forms there are already (each one more moves them in
-// memory), every date reads as it would alone and stays so when read again.
+// memory, and beyond a few dozen they are let go), every date reads as it
+// would alone and stays so when read again.
 // AddressSanitizer and valgrind watch the memory (scripts/sanitize).
 TEST(ReportDates, EveryFormKeepsItsTextsWhileOthersAreAdded) {
     core::resetState();
@@ -81,7 +82,7 @@ TEST(ReportDates, EveryFormKeepsItsTextsWhileOthersAreAdded) {
     const QString shortForm = QString::fromUtf8("15. Sept. 2026");
     const QString longForm = QString::fromUtf8("15. September 2026");
     for (int round = 0; round < 2; ++round) {
-        for (int n = 0; n < 40; ++n) {
+        for (int n = 0; n < 150; ++n) {
             SCOPED_TRACE(n);
             // A form of a pattern of the report's own, then the named forms,
             // of a date first met now.
