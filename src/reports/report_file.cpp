@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <optional>
 
@@ -504,51 +506,53 @@ private:
             const int eq = int(w.indexOf(QLatin1Char('=')));
             const QString key = (eq < 0 ? w : w.left(eq)).toLower();
             const QString val = eq < 0 ? QString() : w.mid(eq + 1);
-            auto flag = [&](Element::Kind k1, Element::Kind k2 = Element::Kind(-1)) {
-                if (e.kind != k1 && e.kind != k2)
+            // A word that applies to the kinds given, with or without a value.
+            auto appliesTo = [&](std::initializer_list<Element::Kind> kinds) {
+                if (std::find(kinds.begin(), kinds.end(), e.kind) == kinds.end())
                     fail(l.no, QStringLiteral("\"%1\" does not apply to %2.").arg(key, kind));
+            };
+            auto flag = [&](std::initializer_list<Element::Kind> kinds) {
+                appliesTo(kinds);
                 if (eq >= 0) fail(l.no, QStringLiteral("\"%1\" takes no value.").arg(key));
             };
-            auto valued = [&](Element::Kind k1, Element::Kind k2 = Element::Kind(-1),
-                              Element::Kind k3 = Element::Kind(-1)) {
-                if (e.kind != k1 && e.kind != k2 && e.kind != k3)
-                    fail(l.no, QStringLiteral("\"%1\" does not apply to %2.").arg(key, kind));
+            auto valued = [&](std::initializer_list<Element::Kind> kinds) {
+                appliesTo(kinds);
                 if (eq < 0) fail(l.no, QStringLiteral("\"%1\" needs a value (%1=...).").arg(key));
             };
-            if (key == QLatin1String("bold")) { flag(Element::Text); e.text.bold = true; }
-            else if (key == QLatin1String("italic")) { flag(Element::Text); e.text.italic = true; }
-            else if (key == QLatin1String("underline")) { flag(Element::Text); e.text.underline = true; }
-            else if (key == QLatin1String("wrap")) { flag(Element::Text); e.text.wrap = true; }
-            else if (key == QLatin1String("grow")) { flag(Element::Text); e.text.grow = e.text.wrap = true; }
-            else if (key == QLatin1String("stretch")) { flag(Element::Text, Element::Box); e.stretch = true; }
-            else if (key == QLatin1String("left")) { flag(Element::Text); h = Qt::AlignLeft; hSet = true; }
-            else if (key == QLatin1String("center")) { flag(Element::Text); h = Qt::AlignHCenter; hSet = true; }
-            else if (key == QLatin1String("right")) { flag(Element::Text); h = Qt::AlignRight; hSet = true; }
-            else if (key == QLatin1String("top")) { flag(Element::Text); v = Qt::AlignTop; vSet = true; }
-            else if (key == QLatin1String("middle")) { flag(Element::Text); v = Qt::AlignVCenter; vSet = true; }
-            else if (key == QLatin1String("bottom")) { flag(Element::Text); v = Qt::AlignBottom; vSet = true; }
+            if (key == QLatin1String("bold")) { flag({Element::Text}); e.text.bold = true; }
+            else if (key == QLatin1String("italic")) { flag({Element::Text}); e.text.italic = true; }
+            else if (key == QLatin1String("underline")) { flag({Element::Text}); e.text.underline = true; }
+            else if (key == QLatin1String("wrap")) { flag({Element::Text}); e.text.wrap = true; }
+            else if (key == QLatin1String("grow")) { flag({Element::Text}); e.text.grow = e.text.wrap = true; }
+            else if (key == QLatin1String("stretch")) { flag({Element::Text, Element::Box}); e.stretch = true; }
+            else if (key == QLatin1String("left")) { flag({Element::Text}); h = Qt::AlignLeft; hSet = true; }
+            else if (key == QLatin1String("center")) { flag({Element::Text}); h = Qt::AlignHCenter; hSet = true; }
+            else if (key == QLatin1String("right")) { flag({Element::Text}); h = Qt::AlignRight; hSet = true; }
+            else if (key == QLatin1String("top")) { flag({Element::Text}); v = Qt::AlignTop; vSet = true; }
+            else if (key == QLatin1String("middle")) { flag({Element::Text}); v = Qt::AlignVCenter; vSet = true; }
+            else if (key == QLatin1String("bottom")) { flag({Element::Text}); v = Qt::AlignBottom; vSet = true; }
             else if (key == QLatin1String("size")) {
-                valued(Element::Text);
+                valued({Element::Text});
                 e.text.pointSize = number(val, l.no, QStringLiteral("font size"));
                 if (e.text.pointSize < 2 || e.text.pointSize > 200)
                     fail(l.no, QStringLiteral("a font size from 2 to 200 points."));
             } else if (key == QLatin1String("font")) {
-                valued(Element::Text);
+                valued({Element::Text});
                 e.text.family = fontFamily(val);
             } else if (key == QLatin1String("color")) {
-                valued(Element::Text, Element::Line, Element::Box);
+                valued({Element::Text, Element::Line, Element::Box});
                 e.color = e.text.color = colour(val, l.no);
             } else if (key == QLatin1String("fill")) {
-                valued(Element::Text, Element::Box);
+                valued({Element::Text, Element::Box});
                 e.fill = e.text.fill = colour(val, l.no);
             } else if (key == QLatin1String("border")) {
-                valued(Element::Text);
+                valued({Element::Text});
                 e.text.border = number(val, l.no, QStringLiteral("border width"));
             } else if (key == QLatin1String("padding")) {
-                valued(Element::Text);
+                valued({Element::Text});
                 e.text.padding = number(val, l.no, QStringLiteral("padding"));
             } else if (key == QLatin1String("width")) {
-                valued(Element::Line, Element::Box);
+                valued({Element::Line, Element::Box});
                 e.penWidth = number(val, l.no, QStringLiteral("line width"));
             } else if (key == QLatin1String("if")) {
                 if (eq < 0) fail(l.no, QStringLiteral("\"if\" needs a condition (if=field=value)."));

@@ -833,7 +833,8 @@ bool mayBeDate(const QVariant& value) {
 // painted), while QLocale reads the pattern anew and the program's language
 // makes a locale of its own at every call. Kept per thread (reports are read
 // and laid out on threads of their own), let go when the language or the
-// system locale changes, and never more than a few thousand.
+// system locale changes, and never more than a few thousand texts of a few
+// dozen forms.
 struct DateTexts {
     QLocale::Language language = QLocale::AnyLanguage;
     QLocale system;
@@ -869,25 +870,38 @@ DateTexts& dateTexts() {
 QString formatValue(const QVariant& value, const QString& format) {
     if (value.isNull()) return {};
     if (!mayBeDate(value)) return formatAnyValue(value, format);
-    DateTexts& cache = dateTexts();
     const int type = value.typeId();
-    auto form = std::find_if(cache.forms.begin(), cache.forms.end(),
-                             [&](const DateTexts::Form& f) { return f.type == type && f.format == format; });
-    if (form == cache.forms.end()) {
+    // The form of this type and pattern, made when first asked for. Nothing
+    // found here is held across the writing of a text below: a date in the
+    // language's form is written by a call back into this function with the
+    // language's pattern, which may add a form (the vector moves) or find the
+    // language changed (the forms are let go).
+    auto formOf = [&]() -> DateTexts::Form& {
+        DateTexts& cache = dateTexts();
+        for (DateTexts::Form& f : cache.forms)
+            if (f.type == type && f.format == format) return f;
+        // A report names a few patterns; a run of reports with ever new
+        // ones starts again rather than keep them all.
+        if (cache.forms.size() >= 64) cache.forms.clear();
         cache.forms.push_back({type, format, {}, {}});
-        form = cache.forms.end() - 1;
-    }
+        return cache.forms.back();
+    };
     // A date by its day number, anything else by its text.
-    auto cached = [&](auto& texts, const auto& key) {
-        const auto found = texts.constFind(key);
-        if (found != texts.constEnd()) return *found;
+    auto cached = [&](auto member, const auto& key) {
+        {
+            const auto& texts = formOf().*member;
+            const auto found = texts.constFind(key);
+            if (found != texts.constEnd()) return *found;
+        }
         const QString text = formatAnyValue(value, format);
+        auto& texts = formOf().*member;
         if (texts.size() >= 8192) texts.clear();
         texts.insert(key, text);
         return text;
     };
-    if (type == QMetaType::QDate) return cached(form->byNumber, qint64(value.toDate().toJulianDay()));
-    return cached(form->byText, value.toString());
+    if (type == QMetaType::QDate)
+        return cached(&DateTexts::Form::byNumber, qint64(value.toDate().toJulianDay()));
+    return cached(&DateTexts::Form::byText, value.toString());
 }
 
 namespace {

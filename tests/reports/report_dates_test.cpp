@@ -67,3 +67,35 @@ TEST(ReportDates, ADateWithoutAPatternTakesTheLanguagesForm) {
     test::switchTo(test::kLanguages[0]);
     core::resetState();
 }
+
+// A date without a pattern is written by way of the language's pattern, a
+// form of the texts kept of its own, made while the date's own form is being
+// filled: however many forms there are already (each one more moves them in
+// memory, and beyond a few dozen they are let go), every date reads as it
+// would alone and stays so when read again.
+// AddressSanitizer and valgrind watch the memory (scripts/sanitize).
+TEST(ReportDates, EveryFormKeepsItsTextsWhileOthersAreAdded) {
+    core::resetState();
+    test::switchTo(test::kLanguages[4]);
+    const QDate day(2026, 9, 15);
+    const QDateTime stamp(day, QTime(14, 5));
+    const QString shortForm = QString::fromUtf8("15. Sept. 2026");
+    const QString longForm = QString::fromUtf8("15. September 2026");
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 0; n < 150; ++n) {
+            SCOPED_TRACE(n);
+            // A form of a pattern of the report's own, then the named forms,
+            // of a date first met now.
+            const QString pattern = QStringLiteral("'p%1' dd.MM.yyyy").arg(n);
+            const QDate d = day.addDays(n * 400);
+            EXPECT_EQ(reports::formatValue(d, pattern), QStringLiteral("p%1 ").arg(n) + d.toString(u"dd.MM.yyyy"));
+            const QString again = reports::formatValue(d, QString());
+            EXPECT_EQ(reports::formatValue(d, QString()), again);
+            EXPECT_EQ(reports::formatValue(day, QString()), shortForm);
+            EXPECT_EQ(reports::formatValue(stamp, QString()), shortForm + QStringLiteral(" 14:05"));
+            EXPECT_EQ(reports::formatValue(day, QStringLiteral("long")), longForm);
+        }
+    }
+    test::switchTo(test::kLanguages[0]);
+    core::resetState();
+}

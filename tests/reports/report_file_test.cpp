@@ -192,6 +192,20 @@ TEST(ReportFile, ForeignAndDamagedFilesAreRefused) {
          "TESSALY REPORT 1\n[Dataset a]\nSELECT 1 AS k\n[Dataset b : a]\nSELECT {c.v}\n[Dataset c : b]\nSELECT 2 AS v\n",
          "not its master"},
         {"margins too wide", "TESSALY REPORT 1\n[Report]\nMargins = 120\n", "no room"},
+        // The words an element takes: each only on the kinds it applies to,
+        // a flag without a value, a setting with one.
+        {"a line width on a text", "TESSALY REPORT 1\n[ReportHeader]\nHeight = 5\nText 0 0 10 5 width=1 : x\n",
+         "line 4: \"width\" does not apply to text."},
+        {"bold on a line", "TESSALY REPORT 1\n[ReportHeader]\nHeight = 5\nLine 0 0 10 5 bold\n",
+         "line 4: \"bold\" does not apply to line."},
+        {"stretch on an image", "TESSALY REPORT 1\n[ReportHeader]\nHeight = 5\nImage 0 0 10 5 stretch : a.png\n",
+         "line 4: \"stretch\" does not apply to image."},
+        {"a colour on an image", "TESSALY REPORT 1\n[ReportHeader]\nHeight = 5\nImage 0 0 10 5 color=red : a.png\n",
+         "line 4: \"color\" does not apply to image."},
+        {"a flag with a value", "TESSALY REPORT 1\n[ReportHeader]\nHeight = 5\nText 0 0 10 5 bold=1 : x\n",
+         "line 4: \"bold\" takes no value."},
+        {"a size without a value", "TESSALY REPORT 1\n[ReportHeader]\nHeight = 5\nText 0 0 10 5 size : x\n",
+         "line 4: \"size\" needs a value (size=...)."},
     };
     for (const Case& c : cases) {
         const QString msg = failureOf(c.bytes);
