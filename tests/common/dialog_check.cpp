@@ -576,7 +576,7 @@ const QStringList kKeptTexts = {
 
 // Texts that show what was reported as it was reported: the error window's
 // procedure name and the engine's description after the window's own words
-// in the current language.
+// in the current language, and the release number of About's version line.
 QList<QRegularExpression> keptPatterns() {
     const auto words = [](const char* english) {
         return QRegularExpression::escape(core::Translate(QString::fromLatin1(english)));
@@ -587,6 +587,10 @@ QList<QRegularExpression> keptPatterns() {
         QRegularExpression(QStringLiteral("^") + words("Err number:") + QStringLiteral(" -?\\d+\\n") + words("Description") +
                                QStringLiteral(": "),
                            QRegularExpression::DotMatchesEverythingOption),
+        // The version line of About and of the splash panel: the words in the
+        // language, the release as it is.
+        QRegularExpression(QStringLiteral("^") + words("Version") + QStringLiteral(":? \\S+ ") + words("Build") +
+                           QStringLiteral(":? \\S+$")),
     };
 }
 

@@ -10,9 +10,11 @@
 // its tab reach the tab, not a greyed menu of the same letter.
 //
 // With TESSALY_GRAB_DIR set the menus and windows are saved as pictures.
+#include "../calibration/cal_support.h"
 #include "journey_support.h"
 
 #include "../common/dialog_check.h"
+#include "datasheet/store.h"
 #include "designer/ui/frm_editor.h"
 #include "instructions/ui/frm_WordProcessor.h"
 
@@ -24,6 +26,15 @@ namespace {
 
 class AltLettersTest : public test::JourneyTest {
 protected:
+    void SetUp() override {
+        JourneyTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // A datasheet to calibrate with, so that the calibration window opens.
+        ASSERT_TRUE(ds::DatasheetStore(*owner)
+                        .save(test::datasheetOf(QStringLiteral("DMM 4-wire"), QStringLiteral("2.0"), test::meterSteps()), {})
+                        .ok());
+        owner->exec(QStringLiteral("UPDATE zv.tsl_DatasheetMgr SET Approved = 1"));
+    }
     // The titles of the main window's menu bar as they read now.
     QStringList mainTitles() const {
         QStringList out;
@@ -36,7 +47,10 @@ protected:
     static QStringList faults(QWidget* w, const QStringList& outer) {
         QStringList out;
         for (const QString& c : test::mnemonicClashes(w, outer)) out << QStringLiteral("Alt letter: ") + c;
-        for (const QString& b : test::buttonsWithoutLetter(w)) out << QStringLiteral("no Alt letter: ") + b;
+        // The main window's tool bar repeats its menus' commands, whose
+        // letters the menu bar has.
+        if (!qobject_cast<shell::Main*>(w))
+            for (const QString& b : test::buttonsWithoutLetter(w)) out << QStringLiteral("no Alt letter: ") + b;
         for (const QString& b : test::itemsWithoutLetter(w)) out << QStringLiteral("no Alt letter: ") + b;
         return out;
     }

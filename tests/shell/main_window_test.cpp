@@ -280,12 +280,12 @@ TEST_P(MainWindowTest, LanguagesTranslateFromEnglishAndCommaSwitchWins) {
     EXPECT_EQ(m->cmd_Cal->text(), "Étalonner");
     m->chooseLanguage("deutsch");
     EXPECT_EQ(m->action("mnuExit")->text(), "&Beenden");
-    EXPECT_EQ(m->action("mnuLang_Ger")->text(), "Deutsch");
+    EXPECT_EQ(m->action("mnuLang_Ger")->text(), "&Deutsch");
     EXPECT_TRUE(m->action("mnuLang_Ger")->isChecked());
     EXPECT_FALSE(m->action("mnuLang_Fra")->isChecked());
     m->chooseLanguage("english");
     EXPECT_EQ(m->action("mnuExit")->text(), "E&xit");
-    EXPECT_EQ(m->action("mnuLang_Ger")->text(), "German");
+    EXPECT_EQ(m->action("mnuLang_Ger")->text(), "&German");
     // The choice is kept in quorvin.ini.
     QFile ini(core::globals().IniFilePath);
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -302,18 +302,18 @@ TEST_P(MainWindowTest, EveryLanguageOfTheMenuIsNamedInTheLanguageChosen) {
         const char* language;
         const char* english;
         const char* german;
-    } expected[] = {{"french", "Anglais", "Allemand"}, {"deutsch", "Englisch", "Deutsch"},
-                    {"español", "Inglés", "Alemán"}};
+    } expected[] = {{"french", "&Anglais", "A&llemand"}, {"deutsch", "&Englisch", "&Deutsch"},
+                    {"español", "&Inglés", "&Alemán"}};
     for (const auto& e : expected) {
         SCOPED_TRACE(e.language);
         m->chooseLanguage(QString::fromUtf8(e.language));
         EXPECT_EQ(m->action("mnuLang_Eng")->text(), QString::fromUtf8(e.english));
         EXPECT_EQ(m->action("mnuLang_Ger")->text(), QString::fromUtf8(e.german));
         for (const char* name : {"mnuLang_Eng", "mnuLang_Fra", "mnuLang_Ger", "mnuLang_Ita", "mnuLang_Port", "mnuLang_Spa"})
-            EXPECT_NE(m->action(name)->text(), "English") << name;
+            EXPECT_NE(m->action(name)->text(), "&English") << name;
     }
     m->chooseLanguage("english");
-    EXPECT_EQ(m->action("mnuLang_Eng")->text(), "English");
+    EXPECT_EQ(m->action("mnuLang_Eng")->text(), "&English");
     m->mnuExit_Click();
 }
 

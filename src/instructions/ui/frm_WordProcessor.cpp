@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "core/ui/form_translation.h"
+#include "core/ui/menu_letters.h"
 #include "core/ui/row_chooser.h"
 #include "core/ui/window_services.h"
 #include "instructions/ui/frm_Save_Instructions.h"
@@ -275,58 +276,6 @@ void frm_WordProcessor::enableMenu(QMenu* m, bool byCommands) {
     }
 }
 
-namespace {
-
-// The letter Qt takes for a caption ("&x"), upper case; null when none.
-QChar altLetterOf(const QString& caption) {
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
-        if (caption.at(i) != QLatin1Char('&')) continue;
-        if (caption.at(i + 1) == QLatin1Char('&')) {
-            ++i;
-            continue;
-        }
-        return caption.at(i + 1).toUpper();
-    }
-    return {};
-}
-
-// Each item of `menu` (and of its submenus) that shows a word and has no
-// Alt letter takes one no other item of its menu has, in the language it is
-// shown in: the first letter of a word where one is free, a letter whose
-// tail does not cross the underline (g, j, p, q, y) before one that does.
-void giveItemsLetters(QMenu* menu) {
-    static const QRegularExpression word(QStringLiteral("\\p{L}{2,}"));
-    QSet<QChar> taken;
-    QList<QAction*> without;
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator() || a->text().isEmpty()) continue;
-        if (a->menu()) giveItemsLetters(a->menu());
-        if (const QChar c = altLetterOf(a->text()); !c.isNull()) taken.insert(c);
-        else if (word.match(a->text()).hasMatch()) without << a;
-    }
-    for (QAction* a : without) {
-        const QString text = a->text();
-        qsizetype best = -1;
-        int bestRank = 4;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (!c.isLetterOrNumber() || taken.contains(c.toUpper())) continue;
-            const bool tailed = QStringLiteral("gjpqy").contains(c);
-            const bool wordStart = i == 0 || !text.at(i - 1).isLetterOrNumber();
-            const int rank = (tailed ? 2 : 0) + (wordStart ? 0 : 1);
-            if (rank < bestRank) {
-                best = i;
-                bestRank = rank;
-            }
-        }
-        if (best < 0) continue;
-        taken.insert(text.at(best).toUpper());
-        a->setText(text.left(best) + QLatin1Char('&') + text.mid(best));
-    }
-}
-
-} // namespace
-
 void frm_WordProcessor::Form_Load() {
     try {
         core::SetMyIcon(this);
@@ -336,7 +285,7 @@ void frm_WordProcessor::Form_Load() {
         }
         // The items the language file gives no letter take a free one.
         for (QAction* title : menuBar->actions())
-            if (title->menu()) giveItemsLetters(title->menu());
+            if (title->menu()) core::giveMenuItemsLetters(title->menu());
         if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
             const QSize sz = s->availableGeometry().size();
             resize(int(sz.width() * 0.8), int(sz.height() * 0.8));

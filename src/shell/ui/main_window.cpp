@@ -8,6 +8,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "core/ui/form_translation.h"
+#include "core/ui/menu_letters.h"
 #include "core/ui/image_lists.h"
 #include "designer/ui/frm_editor.h"
 #include "instructions/ui/frm_WordProcessor.h"
@@ -628,6 +629,8 @@ void Main::SetNewLanguage() {
 void Main::SetLanguageMenu() {
     for (const LanguageItem& l : kLanguages)
         action(QLatin1String(l.name))->setText(Translate(QLatin1String(l.english)));
+    // The items the language file gives no letter take a free one.
+    for (QMenu* m : menus_) core::giveMenuItemsLetters(m);
 }
 
 void Main::ResetLanguageCheckMarks() {
