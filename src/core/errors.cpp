@@ -63,19 +63,32 @@ platform::DbErrorList currentDbErrors() {
 void ReportError(const QString& procedure, qint32 number, const QString& description,
                  const QString& message, int line) {
     Q_UNUSED(message);   // never shown: the window names the procedure instead
-    const QString msg = QStringLiteral("An error has occured in module:\n") + procedure;
-    QString details = QStringLiteral("Err number: ") + QString::number(number) +
-                      QStringLiteral("\nDescription: ") + description;
-    if (line > 0) details += QStringLiteral("\nLine: ") + QString::number(line);
-
     if (!platform::installedPrompter()) {
-        // A tool without windows: the report goes to the error stream.
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(msg), qPrintable(maskPasswords(details)));
+        // A tool without windows: the report goes to the error stream, in
+        // English as the error log keeps it.
+        const QString details = QStringLiteral("Err number: ") + QString::number(number) +
+                                QStringLiteral("\nDescription: ") + description +
+                                (line > 0 ? QStringLiteral("\nLine: ") + QString::number(line) : QString());
+        std::fprintf(stderr, "An error has occured in module:\n%s\n%s\n", qPrintable(procedure),
+                     qPrintable(maskPasswords(details)));
         return;
     }
+    const auto [msg, details] = errorWindowTexts(procedure, number, description, line);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     platform::prompter().errorWindow(msg, details);
+}
+
+std::pair<QString, QString> errorWindowTexts(const QString& procedure, qint32 number, const QString& description,
+                                             int line) {
+    // The window speaks the user's language; what it names (the procedure,
+    // the number, the engine's description) stays as it was reported.
+    std::pair<QString, QString> texts;
+    texts.first = Translate(QStringLiteral("An error has occured in module:")) + QLatin1Char('\n') + procedure;
+    texts.second = Translate(QStringLiteral("Err number:")) + QLatin1Char(' ') + QString::number(number) +
+                   QLatin1Char('\n') + Translate(QStringLiteral("Description")) + QStringLiteral(": ") + description;
+    if (line > 0) texts.second += QLatin1Char('\n') + Translate(QStringLiteral("Line")) + QStringLiteral(": ") + QString::number(line);
+    return texts;
 }
 
 void reportCurrentError(const QString& procedure, const QString& message, int line) {

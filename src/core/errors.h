@@ -12,6 +12,8 @@
 #include "platform/failure.h"
 
 #include <QString>
+
+#include <utility>
 #include <exception>
 
 namespace tsl::core {
@@ -46,6 +48,12 @@ platform::DbErrorList currentDbErrors();
 // standard error stream instead.
 void ReportError(const QString& procedure, qint32 number, const QString& description,
                  const QString& message, int line = 0);
+// The error window's two texts for a report, in the current language: the
+// message ("An error has occured in module:" and the procedure) and the
+// details (number, description, and the line when above 0). The procedure's
+// name and the description stay as reported.
+std::pair<QString, QString> errorWindowTexts(const QString& procedure, qint32 number, const QString& description,
+                                             int line = 0);
 // The same for the failure being handled (call only inside a catch block).
 // A database that another program holds (DbException::Kind::Busy) is no
 // error of the program: it is said in plain words (ShowDatabaseBusy) instead.

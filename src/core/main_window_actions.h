@@ -12,6 +12,12 @@
 
 namespace tsl::core {
 
+// The property of a window inside the main window that stands in for the
+// main window's menus while it is active (a calibration, the results
+// viewer): the main window's menus then show greyed and take no Alt letter,
+// so that the window's own controls have every letter.
+inline constexpr char kGreysMainMenus[] = "greysMainMenus";
+
 // Which of the toolbar's buttons are enabled, in their order.
 using ToolbarState = std::vector<bool>;
 

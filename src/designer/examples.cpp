@@ -221,14 +221,16 @@ bool confirmOverwrite(const DatasheetEditor& ed, Example e) {
 } // namespace
 
 const char* exampleMenuCaption(Example e) {
+    // The menu's captions, each with its Alt letter (the language file has
+    // them so, apart from the example's name).
     switch (e) {
-    case Example::FourLine: return "4 Line Datasheet";
-    case Example::TestTypes: return "Test Types";
-    case Example::Dmm: return "Drevant 7Q31 DMM";
-    case Example::PressureGauge: return "Pressure Gauge";
-    case Example::Ammeter: return "Ammeter";
-    case Example::Micrometer: return "Micrometer";
-    case Example::Transducer: return "TC to mA Transmitter";
+    case Example::FourLine: return "&4 Line Datasheet";
+    case Example::TestTypes: return "&Test Types";
+    case Example::Dmm: return "&Drevant 7Q31 DMM";
+    case Example::PressureGauge: return "&Pressure Gauge";
+    case Example::Ammeter: return "&Ammeter";
+    case Example::Micrometer: return "&Micrometer";
+    case Example::Transducer: return "T&C to mA Transmitter";
     }
     return "";
 }

@@ -51,8 +51,8 @@ private:
 InstructionDocuments::InstructionDocuments(DocumentView& view) : view_(view) { ClearSave_doc(DocInfo); }
 
 QString InstructionDocuments::documentCaption(const QString& title) {
-    return core::Translate(QStringLiteral("Instructions Editor")) + QStringLiteral(" [") + title.toLower() +
-           QLatin1Char(']');
+    // The title as its author wrote it.
+    return core::Translate(QStringLiteral("Instructions Editor")) + QStringLiteral(" [") + title + QLatin1Char(']');
 }
 
 QString InstructionDocuments::newCaption() { return core::Translate(QStringLiteral("Instructions Editor...")); }

@@ -120,7 +120,7 @@ public:
     // The editor starts on a new, empty document.
     void startNewDocument();
 
-    // "Instructions Editor [title in lower case]".
+    // "Instructions Editor [title]", the title as written.
     static QString documentCaption(const QString& title);
     // "Instructions Editor...".
     static QString newCaption();

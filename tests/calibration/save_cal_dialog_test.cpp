@@ -458,19 +458,27 @@ TEST_P(SaveCalDialogTest, TabAndEnterReachEveryFieldBeforeTheButtons) {
 }
 
 // Enter goes on from the temperature and the humidity as from every field:
-// with no field of the list, from the humidity it reaches Save, the
-// dialog's default button.
-TEST_P(SaveCalDialogTest, EnterFromTheEnvironmentReachesSaveTheDefault) {
+// with no field of the list, from the humidity it reaches Save, and presses
+// it there. No button is drawn as the default meanwhile: one drawn so
+// (Save) promised that Enter in the temperature saves, and Enter there did
+// not.
+TEST_P(SaveCalDialogTest, EnterFromTheEnvironmentReachesSaveAndNoButtonPromisesOtherwise) {
     frm_Save_Cal dlg(request(""));
     dlg.show();
     QApplication::setActiveWindow(&dlg);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
     ASSERT_TRUE(dlg.fields().empty());
-    EXPECT_TRUE(dlg.cmd_Save->isDefault());
-    EXPECT_FALSE(dlg.cmd_Cancel->isDefault());
+    auto drawnAsDefault = [&] {
+        QStringList out;
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->isDefault()) out << b->objectName();
+        return out.join(QLatin1Char(','));
+    };
     dlg.num_Temp->setFocus();
+    EXPECT_EQ(drawnAsDefault(), "");
     QTest::keyClick(dlg.num_Temp, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), dlg.num_Humidity);
+    EXPECT_EQ(drawnAsDefault(), "");
     QTest::keyClick(dlg.num_Humidity, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), dlg.cmd_Save);
     EXPECT_FALSE(dlg.answer());

@@ -1,6 +1,7 @@
 #include "dialog_check.h"
 #include "platform/ui/label_room.h"
 
+#include "core/main_window_actions.h"
 #include "core/state.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
@@ -376,32 +377,72 @@ QString nameOf(const QObject* o) {
     return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
 }
 
+// A holder of an Alt letter: the letter Qt takes, what holds it and its
+// caption. An outer holder (the menu bar of the main window around a window
+// inside it) is judged in its own window: here it only takes its letter.
+struct Holder {
+    QChar letter;
+    QString what;
+    QString caption;
+    bool outer = false;
+};
+
+// The letter after the first single "&" as the caption writes it (its case
+// kept): what the control underlines.
+QChar underlinedOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&')) continue;
+        if (text.at(i + 1) == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return text.at(i + 1).isSpace() ? QChar() : text.at(i + 1);
+    }
+    return {};
+}
+
+// The small letters whose tail goes through the line drawn under them: the
+// underline of such a letter is lost in it.
+bool tailed(QChar c) { return QStringLiteral("gjpqy").contains(c); }
+
 // With TESSALY_MNEMONIC_DUMP naming a file, every set of holders is
 // appended to it (a line "SCOPE<TAB>language<TAB>where", then one caption a
 // line), for looking over the letters of all windows at once.
 // The name expectTextsInFull looks at the window under (empty elsewhere).
 QString g_windowName;
 
-void dumpScope(const QString& where, const QList<std::pair<QChar, QString>>& holders) {
+void dumpScope(const QString& where, const QList<Holder>& holders) {
     const QString path = qEnvironmentVariable("TESSALY_MNEMONIC_DUMP");
     if (path.isEmpty()) return;
     QFile f(path);
     if (!f.open(QIODevice::Append | QIODevice::Text)) return;
     QString text = QStringLiteral("SCOPE\t%1\t%2 %3\n").arg(core::globals().CurrentLanguage, g_windowName, where);
-    for (const auto& h : holders) text += h.second + QLatin1Char('\n');
+    for (const Holder& h : holders) text += h.what + QLatin1Char('\n');
     f.write(text.toUtf8());
 }
 
-// Letters shared within one set of holders ("letter: holder, holder").
-QStringList shared(const QString& where, const QList<std::pair<QChar, QString>>& holders) {
+// Letters shared within one set of holders ("letter: holder, holder"), and
+// letters whose underline is lost in their tail where the caption has a
+// letter no other holder takes.
+QStringList shared(const QString& where, const QList<Holder>& holders) {
     dumpScope(where, holders);
     QStringList out;
     QMap<QChar, QStringList> byLetter;
-    for (const auto& [letter, holder] : holders)
-        if (!letter.isNull()) byLetter[letter] << holder;
+    for (const Holder& h : holders)
+        if (!h.letter.isNull()) byLetter[h.letter] << h.what;
     for (auto it = byLetter.cbegin(); it != byLetter.cend(); ++it)
         if (it.value().size() > 1)
             out << QStringLiteral("%1: Alt+%2 is shared by %3").arg(where, QString(it.key()), it.value().join(QStringLiteral(", ")));
+    for (const Holder& h : holders) {
+        if (h.outer || !tailed(underlinedOf(h.caption))) continue;
+        QString free;
+        for (const QChar c : core::TranslationTable::shownText(h.caption))
+            if (c.isLetter() && !tailed(c) && !byLetter.contains(c.toUpper()) && !free.contains(c.toUpper()))
+                free += c.toUpper();
+        if (!free.isEmpty())
+            out << QStringLiteral("%1: the underline of Alt+%2 of %3 is lost in the letter's tail; free: %4")
+                       .arg(where, QString(h.letter), h.what, free);
+    }
     return out;
 }
 
@@ -409,10 +450,10 @@ QStringList menuClashes(const QMenu* menu, const QString& where, QSet<const QMen
     QStringList out;
     if (!menu || seen.contains(menu)) return out;
     seen.insert(menu);
-    QList<std::pair<QChar, QString>> items;
+    QList<Holder> items;
     for (QAction* a : menu->actions()) {
         if (!a->isVisible() || a->isSeparator()) continue;
-        items.append({mnemonicOf(a->text()), QStringLiteral("\"%1\"").arg(a->text())});
+        items.append({mnemonicOf(a->text()), QStringLiteral("\"%1\"").arg(a->text()), a->text()});
         if (a->menu()) out << menuClashes(a->menu(), where + QStringLiteral(" > ") + a->text(), seen);
     }
     out << shared(QStringLiteral("menu ") + where, items);
@@ -431,30 +472,33 @@ QStringList mainMenuTitles() {
 
 QStringList mnemonicClashes(QWidget* window, const QStringList& outerTitles) {
     QStringList out;
-    QList<std::pair<QChar, QString>> holders;
-    for (const QString& t : outerTitles) holders.append({mnemonicOf(t), QStringLiteral("main menu \"%1\"").arg(t)});
+    QList<Holder> holders;
+    for (const QString& t : outerTitles) holders.append({mnemonicOf(t), QStringLiteral("main menu \"%1\"").arg(t), t, true});
     QSet<const QMenu*> seen;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (w->window() != window->window() || !w->isVisibleTo(window)) continue;
         if (auto* bar = qobject_cast<QMenuBar*>(w)) {
             for (QAction* a : bar->actions()) {
                 if (!a->isVisible()) continue;
-                holders.append({mnemonicOf(a->text()), QStringLiteral("menu \"%1\"").arg(a->text())});
+                holders.append({mnemonicOf(a->text()), QStringLiteral("menu \"%1\"").arg(a->text()), a->text()});
                 out << menuClashes(a->menu(), a->text(), seen);
             }
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < tabs->count(); ++i)
                 if (tabs->isTabVisible(i))
-                    holders.append({mnemonicOf(tabs->tabText(i)), QStringLiteral("tab \"%1\"").arg(tabs->tabText(i))});
+                    holders.append({mnemonicOf(tabs->tabText(i)), QStringLiteral("tab \"%1\"").arg(tabs->tabText(i)),
+                                    tabs->tabText(i)});
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             if (qobject_cast<QTabBar*>(button->parentWidget())) continue;
             if (auto* tool = qobject_cast<QToolButton*>(button); tool && tool->defaultAction()) continue;
-            holders.append({mnemonicOf(button->text()), QStringLiteral("%1 \"%2\"").arg(nameOf(button), button->text())});
+            holders.append({mnemonicOf(button->text()), QStringLiteral("%1 \"%2\"").arg(nameOf(button), button->text()),
+                            button->text()});
         } else if (auto* label = qobject_cast<QLabel*>(w)) {
             if (label->buddy())
-                holders.append({mnemonicOf(label->text()), QStringLiteral("%1 \"%2\"").arg(nameOf(label), label->text())});
+                holders.append({mnemonicOf(label->text()), QStringLiteral("%1 \"%2\"").arg(nameOf(label), label->text()),
+                                label->text()});
         } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
-            holders.append({mnemonicOf(box->title()), QStringLiteral("%1 \"%2\"").arg(nameOf(box), box->title())});
+            holders.append({mnemonicOf(box->title()), QStringLiteral("%1 \"%2\"").arg(nameOf(box), box->title()), box->title()});
         }
     }
     out.prepend(shared(QStringLiteral("window"), holders).join(QStringLiteral("\n  ")));
@@ -488,6 +532,36 @@ QStringList buttonsWithoutLetter(QWidget* window) {
     return out;
 }
 
+QStringList itemsWithoutLetter(QWidget* window) {
+    QStringList out;
+    QSet<const QMenu*> seen;
+    std::function<void(const QMenu*, const QString&)> items = [&](const QMenu* m, const QString& where) {
+        if (!m || seen.contains(m)) return;
+        seen.insert(m);
+        for (QAction* a : m->actions()) {
+            if (!a->isVisible() || a->isSeparator() || a->text().isEmpty()) continue;
+            // A sign to insert ("±", "X²") is no word to find a letter in.
+            static const QRegularExpression word(QStringLiteral("\\p{L}{2,}"));
+            if (mnemonicOf(a->text()).isNull() && word.match(a->text()).hasMatch())
+                out << QStringLiteral("menu item \"%1\" of %2").arg(a->text(), where);
+            items(a->menu(), where + QStringLiteral(" > ") + a->text());
+        }
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window->window() || !w->isVisibleTo(window)) continue;
+        if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+            for (QAction* a : bar->actions()) {
+                if (!a->isVisible() || a->text().isEmpty()) continue;
+                // A greyed title needs none: it cannot be opened.
+                if (a->isEnabled() && mnemonicOf(a->text()).isNull())
+                    out << QStringLiteral("menu \"%1\"").arg(a->text());
+                items(a->menu(), a->text());
+            }
+        }
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------
 // Texts left in English
 
@@ -501,14 +575,25 @@ const QStringList kKeptTexts = {
     QStringLiteral("Deutsch"), QStringLiteral("Italiano"), QStringLiteral("Español"), QStringLiteral("OK"),
 };
 
-// Texts that stay in English on purpose: the technical report of the error
-// window (the module, the error's number and the engine's description, as
-// the error log keeps them) and the About window's version line.
-const QList<QRegularExpression> kKeptPatterns = {
-    QRegularExpression(QStringLiteral("^An error has occured in module:\\n")),
-    QRegularExpression(QStringLiteral("^Err number: ")),
-    QRegularExpression(QStringLiteral("^Version: \\S+ Build: \\S+$")),
-};
+// Texts that show what was reported as it was reported: the error window's
+// procedure name and the engine's description after the window's own words
+// in the current language, and the release number of About's version line.
+QList<QRegularExpression> keptPatterns() {
+    const auto words = [](const char* english) {
+        return QRegularExpression::escape(core::Translate(QString::fromLatin1(english)));
+    };
+    return {
+        QRegularExpression(QStringLiteral("^") + words("An error has occured in module:") + QStringLiteral("\\n"),
+                           QRegularExpression::DotMatchesEverythingOption),
+        QRegularExpression(QStringLiteral("^") + words("Err number:") + QStringLiteral(" -?\\d+\\n") + words("Description") +
+                               QStringLiteral(": "),
+                           QRegularExpression::DotMatchesEverythingOption),
+        // The version line of About and of the splash panel: the words in the
+        // language, the release as it is.
+        QRegularExpression(QStringLiteral("^") + words("Version") + QStringLiteral(":? \\S+ ") + words("Build") +
+                           QStringLiteral(":? \\S+$")),
+    };
+}
 
 // A text that holds no word: numbers, signs, units of one or two letters,
 // dates and times.
@@ -548,7 +633,7 @@ LanguageTexts languageTexts() {
 bool known(const LanguageTexts& l, QString text) {
     text = text.trimmed();
     if (text.isEmpty() || noWords(text) || kKeptTexts.contains(text) || l.texts.contains(text)) return true;
-    for (const QRegularExpression& rx : kKeptPatterns)
+    for (const QRegularExpression& rx : keptPatterns())
         if (rx.match(text).hasMatch()) return true;
     for (const QRegularExpression& rx : l.patterns)
         if (rx.match(text).hasMatch()) return true;
@@ -693,6 +778,7 @@ QStringList windowFaults(QWidget* window, const QString& name, bool cells, const
     for (const QString& c : mnemonicClashes(window, outerTitles)) out << QStringLiteral("Alt letter: ") + c;
     g_windowName.clear();
     for (const QString& b : buttonsWithoutLetter(window)) out << QStringLiteral("no Alt letter: ") + b;
+    for (const QString& b : itemsWithoutLetter(window)) out << QStringLiteral("no Alt letter: ") + b;
     for (const QString& e : untranslatedTexts(window)) out << QStringLiteral("not in the language file: ") + e;
     return out;
 }
@@ -708,7 +794,11 @@ void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<
         w->show();
         QCoreApplication::processEvents();
         // A window that is no dialog opens inside the main window.
-        const QStringList outer = qobject_cast<QDialog*>(w.get()) ? QStringList() : mainMenuTitles();
+        // A window that stands in for the main window's menus greys them,
+        // and a greyed title keeps no letter.
+        QStringList outer = qobject_cast<QDialog*>(w.get()) ? QStringList() : mainMenuTitles();
+        if (w->property(core::kGreysMainMenus).toBool())
+            for (QString& t : outer) t = core::TranslationTable::shownText(t);
         const QStringList faults = windowFaults(w.get(), name, cells, outer);
         EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << " in " << l.name << ":\n  "
                                       << faults.join(QStringLiteral("\n  ")).toStdString();

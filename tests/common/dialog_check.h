@@ -76,7 +76,9 @@ bool textCutOff(QLineEdit* edit);
 // The Alt letters ("&x") of `window` that reach nothing or the wrong control:
 // two controls of the window (the titles of its menu bar, its buttons, check
 // and option boxes, group boxes, tabs and the labels that lead to a box)
-// sharing a letter, or two items of one of its menus. `outerTitles` are the
+// sharing a letter, or two items of one of its menus; and a letter whose
+// underline is lost in its tail (g, j, p, q, y) where its caption has a
+// letter that no other holder takes. `outerTitles` are the
 // menu titles of a window that shares the keys (the main window's, around a
 // window inside it). Each entry names the letter and its holders.
 QStringList mnemonicClashes(QWidget* window, const QStringList& outerTitles = {});
@@ -85,6 +87,12 @@ QStringList mnemonicClashes(QWidget* window, const QStringList& outerTitles = {}
 // letter: push buttons, tool buttons that show their text, the tabs of tab
 // bars. Each entry names the control and its text.
 QStringList buttonsWithoutLetter(QWidget* window);
+
+// The menu titles and menu items of `window`'s menu bar that take no Alt
+// letter. A greyed title of a menu bar needs none:
+// it cannot be opened; nor does an item that inserts a sign. Each entry
+// names the holder and its text.
+QStringList itemsWithoutLetter(QWidget* window);
 
 // The titles of the main window's menu bar, in the current language: they
 // share the Alt keys of every window shown inside the main window.

@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
+#include "dialog_check.h"
 #include "qt_print.h"
 
 #include <QApplication>
@@ -83,6 +84,34 @@ TEST_F(ErrorsTest, ErrorWindowShowsProcedureNumberDescriptionAndLine) {
               "Err number: -193\nDescription: Table 'tsl_Options' not found\nLine: 12");
     for (const QString& t : s.allTexts) EXPECT_FALSE(t.contains("Unable to save")) << t.toStdString();
     EXPECT_TRUE(s.closedByButton);
+}
+
+// The error window says its own words in the user's language (in German it
+// said "An error has occured in module:", "Err number" and "Description"
+// under the German title); what it names stays as reported.
+TEST_F(ErrorsTest, ErrorWindowSpeaksTheUsersLanguage) {
+    const struct {
+        int language;
+        const char* title;
+        const char* message;
+        const char* details;
+    } cases[] = {
+        {4, "Fehler...", "Im Modul ist ein Fehler aufgetreten:\nTessaly.frm_RunTime.TotalMarginal",
+         "Fehlernummer: 5\nBeschreibung: Type mismatch\nZeile: 3"},
+        {3, "Erreur...", "Une erreur s'est produite dans le module :\nTessaly.frm_RunTime.TotalMarginal",
+         "Numéro d'erreur : 5\nDescription: Type mismatch\nLigne: 3"},
+    };
+    for (const auto& c : cases) {
+        tsl::test::switchTo(tsl::test::kLanguages[c.language]);
+        ScriptedPrompter p;
+        Shown s;
+        p.onDialog(readAndClose(s));
+        ReportError("Tessaly.frm_RunTime.TotalMarginal", 5, "Type mismatch", kOperationalError, 3);
+        EXPECT_EQ(s.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(s.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(s.details, QString::fromUtf8(c.details));
+    }
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
 }
 
 TEST_F(ErrorsTest, ErrorWindowWithoutLineHasTwoDetailLines) {

@@ -133,7 +133,7 @@ TEST_P(DocumentStoreTest, ANewDocumentIsStoredUnderANewKeyAndOpensUnderItsTitle)
     EXPECT_EQ(req.heightTwips, 7000);
     EXPECT_FALSE(req.multiSelect);
     EXPECT_EQ(opened.Current_Document_ID, id);
-    EXPECT_EQ(other.caption, "Instructions Editor [pressure gauge check]");
+    EXPECT_EQ(other.caption, "Instructions Editor [Pressure Gauge Check]");
     ASSERT_EQ(other.loaded.size(), 1u);
     EXPECT_EQ(other.loaded[0], view.rtf);
     EXPECT_EQ(opened.DocInfo.Title, "Pressure Gauge Check");
@@ -185,7 +185,7 @@ TEST_P(DocumentStoreTest, SavingAStoredDocumentAgainKeepsItsKeyAndOneRow) {
     docs.controlSave();
     EXPECT_EQ(view.metadataShown.size(), 2u);
     EXPECT_EQ(docs.Current_Document_ID, id);
-    EXPECT_EQ(view.caption, "Instructions Editor [pressure gauge check]");
+    EXPECT_EQ(view.caption, "Instructions Editor [Pressure Gauge Check]");
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(row(id).Instructions_RTF.toString(), "{\\rtf1 third text\\par}");
 
@@ -536,13 +536,13 @@ TEST_P(DocumentStoreTest, ACancelledDialogStoresNothing) {
     // Save As cancelled leaves the editor on the document it had.
     const QString id = saveNew(docs, view, QStringLiteral("Pressure Gauge Check"));
     docs.DocInfo.DocumentNum = QStringLiteral("PG-1");
-    view.caption = QStringLiteral("Instructions Editor [pressure gauge check]");
+    view.caption = QStringLiteral("Instructions Editor [Pressure Gauge Check]");
     docs.mnuSaveAs_Click();
     ASSERT_EQ(view.metadataShown.size(), 3u);
     EXPECT_EQ(view.metadataShown[2].first.Title, "");    // a new document's metadata
     EXPECT_TRUE(view.metadataShown[2].second);
     EXPECT_EQ(docs.Current_Document_ID, id);
-    EXPECT_EQ(view.caption, "Instructions Editor [pressure gauge check]");
+    EXPECT_EQ(view.caption, "Instructions Editor [Pressure Gauge Check]");
     EXPECT_EQ(docs.DocInfo.Title, "Pressure Gauge Check");
     EXPECT_EQ(docs.DocInfo.DocumentNum, "PG-1");
     EXPECT_EQ(docs.DocInfo.Cancelled, -1);
@@ -554,7 +554,7 @@ TEST_P(DocumentStoreTest, ACancelledDialogStoresNothing) {
     EXPECT_EQ(rows(), 2);
     EXPECT_NE(docs.Current_Document_ID, id);
     EXPECT_EQ(docs.Current_Document_ID.size(), 38);
-    EXPECT_EQ(view.caption, "Instructions Editor [pressure gauge check ii]");
+    EXPECT_EQ(view.caption, "Instructions Editor [Pressure Gauge Check II]");
 }
 
 TEST_P(DocumentStoreTest, OpenAsksAboutChangesOfAStoredDocument) {
@@ -636,7 +636,7 @@ TEST_P(DocumentStoreTest, OpeningADocumentWithoutTextKeepsTheControlsText) {
     EXPECT_TRUE(view.loaded.empty());
     EXPECT_EQ(view.rtf, "{\\rtf1 shown\\par}");
     EXPECT_EQ(docs.Current_Document_ID, id);
-    EXPECT_EQ(view.caption, "Instructions Editor [empty one]");
+    EXPECT_EQ(view.caption, "Instructions Editor [Empty One]");
     EXPECT_EQ(docs.DocInfo.Title, "Empty One");
     EXPECT_EQ(docs.DocInfo.Author, "Jo");
     EXPECT_EQ(docs.DocInfo.DocumentNum, "kept");   // a Null leaves the field
@@ -650,7 +650,7 @@ TEST_P(DocumentStoreTest, OpeningADocumentWithoutTextKeepsTheControlsText) {
     docs.Open_Instructions();
     EXPECT_EQ(prompter.dialogTitles, QStringList{"Error..."});
     EXPECT_EQ(docs.Current_Document_ID, id);
-    EXPECT_EQ(view.caption, "Instructions Editor [empty one]");
+    EXPECT_EQ(view.caption, "Instructions Editor [Empty One]");
 }
 
 TEST_P(DocumentStoreTest, UniqueViolationsAreToldApartFromOtherRefusals) {

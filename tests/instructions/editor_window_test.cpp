@@ -264,6 +264,45 @@ TEST_F(EditorWindowTest, InsertTablePutsTheTableIntoTheText) {
     EXPECT_FALSE(w.rtb->headerFooterEditing());
 }
 
+// The Insert Table dialog opens with the keys in its rows box, the value
+// selected, and Tab goes on to the columns box: "2 Tab 2 Return" inserts a
+// table of two rows and two columns (the keys were on a button: no table,
+// and the Tabs that followed went into the text), and the next Tab moves to
+// the next cell.
+TEST_F(EditorWindowTest, InsertTableTakesItsSizeFromTheKeys) {
+    ScriptedPrompter prompter;
+    QString firstFocus;
+    prompter.onDialog([&](QDialog& d) {
+        QApplication::setActiveWindow(&d);
+        QCoreApplication::processEvents();
+        if (QWidget* f = d.focusWidget()) firstFocus = f->objectName();
+        auto key = [&d](Qt::Key k, const QString& text = QString()) {
+            QWidget* target = d.focusWidget() ? d.focusWidget() : &d;
+            if (text.isEmpty()) QTest::keyClick(target, k);
+            else QTest::keyClicks(target, text);
+        };
+        key(Qt::Key_unknown, QStringLiteral("2"));
+        key(Qt::Key_Tab);
+        key(Qt::Key_unknown, QStringLiteral("2"));
+        if (d.isVisible()) key(Qt::Key_Return);
+        return d.result();
+    });
+    frm_WordProcessor w;
+    w.show();
+    typeText(w, "Readings:");
+    w.action("mnuInsertTable")->trigger();
+    EXPECT_EQ(firstFocus, "rows");
+    QTextTable* t = body(w)->textCursor().currentTable();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 2);
+    EXPECT_EQ(t->columns(), 2);
+    body(w)->setFocus();
+    QTest::keyClick(body(w), Qt::Key_Tab);
+    EXPECT_EQ(body(w)->textCursor().currentTable(), t);
+    EXPECT_EQ(t->cellAt(body(w)->textCursor()).column(), 1);
+    EXPECT_FALSE(body(w)->toPlainText().contains(QLatin1Char('\t')));
+}
+
 TEST_F(EditorWindowTest, ImportMakesTheFileTheDocumentOfANewDocument) {
     QTemporaryDir dir;
     const QString path = dir.filePath("steps.txt");
@@ -799,7 +838,7 @@ TEST_P(EditorWindowDbTest, ADocumentTypedThroughTheMenusComesBackTheSame) {
     });
     w.action("mnuOpen")->trigger();
     EXPECT_EQ(w.documents().Current_Document_ID, id);
-    EXPECT_EQ(w.windowTitle(), "Instructions Editor [window test]");
+    EXPECT_EQ(w.windowTitle(), "Instructions Editor [Window Test]");
     EXPECT_TRUE(w.rtb->pageMode());
     EXPECT_FALSE(w.rtb->isModified());
     EXPECT_EQ(shapeOf(w.rtb->rtfText()), shape);
@@ -838,7 +877,7 @@ TEST_P(EditorWindowDbTest, YesOnClosingStoresANewDocumentThroughTheDialog) {
         return d.result();
     });
     x.action("mnuOpen")->trigger();
-    ASSERT_EQ(x.windowTitle(), "Instructions Editor [zeroing]");
+    ASSERT_EQ(x.windowTitle(), "Instructions Editor [Zeroing]");
     body(x)->moveCursor(QTextCursor::End);
     QTest::keyClicks(body(x), " to 0 psi");
     prompter.answer(MsgAnswer::Yes);
@@ -858,7 +897,7 @@ TEST_P(EditorWindowDbTest, TheControlsOwnSaveStoresThroughTheDialog) {
     // The control's toolbar Save.
     EXPECT_FALSE(w.rtb->runCommand(cmd::Save));   // dropped: the editor stores it
     EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(w.windowTitle(), "Instructions Editor [leak test]");
+    EXPECT_EQ(w.windowTitle(), "Instructions Editor [Leak Test]");
     EXPECT_EQ(w.documents().Current_Document_ID.size(), 38);
     EXPECT_TRUE(prompter.fileRequests.empty());
 }

@@ -16,6 +16,7 @@
 
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "db_fixture.h"
 #include "dialog_check.h"
 #include "platform/ui/prompters.h"
@@ -287,6 +288,41 @@ TEST_P(BatchWindowTest, CheckingARowRemembersTheMarksAndSetsTheButtons) {
     EXPECT_FALSE(w.cmd_Preview->isEnabled());
     EXPECT_FALSE(w.cmd_Print->isEnabled());
     EXPECT_TRUE(prompter.events.isEmpty()) << prompter.events.join(QLatin1Char('\n')).toStdString();
+}
+
+// The reports the program ships are listed by their names and descriptions
+// in the user's language (in German the list read "Calibration Certificate /
+// Certificate per unit"); a laboratory's own report keeps its own words.
+TEST_P(BatchWindowTest, TheShippedReportsAreListedInTheUsersLanguage) {
+    db_->exec(QStringLiteral("INSERT INTO zv.reports (%1, Description, FileName, Comments, Author) VALUES (?, ?, ?, ?, ?)")
+                  .arg(db_->dialect().quoteIdent(QStringLiteral("Run-Time"))),
+              {QStringLiteral("-1"), QStringLiteral("Druckprotokoll Hausformat"), QStringLiteral("own.rpt"),
+               QStringLiteral("Unser eigenes"), QStringLiteral("lab")});
+    const struct {
+        int language;
+        QStringList rows;
+    } cases[] = {
+        {4, {QStringLiteral("Kalibrierschein|Kalibrierschein je Gerät"), QStringLiteral("Kalibrierergebnisse|Alle Schritte einer Kalibrierung"),
+             QStringLiteral("Druckprotokoll Hausformat|Unser eigenes")}},
+        {3, {QStringLiteral("Certificat d'étalonnage|Certificat par appareil"),
+             QStringLiteral("Résultats d'étalonnage|Toutes les étapes d'un étalonnage"),
+             QStringLiteral("Druckprotokoll Hausformat|Unser eigenes")}},
+    };
+    for (const auto& c : cases) {
+        const tsl::test::Language& l = tsl::test::kLanguages[c.language];
+        tsl::test::switchTo(l);
+        EventPrompter prompter;
+        frm_Reports_Inst_Runner w(twoUnits());
+        w.Form_Load();
+        w.show();
+        QCoreApplication::processEvents();
+        QStringList rows;
+        for (int i = 0; i < w.ListView1->topLevelItemCount(); ++i)
+            rows << w.ListView1->topLevelItem(i)->text(0) + QLatin1Char('|') + w.ListView1->topLevelItem(i)->text(1);
+        for (const QString& row : c.rows) EXPECT_TRUE(rows.contains(row)) << l.name << ": " << rows.join(" / ").toStdString();
+        tsl::test::grab(&w, QStringLiteral("batch-window"), l);
+    }
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
 }
 
 TEST_P(BatchWindowTest, TheRememberedMarksComeBackByPosition) {
@@ -824,8 +860,9 @@ TEST_P(BatchWindowTest, TheWindowIsInTheUsersLanguageAndShowsTheReportsInFull) {
         for (int i = 0; i < 2; ++i) {
             const QTreeWidgetItem* row = w.ListView1->topLevelItem(i);
             EXPECT_EQ(row->text(3), QString::fromUtf8(c.type));
-            results = results || (row->text(0) == QStringLiteral("Calibration Results") &&
-                                  row->text(1) == QStringLiteral("All steps of a calibration"));
+            // The shipped report's name and description in the window's language.
+            results = results || (row->text(0) == core::Translate(QStringLiteral("Calibration Results")) &&
+                                  row->text(1) == core::Translate(QStringLiteral("All steps of a calibration")));
         }
         EXPECT_TRUE(results);
         const QStringList cut = clipped(&w, true);

@@ -490,6 +490,43 @@ TEST_P(ShippedReportsTest, TheCertificatesDatesTakeTheLanguagesFormInEveryLangua
     tsl::core::resetState();
 }
 
+// The Asset List holds each date on one line in every language, in both
+// date columns: in German "16. Sept. 2026" broke onto two lines under
+// Calibrated while Due held it on one.
+TEST_P(ShippedReportsTest, TheAssetListHoldsEachDateOnOneLineInEveryLanguage) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    {
+        auto tx = db->begin();
+        db->exec(QStringLiteral("INSERT INTO zv.inventory (mtag, I4201, I4204, I4240, I4299) "
+                                "VALUES ('MSEPT', 'SEPT-1', 'Reference', 'EAST', 'A')"));
+        // Calibrated in September, due in September (overdue: bold).
+        db->exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2323, C2339) "
+                                "VALUES ('CSEPT', 'MSEPT', '2025-09-16', '2026-09-16', 'Y', 1)"));
+        tx.commit();
+    }
+    for (const tsl::test::Language& l : tsl::test::kLanguages) {
+        SCOPED_TRACE(l.name);
+        tsl::core::resetState();
+        tsl::test::switchTo(l);
+        Report r = Report::open(shippedReport(QStringLiteral("reports/AssetList.rpt")));
+        const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"));
+        bool calibrated = false, due = false;
+        for (int p = 0; p < doc.pageCount(); ++p)
+            for (const PageItem& it : doc.pageItems(p)) {
+                if (it.kind != PageItem::Text || !(it.text.contains(QLatin1String("2025")) || it.text.contains(QLatin1String("2026"))))
+                    continue;
+                // (the page header's date of today stands above the list)
+                if (it.text.startsWith(QLatin1String("16")) && it.rect.y() > 25) (it.text.contains(QLatin1String("2025")) ? calibrated : due) = true;
+                EXPECT_FALSE(it.text.contains(QLatin1Char('\n'))) << "line " << it.sourceLine << ": \""
+                                                                  << it.text.toStdString() << "\"";
+            }
+        EXPECT_TRUE(calibrated && due);
+    }
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
+    tsl::core::resetState();
+}
+
 // A standard's records are taken in the order they were written: a reprint
 // names the record that was in force when the calibration was saved, not
 // one written afterwards, whether dated the same day or back-dated.

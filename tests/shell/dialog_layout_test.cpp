@@ -9,6 +9,7 @@
 #include "core/ui/form_translation.h"
 #include "core/ui/row_chooser.h"
 #include "core/ui/select_dates.h"
+#include "core/errors.h"
 #include "core/field_set.h"
 #include "core/state.h"
 #include "core/translation.h"
@@ -105,21 +106,24 @@ TEST_F(DialogLayoutTest, CorePrompts) {
     check("dates", [] { return std::make_unique<core::frm_SelectDates>(); });
     check("error", [] {
         auto w = std::make_unique<platform::frm_ErrMessage>();
-        w->lblMsg->setText("An error has occured in module:\nfrmOptions.cmdApply_Click");
-        w->lblDetailedMsg->setText("Err number: -2147467259\nDescription: The transaction was rolled back because "
-                                   "one of its statements failed.");
+        const auto [message, details] = core::errorWindowTexts(
+            "frmOptions.cmdApply_Click", -2147467259, "The transaction was rolled back because one of its statements failed.");
+        w->lblMsg->setText(message);
+        w->lblDetailedMsg->setText(details);
         w->fitTexts();
         return w;
     });
     check("error-long", [] {
         // A server's error with its detail and hint, as ReportError shows it.
         auto w = std::make_unique<platform::frm_ErrMessage>();
-        w->lblMsg->setText("An error has occured in module:\nDesigner.SaveDatasheet.WriteTheStepsOfTheDatasheet");
-        w->lblDetailedMsg->setText(
-            "Err number: 23503\nDescription: insert or update on table \"tsl_datasheetdetails\" violates foreign key "
+        const auto [message, details] = core::errorWindowTexts(
+            "Designer.SaveDatasheet.WriteTheStepsOfTheDatasheet", 23503,
+            "insert or update on table \"tsl_datasheetdetails\" violates foreign key "
             "constraint \"tsl_datasheetdetails_datasheet_id_fkey\" DETAIL: Key (datasheet_id)=({8B1F2C3D-0000-4000-8000-"
-            "000000000001}) is not present in table \"tsl_datasheetmgr\". HINT: the header row was removed meanwhile.\n"
-            "Line: 12");
+            "000000000001}) is not present in table \"tsl_datasheetmgr\". HINT: the header row was removed meanwhile.",
+            12);
+        w->lblMsg->setText(message);
+        w->lblDetailedMsg->setText(details);
         w->fitTexts();
         return w;
     });

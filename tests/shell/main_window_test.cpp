@@ -285,12 +285,12 @@ TEST_P(MainWindowTest, LanguagesTranslateFromEnglishAndCommaSwitchWins) {
     EXPECT_EQ(m->cmd_Cal->text(), "Étalonner");
     m->chooseLanguage("deutsch");
     EXPECT_EQ(m->action("mnuExit")->text(), "&Beenden");
-    EXPECT_EQ(m->action("mnuLang_Ger")->text(), "Deutsch");
+    EXPECT_EQ(m->action("mnuLang_Ger")->text(), "&Deutsch");
     EXPECT_TRUE(m->action("mnuLang_Ger")->isChecked());
     EXPECT_FALSE(m->action("mnuLang_Fra")->isChecked());
     m->chooseLanguage("english");
     EXPECT_EQ(m->action("mnuExit")->text(), "E&xit");
-    EXPECT_EQ(m->action("mnuLang_Ger")->text(), "German");
+    EXPECT_EQ(m->action("mnuLang_Ger")->text(), "&German");
     // The choice is kept in quorvin.ini.
     QFile ini(core::globals().IniFilePath);
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -359,18 +359,18 @@ TEST_P(MainWindowTest, EveryLanguageOfTheMenuIsNamedInTheLanguageChosen) {
         const char* language;
         const char* english;
         const char* german;
-    } expected[] = {{"french", "Anglais", "Allemand"}, {"deutsch", "Englisch", "Deutsch"},
-                    {"español", "Inglés", "Alemán"}};
+    } expected[] = {{"french", "&Anglais", "A&llemand"}, {"deutsch", "&Englisch", "&Deutsch"},
+                    {"español", "&Inglés", "&Alemán"}};
     for (const auto& e : expected) {
         SCOPED_TRACE(e.language);
         m->chooseLanguage(QString::fromUtf8(e.language));
         EXPECT_EQ(m->action("mnuLang_Eng")->text(), QString::fromUtf8(e.english));
         EXPECT_EQ(m->action("mnuLang_Ger")->text(), QString::fromUtf8(e.german));
         for (const char* name : {"mnuLang_Eng", "mnuLang_Fra", "mnuLang_Ger", "mnuLang_Ita", "mnuLang_Port", "mnuLang_Spa"})
-            EXPECT_NE(m->action(name)->text(), "English") << name;
+            EXPECT_NE(m->action(name)->text(), "&English") << name;
     }
     m->chooseLanguage("english");
-    EXPECT_EQ(m->action("mnuLang_Eng")->text(), "English");
+    EXPECT_EQ(m->action("mnuLang_Eng")->text(), "&English");
     m->mnuExit_Click();
 }
 
@@ -390,6 +390,8 @@ TEST_P(MainWindowTest, EveryAltLetterOfTheMenuBarOpensItsOwnMenuInEveryLanguage)
         m->chooseLanguage(QString::fromUtf8(l.name));
         const QStringList clashes = test::mnemonicClashes(m.get());
         EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n  ").toStdString();
+        const QStringList missing = test::itemsWithoutLetter(m.get());
+        EXPECT_TRUE(missing.isEmpty()) << missing.join("\n  ").toStdString();
         QStringList titles;
         for (QAction* a : m->menuBar()->actions())
             if (a->isVisible()) titles << a->text();
@@ -830,6 +832,53 @@ TEST_P(MainWindowTest, TheLogOnDialogOpensClearOfTheSplashPanel) {
     m.mnuExit_Click();
 }
 
+// The panel behind the log-on dialog follows a switch of language: after
+// Spanish and French, "Log-in as a new user" in German shows a German panel
+// under the German dialog (its labels, which have no names, kept the French
+// texts, and its version line the Spanish words).
+TEST_P(MainWindowTest, ThePanelBehindTheLogOnFollowsASwitchOfLanguage) {
+    ScriptedPrompter p;
+    auto m = start("tech");
+    m->show();
+    m->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m.get()));
+    m->chooseLanguage(QString::fromUtf8("español"));
+    m->action("mnuLog_out")->trigger();   // the panel shows while off-line
+    QCoreApplication::processEvents();
+    for (const char* language : {"french", "deutsch"}) {
+        SCOPED_TRACE(language);
+        m->chooseLanguage(QString::fromUtf8(language));
+        QStringList panel, dialog;
+        p.onDialog([&](QDialog& d) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(m->container_Splash->isVisible());
+            panel = test::untranslatedTexts(m->container_Splash);
+            dialog = test::untranslatedTexts(&d);
+            for (const test::Language& l : test::kLanguages)
+                if (QString::fromUtf8(l.name) == QString::fromUtf8(language)) {
+                    test::grab(m.get(), QStringLiteral("panel-behind-logon"), l);
+                    test::grab(&d, QStringLiteral("logon-over-panel"), l);
+                }
+            auto& f = static_cast<shell::frm_ODBCLogon&>(d);
+            f.txtUID->selectAll();
+            QTest::keyClicks(f.txtUID, "tech");
+            QTest::keyClicks(f.txtPWD, "tech");
+            QTest::keyClick(f.txtPWD, Qt::Key_Return);
+            return d.result();
+        });
+        shell::ForceLogonDialog() = true;
+        m->action("mnu_Log_In")->trigger();
+        EXPECT_TRUE(p.exhausted());
+        EXPECT_TRUE(panel.isEmpty()) << panel.join("\n  ").toStdString();
+        EXPECT_TRUE(dialog.isEmpty()) << dialog.join("\n  ").toStdString();
+        m->action("mnuLog_out")->trigger();
+        QCoreApplication::processEvents();
+    }
+    m->chooseLanguage("english");
+    EXPECT_TRUE(p.errorWindows.isEmpty()) << p.errorWindows.join('|').toStdString();
+    m->mnuExit_Click();
+}
+
 // The database check at log-on may log out (with the main window's own
 // log-out, which closes the connection): the log-on then reads nothing
 // through the closed connection and ends as a log-on that cannot read the
@@ -1170,6 +1219,24 @@ TEST(AboutWindow, ShowsTheVersionThatTheErrorLogWrites) {
 
     shell::frm_About about;
     EXPECT_EQ(about.lblVersion->text(), "Version: " + logged);
+    core::resetState();
+}
+
+// About says its version line in the user's language (in Spanish it read
+// "Version: 2.1 Build: 33"); the log keeps English.
+TEST(AboutWindow, SaysTheVersionInTheUsersLanguage) {
+    const struct {
+        int language;
+        const char* line;
+    } cases[] = {{1, "Versión: 2.1 Compilación: 33"}, {4, "Version: 2.1 Build: 33"}, {5, "Versão: 2.1 Compilação: 33"}};
+    for (const auto& c : cases) {
+        core::resetState();
+        test::switchTo(test::kLanguages[c.language]);
+        shell::frm_About about;
+        EXPECT_EQ(about.lblVersion->text(), QString::fromUtf8(c.line)) << test::kLanguages[c.language].name;
+        EXPECT_TRUE(test::untranslatedTexts(&about).isEmpty()) << test::untranslatedTexts(&about).join("\n").toStdString();
+    }
+    test::switchTo(test::kLanguages[0]);
     core::resetState();
 }
 

@@ -125,9 +125,10 @@ frm_Save_Cal::frm_Save_Cal(const SaveCalRequest& request, QWidget* parent, const
         b->setMinimumSize(tw(kButtonWidth), tw(kButtonHeight));
         b->installEventFilter(this);
     }
-    // Save is the dialog's default button: it is what the keyboard reaches
-    // after the last field.
-    cmd_Save->setDefault(true);
+    // No button is drawn as the default: Enter in a field moves on, so a
+    // button drawn so would promise what Enter does not do. Save is what
+    // the keyboard reaches after the last field, and Enter presses it there.
+    cmd_Save->setDefault(false);
     cmd_Cancel->setDefault(false);
 
     auto* fixed = new QGridLayout;

@@ -190,6 +190,7 @@ QMdiSubWindow* subWindowOf(const QWidget* w) { return qobject_cast<QMdiSubWindow
 
 frm_RunTime::frm_RunTime(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frm_RunTime"));
+    setProperty(core::kGreysMainMenus, true);
     setWindowTitle(QStringLiteral("Calibration Run-Time..."));
     setAttribute(Qt::WA_DeleteOnClose, false);
     warningMs = defaultWarningMs_;
@@ -355,7 +356,7 @@ void frm_RunTime::buildCalibrate() {
                                     QStringLiteral("Save Partial"), 1140, 420, 960, 915, QStringLiteral("H&ibernate"));
     cmd_reports = pictureButton(pnl_RunTime, "cmd_reports",
                                 enabled.icon(QStringLiteral("Cert"), enabled, QStringLiteral("Cert_Disabled")),
-                                QStringLiteral("Instrument Reports"), 2100, 420, 960, 915, QStringLiteral("Re&ports"));
+                                QStringLiteral("Instrument Reports"), 2100, 420, 960, 915, QStringLiteral("Rep&orts"));
     cmd_New = pictureButton(pnl_RunTime, "cmd_New", QStringLiteral("New"), QStringLiteral("Calibrate a new item"), 83,
                             5085, 780, 555, QStringLiteral("Ne&w"));
     cmd_New->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

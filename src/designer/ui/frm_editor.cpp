@@ -334,8 +334,8 @@ void frm_Editor::buildMenus() {
     mnuSave = item(mnuFile, "mnuSave", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S));
     mnuSaveAs = item(mnuFile, "mnuSaveAs", "Save Datasheet &As...");
     mnuFile->addSeparator();
-    mnuImportDatasheet = item(mnuFile, "mnuImportDatasheet", "Import Datasheet");
-    mnuExportDatasheet = item(mnuFile, "mnuExportDatasheet", "Export Datasheet");
+    mnuImportDatasheet = item(mnuFile, "mnuImportDatasheet", "&Import Datasheet");
+    mnuExportDatasheet = item(mnuFile, "mnuExportDatasheet", "&Export Datasheet");
     mnuFile->addSeparator();
     mnuExit = item(mnuFile, "mnuExit", "&Close");
     // The two hidden items: not in the menu, their shortcuts act in the window.
@@ -350,14 +350,14 @@ void frm_Editor::buildMenus() {
 
     mnuTools = menuBar->addMenu(Translate(QStringLiteral("&Tools")));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    mnuAutoRenumber = item(mnuTools, "mnuAutoRenumber", "Auto-Renumber");
+    mnuAutoRenumber = item(mnuTools, "mnuAutoRenumber", "&Auto-Renumber");
     mnuAutoRenumber->setCheckable(true);
     mnuTools->addSeparator();
     mnuTestStepFormat = item(mnuTools, "mnuTestStepFormat", "Test Step &Format");
     mnuRenumber = item(mnuTools, "mnuRenumber", "&Re-Number");
     mnuTools->addSeparator();
-    mnuCopyDS = item(mnuTools, "mnuCopyDS", "Copy Datasheet");
-    mnuPasteDS = item(mnuTools, "mnuPasteDS", "Paste Datasheet");
+    mnuCopyDS = item(mnuTools, "mnuCopyDS", "&Copy Datasheet");
+    mnuPasteDS = item(mnuTools, "mnuPasteDS", "&Paste Datasheet");
 
     // Symbols: only ever a pop-up menu, never on the menu bar.
     mnuSymbols = new QMenu(QStringLiteral("Symbols"), this);
@@ -377,13 +377,13 @@ void frm_Editor::buildMenus() {
 
     mnuExamples = menuBar->addMenu(Translate(QStringLiteral("&Examples")));
     mnuExamples->setObjectName(QStringLiteral("mnuExamples"));
-    const char* examples[7][2] = {{"mnu_4_LineDatasheet", "4 Line Datasheet"},
-                                  {"mnu_Example_TestTypes", "Test Types"},
-                                  {"mnu_Example_DMM", "Drevant 7Q31 DMM"},
-                                  {"mnu_Example_PressureGage", "Pressure Gauge"},
-                                  {"mnu_Example_Ammeter", "Ammeter"},
-                                  {"mnu_Example_Micrometer", "Micrometer"},
-                                  {"mnu_Example_Transducer", "TC to mA Transmitter"}};
+    const char* examples[7][2] = {{"mnu_4_LineDatasheet", "&4 Line Datasheet"},
+                                  {"mnu_Example_TestTypes", "&Test Types"},
+                                  {"mnu_Example_DMM", "&Drevant 7Q31 DMM"},
+                                  {"mnu_Example_PressureGage", "&Pressure Gauge"},
+                                  {"mnu_Example_Ammeter", "&Ammeter"},
+                                  {"mnu_Example_Micrometer", "&Micrometer"},
+                                  {"mnu_Example_Transducer", "T&C to mA Transmitter"}};
     for (int i = 0; i < 7; ++i) {
         if (i == 2) mnuExamples->addSeparator()->setObjectName(QStringLiteral("SepTT"));
         mnuExample[size_t(i)] = item(mnuExamples, examples[i][0], examples[i][1]);

@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "core/ui/form_translation.h"
+#include "core/ui/menu_letters.h"
 #include "core/ui/row_chooser.h"
 #include "core/ui/window_services.h"
 #include "instructions/ui/frm_Save_Instructions.h"
@@ -21,6 +22,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
+#include <QSet>
 #include <QScreen>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -280,6 +283,9 @@ void frm_WordProcessor::Form_Load() {
             core::TranslateFormToLocal(this);
             QCoreApplication::processEvents();
         }
+        // The items the language file gives no letter take a free one.
+        for (QAction* title : menuBar->actions())
+            if (title->menu()) core::giveMenuItemsLetters(title->menu());
         if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
             const QSize sz = s->availableGeometry().size();
             resize(int(sz.width() * 0.8), int(sz.height() * 0.8));

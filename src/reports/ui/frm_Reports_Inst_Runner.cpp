@@ -204,7 +204,10 @@ void frm_Reports_Inst_Runner::PopulateListView() {
         const std::vector<RegisterReport> reports = postCalibrationReports(*core::mainConnection());
         const QString reportFileText = core::Translate(QStringLiteral("Report File"));
         for (const RegisterReport& r : reports) {
-            auto* item = new QTreeWidgetItem(ListView1, {r.description, r.comments, r.author, reportFileText});
+            // The register's texts are the laboratory's; those of the reports
+            // the program ships are in the language file.
+            auto* item = new QTreeWidgetItem(ListView1, {core::Translate(r.description), core::Translate(r.comments),
+                                                         r.author, reportFileText});
             item->setData(0, kFileNameRole, r.fileName);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);

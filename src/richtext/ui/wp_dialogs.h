@@ -47,11 +47,17 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Each field's caption and check box without an Alt letter takes a free
+    // one (in the language shown). The keys go to the first field, its value
+    // selected, and Tab goes through the fields in their order before it
+    // reaches the buttons: the buttons are made first.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QFormLayout* form_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;
     int extraButtons_ = 0;
+    bool shown_ = false;
 };
 
 } // namespace tsl::richtext

@@ -98,12 +98,9 @@ frm_About::frm_About(QWidget* parent) : QDialog(parent) {
         pal.setColor(QPalette::Window, Qt::white);
         setPalette(pal);
         SetMyIcon(this);
-        // Set after the translation, so it always reads in English.
-        lblVersion->setText(QStringLiteral("Version: %1.%2 Build: %3\r\n\r\n")
-                                .arg(kVersionMajor)
-                                .arg(kVersionMinor)
-                                .arg(kVersionBuild)
-                                .trimmed());
+        // The version line in the window's language, as the splash shows it.
+        lblVersion->setText(core::Translate(QStringLiteral("Version")) + QStringLiteral(": %1.%2 ").arg(kVersionMajor).arg(kVersionMinor) +
+                            core::Translate(QStringLiteral("Build")) + QStringLiteral(": %1").arg(kVersionBuild));
         // 5055 by 3060 twips, or what the texts need in the window's language.
         setFixedSize(sizeHint().expandedTo(QSize(337, 204)));
     } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "core/ui/form_translation.h"
+#include "core/ui/menu_letters.h"
 #include "core/ui/image_lists.h"
 #include "designer/ui/frm_editor.h"
 #include "instructions/ui/frm_WordProcessor.h"
@@ -87,12 +88,12 @@ struct LanguageItem {
     int column;
 };
 const LanguageItem kLanguages[] = {
-    {"mnuLang_Eng", "English", "English", "english", 0},
-    {"mnuLang_Fra", "French", "French", "french", 3},
-    {"mnuLang_Ger", "Deutsch", "German", "deutsch", 4},
-    {"mnuLang_Ita", "Italiano", "Italian", "italiano", 2},
-    {"mnuLang_Port", "Portuguese", "Portuguese", "portuguese", 5},
-    {"mnuLang_Spa", "Español", "Spanish", "español", 1},
+    {"mnuLang_Eng", "English", "&English", "english", 0},
+    {"mnuLang_Fra", "French", "&French", "french", 3},
+    {"mnuLang_Ger", "Deutsch", "&German", "deutsch", 4},
+    {"mnuLang_Ita", "Italiano", "&Italian", "italiano", 2},
+    {"mnuLang_Port", "Portuguese", "&Portuguese", "portuguese", 5},
+    {"mnuLang_Spa", "Español", "&Spanish", "español", 1},
 };
 
 QSettings userSettings() { return QSettings(); }
@@ -278,7 +279,7 @@ void Main::buildMenus() {
     QMenu* tools = top("mnuTools", "&Tools");
     addItem(tools, "mnuApproveDS", "&Approve Datasheets");
     sep(tools, "SepApprove");
-    addItem(tools, "mnuAssignDS", "Assign Datasheets to Assets", QKeySequence(Qt::CTRL | Qt::Key_A));
+    addItem(tools, "mnuAssignDS", "A&ssign Datasheets to Assets", QKeySequence(Qt::CTRL | Qt::Key_A));
     addItem(tools, "mnuExportDS", "Export Datasheet")->setVisible(false);
     addItem(tools, "mnuImportDS", "Import Datasheet")->setVisible(false);
     sep(tools);
@@ -297,7 +298,7 @@ void Main::buildMenus() {
     sep(tools);
     addItem(tools, "mnuOptions", "&Options");
     sep(tools);
-    QMenu* langs = tools->addMenu(QStringLiteral("Languages"));
+    QMenu* langs = tools->addMenu(QStringLiteral("La&nguages"));
     langs->setObjectName(QStringLiteral("mnuLangiages"));
     langs->menuAction()->setObjectName(QStringLiteral("mnuLangiages"));
     menus_.insert(QStringLiteral("mnuLangiages"), langs);
@@ -440,18 +441,30 @@ void Main::childActivated(QMdiSubWindow* sub) {
     static const char* const names[] = {"mnuFile", "mnuCalibrate", "mnuRunReports", "mnuDesign", "mnuTools", "mnuHelp"};
     // The windows whose own menu bar (six empty, disabled menus) stands in
     // for the main window's while they are active.
-    const bool ownMenus = sub && (qobject_cast<cal::frm_RunTime*>(sub->widget()) ||
-                                  qobject_cast<viewer::frm_View_Results*>(sub->widget()));
+    const bool ownMenus = sub && sub->widget() && sub->widget()->property(core::kGreysMainMenus).toBool();
     if (ownMenus && shadowedMenus_.isEmpty()) {
         for (const char* n : names)
             if (QMenu* m = menus_.value(QLatin1String(n))) {
                 shadowedMenus_.insert(QLatin1String(n), m->menuAction()->isEnabled());
                 m->menuAction()->setEnabled(false);
+                // A greyed title keeps no Alt letter: the menu bar would
+                // take the key from the window's own control of that letter
+                // (a tab, a button) and highlight a menu that cannot open.
+                shadowedTitles_.insert(QLatin1String(n), m->title());
+                QString plain = m->title();
+                plain.replace(QLatin1String("&&"), QLatin1String("\x01"));
+                plain.remove(QLatin1Char('&'));
+                plain.replace(QLatin1Char('\x01'), QLatin1String("&&"));
+                m->setTitle(plain);
             }
     } else if (!ownMenus && !shadowedMenus_.isEmpty()) {
         for (auto it = shadowedMenus_.cbegin(); it != shadowedMenus_.cend(); ++it)
-            if (QMenu* m = menus_.value(it.key())) m->menuAction()->setEnabled(it.value());
+            if (QMenu* m = menus_.value(it.key())) {
+                m->menuAction()->setEnabled(it.value());
+                if (const auto t = shadowedTitles_.constFind(it.key()); t != shadowedTitles_.cend()) m->setTitle(*t);
+            }
         shadowedMenus_.clear();
+        shadowedTitles_.clear();
     }
 }
 
@@ -561,22 +574,27 @@ void Main::logOutNow() {
 // Languages
 
 void Main::RememberEnglishNames() {
+    // Every caption the window shows, named or not (the splash panel's
+    // labels have no names): a switch of language starts from English for
+    // each of them, so none keeps the language before.
     englishNames_.clear();
     for (QObject* o : findChildren<QObject*>()) {
-        if (o->objectName().isEmpty()) continue;
-        if (auto* l = qobject_cast<QLabel*>(o)) englishNames_.append({o->objectName(), l->text()});
-        else if (auto* b = qobject_cast<QAbstractButton*>(o)) englishNames_.append({o->objectName(), b->text()});
-        else if (auto* a = qobject_cast<QAction*>(o)) englishNames_.append({o->objectName(), a->text()});
+        QString caption;
+        if (auto* l = qobject_cast<QLabel*>(o)) caption = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(o)) caption = b->text();
+        else if (auto* a = qobject_cast<QAction*>(o)) caption = a->text();
+        else continue;
+        // A text given later (the version line) is set again where it is given.
+        if (!caption.isEmpty()) englishNames_.append({QPointer<QObject>(o), caption});
     }
 }
 
 void Main::RevertFormToEnglish() {
-    for (const auto& [name, caption] : englishNames_) {
-        for (QObject* o : findChildren<QObject*>(name, Qt::FindChildrenRecursively)) {
-            if (auto* l = qobject_cast<QLabel*>(o)) l->setText(caption);
-            else if (auto* b = qobject_cast<QAbstractButton*>(o)) b->setText(caption);
-            else if (auto* a = qobject_cast<QAction*>(o)) a->setText(caption);
-        }
+    for (const auto& [o, caption] : englishNames_) {
+        if (!o) continue;
+        if (auto* l = qobject_cast<QLabel*>(o)) l->setText(caption);
+        else if (auto* b = qobject_cast<QAbstractButton*>(o)) b->setText(caption);
+        else if (auto* a = qobject_cast<QAction*>(o)) a->setText(caption);
     }
     setWindowTitle(QStringLiteral("Tessaly"));
     QApplication::processEvents();
@@ -619,6 +637,8 @@ void Main::SetNewLanguage() {
 void Main::SetLanguageMenu() {
     for (const LanguageItem& l : kLanguages)
         action(QLatin1String(l.name))->setText(Translate(QLatin1String(l.english)));
+    // The items the language file gives no letter take a free one.
+    for (QMenu* m : menus_) core::giveMenuItemsLetters(m);
 }
 
 void Main::ResetLanguageCheckMarks() {
@@ -660,6 +680,8 @@ void Main::showSegregationInLanguage() {
     // The label was given its text at the log-on, after the window's own
     // translation: it follows the language switch itself.
     if (!lbl_Segregate->isHidden()) lbl_Segregate->setText(segregationCaption(session().SegregateOwner));
+    // So was the splash panel's version line.
+    if (!pic_Splash->isHidden()) ShowSplash(true);
 }
 
 // ---------------------------------------------------------------------------

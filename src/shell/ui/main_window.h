@@ -3,6 +3,7 @@
 // toolbar of three large buttons, the splash panel and the menus. Its load
 // runs the start-up (log-on included); closing it logs out.
 #include <QHash>
+#include <QPointer>
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -125,8 +126,9 @@ private:
     // the six menus show disabled (that window's own, empty menus); their
     // states as the main window's own, for when it is no longer active.
     QHash<QString, bool> shadowedMenus_;
+    QHash<QString, QString> shadowedTitles_;   // their titles with their letters
     void childActivated(QMdiSubWindow* sub);
-    QList<QPair<QString, QString>> englishNames_;
+    QList<QPair<QPointer<QObject>, QString>> englishNames_;
     SingleInstance* instance_ = nullptr;
     bool closingFromCode_ = false;
     bool unloaded_ = false;

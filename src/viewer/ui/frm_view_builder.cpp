@@ -83,7 +83,7 @@ frm_View_Builder::frm_View_Builder(const QStringList& existingNames, QWidget* pa
     // "Show &checked" has C.
     CancelButton = new QPushButton(QStringLiteral("Ca&ncel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    chkPublicUse = new QCheckBox(QStringLiteral("Allow &public use"), this);
+    chkPublicUse = new QCheckBox(QStringLiteral("&Allow public use"), this);
     chkPublicUse->setObjectName(QStringLiteral("chkPublicUse"));
     chkPublicUse->setChecked(true);
     chk_ShowChecked = new QCheckBox(QStringLiteral("Show &checked"), this);

@@ -174,6 +174,7 @@ void DropDownList::hidePopup() {
 
 frm_View_Results::frm_View_Results(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frm_View_Results"));
+    setProperty(core::kGreysMainMenus, true);
     setWindowTitle(QStringLiteral("Cal Results Viewer..."));
     setMinimumSize(tw(9165), tw(4600));
     results_ = new ResultsModel(this);
