@@ -12,7 +12,9 @@
 //   their headers) at 935,000 steps, against one DELETE of the steps and one
 //   of the headers of 20 other datasheets in twin tables of the same rows
 //   that have the index (PostgreSQL, whose check of the steps' foreign key
-//   reads the step table for every header deleted): at most 2;
+//   reads the step table for every header deleted): at most 2 (5 rounds
+//   alternate, each of 20 datasheets not deleted before, and the ratio is
+//   the median of 5 repetitions of that);
 // - the Assign window's save of 6,000 changed assets (of 100,000), against
 //   one set-based UPDATE of the same rows: at most 3 (the median of five
 //   repetitions, as for the conflict below);
@@ -64,6 +66,8 @@ constexpr int kOpenRepetitions = 5;
 // repetitions went from 1.7 to 3.2 from one run to the next).
 constexpr int kAssignRepetitions = 5;
 constexpr int kAssignRounds = 11;   // a write of tens of milliseconds: more rounds steady the medians
+constexpr int kDeleteRepetitions = 5;
+constexpr int kDeleteRounds = 5;   // each subject round reads the step table once per header without the index
 constexpr int kLargeDatasheets = 10000;   // 935,000 steps
 constexpr int kSmallDatasheets = 909;     // about 85,000 steps
 constexpr int kAssets = 100000;
@@ -187,29 +191,35 @@ void BM_OpenLargeOverSmall(benchmark::State& state, Engine e) {
 
 void BM_DeleteOverIndexedDelete(benchmark::State& state) {
     Database& db = *g_db.at(Engine::PostgreSQL).large.db;
-    // Twin tables of the same rows, with the index and the foreign key.
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS zv.bench_details"));
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS zv.bench_mgr"));
-    db.exec(QStringLiteral("CREATE TABLE zv.bench_mgr AS SELECT * FROM zv.tsl_DatasheetMgr"));
-    db.exec(QStringLiteral("ALTER TABLE zv.bench_mgr ADD PRIMARY KEY (Datasheet_ID)"));
-    db.exec(QStringLiteral("CREATE TABLE zv.bench_details AS SELECT * FROM zv.tsl_DatasheetDetails"));
-    db.exec(QStringLiteral("CREATE INDEX bench_details_ds ON zv.bench_details (Datasheet_ID, \"row\")"));
-    db.exec(QStringLiteral("ALTER TABLE zv.bench_details ADD FOREIGN KEY (Datasheet_ID) REFERENCES zv.bench_mgr"));
-    db.exec(QStringLiteral("VACUUM ANALYZE zv.bench_mgr"));
-    db.exec(QStringLiteral("VACUUM ANALYZE zv.bench_details"));
-    const platform::RowSet keys = db.select(
-        QStringLiteral("SELECT Datasheet_ID FROM zv.tsl_DatasheetMgr WHERE DatasheetName LIKE 'GR%' ORDER BY 1"));
-    int next = 0;
+    // Made by the first repetition, kept by the others: the twin tables and
+    // the keys of the datasheets to delete, each deleted once on one side.
+    static bool made = false;
+    static platform::RowSet keys;
+    static int next = 0;
+    if (!made) {
+        made = true;
+        // Twin tables of the same rows, with the index and the foreign key.
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS zv.bench_details"));
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS zv.bench_mgr"));
+        db.exec(QStringLiteral("CREATE TABLE zv.bench_mgr AS SELECT * FROM zv.tsl_DatasheetMgr"));
+        db.exec(QStringLiteral("ALTER TABLE zv.bench_mgr ADD PRIMARY KEY (Datasheet_ID)"));
+        db.exec(QStringLiteral("CREATE TABLE zv.bench_details AS SELECT * FROM zv.tsl_DatasheetDetails"));
+        db.exec(QStringLiteral("CREATE INDEX bench_details_ds ON zv.bench_details (Datasheet_ID, \"row\")"));
+        db.exec(QStringLiteral("ALTER TABLE zv.bench_details ADD FOREIGN KEY (Datasheet_ID) REFERENCES zv.bench_mgr"));
+        db.exec(QStringLiteral("VACUUM ANALYZE zv.bench_mgr"));
+        db.exec(QStringLiteral("VACUUM ANALYZE zv.bench_details"));
+        keys = db.select(
+            QStringLiteral("SELECT Datasheet_ID FROM zv.tsl_DatasheetMgr WHERE DatasheetName LIKE 'GR%' ORDER BY 1"));
+    }
     auto twenty = [&] {
         QStringList out;
         for (int i = 0; i < kDeleted; ++i) out << keys.value(next++, 0).toString();
         return out;
     };
     bool ok = true;
-    const int rounds = 5;   // each subject round reads the step table once per header without the index
     for (auto _ : state) {
         const bench::Alternation a = bench::alternateTimed(
-            rounds,
+            kDeleteRounds,
             [&] {
                 const QStringList k = twenty();
                 QVariantList v;
@@ -404,7 +414,8 @@ int main(int argc, char** argv) {
                            "the Assign save of 6,000 assets with one changed elsewhere / the same save without it"});
         if (e == Engine::PostgreSQL) {
             benchmark::RegisterBenchmark("DeleteOverIndexedDelete/PostgreSQL", BM_DeleteOverIndexedDelete)
-                ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+                ->UseManualTime()->Iterations(1)->Repetitions(kDeleteRepetitions)->ReportAggregatesOnly(true)
+                ->Unit(benchmark::kMillisecond);
             targets.push_back({"DeleteOverIndexedDelete/PostgreSQL", 2.0,
                                "20 datasheets deleted at 935,000 steps / one indexed DELETE of steps and headers"});
         }

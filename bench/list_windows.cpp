@@ -1,7 +1,9 @@
 // The list windows at 100,000 assets, on each engine, against baselines in
 // the same run (baseline and subject alternate; medians of at least seven
-// timings each, fifteen for the chooser's opening; the timed ratios the
-// median of five repetitions):
+// timings each, fifteen for the chooser's opening, a repetition; each timed
+// ratio the median of five repetitions, so that a stretch of other work on
+// the machine cannot decide it alone; the memory, no timing, the median of
+// five measures):
 //
 // - the asset chooser of the calibration's Setup opened (read, shown,
 //   columns sized, first paint) against the plain query of its rows: at most 2;
@@ -310,7 +312,7 @@ int main(int argc, char** argv) {
         targets.push_back({memory, 3.0, "the memory the chooser's rows take / the bytes of their texts"});
     }
     benchmark::RegisterBenchmark("CopyPerRowBigOverSmall", BM_CopyPerRowBigOverSmall)
-        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        ->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
     targets.push_back({"CopyPerRowBigOverSmall", 1.5, "Ctrl+C of all rows: time per row at 60,000 / at 6,000"});
 
     bench::RatioReporter reporter;

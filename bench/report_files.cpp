@@ -17,9 +17,11 @@
 // also run through a baseline beside it, a plain pass over the same file in
 // one pass of its own (its lines split and kept in a hash; for the long word,
 // Qt breaking its letters anywhere in one layout). The two sizes alternate,
-// five rounds. The "ratio" counter is the time over the baseline's at 8n to
-// that at n: at most 1.5 (a reader that grows with the square of the file
-// gives about 8). Per unit alone, the sizes part by what any pass over more
+// five rounds a repetition (the order turning every round). The "ratio"
+// counter is the time over the baseline's at 8n to that at n, of the rounds'
+// medians; the target holds the median of five repetitions (so that a
+// stretch of other work on the machine cannot decide it alone): at most 1.5
+// (a reader that grows with the square of the file gives about 8). Per unit alone, the sizes part by what any pass over more
 // memory pays on a loaded machine (the caches, the pages the system hands
 // out): for a hash of 40,000 parameters over one of 5,000 the plain pass
 // itself gave up to 2.5; "per_unit_8n_over_n" shows it for reference.
@@ -150,9 +152,10 @@ using tsl::bench::median;
 // its baseline (a plain pass over the same file) beside it: the ratio is
 // that of the time over the baseline's at 8n to that at n, so that what
 // grows with the sizes alone (caches, pages the system hands out) cancels.
-// Alternating, five rounds.
+// Alternating, five rounds; `warmed` tells whether an earlier repetition
+// already warmed fonts, caches and the heap for this file.
 void linear(benchmark::State& state, const std::function<QByteArray(int)>& make,
-            const std::function<double(const QByteArray&)>& baseline, int n) {
+            const std::function<double(const QByteArray&)>& baseline, int n, bool& warmed) {
     const QByteArray small = make(n), large = make(8 * n);
     std::vector<double> msSmall, msLarge, overSmall, overLarge;
     auto measure = [&](const QByteArray& file, std::vector<double>& ms, std::vector<double>& over) {
@@ -162,10 +165,13 @@ void linear(benchmark::State& state, const std::function<QByteArray(int)>& make,
         over.push_back(base > 0 ? t / base : 0);
     };
     for (auto _ : state) {
-        readAndLayOut(small);   // fonts, caches and the heap warmed
-        readAndLayOut(large);
-        for (int rep = 0; rep < 5; ++rep) {
-            if (rep % 2 == 0) {
+        if (!warmed) {
+            readAndLayOut(small);   // fonts, caches and the heap warmed
+            readAndLayOut(large);
+            warmed = true;
+        }
+        for (int round = 0; round < 5; ++round) {
+            if (round % 2 == 0) {
                 measure(small, msSmall, overSmall);
                 measure(large, msLarge, overLarge);
             } else {
@@ -181,21 +187,33 @@ void linear(benchmark::State& state, const std::function<QByteArray(int)>& make,
     state.counters["ratio"] = median(overLarge) / median(overSmall);
 }
 
-void BM_DatasetChainLinear(benchmark::State& state) { linear(state, datasetChain, linesHashed, 375); }
-BENCHMARK(BM_DatasetChainLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_DatasetChainLinear(benchmark::State& state) {
+    static bool warmed = false;
+    linear(state, datasetChain, linesHashed, 375, warmed);
+}
+BENCHMARK(BM_DatasetChainLinear)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ParametersLinear(benchmark::State& state) {
-    linear(state, [](int n) { return parameterList(n, false); }, linesHashed, 5000);
+    static bool warmed = false;
+    linear(state, [](int n) { return parameterList(n, false); }, linesHashed, 5000, warmed);
 }
-BENCHMARK(BM_ParametersLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ParametersLinear)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ParameterFieldsLinear(benchmark::State& state) {
-    linear(state, [](int n) { return parameterList(n, true); }, linesHashed, 3125);
+    static bool warmed = false;
+    linear(state, [](int n) { return parameterList(n, true); }, linesHashed, 3125, warmed);
 }
-BENCHMARK(BM_ParameterFieldsLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ParameterFieldsLinear)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-void BM_LongWordLinear(benchmark::State& state) { linear(state, longWord, lettersBrokenAnywhere, 10000); }
-BENCHMARK(BM_LongWordLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_LongWordLinear(benchmark::State& state) {
+    static bool warmed = false;
+    linear(state, longWord, lettersBrokenAnywhere, 10000, warmed);
+}
+BENCHMARK(BM_LongWordLinear)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -34,13 +34,17 @@
 //     top of what the writer costs.
 //   The peak of a run is the report child's maximum resident size (VmHWM)
 //   minus the baseline child's. The four children alternate (their order
-//   turning every round), seven rounds. The report's time is held to the
-//   query and the floor of its own round, seconds apart (the median of the
-//   rounds' ratios): the report's and the floor's medians came from
-//   different rounds, and with a build beside them each could fall in
-//   another of its phases (the floor's median moved by a sixth from one run
-//   to the next, the report's by less than a tenth). The peak's ratio and
-//   the reference ratio against the query come from the medians.
+//   turning every round), five rounds a repetition, five repetitions. In a
+//   repetition the report's time is held to the query and the floor of its
+//   own round, seconds apart (the median of the rounds' ratios): the
+//   report's and the floor's medians came from different rounds, and with a
+//   build beside them each could fall in another of its phases (the floor's
+//   median moved by a sixth from one run to the next, the report's by less
+//   than a tenth); the target holds the median of the five repetitions'
+//   ratios, so that a stretch of other work on the machine cannot decide it
+//   alone. The peak's ratio and the reference ratio against the query come
+//   from each repetition's medians, and are the median over the
+//   repetitions.
 //   On SQLite a child's time is its processor time (the engine works in the
 //   child), on PostgreSQL the clock's (the server does part of the work).
 //
@@ -224,7 +228,8 @@ BENCHMARK(BM_ReportOverTextDocument)
 // The Asset List of 100,000 assets
 
 constexpr int kAssets = 100000;
-constexpr int kAssetRounds = 7;
+constexpr int kAssetRounds = 5;        // a repetition's rounds of the four children
+constexpr int kAssetRepetitions = 5;
 
 QString assetListPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/reports/AssetList.rpt"); }
 
@@ -429,17 +434,19 @@ struct AssetListTarget {
 };
 std::map<std::string, AssetListTarget> g_assetLists;   // by engine name
 
+// The figures of one repetition: the medians of its rounds.
 struct AssetListFigures {
     bool ok = false;
     double queryMs = 0, reportMs = 0, renderMs = 0, floorMs = 0, pairedTime = 0, pairedFloor = 0, held = 0;
     double baselinePeak = 0, queryPeak = 0, reportPeak = 0, textBytes = 0;
     int rows = 0, pages = 0;
 };
-std::map<std::string, AssetListFigures> g_assetFigures;
+std::map<std::string, std::vector<AssetListFigures>> g_assetFigures;   // the repetitions run, by engine name
+std::map<std::string, int> g_assetRoundsRun;                           // by engine name: the order's turn
 
-const AssetListFigures& assetListFigures(const std::string& name) {
-    auto it = g_assetFigures.find(name);
-    if (it != g_assetFigures.end()) return it->second;
+// Runs one repetition of the four children on the engine's database and
+// keeps its figures with those of the repetitions before.
+const AssetListFigures& assetListRepetition(const std::string& name) {
     const AssetListTarget& t = g_assetLists.at(name);
     AssetListFigures f;
     f.ok = true;
@@ -447,12 +454,13 @@ const AssetListFigures& assetListFigures(const std::string& name) {
         pairedFloor;
     const QString out = g_tmp->filePath(QStringLiteral("assetlist.pdf"));
     for (int round = 0; round < kAssetRounds && f.ok; ++round) {
-        // Turn the order every round: baseline, query, report, floor; query,
-        // report, floor, baseline; ...
+        // Turn the order every round, on from the repetition before:
+        // baseline, query, report, floor; query, report, floor, baseline; ...
         static const char* kinds[] = {"baseline", "query", "report", "floor"};
+        const int turn = g_assetRoundsRun[name]++;
         std::optional<ChildFigures> got[4];
         for (int k = 0; k < 4; ++k) {
-            const int which = (round + k) % 4;
+            const int which = (turn + k) % 4;
             got[which] = runChild(QString::fromLatin1(kinds[which]), t.engine, t.target, out);
             if (!got[which]) f.ok = false;
         }
@@ -483,35 +491,67 @@ const AssetListFigures& assetListFigures(const std::string& name) {
         f.queryPeak = bench::median(queryPeak);
         f.reportPeak = bench::median(reportPeak);
     }
-    return g_assetFigures[name] = f;
+    std::vector<AssetListFigures>& done = g_assetFigures[name];
+    done.push_back(f);
+    return done.back();
 }
 
+// The repetitions run so far (one run now when none was: a run filtered to
+// the benchmarks that only read them).
+const std::vector<AssetListFigures>& assetListRepetitions(const std::string& name) {
+    if (g_assetFigures[name].empty()) assetListRepetition(name);
+    return g_assetFigures[name];
+}
+
+// The median over the repetitions of `figure`; false when one failed.
+template <class Figure>
+bool repetitionsMedian(const std::vector<AssetListFigures>& reps, Figure figure, double* out) {
+    std::vector<double> v;
+    for (const AssetListFigures& f : reps) {
+        if (!f.ok || f.rows < kAssets) return false;
+        v.push_back(figure(f));
+    }
+    *out = bench::median(v);
+    return true;
+}
+
+// For reference, from the repetitions the target below ran: each figure the
+// median over them of the repetition's figure.
 void BM_AssetListPdfOverQuery(benchmark::State& state, const std::string& name) {
     for (auto _ : state) {
-        const AssetListFigures& f = assetListFigures(name);
-        if (!f.ok || f.rows < kAssets) {
+        const std::vector<AssetListFigures>& reps = assetListRepetitions(name);
+        double ratio = 0, paired = 0, queryMs = 0, reportMs = 0, renderMs = 0, floorMs = 0;
+        const bool ok =
+            repetitionsMedian(reps, [](const AssetListFigures& f) { return f.reportMs / f.queryMs; }, &ratio) &&
+            repetitionsMedian(reps, [](const AssetListFigures& f) { return f.pairedTime; }, &paired) &&
+            repetitionsMedian(reps, [](const AssetListFigures& f) { return f.queryMs; }, &queryMs) &&
+            repetitionsMedian(reps, [](const AssetListFigures& f) { return f.reportMs; }, &reportMs) &&
+            repetitionsMedian(reps, [](const AssetListFigures& f) { return f.renderMs; }, &renderMs) &&
+            repetitionsMedian(reps, [](const AssetListFigures& f) { return f.floorMs; }, &floorMs);
+        if (!ok) {
             state.SkipWithError("a run failed or read too few rows");
             return;
         }
-        state.SetIterationTime((f.queryMs + f.reportMs) / 1000.0);
-        state.counters["ratio"] = f.reportMs / f.queryMs;
-        state.counters["paired_ratio"] = f.pairedTime;
-        state.counters["query_ms"] = f.queryMs;
-        state.counters["report_pdf_ms"] = f.reportMs;
-        state.counters["layout_ms"] = f.renderMs;   // the datasets read and the pages broken
-        state.counters["qt_pdf_floor_ms"] = f.floorMs;   // Qt's PDF writer alone on the same texts
-        state.counters["rows"] = f.rows;
-        state.counters["pages"] = f.pages;
+        state.SetIterationTime((queryMs + reportMs) / 1000.0);
+        state.counters["ratio"] = ratio;
+        state.counters["paired_ratio"] = paired;
+        state.counters["query_ms"] = queryMs;
+        state.counters["report_pdf_ms"] = reportMs;
+        state.counters["layout_ms"] = renderMs;   // the datasets read and the pages broken
+        state.counters["qt_pdf_floor_ms"] = floorMs;   // Qt's PDF writer alone on the same texts
+        state.counters["rows"] = reps.back().rows;
+        state.counters["pages"] = reps.back().pages;
+        state.counters["repetitions"] = double(reps.size());
     }
 }
 
 // The report's run against what Qt's PDF writer alone costs on the same
 // rows: the plain query plus the floor child's drawing of the same texts,
 // both of the report's own round. What is left above 1 is the report's own
-// layout and paint.
+// layout and paint. Each repetition runs its own rounds of the children.
 void BM_AssetListPdfOverQueryAndQtPdf(benchmark::State& state, const std::string& name) {
     for (auto _ : state) {
-        const AssetListFigures& f = assetListFigures(name);
+        const AssetListFigures& f = assetListRepetition(name);
         if (!f.ok || f.rows < kAssets) {
             state.SkipWithError("a run failed or read too few rows");
             return;
@@ -525,20 +565,35 @@ void BM_AssetListPdfOverQueryAndQtPdf(benchmark::State& state, const std::string
     }
 }
 
+// The memory, from the repetitions the target above ran: each figure the
+// median over them of the repetition's figure.
 void BM_AssetListPeakOverTexts(benchmark::State& state, const std::string& name) {
     for (auto _ : state) {
-        const AssetListFigures& f = assetListFigures(name);
-        if (!f.ok || f.textBytes <= 0) {
+        const std::vector<AssetListFigures>& reps = assetListRepetitions(name);
+        double ratio = 0, reportPeak = 0, queryPeak = 0, baselinePeak = 0, held = 0;
+        const double textBytes = reps.back().textBytes;
+        const bool ok =
+            textBytes > 0 &&
+            repetitionsMedian(
+                reps, [](const AssetListFigures& f) { return (f.reportPeak - f.baselinePeak) / f.textBytes; },
+                &ratio) &&
+            repetitionsMedian(reps, [](const AssetListFigures& f) { return f.reportPeak - f.baselinePeak; },
+                              &reportPeak) &&
+            repetitionsMedian(reps, [](const AssetListFigures& f) { return f.queryPeak - f.baselinePeak; },
+                              &queryPeak) &&
+            repetitionsMedian(reps, [](const AssetListFigures& f) { return f.baselinePeak; }, &baselinePeak) &&
+            repetitionsMedian(reps, [](const AssetListFigures& f) { return f.held; }, &held);
+        if (!ok) {
             state.SkipWithError("a run failed");
             return;
         }
         state.SetIterationTime(0.001);
-        state.counters["ratio"] = (f.reportPeak - f.baselinePeak) / f.textBytes;
-        state.counters["report_peak_MB"] = (f.reportPeak - f.baselinePeak) / 1e6;
-        state.counters["query_peak_MB"] = (f.queryPeak - f.baselinePeak) / 1e6;
-        state.counters["texts_MB"] = f.textBytes / 1e6;
-        state.counters["baseline_MB"] = f.baselinePeak / 1e6;
-        state.counters["held_after_MB"] = f.held / 1e6;   // resident once the report is gone
+        state.counters["ratio"] = ratio;
+        state.counters["report_peak_MB"] = reportPeak / 1e6;
+        state.counters["query_peak_MB"] = queryPeak / 1e6;
+        state.counters["texts_MB"] = textBytes / 1e6;
+        state.counters["baseline_MB"] = baselinePeak / 1e6;
+        state.counters["held_after_MB"] = held / 1e6;   // resident once the report is gone
     }
 }
 } // namespace
@@ -599,10 +654,13 @@ int main(int argc, char** argv) {
                                  : AssetListTarget{QStringLiteral("postgres"), grown[e].pgName};
         const std::string time = "AssetListPdfOverQuery/" + name, memory = "AssetListPeakOverTexts/" + name,
                           floor = "AssetListPdfOverQueryAndQtPdf/" + name;
-        benchmark::RegisterBenchmark(time.c_str(), [name](benchmark::State& s) { BM_AssetListPdfOverQuery(s, name); })
-            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        // The target first: its repetitions run the children, whose figures
+        // the reference and the memory then take.
         benchmark::RegisterBenchmark(floor.c_str(),
                                      [name](benchmark::State& s) { BM_AssetListPdfOverQueryAndQtPdf(s, name); })
+            ->UseManualTime()->Iterations(1)->Repetitions(kAssetRepetitions)->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(time.c_str(), [name](benchmark::State& s) { BM_AssetListPdfOverQuery(s, name); })
             ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(memory.c_str(),
                                      [name](benchmark::State& s) { BM_AssetListPeakOverTexts(s, name); })

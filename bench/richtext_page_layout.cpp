@@ -1,8 +1,11 @@
 // Paginating and painting a 200-page instruction document to PDF (pages of
 // its paper, headers and footers with page fields) against QTextDocument's
 // own print to PDF of the same body, in the same run. The target: ours no
-// slower than twice Qt's (the "ratio" counter of PagesOverQtPrint: the median
-// of ours over the median of Qt's, the two run alternately).
+// slower than twice Qt's (the "ratio" counter of PagesOverQtPrint: in each
+// repetition the two run alternately, five rounds, and its ratio is the
+// median of ours over the median of Qt's; the target holds the median of
+// five such repetitions, so that a stretch of other work on the machine
+// cannot decide it alone).
 #include "alternate.h"
 #include "richtext/page_layout.h"
 #include "richtext/rich_document.h"
@@ -142,7 +145,8 @@ void BM_PagesToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_PagesToPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-// Both in each iteration, alternately, on the same document.
+// Both in each iteration, alternately, on the same document: one iteration
+// is one round; five rounds a repetition, five repetitions.
 void BM_PagesOverQtPrint(benchmark::State& state) {
     std::vector<qint64> qt, own;
     int qtPages = 0, ownPages = 0;
@@ -159,7 +163,12 @@ void BM_PagesOverQtPrint(benchmark::State& state) {
     state.counters["pages"] = ownPages;
     state.counters["qt_pages"] = qtPages;
 }
-BENCHMARK(BM_PagesOverQtPrint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
+BENCHMARK(BM_PagesOverQtPrint)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -8,6 +8,10 @@
 // paragraph mark "in table" of their own either (TableRowsWithoutIntblLinear,
 // per row of 16,000 rows over 4,000: no more than 1.5); the reads are timed
 // by the processor time of the thread that reads.
+// Each ratio: the two sides alternate, five rounds a repetition (the order
+// within a round turning every round), the repetition's ratio is that of the
+// two sides' medians, and the target holds the median of five repetitions, so
+// that a stretch of other work on the machine cannot decide it alone.
 #include "alternate.h"
 #include "richtext/rich_document.h"
 #include "richtext/rtf_reader.h"
@@ -134,8 +138,8 @@ void BM_RtfReadAndWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_RtfReadAndWrite)->Unit(benchmark::kMillisecond);
 
-// Both alternately in the same run, five timings each; the ratio is that of
-// the medians.
+// Both alternately in the same run, five timings each a repetition; the
+// ratio is that of the medians, five repetitions.
 void BM_RtfOverHtml(benchmark::State& state) {
     for (auto _ : state) {
         const tsl::bench::Alternation a = tsl::bench::alternate(5, htmlRoundTrip, rtfRoundTrip);
@@ -146,7 +150,12 @@ void BM_RtfOverHtml(benchmark::State& state) {
     }
     state.counters["pages"] = content().pages;
 }
-BENCHMARK(BM_RtfOverHtml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_RtfOverHtml)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // How the rows of a table follow each other in the file.
 enum class Rows {
@@ -190,15 +199,21 @@ using tsl::bench::median;
 // Reading a table must take time in proportion to its rows: the time per row
 // of 16,000 rows over that of a smaller table ("ratio") stays near 1; a
 // reader that grows with the square of the rows gives 16,000 / small. Both
-// sizes alternate in the same run, medians of five repetitions.
+// sizes alternate in the same run (the smaller first in every other round),
+// five rounds a repetition, the ratio that of the medians; five repetitions.
 void tableRowsLinear(benchmark::State& state, Rows kind, int smallRows = 2000) {
     constexpr int largeRows = 16000;
     const QByteArray small = tableRtf(smallRows, kind), large = tableRtf(largeRows, kind);
     std::vector<double> perRowSmall, perRowLarge;
     for (auto _ : state) {
-        for (int rep = 0; rep < 5; ++rep) {
-            perRowSmall.push_back(readMs(small) / smallRows);
-            perRowLarge.push_back(readMs(large) / largeRows);
+        for (int round = 0; round < 5; ++round) {
+            if (round % 2 == 0) {
+                perRowSmall.push_back(readMs(small) / smallRows);
+                perRowLarge.push_back(readMs(large) / largeRows);
+            } else {
+                perRowLarge.push_back(readMs(large) / largeRows);
+                perRowSmall.push_back(readMs(small) / smallRows);
+            }
         }
     }
     state.counters["ms_" + std::to_string(smallRows)] = median(perRowSmall) * smallRows;
@@ -207,17 +222,17 @@ void tableRowsLinear(benchmark::State& state, Rows kind, int smallRows = 2000) {
 }
 
 void BM_TableRowsLinear(benchmark::State& state) { tableRowsLinear(state, Rows::EachDefined); }
-BENCHMARK(BM_TableRowsLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TableRowsLinear)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The same for a table whose rows after the first go on with its row
 // definition, as some writers leave them.
 void BM_TableRowsWithoutRowDefinitionLinear(benchmark::State& state) { tableRowsLinear(state, Rows::FirstDefined); }
-BENCHMARK(BM_TableRowsWithoutRowDefinitionLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TableRowsWithoutRowDefinitionLinear)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // And for rows that go on in the table without a paragraph mark of their own
 // ("a\cell\row a\cell\row ..."): 16,000 rows over 4,000.
 void BM_TableRowsWithoutIntblLinear(benchmark::State& state) { tableRowsLinear(state, Rows::FirstInTable, 4000); }
-BENCHMARK(BM_TableRowsWithoutIntblLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TableRowsWithoutIntblLinear)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -5,9 +5,11 @@
 // started alike (this very executable, in one of its two child modes), so
 // that loading the program and its libraries counts on both sides; the
 // pause the splash keeps after a start with a log-in string is left out.
-// The two alternate, 21 starts each; the ratio is the median of the
-// ratios of each round's two starts (a start is one process of a few hundred
-// milliseconds, and the load of a shared machine changes between rounds).
+// The two alternate, 9 starts each a repetition; a repetition's ratio is the
+// median of the ratios of each round's two starts (a start is one process of
+// a few hundred milliseconds, and the load of a shared machine changes
+// between rounds), and the target holds the median of five repetitions, so
+// that a stretch of other work on the machine cannot decide it alone.
 // The target: at most 1.5. Exit code 1 when it is above.
 //
 // The demo database is a SQLite file made here as tessaly-db makes it
@@ -43,7 +45,8 @@ using namespace tsl;
 
 namespace {
 
-constexpr int kRounds = 21;
+constexpr int kRounds = 9;
+constexpr int kRepetitions = 5;
 constexpr double kTarget = 1.5;
 const char* const kDsn = "TessalyStartupBench";
 const char* const kReady = "ready";
@@ -215,14 +218,16 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("StartupOverEmptyWindow", BM_StartupOverEmptyWindow)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(1);
+        ->Iterations(1)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto it = reporter.ratios.find("StartupOverEmptyWindow");
     if (it == reporter.ratios.end()) return 0;   // filtered out
     std::printf("StartupOverEmptyWindow: start-up to a logged-on main window / empty main window opening the "
-                "connection = %.2f (median of %d rounds; target at most %.2f) %s\n",
-                it->second, kRounds, kTarget, it->second <= kTarget ? "ok" : "TOO HIGH");
+                "connection = %.2f (median of %d repetitions of %d rounds; target at most %.2f) %s\n",
+                it->second, kRepetitions, kRounds, kTarget, it->second <= kTarget ? "ok" : "TOO HIGH");
     return it->second > kTarget ? 1 : 0;
 }

@@ -5,8 +5,10 @@
 //  - loading a 2,000-step datasheet into the worksheet takes at most twice as
 //    long as loading the datasheet itself (the designer's load).
 // Each ratio: baseline and subject alternate in the same process on the same
-// data, nine (loads: fifteen) timings each, and the ratio is that of the
-// medians. The program exits non-zero when a ratio is exceeded.
+// data, nine (loads: seven) timings each a repetition, the repetition's ratio
+// is that of the medians, and the target holds the median of five
+// repetitions (so that a stretch of other work on the machine cannot decide
+// it alone). The program exits non-zero when a ratio is exceeded.
 #include "alternate.h"
 #include "core/state.h"
 #include "datasheet/editor.h"
@@ -65,6 +67,8 @@ std::unique_ptr<ws::WorksheetGrid> makeGrid(int steps, int units) {
 }
 
 constexpr int kRounds = 9;
+constexpr int kLoadRounds = 7;   // a load takes tens of milliseconds
+constexpr int kRepetitions = 5;
 
 // One reading entered (and judged) `calls` times into a grid, alternating two
 // values so that each entry changes the cell.
@@ -93,7 +97,12 @@ void BM_ReadingBigOverSmall(benchmark::State& state) {
         state.counters["big_us"] = a.subjectMedianMs() * 1000 / 200;
     }
 }
-BENCHMARK(BM_ReadingBigOverSmall)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadingBigOverSmall)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 std::shared_ptr<platform::Database> g_db;
 
@@ -125,7 +134,7 @@ void BM_WorksheetLoadOverDatasheetLoad(benchmark::State& state) {
         ok = grid.Load_Datasheet(kId, QString(), 1) && ok;
     };
     for (auto _ : state) {
-        const bench::Alternation a = bench::alternate(15, designer, worksheet);
+        const bench::Alternation a = bench::alternate(kLoadRounds, designer, worksheet);
         if (!ok) {
             state.SkipWithError("a load failed");
             break;
@@ -136,7 +145,12 @@ void BM_WorksheetLoadOverDatasheetLoad(benchmark::State& state) {
         state.counters["worksheet_ms"] = a.subjectMedianMs();
     }
 }
-BENCHMARK(BM_WorksheetLoadOverDatasheetLoad)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorksheetLoadOverDatasheetLoad)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -158,7 +172,8 @@ int main(int argc, char** argv) {
         if (it == reporter.ratios.end()) return;
         const double r = it->second;
         const bool ok = r <= limit;
-        std::printf("%s: %.2f (at most %.1f) %s\n", what, r, limit, ok ? "ok" : "TOO HIGH");
+        std::printf("%s: %.2f (at most %.1f; the median of %d repetitions) %s\n", what, r, limit, kRepetitions,
+                    ok ? "ok" : "TOO HIGH");
         failures += !ok;
     };
     ratio("one reading, 2000 steps x 10 units against 10 steps x 1 unit", "BM_ReadingBigOverSmall", 3.0);
