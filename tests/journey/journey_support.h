@@ -10,6 +10,7 @@
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/ui/runtime_save.h"
 #include "core/state.h"
+#include "core/translation.h"
 #include "db_fixture.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/prompters.h"
@@ -209,7 +210,8 @@ protected:
             // The window keeps its choices from one use to the next.
             for (int i = 0; i < r->ListView1->topLevelItemCount(); ++i) {
                 QTreeWidgetItem* item = r->ListView1->topLevelItem(i);
-                const bool wanted = item->text(0) == QLatin1String("Calibration Certificate");
+                // The shipped reports are listed by their names in the user's language.
+                const bool wanted = item->text(0) == core::Translate(QStringLiteral("Calibration Certificate"));
                 if ((item->checkState(0) == Qt::Checked) != wanted) clickCheckBox(r->ListView1, i);
             }
             prompter.onDialog(printToPdfFile(pdf, &offered));

@@ -1,6 +1,7 @@
 // The masked number entry: writing values with "#"/"0" masks, the keys the
 // box takes, and its text kept while its own menu is up.
 #include "platform/ui/date_edit.h"
+#include "platform/ui/entry_box.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/prompters.h"
 #include "text_entry.h"
@@ -136,6 +137,8 @@ TEST(MaskedEdit, ItsOwnMenuLeavesTheTextAndSelection) {
 // A key the box does not take is said beside the box, which keeps its edit:
 // "2 2 . , 5" gives 22,5 where the separator is "," (a message box took the
 // focus, and the box selected its text again for the next keys to replace).
+// The "." stays in the box, marked and said, so that no number is read from
+// digits the user did not mean to join; the "," typed after it takes its place.
 TEST(MaskedEdit, ARefusedKeyIsSaidBesideTheBoxAndTheKeypadsDecimalKeyTypesTheSeparator) {
     ScriptedPrompter prompter;
     QWidget window;
@@ -153,14 +156,16 @@ TEST(MaskedEdit, ARefusedKeyIsSaidBesideTheBoxAndTheKeypadsDecimalKeyTypesTheSep
     QTest::keyClicks(e, "22");
     QTest::keyClick(e, '.');
     QCoreApplication::processEvents();
-    EXPECT_EQ(e->text(), "22");
+    EXPECT_EQ(e->text(), "22.");
+    EXPECT_TRUE(tsl::platform::holdsOtherDecimalSign(e));
+    EXPECT_FALSE(e->value());
     EXPECT_TRUE(tsl::test::noteBeside(e));
-    EXPECT_EQ(tsl::test::noteText(),
-              "Temperature takes a number of at most 3 digits before the decimal separator (,) and 2 after it.");
+    EXPECT_EQ(tsl::test::noteText(), tsl::platform::otherDecimalSignRule(QStringLiteral(",")));
     EXPECT_TRUE(e->hasFocus());
     EXPECT_FALSE(e->hasSelectedText());
-    EXPECT_EQ(prompter.beeps, 1);
     QTest::keyClick(e, ',');
+    EXPECT_EQ(e->text(), "22,");
+    EXPECT_FALSE(tsl::platform::holdsOtherDecimalSign(e));
     EXPECT_EQ(tsl::test::noteText(), "");
     QTest::keyClick(e, '5');
     QCoreApplication::processEvents();
