@@ -16,6 +16,7 @@
 #include "shell/ui/table_creation.h"
 #include "shell/ui/upgrade_progress.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +61,19 @@ QStringList texts(const ScriptedPrompter& p) {
     QStringList out;
     for (const auto& m : p.messages) out << m.text;
     return out;
+}
+
+// Whether the messages say that CONNECT was taken from every role but the
+// laboratory's own: a role of the server that reads every database (a backup
+// role another test makes at the same time on the same server) is named by the
+// question and keeps it, but `stranger`, a role of no right, never does.
+bool saidClosedTo(const QStringList& said, const QString& stranger) {
+    const QString keptPrefix =
+        QStringLiteral("Only the laboratory's own accounts and these roles may now connect to this database: ");
+    return std::any_of(said.begin(), said.end(), [&](const QString& t) {
+        return t == QLatin1String("Only the laboratory's own accounts may now connect to this database.") ||
+               (t.startsWith(keptPrefix) && !t.contains(stranger, Qt::CaseInsensitive));
+    });
 }
 
 const QString kFirstUse = "The system must be prepared for first time use.\r\n"
@@ -518,7 +532,7 @@ TEST_P(OwnTablesTest, ADatabaseEveryRoleMayConnectToIsKeptToTheLaboratorysAccoun
     p.onDialog(recording(sysMgr("zv", "zv")));
     EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
     EXPECT_EQ(prompts, QStringList{kUpdate});
-    EXPECT_EQ(texts(p), QStringList{"Only the laboratory's own accounts may now connect to this database."});
+    EXPECT_TRUE(saidClosedTo(texts(p), stranger)) << texts(p).join('\n').toStdString();
     try {
         Database::open(ci.server, stranger, QStringLiteral("other-pw"));
         ADD_FAILURE() << "another laboratory's role still connects";
@@ -577,8 +591,7 @@ TEST_P(OwnTablesTest, OneLogOnPreparesAnEarlierDatabaseAndClosesItAskingOnce) {
         EXPECT_EQ(prompts, QStringList{kFirstUse});
         EXPECT_EQ(shell::existingOwnTables(*owner).size(), 5);
         if (isPostgres()) {
-            EXPECT_TRUE(texts(p).contains("Only the laboratory's own accounts may now connect to this database."))
-                << texts(p).join('\n').toStdString();
+            EXPECT_TRUE(saidClosedTo(texts(p), stranger)) << texts(p).join('\n').toStdString();
             EXPECT_TRUE(texts(p).contains("Only the System Manager may now change the users and the field security."));
         }
     }
