@@ -7,17 +7,14 @@
 #include "core/translation.h"
 #include "platform/database.h"
 #include "platform/failure.h"
-#include "platform/number_mask.h"
 #include "worksheet/arithmetic.h"
 #include "worksheet/worksheet.h"
 
 #include <QHash>
-#include <cmath>
 #include <optional>
 
 namespace tsl::cal {
 
-namespace Mark = ws::Mark;
 namespace WsCol = ws::WsCol;
 
 namespace {
