@@ -7,6 +7,7 @@
 #include "richtext/rtf_writer.h"
 #include "richtext/ui/page_text_edit.h"
 #include "richtext/ui/word_processor.h"
+#include "printer_dialog_driver.h"
 #include "qt_print.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -753,6 +754,106 @@ TEST(WordProcessorOutput, PrintsOnItsOwnPaperThroughAPrinter) {
     // Two A4 pages (595 x 842 points).
     static const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 595[.0-9]* 841[.0-9]*\\]|/MediaBox \\[0 0 595[.0-9]* 842[.0-9]*\\]"));
     EXPECT_EQ(pdf.count(box), 2);
+}
+
+namespace {
+
+// A file as another program makes it: only where nothing of its name is.
+bool madeByAnother(const QString& path, const QByteArray& contents) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    return f.write(contents) == contents.size();
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Answers the printer dialog's question whether to replace the file, and
+// lets "another program" act on the file while it is open.
+class ReplaceQuestion : public ScriptedPrompter {
+public:
+    std::function<void()> whileAsked;
+    MsgAnswer message(const MessageRequest& r, QWidget* parent) override {
+        if (r.text.contains(QLatin1String("already exists")) && whileAsked) whileAsked();
+        return ScriptedPrompter::message(r, parent);
+    }
+};
+
+} // namespace
+
+// Print to a PDF file through the real printer dialog: Yes to replacing the
+// file covers the file as it was when asked. One that another program put
+// under the name, or wrote over, while the question was open stays, and the
+// document goes to the next free name, said; nothing changed meanwhile, the
+// file is replaced; nothing there, the file is made.
+TEST(WordProcessorOutput, PrintToAFileKeepsAFileMadeWhileTheReplaceQuestionIsOpen) {
+    struct Case {
+        const char* what;
+        bool thereBefore;
+        std::function<void(const QString& same, const QString& folder)> meanwhile;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"another file put in its place", true,
+         [](const QString& same, const QString& folder) {
+             const QString theirs = QDir(folder).filePath(QStringLiteral("theirs.part"));
+             ASSERT_TRUE(madeByAnother(theirs, "another program"));
+             ASSERT_TRUE(QFile::remove(same));
+             ASSERT_TRUE(QFile::rename(theirs, same));
+         },
+         true},
+        {"the file written over in place", true,
+         [](const QString& same, const QString&) {
+             QFile f(same);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write("another program, longer");
+         },
+         true},
+        {"nothing changed", true, {}, false},
+        {"nothing there", false, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Control w;
+        w.wp.setRtfText(QStringLiteral("{\\rtf1\\ansi mine\\par}"));
+        QPrinter printer(QPrinter::HighResolution);
+        w.wp.setPrinter(&printer);
+        QTemporaryDir folder;
+        const QString same = QFileInfo(folder.filePath(QStringLiteral("same.pdf"))).absoluteFilePath();
+        if (c.thereBefore) ASSERT_TRUE(madeByAnother(same, "asked about"));
+        ReplaceQuestion prompter;
+        prompter.whileAsked = [&] {
+            if (c.meanwhile) c.meanwhile(same, folder.path());
+        };
+        prompter.answer(MsgAnswer::Yes);
+        QStringList offered;
+        prompter.onDialog(tsl::test::printToPdfFile(same, &offered));
+        ASSERT_TRUE(w.wp.runCommand(cmd::Print));
+
+        const QString next = QFileInfo(folder.filePath(QStringLiteral("same (2).pdf"))).absoluteFilePath();
+        std::vector<MessageRequest> said = prompter.messages;
+        if (c.thereBefore) {
+            ASSERT_GE(said.size(), 1u);
+            EXPECT_EQ(said[0].text, QDir::toNativeSeparators(same) + QStringLiteral(" already exists.\r\nDo you want to replace it?"));
+            said.erase(said.begin());
+        }
+        if (c.kept) {
+            EXPECT_TRUE(contentsOf(same).startsWith("another program"));
+            EXPECT_TRUE(contentsOf(next).startsWith("%PDF"));
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(said[0].text, QStringLiteral("%1 was made by another program after it was chosen and was not "
+                                                   "replaced. Printed to %2.")
+                                        .arg(QDir::toNativeSeparators(same), QDir::toNativeSeparators(next)));
+        } else {
+            EXPECT_TRUE(contentsOf(same).startsWith("%PDF"));
+            EXPECT_FALSE(QFileInfo::exists(next));
+            EXPECT_TRUE(said.empty());
+        }
+        // The dialog shows the name the user chose the next time.
+        EXPECT_EQ(printer.outputFileName(), same);
+    }
 }
 
 TEST(WordProcessorOutput, ATableTypedAtTheFullWidthComesBackAtTheFullWidth) {

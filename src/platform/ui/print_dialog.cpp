@@ -15,8 +15,12 @@
 #include "platform/ui_text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tsl::platform {
 
@@ -109,6 +113,53 @@ std::optional<ReplaceConsent> replaceConsent(const QPrintDialog& dialog) {
         c.asked = id;
     }
     return c;
+}
+
+QString numberedFileName(const QString& path, int n) {
+    const QFileInfo fi(path);
+    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+    const QString stem = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
+    return fi.dir().filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
+}
+
+bool claimFileName(const QString& path, QString* error) {
+    if (error) error->clear();
+    // O_EXCL: made here or not at all, whatever another program does meanwhile.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno != EEXIST && error) *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+QString claimFreeFileName(const QString& path, QString* error) {
+    QString why;
+    if (claimFileName(path, &why)) return path;
+    for (int n = 2; why.isEmpty(); ++n)
+        if (const QString next = numberedFileName(path, n); claimFileName(next, &why)) return next;
+    if (error) *error = why;
+    return {};
+}
+
+PrintFile claimPrintFile(const QString& chosen, const std::optional<ReplaceConsent>& consent, QString* error) {
+    if (error) error->clear();
+    const QString path = QFileInfo(chosen).absoluteFilePath();
+    const bool consented = consent && consent->path == path;
+    if (consented && consent->asked) {
+        const std::optional<FileIdentity> there = fileIdentity(path);
+        if (there && *there == *consent->asked) return {chosen, false};
+    }
+    QString why;
+    if (claimFileName(chosen, &why)) return {chosen, false};
+    if (!why.isEmpty()) {
+        if (error) *error = why;
+        return {};
+    }
+    PrintFile next{claimFreeFileName(chosen, error), true};
+    if (next.path.isEmpty()) next.diverted = false;
+    return next;
 }
 
 bool offerPrintToFile(QPrintDialog& dialog) {

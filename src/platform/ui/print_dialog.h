@@ -47,4 +47,32 @@ bool offerPrintToFile(QPrintDialog& dialog);
 // not ask itself.
 std::optional<ReplaceConsent> replaceConsent(const QPrintDialog& dialog);
 
+// "Name.pdf" numbered: "Name (n).pdf".
+QString numberedFileName(const QString& path, int n);
+
+// Makes `path` as an empty file only where nothing of that name is there (a
+// file, a folder, a link): true when the caller has it now. False when
+// something is there; false with `error` set when the folder refuses it for
+// another reason.
+bool claimFileName(const QString& path, QString* error);
+
+// The file itself when nothing of its name is there, else the first free
+// numbered name beside it, made as it is chosen, so that another program
+// printing into the folder at the same time takes the next. Empty, with
+// `error` set, when the folder refuses.
+QString claimFreeFileName(const QString& path, QString* error);
+
+// Where a print on the file `chosen` writes after the printer dialog was
+// confirmed with `consent` (replaceConsent): the chosen file when it is the
+// very file the user agreed to replace, as it was when asked, or when nothing
+// of its name is there (made now); else a file made, put in its place or
+// written over after the user was asked stays as it is and the print takes
+// the next free name (`diverted`). Empty path with `error` set when the
+// folder refuses.
+struct PrintFile {
+    QString path;
+    bool diverted = false;
+};
+PrintFile claimPrintFile(const QString& chosen, const std::optional<ReplaceConsent>& consent, QString* error);
+
 } // namespace tsl::platform

@@ -73,14 +73,6 @@ mode_t userFileMode() {
 
 QString absolute(const QString& path) { return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath(); }
 
-// "Name.pdf" numbered: "Name (n).pdf".
-QString numbered(const QString& path, int n) {
-    const QFileInfo fi(path);
-    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-    const QString stem = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
-    return fi.dir().filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
-}
-
 // The file a name stands for: a symbolic link followed to the file it names
 // (whether that is there or not), as QSaveFile follows it for Save as PDF.
 QString throughLinks(const QString& path) {
@@ -93,15 +85,10 @@ QString throughLinks(const QString& path) {
 // that name is there (a file, a folder, a link): true when this job has it.
 // Throws when the folder refuses it for another reason.
 bool claim(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
-    }
-    if (errno == EEXIST) return false;
-    throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2")
-                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))),
-                        platform::ErrFileAccess);
+    QString why;
+    if (platform::claimFileName(path, &why)) return true;
+    if (why.isEmpty()) return false;
+    throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(path, why), platform::ErrFileAccess);
 }
 
 // Claims the file itself when there is none of its name, else the first free
@@ -110,7 +97,7 @@ bool claim(const QString& path) {
 QString claimFreeName(const QString& path) {
     if (claim(path)) return path;
     for (int n = 2;; ++n)
-        if (const QString next = numbered(path, n); claim(next)) return next;
+        if (const QString next = platform::numberedFileName(path, n); claim(next)) return next;
 }
 
 } // namespace
@@ -204,7 +191,7 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
                             platform::ErrFileAccess);
     if (g_override) {
         // A test's printer: the n-th job of a window's run writes "(n)".
-        target_ = g_runs == 0 || g_jobs <= 1 ? chosen_ : numbered(chosen_, g_jobs);
+        target_ = g_runs == 0 || g_jobs <= 1 ? chosen_ : platform::numberedFileName(chosen_, g_jobs);
     } else if (consented) {
         // The file the user agreed to replace, through a link as Save as PDF
         // writes it; claimed like any other when it is not there (yet).

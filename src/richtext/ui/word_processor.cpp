@@ -29,6 +29,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QDir>
 #include <QPrinter>
 #include <QPointer>
 #include <QPushButton>
@@ -1111,7 +1112,31 @@ void WordProcessor::printDocument() {
     dlg.setMinMax(1, std::max(1, pageCount()));
     platform::offerPrintToFile(dlg);
     if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
+    const QString chosen = p.outputFormat() == QPrinter::PdfFormat ? p.outputFileName() : QString();
+    if (chosen.isEmpty()) {
+        print(p);
+        return;
+    }
+    // The word given in the dialog covers the file that was there when the
+    // user was asked: one another program made or wrote meanwhile stays,
+    // and the document goes to the next free name.
+    QString error;
+    const platform::PrintFile target = platform::claimPrintFile(chosen, platform::replaceConsent(dlg), &error);
+    if (target.path.isEmpty()) {
+        tell(this,
+             wpText("The file cannot be written.") + QLatin1Char(' ') + QDir::toNativeSeparators(chosen) +
+                 QStringLiteral(": ") + error,
+             platform::MsgIcon::Exclamation);
+        return;
+    }
+    p.setOutputFileName(target.path);
     print(p);
+    p.setOutputFileName(chosen);
+    if (target.diverted)
+        tell(this, wpText("xxx was made by another program after it was chosen and was not replaced.")
+                           .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen)) +
+                       QLatin1Char(' ') +
+                       wpText("Printed to xxx.").replace(QLatin1String("xxx"), QDir::toNativeSeparators(target.path)));
 }
 
 void WordProcessor::printerSetup() {
