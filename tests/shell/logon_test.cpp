@@ -30,14 +30,31 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace tsl;
 using platform::MsgAnswer;
 using platform::ScriptedPrompter;
 
 namespace {
+
+// Root reads every file whatever its mode (its capability to pass by the
+// read rights): this thread gives it up, or takes it back. Nothing to do for
+// another account.
+bool readAnyFile(bool on) {
+    if (::geteuid() != 0) return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    const unsigned bit = 1u << CAP_DAC_READ_SEARCH;
+    data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
 
 struct LoginCase {
     const char* text;
@@ -397,6 +414,34 @@ TEST_P(LogonTest, UndefinedDataSourceEndsAtStartButGoesOfflineFromMenu) {
     shell::mnu_Log_In_Click();
     EXPECT_TRUE(offline);
     EXPECT_FALSE(core::session().MainConnection);
+}
+
+// A database file that is there but that this account may not open: the
+// log-on names the file with its owner, group and mode, and sends the user
+// to no server.
+TEST_P(LogonTest, ADatabaseFileThisAccountMayNotOpenIsNamedWithItsRights) {
+    if (isPostgres()) GTEST_SKIP() << "a file of the workstation";
+    core::session().MainConnection.reset();
+    const QString file = QFileInfo(sqlitePath()).absoluteFilePath();
+    ASSERT_TRUE(setDatabaseReadOnly(true));   // also gives up root's override of file modes
+    // Root also reads any file: this thread gives that up too while it logs on.
+    ASSERT_TRUE(readAnyFile(false));
+    const auto restore = qScopeGuard([&] {
+        EXPECT_TRUE(readAnyFile(true));
+        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_TRUE(setDatabaseReadOnly(false));
+    });
+    ASSERT_TRUE(QFile(file).setPermissions({}));
+    commandLine("tech", "tech");
+    ScriptedPrompter p;
+    EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
+    ASSERT_EQ(p.messages.size(), 1u);
+    const QString text = p.messages[0].text;
+    EXPECT_TRUE(text.startsWith("Terminating...\r\nUnable to connect to the database.\r\n\r\nThis account ("))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString(") may not write the database file %1 (owner ").arg(file))) << text.toStdString();
+    EXPECT_TRUE(text.contains(", mode ---------).")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Brenthos")) << text.toStdString();
 }
 
 // A data source whose name holds a "-" is used whole: a log-on to
