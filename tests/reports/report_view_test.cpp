@@ -327,3 +327,55 @@ TEST(ReportView, PrintAndSaveAreReachedByTheKeyboard) {
     ASSERT_EQ(prompter.fileRequests.size(), 1u);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("saved.pdf"))));
 }
+
+// A print long enough for its progress window to take the keys: once it has
+// gone, the window the user printed from has them again, so that Ctrl+P
+// prints once more without a click.
+TEST(ReportView, TheWindowPrintedFromTakesTheKeysAgainAfterTheProgressWindow) {
+    QTemporaryDir dir;
+    tsl::platform::ScriptedPrompter prompter;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+    setProgramPrinter(&printer);
+    runs::RunGuard::setShowAfterMs(0);
+    const std::shared_ptr<void> restore(nullptr, [](void*) {
+        runs::RunGuard::setShowAfterMs(-1);
+        setProgramPrinter(nullptr);
+    });
+    QWidget window;
+    auto* v = new ReportView(&window);
+    v->resize(700, 600);
+    window.resize(700, 600);
+    showActive(window);
+    v->setReport(manyPages(3000));
+    int dialogs = 0;
+    bool progressActive = false;
+    prompter.onDialog([&](QDialog&) {
+        ++dialogs;
+        return int(QDialog::Accepted);
+    });
+    // The progress window is active while it shows (its Cancel takes Esc).
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* shown = runs::RunGuard::shown(); shown && QApplication::activeWindow() == shown) progressActive = true;
+    });
+    watch.start(5);
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_P, Qt::ControlModifier);
+    const auto printed = [&] { return v->lbl_Status->text().startsWith(QLatin1String("Printed to ")); };
+    ASSERT_TRUE(QTest::qWaitFor(printed, 20000)) << v->lbl_Status->text().toStdString();
+    watch.stop();
+    ASSERT_EQ(dialogs, 1);
+    EXPECT_TRUE(progressActive);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 2000))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "no window");
+    prompter.onDialog([&](QDialog&) {
+        ++dialogs;
+        return int(QDialog::Accepted);
+    });
+    v->lbl_Status->clear();
+    QTest::keyClick(v, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor(printed, 20000)) << v->lbl_Status->text().toStdString();
+    EXPECT_EQ(dialogs, 2);
+}

@@ -66,6 +66,15 @@ RunProgress::RunProgress(const QString& title, QWidget* owner)
     setWindowModality(Qt::ApplicationModal);
 }
 
+RunProgress::~RunProgress() {
+    // Once the window has gone, the window the user worked in takes the keys
+    // again: a desktop's window manager does that, not every platform does.
+    const bool wasActive = isActiveWindow();
+    hide();
+    QWidget* owner = parentWidget();
+    if (wasActive && owner && owner->isVisible() && QApplication::activeWindow() != owner) owner->activateWindow();
+}
+
 void RunProgress::reject() {
     requestCancel();
     cmd_Cancel->setEnabled(false);

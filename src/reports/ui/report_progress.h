@@ -50,6 +50,7 @@ class RunProgress : public QDialog {
     Q_OBJECT
 public:
     explicit RunProgress(const QString& title, QWidget* owner = nullptr);
+    ~RunProgress() override;
     QLabel* lbl_Report = nullptr;
     QProgressBar* bar_Pages = nullptr;   // hidden unless pages are counted
     QPushButton* cmd_Cancel = nullptr;
