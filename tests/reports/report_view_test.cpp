@@ -261,6 +261,36 @@ TEST_F(ReportViewOutput, ALongPrintShowsItsProgressAndCancelLeavesNoFile) {
     printer.setOutputFormat(formatBefore);
 }
 
+namespace {
+
+// A report view in a window of its own, the active one, printing to a PDF
+// file of a test folder through the program's printer; every print shows
+// its progress window at once, as on a busy machine.
+struct PrintingWindow {
+    QTemporaryDir dir;
+    tsl::platform::ScriptedPrompter prompter;
+    QPrinter printer{QPrinter::HighResolution};
+    QWidget window;
+    ReportView* view = nullptr;
+    explicit PrintingWindow(LaidOutReport report) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+        setProgramPrinter(&printer);
+        runs::RunGuard::setShowAfterMs(0);
+        view = new ReportView(&window);
+        view->resize(700, 600);
+        window.resize(700, 600);
+        showActive(window);
+        view->setReport(std::move(report));
+    }
+    ~PrintingWindow() {
+        runs::RunGuard::setShowAfterMs(-1);
+        setProgramPrinter(nullptr);
+    }
+};
+
+} // namespace
+
 // Print and Save as PDF are reached by the keyboard: Tab reaches them, each
 // has its Alt letter, and Ctrl+P prints from wherever the focus is in the
 // view's window. Every print here shows its progress window, as any print
@@ -268,23 +298,12 @@ TEST_F(ReportViewOutput, ALongPrintShowsItsProgressAndCancelLeavesNoFile) {
 // window has gone and the view's window is the active one again, so each
 // next key waits for the print to end, as a user does.
 TEST(ReportView, PrintAndSaveAreReachedByTheKeyboard) {
-    QTemporaryDir dir;
-    tsl::platform::ScriptedPrompter prompter;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
-    setProgramPrinter(&printer);
-    runs::RunGuard::setShowAfterMs(0);
-    const std::shared_ptr<void> restore(nullptr, [](void*) {
-        runs::RunGuard::setShowAfterMs(-1);
-        setProgramPrinter(nullptr);
-    });
-    QWidget window;
-    auto* v = new ReportView(&window);
-    v->resize(700, 600);
-    window.resize(700, 600);
-    showActive(window);
-    v->setReport(fourPages());
+    PrintingWindow pw(fourPages());
+    QTemporaryDir& dir = pw.dir;
+    tsl::platform::ScriptedPrompter& prompter = pw.prompter;
+    QPrinter& printer = pw.printer;
+    QWidget& window = pw.window;
+    ReportView* v = pw.view;
     v->setFocus();
 
     // Tab walks to both.
@@ -332,23 +351,10 @@ TEST(ReportView, PrintAndSaveAreReachedByTheKeyboard) {
 // gone, the window the user printed from has them again, so that Ctrl+P
 // prints once more without a click.
 TEST(ReportView, TheWindowPrintedFromTakesTheKeysAgainAfterTheProgressWindow) {
-    QTemporaryDir dir;
-    tsl::platform::ScriptedPrompter prompter;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
-    setProgramPrinter(&printer);
-    runs::RunGuard::setShowAfterMs(0);
-    const std::shared_ptr<void> restore(nullptr, [](void*) {
-        runs::RunGuard::setShowAfterMs(-1);
-        setProgramPrinter(nullptr);
-    });
-    QWidget window;
-    auto* v = new ReportView(&window);
-    v->resize(700, 600);
-    window.resize(700, 600);
-    showActive(window);
-    v->setReport(manyPages(3000));
+    PrintingWindow pw(manyPages(3000));
+    tsl::platform::ScriptedPrompter& prompter = pw.prompter;
+    QWidget& window = pw.window;
+    ReportView* v = pw.view;
     int dialogs = 0;
     bool progressActive = false;
     prompter.onDialog([&](QDialog&) {
