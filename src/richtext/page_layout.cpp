@@ -9,6 +9,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -836,14 +837,18 @@ bool writePdf(const RichDocument& doc, QIODevice* out, QString* error) {
 }
 
 bool writePdf(const RichDocument& doc, const QString& path, QString* error) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The file that was there stays until the whole PDF is written.
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
         if (error) *error = QStringLiteral("The file \"%1\" cannot be written.").arg(path);
         return false;
     }
-    const bool ok = writePdf(doc, &f, error);
-    f.close();
-    return ok && f.error() == QFileDevice::NoError;
+    if (!writePdf(doc, &f, error)) return false;
+    if (!f.commit()) {
+        if (error) *error = QStringLiteral("The file \"%1\" cannot be written.").arg(path);
+        return false;
+    }
+    return true;
 }
 
 } // namespace tsl::richtext

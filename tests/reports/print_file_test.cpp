@@ -8,6 +8,7 @@
 #include "reports/report_paint.h"
 #include "reports/ui/report_printing.h"
 
+#include "file_size_limit.h"
 #include "platform/failure.h"
 #include "platform/rowset.h"
 #include "qt_print.h"
@@ -278,6 +279,40 @@ TEST_F(PrintToFile, AChosenLinkIsWrittenThroughAsSaveAsPdfWritesIt) {
     printReport(onePage(QStringLiteral("again")), printer, 1, false);
     EXPECT_TRUE(pdfText(real).contains(QLatin1String("printed")));
     EXPECT_TRUE(pdfText(at(QStringLiteral("link (2).pdf"))).contains(QLatin1String("again")));
+}
+
+// A print cut short (the disk full) leaves the file the user agreed to
+// replace as it was, gives back a name it claimed, leaves nothing of its own
+// in the folder, and says so rather than that it printed.
+TEST_F(PrintToFile, APrintCutShortLeavesTheFileThatWasThere) {
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "a file agreed to replace" : "a new name");
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("cut.pdf"));
+        if (there) ASSERT_TRUE(createdByAnother(path, "earlier"));
+        printer.setOutputFileName(path);
+        if (there) agreedAsItIsNow(printer);
+        PrintRun run;
+        try {
+            const tsl::test::FileSizeLimit full(2048);
+            printReport(onePage(QStringLiteral("cut short")), printer, 1, false);
+            ADD_FAILURE() << "a print cut short was taken as printed";
+        } catch (const ReportFailure& e) {
+            EXPECT_EQ(e.description(), QStringLiteral("The file %1 cannot be written: the printer did not write all of "
+                                                      "it (the disk may be full)")
+                                           .arg(path));
+        }
+        EXPECT_EQ(filesIn(folder.path()), there ? QStringList{QStringLiteral("cut.pdf")} : QStringList());
+        if (there) EXPECT_EQ(contentsOf(path), QByteArray("earlier"));
+        EXPECT_TRUE(run.files().isEmpty());
+        EXPECT_EQ(printer.outputFileName(), path);
+
+        // With room again the same print goes through.
+        if (there) agreedAsItIsNow(printer);
+        printReport(onePage(QStringLiteral("with room")), printer, 1, false);
+        EXPECT_TRUE(pdfText(path).contains(QLatin1String("with room")));
+        EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("cut.pdf")});
+    }
 }
 
 // A folder chosen as the file to print to is refused with a message; no

@@ -7,6 +7,7 @@
 #include "richtext/rtf_writer.h"
 #include "richtext/ui/page_text_edit.h"
 #include "richtext/ui/word_processor.h"
+#include "file_size_limit.h"
 #include "printer_dialog_driver.h"
 #include "qt_print.h"
 
@@ -852,6 +853,41 @@ TEST(WordProcessorOutput, PrintToAFileKeepsAFileMadeWhileTheReplaceQuestionIsOpe
             EXPECT_TRUE(said.empty());
         }
         // The dialog shows the name the user chose the next time.
+        EXPECT_EQ(printer.outputFileName(), same);
+    }
+}
+
+// Print to a PDF file cut short (the disk full): the file the user agreed to
+// replace stays as it was, a new name is given back, nothing of the print's
+// own is left in the folder, and the message says the file was not written.
+TEST(WordProcessorOutput, PrintToAFileCutShortLeavesTheFileThatWasThere) {
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "a file agreed to replace" : "a new name");
+        Control w;
+        w.wp.setRtfText(QStringLiteral("{\\rtf1\\ansi mine\\par}"));
+        QPrinter printer(QPrinter::HighResolution);
+        w.wp.setPrinter(&printer);
+        QTemporaryDir folder;
+        const QString same = QFileInfo(folder.filePath(QStringLiteral("same.pdf"))).absoluteFilePath();
+        if (there) ASSERT_TRUE(madeByAnother(same, "asked about"));
+        ReplaceQuestion prompter;
+        prompter.answer(MsgAnswer::Yes);
+        QStringList offered;
+        prompter.onDialog(tsl::test::printToPdfFile(same, &offered));
+        {
+            const tsl::test::FileSizeLimit full(2048);
+            ASSERT_TRUE(w.wp.runCommand(cmd::Print));
+        }
+        std::vector<MessageRequest> said = prompter.messages;
+        if (there && !said.empty()) said.erase(said.begin());   // the question whether to replace it
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].text, QStringLiteral("The file cannot be written. %1: the printer did not write all of it "
+                                               "(the disk may be full)")
+                                    .arg(QDir::toNativeSeparators(same)));
+        const QStringList left =
+            QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        EXPECT_EQ(left, there ? QStringList{QStringLiteral("same.pdf")} : QStringList());
+        if (there) EXPECT_EQ(contentsOf(same), QByteArray("asked about"));
         EXPECT_EQ(printer.outputFileName(), same);
     }
 }

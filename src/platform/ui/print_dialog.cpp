@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QTemporaryFile>
 #include <QToolButton>
 
 #include "platform/prompter.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -147,19 +149,121 @@ PrintFile claimPrintFile(const QString& chosen, const std::optional<ReplaceConse
     if (error) error->clear();
     const QString path = QFileInfo(chosen).absoluteFilePath();
     const bool consented = consent && consent->path == path;
+    // The file the user agreed to replace is written through a link, as a
+    // save writes it: the link stays.
+    const QString own = consented ? throughLinks(chosen) : chosen;
     if (consented && consent->asked) {
-        const std::optional<FileIdentity> there = fileIdentity(path);
-        if (there && *there == *consent->asked) return {chosen, false};
+        const std::optional<FileIdentity> there = fileIdentity(own);
+        if (there && *there == *consent->asked) return {own, false, false};
     }
     QString why;
-    if (claimFileName(chosen, &why)) return {chosen, false};
+    if (claimFileName(own, &why)) return {own, false, true};
     if (!why.isEmpty()) {
         if (error) *error = why;
         return {};
     }
-    PrintFile next{claimFreeFileName(chosen, error), true};
-    if (next.path.isEmpty()) next.diverted = false;
-    return next;
+    const QString next = claimFreeFileName(chosen, error);
+    if (next.isEmpty()) return {};
+    return {next, true, true};
+}
+
+QString throughLinks(const QString& path) {
+    QFileInfo fi(path);
+    for (int depth = 0; depth < 128 && fi.isSymLink(); ++depth) fi.setFile(fi.symLinkTarget());
+    return fi.isSymLink() ? path : fi.filePath();
+}
+
+// Read without changing it: umask() sets the process's mask while it reads
+// it, and another thread making a file meanwhile would make it with the
+// mask 0.
+mode_t userFileMode() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok) return 0666 & ~mode_t(mask);
+        }
+    }
+    // Without /proc: the mask a file made now gets.
+    QTemporaryFile probe(QDir::temp().filePath(QStringLiteral(".tessaly-umask.XXXXXX")));
+    if (probe.open()) {
+        const QByteArray name = QFile::encodeName(probe.fileName());
+        probe.close();
+        probe.remove();
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            struct stat st {};
+            const bool known = ::fstat(fd, &st) == 0;
+            ::close(fd);
+            ::unlink(name.constData());
+            if (known) return st.st_mode & 0666;
+        }
+    }
+    return 0644;
+}
+
+namespace {
+
+// Qt's PDF engine reports no failed write (its end() is always true): a
+// file cut short by a full disk or a size limit lacks the trailer that the
+// engine writes last.
+bool pdfIsWhole(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 16) return false;
+    if (!f.seek(f.size() - 16)) return false;
+    return f.read(16).trimmed().endsWith("%%EOF");
+}
+
+} // namespace
+
+PrintIntoFile::PrintIntoFile(const QString& target, bool claimed) : target_(target), claimed_(claimed) {}
+
+PrintIntoFile::~PrintIntoFile() {
+    if (!temp_.isEmpty()) QFile::remove(temp_);
+    // A print that did not end gives back the name it claimed.
+    if (claimed_) QFile::remove(target_);
+}
+
+QString PrintIntoFile::open(QString* error) {
+    if (error) error->clear();
+    const QFileInfo fi(target_);
+    QTemporaryFile temp(fi.dir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(fi.fileName())));
+    temp.setAutoRemove(false);
+    if (!temp.open()) {
+        if (error) *error = temp.errorString();
+        return {};
+    }
+    temp_ = temp.fileName();
+    temp.close();
+    return temp_;
+}
+
+bool PrintIntoFile::commit(QString* error, bool keepOwnMode) {
+    if (error) error->clear();
+    if (temp_.isEmpty() || !pdfIsWhole(temp_)) {
+        if (error) *error = uiText(QStringLiteral("the printer did not write all of it (the disk may be full)"));
+        return false;
+    }
+    // The temporary file is made for its owner alone; the printed file has
+    // the mode of the one it takes the place of: the file the user agreed to
+    // replace, or the name claimed, made with the user's umask.
+    const QByteArray temp = QFile::encodeName(temp_), target = QFile::encodeName(target_);
+    if (!keepOwnMode) {
+        struct stat st {};
+        const mode_t mode = ::stat(target.constData(), &st) == 0 ? mode_t(st.st_mode & 07777) : userFileMode();
+        ::chmod(temp.constData(), mode);
+    }
+    // rename() puts the whole file in the place of the name claimed, or of
+    // the one the user agreed to replace, in one step.
+    if (std::rename(temp.constData(), target.constData()) != 0) {
+        if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    temp_.clear();
+    claimed_ = false;
+    return true;
 }
 
 bool offerPrintToFile(QPrintDialog& dialog) {

@@ -2,6 +2,7 @@
 // Qt's printer dialog as the program opens it.
 #include <QString>
 #include <optional>
+#include <sys/types.h>
 
 class QPrintDialog;
 
@@ -69,10 +70,48 @@ QString claimFreeFileName(const QString& path, QString* error);
 // written over after the user was asked stays as it is and the print takes
 // the next free name (`diverted`). Empty path with `error` set when the
 // folder refuses.
+// A file the user agreed to replace is named through its links, as a save
+// writes it; `claimed`: the path was made for this print (and goes with a
+// print that does not end).
 struct PrintFile {
     QString path;
     bool diverted = false;
+    bool claimed = false;
 };
 PrintFile claimPrintFile(const QString& chosen, const std::optional<ReplaceConsent>& consent, QString* error);
 
+// The file a name stands for: a symbolic link followed to the file it names
+// (whether that is there or not).
+QString throughLinks(const QString& path);
+
+// The mode a new file of the user gets (the umask applied to 0666).
+mode_t userFileMode();
+
+// A print into a file is painted into a temporary file of its own beside the
+// file it is for, which takes that file's place in one step once the print
+// is whole: a print that fails, or is given up, leaves the file that was
+// there as it was, and gives back a name claimed for it.
+class PrintIntoFile {
+public:
+    // `target`: where the print goes (PrintFile::path); `claimed`: the name
+    // was made for this print.
+    PrintIntoFile(const QString& target, bool claimed);
+    ~PrintIntoFile();
+    PrintIntoFile(const PrintIntoFile&) = delete;
+    PrintIntoFile& operator=(const PrintIntoFile&) = delete;
+
+    // Makes the temporary file and gives its name, for the printer to write;
+    // empty, with `error` set, when the folder refuses it.
+    QString open(QString* error);
+    // Puts the printed file in the target's place, with the mode of the file
+    // it replaces (the user's for a claimed name) unless `keepOwnMode`.
+    // False, with `error` set, when the PDF is not whole (the printer could
+    // not write all of it: a full disk) or cannot take the name; the target
+    // then stays as it was.
+    bool commit(QString* error, bool keepOwnMode = false);
+
+private:
+    QString target_, temp_;
+    bool claimed_ = false;
+};
 } // namespace tsl::platform

@@ -40,46 +40,7 @@ QStringList g_diverted;  // the files chosen that were made meanwhile, so that a
 // any. The word covers that file alone.
 std::optional<platform::ReplaceConsent> g_confirmed;
 
-// The mode a new file of the user gets (the umask), read without changing
-// it: umask() sets the process's mask while it reads it, and another thread
-// making a file meanwhile would make it with the mask 0.
-mode_t userFileMode() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (!line.startsWith("Umask:")) continue;
-            bool ok = false;
-            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-            if (ok) return 0666 & ~mode_t(mask);
-        }
-    }
-    // Without /proc: the mask a file made now gets.
-    QTemporaryFile probe(QDir::temp().filePath(QStringLiteral(".tessaly-umask.XXXXXX")));
-    if (probe.open()) {
-        const QByteArray name = QFile::encodeName(probe.fileName());
-        probe.close();
-        probe.remove();
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            struct stat st {};
-            const bool known = ::fstat(fd, &st) == 0;
-            ::close(fd);
-            ::unlink(name.constData());
-            if (known) return st.st_mode & 0666;
-        }
-    }
-    return 0644;
-}
-
 QString absolute(const QString& path) { return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath(); }
-
-// The file a name stands for: a symbolic link followed to the file it names
-// (whether that is there or not), as QSaveFile follows it for Save as PDF.
-QString throughLinks(const QString& path) {
-    QFileInfo fi(path);
-    for (int depth = 0; depth < 128 && fi.isSymLink(); ++depth) fi.setFile(fi.symLinkTarget());
-    return fi.isSymLink() ? path : fi.filePath();
-}
 
 // Creates `path` as an empty file of the user's mode only where nothing of
 // that name is there (a file, a folder, a link): true when this job has it.
@@ -195,7 +156,7 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
     } else if (consented) {
         // The file the user agreed to replace, through a link as Save as PDF
         // writes it; claimed like any other when it is not there (yet).
-        target_ = throughLinks(chosen_);
+        target_ = platform::throughLinks(chosen_);
         if (QFileInfo(target_).isDir())
             throw ReportFailure(core::Translate(QStringLiteral("xxx is a folder. Choose the name of a file to print to."))
                                     .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen_)),
@@ -223,27 +184,19 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
         shown_ = target_;
     }
     // The job is painted into a file of its own beside the one it is for.
-    const QFileInfo fi(target_);
-    QTemporaryFile temp(fi.dir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(fi.fileName())));
-    temp.setAutoRemove(false);
-    if (!temp.open()) {
-        if (claimed_) QFile::remove(target_);
-        throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(chosen_, temp.errorString()),
+    file_ = std::make_unique<platform::PrintIntoFile>(target_, claimed_);
+    QString why;
+    const QString temp = file_->open(&why);
+    if (temp.isEmpty())
+        throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(chosen_, why),
                             platform::ErrFileAccess);
-    }
-    temp_ = temp.fileName();
-    temp.close();
-    printer.setOutputFileName(temp_);
+    printer.setOutputFileName(temp);
 }
 
 PrintJob::~PrintJob() {
     if (chosen_.isEmpty()) return;
     printer_.setOutputFileName(chosen_);
-    if (!temp_.isEmpty()) {
-        QFile::remove(temp_);
-        // A job given up gives back the name it claimed.
-        if (claimed_) QFile::remove(target_);
-    }
+    // A job given up gives back the name it claimed (file_ does).
 }
 
 void PrintJob::done() {
@@ -252,22 +205,11 @@ void PrintJob::done() {
             g_printer = printer_.printerName().isEmpty() ? QPrinterInfo::defaultPrinterName() : printer_.printerName();
         return;
     }
-    // The temporary file is made for its owner alone; the printed file has
-    // the mode of the one it takes the place of: the file the user agreed to
-    // replace, or the name claimed, made with the user's umask.
-    const QByteArray temp = QFile::encodeName(temp_), target = QFile::encodeName(target_);
-    if (!g_override) {
-        struct stat st {};
-        const mode_t mode = ::stat(target.constData(), &st) == 0 ? mode_t(st.st_mode & 07777) : userFileMode();
-        ::chmod(temp.constData(), mode);
-    }
-    // rename() puts the complete file in the place of the name claimed, or
-    // of one the user agreed to replace, in one step.
-    if (std::rename(temp.constData(), target.constData()) != 0)
-        throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2")
-                                .arg(target_, QString::fromLocal8Bit(std::strerror(errno))),
+    // A test's printer keeps the mode its file was made with.
+    QString why;
+    if (!file_->commit(&why, g_override != nullptr))
+        throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(target_, why),
                             platform::ErrFileAccess);
-    temp_.clear();
     if (g_runs > 0) g_files << absolute(shown_.isEmpty() ? target_ : shown_);
 }
 

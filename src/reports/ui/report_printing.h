@@ -30,6 +30,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QPrinter;
 class QWidget;
@@ -95,8 +96,8 @@ private:
     QString chosen_;   // the printer's file as it was set up
     QString target_;   // the file the job writes
     QString shown_;    // the name the run says it printed to
-    QString temp_;     // the file being painted
     bool claimed_ = false;   // target_ was made by this job (and goes with it)
+    std::unique_ptr<platform::PrintIntoFile> file_;   // the file being painted
 };
 
 // Prints every page on the printer, from the paper's corner, in the

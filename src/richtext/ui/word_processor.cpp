@@ -1129,9 +1129,24 @@ void WordProcessor::printDocument() {
              platform::MsgIcon::Exclamation);
         return;
     }
-    p.setOutputFileName(target.path);
-    print(p);
-    p.setOutputFileName(chosen);
+    // Painted beside the file, which the whole print then replaces: a print
+    // cut short (a full disk) leaves the file that was there.
+    platform::PrintIntoFile file(target.path, target.claimed);
+    const QString temp = file.open(&error);
+    bool truncated = false;
+    if (!temp.isEmpty()) {
+        p.setOutputFileName(temp);
+        truncated = printPages(p);
+        p.setOutputFileName(chosen);
+    }
+    if (temp.isEmpty() || !file.commit(&error)) {
+        tell(this,
+             wpText("The file cannot be written.") + QLatin1Char(' ') + QDir::toNativeSeparators(target.path) +
+                 QStringLiteral(": ") + error,
+             platform::MsgIcon::Exclamation);
+        return;
+    }
+    sayIfTooLarge(truncated);
     if (target.diverted)
         tell(this, wpText("xxx was made by another program after it was chosen and was not replaced.")
                            .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen)) +
