@@ -782,6 +782,19 @@ public:
     }
 };
 
+// A word processor with one line of text, on a printer of its own, that
+// prints to "same.pdf" in a folder of its own.
+struct PrintingControl {
+    PrintingControl() {
+        w.wp.setRtfText(QStringLiteral("{\\rtf1\\ansi mine\\par}"));
+        w.wp.setPrinter(&printer);
+    }
+    Control w;
+    QPrinter printer{QPrinter::HighResolution};
+    QTemporaryDir folder;
+    const QString same = QFileInfo(folder.filePath(QStringLiteral("same.pdf"))).absoluteFilePath();
+};
+
 } // namespace
 
 // Print to a PDF file through the real printer dialog: Yes to replacing the
@@ -817,12 +830,11 @@ TEST(WordProcessorOutput, PrintToAFileKeepsAFileMadeWhileTheReplaceQuestionIsOpe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Control w;
-        w.wp.setRtfText(QStringLiteral("{\\rtf1\\ansi mine\\par}"));
-        QPrinter printer(QPrinter::HighResolution);
-        w.wp.setPrinter(&printer);
-        QTemporaryDir folder;
-        const QString same = QFileInfo(folder.filePath(QStringLiteral("same.pdf"))).absoluteFilePath();
+        PrintingControl pc;
+        Control& w = pc.w;
+        QPrinter& printer = pc.printer;
+        QTemporaryDir& folder = pc.folder;
+        const QString same = pc.same;
         if (c.thereBefore) ASSERT_TRUE(madeByAnother(same, "asked about"));
         ReplaceQuestion prompter;
         prompter.whileAsked = [&] {
@@ -863,12 +875,11 @@ TEST(WordProcessorOutput, PrintToAFileKeepsAFileMadeWhileTheReplaceQuestionIsOpe
 TEST(WordProcessorOutput, PrintToAFileCutShortLeavesTheFileThatWasThere) {
     for (const bool there : {true, false}) {
         SCOPED_TRACE(there ? "a file agreed to replace" : "a new name");
-        Control w;
-        w.wp.setRtfText(QStringLiteral("{\\rtf1\\ansi mine\\par}"));
-        QPrinter printer(QPrinter::HighResolution);
-        w.wp.setPrinter(&printer);
-        QTemporaryDir folder;
-        const QString same = QFileInfo(folder.filePath(QStringLiteral("same.pdf"))).absoluteFilePath();
+        PrintingControl pc;
+        Control& w = pc.w;
+        QPrinter& printer = pc.printer;
+        QTemporaryDir& folder = pc.folder;
+        const QString same = pc.same;
         if (there) ASSERT_TRUE(madeByAnother(same, "asked about"));
         ReplaceQuestion prompter;
         prompter.answer(MsgAnswer::Yes);
