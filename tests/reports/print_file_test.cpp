@@ -294,7 +294,7 @@ TEST_F(PrintToFile, APrintCutShortLeavesTheFileThatWasThere) {
         if (there) agreedAsItIsNow(printer);
         PrintRun run;
         try {
-            const tsl::test::FileSizeLimit full(2048);
+            const tsl::test::FileSizeLimit full(512);
             printReport(onePage(QStringLiteral("cut short")), printer, 1, false);
             ADD_FAILURE() << "a print cut short was taken as printed";
         } catch (const ReportFailure& e) {

@@ -886,7 +886,7 @@ TEST(WordProcessorOutput, PrintToAFileCutShortLeavesTheFileThatWasThere) {
         QStringList offered;
         prompter.onDialog(tsl::test::printToPdfFile(same, &offered));
         {
-            const tsl::test::FileSizeLimit full(2048);
+            const tsl::test::FileSizeLimit full(512);
             ASSERT_TRUE(w.wp.runCommand(cmd::Print));
         }
         std::vector<MessageRequest> said = prompter.messages;
