@@ -68,11 +68,10 @@ QString claimFreeFileName(const QString& path, QString* error);
 // very file the user agreed to replace, as it was when asked, or when nothing
 // of its name is there (made now); else a file made, put in its place or
 // written over after the user was asked stays as it is and the print takes
-// the next free name (`diverted`). Empty path with `error` set when the
-// folder refuses.
-// A file the user agreed to replace is named through its links, as a save
-// writes it; `claimed`: the path was made for this print (and goes with a
-// print that does not end).
+// the next free name (`diverted`). The file the user agreed to replace is
+// named through its links, as a save writes it. `claimed`: the path was made
+// for this print (and goes with a print that does not end). Empty path with
+// `error` set when the folder refuses.
 struct PrintFile {
     QString path;
     bool diverted = false;

@@ -14,15 +14,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTemporaryFile>
 
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace tsl::reports {
@@ -150,6 +143,7 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
         throw ReportFailure(core::Translate(QStringLiteral("xxx is a folder. Choose the name of a file to print to."))
                                 .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen_)),
                             platform::ErrFileAccess);
+    bool claimed = false;   // target_ made by this job (given back with a job given up)
     if (g_override) {
         // A test's printer: the n-th job of a window's run writes "(n)".
         target_ = g_runs == 0 || g_jobs <= 1 ? chosen_ : platform::numberedFileName(chosen_, g_jobs);
@@ -167,24 +161,24 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
             shown_ = chosen_;
         } else if (claim(target_)) {
             // Nothing there (any more): the name is this job's.
-            claimed_ = true;
+            claimed = true;
             shown_ = chosen_;
         } else {
             // A file made, put in its place or written over after the user
             // was asked (while the question was open too): the word does
             // not cover it, it stays, and the job takes the next free name.
             target_ = claimFreeName(chosen_);
-            claimed_ = true;
+            claimed = true;
             shown_ = target_;
             if (g_runs > 0) g_diverted << absolute(chosen_);
         }
     } else {
         target_ = claimFreeName(chosen_);
-        claimed_ = true;
+        claimed = true;
         shown_ = target_;
     }
     // The job is painted into a file of its own beside the one it is for.
-    file_ = std::make_unique<platform::PrintIntoFile>(target_, claimed_);
+    file_ = std::make_unique<platform::PrintIntoFile>(target_, claimed);
     QString why;
     const QString temp = file_->open(&why);
     if (temp.isEmpty())

@@ -96,7 +96,6 @@ private:
     QString chosen_;   // the printer's file as it was set up
     QString target_;   // the file the job writes
     QString shown_;    // the name the run says it printed to
-    bool claimed_ = false;   // target_ was made by this job (and goes with it)
     std::unique_ptr<platform::PrintIntoFile> file_;   // the file being painted
 };
 

@@ -1133,10 +1133,10 @@ void WordProcessor::printDocument() {
     // cut short (a full disk) leaves the file that was there.
     platform::PrintIntoFile file(target.path, target.claimed);
     const QString temp = file.open(&error);
-    bool truncated = false;
+    bool tooLarge = false;
     if (!temp.isEmpty()) {
         p.setOutputFileName(temp);
-        truncated = printPages(p);
+        tooLarge = printPages(p);
         p.setOutputFileName(chosen);
     }
     if (temp.isEmpty() || !file.commit(&error)) {
@@ -1146,7 +1146,7 @@ void WordProcessor::printDocument() {
              platform::MsgIcon::Exclamation);
         return;
     }
-    sayIfTooLarge(truncated);
+    sayIfTooLarge(tooLarge);
     if (target.diverted)
         tell(this, wpText("xxx was made by another program after it was chosen and was not replaced.")
                            .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen)) +
