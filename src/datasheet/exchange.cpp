@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/database.h"
 #include "platform/failure.h"
+#include "platform/open_database_files.h"
 #include "platform/prompter.h"
 
 #include <QClipboard>
@@ -20,7 +21,6 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <array>
-#include <sys/stat.h>
 #include <utility>
 
 namespace tsl::ds {
@@ -359,25 +359,6 @@ void mnuCopyDS_Click(DatasheetEditor& ed, ExchangeView& view) {
 
 namespace {
 
-// Whether a file is the session's embedded database or a file beside it.
-// Only the database engine opens those: closing any other handle of the
-// file would drop every lock the engine holds on it (and a file written
-// over it would replace the database), so such a name is refused as a file
-// that cannot be used.
-bool isSessionDatabaseFile(const QString& name) {
-    const auto db = core::session().MainConnection;
-    if (!db || db->engine() != platform::Engine::SQLite) return false;
-    struct stat chosen {};
-    if (::stat(QFile::encodeName(name).constData(), &chosen) != 0) return false;
-    for (const char* side : {"", "-wal", "-shm", "-journal"}) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(db->dataSource().database + QLatin1String(side)).constData(), &st) == 0 &&
-            st.st_dev == chosen.st_dev && st.st_ino == chosen.st_ino)
-            return true;
-    }
-    return false;
-}
-
 // The chosen file is the open database's own: said as such, not as a file
 // that cannot be reached.
 void refuseDatabaseFile() {
@@ -397,7 +378,7 @@ void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
                      QStringLiteral(" (*)");
         const QString name = trimBlanks(platform::prompter().saveFileName(req));
         if (!name.isEmpty()) {
-            if (isSessionDatabaseFile(name)) {
+            if (platform::isOpenDatabaseFile(name)) {
                 // Written over, the database would be lost; the file stays as it is.
                 refuseDatabaseFile();
                 return;
@@ -427,7 +408,7 @@ void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
         if (!name.isEmpty()) {
             QFile f(name);
             if (!f.exists()) throw Failure(platform::ErrFileNotFound, QStringLiteral("File not found"));
-            if (isSessionDatabaseFile(name)) {
+            if (platform::isOpenDatabaseFile(name)) {
                 refuseDatabaseFile();
                 return;
             }

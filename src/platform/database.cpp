@@ -6,6 +6,7 @@
 #include "platform/database_internal.h"
 
 #include "platform/asset_session.h"
+#include "platform/open_database_files.h"
 #include "platform/sqlite_statement_rows.h"
 
 #include <QDate>
@@ -145,6 +146,7 @@ Database::~Database() {
     }
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
+    forgetOpenDatabaseFile(connectionName_);
 }
 
 std::shared_ptr<Database> Database::open(const QString& dsn, const QString& user, const QString& password) {

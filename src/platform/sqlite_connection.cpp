@@ -6,6 +6,7 @@
 #include "platform/database_internal.h"
 
 #include "platform/asset_session.h"
+#include "platform/open_database_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -71,6 +72,7 @@ void Database::openSqlite(const QString& password, bool checkAccount, bool creat
         throw DbException(DbException::Kind::Unreachable,
                           QStringLiteral("The folder of the database file \"%1\" does not exist.").arg(path));
 
+    noteOpenDatabaseFile(connectionName_, path);
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db_.setDatabaseName(QStringLiteral(":memory:"));
     busyTimeoutMs_ = detail::g_busyTimeoutMs.load();

@@ -8,6 +8,7 @@
 #include "platform/database.h"
 #include "platform/ui/print_dialog.h"
 #include "platform/ui/prompters.h"
+#include "printer_dialog_driver.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -144,6 +146,48 @@ TEST(PrintDialogFile, ChosenThroughThePrompter) {
     EXPECT_EQ(name->text(), QStringLiteral("/tmp/certificate.pdf"));
     EXPECT_EQ(printers->currentText(), toFile);
     dialog.reject();
+}
+
+// The open database's own files are never printed over: Print on one of
+// them (the database, its write-ahead log, its shared memory) is refused
+// with what it is, without the question whether to replace it, and the
+// dialog stays open. Once the database is closed its file is asked about
+// like any other.
+TEST(PrintDialogFile, TheOpenDatabasesOwnFilesAreRefused) {
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("lab.db"));
+    auto db = Database::openSqliteFile(file, true);
+    db->exec(QStringLiteral("CREATE TABLE zv.t (a TEXT)"));
+    db->exec(QStringLiteral("INSERT INTO zv.t VALUES ('kept')"));
+    // Print to File on `target` in the real dialog: the messages it gave,
+    // and whether it was accepted.
+    auto printOn = [](const QString& target, ScriptedPrompter& p) {
+        QPrinter printer;
+        QPrintDialog dialog(&printer);
+        offerPrintToFile(dialog);
+        QStringList offered;
+        tsl::test::printToPdfFile(target, &offered)(dialog);
+        const bool accepted = dialog.result() == QDialog::Accepted;
+        EXPECT_EQ(dialog.isVisible(), !accepted);
+        dialog.reject();
+        return accepted;
+    };
+    for (const QString& name : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(name));
+        ScriptedPrompter p;
+        EXPECT_FALSE(printOn(name, p));
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text, QStringLiteral("This is the database's own file; choose another."));
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT a FROM zv.t")).toString(), QStringLiteral("kept"));
+
+    db.reset();
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::No);
+    EXPECT_FALSE(printOn(file, p));
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(p.messages[0].text.contains(QLatin1String("already exists"))) << p.messages[0].text.toStdString();
 }
 
 // The other program of the test above: runs TSL_CHILD_SQL on TSL_CHILD_DB

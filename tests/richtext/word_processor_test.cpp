@@ -1,6 +1,7 @@
 // The word-processor control, driven offscreen through its command codes,
 // its keys and its dialogs (answered by the scripted prompter).
 #include "richtext/page_layout.h"
+#include "platform/database.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 #include "richtext/rtf_reader.h"
@@ -230,6 +231,37 @@ TEST(WordProcessorCommands, PreprocessCanDropACommand) {
     RichDocument back;
     ASSERT_TRUE(readRtf(f.readAll(), back).ok);
     EXPECT_EQ(back.body()->toPlainText(), "words");
+}
+
+// The control's Save never writes over the open database or the files beside
+// it: refused with what it is, the document kept as it was; once the
+// database is closed the same name is a file like any other.
+TEST(WordProcessorCommands, SaveRefusesTheOpenDatabasesOwnFiles) {
+    Control c;
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("lab.db");
+    auto db = tsl::platform::Database::openSqliteFile(file, true);
+    db->exec(QStringLiteral("CREATE TABLE zv.t (a TEXT)"));
+    db->exec(QStringLiteral("INSERT INTO zv.t VALUES ('kept')"));
+    c.type("words");
+    for (const QString& name : {file, file + QStringLiteral("-wal")}) {
+        SCOPED_TRACE(name.toStdString());
+        prompter.messages.clear();
+        prompter.file(name);
+        c.wp.runCommand(cmd::Save);
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, "This is the database's own file; choose another.");
+        EXPECT_TRUE(c.wp.isModified());
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT a FROM zv.t")).toString(), "kept");
+
+    db.reset();
+    prompter.messages.clear();
+    prompter.file(file);
+    EXPECT_TRUE(c.wp.runCommand(cmd::Save));
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_FALSE(c.wp.isModified());
 }
 
 TEST(WordProcessorCommands, FormatsAppliedByCodeSurviveRtf) {

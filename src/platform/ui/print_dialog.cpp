@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 #include <QToolButton>
 
+#include "platform/open_database_files.h"
 #include "platform/prompter.h"
 #include "platform/ui_text.h"
 
@@ -63,6 +64,12 @@ void checkFileThenAccept(QPrintDialog& dialog, QLineEdit* name) {
     if (fi.exists() ? !fi.isWritable() : !(folder.isDir() && folder.isWritable())) {
         say(dialog, uiText(QStringLiteral("The file xxx cannot be written. Choose another name."))
                         .replace(QLatin1String("xxx"), shown));
+        return;
+    }
+    // Written over, the open database would be lost with the work saved
+    // after it: refused, not asked about.
+    if (isOpenDatabaseFile(path)) {
+        say(dialog, uiText(QStringLiteral("This is the database's own file; choose another.")));
         return;
     }
     // The word covers the file there as the question is asked.

@@ -1,6 +1,7 @@
 #include "richtext/ui/word_processor.h"
 
 #include "platform/codepage.h"
+#include "platform/open_database_files.h"
 #include "platform/prompter.h"
 #include "richtext/rtf_writer.h"
 #include "richtext/ui/page_text_edit.h"
@@ -1096,6 +1097,11 @@ void WordProcessor::saveDocument() {
         req.filter = wpText("RTF Files") + QStringLiteral(" (*.rtf)");
         path = platform::prompter().saveFileName(req, this);
         if (path.trimmed().isEmpty()) return;
+    }
+    // Written over, the open database would be lost with the work saved after it.
+    if (platform::isOpenDatabaseFile(path)) {
+        tell(this, wpText("This is the database's own file; choose another."), platform::MsgIcon::Exclamation);
+        return;
     }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(writeRtf(doc_)) < 0 || !f.commit()) {
