@@ -130,17 +130,18 @@ TEST(WordProcessorPageBreaks, TheBreakStaysWithTheParagraphItStandsBefore) {
         EXPECT_EQ(c.blockOf("Bravo").previous().text(), "");
         EXPECT_EQ(c.blockOf("Bravo").previous().previous().text(), "Alpha");
     }
-    {
-        SCOPED_TRACE("lines pasted into it");
+    for (bool html : {false, true}) {
+        SCOPED_TRACE(html ? "HTML pasted into it" : "lines pasted into it");
         Control c;
         c.type("Alpha\n");
         ASSERT_TRUE(c.wp.runCommand(cmd::PageBreak));
         auto* m = new QMimeData;
-        m->setText(QStringLiteral("Bravo\nCharlie\nDelta"));
+        if (html) m->setHtml(QStringLiteral("<p>Bravo</p><p>Charlie</p><p>Delta</p>"));
+        else m->setText(QStringLiteral("Bravo\nCharlie\nDelta"));
         QApplication::clipboard()->setMimeData(m);
         c.key(Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(count(c.wp.rtfText(), "pagebb"), 1) << c.wp.rtfText().toStdString();
-        EXPECT_EQ(pagesOf(c.wp.document(), {"Bravo", "Charlie", "Delta"}), (std::vector<int>{2, 2, 2}));
+        EXPECT_EQ(pagesOf(c.wp.document(), {"Alpha", "Bravo", "Charlie", "Delta"}), (std::vector<int>{1, 2, 2, 2}));
     }
     {
         SCOPED_TRACE("a section break");
