@@ -97,10 +97,10 @@ double columnTextWidth(QTextTable* t, int column) {
 }
 
 // A table whose columns share the room they get (no widths, widths in
-// percent, a width of its own) takes fixed widths: those it shows.
+// percent, a width of its own) takes fixed widths: those it shows. Each is
+// measured alone, laid out at the text's width, so that the text around it
+// costs nothing.
 void keepTableWidths(QTextDocument* d, double textWidth) {
-    d->setDocumentMargin(0);
-    d->setTextWidth(textWidth);
     std::vector<QTextTable*> tables;
     for (QTextFrame* f : d->rootFrame()->childFrames())
         if (auto* t = qobject_cast<QTextTable*>(f)) tables.push_back(t);
@@ -112,16 +112,31 @@ void keepTableWidths(QTextDocument* d, double textWidth) {
                            std::all_of(given.cbegin(), given.cend(),
                                        [](const QTextLength& l) { return l.type() == QTextLength::FixedLength; });
         if (fixed) continue;
+        QTextDocument alone;
+        alone.setDefaultFont(d->defaultFont());
+        alone.setUseDesignMetrics(d->useDesignMetrics());
+        alone.setDocumentMargin(0);
+        alone.setTextWidth(textWidth);
+        {
+            QTextCursor whole(d);
+            whole.setPosition(t->firstPosition() - 1);
+            whole.setPosition(t->lastPosition() + 1, QTextCursor::KeepAnchor);
+            QTextCursor(&alone).insertFragment(whole.selection());
+        }
+        QTextTable* shown = nullptr;
+        for (QTextFrame* f : alone.rootFrame()->childFrames())
+            if ((shown = qobject_cast<QTextTable*>(f))) break;
+        if (!shown || shown->rows() != t->rows() || shown->columns() != cols) continue;
         // A column's width counts its padding and its cells' side lines.
         const double sides = 2 * tf.cellPadding() + 2 * tf.border();
-        const double whole = d->documentLayout()->frameBoundingRect(t).width();
+        const double whole = alone.documentLayout()->frameBoundingRect(shown).width();
         QList<QTextLength> widths;
         for (int c = 0; c < cols; ++c) {
             if (c < given.size() && given[c].type() == QTextLength::FixedLength) {
                 widths << given[c];
                 continue;
             }
-            const double text = columnTextWidth(t, c);
+            const double text = columnTextWidth(shown, c);
             widths << QTextLength(QTextLength::FixedLength,
                                   text >= 0 ? text + sides : std::max(1.0, whole / std::max(1, cols)));
         }
