@@ -425,8 +425,8 @@ void PageTextEdit::keyPressEvent(QKeyEvent* e) {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !mods && !isReadOnly()) {
         // The paragraph split off one that starts a page does not start
         // one too: the break stays with the paragraph it stood before.
-        const QTextBlock from = textCursor().block();
-        const bool broke = startsPage(from.blockFormat()) && !textCursor().hasSelection();
+        const QTextBlock from = document()->findBlock(textCursor().selectionStart());
+        const bool broke = startsPage(from.blockFormat());
         QTextEdit::keyPressEvent(e);
         QTextCursor c = textCursor();
         if (broke && c.block() != from) {
