@@ -129,6 +129,11 @@ TEST(WordProcessorPageBreaks, TheBreakStaysWithTheParagraphItStandsBefore) {
         EXPECT_TRUE(startsPage(c.blockOf("Bravo").blockFormat()));
         EXPECT_EQ(c.blockOf("Bravo").previous().text(), "");
         EXPECT_EQ(c.blockOf("Bravo").previous().previous().text(), "Alpha");
+        // Return over a selection in it: the same.
+        c.body()->setTextCursor(c.body()->document()->find("ravo"));
+        c.key(Qt::Key_Return);
+        EXPECT_EQ(count(c.wp.rtfText(), "pagebb"), 1) << c.wp.rtfText().toStdString();
+        EXPECT_EQ(pagesOf(c.wp.document(), {"B", "Delta"}), (std::vector<int>{2, 2}));
     }
     for (bool html : {false, true}) {
         SCOPED_TRACE(html ? "HTML pasted into it" : "lines pasted into it");
