@@ -11,6 +11,7 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <algorithm>
 #include <atomic>
 
 namespace tsl::richtext {
@@ -124,6 +125,116 @@ void leaveListFormat(QTextBlockFormat& f) {
     f.setLeftMargin(0);
     f.setTextIndent(0);
     clearListIndents(f);
+}
+
+namespace {
+
+// The paragraphs stand in the same cell of the same table, or both outside tables.
+bool sameCell(const QTextBlock& a, const QTextBlock& b) {
+    const QTextCursor ca(a), cb(b);
+    QTextTable* ta = ca.currentTable();
+    if (ta != cb.currentTable()) return false;
+    return !ta || ta->cellAt(a.position()) == ta->cellAt(b.position());
+}
+
+// The indents of a list's items: those of an item of the list (model) or,
+// without one, the paragraph's own moved by `levels` (to the level `level`).
+void giveListIndents(QTextBlockFormat& f, const QTextBlock* model, int levels, int level) {
+    if (model && hasOwnListMarker(model->blockFormat())) {
+        const QTextBlockFormat m = model->blockFormat();
+        setListIndents(f, m.leftMargin(), m.doubleProperty(rtfprop::ListMarkerIndent), m.textIndent());
+        return;
+    }
+    const double step = twipsToLayout(720);
+    if (hasOwnListMarker(f)) {
+        f.setLeftMargin(std::max(0.0, f.leftMargin() + levels * step));
+        return;
+    }
+    setListIndents(f, level * step, twipsToLayout(-360));
+}
+
+} // namespace
+
+QTextList* neighbouringList(const QTextBlock& b, QTextListFormat::Style style) {
+    for (const QTextBlock& n : {b.previous(), b.next()}) {
+        if (!n.isValid() || isHiddenByTable(n) || !sameCell(n, b)) continue;
+        QTextList* l = n.textList();
+        if (l && l != b.textList() && l->format().style() == style) return l;
+    }
+    return nullptr;
+}
+
+void joinList(QTextList* list, const QTextBlock& b) {
+    if (!list || b.textList() == list) return;
+    if (QTextList* was = b.textList()) was->remove(b);
+    const QTextBlock model = list->item(0);
+    list->add(b);
+    QTextBlockFormat f = b.blockFormat();
+    giveListIndents(f, model.isValid() ? &model : nullptr, 0, list->format().indent());
+    QTextCursor(b).setBlockFormat(f);
+}
+
+bool changeListLevel(const QTextBlock& b, int delta) {
+    QTextList* list = b.textList();
+    if (!list || delta == 0) return false;
+    const int level = list->format().indent();
+    const int to = level + delta;
+    if (to < 1 || to > 9) return false;
+    // The list of that level it continues.
+    QTextList* target = nullptr;
+    for (QTextBlock p = b.previous(); p.isValid() && sameCell(p, b); p = p.previous()) {
+        if (isHiddenByTable(p)) continue;
+        QTextList* l = p.textList();
+        if (!l) break;
+        const int at = l->format().indent();
+        if (at == to) {
+            target = l;
+            break;
+        }
+        if (at < to) break;
+    }
+    if (target) {
+        joinList(target, b);
+        return true;
+    }
+    QTextListFormat lf = list->format();
+    lf.setIndent(to);
+    // Without an item of its own yet, the new list's paragraph keeps its
+    // look moved by the levels.
+    QTextBlockFormat f = b.blockFormat();
+    list->remove(b);
+    f.clearProperty(QTextFormat::ObjectIndex);
+    giveListIndents(f, nullptr, delta, to);
+    QTextCursor c(b);
+    c.setBlockFormat(f);
+    c.createList(lf);
+    return true;
+}
+
+bool startsPage(const QTextBlockFormat& f) {
+    return (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) || f.boolProperty(rtfprop::SectionBreakBefore);
+}
+
+void dropPageStart(QTextBlockFormat& f) {
+    f.setPageBreakPolicy(QTextFormat::PageBreakFlags(f.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore));
+    if (f.pageBreakPolicy() == QTextFormat::PageBreak_Auto) f.clearProperty(QTextFormat::PageBreakPolicy);
+    for (int p : {rtfprop::SectionBreakBefore, rtfprop::SectionPage, rtfprop::SectionHeaderFooter}) f.clearProperty(p);
+}
+
+void keepPageStartToItsParagraph(const QTextBlock& from, const QTextBlock& to) {
+    if (!from.isValid() || !to.isValid() || to.blockNumber() <= from.blockNumber()) return;
+    const QTextBlockFormat first = from.blockFormat();
+    if (!startsPage(first)) return;
+    const bool section = first.boolProperty(rtfprop::SectionBreakBefore);
+    for (QTextBlock b = from.next(); b.isValid(); b = b.next()) {
+        QTextBlockFormat f = b.blockFormat();
+        // Only the break copied from the first: one of the inserted text's own differs.
+        if (startsPage(f) && f.boolProperty(rtfprop::SectionBreakBefore) == section) {
+            dropPageStart(f);
+            QTextCursor(b).setBlockFormat(f);
+        }
+        if (b == to) break;
+    }
 }
 
 bool hasOwnListMarker(const QTextBlockFormat& f) {

@@ -131,6 +131,22 @@ void leaveListFormat(QTextBlockFormat& f);
 // True when the paragraph's number or bullet is drawn by paintListMarkers
 // rather than by the text layout.
 bool hasOwnListMarker(const QTextBlockFormat& f);
+// The list a paragraph joins when its numbering or bullet is switched on:
+// that of the list paragraph right before it, else right after it (in the
+// same cell), when that list has the style; nullptr when there is none, and
+// the paragraph starts a list of its own. So a paragraph whose numbering was
+// switched off and on again continues the list around it.
+QTextList* neighbouringList(const QTextBlock& b, QTextListFormat::Style style);
+// Puts a paragraph into a list as an item of the list's own: its indents
+// those of the list's other items.
+void joinList(QTextList* list, const QTextBlock& b);
+// Moves a list paragraph one level deeper (delta 1) or back out (-1): into
+// the list of that level that it continues (the nearest paragraph of that
+// level before it, with none of a level above it between), else into a new
+// list of that level; its indents follow, half an inch a level. False when
+// the paragraph is in no list or is at the first or the ninth level. The
+// caller opens the edit block.
+bool changeListLevel(const QTextBlock& b, int delta);
 // The text after a list's numbers ("." unless the list gives its own).
 QString listNumberSuffix(const QTextListFormat& lf);
 // The number or bullet that a paragraph of a list shows ("3.", "b)", "•");
@@ -141,6 +157,20 @@ QString listMarkerText(const QTextBlock& b);
 // and below.
 QString romanNumber(int n);
 QString letterNumber(int n);
+
+// ---- Page and section breaks --------------------------------------------------------------
+
+// True when a paragraph starts a page: a page or a section break stands
+// before it.
+bool startsPage(const QTextBlockFormat& f);
+// The format without the break before it (and a section's set-up and
+// headers and footers). A break belongs to the one paragraph it stands
+// before: a paragraph split off it (Return, text pasted in) does not take it.
+void dropPageStart(QTextBlockFormat& f);
+// After text was inserted into the paragraph `from` (Return, a paste): the
+// paragraphs made from it up to `to` lose the break they copied from it.
+// The caller opens the edit block.
+void keepPageStartToItsParagraph(const QTextBlock& from, const QTextBlock& to);
 
 // ---- Paragraphs that a table hides --------------------------------------------------------
 

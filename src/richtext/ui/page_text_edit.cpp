@@ -1,5 +1,6 @@
 #include "richtext/ui/page_text_edit.h"
 
+#include "richtext/html_import.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 #include "richtext/wp_commands.h"
@@ -420,6 +421,39 @@ void PageTextEdit::keyPressEvent(QKeyEvent* e) {
             return;
         }
     }
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !mods && !isReadOnly()) {
+        // The paragraph split off one that starts a page does not start
+        // one too: the break stays with the paragraph it stood before.
+        const QTextBlock from = document()->findBlock(textCursor().selectionStart());
+        const bool broke = startsPage(from.blockFormat());
+        QTextEdit::keyPressEvent(e);
+        QTextCursor c = textCursor();
+        if (broke && c.block() != from) {
+            c.joinPreviousEditBlock();
+            keepPageStartToItsParagraph(from, c.block());
+            c.endEditBlock();
+        }
+        return;
+    }
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) &&
+        !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !isReadOnly()) {
+        const bool back = e->key() == Qt::Key_Backtab || mods.testFlag(Qt::ShiftModifier);
+        QTextCursor c = textCursor();
+        if (c.currentList() && c.atBlockStart() && !c.hasSelection()) {
+            // At the start of a list item: a level deeper, or back out.
+            c.beginEditBlock();
+            changeListLevel(c.block(), back ? -1 : 1);
+            c.endEditBlock();
+            e->accept();
+            return;
+        }
+        if (back) {
+            // Shift+Tab types nothing, and the keys stay in the text.
+            e->accept();
+            return;
+        }
+    }
     if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier) && !isReadOnly()) {
         // Backspace at the start of a list paragraph takes it out of its
         // list: a plain paragraph at the margin again, as it was before.
@@ -498,27 +532,24 @@ void PageTextEdit::insertFromMimeData(const QMimeData* source) {
         insertPicture(qvariant_cast<QImage>(source->imageData()));
         return;
     }
-    const int from = textCursor().selectionStart();
-    QTextEdit::insertFromMimeData(source);
-    // Lists pasted from elsewhere (HTML) are laid out as the document's own:
-    // each level half an inch in, its number a quarter of an inch before
-    // its text. (One step of the undo history with the paste.)
-    QTextCursor c = textCursor();
-    const int to = c.position();
-    bool joined = false;
-    for (QTextBlock b = document()->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
-        QTextList* list = b.textList();
-        if (!list || hasOwnListMarker(b.blockFormat())) continue;
-        if (!joined) {
-            c.joinPreviousEditBlock();
-            joined = true;
-        }
-        QTextBlockFormat f = b.blockFormat();
-        const int level = std::clamp(list->format().indent(), 1, 9);
-        setListIndents(f, f.leftMargin() + twipsToLayout(720 * level), twipsToLayout(-360));
-        QTextCursor(b).setBlockFormat(f);
+    // HTML from elsewhere as the RTF writer keeps it: what the paste shows is
+    // what is stored (sizes, table widths, the document's list indents).
+    if (acceptRichText() && source->hasHtml()) {
+        // (A table's widths are those it shows on the page, in every view.)
+        insertRtfAtCursor(htmlAsRtf(source->html(), document()->defaultFont(), geo_.textWidth(), document()));
+        return;
     }
-    if (joined) c.endEditBlock();
+    // Plain text: its lines do not take a page break of the paragraph
+    // they go into. (One step of the undo history with the paste.)
+    const QTextBlock from = document()->findBlock(textCursor().selectionStart());
+    const bool broke = startsPage(from.blockFormat());
+    QTextEdit::insertFromMimeData(source);
+    if (broke) {
+        QTextCursor c = textCursor();
+        c.joinPreviousEditBlock();
+        keepPageStartToItsParagraph(from, c.block());
+        c.endEditBlock();
+    }
 }
 
 bool PageTextEdit::hasClipboardText() {
@@ -572,7 +603,13 @@ void PageTextEdit::insertRtfAtCursor(const QByteArray& rtf) {
 void PageTextEdit::pastePlainText() {
     const QMimeData* m = QApplication::clipboard()->mimeData();
     if (!m || !m->hasText()) return;
-    textCursor().insertText(m->text());
+    QTextCursor c = textCursor();
+    const QTextBlock from = document()->findBlock(c.selectionStart());
+    c.beginEditBlock();
+    c.insertText(m->text());
+    keepPageStartToItsParagraph(from, c.block());
+    c.endEditBlock();
+    setTextCursor(c);
     ensureCursorVisible();
 }
 

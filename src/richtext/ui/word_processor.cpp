@@ -1331,7 +1331,10 @@ void WordProcessor::insertBreak(bool section) {
     c.beginEditBlock();
     if (c.hasSelection()) c.removeSelectedText();
     c.insertBlock();
+    // Only the break asked for: not a section's start copied from the
+    // paragraph it was split off.
     QTextBlockFormat f = c.blockFormat();
+    dropPageStart(f);
     f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (section) f.setProperty(rtfprop::SectionBreakBefore, true);
     c.setBlockFormat(f);
@@ -1407,16 +1410,32 @@ void WordProcessor::toggleCharFormat(int code) {
 }
 
 void WordProcessor::fontDialog() {
-    QFontDialog dlg(active_->currentFont(), this);
+    // The dialog opens on the selection's own look (that of its first
+    // letter, whichever way it was selected) and OK changes only what the
+    // author changed in it: what a mixed selection does not share stays.
+    const QTextCursor c = active_->textCursor();
+    QTextCharFormat own = active_->currentCharFormat();
+    if (c.hasSelection()) {
+        QTextCursor first(c);
+        first.setPosition(c.selectionStart() + 1);
+        own = first.charFormat();
+    }
+    QFont shown = own.font();
+    if (own.fontPointSize() <= 0 && active_->document()->defaultFont().pointSizeF() > 0)
+        shown.setPointSizeF(active_->document()->defaultFont().pointSizeF());
+    QFontDialog dlg(shown, this);
+    // As the dialog shows it (a family it cannot show stands as the one it shows instead).
+    const QFont before = dlg.currentFont();
     if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     const QFont f = dlg.selectedFont();
     QTextCharFormat m;
-    m.setFontFamilies(QStringList{f.family()});
-    if (f.pointSizeF() > 0) m.setFontPointSize(f.pointSizeF());
-    m.setFontWeight(f.weight());
-    m.setFontItalic(f.italic());
-    m.setFontUnderline(f.underline());
-    m.setFontStrikeOut(f.strikeOut());
+    if (f.family() != before.family()) m.setFontFamilies(QStringList{f.family()});
+    if (f.pointSizeF() > 0 && std::abs(f.pointSizeF() - before.pointSizeF()) > 0.01) m.setFontPointSize(f.pointSizeF());
+    if (f.weight() != before.weight()) m.setFontWeight(f.weight());
+    if (f.italic() != before.italic()) m.setFontItalic(f.italic());
+    if (f.underline() != before.underline()) m.setFontUnderline(f.underline());
+    if (f.strikeOut() != before.strikeOut()) m.setFontStrikeOut(f.strikeOut());
+    if (m.properties().isEmpty()) return;
     active_->mergeCurrentCharFormat(m);
 }
 
@@ -1625,6 +1644,21 @@ void WordProcessor::toggleList(int style) {
         QTextListFormat lf = list->format();
         lf.setStyle(s);
         list->setFormat(lf);
+        return;
+    }
+    // Next to a list of the style (its numbering switched off and on again,
+    // say), the paragraphs continue it.
+    const QTextBlock first = active_->document()->findBlock(c.selectionStart());
+    const QTextBlock last = active_->document()->findBlock(c.selectionEnd());
+    QTextList* around = neighbouringList(first, s);
+    if (!around) around = neighbouringList(last, s);
+    if (around) {
+        c.beginEditBlock();
+        for (QTextBlock b = first; b.isValid(); b = b.next()) {
+            if (!isHiddenByTable(b)) joinList(around, b);
+            if (b == last) break;
+        }
+        c.endEditBlock();
         return;
     }
     // As word processors make them: the number or bullet at a quarter of an

@@ -40,6 +40,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
 class QTextCursor;
+class QTextFrame;
 class QTextTable;
 class QTextTableCellFormat;
 class QTimer;
@@ -232,6 +233,10 @@ private:
     void tableCommand(int code);
     // The table commands that need more than a line (word_processor_tables.cpp).
     void insertRowOrColumn(QTextCursor& c, QTextTable* t, bool column);
+    // The room (twips) of a table in `parent` at `position`: the section's
+    // text width, or the cell's for a table in a cell of another.
+    int tableRoom(QTextFrame* parent, int position) const;
+    void keepColumnsWithinRoom(QTextTable* t, int added);
     void deleteCells(QTextCursor& c, QTextTable* t);
     void rowPosition(QTextTable* t);
     void rowHeight(QTextCursor& c, QTextTable* t);

@@ -38,18 +38,7 @@ void WordProcessor::insertTable() {
     // Columns of equal width that fill the text (the cell's, for a table in
     // a cell), in whole twips: as they are stored, so that a stored table
     // stands where it stood.
-    int room = int(std::lround(layoutToTwips(PageGeometry::of(sectionPageSetup(
-                       doc_, active_ == body_ ? doc_.sectionAt(c.position()) : 0)).textWidth())));
-    if (QTextTable* outer = c.currentTable()) {
-        const QTextTableCell cell = outer->cellAt(c);
-        const QList<QTextLength> outerWidths = outer->format().columnWidthConstraints();
-        double width = 0;
-        for (int col = cell.column(); col < cell.column() + cell.columnSpan(); ++col)
-            width += col < outerWidths.size() && outerWidths[col].type() == QTextLength::FixedLength
-                         ? outerWidths[col].rawValue()
-                         : PageGeometry::of(doc_.page).textWidth() / outer->columns();
-        room = std::max(144, int(std::lround(layoutToTwips(width - 2 * outer->format().cellPadding()))));
-    }
+    const int room = tableRoom(c.currentTable(), c.position());
     QList<QTextLength> widths;
     const int n = cols->value(), each = room / n;
     for (int i = 0; i < n; ++i)
@@ -70,6 +59,56 @@ void WordProcessor::insertTable() {
         }
     c.endEditBlock();
     active_->setTextCursor(t->cellAt(0, 0).firstCursorPosition());
+}
+
+int WordProcessor::tableRoom(QTextFrame* parent, int position) const {
+    int room = int(std::lround(layoutToTwips(PageGeometry::of(sectionPageSetup(
+                       doc_, active_ == body_ ? doc_.sectionAt(position) : 0)).textWidth())));
+    if (auto* outer = qobject_cast<QTextTable*>(parent)) {
+        const QTextTableCell cell = outer->cellAt(position);
+        const QList<QTextLength> outerWidths = outer->format().columnWidthConstraints();
+        double width = 0;
+        for (int col = cell.column(); col < cell.column() + cell.columnSpan(); ++col)
+            width += col < outerWidths.size() && outerWidths[col].type() == QTextLength::FixedLength
+                         ? outerWidths[col].rawValue()
+                         : PageGeometry::of(doc_.page).textWidth() / outer->columns();
+        room = std::max(144, int(std::lround(layoutToTwips(width - 2 * outer->format().cellPadding()))));
+    }
+    return room;
+}
+
+// A column added to a table of fixed widths comes as wide as its
+// neighbour; where the table would then reach past the text (the cell's,
+// for a table in a cell), its columns narrow in proportion so that it ends
+// where the text ends, or where it ended before when it was wider already.
+void WordProcessor::keepColumnsWithinRoom(QTextTable* t, int added) {
+    QTextTableFormat tf = t->format();
+    QList<QTextLength> widths = tf.columnWidthConstraints();
+    double total = 0, before = 0;
+    for (int col = 0; col < widths.size(); ++col) {
+        if (widths[col].type() != QTextLength::FixedLength) continue;
+        total += widths[col].rawValue();
+        if (col != added) before += widths[col].rawValue();
+    }
+    const double room = twipsToLayout(tableRoom(t->parentFrame(), t->firstPosition()));
+    const double target = std::min(total, std::max(before, room));
+    if (total <= 0 || total <= target + 0.01) return;
+    // In whole twips, as stored; the last fixed column takes what rounding leaves.
+    const int targetTwips = int(std::lround(layoutToTwips(target)));
+    int given = 0, lastFixed = -1;
+    for (int col = 0; col < widths.size(); ++col) {
+        if (widths[col].type() != QTextLength::FixedLength) continue;
+        const int w = std::max(144, int(std::lround(layoutToTwips(widths[col].rawValue() * target / total))));
+        widths[col] = QTextLength(QTextLength::FixedLength, twipsToLayout(w));
+        given += w;
+        lastFixed = col;
+    }
+    if (lastFixed >= 0) {
+        const int w = int(std::lround(layoutToTwips(widths[lastFixed].rawValue()))) + targetTwips - given;
+        widths[lastFixed] = QTextLength(QTextLength::FixedLength, twipsToLayout(std::max(144, w)));
+    }
+    tf.setColumnWidthConstraints(widths);
+    t->setFormat(tf);
 }
 
 void WordProcessor::tableCommand(int code) {
@@ -124,8 +163,12 @@ void WordProcessor::insertRowOrColumn(QTextCursor& c, QTextTable* t, bool column
     const int at = column ? range.column + range.columns : range.row + range.rows;
     const bool last = at >= (column ? t->columns() : t->rows());
     c.beginEditBlock();
-    if (column) t->insertColumns(at, 1);
-    else t->insertRows(at, 1);
+    if (column) {
+        t->insertColumns(at, 1);
+        keepColumnsWithinRoom(t, at);
+    } else {
+        t->insertRows(at, 1);
+    }
     if (at > 0) {
         const int across = column ? t->rows() : t->columns();
         for (int i = 0; i < across; ++i) {
