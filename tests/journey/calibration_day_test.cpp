@@ -524,6 +524,7 @@ TEST_P(DecimalSymbolDayTest, TheCertificatePrintsTheSymbolTheWorksheetShows) {
         EXPECT_EQ(w.Grid->model().index(V2, a).data().toString(), shown("2.000"));
         EXPECT_EQ(w.Grid->model().index(V10, a).data().toString(), shown("10.004"));
         ASSERT_TRUE(w.cmd_PopSave->isEnabled()) << messages().toStdString();
+        test::grab(main.get(), QStringLiteral("worksheet-decimal-%1").arg(n + 1), test::kLanguages[4]);
         answerSaveDialog(shown("21.5"), shown("45.5"));
         QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
         QCoreApplication::processEvents();
@@ -533,6 +534,9 @@ TEST_P(DecimalSymbolDayTest, TheCertificatePrintsTheSymbolTheWorksheetShows) {
         EXPECT_EQ(result(saved.back().ctag, "5", "uut_ind"), QStringLiteral("2.000"));
 
         const QString text = printCertificate(w, QStringLiteral("E-100-%1.pdf").arg(n)).simplified();
+        if (const QString grab = qEnvironmentVariable("TESSALY_GRAB_DIR"); !grab.isEmpty())   // to be looked at
+            QFile::copy(tempPath() + QStringLiteral("/E-100-%1.pdf").arg(n),
+                        QDir(grab).filePath(QStringLiteral("certificate-decimal-%1.pdf").arg(n)));
         for (const char* stored : {"2.000 V", "10.004 V", "1.0003 V", "100.02 mV", "21.5 °C", "45.5 %RH"}) {
             const QString printed = shown(stored);
             EXPECT_TRUE(text.contains(printed)) << printed.toStdString() << "\n" << text.toStdString();

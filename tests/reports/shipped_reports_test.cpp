@@ -1016,6 +1016,9 @@ TEST_P(ShippedReportsTest, TheResultsPrintANoteAndAnAveragedStepsCountAndDeviati
         tsl::core::globals().DecimalSymbol = QString::fromLatin1(c.symbol);
         auto n = [&](const char* stored) { return QString::fromUtf8(stored).replace(QLatin1Char('.'), QLatin1String(c.symbol)); };
         const QString results = run(QStringLiteral("reports/rt_Results.rpt"), *db, QStringLiteral("ZV"), ctag);
+        if (const QString grab = qEnvironmentVariable("TESSALY_GRAB_DIR"); !grab.isEmpty())   // to be looked at
+            QFile::copy(tmp_.filePath(QStringLiteral("out.pdf")),
+                        QDir(grab).filePath(QStringLiteral("results-%1-%2.pdf").arg(l.name).arg(c.symbol == QLatin1String(".") ? 1 : 2)));
         for (const QString& t : {QStringLiteral("Note: Leads replaced"),
                                  n("Readings averaged: 5; standard deviation 0.000125 V"),
                                  QStringLiteral("Readings averaged: 1"), QString::fromUtf8(c.checked)})

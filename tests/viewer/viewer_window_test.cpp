@@ -587,6 +587,7 @@ TEST_P(ViewerWindowTest, ReadingsShowCopyAndSortAsNumbersInTheUsersForm) {
     EXPECT_EQ(column(nominal).value(0), "1,5  ");
     EXPECT_EQ(column(step), QStringList({"1,00", "2,00", "3,00", "10,00", "4,00", "5,00"}));
     EXPECT_EQ(w->Grid->model()->index(1, reading).data().toString(), "4,020  mA");
+    test::grab(frame.get(), "viewer-numbers", test::kLanguages[1]);
     // Ctrl+C copies what the grid shows.
     QClipboard* clip = QGuiApplication::clipboard();
     w->Grid->setFocus();
@@ -617,6 +618,7 @@ TEST_P(ViewerWindowTest, ReadingsShowCopyAndSortAsNumbersInTheUsersForm) {
     EXPECT_EQ(column(plain), QStringList({"40,00800", "20,003", "15,999", "8,001", "4,020"}));
     clickHeading(plain);
     EXPECT_EQ(column(plain), QStringList({"4,020", "8,001", "15,999", "20,003", "40,00800"}));
+    test::grab(frame.get(), "viewer-numbers-sorted", test::kLanguages[1]);
     QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(clip->text().endsWith("4,00\t40,00800\t1,5\r\n\r\n")) << clip->text().toStdString();
     test::switchTo(test::kLanguages[0]);
