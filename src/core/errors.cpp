@@ -4,6 +4,7 @@
 #include "core/translation.h"
 #include "platform/codepage.h"
 #include "platform/database.h"
+#include "platform/display_locale.h"
 #include "platform/prompter.h"
 #include "tessaly_version.h"
 
@@ -146,11 +147,9 @@ namespace {
 
 QString generalDate(const QDateTime& t) {
     const QLocale loc;
-    QString timeFormat = loc.timeFormat(QLocale::LongFormat);
     // The general date shows no time zone.
-    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+")));
     return loc.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           loc.toString(t.time(), timeFormat.trimmed());
+           loc.toString(t.time(), platform::longTimeFormat(loc));
 }
 
 } // namespace

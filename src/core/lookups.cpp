@@ -106,10 +106,8 @@ QDateTime dateTimeOf(const QVariant& v) {
 }
 
 QString localTimeText(const QTime& t) {
-    QString f = QLocale().timeFormat(QLocale::LongFormat);
-    // The long form ends with the time zone; the program shows local times.
-    f.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
-    return QLocale().toString(t, f.trimmed());
+    // The long form carries the time zone; the program shows local times.
+    return QLocale().toString(t, platform::longTimeFormat());
 }
 
 BusyCursor::BusyCursor() {
@@ -238,7 +236,8 @@ QDateTime readListDate(const QString& entry) {
         if (!d.isValid()) continue;
         const QString timePart = words.mid(n).join(QLatin1Char(' '));
         if (timePart.isEmpty()) return QDateTime(d, QTime(0, 0));
-        for (const QString& f : {loc.timeFormat(QLocale::ShortFormat), loc.timeFormat(QLocale::LongFormat),
+        for (const QString& f : {loc.timeFormat(QLocale::ShortFormat), platform::longTimeFormat(loc),
+                                 loc.timeFormat(QLocale::LongFormat),
                                  QStringLiteral("HH:mm:ss"), QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"),
                                  QStringLiteral("h:mm:ss AP"), QStringLiteral("h:mm AP")}) {
             const QTime t = loc.toTime(timePart, f);

@@ -9,6 +9,7 @@
 #include "datasheet/store.h"
 #include "platform/codepage.h"
 #include "platform/database.h"
+#include "platform/display_locale.h"
 #include "platform/failure.h"
 #include "platform/open_database_files.h"
 #include "platform/prompter.h"
@@ -65,11 +66,7 @@ QString localeDateFormat() {
     if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return f;
 }
-QString localeTimeFormat() {
-    QString f = QLocale().timeFormat(QLocale::LongFormat);
-    f.remove(QLatin1Char('t'));   // no time zone
-    return f.trimmed();
-}
+QString localeTimeFormat() { return platform::longTimeFormat(); }   // no time zone
 
 QString versionDateText(const QDateTime& dt) {
     if (!dt.isValid()) return QString();

@@ -1,5 +1,6 @@
 #include "library/notes.h"
 #include "core/dates.h"
+#include "platform/display_locale.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,25 +14,9 @@ int maxCharacters(float maxLength) {
     return n > double(INT_MAX) ? INT_MAX : int(n);
 }
 
-namespace {
-// The locale's long time form without its time-zone field, which the
-// system's date-and-time form does not show.
-QString longTimeFormat(const QLocale& locale) {
-    const QString f = locale.timeFormat(QLocale::LongFormat);
-    QString out;
-    bool quoted = false;
-    for (const QChar c : f) {
-        if (c == QLatin1Char('\'')) quoted = !quoted;
-        if (!quoted && c == QLatin1Char('t')) continue;
-        out += c;
-    }
-    return out.trimmed();
-}
-} // namespace
-
 QString timeStampText(const QDateTime& when, const QLocale& locale) {
     QString text = locale.toString(when.date(), QLocale::ShortFormat);
-    if (when.time() != QTime(0, 0)) text += QLatin1Char(' ') + locale.toString(when.time(), longTimeFormat(locale));
+    if (when.time() != QTime(0, 0)) text += QLatin1Char(' ') + locale.toString(when.time(), platform::longTimeFormat(locale));
     return QLatin1Char(' ') + text + QLatin1Char(' ');
 }
 

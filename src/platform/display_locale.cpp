@@ -56,4 +56,41 @@ QString displayDateFormat(const QString& userPattern) {
     return out;
 }
 
+QString timeFormatWithoutZone(const QString& pattern) {
+    // The pattern as pieces: quoted text ('...', '' for a quote) is kept
+    // whole, and a run of "t" outside it is the zone.
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out += c;
+            continue;
+        }
+        if (quoted || c != QLatin1Char('t')) {
+            out += c;
+            continue;
+        }
+        while (i + 1 < pattern.size() && pattern.at(i + 1) == QLatin1Char('t')) ++i;
+        // The brackets around the zone go with it, and the blanks and the
+        // comma before it ("h:mm:ss AP, t").
+        qsizetype after = i + 1;
+        static const QString opening = QStringLiteral("([{");
+        static const QString closing = QStringLiteral(")]}");
+        const qsizetype kind = out.isEmpty() ? -1 : opening.indexOf(out.back());
+        if (kind >= 0 && after < pattern.size() && pattern.at(after) == closing.at(kind)) {
+            out.chop(1);
+            ++after;
+        }
+        while (!out.isEmpty() && out.back().isSpace()) out.chop(1);
+        if (!out.isEmpty() && out.back() == QLatin1Char(',')) out.chop(1);
+        i = after - 1;
+    }
+    // A zone at the start leaves the blanks that followed it.
+    return out.trimmed();
+}
+
+QString longTimeFormat(const QLocale& locale) { return timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)); }
+
 } // namespace tsl::platform

@@ -35,4 +35,12 @@ QString namedDateFormat(MonthName form);
 // form of that length (namedDateFormat), the rest (a time, a weekday) kept.
 QString displayDateFormat(const QString& userPattern);
 
+// A time pattern without its time zone ("t"), which the program's local
+// times never show: with the brackets or blanks that held it, so that
+// Spanish "H:mm:ss (t)" gives "H:mm:ss", not "H:mm:ss ()". Quoted text
+// stays as written.
+QString timeFormatWithoutZone(const QString& pattern);
+// The locale's long time form (with seconds) without its time zone.
+QString longTimeFormat(const QLocale& locale = QLocale());
+
 } // namespace tsl::platform

@@ -3,6 +3,8 @@
 #include "reports/report_data.h"
 #include "reports/report_rows.h"
 #include "reports/report_text.h"
+#include "core/state.h"
+#include "core/translation.h"
 #include "platform/display_locale.h"
 
 #include <QFileInfo>
@@ -464,16 +466,28 @@ private:
                 // A text plainly one line is measured by its width alone; a
                 // growing text of a band the first pass placed so is one line again.
                 std::optional<QString> line;
+                const QFont* font = &fontOf(e);
                 if (e.text.wrap) {
                     line = quickKnown_ && e.text.grow ? std::optional(TextFitter::asOneLine(it.text))
                                                       : fitterOf(e).oneLine(it.text);
-                    if (line) it.text = std::move(*line);
-                    else it.text = breakLines(fontOf(e), e.rect.width() - 2 * e.text.padding, it.text);
+                    if (line) {
+                        it.text = std::move(*line);
+                    } else {
+                        // A number is never broken across lines (read as
+                        // two numbers): a smaller size, or the mark.
+                        const double width = e.rect.width() - 2 * e.text.padding;
+                        if (std::optional<NumberFit> fit = fitNumbers(*font, width, it.text)) {
+                            it.font = fit->font;
+                            it.text = std::move(fit->text);
+                            font = &it.font;
+                        }
+                        it.text = breakLines(*font, width, it.text);
+                    }
                     if (!line && e.text.grow) inst.quick = false;
                 }
                 if (e.text.grow) {
                     const double height =
-                        line ? fitterOf(e).heightOf(it.text) : textSizeMm(fontOf(e), it.text, it.flags).height();
+                        line ? fitterOf(e).heightOf(it.text) : textSizeMm(*font, it.text, it.flags).height();
                     const double need = height + 2 * e.text.padding;
                     if (need > it.rect.height()) {
                         grown = need - it.rect.height();
@@ -906,12 +920,13 @@ QString formatValue(const QVariant& value, const QString& format) {
 
 namespace {
 
-// A number's text with "." as its point written with the decimal separator
-// of the language the report's dates are printed in: a reading shown
-// "2,000" in a German window prints "2,000", never "2.000" (two thousand
-// there). Stored values keep their ".".
+// A number's text with "." as its point written with the user's decimal
+// symbol, the one the windows show (the locale's, or the one of "-ds="): a
+// reading shown "2,000" in the worksheet prints "2,000", one shown "2.000"
+// prints "2.000", whatever the language of the dates around it. Stored
+// values keep their ".".
 QString inReportLanguage(QString numberText) {
-    const QString point = dateTexts().locale.decimalPoint();
+    const QString& point = core::globals().DecimalSymbol;
     if (!point.isEmpty() && point != QLatin1String(".")) numberText.replace(QLatin1Char('.'), point);
     return numberText;
 }
@@ -943,8 +958,12 @@ QString formatAnyValue(const QVariant& value, const QString& format) {
             return inReportLanguage(QString::number(value.toDouble(), 'g', 15));
         return value.toString();
     }
+    // ":translated": a word the program stores in English (a check step's
+    // "Checked") in the user's language, as the windows show it; a text the
+    // language file does not hold prints as stored.
+    if (format.compare(QLatin1String("translated"), Qt::CaseInsensitive) == 0) return core::Translate(value.toString());
     // ":number": a number kept as text (a reading, a limit) in the
-    // language's form; a text that is no number (a question's answer, "Y =
+    // user's form; a text that is no number (a question's answer, "Y =
     // Pass") prints as stored.
     if (format.compare(QLatin1String("number"), Qt::CaseInsensitive) == 0) {
         if (type == QMetaType::Double || type == QMetaType::Float)

@@ -1,6 +1,7 @@
 #include "reports/report_text.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -193,6 +194,61 @@ QString breakLines(const QFont& font, double widthMm, const QString& text) {
         }
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+// A word that reads as a number, between brackets or before a comma or a
+// colon as a text may put it: "7801600,0", "(-12.5)", "1.5E-05;".
+bool isNumberWord(const QString& word) {
+    static const QRegularExpression number(QStringLiteral(
+        "^[(\\[]*[-+\\x{2212}]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][-+]?\\d+)?%?[)\\],;:]*$"));
+    return number.match(word).hasMatch();
+}
+
+} // namespace
+
+std::optional<NumberFit> fitNumbers(const QFont& font, double widthMm, const QString& text) {
+    bool digits = false;
+    for (const QChar c : text) digits = digits || c.isDigit();
+    if (!digits) return std::nullopt;
+    // The line Qt breaks at, less a dot for rounding.
+    const double line = std::max(1.0, widthMm * measurePxPerMm()) - 1.0;
+    // The number words of the text, each where it stands.
+    struct Word {
+        qsizetype start, length;
+    };
+    std::vector<Word> numbers;
+    for (qsizetype i = 0; i < text.size();) {
+        while (i < text.size() && text.at(i).isSpace()) ++i;
+        const qsizetype start = i;
+        while (i < text.size() && !text.at(i).isSpace()) ++i;
+        if (i > start && isNumberWord(text.mid(start, i - start))) numbers.push_back({start, i - start});
+    }
+    auto widest = [&](const QFont& f) {
+        const QFontMetricsF m(f, &measureDevice());
+        double w = 0;
+        for (const Word& n : numbers) w = std::max(w, m.horizontalAdvance(text.mid(n.start, n.length)));
+        return w;
+    };
+    const double wide = widest(font);
+    if (wide <= line) return std::nullopt;
+    // The largest size, in tenths of a point, at which the widest fits.
+    const double size = font.pointSizeF();
+    const double least = std::max(std::min(size, 5.0), 0.6 * size);
+    for (double s = std::floor(size * line / wide * 10) / 10; s >= least - 1e-9; s -= 0.1) {
+        QFont smaller = font;
+        smaller.setPointSizeF(s);
+        if (widest(smaller) <= line) return NumberFit{smaller, text};
+    }
+    // No size that still reads: the numbers too wide give way to the mark.
+    const QFontMetricsF m(font, &measureDevice());
+    const int marks = std::max(1, int(line / std::max(1.0, m.horizontalAdvance(QLatin1Char('#')))));
+    QString out = text;
+    for (auto n = numbers.rbegin(); n != numbers.rend(); ++n)
+        if (m.horizontalAdvance(text.mid(n->start, n->length)) > line)
+            out.replace(n->start, n->length, QString(marks, QLatin1Char('#')));
+    return NumberFit{font, out};
 }
 
 QSizeF textSizeMm(const QFont& font, const QString& text, int flags, double widthMm) {

@@ -37,6 +37,21 @@ int paintFlags(const TextStyle& style);
 // lines are joined by '\n', so that every device paints the same lines.
 QString breakLines(const QFont& font, double widthMm, const QString& text);
 
+// A wrapped text of which no number would be broken across lines: a number
+// (a sign, digits with one decimal separator, an exponent, as a report
+// prints a reading: "7801600,0", "-0.000123", "1.5E-05") wider than a line
+// of widthMm would be broken inside it and read as two numbers. The text
+// then takes the largest size of its font, down to six tenths of its size
+// (and not below 5 points), at which its widest number fits a line; where
+// none does, it keeps its font and each number too wide is shown as the
+// overflow mark, "#" as many as fit a line. nullopt when every number of
+// the text fits a line as it is.
+struct NumberFit {
+    QFont font;
+    QString text;
+};
+std::optional<NumberFit> fitNumbers(const QFont& font, double widthMm, const QString& text);
+
 // The size (mm) that a text takes when painted with these flags (a text
 // that wraps by itself: into lines of widthMm).
 QSizeF textSizeMm(const QFont& font, const QString& text, int flags, double widthMm = 1e7);

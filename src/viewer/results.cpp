@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <numeric>
 #include <utility>
@@ -22,14 +23,73 @@ using platform::RowSet;
 // ---------------------------------------------------------------------------
 // The grid's rows
 
-void ResultsModel::setResult(RowSet rows, const QStringList& headings) {
+namespace {
+
+// A number as the results keep it, at the start of a text: a sign, digits
+// with one point, an exponent; then the end, or a blank and anything.
+const QRegularExpression& leadingNumber() {
+    static const QRegularExpression re(QStringLiteral("^(\\s*[-+]?)(\\d+[.,]?\\d*|[.,]\\d+)([eE][-+]?\\d+)?(?=\\s|$)"));
+    return re;
+}
+
+bool isNumberType(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+QString shownNumber(const QString& stored, const QString& decimalSymbol) {
+    if (decimalSymbol.isEmpty() || decimalSymbol == QLatin1String(".")) return stored;
+    const QRegularExpressionMatch m = leadingNumber().match(stored);
+    // Only a number with "." as its point: a text with "," is as typed.
+    if (!m.hasMatch() || m.captured(2).contains(QLatin1Char(','))) return stored;
+    QString out = stored;
+    const qsizetype point = out.indexOf(QLatin1Char('.'), m.capturedStart(2));
+    if (point >= 0 && point < m.capturedEnd(2)) out.replace(point, 1, decimalSymbol);
+    return out;
+}
+
+std::optional<double> cellNumber(const QString& text, const QString& decimalSymbol) {
+    const QRegularExpressionMatch m = leadingNumber().match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    QString number = m.captured(1).trimmed() + m.captured(2) + m.captured(3);
+    // "," is a point only where it is the user's (no thousands are written).
+    if (number.contains(QLatin1Char(','))) {
+        if (decimalSymbol != QLatin1String(",")) return std::nullopt;
+        number.replace(QLatin1Char(','), QLatin1Char('.'));
+    }
+    bool ok = false;
+    const double value = QLocale::c().toDouble(number, &ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+void ResultsModel::setResult(RowSet rows, const QStringList& headings, const QList<bool>& numberColumns) {
     beginResetModel();
     rows_ = std::move(rows);
     headings_ = headings.size() == rows_.columnCount() ? headings : rows_.columns();
+    numberColumns_ = numberColumns.size() == rows_.columnCount() ? numberColumns : QList<bool>();
     endResetModel();
 }
 
 void ResultsModel::clear() { setResult(RowSet(), {}); }
+
+QString ResultsModel::text(int row, int column) const {
+    const QVariant v = rows_.value(row, column);
+    const QString& symbol = core::globals().DecimalSymbol;
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return shownNumber(QString::number(v.toDouble(), 'g', 15), symbol);
+    if (numberColumns_.value(column, false)) return shownNumber(text(v), symbol);
+    return text(v);
+}
 
 QString ResultsModel::heading(int column) const { return headings_.value(column); }
 
@@ -43,8 +103,32 @@ void ResultsModel::sortRows(int column, bool descending) {
     if (column < 0 || column >= rows_.columnCount()) return;
     std::vector<int> order(rows_.rowCount());
     std::iota(order.begin(), order.end(), 0);
+    // The column's values as numbers, when every cell that is not blank
+    // reads as one (a blank cell sorts as a Null).
+    const QString& symbol = core::globals().DecimalSymbol;
+    std::vector<std::optional<double>> values(order.size());
+    bool byValue = true, anyValue = false;
+    for (int r = 0; r < rows_.rowCount() && byValue; ++r) {
+        const QVariant v = rows_.value(r, column);
+        if (isNumberType(v)) {
+            values[size_t(r)] = v.toDouble();
+        } else {
+            const QString t = text(v);
+            if (t.trimmed().isEmpty()) continue;
+            values[size_t(r)] = cellNumber(t, symbol);
+            byValue = values[size_t(r)].has_value();
+        }
+        anyValue = true;
+    }
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int cmp = RowSet::compare(rows_.value(a, column), rows_.value(b, column));
+        int cmp;
+        if (byValue && anyValue) {
+            const auto& x = values[size_t(a)];
+            const auto& y = values[size_t(b)];
+            cmp = !x || !y ? int(x.has_value()) - int(y.has_value()) : (*x < *y ? -1 : (*x > *y ? 1 : 0));
+        } else {
+            cmp = RowSet::compare(rows_.value(a, column), rows_.value(b, column));
+        }
         return descending ? cmp > 0 : cmp < 0;
     });
     RowSet sorted(rows_.columns());
@@ -216,6 +300,8 @@ ResultsOutcome ResultsLoader::load(const QString& mtag, const QString& ctag, con
     }
     out.rows = db->select(statement->sql, {out.ctag});
     out.headings = statement->headings;
+    const QStringList columns = statement->columns.isEmpty() ? out.rows.columns() : statement->columns;
+    for (const QString& c : columns) out.numberColumns << holdsNumbers(c);
     return out;
 }
 

@@ -14,28 +14,44 @@
 
 namespace tsl::viewer {
 
-// Rows of a result set as a grid shows them: a Null value as an empty cell.
-// The order is the set's own: a sort reorders the rows themselves, so that
-// every later reader (the clipboard copies) sees them in that order.
+// A value the results keep as text with "." as its point, in the user's
+// form: the number that begins the text ("40.00800", "4.020  mA", a value
+// with its unit as the views join them) written with `decimalSymbol`; any
+// other text as it is.
+QString shownNumber(const QString& stored, const QString& decimalSymbol);
+// The number a cell reads as: the number that begins its text, with "." or
+// `decimalSymbol` as its point, alone or followed by a blank and anything
+// ("4,020  mA", "1.00 (as-found)"); nullopt for any other text.
+std::optional<double> cellNumber(const QString& text, const QString& decimalSymbol);
+
+// Rows of a result set as a grid shows them: a Null value as an empty cell,
+// a number in the user's form (core::globals().DecimalSymbol). The order is
+// the set's own: a sort reorders the rows themselves, so that every later
+// reader (the clipboard copies) sees them in that order.
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit ResultsModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
     // Shows the rows; headings (when given, one per column) replace the
-    // column names as the headers.
-    void setResult(platform::RowSet rows, const QStringList& headings = {});
+    // column names as the headers. numberColumns (when given, one per
+    // column) marks the columns that keep numbers as texts with "." as the
+    // point (shownNumber); a value of a number type is a number in any column.
+    void setResult(platform::RowSet rows, const QStringList& headings = {}, const QList<bool>& numberColumns = {});
     // No rows and no columns.
     void clear();
     bool isEmpty() const { return rows_.columnCount() == 0; }
     const platform::RowSet& rows() const { return rows_; }
     // The heading of a column (its field name).
     QString heading(int column) const;
-    // The text of a value as shown and copied: empty for Null.
+    // The text of a value as stored: empty for Null.
     static QString text(const QVariant& v);
-    QString text(int row, int column) const { return text(rows_.value(row, column)); }
+    // The text of a cell as shown and copied: its numbers in the user's form.
+    QString text(int row, int column) const;
 
-    // A stable sort of the rows by one column (Nulls first when ascending).
+    // A stable sort of the rows by one column (Nulls first when ascending):
+    // by value where every cell of the column that is not blank reads as a
+    // number (cellNumber), by text otherwise.
     void sortRows(int column, bool descending);
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_.rowCount(); }
@@ -48,6 +64,7 @@ public:
 private:
     platform::RowSet rows_;
     QStringList headings_;
+    QList<bool> numberColumns_;
 };
 
 // The clipboard text of the results (ResultsGridText): a line of field
@@ -84,6 +101,7 @@ struct ResultsOutcome {
     QString ctag;
     platform::RowSet rows;
     QStringList headings;       // empty: the field names
+    QList<bool> numberColumns;  // per column: it keeps numbers (holdsNumbers)
 };
 
 class ResultsLoader {

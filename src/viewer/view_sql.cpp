@@ -1,5 +1,7 @@
 #include "viewer/view_sql.h"
 
+#include <QSet>
+
 namespace tsl::viewer {
 
 namespace {
@@ -179,6 +181,17 @@ const QList<AllColumnsEntry>& allColumnsView() {
     return list;
 }
 
+bool holdsNumbers(const QString& column) {
+    static const QSet<QString> numbers = [] {
+        QSet<QString> s = {QStringLiteral("transducer_input"), QStringLiteral("tur"), QStringLiteral("num_meas"),
+                           QStringLiteral("cov_fac"), QStringLiteral("sys_cov_fac"), QStringLiteral("deg_free")};
+        for (const AllColumnsEntry& e : allColumnsView())
+            if (e.formatted) s.insert(e.column);
+        return s;
+    }();
+    return numbers.contains(column.toLower());
+}
+
 QString Get_FR_Combined_Fields() {
     // "Select " and " test_step,test_desc," (two blanks after Select), then the
     // other columns joined by commas, on one line.
@@ -335,7 +348,7 @@ ViewStatement userViewStatement(const QList<ViewColumn>& columns) {
     }
     return {QStringLiteral("select ") + names.join(QStringLiteral(", ")) +
                 QStringLiteral(" from zv.results where ctag = ? order by row_num"),
-            headings};
+            headings, names};
 }
 
 } // namespace tsl::viewer

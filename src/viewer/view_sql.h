@@ -55,6 +55,13 @@ QString Get_FR_Transducer_Fields();
 QString Get_FR_Combined_Fields();
 QString builtInViewSql(BuiltInView v);
 
+// Whether a column of the results table (or a built-in view's name for one,
+// "transducer_input") keeps numbers: the values written with their prefix
+// and unit (readings, limits, deviations, uncertainties), the TUR and the
+// count and factors the results keep as numbers. A step label or a note is
+// a text, whatever it holds.
+bool holdsNumbers(const QString& column);
+
 // The 125 columns of the All columns view, in order; formatted ones are
 // joined with their prefix and unit.
 struct AllColumnsEntry {
@@ -90,6 +97,9 @@ std::optional<QList<ViewColumn>> readBuilderForm(const QString& sql, const QStri
 struct ViewStatement {
     QString sql;
     QStringList headings;
+    // The results column each column of the statement shows; empty: the
+    // names the engine gives (a built-in view's).
+    QStringList columns;
 };
 // The statement of a built-in view: its text with the quoted key placeholder
 // as a parameter.

@@ -466,4 +466,96 @@ TEST_P(CommaLanguageDayTest, HibernatedInFrenchResumedInGermanSavesAndPrintsWhat
 
 TSL_DB_TEST_SUITE(CommaLanguageDayTest);
 
+// The program in German started on a system whose locale writes "." (or
+// started with "-ds=."), and in German on an English system started with
+// "-ds=,": the worksheet shows each reading with the symbol the start
+// chose, and the certificate prints the readings, the temperature and the
+// humidity with that same symbol (it printed "2,000" beside the worksheet's
+// "2.000"), its dates in German.
+class DecimalSymbolDayTest : public CalibrationDayTest {
+protected:
+    void TearDown() override {
+        QLocale::setDefault(before);
+        test::switchTo(test::kLanguages[0]);
+        CalibrationDayTest::TearDown();
+    }
+    QLocale before;
+};
+
+TEST_P(DecimalSymbolDayTest, TheCertificatePrintsTheSymbolTheWorksheetShows) {
+    const struct {
+        QLocale locale;
+        const char* switches;
+        const char* symbol;
+    } cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "", "."},
+                 {QLocale(QLocale::German, QLocale::Germany), " -ds=.", "."},
+                 {QLocale(QLocale::English, QLocale::UnitedStates), " -ds=,", ","}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + c.switches);
+        QLocale::setDefault(c.locale);
+        // The laboratory's program in German.
+        QFile ini(tempPath() + QStringLiteral("/quorvin.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QStringLiteral("[startup]\r\nreport_dir=%1\r\n[TSL]\r\nlanguage=Deutsch\r\n").arg(reportDir).toUtf8());
+        ini.close();
+        core::globals().CommandLine = QStringLiteral("-l \"dsn=%1;uid=tech;pwd=tech\"").arg(dsn()) + QLatin1String(c.switches);
+        main = std::make_unique<shell::Main>();
+        main->instanceKey = QStringLiteral("tessaly-journey-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        main->pause = [](int) {};
+        ASSERT_TRUE(main->Form_Load());
+        QApplication::setActiveWindow(main.get());
+        ASSERT_EQ(core::globals().CurrentLanguage, QStringLiteral("deutsch"));
+        const QString symbol = QString::fromLatin1(c.symbol);
+        ASSERT_EQ(core::globals().DecimalSymbol, symbol);
+        auto shown = [&](const char* stored) { return QString::fromUtf8(stored).replace(QLatin1Char('.'), symbol); };
+
+        cal::frm_RunTime& w = openCalibration();
+        enterInto(w.tb_AssetNumber, QStringLiteral("E-100"));
+        enterInto(w.tb_STD, QStringLiteral("STD-001"));
+        clickTab(w, 1);
+        ASSERT_EQ(w.currentTab(), 1) << messages().toStdString();
+        const int a = w.worksheet().FirstUUTCol;
+        const std::pair<int, const char*> readings[] = {{V10, "10.004"}, {V1, "1.0003"}, {MV100, "100.02"},
+                                                        {V5, "5.002"},   {V2, "2.000"},  {V20, "20.001"}};
+        for (const auto& [row, reading] : readings) type(w, row, a, shown(reading));
+        type(w, Display, a, QStringLiteral("Y"));
+        // What the worksheet shows.
+        EXPECT_EQ(w.Grid->model().index(V2, a).data().toString(), shown("2.000"));
+        EXPECT_EQ(w.Grid->model().index(V10, a).data().toString(), shown("10.004"));
+        ASSERT_TRUE(w.cmd_PopSave->isEnabled()) << messages().toStdString();
+        test::grab(main.get(), QStringLiteral("worksheet-decimal-%1").arg(n + 1), test::kLanguages[4]);
+        answerSaveDialog(shown("21.5"), shown("45.5"));
+        QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+        const auto saved = recordsOf(QStringLiteral("E-100"));
+        ASSERT_EQ(saved.size(), size_t(++n)) << messages().toStdString();
+        EXPECT_EQ(result(saved.back().ctag, "5", "uut_ind"), QStringLiteral("2.000"));
+
+        const QString text = printCertificate(w, QStringLiteral("E-100-%1.pdf").arg(n)).simplified();
+        if (const QString grab = qEnvironmentVariable("TESSALY_GRAB_DIR"); !grab.isEmpty())   // to be looked at
+            QFile::copy(tempPath() + QStringLiteral("/E-100-%1.pdf").arg(n),
+                        QDir(grab).filePath(QStringLiteral("certificate-decimal-%1.pdf").arg(n)));
+        for (const char* stored : {"2.000 V", "10.004 V", "1.0003 V", "100.02 mV", "21.5 °C", "45.5 %RH"}) {
+            const QString printed = shown(stored);
+            EXPECT_TRUE(text.contains(printed)) << printed.toStdString() << "\n" << text.toStdString();
+        }
+        const QString other = symbol == QLatin1String(".") ? QStringLiteral(",") : QStringLiteral(".");
+        for (const char* stored : {"2.000 V", "21.5 °C", "45.5 %RH"})
+            EXPECT_FALSE(text.contains(QString::fromUtf8(stored).replace(QLatin1Char('.'), other))) << text.toStdString();
+        // Its dates in German.
+        const QString month = QLocale(QLocale::German).monthName(QDate::currentDate().month(), QLocale::LongFormat);
+        EXPECT_TRUE(text.contains(month)) << month.toStdString() << "\n" << text.toStdString();
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+            if (auto* cw = qobject_cast<cal::frm_RunTime*>(sub->widget())) cw->worksheet().UnsavedReadings = false;
+        main->mnuExit_Click();
+        main.reset();
+    }
+}
+
+TSL_DB_TEST_SUITE(DecimalSymbolDayTest);
+
 } // namespace

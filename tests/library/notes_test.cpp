@@ -33,6 +33,25 @@ TEST(NotesText, TimeStampIsDateAndLongTimeBetweenBlanks) {
     EXPECT_TRUE(stamp.endsWith("PM ")) << stamp.toStdString();
 }
 
+// No time stamp ends with the empty brackets of a time zone: the Spanish
+// long time is "H:mm:ss (t)", and the note stored "5/3/2024 14:07:09 ()",
+// the form the windows' own dates take too.
+TEST(NotesText, TimeStampHasNoEmptyBracketsInAnyLanguage) {
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
+    const QLocale before;
+    for (const QLocale& l : {QLocale(QLocale::Spanish, QLocale::Spain), QLocale(QLocale::Catalan, QLocale::Spain),
+                             QLocale(QLocale::French, QLocale::France), QLocale(QLocale::Chinese, QLocale::China)}) {
+        SCOPED_TRACE(l.name().toStdString());
+        QLocale::setDefault(l);
+        for (const QString& stamp : {timeStampText(when, l), timeStampText(when)}) {
+            EXPECT_FALSE(stamp.contains(QLatin1String("()"))) << stamp.toStdString();
+            EXPECT_TRUE(stamp.contains(l.toString(QTime(14, 7, 9), QStringLiteral("mm:ss")))) << stamp.toStdString();
+            EXPECT_TRUE(stamp.endsWith(QLatin1String("09 "))) << stamp.toStdString();
+        }
+    }
+    QLocale::setDefault(before);
+}
+
 TEST(NotesText, FittingPartAndLimit) {
     struct Case {
         QString typed;

@@ -65,3 +65,36 @@ TEST(DisplayLocale, BeforeALanguageIsChosenTheSystemsFormServes) {
     EXPECT_EQ(displayLocale().toString(QDate(2026, 10, 15), displayDateFormat(QStringLiteral("d MMM yyyy"))),
               QStringLiteral("15 Oct 2026"));
 }
+
+// The program's times are local: a time form leaves out the zone with
+// the brackets or blanks that held it. The Spanish long time "H:mm:ss (t)"
+// left "()" behind ("16/12/2026 20:55:11 ()" stored in an approval note).
+TEST(DisplayLocale, TimeFormsLeaveOutTheZoneWithItsBrackets) {
+    const struct {
+        const char* pattern;
+        const char* form;
+    } cases[] = {{"H:mm:ss (t)", "H:mm:ss"},          {"HH:mm:ss t", "HH:mm:ss"},
+                 {"t HH:mm:ss", "HH:mm:ss"},          {"h:mm:ss AP t", "h:mm:ss AP"},
+                 {"h:mm:ss t AP", "h:mm:ss AP"},      {"HH:mm:ss [tttt]", "HH:mm:ss"},
+                 {"H:mm:ss 'ч'. t", "H:mm:ss 'ч'."},  {"HH 'at' mm t", "HH 'at' mm"},
+                 {"HH:mm 'ttt' (t)", "HH:mm 'ttt'"},  {"h:mm:ss AP, t", "h:mm:ss AP"},
+                 {"HH:mm:ss", "HH:mm:ss"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(timeFormatWithoutZone(QString::fromUtf8(c.pattern)), QString::fromUtf8(c.form)) << c.pattern;
+    // Every locale's long time, written out: no zone, no brackets left
+    // empty, no blank or comma at the end; in the program's languages it
+    // reads back as the time.
+    const QTime time(20, 55, 11);
+    for (const QLocale& l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        const QString text = l.toString(time, longTimeFormat(l));
+        SCOPED_TRACE(l.name().toStdString() + ": " + text.toStdString());
+        EXPECT_FALSE(text.contains(QLatin1String("()")) || text.contains(QLatin1String("[]")));
+        EXPECT_FALSE(text.contains(l.toString(QDateTime(QDate(2026, 12, 16), time), QStringLiteral("t"))));
+        EXPECT_EQ(text, text.trimmed());
+        EXPECT_FALSE(text.endsWith(QLatin1Char(',')));
+        if (QList<QLocale::Language>{QLocale::English, QLocale::Spanish, QLocale::Italian, QLocale::French,
+                                     QLocale::German, QLocale::Portuguese}
+                .contains(l.language()))
+            EXPECT_EQ(l.toTime(text, longTimeFormat(l)), time);
+    }
+}

@@ -210,3 +210,56 @@ TEST(BreakLines, BreaksAWordLongerThanItsLineAsQtDoesOverTheWholeParagraph) {
     ASSERT_EQ(lines.size(), 80000);
     EXPECT_TRUE(std::all_of(lines.cbegin(), lines.cend(), [](const QString& l) { return l == QLatin1String("m"); }));
 }
+
+// A number is never broken across lines, where it would read as two
+// numbers (a Tol. % of 7801600,0 printed "780160" over "0,0"): a number
+// wider than its line takes a smaller size, the rest of the text with it,
+// down to six tenths of the size; one wider still shows the mark, "#" as
+// many as fit a line. Texts whose numbers fit, and texts that only look
+// like numbers (a date, a code), are left as they are.
+TEST(FitNumbers, ANumberIsShownWholeOnOneLine) {
+    TextStyle style;
+    style.pointSize = 8;
+    style.wrap = style.grow = true;
+    const QFont font = reportFont(style);
+    const double width = 12.0;   // the Tol. % column inside its padding
+    enum Outcome { Kept, Smaller, Marked };
+    const struct {
+        const char* text;
+        Outcome outcome;
+    } cases[] = {
+        {"12,5", Kept},                  {"Digital multimeter 8846A", Kept}, {"2026-09-30 2026-10-30", Kept},
+        {"WMWMWMWMWMWMWMW", Kept},       {"15.12.2026", Kept},               {"7801600,0", Smaller},
+        {"7801600.0", Smaller},          {"-100.000125 mV", Smaller},        {"(7801600,0)", Smaller},
+        {"1.50000E-05", Smaller},        {"Tol. 7801600,0 %", Smaller},      {"-1234567890123456,5", Marked},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        const std::optional<NumberFit> fit = fitNumbers(font, width, text);
+        QFont used = font;
+        QString shown = text;
+        if (c.outcome == Kept) {
+            EXPECT_FALSE(fit.has_value());
+        } else {
+            ASSERT_TRUE(fit.has_value());
+            used = fit->font;
+            shown = fit->text;
+            if (c.outcome == Smaller) {
+                EXPECT_EQ(shown, text);
+                EXPECT_LT(used.pointSizeF(), 8.0);
+                EXPECT_GE(used.pointSizeF(), 4.8);
+            } else {
+                EXPECT_EQ(used.pointSizeF(), 8.0);
+                EXPECT_TRUE(shown.startsWith(QLatin1Char('#'))) << shown.toStdString();
+                EXPECT_FALSE(shown.contains(QLatin1Char('1'))) << shown.toStdString();
+            }
+        }
+        // Every number of the text stands whole on one of the lines.
+        const QStringList lines = breakLines(used, width, shown).split(QLatin1Char('\n'));
+        if (c.outcome != Kept)
+            for (const QString& word : shown.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.contains(word); }))
+                    << word.toStdString() << " in " << lines.join(QLatin1Char('|')).toStdString();
+    }
+}

@@ -17,7 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace tsl::reports;
 using namespace tsl::test;
@@ -630,48 +634,60 @@ TEST_P(ShippedReportsTest, TheCertificatePrintsTheAppliedValueOfAStepWithAnActua
     }
 }
 
-// A German or French certificate prints a reading as the worksheet showed
-// it, "2,000 V", beside its dates in the language's form (2.000 reads two
-// thousand there); every number of a numeric step alike (the nominal, the
-// applied value, the limits), in each language; a text reading prints as
-// typed ("FW 2.5"), and what is stored is not changed.
-TEST_P(ShippedReportsTest, TheCertificatePrintsNumbersInTheLanguageOfItsDates) {
+// The certificate prints every number with the decimal symbol the windows
+// show, the user's (the locale's, or the one of "-ds="), whatever the
+// language of its dates: in German on an English locale the worksheet shows
+// "2.000" and the certificate printed "2,000". The readings, the applied
+// value, the limits, the temperature and the humidity alike ("23.5 °C" stood
+// beside "4,020 mA"), in each language with either symbol; a text reading
+// prints as typed ("FW 2.5"), and what is stored is not changed.
+TEST_P(ShippedReportsTest, TheCertificatePrintsNumbersWithTheUsersDecimalSymbolInEveryLanguage) {
     auto db = makeDatabase(Content::Demo);
     ASSERT_TRUE(db);
     const QString ctag =
         db->scalar(QStringLiteral("SELECT ctag FROM zv.calibration WHERE mtag = 'ME100' AND C2339 = 1")).toString();
     ASSERT_FALSE(ctag.isEmpty());
+    db->exec(QStringLiteral("UPDATE zv.calibration SET C2301 = '2025-12-15', C2311 = '23.5', C2312 = '45.5' WHERE ctag = ?"), {ctag});
     db->exec(QStringLiteral("DELETE FROM zv.results WHERE ctag = ?"), {ctag});
     db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, nominal, nominal_u, sys_actual, uut_ind, "
                             "uut_ind_u, lower_limit, lower_limit_u, upper_limit, upper_limit_u, test_status, fsc, "
-                            "result_type, ctag) VALUES (0, 'V2', '2.000', 'V', '2.001', '2.000', 'V', '1.995', 'V', "
+                            "result_type, ctag) VALUES (0, 'V2', '2.000', 'V', '2.001', '4.020', 'mA', '1.995', 'V', "
                             "'2.005', 'V', 'Pass', '>pass<', 'Numeric', ?)"),
              {ctag});
     db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, uut_ind, test_status, fsc, "
                             "result_type, ctag) VALUES (1, 'FW', 'Enter the firmware version', 'FW 2.5', 'Pass', "
                             "'text', 'Text', ?)"),
              {ctag});
-    const char* const point[] = {".", ",", ",", ",", ",", ","};
+    const QStringList numbers = {QStringLiteral("2.000 V"),  QStringLiteral("2.001 V"),   QStringLiteral("4.020 mA"),
+                                 QStringLiteral("1.995 V"),  QStringLiteral("2.005 V"),   QStringLiteral("23.5 °C"),
+                                 QStringLiteral("45.5 %RH")};
+    const char* const december[] = {"December", "diciembre", "dicembre", "décembre", "Dezember", "dezembro"};
     for (int language = 0; language < 6; ++language) {
-        const tsl::test::Language& l = tsl::test::kLanguages[language];
-        SCOPED_TRACE(l.name);
-        tsl::core::resetState();
-        tsl::test::switchTo(l);
-        const QString text = run(QStringLiteral("reports/rt_Certificate.rpt"), *db, QStringLiteral("ZV"), ctag);
-        auto n = [&](const char* number) { return QString::fromLatin1(number).replace('.', QLatin1String(point[language])); };
-        for (const QString& t : {n("2.000 V"), n("2.001 V"), n("1.995 V"), n("2.005 V")})
-            EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
-        if (language > 0) {
-            EXPECT_FALSE(text.contains(QLatin1String("2.000"))) << text.toStdString();
+        for (const QString symbol : {QStringLiteral("."), QStringLiteral(",")}) {
+            const tsl::test::Language& l = tsl::test::kLanguages[language];
+            SCOPED_TRACE(std::string(l.name) + " with " + symbol.toStdString());
+            tsl::core::resetState();
+            tsl::test::switchTo(l);
+            tsl::core::globals().DecimalSymbol = symbol;
+            const QString text = run(QStringLiteral("reports/rt_Certificate.rpt"), *db, QStringLiteral("ZV"), ctag);
+            const QString other = symbol == QLatin1String(".") ? QStringLiteral(",") : QStringLiteral(".");
+            for (const QString& stored : numbers) {
+                EXPECT_TRUE(text.contains(QString(stored).replace(QLatin1Char('.'), symbol)))
+                    << stored.toStdString() << "\n" << text.toStdString();
+                EXPECT_FALSE(text.contains(QString(stored).replace(QLatin1Char('.'), other)))
+                    << stored.toStdString() << "\n" << text.toStdString();
+            }
+            // The dates stay in the language.
+            EXPECT_TRUE(text.contains(QString::fromUtf8(december[language]))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QLatin1String("FW 2.5"))) << text.toStdString();
         }
-        EXPECT_TRUE(text.contains(QLatin1String("FW 2.5"))) << text.toStdString();
     }
     tsl::test::switchTo(tsl::test::kLanguages[0]);
     tsl::core::resetState();
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT uut_ind FROM zv.results WHERE ctag = ? AND row_num = 0"), {ctag})
                   .toString()
                   .trimmed(),
-              QStringLiteral("2.000"));
+              QStringLiteral("4.020"));
 }
 
 // The rows of an as-found and as-left calibration: the step labels with
@@ -783,7 +799,7 @@ TEST_P(ShippedReportsTest, TheCertificatesValuesWithTheirUnitsStayOnOneLine) {
     }
     for (const tsl::test::Language& l : tsl::test::kLanguages) {
         SCOPED_TRACE(l.name);
-        // Each number with the decimal separator of the language.
+        // Each number with the decimal symbol of a user of the language.
         const QString point = &l == &tsl::test::kLanguages[0] ? QStringLiteral(".") : QStringLiteral(",");
         QStringList values;
         for (const auto& r : rows)
@@ -792,6 +808,7 @@ TEST_P(ShippedReportsTest, TheCertificatesValuesWithTheirUnitsStayOnOneLine) {
                               QString::fromUtf8(r[0]);
         tsl::core::resetState();
         tsl::test::switchTo(l);
+        tsl::core::globals().DecimalSymbol = point;   // as the user's locale of the language writes it
         Report r = Report::open(shippedReport(QStringLiteral("reports/rt_Certificate.rpt")));
         r.setParameterValue(0, ctag);
         const LaidOutReport doc = r.render(*db, QStringLiteral("ZV"));
@@ -871,6 +888,157 @@ TEST_P(ShippedReportsTest, EveryShippedReportShowsTheLongestValuesWhole) {
             ADD_FAILURE() << QFileInfo(file).fileName().toStdString() << ", line " << o.sourceLine << ", page "
                           << o.page + 1 << ": " << o.text.toStdString();
     }
+}
+
+namespace {
+
+// A calibration record and a datasheet (kId) whose every number column holds
+// a number, long ones among them (a Tol. % of 7801600.0), and whose texts
+// hold none: the record with an averaged numeric step carrying a note, and a
+// check step. Returns the record's key.
+QString insertNumbers(Database& db) {
+    const auto& d = db.dialect();
+    auto tx = db.begin();
+    db.exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetMgr (DatasheetName, Manufacturer, Model, Description, "
+                           "Datasheet_ID, Version, %1, %2, Author, Approved, DataSheet_Type) "
+                           "VALUES ('Meter', 'Fluke', 'Eightyseven', 'Multimeter', ?, 'B', 12, 'M', 'Erin', 1, 1)")
+                .arg(d.quoteIdent(QStringLiteral("Interval")), d.quoteIdent(QStringLiteral("Interval Type"))),
+            {kId});
+    db.exec(QStringLiteral("INSERT INTO zv.tsl_DatasheetDetails (Datasheet_ID, %1, Test_Step, Test_Desc, "
+                           "SourceNominal, SourceUnits, Nominal, Units, Test_Type, Low_Limit, High_Limit) "
+                           "VALUES (?, 0, 'A', 'Volts', '20.000125', 'mA', '1000.00050', 'V', 1, '999.99950', "
+                           "'1000.00150')")
+                .arg(d.quoteIdent(QStringLiteral("Row"))),
+            {kId});
+    const QString ctag = QStringLiteral("NUM-CAL");
+    db.exec(QStringLiteral("INSERT INTO zv.calibration (ctag, mtag, C2301, C2303, C2323, C2307, C2308, C2311, C2312, "
+                           "C2320, C2321, C2339) VALUES (?, 'ME100', '2025-12-15', '2026-12-15', 'Y', 'tech', "
+                           "'AS-FOUND', '23.5', '45.5', 'Meter', 'B', 1)"),
+            {ctag});
+    db.exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, nominal, nominal_u, sys_actual, "
+                           "uut_ind, uut_ind_u, dev, tol_err, lower_limit, lower_limit_u, upper_limit, upper_limit_u, "
+                           "test_status, tur, num_meas, sdev, remark, fsc, result_type, mtag, ctag) "
+                           "VALUES (0, 'A', 'Volts', '1000.00050', 'V', '1000.00075', '-100.000125', 'V', '0.00025', "
+                           "'7801600.0', '999.99950', 'V', '1000.00150', 'V', 'Fail', '4.5', 5, '0.000125', "
+                           "'Leads replaced', '>pass<', 'Numeric', 'ME100', ?)"),
+            {ctag});
+    db.exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, nominal, uut_ind, test_status, fsc, "
+                           "mtag, ctag) VALUES (1, 'B', 'Case', 'Case clean', 'Checked', 'Pass', 'check', 'ME100', ?)"),
+            {ctag});
+    tx.commit();
+    return ctag;
+}
+
+} // namespace
+
+// Every shipped report prints each number the database keeps as the
+// windows show it, with the user's decimal symbol (the certificate printed
+// temperature and humidity as stored, "23.5 °C", beside "4,020 mA"), and
+// never breaks one across lines (a Tol. % of 7801600,0 printed "780160" over
+// "0,0", which reads as two numbers): each stands whole on one line.
+TEST_P(ShippedReportsTest, EveryShippedReportPrintsItsNumbersWholeInTheUsersForm) {
+    auto db = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(db);
+    const QString ctag = insertNumbers(*db);
+    tsl::core::globals().DecimalSymbol = QStringLiteral(",");
+    // What each report prints of them.
+    const QHash<QString, QStringList> printed = {
+        {QStringLiteral("TSL Field Calibration Worksheet.rpt"), {"1000,00050", "999,99950", "1000,00150"}},
+        {QStringLiteral("TSL Field Calibration Worksheet (Transducer).rpt"),
+         {"20,000125", "1000,00050", "999,99950", "1000,00150"}},
+        {QStringLiteral("rt_Certificate.rpt"),
+         {"23,5", "45,5", "1000,00050", "1000,00075", "-100,000125", "999,99950", "1000,00150"}},
+        {QStringLiteral("rt_Results.rpt"),
+         {"1000,00050", "1000,00075", "-100,000125", "0,00025", "7801600,0", "999,99950", "1000,00150", "4,5",
+          "0,000125"}},
+        {QStringLiteral("AssetList.rpt"), {}},
+    };
+    static const QRegularExpression storedNumber(QStringLiteral("\\d\\.\\d"));
+    const QStringList files = shippedReportFiles();
+    ASSERT_EQ(files.size(), printed.size());
+    for (const QString& file : files) {
+        const QString name = QFileInfo(file).fileName();
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(printed.contains(name));
+        const LaidOutReport doc = renderShipped(file, *db, ctag);
+        QStringList items;
+        for (int p = 0; p < doc.pageCount(); ++p)
+            for (const PageItem& it : doc.pageItems(p))
+                if (it.kind == PageItem::Text) items << it.text;
+        for (const QString& text : items)
+            EXPECT_FALSE(text.contains(storedNumber)) << "a number as stored: " << text.toStdString();
+        for (const QString& number : printed.value(name)) {
+            bool whole = false, broken = false;
+            for (const QString& text : items) {
+                const QStringList lines = text.split(QLatin1Char('\n'));
+                if (std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.contains(number); }))
+                    whole = true;
+                else if (QString(text).remove(QLatin1Char('\n')).contains(number))
+                    broken = true;
+            }
+            EXPECT_TRUE(whole) << number.toStdString() << " is not printed whole:\n"
+                               << items.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_FALSE(broken) << number.toStdString() << " is broken across lines:\n"
+                                 << items.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+    tsl::core::resetState();
+}
+
+// What the technician stored with a reading reaches paper: the Calibration
+// Results report prints a step's note below it and, for a step averaged
+// over several readings, their number and standard deviation (as the
+// windows show numbers); a report label's text is its label, not a note. A
+// check step prints its word in the user's language in the certificate and
+// the results ("Checked" in a German certificate), and stays stored as
+// "Checked".
+TEST_P(ShippedReportsTest, TheResultsPrintANoteAndAnAveragedStepsCountAndDeviation) {
+    auto db = makeDatabase(Content::DemoOwnTables);
+    ASSERT_TRUE(db);
+    const QString ctag = insertNumbers(*db);
+    db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, remark, fsc, mtag, ctag) "
+                            "VALUES (2, 'C', 'Section title', 'label', 'ME100', ?)"),
+             {ctag});
+    db->exec(QStringLiteral("INSERT INTO zv.results (row_num, test_step, test_desc, nominal, nominal_u, uut_ind, "
+                            "uut_ind_u, test_status, num_meas, fsc, result_type, mtag, ctag) VALUES (3, 'D', 'Ohms', "
+                            "'100', 'Ohm', '100.01', 'Ohm', 'Pass', 1, '>pass<', 'Numeric', 'ME100', ?)"),
+             {ctag});
+    const struct {
+        int language;
+        const char* symbol;
+        const char* checked;
+    } cases[] = {{0, ".", "Checked"}, {4, ",", "Geprüft"}, {3, ",", "Vérifié"}, {4, ".", "Geprüft"}};
+    for (const auto& c : cases) {
+        const tsl::test::Language& l = tsl::test::kLanguages[c.language];
+        SCOPED_TRACE(std::string(l.name) + " with " + c.symbol);
+        tsl::core::resetState();
+        tsl::test::switchTo(l);
+        tsl::core::globals().DecimalSymbol = QString::fromLatin1(c.symbol);
+        auto n = [&](const char* stored) { return QString::fromUtf8(stored).replace(QLatin1Char('.'), QLatin1String(c.symbol)); };
+        const QString results = run(QStringLiteral("reports/rt_Results.rpt"), *db, QStringLiteral("ZV"), ctag);
+        if (const QString grab = qEnvironmentVariable("TESSALY_GRAB_DIR"); !grab.isEmpty())   // to be looked at
+            QFile::copy(tmp_.filePath(QStringLiteral("out.pdf")),
+                        QDir(grab).filePath(QStringLiteral("results-%1-%2.pdf").arg(l.name).arg(c.symbol == QLatin1String(".") ? 1 : 2)));
+        for (const QString& t : {QStringLiteral("Note: Leads replaced"),
+                                 n("Readings averaged: 5; standard deviation 0.000125 V"),
+                                 QStringLiteral("Readings averaged: 1"), QString::fromUtf8(c.checked)})
+            EXPECT_TRUE(results.contains(t)) << t.toStdString() << "\n" << results.toStdString();
+        EXPECT_FALSE(results.contains(QLatin1String("Note: Section title"))) << results.toStdString();
+        EXPECT_EQ(results.count(QLatin1String("Readings averaged")), 2) << results.toStdString();
+        EXPECT_EQ(results.count(QLatin1String("Note:")), 1) << results.toStdString();
+        const QString certificate = run(QStringLiteral("reports/rt_Certificate.rpt"), *db, QStringLiteral("ZV"), ctag);
+        EXPECT_TRUE(certificate.contains(QStringLiteral("Case clean ") + QString::fromUtf8(c.checked)))
+            << certificate.toStdString();
+        if (c.language != 0) {
+            EXPECT_FALSE(results.contains(QLatin1String("Checked"))) << results.toStdString();
+            EXPECT_FALSE(certificate.contains(QLatin1String("Checked"))) << certificate.toStdString();
+        }
+    }
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
+    tsl::core::resetState();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT uut_ind FROM zv.results WHERE ctag = ? AND row_num = 1"), {ctag})
+                  .toString(),
+              QStringLiteral("Checked"));
 }
 
 namespace {

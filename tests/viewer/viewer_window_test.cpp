@@ -542,11 +542,148 @@ TEST_P(ViewerWindowTest, AStoredViewEditedOutsideTheBuildersFormIsRefused) {
     open();
     showAsset("E-100");
     ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    const QStringList shown = column(0);
     w->TreeView1->setCurrentItem(node("Edited"));
     EXPECT_EQ(lastMessage(),
               "The view \"Edited\" cannot be shown: its query is not a results view of the view builder.");
-    EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+    // The grid keeps what it showed.
+    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
+    EXPECT_EQ(column(0), shown);
     EXPECT_TRUE(prompter.dialogTitles.isEmpty());
+}
+
+// The readings of a comma language show and copy with its decimal symbol
+// (they showed "40.00800", "4.020" beside step labels "1,00"), the labels
+// and text readings as typed; a heading click sorts a column whose every
+// cell reads as a number by value (it sorted 8.001, 4.020, 20.003, 15.999
+// as texts), any other column by its text.
+TEST_P(ViewerWindowTest, ReadingsShowCopyAndSortAsNumbersInTheUsersForm) {
+    const QString ctag = db->scalar("select ctag from zv.calibration where mtag = 'ME102'").toString();
+    const char* const rows[][4] = {{"1,00", "8.001", "V", ">pass<"},   {"2,00", "4.020", "mA", ">pass<"},
+                                   {"3,00", "20.003", "V", ">pass<"},  {"10,00", "15.999", "V", ">pass<"},
+                                   {"4,00", "40.00800", "mA", ">pass<"}, {"5,00", "FW 2.5", "", "text"}};
+    for (int n = 0; n < int(std::size(rows)); ++n)
+        db->exec("insert into zv.results (row_num, test_step, uut_ind, uut_ind_u, nominal, fsc, ctag, mtag) "
+                 "values (?, ?, ?, ?, '1.5', ?, ?, 'ME102')",
+                 {n, QString::fromLatin1(rows[n][0]), QString::fromLatin1(rows[n][1]), QString::fromLatin1(rows[n][2]),
+                  QString::fromLatin1(rows[n][3]), ctag});
+    // Only the numeric steps: every reading a number.
+    storeRow("Numbers", "admin", "0",
+             "Select test_step, uut_ind, nominal from zv.results where ctag = ''xxx'' order by row_num");
+    test::switchTo(test::kLanguages[1]);
+    core::globals().DecimalSymbol = ",";
+    open();
+    showAsset("E-102");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 6) << lastMessage().toStdString();
+    // The Basic view joins a value and its unit.
+    auto at = [&](const char* heading) {
+        for (int c = 0; c < w->resultsModel()->columnCount(); ++c)
+            if (w->resultsModel()->heading(c) == QLatin1String(heading)) return c;
+        return -1;
+    };
+    const int step = at("test_step"), reading = at("uut_ind"), nominal = at("nominal");
+    ASSERT_GE(reading, 0);
+    EXPECT_EQ(column(reading), QStringList({"8,001  V", "4,020  mA", "20,003  V", "15,999  V", "40,00800  mA", "FW 2.5  "}));
+    EXPECT_EQ(column(nominal).value(0), "1,5  ");
+    EXPECT_EQ(column(step), QStringList({"1,00", "2,00", "3,00", "10,00", "4,00", "5,00"}));
+    EXPECT_EQ(w->Grid->model()->index(1, reading).data().toString(), "4,020  mA");
+    test::grab(frame.get(), "viewer-numbers", test::kLanguages[1]);
+    // Ctrl+C copies what the grid shows.
+    QClipboard* clip = QGuiApplication::clipboard();
+    w->Grid->setFocus();
+    w->Grid->clearSelection();
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(clip->text().contains("\t4,020  mA\t")) << clip->text().toStdString();
+    EXPECT_FALSE(clip->text().contains("4.020")) << clip->text().toStdString();
+    // The step labels read as numbers: by value (10,00 after 4,00), the
+    // first click descending.
+    QHeaderView* h = w->Grid->horizontalHeader();
+    auto clickHeading = [&](int c) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(c) + 4, 5));
+    };
+    clickHeading(step);
+    EXPECT_EQ(column(step), QStringList({"10,00", "5,00", "4,00", "3,00", "2,00", "1,00"}));
+    // "FW 2.5" is no number: the readings sort as texts.
+    clickHeading(reading);
+    EXPECT_EQ(column(reading).value(0), "15,999  V");
+    EXPECT_EQ(column(reading).value(5), "FW 2.5  ");
+
+    // Without the text reading, a stored view of the readings alone: by value.
+    db->exec("delete from zv.results where ctag = ? and row_num = 5", {ctag});
+    w->TreeView1->setCurrentItem(node("Numbers"));
+    ASSERT_EQ(w->resultsModel()->rowCount(), 5) << lastMessage().toStdString();
+    const int plain = 1;
+    EXPECT_EQ(column(plain), QStringList({"8,001", "4,020", "20,003", "15,999", "40,00800"}));
+    clickHeading(plain);   // descending again after the two clicks above
+    EXPECT_EQ(column(plain), QStringList({"40,00800", "20,003", "15,999", "8,001", "4,020"}));
+    clickHeading(plain);
+    EXPECT_EQ(column(plain), QStringList({"4,020", "8,001", "15,999", "20,003", "40,00800"}));
+    test::grab(frame.get(), "viewer-numbers-sorted", test::kLanguages[1]);
+    QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(clip->text().endsWith("4,00\t40,00800\t1,5\r\n\r\n")) << clip->text().toStdString();
+    test::switchTo(test::kLanguages[0]);
+    core::resetState();
+    core::session().MainConnection = db;
+    core::session().LoginUser = "admin";
+    core::session().SegregateOwner = "ZV";
+}
+
+// After a view is deleted, the view the tree then highlights is chosen by a
+// click on it or a key in the tree, as any other (it did nothing, and its
+// Rename and Delete stayed grey until another view was clicked).
+TEST_P(ViewerWindowTest, AfterADeleteTheHighlightedViewAnswersAClickAndAKey) {
+    const char* q = "Select test_step from zv.results where ctag = ''xxx'' order by row_num";
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) storeRow(name, "admin", "0", q);
+    open();
+    showAsset("E-100");
+    auto clickNode = [&](QTreeWidgetItem* n) {
+        QTest::mouseClick(w->TreeView1->viewport(), Qt::LeftButton, {}, w->TreeView1->visualItemRect(n).center());
+    };
+    clickNode(node("Alpha"));
+    ASSERT_TRUE(w->cmdDeleteView->isEnabled());
+    prompter.answer(MsgAnswer::OK);
+    w->cmdDeleteView->click();
+    EXPECT_FALSE(node("Alpha"));
+    EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+    EXPECT_FALSE(w->cmdDeleteView->isEnabled());
+    QTreeWidgetItem* next = w->TreeView1->currentItem();
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(w->isUserView(next));
+    // A key in the tree runs on it.
+    w->TreeView1->setFocus();
+    QTest::keyClick(w->TreeView1, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->cmdDeleteView->isEnabled());
+    EXPECT_TRUE(w->cmd_RenameView->isEnabled());
+    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
+
+    prompter.answer(MsgAnswer::OK);
+    w->cmdDeleteView->click();
+    next = w->TreeView1->currentItem();
+    ASSERT_TRUE(next && w->isUserView(next));
+    EXPECT_FALSE(w->cmd_RenameView->isEnabled());
+    // So does a click.
+    clickNode(next);
+    EXPECT_TRUE(w->cmdDeleteView->isEnabled());
+    EXPECT_TRUE(w->cmd_RenameView->isEnabled());
+    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
+    EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers").toInt(), 1);
+}
+
+// A view that another viewer deleted meanwhile is said to be gone and taken
+// off this viewer's list (it stayed there for good, and every Delete said
+// it was not deleted).
+TEST_P(ViewerWindowTest, AViewDeletedElsewhereIsTakenOffTheList) {
+    storeRow("Old", "admin", "0", "Select test_step from zv.results where ctag = ''xxx'' order by row_num");
+    open();
+    w->TreeView1->setCurrentItem(node("Old"));
+    db->exec("delete from zv.tsl_Viewers where View_Name = 'Old'");
+    prompter.answer(MsgAnswer::OK);
+    w->cmdDeleteView->click();
+    EXPECT_EQ(lastMessage(), "The view \"Old\" had already been deleted from the database; it is taken off the list.");
+    EXPECT_FALSE(node("Old"));
+    EXPECT_FALSE(w->cmdDeleteView->isEnabled());
+    EXPECT_TRUE(prompter.errorWindows.isEmpty());
 }
 
 TEST_P(ViewerWindowTest, TheRootEmptiesTheGridWithoutAMessage) {

@@ -370,6 +370,13 @@ void frm_View_Results::buildControls() {
     });
     connect(cmd_AutosizeColumns, &QToolButton::clicked, this, &frm_View_Results::AutoSizeGridColumns);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1_Click(); });
+    // A click runs on the node it lands on also when that node is already
+    // the current one (the node a delete left highlighted, or the view shown,
+    // read again); a click that made it current has run already.
+    TreeView1->viewport()->installEventFilter(this);
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (item && item == TreeView1->currentItem() && treeRunsAtPress_ == treeRuns_) TreeView1_Click();
+    });
     connect(Test_UUT, &DropDownList::opening, this, &frm_View_Results::Test_UUT_Open);
     connect(Test_UUT, &DropDownList::closed, this, &frm_View_Results::PopulateGrid);
     connect(lb_CalDate, &DropDownList::closed, this, &frm_View_Results::PopulateGrid);
@@ -491,6 +498,7 @@ void frm_View_Results::SetCurrentNodeSaved(bool saved) {
 }
 
 void frm_View_Results::TreeView1_Click() {
+    ++treeRuns_;
     try {
         QTreeWidgetItem* node = TreeView1->currentItem();
         const auto record = nodeRecord(node);
@@ -661,12 +669,20 @@ void frm_View_Results::cmdDeleteView_Click() {
         ask.buttons = MsgButtons::OKCancel;
         if (platform::prompter().message(ask, this) != MsgAnswer::OK) return;
 
-        if (record->saved &&
-            !storeCommand(cmdDeleteView, [&] { return ViewStore(*core::mainConnection()).remove(record->name, user); },
-                          QStringLiteral("The view xxx was not deleted: it is no longer in the database."),
-                          record->name))
+        // A view another viewer deleted meanwhile is gone all the same: said,
+        // and taken off the list.
+        int removed = 1;
+        if (record->saved && !storeCommand(cmdDeleteView,
+                                           [&] {
+                                               removed = ViewStore(*core::mainConnection()).remove(record->name, user);
+                                               return 1;
+                                           },
+                                           {}, record->name))
             return;
-        flash(cmdDeleteView, true);
+        if (removed > 0) flash(cmdDeleteView, true);
+        else
+            notice(QStringLiteral("The view xxx had already been deleted from the database; it is taken off the list."),
+                   QStringLiteral("Notice"), {quoted(record->name)});
         TreeView1->blockSignals(true);
         delete node;
         TreeView1->blockSignals(false);
@@ -835,7 +851,7 @@ void frm_View_Results::PopulateGrid() {
         LastMTag = CurrentMTag;
         switch (out.kind) {
         case ResultsOutcome::ViewRefused:
-            unbindGrid();
+            // The grid keeps what it showed: the view could not replace it.
             notice(QStringLiteral("The view xxx cannot be shown: its query is not a results view of the view builder."),
                    QStringLiteral("Notice"), {quoted(node->text(0))});
             return;
@@ -862,7 +878,7 @@ void frm_View_Results::PopulateGrid() {
                        QStringLiteral("Notice"), {quoted(asset), quoted(dateText)});
             return;
         }
-        results_->setResult(std::move(out.rows), out.headings);
+        results_->setResult(std::move(out.rows), out.headings, out.numberColumns);
         Grid->horizontalHeader()->setSortIndicatorShown(false);
         GridLoaded = true;
         if (Grid->isVisible()) AutoSizeGridColumns();
@@ -1152,6 +1168,7 @@ bool frm_View_Results::eventFilter(QObject* o, QEvent* e) {
             return true;
         }
     }
+    if (TreeView1 && o == TreeView1->viewport() && e->type() == QEvent::MouseButtonPress) treeRunsAtPress_ = treeRuns_;
     if (o == FieldsSplitter && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) applySplitterLimits();
     // Once the splitter has shared its new width out (after this filter).
     if (o == FieldsSplitter && e->type() == QEvent::Resize)
@@ -1165,6 +1182,19 @@ bool frm_View_Results::eventFilter(QObject* o, QEvent* e) {
             } catch (const std::exception&) {
             }
             return true;
+        }
+        // Every other key of the tree runs on the node selected once the tree
+        // has taken it: a key that moved to another node has run already.
+        const bool modifierOnly = k->key() == Qt::Key_Shift || k->key() == Qt::Key_Control ||
+                                  k->key() == Qt::Key_Alt || k->key() == Qt::Key_Meta || k->key() == Qt::Key_AltGr;
+        const bool leaves = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Escape;
+        if (o == TreeView1 && !modifierOnly && !leaves && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const quint64 before = treeRuns_;
+            QMetaObject::invokeMethod(
+                this, [this, before] {
+                    if (treeRuns_ == before && TreeView1->currentItem()) TreeView1_Click();
+                },
+                Qt::QueuedConnection);
         }
     }
     return QWidget::eventFilter(o, e);

@@ -185,6 +185,8 @@ private:
     QWidget* pickRow_ = nullptr;   // the asset and date boxes with their buttons and display choices
     QPalette gridPalette_;
     bool terminated_ = false;
+    quint64 treeRuns_ = 0;          // how often TreeView1_Click ran
+    quint64 treeRunsAtPress_ = 0;   // treeRuns_ when the tree was last pressed
     bool workDropped_ = false;   // the user answered No: the views not saved go with the window
 };
 
