@@ -417,6 +417,91 @@ TEST_P(OwnTablesTest, AProgramWaitsForTheLockAnotherWorkstationHoldsAndSaysSo) {
     EXPECT_EQ(count("tsl_Options"), 1);
 }
 
+// Inside a transaction the own tables' lock is taken in a savepoint of it:
+// another program can take neither the lock (PostgreSQL) nor the database
+// (SQLite) while it is held; rolled back, the savepoint gives back its own
+// part alone (and on PostgreSQL the lock it took); committed, its part and
+// the lock stay with the transaction until that ends. On PostgreSQL a lock
+// another workstation holds is waited for with the word on the main window.
+// (The transaction once called itself here until the stack ran out.)
+TEST_P(OwnTablesTest, InsideATransactionTheLockIsTakenInASavepoint) {
+    start();
+    const QString probe = t("tsl_lock_probe");
+    owner->exec("create table " + probe + " (n integer)");
+    auto other = Database::openLike(owner->likeness());
+    QStringList notices;
+    shell::mainWindowActions().waitNotice = [&](const QString& text) { notices << text; };
+    // Whether the other program could take the lock now.
+    auto otherMayTakeIt = [&] {
+        if (!isPostgres()) {
+            auto tx = other->tryBegin(0);
+            return tx.has_value();
+        }
+        auto tx = other->begin();
+        return other->tryLockForWrite(shell::ownTablesLock());
+    };
+    auto rows = [&] {
+        QStringList out;
+        const auto read = owner->select("select n from " + probe + " order by n");
+        for (const auto& r : read.rows()) out << r.at(0).toString();
+        return out.join(",");
+    };
+
+    auto tx = owner->begin();
+    owner->exec("insert into " + probe + " (n) values (1)");
+    {
+        auto savepoint = shell::beginUnderOwnTablesLock(*owner);
+        EXPECT_FALSE(otherMayTakeIt());
+        owner->exec("insert into " + probe + " (n) values (2)");
+        EXPECT_EQ(rows(), "1,2");
+        savepoint.rollback();
+    }
+    EXPECT_TRUE(owner->inTransaction());
+    EXPECT_EQ(rows(), "1");
+    if (isPostgres()) {
+        EXPECT_TRUE(otherMayTakeIt()) << "the lock outlived the savepoint rolled back";
+    }
+    {
+        auto savepoint = shell::beginUnderOwnTablesLock(*owner);
+        owner->exec("insert into " + probe + " (n) values (3)");
+        savepoint.commit();
+    }
+    EXPECT_TRUE(owner->inTransaction());
+    EXPECT_FALSE(otherMayTakeIt());
+    tx.commit();
+    EXPECT_EQ(rows(), "1,3");
+    EXPECT_TRUE(otherMayTakeIt());
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(" | ").toStdString();
+    if (!isPostgres()) return;   // SQLite: the transaction itself waited for the database at its begin
+
+    // Another workstation holds the lock: the savepoint waits for it, and
+    // says so on the main window while it waits.
+    std::atomic<bool> held{false}, saidWaiting{false};
+    std::thread holder([&, like = owner->likeness()] {
+        auto db = Database::openLike(like);
+        auto htx = db->begin();
+        db->lockForWrite(shell::ownTablesLock());
+        held = true;
+        for (int i = 0; i < 2000 && !saidWaiting; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        htx.commit();
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    shell::mainWindowActions().waitNotice = [&](const QString& text) {
+        notices << text;
+        if (!text.isEmpty()) saidWaiting = true;
+    };
+    auto tx2 = owner->begin();
+    {
+        auto savepoint = shell::beginUnderOwnTablesLock(*owner);
+        owner->exec("insert into " + probe + " (n) values (4)");
+        savepoint.commit();
+    }
+    holder.join();
+    tx2.commit();
+    EXPECT_EQ(notices, (QStringList{"Another workstation is preparing the database; waiting until it is done...", ""}));
+    EXPECT_EQ(rows(), "1,3,4");
+}
+
 TEST_P(OwnTablesTest, AllFiveWithAnOldResultsTableAskNothingAndDropNothing) {
     start();
     tsl::schema::createAllOwnTables(*owner);
