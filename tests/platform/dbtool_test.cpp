@@ -693,7 +693,11 @@ TEST_P(DbToolTest, EachLaboratoryOfAServerConnectsOnlyToItsOwnDatabase) {
     // next account work of its owner lets only its own accounts connect.
     admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(ci.server.database));
     EXPECT_NO_THROW(Database::open(ci.server, tech2, "Tech-pw1"));
-    const ToolRun r = runTool({"user", "change", tech1, "--postgres", lab1, "--full-name", "Tom Miller"});
+    // --revoke-connect: a role of another test on the same server that reads
+    // every database (a backup role) would otherwise be named as one that
+    // uses this database today, and the change would wait for the choice.
+    const ToolRun r = runTool({"user", "change", tech1, "--postgres", lab1, "--full-name", "Tom Miller",
+                               "--revoke-connect"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Only the laboratory's own accounts may now connect")) << r.out.toStdString();
     EXPECT_THROW(Database::open(ci.server, tech2, "Tech-pw1"), DbException);
