@@ -937,8 +937,10 @@ TEST_P(BatchWindowTest, AnEmptyRegisterListsNothingAndPreviewStaysOff) {
     EXPECT_EQ(w.ListView1->topLevelItemCount(), 0);
     EXPECT_FALSE(w.cmd_Preview->isEnabled());
     EXPECT_TRUE(w.cmd_Print->isEnabled());
+    // Print runs nothing, and says why.
     w.cmd_Print_Click();
-    EXPECT_TRUE(prompter.events.isEmpty());
+    EXPECT_EQ(prompter.events, QStringList{QStringLiteral("message: No report is ticked: tick the reports to print "
+                                                          "(Space ticks the highlighted report).")});
     EXPECT_TRUE(printedPages().isEmpty());
 }
 
