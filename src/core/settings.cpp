@@ -138,9 +138,13 @@ void ReadIniSettings() {
     bool ok = text.isEmpty();
     float percent = 70.0f;
     if (!ok) {
-        percent = QLocale().toFloat(text, &ok);
-        // A file written with "." still reads under a locale that uses ",".
-        if (!ok) percent = QLocale::c().toFloat(text, &ok);
+        // A settings file has one notation, the one it is written in: the
+        // C notation with "." (a site's file serves users of every
+        // language, and 70.500 is 70.5 for each of them). A "," is no
+        // decimal sign here, nor a thousands separator.
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        percent = c.toFloat(text, &ok);
     }
     if (!ok) {
         // Not a number: the start goes on with the default, and says so

@@ -178,6 +178,37 @@ bool addStepRow(StepArray& a, const QString& line) {
     return readable;
 }
 
+// A character the exchange text may not hold: a control character other
+// than the layout's own.
+bool refusedControl(QChar c) {
+    if (c.category() != QChar::Other_Control) return false;
+    if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) return false;
+    for (const auto& [layout, mark] : kLayoutMarks)
+        if (c.unicode() == mark) return false;
+    return true;
+}
+
+// The refusal of a text holding such a character, naming its line and field.
+void refuseControlCharacter(const ControlCharacter& found, ExchangeRead how) {
+    QString text;
+    if (how == ExchangeRead::Import) {
+        text = found.field.isEmpty()
+                   ? tr(QStringLiteral("The datasheet file holds a control character (code %1) on line %2. No "
+                                       "datasheet may hold one: the file was not imported."))
+                   : tr(QStringLiteral("The datasheet file holds a control character (code %1) on line %2, in the "
+                                       "field %3. No datasheet may hold one: the file was not imported."));
+    } else {
+        text = found.field.isEmpty()
+                   ? tr(QStringLiteral("The datasheet on the clipboard holds a control character (code %1) on line "
+                                       "%2. No datasheet may hold one: nothing was pasted."))
+                   : tr(QStringLiteral("The datasheet on the clipboard holds a control character (code %1) on line "
+                                       "%2, in the field %3. No datasheet may hold one: nothing was pasted."));
+    }
+    text = text.arg(found.code).arg(found.line);
+    if (!found.field.isEmpty()) text = text.arg(found.field);
+    msgBoxPlain(text, IconStop, tr(QStringLiteral("Warning")));
+}
+
 void applyTransducer(DatasheetEditor& ed, bool transducer) {
     ed.dsInfo().DataSheetType = transducer ? 1 : 0;
     ed.StandardMode = !transducer;
@@ -251,6 +282,42 @@ QString DatasheetText(const Datasheet& ds, ExchangeForm form, bool transducer) {
     for (int r = 0; r < a.rows(); ++r) t += stepLine(a, r) + kCrLf;
     t += QStringLiteral("End Datasheet");
     return t;
+}
+
+std::optional<ControlCharacter> firstControlCharacter(const QString& text) {
+    const auto at = std::find_if(text.begin(), text.end(), refusedControl);
+    if (at == text.end()) return std::nullopt;
+    // The line and field it stands in, by the reader's own rules.
+    const QStringList lines = linesOf(text);
+    bool inHeader = false;
+    bool inBlock = false;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString& line = lines.at(n);
+        if (isMarker(line, QLatin1String("begin header"))) inHeader = true;
+        else if (isMarker(line, QLatin1String("end header"))) inHeader = false;
+        else if (isMarker(line, QLatin1String("begin datasheet"))) {
+            inBlock = true;
+            inHeader = false;
+        } else if (isMarker(line, QLatin1String("end datasheet"))) {
+            inBlock = false;
+        }
+        const auto bad = std::find_if(line.begin(), line.end(), refusedControl);
+        if (bad == line.end()) continue;
+        ControlCharacter found;
+        found.line = int(n) + 1;
+        found.code = bad->unicode();
+        const qsizetype pos = bad - line.begin();
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (inHeader && colon >= 0 && colon < pos) {
+            found.field = trimBlanks(line.left(colon));
+        } else if (inBlock) {
+            const qsizetype column = line.left(pos).count(QLatin1Char('\t'));
+            if (column < StepColumnCount && *StepColumnCaptions[size_t(column)])
+                found.field = tr(QString::fromLatin1(StepColumnCaptions[size_t(column)]));
+        }
+        return found;
+    }
+    return ControlCharacter{};   // not reached: the character is on some line
 }
 
 TextReading ReadDatasheetText(Datasheet& ds, const QString& text, ExchangeRead how) {
@@ -413,6 +480,10 @@ void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
                 throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
             const QString text = decodeExchangeFile(f.readAll());
             if (text.isEmpty()) return;
+            if (const auto control = firstControlCharacter(text)) {
+                refuseControlCharacter(*control, ExchangeRead::Import);
+                return;
+            }
             const auto corrupted = [] {
                 msgBox(QStringLiteral("The datasheet file has been corrupted."), IconStop, QStringLiteral("Waning"));
             };
@@ -459,6 +530,10 @@ void mnuPasteDS_Click(DatasheetEditor& ed, ExchangeView& view) {
     try {
         const QString text = trimBlanks(view.clipboardText());
         if (text.isEmpty()) return;
+        if (const auto control = firstControlCharacter(text)) {
+            refuseControlCharacter(*control, ExchangeRead::Paste);
+            return;
+        }
         const StepArray before = ed.stepArray();
         const QString nameBefore = ed.dsInfo().DatasheetName;
         const int typeBefore = ed.dsInfo().DataSheetType;

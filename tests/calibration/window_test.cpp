@@ -4,6 +4,7 @@
 // with their own calibrations, the splitter and the instructions pane.
 #include "cal_support.h"
 #include "dialog_check.h"
+#include "real_message_box.h"
 #include "window_support.h"
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/ui/runtime_panels.h"
@@ -378,6 +379,37 @@ TEST_P(CalibrationWindowTest, ClosingWithIncompleteReadingsAsksToResume) {
     const size_t asked = prompter.messages.size();
     EXPECT_TRUE(w2.close());
     EXPECT_EQ(prompter.messages.size(), asked);
+}
+
+// Escape (or the close button) of the real "Resume the calibration?" box
+// resumes: it is the key a user presses to go back, and No would drop the
+// readings. Asked by the window's close box and by New.
+TEST_P(CalibrationWindowTest, EscapeOnTheResumeQuestionKeepsTheReadings) {
+    ASSERT_TRUE(logOn("tech"));
+    storeDatasheet("DMM 4-wire");
+    frm_RunTime& w = openOnCalibrate("DMM 4-wire");
+    test::typeReading(w, 0, 19, "10");
+    ASSERT_FALSE(w.cmd_PopSave->isEnabled());
+    const QString typed = w.worksheet().cellText(0, 19);
+    ASSERT_FALSE(typed.isEmpty());
+    // New is on once a calibration was saved or hibernated.
+    w.cmd_New->setEnabled(true);
+    for (const test::LeaveBy how : {test::LeaveBy::EscapeKey, test::LeaveBy::CloseButton}) {
+        SCOPED_TRACE(how == test::LeaveBy::EscapeKey ? "Escape" : "close button");
+        {
+            test::RealMessageBoxes boxes(how);
+            EXPECT_FALSE(w.close());
+            QTest::mouseClick(w.cmd_New, Qt::LeftButton);
+            EXPECT_EQ(boxes.texts, QStringList(2, "The calibration is not complete. Resume the calibration?"));
+            EXPECT_FALSE(boxes.stuck);
+        }
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.currentTab(), 1);
+        EXPECT_TRUE(w.worksheet().UnsavedReadings);
+        EXPECT_EQ(w.worksheet().cellText(0, 19), typed);
+    }
+    prompter.answer(MsgAnswer::No);
+    EXPECT_TRUE(w.close());
 }
 
 TEST_P(CalibrationWindowTest, TwoWindowsKeepTheirOwnDatasheets) {

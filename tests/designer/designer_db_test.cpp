@@ -7,6 +7,7 @@
 #include "core/translation.h"
 #include "core/ui/row_chooser.h"
 #include "dialog_check.h"
+#include "real_message_box.h"
 #include "core/state.h"
 #include "datasheet/demo_datasheets.h"
 #include "datasheet/store.h"
@@ -192,6 +193,18 @@ TEST_P(DesignerDb, ClosingAChangedDatasheetWithCancelKeepsEverything) {
     EXPECT_TRUE(toolbar.isEmpty());
     EXPECT_EQ(QApplication::clipboard()->text(), "copied datasheet");
     EXPECT_EQ(w.editor().shownText(0, Col::TestDesc), "changed");
+
+    // Escape or the close button of the real question: as Cancel.
+    for (const test::LeaveBy how : {test::LeaveBy::EscapeKey, test::LeaveBy::CloseButton}) {
+        test::RealMessageBoxes boxes(how);
+        w.close();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(boxes.texts, QStringList{"The datasheet has changed.\r\n\r\nDo you want to save the changes?"});
+        EXPECT_FALSE(boxes.stuck);
+        EXPECT_EQ(w.editor().shownText(0, Col::TestDesc), "changed");
+        EXPECT_TRUE(w.editor().IsDirty);
+    }
+    EXPECT_EQ(stored(), 0);
 
     // No closes without saving.
     prompter->answer(MsgAnswer::No);
