@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <utility>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <QCryptographicHash>
@@ -179,8 +180,11 @@ public:
         return dialog->result() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
     }
 
+    std::function<void()> whileAsked;   // what another program does meanwhile
+
     tsl::platform::MsgAnswer message(const tsl::platform::MessageRequest& r, QWidget* parent) override {
         if (!shotName.isEmpty()) grabMessage(r, std::exchange(shotName, QString()), kLanguages[0]);
+        if (whileAsked) std::exchange(whileAsked, {})();
         return ScriptedPrompter::message(r, parent);
     }
 };
@@ -294,6 +298,48 @@ TEST(ReportView, SaveAsPdfAsksAboutTheFileItWrites) {
         EXPECT_EQ(after, before);
     }
     EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("link.pdf"))).isSymLink());
+}
+
+// The word given to replace a file covers that file as it was when the
+// question was asked: another program that puts a file of its own under the
+// name meanwhile keeps it, the PDF goes to the next free name, and the view
+// says both.
+TEST(ReportView, SaveAsPdfKeepsAFileMadeWhileTheQuestionIsOpen) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString report = folder.filePath(QStringLiteral("report.pdf"));
+    {
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("asked about");
+    }
+    ReportView v;
+    v.resize(600, 700);
+    v.show();
+    v.setReport(fourPages());
+    TypingPrompter prompter;
+    prompter.typed.push_back(folder.filePath(QStringLiteral("report")));
+    prompter.answer(tsl::platform::MsgAnswer::Yes);
+    prompter.whileAsked = [&] {
+        const QString theirs = folder.filePath(QStringLiteral("theirs.part"));
+        QFile f(theirs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("another program");
+        f.close();
+        ASSERT_TRUE(QFile::remove(report));
+        ASSERT_TRUE(QFile::rename(theirs, report));
+    };
+    QTest::mouseClick(v.cmd_SavePdf, Qt::LeftButton);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    QFile kept(report);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("another program"));
+    const QString next = folder.filePath(QStringLiteral("report (2).pdf"));
+    EXPECT_TRUE(pdfText(next).contains(QLatin1String("Page 4 of 4")));
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("report (2).pdf"), QStringLiteral("report.pdf")}));
+    EXPECT_EQ(v.lbl_Status->text(), QStringLiteral("%1 was made by another program after it was chosen and was not replaced. "
+                                                   "Saved as %2.")
+                                         .arg(QDir::toNativeSeparators(report), QDir::toNativeSeparators(next)));
 }
 
 namespace {
