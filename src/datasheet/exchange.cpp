@@ -442,9 +442,9 @@ void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
                      QStringLiteral(" (*)");
         const QString name = trimBlanks(platform::prompter().saveFileName(req));
         if (!name.isEmpty()) {
-            if (platform::isOpenDatabaseFile(name)) {
-                // Written over, the database would be lost; the file stays as it is.
-                refuseDatabaseFile();
+            if (const QString refusal = platform::databaseFileRefusal(name); !refusal.isEmpty()) {
+                // Written over, a database would be lost; the file stays as it is.
+                msgBoxPlain(refusal, IconExclamation, QString());
                 return;
             }
             view.gridCaretToStart();

@@ -38,6 +38,11 @@ struct FileRequest {
     QString directory;
     QString filter;        // Qt filter text, e.g. "Datasheet (*.tds)"
     QString defaultName;
+    // A save chooser asks whether to replace a file of the chosen name; off
+    // where the caller asks itself, about the file it will write (a name
+    // that takes a suffix, a link followed), so that no question is asked
+    // about another file, nor twice.
+    bool confirmReplace = true;
 };
 
 // An input box: one line of text under a prompt.

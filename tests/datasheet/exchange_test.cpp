@@ -14,6 +14,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include "dialog_check.h"
@@ -685,6 +686,41 @@ TEST_F(ExchangeTest, TheSessionsDatabaseFilesAreNoDatasheetFiles) {
     EXPECT_TRUE(sp.dialogTitles.isEmpty()) << sp.dialogTitles.join(',').toStdString();   // no error window
     EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Fluke 87 DMM"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT a FROM zv.t63")).toString(), QStringLiteral("kept"));
+}
+
+// Another program's SQLite database, and the -wal, -shm or -journal file
+// beside it, are no export's target either: each is refused by its name, and
+// stays as it was.
+TEST_F(ExchangeTest, AnotherProgramsDatabaseIsNoExportTarget) {
+    const QString theirs = path("colleague.db");
+    tsl::platform::Database::openSqliteFile(theirs, true)->exec(QStringLiteral("CREATE TABLE zv.records (a TEXT)"));
+    {
+        QFile wal(theirs + "-wal");
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        wal.write("records not yet in the database");
+    }
+    const auto bytesOf = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray database = bytesOf(theirs);
+    ASSERT_TRUE(database.startsWith("SQLite format 3"));
+    setHeader();
+    for (const QString& name : {theirs, theirs + "-wal", theirs + "-shm", theirs + "-journal"}) {
+        SCOPED_TRACE(name.toStdString());
+        sp.messages.clear();
+        exportTo(name);
+        ASSERT_EQ(sp.messages.size(), 1u);
+        EXPECT_EQ(sp.messages[0].text,
+                  name + QStringLiteral(" belongs to a database (an SQLite database, or the -wal, -shm or -journal file "
+                                        "beside one): writing over it would destroy what the database keeps. Choose "
+                                        "another name."));
+    }
+    EXPECT_TRUE(sp.dialogTitles.isEmpty()) << sp.dialogTitles.join(',').toStdString();   // no error window
+    EXPECT_FALSE(QFileInfo::exists(theirs + "-shm"));
+    EXPECT_FALSE(QFileInfo::exists(theirs + "-journal"));
+    EXPECT_EQ(bytesOf(theirs + "-wal"), QByteArray("records not yet in the database"));
+    EXPECT_EQ(bytesOf(theirs), database);
 }
 
 TEST_F(ExchangeTest, AnExportThatCannotBeWrittenIsReported) {

@@ -297,6 +297,7 @@ std::unique_ptr<QFileDialog> fileDialog(const FileRequest& r, QWidget* parent, b
     dialog->setProxyModel(new SizesAndDatesInTheLanguage(dialog.get()));
     dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !r.confirmReplace);
     const QString start = startOf(r);
     const QFileInfo startInfo(start);
     if (!start.isEmpty() && (startInfo.isDir() || start.endsWith(QLatin1Char('/')))) {

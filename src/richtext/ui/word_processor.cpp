@@ -1098,9 +1098,10 @@ void WordProcessor::saveDocument() {
         path = platform::prompter().saveFileName(req, this);
         if (path.trimmed().isEmpty()) return;
     }
-    // Written over, the open database would be lost with the work saved after it.
-    if (platform::isOpenDatabaseFile(path)) {
-        tell(this, wpText("This is the database's own file; choose another."), platform::MsgIcon::Exclamation);
+    // Written over, a database would be lost with what it keeps (the open
+    // one with the work saved after it).
+    if (const QString refusal = platform::databaseFileRefusal(path); !refusal.isEmpty()) {
+        tell(this, refusal, platform::MsgIcon::Exclamation);
         return;
     }
     QSaveFile f(path);
