@@ -148,9 +148,9 @@ TEST_F(DesignerPanels, TestWizardKeyFilters) {
     tw->chk_MultiLine->setChecked(true);
     const Case cases[] = {
         {5, "0", ""},              // no zero places
-        {5, "57", "7"},            // one digit: the next replaces it
+        {5, "57", "5"},            // one digit: a second is refused, never put in its place
         {5, "5\b", ""},            // Backspace empties it
-        {0, "1.2.3", "1.23"},      // a second separator
+        {0, "1.2.3", "1.2.3"},     // a second separator stays, marked
         {0, "-5-", "-5"},          // a second minus
         {0, "2e3x", "2e3"},
         {2, "-1e.5", "1.5"},       // % Reading: digits and the separator only
@@ -163,11 +163,17 @@ TEST_F(DesignerPanels, TestWizardKeyFilters) {
         EXPECT_EQ(box->text(), QString::fromLatin1(c.shown)) << c.box << " " << c.keys;
         box->clear();
     }
-    // A second separator goes in while text is selected.
+    // A second separator typed over a selection stays, marked.
     type(tw->Spec[0], "1.5", false);
     tw->Spec[0]->setSelection(0, 1);
     QTest::keyClick(tw->Spec[0], '.');
     EXPECT_EQ(tw->Spec[0]->text(), "..5");
+    EXPECT_TRUE(platform::holdsOtherDecimalSign(tw->Spec[0]));
+    // The Resolution's digit typed over the selected one replaces it.
+    type(tw->tb_Places, "4", false);
+    tw->tb_Places->selectAll();
+    QTest::keyClick(tw->tb_Places, '6');
+    EXPECT_EQ(tw->tb_Places->text(), "6");
 }
 
 TEST_F(DesignerPanels, TestWizardNormalisesABoxOnLeaving) {
@@ -340,7 +346,7 @@ TEST_F(DesignerPanels, TransducerBoxes) {
     };
     const Case cases[] = {
         {0, "12", "12.0"},   {0, "-.5", "-0.5"}, {5, "-1-2", "-12.0"}, {6, "-3", "3.0"},
-        {8, "1.2.5", "1.25"}, {4, "45", "4.0"},  {4, "-", ""},         {10, "5e2", "0.05"},
+        {8, "1.2.5", "1.2.5"}, {4, "45", "4"},  {4, "-", ""},         {10, "5e2", "0.05"},
         {10, "-7", "7.0"},
     };
     for (const Case& c : cases) {
