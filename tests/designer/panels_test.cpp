@@ -245,6 +245,63 @@ TEST_F(DesignerPanels, APointTypedInACommaLanguageMakesNoStepUntilItIsMended) {
     EXPECT_EQ(cell(rows, Col::HighLimit), "10,010");
 }
 
+// In German `1 0 0 . 0 2` and `1 0 . , 0 0 1` typed into either wizard's
+// Resolution, one digit of places, leave neither 2 (the last digit in the
+// first one's place) nor 1 shown as "1,0": the box keeps its first digit,
+// says the digits it refuses, and holds the sign marked; OK makes no step
+// while it is there. Mended, the count of places stays a whole number.
+TEST_F(DesignerPanels, BothWizardsResolutionsKeepTheDigitTypedAndHoldASign) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    openWizard();
+    type(tw->Spec[0], QStringLiteral("10"));
+    type(tw->Spec[1], QStringLiteral("100"));
+    type(tw->Spec[3], QStringLiteral("1"));
+    const int rows = w->designer().steps().rows();
+    for (const char* keys : {"100.02", "10.,001"}) {
+        SCOPED_TRACE(keys);
+        type(tw->tb_Places, QString::fromLatin1(keys), false);
+        EXPECT_EQ(tw->tb_Places->text(), "1.");
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(tw->tb_Places));
+        QTest::keyClick(tw->tb_Places, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), tw->tb_Places);
+        tw->OKButton->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->designer().steps().rows(), rows);
+        EXPECT_TRUE(tsl::test::noteBeside(tw->tb_Places));
+        EXPECT_TRUE(tsl::test::noteText().startsWith("Resolution takes one digit from 1 to 9."));
+    }
+    QTest::keyClick(tw->tb_Places, Qt::Key_Backspace);
+    EXPECT_EQ(tw->tb_Places->text(), "1");
+    // A second digit is said, never put in the first one's place.
+    QTest::keyClick(tw->tb_Places, '2');
+    EXPECT_EQ(tw->tb_Places->text(), "1");
+    EXPECT_TRUE(tsl::test::noteBeside(tw->tb_Places));
+    tw->OKButton->click();
+    ASSERT_EQ(w->designer().steps().rows(), rows + 1);
+    EXPECT_EQ(w->designer().steps().text(rows, Col::Resolution), "1");
+    EXPECT_TRUE(prompter->messages.empty());
+
+    w->chk_Wizard->click();
+    w->chk_Transducer->click();
+    openWizard();
+    QLineEdit* places = tr->tb_Trans[4];
+    for (const char* keys : {"100.02", "10.,001"}) {
+        SCOPED_TRACE(keys);
+        type(places, QString::fromLatin1(keys), false);
+        EXPECT_EQ(places->text(), "1.");
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(places));
+        QTest::keyClick(places, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), places);
+        EXPECT_EQ(places->text(), "1.");
+    }
+    QTest::keyClick(places, Qt::Key_Backspace);
+    QTest::keyClick(places, Qt::Key_Tab);
+    EXPECT_EQ(places->text(), "1");   // a count of places, shown whole
+    EXPECT_TRUE(prompter->messages.empty());
+}
+
 TEST_F(DesignerPanels, MultiLineAndPpmCaptions) {
     openWizard();
     tw->chk_MultiLine->click();
