@@ -322,6 +322,9 @@ private:
         if (need > edit_->maxLength()) {
             edit_->setProperty(kLengthBeforeSign, length);
             edit_->setMaxLength(need);
+            // (A new length puts the caret at the end.)
+            if (selected > 0) edit_->setSelection(start, selected);
+            else edit_->setCursorPosition(start);
         }
         edit_->insert(sign);
         text_ = edit_->text();
@@ -341,7 +344,10 @@ private:
         if (before.isValid()) {
             edit_->setProperty(kLengthBeforeSign, QVariant());
             // Never below what the box holds now: setMaxLength would cut it.
+            // The caret stays where the edit left it.
+            const int caret = edit_->cursorPosition();
             edit_->setMaxLength(std::max(before.toInt(), int(edit_->text().size())));
+            edit_->setCursorPosition(caret);
         }
         mark();
     }
