@@ -302,6 +302,26 @@ TEST_F(DesignerPanels, BothWizardsResolutionsKeepTheDigitTypedAndHoldASign) {
     EXPECT_TRUE(prompter->messages.empty());
 }
 
+// The wizards' unit boxes go into the steps' Units columns: a key typed
+// past their size is said beside the box, not dropped without a word.
+TEST_F(DesignerPanels, AKeyPastAWizardUnitBoxIsSaid) {
+    openWizard();
+    type(tw->tb_Units, QString(16, QLatin1Char('u')), false);
+    QTest::keyClick(tw->tb_Units, 'v');
+    EXPECT_EQ(tw->tb_Units->text(), QString(16, QLatin1Char('u')));
+    EXPECT_TRUE(tsl::test::noteBeside(tw->tb_Units));
+    EXPECT_EQ(tsl::test::noteText(), platform::oneLineRule("Units", 16));
+    w->chk_Wizard->click();
+    w->chk_Transducer->click();
+    openWizard();
+    for (QLineEdit* units : {tr->rtb_Trans_I_units, tr->rtb_Trans_O_units}) {
+        type(units, QString(16, QLatin1Char('u')), false);
+        QTest::keyClick(units, 'v');
+        EXPECT_EQ(units->text().size(), 16);
+        EXPECT_TRUE(tsl::test::noteBeside(units));
+    }
+}
+
 TEST_F(DesignerPanels, MultiLineAndPpmCaptions) {
     openWizard();
     tw->chk_MultiLine->click();

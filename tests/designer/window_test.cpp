@@ -409,19 +409,6 @@ TEST_F(DesignerWindow, APointTypedInACommaLanguageStaysMarkedUntilItIsMended) {
     EXPECT_EQ(currentColumn(), Col::Units);
 }
 
-// With TESSALY_GRAB_DIR set, a picture of the screen where `w` stands with
-// the note beside its box (the note is a window of its own), to be looked
-// at. Only a platform with a screen to read gives one.
-void grabScreen(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR");
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (dir.isEmpty() || !screen || QGuiApplication::platformName() == QLatin1String("offscreen")) return;
-    QRect area = w->window()->frameGeometry();
-    if (QWidget* note = platform::shownNote()) area = area.united(note->frameGeometry().adjusted(-8, -8, 8, 8));
-    QDir().mkpath(dir);
-    screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(QDir(dir).filePath(name + ".png"));
-}
-
 // In German a "." or "," typed into the Resolution cell, a whole number of
 // places, stays there, marked, with the cell's rule and the mend said beside
 // it: `10.,001` and `100.02` never become 10001 or 10002 places. Return, Tab
@@ -456,7 +443,7 @@ TEST_F(DesignerWindow, ASignInTheResolutionStaysMarkedAndNothingIsAskedOrWritten
                 e->setCursorPosition(3);
                 QTest::keyClick(e, Qt::Key_Return);
                 QCoreApplication::processEvents();
-                grabScreen(w.get(), QStringLiteral("designer-resolution-held-sign-de"));
+                test::grabScreen(w.get(), QStringLiteral("designer-resolution-held-sign-de"));
             }
             if (QString(way) == "click") {
                 const QRect other = w->Grid->visualRect(w->Grid->model()->index(1, Col::Units));
@@ -616,6 +603,41 @@ TEST_F(DesignerWindow, NoToManyDecimalPlacesInTheRealBoxLeavesTheStepAsItWas) {
     EXPECT_EQ(w->designer().steps().text(0, Col::HighLimit), "3.0900000");
     EXPECT_EQ(w->Grid->currentRow(), 1);
     test::switchTo(test::kLanguages[0]);
+}
+
+// A key typed past a text column's size is refused at the key and said
+// beside the cell, whether the keys come one by one or several in one key
+// event (as a window system may join keys typed fast): a 30-character unit
+// and a 65-character question are never cut to 16 and 64 without a word.
+TEST_F(DesignerWindow, AKeyPastATextColumnsSizeIsSaidBesideTheCell) {
+    rows({{"1", 1, "10", "", "9", "11", "0"}, {"2", ds::Ypasses, "", "", "", "", ""}});
+    const struct {
+        int row, col;
+        int length;
+        const char* said;
+    } cases[] = {{0, Col::Units, 30, "Row 1 (1), Units: 17 characters, at most 16"},
+                 {1, Col::TestValue, 65, "Row 2 (2), Test Value: 65 characters, at most 64"}};
+    for (const auto& c : cases) {
+        for (bool joined : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.col) + (joined ? " joined" : " one by one"));
+            CellEditor* e = edit(c.row, c.col);
+            ASSERT_TRUE(e);
+            e->selectAll();
+            const QString text = QString(c.length, QLatin1Char('u'));
+            if (joined) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+                QCoreApplication::sendEvent(e, &press);
+            } else {
+                QTest::keyClicks(e, text);
+            }
+            ASSERT_EQ(w->Grid->openEditor(), e);
+            EXPECT_EQ(e->text().size(), c.col == Col::Units ? 16 : 64);
+            EXPECT_TRUE(test::noteBeside(e));
+            EXPECT_TRUE(test::noteText().endsWith(QString::fromLatin1(c.said))) << test::noteText().toStdString();
+            QTest::keyClick(e, Qt::Key_Escape);
+        }
+    }
+    EXPECT_TRUE(prompter->messages.empty());
 }
 
 // A value longer than its column (from an import, or stored before) is kept

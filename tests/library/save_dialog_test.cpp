@@ -361,6 +361,7 @@ TEST_P(SaveDialogTest, ADecimalSignInTheIntervalIsHeldUntilItIsDeleted) {
         QTest::keyClick(interval, Qt::Key_Return);
         QCoreApplication::processEvents();
         EXPECT_TRUE(interval->hasFocus());
+        if (&c == &cases[1]) test::grabScreen(d.get(), QStringLiteral("save-dialog-interval-held-sign-de"));
         d->cmd_Save->click();
         QCoreApplication::processEvents();
         EXPECT_FALSE(d->answer().has_value());
