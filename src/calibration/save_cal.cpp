@@ -227,12 +227,7 @@ std::optional<size_t> firstMissingRequired(const std::vector<SaveCalValue>& valu
     return std::nullopt;
 }
 
-QString pointedNumber(const QString& text) {
-    QString t = text.trimmed();
-    const QString ds = core::globals().DecimalSymbol;
-    if (!ds.isEmpty() && ds != QLatin1String(".")) t.replace(ds, QStringLiteral("."));
-    return t;
-}
+QString pointedNumber(const QString& text) { return core::storedNumberText(text.trimmed()); }
 
 void fillExtraLists(const std::vector<SaveCalValue>& values, SaveCalAnswer& answer) {
     answer.ExtraColumns.clear();

@@ -162,6 +162,15 @@ bool isNumber(const QString& text, const QString& decimalSymbol) {
     return readNumber(text, decimalSymbol).has_value();
 }
 
+QString storedNumberText(const QString& shown) { return storedNumberText(shown, globals().DecimalSymbol); }
+
+QString storedNumberText(const QString& shown, const QString& decimalSymbol) {
+    if (decimalSymbol.isEmpty() || decimalSymbol == QLatin1String(".")) return shown;
+    QString t = shown;
+    t.replace(decimalSymbol, QStringLiteral("."));
+    return t;
+}
+
 double leadingNumber(const QString& text) {
     // Blanks, tabs and line feeds are skipped wherever they stand.
     QByteArray s;
@@ -220,10 +229,7 @@ QVariant ConvertToLocalNumeric(const QVariant& value) {
 
 QString US_Numeric(const QString& value) {
     try {
-        const QString ds = globals().DecimalSymbol;
-        QString t = value;
-        if (!ds.isEmpty()) t.replace(ds, QStringLiteral("."));
-        return t;
+        return storedNumberText(value);
     } catch (...) {
         reportCurrentError(QStringLiteral("US_Numeric"));
         return QString();

@@ -105,7 +105,7 @@ QString cellText(const StepArray& a, int r, int c, bool numericRow) {
     }
     if (numericRow && isNumberColumn(c)) {
         const QString sym = core::globals().DecimalSymbol;
-        if (sym != QLatin1String(".") && core::isNumber(s, sym)) s.replace(sym, QStringLiteral("."));
+        if (core::isNumber(s, sym)) s = core::storedNumberText(s, sym);
     }
     // Nothing inside a cell may end the line or start another field.
     return markedLayout(s);

@@ -66,10 +66,7 @@ QString shownReading(int testType, const QString& stored) {
 
 QString storedReading(int testType, const QString& shown) {
     if (!isNumericType(testType)) return shown;
-    const QString ds = decimalSymbol();
-    QString stored = shown;
-    if (!ds.isEmpty() && ds != QLatin1String(".")) stored.replace(ds, QStringLiteral("."));
-    return stored;
+    return core::storedNumberText(shown, decimalSymbol());
 }
 
 std::optional<double> readJudgedNumber(const QString& text) {

@@ -128,10 +128,14 @@ TEST_F(EntryTest, MinusAlwaysStandsFirst) {
     EXPECT_EQ(editor()->cursorPosition(), 5);
     keys("-");
     EXPECT_EQ(shown(), "-12.5");
-    // The separator is there already.
+    // The separator is there already: a second one stays, marked, until it
+    // is deleted.
     keys(".");
-    EXPECT_EQ(shown(), "-12.5");
+    EXPECT_EQ(shown(), "-12.5.");
+    EXPECT_TRUE(platform::holdsOtherDecimalSign(editor()));
     keys("x");
+    EXPECT_EQ(shown(), "-12.5.");
+    QTest::keyClick(editor(), Qt::Key_Backspace);
     EXPECT_EQ(shown(), "-12.5");
     EXPECT_FALSE(tab.isEnabled());
     EXPECT_TRUE(ws().UnsavedReadings);
@@ -143,8 +147,8 @@ TEST_F(EntryTest, SeparatorAndLengthRules) {
         QString typed;
         QString expected;
     } cases[] = {
-        {0, "12.5", "125"},                     // no decimals: no separator
-        {2, "1.2.3", "1.23"},                   // one separator only
+        {0, "12.5", "12.5"},                    // no decimals: the separator stays, marked
+        {2, "1.2.3", "1.2.3"},                  // so does a second one
         {2, "12345678901", "1234567890"},       // ten characters at most
     };
     for (const Case& c : cases) {

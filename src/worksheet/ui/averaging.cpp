@@ -353,8 +353,7 @@ void WorksheetCommands::Pop_Average() {
         }
         // The actual is read as a number first: held with "," under a ","
         // locale it would otherwise lose its decimals in the mask and value.
-        QString actual = w.cellText(row, WsCol::Actual).trimmed();
-        if (ds() != QLatin1String(".") && !ds().isEmpty()) actual.replace(ds(), QStringLiteral("."));
+        const QString actual = core::storedNumberText(w.cellText(row, WsCol::Actual).trimmed(), ds());
         const AverageRequest request{averagingMask(actual, w.cellText(row, WsCol::Res)), storedValue(actual),
                                      wholeNumbers(row)};
 
