@@ -51,6 +51,14 @@ protected:
         if (opens && gate_ && !gate_(index.row(), index.column())) return true;
         return QTableView::edit(index, trigger, event);
     }
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool editing = state() == EditingState;
+        QTableView::keyPressEvent(event);
+        // The key that opened a cell's editor was typed into it: it goes no
+        // further up (the view leaves it unaccepted, and the window around
+        // would take it as its own; a note said beside the cell would go).
+        if (!editing && state() == EditingState) event->accept();
+    }
 
 private:
     const std::function<bool(int, int)>& gate_;
