@@ -236,6 +236,15 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
     }
     // 2. Enter: committed by the grid, blank lines and labels skipped after its move.
     if (enter) return false;
+    // The steps' pane takes only an actual value, in the Set-Actual mode: a
+    // key typed anywhere else there changes nothing and says where the
+    // readings go (not the actual value's rule, when no actual is typed).
+    if (split == 0 && !(col == WsCol::Actual && actualColumnShown())) {
+        if (!backspace)
+            sayAtCell(editor, row, col,
+                      wsTranslate(QStringLiteral("The readings are typed in the columns of the units under test.")));
+        return true;
+    }
     // A blank line or a label takes no reading: a key typed there (the row
     // reached by the mouse) is said at the row and changes nothing, so the
     // set-up stays open and nothing counts as unsaved.
