@@ -18,6 +18,7 @@
 #include "viewer/ui/frm_view_results.h"
 
 #include <QPointer>
+#include <QScreen>
 
 using namespace tsl;
 using platform::MsgAnswer;
@@ -35,6 +36,16 @@ const std::vector<test::CalStep> kSteps = {
     {4, "3", "Display readable?", nullptr, nullptr, nullptr, nullptr, 0},
 };
 enum Row { V10 = 1, V1 = 2, Display = 4 };
+
+// The screen saved under a name when TESSALY_SCREENSHOTS names a folder
+// (under Xvfb, to look at what a user sees).
+void screenshot(const QString& name) {
+    const QString dir = qEnvironmentVariable("TESSALY_SCREENSHOTS");
+    if (dir.isEmpty()) return;
+    QTest::qWait(200);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
 
 class KeyboardDayTest : public test::JourneyTest {
 protected:
@@ -181,6 +192,15 @@ TEST_P(KeyboardDayTest, TabGoesRoundTheWindowAndBackToTheReadings) {
         keys(QStringLiteral("5"));
         EXPECT_TRUE(test::noteBeside(w.Grid->pane(0)->viewport()));
         EXPECT_EQ(test::noteText(), core::Translate(QStringLiteral("The readings are typed in the columns of the units under test.")));
+        if (language == 4) {
+            screenshot(QStringLiteral("german-steps-pane-note"));
+            // The Set Actual column under its German caption.
+            prompter.answer(MsgAnswer::OK);
+            w.Commands->mnuSetActualAll->trigger();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w.Grid->model().headerData(ws::WsCol::Actual, Qt::Horizontal).toString(), QStringLiteral("Istwert"));
+            screenshot(QStringLiteral("german-calibration-set-actual"));
+        }
         EXPECT_EQ(w.TabStrip1->isEnabled(), tabs);
         EXPECT_EQ(w.worksheet().cellText(V1, c), QString());
         w.worksheet().UnsavedReadings = false;
@@ -212,6 +232,7 @@ TEST_P(KeyboardDayTest, CtrlF4ClosesTheCalibrationWindowAndTheViewerAsTheirClose
     for (QAction* a : menu->actions())
         if (!a->isSeparator() && a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F4)) close = a;
     EXPECT_TRUE(close) << "the window's menu shows no Close with Ctrl+F4";
+    screenshot(QStringLiteral("calibration-window-menu"));
     QTest::keyClick(menu, Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_FALSE(menu->isVisible());

@@ -1779,6 +1779,7 @@ TEST_F(EntryTest, ADecimalPastTheStepsPlacesIsRefusedAndSaid) {
         if (*c.note) {
             EXPECT_TRUE(test::noteBeside(editor()));
             EXPECT_EQ(test::noteText(), QString::fromUtf8(c.note));
+            if (c.res == 3) screenshot("german-places-note");
         } else {
             EXPECT_FALSE(test::noteBeside(editor()));
         }
@@ -1877,6 +1878,10 @@ TEST_F(EntryTest, ACheckAndTheActualColumnShowInTheUsersLanguage) {
     enter();
     EXPECT_EQ(ws().cellText(1, 19), "");
     EXPECT_EQ(ws().mark(1, 19), "");
+    click(1, 19);
+    keys("c");
+    enter();
+    ASSERT_EQ(ws().cellText(1, 19), "Checked");
 
     // The Set Actual column, open for typing, under its German caption.
     prompter.answer(platform::MsgAnswer::OK);
@@ -1884,6 +1889,7 @@ TEST_F(EntryTest, ACheckAndTheActualColumnShowInTheUsersLanguage) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(w->Grid->pane(0)->isColumnHidden(WsCol::Actual));
     EXPECT_EQ(w->Grid->model().headerData(WsCol::Actual, Qt::Horizontal).toString(), "Istwert");
+    screenshot("german-worksheet-set-actual");
     w.reset();
     tsl::test::switchTo(tsl::test::kLanguages[0]);
 }
