@@ -1353,6 +1353,10 @@ TEST_F(EntryTest, TheAveragingBoxTakesWhatTheReadingCellTakes) {
         box->selectAll();
         QTest::keyClicks(box, "0.1");
         QTest::keyClick(box, Qt::Key_Return);
+        // A minus typed over the reading just listed (selected) starts the
+        // next one, as a digit does.
+        QTest::keyClicks(box, "-0.2");
+        EXPECT_EQ(box->text(), "-0.2");
         listed = dlg.readings();
         EXPECT_EQ(dlg.lbl_Average->text(), "Average: 0.05");
         EXPECT_EQ(dlg.lbl_StdDev->text(), "Std Dev: 0.07071");
