@@ -1895,5 +1895,15 @@ TEST_F(EntryTest, ACheckAndTheActualColumnShowInTheUsersLanguage) {
     EXPECT_EQ(w->Grid->model().headerData(WsCol::Actual, Qt::Horizontal).toString(), "Istwert");
     screenshot("german-worksheet-set-actual");
     w.reset();
+
+    // In French alike.
+    tsl::test::switchTo(tsl::test::kLanguages[3]);
+    load({step(6)});
+    click(0, 19);
+    keys(" ");
+    enter();
+    EXPECT_EQ(ws().cellText(0, 19), "Checked");
+    EXPECT_EQ(w->Grid->model().index(0, 19).data().toString(), QString::fromUtf8("Vérifié"));
+    w.reset();
     tsl::test::switchTo(tsl::test::kLanguages[0]);
 }
