@@ -144,7 +144,7 @@ void Worksheet::Init_Worksheet_Columns() {
             {"Test Step", true},   {"Test Description", true}, {"T_Input", false},
             {"T_Units", false},    {"Transducer Input", true}, {"Scaled", false},
             {"Tnominal", false},   {"Tunits", false},          {"Test Value", true},
-            {"Actual", false},     {"Low Limit", false},       {"High Limit", false},
+            {"Actual", true},      {"Low Limit", false},       {"High Limit", false},
             {"Limits", true},      {"Test Type", false},       {"M", false},
             {"b", false},          {"Res", false},             {"TUR", false},
             {"MU", false},

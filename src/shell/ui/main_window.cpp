@@ -32,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QShortcut>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -129,6 +130,13 @@ Main::Main(QWidget* parent) : QMainWindow(parent) {
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     v->addWidget(mdi_, 1);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &Main::childActivated);
+    // Alt+minus opens the active child window's own menu (Close Ctrl+F4 and
+    // the window's sizes), as a multiple-document frame does.
+    auto* childMenuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Minus), this);
+    childMenuKey->setObjectName(QStringLiteral("childWindowMenuKey"));
+    connect(childMenuKey, &QShortcut::activated, this, [this] {
+        if (QMdiSubWindow* sub = mdi_->activeSubWindow()) sub->showSystemMenu();
+    });
     if (qGuiApp) connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &Main::commitData);
     setCentralWidget(central);
     buildMenus();
@@ -437,7 +445,26 @@ void Main::setMenuEnabled(const QString& name, bool on) {
     else if (QMenu* m = menus_.value(name)) m->menuAction()->setEnabled(on);
 }
 
+void Main::closeKeyOfChild(QMdiSubWindow* sub) {
+    if (!sub || sub->property("tslCloseKey").toBool()) return;
+    QMenu* menu = sub->systemMenu();
+    if (!menu) return;
+    // The menu's Close carries the platform's key for closing (only Ctrl+W
+    // on X11, which the menu may not show): Ctrl+F4 first, shown beside it.
+    const QList<QKeySequence> platformKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || a->shortcuts() != platformKeys || platformKeys.isEmpty()) continue;
+        QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_F4)};
+        for (const QKeySequence& k : platformKeys)
+            if (!keys.contains(k)) keys << k;
+        a->setShortcuts(keys);
+        sub->setProperty("tslCloseKey", true);
+        return;
+    }
+}
+
 void Main::childActivated(QMdiSubWindow* sub) {
+    closeKeyOfChild(sub);
     static const char* const names[] = {"mnuFile", "mnuCalibrate", "mnuRunReports", "mnuDesign", "mnuTools", "mnuHelp"};
     // The windows whose own menu bar (six empty, disabled menus) stands in
     // for the main window's while they are active.

@@ -128,6 +128,9 @@ private:
     QHash<QString, bool> shadowedMenus_;
     QHash<QString, QString> shadowedTitles_;   // their titles with their letters
     void childActivated(QMdiSubWindow* sub);
+    // Ctrl+F4 on a child window's own menu (its Close, which asks as the
+    // close box does), whatever the platform's own key for it.
+    static void closeKeyOfChild(QMdiSubWindow* sub);
     QList<QPair<QPointer<QObject>, QString>> englishNames_;
     SingleInstance* instance_ = nullptr;
     bool closingFromCode_ = false;
