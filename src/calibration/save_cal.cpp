@@ -55,7 +55,7 @@ SaveCalRequest SaveCalRequest::fromOptions(bool partialSave) {
     r.PartialSave = partialSave;
     r.SaveFormFields = core::appOptions().SaveFormFields;
     r.CertMethod = core::appOptions().CertMethod;
-    r.SflSwitch = core::hasCommandSwitch(core::globals().CommandLine, QStringLiteral("-sfl"));
+    r.SflSwitch = core::hasCommandSwitch(core::globals().CommandArguments, QStringLiteral("-sfl"));
     return r;
 }
 

@@ -242,7 +242,7 @@ TEST_F(SettingsTest, AThresholdThatIsNotANumberGivesTheDefaultAndIsSaid) {
         const char* said;
     } const cases[] = {
         {"[startup]\r\nadjustmentthreshold=abc\r\nreport_dir=R\r\n",
-         "The setting adjustmentthreshold=abc in quorvin.ini is not a number: 70 is used instead."},
+         "The setting adjustmentthreshold=abc in FILE is not a number: 70 is used instead."},
         {"[startup]\r\nadjustmentthreshold=\r\nreport_dir=R\r\n", ""},
     };
     for (const Case& c : cases) {
@@ -252,8 +252,27 @@ TEST_F(SettingsTest, AThresholdThatIsNotANumberGivesTheDefaultAndIsSaid) {
         EXPECT_NO_THROW(ReadIniSettings()) << c.ini;
         EXPECT_EQ(globals().ReportDirectory, QStringLiteral("R"));
         EXPECT_FLOAT_EQ(float(globals().AdjustmentThreshold), 0.70f) << c.ini;
-        EXPECT_EQ(unreadIniSettingsText(), QString::fromUtf8(c.said)) << c.ini;
+        EXPECT_EQ(unreadIniSettingsText(), QString::fromUtf8(c.said).replace(QStringLiteral("FILE"), iniPath()))
+            << c.ini;
     }
+}
+
+// A setting that cannot be read is said with the path of the file that
+// gives it: the user's own, or the site's beside the program (the user's
+// counts over the site's, so a key of both is the user's).
+TEST_F(SettingsTest, AnUnreadSettingNamesTheFileThatGivesIt) {
+    QTemporaryDir program;
+    setProgramFolder(program.path());
+    const QString site = program.filePath(QStringLiteral("quorvin.ini"));
+    writeFile(site, "[startup]\r\nreport_row_limit=abc\r\nreport_time_limit=x\r\n");
+    writeIni("[startup]\r\nreport_time_limit=-5\r\n");
+    ReadIniSettings();
+    EXPECT_EQ(unreadIniSettingsText(),
+              QStringLiteral("The setting report_time_limit=-5 in %1 is not a whole number of 0 or more: 60 is used "
+                             "instead.\r\nThe setting report_row_limit=abc in %2 is not a whole number of 0 or more: "
+                             "100000 is used instead.")
+                  .arg(iniPath(), site));
+    setProgramFolder({});
 }
 
 // The laboratory's report folder as written; without one (no key, an empty

@@ -150,9 +150,9 @@ TEST_P(SaveDialogTest, ForcedManufacturerAndModel) {
 }
 
 TEST_P(SaveDialogTest, HibernationSwitchOnTheCommandLine) {
-    core::globals().CommandLine = "-l dsn=x -HIBALWAYS";
+    core::globals().CommandArguments = {"-l", "dsn=x", "-HIBALWAYS"};
     EXPECT_TRUE(open()->chk_AllowHibernate->isChecked());
-    core::globals().CommandLine = "-l dsn=x";
+    core::globals().CommandArguments = {"-l", "dsn=x"};
     EXPECT_FALSE(open()->chk_AllowHibernate->isChecked());
 }
 

@@ -9,6 +9,7 @@
 #include "shell/ui/db_check.h"
 #include "schema/delete_patch.h"
 #include "schema/own_tables.h"
+#include "schema/standin.h"
 #include "schema/standin_sql.h"
 #include "schema/standin_upgrade.h"
 #include "shell/ui/schema_ui.h"
@@ -634,6 +635,44 @@ TEST_P(OwnTablesTest, ADatabaseEveryRoleMayConnectToIsKeptToTheLaboratorysAccoun
     EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
     EXPECT_TRUE(again.dialogTitles.isEmpty());
     EXPECT_TRUE(again.messages.empty());
+}
+
+// A server database that every role of the server may connect to, whose
+// owner is the administrator's account and not zv: the System Manager's
+// first log-on prepares the tables and says that every role may still
+// connect, and who closes it (the owner's next tessaly-db user add or
+// change); it leaves the database as it is. A later check, with the System
+// Manager's password known already, says nothing.
+TEST_P(OwnTablesTest, ConnectLeftOpenByAnotherOwnerIsSaidAtTheSystemManagersLogOn) {
+    if (!isPostgres()) GTEST_SKIP() << "SQLite has no accounts";
+    start();
+    const auto ci = platform::parseConnInfo(adminConnInfo());
+    auto admin = Database::open(ci.server, ci.user, ci.password);
+    const QString database = ci.server.database;
+    admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(database));
+    const QString dbOwner =
+        admin->scalar("SELECT pg_catalog.pg_get_userbyid(datdba) FROM pg_catalog.pg_database WHERE datname = ?",
+                      {database})
+            .toString();
+    ASSERT_NE(dbOwner, "zv");
+    {
+        ScriptedPrompter p;
+        p.onDialog(recording(sysMgr("zv", "zv")));
+        EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+        EXPECT_EQ(prompts, QStringList{kFirstUse});
+        EXPECT_TRUE(texts(p).contains(
+            QString("Every role of the database server may still connect to this database (%1), and only the "
+                    "laboratory's own accounts are to. Only the database's owner (%2) or a superuser may change "
+                    "that, and the System Manager is neither: the owner's next tessaly-db user add or user change "
+                    "lets only the laboratory's accounts connect.")
+                .arg(database, dbOwner)))
+            << texts(p).join('\n').toStdString();
+    }
+    EXPECT_TRUE(tsl::schema::standin::connectOpenToEveryRole(*owner));   // left as it was
+    ScriptedPrompter again;
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_TRUE(again.dialogTitles.isEmpty());
+    EXPECT_TRUE(again.messages.empty()) << texts(again).join('\n').toStdString();
 }
 
 // An earlier server database without the own tables, that every role of

@@ -218,7 +218,7 @@ void frm_Save_DS::Form_Load() {
         // The permission stored with the datasheet stays unless the switch
         // asks for it always: a new save never drops it unasked.
         chk_AllowHibernate->setChecked(header_.AllowHibernation ||
-                                       hibernateAlways(core::globals().CommandLine));
+                                       hibernateAlways(core::globals().CommandArguments));
         const QColor required = windowsColour(core::session().RequiredFieldColor);
         auto paint = [&](QLineEdit* e) {
             if (required.isValid()) e->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; }").arg(required.name()));
