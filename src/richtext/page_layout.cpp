@@ -301,6 +301,8 @@ bool setPageMargins(QTextDocument* body, const QMarginsF& m) {
 
 namespace {
 
+constexpr int kBorderGapTwips = 40;
+
 std::vector<int> borderedBlocks(const QTextDocument* d) {
     std::vector<int> out;
     for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
@@ -316,7 +318,7 @@ void paintBorder(QPainter& p, QTextDocument* d, const QTextBlock& b, const QRect
     if (!r.intersects(clip)) return;
     const double w = std::max(0.5, twipsToLayout(std::max(1, f.intProperty(rtfprop::BorderWidth))));
     // A little room between the text and its border, as word processors leave.
-    const double gap = twipsToLayout(40);
+    const double gap = twipsToLayout(kBorderGapTwips);
     r.adjust(-gap, -gap, gap, gap);
     QColor colour = f.property(rtfprop::BorderColor).value<QColor>();
     if (!colour.isValid()) colour = Qt::black;
@@ -338,6 +340,10 @@ void paintBorders(QPainter& p, QTextDocument* d, const std::vector<int>& blocks,
 void paintParagraphBorders(QPainter& p, QTextDocument* d, const QRectF& clip) {
     paintBorders(p, d, borderedBlocks(d), clip);
 }
+
+// The gap and half of the widest line the Borders dialog gives (the line is
+// drawn on the gap's edge), and a pixel for the pen's rounding.
+double paragraphBorderRoom() { return twipsToLayout(kBorderGapTwips + 60) + 1; }
 
 // ---- List numbers and bullets ---------------------------------------------------------
 

@@ -95,8 +95,12 @@ bool setPageMargins(QTextDocument* body, const QMarginsF& margins);
 // ---- Painting -------------------------------------------------------------------------
 
 // Paragraph borders of the part within clip (the text layout draws none),
-// in the layout's own coordinates.
+// in the layout's own coordinates. A border stands a little outside its
+// paragraph's text, as word processors draw it: a view without page margins
+// leaves paragraphBorderRoom() round its text, so that a border of up to
+// 6 points stands whole in it.
 void paintParagraphBorders(QPainter& p, QTextDocument* d, const QRectF& clip);
+double paragraphBorderRoom();
 // The numbers and bullets of the part's list paragraphs within clip, each at
 // its paragraph's left indent plus its first-line indent (hasOwnListMarker,
 // rich_document.h), on the baseline of its first line, in the font of the
