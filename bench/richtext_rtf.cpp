@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,13 @@ BENCHMARK(BM_SectionsLinear)
 } // namespace
 
 int main(int argc, char** argv) {
+    // Memory a read frees stays with the process for the next read: else a
+    // large document, whose blocks go back to the system when it goes, pays
+    // the system's first touch of fresh pages on every read, which a small
+    // one, read into memory freed a moment before, does not, and the ratios
+    // of sizes would measure that rather than the reader.
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt(M_MMAP_THRESHOLD, std::numeric_limits<int>::max());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
