@@ -82,6 +82,13 @@ QString fieldResult(const QString& instruction, const PageFieldContext& ctx);
 // QDateTime format, and back.
 QString datePictureToQt(const QString& picture);
 QString qtFormatToDatePicture(const QString& format);
+// The forms "Date and Time" offers (QDateTime formats), the user's own
+// first: those of the locale dates are shown in (platform::displayLocale:
+// the program's language), its short and long date, the date with the
+// month's name written out and abbreviated, the ISO date, each date with
+// the time, and the time without and with seconds. A year of two digits is
+// written with four; no form of another language is offered.
+QStringList dateTimeFormats();
 // True when the part holds a page field.
 bool hasPageFields(const QTextDocument* d);
 // Writes each page field's text for ctx into d. True when a text changed.
