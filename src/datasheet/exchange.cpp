@@ -120,21 +120,6 @@ QString stepLine(const StepArray& a, int r) {
     return line;
 }
 
-// The lines of a text: CR LF, a lone LF and a lone CR each end one.
-QStringList linesOf(const QString& text) {
-    QStringList out;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
-        out << text.mid(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
-        start = i + 1;
-    }
-    out << text.mid(start);
-    return out;
-}
-
 // A marker line: the marker alone on its line, in any case, blanks aside
 // (around it and between its words).
 bool isMarker(const QString& line, QLatin1String marker) {
@@ -288,7 +273,7 @@ std::optional<ControlCharacter> firstControlCharacter(const QString& text) {
     const auto at = std::find_if(text.begin(), text.end(), refusedControl);
     if (at == text.end()) return std::nullopt;
     // The line and field it stands in, by the reader's own rules.
-    const QStringList lines = linesOf(text);
+    const QStringList lines = platform::textLines(text);
     bool inHeader = false;
     bool inBlock = false;
     for (qsizetype n = 0; n < lines.size(); ++n) {
@@ -326,7 +311,7 @@ TextReading ReadDatasheetText(Datasheet& ds, const QString& text, ExchangeRead h
     bool& transducer = out.transducer;
     bool inBlock = false;
     bool inHeader = false;
-    const QStringList lines = linesOf(text);
+    const QStringList lines = platform::textLines(text);
     for (const QString& original : lines) {
         if (how == ExchangeRead::Paste && original.isEmpty()) continue;
         QString line = original;
@@ -487,7 +472,7 @@ void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
             const auto corrupted = [] {
                 msgBox(QStringLiteral("The datasheet file has been corrupted."), IconStop, QStringLiteral("Waning"));
             };
-            const QStringList lines = linesOf(text);
+            const QStringList lines = platform::textLines(text);
             for (const char* marker : {"begin header", "end header", "begin datasheet", "end datasheet"}) {
                 if (std::none_of(lines.begin(), lines.end(),
                                  [&](const QString& l) { return isMarker(l, QLatin1String(marker)); })) {

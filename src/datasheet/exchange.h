@@ -68,7 +68,7 @@ struct TextReading {
 // inside a value). A NUL, say, would pass for the end of a test type ("1"
 // and NUL read as 1) and cannot be stored at all on a server.
 struct ControlCharacter {
-    int line = 0;      // from 1, counted as linesOf counts them
+    int line = 0;      // from 1, counted as platform::textLines counts them
     QString field;     // a header line's key, or a step's column caption (English); empty: none
     int code = 0;      // the character's code
 };

@@ -149,22 +149,6 @@ QStringList splitHead(const QString& text, int& colon, bool& unbalanced) {
     return words;
 }
 
-// The lines of a text: CR LF, a lone LF and a lone CR each end one (an
-// editor of an older system ends its lines with CR alone).
-QStringList linesOf(const QString& text) {
-    QStringList out;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
-        out << text.mid(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
-        start = i + 1;
-    }
-    out << text.mid(start);
-    return out;
-}
-
 class Parser {
 public:
     explicit Parser(const QString& path) : path_(path) {}
@@ -190,7 +174,7 @@ private:
 
     // ---- the file as sections of lines
     void splitSections(const QString& text) {
-        const QStringList lines = linesOf(text);
+        const QStringList lines = platform::textLines(text);
         bool magicSeen = false;
         Section* cur = nullptr;
         for (int i = 0; i < lines.size(); ++i) {
