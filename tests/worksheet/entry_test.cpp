@@ -1862,6 +1862,16 @@ TEST_F(EntryTest, AHeldDigitEndsNoEntryUntilItIsMended) {
         EXPECT_EQ(ws().cellText(cell.y(), cell.x()), "");
         EXPECT_TRUE(test::noteBeside(editor()));
     }
+    // A click on Set Actual: its menu opens, and the reading being typed
+    // stays in its edit, stored as nothing.
+    QTest::mouseClick(w->cmdSetActual, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    w->Commands->mnuPopup2->hide();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(shown(), "4,0149");
+    EXPECT_EQ(ws().cellText(0, 19), "4,013");
+    EXPECT_TRUE(platform::holdsOtherDecimalSign(editor()));
     // A second digit past the places is not put in: one key is held at a time.
     keys("5");
     EXPECT_EQ(shown(), "4,0149");
