@@ -11,6 +11,7 @@
 #include "journey_support.h"
 #include "text_entry.h"
 
+#include "core/numbers.h"
 #include "core/ui/row_chooser.h"
 #include "datasheet/store.h"
 #include "platform/ui/box_notice.h"
@@ -347,6 +348,69 @@ TEST_P(KeyboardDayTest, AResumedCalibrationsFirstKeyGoesIntoItsFirstEmptyReading
     EXPECT_FALSE(platform::shownNote()) << platform::shownNoteText().toStdString();
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
     w.worksheet().UnsavedReadings = false;
+}
+
+// In German with "," a reading with a digit past its step's places is never
+// stored cut: `10,0509` on the 10 V step (3 places, high limit 10,05) holds
+// its "9", marked, through Return, Tab and a click on another row, with the
+// note beside the cell; nothing is stored or judged for the step. Before,
+// the "9" was refused and gone, and Return stored 10,050, a pass. Mended
+// with Backspace, the calibration saves the 10,050 then typed, and no result
+// row holds a reading the technician did not type.
+TEST_P(KeyboardDayTest, ADigitPastTheStepsPlacesIsNeverStoredCut) {
+    const qint64 before = owner->scalar(QStringLiteral("SELECT coalesce(max(calseq), 0) FROM zv.calibration")).toLongLong();
+    cal::frm_RunTime& w = onCalibrate(4);
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    QTableView* readings = w.Grid->pane(1);
+    const int c = w.worksheet().FirstUUTCol;
+    ASSERT_EQ(readings->currentIndex().row(), V10);
+    keys(QStringLiteral("10,0509"));
+    QLineEdit* editor = w.Grid->delegate()->openEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("10,0509"));
+    const QString note = QStringLiteral("Ein Messwert dieses Schritts hat höchstens 3 Nachkommastellen. Das markierte "
+                                        "\"9\" gehört nicht zur Zahl: Korrigieren Sie es, bevor die Eingabe endet.");
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        platform::hideNote();
+        if (way == 0) key(Qt::Key_Return);
+        if (way == 1) key(Qt::Key_Tab);
+        if (way == 2) clickCell(w, 1, V1, c);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.Grid->delegate()->openEditor(), editor) << "the entry ended";
+        EXPECT_EQ(editor->text(), QStringLiteral("10,0509"));
+        EXPECT_EQ(readings->currentIndex().row(), V10);
+        EXPECT_EQ(w.worksheet().cellText(V10, c), QString());
+        EXPECT_EQ(w.worksheet().mark(V10, c), QString());
+        EXPECT_TRUE(test::noteBeside(editor));
+        EXPECT_EQ(test::noteText(), note);
+    }
+    EXPECT_FALSE(w.cmd_PopSave->isEnabled());
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Return);
+    EXPECT_EQ(w.worksheet().cellText(V10, c), QStringLiteral("10,050"));
+    EXPECT_EQ(w.worksheet().mark(V10, c), QStringLiteral("pass"));
+    keys(QStringLiteral("1,0001"));
+    key(Qt::Key_Return);
+    keys(QStringLiteral("y"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled()) << messages().toStdString();
+    answerSaveDialog(QStringLiteral("21,5"), QStringLiteral("45,5"));
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+    ASSERT_FALSE(w.worksheet().UnsavedReadings) << messages().toStdString();
+    const platform::RowSet r = owner->select(
+        QStringLiteral("SELECT r.test_step, r.uut_ind, r.test_status FROM zv.results r JOIN zv.calibration c ON "
+                       "c.ctag = r.ctag WHERE c.calseq > ? AND r.test_step IN ('1', '2') ORDER BY r.row_num"),
+        {before});
+    ASSERT_EQ(r.rowCount(), 2) << messages().toStdString();
+    EXPECT_EQ(r.value(0, 0).toString(), QStringLiteral("1"));
+    EXPECT_EQ(core::readNumber(r.value(0, 1).toString(), QStringLiteral(".")), 10.05);
+    EXPECT_EQ(r.value(0, 2).toString(), QStringLiteral("Pass"));
+    EXPECT_EQ(core::readNumber(r.value(1, 1).toString(), QStringLiteral(".")), 1.0001);
+    main->mnuExit_Click();
+    main.reset();
 }
 
 TSL_DB_TEST_SUITE(KeyboardDayTest);

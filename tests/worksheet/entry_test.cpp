@@ -1757,64 +1757,212 @@ TEST_F(EntryTest, AMinusTypedOverAReadingStartsANewNumber) {
     }
 }
 
-// A reading takes no more decimals than its step's resolution: the digit
-// past them is refused at the key and said beside the cell, so that the
-// reading judged is the one the technician typed; before, 4,0149 on a step
-// of three places was cut to 4,014 after Return and passed a high limit of
-// 4,014 without a word. A paste of such a number is refused alike.
-TEST_F(EntryTest, ADecimalPastTheStepsPlacesIsRefusedAndSaid) {
-    tsl::test::switchTo(tsl::test::kLanguages[4]);
+// A reading takes no more decimals than its step's resolution, and the
+// reading judged is the one the technician typed: the digit past them stays
+// in the cell, marked, with the note beside it (as a refused decimal sign
+// does), and the entry does not end until it is mended. Before, the digit
+// was refused and gone: 4,0149 on a step of three places showed 4,014, and
+// Return stored it and passed it against a high limit of 4,014.
+TEST_F(EntryTest, ADigitPastTheStepsPlacesIsHeldAndSaid) {
     core::globals().DecimalSymbol = QStringLiteral(",");
     struct Case {
+        int language;
         QVariant res;
         const char* typed;
-        const char* shown;
-        const char* note;   // empty: none
+        const char* held;   // the marked key (empty: none, no note)
+        const char* note;
+        const char* shot;
     } cases[] = {
-        {3, "4,0149", "4,014", "Ein Messwert dieses Schritts hat höchstens 3 Nachkommastellen."},
-        {1, "4,01", "4,0", "Ein Messwert dieses Schritts hat höchstens 1 Nachkommastelle."},
-        {3, "4,014", "4,014", ""},
-        {{}, "4,01499", "4,01499", ""},   // a step without a resolution takes any
+        {4, 3, "4,0149", "9",
+         "Ein Messwert dieses Schritts hat höchstens 3 Nachkommastellen. Das markierte \"9\" gehört nicht zur Zahl: "
+         "Korrigieren Sie es, bevor die Eingabe endet.",
+         "held-digit-german"},
+        {3, 3, "4,0149", "9",
+         "Une lecture de cette étape a au plus 3 décimales. Le \"9\" marqué ne fait pas partie du nombre : corrigez-le "
+         "avant de terminer la saisie.",
+         "held-digit-french"},
+        {4, 1, "4,01", "1",
+         "Ein Messwert dieses Schritts hat höchstens 1 Nachkommastelle. Das markierte \"1\" gehört nicht zur Zahl: "
+         "Korrigieren Sie es, bevor die Eingabe endet.",
+         nullptr},
+        {4, 3, "4,014", "", "", nullptr},
+        {4, {}, "4,01399", "", "", nullptr},   // a step without a resolution takes any
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        tsl::test::switchTo(tsl::test::kLanguages[c.language]);
         load({step(1, "4", "mA", "3.986", "4.014", c.res)});
         click(0, 19);
-        QCoreApplication::processEvents();   // the German captions laid out
+        QCoreApplication::processEvents();   // the captions laid out in the language
         keys(QString::fromUtf8(c.typed));
-        EXPECT_EQ(shown(), QString::fromUtf8(c.shown));
         QCoreApplication::processEvents();
-        if (*c.note) {
+        ASSERT_TRUE(editor());
+        EXPECT_EQ(shown(), QString::fromUtf8(c.typed)) << "no key typed vanishes";
+        EXPECT_EQ(platform::holdsOtherDecimalSign(editor()), *c.held != 0);
+        if (*c.held) {
             EXPECT_TRUE(test::noteBeside(editor()));
             EXPECT_EQ(test::noteText(), QString::fromUtf8(c.note));
-            if (c.res == 3) screenshot("german-places-note");
+            if (c.shot) screenshot(c.shot);
+            enter();
+            ASSERT_TRUE(editor()) << "Return ended an entry cut to its step's places";
         } else {
             EXPECT_FALSE(test::noteBeside(editor()));
+            enter();
+            EXPECT_EQ(ws().cellText(0, 19), QString::fromUtf8(c.typed));
         }
-        // Nothing is judged before the entry ends.
-        EXPECT_EQ(ws().mark(0, 19), "");
+        // Nothing but the number typed is judged.
+        EXPECT_EQ(ws().mark(0, 19), *c.held ? QString() : QString(Mark::Pass));
+        w.reset();
     }
-    // A separator that would put four digits behind it is refused too, and
-    // so is a pasted number of four decimals; a fail is judged as typed.
-    load({step(1, "4", "mA", "3.986", "4.014", 3)});
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
+}
+
+// While the digit is held, no way out of the entry stores a number: Return,
+// Enter, Tab, the arrows and a click on another cell leave the edit and the
+// cell's reading as they were, and say the note again; Escape ends the edit
+// with the reading from before it. Mended with Backspace, Return stores what
+// was then typed; typed over, the new number. A separator that would put
+// a fourth decimal behind it is held alike, and a pasted number of four
+// decimals is refused.
+TEST_F(EntryTest, AHeldDigitEndsNoEntryUntilItIsMended) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    load({step(1, "4", "mA", "3.986", "4.014", 3), step(1, "4", "mA", "3.986", "4.014", 3)});
     click(0, 19);
+    keys("4,013");
+    enter();
+    ASSERT_EQ(ws().cellText(0, 19), "4,013");
+    click(0, 19);
+    keys("4,0149");   // over the reading, which the editor opens selected
+    ASSERT_TRUE(editor());
+    ASSERT_EQ(shown(), "4,0149");
+    ASSERT_TRUE(platform::holdsOtherDecimalSign(editor()));
+    const QString note = platform::refusedSignRule(placesRule(Decimals::upTo(3)), QStringLiteral("9"));
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Down, Qt::Key_Up}) {
+        SCOPED_TRACE(key);
+        platform::hideNote();
+        QTest::keyClick(editor(), key);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(editor()) << "the entry ended";
+        EXPECT_EQ(shown(), "4,0149");
+        EXPECT_EQ(ws().cellText(0, 19), "4,013");
+        EXPECT_EQ(ws().mark(0, 19), Mark::Pass);
+        EXPECT_TRUE(test::noteBeside(editor()));
+        EXPECT_EQ(test::noteText(), note);
+    }
+    // A click on another row, and on the next unit's cell.
+    for (QPoint cell : {QPoint(19, 1), QPoint(21, 0)}) {
+        platform::hideNote();
+        const QRect other = units()->visualRect(w->Grid->model().index(cell.y(), cell.x()));
+        QTest::mouseClick(units()->viewport(), Qt::LeftButton, {}, other.center());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(editor());
+        EXPECT_EQ(units()->currentIndex(), w->Grid->model().index(0, 19));
+        EXPECT_EQ(shown(), "4,0149");
+        EXPECT_EQ(ws().cellText(0, 19), "4,013");
+        EXPECT_EQ(ws().cellText(cell.y(), cell.x()), "");
+        EXPECT_TRUE(test::noteBeside(editor()));
+    }
+    // A click on Set Actual: its menu opens, and the reading being typed
+    // stays in its edit, stored as nothing.
+    QTest::mouseClick(w->cmdSetActual, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    w->Commands->mnuPopup2->hide();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(shown(), "4,0149");
+    EXPECT_EQ(ws().cellText(0, 19), "4,013");
+    EXPECT_TRUE(platform::holdsOtherDecimalSign(editor()));
+    // A second digit past the places is not put in: one key is held at a time.
+    keys("5");
+    EXPECT_EQ(shown(), "4,0149");
+    // Escape: the cell as it was before this entry.
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editor());
+    EXPECT_EQ(ws().cellText(0, 19), "4,013");
+    EXPECT_EQ(ws().mark(0, 19), Mark::Pass);
+
+    // Mended with Backspace: what the technician then typed is stored.
+    click(0, 19);
+    keys("4,0149");
+    ASSERT_TRUE(platform::holdsOtherDecimalSign(editor()));
+    QTest::keyClick(editor(), Qt::Key_Backspace);
+    EXPECT_FALSE(platform::holdsOtherDecimalSign(editor()));
+    EXPECT_EQ(shown(), "4,014");
+    enter();
+    EXPECT_EQ(ws().cellText(0, 19), "4,014");
+    EXPECT_EQ(ws().mark(0, 19), Mark::Pass);
+
+    // Typed over: the digit goes with the selection it stands in.
+    click(1, 19);
+    keys("4,0149");
+    ASSERT_TRUE(platform::holdsOtherDecimalSign(editor()));
+    editor()->selectAll();
+    keys("4,015");
+    EXPECT_FALSE(platform::holdsOtherDecimalSign(editor()));
+    enter();
+    EXPECT_EQ(ws().cellText(1, 19), "4,015");
+    EXPECT_EQ(ws().mark(1, 19), "fail");
+
+    // The separator that would make a fourth decimal is held, said with the
+    // step's places; a pasted number of four decimals is refused.
+    click(1, 19);
     keys("40149");
     QTest::keyClick(editor(), Qt::Key_Home);
     QTest::keyClick(editor(), Qt::Key_Right);
     keys(",");
-    EXPECT_EQ(shown(), "40149");
-    EXPECT_EQ(test::noteText(), QString::fromUtf8("Ein Messwert dieses Schritts hat höchstens 3 Nachkommastellen."));
+    EXPECT_EQ(shown(), "4,0149");
+    EXPECT_TRUE(platform::holdsOtherDecimalSign(editor()));
+    EXPECT_EQ(test::noteText(), platform::refusedSignRule(placesRule(Decimals::upTo(3)), QStringLiteral(",")));
+    enter();
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(ws().cellText(1, 19), "4,015");
+    QTest::keyClick(editor(), Qt::Key_Backspace);
     editor()->selectAll();
     putIn(editor(), QStringLiteral("4,0149"), Way::CtrlV);
     EXPECT_EQ(shown(), "40149");
-    editor()->selectAll();
-    keys("4,015");
-    enter();
-    EXPECT_EQ(ws().cellText(0, 19), "4,015");
-    EXPECT_EQ(ws().mark(0, 19), "fail");
+    EXPECT_EQ(test::noteText(), placesRule(Decimals::upTo(3)));
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    EXPECT_EQ(ws().cellText(1, 19), "4,015");
     EXPECT_TRUE(prompter.messages.empty());
-    w.reset();
-    tsl::test::switchTo(tsl::test::kLanguages[0]);
+}
+
+// The Set Actual box takes the step's places, and the limits are shifted by
+// the actual as typed: a digit past them stays, marked and said, and neither
+// Return nor OK takes a cut actual (4,0149 was taken as 4,014); mended, the
+// actual typed is set.
+TEST_F(EntryTest, TheSetActualBoxHoldsADigitPastTheStepsPlaces) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    load({step(1, "4", "mA", "3.986", "4.014", 3)});
+    w->Grid->setCurrentCell(0, WsCol::TestValue);
+    bool asked = false;
+    prompter.onDialog([&asked](QDialog& d) {
+        asked = true;
+        auto& dlg = static_cast<frm_SetActual&>(d);
+        platform::MaskedEdit* box = dlg.nb_StdValue;
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "4,0149");
+        EXPECT_EQ(box->text(), "4,0149");
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(box));
+        EXPECT_TRUE(test::noteBeside(box));
+        EXPECT_EQ(test::noteText(), platform::refusedSignRule(box->limitText(), QStringLiteral("9")));
+        EXPECT_FALSE(box->value());
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_NE(dlg.result(), int(QDialog::Accepted));
+        EXPECT_FALSE(dlg.answer());
+        QTest::mouseClick(dlg.OKButton, Qt::LeftButton);
+        EXPECT_NE(dlg.result(), int(QDialog::Accepted));
+        EXPECT_EQ(box->text(), "4,0149");
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_FALSE(platform::holdsOtherDecimalSign(box));
+        QTest::keyClick(box, Qt::Key_Return);
+        return dlg.result();
+    });
+    w->Commands->mnu_SetActual_Click();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(ws().cellText(0, WsCol::TestValue), "@4,014 mA");
+    EXPECT_TRUE(prompter.messages.empty());
 }
 
 // A yes/no step takes Y and N in every language and stores them so; the

@@ -160,7 +160,7 @@ TEST_P(WorksheetDbTest, ThreeUnitsTypedJudgedAndComplete) {
     EXPECT_TRUE(w.cmdSetActual->isEnabled());
 
     // Readings are judged and styled as they are committed.
-    type(w, 0, 19, "10.239");
+    type(w, 0, 19, "10.23");
     EXPECT_EQ(ws.cellText(0, 19), "10.23");
     EXPECT_EQ(ws.mark(0, 19), "pass");
     type(w, 0, 21, "11");
@@ -181,7 +181,7 @@ TEST_P(WorksheetDbTest, ThreeUnitsTypedJudgedAndComplete) {
     type(w, 2, 21, "N");
     EXPECT_EQ(ws.mark(2, 21), "fail");
     type(w, 2, 23, "Y");
-    type(w, 3, 19, "5.55");
+    type(w, 3, 19, "5.5");
     EXPECT_EQ(ws.cellText(3, 19), "5.5");
     EXPECT_EQ(ws.mark(3, 19), "pass");
     type(w, 3, 21, "5.6");

@@ -247,8 +247,10 @@ bool isDecimalSign(const QString& t) { return t == QLatin1String(".") || t == QL
 // separator (the other sign, a second separator, one in a whole number, one
 // in an exponent, one beyond the box's length) would otherwise vanish and let
 // the digits on both sides of it join into another number: it stays in the
-// box, marked, until the user deletes it or types over it. One sign is held
-// at a time; where it stands is followed through every edit of the text.
+// box, marked, until the user deletes it or types over it. A digit the box's
+// owner refuses because the number would end cut (past a reading's places)
+// is held the same way (holdRefusedKey). One sign or key is held at a time;
+// where it stands is followed through every edit of the text.
 class SignGuard : public QObject {
 public:
     SignGuard(QLineEdit* edit, std::function<QString()> symbol, TakesKey takesKey, std::function<QString()> rule)
@@ -295,6 +297,20 @@ public:
         sayBeside(edit_, note());
     }
 
+    // Holds `key`, refused by the box's owner for `rule`, typed at the caret
+    // or over the selection. With a sign or key held already, the key is
+    // not put in (one is held at a time) and `rule` is said.
+    bool holdKey(const QString& key, const QString& rule) {
+        const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
+        const int length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
+        if (held() && (at_ < start || at_ >= start + length)) {
+            sayBeside(edit_, rule);
+            return false;
+        }
+        hold(key, Kind::Refused, rule);
+        return true;
+    }
+
 private:
     // A sign held as the other sign where the rule takes the separator (the
     // separator typed right after it takes its place), or one the rule
@@ -308,10 +324,12 @@ private:
     bool held() const { return at_ >= 0; }
     QString note() const {
         if (kind_ == Kind::Other) return otherDecimalSignRule(symbol());
-        return refusedSignRule(rule_ ? rule_() : QString(), sign_);
+        return refusedSignRule(heldRule_, sign_);
     }
 
-    void hold(const QString& sign, Kind kind) {
+    // `rule`: why the box refuses it, said with the note for as long as it
+    // is held (the box's rule as it reads at the key when none is given).
+    void hold(const QString& sign, Kind kind, const QString& rule = {}) {
         const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
         const int selected = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
         release();
@@ -331,6 +349,7 @@ private:
         at_ = start;
         kind_ = kind;
         sign_ = sign;
+        heldRule_ = kind == Kind::Refused ? (rule.isEmpty() && rule_ ? rule_() : rule) : QString();
         edit_->setProperty(kOtherSign, true);
         mark();
         sayBeside(edit_, note());
@@ -495,6 +514,7 @@ private:
     int at_ = -1;
     Kind kind_ = Kind::Other;
     QString sign_;
+    QString heldRule_;
     bool marked_ = false;
 };
 
@@ -508,6 +528,16 @@ constexpr char kCaption[] = "tslBoxCaption";
 void holdOtherDecimalSign(QLineEdit* edit, std::function<QString()> symbol, TakesKey takesKey,
                           std::function<QString()> ruleText) {
     new SignGuard(edit, std::move(symbol), std::move(takesKey), std::move(ruleText));
+}
+
+void signGuardFirst(QLineEdit* edit) {
+    if (SignGuard* g = guardOf(edit)) edit->installEventFilter(g);
+}
+
+bool holdRefusedKey(QLineEdit* edit, const QString& key, const QString& rule) {
+    if (SignGuard* g = guardOf(edit)) return g->holdKey(key, rule);
+    sayBeside(edit, rule);
+    return false;
 }
 
 bool holdsOtherDecimalSign(const QWidget* edit) { return edit && edit->property(kOtherSign).toBool(); }

@@ -109,8 +109,22 @@ bool retypeKeypadDecimal(QObject* target, const QKeyEvent* event, const QString&
 using TakesKey = std::function<bool(QChar key, const QString& text, int start, int length)>;
 void holdOtherDecimalSign(QLineEdit* edit, std::function<QString()> symbol, TakesKey takesKey,
                           std::function<QString()> ruleText = {});
-// Whether `edit` holds a decimal sign, marked (nothing may take its text as
-// a number).
+// A key that the box's owner refuses because the entry would otherwise end
+// with a number the user did not type (a digit past the places a reading
+// takes: refused and gone, the reading judged would be the cut one): it is
+// held in `edit` as a refused sign is (holdOtherDecimalSign must guard the
+// box), typed at the caret or over the selection, marked, with `rule` and
+// refusedSignRule's mend said beside the box; the entry does not end until
+// it is deleted or typed over. With a sign or key held already nothing is put
+// in and `rule` alone is said. Returns whether the key is held.
+bool holdRefusedKey(QLineEdit* edit, const QString& key, const QString& rule);
+// Puts the guard of holdOtherDecimalSign first again among `edit`'s event
+// filters, for a window that installs a key filter of its own on the box
+// after the box made its guard: that filter would otherwise see a decimal
+// sign before the guard can hold it.
+void signGuardFirst(QLineEdit* edit);
+// Whether `edit` holds a decimal sign or a refused key, marked (nothing may
+// take its text as a number).
 bool holdsOtherDecimalSign(const QWidget* edit);
 // Says beside `edit` why its entry cannot end, and gives it the focus back.
 // For a grid that closes a cell's editor without its focus leaving (a click

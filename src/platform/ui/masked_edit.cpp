@@ -148,6 +148,7 @@ void MaskedEdit::reformat() {
 }
 
 bool MaskedEdit::admits(QChar c, const QString& text, int start, int length) const {
+    if (keyRule_) return keyRule_(c, text, start, length);
     // What the text would be with the key typed over the selection.
     QString after = text;
     after.replace(start, length, c);
@@ -158,6 +159,22 @@ bool MaskedEdit::admits(QChar c, const QString& text, int start, int length) con
     if (c == decimalPoint_) return maxDecimals() > 0 && after.count(decimalPoint_) == 1 && !beyondLimits(after);
     if (c == QLatin1Char('-')) return start == 0 && after.count(QLatin1Char('-')) == 1 && !beyondLimits(after);
     return false;
+}
+
+bool MaskedEdit::pastPlaces(QChar c, const QString& text, int start, int length) const {
+    if (keyRule_ || !c.isDigit()) return false;
+    QString t = text;
+    t.replace(start, length, c);
+    if (!thousands_.isNull() && thousands_ != decimalPoint_) t.remove(thousands_);
+    const qsizetype p = t.indexOf(decimalPoint_);
+    if (p < 0 || t.size() > maxChars()) return false;
+    int whole = 0, fraction = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (!t.at(i).isDigit()) continue;
+        if (i > p) ++fraction;
+        else ++whole;
+    }
+    return whole <= wholeDigits() && fraction > decimals();
 }
 
 void MaskedEdit::keyPressEvent(QKeyEvent* event) {
@@ -177,6 +194,10 @@ void MaskedEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
+    if (holdPastPlaces_ && pastPlaces(t.at(0), text(), start, len)) {
+        holdRefusedKey(this, t.left(1), limitText());
+        return;
+    }
     // No key vanishes without a word: a character the box does not take (a
     // letter, a "." where the separator is ",") and one more digit than it
     // keeps are said alike, by what the box takes.

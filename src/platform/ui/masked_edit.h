@@ -12,6 +12,7 @@
 #include "platform/number_mask.h"
 
 #include <QLineEdit>
+#include <functional>
 #include <optional>
 
 namespace tsl::platform {
@@ -54,6 +55,18 @@ public:
     // box that names it (`name`) and says what it takes (`rule` when given,
     // else limitText()).
     void setLimits(const QString& name, int wholeDigits = -1, int maxChars = 0, const QString& rule = {});
+    // The box's own rule of a key in place of its masks' and limits', for a
+    // box whose number goes where another rule holds (a reading typed as its
+    // cell takes it): what it admits typed over the selection of a text (a
+    // key, a paste, a drop, a decimal sign it holds), and what its refusal
+    // says (setLimits' `rule`).
+    using KeyRule = std::function<bool(QChar key, const QString& text, int start, int length)>;
+    void setKeyRule(KeyRule admits) { keyRule_ = std::move(admits); }
+    // A digit past the decimals the box takes (a value judged or shifted by
+    // as typed) is held in the box, marked and said, until it is mended
+    // (holdRefusedKey), rather than refused and gone: no value is then taken
+    // that the user did not type.
+    void setHoldDigitsPastPlaces(bool hold) { holdPastPlaces_ = hold; }
     // The most digits before the point, after the point, and characters.
     int wholeDigits() const;
     int decimals() const;
@@ -83,8 +96,13 @@ private:
     // Whether a key that the box takes as a character is refused because the
     // number would hold more than the box keeps.
     bool beyondLimits(const QString& after) const;
+    // Whether the digit `c` typed over the selection is refused only because
+    // it falls past the decimals the box takes.
+    bool pastPlaces(QChar c, const QString& text, int start, int length) const;
     // Says limitText() beside the box.
     void sayRefusal();
+    KeyRule keyRule_;
+    bool holdPastPlaces_ = false;
     QString name_;
     QString rule_;
     int wholeDigits_ = -1;

@@ -97,13 +97,17 @@ frm_AvgReadings_2::frm_AvgReadings_2(const AverageRequest& request, QWidget* par
     lay->addWidget(CancelButton, 1, 2);
 
     nb_Reading->installEventFilter(this);
-    // A "." typed where the readings take "," (or the other way round) stays
-    // in the box, marked, until it is mended: no reading joins its digits.
-    platform::holdOtherDecimalSign(
-        nb_Reading, [] { return ds(); },
-        [this](QChar key, const QString& text, int start, int length) {
-            return numberKey(key, text, start, length, ds(), Decimals::whole(wholeNumbers_)) == KeyVerdict::Accept;
-        });
+    // The box takes what a reading cell of the step takes, not what its mask
+    // shows: a reading of ten characters, with any decimals. Its own guard
+    // of a "." typed where the readings take "," (or the other way round)
+    // reads the reading so, and holds the sign, marked, until it is mended:
+    // no reading joins its digits.
+    nb_Reading->setKeyRule([this](QChar key, const QString& text, int start, int length) {
+        return numberKey(key, text, start, length, ds(), Decimals::whole(wholeNumbers_)) == KeyVerdict::Accept;
+    });
+    nb_Reading->setLimits(lbl_Reading->text(), -1, 0,
+                          numberRule(NumberField::Reading, ds(), Decimals::whole(wholeNumbers_)));
+    platform::signGuardFirst(nb_Reading);
     connect(cmd_Enter, &QToolButton::clicked, this, &frm_AvgReadings_2::AppendValue);
     connect(cmd_ClearCurrent, &QToolButton::clicked, this, &frm_AvgReadings_2::cmd_ClearCurrent_Click);
     connect(cmd_ClearAll, &QToolButton::clicked, this, &frm_AvgReadings_2::cmd_ClearAll_Click);

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTimer>
+#include <memory>
 
 namespace tsl::ws {
 
@@ -66,12 +67,23 @@ WorksheetCommands::WorksheetCommands(WorksheetGrid& grid) : QObject(&grid), grid
                     if (entryKind(ws().rowType(index.row())) != EntryKind::Number) return;
                     if (split == 0 && index.column() != WsCol::Actual) return;
                     const int row = index.row();
+                    // Why the cell refused the key last asked about, for the
+                    // note of a sign held for it: past the step's places, or
+                    // the cell's rule of a number.
+                    auto refusal = std::make_shared<QString>();
                     platform::holdOtherDecimalSign(
                         editor, [] { return core::globals().DecimalSymbol; },
-                        [this, row, split](QChar key, const QString& text, int start, int length) {
-                            return numberKey(key, text, start, length, core::globals().DecimalSymbol,
-                                             cellDecimals(row, split)) == KeyVerdict::Accept;
-                        });
+                        [this, row, split, refusal](QChar key, const QString& text, int start, int length) {
+                            const Decimals decimals = cellDecimals(row, split);
+                            const KeyVerdict v =
+                                numberKey(key, text, start, length, core::globals().DecimalSymbol, decimals);
+                            if (v == KeyVerdict::TooManyPlaces) *refusal = placesRule(decimals);
+                            else if (v != KeyVerdict::Accept)
+                                *refusal = numberRule(split == 0 ? NumberField::Actual : NumberField::Reading,
+                                                      core::globals().DecimalSymbol, decimals);
+                            return v == KeyVerdict::Accept;
+                        },
+                        [refusal] { return *refusal; });
                 });
     // After the grid's own move down on Enter, blank lines and labels are skipped.
     for (int split : {0, 1})
@@ -289,9 +301,11 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
                                  core::globals().DecimalSymbol, cellDecimals(row, split)));
             break;
         case KeyVerdict::TooManyPlaces:
-            // Never cut afterwards: the reading judged is the one typed.
+            // The digit stays in the cell, marked, and the entry does not end
+            // until it is mended: refused and gone, Return would store and
+            // judge the cut number, which the technician did not type.
             swallow = true;
-            if (editor) sayAtCell(editor, row, col, placesRule(cellDecimals(row, split)));
+            if (editor) platform::holdRefusedKey(editor, QString(key), placesRule(cellDecimals(row, split)));
             break;
         case KeyVerdict::LeadingMinus:
             swallow = true;

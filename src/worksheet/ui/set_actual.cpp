@@ -102,6 +102,10 @@ frm_SetActual::frm_SetActual(const ActualRequest& request, QWidget* parent) : QD
     QString name = Label1->text().trimmed();
     if (name.endsWith(QLatin1Char(':'))) name.chop(1);
     nb_StdValue->setLimits(name, platform::MaskedEdit::ExactDigits, ReadingNumberLength);
+    // The limits are shifted by the actual as typed: a digit past the step's
+    // places stays, marked, until it is mended, rather than leaving a cut
+    // actual for OK to take.
+    nb_StdValue->setHoldDigitsPastPlaces(true);
     nb_StdValue->setValue(double(float(storedValue(request_.Nominal))));
     nb_StdValue->installEventFilter(this);
 
