@@ -164,7 +164,7 @@ TEST_P(DesignerDb, InfoShowsTheHeaderOfANewDatasheet) {
               "Allow Hibernation:\t\tNo\r\n"
               "\r\n"
               "Author:\t\t\tTess Tester\r\n"
-              "Interval:\t\t\t12 M\r\n");
+              "Interval:\t\t\t12 months\r\n");
 }
 
 TEST_P(DesignerDb, ClosingAnUnchangedDatasheetAsksNothing) {
