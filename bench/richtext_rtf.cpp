@@ -6,8 +6,11 @@
 // also when its rows go on without a row definition of their own
 // (TableRowsWithoutRowDefinitionLinear) and when they go on without a
 // paragraph mark "in table" of their own either (TableRowsWithoutIntblLinear,
-// per row of 16,000 rows over 4,000: no more than 1.5); the reads are timed
-// by the processor time of the thread that reads.
+// per row of 16,000 rows over 4,000: no more than 1.5); and reading a
+// document of many sections takes time in proportion to its sections
+// (SectionsLinear: 20,000 sections read once over 2,500 read eight times, no
+// more than 1.5). The reads are timed by the processor time of the thread
+// that reads.
 // Each ratio: the two sides alternate, five rounds a repetition (the order
 // within a round turning every round), the repetition's ratio is that of the
 // two sides' medians, and the target holds the median of five repetitions, so
@@ -27,6 +30,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -234,9 +239,62 @@ BENCHMARK(BM_TableRowsWithoutRowDefinitionLinear)->Unit(benchmark::kMillisecond)
 void BM_TableRowsWithoutIntblLinear(benchmark::State& state) { tableRowsLinear(state, Rows::FirstInTable, 4000); }
 BENCHMARK(BM_TableRowsWithoutIntblLinear)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// A document of n sections, each a paragraph on a page set-up of its own
+// (margins and header distance that differ from section to section, as in a
+// procedure whose sections were written one by one).
+QByteArray sectionsRtf(int sections) {
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\n";
+    rtf.reserve(sections * 128 + 128);
+    for (int s = 0; s < sections; ++s) {
+        if (s > 0)
+            rtf += "\\sect\\sectd\\pgwsxn12240\\pghsxn15840\\marglsxn" + QByteArray::number(1000 + s % 1000) +
+                   "\\margrsxn1800\\headery" + QByteArray::number(400 + s / 1000) + "\n";
+        rtf += "\\pard Section " + QByteArray::number(s + 1) + ": read the gauge.\\par\n";
+    }
+    rtf += "}";
+    return rtf;
+}
+
+// Reading a document must take time in proportion to its sections: 20,000
+// sections read once against 2,500 read eight times ("ratio") stays near 1;
+// a reader that grows with the square of the sections gives 8. The two sides
+// alternate, five rounds a repetition, the ratio that of the medians; five
+// repetitions.
+void BM_SectionsLinear(benchmark::State& state) {
+    constexpr int smallSections = 2500, largeSections = 20000, times = largeSections / smallSections;
+    const QByteArray small = sectionsRtf(smallSections), large = sectionsRtf(largeSections);
+    for (auto _ : state) {
+        const tsl::bench::Alternation a = tsl::bench::alternateTimed(
+            5,
+            [&] {
+                double ms = 0;
+                for (int i = 0; i < times; ++i) ms += readMs(small);
+                return ms;
+            },
+            [&] { return readMs(large); });
+        state.SetIterationTime(a.totalSeconds());
+        state.counters["ratio"] = a.ratio();
+        state.counters["ms_2500"] = a.baseMedianMs() / times;
+        state.counters["ms_20000"] = a.subjectMedianMs();
+    }
+}
+BENCHMARK(BM_SectionsLinear)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Memory a read frees stays with the process for the next read: else a
+    // large document, whose blocks go back to the system when it goes, pays
+    // the system's first touch of fresh pages on every read, which a small
+    // one, read into memory freed a moment before, does not, and the ratios
+    // of sizes would measure that rather than the reader.
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt(M_MMAP_THRESHOLD, std::numeric_limits<int>::max());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -252,7 +310,8 @@ int main(int argc, char** argv) {
          {"BM_TableRowsWithoutRowDefinitionLinear", 1.5,
           "time per row reading a table of 16,000 rows without row definitions / of 2,000"},
          {"BM_TableRowsWithoutIntblLinear", 1.5,
-          "time per row reading a table of 16,000 rows without their paragraph marks / of 4,000"}},
+          "time per row reading a table of 16,000 rows without their paragraph marks / of 4,000"},
+         {"BM_SectionsLinear", 1.5, "reading 20,000 sections / 2,500 sections eight times"}},
         tsl::bench::Unmeasured::Skipped);
     return failures ? 1 : 0;
 }

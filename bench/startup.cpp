@@ -72,7 +72,8 @@ void reportWhenShown(QWidget& w) {
 int runProgram(int argc, char** argv) {
     QApplication app(argc, argv);
     shell::setApplicationIdentity();
-    core::globals().CommandLine = QStringLiteral("-l \"dsn=%1;uid=tech;pwd=tech\"").arg(QLatin1String(kDsn));
+    core::globals().CommandArguments = {QStringLiteral("-l"),
+                                        QStringLiteral("dsn=%1;uid=tech;pwd=tech").arg(QLatin1String(kDsn))};
     // Nothing may wait for an answer: a message is a failure of the run.
     platform::ScriptedPrompter prompter;
     shell::setEndProgramHook([&](int) {

@@ -28,7 +28,7 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-bool hasSwitch(const QString& name) { return core::hasCommandSwitch(core::globals().CommandLine, name); }
+bool hasSwitch(const QString& name) { return core::hasCommandSwitch(core::globals().CommandArguments, name); }
 
 // Whether a field code is one of a comma list of field codes.
 bool listsField(const QString& list, const QString& code) {

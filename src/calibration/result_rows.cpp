@@ -19,14 +19,6 @@ namespace WsCol = ws::WsCol;
 
 namespace {
 
-// A number as the user typed or the worksheet shows it, with "." as its
-// decimal point.
-QString pointed(QString text) {
-    const QString ds = core::globals().DecimalSymbol;
-    if (!ds.isEmpty() && ds != QLatin1String(".")) text.replace(ds, QStringLiteral("."));
-    return text;
-}
-
 // A cell the worksheet leaves empty is none; any other is its text.
 std::optional<QString> optionalText(const ws::Worksheet& w, int r, int col) {
     if (w.cell(r, col).isNull()) return std::nullopt;
@@ -66,7 +58,7 @@ std::vector<ResultRow> Full_Results_Rows(const ws::Worksheet& w, int c, const QS
         step.high = w.cellText(r, WsCol::HighLimit);
         step.resolution = w.cellText(r, WsCol::Res);
         step.mask = ws::stepFormat(step.resolution, step.low);
-        step.input = pointed(w.cellText(r, WsCol::TInput));
+        step.input = core::storedNumberText(w.cellText(r, WsCol::TInput));
         step.inputUnits = w.cellText(r, WsCol::TUnits);
         step.tur = optionalText(w, r, WsCol::TUR);
         step.uncertainty = optionalText(w, r, WsCol::MU);
@@ -88,7 +80,7 @@ std::vector<ResultRow> Full_Results_Rows(const ws::Worksheet& w, int c, const QS
 
         // The tail of each row: its cell's note, its averaging and the keys.
         auto finish = [&](ResultRow& row, int col) {
-            schema::finishRow(row, rowNum++, w.note(r, col), w.numMeas(r, col), pointed(w.sDev(r, col)), mtag, ctag);
+            schema::finishRow(row, rowNum++, w.note(r, col), w.numMeas(r, col), core::storedNumberText(w.sDev(r, col)), mtag, ctag);
             out.push_back(std::move(row));
         };
         finish(rows.found, c);

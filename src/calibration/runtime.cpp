@@ -13,6 +13,7 @@ namespace tsl::cal {
 
 using core::Translate;
 using platform::MessageRequest;
+using platform::MsgAnswer;
 using platform::MsgButtons;
 using platform::MsgIcon;
 
@@ -112,6 +113,8 @@ MessageRequest closeMessage(CloseQuestion question) {
     } else {
         m.text = Translate(QStringLiteral("The calibration is not complete. Resume the calibration?"));
         m.buttons = MsgButtons::YesNo;
+        // No drops the readings: Escape and the close button resume.
+        m.keeps = MsgAnswer::Yes;
     }
     return m;
 }

@@ -55,7 +55,7 @@ SaveCalRequest SaveCalRequest::fromOptions(bool partialSave) {
     r.PartialSave = partialSave;
     r.SaveFormFields = core::appOptions().SaveFormFields;
     r.CertMethod = core::appOptions().CertMethod;
-    r.SflSwitch = core::hasCommandSwitch(core::globals().CommandLine, QStringLiteral("-sfl"));
+    r.SflSwitch = core::hasCommandSwitch(core::globals().CommandArguments, QStringLiteral("-sfl"));
     return r;
 }
 
@@ -227,12 +227,7 @@ std::optional<size_t> firstMissingRequired(const std::vector<SaveCalValue>& valu
     return std::nullopt;
 }
 
-QString pointedNumber(const QString& text) {
-    QString t = text.trimmed();
-    const QString ds = core::globals().DecimalSymbol;
-    if (!ds.isEmpty() && ds != QLatin1String(".")) t.replace(ds, QStringLiteral("."));
-    return t;
-}
+QString pointedNumber(const QString& text) { return core::storedNumberText(text.trimmed()); }
 
 void fillExtraLists(const std::vector<SaveCalValue>& values, SaveCalAnswer& answer) {
     answer.ExtraColumns.clear();

@@ -26,7 +26,7 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-bool noCopyFrom() { return core::hasCommandSwitch(core::globals().CommandLine, QStringLiteral("-nocopyfrom")); }
+bool noCopyFrom() { return core::hasCommandSwitch(core::globals().CommandArguments, QStringLiteral("-nocopyfrom")); }
 
 void startSaveTime(CalibrationState& state, int unitCount) {
     state.CalInfo.Cancelled = 0;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale.h>
 #include <limits>
 
 namespace tsl::core {
@@ -20,6 +21,26 @@ using platform::Failure;
 namespace {
 
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// The C library's conversions (strtod, printf) follow the process's
+// LC_NUMERIC, which Qt takes from the user's environment at its start: in a
+// German session strtod("10.5") stops at the "." and gives 10, and printf
+// writes "1,05e+01". The texts here are always in the C notation, so these
+// conversions run in the C locale for the calling thread alone.
+class CNumbers {
+public:
+    CNumbers() : previous_(uselocale(cLocale())) {}
+    ~CNumbers() { uselocale(previous_); }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    static locale_t cLocale() {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        return c ? c : LC_GLOBAL_LOCALE;
+    }
+    locale_t previous_;
+};
 
 [[noreturn]] void typeMismatch() { throw Failure(platform::ErrTypeMismatch, QStringLiteral("Type mismatch")); }
 
@@ -42,7 +63,10 @@ Decimal toDecimal(double v, int digits) {
     Decimal d;
     if (!std::isfinite(v)) return d;
     std::array<char, 64> buf{};
-    std::snprintf(buf.data(), buf.size(), "%.*e", digits - 1, v);
+    {
+        const CNumbers inC;
+        std::snprintf(buf.data(), buf.size(), "%.*e", digits - 1, v);
+    }
     QByteArray s(buf.data());
     if (s.startsWith('-')) {
         d.negative = true;
@@ -127,6 +151,7 @@ std::optional<double> readNumber(const QString& text, const QString& decimalSymb
     }
     if (i != n) return std::nullopt;
     char* end = nullptr;
+    const CNumbers inC;
     const double v = std::strtod(plain.constData(), &end);
     if (!std::isfinite(v)) return std::nullopt;
     return v;
@@ -135,6 +160,15 @@ std::optional<double> readNumber(const QString& text, const QString& decimalSymb
 bool isNumber(const QString& text) { return readNumber(text).has_value(); }
 bool isNumber(const QString& text, const QString& decimalSymbol) {
     return readNumber(text, decimalSymbol).has_value();
+}
+
+QString storedNumberText(const QString& shown) { return storedNumberText(shown, globals().DecimalSymbol); }
+
+QString storedNumberText(const QString& shown, const QString& decimalSymbol) {
+    if (decimalSymbol.isEmpty() || decimalSymbol == QLatin1String(".")) return shown;
+    QString t = shown;
+    t.replace(decimalSymbol, QStringLiteral("."));
+    return t;
 }
 
 double leadingNumber(const QString& text) {
@@ -163,6 +197,7 @@ double leadingNumber(const QString& text) {
         while (j < n && s[j] >= '0' && s[j] <= '9') { exp += s[j++]; ++expDigits; }
         if (expDigits > 0) plain += exp;
     }
+    const CNumbers inC;
     const double v = std::strtod(plain.constData(), nullptr);
     return std::isfinite(v) ? v : 0.0;
 }
@@ -194,10 +229,7 @@ QVariant ConvertToLocalNumeric(const QVariant& value) {
 
 QString US_Numeric(const QString& value) {
     try {
-        const QString ds = globals().DecimalSymbol;
-        QString t = value;
-        if (!ds.isEmpty()) t.replace(ds, QStringLiteral("."));
-        return t;
+        return storedNumberText(value);
     } catch (...) {
         reportCurrentError(QStringLiteral("US_Numeric"));
         return QString();

@@ -27,6 +27,13 @@ std::optional<double> readNumber(const QString& text, const QString& decimalSymb
 bool isNumber(const QString& text);
 bool isNumber(const QString& text, const QString& decimalSymbol);
 
+// The one rule between a number as the user types it or a window shows it
+// and the number as it is stored: the user's decimal symbol (DecimalSymbol
+// in the first form) becomes the "." of stored numbers. Nothing else of the
+// text changes (no sign is taken for a thousands separator and dropped).
+QString storedNumberText(const QString& shown);
+QString storedNumberText(const QString& shown, const QString& decimalSymbol);
+
 // The number at the start of a text, with "." as decimal point: blanks are
 // skipped, reading stops at the first character that cannot continue the
 // number, and a text that does not begin with a number reads 0.

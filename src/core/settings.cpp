@@ -4,6 +4,7 @@
 #include "core/lookups_internal.h"
 #include "core/numbers.h"
 #include "platform/failure.h"
+#include "platform/file_rights.h"
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/database.h"
@@ -41,16 +42,33 @@ std::vector<UnreadSetting>& unreadSettings() {
 
 const std::vector<UnreadSetting>& unreadIniSettings() { return unreadSettings(); }
 
+namespace {
+
+// The file of the two that gives a key of the section [startup] (the user's
+// counts over the site's), by its path.
+QString startupSettingFile(const QString& key) {
+    const auto& g = globals();
+    for (const QString& path : {g.IniFilePath, g.SiteIniFilePath}) {
+        if (path.isEmpty()) continue;
+        if (platform::IniFile(path).find(QStringLiteral("startup"), key)) return path;
+    }
+    return QStringLiteral("quorvin.ini");
+}
+
+} // namespace
+
 QString unreadIniSettingsText() {
     QStringList lines;
     for (const UnreadSetting& u : unreadSettings()) {
-        QString line = Translate(u.anyNumber ? QStringLiteral("The setting xxx=yyy in quorvin.ini is not a number: "
-                                                              "zzz is used instead.")
-                                             : QStringLiteral("The setting xxx=yyy in quorvin.ini is not a whole "
-                                                              "number of 0 or more: zzz is used instead."));
-        // The value last: it may hold the marks themselves.
-        line.replace(QLatin1String("xxx"), u.key).replace(QLatin1String("zzz"), u.used);
-        lines << line.replace(QLatin1String("yyy"), u.value);
+        const QString line = Translate(u.anyNumber ? QStringLiteral("The setting xxx=yyy in fff is not a number: zzz "
+                                                                    "is used instead.")
+                                                   : QStringLiteral("The setting xxx=yyy in fff is not a whole number "
+                                                                    "of 0 or more: zzz is used instead."));
+        // In one pass: the value and the path may hold the marks themselves.
+        lines << platform::fillMarks(line, {{QStringLiteral("xxx"), u.key},
+                                            {QStringLiteral("zzz"), u.used},
+                                            {QStringLiteral("fff"), startupSettingFile(u.key)},
+                                            {QStringLiteral("yyy"), u.value}});
     }
     return lines.join(QStringLiteral("\r\n"));
 }
@@ -138,9 +156,13 @@ void ReadIniSettings() {
     bool ok = text.isEmpty();
     float percent = 70.0f;
     if (!ok) {
-        percent = QLocale().toFloat(text, &ok);
-        // A file written with "." still reads under a locale that uses ",".
-        if (!ok) percent = QLocale::c().toFloat(text, &ok);
+        // A settings file has one notation, the one it is written in: the
+        // C notation with "." (a site's file serves users of every
+        // language, and 70.500 is 70.5 for each of them). A "," is no
+        // decimal sign here, nor a thousands separator.
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        percent = c.toFloat(text, &ok);
     }
     if (!ok) {
         // Not a number: the start goes on with the default, and says so

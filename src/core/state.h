@@ -98,8 +98,9 @@ struct Globals {
     // The developer switch "\Drop" was on the command line: shows the Tools
     // item that drops the own tables.
     bool DropSwitch = false;
-    // The program's command line after its name, as one text.
-    QString CommandLine;
+    // The program's arguments after its name, each whole as the system
+    // handed it over (a blank or a double quote inside one is its own).
+    QStringList CommandArguments;
 };
 Globals& globals();
 

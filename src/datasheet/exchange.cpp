@@ -105,7 +105,7 @@ QString cellText(const StepArray& a, int r, int c, bool numericRow) {
     }
     if (numericRow && isNumberColumn(c)) {
         const QString sym = core::globals().DecimalSymbol;
-        if (sym != QLatin1String(".") && core::isNumber(s, sym)) s.replace(sym, QStringLiteral("."));
+        if (core::isNumber(s, sym)) s = core::storedNumberText(s, sym);
     }
     // Nothing inside a cell may end the line or start another field.
     return markedLayout(s);
@@ -118,21 +118,6 @@ QString stepLine(const StepArray& a, int r) {
     for (int c = Col::TestDesc; c <= Col::Uncertainty; ++c)
         line += QStringLiteral(" \t") + cellText(a, r, c, numericRow);
     return line;
-}
-
-// The lines of a text: CR LF, a lone LF and a lone CR each end one.
-QStringList linesOf(const QString& text) {
-    QStringList out;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
-        out << text.mid(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
-        start = i + 1;
-    }
-    out << text.mid(start);
-    return out;
 }
 
 // A marker line: the marker alone on its line, in any case, blanks aside
@@ -176,6 +161,37 @@ bool addStepRow(StepArray& a, const QString& line) {
         a.set(row, c, f.replace(QLatin1Char(','), QLatin1Char('.')));
     }
     return readable;
+}
+
+// A character the exchange text may not hold: a control character other
+// than the layout's own.
+bool refusedControl(QChar c) {
+    if (c.category() != QChar::Other_Control) return false;
+    if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) return false;
+    for (const auto& [layout, mark] : kLayoutMarks)
+        if (c.unicode() == mark) return false;
+    return true;
+}
+
+// The refusal of a text holding such a character, naming its line and field.
+void refuseControlCharacter(const ControlCharacter& found, ExchangeRead how) {
+    QString text;
+    if (how == ExchangeRead::Import) {
+        text = found.field.isEmpty()
+                   ? tr(QStringLiteral("The datasheet file holds a control character (code %1) on line %2. No "
+                                       "datasheet may hold one: the file was not imported."))
+                   : tr(QStringLiteral("The datasheet file holds a control character (code %1) on line %2, in the "
+                                       "field %3. No datasheet may hold one: the file was not imported."));
+    } else {
+        text = found.field.isEmpty()
+                   ? tr(QStringLiteral("The datasheet on the clipboard holds a control character (code %1) on line "
+                                       "%2. No datasheet may hold one: nothing was pasted."))
+                   : tr(QStringLiteral("The datasheet on the clipboard holds a control character (code %1) on line "
+                                       "%2, in the field %3. No datasheet may hold one: nothing was pasted."));
+    }
+    text = text.arg(found.code).arg(found.line);
+    if (!found.field.isEmpty()) text = text.arg(found.field);
+    msgBoxPlain(text, IconStop, tr(QStringLiteral("Warning")));
 }
 
 void applyTransducer(DatasheetEditor& ed, bool transducer) {
@@ -253,13 +269,49 @@ QString DatasheetText(const Datasheet& ds, ExchangeForm form, bool transducer) {
     return t;
 }
 
+std::optional<ControlCharacter> firstControlCharacter(const QString& text) {
+    const auto at = std::find_if(text.begin(), text.end(), refusedControl);
+    if (at == text.end()) return std::nullopt;
+    // The line and field it stands in, by the reader's own rules.
+    const QStringList lines = platform::textLines(text);
+    bool inHeader = false;
+    bool inBlock = false;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString& line = lines.at(n);
+        if (isMarker(line, QLatin1String("begin header"))) inHeader = true;
+        else if (isMarker(line, QLatin1String("end header"))) inHeader = false;
+        else if (isMarker(line, QLatin1String("begin datasheet"))) {
+            inBlock = true;
+            inHeader = false;
+        } else if (isMarker(line, QLatin1String("end datasheet"))) {
+            inBlock = false;
+        }
+        const auto bad = std::find_if(line.begin(), line.end(), refusedControl);
+        if (bad == line.end()) continue;
+        ControlCharacter found;
+        found.line = int(n) + 1;
+        found.code = bad->unicode();
+        const qsizetype pos = bad - line.begin();
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (inHeader && colon >= 0 && colon < pos) {
+            found.field = trimBlanks(line.left(colon));
+        } else if (inBlock) {
+            const qsizetype column = line.left(pos).count(QLatin1Char('\t'));
+            if (column < StepColumnCount && *StepColumnCaptions[size_t(column)])
+                found.field = tr(QString::fromLatin1(StepColumnCaptions[size_t(column)]));
+        }
+        return found;
+    }
+    return ControlCharacter{};   // not reached: the character is on some line
+}
+
 TextReading ReadDatasheetText(Datasheet& ds, const QString& text, ExchangeRead how) {
     DS_InfoType& d = ds.header;
     TextReading out;
     bool& transducer = out.transducer;
     bool inBlock = false;
     bool inHeader = false;
-    const QStringList lines = linesOf(text);
+    const QStringList lines = platform::textLines(text);
     for (const QString& original : lines) {
         if (how == ExchangeRead::Paste && original.isEmpty()) continue;
         QString line = original;
@@ -375,9 +427,9 @@ void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
                      QStringLiteral(" (*)");
         const QString name = trimBlanks(platform::prompter().saveFileName(req));
         if (!name.isEmpty()) {
-            if (platform::isOpenDatabaseFile(name)) {
-                // Written over, the database would be lost; the file stays as it is.
-                refuseDatabaseFile();
+            if (const QString refusal = platform::databaseFileRefusal(name); !refusal.isEmpty()) {
+                // Written over, a database would be lost; the file stays as it is.
+                msgBoxPlain(refusal, IconExclamation, QString());
                 return;
             }
             view.gridCaretToStart();
@@ -413,10 +465,14 @@ void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
                 throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
             const QString text = decodeExchangeFile(f.readAll());
             if (text.isEmpty()) return;
+            if (const auto control = firstControlCharacter(text)) {
+                refuseControlCharacter(*control, ExchangeRead::Import);
+                return;
+            }
             const auto corrupted = [] {
                 msgBox(QStringLiteral("The datasheet file has been corrupted."), IconStop, QStringLiteral("Waning"));
             };
-            const QStringList lines = linesOf(text);
+            const QStringList lines = platform::textLines(text);
             for (const char* marker : {"begin header", "end header", "begin datasheet", "end datasheet"}) {
                 if (std::none_of(lines.begin(), lines.end(),
                                  [&](const QString& l) { return isMarker(l, QLatin1String(marker)); })) {
@@ -459,6 +515,10 @@ void mnuPasteDS_Click(DatasheetEditor& ed, ExchangeView& view) {
     try {
         const QString text = trimBlanks(view.clipboardText());
         if (text.isEmpty()) return;
+        if (const auto control = firstControlCharacter(text)) {
+            refuseControlCharacter(*control, ExchangeRead::Paste);
+            return;
+        }
         const StepArray before = ed.stepArray();
         const QString nameBefore = ed.dsInfo().DatasheetName;
         const int typeBefore = ed.dsInfo().DataSheetType;

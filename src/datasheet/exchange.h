@@ -25,6 +25,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace tsl::ds {
 
@@ -61,6 +62,18 @@ struct TextReading {
     // ("1e40", "nan", "2.5"): no file this program writes holds one.
     bool badTestType = false;
 };
+
+// A control character of an exchange text that no datasheet may hold: any
+// but the layout's own (tab, CR and LF, and the marks that stand for them
+// inside a value). A NUL, say, would pass for the end of a test type ("1"
+// and NUL read as 1) and cannot be stored at all on a server.
+struct ControlCharacter {
+    int line = 0;      // from 1, counted as platform::textLines counts them
+    QString field;     // a header line's key, or a step's column caption (English); empty: none
+    int code = 0;      // the character's code
+};
+// The first such character of an exchange text, if any.
+std::optional<ControlCharacter> firstControlCharacter(const QString& text);
 
 // Applies the exchange text's line rules to a datasheet: header lines
 // ("Key: value" between "Begin Header" and "End Header") set header fields

@@ -95,11 +95,7 @@ void dotsToDecimalSymbol(QString& text) {
 }
 
 // A number in the user's form as the steps keep it: "." as decimal point.
-QString storedFormOf(QString local) {
-    const QString sym = core::globals().DecimalSymbol;
-    if (sym != kDot) local.replace(sym, kDot);
-    return local;
-}
+QString storedFormOf(const QString& local) { return core::storedNumberText(local); }
 
 void convertPanelBoxes(TestWizardPanel& p) {
     if (core::globals().DecimalSymbol == kDot) return;

@@ -265,8 +265,7 @@ bool convertedWhenTyped(int type, int c, const QVariant& v) {
 QVariant storedFormOf(int type, int c, const QVariant& typed) {
     const QString sym = symbol();
     if (sym == kDot || !convertedWhenTyped(type, c, typed)) return typed;
-    QString t = typed.toString();
-    return t.replace(sym, kDot);
+    return core::storedNumberText(typed.toString(), sym);
 }
 
 } // namespace

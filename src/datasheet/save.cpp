@@ -194,10 +194,14 @@ bool DatasheetEditor::ds_Save() {
                 return false;
             }
             if (f.stage == StoreFailure::Stage::Values) {
-                // Nothing was written; the user shortens what is named.
-                msgBoxPlain(tr(QStringLiteral("Unable to save the datasheet.")) + QStringLiteral("\r\n\r\n") +
-                                tr(QStringLiteral("These values are longer than their columns can hold:")) +
-                                QStringLiteral("\r\n") + overlongLines(f.overlong),
+                // Nothing was written; the user mends what is named.
+                const QString what =
+                    !f.overlong.isEmpty()
+                        ? tr(QStringLiteral("These values are longer than their columns can hold:")) +
+                              QStringLiteral("\r\n") + overlongLines(f.overlong)
+                        : tr(QStringLiteral("These values hold a control character, which no datasheet may hold:")) +
+                              QStringLiteral("\r\n") + unstorableLines(f.unstorable);
+                msgBoxPlain(tr(QStringLiteral("Unable to save the datasheet.")) + QStringLiteral("\r\n\r\n") + what,
                             IconStop, tr(QStringLiteral("Warning")));
                 controlsBack();
                 return false;

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QVersionNumber>
 
+#include <algorithm>
+
 namespace tsl::ds {
 
 using platform::Database;
@@ -347,6 +349,48 @@ void collectOverlong(QList<OverlongValue>& out, const QList<int>& sizes, const Q
     }
 }
 
+// Adds the values of a row that hold a control character other than tab,
+// CR and LF.
+void collectUnstorable(QList<UnstorableValue>& out, const QStringList& names, const QVariantList& values, int row,
+                       const StoredText& label) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QVariant& v = values.at(i);
+        if (v.typeId() != QMetaType::QString) continue;
+        const QString text = v.toString();
+        const auto bad = std::find_if(text.begin(), text.end(), [](QChar c) {
+            return c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\r') &&
+                   c != QLatin1Char('\n');
+        });
+        if (bad == text.end()) continue;
+        UnstorableValue u;
+        u.row = row;
+        u.label = label;
+        u.caption = row < 0 ? headerCaption(names.at(i)) : stepCaption(names.at(i));
+        u.code = bad->unicode();
+        out << u;
+    }
+}
+
+QList<UnstorableValue> unstorableOf(const RowValues& header, const StepArray& a, const QString& key) {
+    QList<UnstorableValue> out;
+    collectUnstorable(out, header.names, header.values, -1, std::nullopt);
+    QVariantList row;
+    for (int r = 0; r < a.rows(); ++r) {
+        row.clear();
+        appendStepRow(row, a.step(r), key, r);
+        collectUnstorable(out, stepColumns(), row, r, a.step(r).label);
+    }
+    return out;
+}
+
+// The line of a step's row (and label), or nothing for a header field.
+QString rowText(int row, const StoredText& label) {
+    if (row < 0) return {};
+    QString line = core::Translate(QStringLiteral("Row")) + QLatin1Char(' ') + QString::number(row + 1);
+    if (label && !label->trimmed().isEmpty()) line += QStringLiteral(" (") + *label + QLatin1Char(')');
+    return line + QStringLiteral(", ");
+}
+
 QList<OverlongValue> overlongOf(const RowValues& header, const StepArray& a, const QString& key) {
     QList<OverlongValue> out;
     collectOverlong(out, sizesOf(OwnTable::DatasheetMgr, header.names), header.names, header.values, -1, std::nullopt);
@@ -371,15 +415,22 @@ int stepColumnSize(int col) {
     return schema::ownColumnSize(OwnTable::DatasheetDetails, QString::fromLatin1(StepStoredColumns[size_t(col)]));
 }
 
+QList<UnstorableValue> unstorableValues(const Datasheet& ds) {
+    return unstorableOf(headerRow(ds, ds.key, SaveOptions()), ds.steps, ds.key);
+}
+
+QString unstorableLines(const QList<UnstorableValue>& values) {
+    QStringList lines;
+    for (const UnstorableValue& u : values)
+        lines << rowText(u.row, u.label) + core::Translate(u.caption) + QStringLiteral(": ") +
+                     core::Translate(QStringLiteral("a control character (code %1)")).arg(u.code);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 QString overlongLines(const QList<OverlongValue>& values) {
     QStringList lines;
     for (const OverlongValue& o : values) {
-        QString line;
-        if (o.row >= 0) {
-            line = core::Translate(QStringLiteral("Row")) + QLatin1Char(' ') + QString::number(o.row + 1);
-            if (o.label && !o.label->trimmed().isEmpty()) line += QStringLiteral(" (") + *o.label + QLatin1Char(')');
-            line += QStringLiteral(", ");
-        }
+        QString line = rowText(o.row, o.label);
         line += core::Translate(o.caption) + QStringLiteral(": ") +
                 core::Translate(QStringLiteral("%1 characters, at most %2")).arg(o.length).arg(o.size);
         lines << line;
@@ -415,6 +466,13 @@ SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options)
     if (QList<OverlongValue> overlong = overlongOf(header, a, out.key); !overlong.isEmpty()) {
         out.failure = failureOf(QStringLiteral("Values are longer than their columns hold."), Stage::Values);
         out.failure->overlong = std::move(overlong);
+        return out;
+    }
+    // Nor is a control character sent: SQLite would keep it, the server
+    // driver cuts its statement at a NUL.
+    if (QList<UnstorableValue> unstorable = unstorableOf(header, a, out.key); !unstorable.isEmpty()) {
+        out.failure = failureOf(QStringLiteral("Values hold control characters."), Stage::Values);
+        out.failure->unstorable = std::move(unstorable);
         return out;
     }
     QStringList cols;

@@ -37,6 +37,17 @@ struct OverlongValue {
     bool operator==(const OverlongValue&) const = default;
 };
 
+// A value that holds a control character no datasheet may hold (any but
+// tab, CR and LF): the engines treat them apart (a NUL cannot reach a
+// server at all), so none is ever sent.
+struct UnstorableValue {
+    int row = -1;            // the step's row; -1 for a header field
+    StoredText label;        // the step's label (a header field: none)
+    QString caption;         // the English caption of the field or grid column
+    int code = 0;            // the character's code
+    bool operator==(const UnstorableValue&) const = default;
+};
+
 // Why a load or a save failed.
 struct StoreFailure {
     // Where a save failed: before writing (values longer than their columns,
@@ -50,6 +61,7 @@ struct StoreFailure {
     core::ErrorInfo info;            // number and description
     platform::DbErrorList errors;    // the engine's errors (empty: none)
     QList<OverlongValue> overlong;   // Values: what does not fit
+    QList<UnstorableValue> unstorable;   // Values: what holds a control character
     // Conflict: the account that stored the version now stored, and when.
     QString savedBy;
     QDateTime savedAt;
@@ -100,9 +112,9 @@ public:
     // for a version stored meanwhile by another save); nothing is stored when
     // any statement fails. The link must hold the stored source (for a
     // document its key). A datasheet without a name or without steps is not
-    // saved, nor one holding a value longer than its column (overlongValues):
-    // that is refused before anything is written, whatever the engine would
-    // have done with it.
+    // saved, nor one holding a value longer than its column (overlongValues)
+    // or a control character (unstorableValues): that is refused before
+    // anything is written, whatever the engine would have done with it.
     SaveResult save(const Datasheet& ds, const SaveOptions& options);
 
     // The key of the instruction document of a title (empty when there is
@@ -128,6 +140,13 @@ int stepColumnSize(int col);
 // field: nothing) and the caption, with its length and the most its column
 // holds; the lines joined by CR LF.
 QString overlongLines(const QList<OverlongValue>& values);
+// The values the save would write holding a control character other than
+// tab, CR and LF (the first of each value): header fields first, then the
+// steps by row and column.
+QList<UnstorableValue> unstorableValues(const Datasheet& ds);
+// One line per value, translated, as overlongLines names them, with the
+// character's code.
+QString unstorableLines(const QList<UnstorableValue>& values);
 
 // Step rows written by one insert statement: on a server, enough to save most
 // round trips; on SQLite, whose cost per bound value grows with their number

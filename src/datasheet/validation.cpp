@@ -69,8 +69,7 @@ public:
         const QString sym = core::globals().DecimalSymbol;
         std::optional<double> v;
         if (transducer_) {
-            QString t = text(col);
-            v = core::readNumber(t.replace(sym, QStringLiteral(".")), QStringLiteral("."));
+            v = core::readNumber(core::storedNumberText(text(col), sym), QStringLiteral("."));
         } else {
             v = core::readNumber(text(col), sym);
         }

@@ -24,6 +24,7 @@
 #include "core/errors.h"
 #include "datasheet/demo_datasheets.h"
 #include "platform/database.h"
+#include "platform/file_rights.h"
 #include "platform/ini_file.h"
 #include "schema/grow.h"
 #include "schema/own_tables.h"
@@ -82,7 +83,8 @@ int usage(bool asked = false) {
                  "password file ~/.pgpass. On PostgreSQL only the laboratory's own accounts may connect\n"
                  "to the database.\n"
                  "\n"
-                 "grow adds rows to a stand-in database until it holds the totals given (the rows there count):\n"
+                 "grow adds rows to a database made by create until it holds the totals given (the rows there\n"
+                 "count):\n"
                  "assets, calibration records (the hibernated ones among them), result rows of each added\n"
                  "record, datasheets (copies of those there, each with the steps per datasheet given, made of\n"
                  "its original's steps over and over; 0: as many as its original). Without numbers it grows to\n"
@@ -197,7 +199,8 @@ std::shared_ptr<Database> openStandIn(const QString& sqlite, const QString& post
     }
     if (!standin::exists(*db))
         throw DbException(DbException::Kind::Other,
-                          QStringLiteral("The database holds no stand-in schema: create it first."));
+                          QStringLiteral("The database holds no laboratory's tables: make it with tessaly-db "
+                                         "create first."));
     return db;
 }
 
@@ -577,7 +580,7 @@ int main(int argc, char** argv) {
         target.path = QFileInfo(sqlite).absoluteFilePath();
         switch (standin::sqliteFileContent(target.path)) {
         case standin::FileContent::StandIn:
-            fail(QStringLiteral("%1 already holds the stand-in database; nothing was changed.").arg(target.path));
+            fail(QStringLiteral("%1 already holds a laboratory's database; nothing was changed.").arg(target.path));
             return 1;
         case standin::FileContent::Other:
             fail(QStringLiteral("%1 is not empty: the database is made in a new file or an empty one. Nothing was "
@@ -663,9 +666,17 @@ int main(int argc, char** argv) {
                 tsl::ds::demo::writeDemoDatasheets(*owner);
         }
 
-        if (!dsn.isEmpty() && !writeDataSource(odbcini, ds))
-            throw DbException(DbException::Kind::Other,
-                              QStringLiteral("The data source could not be written to %1.").arg(odbcini));
+        if (!dsn.isEmpty()) {
+            const bool newFile = !QFileInfo::exists(odbcini);
+            if (!writeDataSource(odbcini, ds))
+                throw DbException(DbException::Kind::Other,
+                                  QStringLiteral("The data source could not be written to %1.").arg(odbcini));
+            // A data-source file holds no password, and the accounts that
+            // are to log on must read it: a new one is readable by every
+            // account whatever the umask (as /etc/odbc.ini is).
+            if (newFile)
+                ::chmod(QFile::encodeName(odbcini).constData(), 0644);
+        }
     } catch (const DbException& e) {
         fail(describe(e));
         // Nothing of a failed run stays: a second run starts clean.
@@ -692,13 +703,35 @@ int main(int argc, char** argv) {
     }
     admin.reset();
 
-    std::printf("Created the stand-in database%s%s on %s.\n", demo ? " with demo data" : "",
+    std::printf("Created the %s%s on %s.\n", demo ? "demo database" : "laboratory's database",
                 ownTables ? (demo ? ", Tessaly's own tables and the demo datasheets" : " and Tessaly's own tables") : "",
                 qPrintable(ds.engine == Engine::SQLite ? ds.database : ds.host + QLatin1Char('/') + ds.database));
     if (ds.engine == Engine::PostgreSQL)
         std::printf("Only the laboratory's own accounts may connect to the database %s.\n", qPrintable(ds.database));
-    if (!dsn.isEmpty())
+    if (!dsn.isEmpty()) {
         std::printf("Data source \"%s\" written to %s.\n", qPrintable(dsn), qPrintable(odbcini));
+        // A file (or a folder on its way) of an earlier mode that only its
+        // owner may read: the other accounts do not find the data source.
+        if (const QString closed = tsl::platform::ownerOnlyOnTheWay(odbcini); !closed.isEmpty()) {
+            const tsl::platform::FileRights r = tsl::platform::fileRights(closed);
+            std::printf("Only its owner may %s %s (owner %s, group %s, mode %s): other accounts do not find the "
+                        "data source \"%s\" in %s. Where they are to use it: chmod %s %s\n",
+                        r.folder ? "enter" : "read", qPrintable(closed), qPrintable(r.owner), qPrintable(r.group),
+                        qPrintable(r.mode), qPrintable(dsn), qPrintable(odbcini), r.folder ? "a+x" : "a+r",
+                        qPrintable(closed));
+        }
+    }
+    // The database file holds the accounts' password hashes: an empty file
+    // given keeps its owner and mode, which may let every account read it.
+    if (ds.engine == Engine::SQLite) {
+        const tsl::platform::FileRights r = tsl::platform::fileRights(ds.database);
+        if (r.known && (r.permissions & S_IROTH) != 0)
+            std::printf("Every account of the machine may read %s (owner %s, group %s, mode %s), and it holds the "
+                        "accounts' password hashes: give it the laboratory's group and the mode rw-rw---- (chgrp "
+                        "GROUP %s && chmod 660 %s).\n",
+                        qPrintable(ds.database), qPrintable(r.owner), qPrintable(r.group), qPrintable(r.mode),
+                        qPrintable(ds.database), qPrintable(ds.database));
+    }
     if (demo && options.sysMgrPassword.isEmpty())
         std::printf("Demo accounts (password = account name): zv (System Manager), tech, super, admin, east, west, "
                     "std, level0 ... level5.\n");

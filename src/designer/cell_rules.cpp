@@ -117,7 +117,7 @@ LeaveCell leaveCell(int col, const QString& text, const QString& sym) {
 }
 
 QString decimalsQuestion(const QString& text) {
-    return QStringLiteral("Do you really want ") + text + QStringLiteral(" decimal places?");
+    return core::Translate(QStringLiteral("Do you really want %1 decimal places?")).arg(text);
 }
 
 // ---------------------------------------------------------------------------

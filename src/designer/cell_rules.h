@@ -53,7 +53,8 @@ struct LeaveCell {
 // Resolution above 6 wants a question; a TUR of exactly "0" is refused.
 LeaveCell leaveCell(int col, const QString& text, const QString& decimalSymbol);
 
-// The question asked before a Resolution above 6 is taken.
+// The question asked before a Resolution above 6 is taken, in the user's
+// language.
 QString decimalsQuestion(const QString& text);
 
 // ---- a new resolution ------------------------------------------------------

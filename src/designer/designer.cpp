@@ -440,7 +440,7 @@ bool Designer::Grid_BeforeRowColChange(int col, QString& text) {
         case LeaveCell::Outcome::AskDecimals: {
             platform::MessageRequest q;
             q.text = decimalsQuestion(text);
-            q.title = QStringLiteral("Warning...");
+            q.title = core::Translate(QStringLiteral("Warning..."));
             q.icon = MsgIcon::Question;
             q.buttons = MsgButtons::YesNo;
             if (platform::prompter().message(q) == MsgAnswer::No) {

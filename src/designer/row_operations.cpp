@@ -417,9 +417,7 @@ QString firstLabelTooLong(const QString& format, int rows) {
 }
 
 QString scaledByTen(const QString& storedText, bool divide) {
-    QString t = storedText;
-    t.replace(core::globals().DecimalSymbol, QStringLiteral("."));
-    const double v = core::leadingNumber(t);
+    const double v = core::leadingNumber(core::storedNumberText(storedText));
     const double scaled = divide ? v / 10.0 : v * 10.0;
     return core::doubleText(scaled, QStringLiteral("."));
 }

@@ -127,6 +127,8 @@ QString transValidate(int index, const QString& text, const QString& sep) {
     // A Floor Value in exponent form is turned into its number instead: a
     // separator appended to "5E-2" would make it unreadable.
     if (index == 10 && hasExponent(text)) return exponentToPlain(text, sep);
+    // The Resolution is a count of places: a whole number, never "1,0".
+    if (index == 4) return text;
     QString t = padSeparator(text, sep);
     if (!t.contains(sep)) t += sep + QLatin1Char('0');
     return t;

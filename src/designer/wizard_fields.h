@@ -45,7 +45,8 @@ TransKey transCharVerdict(int index, QChar ch, const QString& text, const QStrin
 
 // Leaving tb_Trans(index) holding `text`: the text it shows afterwards.
 // The Floor Value (box 10) is normalised from its exponent form separately
-// (exponentToPlain), whichever box was left.
+// (exponentToPlain), whichever box was left. The Resolution (box 4), a count
+// of places, keeps its whole number.
 QString transValidate(int index, const QString& text, const QString& sep);
 
 // The box of the Transducer Wizard a refused OK sends the focus to.

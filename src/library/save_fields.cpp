@@ -19,8 +19,8 @@ QString intervalTypeEntry(const QString& letter) {
     return {};
 }
 
-bool hibernateAlways(const QString& commandLine) {
-    return core::hasCommandSwitch(commandLine, QStringLiteral("-hibAlways"));
+bool hibernateAlways(const QStringList& arguments) {
+    return core::hasCommandSwitch(arguments, QStringLiteral("-hibAlways"));
 }
 
 QString assetListSql(const QString& segregation, const platform::Dialect& d) {

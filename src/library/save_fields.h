@@ -16,8 +16,8 @@ const QStringList& intervalTypeEntries();
 // The entry equal to a letter without regard to case; empty when none is.
 QString intervalTypeEntry(const QString& letter);
 
-// True when the command line holds "-hibAlways" (any case).
-bool hibernateAlways(const QString& commandLine);
+// True when the command line holds the switch "-hibAlways" (any case).
+bool hibernateAlways(const QStringList& arguments);
 
 // The assets of the user's segregation by asset number, for "Select from
 // list": asset number, manufacturer, model, description, interval, type.

@@ -44,4 +44,18 @@ QString fromUtf8OrAnsi(const QByteArray& bytes) {
     return fromAnsi(bytes);
 }
 
+QStringList textLines(const QString& text) {
+    QStringList out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
+        out << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+        start = i + 1;
+    }
+    out << text.mid(start);
+    return out;
+}
+
 } // namespace tsl::platform

@@ -1,9 +1,11 @@
 #include "platform/data_source.h"
 
 #include "platform/db_error.h"
+#include "platform/file_rights.h"
 #include "platform/ini_file.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tsl::platform {
 
@@ -14,6 +16,36 @@ QStringList dataSourceFiles() {
     const QString sys = qEnvironmentVariable("ODBCSYSINI");
     files << (sys.isEmpty() ? QStringLiteral("/etc/odbc.ini") : sys + QStringLiteral("/odbc.ini"));
     return files;
+}
+
+QStringList unreadableDataSourceFiles() {
+    QStringList out;
+    for (const QString& file : dataSourceFiles()) {
+        if (QFileInfo::exists(file) ? !mayRead(file) : !folderNotEntered(file).isEmpty()) out << file;
+    }
+    return out;
+}
+
+QString unreadableDataSourceFilesText(const std::function<QString(const QString&)>& translate) {
+    const auto tr = [&](const QString& english) { return translate ? translate(english) : english; };
+    QStringList sentences;
+    for (const QString& file : unreadableDataSourceFiles()) {
+        const QString closed = QFileInfo::exists(file) ? QString() : folderNotEntered(file);
+        const FileRights r = fileRights(closed.isEmpty() ? file : closed);
+        const QString t = closed.isEmpty()
+                              ? tr(QStringLiteral("The data-source file fff (owner ooo, group ggg, mode mmm) cannot be "
+                                                  "read by this account (aaa): the data sources it defines are not "
+                                                  "found."))
+                              : tr(QStringLiteral("The data-source file fff cannot be looked at: this account (aaa) "
+                                                  "may not enter its folder ddd (owner ooo, group ggg, mode mmm)."));
+        sentences << fillMarks(t, {{QStringLiteral("aaa"), accountName()},
+                                   {QStringLiteral("ooo"), r.owner},
+                                   {QStringLiteral("ggg"), r.group},
+                                   {QStringLiteral("mmm"), r.mode},
+                                   {QStringLiteral("ddd"), closed},
+                                   {QStringLiteral("fff"), file}});
+    }
+    return sentences.join(QLatin1Char(' '));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace tsl::platform {
@@ -24,6 +25,15 @@ struct DataSource {
 // The data-source files searched, in order: $ODBCINI (else ~/.odbc.ini), then
 // $ODBCSYSINI/odbc.ini (else /etc/odbc.ini).
 QStringList dataSourceFiles();
+
+// The data-source files of dataSourceFiles() that are there (or may be:
+// behind a folder this account may not enter) and that this account cannot
+// read: a data source they define is not found. Each said in a sentence,
+// with the file's owner, group and mode (or the folder's); translate, where
+// given, takes each English sentence with its marks to the user's language.
+// Empty when every file there can be read.
+QStringList unreadableDataSourceFiles();
+QString unreadableDataSourceFilesText(const std::function<QString(const QString&)>& translate = {});
 
 // The data source of that name (section names compared without case), or
 // nullopt when no file defines it. Throws DbException(Other) when it is

@@ -152,9 +152,11 @@ Database::~Database() {
 std::shared_ptr<Database> Database::open(const QString& dsn, const QString& user, const QString& password) {
     const auto ds = findDataSource(dsn);
     if (!ds) {
-        const QString msg = QStringLiteral("The data source \"%1\" is not defined in the data-source files looked "
-                                           "in: %2.")
-                                .arg(dsn, dataSourceFiles().join(QStringLiteral(", ")));
+        QString msg = QStringLiteral("The data source \"%1\" is not defined in the data-source files looked in: %2.")
+                          .arg(dsn, dataSourceFiles().join(QStringLiteral(", ")));
+        // A file this account cannot read may define it.
+        if (const QString unread = unreadableDataSourceFilesText(); !unread.isEmpty())
+            msg += QLatin1Char(' ') + unread;
         throw DbException(DbException::Kind::Unreachable, msg,
                           {detail::makeError(msg, QStringLiteral("Tessaly"), 0, QStringLiteral("IM002"))});
     }

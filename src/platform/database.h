@@ -99,22 +99,38 @@ namespace tsl::platform {
 // Why a SQLite database was opened for reading only, where the file's rights
 // say it: what this account may not write (the database file, a file beside
 // it that another program made, its folder), with its owner, group and mode
-// as `ls -l` shows them. Kind None where none of them is the cause (a
-// read-only mount, a full disk) or the database can be written.
+// as `ls -l` shows them; or why it cannot be reached at all (a folder on its
+// way that this account may not enter). Kind None where none of them is the
+// cause (a read-only mount, a full disk) or the database can be written.
 struct ReadOnlyCause {
-    enum class Kind { None, File, SideFile, Folder };
+    enum class Kind { None, File, SideFile, Folder, FolderNotEntered };
     Kind kind = Kind::None;
     QString path;
     QString owner;
     QString group;
     QString mode;      // "rw-r-----"
     QString account;   // this program's account
+    QString database;  // the database file
+    // SideFile: a file beside the database that kept the rights it was made
+    // with (the database's mode of the time, or its maker's group) rather
+    // than one the folder gives another group because it lacks the
+    // set-group-ID bit: the database file's group and mode ("660") it
+    // takes again (the -wal may hold records not yet in the database file).
+    bool keptOldRights = false;
+    QString databaseGroup;   // empty where the file is of the database's group already
+    QString databaseMode;    // "rw-rw----"
+    QString databaseOctal;   // "660"
+    // FolderNotEntered, File, Folder: the system lists the account in the
+    // file's (folder's) group, but this program runs without that group:
+    // the account was added after it logged in.
+    bool groupJoinedAfterLogIn = false;
 };
 // The cause for a database file as the rights stand now (stat and access
 // only; no file is opened).
 ReadOnlyCause sqliteReadOnlyCause(const QString& databaseFile);
-// The cause in words, one sentence ("" for none); translate, where given,
-// takes the English sentence with its marks to the user's language.
+// The cause in words ("" for none), with what mends it where the rights of
+// one file do; translate, where given, takes the English sentences with
+// their marks to the user's language.
 QString readOnlyCauseText(const ReadOnlyCause& cause,
                           const std::function<QString(const QString&)>& translate = {});
 

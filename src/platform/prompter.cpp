@@ -1,5 +1,6 @@
 #include "platform/prompter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tsl::platform {
@@ -32,6 +33,15 @@ std::vector<MsgAnswer> buttonsOf(MsgButtons b) {
     case MsgButtons::AbortRetryIgnore: return {MsgAnswer::Abort, MsgAnswer::Retry, MsgAnswer::Ignore};
     }
     return {MsgAnswer::OK};
+}
+
+MsgAnswer escapeAnswer(const MessageRequest& r) {
+    const auto answers = buttonsOf(r.buttons);
+    const auto offered = [&](MsgAnswer a) { return std::find(answers.begin(), answers.end(), a) != answers.end(); };
+    if (r.keeps && offered(*r.keeps)) return *r.keeps;
+    for (MsgAnswer a : {MsgAnswer::Cancel, MsgAnswer::No, MsgAnswer::Abort})
+        if (offered(a)) return a;
+    return answers.front();
 }
 
 MsgAnswer HeadlessPrompter::message(const MessageRequest& r, QWidget*) {

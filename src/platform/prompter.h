@@ -26,6 +26,11 @@ struct MessageRequest {
     MsgButtons buttons = MsgButtons::OK;
     // Which button is the default: 0 the first, 1 the second, 2 the third.
     int defaultButton = 0;
+    // The answer that keeps what the user had, which Escape and the box's
+    // close button give: a question whose No throws work away names its Yes
+    // here ("Resume the calibration?"). Unset (or not one of the buttons):
+    // Cancel where there is one, else No, Abort or OK (escapeAnswer).
+    std::optional<MsgAnswer> keeps{};
 };
 
 struct FileRequest {
@@ -33,6 +38,11 @@ struct FileRequest {
     QString directory;
     QString filter;        // Qt filter text, e.g. "Datasheet (*.tds)"
     QString defaultName;
+    // A save chooser asks whether to replace a file of the chosen name; off
+    // where the caller asks itself, about the file it will write (a name
+    // that takes a suffix, a link followed), so that no question is asked
+    // about another file, nor twice.
+    bool confirmReplace = true;
 };
 
 // An input box: one line of text under a prompt.
@@ -45,7 +55,8 @@ struct InputRequest {
 class Prompter {
 public:
     virtual ~Prompter() = default;
-    // A message box. Returns the button pressed (the Escape answer when closed).
+    // A message box. Returns the button pressed; Escape and the close button
+    // give escapeAnswer(request).
     virtual MsgAnswer message(const MessageRequest& request, QWidget* parent = nullptr) = 0;
     // Shows a modal dialog and returns its result code (QDialog::Accepted/Rejected).
     virtual int exec(QDialog& dialog) = 0;
@@ -88,5 +99,10 @@ public:
 
 // The buttons of a request, in order, as answers.
 std::vector<MsgAnswer> buttonsOf(MsgButtons b);
+
+// What Escape and the close button of a message box answer: the request's
+// keeping answer when it is one of its buttons, else Cancel where there is
+// one, else No (Yes/No), Abort (Abort/Retry/Ignore) or OK.
+MsgAnswer escapeAnswer(const MessageRequest& request);
 
 } // namespace tsl::platform

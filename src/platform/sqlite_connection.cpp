@@ -6,6 +6,7 @@
 #include "platform/database_internal.h"
 
 #include "platform/asset_session.h"
+#include "platform/file_rights.h"
 #include "platform/open_database_files.h"
 
 #include <QCryptographicHash>
@@ -65,9 +66,14 @@ void Database::openSqlite(const QString& password, bool checkAccount, bool creat
     if (path.isEmpty())
         throw DbException(DbException::Kind::Unreachable,
                           QStringLiteral("The data source \"%1\" names no database file.").arg(ds_.name));
-    if (!create && !(fi.exists() && fi.isFile() && fi.isReadable()))
-        throw DbException(DbException::Kind::Unreachable,
-                          QStringLiteral("The database file \"%1\" is missing or cannot be read.").arg(path));
+    if (!create && !(fi.exists() && fi.isFile() && fi.isReadable())) {
+        // A folder this account may not enter, or the file's own rights:
+        // named where they are the cause.
+        QString text = QStringLiteral("The database file \"%1\" is missing or cannot be read.").arg(path);
+        if (const QString why = readOnlyCauseText(sqliteReadOnlyCause(path)); !why.isEmpty())
+            text += QLatin1Char(' ') + why;
+        throw DbException(DbException::Kind::Unreachable, text);
+    }
     if (create && !fi.absoluteDir().exists())
         throw DbException(DbException::Kind::Unreachable,
                           QStringLiteral("The folder of the database file \"%1\" does not exist.").arg(path));
@@ -128,90 +134,115 @@ QString immutableUri(const QString& path) {
 
 namespace {
 
-QString userName(uid_t uid) {
-    if (const passwd* pw = ::getpwuid(uid)) return QString::fromLocal8Bit(pw->pw_name);
-    return QString::number(uid);
-}
-
-QString groupName(gid_t gid) {
-    if (const group* gr = ::getgrgid(gid)) return QString::fromLocal8Bit(gr->gr_name);
-    return QString::number(gid);
-}
-
-// "rw-r-----", with the set-group-ID bit as ls shows it.
-QString modeText(mode_t m) {
-    QString t;
-    const char* rwx = "rwx";
-    for (int i = 8; i >= 0; --i) t += (m & (1u << i)) ? QLatin1Char(rwx[(8 - i) % 3]) : QLatin1Char('-');
-    if (m & S_ISGID) t[5] = (m & S_IXGRP) ? QLatin1Char('s') : QLatin1Char('S');
-    return t;
-}
-
-ReadOnlyCause causeOf(ReadOnlyCause::Kind kind, const QString& path) {
-    ReadOnlyCause c;
-    struct stat s {};
-    if (::stat(QFile::encodeName(path).constData(), &s) != 0) return c;
-    c.kind = kind;
-    c.path = path;
-    c.owner = userName(s.st_uid);
-    c.group = groupName(s.st_gid);
-    c.mode = modeText(s.st_mode);
-    c.account = userName(::geteuid());
-    return c;
-}
-
 bool mayReadAndWrite(const QString& path) {
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK | W_OK, AT_EACCESS) == 0;
+}
+
+ReadOnlyCause causeOf(ReadOnlyCause::Kind kind, const QString& path, const QString& database) {
+    ReadOnlyCause c;
+    const FileRights r = fileRights(path);
+    if (!r.known) return c;
+    c.kind = kind;
+    c.path = path;
+    c.owner = r.owner;
+    c.group = r.group;
+    c.mode = r.mode;
+    c.account = accountName();
+    c.database = database;
+    c.groupJoinedAfterLogIn = groupJoinedAfterLogIn(r.groupId);
+    return c;
 }
 
 } // namespace
 
 ReadOnlyCause sqliteReadOnlyCause(const QString& databaseFile) {
     const QString file = QFileInfo(databaseFile).absoluteFilePath();
-    if (!QFileInfo::exists(file)) return {};
+    // Looked at with stat, as the account's own rights allow (Qt's look
+    // asks access(), which lets root by whatever it gave up).
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
+        // A folder on the way that this account may not enter hides a file
+        // that is there.
+        const QString closed = folderNotEntered(file);
+        return closed.isEmpty() ? ReadOnlyCause{} : causeOf(ReadOnlyCause::Kind::FolderNotEntered, closed, file);
+    }
     // A read-only mount refuses every account alike: no right of a file is
     // the cause (EROFS).
-    if (!mayReadAndWrite(file)) return errno == EROFS ? ReadOnlyCause{} : causeOf(ReadOnlyCause::Kind::File, file);
+    if (!mayReadAndWrite(file))
+        return errno == EROFS ? ReadOnlyCause{} : causeOf(ReadOnlyCause::Kind::File, file, file);
     // The -wal and -shm files take the database file's mode but the group of
     // the account whose program made them (the folder's group only where the
-    // folder has the set-group-ID bit).
+    // folder has the set-group-ID bit), and keep both while they are there.
+    const QString folder = QFileInfo(file).absolutePath();
     for (const char* side : {"-shm", "-wal"}) {
         const QString path = file + QLatin1String(side);
-        if (QFileInfo::exists(path) && !mayReadAndWrite(path)) return causeOf(ReadOnlyCause::Kind::SideFile, path);
+        if (!QFileInfo::exists(path) || mayReadAndWrite(path)) continue;
+        ReadOnlyCause c = causeOf(ReadOnlyCause::Kind::SideFile, path, file);
+        const FileRights db = fileRights(file), made = fileRights(path);
+        // Of another group only because the folder passes no group on: the
+        // folder is what needs mending. Otherwise the file kept the rights
+        // it was made with (the database's mode of the time, a group the
+        // folder gave then): the file itself takes the database file's.
+        c.keptOldRights = made.groupId == db.groupId || fileRights(folder).setGroupId;
+        if (made.groupId != db.groupId) c.databaseGroup = db.group;
+        c.databaseMode = db.mode;
+        c.databaseOctal = db.octal;
+        return c;
     }
-    const QString folder = QFileInfo(file).absolutePath();
     const bool sidesThere =
         QFileInfo::exists(file + QStringLiteral("-shm")) && QFileInfo::exists(file + QStringLiteral("-wal"));
     if (!sidesThere && ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0 &&
         errno != EROFS)
-        return causeOf(ReadOnlyCause::Kind::Folder, folder);
+        return causeOf(ReadOnlyCause::Kind::Folder, folder, file);
     return {};
 }
 
 QString readOnlyCauseText(const ReadOnlyCause& c, const std::function<QString(const QString&)>& translate) {
+    const auto tr = [&](const QString& english) { return translate ? translate(english) : english; };
     QString t;
     switch (c.kind) {
     case ReadOnlyCause::Kind::None: return {};
     case ReadOnlyCause::Kind::File:
-        t = QStringLiteral("This account (aaa) may not write the database file fff (owner ooo, group ggg, mode mmm).");
+        t = tr(QStringLiteral("This account (aaa) may not write the database file fff (owner ooo, group ggg, mode "
+                              "mmm)."));
         break;
     case ReadOnlyCause::Kind::SideFile:
-        t = QStringLiteral("This account (aaa) may not write the database's file fff (owner ooo, group ggg, mode "
-                           "mmm), which the program of the account that made it keeps beside the database: the "
-                           "folder needs the set-group-ID bit of the laboratory's group.");
+        t = c.keptOldRights
+                ? tr(QStringLiteral("This account (aaa) may not write the database's file fff (owner ooo, group ggg, "
+                                    "mode mmm), which the program of the account that made it keeps beside the "
+                                    "database and which may hold records not yet in the database file: it kept the "
+                                    "rights it was made with, unlike the database file (mode nnn). Its owner or "
+                                    "root gives it the database file's: kkk (never remove it)."))
+                : tr(QStringLiteral("This account (aaa) may not write the database's file fff (owner ooo, group ggg, "
+                                    "mode mmm), which the program of the account that made it keeps beside the "
+                                    "database: the folder needs the set-group-ID bit of the laboratory's group."));
         break;
     case ReadOnlyCause::Kind::Folder:
-        t = QStringLiteral("This account (aaa) may not write the database's folder fff (owner ooo, group ggg, mode "
-                           "mmm).");
+        t = tr(QStringLiteral("This account (aaa) may not write the database's folder fff (owner ooo, group ggg, "
+                              "mode mmm)."));
+        break;
+    case ReadOnlyCause::Kind::FolderNotEntered:
+        t = tr(QStringLiteral("This account (aaa) may not enter the folder fff (owner ooo, group ggg, mode mmm), on "
+                              "the way to the database xxx."));
         break;
     }
-    if (translate) t = translate(t);
-    // The path last: it may hold the marks themselves.
-    t.replace(QLatin1String("aaa"), c.account)
-        .replace(QLatin1String("ooo"), c.owner)
-        .replace(QLatin1String("ggg"), c.group)
-        .replace(QLatin1String("mmm"), c.mode);
-    return t.replace(QLatin1String("fff"), c.path);
+    if (c.groupJoinedAfterLogIn)
+        t += QLatin1Char(' ') + tr(QStringLiteral("The system lists this account in the group ggg, which this "
+                                                  "program does not have: the account was added to the group after "
+                                                  "it logged in, and has the group's rights once it logs in "
+                                                  "again."));
+    QString mend;
+    if (!c.databaseGroup.isEmpty())
+        mend = QStringLiteral("chgrp %1 %2 && ").arg(c.databaseGroup, c.path);
+    mend += QStringLiteral("chmod %1 %2").arg(c.databaseOctal, c.path);
+    return fillMarks(t, {{QStringLiteral("aaa"), c.account},
+                         {QStringLiteral("ooo"), c.owner},
+                         {QStringLiteral("ggg"), c.group},
+                         {QStringLiteral("mmm"), c.mode},
+                         {QStringLiteral("nnn"), c.databaseMode},
+                         {QStringLiteral("kkk"), mend},
+                         {QStringLiteral("xxx"), c.database},
+                         {QStringLiteral("fff"), c.path}});
 }
 
 Database::SqliteFileStamp Database::stampOf(const QString& file) {

@@ -84,7 +84,9 @@ SqliteStatementRows::SqliteStatementRows(Database& db, const QString& sql, Kept)
     prepare(SQLITE_PREPARE_PERSISTENT);
 }
 
-SqliteStatementRows::~SqliteStatementRows() { sqlite3_finalize(stmt_); }
+SqliteStatementRows::~SqliteStatementRows() = default;
+
+void SqliteStatementRows::Finalize::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
 void SqliteStatementRows::prepare(unsigned flags) {
     sqlite3* handle = db_->sqliteHandle();
@@ -96,20 +98,22 @@ void SqliteStatementRows::prepare(unsigned flags) {
     QElapsedTimer started;
     started.start();
     int rc;
+    sqlite3_stmt* compiled = nullptr;
     // A schema that another program is changing keeps the compile out as a
     // write keeps out a read: tried again as exec() tries a statement again.
     while ((rc = sqlite3_prepare16_v3(handle, sql_.utf16(), int(sql_.size() * qsizetype(sizeof(char16_t))), flags,
-                                      &stmt_, &tail)) != SQLITE_OK &&
+                                      &compiled, &tail)) != SQLITE_OK &&
            (rc & 0xff) == SQLITE_BUSY && db_->mayRetryBusy(started)) {
+        sqlite3_finalize(compiled);
+        compiled = nullptr;
     }
+    stmt_.reset(compiled);
     if (rc != SQLITE_OK) {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
+        stmt_.reset();
         fail("Unable to execute statement", rc);
     }
     if (!onlySpace(tail, sql_)) {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
+        stmt_.reset();
         db_->failRead(QSqlError(QStringLiteral("Unable to execute statement"),
                                 QStringLiteral("Unable to execute multiple statements at a time"),
                                 QSqlError::StatementError, QString::number(SQLITE_MISUSE)),
@@ -121,43 +125,43 @@ void SqliteStatementRows::prepare(unsigned flags) {
 void SqliteStatementRows::bind(const QVariantList& params) {
     started_ = done_ = false;
     if (!stmt_) return;
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    if (params.size() != sqlite3_bind_parameter_count(stmt_))
+    sqlite3_reset(stmt_.get());
+    sqlite3_clear_bindings(stmt_.get());
+    if (params.size() != sqlite3_bind_parameter_count(stmt_.get()))
         db_->failRead(QSqlError(QStringLiteral("Parameter count mismatch"), QString(), QSqlError::StatementError),
                       sql_);
     for (int i = 0; i < params.size(); ++i) {
-        const int rc = bindValue(stmt_, i + 1, detail::normalized(params.at(i)));
+        const int rc = bindValue(stmt_.get(), i + 1, detail::normalized(params.at(i)));
         if (rc != SQLITE_OK) {
-            sqlite3_reset(stmt_);
+            sqlite3_reset(stmt_.get());
             fail("Unable to bind parameters", rc);
         }
     }
 }
 
 void SqliteStatementRows::reset() {
-    if (stmt_) sqlite3_reset(stmt_);
+    if (stmt_) sqlite3_reset(stmt_.get());
     started_ = false;
     done_ = true;
 }
 
 void SqliteStatementRows::readColumns() {
-    prepares_ = sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0);
-    const int n = sqlite3_column_count(stmt_);
+    prepares_ = sqlite3_stmt_status(stmt_.get(), SQLITE_STMTSTATUS_REPREPARE, 0);
+    const int n = sqlite3_column_count(stmt_.get());
     // Compared before they are made again: a statement compiled anew keeps
     // its columns mostly, and its texts then stay shared with the rows read.
     bool same = n == columns_.size();
     for (int i = 0; same && i < n; ++i) {
-        const char* declared = sqlite3_column_decltype(stmt_, i);
-        same = columns_.at(i) == QString::fromUtf8(sqlite3_column_name(stmt_, i)) &&
+        const char* declared = sqlite3_column_decltype(stmt_.get(), i);
+        same = columns_.at(i) == QString::fromUtf8(sqlite3_column_name(stmt_.get(), i)) &&
                declared_.at(i) == QByteArrayView(declared ? declared : "");
     }
     if (same) return;
     columns_.clear();
     declared_.clear();
     for (int i = 0; i < n; ++i) {
-        columns_ << QString::fromUtf8(sqlite3_column_name(stmt_, i));
-        const char* declared = sqlite3_column_decltype(stmt_, i);
+        columns_ << QString::fromUtf8(sqlite3_column_name(stmt_.get(), i));
+        const char* declared = sqlite3_column_decltype(stmt_.get(), i);
         declared_ << QByteArray(declared ? declared : "");
     }
 }
@@ -172,13 +176,13 @@ bool SqliteStatementRows::next() {
         // The first row kept out by another program's lock: the statement
         // has read nothing, and runs again within the retry time (each
         // attempt waits in the connection's busy handler first).
-        while (((rc = sqlite3_step(stmt_)) & 0xff) == SQLITE_BUSY && db_->mayRetryBusy(started))
-            sqlite3_reset(stmt_);
+        while (((rc = sqlite3_step(stmt_.get())) & 0xff) == SQLITE_BUSY && db_->mayRetryBusy(started))
+            sqlite3_reset(stmt_.get());
         // Compiled again since its columns were read (the schema changed
         // under it): they are read again, names and declared types.
-        if (sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0) != prepares_) readColumns();
+        if (sqlite3_stmt_status(stmt_.get(), SQLITE_STMTSTATUS_REPREPARE, 0) != prepares_) readColumns();
     } else {
-        rc = sqlite3_step(stmt_);
+        rc = sqlite3_step(stmt_.get());
     }
     if (rc == SQLITE_ROW) return true;
     // Past the last row the engine would start the statement again.
@@ -186,7 +190,7 @@ bool SqliteStatementRows::next() {
     if (rc == SQLITE_DONE) return false;
     // As the driver says a row it could not fetch: the engine's error and
     // its code, the statement reset.
-    const int code = sqlite3_reset(stmt_);
+    const int code = sqlite3_reset(stmt_.get());
     fail("Unable to fetch row", code == SQLITE_OK ? rc : code);
 }
 
@@ -197,25 +201,25 @@ void SqliteStatementRows::fail(const char* what, int code) {
     db_->failRead(QSqlError(QString::fromLatin1(what), text, QSqlError::StatementError, QString::number(code)), sql_);
 }
 
-bool SqliteStatementRows::isText(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_TEXT; }
+bool SqliteStatementRows::isText(int column) const { return sqlite3_column_type(stmt_.get(), column) == SQLITE_TEXT; }
 
 QStringView SqliteStatementRows::text(int column) const {
-    const auto* chars = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
+    const auto* chars = static_cast<const char16_t*>(sqlite3_column_text16(stmt_.get(), column));
     if (!chars) return QStringView(u"");
-    return QStringView(chars, sqlite3_column_bytes16(stmt_, column) / 2);
+    return QStringView(chars, sqlite3_column_bytes16(stmt_.get(), column) / 2);
 }
 
 QVariant SqliteStatementRows::value(int column) const {
-    switch (sqlite3_column_type(stmt_, column)) {
+    switch (sqlite3_column_type(stmt_.get(), column)) {
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt_, column)));
+        return QVariant(qlonglong(sqlite3_column_int64(stmt_.get(), column)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt_, column));
+        return QVariant(sqlite3_column_double(stmt_.get(), column));
     case SQLITE_BLOB: {
-        const char* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
-        return QVariant(QByteArray(bytes, sqlite3_column_bytes(stmt_, column)));
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_.get(), column));
+        return QVariant(QByteArray(bytes, sqlite3_column_bytes(stmt_.get(), column)));
     }
     default:
         return QVariant(text(column).toString());

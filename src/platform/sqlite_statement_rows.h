@@ -29,6 +29,8 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <memory>
+
 struct sqlite3_stmt;
 
 namespace tsl::platform {
@@ -80,9 +82,17 @@ private:
     void readColumns();
     [[noreturn]] void fail(const char* what, int code);
 
+    // Finalizes the statement: by the owner, so that a constructor that
+    // throws after the prepare (a bind refused) lets it go too. A statement
+    // left unfinalized keeps the connection from closing, and with it the
+    // database file and its side files open after the Database is gone.
+    struct Finalize {
+        void operator()(sqlite3_stmt* stmt) const;
+    };
+
     Database* db_;
     QString sql_;
-    sqlite3_stmt* stmt_ = nullptr;
+    std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
     QStringList columns_;
     QList<QByteArray> declared_;
     int prepares_ = 0;       // the engine's count of compiles when the columns were read

@@ -187,6 +187,14 @@ ReportStopped::ReportStopped(Reason reason, const QString& dataset, int limit)
                          QLatin1Char(' ') +
                          core::Translate(QStringLiteral("An administrator sets this limit with report_row_limit in "
                                                         "the section [startup] of quorvin.ini (0: no limit)."));
+              case Reason::StatementLimit:
+                  return core::Translate(QStringLiteral("The report was stopped: its datasets ran more than yyy "
+                                                        "statements (the dataset xxx went beyond)."))
+                             .replace(QLatin1String("xxx"), QLatin1Char('"') + dataset + QLatin1Char('"'))
+                             .replace(QLatin1String("yyy"), QString::number(limit)) +
+                         QLatin1Char(' ') +
+                         core::Translate(QStringLiteral("An administrator sets this limit with report_row_limit in "
+                                                        "the section [startup] of quorvin.ini (0: no limit)."));
               case Reason::Cancelled: break;
               }
               return core::Translate(QStringLiteral("The report was cancelled."));
@@ -290,6 +298,10 @@ platform::RowSet DatabaseRowSource::select(const QString& sql, const QVariantLis
 
 ReportRows DatabaseRowSource::rows(const QString& sql, const QVariantList& params) {
     checkpoint();
+    // The statement beyond as many as the run may read rows is not run.
+    if (limits_.rowLimit > 0 && statementsRun_ >= limits_.rowLimit)
+        throw ReportStopped(ReportStopped::Reason::StatementLimit, QString(), limits_.rowLimit);
+    ++statementsRun_;
     QString statement = sql;
     QVariantList binds = params;
     int allowed = 0;

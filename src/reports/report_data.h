@@ -53,7 +53,9 @@ bool looksLikeSelect(const QString& sql);
 // (core::Globals, whose defaults are these).
 struct RunLimits {
     int timeLimitSeconds = core::Globals().ReportTimeLimit;   // each dataset statement; 0: none
-    int rowLimit = core::Globals().ReportRowLimit;            // rows of all datasets together; 0: none
+    // Rows of all datasets together, and as many statements (a child
+    // dataset runs one for each row of its master); 0: none.
+    int rowLimit = core::Globals().ReportRowLimit;
     // Called before and after every dataset statement and between the rows
     // the layout places, never inside a transaction: the window's run lets
     // its Cancel button through here, and throws ReportStopped to stop.
@@ -67,13 +69,13 @@ struct RunLimits {
 };
 
 // The number of a run that was stopped: by its time limit, by its row
-// limit, or by the user.
+// limit (rows or statements), or by the user.
 constexpr qint32 ErrReportStopped = 322;
 
 // A run stopped before its end; the description says why (translated).
 class ReportStopped : public ReportFailure {
 public:
-    enum class Reason { TimeLimit, RowLimit, Cancelled };
+    enum class Reason { TimeLimit, RowLimit, StatementLimit, Cancelled };
     ReportStopped(Reason reason, const QString& dataset, int limit);
     Reason reason() const { return reason_; }
     const QString& dataset() const { return dataset_; }
@@ -141,10 +143,13 @@ ReportRows runReadOnly(platform::Database& db, const QString& sql, const QVarian
 // Rows from a database connection, for the user of a segregation code. Each
 // dataset statement runs in a read-only session of its own (so that nothing
 // stays open between two statements, where the run may let window events
-// through), within the run's limits: a statement past its time limit, or
-// rows beyond the run's row limit, stop the run (ReportStopped). The row
-// limit is kept by the engine itself: the statement is read through an outer
-// SELECT with a LIMIT, so that an endless query stops at the limit.
+// through), within the run's limits: a statement past its time limit, rows
+// beyond the run's row limit, or a statement beyond as many statements,
+// stop the run (ReportStopped). The row limit is kept by the engine itself:
+// the statement is read through an outer SELECT with a LIMIT, so that an
+// endless query stops at the limit. The statements are counted, so that a
+// master of many rows with child datasets that read few rows or none is
+// bounded as well.
 class DatabaseRowSource : public RowSource {
 public:
     DatabaseRowSource(platform::Database& db, QString segregationCode, RunLimits limits = {})
@@ -153,14 +158,16 @@ public:
     platform::RowSet select(const QString& sql, const QVariantList& params) override;
     QString viewName(const QString& view) override;
     void checkpoint() override;
-    // Rows read so far.
+    // Rows read so far, and statements run.
     int rowsRead() const { return rowsRead_; }
+    int statementsRun() const { return statementsRun_; }
 
 private:
     platform::Database& db_;
     QString segregation_;
     RunLimits limits_;
     int rowsRead_ = 0;
+    int statementsRun_ = 0;
 };
 
 } // namespace tsl::reports

@@ -177,12 +177,11 @@ private:
 
     // ---- the file as sections of lines
     void splitSections(const QString& text) {
-        const QStringList lines = text.split(QLatin1Char('\n'));
+        const QStringList lines = platform::textLines(text);
         bool magicSeen = false;
         Section* cur = nullptr;
         for (int i = 0; i < lines.size(); ++i) {
-            QString l = lines[i];
-            if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+            const QString& l = lines[i];
             const QString t = l.trimmed();
             if (!magicSeen) {
                 if (t.isEmpty()) continue;

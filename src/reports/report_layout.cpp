@@ -64,15 +64,54 @@ bool fitsBox(const PageItem& it) {
            need.height() <= it.rect.height() + kTolerance;
 }
 
-struct ResultSet {
+// The rows of a dataset's statements: a dataset of its own has a pool of
+// its one result; the results of a child dataset, one for each row of its
+// master, go into one pool one after the other (while their columns are the
+// same), so that a run of 100,000 child statements keeps their rows as
+// compactly as one statement of as many rows keeps its own.
+struct Pool {
     ReportRows rows;
     QHash<QString, int> index;   // lower-case column name -> column
-    int id = 0;                  // its place among the run's result sets
+};
+
+// The rows of one statement: where they lie in its pool.
+struct ResultSet {
+    const Pool* pool = nullptr;
+    quint32 first = 0;           // its first row in the pool
+    quint32 count = 0;           // its number of rows
+    quint32 id = 0;              // its place among the run's result sets
 };
 
 struct Cursor {
     ResultSet* rs = nullptr;
     int row = 0;
+};
+
+// The row of the pool a cursor stands on; -1 past its statement's rows (a
+// detail without rows stands on its row 0), where every value is null.
+int poolRow(const Cursor& c) { return c.row >= 0 && quint32(c.row) < c.rs->count ? int(c.rs->first) + c.row : -1; }
+
+// A child dataset's statement for a row of its master: the dataset, the
+// master's statement and its row.
+struct ChildKey {
+    int dataset = 0;
+    quint32 master = 0;
+    int row = 0;
+    bool operator==(const ChildKey&) const = default;
+};
+size_t qHash(const ChildKey& k, size_t seed = 0) { return qHashMulti(seed, k.dataset, k.master, k.row); }
+
+// The rows at hand when a band is filled: a tree whose every node adds the
+// cursor of one dataset to its parent's (the rows of a detail being
+// printed, set over those of the details it is printed in) with the row
+// number. A band placed keeps only the node of its rows: however deep
+// details nest, a band costs the few bytes of one node.
+struct Context {
+    quint32 parent = 0;
+    int dataset = -1;            // -1: the root, no cursor
+    quint32 rs = 0;
+    int row = 0;
+    int rowNumber = 0;
 };
 
 // A band filled from the rows at hand: whether it shows, its height, and
@@ -81,7 +120,7 @@ struct Instance {
     bool visible = false;
     double height = 0;
     int slot = -1;            // which band (PagePlan::slots_)
-    quint32 context = 0;      // the rows it was filled from (PagePlan::contexts_)
+    quint32 context = 0;      // the rows it was filled from (a node of PagePlan::contexts_)
     bool quick = true;        // every growing text of it was one line, measured by its width
     QList<PageItem> items;
 };
@@ -112,7 +151,9 @@ public:
     void layOut(RowSource& src) {
         src_ = &src;
         content_ = def_.page.contentRectMm();
-        stride_ = 1 + 2 * int(def_.datasets.size());
+        contexts_.assign(1, Context{});
+        context_ = 0;
+        poolOf_.assign(size_t(def_.datasets.size()), nullptr);
         for (const Dataset& d : def_.datasets) {
             if (!d.master.isEmpty()) continue;
             top_.insert(d.name, runDataset(d));
@@ -212,22 +253,37 @@ private:
         line_ = d.sourceLine;
         for (const BindRef& b : it->binds)
             binds << (b.isParameter ? params_.value(b.parameter) : columnValue(b.column, QString()));
-        store_.emplace_back();
-        ResultSet& rs = store_.back();
-        rs.id = int(store_.size()) - 1;
+        ReportRows read;
         try {
-            rs.rows = src_->rows(it->sql, binds);
+            read = src_->rows(it->sql, binds);
         } catch (const ReportStopped& e) {
             // The source knows why it stopped; the run knows which dataset.
             if (!e.dataset().isEmpty() || e.reason() == ReportStopped::Reason::Cancelled) throw;
             throw ReportStopped(e.reason(), d.name, e.limit());
         }
-        for (int c = 0; c < rs.rows.columnCount(); ++c) {
-            const QString k = rs.rows.columns().at(c).toLower();
-            if (!rs.index.contains(k)) rs.index.insert(k, c);
+        // Into the dataset's pool, a new one where its columns differ from
+        // those of the pool's rows (or where the dataset is of its own).
+        Pool*& pool = poolOf_[size_t(indexOf(d))];
+        if (!pool || pool->rows.columns() != read.columns()) {
+            pools_.emplace_back();
+            pool = &pools_.back();
+            for (int c = 0; c < read.columnCount(); ++c) {
+                const QString k = read.columns().at(c).toLower();
+                if (!pool->index.contains(k)) pool->index.insert(k, c);
+            }
         }
-        return &rs;
+        ResultSet rs;
+        rs.pool = pool;
+        rs.first = quint32(pool->rows.rowCount());
+        rs.count = quint32(read.rowCount());
+        rs.id = quint32(store_.size());
+        if (pool->rows.rowCount() == 0) pool->rows = std::move(read);
+        else pool->rows.appendRows(read);
+        store_.push_back(rs);
+        return &store_.back();
     }
+
+    int indexOf(const Dataset& d) const { return int(&d - def_.datasets.constData()); }
 
     // The rows of a dataset: a dataset of its own ran at the start; a child
     // runs for its master's current row (once per row).
@@ -236,8 +292,7 @@ private:
         const Dataset* d = def_.dataset(name);
         if (!d) fail(inUserLanguage("there is no dataset \"%1\".").arg(name));
         const Cursor m = cursorFor(d->master);
-        const QString key = name + QLatin1Char('\x01') + QString::number(quintptr(m.rs)) + QLatin1Char('\x01') +
-                            QString::number(m.row);
+        const ChildKey key{indexOf(*d), m.rs->id, m.row};
         if (ResultSet* rs = children_.value(key)) return rs;
         ResultSet* rs = runDataset(*d);
         children_.insert(key, rs);
@@ -270,8 +325,8 @@ private:
             const Cursor c = cursorFor(ds);
             // The field's column in those rows, looked up by name once.
             ColumnOf& known = columnOf_[&f];
-            if (known.rs != c.rs) known = ColumnOf{c.rs, c.rs->index.value(f.key, -1)};
-            if (known.column >= 0) return Located{&c.rs->rows, c.row, known.column};
+            if (known.pool != c.rs->pool) known = ColumnOf{c.rs->pool, c.rs->pool->index.value(f.key, -1)};
+            if (known.column >= 0) return Located{&c.rs->pool->rows, poolRow(c), known.column};
             if (!f.dataset.isEmpty()) break;
             const Dataset* d = def_.dataset(ds);
             ds = d ? d->master : QString();
@@ -353,37 +408,31 @@ private:
         rowNumber_ = n;
     }
 
-    // The context at hand as a number: the row number and every dataset's
-    // current row, kept once for the bands that share it.
-    quint32 snapshot() {
-        if (snapshotVersion_ == stateVersion_ && !contexts_.empty()) return lastContext_;
-        std::vector<qint32> c(size_t(stride_), -1);
-        c[0] = rowNumber_;
-        for (int i = 0; i < def_.datasets.size(); ++i) {
-            const auto it = current_.constFind(def_.datasets[i].name);
-            if (it == current_.constEnd()) continue;
-            c[size_t(1 + 2 * i)] = it->rs->id;
-            c[size_t(2 + 2 * i)] = it->row;
-        }
-        const size_t n = size_t(stride_);
-        if (contexts_.empty() || !std::equal(c.begin(), c.end(), contexts_.end() - ptrdiff_t(n))) {
-            contexts_.insert(contexts_.end(), c.begin(), c.end());
-            lastContext_ = quint32(contexts_.size() / n - 1);
-        }
-        snapshotVersion_ = stateVersion_;
-        return lastContext_;
+    // The rows at hand as a node of the tree of contexts (see Context).
+    quint32 snapshot() const { return context_; }
+
+    // A detail's row set over the rows at hand when the detail began
+    // (`parent`): its cursor, its row number and the node of both.
+    void enterRow(quint32 parent, const QString& ds, int dataset, ResultSet* rs, int row) {
+        setCursor(ds, Cursor{rs, row});
+        setRowNumber(row + 1);
+        contexts_.push_back(Context{parent, dataset, rs->id, row, row + 1});
+        context_ = quint32(contexts_.size() - 1);
     }
 
     void restore(quint32 context) {
         if (context == restored_) return;
         restored_ = context;
-        const qint32* c = contexts_.data() + size_t(context) * size_t(stride_);
-        rowNumber_ = c[0];
+        context_ = context;
+        rowNumber_ = contexts_[context].rowNumber;
         ++stateVersion_;   // the rows at hand are others
         current_.clear();
-        for (int i = 0; i < def_.datasets.size(); ++i)
-            if (c[1 + 2 * i] >= 0)
-                current_.insert(def_.datasets[i].name, Cursor{&store_[size_t(c[1 + 2 * i])], c[2 + 2 * i]});
+        // From the node to the root: a dataset's nearest cursor is its own.
+        for (quint32 at = context; at != 0; at = contexts_[at].parent) {
+            const Context& c = contexts_[at];
+            const QString& name = def_.datasets[c.dataset].name;
+            if (!current_.contains(name)) current_.insert(name, Cursor{&store_[c.rs], c.row});
+        }
     }
 
     // ---- bands
@@ -688,12 +737,14 @@ private:
     Instance instantiateIn(quint32 context, int slot) {
         const QHash<QString, Cursor> current = current_;
         const int rowNumber = rowNumber_;
+        const quint32 at = context_;
         restore(context);
         restored_ = quint32(-1);
         ++stateVersion_;
         Instance inst = instantiate(slot);
         current_ = current;
         rowNumber_ = rowNumber;
+        context_ = at;
         ++stateVersion_;
         return inst;
     }
@@ -705,11 +756,10 @@ private:
         const bool hadCursor = current_.contains(ds);
         const Cursor saved = current_.value(ds);
         const int savedRowNumber = rowNumber_;
-        auto setRow = [&](int i) {
-            setCursor(ds, Cursor{rs, i});
-            setRowNumber(i + 1);
-        };
-        const int n = rs->rows.rowCount();
+        const quint32 entry = context_;
+        const int dataset = indexOf(*def_.dataset(ds));
+        auto setRow = [&](int i) { enterRow(entry, ds, dataset, rs, i); };
+        const int n = int(rs->count);
         bool repeating = false;
         if (n == 0) {
             setRow(0);
@@ -758,6 +808,7 @@ private:
         if (hadCursor) setCursor(ds, saved);
         else removeCursor(ds);
         setRowNumber(savedRowNumber);
+        context_ = entry;
     }
 
     const ReportDefinition def_;   // only read: its elements stay where they are
@@ -766,16 +817,18 @@ private:
     RowSource* src_ = nullptr;     // the first pass only
     QRectF content_;
 
+    std::deque<Pool> pools_;
+    std::vector<Pool*> poolOf_;    // per dataset (its place in def_.datasets): the pool its rows go to
     std::deque<ResultSet> store_;
     QHash<QString, ResultSet*> top_;
-    QHash<QString, ResultSet*> children_;
+    QHash<ChildKey, ResultSet*> children_;
     QHash<QString, CompiledSql> compiled_;
     QHash<QString, Cursor> current_;
     quint64 lastCursorVersion_ = 0;    // the cursor cursorFor found last, while stateVersion_ stays
     QString lastCursorName_;
     Cursor lastCursor_;
     struct ColumnOf {
-        const ResultSet* rs = nullptr;
+        const Pool* pool = nullptr;
         int column = -1;
     };
     std::unordered_map<const FieldRef*, ColumnOf> columnOf_;   // a field's column in the rows it read last
@@ -791,11 +844,9 @@ private:
     // What the first pass keeps.
     std::vector<Placement> placements_;
     std::vector<size_t> pageStarts_;   // per page: its first placement
-    std::vector<qint32> contexts_;     // stride_ numbers per context
-    int stride_ = 1;
+    std::vector<Context> contexts_;    // the tree of the rows bands were filled from; [0] the root
+    quint32 context_ = 0;              // the node of the rows at hand
     quint64 stateVersion_ = 1;
-    quint64 snapshotVersion_ = 0;
-    quint32 lastContext_ = 0;
     quint32 restored_ = quint32(-1);   // the context the rows are set to for a page laid out again
 
     // The first pass's page.

@@ -332,18 +332,22 @@ void writePdf(const LaidOutReport& doc, QIODevice& out) {
 
 struct PdfFileWriter::State {
     QString path;
-    QSaveFile file;
+    std::unique_ptr<QFileDevice> file;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<PagePainter> painter;
     bool painted = false;
-    explicit State(const QString& p) : path(p), file(p) {}
+    State(const QString& p, PdfInto into)
+        : path(p), file(into == PdfInto::TheFileItself ? std::unique_ptr<QFileDevice>(std::make_unique<QFile>(p))
+                                                        : std::make_unique<QSaveFile>(p)) {}
+    QSaveFile* saveFile() const { return qobject_cast<QSaveFile*>(file.get()); }
 };
 
-PdfFileWriter::PdfFileWriter(const LaidOutReport& doc, const QString& path) : s_(std::make_unique<State>(path)) {
+PdfFileWriter::PdfFileWriter(const LaidOutReport& doc, const QString& path, PdfInto into)
+    : s_(std::make_unique<State>(path, into)) {
     // QSaveFile writes beside the file and renames it at the commit; where
     // that cannot be done there is no file rather than half of one.
-    if (!s_->file.open(QIODevice::WriteOnly)) throw cannotWrite(path, s_->file.errorString());
-    s_->writer = std::make_unique<QPdfWriter>(&s_->file);
+    if (!s_->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) throw cannotWrite(path, s_->file->errorString());
+    s_->writer = std::make_unique<QPdfWriter>(s_->file.get());
     setUpPdfWriter(*s_->writer, doc);
     s_->painter = std::make_unique<PagePainter>(doc, *s_->writer);
 }
@@ -352,7 +356,7 @@ PdfFileWriter::~PdfFileWriter() {
     // Given up: the painter ends on the temporary file, which then goes.
     s_->painter.reset();
     s_->writer.reset();
-    if (s_->file.isOpen()) s_->file.cancelWriting();
+    if (QSaveFile* save = s_->saveFile(); save && save->isOpen()) save->cancelWriting();
 }
 
 int PdfFileWriter::total() const { return s_->painter ? s_->painter->total() : 0; }
@@ -368,8 +372,19 @@ void PdfFileWriter::commit() {
     }
     s_->painter.reset();
     s_->writer.reset();
-    if (s_->file.error() != QFileDevice::NoError || !s_->file.commit())
-        throw cannotWrite(s_->path, s_->file.errorString());
+    QFileDevice& file = *s_->file;
+    if (QSaveFile* save = s_->saveFile()) {
+        if (save->error() != QFileDevice::NoError || !save->commit()) throw cannotWrite(s_->path, save->errorString());
+        return;
+    }
+    // A write refused on the way (a full disk) is kept as the file's error.
+    const bool flushed = file.flush();
+    if (!flushed || file.error() != QFileDevice::NoError) {
+        const QString why = file.errorString();
+        file.close();
+        throw cannotWrite(s_->path, why);
+    }
+    file.close();
 }
 
 void writePdf(const LaidOutReport& doc, const QString& path) {

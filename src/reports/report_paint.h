@@ -75,10 +75,14 @@ void writePdf(const LaidOutReport& doc, QIODevice& out);
 // file in the same folder, which takes the file's name when the last page is
 // written (commit). A writer that goes without commit leaves no file behind,
 // and an earlier file of that name as it was. Throws ReportFailure when the
-// file cannot be written.
+// file cannot be written. With PdfInto::TheFileItself it writes into the
+// file `path` itself (a temporary file its caller made and puts in place,
+// as platform::PrintIntoFile does), and its commit says whether every page
+// was written.
+enum class PdfInto { BesideThenRenamed, TheFileItself };
 class PdfFileWriter {
 public:
-    PdfFileWriter(const LaidOutReport& doc, const QString& path);
+    PdfFileWriter(const LaidOutReport& doc, const QString& path, PdfInto into = PdfInto::BesideThenRenamed);
     ~PdfFileWriter();
     PdfFileWriter(const PdfFileWriter&) = delete;
     PdfFileWriter& operator=(const PdfFileWriter&) = delete;

@@ -98,6 +98,18 @@ void ReportRows::appendRow(const QVariantList& values) {
     ++rows_;
 }
 
+void ReportRows::appendRows(const ReportRows& other) {
+    const int n = columnCount();
+    for (int r = 0; r < other.rows_; ++r) {
+        for (int c = 0; c < n; ++c) {
+            QStringView text;
+            if (other.textAt(r, c, &text)) appendText(text);
+            else appendValue(other.value(r, c));
+        }
+        ++rows_;
+    }
+}
+
 std::uint32_t ReportRows::storeText(const QChar* chars, qsizetype length) {
     if (length == 0) return 0;   // an empty text takes no characters (and maybe no block yet)
     if (used_ + std::uint32_t(length) > kBlockChars) {

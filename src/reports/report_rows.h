@@ -47,6 +47,10 @@ public:
 
     // A row of values, padded with nulls or cut to the column count.
     void appendRow(const QVariantList& values);
+    // Every row of `other`, whose columns are these, after the rows here:
+    // its texts copied into these blocks, where they take only their own
+    // characters.
+    void appendRows(const ReportRows& other);
     // A value as it was given; a null QVariant outside the rows.
     QVariant value(int row, int column) const;
     // Whether the value is a text, and its characters then, without a copy

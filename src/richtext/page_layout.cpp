@@ -1,5 +1,7 @@
 #include "richtext/page_layout.h"
 
+#include "platform/display_locale.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QImage>
@@ -9,6 +11,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -253,6 +256,49 @@ QString qtFormatToDatePicture(const QString& format) {
     return out;
 }
 
+namespace {
+
+// A date or time pattern with its parts outside quotes passed through `f`.
+template <class F>
+QString outsideQuotes(const QString& pattern, F f) {
+    QString out, run;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern.at(i) != u'\'') {
+            run += pattern.at(i);
+            continue;
+        }
+        out += f(run);
+        run.clear();
+        const qsizetype end = pattern.indexOf(u'\'', i + 1);
+        const qsizetype stop = end < 0 ? pattern.size() - 1 : end;
+        out += pattern.mid(i, stop - i + 1);
+        i = stop;
+    }
+    return out + f(run);
+}
+
+} // namespace
+
+QStringList dateTimeFormats() {
+    const QLocale locale = platform::displayLocale();
+    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    static const QRegularExpression zone(QStringLiteral("\\s*t+"));
+    const QString shortDate = outsideQuotes(locale.dateFormat(QLocale::ShortFormat), [](QString run) {
+        return run.replace(twoDigitYear, QStringLiteral("yyyy"));
+    });
+    const QString longDate = locale.dateFormat(QLocale::LongFormat);
+    const QString shortTime = locale.timeFormat(QLocale::ShortFormat);
+    // The long time without its time zone.
+    const QString seconds =
+        outsideQuotes(locale.timeFormat(QLocale::LongFormat), [](QString run) { return run.remove(zone); }).trimmed();
+    QStringList out;
+    for (const QString& f : {shortDate, longDate, platform::namedDateFormat(platform::MonthName::Full),
+                             platform::namedDateFormat(platform::MonthName::Abbreviated), QStringLiteral("yyyy-MM-dd"),
+                             shortDate + u' ' + shortTime, longDate + u' ' + shortTime, shortTime, seconds})
+        if (!f.isEmpty() && !out.contains(f)) out << f;
+    return out;
+}
+
 QString fieldResult(const QString& instruction, const PageFieldContext& ctx) {
     const QDateTime now = ctx.now.isValid() ? ctx.now : QDateTime::currentDateTime();
     switch (fieldKind(instruction)) {
@@ -261,9 +307,11 @@ QString fieldResult(const QString& instruction, const PageFieldContext& ctx) {
     case FieldKind::Date:
     case FieldKind::Time: {
         const QString picture = switchArgument(instruction, u"\\@");
-        if (!picture.isEmpty()) return QLocale().toString(now, datePictureToQt(picture));
-        if (fieldKind(instruction) == FieldKind::Time) return QLocale().toString(now.time(), QLocale::ShortFormat);
-        return QLocale().toString(now.date(), QLocale::ShortFormat);
+        // In the words of the program's language, as the dialog showed it.
+        const QLocale locale = platform::displayLocale();
+        if (!picture.isEmpty()) return locale.toString(now, datePictureToQt(picture));
+        if (fieldKind(instruction) == FieldKind::Time) return locale.toString(now.time(), QLocale::ShortFormat);
+        return locale.toString(now.date(), QLocale::ShortFormat);
     }
     case FieldKind::Other: break;
     }
@@ -301,6 +349,8 @@ bool setPageMargins(QTextDocument* body, const QMarginsF& m) {
 
 namespace {
 
+constexpr int kBorderGapTwips = 40;
+
 std::vector<int> borderedBlocks(const QTextDocument* d) {
     std::vector<int> out;
     for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
@@ -316,7 +366,7 @@ void paintBorder(QPainter& p, QTextDocument* d, const QTextBlock& b, const QRect
     if (!r.intersects(clip)) return;
     const double w = std::max(0.5, twipsToLayout(std::max(1, f.intProperty(rtfprop::BorderWidth))));
     // A little room between the text and its border, as word processors leave.
-    const double gap = twipsToLayout(40);
+    const double gap = twipsToLayout(kBorderGapTwips);
     r.adjust(-gap, -gap, gap, gap);
     QColor colour = f.property(rtfprop::BorderColor).value<QColor>();
     if (!colour.isValid()) colour = Qt::black;
@@ -338,6 +388,10 @@ void paintBorders(QPainter& p, QTextDocument* d, const std::vector<int>& blocks,
 void paintParagraphBorders(QPainter& p, QTextDocument* d, const QRectF& clip) {
     paintBorders(p, d, borderedBlocks(d), clip);
 }
+
+// The gap and half of the widest line the Borders dialog gives (the line is
+// drawn on the gap's edge), and a pixel for the pen's rounding.
+double paragraphBorderRoom() { return twipsToLayout(kBorderGapTwips + 60) + 1; }
 
 // ---- List numbers and bullets ---------------------------------------------------------
 

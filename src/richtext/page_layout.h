@@ -82,6 +82,13 @@ QString fieldResult(const QString& instruction, const PageFieldContext& ctx);
 // QDateTime format, and back.
 QString datePictureToQt(const QString& picture);
 QString qtFormatToDatePicture(const QString& format);
+// The forms "Date and Time" offers (QDateTime formats), the user's own
+// first: those of the locale dates are shown in (platform::displayLocale:
+// the program's language), its short and long date, the date with the
+// month's name written out and abbreviated, the ISO date, each date with
+// the time, and the time without and with seconds. A year of two digits is
+// written with four; no form of another language is offered.
+QStringList dateTimeFormats();
 // True when the part holds a page field.
 bool hasPageFields(const QTextDocument* d);
 // Writes each page field's text for ctx into d. True when a text changed.
@@ -95,8 +102,12 @@ bool setPageMargins(QTextDocument* body, const QMarginsF& margins);
 // ---- Painting -------------------------------------------------------------------------
 
 // Paragraph borders of the part within clip (the text layout draws none),
-// in the layout's own coordinates.
+// in the layout's own coordinates. A border stands a little outside its
+// paragraph's text, as word processors draw it: a view without page margins
+// leaves paragraphBorderRoom() round its text, so that a border of up to
+// 6 points stands whole in it.
 void paintParagraphBorders(QPainter& p, QTextDocument* d, const QRectF& clip);
+double paragraphBorderRoom();
 // The numbers and bullets of the part's list paragraphs within clip, each at
 // its paragraph's left indent plus its first-line indent (hasOwnListMarker,
 // rich_document.h), on the baseline of its first line, in the font of the

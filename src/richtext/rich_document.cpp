@@ -3,6 +3,7 @@
 #include "richtext/page_layout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHashFunctions>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextObjectInterface>
@@ -218,7 +219,17 @@ bool startsPage(const QTextBlockFormat& f) {
 void dropPageStart(QTextBlockFormat& f) {
     f.setPageBreakPolicy(QTextFormat::PageBreakFlags(f.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore));
     if (f.pageBreakPolicy() == QTextFormat::PageBreak_Auto) f.clearProperty(QTextFormat::PageBreakPolicy);
-    for (int p : {rtfprop::SectionBreakBefore, rtfprop::SectionPage, rtfprop::SectionHeaderFooter}) f.clearProperty(p);
+    for (int p : {rtfprop::SectionBreakBefore, rtfprop::SectionPage, rtfprop::SectionPageKey,
+                  rtfprop::SectionHeaderFooter})
+        f.clearProperty(p);
+}
+
+void setSectionPageOf(QTextBlockFormat& f, const PageSetup& setup) {
+    f.setProperty(rtfprop::SectionPage, QVariant::fromValue(setup));
+    const size_t h = qHashMulti(0, setup.paperWidth, setup.paperHeight, setup.marginLeft, setup.marginRight,
+                                setup.marginTop, setup.marginBottom, setup.headerDistance, setup.footerDistance,
+                                setup.landscape, setup.titlePage);
+    f.setProperty(rtfprop::SectionPageKey, int(h ^ (h >> 32)));
 }
 
 void keepPageStartToItsParagraph(const QTextBlock& from, const QTextBlock& to) {
@@ -387,7 +398,7 @@ bool RichDocument::setSectionPage(const QTextBlock& first, const PageSetup& setu
     }
     QTextBlockFormat f = first.blockFormat();
     if (!f.boolProperty(rtfprop::SectionBreakBefore)) return false;
-    f.setProperty(rtfprop::SectionPage, QVariant::fromValue(setup));
+    setSectionPageOf(f, setup);
     QTextCursor(first).setBlockFormat(f);
     return true;
 }

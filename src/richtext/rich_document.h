@@ -114,6 +114,13 @@ constexpr int ListNumberFollow = QTextFormat::UserProperty + 0x7418;
 // overlap): 1 on the merge's first cell, 2 on each cell that continues it.
 // The cells stay apart on screen; the writer writes the merge.
 constexpr int CellVerticalMerge = QTextFormat::UserProperty + 0x7417;
+// QTextBlockFormat: beside SectionPage, a number drawn from the page set-up
+// (a hash of its fields). Qt's format table tells formats apart first by a hash of
+// their properties, and the hash of a value of a type of our own is that of
+// its type's name alone: without this number every section of a set-up of
+// its own would share one hash, and reading a document would compare each
+// new one with every one before it. Set with setSectionPageOf.
+constexpr int SectionPageKey = QTextFormat::UserProperty + 0x7419;
 } // namespace rtfprop
 
 // ---- List paragraphs --------------------------------------------------------------------
@@ -167,6 +174,9 @@ bool startsPage(const QTextBlockFormat& f);
 // headers and footers). A break belongs to the one paragraph it stands
 // before: a paragraph split off it (Return, text pasted in) does not take it.
 void dropPageStart(QTextBlockFormat& f);
+// Gives a paragraph that starts a section its section's page set-up
+// (SectionPage, with its SectionPageKey).
+void setSectionPageOf(QTextBlockFormat& f, const PageSetup& setup);
 // After text was inserted into the paragraph `from` (Return, a paste): the
 // paragraphs made from it up to `to` lose the break they copied from it.
 // The caller opens the edit block.

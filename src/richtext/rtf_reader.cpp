@@ -660,7 +660,7 @@ void Reader::placeListText(Target& t, const ParaState& p) {
 // headers and footers, when it has some.
 void Reader::markSectionStart(QTextBlockFormat& f) {
     f.setProperty(rtfprop::SectionBreakBefore, true);
-    f.setProperty(rtfprop::SectionPage, QVariant::fromValue(finishedSection(nextSection_)));
+    setSectionPageOf(f, finishedSection(nextSection_));
     if (nextSectionParts_) f.setProperty(rtfprop::SectionHeaderFooter, nextSectionParts_);
 }
 

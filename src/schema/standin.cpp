@@ -418,8 +418,8 @@ Created createOnce(Database& admin, const CreateOptions& options) {
     if (engine == Engine::PostgreSQL) {
         const bool hasZv = admin.scalar(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'zv'")).isValid();
         if (hasZv && exists(admin))
-            throw DbException(Kind::Other, QStringLiteral("The database already holds the stand-in schema; "
-                                                          "nothing was changed."));
+            throw DbException(Kind::Other, QStringLiteral("The database already holds a laboratory's tables (the "
+                                                          "schema zv); nothing was changed."));
         if (hasZv)
             throw DbException(Kind::Other, QStringLiteral("The database already has a schema zv; "
                                                           "nothing was changed."));
@@ -437,7 +437,7 @@ Created createOnce(Database& admin, const CreateOptions& options) {
             checkMayBecomeZv(admin);
     } else if (exists(admin)) {
         throw DbException(Kind::Other,
-                          QStringLiteral("The database already holds the stand-in schema; nothing was changed."));
+                          QStringLiteral("The database file already holds a laboratory's tables; nothing was changed."));
     } else if (admin.scalar(QStringLiteral("SELECT count(*) FROM zv.sqlite_master")).toInt() > 0) {
         throw DbException(Kind::Other, QStringLiteral("The database file already holds tables; nothing was changed."));
     }
@@ -653,7 +653,7 @@ void checkSystemManager(Database& db, const QString& password) {
 
 void addAccount(Database& admin, const Account& account) {
     if (!exists(admin))
-        throw DbException(Kind::Other, QStringLiteral("The database holds no stand-in schema: create it first."));
+        throw DbException(Kind::Other, QStringLiteral("The database holds no laboratory's tables: make it with tessaly-db create first."));
     const QString name = checkedAccountName(&admin, account.name, QStringLiteral("an account's name"));
     checkLevel(account.level);
     const QString code = checkedSegregation(admin, account.segregation);
@@ -717,7 +717,7 @@ void addAccount(Database& admin, const Account& account) {
 
 void changeAccount(Database& admin, const QString& given, const AccountChange& change) {
     if (!exists(admin))
-        throw DbException(Kind::Other, QStringLiteral("The database holds no stand-in schema: create it first."));
+        throw DbException(Kind::Other, QStringLiteral("The database holds no laboratory's tables: make it with tessaly-db create first."));
     const QString name = given.trimmed().toLower();
     const auto rs = admin.select(QStringLiteral("SELECT zvuser, zvlevel, TaskPermission, I4240 FROM zv.userlist "
                                                 "WHERE lower(zvuser) = ?"),

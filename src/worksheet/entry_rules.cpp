@@ -1,9 +1,12 @@
 #include "worksheet/entry_rules.h"
 
+#include "core/numbers.h"
 #include "schema/standin.h"
 #include "worksheet/ws_text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace tsl::ws {
 
@@ -34,7 +37,8 @@ QString tooLongText(int limit) {
 
 } // namespace
 
-QString numberRule(NumberField field, const QString& decimalSymbol, bool wholeNumbers) {
+QString numberRule(NumberField field, const QString& decimalSymbol, Decimals decimals) {
+    const bool wholeNumbers = decimals.wholeNumbers();
     if (field == NumberField::Actual) {
         if (wholeNumbers)
             return wsTranslate(QStringLiteral("The actual value of this step is a whole number of at most %1 "
@@ -55,6 +59,36 @@ QString numberRule(NumberField field, const QString& decimalSymbol, bool wholeNu
         .arg(decimalSymbol);
 }
 
+QString placesRule(Decimals decimals) {
+    if (decimals.most == 1) return wsTranslate(QStringLiteral("A reading of this step has at most 1 decimal place."));
+    return wsTranslate(QStringLiteral("A reading of this step has at most %1 decimal places.")).arg(decimals.most);
+}
+
+QString yesNoRule() { return wsTranslate(QStringLiteral("This step takes the keys Y (yes) and N (no) only.")); }
+
+Decimals readingDecimals(const QString& resolution) {
+    const QString p = resolution.trimmed();
+    if (p.isEmpty()) return Decimals::any();
+    std::optional<double> n = core::readNumber(p);
+    if (!n) n = core::readNumber(p, QStringLiteral("."));
+    if (!n || !std::isfinite(*n) || *n < 0 || *n > 1000) return Decimals::any();
+    return Decimals::upTo(int(std::lround(*n)));
+}
+
+int decimalsIn(const QString& text) {
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text.at(i) == QLatin1Char('.') || text.at(i) == QLatin1Char(',')) {
+            at = i;
+            break;
+        }
+    if (at < 0) return 0;
+    int n = 0;
+    for (qsizetype i = at + 1; i < text.size(); ++i)
+        if (isDigit(text.at(i))) ++n;
+    return n;
+}
+
 int readingTextLength() { return schema::standin::textColumnSize(QStringLiteral("results"), QStringLiteral("uut_ind")); }
 
 int noteLength() { return schema::standin::textColumnSize(QStringLiteral("results"), QStringLiteral("remark")); }
@@ -69,25 +103,41 @@ EntryKind entryKind(int testType) {
     }
 }
 
-QString withLeadingMinus(const QString& text) {
-    QString s = text.trimmed();
+QString withLeadingMinus(const QString& text, int selectionStart, int selectionLength) {
+    const int start = std::clamp(selectionStart, 0, int(text.size()));
+    const int length = std::clamp(selectionLength, 0, int(text.size()) - start);
+    QString s = withoutSelection(text, start, length).trimmed();
     s.remove(QLatin1Char('-'));
     return QLatin1Char('-') + s;
 }
 
 KeyVerdict numberKey(QChar key, const QString& text, int selectionStart, int selectionLength,
-                     const QString& decimalSymbol, bool wholeNumbers) {
+                     const QString& decimalSymbol, Decimals decimals) {
     if (key == QLatin1Char('-'))
-        return withLeadingMinus(text).size() > ReadingNumberLength ? KeyVerdict::TooLong : KeyVerdict::LeadingMinus;
-    const QString rest = withoutSelection(text, selectionStart, selectionLength);
-    const bool separator = !wholeNumbers && !decimalSymbol.isEmpty() && key == decimalSymbol.at(0);
+        return withLeadingMinus(text, selectionStart, selectionLength).size() > ReadingNumberLength
+                   ? KeyVerdict::TooLong
+                   : KeyVerdict::LeadingMinus;
+    const int start = std::clamp(selectionStart, 0, int(text.size()));
+    const int length = std::clamp(selectionLength, 0, int(text.size()) - start);
+    const QString rest = withoutSelection(text, start, length);
+    const bool separator = !decimals.wholeNumbers() && !decimalSymbol.isEmpty() && key == decimalSymbol.at(0);
     if (!isDigit(key) && !separator) return KeyVerdict::Refuse;
     if (separator && rest.contains(decimalSymbol)) return KeyVerdict::Refuse;
     if (rest.size() >= ReadingNumberLength) return KeyVerdict::TooLong;
+    if (decimals.limited()) {
+        // A decimal past the step's places is refused, not cut later: what
+        // is judged is what was typed. A number that came with more (from
+        // before) can still be mended in its whole part.
+        QString after = rest;
+        after.insert(start, key);
+        const int places = decimalsIn(after);
+        if (places > decimals.most && places > decimalsIn(rest)) return KeyVerdict::TooManyPlaces;
+    }
     return KeyVerdict::Accept;
 }
 
-bool isNumberEntry(const QString& text, const QString& decimalSymbol, bool wholeNumbers) {
+bool isNumberEntry(const QString& text, const QString& decimalSymbol, Decimals decimals) {
+    const bool wholeNumbers = decimals.wholeNumbers();
     if (text.isEmpty() || text.size() > ReadingNumberLength) return false;
     int i = text.startsWith(QLatin1Char('-')) ? 1 : 0;
     bool digits = false, separator = false;
@@ -103,11 +153,11 @@ bool isNumberEntry(const QString& text, const QString& decimalSymbol, bool whole
             return false;
         }
     }
-    return digits;
+    return digits && (!decimals.limited() || decimalsIn(text) <= decimals.most);
 }
 
 Insertion insertText(EntryKind kind, const QString& text, int selectionStart, int selectionLength,
-                     const QString& inserted, const QString& decimalSymbol, bool wholeNumbers, NumberField field) {
+                     const QString& inserted, const QString& decimalSymbol, Decimals decimals, NumberField field) {
     Insertion r;
     const int start = std::clamp(selectionStart, 0, int(text.size()));
     const int length = std::clamp(selectionLength, 0, int(text.size()) - start);
@@ -121,15 +171,18 @@ Insertion insertText(EntryKind kind, const QString& text, int selectionStart, in
         const QString piece = inserted.trimmed();
         if (piece.isEmpty()) return r;
         put(piece);
-        r.accepted = isNumberEntry(r.text, decimalSymbol, wholeNumbers);
-        if (!r.accepted) r.refusal = numberRule(field, decimalSymbol, wholeNumbers);
+        r.accepted = isNumberEntry(r.text, decimalSymbol, decimals);
+        if (!r.accepted)
+            r.refusal = isNumberEntry(r.text, decimalSymbol, Decimals::whole(decimals.wholeNumbers()))
+                            ? placesRule(decimals)
+                            : numberRule(field, decimalSymbol, decimals);
         return r;
     }
     case EntryKind::YesNo: {
         const QString answer = inserted.trimmed().toUpper();
         if (answer.isEmpty()) return r;
         if (answer != QLatin1String("Y") && answer != QLatin1String("N")) {
-            r.refusal = wsTranslate(QStringLiteral("This step is answered with Y or N."));
+            r.refusal = yesNoRule();
             return r;
         }
         // The answer is the whole cell, as when it is typed.

@@ -66,10 +66,7 @@ QString shownReading(int testType, const QString& stored) {
 
 QString storedReading(int testType, const QString& shown) {
     if (!isNumericType(testType)) return shown;
-    const QString ds = decimalSymbol();
-    QString stored = shown;
-    if (!ds.isEmpty() && ds != QLatin1String(".")) stored.replace(ds, QStringLiteral("."));
-    return stored;
+    return core::storedNumberText(shown, decimalSymbol());
 }
 
 std::optional<double> readJudgedNumber(const QString& text) {
@@ -147,7 +144,7 @@ void Worksheet::Init_Worksheet_Columns() {
             {"Test Step", true},   {"Test Description", true}, {"T_Input", false},
             {"T_Units", false},    {"Transducer Input", true}, {"Scaled", false},
             {"Tnominal", false},   {"Tunits", false},          {"Test Value", true},
-            {"Actual", false},     {"Low Limit", false},       {"High Limit", false},
+            {"Actual", true},      {"Low Limit", false},       {"High Limit", false},
             {"Limits", true},      {"Test Type", false},       {"M", false},
             {"b", false},          {"Res", false},             {"TUR", false},
             {"MU", false},

@@ -58,6 +58,10 @@ inline const QString Checked = QStringLiteral("checked");
 inline const QString NA = QStringLiteral("n/a");
 } // namespace Mark
 
+// The reading of a check step, as the results keep it in every language;
+// the worksheet shows it in the user's.
+inline const QString CheckedReading = QStringLiteral("Checked");
+
 // Tags of the reading columns.
 inline const QString AsFoundTag = QStringLiteral("As Found");
 inline const QString AsLeftTag = QStringLiteral("as-left");

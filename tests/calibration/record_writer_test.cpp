@@ -275,7 +275,7 @@ TEST_P(RecordWriterTest, APassingUnitWhoseLastCalibrationFailedIsAskedAboutAsLef
     EXPECT_EQ(columnsOf(prepareRecords(state, units)[0])["c2308"].toString(), QStringLiteral("FOUND-LEFT"));
 
     // "-sfl": the dialog asked the state; the writer neither asks nor writes it.
-    core::globals().CommandLine = QStringLiteral("x.dsn -SFL");
+    core::globals().CommandArguments = {QStringLiteral("x.dsn"), QStringLiteral("-SFL")};
     const size_t asked = prompter->messages.size();
     EXPECT_EQ(columnsOf(prepareRecords(state, units)[0]).count(QStringLiteral("c2308")), 0u);
     EXPECT_EQ(prompter->messages.size(), asked);
@@ -317,7 +317,7 @@ TEST_P(RecordWriterTest, AnAssetWithoutEarlierRecordsGetsNullsForCopiedColumns) 
     EXPECT_TRUE(r2["c2358"].isNull());
 
     // "-nocopyfrom": nothing copied.
-    core::globals().CommandLine = QStringLiteral("-nocopyfrom");
+    core::globals().CommandArguments = {QStringLiteral("-nocopyfrom")};
     ASSERT_TRUE(Save_CalResults(state, twoUnits()).completed);
     EXPECT_TRUE(record(state.SavedCTags.section(QLatin1Char(','), 0, 0))[QStringLiteral("c2355")].isNull());
 }

@@ -891,6 +891,36 @@ TEST_P(WindowSaveTest, UnitsWithoutAnyReadingAreNotSaved) {
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
 }
 
+// In a "," language a minus typed over a reading starts a new number, as a
+// digit does: 16,001 in the cell, `-16,002` Return is stored -16.002 (it was
+// the sign before the old reading with the new digits run on, -16,001).
+TEST_P(WindowSaveTest, AMinusTypedOverAReadingIsStoredAsTheNewNumber) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    // The failed unit is offered no As-Left column at Save.
+    core::appOptions().DisableAsLeft = true;
+    frm_RunTime& w = openOnCalibrate();
+    const int a = w.worksheet().FirstUUTCol, b = a + 2;
+    type(0, a, QStringLiteral("16,001"));
+    ASSERT_EQ(w.worksheet().cellText(0, a), QStringLiteral("16,001"));
+    type(0, a, QStringLiteral("-16,002"));
+    EXPECT_EQ(w.worksheet().cellText(0, a), QStringLiteral("-16,002"));
+    EXPECT_EQ(w.worksheet().mark(0, a), QStringLiteral("fail"));
+    type(1, a, QStringLiteral("0,9987"));
+    type(0, b, QStringLiteral("9,996"));
+    type(1, b, QStringLiteral("1,0031"));
+    ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    const QList<QStringList> e100 = recordsOf(QStringLiteral("E-100"));
+    ASSERT_EQ(e100.size(), 1) << (prompter.messages.empty() ? std::string() : prompter.messages.back().text.toStdString());
+    EXPECT_EQ(owner->scalar(QStringLiteral("SELECT uut_ind FROM zv.results WHERE ctag = ? AND test_step = '1'"),
+                            {e100[0][0]})
+                  .toString(),
+              QStringLiteral("-16.002"));
+}
+
 TSL_DB_TEST_SUITE(WindowSaveTest);
 
 } // namespace

@@ -4,6 +4,7 @@
 // with their own calibrations, the splitter and the instructions pane.
 #include "cal_support.h"
 #include "dialog_check.h"
+#include "real_message_box.h"
 #include "window_support.h"
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/ui/runtime_panels.h"
@@ -16,6 +17,7 @@
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/worksheet.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -24,9 +26,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
@@ -380,6 +384,37 @@ TEST_P(CalibrationWindowTest, ClosingWithIncompleteReadingsAsksToResume) {
     EXPECT_EQ(prompter.messages.size(), asked);
 }
 
+// Escape (or the close button) of the real "Resume the calibration?" box
+// resumes: it is the key a user presses to go back, and No would drop the
+// readings. Asked by the window's close box and by New.
+TEST_P(CalibrationWindowTest, EscapeOnTheResumeQuestionKeepsTheReadings) {
+    ASSERT_TRUE(logOn("tech"));
+    storeDatasheet("DMM 4-wire");
+    frm_RunTime& w = openOnCalibrate("DMM 4-wire");
+    test::typeReading(w, 0, 19, "10");
+    ASSERT_FALSE(w.cmd_PopSave->isEnabled());
+    const QString typed = w.worksheet().cellText(0, 19);
+    ASSERT_FALSE(typed.isEmpty());
+    // New is on once a calibration was saved or hibernated.
+    w.cmd_New->setEnabled(true);
+    for (const test::LeaveBy how : {test::LeaveBy::EscapeKey, test::LeaveBy::CloseButton}) {
+        SCOPED_TRACE(how == test::LeaveBy::EscapeKey ? "Escape" : "close button");
+        {
+            test::RealMessageBoxes boxes(how);
+            EXPECT_FALSE(w.close());
+            QTest::mouseClick(w.cmd_New, Qt::LeftButton);
+            EXPECT_EQ(boxes.texts, QStringList(2, "The calibration is not complete. Resume the calibration?"));
+            EXPECT_FALSE(boxes.stuck);
+        }
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.currentTab(), 1);
+        EXPECT_TRUE(w.worksheet().UnsavedReadings);
+        EXPECT_EQ(w.worksheet().cellText(0, 19), typed);
+    }
+    prompter.answer(MsgAnswer::No);
+    EXPECT_TRUE(w.close());
+}
+
 TEST_P(CalibrationWindowTest, TwoWindowsKeepTheirOwnDatasheets) {
     ASSERT_TRUE(logOn("tech"));
     storeDatasheet("DMM 4-wire", "1.0");
@@ -465,6 +500,90 @@ TEST_P(CalibrationWindowTest, InstructionsInThePaneOnTheDesktopOrRefused) {
     ASSERT_EQ(prompter.messages.size(), before + 1);
     EXPECT_TRUE(prompter.messages.back().text.startsWith("The instructions cannot be opened:"));
     EXPECT_FALSE(x.chk_Instructions->isChecked());
+}
+
+// A warning its author boxed reaches the technician boxed: the instructions
+// pane draws a paragraph's borders (over its shading) as the editor and the
+// print do, in every language. With TESSALY_GRAB_DIR set the window is saved.
+TEST_P(CalibrationWindowTest, TheInstructionsPaneDrawsAParagraphsBorders) {
+    ASSERT_TRUE(logOn("tech"));
+    struct Case {
+        const test::Language& language;
+        const char* before;    // RTF text of the paragraphs before and after it
+        const char* warning;   // and of the boxed paragraph
+        const char* after;
+        const char* shown;
+    } cases[] = {{test::kLanguages[0], "Connect the leads to the 4-wire terminals.",
+                  "WARNING: switch the supply off before you open the case.", "Then zero the meter.", "WARNING"},
+                 {test::kLanguages[3], "Branchez les cordons sur les bornes 4 fils.",
+                  "AVERTISSEMENT : coupez l'alimentation avant d'ouvrir le bo\\'eetier.",
+                  "Puis mettez l'appareil \\'e0 z\\'e9ro.", "AVERTISSEMENT"}};
+    storeDatasheet("Boxed", "1.0", test::meterSteps(), true, 1, "{DOC-BOX}");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language.name);
+        test::switchTo(c.language);
+        owner->exec(QStringLiteral("DELETE FROM zv.tsl_Documents"));
+        owner->exec(QStringLiteral("INSERT INTO zv.tsl_Documents (Document_ID, Title, Instructions_RTF) VALUES (?, ?, ?)"),
+                    {QStringLiteral("{DOC-BOX}"), QStringLiteral("Boxed warning"),
+                     QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\colortbl;\\red255\\green242\\blue204;}"
+                                    "\\pard %1\\par"
+                                    "\\pard\\sb240\\sa240\\brdrt\\brdrs\\brdrw20\\brdrb\\brdrs\\brdrw20\\brdrl\\brdrs\\brdrw20"
+                                    "\\brdrr\\brdrs\\brdrw20\\cbpat1 {\\b %2}\\par"
+                                    "\\pard %3\\par}")
+                         .arg(QString::fromLatin1(c.before), QString::fromLatin1(c.warning),
+                              QString::fromLatin1(c.after))});
+        frm_RunTime& w = open();
+        w.resize(1000, 700);
+        listStandard(w, "STD-001");
+        listUnit(w, "E-100");
+        w.setup().setDatasheetName("Boxed");
+        clickTab(w, 1);
+        ASSERT_EQ(w.currentTab(), 1);
+        ASSERT_TRUE(w.RTB->isVisible());
+        QTextBlock boxed = w.RTB->document()->begin();
+        while (boxed.isValid() && !boxed.text().startsWith(QString::fromLatin1(c.shown))) boxed = boxed.next();
+        ASSERT_TRUE(boxed.isValid());
+        QCoreApplication::processEvents();
+
+        // The paragraph's box in the pane's viewport, and the pane as drawn.
+        QWidget* viewport = w.RTB->viewport();
+        const QRectF box = w.RTB->document()->documentLayout()->blockBoundingRect(boxed).translated(
+            -w.RTB->horizontalScrollBar()->value(), -w.RTB->verticalScrollBar()->value());
+        ASSERT_TRUE(viewport->rect().contains(box.toRect())) << "the warning is out of view";
+        const QImage shot = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto dark = [&](int x, int y) { return shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) < 100; };
+        // A dark line across the paragraph a little above and below its
+        // text, and one down each side.
+        auto lineAcross = [&](double at) {
+            for (int y = int(at) - 4; y <= int(at) + 4; ++y) {
+                int n = 0;
+                for (int x = int(box.left()) + 4; x < int(box.right()) - 4; ++x) n += dark(x, y);
+                if (n >= int(box.width()) - 8) return true;
+            }
+            return false;
+        };
+        auto lineDown = [&](double at) {
+            for (int x = int(at) - 4; x <= int(at) + 4; ++x) {
+                int n = 0;
+                for (int y = int(box.top()) + 2; y < int(box.bottom()) - 2; ++y) n += dark(x, y);
+                if (n >= int(box.height()) - 4) return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(lineAcross(box.top())) << "no border above the warning";
+        EXPECT_TRUE(lineAcross(box.bottom())) << "no border below the warning";
+        EXPECT_TRUE(lineDown(box.left())) << "no border left of the warning";
+        EXPECT_TRUE(lineDown(box.right())) << "no border right of the warning";
+        // The plain paragraph before it is not boxed.
+        const QRectF plain = w.RTB->document()->documentLayout()->blockBoundingRect(boxed.previous()).translated(
+            -w.RTB->horizontalScrollBar()->value(), -w.RTB->verticalScrollBar()->value());
+        int across = 0;
+        for (int x = int(plain.left()) + 4; x < int(plain.right()) - 4; ++x) across += dark(x, int(plain.top()) - 1);
+        EXPECT_LT(across, int(plain.width()) / 2);
+        test::grab(&w, "calibration-window-boxed-warning", c.language);
+        windows.clear();
+    }
+    test::switchTo(test::kLanguages[0]);
 }
 
 TEST_P(CalibrationWindowTest, SplitterKeepsItsShareWhenTheWindowIsResized) {

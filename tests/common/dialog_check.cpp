@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
+#include "platform/ui/box_notice.h"
 #include "core/translation.h"
 
 #include <QAbstractButton>
@@ -751,6 +752,17 @@ void grab(QWidget* w, const QString& name, const Language& l) {
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
     w->grab().save(QDir(dir).filePath(name + "-" + QString::fromLatin1(l.name).left(3) + ".png"));
+}
+
+void grabScreen(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR");
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (dir.isEmpty() || !screen || QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    QCoreApplication::processEvents();
+    QRect area = w->window()->frameGeometry();
+    if (QWidget* note = platform::shownNote()) area = area.united(note->frameGeometry().adjusted(-8, -8, 8, 8));
+    QDir().mkpath(dir);
+    screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(QDir(dir).filePath(name + ".png"));
 }
 
 void grabMessage(const platform::MessageRequest& message, const QString& name, const Language& l) {

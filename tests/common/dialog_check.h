@@ -140,6 +140,11 @@ void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<
 // With TESSALY_GRAB_DIR set, saves a picture of `w` there as
 // name-language.png, to be looked at.
 void grab(QWidget* w, const QString& name, const Language& l);
+// With TESSALY_GRAB_DIR set and a screen to read (not the offscreen
+// platform), saves a picture of the screen where `w`'s window stands,
+// with the note beside a box (a window of its own) when one is shown, as
+// name.png.
+void grabScreen(QWidget* w, const QString& name);
 // The same for a message as the program shows it (platform::fillMessageBox).
 void grabMessage(const platform::MessageRequest& message, const QString& name, const Language& l);
 

@@ -111,6 +111,25 @@ TEST_F(NumbersTest, US_Numeric) {
     EXPECT_EQ(US_Numeric("1,2,3"), "1.2.3");
 }
 
+// The one rule from a number as shown to a number as stored: the user's
+// symbol becomes ".", and nothing else changes: no other sign is dropped,
+// so no digits join.
+TEST_F(NumbersTest, StoredNumberTextTurnsOnlyTheUsersSymbolIntoAPoint) {
+    const struct {
+        const char* symbol;
+        const char* shown;
+        const char* stored;
+    } cases[] = {
+        {",", "0,25", "0.25"}, {",", "-16,002", "-16.002"}, {",", " 4,020 ", " 4.020 "},
+        {",", "1.5", "1.5"},   {".", "1,5", "1,5"},         {".", "2.5", "2.5"},
+        {"", "1,5", "1,5"},    {",", "Yes", "Yes"},        {",", "1E-05", "1E-05"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(storedNumberText(c.shown, c.symbol), c.stored) << c.symbol << " " << c.shown;
+    comma();
+    EXPECT_EQ(storedNumberText("3,09"), "3.09");
+}
+
 TEST_F(NumbersTest, GetFormatString) {
     const struct {
         const char* value;

@@ -1,5 +1,6 @@
 // The readers of quorvin.ini, the room-sensor file and the default tokens.
 #include "core/field_set.h"
+#include "core/numbers.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/translation.h"
@@ -14,9 +15,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <optional>
 
 using namespace tsl::core;
 using tsl::platform::RowSet;
@@ -152,6 +158,81 @@ TEST_F(SettingsTest, AdjustmentThresholdIsAPercentageHeldBetween40And99) {
     }
 }
 
+// A site's file serves users of every language: its numbers are in the
+// one notation it is written in, the C notation with ".". 70.500 is 70.5 %
+// for every user (it read 70500, held at 99 %, for a German one), and a ","
+// is no decimal sign there: said, and the default used.
+TEST_F(SettingsTest, AThresholdReadsTheSameInEveryLanguage) {
+    const QLocale before;
+    struct Case {
+        const char* ini;
+        float expected;
+        bool said;
+    } const cases[] = {
+        {"[startup]\r\nadjustmentthreshold=70.500\r\n", 0.705f, false},
+        {"[startup]\r\nadjustmentthreshold=85.25\r\n", 0.8525f, false},
+        {"[startup]\r\nadjustmentthreshold= 72 \r\n", 0.72f, false},
+        {"[startup]\r\nadjustmentthreshold=70,500\r\n", 0.70f, true},
+        {"[startup]\r\nadjustmentthreshold=1,000.5\r\n", 0.70f, true},
+    };
+    for (const QLocale::Language language : {QLocale::English, QLocale::German, QLocale::French, QLocale::Spanish,
+                                             QLocale::Italian, QLocale::Portuguese}) {
+        QLocale::setDefault(QLocale(language));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << QLocale::languageToString(language).toStdString() << ": " << c.ini);
+            writeIni(c.ini);
+            globals().AdjustmentThreshold = 0;
+            ReadIniSettings();
+            EXPECT_FLOAT_EQ(float(globals().AdjustmentThreshold), c.expected);
+            EXPECT_EQ(!unreadIniSettingsText().isEmpty(), c.said) << unreadIniSettingsText().toStdString();
+        }
+    }
+    QLocale::setDefault(before);
+}
+
+// The C library's number conversions follow the process's LC_NUMERIC, which
+// Qt takes from the user's environment: in a German session they read
+// "23.5" as 23. The readers of the settings files, of the room sensor's file
+// and of every stored number read them as written. (A German locale is
+// compiled for the test where the system's locale sources are installed.)
+TEST_F(SettingsTest, NumbersReadTheSameUnderAGermanCLibrary) {
+    QTemporaryDir locales;
+    QProcess make;
+    make.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                             QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("de_DE.UTF-8"))});
+    if (!make.waitForFinished(60000) || make.exitStatus() != QProcess::NormalExit ||
+        !QFileInfo(locales.filePath(QStringLiteral("de_DE.UTF-8"))).isDir())
+        GTEST_SKIP() << "no German locale can be compiled here (localedef and the locale sources)";
+    const QByteArray locpath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", locales.path().toLocal8Bit());
+    ASSERT_NE(setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    ASSERT_EQ(std::strtod("23.5", nullptr), 23.0);   // the C library is German now
+
+    const QString rht = dir_.filePath(QStringLiteral("rht.dat"));
+    writeFile(rht, "[SN-77]\r\ntemperature=21.50\r\nhumidity=45.25\r\n");
+    writeIni(("[startup]\r\nadjustmentthreshold=70.500\r\n[RHT]\r\nrht_DataFile=" + rht +
+              "\r\nRHT_SerialNumber=SN-77\r\n").toUtf8());
+    ReadIniSettings();
+    const float threshold = float(globals().AdjustmentThreshold);
+    QString temperature, humidity;
+    Get_Cal_Environment(temperature, humidity);
+    const std::optional<double> reading = readNumber(QStringLiteral("10.5"), QStringLiteral("."));
+    const QString written = doubleText(1234.5678, QStringLiteral("."));
+    const double leading = leadingNumber(QStringLiteral("4.75 V"));
+
+    setlocale(LC_NUMERIC, "C");
+    if (locpath.isNull()) qunsetenv("LOCPATH");
+    else qputenv("LOCPATH", locpath);
+
+    EXPECT_FLOAT_EQ(threshold, 0.705f);
+    EXPECT_EQ(temperature, QStringLiteral("21.5"));
+    EXPECT_EQ(humidity, QStringLiteral("45.25"));
+    ASSERT_TRUE(reading.has_value());
+    EXPECT_EQ(*reading, 10.5);
+    EXPECT_EQ(written, QStringLiteral("1234.5678"));
+    EXPECT_EQ(leading, 4.75);
+}
+
 // A threshold that is not a number no longer stops the start-up (which left
 // a program without a window behind): the default is used, and the setting
 // is kept to be said with it; one written empty is the default, unsaid.
@@ -161,7 +242,7 @@ TEST_F(SettingsTest, AThresholdThatIsNotANumberGivesTheDefaultAndIsSaid) {
         const char* said;
     } const cases[] = {
         {"[startup]\r\nadjustmentthreshold=abc\r\nreport_dir=R\r\n",
-         "The setting adjustmentthreshold=abc in quorvin.ini is not a number: 70 is used instead."},
+         "The setting adjustmentthreshold=abc in FILE is not a number: 70 is used instead."},
         {"[startup]\r\nadjustmentthreshold=\r\nreport_dir=R\r\n", ""},
     };
     for (const Case& c : cases) {
@@ -171,8 +252,27 @@ TEST_F(SettingsTest, AThresholdThatIsNotANumberGivesTheDefaultAndIsSaid) {
         EXPECT_NO_THROW(ReadIniSettings()) << c.ini;
         EXPECT_EQ(globals().ReportDirectory, QStringLiteral("R"));
         EXPECT_FLOAT_EQ(float(globals().AdjustmentThreshold), 0.70f) << c.ini;
-        EXPECT_EQ(unreadIniSettingsText(), QString::fromUtf8(c.said)) << c.ini;
+        EXPECT_EQ(unreadIniSettingsText(), QString::fromUtf8(c.said).replace(QStringLiteral("FILE"), iniPath()))
+            << c.ini;
     }
+}
+
+// A setting that cannot be read is said with the path of the file that
+// gives it: the user's own, or the site's beside the program (the user's
+// counts over the site's, so a key of both is the user's).
+TEST_F(SettingsTest, AnUnreadSettingNamesTheFileThatGivesIt) {
+    QTemporaryDir program;
+    setProgramFolder(program.path());
+    const QString site = program.filePath(QStringLiteral("quorvin.ini"));
+    writeFile(site, "[startup]\r\nreport_row_limit=abc\r\nreport_time_limit=x\r\n");
+    writeIni("[startup]\r\nreport_time_limit=-5\r\n");
+    ReadIniSettings();
+    EXPECT_EQ(unreadIniSettingsText(),
+              QStringLiteral("The setting report_time_limit=-5 in %1 is not a whole number of 0 or more: 60 is used "
+                             "instead.\r\nThe setting report_row_limit=abc in %2 is not a whole number of 0 or more: "
+                             "100000 is used instead.")
+                  .arg(iniPath(), site));
+    setProgramFolder({});
 }
 
 // The laboratory's report folder as written; without one (no key, an empty

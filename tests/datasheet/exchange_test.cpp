@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "datasheet/editor.h"
 #include "datasheet/model.h"
+#include "platform/codepage.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
@@ -13,6 +14,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include "dialog_check.h"
@@ -496,6 +498,66 @@ TEST_F(ExchangeTest, ATestTypeThatIsNoTypeCodeIsRefused) {
     EXPECT_EQ(ed.stepArray().testType(2), EnterText);
 }
 
+// A control character other than the layout's own (tab, CR, LF and the
+// marks that stand for them inside a value) is refused with its line and
+// field, from a file and from the clipboard, and the designer keeps what it
+// had: a NUL after a test type read as the type and went on to the store,
+// where the server refused it.
+TEST_F(ExchangeTest, AControlCharacterIsRefusedWithItsLineAndField) {
+    const QByteArray nul(1, '\0');
+    const QByteArray head = "Begin Header\r\n Name: Odd\r\nEnd Header\r\n\r\nBegin Datasheet\r\n"
+                            " 1 \tGood \t1 \t \t \t1 \tV \t0 \t2 \t0 \t \t\r\n";
+    const QByteArray tail = "End Datasheet\r\n";
+    const struct {
+        QByteArray file;
+        int line;
+        const char* field;   // "": none
+        int code;
+    } cases[] = {
+        {head + " 2 \tBad \t1" + nul + " \t \t \t1 \tV \t0 \t2 \t0 \t \t\r\n" + tail, 7, "Test Type", 0},
+        {head + " 2 \tDC" + nul + "V \t1 \t \t \t1 \tV \t0 \t2 \t0 \t \t\r\n" + tail, 7, "Test Description", 0},
+        {head + " 2" + nul + " \tBad \t1 \t \t \t1 \tV \t0 \t2 \t0 \t \t\r\n" + tail, 7, "Test Step", 0},
+        {head + " 2 \tBad \t1 \t \t \t1 \tV\x1b \t0 \t2 \t0 \t \t\r\n" + tail, 7, "Units", 27},
+        {"Begin Header\r\n Name: Me\x01ter\r\nEnd Header\r\n\r\nBegin Datasheet\r\n 1 \tA \t0\r\n" + tail, 2, "Name", 1},
+        {"Begin Header\r\n Comments: one\xff two\x7f\r\nEnd Header\r\n\r\nBegin Datasheet\r\n 1 \tA \t0\r\n" + tail, 2,
+         "Comments", 127},
+        {"Begin Header\r\nEnd Header\r\n" + nul + "\r\nBegin Datasheet\r\n 1 \tA \t0\r\n" + tail, 3, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString where = *c.field ? QStringLiteral(" on line %1, in the field %2.").arg(c.line).arg(c.field)
+                                       : QStringLiteral(" on line %1.").arg(c.line);
+        Kept kept;
+        kept.set(ed);
+        sp.messages.clear();
+        writeFile(path("control.TDS"), c.file);
+        importFrom(path("control.TDS"));
+        ASSERT_EQ(sp.messages.size(), 1u);
+        EXPECT_EQ(sp.messages[0].text, QStringLiteral("The datasheet file holds a control character (code %1)").arg(c.code) +
+                                           where + " No datasheet may hold one: the file was not imported.");
+        EXPECT_EQ(sp.messages[0].icon, MsgIcon::Critical);
+        kept.expect(ed);
+
+        sp.messages.clear();
+        xv.clipboard = tsl::platform::fromAnsi(c.file);
+        mnuPasteDS_Click(ed, xv);
+        ASSERT_EQ(sp.messages.size(), 1u);
+        EXPECT_EQ(sp.messages[0].text,
+                  QStringLiteral("The datasheet on the clipboard holds a control character (code %1)").arg(c.code) +
+                      where + " No datasheet may hold one: nothing was pasted.");
+        kept.expect(ed);
+    }
+
+    // The marks of a tab and a line break inside a value are the layout's.
+    sp.messages.clear();
+    writeFile(path("marks.TDS"), "Begin Header\r\n Name: Marks\r\nEnd Header\r\n\r\nBegin Datasheet\r\n"
+                                 " 1 \tTab\x1fthen\x1e\x1dline \t9\r\nEnd Datasheet\r\n");
+    importFrom(path("marks.TDS"));
+    EXPECT_TRUE(sp.messages.empty()) << sp.messages.front().text.toStdString();
+    ASSERT_EQ(ed.stepArray().rows(), 1);
+    EXPECT_EQ(ed.stepArray().text(0, Col::TestDesc), QStringLiteral("Tab\tthen\r\nline"));
+}
+
 TEST_F(ExchangeTest, EveryLineEndConventionIsRead) {
     setHeader();
     fill(ed, kEveryType);
@@ -624,6 +686,41 @@ TEST_F(ExchangeTest, TheSessionsDatabaseFilesAreNoDatasheetFiles) {
     EXPECT_TRUE(sp.dialogTitles.isEmpty()) << sp.dialogTitles.join(',').toStdString();   // no error window
     EXPECT_EQ(ed.dsInfo().DatasheetName, QStringLiteral("Fluke 87 DMM"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT a FROM zv.t63")).toString(), QStringLiteral("kept"));
+}
+
+// Another program's SQLite database, and the -wal, -shm or -journal file
+// beside it, are no export's target either: each is refused by its name, and
+// stays as it was.
+TEST_F(ExchangeTest, AnotherProgramsDatabaseIsNoExportTarget) {
+    const QString theirs = path("colleague.db");
+    tsl::platform::Database::openSqliteFile(theirs, true)->exec(QStringLiteral("CREATE TABLE zv.records (a TEXT)"));
+    {
+        QFile wal(theirs + "-wal");
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        wal.write("records not yet in the database");
+    }
+    const auto bytesOf = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray database = bytesOf(theirs);
+    ASSERT_TRUE(database.startsWith("SQLite format 3"));
+    setHeader();
+    for (const QString& name : {theirs, theirs + "-wal", theirs + "-shm", theirs + "-journal"}) {
+        SCOPED_TRACE(name.toStdString());
+        sp.messages.clear();
+        exportTo(name);
+        ASSERT_EQ(sp.messages.size(), 1u);
+        EXPECT_EQ(sp.messages[0].text,
+                  name + QStringLiteral(" belongs to a database (an SQLite database, or the -wal, -shm or -journal file "
+                                        "beside one): writing over it would destroy what the database keeps. Choose "
+                                        "another name."));
+    }
+    EXPECT_TRUE(sp.dialogTitles.isEmpty()) << sp.dialogTitles.join(',').toStdString();   // no error window
+    EXPECT_FALSE(QFileInfo::exists(theirs + "-shm"));
+    EXPECT_FALSE(QFileInfo::exists(theirs + "-journal"));
+    EXPECT_EQ(bytesOf(theirs + "-wal"), QByteArray("records not yet in the database"));
+    EXPECT_EQ(bytesOf(theirs), database);
 }
 
 TEST_F(ExchangeTest, AnExportThatCannotBeWrittenIsReported) {

@@ -2,6 +2,7 @@
 #include "core/state.h"
 #include "datasheet/editor.h"
 #include "datasheet/model.h"
+#include "datasheet/store.h"
 #include "db_fixture.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
@@ -473,6 +474,75 @@ TEST_P(DatasheetStorageTest, AValueLongerThanItsColumnIsRefusedBeforeWritingOnBo
     EXPECT_TRUE(prompter.messages[0].text.endsWith("Model: 70 characters, at most 64\r\n"
                                                    "Row 4 (Calibration-03), Test Step: 14 characters, at most 11"))
         << prompter.messages[0].text.toStdString();
+}
+
+// A control character is never sent to the engine (a NUL cut the server
+// driver's statement: "unterminated quoted string"; SQLite kept it): the
+// save is refused before anything is written, naming the step or header
+// field and the character, the same on both engines. Tab, CR and LF, which
+// comments and older datasheets hold, are stored and read back.
+TEST_P(DatasheetStorageTest, AControlCharacterIsRefusedBeforeWritingOnBothEngines) {
+    fillEveryType();
+    save(0);
+    const QString key = ed.Current_Datasheet_ID;
+    const QStringList before = snapshot();
+    ASSERT_FALSE(before.isEmpty());
+    const QChar nul(0);
+    const struct {
+        int row;   // -1: a header field, set by `header`
+        int col;
+        QString value;
+        std::function<void(DS_InfoType&)> header;
+        const char* line;
+    } cases[] = {
+        {1, Col::TestDesc, QStringLiteral("DC") + nul + QStringLiteral("Volts"), nullptr,
+         "Row 2 (1.01), Test Description: a control character (code 0)"},
+        {2, Col::Units, QStringLiteral("\x1b[1mV"), nullptr, "Row 3 (1.02), Units: a control character (code 27)"},
+        {-1, 0, {}, [](DS_InfoType& h) { h.Manufacturer = QStringLiteral("Fluke\x01"); },
+         "Manufacturer: a control character (code 1)"},
+        {-1, 0, {}, [](DS_InfoType& h) { h.Comments = QStringLiteral("First\r\nSecond\x7f"); },
+         "Comments: a control character (code 127)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        prompter.messages.clear();
+        const Datasheet held = ed.datasheet();
+        if (c.header) c.header(ed.dsInfo());
+        else ed.stepArray().set(c.row, c.col, c.value);
+        ed.MakeDirty();
+        save(0);
+        EXPECT_EQ(snapshot(), before) << "nothing is written";
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, "Unable to save the datasheet.\r\n\r\nThese values hold a control "
+                                             "character, which no datasheet may hold:\r\n" + QString::fromLatin1(c.line));
+        EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Critical);
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(" | ").toStdString();
+        EXPECT_EQ(ed.Current_Datasheet_ID, key);
+        EXPECT_TRUE(ed.IsDirty);
+        ed.datasheet() = held;
+    }
+
+    // The layout's own characters are kept.
+    prompter.messages.clear();
+    ed.stepArray().set(1, Col::TestDesc, QStringLiteral("DC\tVolts\r\nrange"));
+    ed.dsInfo().Comments = QStringLiteral("First\r\nSecond\tthird");
+    ed.MakeDirty();
+    save(0);
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front().text.toStdString();
+    EXPECT_EQ(db->scalar(QStringLiteral("select Test_Desc from zv.tsl_DatasheetDetails where datasheet_id = ? and "
+                                        "\"row\" = 1"),
+                         {key}).toString(),
+              QStringLiteral("DC\tVolts\r\nrange"));
+
+    // The store refuses it whoever calls it.
+    Datasheet d = ed.datasheet();
+    d.header.Model = QStringLiteral("87") + nul;
+    const SaveResult r = DatasheetStore(*db).save(d, {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.failure->stage, StoreFailure::Stage::Values);
+    ASSERT_EQ(r.failure->unstorable.size(), 1);
+    EXPECT_EQ(r.failure->unstorable[0].caption, QStringLiteral("Model"));
+    EXPECT_EQ(r.failure->unstorable[0].code, 0);
 }
 
 TEST_P(DatasheetStorageTest, LongDatasheetsAreWrittenInOrderAndWhole) {

@@ -7,6 +7,7 @@
 #include "core/translation.h"
 #include "core/ui/row_chooser.h"
 #include "dialog_check.h"
+#include "real_message_box.h"
 #include "core/state.h"
 #include "datasheet/demo_datasheets.h"
 #include "datasheet/store.h"
@@ -16,6 +17,8 @@
 #include "library/ui/frm_Save_DS.h"
 #include "platform/display_locale.h"
 #include "platform/ui/prompters.h"
+#include "platform/ui/entry_box.h"
+#include "real_box.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -192,6 +195,18 @@ TEST_P(DesignerDb, ClosingAChangedDatasheetWithCancelKeepsEverything) {
     EXPECT_TRUE(toolbar.isEmpty());
     EXPECT_EQ(QApplication::clipboard()->text(), "copied datasheet");
     EXPECT_EQ(w.editor().shownText(0, Col::TestDesc), "changed");
+
+    // Escape or the close button of the real question: as Cancel.
+    for (const test::LeaveBy how : {test::LeaveBy::EscapeKey, test::LeaveBy::CloseButton}) {
+        test::RealMessageBoxes boxes(how);
+        w.close();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(boxes.texts, QStringList{"The datasheet has changed.\r\n\r\nDo you want to save the changes?"});
+        EXPECT_FALSE(boxes.stuck);
+        EXPECT_EQ(w.editor().shownText(0, Col::TestDesc), "changed");
+        EXPECT_TRUE(w.editor().IsDirty);
+    }
+    EXPECT_EQ(stored(), 0);
 
     // No closes without saving.
     prompter->answer(MsgAnswer::No);
@@ -584,6 +599,118 @@ TEST_P(DesignerDb, AFailedSaveDoesNotCount) {
     EXPECT_FALSE(w.editor().IsDirty);
     EXPECT_EQ(db->scalar(QStringLiteral("select SaveCount from zv.tsl_DatasheetMgr where Datasheet_ID = ?"), {key}).toInt(),
               2);
+}
+
+// In German, `1 0 . , 0 0 1` typed into the save dialog's Interval Length
+// stores no interval: the "." stays, marked, and OK stores nothing while it
+// is there (100 months were stored); mended, the months typed are stored.
+TEST_P(DesignerDb, AnIntervalTypedWithADecimalSignIsNotStoredUntilMended) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    test::switchTo(test::kLanguages[4]);
+    frm_Editor& w = open();
+    type(w, 0, Col::TestDesc, "DC volts");
+    type(w, 0, Col::TestValue, "10");
+    type(w, 0, Col::Units, "V");
+    type(w, 0, Col::LowLimit, "9,9");
+    type(w, 0, Col::HighLimit, "10,1");
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+    bool refused = false;
+    prompter->onDialog([&](QDialog& d) {
+        auto* dlg = qobject_cast<library::frm_Save_DS*>(&d);
+        if (!dlg) return int(QDialog::Rejected);
+        QApplication::setActiveWindow(dlg);
+        dlg->tbPic_1[0]->setText(QStringLiteral("Bench DMM"));
+        QLineEdit* interval = dlg->tbPic_1[4];
+        interval->setFocus();
+        interval->selectAll();
+        for (Qt::Key k : {Qt::Key_1, Qt::Key_0, Qt::Key_Period, Qt::Key_Comma, Qt::Key_0, Qt::Key_0, Qt::Key_1})
+            QTest::keyClick(interval, k);
+        dlg->cmd_Save->click();
+        QCoreApplication::processEvents();
+        refused = dlg->isVisible() && !dlg->answer() && platform::holdsOtherDecimalSign(interval);
+        EXPECT_EQ(interval->text(), "10.0");
+        // The user deletes the sign and what follows it.
+        interval->setCursorPosition(int(interval->text().size()));
+        for (int i = 0; i < 2; ++i) QTest::keyClick(interval, Qt::Key_Backspace);
+        EXPECT_EQ(interval->text(), "10");
+        dlg->cmd_Save->click();
+        return dlg->result();
+    });
+    w.cmd_Save_Procedure->click();
+    EXPECT_TRUE(refused);
+    ASSERT_EQ(stored(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("select %1 from zv.tsl_DatasheetMgr").arg(db->dialect().quoteIdent("Interval")))
+                  .toInt(),
+              10);
+}
+
+// No to "Do you really want 7 decimal places?", asked by the real box that
+// takes the focus from the cell's editor, leaves the step as it was, and
+// Save stores it so: resolution, value and limits as stored before.
+TEST_P(DesignerDb, NoToManyDecimalPlacesStoresTheStepAsItWas) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    frm_Editor& w = open();
+    type(w, 0, Col::TestDesc, "DC volts");
+    type(w, 0, Col::TestValue, "3");
+    type(w, 0, Col::Units, "V");
+    type(w, 0, Col::LowLimit, "2,91");
+    type(w, 0, Col::HighLimit, "3,09");
+    type(w, 0, Col::Resolution, "3");
+    w.cmd_Append_Line->click();
+    type(w, 1, Col::TestDesc, "AC volts");
+    chooseType(w, 1, ds::Ypasses);
+    type(w, 1, Col::TestValue, "Is it on?");
+    w.editor().setSaveDialog(namedSave("Places"));
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+    w.cmd_Save_Procedure->click();
+    ASSERT_EQ(stored(), 1);
+    const QString sql = QStringLiteral("select Nominal, Low_Limit, High_Limit, Resolution from zv.tsl_DatasheetDetails "
+                                       "where %1 = 0")
+                            .arg(db->dialect().quoteIdent("Row"));
+    auto row = [&] {
+        const platform::RowSet r = db->select(sql);
+        QStringList out;
+        for (int c = 0; c < 4; ++c) out << r.value(0, c).toString();
+        return out;
+    };
+    const QStringList before = row();
+    ASSERT_EQ(before.value(3), "3");
+
+    test::RealBoxPrompter real;
+    for (const char* way : {"Return", "Tab", "click"}) {
+        SCOPED_TRACE(way);
+        real.click(MsgAnswer::No);
+        w.Grid->setCurrentCell(0, Col::Resolution);
+        w.Grid->setFocus();
+        QTest::keyClick(w.Grid, Qt::Key_F2);
+        CellEditor* e = w.Grid->openEditor();
+        ASSERT_TRUE(e);
+        e->selectAll();
+        QTest::keyClick(e, '7');
+        if (QString(way) == "click") {
+            const QRect other = w.Grid->visualRect(w.Grid->model()->index(1, Col::TestDesc));
+            QTest::mouseClick(w.Grid->viewport(), Qt::LeftButton, {}, other.center());
+        } else {
+            QKeyEvent press(QEvent::KeyPress, QString(way) == "Tab" ? Qt::Key_Tab : Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(e, &press);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(real.tookFocus);
+        ASSERT_TRUE(w.Grid->openEditor());
+        EXPECT_EQ(w.Grid->openEditor()->text(), "3");
+        QTest::keyClick(w.Grid->openEditor(), Qt::Key_Escape);
+    }
+    EXPECT_EQ(real.messages.size(), 3u);
+    // Changed or not, the datasheet is checked and saved again.
+    type(w, 1, Col::TestDesc, "AC volts, checked");
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+    w.cmd_Save_Procedure->click();
+    EXPECT_EQ(db->scalar(QStringLiteral("select SaveCount from zv.tsl_DatasheetMgr")).toInt(), 2);
+    EXPECT_EQ(row(), before);
+    EXPECT_EQ(real.messages.size(), 3u);
 }
 
 // The Save button shows the save-datasheet dialog; what is typed there is

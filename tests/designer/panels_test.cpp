@@ -148,9 +148,9 @@ TEST_F(DesignerPanels, TestWizardKeyFilters) {
     tw->chk_MultiLine->setChecked(true);
     const Case cases[] = {
         {5, "0", ""},              // no zero places
-        {5, "57", "7"},            // one digit: the next replaces it
+        {5, "57", "5"},            // one digit: a second is refused, never put in its place
         {5, "5\b", ""},            // Backspace empties it
-        {0, "1.2.3", "1.23"},      // a second separator
+        {0, "1.2.3", "1.2.3"},     // a second separator stays, marked
         {0, "-5-", "-5"},          // a second minus
         {0, "2e3x", "2e3"},
         {2, "-1e.5", "1.5"},       // % Reading: digits and the separator only
@@ -163,11 +163,17 @@ TEST_F(DesignerPanels, TestWizardKeyFilters) {
         EXPECT_EQ(box->text(), QString::fromLatin1(c.shown)) << c.box << " " << c.keys;
         box->clear();
     }
-    // A second separator goes in while text is selected.
+    // A second separator typed over a selection stays, marked.
     type(tw->Spec[0], "1.5", false);
     tw->Spec[0]->setSelection(0, 1);
     QTest::keyClick(tw->Spec[0], '.');
     EXPECT_EQ(tw->Spec[0]->text(), "..5");
+    EXPECT_TRUE(platform::holdsOtherDecimalSign(tw->Spec[0]));
+    // The Resolution's digit typed over the selected one replaces it.
+    type(tw->tb_Places, "4", false);
+    tw->tb_Places->selectAll();
+    QTest::keyClick(tw->tb_Places, '6');
+    EXPECT_EQ(tw->tb_Places->text(), "6");
 }
 
 TEST_F(DesignerPanels, TestWizardNormalisesABoxOnLeaving) {
@@ -237,6 +243,83 @@ TEST_F(DesignerPanels, APointTypedInACommaLanguageMakesNoStepUntilItIsMended) {
     EXPECT_EQ(cell(rows, Col::TestValue), "10,000");
     EXPECT_EQ(cell(rows, Col::LowLimit), "9,990");
     EXPECT_EQ(cell(rows, Col::HighLimit), "10,010");
+}
+
+// In German `1 0 0 . 0 2` and `1 0 . , 0 0 1` typed into either wizard's
+// Resolution, one digit of places, leave neither 2 (the last digit in the
+// first one's place) nor 1 shown as "1,0": the box keeps its first digit,
+// says the digits it refuses, and holds the sign marked; OK makes no step
+// while it is there. Mended, the count of places stays a whole number.
+TEST_F(DesignerPanels, BothWizardsResolutionsKeepTheDigitTypedAndHoldASign) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    openWizard();
+    type(tw->Spec[0], QStringLiteral("10"));
+    type(tw->Spec[1], QStringLiteral("100"));
+    type(tw->Spec[3], QStringLiteral("1"));
+    const int rows = w->designer().steps().rows();
+    for (const char* keys : {"100.02", "10.,001"}) {
+        SCOPED_TRACE(keys);
+        type(tw->tb_Places, QString::fromLatin1(keys), false);
+        EXPECT_EQ(tw->tb_Places->text(), "1.");
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(tw->tb_Places));
+        QTest::keyClick(tw->tb_Places, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), tw->tb_Places);
+        tw->OKButton->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->designer().steps().rows(), rows);
+        EXPECT_TRUE(tsl::test::noteBeside(tw->tb_Places));
+        EXPECT_TRUE(tsl::test::noteText().startsWith("Resolution takes one digit from 1 to 9."));
+    }
+    QTest::keyClick(tw->tb_Places, Qt::Key_Backspace);
+    EXPECT_EQ(tw->tb_Places->text(), "1");
+    // A second digit is said, never put in the first one's place.
+    QTest::keyClick(tw->tb_Places, '2');
+    EXPECT_EQ(tw->tb_Places->text(), "1");
+    EXPECT_TRUE(tsl::test::noteBeside(tw->tb_Places));
+    tw->OKButton->click();
+    ASSERT_EQ(w->designer().steps().rows(), rows + 1);
+    EXPECT_EQ(w->designer().steps().text(rows, Col::Resolution), "1");
+    EXPECT_TRUE(prompter->messages.empty());
+
+    w->chk_Wizard->click();
+    w->chk_Transducer->click();
+    openWizard();
+    QLineEdit* places = tr->tb_Trans[4];
+    for (const char* keys : {"100.02", "10.,001"}) {
+        SCOPED_TRACE(keys);
+        type(places, QString::fromLatin1(keys), false);
+        EXPECT_EQ(places->text(), "1.");
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(places));
+        QTest::keyClick(places, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), places);
+        EXPECT_EQ(places->text(), "1.");
+    }
+    QTest::keyClick(places, Qt::Key_Backspace);
+    QTest::keyClick(places, Qt::Key_Tab);
+    EXPECT_EQ(places->text(), "1");   // a count of places, shown whole
+    EXPECT_TRUE(prompter->messages.empty());
+}
+
+// The wizards' unit boxes go into the steps' Units columns: a key typed
+// past their size is said beside the box, not dropped without a word.
+TEST_F(DesignerPanels, AKeyPastAWizardUnitBoxIsSaid) {
+    openWizard();
+    type(tw->tb_Units, QString(16, QLatin1Char('u')), false);
+    QTest::keyClick(tw->tb_Units, 'v');
+    EXPECT_EQ(tw->tb_Units->text(), QString(16, QLatin1Char('u')));
+    EXPECT_TRUE(tsl::test::noteBeside(tw->tb_Units));
+    EXPECT_EQ(tsl::test::noteText(), platform::oneLineRule("Units", 16));
+    w->chk_Wizard->click();
+    w->chk_Transducer->click();
+    openWizard();
+    for (QLineEdit* units : {tr->rtb_Trans_I_units, tr->rtb_Trans_O_units}) {
+        type(units, QString(16, QLatin1Char('u')), false);
+        QTest::keyClick(units, 'v');
+        EXPECT_EQ(units->text().size(), 16);
+        EXPECT_TRUE(tsl::test::noteBeside(units));
+    }
 }
 
 TEST_F(DesignerPanels, MultiLineAndPpmCaptions) {
@@ -340,7 +423,7 @@ TEST_F(DesignerPanels, TransducerBoxes) {
     };
     const Case cases[] = {
         {0, "12", "12.0"},   {0, "-.5", "-0.5"}, {5, "-1-2", "-12.0"}, {6, "-3", "3.0"},
-        {8, "1.2.5", "1.25"}, {4, "45", "4.0"},  {4, "-", ""},         {10, "5e2", "0.05"},
+        {8, "1.2.5", "1.2.5"}, {4, "45", "4"},  {4, "-", ""},         {10, "5e2", "0.05"},
         {10, "-7", "7.0"},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include "platform/ui/error_window.h"
 #include "platform/ui/prompters.h"
 #include "text_entry.h"
+#include "real_box.h"
 #include "worksheet/ws_text.h"
 
 #include <QApplication>
@@ -29,6 +30,9 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QPointer>
+#include <QDir>
+#include <QScreen>
+#include "platform/ui/box_notice.h"
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -405,6 +409,237 @@ TEST_F(DesignerWindow, APointTypedInACommaLanguageStaysMarkedUntilItIsMended) {
     EXPECT_EQ(currentColumn(), Col::Units);
 }
 
+// In German a "." or "," typed into the Resolution cell, a whole number of
+// places, stays there, marked, with the cell's rule and the mend said beside
+// it: `10.,001` and `100.02` never become 10001 or 10002 places. Return, Tab
+// and a click on another row keep the cell, nothing is asked and nothing is
+// written; mended, the places typed are taken.
+TEST_F(DesignerWindow, ASignInTheResolutionStaysMarkedAndNothingIsAskedOrWritten) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    test::switchTo(test::kLanguages[4]);
+    const QString rule = core::Translate(QStringLiteral("%1 takes a whole number of at most %2 digits."))
+                             .arg(core::Translate(QStringLiteral("Resolution")))
+                             .arg(9);
+    ASSERT_TRUE(rule.startsWith(QString::fromUtf8("Auflösung")));
+    const struct {
+        const char* keys;
+        const char* held;
+    } cases[] = {{"10.,001", "10.001"}, {"100.02", "100.02"}};
+    bool shot = false;
+    for (const auto& c : cases) {
+        for (const char* way : {"Return", "Tab", "click"}) {
+            SCOPED_TRACE(std::string(c.keys) + " " + way);
+            rows({{"", 1, "3", "V", "2.91", "3.09", "3"}, {"", 1, "5", "V", "", "", "2"}});
+            prompter->messages.clear();
+            CellEditor* e = edit(0, Col::Resolution);
+            ASSERT_TRUE(e);
+            e->selectAll();
+            QTest::keyClicks(e, c.keys);
+            EXPECT_EQ(e->text(), c.held);
+            EXPECT_TRUE(platform::holdsOtherDecimalSign(e));
+            if (!shot) {
+                shot = true;
+                QTest::keyClick(e, Qt::Key_End);
+                e->setCursorPosition(3);
+                QTest::keyClick(e, Qt::Key_Return);
+                QCoreApplication::processEvents();
+                test::grabScreen(w.get(), QStringLiteral("designer-resolution-held-sign-de"));
+            }
+            if (QString(way) == "click") {
+                const QRect other = w->Grid->visualRect(w->Grid->model()->index(1, Col::Units));
+                QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, other.center());
+            } else {
+                QTest::keyClick(e, QString(way) == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
+            }
+            QCoreApplication::processEvents();
+            ASSERT_EQ(w->Grid->openEditor(), e);
+            EXPECT_EQ(e->text(), c.held);
+            EXPECT_EQ(w->Grid->currentRow(), 0);
+            EXPECT_EQ(currentColumn(), Col::Resolution);
+            EXPECT_TRUE(prompter->messages.empty());
+            EXPECT_TRUE(test::noteBeside(e));
+            EXPECT_EQ(test::noteText(), platform::refusedSignRule(rule, "."));
+            const ds::StepArray& a = w->designer().steps();
+            EXPECT_EQ(a.text(0, Col::Resolution), "3");
+            EXPECT_EQ(a.text(0, Col::TestValue), "3");
+            EXPECT_EQ(a.text(0, Col::LowLimit), "2.91");
+            EXPECT_EQ(a.text(0, Col::HighLimit), "3.09");
+        }
+        // Mended, the places typed are taken.
+        CellEditor* e = w->Grid->openEditor();
+        ASSERT_TRUE(e);
+        e->selectAll();
+        QTest::keyClick(e, '4');
+        QTest::keyClick(e, Qt::Key_Return);
+        EXPECT_EQ(w->designer().steps().text(0, Col::Resolution), "4");
+        EXPECT_EQ(cell(0, Col::LowLimit), "2,9100");
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
+// In German a second "," typed into a value or limit cell stays, marked:
+// `3,0,9` is never 3,09. So does one typed where a click inside the cell's
+// editor put the caret in the number it holds (`1,0010`, the caret after
+// `1,001`, then `10`, the keypad's decimal key and `5` made 1,0011050):
+// nothing is written until it is mended.
+TEST_F(DesignerWindow, ASecondSeparatorInAValueOrLimitStaysMarked) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    rows({{"", 1, "3", "V", "2.91", "3.09", "3"}, {"", 1, "5", "V", "", "", "2"}});
+    for (int col : {int(Col::TestValue), int(Col::LowLimit), int(Col::HighLimit)}) {
+        SCOPED_TRACE(col);
+        CellEditor* e = edit(0, col);
+        ASSERT_TRUE(e);
+        e->selectAll();
+        QTest::keyClicks(e, "3,0,9");
+        EXPECT_EQ(e->text(), "3,0,9");
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(e));
+        QTest::keyClick(e, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->Grid->openEditor(), e);
+        EXPECT_EQ(currentColumn(), col);
+        EXPECT_TRUE(test::noteBeside(e));
+        QTest::keyClick(e, Qt::Key_Escape);
+    }
+    EXPECT_EQ(w->designer().steps().text(0, Col::TestValue), "3");
+    EXPECT_EQ(w->designer().steps().text(0, Col::LowLimit), "2.91");
+    EXPECT_EQ(w->designer().steps().text(0, Col::HighLimit), "3.09");
+
+    CellEditor* e = edit(0, Col::TestValue);
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClicks(e, "1,0010");
+    QTest::keyClick(e, Qt::Key_Return);
+    ASSERT_EQ(w->designer().steps().text(0, Col::TestValue), "1.0010");
+    e = edit(0, Col::TestValue);
+    ASSERT_TRUE(e);
+    // The point of the editor where a click puts the caret after `1,001`.
+    QPoint inside(-1, e->height() / 2);
+    for (int x = 0; x < e->width() && inside.x() < 0; ++x)
+        if (e->cursorPositionAt(QPoint(x, inside.y())) == 5) inside.setX(x);
+    ASSERT_GE(inside.x(), 0);
+    e->end(false);
+    QTest::mouseClick(e, Qt::LeftButton, {}, inside);
+    ASSERT_EQ(e->cursorPosition(), 5);
+    QTest::keyClicks(e, "10");
+    QTest::keyClick(e, Qt::Key_Period, Qt::KeypadModifier);
+    QTest::keyClick(e, '5');
+    EXPECT_EQ(e->text(), "1,00110,50");
+    EXPECT_TRUE(platform::holdsOtherDecimalSign(e));
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(w->Grid->openEditor(), e);
+    EXPECT_EQ(w->designer().steps().text(0, Col::TestValue), "1.0010");
+}
+
+// No to "Do you really want 7 decimal places?" leaves the step as it was,
+// its resolution, value and limits, whether the cell was left with Return,
+// Tab or a click on another row: asked by the program's real box, which
+// takes the focus from the cell's editor as it comes up (the editor wrote
+// the 7 and closed then, and No came too late). The next move asks nothing.
+// In German the question and its title are German. Yes still moves on.
+TEST_F(DesignerWindow, NoToManyDecimalPlacesInTheRealBoxLeavesTheStepAsItWas) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    test::switchTo(test::kLanguages[4]);
+    test::RealBoxPrompter real;
+    for (const char* way : {"Return", "Tab", "click"}) {
+        SCOPED_TRACE(way);
+        rows({{"", 1, "3", "V", "2.91", "3.09", "3"}, {"", 1, "5", "V", "", "", "2"}});
+        real.messages.clear();
+        real.shownTexts.clear();
+        real.shownTitles.clear();
+        real.tookFocus = false;
+        real.click(MsgAnswer::No);
+        if (QString(way) == "Return") {
+            real.onShown = [](QMessageBox& box) { test::grab(&box, "designer-decimal-places", test::kLanguages[4]); };
+        } else {
+            real.onShown = nullptr;
+        }
+        CellEditor* e = edit(0, Col::Resolution);
+        ASSERT_TRUE(e);
+        e->selectAll();
+        QTest::keyClick(e, '7');
+        if (QString(way) == "click") {
+            const QRect other = w->Grid->visualRect(w->Grid->model()->index(1, Col::Units));
+            QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, other.center());
+        } else {
+            // Sent once, as the window system does.
+            QKeyEvent press(QEvent::KeyPress, QString(way) == "Tab" ? Qt::Key_Tab : Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(e, &press);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(real.messages.size(), 1u);
+        EXPECT_TRUE(real.tookFocus);
+        ASSERT_EQ(real.shownTexts.size(), 1);
+        EXPECT_EQ(real.shownTexts[0], "Möchten Sie wirklich 7 Dezimalstellen?");
+        EXPECT_EQ(real.shownTitles[0], "Warnung...");
+        const ds::StepArray& a = w->designer().steps();
+        EXPECT_EQ(a.text(0, Col::Resolution), "3");
+        EXPECT_EQ(a.text(0, Col::TestValue), "3");
+        EXPECT_EQ(a.text(0, Col::LowLimit), "2.91");
+        EXPECT_EQ(a.text(0, Col::HighLimit), "3.09");
+        EXPECT_EQ(cell(0, Col::HighLimit), "3,09");
+        EXPECT_EQ(w->Grid->currentRow(), 0);
+        EXPECT_EQ(currentColumn(), Col::Resolution);
+        ASSERT_TRUE(w->Grid->openEditor());
+        EXPECT_EQ(w->Grid->openEditor()->text(), "3");
+        // The editor keeps the focus of its window for the next keys.
+        EXPECT_EQ(w->focusWidget(), w->Grid->openEditor());
+        // The next move asks nothing.
+        QTest::keyClick(w->Grid->openEditor(), Qt::Key_Tab);
+        EXPECT_EQ(real.messages.size(), 1u);
+        EXPECT_EQ(currentColumn(), Col::TUR);
+        EXPECT_EQ(a.text(0, Col::Resolution), "3");
+    }
+    // Yes to a click on another row moves there with the new places.
+    rows({{"", 1, "3", "V", "2.91", "3.09", "3"}, {"", 1, "5", "V", "", "", "2"}});
+    real.click(MsgAnswer::Yes);
+    CellEditor* e = edit(0, Col::Resolution);
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClick(e, '7');
+    const QRect other = w->Grid->visualRect(w->Grid->model()->index(1, Col::Units));
+    QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, other.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->designer().steps().text(0, Col::Resolution), "7");
+    EXPECT_EQ(w->designer().steps().text(0, Col::HighLimit), "3.0900000");
+    EXPECT_EQ(w->Grid->currentRow(), 1);
+    test::switchTo(test::kLanguages[0]);
+}
+
+// A key typed past a text column's size is refused at the key and said
+// beside the cell, whether the keys come one by one or several in one key
+// event (as a window system may join keys typed fast): a 30-character unit
+// and a 65-character question are never cut to 16 and 64 without a word.
+TEST_F(DesignerWindow, AKeyPastATextColumnsSizeIsSaidBesideTheCell) {
+    rows({{"1", 1, "10", "", "9", "11", "0"}, {"2", ds::Ypasses, "", "", "", "", ""}});
+    const struct {
+        int row, col;
+        int length;
+        const char* said;
+    } cases[] = {{0, Col::Units, 30, "Row 1 (1), Units: 17 characters, at most 16"},
+                 {1, Col::TestValue, 65, "Row 2 (2), Test Value: 65 characters, at most 64"}};
+    for (const auto& c : cases) {
+        for (bool joined : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.col) + (joined ? " joined" : " one by one"));
+            CellEditor* e = edit(c.row, c.col);
+            ASSERT_TRUE(e);
+            e->selectAll();
+            const QString text = QString(c.length, QLatin1Char('u'));
+            if (joined) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+                QCoreApplication::sendEvent(e, &press);
+            } else {
+                QTest::keyClicks(e, text);
+            }
+            ASSERT_EQ(w->Grid->openEditor(), e);
+            EXPECT_EQ(e->text().size(), c.col == Col::Units ? 16 : 64);
+            EXPECT_TRUE(test::noteBeside(e));
+            EXPECT_TRUE(test::noteText().endsWith(QString::fromLatin1(c.said))) << test::noteText().toStdString();
+            QTest::keyClick(e, Qt::Key_Escape);
+        }
+    }
+    EXPECT_TRUE(prompter->messages.empty());
+}
+
 // A value longer than its column (from an import, or stored before) is kept
 // whole when the user only passes through its cell, and nothing counts as
 // changed; the editor lets it be shortened, never lengthened.
@@ -504,16 +739,21 @@ TEST_F(DesignerWindow, TheCharacterFilterActsInTheCellEditor) {
     QTest::keyClick(e, '-');
     EXPECT_EQ(e->text(), "-12.5");
     EXPECT_EQ(e->cursorPosition(), 5);
-    QTest::keyClick(e, '.');   // a second separator
+    QTest::keyClick(e, '.');   // a second separator stays, marked
     QTest::keyClick(e, 'x');
+    EXPECT_EQ(e->text(), "-12.5.");
+    EXPECT_TRUE(platform::holdsOtherDecimalSign(e));
+    QTest::keyClick(e, Qt::Key_Backspace);
     EXPECT_EQ(e->text(), "-12.5");
     QTest::keyClick(e, Qt::Key_Tab);
 
-    // Resolution refuses the separator.
+    // Resolution takes no separator: it stays, marked, and the digits after
+    // it never join the ones before.
     e = edit(0, Col::Resolution);
     ASSERT_TRUE(e);
     QTest::keyClicks(e, "2.5");
-    EXPECT_EQ(e->text(), "25");
+    EXPECT_EQ(e->text(), "2.5");
+    EXPECT_TRUE(platform::holdsOtherDecimalSign(e));
     QTest::keyClick(e, Qt::Key_Escape);
 
     // Input Value refuses "-" (transducer mode shows it).

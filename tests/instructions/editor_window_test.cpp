@@ -13,6 +13,7 @@
 #include "richtext/ui/word_processor.h"
 #include "richtext/wp_commands.h"
 #include "qt_print.h"
+#include "real_message_box.h"
 #include "core/ui/row_chooser.h"
 
 #include <QAction>
@@ -367,6 +368,24 @@ TEST_F(EditorWindowTest, AnImportedDocumentIsNotDroppedWithoutTheQuestion) {
     EXPECT_EQ(prompter.messages[1].text, "Save the instructions before clearing?");
     EXPECT_TRUE(body(w)->toPlainText().startsWith("Imported step one"));
 
+    // Escape or the close button of the real questions: as Cancel.
+    for (const tsl::test::LeaveBy how : {tsl::test::LeaveBy::EscapeKey, tsl::test::LeaveBy::CloseButton}) {
+        tsl::test::RealMessageBoxes boxes(how);
+        // The window the user works in is the active one (the offscreen
+        // platform does not give the activation back when a box goes).
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(body(w), Qt::Key_F3, Qt::ControlModifier);
+        w.action("mnuNew")->trigger();
+        EXPECT_EQ(boxes.texts, (QStringList{"Save the instructions before exiting?", "Save the instructions before clearing?"}));
+        EXPECT_FALSE(boxes.stuck);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(body(w)->toPlainText().startsWith("Imported step one"));
+    }
+    ASSERT_EQ(prompter.messages.size(), 2u);
+
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     prompter.answer(MsgAnswer::No);
     QTest::keyClick(body(w), Qt::Key_F3, Qt::ControlModifier);
     EXPECT_EQ(prompter.messages.size(), 3u);

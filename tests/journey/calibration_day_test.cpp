@@ -499,7 +499,8 @@ TEST_P(DecimalSymbolDayTest, TheCertificatePrintsTheSymbolTheWorksheetShows) {
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(QStringLiteral("[startup]\r\nreport_dir=%1\r\n[TSL]\r\nlanguage=Deutsch\r\n").arg(reportDir).toUtf8());
         ini.close();
-        core::globals().CommandLine = QStringLiteral("-l \"dsn=%1;uid=tech;pwd=tech\"").arg(dsn()) + QLatin1String(c.switches);
+        core::globals().CommandArguments = QStringList{QStringLiteral("-l"), QStringLiteral("dsn=%1;uid=tech;pwd=tech").arg(dsn())};
+        if (*c.switches) core::globals().CommandArguments << QString::fromLatin1(c.switches).trimmed();
         main = std::make_unique<shell::Main>();
         main->instanceKey = QStringLiteral("tessaly-journey-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         main->pause = [](int) {};

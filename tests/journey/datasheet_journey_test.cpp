@@ -414,7 +414,7 @@ protected:
             main->mnuExit_Click();
             main.reset();
         }
-        core::globals().CommandLine = QStringLiteral("-l \"dsn=Lab;uid=%1;pwd=%2\"").arg(user, password);
+        core::globals().CommandArguments = {QStringLiteral("-l"), QStringLiteral("dsn=Lab;uid=%1;pwd=%2").arg(user, password)};
         main = std::make_unique<shell::Main>();
         main->instanceKey = QStringLiteral("tessaly-first-day-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         main->pause = [](int) {};

@@ -94,7 +94,7 @@ protected:
 
     // The program started by a user with a log-in string.
     void start(const QString& user) {
-        core::globals().CommandLine = QStringLiteral("-l \"dsn=%1;uid=%2;pwd=%2\"").arg(dsn(), user);
+        core::globals().CommandArguments = {QStringLiteral("-l"), QStringLiteral("dsn=%1;uid=%2;pwd=%2").arg(dsn(), user)};
         main = std::make_unique<shell::Main>();
         main->instanceKey = QStringLiteral("tessaly-journey-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         main->pause = [](int) {};

@@ -9,11 +9,14 @@
 // on. No error window may appear on the way; what is stored is checked.
 #include "../calibration/cal_support.h"
 #include "journey_support.h"
+#include "real_message_box.h"
 
 #include "datasheet/store.h"
 #include "viewer/ui/frm_view_builder.h"
 #include "viewer/ui/frm_view_results.h"
 
+#include <QDir>
+#include <QMessageBox>
 #include <QPointer>
 #include <optional>
 #include <utility>
@@ -302,6 +305,107 @@ TEST_P(ProgramEndTest, AViewNotSavedInTheViewerIsAskedAboutByEveryWayOut) {
         EXPECT_FALSE(v) << "the viewer is still open";
         EXPECT_EQ(storedViews(), c.last == MsgAnswer::Yes ? 1 : 0);
         EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+        main.reset();
+    }
+}
+
+// Every closing question left in the real message box with Escape or its
+// close button keeps the work, by the main window's close box, File > Exit
+// and Log-out: a calibration not complete ("Resume the calibration?", whose
+// No drops the readings: Escape resumes), one complete and not saved, and a
+// view built and not saved (their Cancel). The program, the window with its
+// work and the log-on stay; nothing is stored. The German question is
+// grabbed where TESSALY_GRAB_DIR names a folder.
+TEST_P(ProgramEndTest, EscapeOnEveryClosingQuestionKeepsTheWork) {
+    enum class Work { Incomplete, Complete, View };
+    struct Case {
+        const char* name;
+        Work work;
+        const char* question;
+    } const cases[] = {
+        {"calibration not complete", Work::Incomplete, "Die Kalibrierung ist nicht vollständig. Kalibrierung fortsetzen?"},
+        {"calibration not saved", Work::Complete, "Die Kalibrierdaten wurden nicht gespeichert. Jetzt speichern?"},
+        {"view not saved", Work::View, "Die Ansicht \"Weekly\" wurde nicht gespeichert. Jetzt speichern?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        savedBefore = recordsSaved();
+        QPointer<QWidget> window;
+        const auto cellsNow = [&]() -> QStringList {
+            auto* w = qobject_cast<cal::frm_RunTime*>(window.data());
+            if (!w) return {};
+            QStringList cells;
+            for (int unit = 0; unit < 2; ++unit)
+                for (const auto& [row, text] : kReadings)
+                    cells << w->worksheet().cellText(row, w->worksheet().FirstUUTCol + 2 * unit);
+            return cells;
+        };
+        if (c.work == Work::View) {
+            start(QStringLiteral("super"));
+            main->chooseLanguage(QStringLiteral("deutsch"));
+            main->action(QStringLiteral("mnuResultsViewer"))->trigger();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
+            auto* v = qobject_cast<viewer::frm_View_Results*>(main->mdiArea()->subWindowList().first()->widget());
+            ASSERT_TRUE(v);
+            prompter.onDialog([](QDialog& d) {
+                auto& b = static_cast<viewer::frm_View_Builder&>(d);
+                b.tb_ViewName->setText(QStringLiteral("Weekly"));
+                for (int r = 0; r < b.columns()->rowCount(); ++r)
+                    if (b.columns()->lines()[r].tag == QLatin1String("test_desc"))
+                        b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
+                QTest::mouseClick(b.OKButton, Qt::LeftButton);
+                return d.result();
+            });
+            QTest::mouseClick(v->cmd_AddView, Qt::LeftButton);
+            ASSERT_TRUE(v->holdsWork()) << messages().toStdString();
+            window = v;
+        } else {
+            start(QStringLiteral("tech"));
+            main->chooseLanguage(QStringLiteral("deutsch"));
+            cal::frm_RunTime& w = openCalibration();
+            enterInto(w.tb_AssetNumber, QStringLiteral("E-100, E-101"));
+            enterInto(w.tb_STD, QStringLiteral("STD-001"));
+            clickTab(w, 1);
+            ASSERT_EQ(w.currentTab(), 1) << messages().toStdString();
+            const int units = c.work == Work::Complete ? 2 : 1;
+            for (int unit = 0; unit < units; ++unit)
+                for (const auto& [row, text] : kReadings)
+                    test::typeReading(w, row, w.worksheet().FirstUUTCol + 2 * unit, QString::fromLatin1(text));
+            ASSERT_TRUE(w.worksheet().UnsavedReadings);
+            ASSERT_EQ(w.cmd_PopSave->isEnabled(), c.work == Work::Complete);
+            window = &w;
+        }
+        const QStringList cells = cellsNow();
+        const QString grabs = qEnvironmentVariable("TESSALY_GRAB_DIR");
+        for (const Route route : {Route::CloseBox, Route::Exit, Route::LogOut}) {
+            for (const test::LeaveBy how : {test::LeaveBy::EscapeKey, test::LeaveBy::CloseButton}) {
+                SCOPED_TRACE(::testing::Message() << "route " << int(route)
+                                                  << (how == test::LeaveBy::EscapeKey ? ", Escape" : ", close button"));
+                {
+                    test::RealMessageBoxes boxes(how);
+                    if (!grabs.isEmpty() && c.work == Work::Incomplete && route == Route::CloseBox)
+                        boxes.shown = [&](QMessageBox& box) {
+                            box.grab().save(QDir(grabs).filePath(QStringLiteral("resume-question-de.png")));
+                        };
+                    EXPECT_FALSE(takeRoute(route));
+                    EXPECT_EQ(boxes.texts, QStringList{QString::fromUtf8(c.question)});
+                    EXPECT_FALSE(boxes.stuck);
+                }
+                ASSERT_TRUE(window) << "the window was closed";
+                EXPECT_TRUE(main->isVisible());
+                EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+                EXPECT_TRUE(dynamic_cast<core::WorkWindow*>(window.data())->holdsWork());
+                EXPECT_EQ(cellsNow(), cells);
+                EXPECT_TRUE(core::session().MainConnection);
+                EXPECT_EQ(recordsSaved(), savedBefore);
+            }
+        }
+        EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.tsl_Viewers")).toInt(), 0);
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+        main->chooseLanguage(QStringLiteral("english"));
+        prompter.answer(MsgAnswer::No);
+        EXPECT_TRUE(main->close());
         main.reset();
     }
 }

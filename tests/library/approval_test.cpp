@@ -11,6 +11,7 @@
 #include "platform/database.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
+#include "real_message_box.h"
 
 #include <QApplication>
 #include <QDate>
@@ -151,6 +152,15 @@ TEST_P(ApprovalTest, CloseBoxAsksBeforeDiscardingAndYesSaves) {
     w->close();
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(stored("Acme supply", "Approved").toInt(), 0);
+    // Escape or the close button of the real question: as Cancel.
+    for (const test::LeaveBy how : {test::LeaveBy::EscapeKey, test::LeaveBy::CloseButton}) {
+        test::RealMessageBoxes boxes(how);
+        w->close();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(boxes.texts.size(), 1);
+        EXPECT_FALSE(boxes.stuck);
+        EXPECT_EQ(stored("Acme supply", "Approved").toInt(), 0);
+    }
     w->close();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(stored("Acme supply", "Approved").toInt(), 1);

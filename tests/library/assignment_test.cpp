@@ -10,6 +10,7 @@
 #include "platform/database.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
+#include "real_message_box.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -185,6 +186,15 @@ TEST_P(AssignmentTest, ClosingWithChangesAsks) {
     EXPECT_EQ(p.messages[0].title, "Warning");
     EXPECT_EQ(p.messages[0].icon, MsgIcon::Question);
     EXPECT_EQ(p.messages[0].buttons, MsgButtons::YesNoCancel);
+    // Escape or the close button of the real question: as Cancel.
+    for (const test::LeaveBy how : {test::LeaveBy::EscapeKey, test::LeaveBy::CloseButton}) {
+        test::RealMessageBoxes boxes(how);
+        w->close();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(boxes.texts, QStringList{"Changes have been made.\r\n\r\nDo you want to save the changes?"});
+        EXPECT_FALSE(boxes.stuck);
+        EXPECT_TRUE(w->changed());
+    }
     w->close();
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(assetDatasheet("E-103").toString().isEmpty());

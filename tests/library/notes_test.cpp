@@ -3,6 +3,7 @@
 #include "library/ui/frm_BigTextBox.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
+#include "real_message_box.h"
 #include "qt_print.h"
 
 #include <QClipboard>
@@ -132,6 +133,15 @@ TEST_F(NotesEditorTest, ChangedTextAsksOnCancelAndOnTheCloseBox) {
     EXPECT_EQ(p.messages[1].title, "Warning");
     EXPECT_EQ(p.messages[1].icon, MsgIcon::Question);
     EXPECT_EQ(p.messages[1].buttons, MsgButtons::YesNoCancel);
+    // Escape or the close button of the real question: as Cancel.
+    for (const tsl::test::LeaveBy how : {tsl::test::LeaveBy::EscapeKey, tsl::test::LeaveBy::CloseButton}) {
+        tsl::test::RealMessageBoxes boxes(how);
+        box->close();
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(boxes.texts, QStringList{"The Approval notes has not been saved. Save now?"});
+        EXPECT_FALSE(boxes.stuck);
+        EXPECT_EQ(box->textBox->toPlainText(), "line one\nline two!");
+    }
     box->close();   // Yes
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(box->info().Result, 0);

@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
+#include "platform/ui/entry_box.h"
 #include "text_entry.h"
 
 #include <QApplication>
@@ -149,9 +150,9 @@ TEST_P(SaveDialogTest, ForcedManufacturerAndModel) {
 }
 
 TEST_P(SaveDialogTest, HibernationSwitchOnTheCommandLine) {
-    core::globals().CommandLine = "-l dsn=x -HIBALWAYS";
+    core::globals().CommandArguments = {"-l", "dsn=x", "-HIBALWAYS"};
     EXPECT_TRUE(open()->chk_AllowHibernate->isChecked());
-    core::globals().CommandLine = "-l dsn=x";
+    core::globals().CommandArguments = {"-l", "dsn=x"};
     EXPECT_FALSE(open()->chk_AllowHibernate->isChecked());
 }
 
@@ -229,8 +230,13 @@ TEST_P(SaveDialogTest, KeysOfTheFields) {
     interval->setFocus();
     interval->clear();
     // Digits only: the stored interval is a whole number, so a decimal
-    // symbol would store another number than the one typed.
+    // symbol would store another number than the one typed. A letter is
+    // refused; a decimal sign stays, marked, until it is deleted.
     QTest::keyClicks(interval, "1a,.5x");
+    EXPECT_EQ(interval->text(), "1,5");
+    EXPECT_TRUE(platform::holdsOtherDecimalSign(interval));
+    interval->setCursorPosition(2);
+    QTest::keyClick(interval, Qt::Key_Backspace);
     EXPECT_EQ(interval->text(), "15");
     // Enter moves on and never presses OK; Esc does not close.
     QTest::keyClick(interval, Qt::Key_Return);
@@ -273,11 +279,9 @@ TEST_P(SaveDialogTest, PastedLettersNeverBecomeTheInterval) {
     EXPECT_EQ(again->answer()->Interval, "6");
 }
 
-// The interval takes digits: a ".", a ",", a letter and the keypad's
-// decimal key typed into it are refused and said beside the box, as the
-// other number boxes say theirs (they went without a word), in the user's
-// language; the box keeps what was typed and the next digit goes on with it.
-// A digit beyond its three is said alike.
+// The interval takes digits: a letter typed into it is refused and said
+// beside the box, in the user's language; the box keeps what was typed and
+// the next digit goes on with it. A digit beyond its three is said alike.
 TEST_P(SaveDialogTest, TheIntervalSaysWhatItRefusesAndKeepsWhatWasTyped) {
     ScriptedPrompter p;
     for (const int language : {0, 4}) {
@@ -293,26 +297,12 @@ TEST_P(SaveDialogTest, TheIntervalSaysWhatItRefusesAndKeepsWhatWasTyped) {
         QCoreApplication::processEvents();
         interval->selectAll();
         QTest::keyClick(interval, '1');
-        const struct {
-            const char* name;
-            Qt::Key key;
-            Qt::KeyboardModifiers modifiers;
-        } refused[] = {
-            {"a point", Qt::Key_Period, Qt::NoModifier},
-            {"a comma", Qt::Key_Comma, Qt::NoModifier},
-            {"a letter", Qt::Key_X, Qt::NoModifier},
-            {"the keypad's decimal key", Qt::Key_Period, Qt::KeypadModifier},
-            {"the keypad's decimal key giving a comma", Qt::Key_Comma, Qt::KeypadModifier},
-        };
-        for (const auto& r : refused) {
-            SCOPED_TRACE(r.name);
-            QTest::keyClick(interval, r.key, r.modifiers);
-            EXPECT_EQ(interval->text(), "1");
-            EXPECT_TRUE(test::noteBeside(interval));
-            EXPECT_EQ(test::noteText(), says);
-            EXPECT_TRUE(interval->hasFocus());
-            EXPECT_FALSE(interval->hasSelectedText());
-        }
+        QTest::keyClick(interval, Qt::Key_X);
+        EXPECT_EQ(interval->text(), "1");
+        EXPECT_TRUE(test::noteBeside(interval));
+        EXPECT_EQ(test::noteText(), says);
+        EXPECT_TRUE(interval->hasFocus());
+        EXPECT_FALSE(interval->hasSelectedText());
         QTest::keyClick(interval, '2');
         EXPECT_EQ(test::noteText(), "");
         QTest::keyClicks(interval, "34");
@@ -324,6 +314,74 @@ TEST_P(SaveDialogTest, TheIntervalSaysWhatItRefusesAndKeepsWhatWasTyped) {
         ASSERT_TRUE(d->answer().has_value());
         EXPECT_EQ(d->answer()->Interval, "123");
     }
+    test::switchTo(test::kLanguages[0]);
+}
+
+// A decimal sign typed into the interval (a whole number of months) stays in
+// the box, marked, with the box's rule and the mend said beside it, in the
+// user's language: no digit after it joins the ones before into another
+// length (`1 0 . , 0 0 1` gave 100, and so did `1 0 0 . 0 2`). Neither OK
+// nor Return takes a length while it is there; deleted, the box goes on with
+// what the user has.
+TEST_P(SaveDialogTest, ADecimalSignInTheIntervalIsHeldUntilItIsDeleted) {
+    ScriptedPrompter p;
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    test::switchTo(test::kLanguages[4]);
+    const QString rule = "Intervalllänge nimmt eine ganze Zahl mit höchstens 3 Ziffern an.";
+    const struct {
+        const char* name;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        const char* held;
+        const char* sign;
+    } cases[] = {
+        {"10.,001",
+         {{Qt::Key_1, {}}, {Qt::Key_0, {}}, {Qt::Key_Period, {}}, {Qt::Key_Comma, {}}, {Qt::Key_0, {}},
+          {Qt::Key_0, {}}, {Qt::Key_1, {}}},
+         "10.0", "."},
+        {"100.02",
+         {{Qt::Key_1, {}}, {Qt::Key_0, {}}, {Qt::Key_0, {}}, {Qt::Key_Period, {}}, {Qt::Key_0, {}}, {Qt::Key_2, {}}},
+         "100.", "."},
+        {"10,5", {{Qt::Key_1, {}}, {Qt::Key_0, {}}, {Qt::Key_Comma, {}}, {Qt::Key_5, {}}}, "10,5", ","},
+        {"the keypad's decimal key",
+         {{Qt::Key_2, {}}, {Qt::Key_Period, Qt::KeypadModifier}, {Qt::Key_4, {}}},
+         "2,4", ","},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = open();
+        QApplication::setActiveWindow(d.get());
+        QLineEdit* interval = d->tbPic_1[4];
+        interval->setFocus();
+        QCoreApplication::processEvents();
+        interval->selectAll();
+        for (const auto& [key, modifiers] : c.keys) QTest::keyClick(interval, key, modifiers);
+        EXPECT_EQ(interval->text(), c.held);
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(interval));
+        // Return and OK are held, the note said again.
+        QTest::keyClick(interval, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(interval->hasFocus());
+        if (&c == &cases[1]) test::grabScreen(d.get(), QStringLiteral("save-dialog-interval-held-sign-de"));
+        d->cmd_Save->click();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(d->answer().has_value());
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(interval->hasFocus());
+        EXPECT_EQ(interval->text(), c.held);
+        EXPECT_TRUE(test::noteBeside(interval));
+        EXPECT_EQ(test::noteText(), platform::refusedSignRule(rule, c.sign));
+        EXPECT_TRUE(test::noteText().startsWith(rule));
+        // The user deletes the sign and types what was meant.
+        interval->setCursorPosition(int(QString::fromLatin1(c.held).indexOf(c.sign)) + 1);
+        QTest::keyClick(interval, Qt::Key_Backspace);
+        EXPECT_FALSE(platform::holdsOtherDecimalSign(interval));
+        interval->selectAll();
+        QTest::keyClicks(interval, "18");
+        d->cmd_Save->click();
+        ASSERT_TRUE(d->answer().has_value());
+        EXPECT_EQ(d->answer()->Interval, "18");
+    }
+    EXPECT_TRUE(p.messages.empty());
     test::switchTo(test::kLanguages[0]);
 }
 

@@ -62,9 +62,10 @@ TEST(SaveFieldsRules, IntervalTypesAndHibernationSwitch) {
     EXPECT_EQ(intervalTypeEntry("U"), "U");
     EXPECT_EQ(intervalTypeEntry("N"), "");
     EXPECT_EQ(intervalTypeEntry(""), "");
-    EXPECT_TRUE(hibernateAlways("-l dsn=x -HIBALWAYS"));
-    EXPECT_TRUE(hibernateAlways("-hibAlways"));
-    EXPECT_FALSE(hibernateAlways("-hib"));
+    EXPECT_TRUE(hibernateAlways({"-l", "dsn=x", "-HIBALWAYS"}));
+    EXPECT_TRUE(hibernateAlways({"-hibAlways"}));
+    EXPECT_FALSE(hibernateAlways({"-hib"}));
+    EXPECT_FALSE(hibernateAlways({"-l", "dsn=x;uid=u;pwd=a -hibAlways"}));   // a part of the password
 }
 
 } // namespace

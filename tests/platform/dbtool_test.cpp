@@ -18,6 +18,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tsl::platform;
 using tsl::test::DbTest;
@@ -138,6 +142,9 @@ TEST_P(DbToolTest, CreatesDemoDatabaseAndDataSourceThenRefusesASecondRun) {
     ToolRun r = runTool(QStringList{"create"} + where +
                         QStringList{"--demo", "--own-tables", "--dsn", "Made-Here 2", "--odbcini", ini});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    // To a laboratory it is its own database: no "stand-in" anywhere.
+    EXPECT_TRUE(r.out.startsWith("Created the demo database")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("stand-in") || r.err.contains("stand-in")) << r.out.toStdString();
     qputenv("ODBCINI", ini.toLocal8Bit());
     {
         auto db = Database::open("made-here 2", "super", "super");
@@ -159,7 +166,8 @@ TEST_P(DbToolTest, CreatesDemoDatabaseAndDataSourceThenRefusesASecondRun) {
     const QByteArray before = isPostgres() ? QByteArray() : fileHash(where[1]);
     r = runTool(QStringList{"create"} + where + QStringList{"--demo"});
     EXPECT_NE(r.code, 0);
-    EXPECT_TRUE(r.err.contains("already holds the stand-in")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("already holds a laboratory's")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("stand-in")) << r.err.toStdString();
     if (!isPostgres())
         EXPECT_EQ(fileHash(where[1]), before);
     auto db = Database::open("Made-Here 2", "super", "super");
@@ -619,6 +627,69 @@ TEST(DbTool, DataSourcesAreWrittenAndReadInUtf8) {
     }
 }
 
+// The modes the README asks for, whatever the administrator's umask: a new
+// data-source file every account can read (it holds no password; under a
+// umask of 077 it was the writer's alone, and every other account was told
+// the data source is not defined), a data-source file that only its owner
+// may read said as such, and a database file given empty that every account
+// may read (the password hashes) said with what to give it.
+TEST(DbTool, TheFilesItWritesOrIsGivenAreSaidWhereOtherAccountsCannotOrMayReadThem) {
+    ScopedEnv env;
+    if (!QFileInfo::exists(toolPath()))
+        GTEST_SKIP() << "tessaly-db is not built next to the tests";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    auto modeOf = [](const QString& path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    const QString me = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const QString myGroup = QString::fromLocal8Bit(::getgrgid(::getegid())->gr_name);
+    // Under the umask 077, as the README's administrator might run it.
+    auto runUnderUmask = [&](const QStringList& args) {
+        QProcess p;
+        p.setProgram("sh");
+        p.setArguments(QStringList{"-c", "umask 077 && exec \"$0\" \"$@\"", toolPath()} + args);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start();
+        return finish(p);
+    };
+    const QString shared = dir.filePath("odbc.ini");
+    ToolRun r = runUnderUmask({"create", "--sqlite", dir.filePath("one.db"), "--demo", "--dsn", "One", "--odbcini", shared});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(modeOf(shared), 0644u);
+    EXPECT_FALSE(r.out.contains("Only its owner")) << r.out.toStdString();
+    // The new database file is its group's only, whatever the umask.
+    EXPECT_EQ(modeOf(dir.filePath("one.db")), 0660u);
+    EXPECT_FALSE(r.out.contains("Every account of the machine")) << r.out.toStdString();
+
+    // A data-source file that only its owner may read keeps its mode, and
+    // that is said.
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0600), 0);
+    r = runTool({"create", "--sqlite", dir.filePath("two.db"), "--demo", "--dsn", "Two", "--odbcini", shared});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QString("Only its owner may read %1 (owner %2, group %3, mode rw-------): other "
+                                       "accounts do not find the data source \"Two\" in %1. Where they are to use "
+                                       "it: chmod a+r %1")
+                                   .arg(shared, me, myGroup)))
+        << r.out.toStdString();
+    EXPECT_EQ(modeOf(shared), 0600u);
+
+    // An empty file made by root (touch, umask 022) keeps its mode: said,
+    // with the mode the README asks for.
+    const QString touched = dir.filePath("three.db");
+    ASSERT_EQ(QProcess::execute("sh", {"-c", "umask 022 && touch \"$0\"", touched}), 0);
+    r = runTool({"create", "--sqlite", touched, "--demo"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QString("Every account of the machine may read %1 (owner %2, group %3, mode "
+                                       "rw-r--r--), and it holds the accounts' password hashes: give it the "
+                                       "laboratory's group and the mode rw-rw---- (chgrp GROUP %1 && chmod 660 %1).")
+                                   .arg(touched, me, myGroup)))
+        << r.out.toStdString();
+}
+
 TEST(DbTool, HelpPrintsTheUsageAndExitsZero) {
     if (!QFileInfo::exists(toolPath()))
         GTEST_SKIP() << "tessaly-db is not built next to the tests";
@@ -693,7 +764,11 @@ TEST_P(DbToolTest, EachLaboratoryOfAServerConnectsOnlyToItsOwnDatabase) {
     // next account work of its owner lets only its own accounts connect.
     admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(ci.server.database));
     EXPECT_NO_THROW(Database::open(ci.server, tech2, "Tech-pw1"));
-    const ToolRun r = runTool({"user", "change", tech1, "--postgres", lab1, "--full-name", "Tom Miller"});
+    // --revoke-connect: a role of another test on the same server that reads
+    // every database (a backup role) would otherwise be named as one that
+    // uses this database today, and the change would wait for the choice.
+    const ToolRun r = runTool({"user", "change", tech1, "--postgres", lab1, "--full-name", "Tom Miller",
+                               "--revoke-connect"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Only the laboratory's own accounts may now connect")) << r.out.toStdString();
     EXPECT_THROW(Database::open(ci.server, tech2, "Tech-pw1"), DbException);

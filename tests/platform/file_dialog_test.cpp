@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -26,7 +27,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace tsl::platform;
@@ -148,30 +151,37 @@ TEST(PrintDialogFile, ChosenThroughThePrompter) {
     dialog.reject();
 }
 
+// Print to File on `target` in the real dialog: whether it was accepted
+// (the messages it gave are the prompter's).
+bool printOn(const QString& target) {
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    offerPrintToFile(dialog);
+    QStringList offered;
+    tsl::test::printToPdfFile(target, &offered)(dialog);
+    const bool accepted = dialog.result() == QDialog::Accepted;
+    EXPECT_EQ(dialog.isVisible(), !accepted);
+    dialog.reject();
+    return accepted;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // The open database's own files are never printed over: Print on one of
 // them (the database, its write-ahead log, its shared memory) is refused
 // with what it is, without the question whether to replace it, and the
-// dialog stays open. Once the database is closed its file is asked about
-// like any other.
+// dialog stays open. Once the database is closed its file is still a
+// database, refused as any program's is.
 TEST(PrintDialogFile, TheOpenDatabasesOwnFilesAreRefused) {
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("lab.db"));
     auto db = Database::openSqliteFile(file, true);
     db->exec(QStringLiteral("CREATE TABLE zv.t (a TEXT)"));
     db->exec(QStringLiteral("INSERT INTO zv.t VALUES ('kept')"));
-    // Print to File on `target` in the real dialog: the messages it gave,
-    // and whether it was accepted.
-    auto printOn = [](const QString& target, ScriptedPrompter& p) {
-        QPrinter printer;
-        QPrintDialog dialog(&printer);
-        offerPrintToFile(dialog);
-        QStringList offered;
-        tsl::test::printToPdfFile(target, &offered)(dialog);
-        const bool accepted = dialog.result() == QDialog::Accepted;
-        EXPECT_EQ(dialog.isVisible(), !accepted);
-        dialog.reject();
-        return accepted;
-    };
+    auto printOn = [](const QString& target, ScriptedPrompter&) { return ::printOn(target); };
     for (const QString& name : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")}) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(QFileInfo::exists(name));
@@ -184,10 +194,158 @@ TEST(PrintDialogFile, TheOpenDatabasesOwnFilesAreRefused) {
 
     db.reset();
     ScriptedPrompter p;
-    p.answer(MsgAnswer::No);
     EXPECT_FALSE(printOn(file, p));
     ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(p.messages[0].text.startsWith(QDir::toNativeSeparators(file) + QStringLiteral(" belongs to a database")))
+        << p.messages[0].text.toStdString();
+}
+
+// Another program's SQLite database is never printed over either, nor the
+// -wal, -shm or -journal file beside it (there or not yet: the engine takes
+// one it finds beside its database for its own), nor any of them reached
+// through a link: each is refused by its own name, without the question
+// whether to replace it, and the dialog stays open with the files as they
+// were. A file that only ends like a side file, beside a file that is no
+// database, is asked about as any other.
+TEST(PrintDialogFile, AnotherProgramsDatabaseAndItsSideFilesAreRefused) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString theirs = folder.filePath(QStringLiteral("colleague.db"));
+    {
+        // Made by the engine alone, as another program makes it, and left.
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(theirs).constData(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE records (who TEXT); INSERT INTO records VALUES ('theirs')", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    // Its write-ahead log and shared memory as a program that has it open
+    // leaves them.
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(theirs + QStringLiteral("-wal"), QByteArray("\x37\x7f\x06\x82 records not yet in the database"));
+    write(theirs + QStringLiteral("-shm"), QByteArray(32768, '\0'));
+    ASSERT_TRUE(QFile::link(theirs + QStringLiteral("-wal"), folder.filePath(QStringLiteral("log.pdf"))));
+    // A database under any name: its first bytes say what it is.
+    ASSERT_TRUE(QFile::copy(theirs, folder.filePath(QStringLiteral("results.pdf"))));
+    const QStringList files = folder.entryList(QDir::Files | QDir::System, QDir::Name);
+    QHash<QString, QByteArray> before;
+    for (const QString& f : files) before.insert(f, bytesOf(folder.filePath(f)));
+
+    struct Case {
+        const char* chosen;
+        const char* named;   // the file the refusal names
+    };
+    for (const Case c : {Case{"colleague.db", "colleague.db"}, Case{"colleague.db-wal", "colleague.db-wal"},
+                         Case{"colleague.db-shm", "colleague.db-shm"},
+                         Case{"colleague.db-journal", "colleague.db-journal"}, Case{"log.pdf", "colleague.db-wal"},
+                         Case{"results.pdf", "results.pdf"}}) {
+        SCOPED_TRACE(c.chosen);
+        ScriptedPrompter p;
+        EXPECT_FALSE(printOn(folder.filePath(QString::fromLatin1(c.chosen))));
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text,
+                  QStringLiteral("%1 belongs to a database (an SQLite database, or the -wal, -shm or -journal file "
+                                 "beside one): writing over it would destroy what the database keeps. Choose another "
+                                 "name.")
+                      .arg(QDir::toNativeSeparators(folder.filePath(QString::fromLatin1(c.named)))));
+    }
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::System, QDir::Name), files);
+    for (const QString& f : files) EXPECT_EQ(bytesOf(folder.filePath(f)), before.value(f)) << f.toStdString();
+
+    // Not a database's: asked about.
+    write(folder.filePath(QStringLiteral("notes")), "plain text");
+    write(folder.filePath(QStringLiteral("notes-wal")), "more text");
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::No);
+    EXPECT_FALSE(printOn(folder.filePath(QStringLiteral("notes-wal"))));
+    ASSERT_EQ(p.messages.size(), 1u);
     EXPECT_TRUE(p.messages[0].text.contains(QLatin1String("already exists"))) << p.messages[0].text.toStdString();
+}
+
+// Print to File on a link asks about the file the print will replace: the
+// one the link leads to, by its own name.
+TEST(PrintDialogFile, TheQuestionNamesTheFileALinkLeadsTo) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("real")));
+    const QString real = folder.filePath(QStringLiteral("real/target.pdf"));
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    const QString link = folder.filePath(QStringLiteral("link.pdf"));
+    ASSERT_TRUE(QFile::link(real, link));
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::No);
+    EXPECT_FALSE(printOn(link));
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text,
+              QDir::toNativeSeparators(real) + QStringLiteral(" already exists.\r\nDo you want to replace it?"));
+    EXPECT_EQ(bytesOf(real), QByteArray("earlier"));
+}
+
+// Root writes whatever the modes say, through its capability to pass by
+// them: this thread gives it up while it lives, as the account of a user
+// has none. Nothing to do for another account.
+class AsAUser {
+public:
+    AsAUser() : ok_(set(false)) {}
+    ~AsAUser() { set(true); }
+    bool ok() const { return ok_; }
+
+private:
+    static bool set(bool on) {
+        if (::geteuid() != 0) return true;
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (::syscall(SYS_capget, &header, data) != 0) return false;
+        const unsigned bit = 1u << CAP_DAC_OVERRIDE;
+        data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
+        return ::syscall(SYS_capset, &header, data) == 0;
+    }
+    bool ok_;
+};
+
+// A print is made beside its file and then takes the file's place, so a
+// folder this account may not write takes no print, even over a file in it
+// that may be written: Print on such a file, or on a new name there, is
+// refused in the dialog with that reason (not asked about, then failed),
+// and the dialog stays with the file as it was.
+TEST(PrintDialogFile, AFileInAFolderThisAccountMayNotWriteIsRefusedWithTheReason) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("shared")));
+    const QString shared = folder.filePath(QStringLiteral("shared"));
+    const QString kept = folder.filePath(QStringLiteral("shared/kept.pdf"));
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0555), 0);
+    {
+        AsAUser user;
+        ASSERT_TRUE(user.ok());
+        for (const QString& name : {kept, folder.filePath(QStringLiteral("shared/new.pdf"))}) {
+            SCOPED_TRACE(name.toStdString());
+            ScriptedPrompter p;
+            EXPECT_FALSE(printOn(name));
+            ASSERT_EQ(p.messages.size(), 1u);
+            EXPECT_EQ(p.messages[0].text, QStringLiteral("The file %1 cannot be written: this account may not write in "
+                                                         "its folder %2. Choose another folder.")
+                                              .arg(QDir::toNativeSeparators(name), QDir::toNativeSeparators(shared)));
+        }
+    }
+    ::chmod(QFile::encodeName(shared).constData(), 0755);
+    EXPECT_EQ(bytesOf(kept), QByteArray("kept"));
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.pdf")});
 }
 
 // The other program of the test above: runs TSL_CHILD_SQL on TSL_CHILD_DB

@@ -45,7 +45,15 @@ TEST(MaskedEdit, TakesDigitsOneSeparatorAndALeadingMinus) {
     e.setEditFormat(QStringLiteral("##.000"));   // masks always write "." for the point
     e.setDisplayFormat(QStringLiteral("##.000"));
     e.show();
+    // A second separator stays, marked, and the box holds no number: the
+    // digits after it never join the decimals before it.
     QTest::keyClicks(&e, "-1x0,5,61");
+    EXPECT_EQ(e.text(), "-10,5,61");
+    EXPECT_TRUE(tsl::platform::holdsOtherDecimalSign(&e));
+    EXPECT_FALSE(e.value());
+    for (int i = 0; i < 3; ++i) QTest::keyClick(&e, Qt::Key_Backspace);
+    EXPECT_FALSE(tsl::platform::holdsOtherDecimalSign(&e));
+    QTest::keyClicks(&e, "612");
     EXPECT_EQ(e.text(), "-10,561");   // the fourth decimal refused
     ASSERT_TRUE(e.value());
     EXPECT_DOUBLE_EQ(*e.value(), -10.561);
@@ -192,5 +200,66 @@ TEST(MaskedEdit, ARefusedKeyIsSaidBesideTheBoxAndTheKeypadsDecimalKeyTypesTheSep
     EXPECT_EQ(e->text(), "1.5");
     QCoreApplication::processEvents();
     EXPECT_EQ(tsl::test::noteText(), "");
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+// A sign the box refuses as its separator (one in a whole number, a second
+// one, one typed into a full box) stays in the box, marked, with the box's
+// rule and the mend said beside it: no later digit joins the parts on both
+// sides of it into another number, and the box holds no number until it is
+// deleted. Return and Tab keep the entry.
+TEST(MaskedEdit, ARefusedSignStaysMarkedSoThatNoDigitsJoin) {
+    ScriptedPrompter prompter;
+    const struct {
+        const char* name;
+        const char* mask;
+        int maxChars;
+        const char* keys;
+        const char* held;   // the text with the sign held
+        const char* sign;
+        const char* mended;   // the sign deleted
+    } cases[] = {
+        {"whole number, the other sign", "#####0", 0, "10.001", "10.001", ".", "10001"},
+        {"whole number, the separator", "#####0", 0, "10,001", "10,001", ",", "10001"},
+        {"whole number, both signs", "#####0", 0, "10.,001", "10.001", ".", "10001"},
+        {"second separator", "##0.0#", 0, "3,0,9", "3,0,9", ",", "3,09"},
+        {"full box", "##0", 3, "100.02", "100.", ".", "100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* e = new MaskedEdit(&window);
+        e->setDecimalPoint(QLatin1Char(','));
+        e->setEditFormat(QString::fromLatin1(c.mask));
+        e->setDisplayFormat(QString::fromLatin1(c.mask));
+        e->setLimits(QStringLiteral("Copies"), -1, c.maxChars);
+        if (c.maxChars > 0) e->setMaxLength(c.maxChars);
+        auto* next = new QLineEdit(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        e->setFocus();
+        QCoreApplication::processEvents();
+        QTest::keyClicks(e, c.keys);
+        EXPECT_EQ(e->text(), c.held);
+        EXPECT_TRUE(tsl::platform::holdsOtherDecimalSign(e));
+        EXPECT_FALSE(e->value());
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+            QTest::keyClick(e, key);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(e->hasFocus()) << key;
+            EXPECT_TRUE(tsl::test::noteBeside(e));
+        }
+        // A click elsewhere gives the focus back to the box.
+        next->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(e->hasFocus());
+        EXPECT_EQ(tsl::test::noteText(), tsl::platform::refusedSignRule(e->limitText(), c.sign));
+        // Deleted by the user, the sign lets the box go; nothing was cut.
+        e->setCursorPosition(int(e->text().lastIndexOf(QString::fromLatin1(c.sign))) + 1);
+        QTest::keyClick(e, Qt::Key_Backspace);
+        EXPECT_FALSE(tsl::platform::holdsOtherDecimalSign(e));
+        EXPECT_EQ(e->text(), c.mended);
+        EXPECT_TRUE(e->value());
+    }
     EXPECT_TRUE(prompter.messages.empty());
 }

@@ -1,5 +1,6 @@
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
+#include "real_message_box.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include <QTest>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace tsl::platform;
 
@@ -89,4 +91,45 @@ TEST(QtPrompterButtons, CancelHasAnAltLetter) {
     fillMessageBox(box, {"Save the instructions before exiting?", "Warning", MsgIcon::Question, MsgButtons::YesNoCancel});
     ASSERT_TRUE(box.button(QMessageBox::Cancel));
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "&Cancel");
+}
+
+// Escape and the close button of the real box give the answer that keeps
+// what the user had: the question's own keeping answer where it names one
+// ("Resume the calibration?": Yes), else Cancel where there is one, else
+// the answer that does nothing (No, Abort, OK). The scripted prompter's
+// Escape answers the same.
+TEST(QtPrompterEscape, EscapeAndTheCloseButtonGiveTheKeepingAnswer) {
+    struct Case {
+        MsgButtons buttons;
+        std::optional<MsgAnswer> keeps;
+        MsgAnswer expected;
+    } const cases[] = {
+        {MsgButtons::YesNo, MsgAnswer::Yes, MsgAnswer::Yes},
+        {MsgButtons::YesNo, std::nullopt, MsgAnswer::No},
+        {MsgButtons::YesNo, MsgAnswer::Cancel, MsgAnswer::No},   // not one of its buttons
+        {MsgButtons::YesNoCancel, std::nullopt, MsgAnswer::Cancel},
+        {MsgButtons::OKCancel, std::nullopt, MsgAnswer::Cancel},
+        {MsgButtons::RetryCancel, std::nullopt, MsgAnswer::Cancel},
+        {MsgButtons::AbortRetryIgnore, std::nullopt, MsgAnswer::Abort},
+        {MsgButtons::OK, std::nullopt, MsgAnswer::OK},
+    };
+    for (const Case& c : cases) {
+        MessageRequest r{"The calibration is not complete. Resume the calibration?", "Warning", MsgIcon::Question,
+                         c.buttons};
+        r.keeps = c.keeps;
+        // Whatever the default button: Return would take it, Escape not.
+        r.defaultButton = int(buttonsOf(c.buttons).size()) - 1;
+        for (const tsl::test::LeaveBy how : {tsl::test::LeaveBy::EscapeKey, tsl::test::LeaveBy::CloseButton}) {
+            SCOPED_TRACE(::testing::Message() << int(c.buttons) << " keeps " << (c.keeps ? int(*c.keeps) : -1)
+                                              << (how == tsl::test::LeaveBy::EscapeKey ? " Escape" : " close button"));
+            tsl::test::RealMessageBoxes boxes(how);
+            EXPECT_EQ(prompter().message(r), c.expected);
+            EXPECT_EQ(boxes.texts.size(), 1);
+            EXPECT_FALSE(boxes.stuck);
+        }
+        EXPECT_EQ(escapeAnswer(r), c.expected);
+        ScriptedPrompter scripted;
+        scripted.escape();
+        EXPECT_EQ(prompter().message(r), c.expected);
+    }
 }

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +46,17 @@ std::unique_ptr<QProcess> startAs(int uid, const QString& file, const QString& a
                      QStringLiteral(ACCOUNT_CHILD), file, action});
     p->start();
     return p;
+}
+
+// The child program with the privileges given to setpriv (an account and
+// its groups), its answer (its lines).
+QString runChild(const QStringList& privileges, const QString& file, const QString& action) {
+    QProcess p;
+    p.setProgram(setprivPath());
+    p.setArguments(privileges + QStringList{QStringLiteral("--"), QStringLiteral(ACCOUNT_CHILD), file, action});
+    p.start();
+    if (!p.waitForFinished(60000)) return QStringLiteral("(no answer)");
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
 QString readLine(QProcess& p) {
@@ -148,6 +161,107 @@ TEST_F(SharedSqliteAccounts, ASideFileOfAnotherAccountsGroupIsNamedWhenTheDataba
     second->waitForFinished(20000);
     first->closeWriteChannel();
     EXPECT_TRUE(first->waitForFinished(20000));
+}
+
+// The files beside the database keep the rights they were made with. While
+// the database was its writer's alone (rw-r-----), that writer's program
+// made the -wal and -shm so, in the laboratory's group (the folder passes
+// it on), saved a record and ended without closing: the record is only in
+// the -wal. Once the database is the group's again (rw-rw----), another
+// account is told which file still is not (not the folder, which has the
+// set-group-ID bit), with the command that gives it the database's mode;
+// the command it names mends it, file by file, and the record is kept.
+TEST_F(SharedSqliteAccounts, ASideFileLeftWithAnOldModeIsNamedWithWhatMendsIt) {
+    const QString file = makeLab(QStringLiteral("sides"), 02770);
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), kFirst, kLabGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    auto first = startAs(kFirst, file, QStringLiteral("save-hold"));
+    EXPECT_EQ(readLine(*first), QStringLiteral("cause:"));
+    ASSERT_EQ(readLine(*first), QStringLiteral("saved"));
+    first->kill();   // ended without closing: what it saved stays in the -wal
+    first->waitForFinished(20000);
+    for (const char* side : {"-wal", "-shm"}) {
+        const FileRights r = rightsOf(file + QLatin1String(side));
+        EXPECT_EQ(r.mode, mode_t(0640)) << side << " " << std::oct << r.mode;
+        EXPECT_EQ(r.gid, gid_t(kLabGroup)) << side;
+    }
+    ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
+
+    // The account is told of each file in turn, and mends it as it is told.
+    QStringList told;
+    for (const char* side : {"-shm", "-wal"}) {
+        const QString path = file + QLatin1String(side);
+        const QString answer = runChild({QStringLiteral("--reuid=%1").arg(kSecond),
+                                         QStringLiteral("--regid=%1").arg(kSecond),
+                                         QStringLiteral("--groups=%1").arg(kLabGroup)},
+                                        file, QStringLiteral("save"));
+        const QString expected =
+            QStringLiteral("This account (%1) may not write the database's file %2 (owner %3, group %4, mode "
+                           "rw-r-----), which the program of the account that made it keeps beside the database and "
+                           "which may hold records not yet in the database file: it kept the rights it was made "
+                           "with, unlike the database file (mode rw-rw----). Its owner or root gives it the database "
+                           "file's: chmod 660 %2 (never remove it).")
+                .arg(kSecond)
+                .arg(path)
+                .arg(kFirst)
+                .arg(kLabGroup);
+        EXPECT_TRUE(answer.contains(expected)) << side << "\n" << answer.toStdString();
+        EXPECT_FALSE(answer.contains(QStringLiteral("set-group-ID"))) << answer.toStdString();
+        told << answer;
+        const QString command = answer.mid(answer.indexOf(QStringLiteral("file's: ")) + 8)
+                                    .section(QStringLiteral(" (never"), 0, 0);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command}), 0) << command.toStdString();
+    }
+    // Mended: the record saved before is there, and the account saves.
+    const QStringList second = {QStringLiteral("--reuid=%1").arg(kSecond), QStringLiteral("--regid=%1").arg(kSecond),
+                                QStringLiteral("--groups=%1").arg(kLabGroup)};
+    EXPECT_EQ(runChild(second, file, QStringLiteral("read")), QStringLiteral("cause: \nread: Saved by ") + file);
+    auto saving = startAs(kSecond, file, QStringLiteral("save"));
+    EXPECT_EQ(readLine(*saving), QStringLiteral("cause:")) << told.join('\n').toStdString();
+    EXPECT_EQ(readLine(*saving), QStringLiteral("saved"));
+    saving->waitForFinished(20000);
+}
+
+// An account that may not enter the laboratory's folder (not in its group)
+// is told so, with the folder's owner, group and mode, not that the
+// database does not exist. An account that the system lists in the group
+// but whose programs started before it was added (root here, whose group
+// in the system's list is the folder's, running without it and without its
+// override of file modes) is told that it has the group's rights at its
+// next log-in.
+TEST_F(SharedSqliteAccounts, AFolderThatCannotBeEnteredIsNamed) {
+    const QString file = makeLab(QStringLiteral("closed"), 02770);
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString answer = runChild({QStringLiteral("--reuid=%1").arg(kSecond),
+                                     QStringLiteral("--regid=%1").arg(kSecond), QStringLiteral("--clear-groups")},
+                                    file, QStringLiteral("read"));
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("failed: "))) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(QStringLiteral("This account (%1) may not enter the folder %2 (owner root, group %3, "
+                                               "mode rwxrws---), on the way to the database %4.")
+                                    .arg(kSecond)
+                                    .arg(folder)
+                                    .arg(kLabGroup)
+                                    .arg(file)))
+        << answer.toStdString();
+    EXPECT_FALSE(answer.contains(QStringLiteral("does not exist"))) << answer.toStdString();
+    EXPECT_FALSE(answer.contains(QStringLiteral("logs in again"))) << answer.toStdString();
+
+    // The folder of root's own group in the system's list, another owner's.
+    const passwd* root = ::getpwuid(0);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kFirst, root->pw_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
+    const QString later = runChild({QStringLiteral("--reuid=0"), QStringLiteral("--regid=%1").arg(kLabGroup),
+                                    QStringLiteral("--clear-groups"), QStringLiteral("--inh-caps=-all"),
+                                    QStringLiteral("--bounding-set=-all")},
+                                   file, QStringLiteral("read"));
+    EXPECT_TRUE(later.contains(QStringLiteral("may not enter the folder %1").arg(folder))) << later.toStdString();
+    EXPECT_TRUE(later.contains(QStringLiteral("The system lists this account in the group %1, which this program does "
+                                              "not have: the account was added to the group after it logged in, and "
+                                              "has the group's rights once it logs in again.")
+                                   .arg(QString::fromLocal8Bit(::getgrgid(root->pw_gid)->gr_name))))
+        << later.toStdString();
 }
 
 // The causes as the rights of files of other modes and owners give them,

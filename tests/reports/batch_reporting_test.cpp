@@ -290,6 +290,62 @@ TEST_P(BatchWindowTest, CheckingARowRemembersTheMarksAndSetsTheButtons) {
     EXPECT_TRUE(prompter.events.isEmpty()) << prompter.events.join(QLatin1Char('\n')).toStdString();
 }
 
+// The window opens with the keys in its list, on the first report: Space
+// ticks the highlighted report (also after a click on another of its
+// columns) and Ctrl+P prints what is ticked. Print, Preview and their keys
+// with nothing ticked say so and run nothing.
+TEST_P(BatchWindowTest, SpaceTicksTheHighlightedReportAndNothingTickedIsSaid) {
+    setRegister({{QStringLiteral("One"), QStringLiteral("one.rpt")},
+                 {QStringLiteral("Two"), QStringLiteral("two.rpt")},
+                 {QStringLiteral("Three"), QStringLiteral("three.rpt")}});
+    EventPrompter prompter;
+    frm_Reports_Inst_Runner w(twoUnits());
+    w.Form_Load();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(QApplication::focusWidget(), w.ListView1);
+    EXPECT_EQ(w.ListView1->currentItem(), w.ListView1->topLevelItem(0));
+
+    const QString printNothing =
+        QStringLiteral("message: No report is ticked: tick the reports to print (Space ticks the highlighted report).");
+    const QString previewNothing = QStringLiteral(
+        "message: No report is ticked: tick the reports to preview (Space ticks the highlighted report).");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(w.cmd_Print->isEnabled());
+    QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+    QTest::keyClick(w.ListView1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(prompter.events, (QStringList{printNothing, printNothing, previewNothing}));
+    EXPECT_EQ(stored(), QStringLiteral("(none)"));
+
+    prompter.events.clear();
+    QTest::keyClick(w.ListView1, Qt::Key_Space);
+    EXPECT_EQ(checkedRows(w), QStringList{QStringLiteral("One")});
+    EXPECT_EQ(stored(), QStringLiteral("001"));   // remembered from the last row
+    QTest::keyClick(w.ListView1, Qt::Key_Down);
+    QTest::keyClick(w.ListView1, Qt::Key_Space);
+    EXPECT_EQ(checkedRows(w), (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
+    QTest::keyClick(w.ListView1, Qt::Key_Space);
+    EXPECT_EQ(checkedRows(w), QStringList{QStringLiteral("One")});
+    // A click on the third report's author, then Space.
+    const QModelIndex author = w.ListView1->model()->index(2, 2);
+    QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, w.ListView1->visualRect(author).center());
+    QTest::keyClick(w.ListView1, Qt::Key_Space);
+    EXPECT_EQ(checkedRows(w), (QStringList{QStringLiteral("One"), QStringLiteral("Three")}));
+    EXPECT_EQ(stored(), QStringLiteral("101"));
+    EXPECT_TRUE(w.cmd_Print->isEnabled());
+    EXPECT_TRUE(prompter.events.isEmpty()) << prompter.events.join(QLatin1Char('\n')).toStdString();
+    if (const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR"); !dir.isEmpty())   // to be looked at
+        w.grab().save(QDir(dir).filePath(QStringLiteral("batch-reports-ticked-by-space.png")));
+
+    // What is ticked is previewed by its key, for every unit.
+    QTest::keyClick(w.ListView1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(prompter.events, (QStringList{QStringLiteral("report: Report One for [c1]"),
+                                            QStringLiteral("report: Report Three for [c1]"),
+                                            QStringLiteral("report: Report One for [c2]"),
+                                            QStringLiteral("report: Report Three for [c2]")}));
+}
+
 // The reports the program ships are listed by their names and descriptions
 // in the user's language (in German the list read "Calibration Certificate /
 // Certificate per unit"); a laboratory's own report keeps its own words.
@@ -881,8 +937,10 @@ TEST_P(BatchWindowTest, AnEmptyRegisterListsNothingAndPreviewStaysOff) {
     EXPECT_EQ(w.ListView1->topLevelItemCount(), 0);
     EXPECT_FALSE(w.cmd_Preview->isEnabled());
     EXPECT_TRUE(w.cmd_Print->isEnabled());
+    // Print runs nothing, and says why.
     w.cmd_Print_Click();
-    EXPECT_TRUE(prompter.events.isEmpty());
+    EXPECT_EQ(prompter.events, QStringList{QStringLiteral("message: No report is ticked: tick the reports to print "
+                                                          "(Space ticks the highlighted report).")});
     EXPECT_TRUE(printedPages().isEmpty());
 }
 

@@ -6,6 +6,7 @@
 // the one progress handler of a connection serves every user of it.
 #include "core/dates.h"
 #include "core/list_rows.h"
+#include "reports/report.h"
 #include "reports/report_data.h"
 #include "reports/report_rows.h"
 
@@ -15,13 +16,16 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <unistd.h>
 
 using namespace tsl;
 using platform::DbException;
@@ -342,6 +346,108 @@ TEST_P(DirectReadsTest, TwoUsersOfTheProgressHandlerBothWork) {
     // And a report with a time limit still stops.
     EXPECT_THROW(reports::runReadOnly(*db, endless, {}, 1), reports::ReportStopped);
     EXPECT_EQ(db->scalar(counted).toInt(), 200000);
+}
+
+namespace {
+
+// The descriptors this process holds open on a SQLite database file and its
+// side files (-wal, -shm, -journal).
+int descriptorsOn(const QString& path) {
+    const QFileInfo file(path);
+    const QString base = QDir(file.absoluteDir().canonicalPath()).filePath(file.fileName());
+    const QStringList names = {base, base + "-wal", base + "-shm", base + "-journal"};
+    int n = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t length = readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        if (length > 0 && names.contains(QFile::decodeName(QByteArray(target, int(length))))) ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+// A statement whose values do not match its markers (a report's dataset
+// with a bare '?', '?1', ':x' or '$x' binds none) fails on binding, before
+// a row is read. Each direct reader fails so, and the connection lets go of
+// everything it held: once its Database is gone, no descriptor of the
+// process is left on the file or its side files (the statement, left
+// unfinalized by a constructor that threw, once kept the engine from
+// closing the connection, and the file open for the life of the process).
+// On PostgreSQL the readers fail alike and the connection reads on.
+TEST_P(DirectReadsTest, AReadThatFailsOnBindingLeavesNothingOpenOnTheFile) {
+    const QString t = table;
+    struct Case {
+        const char* what;
+        QString sql;
+        QVariantList params;
+    };
+    QList<Case> cases = {
+        {"a '?' given no value", QStringLiteral("SELECT n FROM %1 WHERE n < ?").arg(t), {}},
+        {"a '?' given two", QStringLiteral("SELECT n FROM %1 WHERE n < ?").arg(t), {2, 3}},
+    };
+    if (!pg)
+        cases << Case{"'?1' given none", QStringLiteral("SELECT n FROM %1 WHERE n < ?1").arg(t), {}}
+              << Case{"':x' given two", QStringLiteral("SELECT n FROM %1 WHERE n < :x").arg(t), {2, 3}}
+              << Case{"'$x' given none", QStringLiteral("SELECT n FROM %1 WHERE n < $x").arg(t), {}};
+    using Read = std::function<void(platform::Database&, const Case&)>;
+    const std::pair<const char*, Read> readers[] = {
+        {"list", [](platform::Database& d, const Case& c) { core::ListRows::read(d, c.sql, c.params); }},
+        {"report rows", [](platform::Database& d, const Case& c) { reports::ReportRows::read(d, c.sql, c.params); }},
+        {"report's read-only run",
+         [](platform::Database& d, const Case& c) { reports::runReadOnly(d, c.sql, c.params, 60); }},
+        {"kept read", [](platform::Database& d, const Case& c) { d.select(c.sql, c.params); }},
+        {"kept scalar", [](platform::Database& d, const Case& c) { d.scalar(c.sql, c.params); }},
+    };
+    // SQLite: the fixture's connection goes, so that every descriptor on
+    // the file is one of the connection a case opens. PostgreSQL: the
+    // fixture's connection serves every case.
+    if (!pg) db.reset();
+    auto connect = [&]() -> std::shared_ptr<platform::Database> {
+        if (pg) return db;
+        return platform::Database::openSqliteFile(sqlitePath(), false);
+    };
+    if (!pg) {
+        ASSERT_EQ(descriptorsOn(sqlitePath()), 0);
+    }
+    for (const Case& c : cases)
+        for (const auto& [name, read] : readers) {
+            // The kept reads take no values as a statement without any (Qt's
+            // driver binds nothing): they are asked with values only.
+            if (c.params.isEmpty() && QByteArray(name).startsWith("kept")) continue;
+            SCOPED_TRACE(std::string(name) + ", " + c.what);
+            auto d = connect();
+            ASSERT_TRUE(d);
+            if (!pg) {
+                EXPECT_GT(descriptorsOn(sqlitePath()), 0);
+            }
+            EXPECT_THROW(read(*d, c), DbException);
+            // The connection reads on.
+            EXPECT_EQ(d->select(QStringLiteral("SELECT n FROM %1 WHERE n < ?").arg(t), {2}).rowCount(), 2);
+            EXPECT_EQ(reports::ReportRows::read(*d, QStringLiteral("SELECT n FROM %1").arg(t)).rowCount(), 4);
+            d.reset();
+            if (!pg) {
+                EXPECT_EQ(descriptorsOn(sqlitePath()), 0);
+            }
+        }
+
+    // A report file's dataset with a bare '?': the whole run, within its
+    // row limit (which binds a value of its own).
+    const QByteArray file = "TESSALY REPORT 1\n[Dataset d]\nSELECT n FROM " + t.toUtf8() +
+                            " WHERE n < ?\n[Detail d]\nData = d\nHeight = 5\nText 0 0 20 5 : {n}\n";
+    const reports::Report report(reports::parseReport(file, QStringLiteral("bare.rpt")));
+    for (int limit : {0, 1000}) {
+        SCOPED_TRACE("row limit " + std::to_string(limit));
+        auto d = connect();
+        reports::RunLimits limits;
+        limits.rowLimit = limit;
+        EXPECT_THROW(report.render(*d, QStringLiteral("ZV"), QDateTime::currentDateTime(), limits), DbException);
+        d.reset();
+        if (!pg) {
+            EXPECT_EQ(descriptorsOn(sqlitePath()), 0);
+        }
+    }
 }
 
 TSL_DB_TEST_SUITE(DirectReadsTest);

@@ -7,6 +7,7 @@
 #include "reports/report_data.h"
 #include "reports/report_paint.h"
 #include "reports/ui/report_printing.h"
+#include "platform/ui/print_dialog.h"
 
 #include "file_size_limit.h"
 #include "platform/failure.h"
@@ -445,4 +446,53 @@ TEST_F(PrintToFile, AFileMadeWhileTheReplaceQuestionIsOpenIsKept) {
     EXPECT_FALSE(showPrinterDialog(printer, nullptr));
     EXPECT_TRUE(stayed);
     EXPECT_EQ(contentsOf(same), QByteArray("asked about"));
+}
+
+// Qt's PDF engine takes no notice of a write that fails: a print cut short,
+// or one that lost a part in the middle (a write refused and the ones after
+// it taken, as on a disk that filled up and then had room again), may still
+// end with the engine's trailer. Neither is whole, and neither takes the
+// place of the file that was there; the whole print does.
+TEST_F(PrintToFile, APrintThatLostAPartIsNotWhole) {
+    const QString printed = at(QStringLiteral("printed.pdf"));
+    printer.setOutputFileName(printed);
+    printReport(onePage(QStringLiteral("a page of text")), printer, 1, false);
+    const QByteArray whole = contentsOf(printed);
+    ASSERT_TRUE(tsl::platform::pdfIsWhole(printed));
+    const qsizetype middle = whole.size() / 2;
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"cut short", whole.left(whole.size() - 40), false},
+        {"cut short before its trailer", whole.left(whole.lastIndexOf("trailer")), false},
+        {"a part lost in the middle", whole.left(middle) + whole.mid(middle + 64), false},
+        {"its table alone", whole.mid(whole.lastIndexOf("xref")), false},
+        {"no PDF", QByteArray("plain text, long enough to be looked at as a file\n%%EOF\n"), false},
+        {"whole", whole, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString kept = at(QStringLiteral("kept.pdf"));
+        {
+            QFile f(kept);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("earlier");
+        }
+        tsl::platform::PrintIntoFile file(kept, false);
+        QString why;
+        const QString temp = file.open(&why);
+        ASSERT_FALSE(temp.isEmpty()) << why.toStdString();
+        {
+            QFile f(temp);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+        }
+        EXPECT_EQ(tsl::platform::pdfIsWhole(temp), c.whole);
+        EXPECT_EQ(file.commit(&why), c.whole);
+        EXPECT_EQ(contentsOf(kept), c.whole ? whole : QByteArray("earlier"));
+        if (!c.whole) EXPECT_EQ(why, QStringLiteral("the printer did not write all of it (the disk may be full)"));
+    }
 }

@@ -364,6 +364,50 @@ TEST_P(ReportEngineTest, ADatasetIsStoppedByItsTimeLimitAndByTheRowLimit) {
         EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM (SELECT pg_sleep(1.2)) x")).toInt(), 1);
 }
 
+// A master whose child dataset reads no row runs a statement for each of
+// its rows: the row limit counts the statements too, so that the run of
+// the statement beyond as many stops it, naming the child; a run of as many
+// statements as the limit goes through, and a run of no limit too.
+TEST_P(ReportEngineTest, TheRowLimitCountsTheStatementsOfAChildDataset) {
+    auto db = makeDatabase(Content::Demo);
+    ASSERT_TRUE(db);
+    auto masters = [](int n) {
+        return Report(parseReport(
+            "TESSALY REPORT 1\n[Dataset m]\nWITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < " +
+                QByteArray::number(n) +
+                ") SELECT n, 'NONE-' || CAST(n AS varchar(10)) AS tag FROM s ORDER BY n\n"
+                "[Dataset c : m]\nSELECT row_num AS k FROM zv.results WHERE ctag = {m.tag}\n"
+                "[Detail m]\nData = m\nHeight = 5\nText 0 0 50 5 : Row {n}\n"
+                "[Detail c]\nData = c\nHeight = 5\nText 10 0 50 5 : Result {k}\n",
+            QStringLiteral("/tmp/statements.rpt")));
+    };
+    int statements = 0;
+    db->setBeforeStatement([&](const QString& sql) {
+        if (sql.contains(QLatin1String("zv.results"))) ++statements;
+    });
+    RunLimits limits;
+    limits.rowLimit = 50;
+    // 50 masters: 50 rows, and with their children 51 statements.
+    const ReportStopped e = stoppedBy(masters(50), *db, limits);
+    EXPECT_EQ(e.reason(), ReportStopped::Reason::StatementLimit);
+    EXPECT_EQ(e.dataset(), QStringLiteral("c"));
+    EXPECT_EQ(e.number(), ErrReportStopped);
+    EXPECT_EQ(e.description(),
+              QStringLiteral("The report was stopped: its datasets ran more than 50 statements (the dataset \"c\" went "
+                             "beyond). An administrator sets this limit with report_row_limit in the section [startup] "
+                             "of quorvin.ini (0: no limit)."));
+    EXPECT_EQ(statements, 49) << "a child statement beyond the limit ran";
+    EXPECT_FALSE(db->inTransaction());
+    // 49 masters: 50 statements.
+    statements = 0;
+    const LaidOutReport doc = masters(49).render(*db, QStringLiteral("ZV"), QDateTime::currentDateTime(), limits);
+    EXPECT_EQ(statements, 49);
+    EXPECT_EQ(rowsShown(doc).size(), 49);
+    limits.rowLimit = 0;
+    EXPECT_EQ(rowsShown(masters(500).render(*db, QStringLiteral("ZV"), QDateTime::currentDateTime(), limits)).size(),
+              500);
+}
+
 // A dataset that takes an advisory lock for the session leaves none behind:
 // another connection can take it at once.
 TEST_P(ReportEngineTest, ARunLeavesNoLockOfItsOwn) {

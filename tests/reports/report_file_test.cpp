@@ -312,6 +312,48 @@ TEST(ReportFile, ImagesComeOnlyFromTheReportsFolder) {
         EXPECT_THROW(withImage(bad), ReportFailure) << bad.toStdString();
 }
 
+// A file's lines may end with LF, CR LF or CR alone (as an editor of an
+// older system writes them), or with a mix of them: each reads as the same
+// report, blank lines of a statement kept, and a mistake is named on the
+// same line. A shipped report with its lines ended so reads as it is.
+TEST(ReportFile, LinesEndingWithCrLfOrCrAloneReadAlike) {
+    const QByteArray lf = "TESSALY REPORT 1\n# a comment\n[Report]\nTitle = Lines\n[Parameters]\n{?a}\n"
+                          "[Dataset d]\nSELECT 1 AS k\n\nWHERE 1 = {?a}\n[Detail d]\nData = d\nHeight = 5\n"
+                          "Text 0 0 20 5 : {k}\n";
+    const QByteArray mixed = QByteArray(lf).replace("\n[", "\r[").replace("\nData =", "\r\nData =");
+    for (const auto& [name, bytes] : {std::pair{"LF", lf}, std::pair{"CR LF", QByteArray(lf).replace("\n", "\r\n")},
+                                      std::pair{"CR", QByteArray(lf).replace('\n', '\r')}, std::pair{"mixed", mixed}}) {
+        SCOPED_TRACE(name);
+        ReportDefinition d;
+        try {
+            d = parseReport(bytes, QStringLiteral("/tmp/t.rpt"));
+        } catch (const ReportFailure& e) {
+            FAIL() << e.description().toStdString();
+        }
+        EXPECT_EQ(d.title, QStringLiteral("Lines"));
+        EXPECT_EQ(d.parameters, QStringList{QStringLiteral("{?a}")});
+        ASSERT_EQ(d.datasets.size(), 1);
+        EXPECT_EQ(d.datasets[0].sql, QStringLiteral("SELECT 1 AS k\n\nWHERE 1 = {?a}"));
+        ASSERT_EQ(d.details.size(), 1);
+        ASSERT_EQ(d.details[0].row.elements.size(), 1);
+        EXPECT_EQ(d.details[0].row.elements[0].sourceLine, 14);
+        EXPECT_EQ(failureOf(QByteArray(bytes).append("[PageHeadr]")),
+                  QStringLiteral("t.rpt, line 15: unknown section [PageHeadr]."));
+    }
+    QFile shipped(shippedFile(QStringLiteral("reports/rt_Certificate.rpt")));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray own = shipped.readAll();
+    ASSERT_TRUE(own.contains('\n'));
+    const ReportDefinition want = parseReport(own, QStringLiteral("/tmp/c.rpt"));
+    const ReportDefinition cr =
+        parseReport(QByteArray(own).replace("\r\n", "\n").replace('\n', '\r'), QStringLiteral("/tmp/c.rpt"));
+    ASSERT_EQ(cr.datasets.size(), want.datasets.size());
+    for (int i = 0; i < want.datasets.size(); ++i) EXPECT_EQ(cr.datasets[i].sql, want.datasets[i].sql);
+    ASSERT_EQ(cr.details.size(), want.details.size());
+    EXPECT_EQ(cr.details.last().row.elements.size(), want.details.last().row.elements.size());
+    EXPECT_EQ(cr.reportFooter.sourceLine, want.reportFooter.sourceLine);
+}
+
 TEST(ReportFile, ShippedReportsAreRead) {
     for (const QString name :
          {QStringLiteral("TSL Field Calibration Worksheet.rpt"), QStringLiteral("TSL Field Calibration Worksheet (Transducer).rpt"),

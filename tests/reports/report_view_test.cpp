@@ -14,11 +14,24 @@
 #include "platform/rowset.h"
 #include "qt_print.h"
 #include "report_windows_support.h"
+#include "dialog_check.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <utility>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <QCryptographicHash>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -113,6 +126,224 @@ TEST(ReportView, PrintAndSaveAsPdf) {
 
 namespace {
 
+// Answers the file chooser as a user does: in the program's own chooser
+// (the dialog the real prompter shows), types the name and clicks Save.
+// The chooser's own question whether to replace a file, were it asked,
+// would be about the name as typed, not about the file written: it is
+// noted and answered Yes, as a user would. Messages are answered from the
+// script; with TESSALY_GRAB_DIR set they are saved as pictures there.
+class TypingPrompter : public tsl::platform::ScriptedPrompter {
+public:
+    std::deque<QString> typed;
+    QStringList choosersQuestions;
+    QString shotName;   // the picture of the next message, when set
+
+    QString saveFileName(const tsl::platform::FileRequest& r, QWidget* parent) override {
+        fileRequests.push_back(r);
+        if (typed.empty()) return {};
+        const QString name = typed.front();
+        typed.pop_front();
+        auto dialog = tsl::platform::fileDialog(r, parent, true);
+        dialog->show();
+        // Laid out where the clicks land.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            choosersQuestions << box->text();
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+            else box->reject();
+        });
+        watch.start(20);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!edit) {
+            ADD_FAILURE() << "not Qt's own file dialog";
+            return {};
+        }
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, name);
+        // The completions the chooser offers for the name typed are put
+        // away (Escape), as a click beside them only closes them; then its
+        // Save button.
+        if (QCompleter* c = edit->completer(); c && c->popup() && c->popup()->isVisible())
+            QTest::keyClick(c->popup(), Qt::Key_Escape);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+        if (!save) {
+            ADD_FAILURE() << "the chooser has no Save button";
+            return {};
+        }
+        QTest::mouseClick(save, Qt::LeftButton);
+        watch.stop();
+        return dialog->result() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+    }
+
+    std::function<void()> whileAsked;   // what another program does meanwhile
+
+    tsl::platform::MsgAnswer message(const tsl::platform::MessageRequest& r, QWidget* parent) override {
+        if (!shotName.isEmpty()) grabMessage(r, std::exchange(shotName, QString()), kLanguages[0]);
+        if (whileAsked) std::exchange(whileAsked, {})();
+        return ScriptedPrompter::message(r, parent);
+    }
+};
+
+// The files of a folder (links aside) and their checksums.
+std::map<std::string, std::string> contentsIn(const QDir& folder) {
+    std::map<std::string, std::string> out;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
+        QFile f(folder.filePath(name));
+        out[name.toStdString()] = f.open(QIODevice::ReadOnly)
+                                      ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex().toStdString()
+                                      : std::string("(unreadable)");
+    }
+    return out;
+}
+
+} // namespace
+
+// Save as PDF asks about the file it will write, and only about that one:
+// the name typed without ".pdf" is asked about with it ("report" with a
+// "report.pdf" there), once, through the program's question; a link is
+// asked about by the file it leads to; No, or a refusal, opens the chooser
+// again on the name, and nothing is written. A database's file is refused by
+// its name, never asked about; the database's name typed is no question at
+// all, as the PDF goes beside it under its own name. No file but the one
+// agreed to, or the new one, changes.
+TEST(ReportView, SaveAsPdfAsksAboutTheFileItWrites) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(QStringLiteral("report.pdf"), "earlier report");
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("real")));
+    write(QStringLiteral("real/target.pdf"), "earlier target");
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("real/target.pdf")), folder.filePath(QStringLiteral("link.pdf"))));
+    // Another program's databases: one by its own name, one under a PDF's.
+    QByteArray database("SQLite format 3", 16);
+    database.append(4080, '\0');
+    write(QStringLiteral("colleague.db"), database);
+    write(QStringLiteral("results.pdf"), database);
+
+    ReportView v;
+    v.resize(600, 700);
+    v.show();
+    v.setReport(fourPages());
+    using tsl::platform::MsgAnswer;
+    struct Case {
+        const char* typed;
+        std::vector<MsgAnswer> answers;
+        const char* asked;     // the file the question names, or none asked
+        const char* refused;   // the file the refusal names
+        const char* written;   // the file that holds the PDF now
+        const char* saidAs;    // the name the view says it saved as
+        const char* shot;      // a picture of the message, to be looked at
+    };
+    const Case cases[] = {
+        {"report", {MsgAnswer::No}, "report.pdf", nullptr, nullptr, nullptr, "save-as-pdf-replace-question"},
+        {"report", {MsgAnswer::Yes}, "report.pdf", nullptr, "report.pdf", "report.pdf", nullptr},
+        {"report.pdf", {MsgAnswer::Yes}, "report.pdf", nullptr, "report.pdf", "report.pdf", nullptr},
+        {"link", {MsgAnswer::Yes}, "real/target.pdf", nullptr, "real/target.pdf", "link.pdf", nullptr},
+        {"colleague.db", {}, nullptr, nullptr, "colleague.db.pdf", "colleague.db.pdf", nullptr},
+        {"results", {}, nullptr, "results.pdf", nullptr, nullptr, "save-as-pdf-database-refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = folder.filePath(QString::fromLatin1(c.typed));
+        const QDir real(folder.filePath(QStringLiteral("real")));
+        auto before = contentsIn(folder);
+        before["real/target.pdf"] = contentsIn(real)["target.pdf"];
+        TypingPrompter prompter;
+        prompter.typed.push_back(typed);
+        for (const MsgAnswer a : c.answers) prompter.answer(a);
+        if (c.shot) prompter.shotName = QString::fromLatin1(c.shot);
+        QTest::mouseClick(v.cmd_SavePdf, Qt::LeftButton);
+
+        EXPECT_TRUE(prompter.choosersQuestions.isEmpty()) << prompter.choosersQuestions.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(prompter.exhausted());
+        QStringList said;
+        for (const auto& m : prompter.messages) said << m.text;
+        if (c.asked) {
+            EXPECT_EQ(said, QStringList{QDir::toNativeSeparators(folder.filePath(QString::fromLatin1(c.asked))) +
+                                        QStringLiteral(" already exists.\r\nDo you want to replace it?")});
+        } else if (c.refused) {
+            EXPECT_EQ(said, QStringList{QStringLiteral("%1 belongs to a database (an SQLite database, or the -wal, -shm or "
+                                                       "-journal file beside one): writing over it would destroy what the "
+                                                       "database keeps. Choose another name.")
+                                            .arg(QDir::toNativeSeparators(folder.filePath(QString::fromLatin1(c.refused))))});
+        } else {
+            EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('|')).toStdString();
+        }
+        // No, or a refusal: the chooser again, on the name with its suffix.
+        if (!c.written) {
+            ASSERT_EQ(prompter.fileRequests.size(), 2u);
+            const QString offered = QDir(prompter.fileRequests[1].directory).filePath(prompter.fileRequests[1].defaultName);
+            EXPECT_EQ(offered, typed.endsWith(QLatin1String(".pdf")) ? typed : typed + QStringLiteral(".pdf"));
+        }
+        auto after = contentsIn(folder);
+        after["real/target.pdf"] = contentsIn(real)["target.pdf"];
+        if (c.written) {
+            const QString written = QString::fromLatin1(c.written);
+            EXPECT_TRUE(pdfText(folder.filePath(written)).contains(QLatin1String("Page 4 of 4")));
+            before.erase(written.toStdString());
+            after.erase(written.toStdString());
+            EXPECT_EQ(v.lbl_Status->text(),
+                      QStringLiteral("Saved as %1.").arg(QDir::toNativeSeparators(folder.filePath(QString::fromLatin1(c.saidAs)))));
+        }
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("link.pdf"))).isSymLink());
+}
+
+// The word given to replace a file covers that file as it was when the
+// question was asked: another program that puts a file of its own under the
+// name meanwhile keeps it, the PDF goes to the next free name, and the view
+// says both.
+TEST(ReportView, SaveAsPdfKeepsAFileMadeWhileTheQuestionIsOpen) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString report = folder.filePath(QStringLiteral("report.pdf"));
+    {
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("asked about");
+    }
+    ReportView v;
+    v.resize(600, 700);
+    v.show();
+    v.setReport(fourPages());
+    TypingPrompter prompter;
+    prompter.typed.push_back(folder.filePath(QStringLiteral("report")));
+    prompter.answer(tsl::platform::MsgAnswer::Yes);
+    prompter.whileAsked = [&] {
+        const QString theirs = folder.filePath(QStringLiteral("theirs.part"));
+        QFile f(theirs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("another program");
+        f.close();
+        ASSERT_TRUE(QFile::remove(report));
+        ASSERT_TRUE(QFile::rename(theirs, report));
+    };
+    QTest::mouseClick(v.cmd_SavePdf, Qt::LeftButton);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    QFile kept(report);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("another program"));
+    const QString next = folder.filePath(QStringLiteral("report (2).pdf"));
+    EXPECT_TRUE(pdfText(next).contains(QLatin1String("Page 4 of 4")));
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("report (2).pdf"), QStringLiteral("report.pdf")}));
+    EXPECT_EQ(v.lbl_Status->text(), QStringLiteral("%1 was made by another program after it was chosen and was not replaced. "
+                                                   "Saved as %2.")
+                                         .arg(QDir::toNativeSeparators(report), QDir::toNativeSeparators(next)));
+}
+
+namespace {
+
 // A report of `pages` pages, each with one text.
 LaidOutReport manyPages(int pages) {
     const Report r(parseReport("TESSALY REPORT 1\n[Report]\nTitle = Long list\n[Dataset d]\nSELECT n\n"
@@ -196,8 +427,10 @@ TEST_F(ReportViewOutput, ALongSaveShowsItsProgressAndCancelLeavesNoFile) {
         ProgressWatch watch;
         watch.cancel = true;
         prompter.file(path);
+        prompter.answer(tsl::platform::MsgAnswer::Yes);   // to replace it
         QTest::mouseClick(v.cmd_SavePdf, Qt::LeftButton);
     }
+    EXPECT_TRUE(prompter.exhausted());
     EXPECT_EQ(filesIn(dir), QStringList{QStringLiteral("list.pdf")});
     {
         QFile earlier(path);
@@ -209,6 +442,7 @@ TEST_F(ReportViewOutput, ALongSaveShowsItsProgressAndCancelLeavesNoFile) {
     {
         ProgressWatch watch;
         prompter.file(path);
+        prompter.answer(tsl::platform::MsgAnswer::Yes);
         QTest::mouseClick(v.cmd_SavePdf, Qt::LeftButton);
         EXPECT_GT(watch.seenValue, 0);
     }

@@ -235,8 +235,9 @@ TEST(WordProcessorCommands, PreprocessCanDropACommand) {
 }
 
 // The control's Save never writes over the open database or the files beside
-// it: refused with what it is, the document kept as it was; once the
-// database is closed the same name is a file like any other.
+// it: refused with what it is, the document kept as it was. Once the
+// database is closed it is still a database, as another program's is: the
+// database and the side files by its name are refused, by their names.
 TEST(WordProcessorCommands, SaveRefusesTheOpenDatabasesOwnFiles) {
     Control c;
     ScriptedPrompter prompter;
@@ -258,8 +259,21 @@ TEST(WordProcessorCommands, SaveRefusesTheOpenDatabasesOwnFiles) {
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT a FROM zv.t")).toString(), "kept");
 
     db.reset();
+    for (const QString& name : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-journal")}) {
+        SCOPED_TRACE(name.toStdString());
+        prompter.messages.clear();
+        prompter.file(name);
+        c.wp.runCommand(cmd::Save);
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text,
+                  name + " belongs to a database (an SQLite database, or the -wal, -shm or -journal file beside one): "
+                         "writing over it would destroy what the database keeps. Choose another name.");
+        EXPECT_TRUE(c.wp.isModified());
+    }
+    EXPECT_EQ(tsl::platform::Database::openSqliteFile(file, false)->scalar(QStringLiteral("SELECT a FROM zv.t")).toString(),
+              "kept");
     prompter.messages.clear();
-    prompter.file(file);
+    prompter.file(dir.filePath("notes.rtf"));
     EXPECT_TRUE(c.wp.runCommand(cmd::Save));
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_FALSE(c.wp.isModified());

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -35,6 +36,8 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 using namespace tsl;
@@ -53,6 +56,21 @@ bool readAnyFile(bool on) {
     if (::syscall(SYS_capget, &header, data) != 0) return false;
     const unsigned bit = 1u << CAP_DAC_READ_SEARCH;
     data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// Root reads and writes every file whatever its mode and enters every
+// folder (its capabilities to pass by the read and search rights and to
+// override file modes): this thread gives both up, or takes them back, so
+// that it meets the rights as another account does. Nothing to do for
+// another account.
+bool rootPassesRights(bool on) {
+    if (::geteuid() != 0) return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    const unsigned bits = (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_DAC_OVERRIDE);
+    data[0].effective = on ? data[0].effective | bits : data[0].effective & ~bits;
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 
@@ -85,43 +103,77 @@ TEST(ParseLoginString, ItemsBlanksOverridesAndCase) {
     }
 }
 
+// The arguments as the system hands them over (a shell has taken its own
+// quotes away): each is whole, whatever blank, "-" or double quote it holds.
 TEST(ParseLoginString, CommandLineSwitch) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"-l \"dsn=lab;uid=tech;pwd=tech\"", "dsn=lab;uid=tech;pwd=tech"},
-        {"-L dsn=lab;uid=tech;pwd=tech -ds=,", "dsn=lab;uid=tech;pwd=tech"},   // the next switch ends it
+    const std::pair<QStringList, const char*> cases[] = {
+        {{"-l", "dsn=lab;uid=tech;pwd=tech"}, "dsn=lab;uid=tech;pwd=tech"},
+        {{"-L", "dsn=lab;uid=tech;pwd=tech", "-ds=,"}, "dsn=lab;uid=tech;pwd=tech"},   // the next switch ends it
         // A "-" inside the switch's own argument is its own.
-        {"-l dsn=my-lab;uid=tech", "dsn=my-lab;uid=tech"},
-        {"-l \"dsn=Lab-East;uid=ebrown;pwd=Jane-Pw7x\" -sfl", "dsn=Lab-East;uid=ebrown;pwd=Jane-Pw7x"},
-        {"-l \"dsn=Labor Ost;uid=e-brown\"", "dsn=Labor Ost;uid=e-brown"},
-        {"-ds=. -l dsn=lab", "dsn=lab"},
-        {"-l", ""},
+        {{"-l", "dsn=my-lab;uid=tech"}, "dsn=my-lab;uid=tech"},
+        {{"-l", "dsn=Lab-East;uid=ebrown;pwd=Jane-Pw7x", "-sfl"}, "dsn=Lab-East;uid=ebrown;pwd=Jane-Pw7x"},
+        {{"-l", "dsn=Labor Ost;uid=e-brown"}, "dsn=Labor Ost;uid=e-brown"},
+        // A double quote is a character of its argument, and a blank at its
+        // end is kept.
+        {{"-l", "dsn=Lab;uid=super;pwd=pa\"ss", "-sfl"}, "dsn=Lab;uid=super;pwd=pa\"ss"},
+        {{"-l", "dsn=Lab;uid=super;pwd=\"a b\" "}, "dsn=Lab;uid=super;pwd=\"a b\" "},
+        // Two arguments after -l are one text, joined by a blank.
+        {{"-l", "dsn=lab;uid=u", "pwd=p"}, "dsn=lab;uid=u pwd=p"},
+        {{"-ds=.", "-l", "dsn=lab"}, "dsn=lab"},
+        {{"-l"}, ""},
     };
-    for (const auto& [line, expected] : cases) EXPECT_EQ(shell::loginStringOfCommandLine(line), expected) << line;
-    EXPECT_TRUE(shell::loginStringOfCommandLine("-ds=,").isNull());
-    EXPECT_TRUE(shell::loginStringOfCommandLine("x.dsn-lab").isNull());
-    EXPECT_FALSE(shell::loginStringOfCommandLine("-l").isNull());
+    for (const auto& [args, expected] : cases)
+        EXPECT_EQ(shell::loginStringOfCommandLine(args), QString::fromUtf8(expected)) << args.join('|').toStdString();
+    EXPECT_TRUE(shell::loginStringOfCommandLine({"-ds=,"}).isNull());
+    EXPECT_TRUE(shell::loginStringOfCommandLine({"x.dsn-lab"}).isNull());
+    EXPECT_FALSE(shell::loginStringOfCommandLine({"-l"}).isNull());
 }
 
 // The other switches are whole arguments too: one inside the log-on text
 // (a data source, an account or a password holding "-sfl") is no switch.
 TEST(ParseLoginString, SwitchesAreWholeArguments) {
     struct Case {
-        const char* line;
+        QStringList args;
         const char* name;
         bool given;
     };
     const Case cases[] = {
-        {"-l dsn=x -SFL", "-sfl", true},
-        {"-l \"dsn=x-sfl;uid=a;pwd=b -hibAlways\"", "-sfl", false},
-        {"-l \"dsn=x-sfl;uid=a;pwd=b -hibAlways\"", "-hibalways", false},
-        {"-l dsn=lab;uid=a;pwd=x-nocopyfrom", "-nocopyfrom", false},
-        {"-nocopyfrom -l dsn=lab", "-nocopyfrom", true},
-        {"-ds=, -l dsn=lab-ds=.", "-ds=.", false},
-        {"-ds=, -l dsn=lab-ds=.", "-ds=,", true},
+        {{"-l", "dsn=x", "-SFL"}, "-sfl", true},
+        {{"-l", "dsn=x-sfl;uid=a;pwd=b -hibAlways"}, "-sfl", false},
+        {{"-l", "dsn=x-sfl;uid=a;pwd=b -hibAlways"}, "-hibalways", false},
+        {{"-l", "dsn=lab;uid=a;pwd=x-nocopyfrom"}, "-nocopyfrom", false},
+        {{"-nocopyfrom", "-l", "dsn=lab"}, "-nocopyfrom", true},
+        {{"-ds=,", "-l", "dsn=lab-ds=."}, "-ds=.", false},
+        {{"-ds=,", "-l", "dsn=lab-ds=."}, "-ds=,", true},
+        // A double quote in the password ends nothing: the switch after it
+        // is seen.
+        {{"-l", "dsn=Lab;uid=super;pwd=pa\"ss", "-sfl"}, "-sfl", true},
+        {{"-l", "dsn=Lab;uid=super;pwd=pa\" -sfl"}, "-sfl", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(core::hasCommandSwitch(c.line, c.name), c.given) << c.line << " " << c.name;
-    EXPECT_TRUE(core::hasCommandSwitch("-l dsn=lab \\Drop", "\\Drop", true));
-    EXPECT_FALSE(core::hasCommandSwitch("-l dsn=lab \\drop", "\\Drop", true));
+    for (const Case& c : cases)
+        EXPECT_EQ(core::hasCommandSwitch(c.args, c.name), c.given) << c.args.join('|').toStdString() << " " << c.name;
+    EXPECT_TRUE(core::hasCommandSwitch({"-l", "dsn=lab", "\\Drop"}, "\\Drop", true));
+    EXPECT_FALSE(core::hasCommandSwitch({"-l", "dsn=lab", "\\drop"}, "\\Drop", true));
+}
+
+// The data source a start names, which a second start tells the running
+// program: none where the text names none or cannot be read.
+TEST(ParseLoginString, TheDataSourceAStartNames) {
+    EXPECT_EQ(core::dataSourceOfCommandLine({"-l", "dsn=Lab-West;uid=tech", "-sfl"}), "Lab-West");
+    EXPECT_EQ(core::dataSourceOfCommandLine({"-ds=,", "-L", " DSN = Labor Ost ;uid=x"}), "Labor Ost");
+    EXPECT_EQ(core::dataSourceOfCommandLine({"-l", "uid=tech"}), "");
+    EXPECT_EQ(core::dataSourceOfCommandLine({"-l", "dsn=Lab uid=tech"}), "");
+    EXPECT_EQ(core::dataSourceOfCommandLine({"-sfl"}), "");
+}
+
+// The usage is asked for by a switch of its own, never by a log-on text.
+TEST(ParseLoginString, TheUsageIsAskedForByASwitch) {
+    EXPECT_TRUE(core::asksForUsage({"--help"}));
+    EXPECT_TRUE(core::asksForUsage({"-l", "dsn=lab", "-h"}));
+    EXPECT_TRUE(core::asksForUsage({"-l", "--help"}));   // an argument of its own that begins with "-" is a switch
+    EXPECT_FALSE(core::asksForUsage({"-l", "dsn=lab;uid=u;pwd=--help"}));
+    EXPECT_FALSE(core::asksForUsage({}));
+    EXPECT_TRUE(core::commandUsage().contains("tessaly -l \"dsn=NAME"));
 }
 
 // The log-on text is read item by item; what is not understood is named
@@ -140,19 +192,51 @@ TEST(ParseLoginString, LogOnTextReadWholeOrRefused) {
         {"dsn=lab;uid=a;uid=b", "lab", "b", "", ""},
         {"dsn=Lab;East;uid=x", "Lab", "", "", "\"East\""},
         {"dsn=lab;user=x", "lab", "", "", "\"user=x\""},
-        {"dsn=lab;uid=u pwd=p", "lab", "u pwd=p", "", ""},
         {"dsn=lab;uid=u;pwd=sec;ret", "lab", "u", "sec", "\"pwd=…\""},
+        // The password as written: blanks and double quotes are its own.
+        {"dsn=Lab;uid=super;pwd=pa\"ss", "Lab", "super", "pa\"ss", ""},
+        {"dsn=Lab;uid=super;pwd= two words ", "Lab", "super", " two words ", ""},
+        {"dsn=Lab;uid=super; PWD =x=y", "Lab", "super", "x=y", ""},
+        // A ";" left out: the item is named up to the next key, never with
+        // the password.
+        {"dsn=lab;uid=u pwd=p", "", "", "", "\"uid=u\""},
+        {"dsn=lab uid=u;pwd=p", "", "", "", "\"dsn=lab\""},
+        {"dsn=lab;uid=u  PWD = secret", "", "", "", "\"uid=u\""},
     };
     for (const Case& c : cases) {
         const core::LogOnText t = core::readLogOnText(QString::fromUtf8(c.text));
         EXPECT_EQ(t.problem, QString::fromUtf8(c.problem)) << c.text;
         if (!t.problem.isEmpty()) {
             EXPECT_FALSE(t.problem.contains("ret")) << c.text;
+            EXPECT_FALSE(t.problem.contains("p\"") || t.problem.contains("secret")) << c.text;
+            const bool missing = t.problem.startsWith("\"uid=") || t.problem.startsWith("\"dsn=");
+            EXPECT_EQ(t.missingSemicolonBefore.isEmpty(), !missing) << c.text;
             continue;
         }
         EXPECT_EQ(t.dsn, c.dsn) << c.text;
         EXPECT_EQ(t.uid, c.uid) << c.text;
         EXPECT_EQ(t.pwd, c.pwd) << c.text;
+    }
+}
+
+// The program itself prints its usage for --help, and starts no window
+// (nor needs a display) to do it.
+TEST(CommandLineUsage, TessalyHelpPrintsTheUsage) {
+    const QString program = QCoreApplication::applicationDirPath() + "/tessaly";
+    if (!QFileInfo::exists(program)) GTEST_SKIP() << "tessaly is not built next to the tests";
+    for (const QStringList& args : {QStringList{"--help"}, QStringList{"-l", "dsn=Lab", "-h"}}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString();
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        EXPECT_TRUE(out.startsWith("usage: tessaly -l \"dsn=NAME[;uid=USER]\"")) << out.toStdString();
+        EXPECT_TRUE(out.contains("~/.odbc.ini")) << out.toStdString();
     }
 }
 
@@ -193,7 +277,7 @@ protected:
         DbTest::TearDown();
     }
     void commandLine(const QString& user, const QString& password) {
-        core::globals().CommandLine = QString("-l \"dsn=%1;uid=%2;pwd=%3\"").arg(dsn(), user, password);
+        core::globals().CommandArguments = {"-l", QString("dsn=%1;uid=%2;pwd=%3").arg(dsn(), user, password)};
     }
     // A dialog driver that types a user and password and presses OK.
     static ScriptedPrompter::DialogDriver typing(const QString& user, const QString& password) {
@@ -270,7 +354,7 @@ TEST_P(LogonTest, SystemManagerIdInAnyCaseIsRefused) {
 // that user's name, the keys in the password box, so that only the password
 // is typed. Boxes left empty ask again, in an empty dialog.
 TEST_P(LogonTest, AUserWithoutPasswordOpensTheDialogWithTheUserGiven) {
-    core::globals().CommandLine = QString("-l \"dsn=%1;uid=east\"").arg(dsn());
+    core::globals().CommandArguments = {"-l", QString("dsn=%1;uid=east").arg(dsn())};
     {
         ScriptedPrompter p;
         QString userShown;
@@ -365,7 +449,7 @@ TEST_P(LogonTest, ADatabaseMadeWithoutTheDemoTakesItsFirstAccount) {
     ASSERT_TRUE(p.waitForFinished(120000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 
-    core::globals().CommandLine = QString("-l \"dsn=FreshLab;uid=%1;pwd=FirstPw7\"").arg(first);
+    core::globals().CommandArguments = {"-l", QString("dsn=FreshLab;uid=%1;pwd=FirstPw7").arg(first)};
     ScriptedPrompter prompts;
     ASSERT_TRUE(shell::OpenDatabase());
     EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front().text.toStdString();
@@ -394,7 +478,7 @@ TEST_P(LogonTest, ADatabaseMadeWithoutTheDemoTakesItsFirstAccount) {
 }
 
 TEST_P(LogonTest, UndefinedDataSourceEndsAtStartButGoesOfflineFromMenu) {
-    core::globals().CommandLine = "-l dsn=nowhere;uid=tech;pwd=tech";
+    core::globals().CommandArguments = {"-l", "dsn=nowhere;uid=tech;pwd=tech"};
     {
         ScriptedPrompter p;
         EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
@@ -483,7 +567,7 @@ TEST_P(LogonTest, ADataSourceNameWithAHyphenIsUsedWhole) {
     a.fullName = "Jane Brown";
     schema::standin::addAccount(*admin, a);
 
-    core::globals().CommandLine = QString("-l \"dsn=Lab-East;uid=%1;pwd=Jane-Pw7x\"").arg(user);
+    core::globals().CommandArguments = {"-l", QString("dsn=Lab-East;uid=%1;pwd=Jane-Pw7x").arg(user)};
     {
         ScriptedPrompter p;
         ASSERT_TRUE(shell::OpenDatabase());
@@ -495,16 +579,17 @@ TEST_P(LogonTest, ADataSourceNameWithAHyphenIsUsedWhole) {
     core::session().MainConnection.reset();
 
     const std::pair<const char*, const char*> unreadable[] = {
-        {"-l \"dsn=Lab-East;East;uid=%1;pwd=Jane-Pw7x\"", "\"East\""},
-        {"-l \"dsn=Lab-East;uid=%1;pwd=Jane;Pw7x\"", "\"pwd=…\""},
+        {"dsn=Lab-East;East;uid=%1;pwd=Jane-Pw7x", "\"East\""},
+        {"dsn=Lab-East;uid=%1;pwd=Jane;Pw7x", "\"pwd=…\""},
+        {"dsn=Lab-East;uid=%1 pwd=Jane-Pw7x", "\"uid=%1\" (a \";\" is missing before \"pwd=\")"},
     };
     for (const auto& [line, named] : unreadable) {
-        core::globals().CommandLine = QString::fromUtf8(line).arg(user);
+        core::globals().CommandArguments = {"-l", QString::fromUtf8(line).arg(user)};
         ScriptedPrompter p;
         EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded) << line;
         ASSERT_EQ(p.messages.size(), 1u) << line;
         EXPECT_TRUE(p.messages[0].text.startsWith(
-            "The log-on text of the command line (after -l) is not understood: " + QString::fromUtf8(named)))
+            "The log-on text of the command line (after -l) is not understood: " + QString::fromUtf8(named).arg(user)))
             << p.messages[0].text.toStdString();
         EXPECT_FALSE(p.messages[0].text.contains("Pw7x")) << p.messages[0].text.toStdString();
         EXPECT_FALSE(core::session().MainConnection);
@@ -522,7 +607,7 @@ TEST_P(LogonTest, TheLogOnNamesTheCause) {
     gone.name = "Gone";
     gone.database = isPostgres() ? QString("tsl_gone_lab") : tempPath() + "/gone-lab.db";
     ASSERT_TRUE(platform::writeDataSource(odbcIniPath(), gone));
-    core::globals().CommandLine = "-l dsn=Gone;uid=tech;pwd=tech";
+    core::globals().CommandArguments = {"-l", "dsn=Gone;uid=tech;pwd=tech"};
     {
         ScriptedPrompter p;
         EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
@@ -572,6 +657,38 @@ TEST_P(LogonTest, TheLogOnNamesTheCause) {
     EXPECT_EQ(wrong.messages[0].text, "Invalid User ID or Password, Try again?");
 }
 
+// A server that does not answer keeps the sentence of old and names the
+// data source with the server and port it names.
+TEST_P(LogonTest, AServerThatDoesNotAnswerIsNamedWithItsDataSource) {
+    platform::DataSource down;
+    down.name = "Lab-Down";
+    down.engine = platform::Engine::PostgreSQL;
+    down.database = "lab1";
+    down.host = "127.0.0.1";
+    down.port = 1;   // nothing listens there
+    ASSERT_TRUE(platform::writeDataSource(odbcIniPath(), down));
+    core::globals().CommandArguments = {"-l", "dsn=Lab-Down;uid=tech;pwd=tech"};
+    {
+        ScriptedPrompter p;
+        EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text,
+                  "Terminating...\r\nUnable to connect to the database.\r\n\r\nBe sure that the Brenthos has been "
+                  "started.\r\n\r\nThe data source \"Lab-Down\" names the database server 127.0.0.1, port 1, which "
+                  "does not answer.");
+    }
+    // Without a server written, the client library's own (the local one).
+    down.host.clear();
+    ASSERT_TRUE(platform::writeDataSource(odbcIniPath(), down));
+    ScriptedPrompter p;
+    p.onDialog(typing("tech", "tech"));
+    core::session().LoginDSN = "Lab-Down";
+    shell::mnu_Log_In_Click();
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(p.messages[0].text.endsWith("names the database server localhost, port 1, which does not answer."))
+        << p.messages[0].text.toStdString();
+}
+
 // The new causes of a failed log-on speak the user's language (German
 // here, beside English): each sentence is in the language file. With
 // TESSALY_GRAB_DIR set, each message box is saved there as the program
@@ -600,23 +717,35 @@ TEST_P(LogonTest, TheLogOnCausesSpeakTheUsersLanguage) {
     } dropRole{admin, other};
     struct Case {
         const char* name;
-        QString line;
+        QString text;          // after -l
         const char* english;   // a piece of the English sentence
     };
+    // A server that does not answer: nothing listens on port 1.
+    platform::DataSource down;
+    down.name = "Down";
+    down.engine = platform::Engine::PostgreSQL;
+    down.database = "lab1";
+    down.host = "127.0.0.1";
+    down.port = 1;
+    ASSERT_TRUE(platform::writeDataSource(odbcIniPath(), down));
     std::vector<Case> cases = {
-        {"undefined-data-source", "-l dsn=nowhere;uid=tech;pwd=tech", "is not defined in the data-source files"},
-        {"unreadable-log-on-text", "-l \"dsn=Lab-East;East;uid=tech\"", "is not understood"},
+        {"undefined-data-source", "dsn=nowhere;uid=tech;pwd=tech", "is not defined in the data-source files"},
+        {"unreadable-log-on-text", "dsn=Lab-East;East;uid=tech", "is not understood"},
+        {"missing-semicolon", "dsn=Lab-East;uid=tech pwd=tech", "is missing before"},
+        {"no-data-source", "uid=tech", "Name the data source on the command line"},
+        {"server-down", "dsn=Down;uid=tech;pwd=tech", "names the database server 127.0.0.1, port 1, which does not"},
     };
     if (isPostgres())
-        cases.push_back({"another-laboratorys-account", QString("-l \"dsn=%1;uid=%2;pwd=Other-pw1\"").arg(dsn(), other),
+        cases.push_back({"another-laboratorys-account", QString("dsn=%1;uid=%2;pwd=Other-pw1").arg(dsn(), other),
                          "may not use this laboratory's database"});
     for (const int column : {0, 4}) {
         const test::Language& l = test::kLanguages[column];
         test::switchTo(l);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(l.name) + " " + c.name);
-            core::globals().CommandLine = c.line;
+            core::globals().CommandArguments = {"-l", c.text};
             core::session().MainConnection.reset();
+            core::session().LoginDSN.clear();
             ScriptedPrompter p;
             p.answer(MsgAnswer::No);
             try {
@@ -733,6 +862,171 @@ TEST_P(LogonTest, AboutYouTicksTheRowsOfTheTaskMask) {
     EXPECT_EQ(about.lbl_Tasks[2]->text(), QString::fromUtf8("Supprimer fiches & rapports"));
     core::globals().CurrentLanguage = "english";
     core::setTranslationTable(nullptr);
+}
+
+// Without a data source named (no -l text naming one, no DB_login), the
+// program ends saying how to name one and where data sources are looked for.
+TEST_P(LogonTest, WithoutADataSourceTheProgramSaysHowToNameOne) {
+    for (const QStringList& args : {QStringList{}, QStringList{"-l", "uid=tech"}}) {
+        core::globals().CommandArguments = args;
+        core::session().LoginDSN.clear();
+        ScriptedPrompter p;
+        EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
+        ASSERT_EQ(p.messages.size(), 1u);
+        const QString text = p.messages[0].text;
+        EXPECT_TRUE(text.startsWith("No DSN specified. Terminating\r\n\r\nName the data source on the command line"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("    tessaly -l \"dsn=NAME;uid=USER\"\r\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(odbcIniPath())) << text.toStdString();
+        EXPECT_TRUE(p.dialogTitles.isEmpty());
+    }
+}
+
+// A password holding a double quote reaches the log-on whole, as the
+// system hands the argument over, and the switch after it is seen.
+TEST_P(LogonTest, APasswordWithADoubleQuoteReachesTheLogOnWhole) {
+    const QString user = QString("dq%1").arg(QCoreApplication::applicationPid());
+    std::shared_ptr<platform::Database> admin;
+    if (isPostgres()) {
+        const auto ci = platform::parseConnInfo(adminConnInfo());
+        admin = platform::Database::open(ci.server, ci.user, ci.password);
+    } else {
+        admin = platform::Database::openSqliteFile(sqlitePath(), false);
+    }
+    struct DropRole {
+        std::shared_ptr<platform::Database> db;
+        QString role, database;
+        ~DropRole() {
+            if (!db || db->engine() != platform::Engine::PostgreSQL) return;
+            try {
+                db->exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(database, role));
+                db->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+            } catch (...) {
+            }
+        }
+    } dropRole{admin, user, isPostgres() ? platform::parseConnInfo(adminConnInfo()).server.database : QString()};
+    schema::standin::Account a;
+    a.name = user;
+    a.password = "pa\"ss word ";   // a double quote, a blank and a blank at the end
+    schema::standin::addAccount(*admin, a);
+
+    core::globals().CommandArguments = {"-l", QString("dsn=%1;uid=%2;pwd=pa\"ss word ").arg(dsn(), user), "-sfl"};
+    ScriptedPrompter p;
+    ASSERT_TRUE(shell::OpenDatabase());
+    EXPECT_TRUE(p.messages.empty()) << p.messages.front().text.toStdString();
+    EXPECT_TRUE(p.dialogTitles.isEmpty());
+    EXPECT_EQ(core::session().LoginPassword, "pa\"ss word ");
+    EXPECT_TRUE(core::hasCommandSwitch(core::globals().CommandArguments, "-sfl"));
+}
+
+// What this account may not read or enter is named as what it is: a
+// data-source file it cannot read (not a data source "not defined"), and a
+// folder on the way to the database that it may not enter (not a database
+// that "does not exist").
+TEST_P(LogonTest, WhatThisAccountMayNotReadOrEnterIsNamed) {
+    core::session().MainConnection.reset();
+    const QString ini = odbcIniPath();
+    // The database in a folder of its own, of another account's.
+    const QString closed = tempPath() + "/closed";
+    ASSERT_TRUE(QDir().mkpath(closed));
+    if (!isPostgres()) {
+        ASSERT_TRUE(QFile::copy(sqlitePath(), closed + "/lab.db"));
+        auto ds = platform::findDataSource(dsn());
+        ASSERT_TRUE(ds);
+        ds->name = "Closed";
+        ds->database = closed + "/lab.db";
+        ASSERT_TRUE(platform::writeDataSource(ini, *ds));
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(closed).constData(), 47001, 47001), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0700), 0);
+    const auto restore = qScopeGuard([&] {
+        EXPECT_TRUE(rootPassesRights(true));
+        ::chown(QFile::encodeName(ini).constData(), 0, 0);
+        ::chmod(QFile::encodeName(ini).constData(), 0644);
+        ::chmod(QFile::encodeName(closed).constData(), 0755);
+    });
+    const QString account = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    struct Case {
+        const char* name;
+        QString text;      // after -l
+        bool unreadableIni;
+        QString said;
+        const char* notSaid;
+    };
+    std::vector<Case> cases = {
+        {"unreadable data-source file", QString("dsn=%1;uid=tech;pwd=tech").arg(dsn()), true,
+         QString("Terminating...\r\nUnable to connect to the database.\r\n\r\nThe data source \"%1\" is not defined "
+                 "in the data-source files this account can read. The data-source file %2 (owner 47001, group %3, "
+                 "mode rw-------) cannot be read by this account (%4): the data sources it defines are not found.")
+             .arg(dsn(), ini, QString::fromLocal8Bit(::getgrgid(::getegid())->gr_name), account),
+         "looked in"},
+    };
+    if (!isPostgres())
+        cases.push_back({"folder not entered", "dsn=Closed;uid=tech;pwd=tech", false,
+                         QString("Terminating...\r\nUnable to connect to the database.\r\n\r\nThis account (%1) may "
+                                 "not enter the folder %2 (owner 47001, group 47001, mode rwx------), on the way to "
+                                 "the database %2/lab.db.")
+                             .arg(account, closed),
+                         "does not exist"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.unreadableIni) {
+            ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), 47001, ::getegid()), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0600), 0);
+        }
+        ASSERT_TRUE(rootPassesRights(false));
+        core::globals().CommandArguments = {"-l", c.text};
+        ScriptedPrompter p;
+        EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
+        ASSERT_TRUE(rootPassesRights(true));
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text.toStdString(), c.said.toStdString());
+        EXPECT_FALSE(p.messages[0].text.contains(c.notSaid)) << p.messages[0].text.toStdString();
+        ::chown(QFile::encodeName(ini).constData(), 0, 0);
+        ::chmod(QFile::encodeName(ini).constData(), 0644);
+    }
+}
+
+// An account that may only read the database, before Tessaly's own tables
+// are made: the log-on says so once, with the file's owner, group and mode,
+// and asks nothing (the System Manager's connection could not write the
+// file either). At the start the program ends there; "Log-in as a new user"
+// goes off-line.
+TEST_P(LogonTest, AReadOnlyAccountBeforeTheOwnTablesIsToldOnceAndAskedNothing) {
+    if (isPostgres()) GTEST_SKIP() << "a file of the workstation";
+    for (const char* table : {"tsl_DatasheetDetails", "tsl_DatasheetMgr", "tsl_Documents", "tsl_Viewers", "tsl_Options"})
+        owner->exec(QString("DROP TABLE %1").arg(owner->dialect().table(table)));
+    owner.reset();
+    core::session().MainConnection.reset();
+    const QString file = QFileInfo(sqlitePath()).absoluteFilePath();
+    ASSERT_TRUE(setDatabaseReadOnly(true));
+    const QString start = "Terminating...\r\nThe database can only be read, and Tessaly's own tables are not made in "
+                          "it yet: an account that may write the database makes them at its first log-on, with the "
+                          "System Manager's password. This account (";
+    {
+        commandLine("tech", "tech");
+        ScriptedPrompter p;
+        EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_TRUE(p.messages[0].text.startsWith(start)) << p.messages[0].text.toStdString();
+        EXPECT_TRUE(p.messages[0].text.contains(QString(") may not write the database file %1 (owner ").arg(file)))
+            << p.messages[0].text.toStdString();
+        EXPECT_TRUE(p.messages[0].text.endsWith(", mode r--------).")) << p.messages[0].text.toStdString();
+        EXPECT_TRUE(p.dialogTitles.isEmpty());
+        EXPECT_TRUE(p.errorWindows.isEmpty());
+        EXPECT_FALSE(core::session().MainConnection);
+    }
+    bool offline = false;
+    shell::mainWindowActions().offline = [&](bool on) { offline = on; };
+    ScriptedPrompter p;
+    p.onDialog(typing("tech", "tech"));
+    shell::mnu_Log_In_Click();
+    EXPECT_TRUE(offline);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(p.messages[0].text.startsWith(start.mid(QString("Terminating...\r\n").size())))
+        << p.messages[0].text.toStdString();
+    EXPECT_EQ(p.dialogTitles.size(), 1);   // the log-on dialog only
+    EXPECT_TRUE(p.errorWindows.isEmpty());
 }
 
 TSL_DB_TEST_SUITE(LogonTest);

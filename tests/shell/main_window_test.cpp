@@ -2,6 +2,7 @@
 
 #include "calibration/ui/frm_runtime.h"
 
+#include "core/command_line.h"
 #include "core/errors.h"
 #include "core/main_window_actions.h"
 #include "datasheet/store.h"
@@ -58,10 +59,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QUuid>
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -149,7 +153,7 @@ TEST(SingleInstanceTest, SecondStartActivatesTheFirst) {
     shell::SingleInstance first(key);
     ASSERT_TRUE(first.tryBecomeFirst());
     int activated = 0;
-    first.onActivate = [&] { ++activated; };
+    first.onActivate = [&](const QString&) { ++activated; };
     shell::SingleInstance second(key);
     EXPECT_FALSE(second.tryBecomeFirst());
     // The first copy answers from its event loop while the second waits.
@@ -186,8 +190,8 @@ protected:
         qunsetenv("QUORVIN_CONFIG_DIR");
         DbTest::TearDown();
     }
-    std::unique_ptr<Main> start(const QString& user, const QString& extra = {}) {
-        core::globals().CommandLine = QString("-l \"dsn=%1;uid=%2;pwd=%2\" %3").arg(dsn(), user, extra);
+    std::unique_ptr<Main> start(const QString& user, const QStringList& extra = {}) {
+        core::globals().CommandArguments = QStringList{"-l", QString("dsn=%1;uid=%2;pwd=%2").arg(dsn(), user)} + extra;
         auto m = std::make_unique<Main>();
         m->instanceKey = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
         m->pause = [](int) {};
@@ -277,7 +281,7 @@ TEST_P(MainWindowTest, DeletingADatasheetAsksInTheUsersLanguage) {
 
 TEST_P(MainWindowTest, LanguagesTranslateFromEnglishAndCommaSwitchWins) {
     ScriptedPrompter p;
-    auto m = start("tech", "-ds=. -DS=,");
+    auto m = start("tech", {"-ds=.", "-DS=,"});
     EXPECT_EQ(core::globals().DecimalSymbol, ",");
     EXPECT_EQ(core::globals().StepNumberFormat, "1,00");
     m->chooseLanguage("french");
@@ -463,11 +467,11 @@ TEST_P(MainWindowTest, AnUnreadableSettingIsSaidAtTheStartWithTheValueUsed) {
     };
     const Case cases[] = {
         {"[startup]\r\nreport_row_limit=abc\r\n",
-         "The setting report_row_limit=abc in quorvin.ini is not a whole number of 0 or more: 100000 is used "
+         "The setting report_row_limit=abc in FILE is not a whole number of 0 or more: 100000 is used "
          "instead.",
          100000, 60},
         {"[startup]\r\nreport_row_limit=250\r\nreport_time_limit=-5\r\n",
-         "The setting report_time_limit=-5 in quorvin.ini is not a whole number of 0 or more: 60 is used "
+         "The setting report_time_limit=-5 in FILE is not a whole number of 0 or more: 60 is used "
          "instead.",
          250, 60},
         {"[startup]\r\nreport_row_limit=0\r\nreport_time_limit=\r\n", QString(), 0, 60},
@@ -475,9 +479,9 @@ TEST_P(MainWindowTest, AnUnreadableSettingIsSaidAtTheStartWithTheValueUsed) {
         // default (it once ended in an error window and a program without a
         // window, holding the single-instance lock).
         {"[startup]\r\nadjustmentthreshold=abc\r\n",
-         "The setting adjustmentthreshold=abc in quorvin.ini is not a number: 70 is used instead.", 100000, 60},
+         "The setting adjustmentthreshold=abc in FILE is not a number: 70 is used instead.", 100000, 60},
         {"[startup]\r\nreport_row_limit=1e3\r\n[TSL]\r\nLanguage=french\r\n",
-         QString::fromUtf8("Le paramètre report_row_limit=1e3 de quorvin.ini n'est pas un nombre entier "
+         QString::fromUtf8("Le paramètre report_row_limit=1e3 de FILE n'est pas un nombre entier "
                            "positif ou nul : 100000 est utilisé à la place."),
          100000, 60},
     };
@@ -492,7 +496,7 @@ TEST_P(MainWindowTest, AnUnreadableSettingIsSaidAtTheStartWithTheValueUsed) {
         QStringList said;
         for (const auto& r : p.messages) said << r.text;
         if (c.said.isEmpty()) EXPECT_TRUE(said.isEmpty()) << c.ini << said.join("|").toStdString();
-        else EXPECT_EQ(said.value(0), c.said) << c.ini;
+        else EXPECT_EQ(said.value(0), QString(c.said).replace("FILE", tempPath() + "/quorvin.ini")) << c.ini;
         EXPECT_EQ(core::globals().ReportRowLimit, c.rowLimit) << c.ini;
         EXPECT_EQ(core::globals().ReportTimeLimit, c.timeLimit) << c.ini;
         EXPECT_TRUE(m->action("mnuLog_out")->isEnabled()) << c.ini;   // the start went on
@@ -522,6 +526,149 @@ TEST_P(MainWindowTest, ADatabaseThisAccountMayOnlyReadIsSaidAtTheLogOn) {
     EXPECT_TRUE(m->action("mnuLog_out")->isEnabled());
     m->mnuExit_Click();
     ASSERT_TRUE(setDatabaseReadOnly(false));
+}
+
+// Root writes every file whatever its mode (its capability to override
+// file modes): this thread gives it up, or takes it back. Nothing to do for
+// another account.
+bool overrideFileModes(bool on) {
+    if (::geteuid() != 0) return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    const unsigned bit = 1u << CAP_DAC_OVERRIDE;
+    data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// A message as the program shows it, saved where TESSALY_GRAB_DIR names
+// (to look at); nothing without it.
+void grabMessage(const platform::MessageRequest& m, const QString& name) {
+    const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR");
+    if (dir.isEmpty()) return;
+    QMessageBox box;
+    platform::fillMessageBox(box, m);
+    box.show();
+    QCoreApplication::processEvents();
+    box.grab().save(QString("%1/%2.png").arg(dir, name));
+}
+
+// An account that may only read the database, before Tessaly's own tables
+// are made in it: the start says so once, with the file's owner, group and
+// mode, and ends; nothing is asked and no other window opens.
+TEST_P(MainWindowTest, AReadOnlyAccountsFirstStartSaysItOnceAndShowsNoOtherWindow) {
+    if (isPostgres()) GTEST_SKIP() << "a server's database has no file of this account's";
+    for (const char* table : {"tsl_DatasheetDetails", "tsl_DatasheetMgr", "tsl_Documents", "tsl_Viewers", "tsl_Options"})
+        owner->exec(QString("DROP TABLE %1").arg(owner->dialect().table(table)));
+    owner.reset();
+    ASSERT_TRUE(setDatabaseReadOnly(true));
+    core::globals().CommandArguments = {"-l", QString("dsn=%1;uid=tech;pwd=tech").arg(dsn())};
+    Main m;
+    m.instanceKey = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    m.pause = [](int) {};
+    ScriptedPrompter p;
+    EXPECT_THROW(m.Form_Load(), shell::ProgramEnded);
+    ASSERT_EQ(p.messages.size(), 1u);
+    const QString text = p.messages[0].text;
+    EXPECT_TRUE(text.startsWith("Terminating...\r\nThe database can only be read, and Tessaly's own tables are not "
+                                "made in it yet"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString("may not write the database file %1 (owner ").arg(QFileInfo(sqlitePath()).absoluteFilePath())))
+        << text.toStdString();
+    EXPECT_TRUE(p.dialogTitles.isEmpty()) << p.dialogTitles.join('|').toStdString();
+    EXPECT_TRUE(p.errorWindows.isEmpty()) << p.errorWindows.join('|').toStdString();
+    grabMessage(p.messages[0], "read-only-first-log-on");
+}
+
+// A file beside the database that another account's program made while
+// the database had another mode, of the database's group but not writable
+// by it: the log-on names that file, its owner, group and mode, and the
+// command that gives it the database file's mode (never its removal).
+TEST_P(MainWindowTest, ASideFileOfAnOldModeIsNamedAtTheLogOnWithWhatMendsIt) {
+    if (isPostgres()) GTEST_SKIP() << "a server's database has no file of this account's";
+    const QString file = QFileInfo(sqlitePath()).absoluteFilePath();
+    // The System Manager's connection of the test holds the database open:
+    // its -shm is there, made another account's, of the database's group.
+    owner->scalar("SELECT count(*) FROM zv.userlist");
+    const QString shm = file + "-shm";
+    ASSERT_TRUE(QFileInfo::exists(shm));
+    ASSERT_EQ(::chown(QFile::encodeName(shm).constData(), 47001, ::getegid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shm).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
+    // This thread meets the modes as an account without root's override.
+    ASSERT_TRUE(overrideFileModes(false));
+    const auto restore = qScopeGuard([&] {
+        EXPECT_TRUE(overrideFileModes(true));
+        ::chown(QFile::encodeName(shm).constData(), 0, 0);
+    });
+    ScriptedPrompter p;
+    auto m = start("tech");
+    QStringList said;
+    for (const auto& r : p.messages) said << r.text;
+    const QString account = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const QString group = QString::fromLocal8Bit(::getgrgid(::getegid())->gr_name);
+    EXPECT_EQ(said, QStringList{QString("The database can only be read: saving is refused until this account may "
+                                        "write it. This account (%1) may not write the database's file %2 (owner "
+                                        "47001, group %3, mode rw-r-----), which the program of the account that "
+                                        "made it keeps beside the database and which may hold records not yet in the "
+                                        "database file: it kept the rights it was made with, unlike the database "
+                                        "file (mode rw-rw----). Its owner or root gives it the database file's: "
+                                        "chmod 660 %2 (never remove it).")
+                                    .arg(account, shm, group)});
+    if (!p.messages.empty()) grabMessage(p.messages[0], "side-file-of-an-old-mode");
+    m->mnuExit_Click();
+}
+
+// A second start that names another data source brings the running
+// program forward, which says that it is logged on to its own data source
+// and that the second log-on was not made; one that names the same data
+// source says nothing. In English and in German.
+TEST_P(MainWindowTest, ASecondStartWithAnotherDataSourceIsSaidInTheRunningProgram) {
+    for (const char* language : {"english", "deutsch"}) {
+        SCOPED_TRACE(language);
+        core::session() = core::Session{};
+        ScriptedPrompter p;
+        auto m = start("tech");
+        if (QString(language) != "english") m->chooseLanguage(language);
+        p.messages.clear();
+        // The second start, with the data source its log-on text names
+        // (the program's second copy ends once the first has it).
+        auto secondStart = [&](const QString& dataSource) {
+            const QStringList args = {"-l", QString("dsn=%1;uid=tech").arg(dataSource), "-sfl"};
+            shell::SingleInstance second(m->instanceKey);
+            EXPECT_FALSE(second.tryBecomeFirst());
+            bool answered = false;
+            QMetaObject::invokeMethod(
+                qApp, [&] { answered = second.ActivatePrevInstance(core::dataSourceOfCommandLine(args)); },
+                Qt::QueuedConnection);
+            for (int i = 0; i < 300 && (p.messages.empty() || !answered); ++i)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_TRUE(answered);
+        };
+        secondStart(dsn().toUpper());   // the same data source, written otherwise
+        EXPECT_TRUE(p.messages.empty()) << p.messages.front().text.toStdString();
+        secondStart("Lab-West");
+        ASSERT_EQ(p.messages.size(), 1u);
+        const QString expected =
+            QString(language) == "english"
+                ? QString("Tessaly was started again, to log on to the data source \"Lab-West\". This program is "
+                          "logged on to the data source \"%1\", and the log-on to \"Lab-West\" was not made: one "
+                          "Tessaly runs for each user.\r\n\r\nTo work on \"Lab-West\", end this program and start "
+                          "Tessaly with that data source.")
+                      .arg(dsn())
+                : QString::fromUtf8("Tessaly wurde erneut gestartet, um sich an der Datenquelle \"Lab-West\" "
+                                    "anzumelden. Dieses Programm ist an der Datenquelle \"%1\" angemeldet, und die "
+                                    "Anmeldung an \"Lab-West\" wurde nicht vorgenommen: Für jeden Benutzer läuft ein "
+                                    "einziges Tessaly.\r\n\r\nUm mit \"Lab-West\" zu arbeiten, beenden Sie dieses "
+                                    "Programm und starten Sie Tessaly mit dieser Datenquelle.")
+                      .arg(dsn());
+        EXPECT_EQ(p.messages[0].text.toStdString(), expected.toStdString());
+        EXPECT_EQ(core::session().LoginDSN, dsn());   // still logged on to its own
+        EXPECT_TRUE(core::session().MainConnection);
+        grabMessage(p.messages[0], QString("second-start-%1").arg(QString(language).left(3)));
+        m->chooseLanguage("english");
+        m->mnuExit_Click();
+    }
 }
 
 TEST_P(MainWindowTest, MissingLanguageFileGivesNoticeAndStaysEnglish) {
@@ -771,7 +918,7 @@ TEST_P(MainWindowTest, ASessionEndWithoutLeaveToAskKeepsWorkNotSaved) {
 }
 
 TEST_P(MainWindowTest, CancelledLogOnEndsAfterItsMessage) {
-    core::globals().CommandLine = QString("-l dsn=%1;uid=tech").arg(dsn());
+    core::globals().CommandArguments = {"-l", QString("dsn=%1;uid=tech").arg(dsn())};
     Main m;
     m.instanceKey = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
     ScriptedPrompter p;
@@ -788,7 +935,7 @@ TEST_P(MainWindowTest, CancelledLogOnEndsAfterItsMessage) {
 // the dialog opens clear of the panel, whose text stays readable, at the
 // first log-on and at a later one, on a maximised window and on a smaller one.
 TEST_P(MainWindowTest, TheLogOnDialogOpensClearOfTheSplashPanel) {
-    core::globals().CommandLine = QString("-l dsn=%1;uid=tech").arg(dsn());
+    core::globals().CommandArguments = {"-l", QString("dsn=%1;uid=tech").arg(dsn())};
     Main m;
     m.instanceKey = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
     m.pause = [](int) {};
@@ -901,7 +1048,7 @@ protected:
     // Starts the program as the technician with the prompter's answers; the
     // log-on must end the program with the failure of a missing connection.
     void expectLogOnEnds(ScriptedPrompter& p) {
-        core::globals().CommandLine = QString("-l \"dsn=%1;uid=tech;pwd=tech\"").arg(dsn());
+        core::globals().CommandArguments = {"-l", QString("dsn=%1;uid=tech;pwd=tech").arg(dsn())};
         Main m;
         m.instanceKey = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
         m.pause = [](int) {};

@@ -9,6 +9,7 @@
 #include "shell/ui/db_check.h"
 #include "schema/delete_patch.h"
 #include "schema/own_tables.h"
+#include "schema/standin.h"
 #include "schema/standin_sql.h"
 #include "schema/standin_upgrade.h"
 #include "shell/ui/schema_ui.h"
@@ -417,6 +418,91 @@ TEST_P(OwnTablesTest, AProgramWaitsForTheLockAnotherWorkstationHoldsAndSaysSo) {
     EXPECT_EQ(count("tsl_Options"), 1);
 }
 
+// Inside a transaction the own tables' lock is taken in a savepoint of it:
+// another program can take neither the lock (PostgreSQL) nor the database
+// (SQLite) while it is held; rolled back, the savepoint gives back its own
+// part alone (and on PostgreSQL the lock it took); committed, its part and
+// the lock stay with the transaction until that ends. On PostgreSQL a lock
+// another workstation holds is waited for with the word on the main window.
+// (The transaction once called itself here until the stack ran out.)
+TEST_P(OwnTablesTest, InsideATransactionTheLockIsTakenInASavepoint) {
+    start();
+    const QString probe = t("tsl_lock_probe");
+    owner->exec("create table " + probe + " (n integer)");
+    auto other = Database::openLike(owner->likeness());
+    QStringList notices;
+    shell::mainWindowActions().waitNotice = [&](const QString& text) { notices << text; };
+    // Whether the other program could take the lock now.
+    auto otherMayTakeIt = [&] {
+        if (!isPostgres()) {
+            auto tx = other->tryBegin(0);
+            return tx.has_value();
+        }
+        auto tx = other->begin();
+        return other->tryLockForWrite(shell::ownTablesLock());
+    };
+    auto rows = [&] {
+        QStringList out;
+        const auto read = owner->select("select n from " + probe + " order by n");
+        for (const auto& r : read.rows()) out << r.at(0).toString();
+        return out.join(",");
+    };
+
+    auto tx = owner->begin();
+    owner->exec("insert into " + probe + " (n) values (1)");
+    {
+        auto savepoint = shell::beginUnderOwnTablesLock(*owner);
+        EXPECT_FALSE(otherMayTakeIt());
+        owner->exec("insert into " + probe + " (n) values (2)");
+        EXPECT_EQ(rows(), "1,2");
+        savepoint.rollback();
+    }
+    EXPECT_TRUE(owner->inTransaction());
+    EXPECT_EQ(rows(), "1");
+    if (isPostgres()) {
+        EXPECT_TRUE(otherMayTakeIt()) << "the lock outlived the savepoint rolled back";
+    }
+    {
+        auto savepoint = shell::beginUnderOwnTablesLock(*owner);
+        owner->exec("insert into " + probe + " (n) values (3)");
+        savepoint.commit();
+    }
+    EXPECT_TRUE(owner->inTransaction());
+    EXPECT_FALSE(otherMayTakeIt());
+    tx.commit();
+    EXPECT_EQ(rows(), "1,3");
+    EXPECT_TRUE(otherMayTakeIt());
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(" | ").toStdString();
+    if (!isPostgres()) return;   // SQLite: the transaction itself waited for the database at its begin
+
+    // Another workstation holds the lock: the savepoint waits for it, and
+    // says so on the main window while it waits.
+    std::atomic<bool> held{false}, saidWaiting{false};
+    std::thread holder([&, like = owner->likeness()] {
+        auto db = Database::openLike(like);
+        auto htx = db->begin();
+        db->lockForWrite(shell::ownTablesLock());
+        held = true;
+        for (int i = 0; i < 2000 && !saidWaiting; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        htx.commit();
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    shell::mainWindowActions().waitNotice = [&](const QString& text) {
+        notices << text;
+        if (!text.isEmpty()) saidWaiting = true;
+    };
+    auto tx2 = owner->begin();
+    {
+        auto savepoint = shell::beginUnderOwnTablesLock(*owner);
+        owner->exec("insert into " + probe + " (n) values (4)");
+        savepoint.commit();
+    }
+    holder.join();
+    tx2.commit();
+    EXPECT_EQ(notices, (QStringList{"Another workstation is preparing the database; waiting until it is done...", ""}));
+    EXPECT_EQ(rows(), "1,3,4");
+}
+
 TEST_P(OwnTablesTest, AllFiveWithAnOldResultsTableAskNothingAndDropNothing) {
     start();
     tsl::schema::createAllOwnTables(*owner);
@@ -549,6 +635,44 @@ TEST_P(OwnTablesTest, ADatabaseEveryRoleMayConnectToIsKeptToTheLaboratorysAccoun
     EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
     EXPECT_TRUE(again.dialogTitles.isEmpty());
     EXPECT_TRUE(again.messages.empty());
+}
+
+// A server database that every role of the server may connect to, whose
+// owner is the administrator's account and not zv: the System Manager's
+// first log-on prepares the tables and says that every role may still
+// connect, and who closes it (the owner's next tessaly-db user add or
+// change); it leaves the database as it is. A later check, with the System
+// Manager's password known already, says nothing.
+TEST_P(OwnTablesTest, ConnectLeftOpenByAnotherOwnerIsSaidAtTheSystemManagersLogOn) {
+    if (!isPostgres()) GTEST_SKIP() << "SQLite has no accounts";
+    start();
+    const auto ci = platform::parseConnInfo(adminConnInfo());
+    auto admin = Database::open(ci.server, ci.user, ci.password);
+    const QString database = ci.server.database;
+    admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(database));
+    const QString dbOwner =
+        admin->scalar("SELECT pg_catalog.pg_get_userbyid(datdba) FROM pg_catalog.pg_database WHERE datname = ?",
+                      {database})
+            .toString();
+    ASSERT_NE(dbOwner, "zv");
+    {
+        ScriptedPrompter p;
+        p.onDialog(recording(sysMgr("zv", "zv")));
+        EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+        EXPECT_EQ(prompts, QStringList{kFirstUse});
+        EXPECT_TRUE(texts(p).contains(
+            QString("Every role of the database server may still connect to this database (%1), and only the "
+                    "laboratory's own accounts are to. Only the database's owner (%2) or a superuser may change "
+                    "that, and the System Manager is neither: the owner's next tessaly-db user add or user change "
+                    "lets only the laboratory's accounts connect.")
+                .arg(database, dbOwner)))
+            << texts(p).join('\n').toStdString();
+    }
+    EXPECT_TRUE(tsl::schema::standin::connectOpenToEveryRole(*owner));   // left as it was
+    ScriptedPrompter again;
+    EXPECT_EQ(shell::Init_Database(), CheckOutcome::Done);
+    EXPECT_TRUE(again.dialogTitles.isEmpty());
+    EXPECT_TRUE(again.messages.empty()) << texts(again).join('\n').toStdString();
 }
 
 // An earlier server database without the own tables, that every role of

@@ -128,10 +128,14 @@ TEST_F(EntryTest, MinusAlwaysStandsFirst) {
     EXPECT_EQ(editor()->cursorPosition(), 5);
     keys("-");
     EXPECT_EQ(shown(), "-12.5");
-    // The separator is there already.
+    // The separator is there already: a second one stays, marked, until it
+    // is deleted.
     keys(".");
-    EXPECT_EQ(shown(), "-12.5");
+    EXPECT_EQ(shown(), "-12.5.");
+    EXPECT_TRUE(platform::holdsOtherDecimalSign(editor()));
     keys("x");
+    EXPECT_EQ(shown(), "-12.5.");
+    QTest::keyClick(editor(), Qt::Key_Backspace);
     EXPECT_EQ(shown(), "-12.5");
     EXPECT_FALSE(tab.isEnabled());
     EXPECT_TRUE(ws().UnsavedReadings);
@@ -143,8 +147,8 @@ TEST_F(EntryTest, SeparatorAndLengthRules) {
         QString typed;
         QString expected;
     } cases[] = {
-        {0, "12.5", "125"},                     // no decimals: no separator
-        {2, "1.2.3", "1.23"},                   // one separator only
+        {0, "12.5", "12.5"},                    // no decimals: the separator stays, marked
+        {2, "1.2.3", "1.2.3"},                  // so does a second one
         {2, "12345678901", "1234567890"},       // ten characters at most
     };
     for (const Case& c : cases) {
@@ -1298,7 +1302,7 @@ TEST_F(EntryTest, APasteIntoAQuestionOrACheckKeepsToItsKeys) {
     putIn(editor(), QStringLiteral("yes"), Way::CtrlV);
     EXPECT_EQ(shown(), "Y");
     EXPECT_TRUE(test::noteBeside(editor()));
-    EXPECT_EQ(test::noteText(), "This step is answered with Y or N.");
+    EXPECT_EQ(test::noteText(), "This step takes the keys Y (yes) and N (no) only.");
     click(1, 19);
     QTest::keyClick(units(), Qt::Key_F2);
     putIn(editor(), QStringLiteral("Checked"), Way::CtrlV);
@@ -1353,6 +1357,10 @@ TEST_F(EntryTest, TheAveragingBoxTakesWhatTheReadingCellTakes) {
         box->selectAll();
         QTest::keyClicks(box, "0.1");
         QTest::keyClick(box, Qt::Key_Return);
+        // A minus typed over the reading just listed (selected) starts the
+        // next one, as a digit does.
+        QTest::keyClicks(box, "-0.2");
+        EXPECT_EQ(box->text(), "-0.2");
         listed = dlg.readings();
         EXPECT_EQ(dlg.lbl_Average->text(), "Average: 0.05");
         EXPECT_EQ(dlg.lbl_StdDev->text(), "Std Dev: 0.07071");
@@ -1697,4 +1705,209 @@ TEST_F(EntryTest, ArrowsPassBlankAndLabelRowsAsEnterDoes) {
     QCoreApplication::processEvents();
     EXPECT_EQ(units()->currentIndex().row(), 5);   // in the last column, as Ctrl+End goes
     EXPECT_TRUE(prompter.messages.empty());
+}
+
+namespace {
+
+// The screen saved under the test's own name when TESSALY_SCREENSHOTS names
+// a folder (under Xvfb, to look at what a user sees).
+void screenshot(const char* name) {
+    const QString dir = qEnvironmentVariable("TESSALY_SCREENSHOTS");
+    if (dir.isEmpty()) return;
+    QTest::qWait(200);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+} // namespace
+
+// A minus typed over a reading starts a new number, as a digit does: the
+// editor opens with the reading selected, and "-16.002" is -16.002, not the
+// sign before the old reading with the new digits run on after it. Typed
+// inside an entry the sign still goes before what is there.
+TEST_F(EntryTest, AMinusTypedOverAReadingStartsANewNumber) {
+    load({step(1, "16", "V", "-20", "20", 3)});
+    click(0, 19);
+    keys("16.001");
+    enter();
+    ASSERT_EQ(ws().cellText(0, 19), "16.001");
+    struct Case {
+        const char* how;
+        std::function<void()> open;   // puts the caret where the minus goes
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"typed over the reading", [] {}, "-16.002", "-16.002"},
+        {"F2 (the reading selected)", [this] { QTest::keyClick(units(), Qt::Key_F2); }, "-15.5", "-15.500"},
+        {"F2, End: inside the entry",
+         [this] {
+             QTest::keyClick(units(), Qt::Key_F2);
+             QTest::keyClick(editor(), Qt::Key_End);
+         },
+         "-", "-15.500"},
+        {"a second minus over a negative reading", [] {}, "--1", "-1.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        click(0, 19);
+        c.open();
+        keys(QString::fromLatin1(c.typed));
+        enter();
+        EXPECT_EQ(ws().cellText(0, 19), QString::fromLatin1(c.stored));
+    }
+}
+
+// A reading takes no more decimals than its step's resolution: the digit
+// past them is refused at the key and said beside the cell, so that the
+// reading judged is the one the technician typed; before, 4,0149 on a step
+// of three places was cut to 4,014 after Return and passed a high limit of
+// 4,014 without a word. A paste of such a number is refused alike.
+TEST_F(EntryTest, ADecimalPastTheStepsPlacesIsRefusedAndSaid) {
+    tsl::test::switchTo(tsl::test::kLanguages[4]);
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    struct Case {
+        QVariant res;
+        const char* typed;
+        const char* shown;
+        const char* note;   // empty: none
+    } cases[] = {
+        {3, "4,0149", "4,014", "Ein Messwert dieses Schritts hat höchstens 3 Nachkommastellen."},
+        {1, "4,01", "4,0", "Ein Messwert dieses Schritts hat höchstens 1 Nachkommastelle."},
+        {3, "4,014", "4,014", ""},
+        {{}, "4,01499", "4,01499", ""},   // a step without a resolution takes any
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        load({step(1, "4", "mA", "3.986", "4.014", c.res)});
+        click(0, 19);
+        QCoreApplication::processEvents();   // the German captions laid out
+        keys(QString::fromUtf8(c.typed));
+        EXPECT_EQ(shown(), QString::fromUtf8(c.shown));
+        QCoreApplication::processEvents();
+        if (*c.note) {
+            EXPECT_TRUE(test::noteBeside(editor()));
+            EXPECT_EQ(test::noteText(), QString::fromUtf8(c.note));
+            if (c.res == 3) screenshot("german-places-note");
+        } else {
+            EXPECT_FALSE(test::noteBeside(editor()));
+        }
+        // Nothing is judged before the entry ends.
+        EXPECT_EQ(ws().mark(0, 19), "");
+    }
+    // A separator that would put four digits behind it is refused too, and
+    // so is a pasted number of four decimals; a fail is judged as typed.
+    load({step(1, "4", "mA", "3.986", "4.014", 3)});
+    click(0, 19);
+    keys("40149");
+    QTest::keyClick(editor(), Qt::Key_Home);
+    QTest::keyClick(editor(), Qt::Key_Right);
+    keys(",");
+    EXPECT_EQ(shown(), "40149");
+    EXPECT_EQ(test::noteText(), QString::fromUtf8("Ein Messwert dieses Schritts hat höchstens 3 Nachkommastellen."));
+    editor()->selectAll();
+    putIn(editor(), QStringLiteral("4,0149"), Way::CtrlV);
+    EXPECT_EQ(shown(), "40149");
+    editor()->selectAll();
+    keys("4,015");
+    enter();
+    EXPECT_EQ(ws().cellText(0, 19), "4,015");
+    EXPECT_EQ(ws().mark(0, 19), "fail");
+    EXPECT_TRUE(prompter.messages.empty());
+    w.reset();
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
+}
+
+// A yes/no step takes Y and N in every language and stores them so; the
+// German "j" and the French "o" for yes are said beside the cell in the
+// user's language, not dropped without a word.
+TEST_F(EntryTest, AYesNoStepSaysWhichKeysItTakesInTheUsersLanguage) {
+    struct Case {
+        int language;
+        char key;
+        const char* note;
+        const char* shot;
+    } cases[] = {
+        {4, 'j', "Dieser Schritt nimmt nur die Tasten Y (ja) und N (nein) an.", "yes-no-note-german"},
+        {3, 'o', "Cette étape n'accepte que les touches Y (oui) et N (non).", "yes-no-note-french"},
+        {0, 'x', "This step takes the keys Y (yes) and N (no) only.", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        tsl::test::switchTo(tsl::test::kLanguages[c.language]);
+        load({step(4), step(5)});
+        tab.setEnabled(true);
+        click(0, 19);
+        keys(QString(QLatin1Char(c.key)));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(editor());
+        EXPECT_EQ(shown(), "");
+        EXPECT_TRUE(test::noteBeside(editor()));
+        EXPECT_EQ(test::noteText(), QString::fromUtf8(c.note));
+        // Refused: the set-up stays open and nothing is unsaved.
+        EXPECT_TRUE(tab.isEnabled());
+        EXPECT_FALSE(ws().UnsavedReadings);
+        if (c.shot) screenshot(c.shot);
+        keys("y");
+        enter();
+        EXPECT_EQ(ws().cellText(0, 19), "Y");
+        EXPECT_EQ(ws().mark(0, 19), "pass");
+        w.reset();
+    }
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
+}
+
+// The worksheet speaks the user's language where it shows its own words: a
+// check shows "Geprüft" in German (the results keep "Checked", which
+// judging and the save read), and the Set Actual column is headed
+// "Istwert".
+TEST_F(EntryTest, ACheckAndTheActualColumnShowInTheUsersLanguage) {
+    tsl::test::switchTo(tsl::test::kLanguages[4]);
+    load({step(1, "10", "V", "9", "11", 2), step(6)});
+    EXPECT_EQ(w->Grid->model().headerData(WsCol::Actual, Qt::Horizontal).toString(), "Istwert");
+    click(1, 19);
+    keys("c");
+    enter();
+    EXPECT_EQ(ws().cellText(1, 19), "Checked");
+    EXPECT_EQ(ws().mark(1, 19), "checked");
+    EXPECT_EQ(w->Grid->model().index(1, 19).data().toString(), QString::fromUtf8("Geprüft"));
+    // Opened again, the editor shows the word and keeps "Checked".
+    click(1, 19);
+    QTest::keyClick(units(), Qt::Key_F2);
+    EXPECT_EQ(shown(), QString::fromUtf8("Geprüft"));
+    enter();
+    EXPECT_EQ(ws().cellText(1, 19), "Checked");
+    // Another key is said, not dropped.
+    click(1, 19);
+    keys("x");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::noteBeside(editor()));
+    EXPECT_EQ(test::noteText(), "Dieser Schritt wird mit C oder der Leertaste abgehakt.");
+    keys(" ");
+    enter();
+    EXPECT_EQ(ws().cellText(1, 19), "");
+    EXPECT_EQ(ws().mark(1, 19), "");
+    click(1, 19);
+    keys("c");
+    enter();
+    ASSERT_EQ(ws().cellText(1, 19), "Checked");
+
+    // The Set Actual column, open for typing, under its German caption.
+    prompter.answer(platform::MsgAnswer::OK);
+    w->Commands->mnuSetActualAll_Click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->Grid->pane(0)->isColumnHidden(WsCol::Actual));
+    EXPECT_EQ(w->Grid->model().headerData(WsCol::Actual, Qt::Horizontal).toString(), "Istwert");
+    screenshot("german-worksheet-set-actual");
+    w.reset();
+
+    // In French alike.
+    tsl::test::switchTo(tsl::test::kLanguages[3]);
+    load({step(6)});
+    click(0, 19);
+    keys(" ");
+    enter();
+    EXPECT_EQ(ws().cellText(0, 19), "Checked");
+    EXPECT_EQ(w->Grid->model().index(0, 19).data().toString(), QString::fromUtf8("Vérifié"));
+    w.reset();
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
 }

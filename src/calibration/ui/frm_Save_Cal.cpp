@@ -53,7 +53,10 @@ void setUpNumberBox(platform::MaskedEdit* box, const QString& mask) {
     box->setDisplayFormat(mask);
     box->setEditFormat(mask);
     box->setDecimalPoint(decimalPoint());
-    box->setThousandsSeparator(decimalPoint() == QLatin1Char(',') ? QLatin1Char(' ') : QLatin1Char(','));
+    // No thousands separator: a number is read by the one rule of the
+    // decimal symbol, and no sign of it is dropped to join digits (a stored
+    // "1,5" shown as it stands in a "." box is no 15).
+    box->setThousandsSeparator(QChar());
 }
 
 // Shows a number stored with "." in a box (an empty or unreadable text as

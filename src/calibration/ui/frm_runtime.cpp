@@ -358,7 +358,7 @@ void frm_RunTime::buildCalibrate() {
                                 enabled.icon(QStringLiteral("Cert"), enabled, QStringLiteral("Cert_Disabled")),
                                 QStringLiteral("Instrument Reports"), 2100, 420, 960, 915, QStringLiteral("Rep&orts"));
     cmd_New = pictureButton(pnl_RunTime, "cmd_New", QStringLiteral("New"), QStringLiteral("Calibrate a new item"), 83,
-                            5085, 780, 555, QStringLiteral("Ne&w"));
+                            5085, 780, 555, QStringLiteral("&New"));
     cmd_New->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (QToolButton* b : {cmd_PopSave, cmd_SavePartial, cmd_reports, cmd_New}) b->setEnabled(false);
 
@@ -407,9 +407,18 @@ void frm_RunTime::buildCalibrate() {
         RTB->setPalette(p);
     }
 
-    connect(cmd_PopSave, &QToolButton::clicked, this, [this] { cmd_PopSave_Click(); });
-    connect(cmd_SavePartial, &QToolButton::clicked, this, [this] { cmd_SavePartial_Click(); });
-    connect(cmd_reports, &QToolButton::clicked, this, [this] { cmd_reports_Click(); });
+    connect(cmd_PopSave, &QToolButton::clicked, this, [this] {
+        cmd_PopSave_Click();
+        takeTheKeysBack();
+    });
+    connect(cmd_SavePartial, &QToolButton::clicked, this, [this] {
+        cmd_SavePartial_Click();
+        takeTheKeysBack();
+    });
+    connect(cmd_reports, &QToolButton::clicked, this, [this] {
+        cmd_reports_Click();
+        takeTheKeysBack();
+    });
     connect(cmd_New, &QToolButton::clicked, this, [this] { cmd_New_Click(); });
     connect(chk_Instructions, &QToolButton::clicked, this, [this] { chk_Instructions_Click(); });
 }
@@ -834,6 +843,27 @@ bool frm_RunTime::cmd_PopSave_Click() {
 }
 
 void frm_RunTime::cmd_SavePartial_Click() { saveFlow().cmd_SavePartial_Click(); }
+
+void frm_RunTime::takeTheKeysBack() {
+    if (!isVisible()) return;
+    // A save disables the whole window for a while: the focus, on a control
+    // disabled under it, went on to the main window's, and a child window of
+    // the frame takes its Alt letters (New's) only while the focus is in it.
+    // The focus comes back to the grid where it takes readings, else to the
+    // first command on.
+    QWidget* now = QApplication::focusWidget();
+    if (now && isAncestorOf(now) && now->isEnabled() && now->isVisible()) return;
+    QWidget* to = nullptr;
+    QTableView* pane = Grid->pane(Grid->currentSplit());
+    if (pane->isVisible() && pane->isEnabled()) to = pane;
+    for (QWidget* b : {static_cast<QWidget*>(cmd_New), static_cast<QWidget*>(cmd_reports),
+                       static_cast<QWidget*>(cmd_PopSave), static_cast<QWidget*>(cmd_SavePartial)})
+        if (!to && b->isVisible() && b->isEnabled()) to = b;
+    if (!to) return;
+    // Set while the main window is not yet active again (a dialog has just
+    // gone), the focus is there when it is.
+    to->setFocus(Qt::OtherFocusReason);
+}
 void frm_RunTime::cmd_reports_Click() { saveFlow().cmd_reports_Click(); }
 
 // ---------------------------------------------------------------------------
@@ -1012,6 +1042,13 @@ bool frm_RunTime::resume(const HibernatedCalibration& cal) {
 
     cmd_Select_DS->setEnabled(false);
     Grid->Position_Asset_Labels();
+    // The cursor goes on where the readings stopped: the first reading still
+    // to take (the rows laid out again lost the cursor, which then stood on
+    // the first row, a label as often as not, where the first key went
+    // nowhere).
+    Grid->setCurrentSplit(1);
+    Grid->setCurrentCell(Grid->firstEmptyReadingRow(ws.FirstUUTCol), ws.FirstUUTCol);
+    if (Grid->isVisible()) Grid->pane(1)->setFocus();
     ws.UnsavedReadings = true;
     TabStrip1->setEnabled(false);
     cmd_ClearSTD->setEnabled(true);

@@ -205,6 +205,8 @@ private:
     bool resume(const HibernatedCalibration& cal);
     // The Setup controls a resume disables, enabled again.
     void enableResumeControls();
+    // After Save, Hibernate or Reports: the keys reach this window again.
+    void takeTheKeysBack();
 
     // SetupView
     void warning(SetupBox box, const QString& message) override;

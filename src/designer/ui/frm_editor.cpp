@@ -19,6 +19,7 @@
 #include "platform/ui/entry_box.h"
 #include "worksheet/ws_text.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -213,18 +214,21 @@ frm_Editor::frm_Editor(QWidget* parent) : QDialog(parent), exchange_(std::make_u
     connect(&Grid->stepDelegate(), &StepDelegate::editorTextEdited, this, [this] { designer_.Grid_Change(); });
     // A number cell holds a "." typed where the numbers take "," (and the
     // other way round), marked, until it is mended: no number joins its
-    // digits and none takes it for the separator.
+    // digits and none takes it for the separator. So does it a sign it
+    // refuses (a second separator, one in the resolution's whole number):
+    // `3,0,9` is never 3,09, nor `100.02` 10002 places.
     connect(&Grid->stepDelegate(), &StepDelegate::editorOpened, this, [this](CellEditor* e, const QModelIndex& index) {
         const int row = index.row();
         const int col = e->column();
         const CellRule rule = cellRule(col, ruleType(designer_.steps(), row));
-        if (rule != CellRule::Number && rule != CellRule::InputValue) return;
+        if (rule != CellRule::Number && rule != CellRule::InputValue && rule != CellRule::Digits) return;
         platform::holdOtherDecimalSign(
             e, [] { return core::globals().DecimalSymbol; },
             [this, row, col](QChar key, const QString& text, int, int length) {
                 return filterChar(col, ruleType(designer_.steps(), row), key, text, length,
                                   core::globals().DecimalSymbol) == CharVerdict::Accept;
-            });
+            },
+            [this, col] { return cellRuleText(col); });
     });
     connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) {
@@ -870,6 +874,20 @@ bool frm_Editor::editorKey(CellEditor* e, QKeyEvent* k) {
     if (k->modifiers().testFlag(Qt::ControlModifier)) {
         const GridKeyDecision d = designer_.Grid_KeyDown(key, k->modifiers());
         if (d.action != GridKeyAction::None || d.consumed) return true;
+    }
+    // One key event that carries several characters (the window system
+    // may join keys typed faster than they are handled) is typed key by
+    // key: each is filtered, and one past the column's size is said, never
+    // cut by the editor's length without a word.
+    if (const QString t = k->text(); t.size() > 1 && std::all_of(t.begin(), t.end(), [](QChar c) {
+                                         return c.isPrint() && !c.isSurrogate();
+                                     })) {
+        for (QChar c : t) {
+            if (!alive) break;
+            QKeyEvent one(QEvent::KeyPress, 0, k->modifiers(), QString(c), k->isAutoRepeat());
+            QCoreApplication::sendEvent(e, &one);
+        }
+        return true;
     }
     const std::optional<QChar> ch = typedChar(k);
     if (!ch) return false;

@@ -187,11 +187,29 @@ QWidget* StepDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     }
     connect(e, &QLineEdit::textEdited, this, [this] { Q_EMIT editorTextEdited(); });
     editor_ = e;
+    // A click on another cell leaves the focus in the editor, so that the
+    // checks of the cell left run on the editor's text before anything is
+    // written: a click on the grid would otherwise take the focus first, and
+    // the editor would write its text and close before the checks (a
+    // question among them) could keep it.
+    if (auto* view = qobject_cast<QAbstractItemView*>(parent ? parent->parentWidget() : nullptr)) {
+        if (!view->property("tslFocusWhileEditing").isValid())
+            view->setProperty("tslFocusWhileEditing", int(view->focusPolicy()));
+        view->setFocusPolicy(Qt::TabFocus);
+        view_ = view;
+    }
     return e;
 }
 
 void StepDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
-    if (editor == editor_) editor_ = nullptr;
+    if (editor == editor_) {
+        editor_ = nullptr;
+        if (view_) {
+            const QVariant policy = view_->property("tslFocusWhileEditing");
+            if (policy.isValid()) view_->setFocusPolicy(Qt::FocusPolicy(policy.toInt()));
+            view_->setProperty("tslFocusWhileEditing", QVariant());
+        }
+    }
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 
@@ -258,6 +276,15 @@ bool StepDelegate::eventFilter(QObject* object, QEvent* event) {
     // character filter, the checks before the cursor leaves), then the
     // editor's own handling.
     if (routine_ && routine_->eventFilter(object, event)) return true;
+    // The focus gone to another window (the box of a question the checks of
+    // the cell ask, or another program) leaves the editor open and its text
+    // unwritten: the answer decides what is written. Qt's delegate would
+    // write it and close the editor as the box takes the focus, so that No
+    // could no longer keep what the cell held.
+    if (event->type() == QEvent::FocusOut && object == editor_) {
+        const QWidget* to = QApplication::focusWidget();
+        if (!to || to->window() != editor_->window()) return false;
+    }
     return QStyledItemDelegate::eventFilter(object, event);
 }
 

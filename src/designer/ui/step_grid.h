@@ -98,6 +98,8 @@ protected:
 
 private:
     mutable QPointer<CellEditor> editor_;
+    // The grid of the open editor: it takes no focus by a click meanwhile.
+    mutable QPointer<QAbstractItemView> view_;
     QPointer<QObject> routine_;
 };
 

@@ -106,13 +106,24 @@ void sendTab(QWidget* w) {
     QCoreApplication::sendEvent(w, &tab);
 }
 
+// Whether the Test Wizard's Resolution box takes a digit typed over the
+// `selection` characters of `text`: it holds one digit, which a new one
+// replaces only where the old one is selected (as entering the box selects
+// it). A second digit typed after the first is refused and said, never put
+// in its place: `1 0 2` does not leave 2 places.
+bool placesTakes(QChar key, const QString& text, int selection) {
+    return key >= QLatin1Char('1') && key <= QLatin1Char('9') && text.size() - selection <= 0;
+}
+
 // What typing a key into a Test Wizard box does (the panel's key filter),
-// for a text pasted or dropped there: the Resolution box holds one digit,
-// which a new one replaces.
+// for a text pasted or dropped there: the Resolution box holds one digit.
 platform::KeyRule specRule(SpecField field) {
     return [field](QChar key, const QString& text, int caret, int selection) -> std::optional<platform::TypedText> {
         if (!specCharAdmitted(field, key, text, selection, sep())) return std::nullopt;
-        if (field == SpecField::Places) return platform::TypedText{QString(key), 1};
+        if (field == SpecField::Places) {
+            if (!placesTakes(key, text, selection)) return std::nullopt;
+            return platform::TypedText{QString(key), 1};
+        }
         QString after = text;
         after.replace(caret, selection, key);
         return platform::TypedText{after, caret + 1};
@@ -186,13 +197,16 @@ QString boxRule(const QLineEdit* edit, const QString& name) {
     return number("%1 takes a number of at most %2 digits: digits and one decimal separator (%3).");
 }
 
-// Says beside a wizard's number box what it takes, the box named by the
-// caption over it; the box keeps what was typed.
-void sayRule(QLineEdit* edit) {
+// What a wizard's number box takes, named by the caption over it.
+QString ruleOf(const QLineEdit* edit) {
     QString name;
     if (auto* l = qobject_cast<QLabel*>(edit->property("nameLabel").value<QObject*>())) name = l->text();
-    platform::sayBeside(edit, boxRule(edit, name));
+    return boxRule(edit, name);
 }
+
+// Says beside a wizard's number box what it takes; the box keeps what was
+// typed.
+void sayRule(QLineEdit* edit) { platform::sayBeside(edit, ruleOf(edit)); }
 
 // A number box of a wizard named by `caption`: a paste or a drop takes what
 // typing its keys through `rule` takes, no more digits than a number keeps;
@@ -215,7 +229,8 @@ void takeExactNumber(QLineEdit* edit, QLabel* caption, platform::KeyRule rule) {
         edit, [] { return sep(); },
         [rule](QChar key, const QString& text, int start, int length) {
             return rule(key, text, start, length).has_value();
-        });
+        },
+        [edit] { return ruleOf(edit); });
 }
 
 // The first of the boxes that holds the other decimal sign, said beside it
@@ -340,6 +355,15 @@ TestWizard::TestWizard(frm_Editor& owner, QFrame* frame) : QObject(frame), owner
     platform::setBoxCaption(tb_Units, frame->findChild<QLabel*>(QStringLiteral("lbl_Units")));
     tb_Places->setProperty("nameLabel", QVariant::fromValue<QObject*>(frame->findChild<QLabel*>(QStringLiteral("lbl_Places"))));
     platform::takeOnlyTypedText(tb_Places, specRule(SpecField::Places), true, {}, [this] { sayRule(tb_Places); });
+    // A "." or "," typed into it stays, marked, until it is deleted: no
+    // digit after it replaces the one before (`1 0 0 . 0 2` is not 2).
+    platform::holdOtherDecimalSign(
+        tb_Places, [] { return sep(); },
+        [](QChar key, const QString& text, int, int length) { return placesTakes(key, text, length); },
+        [this] { return ruleOf(tb_Places); });
+    // The units go into the steps' Units column: a key past its size is
+    // said, not dropped.
+    platform::sayKeysPastLength(tb_Units);
 
     connect(OKButton, &QToolButton::clicked, this, [this] { OKButton_Click(owner_.ctrlHeld()); });
     connect(chk_MultiLine, &QCheckBox::toggled, this, [this] { chk_MultiLine_Click(); });
@@ -369,7 +393,8 @@ void TestWizard::setFields(const ds::TestWizardPanel& p) {
 void TestWizard::OKButton_Click(bool ctrl) {
     const frm_Editor::CommandScope scope(owner_);
     try {
-        if (heldOtherSign(std::initializer_list<QLineEdit*>{Spec[0], Spec[1], Spec[2], Spec[3], Spec[4], num_Step_Size}))
+        if (heldOtherSign(
+                std::initializer_list<QLineEdit*>{Spec[0], Spec[1], Spec[2], Spec[3], Spec[4], num_Step_Size, tb_Places}))
             return;
         Designer& d = owner_.designer();
         d.WizardCtrlHeld = ctrl;
@@ -513,7 +538,11 @@ bool TestWizard::eventFilter(QObject* o, QEvent* e) {
                 return true;
             }
             if (edit == tb_Places) {
-                edit->clear();   // one digit: a new one replaces it
+                // One digit: a new one replaces it only where it is selected.
+                if (*ch != QChar(8) && !placesTakes(*ch, edit->text(), selected)) {
+                    sayRule(edit);
+                    return true;
+                }
                 return false;
             }
             if (*ch != QChar(8) && beyondExactNumber(typedInto(edit, *ch))) {
@@ -603,7 +632,10 @@ TransducerWizard::TransducerWizard(frm_Editor& owner, QFrame* frame) : QObject(f
     // The units go into the steps' Units columns: one line, no longer than them.
     rtb_Trans_I_units->setMaxLength(columnMaxLength(ds::Col::InputUnits));
     rtb_Trans_O_units->setMaxLength(columnMaxLength(ds::Col::Units));
-    for (QLineEdit* u : {rtb_Trans_I_units, rtb_Trans_O_units}) platform::takeOnlyOneLine(u);
+    for (QLineEdit* u : {rtb_Trans_I_units, rtb_Trans_O_units}) {
+        platform::takeOnlyOneLine(u);
+        platform::sayKeysPastLength(u);
+    }
     platform::setBoxCaption(rtb_Trans_I_units, frame->findChild<QLabel*>(QStringLiteral("lbl_InputUnits")));
     platform::setBoxCaption(rtb_Trans_O_units, frame->findChild<QLabel*>(QStringLiteral("lbl_OutputUnits")));
     cmd_T_OK = okButton(frame, "cmd_T_OK");

@@ -108,6 +108,15 @@ frm_Save_DS::frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent)
     platform::takeOnlyTypedText(
         tbPic_1[IntervalBox], platform::admitting([](QChar key, const QString&, int, int) { return intervalKey(key); }),
         true, {}, [this] { sayIntervalLimit(); });
+    // A "." or "," typed into it stays, marked, until it is deleted: the
+    // digits after it never join the ones before into another length
+    // (`1 0 . 5` is no 105 months), and OK takes no length meanwhile.
+    platform::holdOtherDecimalSign(
+        tbPic_1[IntervalBox], [] { return core::globals().DecimalSymbol; },
+        [](QChar key, const QString& text, int, int) {
+            return intervalKey(key) && text.size() < boxSize(IntervalBox);
+        },
+        [this] { return intervalRule(); });
     LB_Int_Type = new QComboBox(this);
     LB_Int_Type->setObjectName(QStringLiteral("LB_Int_Type"));
     LB_Int_Type->installEventFilter(this);
@@ -209,7 +218,7 @@ void frm_Save_DS::Form_Load() {
         // The permission stored with the datasheet stays unless the switch
         // asks for it always: a new save never drops it unasked.
         chk_AllowHibernate->setChecked(header_.AllowHibernation ||
-                                       hibernateAlways(core::globals().CommandLine));
+                                       hibernateAlways(core::globals().CommandArguments));
         const QColor required = windowsColour(core::session().RequiredFieldColor);
         auto paint = [&](QLineEdit* e) {
             if (required.isValid()) e->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; }").arg(required.name()));
@@ -303,17 +312,23 @@ bool frm_Save_DS::eventFilter(QObject* o, QEvent* e) {
             }
         }
     }
+    // A box that holds a marked sign gets the focus back to be mended, its
+    // caret where it was: typing must not replace what it holds.
     if (e->type() == QEvent::FocusIn)
-        if (auto* edit = qobject_cast<QLineEdit*>(o)) QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+        if (auto* edit = qobject_cast<QLineEdit*>(o); edit && !platform::holdsOtherDecimalSign(edit))
+            QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
     return QDialog::eventFilter(o, e);
+}
+
+QString frm_Save_DS::intervalRule() const {
+    return core::Translate(QStringLiteral("%1 takes a whole number of at most %2 digits."))
+        .arg(core::Translate(QStringLiteral("Interval Length")))
+        .arg(boxSize(IntervalBox));
 }
 
 void frm_Save_DS::sayIntervalLimit() {
     // Beside the box, which keeps what was typed.
-    const QString rule = core::Translate(QStringLiteral("%1 takes a whole number of at most %2 digits."))
-                             .arg(core::Translate(QStringLiteral("Interval Length")))
-                             .arg(boxSize(IntervalBox));
-    platform::sayBeside(tbPic_1[IntervalBox], rule);
+    platform::sayBeside(tbPic_1[IntervalBox], intervalRule());
 }
 
 void frm_Save_DS::keyPressEvent(QKeyEvent* e) {
@@ -353,6 +368,11 @@ void frm_Save_DS::cmd_DB_Select_Click() {
 
 void frm_Save_DS::cmd_Save_Click() {
     try {
+        // A length that holds a marked sign is no length yet.
+        if (platform::holdsOtherDecimalSign(tbPic_1[IntervalBox])) {
+            platform::sayOtherDecimalSign(tbPic_1[IntervalBox]);
+            return;
+        }
         const SaveFieldsCheck check = checkSaveFields(
             {tbPic_1[NameBox]->text(), tbPic_1[MfrBox]->text(), tbPic_1[ModelBox]->text()}, hasId_,
             core::appOptions().ForceMfgModel);

@@ -63,6 +63,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     // Says beside the interval box what it takes.
     void sayIntervalLimit();
+    // What the interval box takes, as its refusals say it.
+    QString intervalRule() const;
     void showEvent(QShowEvent* e) override;
 
 private:

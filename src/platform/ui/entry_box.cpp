@@ -120,7 +120,7 @@ private:
             length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
         }
         const std::optional<TypedText> typed = typeKeys(edit_->text(), start, length, piece, rule_);
-        if (!typed || typed->text.size() > edit_->maxLength()) {
+        if (!typed || typed->text.size() > lengthWithoutHeldSign(edit_)) {
             if (refused_) refused_();
             else prompter().beep();
             return;
@@ -231,18 +231,31 @@ bool retypeKeypadDecimal(QObject* target, const QKeyEvent* event, const QString&
 namespace {
 
 constexpr char kOtherSign[] = "tslOtherDecimalSign";
+constexpr char kGuard[] = "tslDecimalSignGuard";
+constexpr char kLengthBeforeSign[] = "tslLengthBeforeHeldSign";
 
 QString otherSignOf(const QString& symbol) {
     return symbol == QLatin1String(",") ? QStringLiteral(".") : QStringLiteral(",");
 }
 
+bool isDecimalSign(const QString& t) { return t == QLatin1String(".") || t == QLatin1String(","); }
+
 // The event filter of holdOtherDecimalSign. Installed after the box's other
 // filters, it sees the keys first.
-class OtherSignGuard : public QObject {
+//
+// A decimal sign typed where the box's rule would not take it as the
+// separator (the other sign, a second separator, one in a whole number, one
+// in an exponent, one beyond the box's length) would otherwise vanish and let
+// the digits on both sides of it join into another number: it stays in the
+// box, marked, until the user deletes it or types over it. One sign is held
+// at a time; where it stands is followed through every edit of the text.
+class SignGuard : public QObject {
 public:
-    OtherSignGuard(QLineEdit* edit, std::function<QString()> symbol, TakesKey takesKey)
-        : QObject(edit), edit_(edit), symbol_(std::move(symbol)), takes_(std::move(takesKey)) {
+    SignGuard(QLineEdit* edit, std::function<QString()> symbol, TakesKey takesKey, std::function<QString()> rule)
+        : QObject(edit), edit_(edit), symbol_(std::move(symbol)), takes_(std::move(takesKey)), rule_(std::move(rule)),
+          text_(edit->text()) {
         edit->installEventFilter(this);
+        edit->setProperty(kGuard, QVariant::fromValue<QObject*>(this));
         connect(edit, &QLineEdit::textChanged, this, [this] { follow(); });
         connect(edit, &QLineEdit::cursorPositionChanged, this, [this] { mark(); });
     }
@@ -276,41 +289,131 @@ public:
         }
     }
 
+    // Says beside the box why its entry cannot end, and gives it the focus.
+    void say() {
+        if (!edit_->hasFocus()) edit_->setFocus(Qt::OtherFocusReason);
+        sayBeside(edit_, note());
+    }
+
 private:
+    // A sign held as the other sign where the rule takes the separator (the
+    // separator typed right after it takes its place), or one the rule
+    // refuses whatever it stands for.
+    enum class Kind { Other, Refused };
+
     QString symbol() const {
         const QString s = symbol_ ? symbol_() : QString();
         return s.isEmpty() ? QStringLiteral(".") : s;
     }
-    bool held() const { return edit_->property(kOtherSign).toBool(); }
-    void setHeld(bool on) {
-        if (held() == on) return;
-        edit_->setProperty(kOtherSign, on);
+    bool held() const { return at_ >= 0; }
+    QString note() const {
+        if (kind_ == Kind::Other) return otherDecimalSignRule(symbol());
+        return refusedSignRule(rule_ ? rule_() : QString(), sign_);
+    }
+
+    void hold(const QString& sign, Kind kind) {
+        const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
+        const int selected = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
+        release();
+        // The sign is no part of the number: the box holds it beyond its
+        // length (a full box too) for as long as it is there.
+        const int length = lengthWithoutHeldSign(edit_);
+        const int need = std::max(length, int(edit_->text().size()) - selected) + 1;
+        if (need > edit_->maxLength()) {
+            edit_->setProperty(kLengthBeforeSign, length);
+            edit_->setMaxLength(need);
+            // (A new length puts the caret at the end.)
+            if (selected > 0) edit_->setSelection(start, selected);
+            else edit_->setCursorPosition(start);
+        }
+        edit_->insert(sign);
+        text_ = edit_->text();
+        at_ = start;
+        kind_ = kind;
+        sign_ = sign;
+        edit_->setProperty(kOtherSign, true);
+        mark();
+        sayBeside(edit_, note());
+    }
+
+    void release() {
+        if (!held()) return;
+        at_ = -1;
+        edit_->setProperty(kOtherSign, false);
+        const QVariant before = edit_->property(kLengthBeforeSign);
+        if (before.isValid()) {
+            edit_->setProperty(kLengthBeforeSign, QVariant());
+            // Never below what the box holds now: setMaxLength would cut it.
+            // The caret stays where the edit left it.
+            const int caret = edit_->cursorPosition();
+            edit_->setMaxLength(std::max(before.toInt(), int(edit_->text().size())));
+            edit_->setCursorPosition(caret);
+        }
         mark();
     }
-    // The sign went with an edit: nothing is held any more.
+
+    // Where the held sign stands after an edit of the text: the edit is the
+    // part between what the old and the new text share at their start and
+    // at their end. A sign inside that part went with it.
     void follow() {
-        if (held() && !edit_->text().contains(otherSignOf(symbol()))) setHeld(false);
-        else mark();
+        const QString now = edit_->text();
+        if (held()) {
+            const qsizetype shortest = std::min(now.size(), text_.size());
+            qsizetype head = 0;
+            while (head < shortest && now.at(head) == text_.at(head)) ++head;
+            qsizetype tail = 0;
+            while (tail < shortest - head && now.at(now.size() - 1 - tail) == text_.at(text_.size() - 1 - tail)) ++tail;
+            int at = at_;
+            if (at >= head) at = at >= text_.size() - tail ? int(at + now.size() - text_.size()) : -1;
+            text_ = now;
+            if (at < 0 || at >= now.size() || now.mid(at, 1) != sign_) {
+                release();
+                return;
+            }
+            at_ = at;
+        }
+        text_ = now;
+        mark();
     }
+
     // The held sign drawn in red on a pale red ground, so that the user sees
     // which character the note speaks of.
     void mark() {
         QList<QInputMethodEvent::Attribute> attributes;
-        if (held()) {
-            const int at = int(edit_->text().indexOf(otherSignOf(symbol())));
-            if (at >= 0) {
-                QTextCharFormat f;
-                f.setForeground(QColor(192, 0, 0));
-                f.setBackground(QColor(255, 200, 200));
-                f.setFontWeight(QFont::Bold);
-                attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat,
-                                                           at - edit_->cursorPosition(), 1, f);
-            }
+        if (held() && at_ < edit_->text().size()) {
+            QTextCharFormat f;
+            f.setForeground(QColor(192, 0, 0));
+            f.setBackground(QColor(255, 200, 200));
+            f.setFontWeight(QFont::Bold);
+            attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat,
+                                                       at_ - edit_->cursorPosition(), 1, f);
         }
         if (attributes.isEmpty() && !marked_) return;
         marked_ = !attributes.isEmpty();
         QInputMethodEvent e(QString(), attributes);
         QCoreApplication::sendEvent(edit_, &e);
+    }
+
+    // Whether the box's rule takes `key` typed at the caret or over the
+    // selection, the held sign read as the rule reads the number: in the
+    // separator's place, or left out when it is none.
+    bool takes(QChar key) const {
+        if (!takes_) return false;
+        QString text = edit_->text();
+        int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
+        int length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
+        if (held() && (at_ < start || at_ >= start + length)) {
+            if (kind_ == Kind::Other) {
+                text.replace(at_, 1, symbol());
+            } else {
+                text.remove(at_, 1);
+                if (at_ < start) --start;
+            }
+        }
+        text.remove(start, length);
+        // Never more than the box holds, the held sign not counted.
+        if (key.isDigit() && text.size() + 1 > lengthWithoutHeldSign(edit_)) return false;
+        return takes_(key, text, start, 0);
     }
 
     bool key(QKeyEvent* k) {
@@ -320,10 +423,13 @@ private:
         QString typed = k->text();
         const bool plain = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         // The keypad's decimal key is the separator's, whatever it types.
-        const bool keypadDecimal = (k->modifiers() & Qt::KeypadModifier) &&
-                                   (typed == QLatin1String(".") || typed == QLatin1String(","));
+        const bool keypadDecimal = (k->modifiers() & Qt::KeypadModifier) && isDecimalSign(typed);
         if (keypadDecimal) typed = sep;
-        if (held()) {
+        const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
+        const int length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
+        // Typed over a selection that holds it, the held sign goes.
+        const bool signStays = held() && (at_ < start || at_ >= start + length);
+        if (signStays) {
             switch (k->key()) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
@@ -333,73 +439,91 @@ private:
             case Qt::Key_Down:
             case Qt::Key_PageUp:
             case Qt::Key_PageDown:
-                sayOtherDecimalSign(edit_);
+                say();
                 return true;
             default: break;
             }
-            if (plain && typed == sep) {
-                // The separator typed right after the sign takes its place;
-                // anywhere else it would be a second one.
-                const int caret = edit_->cursorPosition();
-                if (!edit_->hasSelectedText() && caret > 0 && edit_->text().mid(caret - 1, 1) == other) {
-                    edit_->setSelection(caret - 1, 1);
+            if (!plain) return false;
+            if (isDecimalSign(typed)) {
+                // The separator typed right after the other sign takes its
+                // place; any other sign would be a second one.
+                if (kind_ == Kind::Other && typed == sep && length == 0 && start == at_ + 1) {
+                    edit_->setSelection(at_, 1);
                     edit_->insert(sep);
                     return true;
                 }
-                sayOtherDecimalSign(edit_);
+                say();
                 return true;
             }
-            if (plain && typed == other) {
-                sayOtherDecimalSign(edit_);
-                return true;
-            }
-            // A digit goes in as the box's rule takes it with the separator
-            // in the sign's place (a rule that reads the whole number would
+            // A digit goes in where the rule takes it with the sign read as
+            // the rule reads it (a rule that reads the whole text would
             // refuse every digit after the sign).
-            if (plain && typed.size() == 1 && typed.at(0).isDigit() && takes_) {
-                const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
-                const int length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
-                if (takes_(typed.at(0), QString(edit_->text()).replace(other, sep), start, length)) {
+            if (typed.size() == 1 && typed.at(0).isDigit()) {
+                if (takes(typed.at(0))) {
                     edit_->insert(typed);
+                    return true;
+                }
+                if (rule_) {
+                    sayBeside(edit_, rule_());
                     return true;
                 }
             }
             return false;
         }
-        // The keypad's decimal key is retyped by the box itself.
-        if (!plain || keypadDecimal || typed != other) return false;
-        const QString text = edit_->text();
-        if (text.contains(sep)) return false;   // a second separator: the box's own rule says it
-        const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
-        const int length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
-        if (takes_ && !takes_(sep.at(0), text, start, length)) return false;
-        edit_->setProperty(kOtherSign, true);
-        edit_->insert(other);
-        mark();
-        sayBeside(edit_, otherDecimalSignRule(sep));
+        if (!plain || !isDecimalSign(typed)) return false;
+        if (typed == sep) {
+            if (takes(sep.at(0))) {
+                // The box's own rule types it (the keypad's key retyped by
+                // the box), unless a held sign goes with it.
+                if (!held()) return false;
+                edit_->insert(sep);
+                return true;
+            }
+            hold(sep, Kind::Refused);
+            return true;
+        }
+        hold(other, takes(sep.at(0)) ? Kind::Other : Kind::Refused);
         return true;
     }
 
     QLineEdit* edit_;
     std::function<QString()> symbol_;
     TakesKey takes_;
+    std::function<QString()> rule_;
+    // The text as it was after the last edit, to follow the held sign.
+    QString text_;
+    int at_ = -1;
+    Kind kind_ = Kind::Other;
+    QString sign_;
     bool marked_ = false;
 };
+
+SignGuard* guardOf(const QWidget* edit) {
+    return edit ? dynamic_cast<SignGuard*>(edit->property(kGuard).value<QObject*>()) : nullptr;
+}
 
 constexpr char kCaption[] = "tslBoxCaption";
 } // namespace
 
-void holdOtherDecimalSign(QLineEdit* edit, std::function<QString()> symbol, TakesKey takesKey) {
-    new OtherSignGuard(edit, std::move(symbol), std::move(takesKey));
+void holdOtherDecimalSign(QLineEdit* edit, std::function<QString()> symbol, TakesKey takesKey,
+                          std::function<QString()> ruleText) {
+    new SignGuard(edit, std::move(symbol), std::move(takesKey), std::move(ruleText));
 }
 
 bool holdsOtherDecimalSign(const QWidget* edit) { return edit && edit->property(kOtherSign).toBool(); }
 
+int lengthWithoutHeldSign(const QLineEdit* edit) {
+    const QVariant before = edit->property(kLengthBeforeSign);
+    return before.isValid() ? before.toInt() : edit->maxLength();
+}
+
 void sayOtherDecimalSign(QLineEdit* edit) {
+    if (SignGuard* g = guardOf(edit)) {
+        g->say();
+        return;
+    }
     QString sep = QStringLiteral(".");
-    const QString text = edit->text();
-    // The box's separator is the sign it does not hold.
-    if (text.contains(QLatin1Char('.'))) sep = QStringLiteral(",");
+    if (edit->text().contains(QLatin1Char('.'))) sep = QStringLiteral(",");
     if (!edit->hasFocus()) edit->setFocus(Qt::OtherFocusReason);
     sayBeside(edit, otherDecimalSignRule(sep));
 }
@@ -408,6 +532,12 @@ QString otherDecimalSignRule(const QString& symbol) {
     return uiText(QStringLiteral("Numbers here take \"%1\" as the decimal separator: the marked \"%2\" is no part of "
                                  "a number. Mend it before the entry ends."))
         .arg(symbol, otherSignOf(symbol));
+}
+
+QString refusedSignRule(const QString& rule, const QString& sign) {
+    const QString mend =
+        uiText(QStringLiteral("The marked \"%1\" is no part of the number: mend it before the entry ends.")).arg(sign);
+    return rule.isEmpty() ? mend : rule + QLatin1Char(' ') + mend;
 }
 
 void setBoxCaption(QWidget* box, const QWidget* caption) {

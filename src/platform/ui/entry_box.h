@@ -89,30 +89,42 @@ bool retypeKeypadDecimal(QObject* target, const QKeyEvent* event, const QString&
 // dropped (the digits around it would join into another number) nor taken
 // for the separator (it may have meant thousands). It stays in the box,
 // marked, and the note beside the box says why (otherDecimalSignRule). The
-// entry does not end while it is there: Return, Enter, Tab, the arrows up and
-// down and the focus leaving (for anything but the box's own menu) are held,
-// with the note again; nothing reads the box as a number meanwhile
-// (holdsOtherDecimalSign: a grid's delegate writes nothing, a dialog takes no
-// value). It is mended by deleting it or typing over it, or by typing the
-// separator right after it, which takes its place (`1 0 . , 5` is 10,5). The
-// keypad's decimal key types the separator as before. `takesKey` is the
-// box's own rule for a key typed over the selection of a text: the other
-// sign goes in only where the rule would take the separator (a whole number
-// takes none, a number one at most, the box's length), else it is left to
-// that rule and its note; while the sign is held, a digit goes in where the
-// rule would take it with the separator in the sign's place.
+// same holds for a sign the box's rule refuses as the separator where it is
+// typed (a second one, one in a whole number or in an exponent, one past the
+// box's length): it stays, marked, and the note says the box's rule
+// (`ruleText`) and that the sign is to be mended (refusedSignRule). So no
+// key after a refused sign joins two parts of a number into another one.
+// The entry does not end while a sign is held: Return, Enter, Tab, the
+// arrows up and down and the focus leaving (for anything but the box's own
+// menu) are held, with the note again; nothing reads the box as a number
+// meanwhile (holdsOtherDecimalSign: a grid's delegate writes nothing, a
+// dialog takes no value). It is mended by deleting it or typing over it, or,
+// for the other sign, by typing the separator right after it, which takes
+// its place (`1 0 . , 5` is 10,5). The keypad's decimal key types the
+// separator as before. `takesKey` is the box's own rule for a key typed over
+// the selection of a text; while a sign is held, a digit goes in where the
+// rule would take it with the other sign in the separator's place, or with
+// a refused sign left out (a rule that refuses it, with `ruleText`, is
+// said).
 using TakesKey = std::function<bool(QChar key, const QString& text, int start, int length)>;
-void holdOtherDecimalSign(QLineEdit* edit, std::function<QString()> symbol, TakesKey takesKey);
-// Whether `edit` holds the other decimal sign, marked (nothing may take its
-// text as a number).
+void holdOtherDecimalSign(QLineEdit* edit, std::function<QString()> symbol, TakesKey takesKey,
+                          std::function<QString()> ruleText = {});
+// Whether `edit` holds a decimal sign, marked (nothing may take its text as
+// a number).
 bool holdsOtherDecimalSign(const QWidget* edit);
-// Says beside `edit` why its entry cannot end (otherDecimalSignRule), and
-// gives it the focus back. For a grid that closes a cell's editor without
-// its focus leaving (a click on another cell).
+// Says beside `edit` why its entry cannot end, and gives it the focus back.
+// For a grid that closes a cell's editor without its focus leaving (a click
+// on another cell), and for a dialog's OK.
 void sayOtherDecimalSign(QLineEdit* edit);
 // What the note says: the box's numbers take `symbol`, and the other sign,
 // marked, is to be mended before the entry ends.
 QString otherDecimalSignRule(const QString& symbol);
+// What the note says of a sign the box refuses: the box's rule, and that the
+// marked sign is to be mended before the entry ends.
+QString refusedSignRule(const QString& rule, const QString& sign);
+// The most characters `edit` takes, a held sign not counted (a full box
+// holds one all the same).
+int lengthWithoutHeldSign(const QLineEdit* edit);
 
 // The label that names a box in what the box says: `caption` (its text is
 // read when the box speaks, so a translated caption is said translated).

@@ -43,10 +43,12 @@ MaskedEdit::MaskedEdit(QWidget* parent) : QLineEdit(parent) {
             return admits(key, text, caret, selection);
         }),
         true, {}, [this] { sayRefusal(); });
-    // The other decimal sign stays in the box, marked, until it is mended.
+    // The other decimal sign, and a sign the box refuses as its separator,
+    // stays in the box, marked, until it is mended.
     holdOtherDecimalSign(
         this, [this] { return QString(decimalPoint_); },
-        [this](QChar key, const QString& text, int start, int length) { return admits(key, text, start, length); });
+        [this](QChar key, const QString& text, int start, int length) { return admits(key, text, start, length); },
+        [this] { return limitText(); });
 }
 
 int MaskedEdit::maxDecimals() const { return maskDecimals(editFormat_); }

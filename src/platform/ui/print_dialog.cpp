@@ -37,13 +37,70 @@ constexpr char kConsentInode[] = "tslReplaceInode";
 constexpr char kConsentSize[] = "tslReplaceSize";
 constexpr char kConsentModified[] = "tslReplaceModified";
 
-void say(QPrintDialog& dialog, const QString& text) {
+void say(QWidget* parent, const QString& title, const QString& text) {
     MessageRequest m;
     m.text = text;
-    m.title = dialog.windowTitle();
+    m.title = title;
     m.icon = MsgIcon::Exclamation;
     m.buttons = MsgButtons::OK;
-    prompter().message(m, &dialog);
+    prompter().message(m, parent);
+}
+
+// Whether this account may (access() would answer for root with every right
+// it could take; these are the rights the program writes with).
+bool mayAccess(const QString& path, int mode) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
+}
+
+// The file a print or a save on `path` (absolute) writes: through its links.
+QString writtenFile(const QString& path) { return QFileInfo(throughLinks(path)).absoluteFilePath(); }
+
+// Why no file for the user may be written at `path` (absolute, as chosen;
+// `shown` as the user named it), in the user's language; empty when it may.
+QString refusalToWrite(const QString& path, const QString& shown) {
+    const QString target = writtenFile(path);
+    const QFileInfo fi(target);
+    if (fi.exists() && fi.isDir())
+        return uiText(QStringLiteral("xxx is a folder. Choose the name of a file to print to."))
+            .replace(QLatin1String("xxx"), shown);
+    // Written over, a database would be lost with what it keeps: refused,
+    // not asked about.
+    if (const QString database = databaseFileRefusal(path); !database.isEmpty()) return database;
+    // The file is made beside its name and then takes its place: the folder
+    // must take a new file, even where the file itself may be written.
+    const QFileInfo folder(fi.absolutePath());
+    if (folder.isDir() && !mayAccess(folder.filePath(), W_OK | X_OK))
+        return uiText(QStringLiteral("The file xxx cannot be written: this account may not write in its folder yyy. "
+                                     "Choose another folder."))
+            .replace(QLatin1String("xxx"), QDir::toNativeSeparators(target))
+            .replace(QLatin1String("yyy"), QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.isDir() || (fi.exists() && !mayAccess(target, W_OK)))
+        return uiText(QStringLiteral("The file xxx cannot be written. Choose another name."))
+            .replace(QLatin1String("xxx"), shown);
+    return {};
+}
+
+// Asks whether to replace the file at `target` (the file that will be
+// written), naming it; nullopt when nothing is there, else whether the
+// answer was Yes and the file as it was asked about.
+struct Replacing {
+    bool yes = true;
+    std::optional<FileIdentity> asked;
+};
+Replacing askToReplace(const QString& target, QWidget* parent, const QString& title) {
+    // The word covers the file there as the question is asked.
+    Replacing r;
+    r.asked = fileIdentity(target);
+    if (!r.asked) return r;
+    MessageRequest ask;
+    ask.text = uiText(QStringLiteral("xxx already exists.")).replace(QLatin1String("xxx"), QDir::toNativeSeparators(target)) +
+               QStringLiteral("\r\n") + uiText(QStringLiteral("Do you want to replace it?"));
+    ask.title = title;
+    ask.icon = MsgIcon::Question;
+    ask.buttons = MsgButtons::YesNo;
+    ask.defaultButton = 1;
+    r.yes = prompter().message(ask, parent) == MsgAnswer::Yes;
+    return r;
 }
 
 // Print on a file: the checks of Qt's own dialog, with the question through
@@ -54,43 +111,19 @@ void checkFileThenAccept(QPrintDialog& dialog, QLineEdit* name) {
     // As the dialog sets the printer up: a relative name is in the home folder.
     if (QDir::isRelativePath(path)) path = QDir::homePath() + QLatin1Char('/') + path;
     const QFileInfo fi(path);
-    const QString shown = QDir::toNativeSeparators(name->text());
-    if (fi.exists() && fi.isDir()) {
-        say(dialog, uiText(QStringLiteral("xxx is a folder. Choose the name of a file to print to."))
-                        .replace(QLatin1String("xxx"), shown));
+    if (const QString no = refusalToWrite(fi.absoluteFilePath(), QDir::toNativeSeparators(name->text())); !no.isEmpty()) {
+        say(&dialog, dialog.windowTitle(), no);
         return;
     }
-    const QFileInfo folder(fi.absolutePath());
-    if (fi.exists() ? !fi.isWritable() : !(folder.isDir() && folder.isWritable())) {
-        say(dialog, uiText(QStringLiteral("The file xxx cannot be written. Choose another name."))
-                        .replace(QLatin1String("xxx"), shown));
-        return;
-    }
-    // Written over, the open database would be lost with the work saved
-    // after it: refused, not asked about.
-    if (isOpenDatabaseFile(path)) {
-        say(dialog, uiText(QStringLiteral("This is the database's own file; choose another.")));
-        return;
-    }
-    // The word covers the file there as the question is asked.
-    const std::optional<FileIdentity> there = fileIdentity(path);
-    if (there) {
-        MessageRequest ask;
-        ask.text = uiText(QStringLiteral("xxx already exists.")).replace(QLatin1String("xxx"), shown) +
-                   QStringLiteral("\r\n") + uiText(QStringLiteral("Do you want to replace it?"));
-        ask.title = dialog.windowTitle();
-        ask.icon = MsgIcon::Question;
-        ask.buttons = MsgButtons::YesNo;
-        ask.defaultButton = 1;
-        if (prompter().message(ask, &dialog) != MsgAnswer::Yes) return;
-    }
+    const Replacing replacing = askToReplace(writtenFile(fi.absoluteFilePath()), &dialog, dialog.windowTitle());
+    if (!replacing.yes) return;
     dialog.setProperty(kConsentPath, fi.absoluteFilePath());
-    dialog.setProperty(kConsentAsked, there.has_value());
-    if (there) {
-        dialog.setProperty(kConsentDevice, there->device);
-        dialog.setProperty(kConsentInode, there->inode);
-        dialog.setProperty(kConsentSize, there->size);
-        dialog.setProperty(kConsentModified, there->modifiedNs);
+    dialog.setProperty(kConsentAsked, replacing.asked.has_value());
+    if (replacing.asked) {
+        dialog.setProperty(kConsentDevice, replacing.asked->device);
+        dialog.setProperty(kConsentInode, replacing.asked->inode);
+        dialog.setProperty(kConsentSize, replacing.asked->size);
+        dialog.setProperty(kConsentModified, replacing.asked->modifiedNs);
     }
     dialog.accept();
 }
@@ -122,6 +155,29 @@ std::optional<ReplaceConsent> replaceConsent(const QPrintDialog& dialog) {
         c.asked = id;
     }
     return c;
+}
+
+std::optional<ReplaceConsent> chooseFileToWrite(FileRequest request, const QString& suffix, QWidget* parent) {
+    // The chooser would ask about the name as typed; the file written may be
+    // another (the suffix added, a link followed), and is asked about here.
+    request.confirmReplace = false;
+    for (;;) {
+        QString chosen = prompter().saveFileName(request, parent);
+        if (chosen.trimmed().isEmpty()) return std::nullopt;
+        if (!suffix.isEmpty() && !chosen.endsWith(suffix, Qt::CaseInsensitive)) chosen += suffix;
+        const QFileInfo fi(chosen);
+        const QString path = fi.absoluteFilePath();
+        // Opened again, the chooser offers the name as it is now.
+        request.directory = fi.absolutePath();
+        request.defaultName = fi.fileName();
+        if (const QString no = refusalToWrite(path, QDir::toNativeSeparators(path)); !no.isEmpty()) {
+            say(parent, request.title, no);
+            continue;
+        }
+        const Replacing replacing = askToReplace(writtenFile(path), parent, request.title);
+        if (!replacing.yes) continue;
+        return ReplaceConsent{path, replacing.asked};
+    }
 }
 
 QString numberedFileName(const QString& path, int n) {
@@ -159,6 +215,12 @@ PrintFile claimPrintFile(const QString& chosen, const std::optional<ReplaceConse
     // The file the user agreed to replace is written through a link, as a
     // save writes it: the link stays.
     const QString own = consented ? throughLinks(chosen) : chosen;
+    if (QFileInfo(own).isDir()) {
+        if (error)
+            *error = uiText(QStringLiteral("xxx is a folder. Choose the name of a file to print to."))
+                         .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen));
+        return {};
+    }
     if (consented && consent->asked) {
         const std::optional<FileIdentity> there = fileIdentity(own);
         if (there && *there == *consent->asked) return {own, false, false};
@@ -213,17 +275,66 @@ mode_t userFileMode() {
 
 namespace {
 
-// Qt's PDF engine reports no failed write (its end() is always true): a
-// file cut short by a full disk or a size limit lacks the trailer that the
-// engine writes last.
-bool pdfIsWhole(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < 16) return false;
-    if (!f.seek(f.size() - 16)) return false;
-    return f.read(16).trimmed().endsWith("%%EOF");
+// The number written in `data` from `at` on (after blanks), or -1.
+qint64 numberAt(QByteArrayView data, qsizetype& at) {
+    while (at < data.size() && (data[at] == ' ' || data[at] == '\r' || data[at] == '\n')) ++at;
+    qint64 n = -1;
+    for (; at < data.size() && data[at] >= '0' && data[at] <= '9'; ++at) {
+        if (n > (qint64(1) << 48)) return -1;
+        n = (n < 0 ? 0 : n * 10) + (data[at] - '0');
+    }
+    return n;
 }
 
 } // namespace
+
+bool pdfIsWhole(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 32) return false;
+    const qint64 size = f.size();
+    QByteArray read;
+    const uchar* mapped = f.map(0, size);
+    if (!mapped) read = f.readAll();
+    const QByteArrayView data = mapped ? QByteArrayView(reinterpret_cast<const char*>(mapped), size) : QByteArrayView(read);
+    if (data.size() != size) return false;
+    // The trailer, last: "startxref", where the table begins, "%%EOF".
+    const QByteArrayView tail = data.last(std::min<qsizetype>(size, 1024));
+    if (!tail.trimmed().endsWith("%%EOF")) return false;
+    const qsizetype start = tail.lastIndexOf(QByteArrayView("startxref"));
+    if (start < 0) return false;
+    qsizetype at = size - tail.size() + start + 9;
+    const qint64 table = numberAt(data, at);
+    if (table < 0 || table + 4 > size || !data.sliced(table, 4).startsWith("xref")) return false;
+    // Its sections: "first count", then one line of 20 bytes an object:
+    // where it begins, its generation, "n" in use or "f" free.
+    at = table + 4;
+    for (;;) {
+        qsizetype next = at;
+        const qint64 first = numberAt(data, next);
+        if (first < 0) break;
+        const qint64 count = numberAt(data, next);
+        if (count < 0) return false;
+        while (next < size && data[next] != '\n') ++next;
+        at = next + 1;
+        if (count > (size - at) / 20 + 1) return false;
+        for (qint64 i = 0; i < count; ++i, at += 20) {
+            if (at + 20 > size) return false;
+            const QByteArrayView entry = data.sliced(at, 20);
+            if (entry[17] == 'f') continue;
+            if (entry[17] != 'n') return false;
+            bool ok = false;
+            const qint64 offset = entry.first(10).toByteArray().toLongLong(&ok);
+            bool known = false;
+            const int generation = entry.sliced(11, 5).toByteArray().toInt(&known);
+            if (!ok || !known) return false;
+            // Qt lists a number it took and never wrote at 0.
+            if (offset == 0) continue;
+            const QByteArray begins = QByteArray::number(first + i) + ' ' + QByteArray::number(generation) + " obj";
+            if (offset >= size || !data.sliced(offset).startsWith(begins)) return false;
+        }
+    }
+    return QByteArrayView(data.sliced(at)).trimmed().startsWith("trailer");
+}
 
 PrintIntoFile::PrintIntoFile(const QString& target, bool claimed) : target_(target), claimed_(claimed) {}
 
@@ -263,13 +374,29 @@ bool PrintIntoFile::commit(QString* error, bool keepOwnMode) {
         ::chmod(temp.constData(), mode);
     }
     // rename() puts the whole file in the place of the name claimed, or of
-    // the one the user agreed to replace, in one step.
+    // the one the user agreed to replace, in one step; what it puts there
+    // is on the disk first.
+    const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::close(fd);
     if (std::rename(temp.constData(), target.constData()) != 0) {
         if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     temp_.clear();
     claimed_ = false;
+    // And the name with it (a folder that cannot be synced, as some file
+    // systems answer, has the name all the same).
+    const int folder = ::open(QFile::encodeName(QFileInfo(target_).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return true;
 }
 

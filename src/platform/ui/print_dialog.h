@@ -1,10 +1,13 @@
 #pragma once
 // Qt's printer dialog as the program opens it.
+#include "platform/prompter.h"
+
 #include <QString>
 #include <optional>
 #include <sys/types.h>
 
 class QPrintDialog;
+class QWidget;
 
 namespace tsl::platform {
 
@@ -36,8 +39,11 @@ struct ReplaceConsent {
 // after the dialog took its size from the list as it was. The file to print
 // to is chosen with the prompter's file chooser. Print on a file asks
 // through the prompter (not Qt's own message box) whether to replace a file
-// that is there, and takes that file's identity as it asks (replaceConsent);
-// a folder, or a file or folder that cannot be written, is refused with a
+// that is there, naming the file that will be written (a link's through
+// the link), and takes that file's identity as it asks (replaceConsent); a
+// folder, a database's file (platform/open_database_files.h), a file this
+// account may not write or one in a folder it may not write (the print is
+// made beside the file before it takes the file's place) is refused with a
 // word and the dialog stays. False when the dialog's printer list, file
 // name, file button or buttons are not found by the names Qt's print
 // support gives them (its own file dialog, or its own question, then stays).
@@ -47,6 +53,16 @@ bool offerPrintToFile(QPrintDialog& dialog);
 // confirmed on a file; nullopt when it went to a printer or the dialog did
 // not ask itself.
 std::optional<ReplaceConsent> replaceConsent(const QPrintDialog& dialog);
+
+// The name of a file to write for the user (a PDF saved), chosen with the
+// prompter's save chooser `request` (whose own question is left out), with
+// `suffix` added when the name does not end with it. The file that will be
+// written is checked as Print on a file checks it, and a file there is
+// asked about by its own name (a link's through the link) through the
+// prompter; a refusal (said with its reason) or No opens the chooser again
+// on the name. The word given, for claimPrintFile (its path: the name with
+// its suffix); nullopt when the chooser was cancelled.
+std::optional<ReplaceConsent> chooseFileToWrite(FileRequest request, const QString& suffix, QWidget* parent);
 
 // "Name.pdf" numbered: "Name (n).pdf".
 QString numberedFileName(const QString& path, int n);
@@ -71,7 +87,7 @@ QString claimFreeFileName(const QString& path, QString* error);
 // the next free name (`diverted`). The file the user agreed to replace is
 // named through its links, as a save writes it. `claimed`: the path was made
 // for this print (and goes with a print that does not end). Empty path with
-// `error` set when the folder refuses.
+// `error` set when the folder refuses, or when the file is a folder.
 struct PrintFile {
     QString path;
     bool diverted = false;
@@ -85,6 +101,14 @@ QString throughLinks(const QString& path);
 
 // The mode a new file of the user gets (the umask applied to 0666).
 mode_t userFileMode();
+
+// Whether the PDF file at `path` is whole as Qt's PDF engine writes one:
+// it ends with the trailer the engine writes last, whose cross-reference
+// table is where the trailer says and lists every object where it begins.
+// The engine reports no failed write: a print cut short (a full disk, a
+// size limit), or with a part lost in the middle (a write refused, later
+// ones taken), is told by this alone.
+bool pdfIsWhole(const QString& path);
 
 // A print into a file is painted into a temporary file of its own beside the
 // file it is for, which takes that file's place in one step once the print
@@ -103,10 +127,13 @@ public:
     // empty, with `error` set, when the folder refuses it.
     QString open(QString* error);
     // Puts the printed file in the target's place, with the mode of the file
-    // it replaces (the user's for a claimed name) unless `keepOwnMode`.
-    // False, with `error` set, when the PDF is not whole (the printer could
-    // not write all of it: a full disk) or cannot take the name; the target
-    // then stays as it was.
+    // it replaces (the user's for a claimed name) unless `keepOwnMode`: on
+    // the disk (synced) before it takes the name, and the folder synced
+    // after, so that a crash or a power cut leaves the old file or the
+    // new one whole, never a name on an empty file. False, with `error`
+    // set, when the PDF is not whole (pdfIsWhole: the printer could not
+    // write all of it), the disk does not take it, or it cannot take the
+    // name; the target then stays as it was.
     bool commit(QString* error, bool keepOwnMode = false);
 
 private:

@@ -115,6 +115,10 @@ void fillMessageBox(QMessageBox& box, const MessageRequest& r) {
     if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) cancel->setText(uiText(QStringLiteral("&Cancel")));
     const int def = (r.defaultButton >= 0 && r.defaultButton < int(answers.size())) ? r.defaultButton : 0;
     box.setDefaultButton(toStd(answers[def]));
+    // Escape and the close button give the answer that keeps what the user
+    // had. Qt would take No of a Yes/No question, which for "Resume the
+    // calibration?" drops the readings.
+    box.setEscapeButton(box.button(toStd(escapeAnswer(r))));
 }
 
 MsgAnswer QtPrompter::message(const MessageRequest& r, QWidget* parent) {
@@ -126,10 +130,7 @@ MsgAnswer QtPrompter::message(const MessageRequest& r, QWidget* parent) {
     for (auto a : answers)
         if (res == toStd(a)) return a;
     // Closed without a button: the escape answer.
-    if (r.buttons == MsgButtons::YesNo) return MsgAnswer::No;
-    if (r.buttons == MsgButtons::OK) return MsgAnswer::OK;
-    if (r.buttons == MsgButtons::AbortRetryIgnore) return MsgAnswer::Abort;
-    return MsgAnswer::Cancel;
+    return escapeAnswer(r);
 }
 
 void placeOverOwner(QDialog& dialog) {
@@ -296,6 +297,7 @@ std::unique_ptr<QFileDialog> fileDialog(const FileRequest& r, QWidget* parent, b
     dialog->setProxyModel(new SizesAndDatesInTheLanguage(dialog.get()));
     dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !r.confirmReplace);
     const QString start = startOf(r);
     const QFileInfo startInfo(start);
     if (!start.isEmpty() && (startInfo.isDir() || start.endsWith(QLatin1Char('/')))) {
@@ -411,6 +413,7 @@ ScriptedPrompter::ScriptedPrompter() : previous_(installedPrompter()) { setPromp
 ScriptedPrompter::~ScriptedPrompter() { setPrompter(previous_); }
 
 ScriptedPrompter& ScriptedPrompter::answer(MsgAnswer a) { answers_.push_back(a); return *this; }
+ScriptedPrompter& ScriptedPrompter::escape() { answers_.push_back(std::nullopt); return *this; }
 ScriptedPrompter& ScriptedPrompter::onDialog(DialogDriver d) { drivers_.push_back(std::move(d)); return *this; }
 ScriptedPrompter& ScriptedPrompter::file(const QString& path) { files_.push_back(path); return *this; }
 
@@ -445,9 +448,9 @@ MsgAnswer ScriptedPrompter::message(const MessageRequest& r, QWidget* parent) {
         const int def = (r.defaultButton >= 0 && r.defaultButton < int(b.size())) ? r.defaultButton : 0;
         return b[def];
     }
-    const MsgAnswer a = answers_.front();
+    const std::optional<MsgAnswer> a = answers_.front();
     answers_.pop_front();
-    return a;
+    return a ? *a : escapeAnswer(r);
 }
 
 int ScriptedPrompter::exec(QDialog& dialog) {

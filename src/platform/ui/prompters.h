@@ -9,6 +9,7 @@
 class QFileDialog;
 class QMessageBox;
 #include <deque>
+#include <optional>
 #include <memory>
 #include <functional>
 #include <vector>
@@ -71,6 +72,9 @@ public:
 
     // Queue the answer to the next message box.
     ScriptedPrompter& answer(MsgAnswer a);
+    // Queue Escape (or the close button) for the next message box: it
+    // answers what the real box answers then (escapeAnswer).
+    ScriptedPrompter& escape();
     // Queue a driver for the next modal dialog: it may set fields and click
     // buttons on the (already loaded) dialog and returns the dialog's result.
     // Its return value is what exec() returns (drivers that click OK usually
@@ -115,7 +119,7 @@ public:
     bool exhausted() const { return answers_.empty() && drivers_.empty() && files_.empty(); }
 
 private:
-    std::deque<MsgAnswer> answers_;
+    std::deque<std::optional<MsgAnswer>> answers_;   // nullopt: Escape
     std::deque<DialogDriver> drivers_;
     std::deque<QString> files_;
     Prompter* previous_ = nullptr;

@@ -25,6 +25,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -126,6 +127,7 @@ frm_Reports_Inst_Runner::frm_Reports_Inst_Runner(BatchReportRequest request, QWi
     ListView1->header()->setSectionsClickable(true);
     ListView1->header()->setSortIndicatorShown(false);
     client_->installEventFilter(this);
+    ListView1->installEventFilter(this);
 
     resize(twips(9690), twips(4590) + menuBar->sizeHint().height());
     setMinimumSize(twips(8640), twips(3920));
@@ -169,6 +171,9 @@ void frm_Reports_Inst_Runner::Form_Load() {
         }
         LB_Copies_Click();
         printButtonByPrinter();
+        // The keys go to the list from the start, on its first report:
+        // Space ticks it, Ctrl+P prints what is ticked.
+        ListView1->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -317,6 +322,20 @@ void frm_Reports_Inst_Runner::RuntimeBatchReporting() {
             const QTreeWidgetItem* row = ListView1->topLevelItem(i);
             if (row->checkState(0) == Qt::Checked) run.fileNames << fileNameOf(row);
         }
+        if (run.fileNames.isEmpty()) {
+            // Print, Preview or their keys with nothing ticked: said, not
+            // passed over in silence.
+            running_ = false;
+            platform::MessageRequest r;
+            r.text = core::Translate(run.print ? QStringLiteral("No report is ticked: tick the reports to print "
+                                                                "(Space ticks the highlighted report).")
+                                               : QStringLiteral("No report is ticked: tick the reports to preview "
+                                                                "(Space ticks the highlighted report)."));
+            r.title = core::Translate(QStringLiteral("Notice"));
+            r.icon = platform::MsgIcon::Exclamation;
+            platform::prompter().message(r, this);
+            return;
+        }
         std::optional<PrintRun> jobs;
         if (run.print) {
             // Nothing to print on yet (no printer, no file chosen), or a
@@ -398,6 +417,18 @@ void frm_Reports_Inst_Runner::mnuClose_Click() {
 
 bool frm_Reports_Inst_Runner::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) Form_Resize();
+    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+        // Space ticks (or unticks) the highlighted report, whichever of its
+        // columns was clicked last (the list ticks only in the first).
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QTreeWidgetItem* item = ListView1->currentItem();
+        if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && item &&
+            (item->flags() & Qt::ItemIsUserCheckable) && (item->flags() & Qt::ItemIsEnabled)) {
+            item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -35,25 +35,6 @@ std::optional<platform::ReplaceConsent> g_confirmed;
 
 QString absolute(const QString& path) { return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath(); }
 
-// Creates `path` as an empty file of the user's mode only where nothing of
-// that name is there (a file, a folder, a link): true when this job has it.
-// Throws when the folder refuses it for another reason.
-bool claim(const QString& path) {
-    QString why;
-    if (platform::claimFileName(path, &why)) return true;
-    if (why.isEmpty()) return false;
-    throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(path, why), platform::ErrFileAccess);
-}
-
-// Claims the file itself when there is none of its name, else the first free
-// numbered name beside it: made when chosen, so that another program
-// printing into the folder at the same time takes the next.
-QString claimFreeName(const QString& path) {
-    if (claim(path)) return path;
-    for (int n = 2;; ++n)
-        if (const QString next = platform::numberedFileName(path, n); claim(next)) return next;
-}
-
 } // namespace
 
 QPrinter& programPrinter() {
@@ -147,35 +128,24 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
     if (g_override) {
         // A test's printer: the n-th job of a window's run writes "(n)".
         target_ = g_runs == 0 || g_jobs <= 1 ? chosen_ : platform::numberedFileName(chosen_, g_jobs);
-    } else if (consented) {
-        // The file the user agreed to replace, through a link as Save as PDF
-        // writes it; claimed like any other when it is not there (yet).
-        target_ = platform::throughLinks(chosen_);
-        if (QFileInfo(target_).isDir())
-            throw ReportFailure(core::Translate(QStringLiteral("xxx is a folder. Choose the name of a file to print to."))
-                                    .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen_)),
-                                platform::ErrFileAccess);
-        const std::optional<platform::FileIdentity> there = platform::fileIdentity(target_);
-        if (there && consent->asked && *there == *consent->asked) {
-            // The very file the user agreed to replace, as it was when asked.
-            shown_ = chosen_;
-        } else if (claim(target_)) {
-            // Nothing there (any more): the name is this job's.
-            claimed = true;
-            shown_ = chosen_;
-        } else {
-            // A file made, put in its place or written over after the user
-            // was asked (while the question was open too): the word does
-            // not cover it, it stays, and the job takes the next free name.
-            target_ = claimFreeName(chosen_);
-            claimed = true;
-            shown_ = target_;
-            if (g_runs > 0) g_diverted << absolute(chosen_);
-        }
     } else {
-        target_ = claimFreeName(chosen_);
-        claimed = true;
-        shown_ = target_;
+        // The file the user agreed to replace (through a link, as Save as PDF
+        // writes it), as it was when asked; else the name when nothing of it
+        // is there, made now; else the first free numbered name. A file
+        // made, put in its place or written over after the user was asked
+        // (while the question was open too) is not covered by the word: it
+        // stays, and the run says so.
+        QString why;
+        const platform::PrintFile file = platform::claimPrintFile(chosen_, consented ? consent : std::nullopt, &why);
+        if (file.path.isEmpty())
+            throw ReportFailure(QFileInfo(platform::throughLinks(chosen_)).isDir()
+                                    ? why
+                                    : QStringLiteral("The file %1 cannot be written: %2").arg(chosen_, why),
+                                platform::ErrFileAccess);
+        target_ = file.path;
+        claimed = file.claimed;
+        shown_ = file.diverted ? file.path : chosen_;
+        if (file.diverted && consented && g_runs > 0) g_diverted << absolute(chosen_);
     }
     // The job is painted into a file of its own beside the one it is for.
     file_ = std::make_unique<platform::PrintIntoFile>(target_, claimed);

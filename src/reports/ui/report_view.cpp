@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/translation.h"
 #include "platform/prompter.h"
+#include "platform/ui/print_dialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -329,24 +330,52 @@ void ReportView::saveAsPdf() {
         req.directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         req.filter = QStringLiteral("PDF (*.pdf)");
         req.defaultName = name + QStringLiteral(".pdf");
-        QString path = platform::prompter().saveFileName(req, this);
-        if (path.isEmpty()) return;
-        if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
-        // Written beside the file and renamed at the end: a save cancelled or
-        // failed leaves no file, and a file of that name as it was.
-        PdfFileWriter writer(*doc_, path);
-        try {
-            runs::paintWithProgress(
-                this, core::Translate(QStringLiteral("Saving as PDF...")), doc_->title, writer.total(),
-                [&](int budgetMs) { return writer.paintSome(budgetMs); }, [&] { return writer.done(); });
-        } catch (const ReportStopped& e) {
-            if (e.reason() != ReportStopped::Reason::Cancelled) throw;
-            say(core::Translate(QStringLiteral("Saving was cancelled.")));
-            return;
+        // The file that will be written (the name with ".pdf", through its
+        // links) is the one checked and asked about.
+        const std::optional<platform::ReplaceConsent> chosen = platform::chooseFileToWrite(req, QStringLiteral(".pdf"), this);
+        if (!chosen) return;
+        // The word covers the file that was there when the user was asked:
+        // one another program made or wrote meanwhile stays, and the PDF
+        // goes to the next free name, said.
+        QString why;
+        const platform::PrintFile target = platform::claimPrintFile(chosen->path, chosen, &why);
+        if (target.path.isEmpty())
+            throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(chosen->path, why),
+                                platform::ErrFileAccess);
+        // Written beside the file and put in its place when whole: a save
+        // cancelled or failed leaves no file, and a file of that name as it was.
+        platform::PrintIntoFile file(target.path, target.claimed);
+        const QString temp = file.open(&why);
+        if (temp.isEmpty())
+            throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(target.path, why),
+                                platform::ErrFileAccess);
+        {
+            PdfFileWriter writer(*doc_, temp, PdfInto::TheFileItself);
+            try {
+                runs::paintWithProgress(
+                    this, core::Translate(QStringLiteral("Saving as PDF...")), doc_->title, writer.total(),
+                    [&](int budgetMs) { return writer.paintSome(budgetMs); }, [&] { return writer.done(); });
+            } catch (const ReportStopped& e) {
+                if (e.reason() != ReportStopped::Reason::Cancelled) throw;
+                say(core::Translate(QStringLiteral("Saving was cancelled.")));
+                return;
+            }
+            writer.commit();
         }
-        writer.commit();
-        say(core::Translate(QStringLiteral("Saved as xxx."))
-                .replace(QLatin1String("xxx"), QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+        if (!file.commit(&why))
+            throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(target.path, why),
+                                platform::ErrFileAccess);
+        // Named as the user named it (a link by its own name), or where it went.
+        const QString saved = core::Translate(QStringLiteral("Saved as xxx."))
+                                  .replace(QLatin1String("xxx"),
+                                           QDir::toNativeSeparators(target.diverted ? target.path : chosen->path));
+        if (target.diverted)
+            say(core::Translate(QStringLiteral("xxx was made by another program after it was chosen and was not "
+                                               "replaced."))
+                    .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen->path)) +
+                QLatin1Char(' ') + saved);
+        else
+            say(saved);
     } catch (...) {
         core::reportCurrentError(QStringLiteral("ReportViewer1.SaveAsPdf"));
     }

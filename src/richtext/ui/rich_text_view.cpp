@@ -52,6 +52,10 @@ void RichTextView::setPageMode(bool on) {
         setLineWrapColumnOrWidth(int(page.width()));
     } else {
         setLineWrapMode(QTextEdit::WidgetWidth);
+        // Without pages the text has no margins of its own: a little room
+        // round it keeps a paragraph's border, drawn outside its text, in view.
+        const double room = paragraphBorderRoom();
+        setPageMargins(doc_.body(), QMarginsF(room, room, room, room));
     }
 }
 
@@ -62,7 +66,9 @@ void RichTextView::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     const int hs = horizontalScrollBar()->value(), vs = verticalScrollBar()->value();
     p.translate(-hs, -vs);
-    paintListMarkers(p, document(), QRectF(e->rect()).translated(hs, vs), palette().color(QPalette::Text));
+    const QRectF clip = QRectF(e->rect()).translated(hs, vs);
+    paintParagraphBorders(p, document(), clip);
+    paintListMarkers(p, document(), clip, palette().color(QPalette::Text));
 }
 
 } // namespace tsl::richtext

@@ -30,8 +30,9 @@ public:
     int pageCount();
 
 protected:
-    // The numbers and bullets of lists are drawn over the text (the text
-    // layout leaves them to the paginator's painter).
+    // Paragraph borders and the numbers and bullets of lists are drawn over
+    // the text (the text layout leaves them to the paginator's painter), as
+    // the editor draws them.
     void paintEvent(QPaintEvent* e) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "richtext/ui/word_processor.h"
 
 #include "platform/codepage.h"
+#include "platform/display_locale.h"
 #include "platform/open_database_files.h"
 #include "platform/prompter.h"
 #include "richtext/rtf_writer.h"
@@ -124,11 +125,6 @@ struct Paper {
 };
 const Paper kPapers[] = {{"Letter", 12240, 15840}, {"Legal", 12240, 20160}, {"A4", 11906, 16838},
                          {"A5", 8391, 11906},      {"B5", 9978, 14173},     {"Executive", 10440, 15120}};
-
-// The date formats offered by "Date and Time".
-const char* const kDateFormats[] = {"M/d/yyyy",  "dddd, MMMM d, yyyy", "MMMM d, yyyy", "d MMMM yyyy",
-                                    "d/M/yyyy",  "yyyy-MM-dd",         "dd.MM.yyyy",   "MMM d, yyyy",
-                                    "M/d/yyyy h:mm AP", "h:mm AP",     "HH:mm",        "HH:mm:ss"};
 
 } // namespace
 
@@ -1098,9 +1094,10 @@ void WordProcessor::saveDocument() {
         path = platform::prompter().saveFileName(req, this);
         if (path.trimmed().isEmpty()) return;
     }
-    // Written over, the open database would be lost with the work saved after it.
-    if (platform::isOpenDatabaseFile(path)) {
-        tell(this, wpText("This is the database's own file; choose another."), platform::MsgIcon::Exclamation);
+    // Written over, a database would be lost with what it keeps (the open
+    // one with the work saved after it).
+    if (const QString refusal = platform::databaseFileRefusal(path); !refusal.isEmpty()) {
+        tell(this, refusal, platform::MsgIcon::Exclamation);
         return;
     }
     QSaveFile f(path);
@@ -1359,18 +1356,20 @@ void WordProcessor::insertField(const QString& instruction) {
 
 void WordProcessor::dateTimeDialog() {
     const QDateTime now = QDateTime::currentDateTime();
+    // The forms of the user's language, shown as they write the date.
+    const QLocale locale = platform::displayLocale();
+    const QStringList formats = dateTimeFormats();
     QStringList samples;
-    for (const char* f : kDateFormats) samples << QLocale().toString(now, QString::fromLatin1(f));
+    for (const QString& f : formats) samples << locale.toString(now, f);
     FormDialog dlg(QStringLiteral("Date and Time"), this);
     QListWidget* list = dlg.addList(QStringLiteral("format"), QStringLiteral("Available formats:"), samples, 0);
     QCheckBox* update = dlg.addCheck(QStringLiteral("update"), QStringLiteral("Update automatically"), false);
     if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
-    const int row = std::clamp(list->currentRow(), 0, int(std::size(kDateFormats)) - 1);
-    const QString format = QString::fromLatin1(kDateFormats[row]);
+    const QString format = formats.at(std::clamp(list->currentRow(), 0, int(formats.size()) - 1));
     if (update->isChecked()) {
         insertField(QStringLiteral("DATE \\@ \"%1\"").arg(qtFormatToDatePicture(format)));
     } else {
-        active_->textCursor().insertText(QLocale().toString(now, format));
+        active_->textCursor().insertText(locale.toString(now, format));
     }
 }
 

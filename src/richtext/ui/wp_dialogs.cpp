@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -92,6 +93,10 @@ QListWidget* FormDialog::addList(const QString& name, const QString& label, cons
     auto* w = new QListWidget(this);
     w->setObjectName(name);
     w->addItems(items);
+    // As wide as its widest item, which a language may write long (a date
+    // with its weekday and month written out).
+    w->setMinimumWidth(std::max(w->sizeHint().width(), w->sizeHintForColumn(0) + 2 * w->frameWidth() +
+                                                           w->verticalScrollBar()->sizeHint().width() + 4));
     if (!items.isEmpty()) w->setCurrentRow(std::clamp(current, 0, int(items.size()) - 1));
     connect(w, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     if (label.isEmpty()) form_->addRow(w);
@@ -124,28 +129,29 @@ bool FormDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-
 void FormDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (shown_) return;
     shown_ = true;
     // Each field's caption and box takes an Alt letter of its own, in the
-    // language it is shown in: the letters the buttons have first.
+    // language it is shown in: the letters the buttons have first, then the
+    // fields in the order they stand, so that the first of two fields that
+    // start alike takes the letter ("Left" its L before "Line width").
     {
         QSet<QChar> taken;
-        QList<QLabel*> labels;
-        QList<QAbstractButton*> boxes;
-        for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+        for (QAbstractButton* b : findChildren<QAbstractButton*>())
             if (const QChar c = platform::altLetter(b->text()); !c.isNull()) taken.insert(c);
-            else if (qobject_cast<QCheckBox*>(b)) boxes << b;
-        }
-        for (QLabel* l : findChildren<QLabel*>()) {
-            if (!l->buddy()) continue;
-            if (const QChar c = platform::altLetter(l->text()); !c.isNull()) taken.insert(c);
-            else labels << l;
-        }
-        for (QLabel* l : labels) l->setText(platform::withFreeLetter(l->text(), taken));
-        for (QAbstractButton* b : boxes) b->setText(platform::withFreeLetter(b->text(), taken));
+        for (QLabel* l : findChildren<QLabel*>())
+            if (const QChar c = platform::altLetter(l->text()); l->buddy() && !c.isNull()) taken.insert(c);
+        for (int row = 0; row < form_->rowCount(); ++row)
+            for (QFormLayout::ItemRole role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+                QLayoutItem* item = form_->itemAt(row, role);
+                QWidget* w = item ? item->widget() : nullptr;
+                if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy() && platform::altLetter(l->text()).isNull())
+                    l->setText(platform::withFreeLetter(l->text(), taken));
+                else if (auto* box = qobject_cast<QCheckBox*>(w); box && platform::altLetter(box->text()).isNull())
+                    box->setText(platform::withFreeLetter(box->text(), taken));
+            }
     }
     QList<QWidget*> chain;
     for (int row = 0; row < form_->rowCount(); ++row)

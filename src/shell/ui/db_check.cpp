@@ -252,6 +252,27 @@ CheckOutcome closeConnect(Database& owner) {
     return CheckOutcome::Skipped;
 }
 
+// A server database that every role of the server may still connect to,
+// whose owner is not zv (made by an earlier tessaly-db, say): the System
+// Manager cannot close it, and is told who does.
+void tellConnectLeftOpen(Database& main) {
+    if (!schema::standin::connectOpenToEveryRole(main) ||
+        schema::standin::mayChangeConnect(main, QStringLiteral("zv")))
+        return;
+    const platform::RowSet r = main.select(
+        QStringLiteral("SELECT current_database(), pg_catalog.pg_get_userbyid(d.datdba) FROM pg_catalog.pg_database d "
+                       "WHERE d.datname = current_database()"));
+    if (r.rowCount() == 0) return;
+    ui::normalPointer();
+    ui::plainBox(core::Translate(QStringLiteral("Every role of the database server may still connect to this "
+                                                "database (%1), and only the laboratory's own accounts are to. Only "
+                                                "the database's owner (%2) or a superuser may change that, and the "
+                                                "System Manager is neither: the owner's next tessaly-db user add or "
+                                                "user change lets only the laboratory's accounts connect."))
+                     .arg(r.value(0, 0).toString(), r.value(0, 1).toString()),
+                 core::Translate(QStringLiteral("Notice")), MsgIcon::Information);
+}
+
 // The frame the three upgrade steps share.
 CheckOutcome upgradeStep(Step step) {
     auto& s = session();
@@ -404,6 +425,15 @@ CheckOutcome Init_Database(QString* progress) {
         if (!s.MainConnection) throw DbException(DbException::Kind::Other, QStringLiteral("Not connected."));
         Database& main = *s.MainConnection;
 
+        // A database this account can only read: nothing the System Manager
+        // would be asked for can be written here (on SQLite the System
+        // Manager's connection opens the same file with this account's
+        // rights). The log-on says why, once; an account that may write the
+        // database prepares and upgrades it.
+        if (main.readOnlyCause().kind != platform::ReadOnlyCause::Kind::None) return CheckOutcome::Skipped;
+        // Whether the System Manager logs on in this check (and not before).
+        const bool sysMgrBefore = !s.SysMgrPassword.isEmpty();
+
         // Each of the five names is looked for in the owner zv: other tables
         // whose names begin with "tsl" neither hide a missing one nor count.
         const QList<OwnTable> present = existingOwnTables(main);
@@ -481,6 +511,10 @@ CheckOutcome Init_Database(QString* progress) {
             if (o == CheckOutcome::LoggedOut || o == CheckOutcome::Ended) return o;
         }
         refreshSchema(main);
+        // The System Manager logged on here, and the database still lets
+        // every role of the server connect, which only its owner may change:
+        // said once, with who closes it.
+        if (!sysMgrBefore && !s.SysMgrPassword.isEmpty()) tellConnectLeftOpen(main);
         return CheckOutcome::Done;
     } catch (...) {
         ui::reportCurrent(QStringLiteral("Tessaly.Main.Init_Database"));

@@ -16,6 +16,7 @@
 #include "platform/ini_file.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
+#include "schema/own_tables.h"
 #include "shell/ui/db_check.h"
 #include "shell/program_end.h"
 #include "shell/ui/schema_ui.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <optional>
 
 namespace tsl::shell {
@@ -72,6 +74,17 @@ QString valueOf(const QString& item) {
     return collapseEquals(item.mid(eq + 1).trimmed()).trimmed();
 }
 
+// How a data source is named when none was: on the command line, with the
+// data-source files it is looked for in.
+QString howToNameADataSource() {
+    return Translate(QStringLiteral("Name the data source on the command line, with the account to log on as (the "
+                                    "log-on dialog asks for the password):")) +
+           QStringLiteral("\r\n\r\n    tessaly -l \"dsn=NAME;uid=USER\"\r\n\r\n") +
+           Translate(QStringLiteral("NAME is a data source of the data-source files %1; tessaly --help shows every "
+                                    "switch."))
+               .arg(platform::dataSourceFiles().join(QStringLiteral(", ")));
+}
+
 void waitCursor(bool on) {
     if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
     else
@@ -98,7 +111,7 @@ void ParseLoginString(const QString& text) {
     }
 }
 
-QString loginStringOfCommandLine(const QString& commandLine) { return core::logOnTextOfCommandLine(commandLine); }
+QString loginStringOfCommandLine(const QStringList& arguments) { return core::logOnTextOfCommandLine(arguments); }
 
 // ---------------------------------------------------------------------------
 
@@ -139,24 +152,48 @@ std::optional<platform::DataSource> definedDataSource(const QString& name) {
 QString unreachableCause(const platform::DbException& e) {
     const QString dsn = session().LoginDSN.trimmed();
     const auto ds = definedDataSource(dsn);
-    if (!ds || platform::connectFailureOf(e) == platform::ConnectFailure::NoSuchDataSource)
+    if (!ds || platform::connectFailureOf(e) == platform::ConnectFailure::NoSuchDataSource) {
+        // A data-source file this account cannot read may define it: that
+        // file is named, rather than a data source said to be missing.
+        const QString unread = platform::unreadableDataSourceFilesText(&Translate);
+        if (!unread.isEmpty())
+            return Translate(QStringLiteral("The data source \"%1\" is not defined in the data-source files this "
+                                            "account can read."))
+                       .arg(dsn) +
+                   QLatin1Char(' ') + unread;
         return Translate(QStringLiteral("The data source \"%1\" is not defined in the data-source files looked in: "
                                         "%2."))
             .arg(dsn, platform::dataSourceFiles().join(QStringLiteral(", ")));
-    if (ds->engine == platform::Engine::SQLite && !ds->database.isEmpty() && !QFileInfo::exists(ds->database))
-        return Translate(QStringLiteral("The database \"%1\" of the data source \"%2\" does not exist."))
-            .arg(ds->database, ds->name);
-    // A file that is there but cannot be opened: the rights of the file, a
-    // file beside it or its folder say why, where they do.
+    }
+    // A file that is there but cannot be opened, or cannot be seen for a
+    // folder this account may not enter: the rights of the file, a file
+    // beside it or a folder say why, where they do.
     if (ds->engine == platform::Engine::SQLite && !ds->database.isEmpty())
         if (const QString why = platform::readOnlyCauseText(platform::sqliteReadOnlyCause(ds->database), &Translate);
             !why.isEmpty())
             return why;
+    if (ds->engine == platform::Engine::SQLite && !ds->database.isEmpty() && !QFileInfo::exists(ds->database))
+        return Translate(QStringLiteral("The database \"%1\" of the data source \"%2\" does not exist."))
+            .arg(ds->database, ds->name);
     if (platform::connectFailureOf(e) == platform::ConnectFailure::NoSuchDatabase)
         return Translate(QStringLiteral("The database \"%1\" of the data source \"%2\" does not exist on the "
                                         "server %3."))
             .arg(ds->database, ds->name, ds->host.isEmpty() ? QStringLiteral("localhost") : ds->host);
     return {};
+}
+
+// A server that does not answer: the sentence of old, and the server the
+// data source names (with the defaults the client library takes).
+QString serverNotAnswering() {
+    QString text = Translate(QStringLiteral("Be sure that the Brenthos has been started."));
+    const auto ds = definedDataSource(session().LoginDSN.trimmed());
+    if (ds && ds->engine == platform::Engine::PostgreSQL)
+        text += QStringLiteral("\r\n\r\n") +
+                Translate(QStringLiteral("The data source \"%1\" names the database server %2, port %3, which does "
+                                         "not answer."))
+                    .arg(ds->name, ds->host.isEmpty() ? QStringLiteral("localhost") : ds->host,
+                         QString::number(ds->port > 0 ? ds->port : 5432));
+    return text;
 }
 
 // Opens the connection and reads the session's values; the failures of the
@@ -201,6 +238,29 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
         s.RequiredFieldColor = QString::number(required);
         s.DefaultFieldColor = QString::number(deflt);
 
+        // A database this account can only read, before Tessaly's own
+        // tables are made: nobody could make them from here (the System
+        // Manager's connection would open the file with this account's
+        // rights). Said once, with what keeps it from writing, and nothing
+        // is asked.
+        if (s.MainConnection->readOnlyCause().kind != platform::ReadOnlyCause::Kind::None &&
+            existingOwnTables(*s.MainConnection).size() < schema::allOwnTables().size()) {
+            waitCursor(false);
+            QString text = Translate(QStringLiteral("The database can only be read, and Tessaly's own tables are not "
+                                                    "made in it yet: an account that may write the database makes "
+                                                    "them at its first log-on, with the System Manager's password. "
+                                                    "ccc"));
+            text.replace(QLatin1String("ccc"),
+                         platform::readOnlyCauseText(s.MainConnection->readOnlyCause(), &Translate));
+            s.MainConnection.reset();
+            if (fromMenu) {
+                platform::prompter().message({text, QStringLiteral("Tessaly"), MsgIcon::Exclamation, MsgButtons::OK});
+                return Attempt::Declined;
+            }
+            platform::prompter().message({Translate(QStringLiteral("Terminating")) + QStringLiteral("...\r\n") + text,
+                                          QStringLiteral("Tessaly"), MsgIcon::Exclamation, MsgButtons::OK});
+            EndProgram(1);
+        }
         QApplication::processEvents();
         Init_Database();
         *ok = true;
@@ -230,7 +290,7 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
             // A data source not defined and a database that does not exist
             // are said as such; a server that does not answer as before.
             QString cause = unreachableCause(e);
-            if (cause.isEmpty()) cause = Translate(QStringLiteral("Be sure that the Brenthos has been started."));
+            if (cause.isEmpty()) cause = serverNotAnswering();
             const QString text = Translate(QStringLiteral("Terminating")) + QStringLiteral("...\r\n") +
                                  Translate(QStringLiteral("Unable to connect to the database.")) +
                                  QStringLiteral("\r\n\r\n") + cause;
@@ -302,15 +362,21 @@ bool OpenDatabase(bool fromMenu) {
     bool skipDialog = false;
     QString givenUser;
     if (!ForceLogonDialog()) {
-        const QString fromCommandLine = loginStringOfCommandLine(globals().CommandLine);
+        const QString fromCommandLine = loginStringOfCommandLine(globals().CommandArguments);
         if (!fromCommandLine.isNull()) {
             // Read whole, item by item: a text that cannot be read is refused
             // with what was not understood, never used in part.
             const core::LogOnText given = core::readLogOnText(fromCommandLine);
             if (!given.problem.isEmpty()) {
+                QString problem = given.problem;
+                if (!given.missingSemicolonBefore.isEmpty())
+                    problem += QStringLiteral(" (") +
+                               Translate(QStringLiteral("a \";\" is missing before \"%1=\""))
+                                   .arg(given.missingSemicolonBefore) +
+                               QLatin1Char(')');
                 platform::prompter().message(
                     {Translate(QStringLiteral("The log-on text of the command line (after -l) is not understood: %1"))
-                             .arg(given.problem) +
+                             .arg(problem) +
                          QStringLiteral("\r\n\r\n") +
                          Translate(QStringLiteral("It is written dsn=NAME;uid=USER;pwd=PASSWORD, in double quotes "
                                                   "when it holds a blank; a password holds no \";\".")) +
@@ -335,7 +401,12 @@ bool OpenDatabase(bool fromMenu) {
             }
         }
         if (s.LoginDSN.trimmed().isEmpty()) {
-            core::sMsgBox(QStringLiteral("No DSN specified. Terminating"), 16, QString());
+            // How to name one, on the terminal and in the window.
+            std::fputs(qPrintable(QStringLiteral("tessaly: no data source was named.\n\n") + core::commandUsage()),
+                       stderr);
+            platform::prompter().message({Translate(QStringLiteral("No DSN specified. Terminating")) +
+                                              QStringLiteral("\r\n\r\n") + howToNameADataSource(),
+                                          QStringLiteral("Tessaly"), MsgIcon::Critical, MsgButtons::OK});
             EndProgram(1);
         }
         skipDialog = !s.LoginPassword.trimmed().isEmpty() && !s.LoginUser.trimmed().isEmpty();

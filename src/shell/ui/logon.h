@@ -25,7 +25,7 @@ void ParseLoginString(const QString& text);
 // name, an account or a password is theirs; core/command_line.h); a null
 // string when there is no "-l". OpenDatabase reads it item by item and
 // refuses a text it cannot read, saying what it did not understand.
-QString loginStringOfCommandLine(const QString& commandLine);
+QString loginStringOfCommandLine(const QStringList& arguments);
 
 // Opens MainConnection for a user and fills the session. True: connected,
 // own tables checked. False: the dialog was cancelled, or a refused password

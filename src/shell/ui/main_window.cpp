@@ -32,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QShortcut>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -129,6 +130,13 @@ Main::Main(QWidget* parent) : QMainWindow(parent) {
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     v->addWidget(mdi_, 1);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &Main::childActivated);
+    // Alt+minus opens the active child window's own menu (Close Ctrl+F4 and
+    // the window's sizes), as a multiple-document frame does.
+    auto* childMenuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Minus), this);
+    childMenuKey->setObjectName(QStringLiteral("childWindowMenuKey"));
+    connect(childMenuKey, &QShortcut::activated, this, [this] {
+        if (QMdiSubWindow* sub = mdi_->activeSubWindow()) sub->showSystemMenu();
+    });
     if (qGuiApp) connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &Main::commitData);
     setCentralWidget(central);
     buildMenus();
@@ -437,7 +445,26 @@ void Main::setMenuEnabled(const QString& name, bool on) {
     else if (QMenu* m = menus_.value(name)) m->menuAction()->setEnabled(on);
 }
 
+void Main::closeKeyOfChild(QMdiSubWindow* sub) {
+    if (!sub || sub->property("tslCloseKey").toBool()) return;
+    QMenu* menu = sub->systemMenu();
+    if (!menu) return;
+    // The menu's Close carries the platform's key for closing (only Ctrl+W
+    // on X11, which the menu may not show): Ctrl+F4 first, shown beside it.
+    const QList<QKeySequence> platformKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || a->shortcuts() != platformKeys || platformKeys.isEmpty()) continue;
+        QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_F4)};
+        for (const QKeySequence& k : platformKeys)
+            if (!keys.contains(k)) keys << k;
+        a->setShortcuts(keys);
+        sub->setProperty("tslCloseKey", true);
+        return;
+    }
+}
+
 void Main::childActivated(QMdiSubWindow* sub) {
+    closeKeyOfChild(sub);
     static const char* const names[] = {"mnuFile", "mnuCalibrate", "mnuRunReports", "mnuDesign", "mnuTools", "mnuHelp"};
     // The windows whose own menu bar (six empty, disabled menus) stands in
     // for the main window's while they are active.
@@ -558,6 +585,22 @@ void Main::mnuLog_out_Click() {
     logOutNow();
 }
 
+void Main::sayOtherDataSourceNotLoggedOn(const QString& named, const QString& here) {
+    const QString text =
+        (session().MainConnection
+             ? Translate(QStringLiteral("Tessaly was started again, to log on to the data source \"%1\". This "
+                                        "program is logged on to the data source \"%2\", and the log-on to \"%1\" "
+                                        "was not made: one Tessaly runs for each user."))
+             : Translate(QStringLiteral("Tessaly was started again, to log on to the data source \"%1\". This "
+                                        "program logs on to the data source \"%2\" (it is off-line now), and the "
+                                        "log-on to \"%1\" was not made: one Tessaly runs for each user.")))
+            .arg(named, here) +
+        QStringLiteral("\r\n\r\n") +
+        Translate(QStringLiteral("To work on \"%1\", end this program and start Tessaly with that data source."))
+            .arg(named);
+    platform::prompter().message({text, QStringLiteral("Tessaly"), MsgIcon::Information, MsgButtons::OK}, this);
+}
+
 void Main::logOutNow() {
     try {
         MainMenu_State(false);
@@ -606,8 +649,8 @@ void Main::SetNewLanguage() {
     try {
         g.LocaleID = core::UserLcid();
         g.DecimalSymbol = core::GetLocaleText(g.LocaleID, core::LOCALE_SDECIMAL);
-        if (core::hasCommandSwitch(g.CommandLine, QStringLiteral("-ds=."))) g.DecimalSymbol = QStringLiteral(".");
-        if (core::hasCommandSwitch(g.CommandLine, QStringLiteral("-ds=,"))) g.DecimalSymbol = QStringLiteral(",");
+        if (core::hasCommandSwitch(g.CommandArguments, QStringLiteral("-ds=."))) g.DecimalSymbol = QStringLiteral(".");
+        if (core::hasCommandSwitch(g.CommandArguments, QStringLiteral("-ds=,"))) g.DecimalSymbol = QStringLiteral(",");
         for (const LanguageItem& l : kLanguages)
             if (g.CurrentLanguage.toLower() == QString::fromUtf8(l.language)) g.LanguageColumn = l.column;
         if (g.CurrentLanguage == QLatin1String("english")) return;
@@ -692,14 +735,22 @@ bool Main::Form_Load() {
     try {
         instance_ = new SingleInstance(instanceKey, this);
         if (!instance_->tryBecomeFirst()) {
-            if (instance_->ActivatePrevInstance()) return false;
+            // The running copy is told the data source this start names, so
+            // that it can say which one it is logged on to.
+            if (instance_->ActivatePrevInstance(core::dataSourceOfCommandLine(g.CommandArguments))) return false;
             // The other copy did not answer: carry on as the only one.
         }
-        instance_->onActivate = [this] {
+        instance_->onActivate = [this](const QString& named) {
             if (isMinimized()) showNormal();
             show();
             raise();
             activateWindow();
+            // Another data source was named: the user is not to work on
+            // here believing it is that laboratory's database. Said from the
+            // event loop, not inside the channel's own handler.
+            const QString here = session().LoginDSN.trimmed();
+            if (named.trimmed().isEmpty() || named.trimmed().compare(here, Qt::CaseInsensitive) == 0) return;
+            QTimer::singleShot(0, this, [this, named, here] { sayOtherDataSourceNotLoggedOn(named, here); });
         };
         action(QStringLiteral("mnuLang_Rus"))->setVisible(false);
         action(QStringLiteral("mnuLang_Chi"))->setVisible(false);
@@ -756,7 +807,7 @@ bool Main::Form_Load() {
         for (const char* name : {"mnuCalibrate", "mnuRunReports", "mnuDesign", "mnuTools"})
             setMenuEnabled(QLatin1String(name), false);
         cmd_Design->setEnabled(false);
-        const bool drop = core::hasCommandSwitch(g.CommandLine, QStringLiteral("\\Drop"), true);
+        const bool drop = core::hasCommandSwitch(g.CommandArguments, QStringLiteral("\\Drop"), true);
         g.DropSwitch = drop;
         action(QStringLiteral("mnuDropTables"))->setVisible(drop);
         action(QStringLiteral("sepDeveloper"))->setVisible(drop);
@@ -779,7 +830,7 @@ bool Main::Form_Load() {
         mainWindowActions().approvalMenu(approval);
         action(QStringLiteral("mnuLog_out"))->setEnabled(true);
 
-        if (!core::logOnTextOfCommandLine(g.CommandLine).isNull() && pause) pause(1500);
+        if (!core::logOnTextOfCommandLine(g.CommandArguments).isNull() && pause) pause(1500);
         ShowSplash(false);
         while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
         const bool toolbar = settings.value(QStringLiteral("Settings/Toolbar"), QStringLiteral("1")).toString() == QLatin1String("1");

@@ -113,6 +113,10 @@ private:
     // The log-out itself, once the windows have agreed (the database check's
     // log-out at a log-on runs it directly).
     void logOutNow();
+    // A second start named the data source `named`, this program's log-on
+    // is to `here`: said in this program, which the second start brought
+    // forward before it ended without a log-on.
+    void sayOtherDataSourceNotLoggedOn(const QString& named, const QString& here);
     void reportsCommand(const QString& failureName);
     void designerCommand(const QString& failureName);
     // True when a datasheet is stored; otherwise says there is none.
@@ -128,6 +132,9 @@ private:
     QHash<QString, bool> shadowedMenus_;
     QHash<QString, QString> shadowedTitles_;   // their titles with their letters
     void childActivated(QMdiSubWindow* sub);
+    // Ctrl+F4 on a child window's own menu (its Close, which asks as the
+    // close box does), whatever the platform's own key for it.
+    static void closeKeyOfChild(QMdiSubWindow* sub);
     QList<QPair<QPointer<QObject>, QString>> englishNames_;
     SingleInstance* instance_ = nullptr;
     bool closingFromCode_ = false;

@@ -36,9 +36,15 @@ bool SingleInstance::tryBecomeFirst() {
     server_->listen(key_);
     connect(server_.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
+            // One line: "activate", a tab and the data source (UTF-8), which
+            // may come in pieces.
             connect(s, &QLocalSocket::readyRead, s, [this, s] {
-                if (s->readAll().startsWith("activate") && onActivate) onActivate();
+                if (!s->canReadLine()) return;
+                const QByteArray line = s->readLine().trimmed();
                 s->disconnectFromServer();
+                if (!line.startsWith("activate") || !onActivate) return;
+                const qsizetype tab = line.indexOf('\t');
+                onActivate(tab < 0 ? QString() : QString::fromUtf8(line.mid(tab + 1)));
             });
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         }
@@ -46,11 +52,15 @@ bool SingleInstance::tryBecomeFirst() {
     return true;
 }
 
-bool SingleInstance::ActivatePrevInstance() {
+bool SingleInstance::ActivatePrevInstance(const QString& dataSource) {
     QLocalSocket socket;
     socket.connectToServer(key_);
     if (!socket.waitForConnected(1000)) return false;
-    socket.write("activate\n");
+    QByteArray line = "activate";
+    // A line break in a name would end the line early: none is sent.
+    if (!dataSource.trimmed().isEmpty())
+        line += '\t' + dataSource.trimmed().toUtf8().replace('\n', ' ').replace('\r', ' ');
+    socket.write(line + '\n');
     socket.flush();
     socket.waitForBytesWritten(1000);
     socket.waitForDisconnected(1000);

@@ -20,9 +20,12 @@ public:
     // True when no other copy runs: this one now holds the lock and listens.
     bool tryBecomeFirst();
     // Asks the running copy to show its main window; true when it answered.
-    bool ActivatePrevInstance();
-    // What the first copy does when a later one asks it to come forward.
-    std::function<void()> onActivate;
+    // `dataSource` is the data source this start was to log on to (empty:
+    // none named), which the running copy is told.
+    bool ActivatePrevInstance(const QString& dataSource = QString());
+    // What the first copy does when a later one asks it to come forward,
+    // with the data source the later start named (empty: none).
+    std::function<void(const QString& dataSource)> onActivate;
 
     static QString defaultKey();
 

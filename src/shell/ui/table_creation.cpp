@@ -137,8 +137,15 @@ public:
 
 platform::Transaction beginUnderOwnTablesLock(Database& owner) {
     if (owner.inTransaction()) {
-        auto tx = beginUnderOwnTablesLock(owner);
-        return tx;
+        // A savepoint of the transaction at hand, and the lock taken in it
+        // (PostgreSQL: held until that transaction ends; SQLite: the
+        // transaction holds the whole database already).
+        auto savepoint = owner.begin();
+        if (!owner.tryLockForWrite(ownTablesLock())) {
+            WaitNotice waiting;
+            owner.lockForWrite(ownTablesLock());
+        }
+        return savepoint;
     }
     if (owner.engine() == platform::Engine::SQLite) {
         // The write transaction holds the whole database: tried first

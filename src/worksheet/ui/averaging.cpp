@@ -102,7 +102,7 @@ frm_AvgReadings_2::frm_AvgReadings_2(const AverageRequest& request, QWidget* par
     platform::holdOtherDecimalSign(
         nb_Reading, [] { return ds(); },
         [this](QChar key, const QString& text, int start, int length) {
-            return numberKey(key, text, start, length, ds(), wholeNumbers_) == KeyVerdict::Accept;
+            return numberKey(key, text, start, length, ds(), Decimals::whole(wholeNumbers_)) == KeyVerdict::Accept;
         });
     connect(cmd_Enter, &QToolButton::clicked, this, &frm_AvgReadings_2::AppendValue);
     connect(cmd_ClearCurrent, &QToolButton::clicked, this, &frm_AvgReadings_2::cmd_ClearCurrent_Click);
@@ -166,7 +166,7 @@ bool frm_AvgReadings_2::readingKey(QKeyEvent* ke) {
     const QString text = nb_Reading->text();
     const int start = nb_Reading->hasSelectedText() ? nb_Reading->selectionStart() : nb_Reading->cursorPosition();
     const int length = nb_Reading->hasSelectedText() ? int(nb_Reading->selectedText().size()) : 0;
-    switch (numberKey(t.at(0), text, start, length, ds(), wholeNumbers_)) {
+    switch (numberKey(t.at(0), text, start, length, ds(), Decimals::whole(wholeNumbers_))) {
     case KeyVerdict::Accept:
         // Put in here: the box's own mask would allow fewer decimals than
         // the cell.
@@ -176,10 +176,13 @@ bool frm_AvgReadings_2::readingKey(QKeyEvent* ke) {
         // No key vanishes without a word: one the box does not take is said
         // as one beyond its length is.
     case KeyVerdict::TooLong:
-        sayRefusal(numberRule(NumberField::Reading, ds(), wholeNumbers_));
+    case KeyVerdict::TooManyPlaces:
+        sayRefusal(numberRule(NumberField::Reading, ds(), Decimals::whole(wholeNumbers_)));
         break;
     case KeyVerdict::LeadingMinus: {
-        const QString signed_ = withLeadingMinus(text);
+        // Over the reading selected after the last one went in, the sign
+        // starts the next reading.
+        const QString signed_ = withLeadingMinus(text, start, length);
         nb_Reading->setText(signed_);
         nb_Reading->setCursorPosition(int(signed_.size()));
         break;
@@ -195,7 +198,8 @@ void frm_AvgReadings_2::insertReading(const QString& inserted, int at) {
         start = nb_Reading->hasSelectedText() ? nb_Reading->selectionStart() : nb_Reading->cursorPosition();
         length = nb_Reading->hasSelectedText() ? int(nb_Reading->selectedText().size()) : 0;
     }
-    const Insertion r = insertText(EntryKind::Number, nb_Reading->text(), start, length, inserted, ds(), wholeNumbers_);
+    const Insertion r = insertText(EntryKind::Number, nb_Reading->text(), start, length, inserted, ds(),
+                                   Decimals::whole(wholeNumbers_));
     if (r.accepted) {
         nb_Reading->setText(r.text);
         nb_Reading->setCursorPosition(r.caret);
@@ -224,7 +228,7 @@ void frm_AvgReadings_2::recompute() {
 
 void frm_AvgReadings_2::AppendValue() {
     try {
-        if (isNumberEntry(nb_Reading->text().trimmed(), ds(), wholeNumbers_) && nb_Reading->value()) {
+        if (isNumberEntry(nb_Reading->text().trimmed(), ds(), Decimals::whole(wholeNumbers_)) && nb_Reading->value()) {
             const int r = Reading_Grid->rowCount();
             Reading_Grid->insertRow(r);
             auto* num = new QTableWidgetItem(QString::number(r + 1));
@@ -353,8 +357,7 @@ void WorksheetCommands::Pop_Average() {
         }
         // The actual is read as a number first: held with "," under a ","
         // locale it would otherwise lose its decimals in the mask and value.
-        QString actual = w.cellText(row, WsCol::Actual).trimmed();
-        if (ds() != QLatin1String(".") && !ds().isEmpty()) actual.replace(ds(), QStringLiteral("."));
+        const QString actual = core::storedNumberText(w.cellText(row, WsCol::Actual).trimmed(), ds());
         const AverageRequest request{averagingMask(actual, w.cellText(row, WsCol::Res)), storedValue(actual),
                                      wholeNumbers(row)};
 

@@ -68,9 +68,9 @@ WorksheetCommands::WorksheetCommands(WorksheetGrid& grid) : QObject(&grid), grid
                     const int row = index.row();
                     platform::holdOtherDecimalSign(
                         editor, [] { return core::globals().DecimalSymbol; },
-                        [this, row](QChar key, const QString& text, int start, int length) {
+                        [this, row, split](QChar key, const QString& text, int start, int length) {
                             return numberKey(key, text, start, length, core::globals().DecimalSymbol,
-                                             wholeNumbers(row)) == KeyVerdict::Accept;
+                                             cellDecimals(row, split)) == KeyVerdict::Accept;
                         });
                 });
     // After the grid's own move down on Enter, blank lines and labels are skipped.
@@ -236,6 +236,15 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
     }
     // 2. Enter: committed by the grid, blank lines and labels skipped after its move.
     if (enter) return false;
+    // The steps' pane takes only an actual value, in the Set-Actual mode: a
+    // key typed anywhere else there changes nothing and says where the
+    // readings go (not the actual value's rule, when no actual is typed).
+    if (split == 0 && !(col == WsCol::Actual && actualColumnShown())) {
+        if (!backspace)
+            sayAtCell(editor, row, col,
+                      wsTranslate(QStringLiteral("The readings are typed in the columns of the units under test.")));
+        return true;
+    }
     // A blank line or a label takes no reading: a key typed there (the row
     // reached by the mouse) is said at the row and changes nothing, so the
     // set-up stays open and nothing counts as unsaved.
@@ -263,7 +272,7 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
         const auto [start, length] = editorSelection(editor, text);
         // What a typed key may add is what a paste may: the selection is
         // replaced, so a cell in error can always be typed over.
-        switch (numberKey(key, text, start, length, core::globals().DecimalSymbol, wholeNumbers(row))) {
+        switch (numberKey(key, text, start, length, core::globals().DecimalSymbol, cellDecimals(row, split))) {
         case KeyVerdict::Accept: break;
         case KeyVerdict::Refuse:
             swallow = true;
@@ -277,12 +286,19 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
             swallow = true;
             sayAtCell(editor, row, col,
                       numberRule(split == 0 ? NumberField::Actual : NumberField::Reading,
-                                 core::globals().DecimalSymbol, wholeNumbers(row)));
+                                 core::globals().DecimalSymbol, cellDecimals(row, split)));
+            break;
+        case KeyVerdict::TooManyPlaces:
+            // Never cut afterwards: the reading judged is the one typed.
+            swallow = true;
+            if (editor) sayAtCell(editor, row, col, placesRule(cellDecimals(row, split)));
             break;
         case KeyVerdict::LeadingMinus:
             swallow = true;
             if (editor) {
-                const QString signed_ = withLeadingMinus(text);
+                // Over the whole reading (the editor opens with it selected)
+                // the sign starts a new number, as a digit would.
+                const QString signed_ = withLeadingMinus(text, start, length);
                 editor->setText(signed_);
                 editor->deselect();
                 editor->setCursorPosition(int(signed_.size()));
@@ -294,7 +310,12 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
     case 4:
     case 5: {
         const QString upper = QString(key).toUpper();
-        if (!backspace && upper != QLatin1String("Y") && upper != QLatin1String("N")) return true;
+        if (!backspace && upper != QLatin1String("Y") && upper != QLatin1String("N")) {
+            // The answer is stored as Y or N in every language: a "j" or an
+            // "o" typed for yes is said, not dropped without a word.
+            if (editor) sayAtCell(editor, row, col, yesNoRule());
+            return true;
+        }
         swallow = true;
         if (editor) {
             if (backspace) editor->backspace();
@@ -308,8 +329,12 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
         swallow = true;
         if (key == QLatin1Char('c') || key == QLatin1Char('C') || key == QLatin1Char(' ')) {
             const bool filled = !shown.trimmed().isEmpty();
-            if (editor) editor->setText(filled ? QString() : QStringLiteral("Checked"));
-            else w.setCellText(row, col, filled ? QString() : QStringLiteral("Checked"));
+            // The editor shows the word in the user's language; the cell
+            // keeps "Checked" (the model turns one into the other).
+            if (editor) editor->setText(filled ? QString() : wsTranslate(CheckedReading));
+            else w.setCellText(row, col, filled ? QString() : CheckedReading);
+        } else if (editor && !backspace) {
+            sayAtCell(editor, row, col, wsTranslate(QStringLiteral("This step is checked with C or the space bar.")));
         }
         grid_.Set_PassFail();
         grid_.CheckForAllDataEntered();
@@ -366,6 +391,11 @@ bool WorksheetCommands::wholeNumbers(int row) {
     return ws().cellText(row, WsCol::Res) == QLatin1String("0");
 }
 
+Decimals WorksheetCommands::cellDecimals(int row, int split) {
+    if (split == 0) return Decimals::whole(wholeNumbers(row));
+    return readingDecimals(ws().cellText(row, WsCol::Res));
+}
+
 std::pair<int, int> WorksheetCommands::editorSelection(const QLineEdit* editor, const QString& text) {
     if (!editor) return {int(text.size()), 0};
     if (editor->hasSelectedText()) return {editor->selectionStart(), int(editor->selectedText().size())};
@@ -392,7 +422,7 @@ void WorksheetCommands::insertIntoCell(QLineEdit* editor, const QString& inserte
         // In the datasheet's pane only the Actual cell takes anything.
         const NumberField field = split == 0 ? NumberField::Actual : NumberField::Reading;
         const Insertion r = insertText(entryKind(type), editor->text(), start, length, inserted,
-                                       core::globals().DecimalSymbol, wholeNumbers(row), field);
+                                       core::globals().DecimalSymbol, cellDecimals(row, split), field);
         if (r.accepted) {
             editor->setText(r.text);
             editor->setCursorPosition(r.caret);

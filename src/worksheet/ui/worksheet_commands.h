@@ -8,6 +8,7 @@
 //
 // One WorksheetCommands is attached to each WorksheetGrid; the commands
 // reach the window's buttons through the grid's buttons().
+#include "worksheet/entry_rules.h"
 #include "worksheet/ui/worksheet_grid.h"
 
 #include <QDialog>
@@ -160,6 +161,10 @@ private:
     void readingsUnderWay(int col);
     // A step whose resolution is "0" takes whole numbers only.
     bool wholeNumbers(int row);
+    // The decimals a number typed into a cell of the row takes: a reading
+    // no more than its step's resolution, the actual value any (a whole
+    // number where the step's resolution is "0").
+    Decimals cellDecimals(int row, int split);
     // Where a typed or pasted text goes: the selection (start, length), or
     // the caret; the end of the text without an editor.
     static std::pair<int, int> editorSelection(const QLineEdit* editor, const QString& text);

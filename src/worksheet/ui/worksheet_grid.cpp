@@ -37,12 +37,56 @@ void enable(QWidget* w, bool on) {
 }
 
 // A pane of the grid: every way into a cell's editor (a typed key, F2, a
-// double click, a call of edit()) passes the grid's gate first.
+// double click, a call of edit()) passes the grid's gate first. Tab and
+// Shift+Tab go from reading to reading (blank lines and labels passed) and,
+// from the last or the first, on to the window's next control: the pane
+// never keeps the focus in a round of its own.
 class GridPane : public QTableView {
 public:
-    GridPane(QWidget* parent, const std::function<bool(int, int)>& gate) : QTableView(parent), gate_(gate) {}
+    GridPane(QWidget* parent, const std::function<bool(int, int)>& gate, std::function<bool(int)> passRow)
+        : QTableView(parent), gate_(gate), passRow_(std::move(passRow)) {}
 
 protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        if (action != MoveNext && action != MovePrevious) return QTableView::moveCursor(action, modifiers);
+        const QModelIndex at = currentIndex();
+        if (!at.isValid()) return QTableView::moveCursor(action, modifiers);
+        // The columns shown, in the order they stand.
+        QList<int> columns;
+        const QHeaderView* h = horizontalHeader();
+        for (int v = 0; v < h->count(); ++v)
+            if (!isColumnHidden(h->logicalIndex(v))) columns << h->logicalIndex(v);
+        qsizetype c = columns.indexOf(at.column());
+        if (c < 0) return at;
+        const int step = action == MoveNext ? 1 : -1;
+        for (int r = at.row();;) {
+            c += step;
+            if (c >= columns.size()) {
+                c = 0;
+                ++r;
+            } else if (c < 0) {
+                c = columns.size() - 1;
+                --r;
+            }
+            // Past the last cell (or before the first): the cursor stays,
+            // the key is not used, and the focus goes on.
+            if (r < 0 || r >= model()->rowCount()) return at;
+            if (passRow_ && passRow_(r)) continue;
+            return model()->index(r, columns.at(c));
+        }
+    }
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        // Tab in a cell's editor: the entry ends (committed already) and the
+        // cursor goes on as Tab goes from a cell, without opening the next
+        // cell's editor (a key typed there opens it), and out of the grid
+        // from the last one.
+        if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+            QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+            focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+            return;
+        }
+        QTableView::closeEditor(editor, hint);
+    }
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
         const bool opens = index.isValid() && state() != EditingState && trigger != SelectedClicked &&
                            (trigger == AllEditTriggers || (editTriggers() & trigger)) &&
@@ -51,9 +95,18 @@ protected:
         if (opens && gate_ && !gate_(index.row(), index.column())) return true;
         return QTableView::edit(index, trigger, event);
     }
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool editing = state() == EditingState;
+        QTableView::keyPressEvent(event);
+        // The key that opened a cell's editor was typed into it: it goes no
+        // further up (the view leaves it unaccepted, and the window around
+        // would take it as its own; a note said beside the cell would go).
+        if (!editing && state() == EditingState) event->accept();
+    }
 
 private:
     const std::function<bool(int, int)>& gate_;
+    std::function<bool(int)> passRow_;
 };
 
 } // namespace
@@ -118,7 +171,7 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QWidget(parent) {
     minRowHeight_ = twipsToPixels(RowHeightTwips);
 
     auto makeView = [&](const char* name, WorksheetDelegate* d) {
-        auto* v = new GridPane(this, beforeEdit_);
+        auto* v = new GridPane(this, beforeEdit_, [this](int row) { return model_->isLockedRow(row); });
         v->setObjectName(QString::fromLatin1(name));
         v->setModel(model_);
         v->setItemDelegate(d);
@@ -138,6 +191,11 @@ WorksheetGrid::WorksheetGrid(QWidget* parent) : QWidget(parent) {
     };
     stepView_ = makeView("Grid_Split0", stepDelegate_);
     unitView_ = makeView("Grid_Split1", delegate_);
+    // The steps' pane is read: Tab passes it (a click or the Set-Actual
+    // mode gives it the focus), so that Tab goes round the window's
+    // controls and back to the readings.
+    stepView_->setFocusPolicy(Qt::ClickFocus);
+    stepView_->setTabKeyNavigation(false);
 
     // A finished worksheet is disabled but stays readable: the style's pale
     // grey of disabled text would vanish on the grey Test Value column and
@@ -410,6 +468,15 @@ int WorksheetGrid::firstReadingRow() const {
     for (int r = 0; r < model_->rowCount(); ++r)
         if (!model_->isLockedRow(r)) return r;
     return 0;
+}
+
+int WorksheetGrid::firstEmptyReadingRow(int col) const {
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        const int t = ws_->rowType(r);
+        const bool takesReading = (t >= 1 && t <= 6) || t == 9;
+        if (takesReading && ws_->cellText(r, col).trimmed().isEmpty()) return r;
+    }
+    return firstReadingRow();
 }
 
 void WorksheetGrid::Add_AsLeftColumn() {

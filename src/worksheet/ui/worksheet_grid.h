@@ -107,6 +107,10 @@ public:
     // where the cursor starts: a first key typed goes to a step. 0 when
     // no row takes one.
     int firstReadingRow() const;
+    // The first row whose reading in column `col` is still to be taken (a
+    // step that takes one, its cell empty); firstReadingRow() when every
+    // one is in. Where a resumed calibration goes on.
+    int firstEmptyReadingRow(int col) const;
     // Enables or disables every control of a window.
     static void Enable_Controls(QWidget* window, bool state);
 

@@ -2,6 +2,7 @@
 
 #include "core/ui/image_lists.h"
 #include "worksheet/worksheet.h"
+#include "worksheet/ws_text.h"
 
 #include <QBrush>
 #include <QFont>
@@ -46,6 +47,9 @@ QVariant WorksheetModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
+        // A check shows in the user's language; the cell keeps "Checked".
+        if (type == 6 && ws_.isReadingColumn(c) && ws_.cellText(r, c) == CheckedReading)
+            return wsTranslate(CheckedReading);
         return ws_.cell(r, c);
     case Qt::DecorationRole: {
         // The Limits cell shows the picture of its step's test type, so that
@@ -142,7 +146,12 @@ Qt::ItemFlags WorksheetModel::flags(const QModelIndex& index) const {
 bool WorksheetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole) return false;
     if (!(flags(index) & Qt::ItemIsEditable)) return false;
-    ws_.setCellText(index.row(), index.column(), value.toString());
+    QString text = value.toString();
+    // The word a check shows is stored as "Checked".
+    if (ws_.rowType(index.row()) == 6 && ws_.isReadingColumn(index.column()) && !text.isEmpty() &&
+        text == wsTranslate(CheckedReading))
+        text = CheckedReading;
+    ws_.setCellText(index.row(), index.column(), text);
     Q_EMIT committed(index.row(), index.column());
     return true;
 }

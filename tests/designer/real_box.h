@@ -1,0 +1,68 @@
+#pragma once
+// A prompter whose message boxes are the program's real ones: each is shown
+// modal by the real prompter, takes the activation and the focus from the
+// window under it (a cell editor open there loses it, as in the program), and
+// is answered by a click on its button once it has them. Dialogs and files
+// are answered from the script as ScriptedPrompter does.
+#include "platform/ui/prompters.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+namespace tsl::test {
+
+class RealBoxPrompter : public platform::ScriptedPrompter {
+public:
+    // Queue the button the user clicks in the next real box.
+    RealBoxPrompter& click(platform::MsgAnswer a) {
+        clicks_.push_back(a);
+        return *this;
+    }
+
+    platform::MsgAnswer message(const platform::MessageRequest& r, QWidget* parent) override {
+        messages.push_back(r);
+        const platform::MsgAnswer answer = clicks_.empty() ? platform::MsgAnswer::No : clicks_.front();
+        if (!clicks_.empty()) clicks_.pop_front();
+        QTimer poll;
+        int ticks = 0;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            ++ticks;
+            // A platform without a window manager activates it when asked.
+            if (!box->isActiveWindow() && ticks == 5) QApplication::setActiveWindow(box);
+            const QWidget* focus = QApplication::focusWidget();
+            if (!box->isActiveWindow() || !focus || focus->window() != box) return;
+            poll.stop();
+            tookFocus = true;
+            shownTexts << box->text();
+            shownTitles << box->windowTitle();
+            if (onShown) onShown(*box);
+            const QMessageBox::StandardButton b = answer == platform::MsgAnswer::Yes   ? QMessageBox::Yes
+                                                  : answer == platform::MsgAnswer::OK  ? QMessageBox::Ok
+                                                                                       : QMessageBox::No;
+            if (QAbstractButton* button = box->button(b)) QTest::mouseClick(button, Qt::LeftButton);
+            else box->reject();
+        });
+        poll.start(10);
+        return real_.message(r, parent);
+    }
+
+    // Whether a box had the activation and the focus before it was answered.
+    bool tookFocus = false;
+    QStringList shownTexts, shownTitles;
+    // Called with each box once it has the focus, before it is answered.
+    std::function<void(QMessageBox&)> onShown;
+
+private:
+    platform::QtPrompter real_;
+    std::deque<platform::MsgAnswer> clicks_;
+};
+
+} // namespace tsl::test
