@@ -15,6 +15,24 @@ QString shownName(const QString& name) {
     return name == QLatin1String("Untitled") ? untitledName() : name;
 }
 
+QString shownInterval(const QString& interval, const QString& type) {
+    const QString n = interval.trimmed();
+    const QString t = type.trimmed().toUpper();
+    if (t == QLatin1String("U"))
+        return core::Translate(QStringLiteral("xxx, without a due date")).replace(QLatin1String("xxx"), n);
+    static const struct {
+        const char* letter;
+        const char* one;
+        const char* many;
+    } units[] = {{"D", "day", "days"}, {"W", "week", "weeks"}, {"M", "month", "months"}, {"Y", "year", "years"}};
+    for (const auto& u : units)
+        if (t == QLatin1String(u.letter))
+            return QStringList{n, core::Translate(QString::fromLatin1(n == QLatin1String("1") ? u.one : u.many))}
+                .join(QLatin1Char(' '))
+                .trimmed();
+    return QStringList{n, type}.join(QLatin1Char(' ')).trimmed();
+}
+
 const std::array<const char*, StepColumnCount> StepColumnCaptions = {
     "Test Step", "Test Description", "Test Type", "Input Value", "Units", "Test Value",
     "Units", "Low Limit", "High Limit", "Resolution", "TUR", "Uncertainty", ""};

@@ -31,6 +31,11 @@ QString untitledName();
 // A datasheet's name as a window shows it: the name of one not yet named
 // ("Untitled", given before the language was chosen) in the user's language.
 QString shownName(const QString& name);
+// A datasheet's interval as a window shows it, its type in words of the
+// user's language ("12 months", "1 week"; an interval of type U, which sets
+// no due date, "12, without a due date"); a type the program does not know
+// stays as stored beside the number.
+QString shownInterval(const QString& interval, const QString& type);
 
 struct DS_InfoType {
     QString DatasheetName = untitledName();

@@ -216,7 +216,9 @@ bool DatasheetEditor::ds_Save() {
         MakeClean();
         setCaptionFor(info.DatasheetName);
         flash(true);
-        view_->setControlsEnabled(true);
+        // The grid was disabled while the datasheet was written, which sent
+        // the focus on to the next button: the keys go back to the grid.
+        controlsBack();
         return true;
     } catch (...) {
         view_->setBusy(false);

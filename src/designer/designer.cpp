@@ -231,7 +231,7 @@ QString Designer::infoText() const {
          kCrLf;
     t += kCrLf;
     t += label("Author") + tabs(3) + i.Author + kCrLf;
-    t += label("Interval") + tabs(3) + i.Interval + QLatin1Char(' ') + i.IntervalType + kCrLf;
+    t += label("Interval") + tabs(3) + ds::shownInterval(i.Interval, i.IntervalType) + kCrLf;
     return t;
 }
 

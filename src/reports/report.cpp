@@ -22,7 +22,7 @@ LaidOutReport Report::render(platform::Database& db, const QString& segregationC
                              const RunLimits& limits) const {
     // Each statement runs read-only on its own (DatabaseRowSource).
     if (db.inTransaction())
-        throw ReportFailure(QStringLiteral("A report cannot run while the connection is writing."),
+        throw ReportFailure(inUserLanguage("A report cannot run while the connection is writing."),
                             platform::ErrInvalidArgument);
     DatabaseRowSource source(db, segregationCode, limits);
     return layoutReport(def_, values_, source, now);

@@ -106,7 +106,7 @@ CompiledSql compileDataset(const ReportDefinition& def, const Dataset& ds,
         const QChar c = s[i];
         if (c == QLatin1Char(';')) {
             if (!onlyBlanksAndComments(s, i + 1))
-                throw ReportFailure(QStringLiteral("the dataset \"%1\" holds more than one statement.").arg(ds.name));
+                throw ReportFailure(inUserLanguage("the dataset \"%1\" holds more than one statement.").arg(ds.name));
             break;
         }
         if (c != QLatin1Char('{')) {
@@ -115,14 +115,14 @@ CompiledSql compileDataset(const ReportDefinition& def, const Dataset& ds,
             continue;
         }
         const int close = int(s.indexOf(QLatin1Char('}'), i + 1));
-        if (close < 0) throw ReportFailure(QStringLiteral("the dataset \"%1\" has a '{' without '}'.").arg(ds.name));
+        if (close < 0) throw ReportFailure(inUserLanguage("the dataset \"%1\" has a '{' without '}'.").arg(ds.name));
         const QString token = s.mid(i + 1, close - i - 1).trimmed();
         i = close + 1;
         if (token.startsWith(QLatin1Char('?'))) {
             const QString name = QStringLiteral("{") + token + QStringLiteral("}");
             const int p = def.parameterIndex(name);
             if (p < 0)
-                throw ReportFailure(QStringLiteral("the dataset \"%1\" uses the parameter %2, which [Parameters] does "
+                throw ReportFailure(inUserLanguage("the dataset \"%1\" uses the parameter %2, which [Parameters] does "
                                                    "not list.")
                                         .arg(ds.name, name));
             BindRef b;
@@ -135,18 +135,18 @@ CompiledSql compileDataset(const ReportDefinition& def, const Dataset& ds,
             static const QStringList views = {QStringLiteral("inventory"), QStringLiteral("calibration"),
                                               QStringLiteral("standards"), QStringLiteral("customers")};
             if (!views.contains(view))
-                throw ReportFailure(QStringLiteral("the dataset \"%1\" asks for the view \"%2\"; the views are %3.")
+                throw ReportFailure(inUserLanguage("the dataset \"%1\" asks for the view \"%2\"; the views are %3.")
                                         .arg(ds.name, view, views.join(QStringLiteral(", "))));
             sql += viewName(view);
         } else if (token.contains(QLatin1Char('.'))) {
             const QString master = token.section(QLatin1Char('.'), 0, 0).trimmed().toLower();
             const QString column = token.section(QLatin1Char('.'), 1).trimmed();
             if (!def.isSelfOrMaster(master, ds.master))
-                throw ReportFailure(QStringLiteral("the dataset \"%1\" binds {%2}, but \"%3\" is not its master.")
+                throw ReportFailure(inUserLanguage("the dataset \"%1\" binds {%2}, but \"%3\" is not its master.")
                                         .arg(ds.name, token, master));
             static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
             if (!ident.match(column).hasMatch())
-                throw ReportFailure(QStringLiteral("the dataset \"%1\" binds {%2}, which is no column name.")
+                throw ReportFailure(inUserLanguage("the dataset \"%1\" binds {%2}, which is no column name.")
                                         .arg(ds.name, token));
             BindRef b;
             b.column.dataset = master;
@@ -155,12 +155,12 @@ CompiledSql compileDataset(const ReportDefinition& def, const Dataset& ds,
             out.binds << b;
             sql += QLatin1Char('?');
         } else {
-            throw ReportFailure(QStringLiteral("the dataset \"%1\" has an unknown token {%2}.").arg(ds.name, token));
+            throw ReportFailure(inUserLanguage("the dataset \"%1\" has an unknown token {%2}.").arg(ds.name, token));
         }
     }
     out.sql = sql.trimmed();
     if (!looksLikeSelect(out.sql))
-        throw ReportFailure(QStringLiteral("the dataset \"%1\" is not a SELECT statement; a report only reads.")
+        throw ReportFailure(inUserLanguage("the dataset \"%1\" is not a SELECT statement; a report only reads.")
                                 .arg(ds.name));
     return out;
 }
@@ -215,7 +215,7 @@ struct ReadOnlySession::SqliteWatch {
 
 ReadOnlySession::ReadOnlySession(platform::Database& db, int timeLimitMs) : db_(db) {
     if (db.inTransaction())
-        throw ReportFailure(QStringLiteral("A report cannot run while the connection is writing."),
+        throw ReportFailure(inUserLanguage("A report cannot run while the connection is writing."),
                             platform::ErrInvalidArgument);
     if (db.engine() == platform::Engine::SQLite) {
         sqliteQueryOnly_ = db.scalar(QStringLiteral("PRAGMA query_only")).toInt();

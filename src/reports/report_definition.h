@@ -25,6 +25,11 @@ namespace tsl::reports {
 // damaged, or asking for something the format does not allow).
 constexpr qint32 ErrReportFile = 321;
 
+// A text of the engine's failures in the user's language (the language
+// file's translation of the English text); the words of the report format
+// it quotes (sections, keys, SELECT) stay as the file writes them.
+QString inUserLanguage(const char* english);
+
 class ReportFailure : public platform::Failure {
 public:
     explicit ReportFailure(const QString& description, qint32 number = ErrReportFile)

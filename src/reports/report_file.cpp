@@ -2,6 +2,7 @@
 #include "reports/report_data.h"
 #include "reports/report_definition.h"
 
+#include "core/translation.h"
 #include "platform/codepage.h"
 
 #include <QDir>
@@ -28,6 +29,8 @@
 #include <unistd.h>
 
 namespace tsl::reports {
+
+QString inUserLanguage(const char* english) { return core::Translate(QString::fromUtf8(english)); }
 
 namespace {
 
@@ -168,7 +171,7 @@ private:
     [[noreturn]] void fail(int line, const QString& msg) const {
         const QString where = QFileInfo(path_).fileName();
         if (line > 0)
-            throw ReportFailure(QStringLiteral("%1, line %2: %3").arg(where).arg(line).arg(msg));
+            throw ReportFailure(inUserLanguage("%1, line %2: %3").arg(where).arg(line).arg(msg));
         throw ReportFailure(QStringLiteral("%1: %2").arg(where, msg));
     }
 
@@ -196,10 +199,10 @@ private:
                 if (cur && cur->kind == SectionKind::Dataset) cur->body << RawLine{i + 1, QString()};
                 continue;
             }
-            if (!cur) fail(i + 1, QStringLiteral("a line outside any [section]."));
+            if (!cur) fail(i + 1, inUserLanguage("a line outside any [section]."));
             cur->body << RawLine{i + 1, l};
         }
-        if (!magicSeen) fail(0, QStringLiteral("the file is empty; it is not a Tessaly report file."));
+        if (!magicSeen) fail(0, inUserLanguage("the file is empty; it is not a Tessaly report file."));
     }
 
     void checkMagic(const QString& t) {
@@ -207,11 +210,11 @@ private:
                                            QRegularExpression::CaseInsensitiveOption);
         const auto m = re.match(t);
         if (!m.hasMatch())
-            fail(0, QStringLiteral("not a Tessaly report file (it does not begin with \"%1 %2\").")
+            fail(0, inUserLanguage("not a Tessaly report file (it does not begin with \"%1 %2\").")
                         .arg(QLatin1String(kReportMagic))
                         .arg(kReportFormatVersion));
         if (m.captured(1).toInt() != kReportFormatVersion)
-            fail(1, QStringLiteral("written for version %1 of the report format; this program reads version %2.")
+            fail(1, inUserLanguage("written for version %1 of the report format; this program reads version %2.")
                         .arg(m.captured(1))
                         .arg(kReportFormatVersion));
     }
@@ -220,7 +223,7 @@ private:
         Section s;
         s.line = line;
         QStringList words = inner.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.isEmpty()) fail(line, QStringLiteral("an empty section name."));
+        if (words.isEmpty()) fail(line, inUserLanguage("an empty section name."));
         const QString kind = words.takeFirst().toLower();
         static const std::map<QString, SectionKind> kinds = {
             {QStringLiteral("report"), SectionKind::Report},
@@ -237,7 +240,7 @@ private:
             {QStringLiteral("footer"), SectionKind::Footer},
         };
         const auto it = kinds.find(kind);
-        if (it == kinds.end()) fail(line, QStringLiteral("unknown section [%1].").arg(inner));
+        if (it == kinds.end()) fail(line, inUserLanguage("unknown section [%1].").arg(inner));
         s.kind = it->second;
         switch (s.kind) {
         case SectionKind::Dataset:
@@ -255,11 +258,11 @@ private:
             } else if (words.size() == 3 && words[1] == QLatin1String(":")) {
                 s.name = words[0];
                 s.master = words[2];
-                if (!isIdent(s.master)) fail(line, QStringLiteral("\"%1\" is not a dataset name.").arg(s.master));
+                if (!isIdent(s.master)) fail(line, inUserLanguage("\"%1\" is not a dataset name.").arg(s.master));
             } else {
-                fail(line, QStringLiteral("write [Dataset name] or [Dataset name : master]."));
+                fail(line, inUserLanguage("write [Dataset name] or [Dataset name : master]."));
             }
-            if (!isIdent(s.name)) fail(line, QStringLiteral("\"%1\" is not a dataset name.").arg(s.name));
+            if (!isIdent(s.name)) fail(line, inUserLanguage("\"%1\" is not a dataset name.").arg(s.name));
             break;
         case SectionKind::Detail:
         case SectionKind::Header:
@@ -267,11 +270,11 @@ private:
         case SectionKind::GroupFooter:
         case SectionKind::Footer:
             if (words.size() != 1 || !isIdent(words[0]))
-                fail(line, QStringLiteral("[%1] needs the name of its detail section.").arg(inner));
+                fail(line, inUserLanguage("[%1] needs the name of its detail section.").arg(inner));
             s.name = words[0];
             break;
         default:
-            if (!words.isEmpty()) fail(line, QStringLiteral("[%1] takes no name.").arg(kind));
+            if (!words.isEmpty()) fail(line, inUserLanguage("[%1] takes no name.").arg(kind));
         }
         return s;
     }
@@ -288,7 +291,7 @@ private:
         case SectionKind::ReportFooter: readBand(s, def_.reportFooter, {}); break;
         case SectionKind::Detail: {
             const QString key = s.name.toLower();
-            if (detailIndex_.contains(key)) fail(s.line, QStringLiteral("a second [Detail %1].").arg(s.name));
+            if (detailIndex_.contains(key)) fail(s.line, inUserLanguage("a second [Detail %1].").arg(s.name));
             Detail d;
             d.name = key;
             d.sourceLine = s.line;
@@ -296,9 +299,9 @@ private:
             readBand(s, d.row, {QStringLiteral("data")}, &keys);
             d.dataset = keys.value(QStringLiteral("data")).toLower();
             if (d.dataset.isEmpty())
-                fail(s.line, QStringLiteral("[Detail %1] needs \"Data = dataset\".").arg(s.name));
+                fail(s.line, inUserLanguage("[Detail %1] needs \"Data = dataset\".").arg(s.name));
             if (!def_.dataset(d.dataset))
-                fail(s.line, QStringLiteral("[Detail %1] reads the dataset \"%2\", which the file does not define "
+                fail(s.line, inUserLanguage("[Detail %1] reads the dataset \"%2\", which the file does not define "
                                             "before it.")
                                  .arg(s.name, keys.value(QStringLiteral("data"))));
             detailIndex_.insert(key, int(def_.details.size()));
@@ -314,7 +317,7 @@ private:
     }
 
     void once(const Section& s, bool& seen) {
-        if (seen) fail(s.line, QStringLiteral("this section appears twice."));
+        if (seen) fail(s.line, inUserLanguage("this section appears twice."));
         seen = true;
     }
 
@@ -329,14 +332,14 @@ private:
         bool ok = false;
         const double v = QLocale::c().toDouble(text.trimmed(), &ok);
         if (!ok || !std::isfinite(v) || (!allowNegative && v < 0) || std::abs(v) > 5000)
-            fail(line, QStringLiteral("\"%1\" is not a valid %2.").arg(text.trimmed(), what));
+            fail(line, inUserLanguage("\"%1\" is not a valid %2.").arg(text.trimmed(), what));
         return v;
     }
 
     void readReport(const Section& s) {
         for (const RawLine& l : s.body) {
             const auto kv = keyLine(l.text);
-            if (!kv) fail(l.no, QStringLiteral("expected \"Key = value\"."));
+            if (!kv) fail(l.no, inUserLanguage("expected \"Key = value\"."));
             const QString& v = kv->second;
             if (kv->first == QLatin1String("title")) {
                 def_.title = v;
@@ -346,34 +349,34 @@ private:
                 const QString o = v.toLower();
                 if (o == QLatin1String("portrait") || o == QLatin1String("1")) def_.page.orientation = 1;
                 else if (o == QLatin1String("landscape") || o == QLatin1String("2")) def_.page.orientation = 2;
-                else fail(l.no, QStringLiteral("Orientation is Portrait or Landscape."));
+                else fail(l.no, inUserLanguage("Orientation is Portrait or Landscape."));
             } else if (kv->first == QLatin1String("margins")) {
                 const QStringList p = v.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
                 if (p.size() == 1) {
-                    const double m = number(p[0], l.no, QStringLiteral("margin"));
+                    const double m = number(p[0], l.no, inUserLanguage("margin"));
                     def_.page.marginsMm = QMarginsF(m, m, m, m);
                 } else if (p.size() == 4) {
-                    def_.page.marginsMm = QMarginsF(number(p[0], l.no, QStringLiteral("margin")),
-                                                    number(p[1], l.no, QStringLiteral("margin")),
-                                                    number(p[2], l.no, QStringLiteral("margin")),
-                                                    number(p[3], l.no, QStringLiteral("margin")));
+                    def_.page.marginsMm = QMarginsF(number(p[0], l.no, inUserLanguage("margin")),
+                                                    number(p[1], l.no, inUserLanguage("margin")),
+                                                    number(p[2], l.no, inUserLanguage("margin")),
+                                                    number(p[3], l.no, inUserLanguage("margin")));
                 } else {
-                    fail(l.no, QStringLiteral("Margins are one length, or four: left, top, right, bottom."));
+                    fail(l.no, inUserLanguage("Margins are one length, or four: left, top, right, bottom."));
                 }
             } else if (kv->first == QLatin1String("font")) {
                 const int comma = int(v.lastIndexOf(QLatin1Char(',')));
-                if (comma < 0) fail(l.no, QStringLiteral("Font is \"family, size\"."));
+                if (comma < 0) fail(l.no, inUserLanguage("Font is \"family, size\"."));
                 def_.defaultText.family = fontFamily(v.left(comma).trimmed());
-                def_.defaultText.pointSize = number(v.mid(comma + 1), l.no, QStringLiteral("font size"));
+                def_.defaultText.pointSize = number(v.mid(comma + 1), l.no, inUserLanguage("font size"));
                 if (def_.defaultText.pointSize < 2 || def_.defaultText.pointSize > 200)
-                    fail(l.no, QStringLiteral("a font size from 2 to 200 points."));
+                    fail(l.no, inUserLanguage("a font size from 2 to 200 points."));
             } else {
-                fail(l.no, QStringLiteral("unknown key \"%1\" in [Report].").arg(kv->first));
+                fail(l.no, inUserLanguage("unknown key \"%1\" in [Report].").arg(kv->first));
             }
         }
         const QRectF c = def_.page.contentRectMm();
         if (c.width() < 20 || c.height() < 20)
-            fail(s.line, QStringLiteral("the margins leave no room on the page."));
+            fail(s.line, inUserLanguage("the margins leave no room on the page."));
     }
 
     void readPaper(const QString& v, int line) {
@@ -387,11 +390,11 @@ private:
         static const QRegularExpression re(QStringLiteral("^([0-9.]+)\\s*[xX]\\s*([0-9.]+)$"));
         const auto m = re.match(v);
         if (!m.hasMatch())
-            fail(line, QStringLiteral("Paper is one of %1, or width x height in millimetres.")
+            fail(line, inUserLanguage("Paper is one of %1, or width x height in millimetres.")
                            .arg(paperNames().join(QStringLiteral(", "))));
-        const double w = number(m.captured(1), line, QStringLiteral("paper width"));
-        const double h = number(m.captured(2), line, QStringLiteral("paper height"));
-        if (w < 50 || h < 50) fail(line, QStringLiteral("the paper is too small."));
+        const double w = number(m.captured(1), line, inUserLanguage("paper width"));
+        const double h = number(m.captured(2), line, inUserLanguage("paper height"));
+        if (w < 50 || h < 50) fail(line, inUserLanguage("the paper is too small."));
         // Given as portrait; the orientation turns it.
         def_.page.paperName = v;
         def_.page.paperMm = QSizeF(std::min(w, h), std::max(w, h));
@@ -410,8 +413,8 @@ private:
         for (const RawLine& l : s.body) {
             const QString p = l.text.trimmed();
             if (!re.match(p).hasMatch())
-                fail(l.no, QStringLiteral("a parameter is written {?name}, one a line."));
-            if (def_.parameterIndex(p) >= 0) fail(l.no, QStringLiteral("the parameter %1 appears twice.").arg(p));
+                fail(l.no, inUserLanguage("a parameter is written {?name}, one a line."));
+            if (def_.parameterIndex(p) >= 0) fail(l.no, inUserLanguage("the parameter %1 appears twice.").arg(p));
             def_.addParameter(p);
         }
     }
@@ -421,22 +424,22 @@ private:
         d.name = s.name.toLower();
         d.master = s.master.toLower();
         d.sourceLine = s.line;
-        if (def_.dataset(d.name)) fail(s.line, QStringLiteral("a second dataset \"%1\".").arg(s.name));
+        if (def_.dataset(d.name)) fail(s.line, inUserLanguage("a second dataset \"%1\".").arg(s.name));
         if (!d.master.isEmpty() && !def_.dataset(d.master))
-            fail(s.line, QStringLiteral("the master \"%1\" must be defined before its child.").arg(s.master));
+            fail(s.line, inUserLanguage("the master \"%1\" must be defined before its child.").arg(s.master));
         QStringList sql;
         for (const RawLine& l : s.body) sql << l.text;
         d.sql = sql.join(QLatin1Char('\n')).trimmed();
-        if (d.sql.isEmpty()) fail(s.line, QStringLiteral("the dataset \"%1\" has no statement.").arg(s.name));
+        if (d.sql.isEmpty()) fail(s.line, inUserLanguage("the dataset \"%1\" has no statement.").arg(s.name));
         if (!looksLikeSelect(d.sql))
-            fail(s.line, QStringLiteral("the dataset \"%1\" is not a SELECT statement; a report only reads.")
+            fail(s.line, inUserLanguage("the dataset \"%1\" is not a SELECT statement; a report only reads.")
                              .arg(s.name));
         def_.addDataset(d);
     }
 
     // ---- bands
     void readBand(const Section& s, Band& b, const QStringList& extraKeys, QHash<QString, QString>* extra = nullptr) {
-        if (b.present) fail(s.line, QStringLiteral("this section appears twice."));
+        if (b.present) fail(s.line, inUserLanguage("this section appears twice."));
         b.present = true;
         b.sourceLine = s.line;
         bool heightSeen = false;
@@ -449,9 +452,9 @@ private:
                 b.elements << element(l);
                 continue;
             }
-            if (!kv) fail(l.no, QStringLiteral("expected an element (Text, Line, Box, Image) or \"Key = value\"."));
+            if (!kv) fail(l.no, inUserLanguage("expected an element (Text, Line, Box, Image) or \"Key = value\"."));
             if (kv->first == QLatin1String("height")) {
-                b.heightMm = number(kv->second, l.no, QStringLiteral("height"));
+                b.heightMm = number(kv->second, l.no, inUserLanguage("height"));
                 heightSeen = true;
             } else if (kv->first == QLatin1String("if")) {
                 b.when = condition(kv->second, l.no);
@@ -462,14 +465,14 @@ private:
                 else if (v == QLatin1String("no") || v == QLatin1String("false") || v == QLatin1String("0"))
                     b.keepWithPrevious = false;
                 else
-                    fail(l.no, QStringLiteral("KeepWithPrevious is Yes or No."));
+                    fail(l.no, inUserLanguage("KeepWithPrevious is Yes or No."));
             } else if (extraKeys.contains(kv->first) && extra) {
                 extra->insert(kv->first, kv->second);
             } else {
-                fail(l.no, QStringLiteral("unknown key \"%1\" here.").arg(kv->first));
+                fail(l.no, inUserLanguage("unknown key \"%1\" here.").arg(kv->first));
             }
         }
-        if (!heightSeen) fail(s.line, QStringLiteral("the band needs \"Height = millimetres\"."));
+        if (!heightSeen) fail(s.line, inUserLanguage("the band needs \"Height = millimetres\"."));
     }
 
     Element element(const RawLine& l) {
@@ -477,7 +480,7 @@ private:
         bool unbalanced = false;
         const QString text = l.text.trimmed();
         QStringList words = splitHead(text, colon, unbalanced);
-        if (unbalanced) fail(l.no, QStringLiteral("a double quote is not closed."));
+        if (unbalanced) fail(l.no, inUserLanguage("a double quote is not closed."));
         const QString content = colon < 0 ? QString() : text.mid(colon + 1).trimmed();
         Element e;
         e.sourceLine = l.no;
@@ -486,17 +489,17 @@ private:
                  : kind == QLatin1String("line") ? Element::Line
                  : kind == QLatin1String("box")  ? Element::Box
                                                  : Element::Image;
-        if (words.size() < 4) fail(l.no, QStringLiteral("%1 needs four numbers first.").arg(kind));
+        if (words.size() < 4) fail(l.no, inUserLanguage("%1 needs four numbers first.").arg(kind));
         const bool isLine = e.kind == Element::Line;
         double n[4];
         for (int i = 0; i < 4; ++i)
-            n[i] = number(words[i], l.no, isLine ? QStringLiteral("coordinate") : QStringLiteral("length"), false);
+            n[i] = number(words[i], l.no, isLine ? inUserLanguage("coordinate") : inUserLanguage("length"), false);
         words = words.mid(4);
         if (isLine) {
             e.line = QLineF(n[0], n[1], n[2], n[3]);
         } else {
             e.rect = QRectF(n[0], n[1], n[2], n[3]);
-            if (n[2] <= 0 || n[3] <= 0) fail(l.no, QStringLiteral("width and height must be above 0."));
+            if (n[2] <= 0 || n[3] <= 0) fail(l.no, inUserLanguage("width and height must be above 0."));
         }
         e.text = def_.defaultText;
         bool vSet = false, hSet = false;
@@ -508,15 +511,15 @@ private:
             // A word that applies to the kinds given, with or without a value.
             auto appliesTo = [&](std::initializer_list<Element::Kind> kinds) {
                 if (std::find(kinds.begin(), kinds.end(), e.kind) == kinds.end())
-                    fail(l.no, QStringLiteral("\"%1\" does not apply to %2.").arg(key, kind));
+                    fail(l.no, inUserLanguage("\"%1\" does not apply to %2.").arg(key, kind));
             };
             auto flag = [&](std::initializer_list<Element::Kind> kinds) {
                 appliesTo(kinds);
-                if (eq >= 0) fail(l.no, QStringLiteral("\"%1\" takes no value.").arg(key));
+                if (eq >= 0) fail(l.no, inUserLanguage("\"%1\" takes no value.").arg(key));
             };
             auto valued = [&](std::initializer_list<Element::Kind> kinds) {
                 appliesTo(kinds);
-                if (eq < 0) fail(l.no, QStringLiteral("\"%1\" needs a value (%1=...).").arg(key));
+                if (eq < 0) fail(l.no, inUserLanguage("\"%1\" needs a value (%1=...).").arg(key));
             };
             if (key == QLatin1String("bold")) { flag({Element::Text}); e.text.bold = true; }
             else if (key == QLatin1String("italic")) { flag({Element::Text}); e.text.italic = true; }
@@ -532,9 +535,9 @@ private:
             else if (key == QLatin1String("bottom")) { flag({Element::Text}); v = Qt::AlignBottom; vSet = true; }
             else if (key == QLatin1String("size")) {
                 valued({Element::Text});
-                e.text.pointSize = number(val, l.no, QStringLiteral("font size"));
+                e.text.pointSize = number(val, l.no, inUserLanguage("font size"));
                 if (e.text.pointSize < 2 || e.text.pointSize > 200)
-                    fail(l.no, QStringLiteral("a font size from 2 to 200 points."));
+                    fail(l.no, inUserLanguage("a font size from 2 to 200 points."));
             } else if (key == QLatin1String("font")) {
                 valued({Element::Text});
                 e.text.family = fontFamily(val);
@@ -546,18 +549,18 @@ private:
                 e.fill = e.text.fill = colour(val, l.no);
             } else if (key == QLatin1String("border")) {
                 valued({Element::Text});
-                e.text.border = number(val, l.no, QStringLiteral("border width"));
+                e.text.border = number(val, l.no, inUserLanguage("border width"));
             } else if (key == QLatin1String("padding")) {
                 valued({Element::Text});
-                e.text.padding = number(val, l.no, QStringLiteral("padding"));
+                e.text.padding = number(val, l.no, inUserLanguage("padding"));
             } else if (key == QLatin1String("width")) {
                 valued({Element::Line, Element::Box});
-                e.penWidth = number(val, l.no, QStringLiteral("line width"));
+                e.penWidth = number(val, l.no, inUserLanguage("line width"));
             } else if (key == QLatin1String("if")) {
-                if (eq < 0) fail(l.no, QStringLiteral("\"if\" needs a condition (if=field=value)."));
+                if (eq < 0) fail(l.no, inUserLanguage("\"if\" needs a condition (if=field=value)."));
                 e.when = condition(val, l.no);
             } else {
-                fail(l.no, QStringLiteral("unknown word \"%1\" for %2.").arg(w, kind));
+                fail(l.no, inUserLanguage("unknown word \"%1\" for %2.").arg(w, kind));
             }
         }
         // Wrapped text starts at the top unless told otherwise.
@@ -570,47 +573,47 @@ private:
             e.imageFile = content;
             e.image = loadImage(content, l.no);
         } else if (!content.isEmpty()) {
-            fail(l.no, QStringLiteral("%1 takes no text after ':'.").arg(kind));
+            fail(l.no, inUserLanguage("%1 takes no text after ':'.").arg(kind));
         }
         return e;
     }
 
     QColor colour(const QString& v, int line) const {
         const QColor c(v);
-        if (!c.isValid()) fail(line, QStringLiteral("\"%1\" is not a colour (#rrggbb or a colour name).").arg(v));
+        if (!c.isValid()) fail(line, inUserLanguage("\"%1\" is not a colour (#rrggbb or a colour name).").arg(v));
         return c;
     }
 
     QImage loadImage(const QString& name, int line) const {
         // Only a bare file name of the report's own folder: a report file
         // never reaches elsewhere on the disk.
-        if (name.isEmpty()) fail(line, QStringLiteral("Image needs a file name after ':'."));
+        if (name.isEmpty()) fail(line, inUserLanguage("Image needs a file name after ':'."));
         if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':')) ||
             name == QLatin1String(".") || name == QLatin1String(".."))
-            fail(line, QStringLiteral("the image \"%1\" must be a file name of the report's own folder, without a "
+            fail(line, inUserLanguage("the image \"%1\" must be a file name of the report's own folder, without a "
                                       "path.")
                            .arg(name));
         const QDir folder(def_.folder);
         const QFileInfo fi(folder.filePath(name));
         if (!fi.exists() || !fi.isFile())
-            fail(line, QStringLiteral("the image \"%1\" is not in the report's folder.").arg(name));
+            fail(line, inUserLanguage("the image \"%1\" is not in the report's folder.").arg(name));
         if (QFileInfo(fi.canonicalFilePath()).absolutePath() != QFileInfo(folder.canonicalPath()).absoluteFilePath())
-            fail(line, QStringLiteral("the image \"%1\" lies outside the report's folder.").arg(name));
+            fail(line, inUserLanguage("the image \"%1\" lies outside the report's folder.").arg(name));
         QByteArray bytes;
         QString error;
         switch (readRegularFile(fi.absoluteFilePath(), kMaxImageSize, bytes, error)) {
         case ReadEnd::Read: break;
-        case ReadEnd::TooLarge: fail(line, QStringLiteral("the image \"%1\" is too large.").arg(name));
+        case ReadEnd::TooLarge: fail(line, inUserLanguage("the image \"%1\" is too large.").arg(name));
         case ReadEnd::Missing:
-        case ReadEnd::NotAFile: fail(line, QStringLiteral("the image \"%1\" is not in the report's folder.").arg(name));
-        case ReadEnd::Failed: fail(line, QStringLiteral("the image \"%1\" cannot be read (%2).").arg(name, error));
+        case ReadEnd::NotAFile: fail(line, inUserLanguage("the image \"%1\" is not in the report's folder.").arg(name));
+        case ReadEnd::Failed: fail(line, inUserLanguage("the image \"%1\" cannot be read (%2).").arg(name, error));
         }
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader r(&buffer);
         QImage img = r.read();
         if (img.isNull())
-            fail(line, QStringLiteral("the image \"%1\" cannot be read (%2).").arg(name, r.errorString()));
+            fail(line, inUserLanguage("the image \"%1\" cannot be read (%2).").arg(name, r.errorString()));
         return img;
     }
 
@@ -625,7 +628,7 @@ private:
         }
         if (name.startsWith(QLatin1Char('?'))) {
             f.kind = FieldRef::Parameter;
-            if (!isIdent(name.mid(1))) fail(line, QStringLiteral("\"%1\" is not a parameter name.").arg(name));
+            if (!isIdent(name.mid(1))) fail(line, inUserLanguage("\"%1\" is not a parameter name.").arg(name));
             f.name = QStringLiteral("{") + name + QStringLiteral("}");
             f.key = f.name.toLower();
             return f;
@@ -647,9 +650,9 @@ private:
         if (dot >= 0) {
             f.dataset = name.left(dot).toLower();
             name = name.mid(dot + 1);
-            if (!isIdent(f.dataset)) fail(line, QStringLiteral("\"%1\" is not a dataset name.").arg(inner));
+            if (!isIdent(f.dataset)) fail(line, inUserLanguage("\"%1\" is not a dataset name.").arg(inner));
         }
-        if (!isIdent(name)) fail(line, QStringLiteral("\"{%1}\" is not a field.").arg(inner));
+        if (!isIdent(name)) fail(line, inUserLanguage("\"{%1}\" is not a field.").arg(inner));
         f.name = name;
         f.key = name.toLower();
         return f;
@@ -667,7 +670,7 @@ private:
                     continue;
                 }
                 const int close = int(text.indexOf(QLatin1Char('}'), i + 1));
-                if (close < 0) fail(line, QStringLiteral("a '{' without its '}' (write {{ for a brace)."));
+                if (close < 0) fail(line, inUserLanguage("a '{' without its '}' (write {{ for a brace)."));
                 if (!lit.isEmpty()) t.parts << Template::Part{lit, false, {}};
                 lit.clear();
                 Template::Part p;
@@ -690,7 +693,7 @@ private:
     Condition condition(const QString& text, int line) const {
         Condition c;
         QString s = text.trimmed();
-        if (s.isEmpty()) fail(line, QStringLiteral("an empty condition."));
+        if (s.isEmpty()) fail(line, inUserLanguage("an empty condition."));
         QString field;
         if (s.startsWith(QLatin1Char('!'))) {
             c.op = Condition::Empty;
@@ -709,7 +712,7 @@ private:
         }
         for (QString& v : c.values) v = v.trimmed();
         c.field = fieldRef(field, line, false);
-        if (!c.field.format.isEmpty()) fail(line, QStringLiteral("a condition's field takes no format."));
+        if (!c.field.format.isEmpty()) fail(line, inUserLanguage("a condition's field takes no format."));
         Template t;
         t.parts << Template::Part{QString(), true, c.field};
         fieldsToCheck_ << std::make_pair(line, t);
@@ -721,7 +724,7 @@ private:
         for (const Section& s : pending_) {
             const int k = detailIndex_.value(s.name.toLower(), -1);
             Detail* d = k >= 0 ? &def_.details[k] : nullptr;
-            if (!d) fail(s.line, QStringLiteral("there is no [Detail %1] for this section.").arg(s.name));
+            if (!d) fail(s.line, inUserLanguage("there is no [Detail %1] for this section.").arg(s.name));
             if (s.kind == SectionKind::Header) {
                 readBand(s, d->header, {});
             } else if (s.kind == SectionKind::Footer) {
@@ -730,10 +733,10 @@ private:
                 QHash<QString, QString> keys;
                 readBand(s, d->groupHeader, {QStringLiteral("by")}, &keys);
                 const QString by = keys.value(QStringLiteral("by"));
-                if (by.isEmpty()) fail(s.line, QStringLiteral("[GroupHeader %1] needs \"By = field\".").arg(s.name));
+                if (by.isEmpty()) fail(s.line, inUserLanguage("[GroupHeader %1] needs \"By = field\".").arg(s.name));
                 d->groupBy = fieldRef(by, s.line, false);
                 if (d->groupBy.kind != FieldRef::Column || !d->groupBy.dataset.isEmpty())
-                    fail(s.line, QStringLiteral("a group is made by a column of the detail's own dataset."));
+                    fail(s.line, inUserLanguage("a group is made by a column of the detail's own dataset."));
                 d->groupBy.dataset = d->dataset;
             } else {
                 readBand(s, d->groupFooter, {});
@@ -741,7 +744,7 @@ private:
         }
         for (const Detail& d : def_.details)
             if (d.groupFooter.present && !d.groupHeader.present)
-                fail(d.sourceLine, QStringLiteral("[GroupFooter %1] needs a [GroupHeader %1] with \"By = field\".")
+                fail(d.sourceLine, inUserLanguage("[GroupFooter %1] needs a [GroupHeader %1] with \"By = field\".")
                                        .arg(d.name));
         // A detail over a child dataset prints inside the (first) detail over
         // its master, once per master row.
@@ -771,9 +774,9 @@ private:
             for (const Template::Part& p : t.parts) {
                 if (!p.isField) continue;
                 if (p.field.kind == FieldRef::Parameter && def_.parameterIndex(p.field.name) < 0)
-                    fail(line, QStringLiteral("the parameter %1 is not listed in [Parameters].").arg(p.field.name));
+                    fail(line, inUserLanguage("the parameter %1 is not listed in [Parameters].").arg(p.field.name));
                 if (p.field.kind == FieldRef::Column && !p.field.dataset.isEmpty() && !def_.dataset(p.field.dataset))
-                    fail(line, QStringLiteral("there is no dataset \"%1\".").arg(p.field.dataset));
+                    fail(line, inUserLanguage("there is no dataset \"%1\".").arg(p.field.dataset));
             }
         }
     }
@@ -888,7 +891,7 @@ QStringList paperNames() {
 ReportDefinition parseReport(const QByteArray& bytes, const QString& path) {
     // A binary file (the reports of other programs are) is no text of ours.
     if (bytes.contains('\0'))
-        throw ReportFailure(QStringLiteral("%1: not a Tessaly report file (it is not a text file).")
+        throw ReportFailure(inUserLanguage("%1: not a Tessaly report file (it is not a text file).")
                                 .arg(QFileInfo(path).fileName()));
     QByteArray b = bytes;
     if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
@@ -901,14 +904,14 @@ ReportDefinition loadReportFile(const QString& path) {
     switch (readRegularFile(path, kMaxReportSize, bytes, error)) {
     case ReadEnd::Read: break;
     case ReadEnd::Missing:
-        throw ReportFailure(QStringLiteral("The report file %1 does not exist.").arg(path), platform::ErrFileNotFound);
+        throw ReportFailure(inUserLanguage("The report file %1 does not exist.").arg(path), platform::ErrFileNotFound);
     case ReadEnd::NotAFile:
-        throw ReportFailure(QStringLiteral("%1: not a Tessaly report file (not a regular file).").arg(path),
+        throw ReportFailure(inUserLanguage("%1: not a Tessaly report file (not a regular file).").arg(path),
                             platform::ErrFileAccess);
     case ReadEnd::TooLarge:
-        throw ReportFailure(QStringLiteral("%1: not a Tessaly report file (too large).").arg(QFileInfo(path).fileName()));
+        throw ReportFailure(inUserLanguage("%1: not a Tessaly report file (too large).").arg(QFileInfo(path).fileName()));
     case ReadEnd::Failed:
-        throw ReportFailure(QStringLiteral("The report file %1 cannot be read: %2").arg(path, error),
+        throw ReportFailure(inUserLanguage("The report file %1 cannot be read: %2").arg(path, error),
                             platform::ErrFileAccess);
     }
     return parseReport(bytes, QFileInfo(path).absoluteFilePath());

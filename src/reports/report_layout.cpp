@@ -239,13 +239,13 @@ private:
         const QString file = QFileInfo(def_.path).fileName();
         if (file.isEmpty()) throw ReportFailure(what);
         if (line_ <= 0) throw ReportFailure(QStringLiteral("%1: %2").arg(file, what));
-        throw ReportFailure(QStringLiteral("%1, line %2: %3").arg(file).arg(line_).arg(what));
+        throw ReportFailure(inUserLanguage("%1, line %2: %3").arg(file).arg(line_).arg(what));
     }
 
     // ---- data
     ResultSet* runDataset(const Dataset& d) {
         // A page laid out again finds every dataset it needs already run.
-        if (!src_) throw ReportFailure(QStringLiteral("The dataset \"%1\" was not read.").arg(d.name));
+        if (!src_) throw ReportFailure(inUserLanguage("The dataset \"%1\" was not read.").arg(d.name));
         auto it = compiled_.find(d.name);
         if (it == compiled_.end())
             it = compiled_.insert(d.name, compileDataset(def_, d, [this](const QString& v) { return src_->viewName(v); }));
@@ -290,7 +290,7 @@ private:
     ResultSet* rowsFor(const QString& name) {
         if (ResultSet* rs = top_.value(name)) return rs;
         const Dataset* d = def_.dataset(name);
-        if (!d) fail(QStringLiteral("there is no dataset \"%1\".").arg(name));
+        if (!d) fail(inUserLanguage("there is no dataset \"%1\".").arg(name));
         const Cursor m = cursorFor(d->master);
         const ChildKey key{indexOf(*d), m.rs->id, m.row};
         if (ResultSet* rs = children_.value(key)) return rs;
@@ -319,7 +319,7 @@ private:
     };
     Located locate(const FieldRef& f, const QString& bandDs) {
         QString ds = f.dataset.isEmpty() ? bandDs : f.dataset;
-        if (ds.isEmpty()) fail(QStringLiteral("the field {%1} has no dataset to come from.").arg(f.name));
+        if (ds.isEmpty()) fail(inUserLanguage("the field {%1} has no dataset to come from.").arg(f.name));
         const QString first = ds;
         while (!ds.isEmpty()) {
             const Cursor c = cursorFor(ds);
@@ -331,7 +331,7 @@ private:
             const Dataset* d = def_.dataset(ds);
             ds = d ? d->master : QString();
         }
-        fail(QStringLiteral("the field {%1} is not a column of the dataset \"%2\".").arg(f.name, first));
+        fail(inUserLanguage("the field {%1} is not a column of the dataset \"%2\".").arg(f.name, first));
     }
 
     QVariant columnValue(const FieldRef& f, const QString& bandDs) {

@@ -269,7 +269,7 @@ struct PagePainter::State {
 
 PagePainter::PagePainter(const LaidOutReport& doc, QPagedPaintDevice& device, int copies, bool collate)
     : s_(std::make_unique<State>(doc, device, copies, collate)) {
-    if (!s_->painter.begin(&device)) throw ReportFailure(QStringLiteral("The report cannot be painted on its output."));
+    if (!s_->painter.begin(&device)) throw ReportFailure(inUserLanguage("The report cannot be painted on its output."));
 }
 
 PagePainter::~PagePainter() {
@@ -289,7 +289,7 @@ bool PagePainter::paintSome(int budgetMs) {
         const int page = s.collate ? done_ % pages : done_ / s.copies;
         if (done_ > 0 && !s.device.newPage()) {
             s.painter.end();
-            throw ReportFailure(QStringLiteral("The output refused a new page."));
+            throw ReportFailure(inUserLanguage("The output refused a new page."));
         }
         paintItems(s.doc.pageItems(page), s.painter, TextCuts::WhereGlyphsReach, s.ink);
         ++done_;
@@ -312,7 +312,7 @@ void paintDocument(const LaidOutReport& doc, QPagedPaintDevice& device, int copi
 namespace {
 
 ReportFailure cannotWrite(const QString& path, const QString& why) {
-    return ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(path, why), platform::ErrFileAccess);
+    return ReportFailure(inUserLanguage("The file %1 cannot be written: %2").arg(path, why), platform::ErrFileAccess);
 }
 
 void setUpPdfWriter(QPdfWriter& w, const LaidOutReport& doc) {

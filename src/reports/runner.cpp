@@ -94,13 +94,14 @@ QString runFailedText(const QString& path, const QString& reason) {
            QStringLiteral("\r\n\r\n") + reason;
 }
 
-QString browserRunErrorText(qint32 number, int stage, const QString& path, const QString& reason) {
-    QString text = QStringLiteral("Error #: %1     Error Line: %2\r\nRunning report %3").arg(number).arg(stage).arg(path);
+QString browserRunErrorText(qint32 number, const QString& path, const QString& reason) {
+    QString text = core::Translate(QStringLiteral("The report xxx could not be run.")).replace(QLatin1String("xxx"), path);
     // What is wrong, and where: a report file's mistake names the file and
-    // its line ("rt_Mine.rpt, line 14: ..."); the number and the stage alone
-    // told three different mistakes apart by nothing.
+    // its line ("rt_Mine.rpt, line 14: ..."). The stage of the run the
+    // window once gave beside it read as a second, other line number.
     if (!reason.trimmed().isEmpty()) text += QStringLiteral("\r\n\r\n") + reason.trimmed();
-    return text;
+    return text + QStringLiteral("\r\n\r\n") +
+           core::Translate(QStringLiteral("Error #: xxx")).replace(QLatin1String("xxx"), QString::number(number));
 }
 
 } // namespace tsl::reports

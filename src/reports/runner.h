@@ -72,9 +72,10 @@ std::optional<QString> locateReport(const QString& folder, const QString& fileNa
 QString cannotFindFileText(const QString& path);
 // What a run that failed for any other reason says (title "Notice").
 QString runFailedText(const QString& path, const QString& reason);
-// The browser run's error text (not translated): the number, the stage and
-// the report's path, then what went wrong (a mistake of the report file
-// names the file and the line).
-QString browserRunErrorText(qint32 number, int stage, const QString& path, const QString& reason);
+// The browser run's error text, in the user's language: the report that
+// could not run, what went wrong (a mistake of the report file names the
+// file and its line, the one line number the text gives) and the error's
+// number.
+QString browserRunErrorText(qint32 number, const QString& path, const QString& reason);
 
 } // namespace tsl::reports

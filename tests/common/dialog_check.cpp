@@ -1,5 +1,6 @@
 #include "dialog_check.h"
 #include "platform/ui/label_room.h"
+#include "platform/alt_letters.h"
 
 #include "core/main_window_actions.h"
 #include "core/state.h"
@@ -359,21 +360,6 @@ QStringList clipped(QWidget* window, bool cells) {
 
 namespace {
 
-// The letter of a caption's Alt key as Qt takes it: the character after the
-// first single "&" ("&&" shows one "&").
-QChar mnemonicOf(const QString& text) {
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text.at(i) != QLatin1Char('&')) continue;
-        if (text.at(i + 1) == QLatin1Char('&')) {
-            ++i;
-            continue;
-        }
-        if (text.at(i + 1).isSpace()) return {};
-        return text.at(i + 1).toUpper();
-    }
-    return {};
-}
-
 QString nameOf(const QObject* o) {
     return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
 }
@@ -391,20 +377,9 @@ struct Holder {
 // The letter after the first single "&" as the caption writes it (its case
 // kept): what the control underlines.
 QChar underlinedOf(const QString& text) {
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text.at(i) != QLatin1Char('&')) continue;
-        if (text.at(i + 1) == QLatin1Char('&')) {
-            ++i;
-            continue;
-        }
-        return text.at(i + 1).isSpace() ? QChar() : text.at(i + 1);
-    }
-    return {};
+    const qsizetype i = platform::altLetterIndex(text);
+    return i < 0 ? QChar() : text.at(i);
 }
-
-// The small letters whose tail goes through the line drawn under them: the
-// underline of such a letter is lost in it.
-bool tailed(QChar c) { return QStringLiteral("gjpqy").contains(c); }
 
 // With TESSALY_MNEMONIC_DUMP naming a file, every set of holders is
 // appended to it (a line "SCOPE<TAB>language<TAB>where", then one caption a
@@ -435,10 +410,10 @@ QStringList shared(const QString& where, const QList<Holder>& holders) {
         if (it.value().size() > 1)
             out << QStringLiteral("%1: Alt+%2 is shared by %3").arg(where, QString(it.key()), it.value().join(QStringLiteral(", ")));
     for (const Holder& h : holders) {
-        if (h.outer || !tailed(underlinedOf(h.caption))) continue;
+        if (h.outer || !platform::tailedLetter(underlinedOf(h.caption))) continue;
         QString free;
         for (const QChar c : core::TranslationTable::shownText(h.caption))
-            if (c.isLetter() && !tailed(c) && !byLetter.contains(c.toUpper()) && !free.contains(c.toUpper()))
+            if (c.isLetter() && !platform::tailedLetter(c) && !byLetter.contains(c.toUpper()) && !free.contains(c.toUpper()))
                 free += c.toUpper();
         if (!free.isEmpty())
             out << QStringLiteral("%1: the underline of Alt+%2 of %3 is lost in the letter's tail; free: %4")
@@ -454,7 +429,7 @@ QStringList menuClashes(const QMenu* menu, const QString& where, QSet<const QMen
     QList<Holder> items;
     for (QAction* a : menu->actions()) {
         if (!a->isVisible() || a->isSeparator()) continue;
-        items.append({mnemonicOf(a->text()), QStringLiteral("\"%1\"").arg(a->text()), a->text()});
+        items.append({platform::altLetter(a->text()), QStringLiteral("\"%1\"").arg(a->text()), a->text()});
         if (a->menu()) out << menuClashes(a->menu(), where + QStringLiteral(" > ") + a->text(), seen);
     }
     out << shared(QStringLiteral("menu ") + where, items);
@@ -462,6 +437,12 @@ QStringList menuClashes(const QMenu* menu, const QString& where, QSet<const QMen
 }
 
 } // namespace
+
+std::optional<Qt::Key> altKey(const QString& caption) {
+    const QChar letter = platform::altLetter(caption);
+    if (letter.isNull()) return std::nullopt;
+    return Qt::Key(letter.unicode());
+}
 
 QStringList mainMenuTitles() {
     // The main window's visible titles, as its menu bar is built.
@@ -474,32 +455,32 @@ QStringList mainMenuTitles() {
 QStringList mnemonicClashes(QWidget* window, const QStringList& outerTitles) {
     QStringList out;
     QList<Holder> holders;
-    for (const QString& t : outerTitles) holders.append({mnemonicOf(t), QStringLiteral("main menu \"%1\"").arg(t), t, true});
+    for (const QString& t : outerTitles) holders.append({platform::altLetter(t), QStringLiteral("main menu \"%1\"").arg(t), t, true});
     QSet<const QMenu*> seen;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (w->window() != window->window() || !w->isVisibleTo(window)) continue;
         if (auto* bar = qobject_cast<QMenuBar*>(w)) {
             for (QAction* a : bar->actions()) {
                 if (!a->isVisible()) continue;
-                holders.append({mnemonicOf(a->text()), QStringLiteral("menu \"%1\"").arg(a->text()), a->text()});
+                holders.append({platform::altLetter(a->text()), QStringLiteral("menu \"%1\"").arg(a->text()), a->text()});
                 out << menuClashes(a->menu(), a->text(), seen);
             }
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < tabs->count(); ++i)
                 if (tabs->isTabVisible(i))
-                    holders.append({mnemonicOf(tabs->tabText(i)), QStringLiteral("tab \"%1\"").arg(tabs->tabText(i)),
+                    holders.append({platform::altLetter(tabs->tabText(i)), QStringLiteral("tab \"%1\"").arg(tabs->tabText(i)),
                                     tabs->tabText(i)});
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             if (qobject_cast<QTabBar*>(button->parentWidget())) continue;
             if (auto* tool = qobject_cast<QToolButton*>(button); tool && tool->defaultAction()) continue;
-            holders.append({mnemonicOf(button->text()), QStringLiteral("%1 \"%2\"").arg(nameOf(button), button->text()),
+            holders.append({platform::altLetter(button->text()), QStringLiteral("%1 \"%2\"").arg(nameOf(button), button->text()),
                             button->text()});
         } else if (auto* label = qobject_cast<QLabel*>(w)) {
             if (label->buddy())
-                holders.append({mnemonicOf(label->text()), QStringLiteral("%1 \"%2\"").arg(nameOf(label), label->text()),
+                holders.append({platform::altLetter(label->text()), QStringLiteral("%1 \"%2\"").arg(nameOf(label), label->text()),
                                 label->text()});
         } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
-            holders.append({mnemonicOf(box->title()), QStringLiteral("%1 \"%2\"").arg(nameOf(box), box->title()), box->title()});
+            holders.append({platform::altLetter(box->title()), QStringLiteral("%1 \"%2\"").arg(nameOf(box), box->title()), box->title()});
         }
     }
     out.prepend(shared(QStringLiteral("window"), holders).join(QStringLiteral("\n  ")));
@@ -515,7 +496,7 @@ QStringList buttonsWithoutLetter(QWidget* window) {
         if (w->window() != window->window() || !w->isVisibleTo(window)) continue;
         if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->isTabVisible(i) && !tabs->tabText(i).isEmpty() && mnemonicOf(tabs->tabText(i)).isNull())
+                if (tabs->isTabVisible(i) && !tabs->tabText(i).isEmpty() && platform::altLetter(tabs->tabText(i)).isNull())
                     out << QStringLiteral("tab \"%1\"").arg(tabs->tabText(i));
             continue;
         }
@@ -527,7 +508,7 @@ QStringList buttonsWithoutLetter(QWidget* window) {
         if (!push && !(tool && tool->toolButtonStyle() != Qt::ToolButtonIconOnly)) continue;
         if (tool && tool->toolButtonStyle() == Qt::ToolButtonFollowStyle) continue;
         if (tool && tool->defaultAction()) continue;   // a menu's or tool bar's action: its menu gives the letter
-        if (mnemonicOf(button->text()).isNull())
+        if (platform::altLetter(button->text()).isNull())
             out << QStringLiteral("%1 \"%2\"").arg(nameOf(button), button->text());
     }
     return out;
@@ -543,7 +524,7 @@ QStringList itemsWithoutLetter(QWidget* window) {
             if (!a->isVisible() || a->isSeparator() || a->text().isEmpty()) continue;
             // A sign to insert ("±", "X²") is no word to find a letter in.
             static const QRegularExpression word(QStringLiteral("\\p{L}{2,}"));
-            if (mnemonicOf(a->text()).isNull() && word.match(a->text()).hasMatch())
+            if (platform::altLetter(a->text()).isNull() && word.match(a->text()).hasMatch())
                 out << QStringLiteral("menu item \"%1\" of %2").arg(a->text(), where);
             items(a->menu(), where + QStringLiteral(" > ") + a->text());
         }
@@ -554,7 +535,7 @@ QStringList itemsWithoutLetter(QWidget* window) {
             for (QAction* a : bar->actions()) {
                 if (!a->isVisible() || a->text().isEmpty()) continue;
                 // A greyed title needs none: it cannot be opened.
-                if (a->isEnabled() && mnemonicOf(a->text()).isNull())
+                if (a->isEnabled() && platform::altLetter(a->text()).isNull())
                     out << QStringLiteral("menu \"%1\"").arg(a->text());
                 items(a->menu(), a->text());
             }
@@ -721,8 +702,8 @@ QStringList untranslatedMessages(const QStringList& texts) {
     if (core::globals().CurrentLanguage == QLatin1String("english") || !core::translationTable()) return out;
     const LanguageTexts language = languageTexts();
     // A message is one text of the language file with its values ("xxx",
-    // "yyy", "zzz") put in and its sentences broken into lines, or is put
-    // together from several such texts around values in quotes.
+    // "yyy", "zzz", "%1") put in and its sentences broken into lines, or is
+    // put together from several such texts around values in quotes.
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     auto collapsed = [](QString t) { return t.replace(blanks, QStringLiteral(" ")).trimmed(); };
     QList<QRegularExpression> patterns;
@@ -731,11 +712,21 @@ QStringList untranslatedMessages(const QStringList& texts) {
     for (qsizetype i = 0; i < table->size(); ++i) {
         const QString local = collapsed(core::TranslationTable::shownText(table->row(i).local));
         if (local.isEmpty()) continue;
-        pieces << local;
+        // Its words between the values put in ("xxx", "%1"), each a piece:
+        // a text that quotes another ("line 6: %3") holds them apart.
+        static const QRegularExpression values(QStringLiteral("xxx|yyy|zzz|%[1-9]"));
+        // The quotes around a value go with it (the message's quoted values
+        // are taken out before the pieces are looked for).
+        static const QRegularExpression edges(QStringLiteral("^[\\s\"']+|[\\s\"']+$"));
+        for (QString fixed : local.split(values, Qt::SkipEmptyParts))
+            if (!fixed.remove(edges).isEmpty()) pieces << fixed;
         QString rx = QRegularExpression::escape(local);
         rx.replace(QLatin1String("\\ "), QLatin1String(" "));
         rx.replace(QLatin1String(" "), QLatin1String("\\s*"));
         for (const char* value : {"xxx", "yyy", "zzz"}) rx.replace(QLatin1String(value), QLatin1String(".+"));
+        // A value put in by number ("%1").
+        static const QRegularExpression numbered(QStringLiteral("%[1-9]"));
+        rx.replace(numbered, QStringLiteral(".+"));
         patterns << QRegularExpression(QRegularExpression::anchoredPattern(rx), QRegularExpression::DotMatchesEverythingOption);
     }
     std::sort(pieces.begin(), pieces.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });

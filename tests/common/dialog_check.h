@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -82,6 +83,10 @@ bool textCutOff(QLineEdit* edit);
 // menu titles of a window that shares the keys (the main window's, around a
 // window inside it). Each entry names the letter and its holders.
 QStringList mnemonicClashes(QWidget* window, const QStringList& outerTitles = {});
+
+// The key Alt takes with a caption's letter ("Inse&rt": Qt::Key_R); none
+// when the caption has no letter.
+std::optional<Qt::Key> altKey(const QString& caption);
 
 // The buttons and tabs of `window` that the user sees and that take no Alt
 // letter: push buttons, tool buttons that show their text, the tabs of tab

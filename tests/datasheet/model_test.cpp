@@ -1,6 +1,7 @@
 #include "datasheet/editor.h"
 #include "datasheet/model.h"
 #include "core/state.h"
+#include "dialog_check.h"
 
 #include <gtest/gtest.h>
 
@@ -192,4 +193,29 @@ TEST_F(ModelTest, EditStateTable) {
     ed.dsCheckEnabled(false);
     EXPECT_EQ(ed.commands(), (CommandStates{false, false, false, false, false, false}));
     EXPECT_FALSE(ed.IsDirty);
+}
+
+// The interval is shown with its type in words of the user's language, the
+// word for one where the interval is 1; a type that sets no due date says
+// so; a letter the program does not know stays as stored.
+TEST_F(ModelTest, TheIntervalIsShownWithItsTypeInWords) {
+    const struct {
+        const char* interval;
+        const char* type;
+        const char* english;
+        const char* german;
+    } cases[] = {
+        {"12", "M", "12 months", "12 Monate"}, {"1", "M", "1 month", "1 Monat"},
+        {"90", "D", "90 days", "90 Tage"},     {"2", "w", "2 weeks", "2 Wochen"},
+        {"1", "Y", "1 year", "1 Jahr"},        {"12", "U", "12, without a due date", "12, ohne Fälligkeitsdatum"},
+        {"3", "Q", "3 Q", "3 Q"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shownInterval(QString::fromUtf8(c.interval), QString::fromUtf8(c.type)), QString::fromUtf8(c.english))
+            << c.type;
+    tsl::test::switchTo(tsl::test::kLanguages[4]);
+    for (const auto& c : cases)
+        EXPECT_EQ(shownInterval(QString::fromUtf8(c.interval), QString::fromUtf8(c.type)), QString::fromUtf8(c.german))
+            << c.type;
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
 }

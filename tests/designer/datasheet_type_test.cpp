@@ -31,14 +31,6 @@ namespace Col = ds::Col;
 
 namespace {
 
-// The key of a button's Alt shortcut ("&Wandler": W).
-int mnemonicKey(const QString& caption) {
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i)
-        if (caption.at(i) == QLatin1Char('&') && caption.at(i + 1) != QLatin1Char('&'))
-            return caption.at(i + 1).toUpper().unicode();
-    return 0;
-}
-
 class DatasheetType : public test::DbTest {
 public:
     void SetUp() override {
@@ -106,7 +98,7 @@ public:
         QObject::connect(&stray, &QTimer::timeout, [&] {
             if (!keyed) {
                 keyed = true;
-                const int key = mnemonicKey(e.chk_Transducer->text());
+                const int key = test::altKey(e.chk_Transducer->text()).value_or(Qt::Key(0));
                 if ((strays & Alt) && key) QTest::keyClick(&e, Qt::Key(key), Qt::AltModifier);
                 return;
             }
@@ -316,10 +308,10 @@ TEST_P(DatasheetType, NoOtherToolbarButtonSharesTheButtonsAltKey) {
         SCOPED_TRACE(l.name);
         test::switchTo(l);
         openWindow();
-        const int key = mnemonicKey(w->chk_Transducer->text());
+        const int key = test::altKey(w->chk_Transducer->text()).value_or(Qt::Key(0));
         EXPECT_NE(key, 0);
         for (QToolButton* b : w->findChild<QWidget*>(QStringLiteral("Toolbar"))->findChildren<QToolButton*>())
-            if (b != w->chk_Transducer) EXPECT_NE(mnemonicKey(b->text()), key) << b->text().toStdString();
+            if (b != w->chk_Transducer) EXPECT_NE(test::altKey(b->text()).value_or(Qt::Key(0)), key) << b->text().toStdString();
         closeWindow();
     }
 }

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -167,7 +168,7 @@ TEST_P(DesignerDb, InfoShowsTheHeaderOfANewDatasheet) {
               "Allow Hibernation:\t\tNo\r\n"
               "\r\n"
               "Author:\t\t\tTess Tester\r\n"
-              "Interval:\t\t\t12 M\r\n");
+              "Interval:\t\t\t12 months\r\n");
 }
 
 TEST_P(DesignerDb, ClosingAnUnchangedDatasheetAsksNothing) {
@@ -752,6 +753,50 @@ TEST_P(DesignerDb, SaveGoesThroughTheSaveDatasheetDialog) {
               "DC volts, 10 V range");
     EXPECT_FALSE(w.editor().IsDirty);
     EXPECT_EQ(w.windowTitle(), "Datasheet Designer [bench dmm]");
+}
+
+// Save As by its keys (Alt+F, A), a new name typed in the dialog and OK:
+// the keys go on in the grid, on the cell they left, as after the
+// plain save.
+TEST_P(DesignerDb, AfterSaveAsTheGridHasTheFocus) {
+    frm_Editor& w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    typeValidStep(w);
+    w.cmd_CheckDS->click();
+    w.editor().setSaveDialog(namedSave("First"));
+    w.cmd_Save_Procedure->click();
+    ASSERT_EQ(stored(), 1);
+    w.editor().setSaveDialog(library::saveDialog(&w));
+    w.Grid->setCurrentCell(0, Col::Units);
+    w.Grid->setFocus();
+    ASSERT_TRUE(w.mnuSaveAs->isEnabled());
+    bool saved = false;
+    prompter->onDialog([&](QDialog& d) {
+        auto* dlg = qobject_cast<library::frm_Save_DS*>(&d);
+        if (!dlg) return int(QDialog::Rejected);
+        QApplication::setActiveWindow(dlg);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+        QLineEdit* name = dlg->tbPic_1[0];
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, "Second");
+        dlg->cmd_Save->click();
+        saved = true;
+        return dlg->result();
+    });
+    QTest::keyClick(&w, Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(w.mnuFile->isVisible());
+    QTest::keyClick(w.mnuFile, Qt::Key_A);
+    QCoreApplication::processEvents();
+    // The dialog gone, the designer is the active window again.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(stored(), 2);
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_EQ(f, w.Grid) << (f ? (f->objectName() + " " + f->metaObject()->className()).toStdString() : "none");
+    EXPECT_EQ(w.Grid->currentRow(), 0);
+    EXPECT_EQ(w.Grid->currentColumn(), Col::Units);
 }
 
 // Cancel at the delete question changes nothing: a saved example stays

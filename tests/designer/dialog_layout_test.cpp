@@ -44,13 +44,6 @@ std::unique_ptr<designer::frm_Editor> activeDesigner() {
     return w;
 }
 
-// The key of a caption's Alt letter ("Inse&rt": R); none without one.
-std::optional<Qt::Key> altKey(const QString& caption) {
-    const qsizetype amp = caption.indexOf(QLatin1Char('&'));
-    if (amp < 0 || amp + 1 >= caption.size()) return std::nullopt;
-    return Qt::Key(caption.at(amp + 1).toUpper().unicode());
-}
-
 // Runs `body` on a designer window shown and active in each of the six
 // languages (a fresh state and a scripted prompter for each), then goes back
 // to English.
@@ -89,7 +82,7 @@ TEST(DesignerKeyboard, AltLettersOfTheMenuBarOpenTheirMenusInEveryLanguage) {
     inEachLanguage([&](const test::Language&, designer::frm_Editor& w) {
         for (QMenu* menu : {w.mnuFile, w.mnuTools, w.mnuExamples}) {
             const QString title = menu->title();
-            const std::optional<Qt::Key> letter = altKey(title);
+            const std::optional<Qt::Key> letter = test::altKey(title);
             ASSERT_TRUE(letter) << title.toStdString();
             QTest::keyClick(&w, *letter, Qt::AltModifier);
             QCoreApplication::processEvents();
@@ -134,7 +127,7 @@ TEST(DesignerKeyboard, InsertHasALetterOfItsOwnAndItInsertsInEveryLanguage) {
         ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
         ASSERT_TRUE(w.cmd_Insert_line->isEnabled());
         const QString caption = w.cmd_Insert_line->text();
-        const std::optional<Qt::Key> letter = altKey(caption);
+        const std::optional<Qt::Key> letter = test::altKey(caption);
         ASSERT_TRUE(letter) << caption.toStdString();
         QSignalSpy saves(w.cmd_Save_Procedure, &QToolButton::clicked);
         w.Grid->setCurrentCell(3, ds::Col::TestDesc);

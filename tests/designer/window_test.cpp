@@ -1129,7 +1129,8 @@ TEST_F(DesignerWindow, DeleteQuestionAndInfoInTheUsersLanguage) {
     const platform::MessageRequest info = prompter->messages[0];
     EXPECT_TRUE(info.text.contains(QStringLiteral("\tNein\r\n"))) << info.text.toStdString();
     EXPECT_FALSE(info.text.contains(QStringLiteral("\tNo\r\n"))) << info.text.toStdString();
-    const QList<int> xs = valueColumns(info, {"Unbenannt", "1.0", "Standard", "Nein", "12 M"});
+    EXPECT_TRUE(info.text.contains(QStringLiteral("\t12 Monate\r\n"))) << info.text.toStdString();
+    const QList<int> xs = valueColumns(info, {"Unbenannt", "1.0", "Standard", "Nein", "12 Monate"});
     ASSERT_EQ(xs.size(), 5);
     EXPECT_FALSE(xs.contains(-1)) << info.text.toStdString();
     for (int i = 1; i < xs.size(); ++i) EXPECT_EQ(xs[i], xs[0]) << "value " << i << " of the information box";

@@ -33,18 +33,7 @@ using platform::ScriptedPrompter;
 
 namespace {
 
-// The key of a caption's Alt letter ("Fo&nt": N).
-std::optional<Qt::Key> altKey(const QString& caption) {
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
-        if (caption.at(i) != QLatin1Char('&')) continue;
-        if (caption.at(i + 1) == QLatin1Char('&')) {
-            ++i;
-            continue;
-        }
-        return Qt::Key(caption.at(i + 1).toUpper().unicode());
-    }
-    return std::nullopt;
-}
+using test::altKey;
 
 QTextEdit* body(frm_WordProcessor& w) { return w.rtb->bodyEditor(); }
 

@@ -164,11 +164,10 @@ TEST_P(AltLettersTest, EveryMenuAndWindowHasItsOwnVisibleLettersInEveryLanguage)
             expectNoFaults(&w, QStringLiteral("calibration"), l, mainTitles());
             for (int tab = 0; tab < w.TabStrip1->count(); ++tab) {
                 const QString text = w.TabStrip1->tabText(tab);
-                const qsizetype amp = text.indexOf(QLatin1Char('&'));
-                ASSERT_GE(amp, 0) << text.toStdString();
-                const QChar letter = text.at(amp + 1).toUpper();
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w,
-                                Qt::Key(letter.unicode()), Qt::AltModifier);
+                const std::optional<Qt::Key> key = test::altKey(text);
+                ASSERT_TRUE(key) << text.toStdString();
+                const QChar letter(*key);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, *key, Qt::AltModifier);
                 QCoreApplication::processEvents();
                 EXPECT_EQ(main->menuBar()->activeAction(), nullptr)
                     << "Alt+" << QString(letter).toStdString() << " reached a menu of the main window";

@@ -488,6 +488,67 @@ TEST_P(ApprovalTest, TheFirstKeysGoToTheListAndNeverReachCancel) {
     w->rows()->cancelPending();
 }
 
+// The notes of a row are reached by the keys alone: the arrow to the notes
+// cell, then F2, the space bar, Return or Enter opens the notes editor on
+// that row's notes. In the editor Tab moves on to the buttons (typing no tab
+// into the note) and Shift+Tab comes back to the text; what is typed then
+// and saved is the row's note.
+TEST_P(ApprovalTest, TheNotesOpenByAKeyAndTabLeavesTheirText) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_F2, {}}, {Qt::Key_Space, {}}, {Qt::Key_Return, {}}, {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(QKeySequence(k.key).toString().toStdString());
+        ScriptedPrompter p;
+        auto w = open();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        QTableView* t = w->Grid->table();
+        const int agilent = rowOf(*w, "Agilent 34401A");
+        t->setCurrentIndex(w->rows()->index(agilent, Approved));
+        QTest::keyClick(t, Qt::Key_Right);
+        ASSERT_EQ(t->currentIndex().column(), int(ApprovalNotes));
+        bool opened = false;
+        p.onDialog([&](QDialog& d) {
+            opened = true;
+            auto& box = dynamic_cast<frm_BigTextBox&>(d);
+            QApplication::setActiveWindow(&box);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+            EXPECT_EQ(box.textBox->toPlainText(), "Checked by Sam");
+            EXPECT_EQ(QApplication::focusWidget(), box.textBox);
+            QTest::keyClick(box.textBox, Qt::Key_Tab);
+            QWidget* f = QApplication::focusWidget();
+            EXPECT_NE(f, box.textBox);
+            EXPECT_TRUE(f && box.isAncestorOf(f));
+            EXPECT_EQ(box.textBox->toPlainText(), "Checked by Sam");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), box.textBox);
+            box.textBox->moveCursor(QTextCursor::End);
+            QTest::keyClicks(box.textBox, " and Ann");
+            box.cmd_Save->click();
+            return int(box.result());
+        });
+        QTest::keyClick(t, k.key, k.modifiers);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(w->rows()->value(agilent, ApprovalNotes).toString(), "Checked by Sam and Ann");
+        EXPECT_TRUE(w->changed());
+        w->rows()->cancelPending();
+    }
+}
+
+// A key that opens the notes on their cell keeps its own work on the other
+// cells: the space bar on the approved box ticks it and opens nothing.
+TEST_P(ApprovalTest, TheSpaceBarOnTheApprovedBoxStillTicksIt) {
+    ScriptedPrompter p;
+    auto w = open();
+    const int fluke = rowOf(*w, "Fluke 87V");
+    toggleApproved(*w, fluke);
+    EXPECT_TRUE(p.dialogTitles.isEmpty());
+    EXPECT_EQ(w->rows()->data(w->rows()->index(fluke, Approved), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    w->rows()->cancelPending();
+}
+
 TSL_DB_TEST_SUITE(ApprovalTest);
 
 } // namespace

@@ -141,6 +141,47 @@ TEST_P(AssignmentTest, EnterInTheDatasheetListAssigns) {
     EXPECT_EQ(w->assets()->value(rowOf(w->assets(), "W-201"), 1).toString(), "DMM 4-wire");
 }
 
+// The two lists show which one has the keys: the window opens with them in
+// the datasheet list, whose selected row is drawn in the highlight colour
+// while the asset list's selected rows are not; Tab on to the asset list
+// turns the two round.
+TEST_P(AssignmentTest, TheListWithTheKeysShowsItsSelectionHighlighted) {
+    logOn("super", "4", "ZV");
+    auto w = open();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QCoreApplication::processEvents();
+    QTableView* sheets = w->DatasheetGrid->table();
+    QTableView* assets = w->AssetGrid->table();
+    ASSERT_EQ(QApplication::focusWidget(), sheets);
+    ASSERT_GT(w->assets()->rowCount(), 0);
+    assets->selectionModel()->select(w->assets()->index(0, 0),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // Whether the window draws a row's first cell, at its right edge (past
+    // its text), in (about) the colour of `role`.
+    auto drawnIn = [&](QTableView* t, int row, QPalette::ColorRole role) {
+        const QColor c = w->palette().color(QPalette::Active, role);
+        const QImage shot = w->grab().toImage();
+        const QRect cell = t->visualRect(t->model()->index(row, 0));
+        const QPoint at = t->viewport()->mapTo(w.get(), QPoint(cell.right() - 3, cell.center().y()));
+        const QColor got(shot.pixel(at * shot.devicePixelRatio()));
+        return std::abs(got.red() - c.red()) + std::abs(got.green() - c.green()) + std::abs(got.blue() - c.blue()) < 12;
+    };
+    EXPECT_TRUE(drawnIn(sheets, 0, QPalette::Highlight));
+    EXPECT_FALSE(drawnIn(assets, 0, QPalette::Highlight));
+    EXPECT_FALSE(drawnIn(assets, 0, QPalette::Base));   // still shown selected
+
+    // Tab leaves the list (no walk from cell to cell in it) for the buttons
+    // and the other list.
+    for (int i = 0; i < 12 && QApplication::focusWidget() != assets; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), assets);
+    EXPECT_FALSE(drawnIn(sheets, 0, QPalette::Highlight));
+    EXPECT_FALSE(drawnIn(sheets, 0, QPalette::Base));
+    EXPECT_TRUE(drawnIn(assets, 0, QPalette::Highlight));
+    w->assets()->cancelPending();
+}
+
 TEST_P(AssignmentTest, UnAssignWritesNull) {
     logOn("super", "4", "ZV");
     auto w = open();

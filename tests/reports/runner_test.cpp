@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "db_fixture.h"
+#include "dialog_check.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 #include "qt_print.h"
@@ -357,8 +358,8 @@ TEST_P(ReportRunTest, BrowserRun) {
     RunBrowserReport(rq);
     ASSERT_EQ(prompter_.messages.size(), 1u);
     EXPECT_EQ(prompter_.messages[0].text,
-              QStringLiteral("Error #: 321     Error Line: 2\r\nRunning report %1/damaged.rpt\r\n\r\n"
-                             "damaged.rpt, line 6: text needs four numbers first.")
+              QStringLiteral("The report %1/damaged.rpt could not be run.\r\n\r\n"
+                             "damaged.rpt, line 6: text needs four numbers first.\r\n\r\nError #: 321")
                   .arg(rq.folder));
     EXPECT_EQ(prompter_.messages[0].title, QStringLiteral("Tessaly"));
     EXPECT_FALSE(running);
@@ -406,10 +407,52 @@ TEST_P(ReportRunTest, ABrowserRunSaysWhichFileWhichLineAndWhatIsWrong) {
         EXPECT_FALSE(viewer.hasReport());
         ASSERT_EQ(prompter_.messages.size(), 1u);
         const QString text = prompter_.messages[0].text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Error #: 321     Error Line: ")));
-        EXPECT_TRUE(text.contains(QStringLiteral("Running report ") + dir.filePath(QLatin1String(c.file))));
-        EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n\r\n") + QString::fromUtf8(c.said))) << text.toStdString();
+        EXPECT_EQ(text, QStringLiteral("The report %1 could not be run.\r\n\r\n%2\r\n\r\nError #: 321")
+                            .arg(dir.filePath(QLatin1String(c.file)), QString::fromUtf8(c.said)));
+        // One line number: the file's.
+        EXPECT_EQ(text.count(QStringLiteral("line")), 1) << text.toStdString();
     }
+}
+
+// The error window of a report file that does not parse speaks the user's
+// language, names the file's line, the one line number it gives, and says
+// the rest of the report format's words as the file writes them.
+TEST_P(ReportRunTest, ABrowserRunSaysWhatIsWrongInTheUsersLanguage) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("mine.rpt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("TESSALY REPORT 1\n[Report]\nTitle = Mine\n[PageHeader]\nHeight = 5\nText 0 0 50 5 size=x : {date}\n");
+    f.close();
+    const struct {
+        int language;
+        const char* said;
+    } cases[] = {
+        {4, "Der Bericht %1 konnte nicht ausgeführt werden.\r\n\r\n"
+            "mine.rpt, Zeile 6: Schriftgröße: \"x\" ist kein gültiger Wert.\r\n\r\nFehler Nr.: 321"},
+        {1, "No se pudo ejecutar el informe %1.\r\n\r\n"
+            "mine.rpt, línea 6: tamaño de fuente: \"x\" no es un valor válido.\r\n\r\nError n.º: 321"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kLanguages[c.language].name);
+        switchTo(kLanguages[c.language]);
+        ReportView viewer;
+        bool running = true;
+        BrowserRunRequest rq;
+        rq.viewer = &viewer;
+        rq.folder = dir.path();
+        rq.file = QStringLiteral("mine.rpt");
+        rq.reportRunning = &running;
+        prompter_.messages.clear();
+        RunBrowserReport(rq);
+        ASSERT_EQ(prompter_.messages.size(), 1u);
+        EXPECT_EQ(prompter_.messages[0].text.toStdString(), QString::fromUtf8(c.said).arg(f.fileName()).toStdString());
+        // The words of the window, the report's path and name aside.
+        const QStringList english = untranslatedMessages(
+            {QString(prompter_.messages[0].text).remove(f.fileName()).remove(QStringLiteral("mine.rpt"))});
+        EXPECT_TRUE(english.isEmpty()) << english.join("\n").toStdString();
+        grabMessage(prompter_.messages[0], QStringLiteral("report-error"), kLanguages[c.language]);
+    }
+    switchTo(kLanguages[0]);
 }
 
 TSL_DB_TEST_SUITE(ReportRunTest);

@@ -1,5 +1,6 @@
 // The word-processor control, driven offscreen through its command codes,
 // its keys and its dialogs (answered by the scripted prompter).
+#include "platform/alt_letters.h"
 #include "richtext/page_layout.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
@@ -471,9 +472,9 @@ TEST(WordProcessorCommands, FindAnswersTheKeyboard) {
             QApplication::setActiveWindow(&d);
             EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
             for (QAbstractButton* b : d.findChildren<QAbstractButton*>()) {
-                const qsizetype amp = b->text().indexOf('&');
-                EXPECT_GE(amp, 0) << b->text().toStdString();
-                if (amp >= 0) letters << b->text().mid(amp + 1, 1).toUpper();
+                const QChar letter = altLetter(b->text());
+                EXPECT_FALSE(letter.isNull()) << b->text().toStdString();
+                if (!letter.isNull()) letters << QString(letter);
             }
             auto* what = d.findChild<QLineEdit*>("find");
             what->setFocus();

@@ -403,12 +403,11 @@ TEST_P(MainWindowTest, EveryAltLetterOfTheMenuBarOpensItsOwnMenuInEveryLanguage)
         for (const char* name : {"mnuFile", "mnuDesign", "mnuTools", "mnuHelp"}) {
             QMenu* menu = m->menu(name);
             const QString title = menu->title();
-            const qsizetype amp = title.indexOf(QLatin1Char('&'));
-            ASSERT_GE(amp, 0) << name;
-            const QChar letter = title.at(amp + 1).toUpper();
-            QTest::keyClick(m.get(), Qt::Key(letter.unicode()), Qt::AltModifier);
+            const std::optional<Qt::Key> letter = test::altKey(title);
+            ASSERT_TRUE(letter) << name;
+            QTest::keyClick(m.get(), *letter, Qt::AltModifier);
             QCoreApplication::processEvents();
-            EXPECT_TRUE(menu->isVisible()) << name << " by Alt+" << QString(letter).toStdString();
+            EXPECT_TRUE(menu->isVisible()) << name << " by Alt+" << QString(QChar(*letter)).toStdString();
             for (QMenu* open : m->findChildren<QMenu*>())
                 if (open->isVisible()) open->close();
             QCoreApplication::processEvents();

@@ -245,6 +245,32 @@ TEST_F(EntryTest, TheNotePromptIsInTheUsersLanguage) {
     EXPECT_FALSE(texts.contains(QStringLiteral("Enter a note or comment.")));
 }
 
+// The note dialog by the keys alone: Ctrl+N, the note typed, Tab on to OK
+// (no tab typed into the note), Shift+Tab back and Tab again, Return there:
+// the note is the cell's.
+TEST_F(EntryTest, TabInTheNoteDialogMovesOnToItsButtons) {
+    load({step(1, "10", "V", "9", "11", 1)});
+    click(0, 19);
+    prompter.onDialog([&](QDialog& d) {
+        auto& dlg = static_cast<NoteDialog&>(d);
+        QApplication::setActiveWindow(&dlg);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        dlg.edit->setFocus();
+        QTest::keyClicks(dlg.edit, "Drift");
+        QTest::keyClick(dlg.edit, Qt::Key_Tab);
+        EXPECT_EQ(dlg.edit->toPlainText(), "Drift");
+        auto* ok = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        EXPECT_TRUE(ok && dlg.isAncestorOf(ok));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), dlg.edit);
+        QTest::keyClick(dlg.edit, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return dlg.result();
+    });
+    QTest::keyClick(units(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(ws().note(0, 19), "Drift");
+}
+
 TEST_F(EntryTest, NotesKeepTheirTextAndAreCutTo255) {
     load({step(1, "10", "V", "9", "11", 1)});
     click(0, 19);

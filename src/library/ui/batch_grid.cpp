@@ -99,6 +99,24 @@ BatchGrid::BatchGrid(BatchRows* rows, QWidget* parent) : QWidget(parent), rows_(
     });
     checkDelegate_ = new CentredCheckDelegate(table_);
     rebuildColumns();
+    // A cell editor open in the table keeps the keys in it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        showFocus(now && (now == table_ || table_->isAncestorOf(now)));
+    });
+    showFocus(false);
+}
+
+void BatchGrid::showFocus(bool focused) {
+    if (int(focused) == focused_) return;
+    focused_ = int(focused);
+    const QPalette own = palette();
+    QPalette p = own;
+    if (!focused)
+        for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(g, QPalette::Highlight, own.color(g, QPalette::Midlight));
+            p.setColor(g, QPalette::HighlightedText, own.color(g, QPalette::Text));
+        }
+    table_->setPalette(p);
 }
 
 void BatchGrid::rebuildColumns() {

@@ -1,7 +1,9 @@
 #pragma once
 // The grid of the library's list windows: a table over a BatchRows with a
 // filter bar (one text cell per column, aligned under the column headers)
-// that the window switches on and off.
+// that the window switches on and off. The grid that has the keys shows its
+// selected rows in the highlight colour, a grid without them in grey, so
+// that of two lists side by side the user sees which one the keys reach.
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -55,12 +57,15 @@ protected:
 
 private:
     void layoutFilterBar();
+    // The selection's colours for a table with the keys or without them.
+    void showFocus(bool focused);
 
     BatchRows* rows_;
     QWidget* filterBar_ = nullptr;
     QList<QLineEdit*> cells_;
     QTableView* table_ = nullptr;
     QAbstractItemDelegate* checkDelegate_ = nullptr;
+    int focused_ = -1;   // as shown: -1 before the first time
 };
 
 } // namespace tsl::library

@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -52,6 +53,9 @@ public:
         b.rect = buttonRect(option.rect);
         b.text = QStringLiteral("...");
         b.state = QStyle::State_Enabled | QStyle::State_Raised;
+        // The current cell of the focused grid: its key opens the notes, and
+        // the button shows the focus as a button that had it would.
+        b.state |= option.state & (QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange);
         const QWidget* w = option.widget;
         (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_PushButton, &b, p, w);
     }
@@ -131,6 +135,7 @@ frm_ApproveDS::frm_ApproveDS(QWidget* parent) : QDialog(parent) {
     connect(Grid, &BatchGrid::headerClicked, this, &frm_ApproveDS::Grid_HeadClick);
     connect(Grid, &BatchGrid::filterEdited, this, &frm_ApproveDS::Grid_FilterChange);
     connect(notes, &NotesButtonDelegate::buttonClicked, this, &frm_ApproveDS::Grid_ButtonClick);
+    t->installEventFilter(this);
     connect(rows_, &BatchRows::edited, this, [this] { changed_ = true; });
     Form_Load();
 }
@@ -228,6 +233,23 @@ void frm_ApproveDS::Grid_ButtonClick(int row) {
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_ApproveDS.Grid_ButtonClick"));
     }
+}
+
+bool frm_ApproveDS::eventFilter(QObject* o, QEvent* e) {
+    // The notes cell's button by the keys: F2, the space bar or Return on
+    // that cell open the notes as a click on its button does.
+    if (o == Grid->table() && e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const QModelIndex current = Grid->table()->currentIndex();
+        const bool opens = k->key() == Qt::Key_F2 || k->key() == Qt::Key_Space || k->key() == Qt::Key_Return ||
+                           k->key() == Qt::Key_Enter;
+        if (opens && current.isValid() && current.column() == ApprovalCol::ApprovalNotes &&
+            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier))) {
+            Grid_ButtonClick(current.row());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void frm_ApproveDS::Grid_HeadClick(int column) {

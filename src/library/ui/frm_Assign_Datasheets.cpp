@@ -34,6 +34,9 @@ void refuse() {
 void setUpGrid(BatchGrid* g, bool multi) {
     QTableView* t = g->table();
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are chosen, never cells: Tab goes on to the next list or button
+    // rather than from cell to cell within the list.
+    t->setTabKeyNavigation(false);
     t->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
 
@@ -169,6 +172,9 @@ void frm_Assign_Datasheets::showEvent(QShowEvent* e) {
                                        std::max(AssetGrid->table()->columnWidth(AssetCol::Datasheet),
                                                 lbl_Assets->fontMetrics().horizontalAdvance(title)));
     splitterMiddle();
+    // The keys start in the datasheet list (Return there assigns), not on
+    // the first button of the window.
+    DatasheetGrid->table()->setFocus(Qt::OtherFocusReason);
 }
 
 void frm_Assign_Datasheets::resizeEvent(QResizeEvent* e) {

@@ -151,7 +151,6 @@ void RunBrowserReport(const BrowserRunRequest& rq) {
     bool& running = rq.reportRunning ? *rq.reportRunning : scratch;
     running = true;
     yield();
-    int stage = 1;
     startRun(RunKind::BrowserRun, core::globals().DlgResult);
     // The folder's file, else the shipped one of that name (as the browser
     // lists them, and as a calibration prints them).
@@ -163,11 +162,8 @@ void RunBrowserReport(const BrowserRunRequest& rq) {
             running = false;
             return;
         }
-        stage = 2;
         busy.on();
         Report report = Report::open(path);
-        stage = 3;   // the datasets run on the session's own log-on: nothing to hand over
-        stage = 4;
         ParameterInputs in;
         in.dlgResult = &core::globals().DlgResult;
         in.promptCtag = [&] {
@@ -182,7 +178,6 @@ void RunBrowserReport(const BrowserRunRequest& rq) {
             running = false;
             return;
         }
-        stage = 5;
         LaidOutReport doc = renderForSession(report, rq.owner);
         if (rq.viewer) {
             rq.viewer->setVisible(true);
@@ -190,12 +185,9 @@ void RunBrowserReport(const BrowserRunRequest& rq) {
             rq.viewer->setFocus();
         }
         yield();
-        stage = 6;
         if (rq.viewer) rq.viewer->setZoom(report.paperOrientation() == 1 ? 1 : 2);
         yield();
-        stage = 7;
         yield();
-        stage = 8;
         busy.off();
         running = false;
         yield();
@@ -209,7 +201,7 @@ void RunBrowserReport(const BrowserRunRequest& rq) {
             return;
         }
         platform::MessageRequest r;
-        r.text = browserRunErrorText(e.number, stage, path, e.description);
+        r.text = browserRunErrorText(e.number, path, e.description);
         r.title = QStringLiteral("Tessaly");
         r.buttons = platform::MsgButtons::OK;
         platform::prompter().message(r, rq.owner);

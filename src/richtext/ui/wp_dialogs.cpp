@@ -1,5 +1,6 @@
 #include "richtext/ui/wp_dialogs.h"
 
+#include "platform/alt_letters.h"
 #include "platform/ui_text.h"
 
 #include <QCheckBox>
@@ -128,48 +129,6 @@ bool FormDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-namespace {
-
-// The letter after the first single "&" of a caption, in upper case; null
-// when it has none.
-QChar letterOf(const QString& text) {
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text.at(i) != QLatin1Char('&')) continue;
-        if (text.at(i + 1) == QLatin1Char('&')) {
-            ++i;
-            continue;
-        }
-        return text.at(i + 1).toUpper();
-    }
-    return {};
-}
-
-// The small letters whose tail goes through the underline.
-bool tailed(QChar c) { return QStringLiteral("gjpqy").contains(c); }
-
-// `text` with an Alt letter none of `taken` has: the first letter of a word
-// where one is free, else any letter, a letter without a tail first; the
-// text as it was when every letter is taken.
-QString withFreeLetter(const QString& text, QSet<QChar>& taken) {
-    qsizetype best = -1;
-    int bestRank = 4;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!c.isLetterOrNumber() || taken.contains(c.toUpper())) continue;
-        const bool wordStart = i == 0 || !text.at(i - 1).isLetterOrNumber();
-        const int rank = (tailed(c) ? 2 : 0) + (wordStart ? 0 : 1);
-        if (rank < bestRank) {
-            best = i;
-            bestRank = rank;
-        }
-    }
-    if (best < 0) return text;
-    taken.insert(text.at(best).toUpper());
-    return text.left(best) + QLatin1Char('&') + text.mid(best);
-}
-
-} // namespace
-
 void FormDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (shown_) return;
@@ -181,17 +140,17 @@ void FormDialog::showEvent(QShowEvent* event) {
     {
         QSet<QChar> taken;
         for (QAbstractButton* b : findChildren<QAbstractButton*>())
-            if (const QChar c = letterOf(b->text()); !c.isNull()) taken.insert(c);
+            if (const QChar c = platform::altLetter(b->text()); !c.isNull()) taken.insert(c);
         for (QLabel* l : findChildren<QLabel*>())
-            if (const QChar c = letterOf(l->text()); l->buddy() && !c.isNull()) taken.insert(c);
+            if (const QChar c = platform::altLetter(l->text()); l->buddy() && !c.isNull()) taken.insert(c);
         for (int row = 0; row < form_->rowCount(); ++row)
             for (QFormLayout::ItemRole role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
                 QLayoutItem* item = form_->itemAt(row, role);
                 QWidget* w = item ? item->widget() : nullptr;
-                if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy() && letterOf(l->text()).isNull())
-                    l->setText(withFreeLetter(l->text(), taken));
-                else if (auto* box = qobject_cast<QCheckBox*>(w); box && letterOf(box->text()).isNull())
-                    box->setText(withFreeLetter(box->text(), taken));
+                if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy() && platform::altLetter(l->text()).isNull())
+                    l->setText(platform::withFreeLetter(l->text(), taken));
+                else if (auto* box = qobject_cast<QCheckBox*>(w); box && platform::altLetter(box->text()).isNull())
+                    box->setText(platform::withFreeLetter(box->text(), taken));
             }
     }
     QList<QWidget*> chain;

@@ -76,6 +76,9 @@ NoteDialog::NoteDialog(const QString& prompt, const QString& start, QWidget* par
     lay->addWidget(new QLabel(prompt, this));
     edit = new NoteEdit(noteLength(), this);
     edit->setObjectName(QStringLiteral("txt_Note"));
+    // Tab goes on to OK and Cancel, as in the program's other text boxes;
+    // it types no tab into the note.
+    edit->setTabChangesFocus(true);
     edit->setPlainText(start);
     lay->addWidget(edit);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
