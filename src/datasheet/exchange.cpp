@@ -166,8 +166,7 @@ bool addStepRow(StepArray& a, const QString& line) {
 // A character the exchange text may not hold: a control character other
 // than the layout's own.
 bool refusedControl(QChar c) {
-    if (c.category() != QChar::Other_Control) return false;
-    if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) return false;
+    if (!isUnstorableCharacter(c)) return false;
     for (const auto& [layout, mark] : kLayoutMarks)
         if (c.unicode() == mark) return false;
     return true;

@@ -357,10 +357,7 @@ void collectUnstorable(QList<UnstorableValue>& out, const QStringList& names, co
         const QVariant& v = values.at(i);
         if (v.typeId() != QMetaType::QString) continue;
         const QString text = v.toString();
-        const auto bad = std::find_if(text.begin(), text.end(), [](QChar c) {
-            return c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\r') &&
-                   c != QLatin1Char('\n');
-        });
+        const auto bad = std::find_if(text.begin(), text.end(), isUnstorableCharacter);
         if (bad == text.end()) continue;
         UnstorableValue u;
         u.row = row;
@@ -415,8 +412,9 @@ int stepColumnSize(int col) {
     return schema::ownColumnSize(OwnTable::DatasheetDetails, QString::fromLatin1(StepStoredColumns[size_t(col)]));
 }
 
-QList<UnstorableValue> unstorableValues(const Datasheet& ds) {
-    return unstorableOf(headerRow(ds, ds.key, SaveOptions()), ds.steps, ds.key);
+bool isUnstorableCharacter(QChar c) {
+    return c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\r') &&
+           c != QLatin1Char('\n');
 }
 
 QString unstorableLines(const QList<UnstorableValue>& values) {

@@ -113,7 +113,7 @@ public:
     // any statement fails. The link must hold the stored source (for a
     // document its key). A datasheet without a name or without steps is not
     // saved, nor one holding a value longer than its column (overlongValues)
-    // or a control character (unstorableValues): that is refused before
+    // or a control character (StoreFailure::unstorable): that is refused before
     // anything is written, whatever the engine would have done with it.
     SaveResult save(const Datasheet& ds, const SaveOptions& options);
 
@@ -140,12 +140,12 @@ int stepColumnSize(int col);
 // field: nothing) and the caption, with its length and the most its column
 // holds; the lines joined by CR LF.
 QString overlongLines(const QList<OverlongValue>& values);
-// The values the save would write holding a control character other than
-// tab, CR and LF (the first of each value): header fields first, then the
-// steps by row and column.
-QList<UnstorableValue> unstorableValues(const Datasheet& ds);
-// One line per value, translated, as overlongLines names them, with the
-// character's code.
+// Whether a value may not hold the character: a control character other
+// than tab, CR and LF.
+bool isUnstorableCharacter(QChar c);
+// One line per value a save refused for a control character
+// (StoreFailure::unstorable), translated, as overlongLines names them, with
+// the character's code.
 QString unstorableLines(const QList<UnstorableValue>& values);
 
 // Step rows written by one insert statement: on a server, enough to save most

@@ -335,7 +335,7 @@ std::optional<QList<ViewColumn>> readBuilderForm(const QString& sql, const QStri
 ViewStatement builtInStatement(const QString& builtInSql) {
     QString s = builtInSql;
     s.replace(QLatin1String("'xxx'"), QLatin1String("?"));
-    return {s, {}};
+    return {s, {}, {}};   // the headings and columns the engine gives
 }
 
 ViewStatement userViewStatement(const QList<ViewColumn>& columns) {

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/state.h"
 #include "platform/prompter.h"
+#include "worksheet/entry_rules.h"
 #include "worksheet/ws_text.h"
 
 #include <QAbstractScrollArea>
@@ -472,8 +473,7 @@ int WorksheetGrid::firstReadingRow() const {
 
 int WorksheetGrid::firstEmptyReadingRow(int col) const {
     for (int r = 0; r < model_->rowCount(); ++r) {
-        const int t = ws_->rowType(r);
-        const bool takesReading = (t >= 1 && t <= 6) || t == 9;
+        const bool takesReading = entryKind(ws_->rowType(r)) != EntryKind::Free;
         if (takesReading && ws_->cellText(r, col).trimmed().isEmpty()) return r;
     }
     return firstReadingRow();
