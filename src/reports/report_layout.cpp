@@ -111,7 +111,8 @@ struct Context {
     int dataset = -1;            // -1: the root, no cursor
     quint32 rs = 0;
     int row = 0;
-    int rowNumber = 0;
+    // The row number of the rows at hand: that of the node's row (none at the root).
+    int rowNumber() const { return dataset < 0 ? 0 : row + 1; }
 };
 
 // A band filled from the rows at hand: whether it shows, its height, and
@@ -416,7 +417,7 @@ private:
     void enterRow(quint32 parent, const QString& ds, int dataset, ResultSet* rs, int row) {
         setCursor(ds, Cursor{rs, row});
         setRowNumber(row + 1);
-        contexts_.push_back(Context{parent, dataset, rs->id, row, row + 1});
+        contexts_.push_back(Context{parent, dataset, rs->id, row});
         context_ = quint32(contexts_.size() - 1);
     }
 
@@ -424,7 +425,7 @@ private:
         if (context == restored_) return;
         restored_ = context;
         context_ = context;
-        rowNumber_ = contexts_[context].rowNumber;
+        rowNumber_ = contexts_[context].rowNumber();
         ++stateVersion_;   // the rows at hand are others
         current_.clear();
         // From the node to the root: a dataset's nearest cursor is its own.
