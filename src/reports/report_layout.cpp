@@ -977,7 +977,7 @@ namespace {
 // reading shown "2,000" in the worksheet prints "2,000", one shown "2.000"
 // prints "2.000", whatever the language of the dates around it. Stored
 // values keep their ".".
-QString inReportLanguage(QString numberText) {
+QString inUserNumberForm(QString numberText) {
     const QString& point = core::globals().DecimalSymbol;
     if (!point.isEmpty() && point != QLatin1String(".")) numberText.replace(QLatin1Char('.'), point);
     return numberText;
@@ -1007,7 +1007,7 @@ QString formatAnyValue(const QVariant& value, const QString& format) {
     }
     if (format.isEmpty()) {
         if (type == QMetaType::Double || type == QMetaType::Float)
-            return inReportLanguage(QString::number(value.toDouble(), 'g', 15));
+            return inUserNumberForm(QString::number(value.toDouble(), 'g', 15));
         return value.toString();
     }
     // ":translated": a word the program stores in English (a check step's
@@ -1019,12 +1019,12 @@ QString formatAnyValue(const QVariant& value, const QString& format) {
     // Pass") prints as stored.
     if (format.compare(QLatin1String("number"), Qt::CaseInsensitive) == 0) {
         if (type == QMetaType::Double || type == QMetaType::Float)
-            return inReportLanguage(QString::number(value.toDouble(), 'g', 15));
+            return inUserNumberForm(QString::number(value.toDouble(), 'g', 15));
         if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
             type == QMetaType::ULongLong)
             return value.toString();
         const QString text = value.toString();
-        return isStoredNumberText(text) ? inReportLanguage(text) : text;
+        return isStoredNumberText(text) ? inUserNumberForm(text) : text;
     }
     if (format.startsWith(QLatin1Char('0')) || format.startsWith(QLatin1Char('#'))) {
         bool ok = false;
@@ -1034,7 +1034,7 @@ QString formatAnyValue(const QVariant& value, const QString& format) {
         if (!ok) return value.toString();
         const int dot = int(format.indexOf(QLatin1Char('.')));
         const int decimals = dot < 0 ? 0 : int(format.size()) - dot - 1;
-        return inReportLanguage(QString::number(d, 'f', decimals));
+        return inUserNumberForm(QString::number(d, 'f', decimals));
     }
     // A date's names (months, days) in the user's language. A date pattern
     // of the report's own is also given to a text in ISO form: the report
