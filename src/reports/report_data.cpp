@@ -167,34 +167,41 @@ CompiledSql compileDataset(const ReportDefinition& def, const Dataset& ds,
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Why a run stopped at a limit: the sentence (its dataset xxx, its limit
+// yyy), then where an administrator sets that limit.
+QString stoppedAtLimit(const char* sentence, const char* setting, const QString& dataset, int limit) {
+    return core::Translate(QString::fromUtf8(sentence))
+               .replace(QLatin1String("xxx"), QLatin1Char('"') + dataset + QLatin1Char('"'))
+               .replace(QLatin1String("yyy"), QString::number(limit)) +
+           QLatin1Char(' ') + core::Translate(QString::fromUtf8(setting));
+}
+
+} // namespace
+
 ReportStopped::ReportStopped(Reason reason, const QString& dataset, int limit)
     : ReportFailure(
           [&] {
               switch (reason) {
               case Reason::TimeLimit:
-                  return core::Translate(QStringLiteral("The report was stopped: its dataset xxx ran longer than its "
-                                                        "time limit of yyy seconds."))
-                             .replace(QLatin1String("xxx"), QLatin1Char('"') + dataset + QLatin1Char('"'))
-                             .replace(QLatin1String("yyy"), QString::number(limit)) +
-                         QLatin1Char(' ') +
-                         core::Translate(QStringLiteral("An administrator sets this limit with report_time_limit in "
-                                                        "the section [startup] of quorvin.ini (0: no limit)."));
+                  return stoppedAtLimit("The report was stopped: its dataset xxx ran longer than its time limit of "
+                                        "yyy seconds.",
+                                        "An administrator sets this limit with report_time_limit in the section "
+                                        "[startup] of quorvin.ini (0: no limit).",
+                                        dataset, limit);
               case Reason::RowLimit:
-                  return core::Translate(QStringLiteral("The report was stopped: its datasets read more than yyy rows "
-                                                        "(the dataset xxx went beyond)."))
-                             .replace(QLatin1String("xxx"), QLatin1Char('"') + dataset + QLatin1Char('"'))
-                             .replace(QLatin1String("yyy"), QString::number(limit)) +
-                         QLatin1Char(' ') +
-                         core::Translate(QStringLiteral("An administrator sets this limit with report_row_limit in "
-                                                        "the section [startup] of quorvin.ini (0: no limit)."));
+                  return stoppedAtLimit("The report was stopped: its datasets read more than yyy rows (the dataset "
+                                        "xxx went beyond).",
+                                        "An administrator sets this limit with report_row_limit in the section "
+                                        "[startup] of quorvin.ini (0: no limit).",
+                                        dataset, limit);
               case Reason::StatementLimit:
-                  return core::Translate(QStringLiteral("The report was stopped: its datasets ran more than yyy "
-                                                        "statements (the dataset xxx went beyond)."))
-                             .replace(QLatin1String("xxx"), QLatin1Char('"') + dataset + QLatin1Char('"'))
-                             .replace(QLatin1String("yyy"), QString::number(limit)) +
-                         QLatin1Char(' ') +
-                         core::Translate(QStringLiteral("An administrator sets this limit with report_row_limit in "
-                                                        "the section [startup] of quorvin.ini (0: no limit)."));
+                  return stoppedAtLimit("The report was stopped: its datasets ran more than yyy statements (the "
+                                        "dataset xxx went beyond).",
+                                        "An administrator sets this limit with report_row_limit in the section "
+                                        "[startup] of quorvin.ini (0: no limit).",
+                                        dataset, limit);
               case Reason::Cancelled: break;
               }
               return core::Translate(QStringLiteral("The report was cancelled."));

@@ -111,7 +111,8 @@ struct Context {
     int dataset = -1;            // -1: the root, no cursor
     quint32 rs = 0;
     int row = 0;
-    int rowNumber = 0;
+    // The row number of the rows at hand: that of the node's row (none at the root).
+    int rowNumber() const { return dataset < 0 ? 0 : row + 1; }
 };
 
 // A band filled from the rows at hand: whether it shows, its height, and
@@ -416,7 +417,7 @@ private:
     void enterRow(quint32 parent, const QString& ds, int dataset, ResultSet* rs, int row) {
         setCursor(ds, Cursor{rs, row});
         setRowNumber(row + 1);
-        contexts_.push_back(Context{parent, dataset, rs->id, row, row + 1});
+        contexts_.push_back(Context{parent, dataset, rs->id, row});
         context_ = quint32(contexts_.size() - 1);
     }
 
@@ -424,7 +425,7 @@ private:
         if (context == restored_) return;
         restored_ = context;
         context_ = context;
-        rowNumber_ = contexts_[context].rowNumber;
+        rowNumber_ = contexts_[context].rowNumber();
         ++stateVersion_;   // the rows at hand are others
         current_.clear();
         // From the node to the root: a dataset's nearest cursor is its own.
@@ -976,7 +977,7 @@ namespace {
 // reading shown "2,000" in the worksheet prints "2,000", one shown "2.000"
 // prints "2.000", whatever the language of the dates around it. Stored
 // values keep their ".".
-QString inReportLanguage(QString numberText) {
+QString inUserNumberForm(QString numberText) {
     const QString& point = core::globals().DecimalSymbol;
     if (!point.isEmpty() && point != QLatin1String(".")) numberText.replace(QLatin1Char('.'), point);
     return numberText;
@@ -1006,7 +1007,7 @@ QString formatAnyValue(const QVariant& value, const QString& format) {
     }
     if (format.isEmpty()) {
         if (type == QMetaType::Double || type == QMetaType::Float)
-            return inReportLanguage(QString::number(value.toDouble(), 'g', 15));
+            return inUserNumberForm(QString::number(value.toDouble(), 'g', 15));
         return value.toString();
     }
     // ":translated": a word the program stores in English (a check step's
@@ -1018,12 +1019,12 @@ QString formatAnyValue(const QVariant& value, const QString& format) {
     // Pass") prints as stored.
     if (format.compare(QLatin1String("number"), Qt::CaseInsensitive) == 0) {
         if (type == QMetaType::Double || type == QMetaType::Float)
-            return inReportLanguage(QString::number(value.toDouble(), 'g', 15));
+            return inUserNumberForm(QString::number(value.toDouble(), 'g', 15));
         if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
             type == QMetaType::ULongLong)
             return value.toString();
         const QString text = value.toString();
-        return isStoredNumberText(text) ? inReportLanguage(text) : text;
+        return isStoredNumberText(text) ? inUserNumberForm(text) : text;
     }
     if (format.startsWith(QLatin1Char('0')) || format.startsWith(QLatin1Char('#'))) {
         bool ok = false;
@@ -1033,7 +1034,7 @@ QString formatAnyValue(const QVariant& value, const QString& format) {
         if (!ok) return value.toString();
         const int dot = int(format.indexOf(QLatin1Char('.')));
         const int decimals = dot < 0 ? 0 : int(format.size()) - dot - 1;
-        return inReportLanguage(QString::number(d, 'f', decimals));
+        return inUserNumberForm(QString::number(d, 'f', decimals));
     }
     // A date's names (months, days) in the user's language. A date pattern
     // of the report's own is also given to a text in ISO form: the report

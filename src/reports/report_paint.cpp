@@ -309,11 +309,11 @@ void paintDocument(const LaidOutReport& doc, QPagedPaintDevice& device, int copi
     PagePainter(doc, device, copies, collate).finish();
 }
 
-namespace {
-
 ReportFailure cannotWrite(const QString& path, const QString& why) {
     return ReportFailure(inUserLanguage("The file %1 cannot be written: %2").arg(path, why), platform::ErrFileAccess);
 }
+
+namespace {
 
 void setUpPdfWriter(QPdfWriter& w, const LaidOutReport& doc) {
     w.setResolution(1200);

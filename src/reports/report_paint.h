@@ -65,6 +65,10 @@ private:
     int done_ = 0;
 };
 
+// The failure of a file of the user's that cannot be written (path), with
+// the reason (why), in the user's language.
+ReportFailure cannotWrite(const QString& path, const QString& why);
+
 // Writes the report as a PDF file, or to a device open for writing.
 // Throws ReportFailure when the file cannot be written. The file is written
 // as PdfFileWriter writes it: whole, or not at all.

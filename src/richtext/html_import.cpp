@@ -146,14 +146,16 @@ void keepTableWidths(QTextDocument* d, double textWidth) {
     }
 }
 
-} // namespace
-
+// The looks of a document read from HTML made into what the RTF writer
+// keeps, in place (html_import.h).
 void keepHtmlLooks(QTextDocument* d, double textWidth) {
     keepSizes(d);
     keepListIndents(d);
     // (Measured once the text has its own sizes and indents.)
     keepTableWidths(d, textWidth);
 }
+
+} // namespace
 
 QByteArray htmlAsRtf(const QString& html, const QFont& defaultFont, double textWidth, const QTextDocument* resources) {
     RichDocument part;

@@ -24,7 +24,4 @@ namespace tsl::richtext {
 QByteArray htmlAsRtf(const QString& html, const QFont& defaultFont, double textWidth,
                      const QTextDocument* resources = nullptr);
 
-// The same steps on a document read from HTML, in place (see above).
-void keepHtmlLooks(QTextDocument* d, double textWidth);
-
 } // namespace tsl::richtext

@@ -138,10 +138,9 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
         QString why;
         const platform::PrintFile file = platform::claimPrintFile(chosen_, consented ? consent : std::nullopt, &why);
         if (file.path.isEmpty())
-            throw ReportFailure(QFileInfo(platform::throughLinks(chosen_)).isDir()
-                                    ? why
-                                    : QStringLiteral("The file %1 cannot be written: %2").arg(chosen_, why),
-                                platform::ErrFileAccess);
+            throw QFileInfo(platform::throughLinks(chosen_)).isDir()
+                ? ReportFailure(why, platform::ErrFileAccess)
+                : cannotWrite(chosen_, why);
         target_ = file.path;
         claimed = file.claimed;
         shown_ = file.diverted ? file.path : chosen_;
@@ -152,8 +151,7 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
     QString why;
     const QString temp = file_->open(&why);
     if (temp.isEmpty())
-        throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(chosen_, why),
-                            platform::ErrFileAccess);
+        throw cannotWrite(chosen_, why);
     printer.setOutputFileName(temp);
 }
 
@@ -172,8 +170,7 @@ void PrintJob::done() {
     // A test's printer keeps the mode its file was made with.
     QString why;
     if (!file_->commit(&why, g_override != nullptr))
-        throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(target_, why),
-                            platform::ErrFileAccess);
+        throw cannotWrite(target_, why);
     if (g_runs > 0) g_files << absolute(shown_.isEmpty() ? target_ : shown_);
 }
 

@@ -340,15 +340,13 @@ void ReportView::saveAsPdf() {
         QString why;
         const platform::PrintFile target = platform::claimPrintFile(chosen->path, chosen, &why);
         if (target.path.isEmpty())
-            throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(chosen->path, why),
-                                platform::ErrFileAccess);
+            throw cannotWrite(chosen->path, why);
         // Written beside the file and put in its place when whole: a save
         // cancelled or failed leaves no file, and a file of that name as it was.
         platform::PrintIntoFile file(target.path, target.claimed);
         const QString temp = file.open(&why);
         if (temp.isEmpty())
-            throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(target.path, why),
-                                platform::ErrFileAccess);
+            throw cannotWrite(target.path, why);
         {
             PdfFileWriter writer(*doc_, temp, PdfInto::TheFileItself);
             try {
@@ -363,8 +361,7 @@ void ReportView::saveAsPdf() {
             writer.commit();
         }
         if (!file.commit(&why))
-            throw ReportFailure(QStringLiteral("The file %1 cannot be written: %2").arg(target.path, why),
-                                platform::ErrFileAccess);
+            throw cannotWrite(target.path, why);
         // Named as the user named it (a link by its own name), or where it went.
         const QString saved = core::Translate(QStringLiteral("Saved as xxx."))
                                   .replace(QLatin1String("xxx"),
