@@ -301,9 +301,7 @@ public:
     // or over the selection. With a sign or key held already, the key is
     // not put in (one is held at a time) and `rule` is said.
     bool holdKey(const QString& key, const QString& rule) {
-        const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
-        const int length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
-        if (held() && (at_ < start || at_ >= start + length)) {
+        if (heldOutside(typedOver())) {
             sayBeside(edit_, rule);
             return false;
         }
@@ -322,6 +320,19 @@ private:
         return s.isEmpty() ? QStringLiteral(".") : s;
     }
     bool held() const { return at_ >= 0; }
+    // What a key typed now goes over: the selection, or none at the caret.
+    struct Span {
+        int start;
+        int length;
+    };
+    Span typedOver() const {
+        if (!edit_->hasSelectedText()) return {edit_->cursorPosition(), 0};
+        return {edit_->selectionStart(), int(edit_->selectedText().size())};
+    }
+    // Whether a sign is held that a key typed over `over` leaves in place.
+    bool heldOutside(const Span& over) const {
+        return held() && (at_ < over.start || at_ >= over.start + over.length);
+    }
     QString note() const {
         if (kind_ == Kind::Other) return otherDecimalSignRule(symbol());
         return refusedSignRule(heldRule_, sign_);
@@ -330,8 +341,7 @@ private:
     // `rule`: why the box refuses it, said with the note for as long as it
     // is held (the box's rule as it reads at the key when none is given).
     void hold(const QString& sign, Kind kind, const QString& rule = {}) {
-        const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
-        const int selected = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
+        const auto [start, selected] = typedOver();
         release();
         // The sign is no part of the number: the box holds it beyond its
         // length (a full box too) for as long as it is there.
@@ -419,9 +429,9 @@ private:
     bool takes(QChar key) const {
         if (!takes_) return false;
         QString text = edit_->text();
-        int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
-        int length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
-        if (held() && (at_ < start || at_ >= start + length)) {
+        const Span over = typedOver();
+        int start = over.start;
+        if (heldOutside(over)) {
             if (kind_ == Kind::Other) {
                 text.replace(at_, 1, symbol());
             } else {
@@ -429,7 +439,7 @@ private:
                 if (at_ < start) --start;
             }
         }
-        text.remove(start, length);
+        text.remove(start, over.length);
         // Never more than the box holds, the held sign not counted.
         if (key.isDigit() && text.size() + 1 > lengthWithoutHeldSign(edit_)) return false;
         return takes_(key, text, start, 0);
@@ -444,10 +454,9 @@ private:
         // The keypad's decimal key is the separator's, whatever it types.
         const bool keypadDecimal = (k->modifiers() & Qt::KeypadModifier) && isDecimalSign(typed);
         if (keypadDecimal) typed = sep;
-        const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
-        const int length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
+        const Span over = typedOver();
         // Typed over a selection that holds it, the held sign goes.
-        const bool signStays = held() && (at_ < start || at_ >= start + length);
+        const bool signStays = heldOutside(over);
         if (signStays) {
             switch (k->key()) {
             case Qt::Key_Return:
@@ -466,7 +475,7 @@ private:
             if (isDecimalSign(typed)) {
                 // The separator typed right after the other sign takes its
                 // place; any other sign would be a second one.
-                if (kind_ == Kind::Other && typed == sep && length == 0 && start == at_ + 1) {
+                if (kind_ == Kind::Other && typed == sep && over.length == 0 && over.start == at_ + 1) {
                     edit_->setSelection(at_, 1);
                     edit_->insert(sep);
                     return true;
