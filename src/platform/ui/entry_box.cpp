@@ -230,7 +230,6 @@ bool retypeKeypadDecimal(QObject* target, const QKeyEvent* event, const QString&
 
 namespace {
 
-constexpr char kOtherSign[] = "tslOtherDecimalSign";
 constexpr char kGuard[] = "tslDecimalSignGuard";
 constexpr char kLengthBeforeSign[] = "tslLengthBeforeHeldSign";
 
@@ -291,6 +290,9 @@ public:
         }
     }
 
+    // Whether a sign or a refused key is held in the box.
+    bool held() const { return at_ >= 0; }
+
     // Says beside the box why its entry cannot end, and gives it the focus.
     void say() {
         if (!edit_->hasFocus()) edit_->setFocus(Qt::OtherFocusReason);
@@ -319,7 +321,6 @@ private:
         const QString s = symbol_ ? symbol_() : QString();
         return s.isEmpty() ? QStringLiteral(".") : s;
     }
-    bool held() const { return at_ >= 0; }
     // What a key typed now goes over: the selection, or none at the caret.
     struct Span {
         int start;
@@ -360,7 +361,6 @@ private:
         kind_ = kind;
         sign_ = sign;
         heldRule_ = kind == Kind::Refused ? (rule.isEmpty() && rule_ ? rule_() : rule) : QString();
-        edit_->setProperty(kOtherSign, true);
         mark();
         sayBeside(edit_, note());
     }
@@ -368,7 +368,6 @@ private:
     void release() {
         if (!held()) return;
         at_ = -1;
-        edit_->setProperty(kOtherSign, false);
         const QVariant before = edit_->property(kLengthBeforeSign);
         if (before.isValid()) {
             edit_->setProperty(kLengthBeforeSign, QVariant());
@@ -549,7 +548,10 @@ bool holdRefusedKey(QLineEdit* edit, const QString& key, const QString& rule) {
     return false;
 }
 
-bool holdsOtherDecimalSign(const QWidget* edit) { return edit && edit->property(kOtherSign).toBool(); }
+bool holdsOtherDecimalSign(const QWidget* edit) {
+    const SignGuard* g = guardOf(edit);
+    return g && g->held();
+}
 
 int lengthWithoutHeldSign(const QLineEdit* edit) {
     const QVariant before = edit->property(kLengthBeforeSign);
@@ -557,14 +559,8 @@ int lengthWithoutHeldSign(const QLineEdit* edit) {
 }
 
 void sayOtherDecimalSign(QLineEdit* edit) {
-    if (SignGuard* g = guardOf(edit)) {
-        g->say();
-        return;
-    }
-    QString sep = QStringLiteral(".");
-    if (edit->text().contains(QLatin1Char('.'))) sep = QStringLiteral(",");
-    if (!edit->hasFocus()) edit->setFocus(Qt::OtherFocusReason);
-    sayBeside(edit, otherDecimalSignRule(sep));
+    // Only a guarded box holds a sign to speak of.
+    if (SignGuard* g = guardOf(edit)) g->say();
 }
 
 QString otherDecimalSignRule(const QString& symbol) {
