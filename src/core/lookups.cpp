@@ -12,7 +12,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace tsl::core {

@@ -35,8 +35,15 @@ QString modeText(mode_t m) {
     return t;
 }
 
-bool accessible(const QString& path, int how) {
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), how, AT_EACCESS) == 0;
+// The folders on the way to `path`, from the root down to the one that
+// holds it.
+QStringList foldersOnTheWay(const QString& path) {
+    QStringList parts = QDir::cleanPath(QFileInfo(path).absoluteFilePath()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!parts.isEmpty()) parts.removeLast();   // the file itself
+    QStringList folders{QStringLiteral("/")};
+    for (const QString& part : parts)
+        folders << (folders.size() == 1 ? QStringLiteral("/") + part : folders.constLast() + QLatin1Char('/') + part);
+    return folders;
 }
 
 } // namespace
@@ -59,15 +66,11 @@ FileRights fileRights(const QString& path) {
 }
 
 QString ownerOnlyOnTheWay(const QString& path) {
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (!parts.isEmpty()) parts.removeLast();
-    QString folder = QStringLiteral("/");
-    for (qsizetype i = 0; i <= parts.size(); ++i) {
+    for (const QString& folder : foldersOnTheWay(path)) {
         const FileRights r = fileRights(folder);
         if (r.known && (r.permissions & (S_IXGRP | S_IXOTH)) == 0) return folder;
-        if (i < parts.size()) folder = folder == QLatin1String("/") ? folder + parts[i] : folder + QLatin1Char('/') + parts[i];
     }
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const FileRights f = fileRights(absolute);
     if (f.known && (f.permissions & (S_IRGRP | S_IROTH)) == 0) return absolute;
     return {};
@@ -76,15 +79,8 @@ QString ownerOnlyOnTheWay(const QString& path) {
 QString accountName() { return userName(::geteuid()); }
 
 QString folderNotEntered(const QString& path) {
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (!parts.isEmpty()) parts.removeLast();   // the file itself
-    QString folder = QStringLiteral("/");
-    for (const QString& part : parts) {
-        if (!accessible(folder, X_OK) && errno == EACCES) return folder;
-        folder = folder == QLatin1String("/") ? folder + part : folder + QLatin1Char('/') + part;
-    }
-    if (!accessible(folder, X_OK) && errno == EACCES) return folder;
+    for (const QString& folder : foldersOnTheWay(path))
+        if (!mayAccess(folder, X_OK) && errno == EACCES) return folder;
     return {};
 }
 
@@ -108,7 +104,11 @@ bool groupJoinedAfterLogIn(uint groupId) {
     return false;
 }
 
-bool mayRead(const QString& path) { return accessible(path, R_OK); }
+bool mayAccess(const QString& path, int how) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), how, AT_EACCESS) == 0;
+}
+
+bool mayRead(const QString& path) { return mayAccess(path, R_OK); }
 
 QString fillMarks(const QString& text, const QList<std::pair<QString, QString>>& marks) {
     QString out;

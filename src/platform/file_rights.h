@@ -40,6 +40,13 @@ QString folderNotEntered(const QString& path);
 // logged in: the group's rights come with its next log-in).
 bool groupJoinedAfterLogIn(uint groupId);
 
+// Whether this account may use the file as `how` says (access()'s R_OK,
+// W_OK, X_OK, together): its mode, its folders, its mount, and the
+// program's own rights as they stand on this thread (AT_EACCESS: root that
+// gave up its override of file modes is refused like any user). When not,
+// errno says why (EACCES, EROFS, ENOENT).
+bool mayAccess(const QString& path, int how);
+
 // Whether this account may read the file (its mode, its folders, and the
 // program's own rights as they stand on this thread).
 bool mayRead(const QString& path);

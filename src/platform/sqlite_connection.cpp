@@ -20,8 +20,6 @@
 #include <QSqlQuery>
 #include <cerrno>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <optional>
 #include <sqlite3.h>
@@ -117,25 +115,10 @@ void Database::attachSqliteFile(const QString& file) {
 
 namespace {
 
-// Whether this thread may write the file: its mode, its mount, and the
-// program's own rights as they stand on this thread (AT_EACCESS: root that
-// gave up its override of file modes is refused like any user).
-bool fileWritable(const QString& path) {
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
-}
-
 // The file as SQLite opens a database that nothing writes: read-only, no
 // locks, no -wal or -shm file.
 QString immutableUri(const QString& path) {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro&immutable=1");
-}
-
-} // namespace
-
-namespace {
-
-bool mayReadAndWrite(const QString& path) {
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK | W_OK, AT_EACCESS) == 0;
 }
 
 ReadOnlyCause causeOf(ReadOnlyCause::Kind kind, const QString& path, const QString& database) {
@@ -168,7 +151,7 @@ ReadOnlyCause sqliteReadOnlyCause(const QString& databaseFile) {
     }
     // A read-only mount refuses every account alike: no right of a file is
     // the cause (EROFS).
-    if (!mayReadAndWrite(file))
+    if (!mayAccess(file, R_OK | W_OK))
         return errno == EROFS ? ReadOnlyCause{} : causeOf(ReadOnlyCause::Kind::File, file, file);
     // The -wal and -shm files take the database file's mode but the group of
     // the account whose program made them (the folder's group only where the
@@ -176,7 +159,7 @@ ReadOnlyCause sqliteReadOnlyCause(const QString& databaseFile) {
     const QString folder = QFileInfo(file).absolutePath();
     for (const char* side : {"-shm", "-wal"}) {
         const QString path = file + QLatin1String(side);
-        if (!QFileInfo::exists(path) || mayReadAndWrite(path)) continue;
+        if (!QFileInfo::exists(path) || mayAccess(path, R_OK | W_OK)) continue;
         ReadOnlyCause c = causeOf(ReadOnlyCause::Kind::SideFile, path, file);
         const FileRights db = fileRights(file), made = fileRights(path);
         // Of another group only because the folder passes no group on: the
@@ -191,7 +174,7 @@ ReadOnlyCause sqliteReadOnlyCause(const QString& databaseFile) {
     }
     const bool sidesThere =
         QFileInfo::exists(file + QStringLiteral("-shm")) && QFileInfo::exists(file + QStringLiteral("-wal"));
-    if (!sidesThere && ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0 &&
+    if (!sidesThere && !mayAccess(folder, W_OK | X_OK) &&
         errno != EROFS)
         return causeOf(ReadOnlyCause::Kind::Folder, folder, file);
     return {};
@@ -361,7 +344,7 @@ void Database::attachSqliteDatabase() {
     const bool walEmpty = !wal.exists() || wal.size() == 0;
     const bool shmMade = QFileInfo::exists(file + QStringLiteral("-shm"));
     std::optional<DbException> failure;
-    if (!exists || fileWritable(file) || shmMade || !walEmpty) {
+    if (!exists || mayAccess(file, W_OK) || shmMade || !walEmpty) {
         try {
             attachSqliteFile(file);
             useWalJournal();

@@ -230,7 +230,6 @@ bool retypeKeypadDecimal(QObject* target, const QKeyEvent* event, const QString&
 
 namespace {
 
-constexpr char kOtherSign[] = "tslOtherDecimalSign";
 constexpr char kGuard[] = "tslDecimalSignGuard";
 constexpr char kLengthBeforeSign[] = "tslLengthBeforeHeldSign";
 
@@ -291,6 +290,9 @@ public:
         }
     }
 
+    // Whether a sign or a refused key is held in the box.
+    bool held() const { return at_ >= 0; }
+
     // Says beside the box why its entry cannot end, and gives it the focus.
     void say() {
         if (!edit_->hasFocus()) edit_->setFocus(Qt::OtherFocusReason);
@@ -301,9 +303,7 @@ public:
     // or over the selection. With a sign or key held already, the key is
     // not put in (one is held at a time) and `rule` is said.
     bool holdKey(const QString& key, const QString& rule) {
-        const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
-        const int length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
-        if (held() && (at_ < start || at_ >= start + length)) {
+        if (heldOutside(typedOver())) {
             sayBeside(edit_, rule);
             return false;
         }
@@ -321,7 +321,19 @@ private:
         const QString s = symbol_ ? symbol_() : QString();
         return s.isEmpty() ? QStringLiteral(".") : s;
     }
-    bool held() const { return at_ >= 0; }
+    // What a key typed now goes over: the selection, or none at the caret.
+    struct Span {
+        int start;
+        int length;
+    };
+    Span typedOver() const {
+        if (!edit_->hasSelectedText()) return {edit_->cursorPosition(), 0};
+        return {edit_->selectionStart(), int(edit_->selectedText().size())};
+    }
+    // Whether a sign is held that a key typed over `over` leaves in place.
+    bool heldOutside(const Span& over) const {
+        return held() && (at_ < over.start || at_ >= over.start + over.length);
+    }
     QString note() const {
         if (kind_ == Kind::Other) return otherDecimalSignRule(symbol());
         return refusedSignRule(heldRule_, sign_);
@@ -330,8 +342,7 @@ private:
     // `rule`: why the box refuses it, said with the note for as long as it
     // is held (the box's rule as it reads at the key when none is given).
     void hold(const QString& sign, Kind kind, const QString& rule = {}) {
-        const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
-        const int selected = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
+        const auto [start, selected] = typedOver();
         release();
         // The sign is no part of the number: the box holds it beyond its
         // length (a full box too) for as long as it is there.
@@ -350,7 +361,6 @@ private:
         kind_ = kind;
         sign_ = sign;
         heldRule_ = kind == Kind::Refused ? (rule.isEmpty() && rule_ ? rule_() : rule) : QString();
-        edit_->setProperty(kOtherSign, true);
         mark();
         sayBeside(edit_, note());
     }
@@ -358,7 +368,6 @@ private:
     void release() {
         if (!held()) return;
         at_ = -1;
-        edit_->setProperty(kOtherSign, false);
         const QVariant before = edit_->property(kLengthBeforeSign);
         if (before.isValid()) {
             edit_->setProperty(kLengthBeforeSign, QVariant());
@@ -419,9 +428,9 @@ private:
     bool takes(QChar key) const {
         if (!takes_) return false;
         QString text = edit_->text();
-        int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
-        int length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
-        if (held() && (at_ < start || at_ >= start + length)) {
+        const Span over = typedOver();
+        int start = over.start;
+        if (heldOutside(over)) {
             if (kind_ == Kind::Other) {
                 text.replace(at_, 1, symbol());
             } else {
@@ -429,7 +438,7 @@ private:
                 if (at_ < start) --start;
             }
         }
-        text.remove(start, length);
+        text.remove(start, over.length);
         // Never more than the box holds, the held sign not counted.
         if (key.isDigit() && text.size() + 1 > lengthWithoutHeldSign(edit_)) return false;
         return takes_(key, text, start, 0);
@@ -444,10 +453,9 @@ private:
         // The keypad's decimal key is the separator's, whatever it types.
         const bool keypadDecimal = (k->modifiers() & Qt::KeypadModifier) && isDecimalSign(typed);
         if (keypadDecimal) typed = sep;
-        const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
-        const int length = edit_->hasSelectedText() ? int(edit_->selectedText().size()) : 0;
+        const Span over = typedOver();
         // Typed over a selection that holds it, the held sign goes.
-        const bool signStays = held() && (at_ < start || at_ >= start + length);
+        const bool signStays = heldOutside(over);
         if (signStays) {
             switch (k->key()) {
             case Qt::Key_Return:
@@ -466,7 +474,7 @@ private:
             if (isDecimalSign(typed)) {
                 // The separator typed right after the other sign takes its
                 // place; any other sign would be a second one.
-                if (kind_ == Kind::Other && typed == sep && length == 0 && start == at_ + 1) {
+                if (kind_ == Kind::Other && typed == sep && over.length == 0 && over.start == at_ + 1) {
                     edit_->setSelection(at_, 1);
                     edit_->insert(sep);
                     return true;
@@ -540,7 +548,10 @@ bool holdRefusedKey(QLineEdit* edit, const QString& key, const QString& rule) {
     return false;
 }
 
-bool holdsOtherDecimalSign(const QWidget* edit) { return edit && edit->property(kOtherSign).toBool(); }
+bool holdsOtherDecimalSign(const QWidget* edit) {
+    const SignGuard* g = guardOf(edit);
+    return g && g->held();
+}
 
 int lengthWithoutHeldSign(const QLineEdit* edit) {
     const QVariant before = edit->property(kLengthBeforeSign);
@@ -548,14 +559,8 @@ int lengthWithoutHeldSign(const QLineEdit* edit) {
 }
 
 void sayOtherDecimalSign(QLineEdit* edit) {
-    if (SignGuard* g = guardOf(edit)) {
-        g->say();
-        return;
-    }
-    QString sep = QStringLiteral(".");
-    if (edit->text().contains(QLatin1Char('.'))) sep = QStringLiteral(",");
-    if (!edit->hasFocus()) edit->setFocus(Qt::OtherFocusReason);
-    sayBeside(edit, otherDecimalSignRule(sep));
+    // Only a guarded box holds a sign to speak of.
+    if (SignGuard* g = guardOf(edit)) g->say();
 }
 
 QString otherDecimalSignRule(const QString& symbol) {

@@ -128,7 +128,8 @@ void signGuardFirst(QLineEdit* edit);
 bool holdsOtherDecimalSign(const QWidget* edit);
 // Says beside `edit` why its entry cannot end, and gives it the focus back.
 // For a grid that closes a cell's editor without its focus leaving (a click
-// on another cell), and for a dialog's OK.
+// on another cell), and for a dialog's OK. Nothing for a box that
+// holdOtherDecimalSign does not guard (it holds no sign).
 void sayOtherDecimalSign(QLineEdit* edit);
 // What the note says: the box's numbers take `symbol`, and the other sign,
 // marked, is to be mended before the entry ends.

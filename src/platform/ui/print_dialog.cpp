@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 #include <QToolButton>
 
+#include "platform/file_rights.h"
 #include "platform/open_database_files.h"
 #include "platform/prompter.h"
 #include "platform/ui_text.h"
@@ -44,12 +45,6 @@ void say(QWidget* parent, const QString& title, const QString& text) {
     m.icon = MsgIcon::Exclamation;
     m.buttons = MsgButtons::OK;
     prompter().message(m, parent);
-}
-
-// Whether this account may (access() would answer for root with every right
-// it could take; these are the rights the program writes with).
-bool mayAccess(const QString& path, int mode) {
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
 }
 
 // The file a print or a save on `path` (absolute) writes: through its links.

@@ -452,8 +452,9 @@ void Main::closeKeyOfChild(QMdiSubWindow* sub) {
     // The menu's Close carries the platform's key for closing (only Ctrl+W
     // on X11, which the menu may not show): Ctrl+F4 first, shown beside it.
     const QList<QKeySequence> platformKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    if (platformKeys.isEmpty()) return;
     for (QAction* a : menu->actions()) {
-        if (a->isSeparator() || a->shortcuts() != platformKeys || platformKeys.isEmpty()) continue;
+        if (a->isSeparator() || a->shortcuts() != platformKeys) continue;
         QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_F4)};
         for (const QKeySequence& k : platformKeys)
             if (!keys.contains(k)) keys << k;
