@@ -282,15 +282,12 @@ QString outsideQuotes(const QString& pattern, F f) {
 QStringList dateTimeFormats() {
     const QLocale locale = platform::displayLocale();
     static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
-    static const QRegularExpression zone(QStringLiteral("\\s*t+"));
     const QString shortDate = outsideQuotes(locale.dateFormat(QLocale::ShortFormat), [](QString run) {
         return run.replace(twoDigitYear, QStringLiteral("yyyy"));
     });
     const QString longDate = locale.dateFormat(QLocale::LongFormat);
     const QString shortTime = locale.timeFormat(QLocale::ShortFormat);
-    // The long time without its time zone.
-    const QString seconds =
-        outsideQuotes(locale.timeFormat(QLocale::LongFormat), [](QString run) { return run.remove(zone); }).trimmed();
+    const QString seconds = platform::longTimeFormat(locale);
     QStringList out;
     for (const QString& f : {shortDate, longDate, platform::namedDateFormat(platform::MonthName::Full),
                              platform::namedDateFormat(platform::MonthName::Abbreviated), QStringLiteral("yyyy-MM-dd"),

@@ -471,6 +471,12 @@ TEST_F(PrintToFile, APrintThatLostAPartIsNotWhole) {
         {"a part lost in the middle", whole.left(middle) + whole.mid(middle + 64), false},
         {"its table alone", whole.mid(whole.lastIndexOf("xref")), false},
         {"no PDF", QByteArray("plain text, long enough to be looked at as a file\n%%EOF\n"), false},
+        {"an entry that points before the file", [&] {
+             QByteArray b = whole;
+             const qsizetype entry = b.indexOf(" 00000 n", b.lastIndexOf("\nxref")) - 10;
+             return b.replace(entry, 10, "-000000001");
+         }(),
+         false},
         {"whole", whole, true},
     };
     for (const Case& c : cases) {

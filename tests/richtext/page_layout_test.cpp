@@ -1,6 +1,7 @@
 // Pages: the body on pages of the document's paper, with first-page and
 // default headers and footers and their page fields, painted to a recorder
 // and written as PDF.
+#include "platform/display_locale.h"
 #include "platform/ui/prompters.h"
 #include "richtext/page_layout.h"
 #include "richtext/rich_document.h"
@@ -967,3 +968,22 @@ TEST(PdfText, ABulletCopiesOutAsABullet) {
     EXPECT_TRUE(pdfText(path).contains(QString::fromUtf8("12\u00b75"))) << pdfText(path).toStdString();
 }
 
+
+// The forms Date and Time offers carry no time zone: the local time the
+// program writes has none, and a language whose long time ends in "(t)"
+// (Spanish) would leave empty brackets in the text.
+TEST(DateTimeForms, NoFormOfferedLeavesAnEmptyZone) {
+    for (const QLocale::Language language :
+         {QLocale::English, QLocale::Spanish, QLocale::Italian, QLocale::French, QLocale::German, QLocale::Portuguese}) {
+        tsl::platform::setDisplayLanguage(language);
+        const QLocale locale = tsl::platform::displayLocale();
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QString& form : tsl::richtext::dateTimeFormats()) {
+            const QString shown = locale.toString(now, form);
+            EXPECT_FALSE(shown.contains(QLatin1String("()"))) << QLocale::languageToString(language).toStdString()
+                                                              << ": " << shown.toStdString();
+            EXPECT_EQ(shown, shown.trimmed()) << form.toStdString();
+        }
+    }
+    tsl::platform::setDisplayLanguage(QLocale::AnyLanguage);
+}

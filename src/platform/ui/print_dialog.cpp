@@ -325,7 +325,7 @@ bool pdfIsWhole(const QString& path) {
             // Qt lists a number it took and never wrote at 0.
             if (offset == 0) continue;
             const QByteArray begins = QByteArray::number(first + i) + ' ' + QByteArray::number(generation) + " obj";
-            if (offset >= size || !data.sliced(offset).startsWith(begins)) return false;
+            if (offset < 0 || offset >= size || !data.sliced(offset).startsWith(begins)) return false;
         }
     }
     return QByteArrayView(data.sliced(at)).trimmed().startsWith("trailer");
