@@ -677,7 +677,9 @@ TEST_F(ExchangeTest, TheSessionsDatabaseFilesAreNoDatasheetFiles) {
         sp.messages.clear();
         importFrom(name);
         exportTo(name);
-        EXPECT_EQ(locksOf(file) + locksOf(file + "-shm"), held);
+        // Closing a second handle on the file would drop every lock of the
+        // process on it; the engine may take one more of its own meanwhile.
+        EXPECT_GE(locksOf(file) + locksOf(file + "-shm"), held);
         // Each refused with what it is, not as a file that cannot be reached.
         ASSERT_EQ(sp.messages.size(), 2u);
         for (const auto& m : sp.messages)
