@@ -26,6 +26,7 @@
 #include "platform/database.h"
 #include "platform/file_rights.h"
 #include "platform/ini_file.h"
+#include "platform/open_database_files.h"
 #include "schema/grow.h"
 #include "schema/own_tables.h"
 #include "schema/standin.h"
@@ -559,6 +560,24 @@ int main(int argc, char** argv) {
         fail(QStringLiteral("\"%1\" is not a usable data-source name: it may hold none of []{}(),;?*=!@\\")
                  .arg(dsn));
         return 2;
+    }
+    // The data-source file is written as text: never over a database's own
+    // file, nor over the embedded database this run makes (or its side files).
+    if (!odbcini.isEmpty()) {
+        QString refusal = tsl::platform::databaseFileRefusal(odbcini);
+        if (refusal.isEmpty() && !sqlite.isEmpty()) {
+            const QString ini = QFileInfo(odbcini).absoluteFilePath();
+            const QString db = QFileInfo(sqlite).absoluteFilePath();
+            for (const char* side : {"", "-wal", "-shm", "-journal"})
+                if (ini == db + QLatin1String(side))
+                    refusal = QStringLiteral("%1 is the database this run makes (or a file beside it): the data "
+                                             "source goes into a file of its own.")
+                                  .arg(odbcini);
+        }
+        if (!refusal.isEmpty()) {
+            fail(refusal);
+            return 2;
+        }
     }
     if (demo && (!firstUser.isEmpty() || fullNameGiven)) {
         fail(QStringLiteral("--first-user and --full-name go without --demo (the demo has its own accounts)"));

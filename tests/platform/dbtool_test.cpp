@@ -445,6 +445,24 @@ TEST(DbTool, BadArgumentsExitNonZero) {
         EXPECT_TRUE(refused.err.contains("not a usable data-source name")) << refused.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(made));
     }
+    // The data-source file never goes over a database's file: the one this
+    // run makes, or another laboratory's (left as it was).
+    const QString other = QDir::tempPath() + "/tessaly-dbtool-other-" + QString::number(QCoreApplication::applicationPid()) + ".db";
+    ASSERT_EQ(runTool({"create", "--sqlite", other, "--demo"}).code, 0);
+    QFile otherFile(other);
+    ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
+    const QByteArray otherBefore = otherFile.readAll();
+    otherFile.close();
+    for (const QString& ini : {made, made + "-wal", other, other + "-wal"}) {
+        const ToolRun refused = runTool({"create", "--sqlite", made, "--demo", "--dsn", "Lab", "--odbcini", ini});
+        EXPECT_EQ(refused.code, 2) << ini.toStdString();
+        EXPECT_FALSE(refused.err.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(made)) << ini.toStdString();
+    }
+    ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(otherFile.readAll(), otherBefore);
+    otherFile.close();
+    QFile::remove(other);
     const ToolRun r = runTool({"create", "--sqlite", "/no/such/folder/x.db", "--demo"});
     EXPECT_EQ(r.code, 1);
     EXPECT_FALSE(r.err.isEmpty());
