@@ -737,7 +737,7 @@ int main(int argc, char** argv) {
                         "data source \"%s\" in %s. Where they are to use it: chmod %s %s\n",
                         r.folder ? "enter" : "read", qPrintable(closed), qPrintable(r.owner), qPrintable(r.group),
                         qPrintable(r.mode), qPrintable(dsn), qPrintable(odbcini), r.folder ? "a+x" : "a+r",
-                        qPrintable(closed));
+                        qPrintable(tsl::platform::shellWord(closed)));
         }
     }
     // The database file holds the accounts' password hashes: an empty file
@@ -749,7 +749,8 @@ int main(int argc, char** argv) {
                         "accounts' password hashes: give it the laboratory's group and the mode rw-rw---- (chgrp "
                         "GROUP %s && chmod 660 %s).\n",
                         qPrintable(ds.database), qPrintable(r.owner), qPrintable(r.group), qPrintable(r.mode),
-                        qPrintable(ds.database), qPrintable(ds.database));
+                        qPrintable(tsl::platform::shellWord(ds.database)),
+                        qPrintable(tsl::platform::shellWord(ds.database)));
     }
     if (demo && options.sysMgrPassword.isEmpty())
         std::printf("Demo accounts (password = account name): zv (System Manager), tech, super, admin, east, west, "

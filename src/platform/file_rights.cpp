@@ -1,5 +1,7 @@
 #include "platform/file_rights.h"
 
+#include <QRegularExpression>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -127,6 +129,14 @@ QString fillMarks(const QString& text, const QList<std::pair<QString, QString>>&
         if (!replaced) out += text.at(i++);
     }
     return out;
+}
+
+QString shellWord(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+:@%,=-]+$"));
+    if (plain.match(path).hasMatch()) return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 } // namespace tsl::platform

@@ -55,4 +55,9 @@ bool mayRead(const QString& path);
 // pass, so that a value (a path) that holds a mark itself stays as it is.
 QString fillMarks(const QString& text, const QList<std::pair<QString, QString>>& marks);
 
+// A path as one word of a shell command shown to the administrator (chmod,
+// chgrp): as it is when it holds no character the shell reads, else in
+// single quotes, so that the command copied works for a name with blanks.
+QString shellWord(const QString& path);
+
 } // namespace tsl::platform

@@ -216,8 +216,8 @@ QString readOnlyCauseText(const ReadOnlyCause& c, const std::function<QString(co
                                                   "again."));
     QString mend;
     if (!c.databaseGroup.isEmpty())
-        mend = QStringLiteral("chgrp %1 %2 && ").arg(c.databaseGroup, c.path);
-    mend += QStringLiteral("chmod %1 %2").arg(c.databaseOctal, c.path);
+        mend = QStringLiteral("chgrp %1 %2 && ").arg(shellWord(c.databaseGroup), shellWord(c.path));
+    mend += QStringLiteral("chmod %1 %2").arg(c.databaseOctal, shellWord(c.path));
     return fillMarks(t, {{QStringLiteral("aaa"), c.account},
                          {QStringLiteral("ooo"), c.owner},
                          {QStringLiteral("ggg"), c.group},
