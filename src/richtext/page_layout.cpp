@@ -762,7 +762,7 @@ Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
     // Runs on the same page set-up with the same headers and footers share
     // their copies of them.
     using HeaderFooterKey = std::tuple<int, int, int, int, int, int, int, int, int, bool, bool>;
-    std::map<HeaderFooterKey, std::shared_ptr<HeaderFooterSet>> headerFooters;
+    std::map<HeaderFooterKey, std::pair<PageSetup, std::shared_ptr<HeaderFooterSet>>> headerFooters;
     int pagesLeft = kMaxPages;
     for (const Range& r : ranges) {
         if (pagesLeft <= 0) {
@@ -776,10 +776,13 @@ Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
         run->end = r.end;
         run->geo = PageGeometry::of(r.page);
         const PageSetup& p = r.page;
-        std::shared_ptr<HeaderFooterSet>& hf =
-            headerFooters[{r.headerFooter, p.paperWidth, p.paperHeight, p.marginLeft, p.marginRight, p.marginTop,
-                           p.marginBottom, p.headerDistance, p.footerDistance, p.landscape, p.titlePage}];
-        if (!hf) hf = std::make_shared<HeaderFooterSet>(doc.headerFooter(r.headerFooter), r.page);
+        auto& [shared, hf] = headerFooters[{r.headerFooter, p.paperWidth, p.paperHeight, p.marginLeft, p.marginRight,
+                                            p.marginTop, p.marginBottom, p.headerDistance, p.footerDistance,
+                                            p.landscape, p.titlePage}];
+        if (!hf || !(shared == p)) {
+            shared = p;
+            hf = std::make_shared<HeaderFooterSet>(doc.headerFooter(r.headerFooter), p);
+        }
         run->hf = hf;
         if (ranges.size() == 1) {
             run->body.reset(doc.body()->clone());
