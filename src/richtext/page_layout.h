@@ -56,9 +56,9 @@ struct PageGeometry {
 
 // ---- Sections -------------------------------------------------------------------------
 
-// The page set-up of a section (0 is the first). Every section is laid out
-// on the document's own page set-up until the document keeps one per
-// section; this is the one place that then changes.
+// The page set-up of a section (0 is the first): that of
+// RichDocument::sections(), found without making the whole list (the
+// document's own for the first section, at once).
 PageSetup sectionPageSetup(const RichDocument& doc, int section);
 // Sections of the body: one more than its section breaks.
 int sectionCount(const QTextDocument* body);

@@ -1191,6 +1191,9 @@ void WordProcessor::pageLayout() {
     PageSetup p = doc_.page;
     const bool wasLandscape = p.landscape;
     const int portraitW = std::min(p.paperWidth, p.paperHeight), portraitH = std::max(p.paperWidth, p.paperHeight);
+    // The width and height as the page is turned: in landscape the width is
+    // the longer side.
+    const int shownW = wasLandscape ? portraitH : portraitW, shownH = wasLandscape ? portraitW : portraitH;
     FormDialog dlg(QStringLiteral("Page Layout"), this);
     QStringList names;
     int current = int(std::size(kPapers));
@@ -1200,8 +1203,8 @@ void WordProcessor::pageLayout() {
     }
     names << QStringLiteral("Custom");
     QComboBox* paper = dlg.addChoice(QStringLiteral("paper"), QStringLiteral("Paper size"), names, current);
-    QDoubleSpinBox* width = dlg.addLength(QStringLiteral("width"), QStringLiteral("Width"), portraitW, metric_);
-    QDoubleSpinBox* height = dlg.addLength(QStringLiteral("height"), QStringLiteral("Height"), portraitH, metric_);
+    QDoubleSpinBox* width = dlg.addLength(QStringLiteral("width"), QStringLiteral("Width"), shownW, metric_);
+    QDoubleSpinBox* height = dlg.addLength(QStringLiteral("height"), QStringLiteral("Height"), shownH, metric_);
     QComboBox* orient = dlg.addChoice(QStringLiteral("orientation"), QStringLiteral("Orientation"),
                                       {QStringLiteral("Portrait"), QStringLiteral("Landscape")}, wasLandscape ? 1 : 0);
     QDoubleSpinBox* left = dlg.addLength(QStringLiteral("left"), QStringLiteral("Left margin"), p.marginLeft, metric_);
@@ -1213,16 +1216,28 @@ void WordProcessor::pageLayout() {
     const bool metric = metric_;
     connect(paper, &QComboBox::currentIndexChanged, &dlg, [=](int i) {
         if (i < 0 || i >= int(std::size(kPapers))) return;
-        const double perUnit = metric ? 1440.0 / 2.54 : 1440.0;
-        width->setValue(kPapers[i].width / perUnit);
-        height->setValue(kPapers[i].height / perUnit);
+        const bool wide = orient->currentIndex() == 1;
+        FormDialog::setLength(width, wide ? kPapers[i].height : kPapers[i].width, metric);
+        FormDialog::setLength(height, wide ? kPapers[i].width : kPapers[i].height, metric);
+    });
+    connect(orient, &QComboBox::currentIndexChanged, &dlg, [=](int i) {
+        // The paper turns: its width and height change places.
+        const int w = FormDialog::twipsOf(width, metric), h = FormDialog::twipsOf(height, metric);
+        if ((i == 1 && w < h) || (i == 0 && w > h)) {
+            FormDialog::setLength(width, h, metric);
+            FormDialog::setLength(height, w, metric);
+        }
     });
     if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     PageSetup n = p;
-    n.paperWidth = std::max(1440, FormDialog::twipsOf(width, metric_));
-    n.paperHeight = std::max(1440, FormDialog::twipsOf(height, metric_));
-    n.landscape = false;
-    n.setLandscape(orient->currentIndex() == 1);
+    const bool landscape = orient->currentIndex() == 1;
+    const int w = FormDialog::twipsOf(width, metric_), h = FormDialog::twipsOf(height, metric_);
+    if (landscape != wasLandscape || w != shownW || h != shownH) {
+        n.paperWidth = std::max(1440, w);
+        n.paperHeight = std::max(1440, h);
+        n.landscape = false;
+        n.setLandscape(landscape);
+    }
     n.marginLeft = FormDialog::twipsOf(left, metric_);
     n.marginRight = FormDialog::twipsOf(right, metric_);
     n.marginTop = FormDialog::twipsOf(top, metric_);
