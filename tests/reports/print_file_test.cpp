@@ -487,18 +487,19 @@ TEST_F(PrintToFile, APrintThatLostAPartIsNotWhole) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write("earlier");
         }
-        tsl::platform::PrintIntoFile file(kept, false);
-        QString why;
-        const QString temp = file.open(&why);
-        ASSERT_FALSE(temp.isEmpty()) << why.toStdString();
+        tsl::platform::FileWriter file(kept);
+        const QString temp = file.open();
+        ASSERT_FALSE(temp.isEmpty()) << file.cause().toStdString();
         {
             QFile f(temp);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(c.bytes);
         }
         EXPECT_EQ(tsl::platform::pdfIsWhole(temp), c.whole);
-        EXPECT_EQ(file.commit(&why), c.whole);
+        EXPECT_EQ(file.commit(tsl::platform::FileWriter::Check::WholePdf), c.whole);
         EXPECT_EQ(contentsOf(kept), c.whole ? whole : QByteArray("earlier"));
-        if (!c.whole) EXPECT_EQ(why, QStringLiteral("the printer did not write all of it (the disk may be full)"));
+        if (!c.whole) {
+            EXPECT_EQ(file.cause(), QStringLiteral("the printer did not write all of it (the disk may be full)"));
+        }
     }
 }

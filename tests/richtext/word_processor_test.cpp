@@ -235,9 +235,11 @@ TEST(WordProcessorCommands, PreprocessCanDropACommand) {
 }
 
 // The control's Save never writes over the open database or the files beside
-// it: refused with what it is, the document kept as it was. Once the
-// database is closed it is still a database, as another program's is: the
-// database and the side files by its name are refused, by their names.
+// it: a document's name takes ".rtf", so they are reached through a link of
+// that name, which is refused with what it names, the document kept as it
+// was. Once the database is closed it is still a database, as another
+// program's is: the database and the side files by its name are refused, by
+// their names.
 TEST(WordProcessorCommands, SaveRefusesTheOpenDatabasesOwnFiles) {
     Control c;
     ScriptedPrompter prompter;
@@ -247,10 +249,17 @@ TEST(WordProcessorCommands, SaveRefusesTheOpenDatabasesOwnFiles) {
     db->exec(QStringLiteral("CREATE TABLE zv.t (a TEXT)"));
     db->exec(QStringLiteral("INSERT INTO zv.t VALUES ('kept')"));
     c.type("words");
+    // A link named as a document to each of the database's files.
+    const auto linkTo = [&](const QString& name) {
+        const QString link = dir.filePath(QFileInfo(name).fileName() + QStringLiteral(".rtf"));
+        QFile::remove(link);
+        EXPECT_TRUE(QFile::link(name, link));
+        return link;
+    };
     for (const QString& name : {file, file + QStringLiteral("-wal")}) {
         SCOPED_TRACE(name.toStdString());
         prompter.messages.clear();
-        prompter.file(name);
+        prompter.file(linkTo(name));
         c.wp.runCommand(cmd::Save);
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].text, "This is the database's own file; choose another.");
@@ -262,7 +271,7 @@ TEST(WordProcessorCommands, SaveRefusesTheOpenDatabasesOwnFiles) {
     for (const QString& name : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-journal")}) {
         SCOPED_TRACE(name.toStdString());
         prompter.messages.clear();
-        prompter.file(name);
+        prompter.file(linkTo(name));
         c.wp.runCommand(cmd::Save);
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].text,
@@ -939,7 +948,7 @@ TEST(WordProcessorOutput, PrintToAFileCutShortLeavesTheFileThatWasThere) {
         std::vector<MessageRequest> said = prompter.messages;
         if (there && !said.empty()) said.erase(said.begin());   // the question whether to replace it
         ASSERT_EQ(said.size(), 1u);
-        EXPECT_EQ(said[0].text, QStringLiteral("The file cannot be written. %1: the printer did not write all of it "
+        EXPECT_EQ(said[0].text, QStringLiteral("The file %1 cannot be written: the printer did not write all of it "
                                                "(the disk may be full)")
                                     .arg(QDir::toNativeSeparators(same)));
         const QStringList left =
