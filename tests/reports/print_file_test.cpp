@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -446,6 +447,45 @@ TEST_F(PrintToFile, AFileMadeWhileTheReplaceQuestionIsOpenIsKept) {
     EXPECT_FALSE(showPrinterDialog(printer, nullptr));
     EXPECT_TRUE(stayed);
     EXPECT_EQ(contentsOf(same), QByteArray("asked about"));
+}
+
+// A file to print to named without ".pdf" takes it as Print is pressed in
+// the real printer dialog: the name box shows it, the file of the full name
+// is asked about by that name (No: the dialog stays), and the print writes
+// that file; nothing of the bare name is made.
+TEST_F(PrintToFile, ANameWithoutItsSuffixTakesIt) {
+    const QString bare = at(QStringLiteral("certificate"));
+    const QString pdf = QFileInfo(at(QStringLiteral("certificate.pdf"))).absoluteFilePath();
+    ASSERT_TRUE(createdByAnother(pdf, "earlier"));
+    QStringList offered;
+    {
+        tsl::platform::ScriptedPrompter prompter;
+        prompter.answer(tsl::platform::MsgAnswer::No);
+        QString shown;
+        bool stayed = false;
+        prompter.onDialog([&](QDialog& d) {
+            const int result = printToPdfFile(bare, &offered)(d);
+            shown = d.findChild<QLineEdit*>(QStringLiteral("filename"))->text();
+            stayed = d.isVisible() && result != QDialog::Accepted;
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        EXPECT_FALSE(showPrinterDialog(printer, nullptr));
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(shown, pdf);
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, pdf + QStringLiteral(" already exists.\r\nDo you want to replace it?"));
+        EXPECT_EQ(contentsOf(pdf), QByteArray("earlier"));
+    }
+    tsl::platform::ScriptedPrompter prompter;
+    prompter.answer(tsl::platform::MsgAnswer::Yes);
+    prompter.onDialog(printToPdfFile(bare, &offered));
+    ASSERT_TRUE(showPrinterDialog(printer, nullptr));
+    EXPECT_EQ(printer.outputFileName(), pdf);
+    PrintRun run;
+    printReport(onePage(QStringLiteral("mine")), printer, 1, false);
+    EXPECT_TRUE(pdfText(pdf).contains(QLatin1String("mine")));
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("certificate.pdf")});
 }
 
 // Qt's PDF engine takes no notice of a write that fails: a print cut short,

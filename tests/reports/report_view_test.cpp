@@ -15,6 +15,7 @@
 #include "qt_print.h"
 #include "report_windows_support.h"
 #include "dialog_check.h"
+#include "file_size_limit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -618,4 +619,47 @@ TEST(ReportView, TheWindowPrintedFromTakesTheKeysAgainAfterTheProgressWindow) {
     QTest::keyClick(v, Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor(printed, 20000)) << v->lbl_Status->text().toStdString();
     EXPECT_EQ(dialogs, 2);
+}
+
+// Save as PDF over a file on a full disk (a file-size limit), the name typed
+// into the real chooser: the file stays whole, nothing of the PDF is left
+// beside it, and the failure names the file and the cause; with room the
+// same save replaces it.
+TEST(ReportView, SaveAsPdfOnAFullDiskLeavesTheFileThatWasThere) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString report = folder.filePath(QStringLiteral("report.pdf"));
+    {
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier report");
+    }
+    ReportView v;
+    v.resize(600, 700);
+    v.show();
+    v.setReport(fourPages());
+    {
+        TypingPrompter prompter;
+        prompter.typed.push_back(folder.filePath(QStringLiteral("report")));
+        prompter.answer(tsl::platform::MsgAnswer::Yes);
+        {
+            const tsl::test::FileSizeLimit full(512);
+            QTest::mouseClick(v.cmd_SavePdf, Qt::LeftButton);
+        }
+        ASSERT_EQ(prompter.errorWindows.size(), 1);
+        EXPECT_TRUE(prompter.errorWindows[0].contains(
+            QStringLiteral("The file %1 cannot be written: the file would be larger than the system allows").arg(report)))
+            << prompter.errorWindows[0].toStdString();
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("earlier report"));
+    }
+    TypingPrompter prompter;
+    prompter.typed.push_back(folder.filePath(QStringLiteral("report")));
+    prompter.answer(tsl::platform::MsgAnswer::Yes);
+    QTest::mouseClick(v.cmd_SavePdf, Qt::LeftButton);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(pdfText(report).contains(QLatin1String("Page 4 of 4")));
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
 }
