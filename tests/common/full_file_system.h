@@ -1,18 +1,23 @@
 #pragma once
 // Disks that take no more, for the tests of what the program writes: a
 // folder on a small file system of its own that is full (every write there
-// fails with ENOSPC, as on a full disk), and this thread without root's
-// override of file modes (root then meets a file's mode as any account).
-// Both need root's rights: ok() says whether they could be had, and why not.
+// fails with ENOSPC, as on a full disk), or the file-size limit, either way
+// (FullDisk); and this thread without root's override of file modes (root
+// then meets a file's mode as any account). The file system needs root's
+// rights: ok() says whether it could be had, and why not.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
 
+#include "file_size_limit.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <memory>
 #include <string>
 #include <sys/mount.h>
 #include <sys/syscall.h>
@@ -68,6 +73,50 @@ private:
     QString path_;
     bool mounted_ = false;
     std::string whyNot_;
+};
+
+// A disk that takes no more, one of two ways: the file-size limit of this
+// process (a write past `limit` bytes fails with EFBIG; any account may set
+// it), or a full file system of its own (ENOSPC; skipped, said on the
+// standard output, where it cannot be mounted). Files go into folder(): the
+// given one for the limit, the file system's own else.
+class FullDisk {
+public:
+    enum class Way { SizeLimit, FileSystem };
+    static constexpr Way kWays[] = {Way::SizeLimit, Way::FileSystem};
+
+    FullDisk(Way way, const QString& folderForTheLimit, rlim_t limit = 1000) : folder_(folderForTheLimit), limit_(limit) {
+        if (way == Way::SizeLimit) return;
+        system_ = std::make_unique<FullFileSystem>();
+        if (!system_->ok()) std::printf("Skipped the full disk: %s\n", system_->whyNot().c_str());
+        folder_ = system_->path();
+    }
+    // Whether a full file system can be had here.
+    static bool canMount() { return FullFileSystem().ok(); }
+
+    bool ok() const { return !system_ || system_->ok(); }
+    bool isFileSystem() const { return system_ != nullptr; }
+    const char* name() const { return system_ ? "a full disk" : "a file-size limit"; }
+    const QString& folder() const { return folder_; }
+    QString filePath(const QString& name) const { return QDir(folder_).filePath(name); }
+
+    // Runs `write` with the disk full, then gives the room back.
+    template <typename Write>
+    void whileFull(Write&& write) {
+        if (system_) {
+            system_->fill();
+            write();
+            QFile::remove(system_->filePath(QStringLiteral(".filler")));
+        } else {
+            const FileSizeLimit full(limit_);
+            write();
+        }
+    }
+
+private:
+    std::unique_ptr<FullFileSystem> system_;
+    QString folder_;
+    rlim_t limit_;
 };
 
 // While it lives, root's override of file modes is given up on this thread

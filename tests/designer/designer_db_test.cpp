@@ -7,7 +7,6 @@
 #include "core/translation.h"
 #include "core/ui/row_chooser.h"
 #include "dialog_check.h"
-#include "file_size_limit.h"
 #include "full_file_system.h"
 #include "qt_print.h"
 #include "real_message_box.h"
@@ -1024,23 +1023,16 @@ QStringList filesIn(const QString& dir) {
 TEST_P(DesignerDb, AnExportOnAFullDiskLeavesTheFileThatWasThereAndSaysWhy) {
     const QByteArray earlier = "Begin Header\r\n Name: earlier export\r\nEnd Header\r\n";
     // Pictures of the message (TESSALY_GRAB_DIR) on a full disk where there can be one.
-    const bool canMount = test::FullFileSystem().ok();
+    const bool canMount = test::FullDisk::canMount();
     for (const test::Language& language : {test::kLanguages[0], test::kLanguages[4]}) {
         test::switchTo(language);
-        for (const bool fullDisk : {false, true}) {
-            SCOPED_TRACE(std::string(language.name) + (fullDisk ? ", a full disk" : ", a file-size limit"));
+        for (const test::FullDisk::Way way : test::FullDisk::kWays) {
             QTemporaryDir tmp;
-            std::unique_ptr<test::FullFileSystem> disk;
-            QString folder = tmp.path();
-            if (fullDisk) {
-                disk = std::make_unique<test::FullFileSystem>();
-                if (!disk->ok()) {
-                    std::printf("Skipped the full disk: %s\n", disk->whyNot().c_str());
-                    continue;
-                }
-                folder = disk->path();
-            }
-            const QString exported = QDir(folder).filePath(QStringLiteral("bench.TDS"));
+            test::FullDisk disk(way, tmp.path(), 64);
+            SCOPED_TRACE(std::string(language.name) + ", " + disk.name());
+            if (!disk.ok()) continue;
+            const QString folder = disk.folder();
+            const QString exported = disk.filePath(QStringLiteral("bench.TDS"));
             QFile f(exported);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(earlier);
@@ -1051,40 +1043,33 @@ TEST_P(DesignerDb, AnExportOnAFullDiskLeavesTheFileThatWasThereAndSaysWhy) {
             w.cmd_CheckDS->click();
             ASSERT_TRUE(w.mnuExportDatasheet->isEnabled());
             prompter->messages.clear();
-            prompter->file(QDir(folder).filePath(QStringLiteral("bench")));
+            prompter->file(disk.filePath(QStringLiteral("bench")));
             prompter->answer(MsgAnswer::Yes);
-            if (disk) {
-                disk->fill();
-                exportByKeys(w);
-            } else {
-                const test::FileSizeLimit full(64);
-                exportByKeys(w);
-            }
+            disk.whileFull([&] { exportByKeys(w); });
             QStringList said;
             for (const auto& m : prompter->messages) said << m.text;
             ASSERT_EQ(prompter->messages.size(), 2u) << said.join('|').toStdString();
             const bool german = language.column == 4;
+            const bool full = disk.isFileSystem();
             EXPECT_EQ(prompter->messages[0].text,
                       exported + (german ? QString::fromUtf8(" ist bereits vorhanden.\r\nMöchten Sie die Datei ersetzen?")
                                          : QStringLiteral(" already exists.\r\nDo you want to replace it?")));
-            const char* cause = german ? (disk ? "der Datenträger ist voll" : "die Datei würde größer, als das System zulässt")
-                                       : (disk ? "the disk is full" : "the file would be larger than the system allows");
+            const char* cause = german ? (full ? "der Datenträger ist voll" : "die Datei würde größer, als das System zulässt")
+                                       : (full ? "the disk is full" : "the file would be larger than the system allows");
             EXPECT_EQ(prompter->messages[1].text.toStdString(),
                       QString::fromUtf8(german ? "Die Datei %1 kann nicht geschrieben werden: %2"
                                                : "The file %1 cannot be written: %2")
                           .arg(exported, QString::fromUtf8(cause))
                           .toStdString());
             EXPECT_EQ(prompter->messages[1].icon, platform::MsgIcon::Exclamation);
-            if (disk || !canMount)
-                test::grabMessage(prompter->messages[1], QStringLiteral("export-on-a-full-disk"), language);
+            if (full || !canMount) test::grabMessage(prompter->messages[1], QStringLiteral("export-on-a-full-disk"), language);
             EXPECT_TRUE(prompter->dialogTitles.isEmpty()) << prompter->dialogTitles.join(',').toStdString();
             EXPECT_EQ(contentsOf(exported), earlier);
-            EXPECT_EQ(filesIn(folder), disk ? QStringList({".filler", "bench.TDS"}) : QStringList({"bench.TDS"}));
+            EXPECT_EQ(filesIn(folder), QStringList{"bench.TDS"});
 
             // With room again.
-            if (disk) QFile::remove(disk->filePath(QStringLiteral(".filler")));
             prompter->messages.clear();
-            prompter->file(QDir(folder).filePath(QStringLiteral("bench")));
+            prompter->file(disk.filePath(QStringLiteral("bench")));
             prompter->answer(MsgAnswer::Yes);
             exportByKeys(w);
             EXPECT_EQ(prompter->messages.size(), 1u);

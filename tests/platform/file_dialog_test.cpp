@@ -8,6 +8,7 @@
 #include "platform/database.h"
 #include "platform/ui/print_dialog.h"
 #include "platform/ui/prompters.h"
+#include "full_file_system.h"
 #include "printer_dialog_driver.h"
 
 #include <QComboBox>
@@ -300,27 +301,9 @@ TEST(PrintDialogFile, TheQuestionNamesTheFileALinkLeadsTo) {
     EXPECT_EQ(bytesOf(real), QByteArray("earlier"));
 }
 
-// Root writes whatever the modes say, through its capability to pass by
-// them: this thread gives it up while it lives, as the account of a user
-// has none. Nothing to do for another account.
-class AsAUser {
-public:
-    AsAUser() : ok_(set(false)) {}
-    ~AsAUser() { set(true); }
-    bool ok() const { return ok_; }
-
-private:
-    static bool set(bool on) {
-        if (::geteuid() != 0) return true;
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2] = {};
-        if (::syscall(SYS_capget, &header, data) != 0) return false;
-        const unsigned bit = 1u << CAP_DAC_OVERRIDE;
-        data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
-        return ::syscall(SYS_capset, &header, data) == 0;
-    }
-    bool ok_;
-};
+// Root writes whatever the modes say: this thread gives up its override
+// while it lives, as the account of a user has none.
+using AsAUser = tsl::test::WithoutRootsOverride;
 
 // A print is made beside its file and then takes the file's place, so a
 // folder this account may not write takes no print, even over a file in it

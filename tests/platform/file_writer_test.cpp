@@ -5,7 +5,6 @@
 // a write given up leaves nothing of its own.
 #include "platform/file_writer.h"
 
-#include "file_size_limit.h"
 #include "full_file_system.h"
 #include "qt_print.h"
 
@@ -16,9 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,11 +48,11 @@ struct stat statOf(const QString& path) {
 // What is written, the way each writer of the program writes it: all at
 // once (an export, settings, a document), or piece by piece through the
 // writer's device (Qt's PDF writer).
-struct Way {
+struct Writing {
     const char* what;
     std::function<bool(const QString& path, const QByteArray& bytes, QString* error)> write;
 };
-const Way kWays[] = {
+const Writing kWritings[] = {
     {"all at once", [](const QString& path, const QByteArray& bytes, QString* error) {
          return tsl::platform::writeWholeFile(path, bytes, error);
      }},
@@ -79,40 +76,25 @@ const Way kWays[] = {
 TEST(FileWriter, AWriteCutShortLeavesTheFileThatWasThereAndSaysWhy) {
     const QByteArray earlier = "earlier content, whole\n";
     const QByteArray longer(4000, 'n');
-    for (const bool fullDisk : {false, true}) {
-        SCOPED_TRACE(fullDisk ? "a full disk" : "a file-size limit");
-        std::unique_ptr<tsl::test::FullFileSystem> disk;
+    for (const tsl::test::FullDisk::Way full : tsl::test::FullDisk::kWays) {
         QTemporaryDir tmp;
-        QString folder = tmp.path();
-        if (fullDisk) {
-            disk = std::make_unique<tsl::test::FullFileSystem>();
-            if (!disk->ok()) {
-                std::printf("Skipped the full disk: %s\n", disk->whyNot().c_str());
-                continue;
-            }
-            folder = disk->path();
-        }
-        for (const Way& way : kWays) {
+        tsl::test::FullDisk disk(full, tmp.path());
+        SCOPED_TRACE(disk.name());
+        if (!disk.ok()) continue;
+        const QString folder = disk.folder();
+        for (const Writing& way : kWritings) {
             for (const bool there : {true, false}) {
                 SCOPED_TRACE(std::string(way.what) + (there ? ", over a file" : ", a new name"));
-                const QString path = QDir(folder).filePath(QStringLiteral("settings.ini"));
+                const QString path = disk.filePath(QStringLiteral("settings.ini"));
                 QFile::remove(path);
-                QFile::remove(QDir(folder).filePath(QStringLiteral(".filler")));
                 if (there) put(path, earlier);
                 const QStringList before = filesIn(folder);
                 QString error;
                 bool written = false;
-                if (disk) {
-                    disk->fill();
-                    written = way.write(path, longer, &error);
-                    QFile::remove(QDir(folder).filePath(QStringLiteral(".filler")));
-                } else {
-                    const tsl::test::FileSizeLimit limit(1000);
-                    written = way.write(path, longer, &error);
-                }
+                disk.whileFull([&] { written = way.write(path, longer, &error); });
                 EXPECT_FALSE(written);
                 EXPECT_EQ(error, QStringLiteral("The file %1 cannot be written: %2")
-                                     .arg(path, disk ? QStringLiteral("the disk is full")
+                                     .arg(path, disk.isFileSystem() ? QStringLiteral("the disk is full")
                                                      : QStringLiteral("the file would be larger than the system allows")));
                 EXPECT_EQ(filesIn(folder), before);
                 EXPECT_EQ(contentsOf(path), there ? earlier : QByteArray());

@@ -190,6 +190,22 @@ public:
     }
 };
 
+// A view of four pages to save, and "report.pdf" in its folder holding `earlier`.
+struct SavingView {
+    explicit SavingView(const QByteArray& earlier) {
+        QFile f(report);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+        v.resize(600, 700);
+        v.show();
+        v.setReport(fourPages());
+    }
+    QTemporaryDir dir;
+    const QDir folder{dir.path()};
+    const QString report = folder.filePath(QStringLiteral("report.pdf"));
+    ReportView v;
+};
+
 // The files of a folder (links aside) and their checksums.
 std::map<std::string, std::string> contentsIn(const QDir& folder) {
     std::map<std::string, std::string> out;
@@ -306,18 +322,10 @@ TEST(ReportView, SaveAsPdfAsksAboutTheFileItWrites) {
 // name meanwhile keeps it, the PDF goes to the next free name, and the view
 // says both.
 TEST(ReportView, SaveAsPdfKeepsAFileMadeWhileTheQuestionIsOpen) {
-    QTemporaryDir dir;
-    const QDir folder(dir.path());
-    const QString report = folder.filePath(QStringLiteral("report.pdf"));
-    {
-        QFile f(report);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("asked about");
-    }
-    ReportView v;
-    v.resize(600, 700);
-    v.show();
-    v.setReport(fourPages());
+    SavingView saving("asked about");
+    const QDir& folder = saving.folder;
+    const QString& report = saving.report;
+    ReportView& v = saving.v;
     TypingPrompter prompter;
     prompter.typed.push_back(folder.filePath(QStringLiteral("report")));
     prompter.answer(tsl::platform::MsgAnswer::Yes);
@@ -626,18 +634,10 @@ TEST(ReportView, TheWindowPrintedFromTakesTheKeysAgainAfterTheProgressWindow) {
 // beside it, and the failure names the file and the cause; with room the
 // same save replaces it.
 TEST(ReportView, SaveAsPdfOnAFullDiskLeavesTheFileThatWasThere) {
-    QTemporaryDir dir;
-    const QDir folder(dir.path());
-    const QString report = folder.filePath(QStringLiteral("report.pdf"));
-    {
-        QFile f(report);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("earlier report");
-    }
-    ReportView v;
-    v.resize(600, 700);
-    v.show();
-    v.setReport(fourPages());
+    SavingView saving("earlier report");
+    const QDir& folder = saving.folder;
+    const QString& report = saving.report;
+    ReportView& v = saving.v;
     {
         TypingPrompter prompter;
         prompter.typed.push_back(folder.filePath(QStringLiteral("report")));

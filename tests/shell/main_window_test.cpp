@@ -32,7 +32,6 @@
 #include "library/ui/frm_Assign_Datasheets.h"
 #include "richtext/ui/word_processor.h"
 #include "dialog_check.h"
-#include "file_size_limit.h"
 #include "full_file_system.h"
 
 #include <QAction>
@@ -384,20 +383,14 @@ TEST_P(MainWindowTest, ALanguageChosenOnAFullDiskLeavesTheSettingsWholeAndSaysWh
     QByteArray before = "[startup]\r\nreport_dir=/srv/lab/reports\r\nreport_row_limit=5000\r\n[TSL]\r\nLanguage=english\r\n";
     while (before.size() < 2000) before += "; kept as the laboratory wrote it\r\n";
     // Pictures of the message (TESSALY_GRAB_DIR) on a full disk where there can be one.
-    const bool canMount = test::FullFileSystem().ok();
-    for (const bool fullDisk : {false, true}) {
-        SCOPED_TRACE(fullDisk ? "a full disk" : "a file-size limit");
-        std::unique_ptr<test::FullFileSystem> disk;
-        QString folder = tempPath();
-        if (fullDisk) {
-            disk = std::make_unique<test::FullFileSystem>();
-            if (!disk->ok()) {
-                std::printf("Skipped the full disk: %s\n", disk->whyNot().c_str());
-                continue;
-            }
-            folder = disk->path();
-            qputenv("QUORVIN_CONFIG_DIR", folder.toUtf8());
-        }
+    const bool canMount = test::FullDisk::canMount();
+    for (const test::FullDisk::Way way : test::FullDisk::kWays) {
+        test::FullDisk disk(way, tempPath());
+        SCOPED_TRACE(disk.name());
+        if (!disk.ok()) continue;
+        const bool fullDisk = disk.isFileSystem();
+        const QString folder = disk.folder();
+        qputenv("QUORVIN_CONFIG_DIR", folder.toUtf8());
         const QString ini = folder + "/quorvin.ini";
         const auto contents = [&ini] {
             QFile f(ini);
@@ -431,19 +424,12 @@ TEST_P(MainWindowTest, ALanguageChosenOnAFullDiskLeavesTheSettingsWholeAndSaysWh
         for (const Choice& c : choices) {
             SCOPED_TRACE(c.item);
             p.messages.clear();
-            if (disk) {
-                disk->fill();
-                chooseLanguageByKeys(*m, c.item);
-                QFile::remove(disk->filePath(".filler"));
-            } else {
-                const test::FileSizeLimit full(1000);
-                chooseLanguageByKeys(*m, c.item);
-            }
+            disk.whileFull([&] { chooseLanguageByKeys(*m, c.item); });
             EXPECT_EQ(m->action("mnuExit")->text().toStdString(), c.exit);
             ASSERT_EQ(p.messages.size(), 1u);
             EXPECT_EQ(p.messages[0].text.toStdString(), QString::fromUtf8(c.said).arg(ini).toStdString());
             EXPECT_EQ(p.messages[0].icon, platform::MsgIcon::Exclamation);
-            if (disk || !canMount)
+            if (fullDisk || !canMount)
                 test::grabMessage(p.messages[0], "language-on-a-full-disk",
                                   c.exit[0] == '&' ? test::kLanguages[4] : test::kLanguages[0]);
             EXPECT_EQ(contents(), before);
