@@ -265,15 +265,15 @@ bool FileWriter::commit(Check check, Mode mode) {
     }
     // The mode of the file it takes the place of: the one replaced (its
     // group too, where this account may give it), or a new file's under the
-    // user's umask. The group before the mode: a change of group may clear
-    // the set-group-ID bit.
+    // user's umask. The rights alone: a set-user-ID or set-group-ID bit of
+    // another's file is not given to a file of this account's.
     if (mode == Mode::OfTheFileReplaced) {
         struct stat st {};
         if (::stat(target.constData(), &st) == 0) {
             struct stat own {};
             if (::stat(temp.constData(), &own) == 0 && own.st_gid != st.st_gid)
                 (void)!::chown(temp.constData(), uid_t(-1), st.st_gid);
-            ::chmod(temp.constData(), mode_t(st.st_mode & 07777));
+            ::chmod(temp.constData(), mode_t(st.st_mode & 0777));
         } else {
             ::chmod(temp.constData(), userFileMode());
         }
