@@ -1,4 +1,5 @@
 #include "richtext/page_layout.h"
+#include "platform/file_writer.h"
 
 #include "platform/display_locale.h"
 
@@ -14,7 +15,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -986,18 +986,16 @@ bool writePdf(const RichDocument& doc, QIODevice* out, QString* error) {
 }
 
 bool writePdf(const RichDocument& doc, const QString& path, QString* error) {
-    // The file that was there stays until the whole PDF is written.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = QStringLiteral("The file \"%1\" cannot be written.").arg(path);
+    // The file that was there stays until the whole PDF is written and on the disk.
+    platform::FileWriter file(path);
+    QIODevice* out = file.device();
+    const bool painted = out && writePdf(doc, out, error);
+    // A write refused says why, whatever the painter made of it.
+    if (!file.cause().isEmpty() || (painted && !file.commit(platform::FileWriter::Check::WholePdf))) {
+        if (error) *error = file.error();
         return false;
     }
-    if (!writePdf(doc, &f, error)) return false;
-    if (!f.commit()) {
-        if (error) *error = QStringLiteral("The file \"%1\" cannot be written.").arg(path);
-        return false;
-    }
-    return true;
+    return painted;
 }
 
 } // namespace tsl::richtext

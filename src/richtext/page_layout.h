@@ -200,8 +200,10 @@ private:
     QDateTime now_;
 };
 
-// The document as PDF, written to out (or a file). False with a reason in
-// error when it cannot be written.
+// The document as PDF, written to out, or as a file through the program's
+// one writer (platform/file_writer.h: whole, or the file that was there
+// stays). False with a reason in error when it cannot be written (for a
+// file: the message naming it and the cause).
 bool writePdf(const RichDocument& doc, QIODevice* out, QString* error = nullptr);
 bool writePdf(const RichDocument& doc, const QString& path, QString* error = nullptr);
 

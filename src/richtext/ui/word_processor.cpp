@@ -35,7 +35,6 @@
 #include <QPrinter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
@@ -1086,24 +1085,44 @@ void WordProcessor::openDocument() {
 
 void WordProcessor::saveDocument() {
     QString path = docName_;
+    platform::PrintFile target{path, false, false};
     if (path.isEmpty()) {
         platform::FileRequest req;
         req.title = wpText("Save Document");
         req.directory = defaultDir_;
         req.filter = wpText("RTF Files") + QStringLiteral(" (*.rtf)");
-        path = platform::prompter().saveFileName(req, this);
-        if (path.trimmed().isEmpty()) return;
-    }
-    // Written over, a database would be lost with what it keeps (the open
-    // one with the work saved after it).
-    if (const QString refusal = platform::databaseFileRefusal(path); !refusal.isEmpty()) {
+        // The file that will be written (the name with ".rtf", through its
+        // links) is checked (a folder, a database's file, a folder this
+        // account may not write) and asked about through the prompter.
+        const std::optional<platform::ReplaceConsent> chosen = platform::chooseFileToWrite(req, QStringLiteral(".rtf"), this);
+        if (!chosen) return;
+        // The word covers the file that was there when the user was asked:
+        // one another program made or wrote meanwhile stays, and the
+        // document goes to the next free name, said.
+        QString why;
+        target = platform::claimPrintFile(chosen->path, chosen, &why);
+        if (target.path.isEmpty()) {
+            tell(this, platform::fileNotWrittenMessage(chosen->path, why), platform::MsgIcon::Exclamation);
+            return;
+        }
+        path = chosen->path;
+    } else if (const QString refusal = platform::databaseFileRefusal(path); !refusal.isEmpty()) {
+        // Written over, a database would be lost with what it keeps (the
+        // open one with the work saved after it).
         tell(this, refusal, platform::MsgIcon::Exclamation);
         return;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(writeRtf(doc_)) < 0 || !f.commit()) {
-        tell(this, wpText("The file cannot be written."), platform::MsgIcon::Exclamation);
+    platform::FileWriter file(target.path, target.claimed);
+    if (!file.write(writeRtf(doc_)) || !file.commit()) {
+        tell(this, file.error(), platform::MsgIcon::Exclamation);
         return;
+    }
+    if (target.diverted) {
+        tell(this, wpText("xxx was made by another program after it was chosen and was not replaced.")
+                           .replace(QLatin1String("xxx"), QDir::toNativeSeparators(path)) +
+                       QLatin1Char(' ') +
+                       wpText("Saved as xxx.").replace(QLatin1String("xxx"), QDir::toNativeSeparators(target.path)));
+        path = target.path;
     }
     docName_ = path;
     modified_ = false;
@@ -1126,27 +1145,21 @@ void WordProcessor::printDocument() {
     QString error;
     const platform::PrintFile target = platform::claimPrintFile(chosen, platform::replaceConsent(dlg), &error);
     if (target.path.isEmpty()) {
-        tell(this,
-             wpText("The file cannot be written.") + QLatin1Char(' ') + QDir::toNativeSeparators(chosen) +
-                 QStringLiteral(": ") + error,
-             platform::MsgIcon::Exclamation);
+        tell(this, platform::fileNotWrittenMessage(chosen, error), platform::MsgIcon::Exclamation);
         return;
     }
     // Painted beside the file, which the whole print then replaces: a print
     // cut short (a full disk) leaves the file that was there.
-    platform::PrintIntoFile file(target.path, target.claimed);
-    const QString temp = file.open(&error);
+    platform::FileWriter file(target.path, target.claimed);
+    const QString temp = file.open();
     bool tooLarge = false;
     if (!temp.isEmpty()) {
         p.setOutputFileName(temp);
         tooLarge = printPages(p);
         p.setOutputFileName(chosen);
     }
-    if (temp.isEmpty() || !file.commit(&error)) {
-        tell(this,
-             wpText("The file cannot be written.") + QLatin1Char(' ') + QDir::toNativeSeparators(target.path) +
-                 QStringLiteral(": ") + error,
-             platform::MsgIcon::Exclamation);
+    if (temp.isEmpty() || !file.commit(platform::FileWriter::Check::WholePdf)) {
+        tell(this, platform::fileNotWrittenMessage(target.path, file.cause()), platform::MsgIcon::Exclamation);
         return;
     }
     sayIfTooLarge(tooLarge);
