@@ -635,6 +635,76 @@ TEST_P(ViewerWindowTest, AStoredViewEditedOutsideTheBuildersFormIsRefused) {
     EXPECT_TRUE(prompter.dialogTitles.isEmpty());
 }
 
+// A view that cannot be shown (refused, or its query failing) leaves the
+// grid as it was, and the highlight with it on the view whose rows these
+// are, so that its commands and Ctrl+C are that view's (the tree highlighted
+// the failed view while Ctrl+C copied the other's rows); the tree's cursor
+// stays on the failed view, and the next arrow key goes on from there.
+TEST_P(ViewerWindowTest, AViewThatCannotBeShownLeavesTheHighlightOnTheViewShown) {
+    const char* q = "Select test_step from zv.results where ctag = ''xxx'' order by row_num";
+    storeRow("Edited", "admin", "0", "select * from zv.inventory");
+    storeRow("Later", "admin", "0", q);
+    open();
+    showAsset("E-100");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    QTreeWidgetItem* basic = node("Basic view");
+    const auto clickNode = [&](QTreeWidgetItem* n) {
+        QTest::mouseClick(w->TreeView1->viewport(), Qt::LeftButton, {}, w->TreeView1->visualItemRect(n).center());
+        QCoreApplication::processEvents();
+    };
+    QClipboard* clip = QGuiApplication::clipboard();
+    const auto copied = [&] {
+        clip->clear();
+        w->Grid->setFocus();
+        QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+        return clip->text();
+    };
+    const QString basicRows = copied();
+    ASSERT_TRUE(basicRows.startsWith("test_step\ttest_desc")) << basicRows.toStdString();
+
+    // Refused, by a click: the Basic view stays highlighted and shown.
+    clickNode(node("Edited"));
+    EXPECT_EQ(lastMessage(), "The view \"Edited\" cannot be shown: its query is not a results view of the view builder.");
+    EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({basic}));
+    EXPECT_EQ(w->chosenNode(), basic);
+    EXPECT_EQ(w->shownNode(), basic);
+    EXPECT_FALSE(w->cmdDeleteView->isEnabled());   // the Basic view's commands
+    EXPECT_EQ(copied(), basicRows);
+    // The cursor stayed on it: Down goes on to the next view, which shows.
+    w->TreeView1->setFocus();
+    QTest::keyClick(w->TreeView1, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* later = node("Later");
+    EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({later}));
+    EXPECT_EQ(w->shownNode(), later);
+    EXPECT_TRUE(w->cmdDeleteView->isEnabled());
+    EXPECT_TRUE(copied().startsWith("test_step\r\n"));
+
+    // Refused, by the arrow key back onto it: the same.
+    QTest::keyClick(w->TreeView1, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({later}));
+    EXPECT_EQ(w->TreeView1->currentItem(), node("Edited"));
+    EXPECT_TRUE(copied().startsWith("test_step\r\n"));
+
+    // A query that fails: reported, and the highlight goes back as well.
+    db->exec("alter table zv.results rename column test_desc to test_text");
+    clickNode(basic);
+    EXPECT_EQ(prompter.errorWindows.size(), 1);
+    EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({later}));
+    EXPECT_EQ(w->chosenNode(), later);
+    EXPECT_TRUE(w->cmdDeleteView->isEnabled());
+    EXPECT_TRUE(copied().startsWith("test_step\r\n"));
+
+    // With nothing shown, the view that cannot be shown keeps the highlight
+    // (and its own commands: it may be deleted).
+    w->TreeView1->setCurrentItem(w->rootNode());
+    ASSERT_EQ(w->resultsModel()->rowCount(), 0);
+    clickNode(node("Edited"));
+    EXPECT_EQ(w->chosenNode(), node("Edited"));
+    EXPECT_TRUE(w->cmdDeleteView->isEnabled());
+}
+
 // The readings of a comma language show and copy with its decimal symbol
 // (they showed "40.00800", "4.020" beside step labels "1,00"), the labels
 // and text readings as typed; a heading click sorts a column whose every

@@ -376,6 +376,7 @@ void frm_View_Results::buildControls() {
         }
     });
     connect(cmd_AutosizeColumns, &QToolButton::clicked, this, &frm_View_Results::AutoSizeGridColumns);
+    connect(TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { holdHighlight(); });
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] {
         heldHighlight_ = nullptr;
         TreeView1_Click();
@@ -486,10 +487,19 @@ void frm_View_Results::highlightShownView() {
     QTreeWidgetItem* shown = shownNode_;
     if (!shown || results_->isEmpty() || shown == chosenNode()) return;
     // Only the highlight: the cursor stays on the view that was refused, so
-    // that an arrow key goes on past it.
-    TreeView1->selectionModel()->select(TreeView1->indexFromItem(shown), QItemSelectionModel::ClearAndSelect);
+    // that an arrow key goes on past it. The tree selects the node under
+    // its cursor once the handlers of its current node have run: that
+    // selection is turned back (holdHighlight) until the cursor moves.
     heldHighlight_ = shown;
+    holdHighlight();
     setViewCommands(shown);
+}
+
+void frm_View_Results::holdHighlight() {
+    if (!heldHighlight_) return;
+    const QModelIndex held = TreeView1->indexFromItem(heldHighlight_);
+    if (TreeView1->selectionModel()->isSelected(held) && TreeView1->selectedItems().size() == 1) return;
+    TreeView1->selectionModel()->select(held, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void frm_View_Results::takeOffTree(QTreeWidgetItem* node) {

@@ -163,6 +163,8 @@ private:
     // After a view that could not be shown: the highlight back on the view
     // the grid shows.
     void highlightShownView();
+    // The held highlight selected again where the tree moved its selection.
+    void holdHighlight();
     // A user view found no longer stored: off the tree, the grid emptied,
     // the view commands off.
     void takeOffTree(QTreeWidgetItem* node);
