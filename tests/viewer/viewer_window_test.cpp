@@ -553,6 +553,7 @@ TEST_P(ViewerWindowTest, RenamingAStoredViewAsksAgainOnAConflictAndKeepsItClean)
         prompter.onDialog([proposed, text](QDialog& d) {
             auto& box = static_cast<QInputDialog&>(d);
             EXPECT_EQ(box.windowTitle(), "View...");
+            EXPECT_EQ(test::buttonsWithoutLetter(&box), QStringList());
             EXPECT_EQ(box.textValue(), proposed);   // the old name is proposed each time
             box.setTextValue(text);
             return int(QDialog::Accepted);

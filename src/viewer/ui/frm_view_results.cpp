@@ -624,6 +624,9 @@ void frm_View_Results::cmd_RenameView_Click() {
             box.setWindowTitle(QStringLiteral("View..."));
             box.setLabelText(QStringLiteral("Enter new View name"));
             box.setInputMode(QInputDialog::TextInput);
+            // Qt's buttons have no letter; these have, in the user's language.
+            box.setOkButtonText(Translate(QStringLiteral("&OK")));
+            box.setCancelButtonText(Translate(QStringLiteral("&Cancel")));
             // The builder's limit, the stored name's: a name typed or pasted
             // beyond it is refused with a word.
             if (auto* e = box.findChild<QLineEdit*>()) {
