@@ -187,6 +187,36 @@ TEST_P(ViewerWindowTest, ATypedAssetNumberLoadsItsDatesAsAPickedOneDoes) {
     EXPECT_EQ(w->lb_CalDate->count(), 0);
 }
 
+// A number typed into the asset box loads when a click takes the focus to
+// another control, once: a click in the view tree loads as it chooses its
+// view, also on the view already chosen, and says an unknown number once.
+TEST_P(ViewerWindowTest, ATypedAssetNumberLoadsOnceWhenAClickTakesTheFocusElsewhere) {
+    open();
+    QLineEdit* box = w->Test_UUT->lineEdit();
+    const auto typeInto = [&](const char* typed) {
+        w->Test_UUT->setFocus(Qt::MouseFocusReason);
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+    };
+    typeInto("E-100");
+    QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
+    EXPECT_TRUE(prompter.messages.empty()) << lastMessage().toStdString();
+
+    // The button let go a moment after it went down, as a hand does.
+    typeInto("X1");
+    QTreeWidgetItem* chosen = w->TreeView1->currentItem();
+    const QPoint at = w->TreeView1->visualItemRect(chosen).center();
+    QTest::mousePress(w->TreeView1->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(w->TreeView1->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(lastMessage(), "Asset \"X1\" does not exist in the database.");
+    EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+}
+
 TEST_P(ViewerWindowTest, AnAssetWithoutRecordsOrWithoutACurrentRecordIsTold) {
     open();
     showAsset("E-101");

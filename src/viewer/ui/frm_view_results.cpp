@@ -814,14 +814,16 @@ void frm_View_Results::unbindGrid() {
     shownNode_ = nullptr;
 }
 
-void frm_View_Results::loadTypedAsset() {
+void frm_View_Results::loadTypedAsset(bool byClick) {
     const QString asset = Test_UUT->currentText().trimmed();
     if (asset.isEmpty() || asset == triedAsset_) return;
     // Only where the focus went to another control of this window: not to
     // the list dropped down, a message or another window, nor when the
-    // window closes.
+    // window closes. A click in the view tree loads by itself, as it
+    // chooses its view.
     QWidget* to = QApplication::focusWidget();
     if (!to || to == Test_UUT || !isAncestorOf(to) || !isVisible()) return;
+    if (byClick && (to == TreeView1 || TreeView1->isAncestorOf(to))) return;
     const QPointer<QWidget> next(to);
     PopulateGrid();
     // The focus stays where the key or the click put it; a number that
@@ -1261,12 +1263,14 @@ bool frm_View_Results::eventFilter(QObject* o, QEvent* e) {
         // Tab, Shift+Tab, a click or an Alt letter that takes the focus to
         // another control loads a number typed, as Enter does; once the
         // focus has landed, so that the load sees where it went.
-        switch (static_cast<QFocusEvent*>(e)->reason()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        switch (reason) {
         case Qt::TabFocusReason:
         case Qt::BacktabFocusReason:
         case Qt::MouseFocusReason:
         case Qt::ShortcutFocusReason:
-            QMetaObject::invokeMethod(this, [this] { loadTypedAsset(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, reason] { loadTypedAsset(reason == Qt::MouseFocusReason); },
+                                      Qt::QueuedConnection);
             break;
         default: break;
         }

@@ -170,8 +170,8 @@ private:
     void takeOffTree(QTreeWidgetItem* node);
     // The asset number typed into the asset box, once the focus has left it
     // for another control of the window, loaded as Enter loads it (when it
-    // is not the number last loaded).
-    void loadTypedAsset();
+    // is not the number last loaded; `byClick`: the focus went by a click).
+    void loadTypedAsset(bool byClick);
     void fitMinimumWidth();
     void giveResultsRowItsRoom();
     int resultsPaneNeed() const;
