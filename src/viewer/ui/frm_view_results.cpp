@@ -734,7 +734,8 @@ void frm_View_Results::cmdDeleteView_Click() {
         const QString& user = core::session().LoginUser;
         if (refusedAsOthers(*record)) return;
         platform::MessageRequest ask;
-        ask.text = Translate(QStringLiteral("Really delete view xxx?")).replace(QLatin1String("xxx"), quoted(node->text(0)));
+        ask.text =
+            Translate(QStringLiteral("Really delete view xxx?")).replace(QLatin1String("xxx"), quoted(node->text(0)));
         ask.title = Translate(QStringLiteral("Delete View"));
         ask.icon = MsgIcon::Question;
         ask.buttons = MsgButtons::OKCancel;
