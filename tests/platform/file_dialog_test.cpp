@@ -5,6 +5,8 @@
 // remove the write-ahead log this program still writes to, and with it
 // every later save of this program).
 #include "db_fixture.h"
+#include "held_locks.h"
+#include "qt_print.h"
 #include "platform/database.h"
 #include "platform/ui/print_dialog.h"
 #include "platform/ui/prompters.h"
@@ -37,26 +39,6 @@ using tsl::test::DbTest;
 
 namespace {
 
-// The POSIX locks this process holds on a file, as /proc/locks lists them.
-int locksOf(const QString& file) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return 0;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly)) return -1;
-    const QString pid = QString::number(::getpid());
-    const QString inode = QStringLiteral(":%1").arg(st.st_ino);
-    int n = 0;
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128" (a waiter has "->")
-        const QStringList f = QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (f.size() < 8 || f.at(1) == QLatin1String("->") || f.at(1) != QLatin1String("POSIX")) continue;
-        if (f.at(4) == pid && f.at(5).endsWith(inode)) ++n;
-    }
-    return n;
-}
-
-int programLocks(const QString& db) { return locksOf(db) + locksOf(db + QStringLiteral("-shm")); }
-
 // Another program on the database: this test's program run again, which
 // runs one statement through the engine and ends (see FileDialogChild).
 // Gives its exit code: for a count, the count.
@@ -81,8 +63,8 @@ TEST_P(FileDialogTest, ListingTheDatabasesFolderLeavesTheEngineItsLocksAndThisPr
     db->exec(QStringLiteral("CREATE TABLE zv.t63 (who TEXT)"));
     db->exec(QStringLiteral("INSERT INTO zv.t63 (who) VALUES ('mine-1')"));
     ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral("-shm")));
-    const int held = programLocks(file);
-    ASSERT_GT(held, 0);
+    const QStringList held = tsl::test::databaseLocks(file);
+    ASSERT_FALSE(held.isEmpty());
 
     {
         FileRequest request;
@@ -106,10 +88,10 @@ TEST_P(FileDialogTest, ListingTheDatabasesFolderLeavesTheEngineItsLocksAndThisPr
         }
         QTest::qWait(100);
         EXPECT_TRUE(listed.contains(QFileInfo(file).fileName() + QStringLiteral("-shm"))) << listed.join(' ').toStdString();
-        EXPECT_EQ(programLocks(file), held) << "while the dialog lists the folder";
+        EXPECT_EQ(tsl::test::databaseLocks(file), held) << "while the dialog lists the folder";
         dialog->reject();
     }
-    EXPECT_EQ(programLocks(file), held) << "after Cancel";
+    EXPECT_EQ(tsl::test::databaseLocks(file), held) << "after Cancel";
 
     // Another program opens, writes and closes the database; this program
     // saves after it, and a third program sees both.
