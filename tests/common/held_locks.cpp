@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/sysmacros.h>
 
 namespace tsl::test {
@@ -57,6 +59,34 @@ int openDescriptors(const QString& file) {
         if (statOf(fds.filePath(fd), &open) && open.st_dev == st.st_dev && open.st_ino == st.st_ino) ++n;
     }
     return n;
+}
+
+FileOpenings::FileOpenings(const QStringList& files) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0) return;
+    for (const QString& f : files) {
+        const int wd = ::inotify_add_watch(fd_, QFile::encodeName(f).constData(), IN_OPEN);
+        if (wd >= 0) names_.insert(wd, f);
+    }
+}
+
+FileOpenings::~FileOpenings() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+QStringList FileOpenings::take() {
+    if (fd_ < 0 || names_.isEmpty()) return {QStringLiteral("cannot watch")};
+    QStringList opened;
+    alignas(struct inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const struct inotify_event*>(buffer + at);
+            if (e->mask & IN_OPEN) opened << names_.value(e->wd);
+            at += ssize_t(sizeof(struct inotify_event)) + e->len;
+        }
+    }
+    return opened;
 }
 
 } // namespace tsl::test

@@ -1,5 +1,7 @@
 #pragma once
-// The locks a database engine holds on its files, as the system lists them.
+// What the process does with an embedded database's files, as the system
+// tells it: the locks held on them, the descriptors open, each opening.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -19,5 +21,23 @@ QStringList databaseLocks(const QString& database);
 // How many descriptors of this process are open on `file` (by device and
 // inode).
 int openDescriptors(const QString& file);
+
+// Counts every opening of the files named (by anyone, through any name),
+// from its construction on, as the system reports it (inotify).
+class FileOpenings {
+public:
+    explicit FileOpenings(const QStringList& files);
+    ~FileOpenings();
+    FileOpenings(const FileOpenings&) = delete;
+    FileOpenings& operator=(const FileOpenings&) = delete;
+
+    // The names of the files opened since the last call (one entry an
+    // opening); "cannot watch" when the system would not watch them.
+    QStringList take();
+
+private:
+    int fd_ = -1;
+    QHash<int, QString> names_;
+};
 
 } // namespace tsl::test

@@ -12,7 +12,10 @@
 #include "platform/ui/prompters.h"
 #include "printer_dialog_driver.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -65,6 +68,7 @@ TEST_P(FileDialogTest, ListingTheDatabasesFolderLeavesTheEngineItsLocksAndThisPr
     ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral("-shm")));
     const QStringList held = tsl::test::databaseLocks(file);
     ASSERT_FALSE(held.isEmpty());
+    tsl::test::FileOpenings openings({file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")});
 
     {
         FileRequest request;
@@ -89,6 +93,7 @@ TEST_P(FileDialogTest, ListingTheDatabasesFolderLeavesTheEngineItsLocksAndThisPr
         QTest::qWait(100);
         EXPECT_TRUE(listed.contains(QFileInfo(file).fileName() + QStringLiteral("-shm"))) << listed.join(' ').toStdString();
         EXPECT_EQ(tsl::test::databaseLocks(file), held) << "while the dialog lists the folder";
+        EXPECT_EQ(openings.take(), QStringList()) << "the list opened none of the database's files";
         dialog->reject();
     }
     EXPECT_EQ(tsl::test::databaseLocks(file), held) << "after Cancel";
@@ -102,6 +107,53 @@ TEST_P(FileDialogTest, ListingTheDatabasesFolderLeavesTheEngineItsLocksAndThisPr
     db.reset();
     auto after = Database::openSqliteFile(file, false);
     EXPECT_EQ(after->scalar(QStringLiteral("SELECT count(*) FROM zv.t63")).toInt(), 3);
+}
+
+// The database's folder typed into the printer dialog's file name: the
+// name's completer lists the folder's files, and opens none of the
+// database's for it (Qt's own list reads the first bytes of each file whose
+// name does not settle its type, to give it an icon and a type).
+TEST_P(FileDialogTest, TheFolderTypedIntoThePrinterDialogIsListedWithoutOpeningTheDatabase) {
+    if (isPostgres()) GTEST_SKIP() << "a server keeps its own files";
+    auto db = makeDatabase(Content::StandIn);
+    ASSERT_TRUE(db);
+    const QString file = sqlitePath();
+    db->exec(QStringLiteral("CREATE TABLE zv.t63 (who TEXT)"));
+    db->exec(QStringLiteral("INSERT INTO zv.t63 (who) VALUES ('mine')"));
+    const QStringList held = tsl::test::databaseLocks(file);
+    ASSERT_FALSE(held.isEmpty());
+    tsl::test::FileOpenings openings({file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")});
+
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    ASSERT_TRUE(offerPrintToFile(dialog));
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    ASSERT_TRUE(printers && name);
+    printers->setCurrentIndex(printers->findText(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)")));
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    // Typed as a user types, the completer following each folder as it loads.
+    QTest::keyClicks(name, QFileInfo(file).absolutePath() + QLatin1Char('/'), Qt::NoModifier, 30);
+    QCompleter* completer = name->completer();
+    ASSERT_TRUE(completer);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return completer->popup()->isVisible() && completer->completionModel()->rowCount() >= 3; }, 10000))
+        << completer->popup()->isVisible() << " " << completer->completionModel()->rowCount() << " " << name->text().toStdString() << " focus " << name->hasFocus() << " prefix " << completer->completionPrefix().toStdString() << " count " << completer->completionCount();
+    QStringList listed;
+    for (int row = 0; row < completer->completionModel()->rowCount(); ++row) {
+        const QModelIndex at = completer->completionModel()->index(row, 0);
+        listed << at.data().toString();
+        at.data(Qt::DecorationRole);
+    }
+    QTest::qWait(300);
+    EXPECT_TRUE(listed.contains(QFileInfo(file).fileName() + QStringLiteral("-shm"))) << listed.join(' ').toStdString();
+    EXPECT_EQ(openings.take(), QStringList());
+    EXPECT_EQ(tsl::test::databaseLocks(file), held);
+    dialog.reject();
 }
 
 TSL_DB_TEST_SUITE(FileDialogTest);
