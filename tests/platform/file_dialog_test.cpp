@@ -142,7 +142,8 @@ TEST_P(FileDialogTest, TheFolderTypedIntoThePrinterDialogIsListedWithoutOpeningT
     ASSERT_TRUE(completer);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return completer->popup()->isVisible() && completer->completionModel()->rowCount() >= 3; }, 10000))
-        << completer->popup()->isVisible() << " " << completer->completionModel()->rowCount() << " " << name->text().toStdString() << " focus " << name->hasFocus() << " prefix " << completer->completionPrefix().toStdString() << " count " << completer->completionCount();
+        << "the completer lists " << completer->completionModel()->rowCount() << " files of "
+        << name->text().toStdString();
     QStringList listed;
     for (int row = 0; row < completer->completionModel()->rowCount(); ++row) {
         const QModelIndex at = completer->completionModel()->index(row, 0);
