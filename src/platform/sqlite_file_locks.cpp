@@ -172,6 +172,11 @@ bool takeWritableDescription(LockedFile& f, int fd) {
     return true;
 }
 
+// One lock call of the engine, made on the file's description. (The
+// engine asks without waiting, F_SETLK, and tries again itself; a waiting
+// F_SETLKW, which a build with SQLITE_ENABLE_SETLK_TIMEOUT makes, would
+// hold the other threads' lock calls meanwhile, not their reads and
+// writes.)
 int lockOnDescription(int fd, int cmd, struct flock* lock) {
     const std::lock_guard<std::mutex> guard(g_mutex);
     if (g_noOfdLocks) return g_fcntl(fd, cmd, lock);
