@@ -122,7 +122,7 @@ protected:
     // database's folder: "Print to File (PDF)", the folder typed into the
     // file name (its completer lists the folder's files), the file button's
     // chooser browsed there and the database chosen, Print, which refuses
-    // it and stays; then Escape.
+    // it (reached as the PDF of its name) and stays; then Escape.
     platform::ScriptedPrompter::DialogDriver lookIntoTheFolder(const std::string& where) {
         return [this, where](QDialog& d) -> int {
             SCOPED_TRACE(where + ", printer dialog");
@@ -224,6 +224,9 @@ TEST_P(DatabaseFolderTest, PrinterDialogsAndFileChoosersInTheDatabasesFolderLeav
         f.write("TESSALY REPORT 1\n[Report]\nTitle = Locks\n\n[ReportHeader]\nHeight = 10\n"
                 "Text 0 0 150 5 : The laboratory's folder\n");
     }
+    // A PDF's name takes ".pdf": the database chosen is reached as the
+    // PDF "test.db.pdf", here a link to it.
+    ASSERT_TRUE(QFile::link(database(), database() + QStringLiteral(".pdf")));
     start(QStringLiteral("admin"));
     ASSERT_TRUE(main);
     core::setProgramFolder(reports);
@@ -315,14 +318,16 @@ TEST_P(DatabaseFolderTest, PrinterDialogsAndFileChoosersInTheDatabasesFolderLeav
         QTest::mouseClick(b->ReportViewer1->cmd_Print, Qt::LeftButton);
         QCoreApplication::processEvents();
 
-        // Save as PDF on the database's name: the PDF takes its own name
-        // beside it ("test.db.pdf"), the database stays as it is.
+        // Save as PDF on the database: refused, the chooser again, cancelled.
         prompter.onFileDialog(browseToTheDatabase("Save as PDF"));
+        prompter.onFileDialog([](QFileDialog& again) {
+            again.reject();
+            return QString();
+        });
         const size_t before = prompter.messages.size();
         QTest::mouseClick(b->ReportViewer1->cmd_SavePdf, Qt::LeftButton);
         QCoreApplication::processEvents();
-        EXPECT_EQ(lastMessage(before), QStringLiteral("(none)"));
-        EXPECT_TRUE(test::pdfText(database() + QStringLiteral(".pdf")).contains(QLatin1String("folder")));
+        EXPECT_EQ(lastMessage(before), kOwnFile);
         expectUntouched("Save as PDF, after it");
         return int(QDialog::Rejected);
     });
