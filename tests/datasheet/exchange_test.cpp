@@ -2,6 +2,7 @@
 // forms, export and import of every test type, the import's refusals, paste,
 // and numbers written under one locale read under another.
 #include "datasheet/exchange.h"
+#include "held_locks.h"
 
 #include "core/state.h"
 #include "datasheet/editor.h"
@@ -643,22 +644,6 @@ TEST_F(ExchangeTest, CharactersOutsideWindows1252SurviveTheFile) {
         << "a 255 character in a comment comes back as a line break";
 }
 
-namespace {
-// The POSIX locks this process holds on a file, as /proc/locks lists them.
-int locksOf(const QString& file) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return 0;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly)) return -1;
-    int n = 0;
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() < 8 || f.at(1) != "POSIX") continue;
-        if (f.at(4).toLongLong() == ::getpid() && f.at(5).endsWith(":" + QByteArray::number(qulonglong(st.st_ino)))) ++n;
-    }
-    return n;
-}
-} // namespace
 
 // The session's embedded database and the files beside it are neither read
 // nor written as datasheet files: only the database engine opens them
@@ -669,8 +654,8 @@ TEST_F(ExchangeTest, TheSessionsDatabaseFilesAreNoDatasheetFiles) {
     db->exec(QStringLiteral("CREATE TABLE zv.t63 (a TEXT)"));
     db->exec(QStringLiteral("INSERT INTO zv.t63 VALUES ('kept')"));
     tsl::core::session().MainConnection = db;
-    const int held = locksOf(file) + locksOf(file + "-shm");
-    ASSERT_GT(held, 0);
+    const QStringList held = tsl::test::databaseLocks(file);
+    ASSERT_FALSE(held.isEmpty());
     setHeader();
     for (const QString& name : {file, file + "-wal", file + "-shm"}) {
         SCOPED_TRACE(name.toStdString());
@@ -679,9 +664,10 @@ TEST_F(ExchangeTest, TheSessionsDatabaseFilesAreNoDatasheetFiles) {
         // An export's name takes ".TDS": the file reached through a link of such a name.
         ASSERT_TRUE(QFile::link(name, name + ".TDS"));
         exportTo(name + ".TDS");
-        // Closing a second handle on the file would drop every lock of the
-        // process on it; the engine may take one more of its own meanwhile.
-        EXPECT_GE(locksOf(file) + locksOf(file + "-shm"), held);
+        // The engine's locks are all still held; it may take one more of
+        // its own meanwhile.
+        const QStringList now = tsl::test::databaseLocks(file);
+        for (const QString& lock : held) EXPECT_TRUE(now.contains(lock)) << lock.toStdString();
         // Each refused with what it is, not as a file that cannot be reached.
         ASSERT_EQ(sp.messages.size(), 2u);
         for (const auto& m : sp.messages)

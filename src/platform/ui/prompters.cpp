@@ -289,6 +289,19 @@ QString startOf(const FileRequest& r) {
 
 } // namespace
 
+namespace {
+// The provider, kept by a window (its list, made before it, goes first).
+struct OwnedIconsByName : QObject {
+    IconsByName provider;
+};
+} // namespace
+
+void typeFilesByName(QFileSystemModel& files, QObject& owner) {
+    auto* icons = new OwnedIconsByName;
+    icons->setParent(&owner);
+    files.setIconProvider(&icons->provider);
+}
+
 std::unique_ptr<QFileDialog> fileDialog(const FileRequest& r, QWidget* parent, bool forSaving) {
     // Qt's own dialog, never the platform's: a native one (GTK's, a desktop
     // portal's) reads the files it lists to find their types, inside this
@@ -298,10 +311,7 @@ std::unique_ptr<QFileDialog> fileDialog(const FileRequest& r, QWidget* parent, b
     // The provider is in place before the folder is listed: the list's
     // icons and types are worked out as its entries arrive. The dialog owns
     // it (its model, made before it, goes first).
-    struct Icons : QObject {
-        IconsByName provider;
-    };
-    auto* icons = new Icons;
+    auto* icons = new OwnedIconsByName;
     icons->setParent(dialog.get());
     dialog->setIconProvider(&icons->provider);
     dialog->setProxyModel(new SizesAndDatesInTheLanguage(dialog.get()));
@@ -486,15 +496,30 @@ std::optional<QString> ScriptedPrompter::input(const InputRequest& r, QWidget* p
     return runInputBox(*this, r, parent);
 }
 
-QString ScriptedPrompter::openFileName(const FileRequest& r, QWidget*) {
+ScriptedPrompter& ScriptedPrompter::onFileDialog(FileDriver d) { fileDrivers_.push_back(std::move(d)); return *this; }
+
+QString ScriptedPrompter::fileName(const FileRequest& r, QWidget* parent, bool forSaving) {
     fileRequests.push_back(r);
+    if (!fileDrivers_.empty()) {
+        FileDriver d = std::move(fileDrivers_.front());
+        fileDrivers_.pop_front();
+        auto dialog = fileDialog(r, parent, forSaving);
+        fitFileDialog(*dialog);
+        dialog->setModal(true);
+        dialog->show();
+        const QString chosen = d(*dialog);
+        if (dialog->isVisible()) dialog->hide();
+        return chosen;
+    }
     if (files_.empty()) return {};
     QString f = files_.front();
     files_.pop_front();
     return f;
 }
 
-QString ScriptedPrompter::saveFileName(const FileRequest& r, QWidget* p) { return openFileName(r, p); }
+QString ScriptedPrompter::openFileName(const FileRequest& r, QWidget* p) { return fileName(r, p, false); }
+
+QString ScriptedPrompter::saveFileName(const FileRequest& r, QWidget* p) { return fileName(r, p, true); }
 
 void ScriptedPrompter::errorWindow(const QString& message, const QString& details) {
     errorWindows << message + QLatin1Char('\n') + details;
