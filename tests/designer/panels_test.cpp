@@ -245,6 +245,64 @@ TEST_F(DesignerPanels, APointTypedInACommaLanguageMakesNoStepUntilItIsMended) {
     EXPECT_EQ(cell(rows, Col::HighLimit), "10,010");
 }
 
+// In German a "." typed into a wizard's box is held, marked; a click on
+// another box does not end that entry (as in the designer's cells and the
+// save dialog): the focus comes back to the held box with the note, its
+// caret where it was. Its text was selected then, and the number meant for
+// the other box replaced it. Mended, a click moves on and the keys go into
+// the box clicked.
+TEST_F(DesignerPanels, AClickOnAnotherBoxLeavesAHeldWizardBoxAsItWas) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    for (const bool transducer : {false, true}) {
+        SCOPED_TRACE(transducer ? "Transducer Wizard" : "Test Wizard");
+        if (transducer) w->chk_Transducer->click();
+        openWizard();
+        QLineEdit* held = transducer ? tr->tb_Trans[8] : tw->Spec[2];
+        QLineEdit* other = transducer ? tr->tb_Trans[9] : tw->Spec[3];
+        if (!transducer) {
+            type(tw->Spec[0], QStringLiteral("10"));
+            type(tw->Spec[1], QStringLiteral("100"));
+            type(tw->tb_Places, QStringLiteral("3"));
+        }
+        type(held, QStringLiteral("0.5"), false);
+        ASSERT_TRUE(platform::holdsOtherDecimalSign(held));
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), held);
+        EXPECT_FALSE(held->hasSelectedText());
+        EXPECT_EQ(held->cursorPosition(), 3);
+        EXPECT_TRUE(tsl::test::noteBeside(held));
+        EXPECT_EQ(tsl::test::noteText(), platform::otherDecimalSignRule(QStringLiteral(",")));
+        // A key typed now goes on with the held box, never over it.
+        QTest::keyClick(QApplication::focusWidget(), '2');
+        EXPECT_EQ(held->text(), "0.52");
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(held));
+        EXPECT_EQ(other->text(), "");
+        QTest::keyClick(held, Qt::Key_Backspace);
+        // Mended ("," typed over the "."), a click moves on.
+        held->setSelection(1, 1);
+        QTest::keyClick(held, ',');
+        EXPECT_EQ(held->text(), "0,5");
+        EXPECT_FALSE(platform::holdsOtherDecimalSign(held));
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), other);
+        other->selectAll();
+        QTest::keyClick(other, '1');
+        EXPECT_EQ(other->text(), "1");
+        EXPECT_EQ(held->text(), "0,5");
+        if (!transducer) {
+            tw->OKButton->click();
+            ASSERT_EQ(w->designer().steps().rows(), 2);
+            // 0,5 % of 10 and 1 % of 100: 1,05 either side.
+            EXPECT_EQ(cell(1, Col::LowLimit), "8,950");
+            EXPECT_EQ(cell(1, Col::HighLimit), "11,050");
+        }
+        w->chk_Wizard->click();
+    }
+    EXPECT_TRUE(prompter->messages.empty()) << lastMessage().toStdString();
+}
+
 // In German `1 0 0 . 0 2` and `1 0 . , 0 0 1` typed into either wizard's
 // Resolution, one digit of places, leave neither 2 (the last digit in the
 // first one's place) nor 1 shown as "1,0": the box keeps its first digit,

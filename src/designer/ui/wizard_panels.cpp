@@ -552,6 +552,10 @@ bool TestWizard::eventFilter(QObject* o, QEvent* e) {
             return false;
         }
         case QEvent::FocusIn:
+            // A box that holds a marked sign gets the focus back to be
+            // mended (a click elsewhere does not end its entry), its caret
+            // where it was: selected, the next keys would replace it.
+            if (platform::holdsOtherDecimalSign(edit)) return false;
             if (edit == tb_Units) edit->selectAll();
             else edit->setSelection(0, 100);
             return false;
@@ -816,6 +820,9 @@ bool TransducerWizard::eventFilter(QObject* o, QEvent* e) {
             return false;
         }
         case QEvent::FocusIn:
+            // As in the Test Wizard: a box that holds a marked sign keeps
+            // its caret.
+            if (platform::holdsOtherDecimalSign(edit)) return false;
             if (unitBox) edit->selectAll();
             else edit->setSelection(0, 100);
             return false;
