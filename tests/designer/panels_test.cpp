@@ -453,6 +453,49 @@ TEST_F(DesignerPanels, MultiLineRunAndCtrlEnterReversesIt) {
     EXPECT_EQ(column(Col::TestValue), (QStringList{"10.00", "5.00", "0.00"}));
 }
 
+// Each wizard's OK is its default button: Return moves from box to box, each
+// box taking its value by its own rule as it is left (a Floor Value of 5e-2
+// shows 0.05), on to the OK, and Return there presses it (it did nothing, a
+// tool button takes only the space bar); Return on the panel's check boxes
+// presses it too.
+TEST_F(DesignerPanels, ReturnGoesOnToEachWizardsOkAndPressesIt) {
+    auto typeAndReturn = [](const QString& keys) {
+        QWidget* box = QApplication::focusWidget();
+        QTest::keyClicks(box, keys);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    openWizard();
+    ASSERT_EQ(QApplication::focusWidget(), tw->Spec[0]);
+    for (const char* keys : {"10", "100", "2", "V", "1", "", "5e-2"}) typeAndReturn(QString::fromLatin1(keys));
+    EXPECT_EQ(tw->Spec[4]->text(), "0.05");
+    ASSERT_EQ(QApplication::focusWidget(), tw->OKButton);
+    QTest::keyClick(tw->OKButton, Qt::Key_Return);
+    ASSERT_EQ(w->designer().steps().rows(), 2) << lastMessage().toStdString();
+    EXPECT_EQ(cell(1, Col::TestValue), "10.00");
+    EXPECT_EQ(cell(1, Col::LowLimit), "9.85");
+    EXPECT_EQ(cell(1, Col::HighLimit), "10.15");
+    // The keys go on in the Reading box for the next step.
+    EXPECT_EQ(QApplication::focusWidget(), tw->Spec[0]);
+    tw->chK_PPM_Reading->setFocus();
+    QTest::keyClick(tw->chK_PPM_Reading, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(w->designer().steps().rows(), 3);
+    EXPECT_TRUE(prompter->messages.empty()) << lastMessage().toStdString();
+
+    w->chk_Wizard->click();
+    w->designer().steps().makeNew();
+    w->refreshGrid();
+    w->chk_Transducer->click();
+    openWizard();
+    ASSERT_EQ(QApplication::focusWidget(), tr->tb_Trans[0]);
+    for (const char* keys : {"0", "100", "kPa", "50", "4", "20", "mA", "3", "0.5", "", ""})
+        typeAndReturn(QString::fromLatin1(keys));
+    ASSERT_EQ(QApplication::focusWidget(), tr->cmd_T_OK);
+    QTest::keyClick(tr->cmd_T_OK, Qt::Key_Return);
+    EXPECT_TRUE(prompter->messages.empty()) << lastMessage().toStdString();
+    EXPECT_EQ(column(Col::InputValue), (QStringList{"0.000", "50.000", "100.000"}));
+    EXPECT_EQ(column(Col::TestValue), (QStringList{"4.000", "12.000", "20.000"}));
+}
+
 TEST_F(DesignerPanels, FileNewEmptiesTheWizardsAndRaisesTheWizardButton) {
     openWizard();
     type(tw->Spec[0], QStringLiteral("3"));
