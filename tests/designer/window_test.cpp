@@ -656,7 +656,8 @@ TEST_F(DesignerWindow, KeysTypedAfterAClickOnTheCurrentCellGoIntoThatCell) {
         }
         QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {},
                           w->Grid->visualRect(w->Grid->model()->index(0, Col::InputValue)).center());
-        QTest::keyClicks(QApplication::focusWidget(), "2,5");
+        // Each key to what has the focus then, as the window system sends it.
+        for (const char key : {'2', ',', '5'}) QTest::keyClick(QApplication::focusWidget(), key);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCoreApplication::processEvents();
         EXPECT_EQ(a.text(0, Col::InputValue), "2.5");
