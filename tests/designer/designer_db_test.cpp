@@ -652,6 +652,54 @@ TEST_P(DesignerDb, AnIntervalTypedWithADecimalSignIsNotStoredUntilMended) {
               10);
 }
 
+// Keys the Interval Length refuses, typed at full speed in the save dialog
+// (`1e3`, `-5`, `99999999`), store no interval the user did not type (13, 5
+// and 999 were stored): the refused key stays, marked, and OK stores
+// nothing while it is there; typed over, the months typed are stored.
+TEST_P(DesignerDb, AnIntervalWithARefusedKeyIsNotStoredUntilMended) {
+    const struct {
+        const char* keys;
+        const char* held;
+        const char* mended;
+    } cases[] = {{"1e3", "1e3", "100"}, {"-5", "-5", "5"}, {"99999999", "9999", "999"}};
+    int saved = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        frm_Editor& w = open();
+        typeValidStep(w);
+        w.cmd_CheckDS->click();
+        ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+        bool refused = false;
+        prompter->onDialog([&](QDialog& d) {
+            auto* dlg = qobject_cast<library::frm_Save_DS*>(&d);
+            if (!dlg) return int(QDialog::Rejected);
+            QApplication::setActiveWindow(dlg);
+            dlg->tbPic_1[0]->setText(QStringLiteral("Bench DMM %1").arg(saved));
+            QLineEdit* interval = dlg->tbPic_1[4];
+            interval->setFocus();
+            interval->selectAll();
+            QTest::keyClicks(interval, QString::fromLatin1(c.keys));
+            QTest::keyClick(interval, Qt::Key_Return);
+            dlg->cmd_Save->click();
+            QCoreApplication::processEvents();
+            refused = dlg->isVisible() && !dlg->answer() && interval->text() == QLatin1String(c.held);
+            // The user types the length over what the box holds.
+            interval->selectAll();
+            QTest::keyClicks(interval, QString::fromLatin1(c.mended));
+            dlg->cmd_Save->click();
+            return dlg->result();
+        });
+        w.cmd_Save_Procedure->click();
+        EXPECT_TRUE(refused);
+        ASSERT_EQ(stored(), ++saved);
+        EXPECT_EQ(db->scalar(QStringLiteral("select %1 from zv.tsl_DatasheetMgr where DatasheetName = ?")
+                                 .arg(db->dialect().quoteIdent("Interval")),
+                             {QStringLiteral("Bench DMM %1").arg(saved - 1)})
+                      .toInt(),
+                  QString::fromLatin1(c.mended).toInt());
+    }
+}
+
 // No to "Do you really want 7 decimal places?", asked by the real box that
 // takes the focus from the cell's editor, leaves the step as it was, and
 // Save stores it so: resolution, value and limits as stored before.

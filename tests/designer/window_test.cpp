@@ -605,6 +605,72 @@ TEST_F(DesignerWindow, NoToManyDecimalPlacesInTheRealBoxLeavesTheStepAsItWas) {
     test::switchTo(test::kLanguages[0]);
 }
 
+// In Spanish, right after the Check's "The input value for test 1,00 is
+// blank." (the program's real box, closed with Return) a click on that row's
+// empty Input Value cell and `2,5` Return fill that cell: the click lands on
+// the cell the Check left current, whose editor Qt opened only after the
+// double-click time, so that the "2" went to the grid, which moved the
+// cursor to the row whose input begins with 2 (1,03), and ",5" replaced that
+// row's 2,500. The same without the message: a click on the current cell and
+// keys typed at once.
+TEST_F(DesignerWindow, KeysTypedAfterAClickOnTheCurrentCellGoIntoThatCell) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    test::switchTo(test::kLanguages[1]);
+    for (const bool afterMessage : {true, false}) {
+        SCOPED_TRACE(afterMessage ? "after the blank message" : "a click on the current cell");
+        test::RealBoxPrompter real;
+        w->chk_Transducer->click();
+        ds::StepArray& a = w->designer().steps();
+        w->resetGrid();
+        a.redim(4);
+        const char* inputs[] = {"", "1.000", "1.500", "2.500"};
+        for (int r = 0; r < 4; ++r) {
+            a.set(r, Col::TestStep, QStringLiteral("1,0%1").arg(r));
+            a.set(r, Col::TestType, int(ds::BetweenPasses));
+            a.set(r, Col::InputValue, QString::fromLatin1(inputs[r]));
+            a.set(r, Col::InputUnits, QStringLiteral("V"));
+            a.set(r, Col::TestValue, QStringLiteral("4.000"));
+            a.set(r, Col::Units, QStringLiteral("mA"));
+            a.set(r, Col::LowLimit, QStringLiteral("3.900"));
+            a.set(r, Col::HighLimit, QStringLiteral("4.100"));
+            a.set(r, Col::Resolution, QStringLiteral("3"));
+        }
+        w->refreshGrid();
+        w->editor().MakeDirty();
+        // The user was last on row 1,03's input.
+        w->Grid->setCurrentCell(3, Col::InputValue);
+        w->Grid->setFocus();
+        if (afterMessage) {
+            real.press(Qt::Key_Return);
+            QTest::mouseClick(w->cmd_CheckDS, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(real.shownTexts.size(), 1);
+            EXPECT_EQ(real.shownTexts[0], QString::fromUtf8("El valor de entrada de la prueba 1,00 está en blanco."));
+            // The box gone, the window manager activates the designer again.
+            QApplication::setActiveWindow(w.get());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(w->Grid->currentRow(), 0);
+            ASSERT_EQ(currentColumn(), Col::InputValue);
+        } else {
+            w->Grid->setCurrentCell(0, Col::InputValue);
+        }
+        QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {},
+                          w->Grid->visualRect(w->Grid->model()->index(0, Col::InputValue)).center());
+        // Each key to what has the focus then, as the window system sends it.
+        for (const char key : {'2', ',', '5'}) QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(a.text(0, Col::InputValue), "2.5");
+        EXPECT_EQ(a.text(3, Col::InputValue), "2.500");
+        EXPECT_EQ(cell(3, Col::InputValue), "2,500");
+        for (int r : {1, 2}) EXPECT_EQ(a.text(r, Col::InputValue), QString::fromLatin1(inputs[r]));
+        EXPECT_EQ(w->Grid->currentRow(), 0);
+        EXPECT_EQ(real.messages.size(), afterMessage ? 1u : 0u);
+        w->chk_Transducer->click();
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
 // A key typed past a text column's size is refused at the key and said
 // beside the cell, whether the keys come one by one or several in one key
 // event (as a window system may join keys typed fast): a 30-character unit
