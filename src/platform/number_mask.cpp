@@ -28,6 +28,12 @@ MaskShape shapeOf(const QString& mask) {
 
 } // namespace
 
+int boundedPlaces(double places) {
+    if (!(places > 0)) return 0;   // NaN and negatives too
+    if (places >= MaxDecimalPlaces) return MaxDecimalPlaces;
+    return int(std::lround(places));
+}
+
 QString formatWithMask(double value, const QString& mask, QChar decimalPoint) {
     const MaskShape s = shapeOf(mask);
     const int places = s.required + s.optional;

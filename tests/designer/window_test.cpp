@@ -411,20 +411,20 @@ TEST_F(DesignerWindow, APointTypedInACommaLanguageStaysMarkedUntilItIsMended) {
 
 // In German a "." or "," typed into the Resolution cell, a whole number of
 // places, stays there, marked, with the cell's rule and the mend said beside
-// it: `10.,001` and `100.02` never become 10001 or 10002 places. Return, Tab
+// it: `1.,5` and `1.2` never become 15 or 12 places. Return, Tab
 // and a click on another row keep the cell, nothing is asked and nothing is
 // written; mended, the places typed are taken.
 TEST_F(DesignerWindow, ASignInTheResolutionStaysMarkedAndNothingIsAskedOrWritten) {
     core::globals().DecimalSymbol = QStringLiteral(",");
     test::switchTo(test::kLanguages[4]);
-    const QString rule = core::Translate(QStringLiteral("%1 takes a whole number of at most %2 digits."))
+    const QString rule = core::Translate(QStringLiteral("%1 takes a whole number of decimal places from 0 to %2."))
                              .arg(core::Translate(QStringLiteral("Resolution")))
-                             .arg(9);
+                             .arg(15);
     ASSERT_TRUE(rule.startsWith(QString::fromUtf8("Auflösung")));
     const struct {
         const char* keys;
         const char* held;
-    } cases[] = {{"10.,001", "10.001"}, {"100.02", "100.02"}};
+    } cases[] = {{"1.,5", "1.5"}, {"1.2", "1.2"}};
     bool shot = false;
     for (const auto& c : cases) {
         for (const char* way : {"Return", "Tab", "click"}) {
@@ -751,8 +751,8 @@ TEST_F(DesignerWindow, TheCharacterFilterActsInTheCellEditor) {
     // it never join the ones before.
     e = edit(0, Col::Resolution);
     ASSERT_TRUE(e);
-    QTest::keyClicks(e, "2.5");
-    EXPECT_EQ(e->text(), "2.5");
+    QTest::keyClicks(e, "1.5");
+    EXPECT_EQ(e->text(), "1.5");
     EXPECT_TRUE(platform::holdsOtherDecimalSign(e));
     QTest::keyClick(e, Qt::Key_Escape);
 

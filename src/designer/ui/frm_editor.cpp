@@ -810,9 +810,10 @@ QString frm_Editor::cellRuleText(int column) const {
             .arg(NumberCellDigits)
             .arg(sym);
     case CellRule::Digits:
-        return Translate(QStringLiteral("%1 takes a whole number of at most %2 digits."))
+        // The Resolution: a count of decimal places.
+        return Translate(QStringLiteral("%1 takes a whole number of decimal places from 0 to %2."))
             .arg(caption)
-            .arg(columnMaxLength(column));
+            .arg(ds::MaxResolution);
     case CellRule::None: break;
     }
     return {};
