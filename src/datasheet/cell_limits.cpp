@@ -93,6 +93,17 @@ std::optional<CellExcess> cellExcess(int col, int type, const QString& text) {
     return std::nullopt;
 }
 
+QString resolutionRule() {
+    return tr(QStringLiteral("%1 takes a whole number of decimal places from 0 to %2."))
+        .arg(tr(QStringLiteral("Resolution")))
+        .arg(MaxResolution);
+}
+
+std::optional<QString> wizardPlacesRefusal(const QString& box) {
+    if (!placesExcess(box)) return std::nullopt;
+    return resolutionRule();
+}
+
 QList<CellExcess> cellExcesses(const StepArray& steps, int from) {
     QList<CellExcess> out;
     for (int r = std::max(from, 0); r < steps.rows(); ++r) {

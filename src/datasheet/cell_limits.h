@@ -65,6 +65,14 @@ struct CellExcess {
 // Nothing for a value the cell takes (an empty one included).
 std::optional<CellExcess> cellExcess(int col, int type, const QString& text);
 
+// What the Resolution takes, translated, as the designer's cell and both
+// wizards say it: "Resolution takes a whole number of decimal places from 0
+// to 15."
+QString resolutionRule();
+// The same refusal of a wizard's Resolution box: nothing when its text is
+// blank or a whole number of places the Resolution takes, else the rule.
+std::optional<QString> wizardPlacesRefusal(const QString& box);
+
 // Every value of the steps from row `from` on that its cell refuses, by row
 // and column, with its row and label.
 QList<CellExcess> cellExcesses(const StepArray& steps, int from = 0);

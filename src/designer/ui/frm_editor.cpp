@@ -811,9 +811,7 @@ QString frm_Editor::cellRuleText(int column) const {
             .arg(sym);
     case CellRule::Digits:
         // The Resolution: a count of decimal places.
-        return Translate(QStringLiteral("%1 takes a whole number of decimal places from 0 to %2."))
-            .arg(caption)
-            .arg(ds::MaxResolution);
+        return ds::resolutionRule();
     case CellRule::None: break;
     }
     return {};
