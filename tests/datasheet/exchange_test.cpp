@@ -535,6 +535,36 @@ TEST_F(ExchangeTest, AValueItsCellDoesNotTakeIsNamedAndRefused) {
 }
 
 
+// The interval length is stored in a column of whole numbers of 3 digits:
+// a file's interval that is none is named and refused (SQLite kept "1.5"
+// and "12a", the server rounded or refused them at the save).
+TEST_F(ExchangeTest, AnIntervalItsColumnDoesNotHoldRefusesTheFile) {
+    for (const char* interval : {"1.5", "12a", "1200", "-3", "99999999999999999999"}) {
+        SCOPED_TRACE(interval);
+        Kept kept;
+        kept.set(ed);
+        sp.messages.clear();
+        writeFile(path("interval.TDS"), QByteArray("Begin Header\r\n Name: Odd\r\n Interval: ") + interval +
+                                            "\r\nEnd Header\r\nBegin Datasheet\r\n 1 \tGood \t7\r\nEnd Datasheet\r\n");
+        importFrom(path("interval.TDS"));
+        ASSERT_EQ(sp.messages.size(), 1u);
+        EXPECT_EQ(sp.messages[0].text, QStringLiteral("These values go past what their cells take; the file was not "
+                                                      "imported:\r\nInterval Length: %1 is not a whole number of at "
+                                                      "most 3 digits")
+                                           .arg(QString::fromLatin1(interval)));
+        kept.expect(ed);
+    }
+    for (const char* interval : {"12", "", "999"}) {
+        SCOPED_TRACE(interval);
+        sp.messages.clear();
+        writeFile(path("interval.TDS"), QByteArray("Begin Header\r\n Name: Fine\r\n Interval: ") + interval +
+                                            "\r\nEnd Header\r\nBegin Datasheet\r\n 1 \tGood \t7\r\nEnd Datasheet\r\n");
+        importFrom(path("interval.TDS"));
+        EXPECT_TRUE(sp.messages.empty());
+        EXPECT_EQ(ed.dsInfo().Interval, QString::fromLatin1(interval));
+    }
+}
+
 TEST_F(ExchangeTest, ATestTypeThatIsNoTypeCodeIsRefused) {
     const char* types[] = {"1e40", "nan", "inf", "-1", "10", "2.5", "one", "99999999999999999999"};
     for (const char* type : types) {
