@@ -13,22 +13,18 @@ bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9
 
 qsizetype digitCount(QStringView text) { return std::count_if(text.begin(), text.end(), isAsciiDigit); }
 
-// The digits of a number's mantissa that say its value: without the zeros
-// before the first other digit, nor those after the last other digit of
-// its decimals ("10.000000000000000" holds 2, "0.000120" 2, "1200" 4).
-qsizetype significantDigits(QStringView mantissa) {
-    qsizetype first = 0;
-    while (first < mantissa.size() && !(isAsciiDigit(mantissa.at(first)) && mantissa.at(first) != QLatin1Char('0')))
-        ++first;
-    if (first == mantissa.size()) return 0;
+// The digits of a number's mantissa that count against what a number keeps
+// exactly: all but the zeros that end its decimals, which change nothing of
+// the number ("10.000000000000000", as a step of 15 places writes 10,
+// holds 2; "0.000120" 5; "1200" 4).
+qsizetype countedDigits(QStringView mantissa) {
     qsizetype point = mantissa.indexOf(QLatin1Char('.'));
     if (point < 0) point = mantissa.indexOf(QLatin1Char(','));
     qsizetype end = mantissa.size();
     if (point >= 0)
-        while (end > point + 1 && end > first &&
-               (mantissa.at(end - 1) == QLatin1Char('0') || !isAsciiDigit(mantissa.at(end - 1))))
+        while (end > point + 1 && (mantissa.at(end - 1) == QLatin1Char('0') || !isAsciiDigit(mantissa.at(end - 1))))
             --end;
-    return digitCount(mantissa.mid(first, end - first));
+    return digitCount(mantissa.left(end));
 }
 
 CellExcess excess(CellExcess::Kind kind, const QString& found, int most) {
@@ -102,7 +98,7 @@ std::optional<CellExcess> cellExcess(int col, int type, const QString& text) {
     if (rule == CellRule::Number || rule == CellRule::InputValue) {
         const qsizetype e = rule == CellRule::Number ? text.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive) : -1;
         const QStringView mantissa = e < 0 ? QStringView(text) : QStringView(text).left(e);
-        if (const qsizetype n = significantDigits(mantissa); n > NumberCellDigits)
+        if (const qsizetype n = countedDigits(mantissa); n > NumberCellDigits)
             return excess(CellExcess::Kind::Digits, QString::number(n), NumberCellDigits);
         if (e >= 0)
             if (const qsizetype n = digitCount(QStringView(text).mid(e + 1)); n > NumberExponentDigits)

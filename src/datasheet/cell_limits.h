@@ -21,11 +21,11 @@ namespace tsl::ds {
 enum class CellRule { Any, None, Number, InputValue, Digits };
 CellRule cellRule(int col, int type);
 
-// The most significant digits of a number in a cell (leading zeros and the
-// zeros that end its decimals aside: a step of 15 places writes 10 as
-// "10.000000000000000"): what a number keeps exactly, so that the number
-// calculated with is the number typed; and the most digits of its
-// exponent, so that the number is never beyond what a number holds.
+// The most digits of a number in a cell (the zeros that end its decimals
+// aside: a step of 15 places writes 10 as "10.000000000000000"): what a
+// number keeps exactly, so that the number calculated with is the number
+// typed; and the most digits of its exponent, so that the number is never
+// beyond what a number holds.
 constexpr int NumberCellDigits = 15;
 constexpr int NumberExponentDigits = 2;
 
@@ -62,9 +62,9 @@ struct CellExcess {
 // What the cell's rules refuse in a whole value (its stored or its shown
 // form alike) of a cell of the column for a step of type `type`: the
 // Resolution is a whole number of places up to MaxResolution, no value is
-// longer than its cell holds, and a number cell's number has no more
-// significant digits than NumberCellDigits, its exponent no more digits than
-// NumberExponentDigits.
+// longer than its cell holds, and a number cell's number has no more digits
+// than NumberCellDigits (the zeros that end its decimals aside), its
+// exponent no more than NumberExponentDigits.
 // Nothing for a value the cell takes (an empty one included).
 std::optional<CellExcess> cellExcess(int col, int type, const QString& text);
 
