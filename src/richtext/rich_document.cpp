@@ -87,11 +87,17 @@ int RichDocument::addHeaderFooter() {
     return sectionParts_.back()->key;
 }
 
+const RichDocument::OwnParts* RichDocument::ownParts(int key) const {
+    // The keys grow in the order the parts were added: looked up, not walked,
+    // since a document may have as many of them as sections.
+    const auto it = std::lower_bound(sectionParts_.begin(), sectionParts_.end(), key,
+                                     [](const std::unique_ptr<OwnParts>& p, int k) { return p->key < k; });
+    return it != sectionParts_.end() && (*it)->key == key ? it->get() : nullptr;
+}
+
 HeaderFooterParts RichDocument::headerFooter(int key) const {
-    if (key != 0)
-        for (const auto& p : sectionParts_)
-            if (p->key == key)
-                return {p->header.get(), p->footer.get(), p->firstHeader.get(), p->firstFooter.get()};
+    if (const OwnParts* p = key != 0 ? ownParts(key) : nullptr)
+        return {p->header.get(), p->footer.get(), p->firstHeader.get(), p->firstFooter.get()};
     return {header(), footer(), firstHeader(), firstFooter()};
 }
 
@@ -374,10 +380,7 @@ std::vector<Section> RichDocument::sections() const {
         if (!f.boolProperty(rtfprop::SectionBreakBefore)) continue;
         const QVariant v = f.property(rtfprop::SectionPage);
         int parts = out.back().headerFooter;
-        if (const int key = f.intProperty(rtfprop::SectionHeaderFooter)) {
-            for (const auto& p : sectionParts_)
-                if (p->key == key) parts = key;
-        }
+        if (const int key = f.intProperty(rtfprop::SectionHeaderFooter); key && ownParts(key)) parts = key;
         out.push_back(Section{b, v.canConvert<PageSetup>() ? v.value<PageSetup>() : out.back().page, parts});
     }
     return out;

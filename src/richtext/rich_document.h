@@ -268,7 +268,8 @@ public:
 private:
     std::unique_ptr<QTextDocument> body_, header_, footer_, firstHeader_, firstFooter_;
     struct OwnParts;
-    std::vector<std::unique_ptr<OwnParts>> sectionParts_;
+    const OwnParts* ownParts(int key) const;
+    std::vector<std::unique_ptr<OwnParts>> sectionParts_;  // in the order of their keys
 };
 
 // True when the document part holds no text and no object.
