@@ -19,8 +19,9 @@ namespace {
 QString entryMask(const QString& value, const QString& resolution) {
     QString mask = core::GetFormatString(value, resolution);
     mask.remove(QLatin1Char('-'));
-    const double places = core::readNumber(resolution.trimmed(), QStringLiteral(".")).value_or(0.0);
-    const int wanted = places > 0 && places < 100 ? int(std::lround(places)) : 0;
+    // A stored step of an older program may ask for any number of places.
+    const int wanted =
+        platform::boundedPlaces(core::readNumber(resolution.trimmed(), QStringLiteral(".")).value_or(0.0));
     if (wanted > platform::maskDecimals(mask)) {
         const qsizetype point = mask.indexOf(QLatin1Char('.'));
         QString whole = point < 0 ? mask : mask.left(point);
@@ -81,7 +82,9 @@ double storedValue(const QString& text) {
 
 QString stepFormat(const QString& resolution, const QString& lowLimit) {
     const double places = core::readNumber(resolution.trimmed(), QStringLiteral(".")).value_or(0.0);
-    if (places > 0) return QStringLiteral("0.") + QString(int(std::lround(places)), QLatin1Char('0'));
+    // However many places a stored step asks for, no more are written than
+    // a number holds.
+    if (places > 0) return QStringLiteral("0.") + QString(platform::boundedPlaces(places), QLatin1Char('0'));
     return core::GetFormatString(lowLimit, resolution);
 }
 

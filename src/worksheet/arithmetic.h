@@ -36,7 +36,8 @@ QString standardDeviationText(const QStringList& readings, const QString& decima
 double storedValue(const QString& text);
 
 // The number format of a step's actual value and shifted limits: "0." and
-// as many zeros as its decimal places, else the mask of its low limit.
+// as many zeros as its decimal places (at most platform::MaxDecimalPlaces,
+// whatever the stored step asks for), else the mask of its low limit.
 QString stepFormat(const QString& resolution, const QString& lowLimit);
 
 // The masks of the Set Actual dialog's box for a nominal and a resolution

@@ -360,6 +360,66 @@ TEST_F(DesignerPanels, BothWizardsResolutionsKeepTheDigitTypedAndHoldASign) {
     EXPECT_TRUE(prompter->messages.empty());
 }
 
+// Neither wizard makes a step of more places than a step may have: their
+// Resolution boxes take one digit (a second is refused with the box's rule
+// said beside it), and a box that holds more all the same (set by a caller)
+// is refused at OK with the Resolution's rule, as the designer's cell says
+// it, and makes no step.
+TEST_F(DesignerPanels, BothWizardsRefuseAResolutionAboveFifteenPlaces) {
+    const QString rule = QStringLiteral("Resolution takes a whole number of decimal places from 0 to 15.");
+    openWizard();
+    type(tw->tb_Places, QStringLiteral("16"), false);
+    EXPECT_EQ(tw->tb_Places->text(), "1");
+    EXPECT_TRUE(tsl::test::noteBeside(tw->tb_Places));
+    EXPECT_EQ(tsl::test::noteText(), "Resolution takes one digit from 1 to 9.");
+    const int rows = w->designer().steps().rows();
+    for (bool multiLine : {false, true}) {
+        SCOPED_TRACE(multiLine ? "a range" : "one step");
+        ds::TestWizardPanel p;
+        p.Spec[0] = "10";
+        p.Spec[1] = "100";
+        p.Spec[3] = "1";
+        p.num_Step_Size = "10";
+        p.tb_Units = "V";
+        p.chk_MultiLine = multiLine;
+        p.tb_Places = "16";
+        tw->setFields(p);
+        prompter->messages.clear();
+        tw->OKButton->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lastMessage(), rule);
+        EXPECT_EQ(w->designer().steps().rows(), rows);
+        EXPECT_EQ(QApplication::focusWidget(), tw->tb_Places);
+    }
+
+    w->chk_Wizard->click();
+    w->chk_Transducer->click();
+    openWizard();
+    QLineEdit* places = tr->tb_Trans[4];
+    type(places, QStringLiteral("16"), false);
+    EXPECT_EQ(places->text(), "1");
+    EXPECT_TRUE(tsl::test::noteBeside(places));
+    EXPECT_EQ(tsl::test::noteText(), "Resolution takes one digit.");
+    ds::TransducerPanel p;
+    p.tb_Trans[0] = "0";
+    p.tb_Trans[5] = "100";
+    p.tb_Trans[6] = "25";
+    p.tb_Trans[2] = "4";
+    p.tb_Trans[7] = "20";
+    p.tb_Trans[4] = "99999999999999999999";
+    p.tb_Trans[8] = "0.5";
+    p.rtb_Trans_I_units = "kPa";
+    p.rtb_Trans_O_units = "mA";
+    tr->setFields(p);
+    prompter->messages.clear();
+    const int before = w->designer().steps().rows();
+    tr->cmd_T_OK->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lastMessage(), rule);
+    EXPECT_EQ(w->designer().steps().rows(), before);
+    EXPECT_EQ(QApplication::focusWidget(), places);
+}
+
 // The wizards' unit boxes go into the steps' Units columns: a key typed
 // past their size is said beside the box, not dropped without a word.
 TEST_F(DesignerPanels, AKeyPastAWizardUnitBoxIsSaid) {

@@ -16,6 +16,7 @@
 #include "reports/runner.h"
 #include "reports/ui/frm_Reports_Browser.h"
 #include "core/ui/asset_prompt.h"
+#include "core/ui/row_chooser.h"
 #include "platform/ui/box_notice.h"
 #include "platform/ui/entry_box.h"
 #include "worksheet/entry_rules.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTableView>
 
 #include <QDate>
 
@@ -239,6 +241,77 @@ TEST_P(ThermometerDayTest, TheCertificateShowsTheAppliedValueAndTheStandardsReco
     EXPECT_TRUE(again.contains(standardLine + stdRecord)) << again.toStdString();
     EXPECT_FALSE(again.contains(standardLine + today)) << again.toStdString();
     EXPECT_TRUE(again.contains(QStringLiteral("250.0 °C, applied"))) << again.toStdString();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+}
+
+// A datasheet stored by an older program may hold a Resolution of any size.
+// A step of 999,999,999 places, written straight into its table, loads,
+// takes an actual value, is hibernated, resumed and saved, its numbers
+// written with at most 15 places: a format of that many zeros once ended
+// the program in the save, and the technician's readings were lost.
+TEST_P(ThermometerDayTest, AStoredStepOfABillionPlacesCalibratesHibernatesResumesAndSaves) {
+    owner->exec(QStringLiteral("UPDATE zv.tsl_DatasheetDetails SET Resolution = 999999999 WHERE %1 = ? AND "
+                               "Datasheet_ID = (SELECT Datasheet_ID FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?)")
+                    .arg(owner->dialect().quoteIdent(QStringLiteral("Row"))),
+                {int(T250), ds::demo::kThermometer});
+    start(QStringLiteral("tech"));
+    cal::frm_RunTime& w = openCalibration();
+    setUp(w, QStringLiteral("E-103"), QStringLiteral("STD-004"));
+    const QString fifteen(15, QLatin1Char('0'));
+    setActual(w, T250, QStringLiteral("250.2"));
+    EXPECT_EQ(w.worksheet().cellText(T250, ws::WsCol::TestValue), QString::fromUtf8("@250.2") + fifteen.mid(1) +
+                                                                       QString::fromUtf8(" \xC2\xB0" "C"));
+    const int c = w.worksheet().FirstUUTCol;
+    tick(w, Probe, c);
+    test::typeReading(w, Battery, c, QStringLiteral("Y"));
+    test::typeReading(w, T0, c, QStringLiteral("0.1"));
+    test::typeReading(w, T100, c, QStringLiteral("100.2"));
+    test::typeReading(w, T250, c, QStringLiteral("250.4"));
+    EXPECT_EQ(w.worksheet().mark(T250, c), QStringLiteral("pass"));
+
+    // Hibernated with the ambient temperature still to read.
+    prompter.answer(MsgAnswer::OK);
+    answerSaveDialog();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+    closeWindows();
+
+    // Resumed in a new window: the step as it was left, then saved.
+    cal::frm_RunTime& again = openCalibration();
+    prompter.onDialog([](QDialog& d) {
+        auto* chooser = dynamic_cast<core::frmGrid_Selection*>(&d);
+        if (!chooser) {
+            ADD_FAILURE() << "not the chooser: " << d.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        QTableView* g = chooser->grid();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 0)).center());
+        QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
+        return d.result();
+    });
+    ASSERT_TRUE(again.cmd_GetHibernatedCalibrations->isVisible());
+    QTest::mouseClick(again.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(again.currentTab(), 1) << messages().toStdString();
+    ASSERT_EQ(again.setup().unitAssets(), QStringList{QStringLiteral("E-103")});
+    EXPECT_TRUE(again.worksheet().cellText(T250, ws::WsCol::TestValue).startsWith(QStringLiteral("@250.2")));
+    EXPECT_EQ(again.worksheet().cellText(T250, again.worksheet().FirstUUTCol), QStringLiteral("250.4") + fifteen.mid(1));
+    test::typeReading(again, Ambient, again.worksheet().FirstUUTCol, QStringLiteral("22 C"));
+    save(again);
+
+    const platform::RowSet r = owner->select(
+        QStringLiteral("SELECT r.uut_ind, r.sys_actual, r.lower_limit, r.upper_limit, r.uut_res, r.test_status "
+                       "FROM zv.results r JOIN zv.calibration c ON c.ctag = r.ctag JOIN zv.inventory i ON i.mtag = c.mtag "
+                       "WHERE i.I4201 = 'E-103' AND c.C2301 = ? AND r.test_step = ? AND c.C2363 IS NULL"),
+        {QDate::currentDate(), QString::number(int(T250) + 1)});
+    ASSERT_EQ(r.rowCount(), 1) << messages().toStdString();
+    EXPECT_EQ(r.value(0, 0).toString(), QStringLiteral("250.4") + fifteen.mid(1));
+    EXPECT_EQ(r.value(0, 1).toString(), QStringLiteral("250.2"));
+    EXPECT_EQ(r.value(0, 2).toString(), QStringLiteral("249.5") + fifteen.mid(1));
+    EXPECT_EQ(r.value(0, 3).toString(), QStringLiteral("250.9") + fifteen.mid(1));
+    EXPECT_EQ(r.value(0, 4).toString(), QStringLiteral("0.") + fifteen.left(14) + QLatin1Char('1'));
+    EXPECT_EQ(r.value(0, 5).toString(), QStringLiteral("Pass"));
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
 }
 

@@ -70,6 +70,23 @@ TEST(WorksheetArithmetic, ActualValueShiftsTheLimitsOfTheStepsType) {
     }
 }
 
+// A stored step of an older program may ask for any number of places: the
+// formats made from it hold at most 15 (a billion zeros took all memory and
+// ended the program in the calibration save).
+TEST(WorksheetArithmetic, AStoredResolutionOfAnySizeFormatsWithAtMostFifteenPlaces) {
+    const QString fifteen(15, QLatin1Char('0'));
+    for (const char* res : {"15", "16", "999999999", "99999999999999999999", "1.0e+20", "1e308"}) {
+        SCOPED_TRACE(res);
+        EXPECT_EQ(stepFormat(res, "9.5"), "0." + fifteen);
+        EXPECT_EQ(actualEntryMasks("10", res).display, "##." + fifteen);
+        EXPECT_EQ(averagingMask("10", res), "#0." + fifteen + "#");
+        const ShiftedStep s = shiftedStep(1, 10.25, "V", "9.5", "10.5", actualOffset(10.25, "10"),
+                                          stepFormat(res, "9.5"), QLatin1Char('.'));
+        EXPECT_EQ(s.testValue, "@10.250000000000000 V");
+    }
+    EXPECT_EQ(stepFormat("14", "9.5"), "0." + QString(14, QLatin1Char('0')));
+}
+
 // The format of a step's actual and shifted limits gets the decimals its
 // numbers need, so that a limit is written as it is judged: the step's
 // places otherwise, and never more than a double keeps.

@@ -820,9 +820,8 @@ QString frm_Editor::cellRuleText(int column) const {
             .arg(NumberCellDigits)
             .arg(sym);
     case CellRule::Digits:
-        return Translate(QStringLiteral("%1 takes a whole number of at most %2 digits."))
-            .arg(caption)
-            .arg(columnMaxLength(column));
+        // The Resolution: a count of decimal places.
+        return ds::resolutionRule();
     case CellRule::None: break;
     }
     return {};
