@@ -505,7 +505,7 @@ HeaderFooterSet::HeaderFooterSet(const HeaderFooterParts& parts, const PageSetup
     auto make = [&](QTextDocument* src) -> std::unique_ptr<Part> {
         if (isEmptyDocument(src)) return nullptr;
         auto p = std::make_unique<Part>();
-        p->doc.reset(src->clone());
+        p->doc = copyOfPart(src);
         registerObjectHandlers(p->doc.get());
         p->doc->setUseDesignMetrics(true);
         QTextFrameFormat ff = p->doc->rootFrame()->frameFormat();
@@ -690,7 +690,7 @@ Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
         run->end = r.end;
         run->geo = PageGeometry::of(r.page);
         run->hf = std::make_unique<HeaderFooterSet>(doc.headerFooter(r.headerFooter), r.page);
-        run->body.reset(doc.body()->clone());
+        run->body = copyOfPart(doc.body());
         // Hidden text and the other inline objects draw only through their handlers.
         registerObjectHandlers(run->body.get());
         if (ranges.size() > 1) {

@@ -1,0 +1,30 @@
+#pragma once
+// The tables of HTML that comes in from outside, put in the words Qt's HTML
+// import understands before it reads them (html_import.h uses it):
+//
+// - Tables nested deeper than kMaxHtmlTableNesting are flattened into the
+//   text of the cell that holds them (their rows as lines, their cells
+//   parted by blanks), as the RTF reader joins deep tables to their parent
+//   level: Qt's reading of nested elements and its layout of nested tables
+//   take time that grows with the square and the power of the nesting.
+// - Column widths that Qt does not read (those of <col> and <colgroup>, and
+//   a CSS width in a style attribute of a cell, a column or the table, in
+//   %, px, pt, pc, cm, mm or in) become the width attribute of the cells
+//   and the table, which it does read; lengths in the layout's units.
+//
+// The text is read tag by tag as Qt's HTML parser reads it (comments,
+// declarations, quoted values, character references), so that a table Qt
+// would see is never missed; anything else is passed on as it was. Time and
+// memory are proportional to the text.
+#include <QString>
+
+namespace tsl::richtext {
+
+// Tables inside this many tables are flattened (the outermost is level 1).
+constexpr int kMaxHtmlTableNesting = 8;
+
+// html with its tables prepared; unitsPerCssPixel: the layout's units in a
+// CSS pixel (a 96th of an inch).
+QString prepareHtmlTables(const QString& html, double unitsPerCssPixel);
+
+} // namespace tsl::richtext
