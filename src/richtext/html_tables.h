@@ -5,8 +5,12 @@
 // - Tables nested deeper than kMaxHtmlTableNesting are flattened into the
 //   text of the cell that holds them (their rows as lines, their cells
 //   parted by blanks), as the RTF reader joins deep tables to their parent
-//   level: Qt's reading of nested elements and its layout of nested tables
-//   take time that grows with the square and the power of the nesting.
+//   level: Qt's reading of nested elements takes time that grows with the
+//   square of the nesting, and its layout of nested tables lays each level
+//   out again for every level around it, about doubling the time with each
+//   (20 levels took 19 s). Four levels keep the layout of a table's text
+//   within one and a half times that of the same text in tables side by
+//   side (eight would take 18 times); a procedure's tables nest less.
 // - Column widths that Qt does not read (those of <col> and <colgroup>, and
 //   a CSS width in a style attribute of a cell, a column or the table, in
 //   %, px, pt, pc, cm, mm or in) become the width attribute of the cells
@@ -20,8 +24,8 @@
 
 namespace tsl::richtext {
 
-// Tables inside this many tables are flattened (the outermost is level 1).
-constexpr int kMaxHtmlTableNesting = 8;
+// Tables nested deeper than this are flattened (the outermost is level 1).
+constexpr int kMaxHtmlTableNesting = 4;
 
 // html with its tables prepared; unitsPerCssPixel: the layout's units in a
 // CSS pixel (a 96th of an inch).

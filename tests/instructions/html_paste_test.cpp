@@ -346,6 +346,32 @@ TEST_F(HtmlPasteTest, NothingPastedRtfNamesIsOpened) {
     }
 }
 
+// Files dropped on the text (a file manager's drag: their addresses only)
+// are not opened either: their addresses come in as text, as typed.
+TEST_F(HtmlPasteTest, FilesDroppedOnTheTextAreNotOpened) {
+    Fifo fifo(path("pipe"));
+    ScriptedPrompter prompter;
+    frm_WordProcessor w;
+    activate(w);
+    QTest::keyClicks(body(w), "Kept");
+    OpenWatch watch(dir.path());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path("wiring.png")), QUrl::fromLocalFile(path("pipe")),
+                  QUrl::fromLocalFile(path("style.css"))});
+    QWidget* target = body(w)->viewport();
+    const QPoint at(20, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QApplication::processEvents();
+    EXPECT_EQ(watch.opened(), QStringList());
+    EXPECT_TRUE(body(w)->toPlainText().contains(QUrl::fromLocalFile(path("wiring.png")).toString()));
+    EXPECT_TRUE(body(w)->toPlainText().contains(QLatin1String("Kept")));
+    EXPECT_EQ(picturesIn(body(w)->document()), 0);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
 // Whatever names a picture by a file in a document (as no paste can put
 // there now), showing it on pages, counting, previewing and printing its
 // pages never open the file: pictures are drawn from the document's own
