@@ -120,12 +120,15 @@ QString iniValue(const QString& section, const QString& key, const QString& def,
     return result;
 }
 
-bool keepInIni(const QString& section, const QString& key, const QString& value) {
+bool keepInIni(const QString& section, const QString& key, const QString& value, QString* error) {
     const auto& g = globals();
+    if (error) error->clear();
     if (g.IniFilePath.isEmpty()) return false;
     QDir().mkpath(QFileInfo(g.IniFilePath).absolutePath());
     platform::IniFile ini(g.IniFilePath);
-    return ini.write(section, key, value);
+    const bool kept = ini.write(section, key, value);
+    if (error) *error = ini.error();
+    return kept;
 }
 
 QString shippedReportFolder() { return programFile(QStringLiteral("reports")); }

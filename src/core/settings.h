@@ -25,8 +25,9 @@ void GetQuorvinDirectory();
 // else def; at most maxChars characters (-1: the whole value).
 QString iniValue(const QString& section, const QString& key, const QString& def = {}, int maxChars = 254);
 // Keeps what the user chose in the user's own quorvin.ini (never the
-// site's); false when it cannot be written.
-bool keepInIni(const QString& section, const QString& key, const QString& value);
+// site's); false when it cannot be written, with `error` naming the file and
+// the cause in the user's language (the file then stays as it was).
+bool keepInIni(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
 
 // The folder of the reports the program ships (certificate, results, asset
 // list): "reports" beside the program, or its installed data folder.

@@ -11,6 +11,8 @@
 #include "platform/database.h"
 #include "platform/display_locale.h"
 #include "platform/failure.h"
+#include "platform/file_choice.h"
+#include "platform/file_writer.h"
 #include "platform/open_database_files.h"
 #include "platform/prompter.h"
 
@@ -19,7 +21,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -424,18 +425,38 @@ void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
         req.directory = QDir::currentPath();
         req.filter = tr(QStringLiteral("Datasheet")) + QStringLiteral(" (*.TDS *.tds);;") + tr(QStringLiteral("All Files")) +
                      QStringLiteral(" (*)");
-        const QString name = trimBlanks(platform::prompter().saveFileName(req));
-        if (!name.isEmpty()) {
-            if (const QString refusal = platform::databaseFileRefusal(name); !refusal.isEmpty()) {
-                // Written over, a database would be lost; the file stays as it is.
-                msgBoxPlain(refusal, IconExclamation, QString());
+        // The file that will be written (the name with ".TDS", which Import
+        // lists, through its links) is the one checked (a folder, a
+        // database's file, a folder this account may not write: said, and
+        // the chooser opens again) and asked about through the prompter.
+        const std::optional<platform::ReplaceConsent> chosen =
+            platform::chooseFileToWrite(req, QStringLiteral(".TDS"), nullptr);
+        if (chosen) {
+            // The word covers the file that was there when the user was
+            // asked: one another program made or wrote meanwhile stays, and
+            // the datasheet goes to the next free name, said.
+            QString why;
+            const platform::PrintFile target = platform::claimPrintFile(chosen->path, chosen, &why);
+            if (target.path.isEmpty()) {
+                msgBoxPlain(platform::fileNotWrittenMessage(chosen->path, why), IconExclamation, QString());
                 return;
             }
             view.gridCaretToStart();
             const QString text = DatasheetText(ed.datasheet(), ExchangeForm::File, view.transducerChecked(ed)) + kCrLf;
-            QSaveFile f(name);
-            if (!f.open(QIODevice::WriteOnly) || f.write(encodeExchangeFile(text)) < 0 || !f.commit())
-                throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error"));
+            // Whole or not at all: on a full disk the file that was there stays.
+            platform::FileWriter file(target.path, target.claimed);
+            if (!file.write(encodeExchangeFile(text)) || !file.commit()) {
+                msgBoxPlain(file.error(), IconExclamation, QString());
+                return;
+            }
+            if (target.diverted)
+                msgBoxPlain(tr(QStringLiteral("xxx was made by another program after it was chosen and was not "
+                                              "replaced."))
+                                    .replace(QLatin1String("xxx"), QDir::toNativeSeparators(chosen->path)) +
+                                QLatin1Char(' ') +
+                                tr(QStringLiteral("Saved as xxx."))
+                                    .replace(QLatin1String("xxx"), QDir::toNativeSeparators(target.path)),
+                            IconInformation, QString());
         }
         v.processEvents();
         v.focusGrid();

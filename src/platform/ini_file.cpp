@@ -1,9 +1,12 @@
 #include "platform/ini_file.h"
 
 #include "platform/codepage.h"
+#include "platform/file_writer.h"
+
+#include "platform/ui_text.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace tsl::platform {
 
@@ -27,11 +30,15 @@ struct Lines {
     }
 };
 
-Lines load(const QString& path, bool* ok = nullptr) {
+Lines load(const QString& path, bool* ok = nullptr, QString* error = nullptr) {
     Lines l;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (ok) *ok = false;
+        // A file that is there and cannot be read is not written over: the
+        // lines the program cannot see would be lost.
+        if (error && QFileInfo::exists(path))
+            *error = fileNotWrittenMessage(path, uiText(QStringLiteral("it cannot be read, and the lines it holds would be lost")));
         return l;
     }
     if (ok) *ok = true;
@@ -58,13 +65,12 @@ Lines load(const QString& path, bool* ok = nullptr) {
     return l;
 }
 
-bool save(const QString& path, const Lines& l) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
+// The whole file through the program's one writer: the file that was there
+// stays as it was unless every byte of the new one is on the disk.
+bool save(const QString& path, const Lines& l, QString* error) {
     QByteArray out;
     for (qsizetype i = 0; i < l.lines.size(); ++i) out += l.lines[i] + l.ends[i];
-    f.write(out);
-    return f.commit();
+    return writeWholeFile(path, out, error);
 }
 
 // The text of a line's bytes: UTF-8 (what the program, the editors and the
@@ -168,13 +174,15 @@ QStringList IniFile::sections() const {
 }
 
 bool IniFile::write(const QString& section, const QString& key, const QString& value) {
-    Lines l = load(path_);
+    error_.clear();
+    Lines l = load(path_, nullptr, &error_);
+    if (!error_.isEmpty()) return false;
     const QByteArray newLine = encoded(key) + '=' + encoded(value);
     auto [b, e] = findSection(l, section);
     if (b < 0) {
         l.insert(l.lines.size(), '[' + encoded(section) + ']');
         l.insert(l.lines.size(), newLine);
-        return save(path_, l);
+        return save(path_, l, &error_);
     }
     qsizetype lastKey = b - 1;
     for (qsizetype i = b; i < e; ++i) {
@@ -182,7 +190,7 @@ bool IniFile::write(const QString& section, const QString& key, const QString& v
         if (keyValue(l.lines[i], &k, &v)) {
             if (same(k, key)) {
                 l.lines[i] = newLine;
-                return save(path_, l);
+                return save(path_, l, &error_);
             }
             lastKey = i;
         }
@@ -190,28 +198,32 @@ bool IniFile::write(const QString& section, const QString& key, const QString& v
     // After the last key of the section, so blank lines and comments that
     // separate it from the next section stay where they are.
     l.insert(lastKey + 1, newLine);
-    return save(path_, l);
+    return save(path_, l, &error_);
 }
 
 bool IniFile::removeKey(const QString& section, const QString& key) {
-    Lines l = load(path_);
+    error_.clear();
+    Lines l = load(path_, nullptr, &error_);
+    if (!error_.isEmpty()) return false;
     auto [b, e] = findSection(l, section);
     for (qsizetype i = b; b >= 0 && i < e; ++i) {
         QString k, v;
         if (keyValue(l.lines[i], &k, &v) && same(k, key)) {
             l.remove(i, i + 1);
-            return save(path_, l);
+            return save(path_, l, &error_);
         }
     }
     return true;
 }
 
 bool IniFile::removeSection(const QString& section) {
-    Lines l = load(path_);
+    error_.clear();
+    Lines l = load(path_, nullptr, &error_);
+    if (!error_.isEmpty()) return false;
     auto [b, e] = findSection(l, section);
     if (b < 0) return true;
     l.remove(b - 1, e);
-    return save(path_, l);
+    return save(path_, l, &error_);
 }
 
 } // namespace tsl::platform

@@ -35,14 +35,20 @@ public:
     // Writes key=value into section: the key's line is replaced in place, a
     // new key goes after the last line of its section, a new section at the
     // end of the file. The file is created when missing. False when the file
-    // cannot be written.
+    // cannot be written, or is there and cannot be read (its lines would be
+    // lost): the file then stays as it was, and error() says why.
+    // Written whole through the program's one writer (platform/file_writer.h).
     bool write(const QString& section, const QString& key, const QString& value);
     // Removes one key (the line) or a whole section.
     bool removeKey(const QString& section, const QString& key);
     bool removeSection(const QString& section);
+    // Why the last change was not written, naming the file and the cause in
+    // the user's language; empty after a change that was.
+    const QString& error() const { return error_; }
 
 private:
     QString path_;
+    QString error_;
 };
 
 } // namespace tsl::platform

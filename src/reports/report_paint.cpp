@@ -1,5 +1,7 @@
 #include "reports/report_paint.h"
 
+#include "platform/file_writer.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
@@ -7,7 +9,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -310,7 +311,7 @@ void paintDocument(const LaidOutReport& doc, QPagedPaintDevice& device, int copi
 }
 
 ReportFailure cannotWrite(const QString& path, const QString& why) {
-    return ReportFailure(inUserLanguage("The file %1 cannot be written: %2").arg(path, why), platform::ErrFileAccess);
+    return ReportFailure(platform::fileNotWrittenMessage(path, why), platform::ErrFileAccess);
 }
 
 namespace {
@@ -332,22 +333,18 @@ void writePdf(const LaidOutReport& doc, QIODevice& out) {
 
 struct PdfFileWriter::State {
     QString path;
-    std::unique_ptr<QFileDevice> file;
+    platform::FileWriter file;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<PagePainter> painter;
     bool painted = false;
-    State(const QString& p, PdfInto into)
-        : path(p), file(into == PdfInto::TheFileItself ? std::unique_ptr<QFileDevice>(std::make_unique<QFile>(p))
-                                                        : std::make_unique<QSaveFile>(p)) {}
-    QSaveFile* saveFile() const { return qobject_cast<QSaveFile*>(file.get()); }
+    State(const QString& p, bool claimed) : path(p), file(p, claimed) {}
 };
 
-PdfFileWriter::PdfFileWriter(const LaidOutReport& doc, const QString& path, PdfInto into)
-    : s_(std::make_unique<State>(path, into)) {
-    // QSaveFile writes beside the file and renames it at the commit; where
-    // that cannot be done there is no file rather than half of one.
-    if (!s_->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) throw cannotWrite(path, s_->file->errorString());
-    s_->writer = std::make_unique<QPdfWriter>(s_->file.get());
+PdfFileWriter::PdfFileWriter(const LaidOutReport& doc, const QString& path, bool claimed)
+    : s_(std::make_unique<State>(path, claimed)) {
+    QIODevice* out = s_->file.device();
+    if (!out) throw cannotWrite(path, s_->file.cause());
+    s_->writer = std::make_unique<QPdfWriter>(out);
     setUpPdfWriter(*s_->writer, doc);
     s_->painter = std::make_unique<PagePainter>(doc, *s_->writer);
 }
@@ -356,7 +353,6 @@ PdfFileWriter::~PdfFileWriter() {
     // Given up: the painter ends on the temporary file, which then goes.
     s_->painter.reset();
     s_->writer.reset();
-    if (QSaveFile* save = s_->saveFile(); save && save->isOpen()) save->cancelWriting();
 }
 
 int PdfFileWriter::total() const { return s_->painter ? s_->painter->total() : 0; }
@@ -372,19 +368,7 @@ void PdfFileWriter::commit() {
     }
     s_->painter.reset();
     s_->writer.reset();
-    QFileDevice& file = *s_->file;
-    if (QSaveFile* save = s_->saveFile()) {
-        if (save->error() != QFileDevice::NoError || !save->commit()) throw cannotWrite(s_->path, save->errorString());
-        return;
-    }
-    // A write refused on the way (a full disk) is kept as the file's error.
-    const bool flushed = file.flush();
-    if (!flushed || file.error() != QFileDevice::NoError) {
-        const QString why = file.errorString();
-        file.close();
-        throw cannotWrite(s_->path, why);
-    }
-    file.close();
+    if (!s_->file.commit(platform::FileWriter::Check::WholePdf)) throw cannotWrite(s_->path, s_->file.cause());
 }
 
 void writePdf(const LaidOutReport& doc, const QString& path) {

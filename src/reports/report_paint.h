@@ -75,18 +75,17 @@ ReportFailure cannotWrite(const QString& path, const QString& why);
 void writePdf(const LaidOutReport& doc, const QString& path);
 void writePdf(const LaidOutReport& doc, QIODevice& out);
 
-// A PDF file written a few pages at a time (PagePainter): into a temporary
-// file in the same folder, which takes the file's name when the last page is
-// written (commit). A writer that goes without commit leaves no file behind,
-// and an earlier file of that name as it was. Throws ReportFailure when the
-// file cannot be written. With PdfInto::TheFileItself it writes into the
-// file `path` itself (a temporary file its caller made and puts in place,
-// as platform::PrintIntoFile does), and its commit says whether every page
-// was written.
-enum class PdfInto { BesideThenRenamed, TheFileItself };
+// A PDF file written a few pages at a time (PagePainter), through the
+// program's one writer (platform/file_writer.h): into a temporary file in
+// the same folder, which takes the file's name when the last page is
+// written and the file is whole and on the disk (commit). A writer that
+// goes without commit leaves no file behind, and an earlier file of that
+// name as it was; `claimed`: the name was made for this PDF
+// (platform::claimPrintFile) and is given back then. Throws ReportFailure
+// when the file cannot be written, naming it and the cause.
 class PdfFileWriter {
 public:
-    PdfFileWriter(const LaidOutReport& doc, const QString& path, PdfInto into = PdfInto::BesideThenRenamed);
+    PdfFileWriter(const LaidOutReport& doc, const QString& path, bool claimed = false);
     ~PdfFileWriter();
     PdfFileWriter(const PdfFileWriter&) = delete;
     PdfFileWriter& operator=(const PdfFileWriter&) = delete;

@@ -1,4 +1,5 @@
 #include "richtext/page_layout.h"
+#include "platform/file_writer.h"
 
 #include "platform/display_locale.h"
 
@@ -12,10 +13,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QSet>
+#include <QUrl>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextList>
@@ -24,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace tsl::richtext {
 
@@ -83,9 +88,19 @@ PageGeometry PageGeometry::of(const PageSetup& page) {
 // ---- Sections -------------------------------------------------------------------------
 
 PageSetup sectionPageSetup(const RichDocument& doc, int section) {
-    const std::vector<Section> sections = doc.sections();
-    if (section < 0 || section >= int(sections.size())) return doc.page;
-    return sections[size_t(section)].page;
+    // The section's own first paragraph, or the set-up of the nearest section
+    // before that has one: walked up to the section only.
+    PageSetup page = doc.page;
+    if (section <= 0) return page;
+    int at = 0;
+    for (QTextBlock b = doc.body()->firstBlock().next(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        if (!f.boolProperty(rtfprop::SectionBreakBefore)) continue;
+        const QVariant v = f.property(rtfprop::SectionPage);
+        if (v.canConvert<PageSetup>()) page = v.value<PageSetup>();
+        if (++at == section) return page;
+    }
+    return doc.page;
 }
 
 namespace {
@@ -586,7 +601,7 @@ struct Paginator::Run {
     PageSetup setup;
     int headerFooter = 0;  // the key of the headers and footers its pages show
     PageGeometry geo;
-    std::unique_ptr<HeaderFooterSet> hf;
+    std::shared_ptr<HeaderFooterSet> hf;
     std::unique_ptr<QTextDocument> body;
     std::vector<int> bordered;
     int start = 0, end = 0;  // positions of the document's body laid out here
@@ -605,24 +620,91 @@ void applyPages(QTextDocument* body, const PageGeometry& geo, const QMarginsF& m
     body->setPageSize(geo.paper);
 }
 
-// Keeps the text of [start, end) of a copy of the whole body.
-void trimToRange(QTextDocument* d, int start, int end) {
-    const QTextBlockFormat firstFormat = d->findBlock(start).blockFormat();
-    QTextCursor c(d);
-    c.beginEditBlock();
-    if (end < d->characterCount()) {
-        c.setPosition(std::max(0, end - 1));
-        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
+// The text of [start, end) of the body as a document of its own: a section
+// (or sections) laid out on its own pages. Only the range is copied, so that
+// the copies of all the sections together are as large as the body. `end` is
+// the start of the next section's first paragraph, or the body's end.
+std::unique_ptr<QTextDocument> copyRange(const QTextDocument* body, int start, int end) {
+    std::unique_ptr<QTextDocument> d = selfContainedDocument();
+    d->setUndoRedoEnabled(false);
+    d->setDefaultFont(body->defaultFont());
+    d->setDefaultTextOption(body->defaultTextOption());
+    d->setIndentWidth(body->indentWidth());
+    d->setDefaultStyleSheet(body->defaultStyleSheet());
+    d->rootFrame()->setFrameFormat(body->rootFrame()->frameFormat());
+    const int last = std::min(end, body->characterCount()) - 1;  // the range's last paragraph mark
+    const QTextBlock source = body->findBlock(start);
+    // Up to the range's last paragraph mark, without it: the copy has its own.
+    // A table that ends the range is copied whole (the selection takes in
+    // the table its end stands in), and the copy gets the empty paragraph that
+    // follows every table.
+    QTextCursor from(const_cast<QTextDocument*>(body));
+    from.setPosition(start);
+    from.setPosition(std::max(start, last), QTextCursor::KeepAnchor);
+    const int length = from.selectionEnd() - from.selectionStart();
+    if (length > 0) QTextCursor(d.get()).insertFragment(from.selection());
+    if (length > 0 && d->characterCount() == length + 2) {
+        // A selection that starts at a list item's start comes with an empty
+        // paragraph before it: the item takes its place.
+        const QTextBlock item = d->firstBlock().next();
+        const QTextBlockFormat f = item.blockFormat();
+        const QTextCharFormat cf = item.charFormat();
+        QTextCursor c(d.get());
+        c.deleteChar();
+        c.setBlockFormat(f);
+        c.setBlockCharFormat(cf);
+    } else if (body->frameAt(start) == body->rootFrame()) {
+        // Otherwise the copy's first paragraph has the format of the
+        // paragraph the fragment went into: it takes its own again.
+        QTextBlockFormat f = source.blockFormat();
+        f.clearProperty(QTextFormat::ObjectIndex);
+        QTextCursor c(d.get());
+        c.setBlockFormat(f);
+        c.setBlockCharFormat(source.charFormat());
+        if (const QTextList* list = source.textList(); list && !d->firstBlock().textList())
+            c.createList(list->format());
     }
-    if (start > 0) {
-        c.setPosition(0);
-        c.setPosition(start, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-        c.setPosition(0);
-        c.setBlockFormat(firstFormat);
+    // Each list goes on counting from the number its first item here has in
+    // the body, as the editor shows it.
+    QSet<QTextList*> lists;
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+        QTextList* copy = b.textList();
+        if (!copy || lists.contains(copy)) continue;
+        lists.insert(copy);
+        const QTextBlock original = body->findBlock(start + b.position());
+        const QTextList* list = original.textList();
+        if (!list) continue;
+        auto startOf = [](const QTextListFormat& f) {
+            return f.hasProperty(rtfprop::ListStart) ? f.intProperty(rtfprop::ListStart) : 1;
+        };
+        const int number = list->itemNumber(original) + startOf(list->format());
+        QTextListFormat f = copy->format();
+        if (number != startOf(f)) {
+            f.setProperty(rtfprop::ListStart, number);
+            copy->setFormat(f);
+        }
     }
-    c.endEditBlock();
+    // The pictures the range shows.
+    QSet<QString> pictures;
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat cf = it.fragment().charFormat();
+            if (!cf.isImageFormat()) continue;
+            const QString name = cf.toImageFormat().name();
+            if (pictures.contains(name)) continue;
+            pictures.insert(name);
+            const QVariant v = body->resource(QTextDocument::ImageResource, QUrl(name));
+            if (v.isValid()) d->addResource(QTextDocument::ImageResource, QUrl(name), v);
+        }
+    // The paragraph after a table that ends the range is the one the copy
+    // keeps there, as the body does before the next section.
+    const QTextBlock tail = d->lastBlock();
+    if (tail != d->firstBlock() && tail.length() == 1 && tail.previous().isValid() &&
+        d->frameAt(tail.previous().position()) != d->rootFrame()) {
+        QTextCursor c(tail);
+        c.setBlockFormat(QTextBlockFormat());
+    }
+    return d;
 }
 
 // Fills the body's page fields with the page each one stands on.
@@ -659,8 +741,8 @@ QPageLayout pageLayoutOf(const PageGeometry& geo) {
 
 Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
     : now_(now.isValid() ? now : QDateTime::currentDateTime()) {
-    if (!setup) setup = [&doc](int section) { return sectionPageSetup(doc, section); };
     const std::vector<Section> sections = doc.sections();
+    if (!setup) setup = [&sections](int section) { return sections[size_t(section)].page; };
     const int end = doc.body()->characterCount();
     // Consecutive sections on the same page set-up with the same headers and
     // footers are laid out together (unless each starts with a first page
@@ -677,6 +759,10 @@ Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
         else
             ranges.push_back({from, to, page, hf});
     }
+    // Runs on the same page set-up with the same headers and footers share
+    // their copies of them.
+    using HeaderFooterKey = std::tuple<int, int, int, int, int, int, int, int, int, bool, bool>;
+    std::map<HeaderFooterKey, std::pair<PageSetup, std::shared_ptr<HeaderFooterSet>>> headerFooters;
     int pagesLeft = kMaxPages;
     for (const Range& r : ranges) {
         if (pagesLeft <= 0) {
@@ -689,12 +775,19 @@ Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
         run->start = r.start;
         run->end = r.end;
         run->geo = PageGeometry::of(r.page);
-        run->hf = std::make_unique<HeaderFooterSet>(doc.headerFooter(r.headerFooter), r.page);
-        run->body = copyOfPart(doc.body());
-        // Hidden text and the other inline objects draw only through their handlers.
-        registerObjectHandlers(run->body.get());
-        if (ranges.size() > 1) {
-            trimToRange(run->body.get(), r.start, r.end);
+        const PageSetup& p = r.page;
+        auto& [shared, hf] = headerFooters[{r.headerFooter, p.paperWidth, p.paperHeight, p.marginLeft, p.marginRight,
+                                            p.marginTop, p.marginBottom, p.headerDistance, p.footerDistance,
+                                            p.landscape, p.titlePage}];
+        if (!hf || !(shared == p)) {
+            shared = p;
+            hf = std::make_shared<HeaderFooterSet>(doc.headerFooter(r.headerFooter), p);
+        }
+        run->hf = hf;
+        if (ranges.size() == 1) {
+            run->body = copyOfPart(doc.body());
+        } else {
+            run->body = copyRange(doc.body(), r.start, r.end);
             if (r.start > 0) {
                 // The section's break is the page change itself.
                 QTextCursor c(run->body.get());
@@ -704,6 +797,8 @@ Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
                 c.setBlockFormat(bf);
             }
         }
+        // Hidden text and the other inline objects draw only through their handlers.
+        registerObjectHandlers(run->body.get());
         applyPages(run->body.get(), run->geo, run->hf->bodyMargins());
         run->maxPages = pagesLeft;
         pagesLeft -= fitRun(*run, pagesLeft);
@@ -800,8 +895,10 @@ int Paginator::fitRun(Run& run, int pagesLeft) {
 }
 
 const Paginator::Run* Paginator::runOf(int page) const {
-    for (const auto& r : runs_)
-        if (page < r->firstPage + r->pages) return r.get();
+    // (Looked up, not walked: a document of many sections has as many runs.)
+    const auto it = std::upper_bound(runs_.begin(), runs_.end(), page,
+                                     [](int pg, const std::unique_ptr<Run>& r) { return pg < r->firstPage + r->pages; });
+    if (it != runs_.end()) return it->get();
     return runs_.empty() ? nullptr : runs_.back().get();
 }
 
@@ -816,19 +913,20 @@ QSizeF Paginator::pageSize(int page) const {
 }
 
 int Paginator::pageOf(int position) const {
-    for (const auto& r : runs_) {
-        if (position >= r->end && r != runs_.back()) continue;
-        QTextDocument* d = r->body.get();
-        const int local = std::clamp(position - r->start, 0, std::max(0, d->characterCount() - 1));
-        const QTextBlock b = d->findBlock(local);
-        double y = d->documentLayout()->blockBoundingRect(b).top();
-        if (const QTextLayout* tl = b.layout()) {
-            const QTextLine line = tl->lineForTextPosition(local - b.position());
-            if (line.isValid()) y += line.y();
-        }
-        return r->firstPage + std::clamp(int(y / r->geo.paper.height()), 0, r->pages - 1);
+    if (runs_.empty()) return 0;
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), position,
+                               [](int pos, const std::unique_ptr<Run>& r) { return pos < r->end; });
+    if (it == runs_.end()) --it;
+    const Run* r = it->get();
+    QTextDocument* d = r->body.get();
+    const int local = std::clamp(position - r->start, 0, std::max(0, d->characterCount() - 1));
+    const QTextBlock b = d->findBlock(local);
+    double y = d->documentLayout()->blockBoundingRect(b).top();
+    if (const QTextLayout* tl = b.layout()) {
+        const QTextLine line = tl->lineForTextPosition(local - b.position());
+        if (line.isValid()) y += line.y();
     }
-    return 0;
+    return r->firstPage + std::clamp(int(y / r->geo.paper.height()), 0, r->pages - 1);
 }
 
 void Paginator::paintPage(QPainter& p, int page) const {
@@ -888,18 +986,16 @@ bool writePdf(const RichDocument& doc, QIODevice* out, QString* error) {
 }
 
 bool writePdf(const RichDocument& doc, const QString& path, QString* error) {
-    // The file that was there stays until the whole PDF is written.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = QStringLiteral("The file \"%1\" cannot be written.").arg(path);
+    // The file that was there stays until the whole PDF is written and on the disk.
+    platform::FileWriter file(path);
+    QIODevice* out = file.device();
+    const bool painted = out && writePdf(doc, out, error);
+    // A write refused says why, whatever the painter made of it.
+    if (!file.cause().isEmpty() || (painted && !file.commit(platform::FileWriter::Check::WholePdf))) {
+        if (error) *error = file.error();
         return false;
     }
-    if (!writePdf(doc, &f, error)) return false;
-    if (!f.commit()) {
-        if (error) *error = QStringLiteral("The file \"%1\" cannot be written.").arg(path);
-        return false;
-    }
-    return true;
+    return painted;
 }
 
 } // namespace tsl::richtext

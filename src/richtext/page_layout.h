@@ -56,9 +56,9 @@ struct PageGeometry {
 
 // ---- Sections -------------------------------------------------------------------------
 
-// The page set-up of a section (0 is the first). Every section is laid out
-// on the document's own page set-up until the document keeps one per
-// section; this is the one place that then changes.
+// The page set-up of a section (0 is the first): that of
+// RichDocument::sections(), found without making the whole list (the
+// document's own for the first section, at once).
 PageSetup sectionPageSetup(const RichDocument& doc, int section);
 // Sections of the body: one more than its section breaks.
 int sectionCount(const QTextDocument* body);
@@ -200,8 +200,10 @@ private:
     QDateTime now_;
 };
 
-// The document as PDF, written to out (or a file). False with a reason in
-// error when it cannot be written.
+// The document as PDF, written to out, or as a file through the program's
+// one writer (platform/file_writer.h: whole, or the file that was there
+// stays). False with a reason in error when it cannot be written (for a
+// file: the message naming it and the cause).
 bool writePdf(const RichDocument& doc, QIODevice* out, QString* error = nullptr);
 bool writePdf(const RichDocument& doc, const QString& path, QString* error = nullptr);
 

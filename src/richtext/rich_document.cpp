@@ -94,17 +94,8 @@ void PictureHandler::drawObject(QPainter* p, const QRectF& rect, QTextDocument* 
     p->drawImage(rect, picture, picture.rect());
 }
 
-// A SelfContainedDocument whose layout gets our handlers when it is made,
-// before it lays anything out.
-std::unique_ptr<QTextDocument> selfContainedPart() {
-    auto d = std::make_unique<SelfContainedDocument>();
-    QTextDocument* part = d.get();
-    QObject::connect(part, &QTextDocument::documentLayoutChanged, part, [part] { registerObjectHandlers(part); });
-    return d;
-}
-
 std::unique_ptr<QTextDocument> newPart() {
-    auto d = selfContainedPart();
+    auto d = selfContainedDocument();
     d->setUndoRedoEnabled(false);
     d->setDocumentMargin(0);
     // Paragraph and list indents are lengths of their own (a list's level
@@ -120,9 +111,16 @@ std::unique_ptr<QTextDocument> newPart() {
 
 QVariant SelfContainedDocument::loadResource(int, const QUrl&) { return {}; }
 
+std::unique_ptr<QTextDocument> selfContainedDocument() {
+    auto d = std::make_unique<SelfContainedDocument>();
+    QTextDocument* part = d.get();
+    QObject::connect(part, &QTextDocument::documentLayoutChanged, part, [part] { registerObjectHandlers(part); });
+    return d;
+}
+
 std::unique_ptr<QTextDocument> copyOfPart(const QTextDocument* d) {
     // (Without a layout until the text is in: one would lay out each step.)
-    std::unique_ptr<QTextDocument> copy = selfContainedPart();
+    std::unique_ptr<QTextDocument> copy = selfContainedDocument();
     copy->setDefaultFont(d->defaultFont());
     copy->setDefaultTextOption(d->defaultTextOption());
     copy->setIndentWidth(d->indentWidth());
@@ -191,11 +189,17 @@ int RichDocument::addHeaderFooter() {
     return sectionParts_.back()->key;
 }
 
+const RichDocument::OwnParts* RichDocument::ownParts(int key) const {
+    // The keys grow in the order the parts were added: looked up, not walked,
+    // since a document may have as many of them as sections.
+    const auto it = std::lower_bound(sectionParts_.begin(), sectionParts_.end(), key,
+                                     [](const std::unique_ptr<OwnParts>& p, int k) { return p->key < k; });
+    return it != sectionParts_.end() && (*it)->key == key ? it->get() : nullptr;
+}
+
 HeaderFooterParts RichDocument::headerFooter(int key) const {
-    if (key != 0)
-        for (const auto& p : sectionParts_)
-            if (p->key == key)
-                return {p->header.get(), p->footer.get(), p->firstHeader.get(), p->firstFooter.get()};
+    if (const OwnParts* p = key != 0 ? ownParts(key) : nullptr)
+        return {p->header.get(), p->footer.get(), p->firstHeader.get(), p->firstFooter.get()};
     return {header(), footer(), firstHeader(), firstFooter()};
 }
 
@@ -478,10 +482,7 @@ std::vector<Section> RichDocument::sections() const {
         if (!f.boolProperty(rtfprop::SectionBreakBefore)) continue;
         const QVariant v = f.property(rtfprop::SectionPage);
         int parts = out.back().headerFooter;
-        if (const int key = f.intProperty(rtfprop::SectionHeaderFooter)) {
-            for (const auto& p : sectionParts_)
-                if (p->key == key) parts = key;
-        }
+        if (const int key = f.intProperty(rtfprop::SectionHeaderFooter); key && ownParts(key)) parts = key;
         out.push_back(Section{b, v.canConvert<PageSetup>() ? v.value<PageSetup>() : out.back().page, parts});
     }
     return out;

@@ -268,7 +268,8 @@ public:
 private:
     std::unique_ptr<QTextDocument> body_, header_, footer_, firstHeader_, firstFooter_;
     struct OwnParts;
-    std::vector<std::unique_ptr<OwnParts>> sectionParts_;
+    const OwnParts* ownParts(int key) const;
+    std::vector<std::unique_ptr<OwnParts>> sectionParts_;  // in the order of their keys
 };
 
 // True when the document part holds no text and no object.
@@ -288,11 +289,15 @@ protected:
     QVariant loadResource(int type, const QUrl& name) override;
 };
 
+// A new, empty SelfContainedDocument whose layout gets registerObjectHandlers'
+// handlers the moment it is made, before it lays anything out: for a part,
+// or a copy of one laid out apart.
+std::unique_ptr<QTextDocument> selfContainedDocument();
+
 // A copy of a part (as QTextDocument::clone() makes one) to lay out apart,
-// for a print, a preview or a page count: a SelfContainedDocument with its
-// pictures, whose layout gets registerObjectHandlers' handlers the moment it
-// is made, before it lays anything out (a clone lays its text out with Qt's
-// own picture handler as its layout is made).
+// for a print, a preview or a page count: a selfContainedDocument() with
+// its pictures (a clone lays its text out with Qt's own picture handler as
+// its layout is made).
 std::unique_ptr<QTextDocument> copyOfPart(const QTextDocument* d);
 
 // Makes a document's layout lay out the objects of our own kinds (hidden

@@ -3,7 +3,9 @@
 #include "core/numbers.h"
 #include "platform/number_mask.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace tsl::ws {
@@ -88,6 +90,40 @@ EntryMasks actualEntryMasks(const QString& nominal, const QString& resolution) {
         return {QStringLiteral("######0.0#######"), QStringLiteral("######0.0######")};
     const QString mask = entryMask(nominal, resolution);
     return {mask, mask};
+}
+
+int actualPlaces(const QString& nominal, const QString& resolution) {
+    return platform::maskDecimals(actualEntryMasks(nominal, resolution).edit);
+}
+
+namespace {
+
+// The decimals a number text needs to be written exactly (its trailing
+// zeros left out); 0 for a text that is no number.
+int neededDecimals(const QString& text) {
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const std::optional<double> v = core::readNumber(t, QStringLiteral("."));
+    if (!v || !std::isfinite(*v)) return 0;
+    const QString exact = core::doubleText(*v, QStringLiteral("."));
+    const qsizetype point = exact.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(exact.size() - point - 1);
+}
+
+} // namespace
+
+QString judgedFormat(const QString& format, const QStringList& numbers) {
+    int needed = 0;
+    for (const QString& n : numbers) needed = std::max(needed, neededDecimals(n));
+    needed = std::min(needed, MostJudgedDecimals);
+    const int has = platform::maskDecimals(format);
+    if (needed <= has) return format;
+    // Only a plain mask of digit places is widened.
+    for (const QChar c : format)
+        if (c != QLatin1Char('#') && c != QLatin1Char('0') && c != QLatin1Char('.')) return format;
+    QString wider = format;
+    if (!wider.contains(QLatin1Char('.'))) wider += QLatin1Char('.');
+    return wider + QString(needed - has, QLatin1Char('#'));
 }
 
 float actualOffset(double actual, const QString& nominalStored) {

@@ -7,6 +7,7 @@
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 #include "dialog_check.h"
+#include "file_size_limit.h"
 #include "qt_print.h"
 
 #include <QApplication>
@@ -347,6 +348,20 @@ TEST_F(ErrorsTest, ErrorLogThatCannotBeWrittenLeavesTheEntryOutQuietly) {
         EXPECT_FALSE(written) << folder.toStdString();
         EXPECT_FALSE(appendErrorLog("entry")) << folder.toStdString();
     }
+    // A full disk (a file-size limit): the entry is not taken for written,
+    // and what the log held stays.
+    const QByteArray earlier(1000, 'e');
+    {
+        QFile log(dir.filePath("tsl_ErrorLog.txt"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(earlier);
+    }
+    globals().IniDirectory = dir.path();
+    {
+        const tsl::test::FileSizeLimit full(1000);
+        EXPECT_FALSE(appendErrorLog("entry"));
+    }
+    EXPECT_EQ(readAll(dir.filePath("tsl_ErrorLog.txt")), earlier);
     EXPECT_TRUE(p.errorWindows.isEmpty());
     EXPECT_TRUE(p.messages.empty());
 }

@@ -676,7 +676,9 @@ TEST_F(ExchangeTest, TheSessionsDatabaseFilesAreNoDatasheetFiles) {
         SCOPED_TRACE(name.toStdString());
         sp.messages.clear();
         importFrom(name);
-        exportTo(name);
+        // An export's name takes ".TDS": the file reached through a link of such a name.
+        ASSERT_TRUE(QFile::link(name, name + ".TDS"));
+        exportTo(name + ".TDS");
         // Closing a second handle on the file would drop every lock of the
         // process on it; the engine may take one more of its own meanwhile.
         EXPECT_GE(locksOf(file) + locksOf(file + "-shm"), held);
@@ -711,7 +713,9 @@ TEST_F(ExchangeTest, AnotherProgramsDatabaseIsNoExportTarget) {
     for (const QString& name : {theirs, theirs + "-wal", theirs + "-shm", theirs + "-journal"}) {
         SCOPED_TRACE(name.toStdString());
         sp.messages.clear();
-        exportTo(name);
+        // An export's name takes ".TDS": the file reached through a link of such a name.
+        ASSERT_TRUE(QFile::link(name, name + ".TDS"));
+        exportTo(name + ".TDS");
         ASSERT_EQ(sp.messages.size(), 1u);
         EXPECT_EQ(sp.messages[0].text,
                   name + QStringLiteral(" belongs to a database (an SQLite database, or the -wal, -shm or -journal file "
@@ -725,15 +729,17 @@ TEST_F(ExchangeTest, AnotherProgramsDatabaseIsNoExportTarget) {
     EXPECT_EQ(bytesOf(theirs), database);
 }
 
-TEST_F(ExchangeTest, AnExportThatCannotBeWrittenIsReported) {
-    QStringList labels;
-    sp.onDialog([&labels](QDialog& d) {
-        for (QLabel* l : d.findChildren<QLabel*>()) labels << l->text();
-        return int(QDialog::Rejected);
-    });
-    exportTo(path("no/such/folder/x.TDS"));
-    EXPECT_EQ(sp.dialogTitles, QStringList{QStringLiteral("Error...")});
-    EXPECT_TRUE(labels.join('\n').contains(QStringLiteral("Tessaly.frm_Editor.mnuExportDatasheet_Click")));
+// A name in a folder that is not there is refused in the program's own
+// words (no error window), and the chooser opens again on it.
+TEST_F(ExchangeTest, AnExportThatCannotBeWrittenIsSaidAndChosenAgain) {
+    const QString name = path("no/such/folder/x.TDS");
+    exportTo(name);
+    ASSERT_EQ(sp.messages.size(), 1u);
+    EXPECT_EQ(sp.messages[0].text, QStringLiteral("The file %1 cannot be written. Choose another name.").arg(name));
+    ASSERT_EQ(sp.fileRequests.size(), 2u);
+    EXPECT_EQ(sp.fileRequests[1].defaultName, QStringLiteral("x.TDS"));
+    EXPECT_TRUE(sp.dialogTitles.isEmpty()) << sp.dialogTitles.join(',').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(name));
 }
 
 TEST_F(ExchangeTest, PasteIntoAFreshDesignerReplacesTheUntouchedRow) {

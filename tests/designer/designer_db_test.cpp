@@ -7,6 +7,8 @@
 #include "core/translation.h"
 #include "core/ui/row_chooser.h"
 #include "dialog_check.h"
+#include "full_file_system.h"
+#include "qt_print.h"
 #include "real_message_box.h"
 #include "core/state.h"
 #include "datasheet/demo_datasheets.h"
@@ -22,6 +24,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/stat.h>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -984,6 +990,165 @@ TEST_P(DesignerDb, AFailedOpenLeavesANewDatasheetSoNoSaveReplacesTheChosenOne) {
         EXPECT_EQ(saved.datasheet->header.DatasheetName, name);
         EXPECT_EQ(saved.datasheet->header.DataSheetType, transducer ? 1 : 0);
     }
+}
+
+// File > Export Datasheet by its keys, as the user reaches it.
+void exportByKeys(frm_Editor& w) {
+    const std::optional<Qt::Key> file = test::altKey(w.mnuFile->title());
+    const std::optional<Qt::Key> item = test::altKey(w.mnuExportDatasheet->text());
+    ASSERT_TRUE(file && item);
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, *file, Qt::AltModifier);
+    ASSERT_TRUE(w.mnuFile->isVisible());
+    QTest::keyClick(w.mnuFile, *item);
+    QCoreApplication::processEvents();
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// An export over a file on a full disk (a file system with no room left,
+// where one can be mounted, and a file-size limit) leaves that file whole,
+// leaves nothing of its own in the folder, and says so in the user's
+// language, naming the file and the cause (no error window); with room the
+// same export replaces the file. The name typed without ".TDS" is the file
+// of the full name, asked about first.
+TEST_P(DesignerDb, AnExportOnAFullDiskLeavesTheFileThatWasThereAndSaysWhy) {
+    const QByteArray earlier = "Begin Header\r\n Name: earlier export\r\nEnd Header\r\n";
+    // Pictures of the message (TESSALY_GRAB_DIR) on a full disk where there can be one.
+    const bool canMount = test::FullDisk::canMount();
+    for (const test::Language& language : {test::kLanguages[0], test::kLanguages[4]}) {
+        test::switchTo(language);
+        for (const test::FullDisk::Way way : test::FullDisk::kWays) {
+            QTemporaryDir tmp;
+            test::FullDisk disk(way, tmp.path(), 64);
+            SCOPED_TRACE(std::string(language.name) + ", " + disk.name());
+            if (!disk.ok()) continue;
+            const QString folder = disk.folder();
+            const QString exported = disk.filePath(QStringLiteral("bench.TDS"));
+            QFile f(exported);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+            f.close();
+            frm_Editor& w = open();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            typeValidStep(w);
+            w.cmd_CheckDS->click();
+            ASSERT_TRUE(w.mnuExportDatasheet->isEnabled());
+            prompter->messages.clear();
+            prompter->file(disk.filePath(QStringLiteral("bench")));
+            prompter->answer(MsgAnswer::Yes);
+            disk.whileFull([&] { exportByKeys(w); });
+            QStringList said;
+            for (const auto& m : prompter->messages) said << m.text;
+            ASSERT_EQ(prompter->messages.size(), 2u) << said.join('|').toStdString();
+            const bool german = language.column == 4;
+            const bool full = disk.isFileSystem();
+            EXPECT_EQ(prompter->messages[0].text,
+                      exported + (german ? QString::fromUtf8(" ist bereits vorhanden.\r\nMöchten Sie die Datei ersetzen?")
+                                         : QStringLiteral(" already exists.\r\nDo you want to replace it?")));
+            const char* cause = german ? (full ? "der Datenträger ist voll" : "die Datei würde größer, als das System zulässt")
+                                       : (full ? "the disk is full" : "the file would be larger than the system allows");
+            EXPECT_EQ(prompter->messages[1].text.toStdString(),
+                      QString::fromUtf8(german ? "Die Datei %1 kann nicht geschrieben werden: %2"
+                                               : "The file %1 cannot be written: %2")
+                          .arg(exported, QString::fromUtf8(cause))
+                          .toStdString());
+            EXPECT_EQ(prompter->messages[1].icon, platform::MsgIcon::Exclamation);
+            if (full || !canMount) test::grabMessage(prompter->messages[1], QStringLiteral("export-on-a-full-disk"), language);
+            EXPECT_TRUE(prompter->dialogTitles.isEmpty()) << prompter->dialogTitles.join(',').toStdString();
+            EXPECT_EQ(contentsOf(exported), earlier);
+            EXPECT_EQ(filesIn(folder), QStringList{"bench.TDS"});
+
+            // With room again.
+            prompter->messages.clear();
+            prompter->file(disk.filePath(QStringLiteral("bench")));
+            prompter->answer(MsgAnswer::Yes);
+            exportByKeys(w);
+            EXPECT_EQ(prompter->messages.size(), 1u);
+            EXPECT_TRUE(contentsOf(exported).contains("DC volts"));
+            EXPECT_EQ(filesIn(folder), QStringList{"bench.TDS"});
+            w.editor().IsDirty = false;
+            w.close();
+        }
+    }
+}
+
+// The export's file is chosen as every file the program writes for the
+// user: a name without ".TDS" takes it (Import lists *.TDS) and is made
+// without a question; the file of the full name is asked about through the
+// program's own question, whose No opens the chooser again on the name; a
+// name that ends in ".tds" keeps it; a folder this account may not write is
+// refused with the reason and chosen again (no Qt question, no bare
+// "Permission denied").
+TEST_P(DesignerDb, AnExportTakesItsSuffixAndAsksAboutTheFileItWillWrite) {
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    frm_Editor& w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    typeValidStep(w);
+    w.cmd_CheckDS->click();
+    prompter->messages.clear();
+
+    prompter->file(dir.filePath("fresh"));
+    exportByKeys(w);
+    EXPECT_TRUE(prompter->messages.empty());
+    ASSERT_EQ(prompter->fileRequests.size(), 1u);
+    EXPECT_FALSE(prompter->fileRequests[0].confirmReplace) << "the program asks, about the file it writes";
+    EXPECT_EQ(dir.entryList(QDir::Files), QStringList{"fresh.TDS"});
+    const QByteArray first = contentsOf(dir.filePath("fresh.TDS"));
+    EXPECT_TRUE(first.contains("DC volts"));
+
+    // The file of the full name: No, and the chooser opens again on it.
+    type(w, 0, Col::TestDesc, "AC volts");
+    w.cmd_CheckDS->click();
+    prompter->fileRequests.clear();
+    prompter->file(dir.filePath("fresh")).answer(MsgAnswer::No).file(QString());
+    exportByKeys(w);
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text, dir.filePath("fresh.TDS") + " already exists.\r\nDo you want to replace it?");
+    EXPECT_EQ(prompter->messages[0].buttons, platform::MsgButtons::YesNo);
+    ASSERT_EQ(prompter->fileRequests.size(), 2u);
+    EXPECT_EQ(prompter->fileRequests[1].defaultName, "fresh.TDS");
+    EXPECT_EQ(contentsOf(dir.filePath("fresh.TDS")), first);
+    // Yes replaces it.
+    prompter->messages.clear();
+    prompter->file(dir.filePath("fresh")).answer(MsgAnswer::Yes);
+    exportByKeys(w);
+    EXPECT_EQ(prompter->messages.size(), 1u);
+    EXPECT_TRUE(contentsOf(dir.filePath("fresh.TDS")).contains("AC volts"));
+
+    prompter->messages.clear();
+    prompter->file(dir.filePath("lower.tds"));
+    exportByKeys(w);
+    EXPECT_TRUE(prompter->messages.empty());
+    EXPECT_EQ(dir.entryList(QDir::Files), (QStringList{"fresh.TDS", "lower.tds"}));
+
+    // A folder this account may not write.
+    ASSERT_TRUE(dir.mkdir("locked"));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("locked")).constData(), 0555), 0);
+    prompter->messages.clear();
+    prompter->fileRequests.clear();
+    prompter->file(dir.filePath("locked/x")).file(QString());
+    {
+        const test::WithoutRootsOverride asAUser;
+        ASSERT_TRUE(asAUser.ok());
+        exportByKeys(w);
+    }
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text, QStringLiteral("The file %1 cannot be written: this account may not write in its "
+                                                         "folder %2. Choose another folder.")
+                                              .arg(dir.filePath("locked/x.TDS"), dir.filePath("locked")));
+    EXPECT_EQ(prompter->fileRequests.size(), 2u);
+    EXPECT_TRUE(QDir(dir.filePath("locked")).isEmpty());
+    EXPECT_TRUE(prompter->dialogTitles.isEmpty()) << prompter->dialogTitles.join(',').toStdString();
 }
 
 TEST_P(DesignerDb, AutoRenumberIsStoredForEveryone) {

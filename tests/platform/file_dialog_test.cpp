@@ -8,6 +8,7 @@
 #include "platform/database.h"
 #include "platform/ui/print_dialog.h"
 #include "platform/ui/prompters.h"
+#include "full_file_system.h"
 #include "printer_dialog_driver.h"
 
 #include <QComboBox>
@@ -170,11 +171,12 @@ QByteArray bytesOf(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The open database's own files are never printed over: Print on one of
-// them (the database, its write-ahead log, its shared memory) is refused
-// with what it is, without the question whether to replace it, and the
-// dialog stays open. Once the database is closed its file is still a
-// database, refused as any program's is.
+// The open database's own files are never printed over: a name takes
+// ".pdf", so Print reaches one of them (the database, its write-ahead log,
+// its shared memory) through a link of such a name, and is refused with
+// what it is, without the question whether to replace it, and the dialog
+// stays open. Once the database is closed its file is still a database,
+// refused as any program's is.
 TEST(PrintDialogFile, TheOpenDatabasesOwnFilesAreRefused) {
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("lab.db"));
@@ -182,11 +184,15 @@ TEST(PrintDialogFile, TheOpenDatabasesOwnFilesAreRefused) {
     db->exec(QStringLiteral("CREATE TABLE zv.t (a TEXT)"));
     db->exec(QStringLiteral("INSERT INTO zv.t VALUES ('kept')"));
     auto printOn = [](const QString& target, ScriptedPrompter&) { return ::printOn(target); };
+    const auto linkTo = [](const QString& name) {
+        EXPECT_TRUE(QFile::link(name, name + QStringLiteral(".pdf")));
+        return name + QStringLiteral(".pdf");
+    };
     for (const QString& name : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")}) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(QFileInfo::exists(name));
         ScriptedPrompter p;
-        EXPECT_FALSE(printOn(name, p));
+        EXPECT_FALSE(printOn(linkTo(name), p));
         ASSERT_EQ(p.messages.size(), 1u);
         EXPECT_EQ(p.messages[0].text, QStringLiteral("This is the database's own file; choose another."));
     }
@@ -194,7 +200,7 @@ TEST(PrintDialogFile, TheOpenDatabasesOwnFilesAreRefused) {
 
     db.reset();
     ScriptedPrompter p;
-    EXPECT_FALSE(printOn(file, p));
+    EXPECT_FALSE(printOn(file + QStringLiteral(".pdf"), p));
     ASSERT_EQ(p.messages.size(), 1u);
     EXPECT_TRUE(p.messages[0].text.startsWith(QDir::toNativeSeparators(file) + QStringLiteral(" belongs to a database")))
         << p.messages[0].text.toStdString();
@@ -232,6 +238,10 @@ TEST(PrintDialogFile, AnotherProgramsDatabaseAndItsSideFilesAreRefused) {
     ASSERT_TRUE(QFile::link(theirs + QStringLiteral("-wal"), folder.filePath(QStringLiteral("log.pdf"))));
     // A database under any name: its first bytes say what it is.
     ASSERT_TRUE(QFile::copy(theirs, folder.filePath(QStringLiteral("results.pdf"))));
+    // A name takes ".pdf": the database and the files beside it (the
+    // journal not there yet) reached through links of such names.
+    for (const char* side : {"", "-wal", "-shm", "-journal"})
+        ASSERT_TRUE(QFile::link(theirs + QLatin1String(side), theirs + QLatin1String(side) + QStringLiteral(".pdf")));
     const QStringList files = folder.entryList(QDir::Files | QDir::System, QDir::Name);
     QHash<QString, QByteArray> before;
     for (const QString& f : files) before.insert(f, bytesOf(folder.filePath(f)));
@@ -240,9 +250,9 @@ TEST(PrintDialogFile, AnotherProgramsDatabaseAndItsSideFilesAreRefused) {
         const char* chosen;
         const char* named;   // the file the refusal names
     };
-    for (const Case c : {Case{"colleague.db", "colleague.db"}, Case{"colleague.db-wal", "colleague.db-wal"},
-                         Case{"colleague.db-shm", "colleague.db-shm"},
-                         Case{"colleague.db-journal", "colleague.db-journal"}, Case{"log.pdf", "colleague.db-wal"},
+    for (const Case c : {Case{"colleague.db.pdf", "colleague.db"}, Case{"colleague.db-wal.pdf", "colleague.db-wal"},
+                         Case{"colleague.db-shm.pdf", "colleague.db-shm"},
+                         Case{"colleague.db-journal.pdf", "colleague.db-journal"}, Case{"log.pdf", "colleague.db-wal"},
                          Case{"results.pdf", "results.pdf"}}) {
         SCOPED_TRACE(c.chosen);
         ScriptedPrompter p;
@@ -260,9 +270,10 @@ TEST(PrintDialogFile, AnotherProgramsDatabaseAndItsSideFilesAreRefused) {
     // Not a database's: asked about.
     write(folder.filePath(QStringLiteral("notes")), "plain text");
     write(folder.filePath(QStringLiteral("notes-wal")), "more text");
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("notes-wal")), folder.filePath(QStringLiteral("notes-log.pdf"))));
     ScriptedPrompter p;
     p.answer(MsgAnswer::No);
-    EXPECT_FALSE(printOn(folder.filePath(QStringLiteral("notes-wal"))));
+    EXPECT_FALSE(printOn(folder.filePath(QStringLiteral("notes-log.pdf"))));
     ASSERT_EQ(p.messages.size(), 1u);
     EXPECT_TRUE(p.messages[0].text.contains(QLatin1String("already exists"))) << p.messages[0].text.toStdString();
 }
@@ -290,27 +301,9 @@ TEST(PrintDialogFile, TheQuestionNamesTheFileALinkLeadsTo) {
     EXPECT_EQ(bytesOf(real), QByteArray("earlier"));
 }
 
-// Root writes whatever the modes say, through its capability to pass by
-// them: this thread gives it up while it lives, as the account of a user
-// has none. Nothing to do for another account.
-class AsAUser {
-public:
-    AsAUser() : ok_(set(false)) {}
-    ~AsAUser() { set(true); }
-    bool ok() const { return ok_; }
-
-private:
-    static bool set(bool on) {
-        if (::geteuid() != 0) return true;
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2] = {};
-        if (::syscall(SYS_capget, &header, data) != 0) return false;
-        const unsigned bit = 1u << CAP_DAC_OVERRIDE;
-        data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
-        return ::syscall(SYS_capset, &header, data) == 0;
-    }
-    bool ok_;
-};
+// Root writes whatever the modes say: this thread gives up its override
+// while it lives, as the account of a user has none.
+using AsAUser = tsl::test::WithoutRootsOverride;
 
 // A print is made beside its file and then takes the file's place, so a
 // folder this account may not write takes no print, even over a file in it

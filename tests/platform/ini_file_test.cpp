@@ -1,8 +1,13 @@
 #include "platform/ini_file.h"
 
+#include "file_size_limit.h"
+#include "full_file_system.h"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using tsl::platform::IniFile;
 
@@ -146,4 +151,49 @@ TEST(IniFile, FindTellsAMissingKeyFromAnEmptyOne) {
     EXPECT_EQ(ini.find("A", "EMPTY"), std::optional<QString>(QString()));
     EXPECT_EQ(ini.find("a", "missing"), std::nullopt);
     EXPECT_EQ(IniFile(dir.filePath("none.ini")).find("a", "empty"), std::nullopt);
+}
+
+// Settings written on a full disk (here a file-size limit): the file keeps
+// every line it had, and the write says so, naming the file and the cause.
+TEST(IniFile, AWriteOnAFullDiskLeavesTheFileWholeAndSaysWhy) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("quorvin.ini");
+    QByteArray before = "[startup]\r\nreport_dir=/srv/reports\r\nreport_row_limit=5000\r\n[TSL]\r\n";
+    for (int i = 0; before.size() < 3000; ++i) before += "note" + QByteArray::number(i) + "=a line of its own\r\n";
+    writeAll(p, before);
+    IniFile ini(p);
+    {
+        const tsl::test::FileSizeLimit full(1000);
+        EXPECT_FALSE(ini.write("TSL", "Language", "deutsch"));
+    }
+    EXPECT_EQ(ini.error(),
+              QStringLiteral("The file %1 cannot be written: the file would be larger than the system allows").arg(p));
+    EXPECT_EQ(readAll(p), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("quorvin.ini")});
+    // With room again.
+    EXPECT_TRUE(ini.write("TSL", "Language", "deutsch"));
+    EXPECT_TRUE(ini.error().isEmpty());
+    EXPECT_EQ(ini.read("startup", "report_row_limit"), "5000");
+    EXPECT_EQ(ini.read("TSL", "Language"), "deutsch");
+}
+
+// A settings file that is there but cannot be read is not written over with
+// the one line the program changes: its other lines would be lost.
+TEST(IniFile, AFileThatCannotBeReadIsNotWrittenOver) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("odbc.ini");
+    const QByteArray before = "[lab]\nDriver=SQLite3\nDatabase=/srv/lab.db\n";
+    writeAll(p, before);
+    ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0200), 0);
+    IniFile ini(p);
+    {
+        const tsl::test::WithoutRootsOverride asAUser;
+        ASSERT_TRUE(asAUser.ok());
+        EXPECT_FALSE(ini.write("ODBC Data Sources", "other", "SQLite3"));
+    }
+    EXPECT_EQ(ini.error(), QStringLiteral("The file %1 cannot be written: it cannot be read, and the lines it holds "
+                                          "would be lost")
+                               .arg(p));
+    EXPECT_EQ(readAll(p), before);
 }

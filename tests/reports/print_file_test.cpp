@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -448,6 +449,45 @@ TEST_F(PrintToFile, AFileMadeWhileTheReplaceQuestionIsOpenIsKept) {
     EXPECT_EQ(contentsOf(same), QByteArray("asked about"));
 }
 
+// A file to print to named without ".pdf" takes it as Print is pressed in
+// the real printer dialog: the name box shows it, the file of the full name
+// is asked about by that name (No: the dialog stays), and the print writes
+// that file; nothing of the bare name is made.
+TEST_F(PrintToFile, ANameWithoutItsSuffixTakesIt) {
+    const QString bare = at(QStringLiteral("certificate"));
+    const QString pdf = QFileInfo(at(QStringLiteral("certificate.pdf"))).absoluteFilePath();
+    ASSERT_TRUE(createdByAnother(pdf, "earlier"));
+    QStringList offered;
+    {
+        tsl::platform::ScriptedPrompter prompter;
+        prompter.answer(tsl::platform::MsgAnswer::No);
+        QString shown;
+        bool stayed = false;
+        prompter.onDialog([&](QDialog& d) {
+            const int result = printToPdfFile(bare, &offered)(d);
+            shown = d.findChild<QLineEdit*>(QStringLiteral("filename"))->text();
+            stayed = d.isVisible() && result != QDialog::Accepted;
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        EXPECT_FALSE(showPrinterDialog(printer, nullptr));
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(shown, pdf);
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, pdf + QStringLiteral(" already exists.\r\nDo you want to replace it?"));
+        EXPECT_EQ(contentsOf(pdf), QByteArray("earlier"));
+    }
+    tsl::platform::ScriptedPrompter prompter;
+    prompter.answer(tsl::platform::MsgAnswer::Yes);
+    prompter.onDialog(printToPdfFile(bare, &offered));
+    ASSERT_TRUE(showPrinterDialog(printer, nullptr));
+    EXPECT_EQ(printer.outputFileName(), pdf);
+    PrintRun run;
+    printReport(onePage(QStringLiteral("mine")), printer, 1, false);
+    EXPECT_TRUE(pdfText(pdf).contains(QLatin1String("mine")));
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("certificate.pdf")});
+}
+
 // Qt's PDF engine takes no notice of a write that fails: a print cut short,
 // or one that lost a part in the middle (a write refused and the ones after
 // it taken, as on a disk that filled up and then had room again), may still
@@ -487,18 +527,19 @@ TEST_F(PrintToFile, APrintThatLostAPartIsNotWhole) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write("earlier");
         }
-        tsl::platform::PrintIntoFile file(kept, false);
-        QString why;
-        const QString temp = file.open(&why);
-        ASSERT_FALSE(temp.isEmpty()) << why.toStdString();
+        tsl::platform::FileWriter file(kept);
+        const QString temp = file.open();
+        ASSERT_FALSE(temp.isEmpty()) << file.cause().toStdString();
         {
             QFile f(temp);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(c.bytes);
         }
         EXPECT_EQ(tsl::platform::pdfIsWhole(temp), c.whole);
-        EXPECT_EQ(file.commit(&why), c.whole);
+        EXPECT_EQ(file.commit(tsl::platform::FileWriter::Check::WholePdf), c.whole);
         EXPECT_EQ(contentsOf(kept), c.whole ? whole : QByteArray("earlier"));
-        if (!c.whole) EXPECT_EQ(why, QStringLiteral("the printer did not write all of it (the disk may be full)"));
+        if (!c.whole) {
+            EXPECT_EQ(file.cause(), QStringLiteral("the printer did not write all of it (the disk may be full)"));
+        }
     }
 }

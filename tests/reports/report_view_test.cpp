@@ -15,6 +15,7 @@
 #include "qt_print.h"
 #include "report_windows_support.h"
 #include "dialog_check.h"
+#include "file_size_limit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -189,6 +190,22 @@ public:
     }
 };
 
+// A view of four pages to save, and "report.pdf" in its folder holding `earlier`.
+struct SavingView {
+    explicit SavingView(const QByteArray& earlier) {
+        QFile f(report);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+        v.resize(600, 700);
+        v.show();
+        v.setReport(fourPages());
+    }
+    QTemporaryDir dir;
+    const QDir folder{dir.path()};
+    const QString report = folder.filePath(QStringLiteral("report.pdf"));
+    ReportView v;
+};
+
 // The files of a folder (links aside) and their checksums.
 std::map<std::string, std::string> contentsIn(const QDir& folder) {
     std::map<std::string, std::string> out;
@@ -305,18 +322,10 @@ TEST(ReportView, SaveAsPdfAsksAboutTheFileItWrites) {
 // name meanwhile keeps it, the PDF goes to the next free name, and the view
 // says both.
 TEST(ReportView, SaveAsPdfKeepsAFileMadeWhileTheQuestionIsOpen) {
-    QTemporaryDir dir;
-    const QDir folder(dir.path());
-    const QString report = folder.filePath(QStringLiteral("report.pdf"));
-    {
-        QFile f(report);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("asked about");
-    }
-    ReportView v;
-    v.resize(600, 700);
-    v.show();
-    v.setReport(fourPages());
+    SavingView saving("asked about");
+    const QDir& folder = saving.folder;
+    const QString& report = saving.report;
+    ReportView& v = saving.v;
     TypingPrompter prompter;
     prompter.typed.push_back(folder.filePath(QStringLiteral("report")));
     prompter.answer(tsl::platform::MsgAnswer::Yes);
@@ -618,4 +627,39 @@ TEST(ReportView, TheWindowPrintedFromTakesTheKeysAgainAfterTheProgressWindow) {
     QTest::keyClick(v, Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor(printed, 20000)) << v->lbl_Status->text().toStdString();
     EXPECT_EQ(dialogs, 2);
+}
+
+// Save as PDF over a file on a full disk (a file-size limit), the name typed
+// into the real chooser: the file stays whole, nothing of the PDF is left
+// beside it, and the failure names the file and the cause; with room the
+// same save replaces it.
+TEST(ReportView, SaveAsPdfOnAFullDiskLeavesTheFileThatWasThere) {
+    SavingView saving("earlier report");
+    const QDir& folder = saving.folder;
+    const QString& report = saving.report;
+    ReportView& v = saving.v;
+    {
+        TypingPrompter prompter;
+        prompter.typed.push_back(folder.filePath(QStringLiteral("report")));
+        prompter.answer(tsl::platform::MsgAnswer::Yes);
+        {
+            const tsl::test::FileSizeLimit full(512);
+            QTest::mouseClick(v.cmd_SavePdf, Qt::LeftButton);
+        }
+        ASSERT_EQ(prompter.errorWindows.size(), 1);
+        EXPECT_TRUE(prompter.errorWindows[0].contains(
+            QStringLiteral("The file %1 cannot be written: the file would be larger than the system allows").arg(report)))
+            << prompter.errorWindows[0].toStdString();
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("earlier report"));
+    }
+    TypingPrompter prompter;
+    prompter.typed.push_back(folder.filePath(QStringLiteral("report")));
+    prompter.answer(tsl::platform::MsgAnswer::Yes);
+    QTest::mouseClick(v.cmd_SavePdf, Qt::LeftButton);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(pdfText(report).contains(QLatin1String("Page 4 of 4")));
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
 }

@@ -208,6 +208,86 @@ TEST(Pages, ALandscapeSecondSectionOfTheFileGivesLandscapePages) {
     EXPECT_EQ(paintedPage(pages, 1).body, "Wide");
 }
 
+// What a section laid out on its own pages keeps of the text at its edges:
+// the body's text page by page, as painted and as a PDF reader copies it out.
+struct SectionEdgeCase {
+    const char* what;
+    const char* body;
+    std::vector<const char*> pages;  // each page's body text, as painted
+};
+
+#define LANDSCAPE "\\sect\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240\\sbkpage"
+#define SAME_PAPER "\\sect\\sectd\\pgwsxn12240\\pghsxn15840\\sbkpage"
+#define TABLE_2X2                                                             \
+    "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl A1\\cell B1\\cell\\row" \
+    "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl A2\\cell B2\\cell\\row"
+#define LIST_TABLE                                                                                              \
+    "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\leveltext\\'02\\'00.;\\levelnumbers\\'01;" \
+    "\\fi-360\\li720}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+
+const SectionEdgeCase kSectionEdges[] = {
+    {"a table before a section on another paper", "\\pard Before table.\\par " TABLE_2X2 LANDSCAPE "\\pard Landscape section text.\\par",
+     {"Before table. A1 B1 A2 B2", "Landscape section text."}},
+    {"a table before a section on the same paper", "\\pard Before table.\\par " TABLE_2X2 SAME_PAPER "\\pard Next section.\\par",
+     {"Before table. A1 B1 A2 B2", "Next section."}},
+    {"a table with a table in a cell before a section on another paper",
+     "\\pard Before.\\par\\trowd\\trgaph108\\cellx4680\\cellx9360\\pard\\intbl Outer A\\cell"
+     "\\pard\\intbl\\itap2 in1\\nestcell in2\\nestcell{\\*\\nesttableprops\\trowd\\trgaph108\\cellx2340\\cellx4681\\nestrow}"
+     "{\\nonesttables\\par}\\pard\\intbl After inner\\cell\\row " LANDSCAPE "\\pard Landscape.\\par",
+     {"Before. Outer A in1 in2 After inner", "Landscape."}},
+    {"a section on another paper that starts with a table", "\\pard Before.\\par " LANDSCAPE TABLE_2X2 "\\pard After.\\par",
+     {"Before.", "A1 B1 A2 B2 After."}},
+    {"two tables each before a section of its own paper",
+     "\\pard One.\\par " TABLE_2X2 LANDSCAPE "\\pard Two.\\par " TABLE_2X2 SAME_PAPER "\\pard Three.\\par",
+     {"One. A1 B1 A2 B2", "Two. A1 B1 A2 B2", "Three."}},
+    {"a numbered list that goes on in a section on another paper",
+     LIST_TABLE "\\pard\\ls1 one\\par\\pard\\ls1 two\\par" LANDSCAPE "\\pard\\ls1 three\\par\\pard\\ls1 four\\par",
+     {"one two 1. 2.", "three four 3. 4."}},
+};
+
+void PrintTo(const SectionEdgeCase& c, std::ostream* os) { *os << c.what; }
+
+class SectionEdges : public ::testing::TestWithParam<SectionEdgeCase> {};
+
+TEST_P(SectionEdges, EverySectionsTextIsOnItsPagesAsReadAndAfterASave) {
+    const SectionEdgeCase& c = GetParam();
+    RichDocument doc;
+    read(doc, (QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840 ") + c.body + "}").constData());
+    RichDocument back;
+    ASSERT_TRUE(readRtf(writeRtf(doc), back).ok);
+    for (const RichDocument* d : {&doc, &back}) {
+        SCOPED_TRACE(d == &doc ? "as read" : "written and read back");
+        Paginator pages(*d, {}, kNow);
+        ASSERT_EQ(pages.pageCount(), int(c.pages.size()));
+        for (int i = 0; i < pages.pageCount(); ++i) EXPECT_EQ(paintedPage(pages, i).body.toStdString(), c.pages[size_t(i)]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, SectionEdges, ::testing::ValuesIn(kSectionEdges));
+
+TEST(Pages, APictureInASectionOnAnotherPaperIsPainted) {
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    red.save(&b, "PNG");
+    RichDocument doc;
+    read(doc, ("{\\rtf1\\ansi\\pard Tall\\par" LANDSCAPE "\\pard{\\pict\\pngblip\\picw40\\pich40\\picwgoal1440\\pichgoal1440 " +
+               png.toHex() + "}\\par}").constData());
+    Paginator pages(doc, {}, kNow);
+    ASSERT_EQ(pages.pageCount(), 2);
+    QImage page(pages.pageSize(1).toSize(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    pages.paintPage(p, 1);
+    p.end();
+    int reds = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) reds += page.pixel(x, y) == qRgb(255, 0, 0);
+    EXPECT_GT(reds, 80 * 80);   // an inch square
+}
+
 TEST(Pages, PageFieldsInTheBodyShowTheirOwnPage) {
     RichDocument doc;
     read(doc, "{\\rtf1\\ansi\\pard one\\par\\page\\pard on page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of "
@@ -361,6 +441,21 @@ TEST(PagesOfLibreOfficeDocuments, AsManyAsLibreOfficePrintsWithinAPage) {
         ASSERT_TRUE(readRtf(writeRtf(doc), back).ok);
         EXPECT_EQ(Paginator(back, {}, kNow).pageCount(), pages.pageCount());
     }
+}
+
+TEST(PagesOfLibreOfficeDocuments, ATableBeforeALandscapeSectionIsPrintedWithTheTableInIt) {
+    // The table ends the portrait section; the next is landscape.
+    RichDocument doc;
+    ASSERT_TRUE(readRtf(fixture("libreoffice_fidelity.rtf"), doc).ok);
+    Paginator pages(doc, {}, kNow);
+    ASSERT_EQ(pages.pageCount(), 2);
+    const QString first = paintedPage(pages, 0).body;
+    EXPECT_TRUE(first.contains(QLatin1String("Roman in brackets Cell picture: Outer B in1 in2 in3 in4 After inner A2 B2")))
+        << first.toStdString();
+    const QString second = paintedPage(pages, 1).body;
+    EXPECT_TRUE(second.contains(QLatin1String("Landscape section text."))) << second.toStdString();
+    EXPECT_FALSE(second.contains(QLatin1String("Outer B"))) << second.toStdString();
+    EXPECT_GT(pages.pageSize(1).width(), pages.pageSize(1).height());
 }
 
 TEST(PagesOfLibreOfficeDocuments, EachSectionsPagesShowItsOwnHeaderAndFooter) {

@@ -3,6 +3,7 @@
 #include "platform/alt_letters.h"
 #include "richtext/page_layout.h"
 #include "platform/database.h"
+#include "platform/file_writer.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 #include "richtext/rtf_reader.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
@@ -235,9 +237,11 @@ TEST(WordProcessorCommands, PreprocessCanDropACommand) {
 }
 
 // The control's Save never writes over the open database or the files beside
-// it: refused with what it is, the document kept as it was. Once the
-// database is closed it is still a database, as another program's is: the
-// database and the side files by its name are refused, by their names.
+// it: a document's name takes ".rtf", so they are reached through a link of
+// that name, which is refused with what it names, the document kept as it
+// was. Once the database is closed it is still a database, as another
+// program's is: the database and the side files by its name are refused, by
+// their names.
 TEST(WordProcessorCommands, SaveRefusesTheOpenDatabasesOwnFiles) {
     Control c;
     ScriptedPrompter prompter;
@@ -247,10 +251,17 @@ TEST(WordProcessorCommands, SaveRefusesTheOpenDatabasesOwnFiles) {
     db->exec(QStringLiteral("CREATE TABLE zv.t (a TEXT)"));
     db->exec(QStringLiteral("INSERT INTO zv.t VALUES ('kept')"));
     c.type("words");
+    // A link named as a document to each of the database's files.
+    const auto linkTo = [&](const QString& name) {
+        const QString link = dir.filePath(QFileInfo(name).fileName() + QStringLiteral(".rtf"));
+        QFile::remove(link);
+        EXPECT_TRUE(QFile::link(name, link));
+        return link;
+    };
     for (const QString& name : {file, file + QStringLiteral("-wal")}) {
         SCOPED_TRACE(name.toStdString());
         prompter.messages.clear();
-        prompter.file(name);
+        prompter.file(linkTo(name));
         c.wp.runCommand(cmd::Save);
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].text, "This is the database's own file; choose another.");
@@ -262,7 +273,7 @@ TEST(WordProcessorCommands, SaveRefusesTheOpenDatabasesOwnFiles) {
     for (const QString& name : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-journal")}) {
         SCOPED_TRACE(name.toStdString());
         prompter.messages.clear();
-        prompter.file(name);
+        prompter.file(linkTo(name));
         c.wp.runCommand(cmd::Save);
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].text,
@@ -277,6 +288,76 @@ TEST(WordProcessorCommands, SaveRefusesTheOpenDatabasesOwnFiles) {
     EXPECT_TRUE(c.wp.runCommand(cmd::Save));
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_FALSE(c.wp.isModified());
+}
+
+// Save chooses its file as every file the program writes for the user: a
+// name without ".rtf" takes it, the file of the full name is asked about
+// through the program's question (No: the chooser opens again on it). On a
+// full disk (a file-size limit) that file stays whole, the document stays
+// unsaved, and the message names the file and the cause; with room the
+// same Save writes it. A later Save writes the same file without asking,
+// and on a full disk keeps what the last one wrote.
+TEST(WordProcessorCommands, SaveTakesItsSuffixAndLeavesTheFileWholeOnAFullDisk) {
+    Control c;
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    const QString notes = dir.filePath("notes.rtf");
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    const auto contents = [&notes] {
+        QFile f(notes);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString full = QStringLiteral("The file %1 cannot be written: the file would be larger than the system allows")
+                             .arg(notes);
+    c.type("words of the instruction");
+    prompter.file(dir.filePath("notes")).answer(MsgAnswer::No).file(QString());
+    c.wp.runCommand(cmd::Save);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, notes + " already exists.\r\nDo you want to replace it?");
+    ASSERT_EQ(prompter.fileRequests.size(), 2u);
+    EXPECT_FALSE(prompter.fileRequests[0].confirmReplace) << "the program asks, about the file it writes";
+    EXPECT_EQ(prompter.fileRequests[1].defaultName, "notes.rtf");
+    EXPECT_EQ(contents(), QByteArray("earlier"));
+
+    prompter.messages.clear();
+    prompter.file(dir.filePath("notes")).answer(MsgAnswer::Yes);
+    {
+        const tsl::test::FileSizeLimit limit(64);
+        c.wp.runCommand(cmd::Save);
+    }
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].text, full);
+    EXPECT_EQ(prompter.messages[1].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(contents(), QByteArray("earlier"));
+    EXPECT_TRUE(c.wp.isModified());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"notes.rtf"});
+
+    prompter.messages.clear();
+    prompter.file(dir.filePath("notes")).answer(MsgAnswer::Yes);
+    c.wp.runCommand(cmd::Save);
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    EXPECT_FALSE(c.wp.isModified());
+    const QByteArray saved = contents();
+    RichDocument back;
+    ASSERT_TRUE(readRtf(saved, back).ok);
+    EXPECT_EQ(back.body()->toPlainText(), "words of the instruction");
+
+    c.type(" and more");
+    prompter.messages.clear();
+    prompter.fileRequests.clear();
+    {
+        const tsl::test::FileSizeLimit limit(64);
+        c.wp.runCommand(cmd::Save);
+    }
+    EXPECT_TRUE(prompter.fileRequests.empty());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, full);
+    EXPECT_EQ(contents(), saved);
+    EXPECT_TRUE(c.wp.isModified());
 }
 
 TEST(WordProcessorCommands, FormatsAppliedByCodeSurviveRtf) {
@@ -745,6 +826,33 @@ TEST(WordProcessorOutput, PdfOfTheControlsDocument) {
     EXPECT_EQ(pdf.count("/MediaBox [0 0 792.000000 612.000000]"), 2);
 }
 
+// The document as a PDF over a file on a full disk (a file-size limit): the
+// file stays whole and the failure names it and the cause.
+TEST(WordProcessorOutput, APdfOnAFullDiskLeavesTheFileThatWasThere) {
+    Control c;
+    c.type("a page of text");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.pdf");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    QString error;
+    {
+        const tsl::test::FileSizeLimit limit(512);
+        EXPECT_FALSE(c.wp.exportPdf(path, &error));
+    }
+    EXPECT_EQ(error, QStringLiteral("The file %1 cannot be written: the file would be larger than the system allows").arg(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("earlier"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
+    f.close();
+    ASSERT_TRUE(c.wp.exportPdf(path, &error)) << error.toStdString();
+    EXPECT_TRUE(pdfIsWhole(path));
+}
+
 TEST(WordProcessorContent, NewOpenInsertAndCursor) {
     Control c;
     ScriptedPrompter prompter;
@@ -939,7 +1047,7 @@ TEST(WordProcessorOutput, PrintToAFileCutShortLeavesTheFileThatWasThere) {
         std::vector<MessageRequest> said = prompter.messages;
         if (there && !said.empty()) said.erase(said.begin());   // the question whether to replace it
         ASSERT_EQ(said.size(), 1u);
-        EXPECT_EQ(said[0].text, QStringLiteral("The file cannot be written. %1: the printer did not write all of it "
+        EXPECT_EQ(said[0].text, QStringLiteral("The file %1 cannot be written: the printer did not write all of it "
                                                "(the disk may be full)")
                                     .arg(QDir::toNativeSeparators(same)));
         const QStringList left =

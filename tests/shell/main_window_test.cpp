@@ -32,6 +32,7 @@
 #include "library/ui/frm_Assign_Datasheets.h"
 #include "richtext/ui/word_processor.h"
 #include "dialog_check.h"
+#include "full_file_system.h"
 
 #include <QAction>
 #include <QApplication>
@@ -352,6 +353,97 @@ TEST_P(MainWindowTest, ASitesSettingsFileIsNeverWrittenAndTheUsersLanguageIsKept
     EXPECT_TRUE(m->action("mnuLang_Spa")->isChecked());
     m->chooseLanguage("english");
     m->mnuExit_Click();
+}
+
+// Tools > Languages > a language, by its keys.
+void chooseLanguageByKeys(Main& m, const char* item) {
+    QApplication::setActiveWindow(&m);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+    QMenu* tools = m.menu("mnuTools");
+    QMenu* languages = m.menu("mnuLangiages");
+    const auto letter = [](const QString& caption) {
+        const std::optional<Qt::Key> key = test::altKey(caption);
+        EXPECT_TRUE(key) << caption.toStdString();
+        return key.value_or(Qt::Key_unknown);
+    };
+    QTest::keyClick(&m, letter(tools->title()), Qt::AltModifier);
+    ASSERT_TRUE(tools->isVisible());
+    QTest::keyClick(tools, letter(languages->menuAction()->text()));
+    ASSERT_TRUE(languages->isVisible());
+    QTest::keyClick(languages, letter(m.action(item)->text()));
+    QCoreApplication::processEvents();
+}
+
+// A language chosen by its keys on a full disk (a file system with no room
+// left, where one can be mounted, and a file-size limit): the windows speak
+// it, quorvin.ini keeps every line it had (the report folder, the row limit
+// of the reports), and the message says in that language that the file was
+// not written, naming it and the cause. With room the choice is kept.
+TEST_P(MainWindowTest, ALanguageChosenOnAFullDiskLeavesTheSettingsWholeAndSaysWhy) {
+    QByteArray before = "[startup]\r\nreport_dir=/srv/lab/reports\r\nreport_row_limit=5000\r\n[TSL]\r\nLanguage=english\r\n";
+    while (before.size() < 2000) before += "; kept as the laboratory wrote it\r\n";
+    // Pictures of the message (TESSALY_GRAB_DIR) on a full disk where there can be one.
+    const bool canMount = test::FullDisk::canMount();
+    for (const test::FullDisk::Way way : test::FullDisk::kWays) {
+        test::FullDisk disk(way, tempPath());
+        SCOPED_TRACE(disk.name());
+        if (!disk.ok()) continue;
+        const bool fullDisk = disk.isFileSystem();
+        const QString folder = disk.folder();
+        qputenv("QUORVIN_CONFIG_DIR", folder.toUtf8());
+        const QString ini = folder + "/quorvin.ini";
+        const auto contents = [&ini] {
+            QFile f(ini);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(before);
+        }
+        core::session() = core::Session{};
+        ScriptedPrompter p;
+        auto m = start("tech");
+        m->show();
+        ASSERT_EQ(core::globals().IniFilePath, ini);
+        struct Choice {
+            const char* item;
+            const char* exit;   // the File menu's Exit in that language
+            const char* said;
+        };
+        const Choice choices[] = {
+            {"mnuLang_Ger", "&Beenden",
+             fullDisk ? "INI-Datei nicht aktualisiert.\r\n\r\nDie Datei %1 kann nicht geschrieben werden: der Datenträger ist voll"
+                      : "INI-Datei nicht aktualisiert.\r\n\r\nDie Datei %1 kann nicht geschrieben werden: die Datei würde "
+                        "größer, als das System zulässt"},
+            {"mnuLang_Eng", "E&xit",
+             fullDisk ? "INI file not updated.\r\n\r\nThe file %1 cannot be written: the disk is full"
+                      : "INI file not updated.\r\n\r\nThe file %1 cannot be written: the file would be larger than the "
+                        "system allows"},
+        };
+        for (const Choice& c : choices) {
+            SCOPED_TRACE(c.item);
+            p.messages.clear();
+            disk.whileFull([&] { chooseLanguageByKeys(*m, c.item); });
+            EXPECT_EQ(m->action("mnuExit")->text().toStdString(), c.exit);
+            ASSERT_EQ(p.messages.size(), 1u);
+            EXPECT_EQ(p.messages[0].text.toStdString(), QString::fromUtf8(c.said).arg(ini).toStdString());
+            EXPECT_EQ(p.messages[0].icon, platform::MsgIcon::Exclamation);
+            if (fullDisk || !canMount)
+                test::grabMessage(p.messages[0], "language-on-a-full-disk",
+                                  c.exit[0] == '&' ? test::kLanguages[4] : test::kLanguages[0]);
+            EXPECT_EQ(contents(), before);
+        }
+        // With room again.
+        p.messages.clear();
+        chooseLanguageByKeys(*m, "mnuLang_Ger");
+        EXPECT_TRUE(p.messages.empty());
+        EXPECT_TRUE(contents().contains("Language=deutsch\r\n"));
+        EXPECT_TRUE(contents().contains("report_row_limit=5000\r\n"));
+        m->chooseLanguage("english");
+        m->mnuExit_Click();
+        qputenv("QUORVIN_CONFIG_DIR", tempPath().toUtf8());
+    }
 }
 
 // Every entry of the Languages menu, English too, is named in the language

@@ -111,8 +111,18 @@ void fillMessageBox(QMessageBox& box, const MessageRequest& r) {
     QMessageBox::StandardButtons all;
     for (auto a : answers) all |= toStd(a);
     box.setStandardButtons(all);
-    // Qt's Cancel has no Alt letter in any language; Yes and No have theirs.
-    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) cancel->setText(uiText(QStringLiteral("&Cancel")));
+    // Every button in the user's language with a letter of its own within
+    // the box, so that each answer is given by its letter, alone or with
+    // Alt. Qt's own captions leave some without one in one language or
+    // another (Cancel in every language, "Aceptar", "OK", "Sim").
+    static const struct {
+        QMessageBox::StandardButton button;
+        const char* caption;
+    } captions[] = {{QMessageBox::Ok, "&OK"},       {QMessageBox::Cancel, "&Cancel"}, {QMessageBox::Yes, "&Yes"},
+                    {QMessageBox::No, "&No"},       {QMessageBox::Retry, "&Retry"},   {QMessageBox::Abort, "&Abort"},
+                    {QMessageBox::Ignore, "&Ignore"}};
+    for (const auto& c : captions)
+        if (QAbstractButton* b = box.button(c.button)) b->setText(uiText(QString::fromLatin1(c.caption)));
     const int def = (r.defaultButton >= 0 && r.defaultButton < int(answers.size())) ? r.defaultButton : 0;
     box.setDefaultButton(toStd(answers[def]));
     // Escape and the close button give the answer that keeps what the user

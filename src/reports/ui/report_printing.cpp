@@ -147,11 +147,10 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
         if (file.diverted && consented && g_runs > 0) g_diverted << absolute(chosen_);
     }
     // The job is painted into a file of its own beside the one it is for.
-    file_ = std::make_unique<platform::PrintIntoFile>(target_, claimed);
-    QString why;
-    const QString temp = file_->open(&why);
+    file_ = std::make_unique<platform::FileWriter>(target_, claimed);
+    const QString temp = file_->open();
     if (temp.isEmpty())
-        throw cannotWrite(chosen_, why);
+        throw cannotWrite(chosen_, file_->cause());
     printer.setOutputFileName(temp);
 }
 
@@ -167,10 +166,12 @@ void PrintJob::done() {
             g_printer = printer_.printerName().isEmpty() ? QPrinterInfo::defaultPrinterName() : printer_.printerName();
         return;
     }
-    // A test's printer keeps the mode its file was made with.
-    QString why;
-    if (!file_->commit(&why, g_override != nullptr))
-        throw cannotWrite(target_, why);
+    // Whole, as the printer reports no failed write. A test's printer keeps
+    // the mode its file was made with.
+    using platform::FileWriter;
+    if (!file_->commit(FileWriter::Check::WholePdf,
+                       g_override ? FileWriter::Mode::OwnerOnly : FileWriter::Mode::OfTheFileReplaced))
+        throw cannotWrite(target_, file_->cause());
     if (g_runs > 0) g_files << absolute(shown_.isEmpty() ? target_ : shown_);
 }
 

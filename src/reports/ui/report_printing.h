@@ -96,7 +96,7 @@ private:
     QString chosen_;   // the printer's file as it was set up
     QString target_;   // the file the job writes
     QString shown_;    // the name the run says it printed to
-    std::unique_ptr<platform::PrintIntoFile> file_;   // the file being painted
+    std::unique_ptr<platform::FileWriter> file_;   // the file being painted
 };
 
 // Prints every page on the printer, from the paper's corner, in the

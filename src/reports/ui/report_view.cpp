@@ -343,25 +343,17 @@ void ReportView::saveAsPdf() {
             throw cannotWrite(chosen->path, why);
         // Written beside the file and put in its place when whole: a save
         // cancelled or failed leaves no file, and a file of that name as it was.
-        platform::PrintIntoFile file(target.path, target.claimed);
-        const QString temp = file.open(&why);
-        if (temp.isEmpty())
-            throw cannotWrite(target.path, why);
-        {
-            PdfFileWriter writer(*doc_, temp, PdfInto::TheFileItself);
-            try {
-                runs::paintWithProgress(
-                    this, core::Translate(QStringLiteral("Saving as PDF...")), doc_->title, writer.total(),
-                    [&](int budgetMs) { return writer.paintSome(budgetMs); }, [&] { return writer.done(); });
-            } catch (const ReportStopped& e) {
-                if (e.reason() != ReportStopped::Reason::Cancelled) throw;
-                say(core::Translate(QStringLiteral("Saving was cancelled.")));
-                return;
-            }
-            writer.commit();
+        PdfFileWriter writer(*doc_, target.path, target.claimed);
+        try {
+            runs::paintWithProgress(
+                this, core::Translate(QStringLiteral("Saving as PDF...")), doc_->title, writer.total(),
+                [&](int budgetMs) { return writer.paintSome(budgetMs); }, [&] { return writer.done(); });
+        } catch (const ReportStopped& e) {
+            if (e.reason() != ReportStopped::Reason::Cancelled) throw;
+            say(core::Translate(QStringLiteral("Saving was cancelled.")));
+            return;
         }
-        if (!file.commit(&why))
-            throw cannotWrite(target.path, why);
+        writer.commit();
         // Named as the user named it (a link by its own name), or where it went.
         const QString saved = core::Translate(QStringLiteral("Saved as xxx."))
                                   .replace(QLatin1String("xxx"),

@@ -433,6 +433,9 @@ void PageTextEdit::keyPressEvent(QKeyEvent* e) {
             c.joinPreviousEditBlock();
             keepPageStartToItsParagraph(from, c.block());
             c.endEditBlock();
+            // The editor showed the new paragraph on the page the copied
+            // break gave it: the view follows it back to where it stands.
+            ensureCursorVisible();
         }
         return;
     }
@@ -563,6 +566,7 @@ void PageTextEdit::insertFromMimeData(const QMimeData* source) {
         c.joinPreviousEditBlock();
         keepPageStartToItsParagraph(from, c.block());
         c.endEditBlock();
+        ensureCursorVisible();
     }
 }
 

@@ -35,7 +35,6 @@
 #include <QPrinter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
@@ -1096,24 +1095,44 @@ void WordProcessor::openDocument() {
 
 void WordProcessor::saveDocument() {
     QString path = docName_;
+    platform::PrintFile target{path, false, false};
     if (path.isEmpty()) {
         platform::FileRequest req;
         req.title = wpText("Save Document");
         req.directory = defaultDir_;
         req.filter = wpText("RTF Files") + QStringLiteral(" (*.rtf)");
-        path = platform::prompter().saveFileName(req, this);
-        if (path.trimmed().isEmpty()) return;
-    }
-    // Written over, a database would be lost with what it keeps (the open
-    // one with the work saved after it).
-    if (const QString refusal = platform::databaseFileRefusal(path); !refusal.isEmpty()) {
+        // The file that will be written (the name with ".rtf", through its
+        // links) is checked (a folder, a database's file, a folder this
+        // account may not write) and asked about through the prompter.
+        const std::optional<platform::ReplaceConsent> chosen = platform::chooseFileToWrite(req, QStringLiteral(".rtf"), this);
+        if (!chosen) return;
+        // The word covers the file that was there when the user was asked:
+        // one another program made or wrote meanwhile stays, and the
+        // document goes to the next free name, said.
+        QString why;
+        target = platform::claimPrintFile(chosen->path, chosen, &why);
+        if (target.path.isEmpty()) {
+            tell(this, platform::fileNotWrittenMessage(chosen->path, why), platform::MsgIcon::Exclamation);
+            return;
+        }
+        path = chosen->path;
+    } else if (const QString refusal = platform::databaseFileRefusal(path); !refusal.isEmpty()) {
+        // Written over, a database would be lost with what it keeps (the
+        // open one with the work saved after it).
         tell(this, refusal, platform::MsgIcon::Exclamation);
         return;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(writeRtf(doc_)) < 0 || !f.commit()) {
-        tell(this, wpText("The file cannot be written."), platform::MsgIcon::Exclamation);
+    platform::FileWriter file(target.path, target.claimed);
+    if (!file.write(writeRtf(doc_)) || !file.commit()) {
+        tell(this, file.error(), platform::MsgIcon::Exclamation);
         return;
+    }
+    if (target.diverted) {
+        tell(this, wpText("xxx was made by another program after it was chosen and was not replaced.")
+                           .replace(QLatin1String("xxx"), QDir::toNativeSeparators(path)) +
+                       QLatin1Char(' ') +
+                       wpText("Saved as xxx.").replace(QLatin1String("xxx"), QDir::toNativeSeparators(target.path)));
+        path = target.path;
     }
     docName_ = path;
     modified_ = false;
@@ -1136,27 +1155,21 @@ void WordProcessor::printDocument() {
     QString error;
     const platform::PrintFile target = platform::claimPrintFile(chosen, platform::replaceConsent(dlg), &error);
     if (target.path.isEmpty()) {
-        tell(this,
-             wpText("The file cannot be written.") + QLatin1Char(' ') + QDir::toNativeSeparators(chosen) +
-                 QStringLiteral(": ") + error,
-             platform::MsgIcon::Exclamation);
+        tell(this, platform::fileNotWrittenMessage(chosen, error), platform::MsgIcon::Exclamation);
         return;
     }
     // Painted beside the file, which the whole print then replaces: a print
     // cut short (a full disk) leaves the file that was there.
-    platform::PrintIntoFile file(target.path, target.claimed);
-    const QString temp = file.open(&error);
+    platform::FileWriter file(target.path, target.claimed);
+    const QString temp = file.open();
     bool tooLarge = false;
     if (!temp.isEmpty()) {
         p.setOutputFileName(temp);
         tooLarge = printPages(p);
         p.setOutputFileName(chosen);
     }
-    if (temp.isEmpty() || !file.commit(&error)) {
-        tell(this,
-             wpText("The file cannot be written.") + QLatin1Char(' ') + QDir::toNativeSeparators(target.path) +
-                 QStringLiteral(": ") + error,
-             platform::MsgIcon::Exclamation);
+    if (temp.isEmpty() || !file.commit(platform::FileWriter::Check::WholePdf)) {
+        tell(this, platform::fileNotWrittenMessage(target.path, file.cause()), platform::MsgIcon::Exclamation);
         return;
     }
     sayIfTooLarge(tooLarge);
@@ -1201,6 +1214,9 @@ void WordProcessor::pageLayout() {
     PageSetup p = doc_.page;
     const bool wasLandscape = p.landscape;
     const int portraitW = std::min(p.paperWidth, p.paperHeight), portraitH = std::max(p.paperWidth, p.paperHeight);
+    // The width and height as the page is turned: in landscape the width is
+    // the longer side.
+    const int shownW = wasLandscape ? portraitH : portraitW, shownH = wasLandscape ? portraitW : portraitH;
     FormDialog dlg(QStringLiteral("Page Layout"), this);
     QStringList names;
     int current = int(std::size(kPapers));
@@ -1210,8 +1226,8 @@ void WordProcessor::pageLayout() {
     }
     names << QStringLiteral("Custom");
     QComboBox* paper = dlg.addChoice(QStringLiteral("paper"), QStringLiteral("Paper size"), names, current);
-    QDoubleSpinBox* width = dlg.addLength(QStringLiteral("width"), QStringLiteral("Width"), portraitW, metric_);
-    QDoubleSpinBox* height = dlg.addLength(QStringLiteral("height"), QStringLiteral("Height"), portraitH, metric_);
+    QDoubleSpinBox* width = dlg.addLength(QStringLiteral("width"), QStringLiteral("Width"), shownW, metric_);
+    QDoubleSpinBox* height = dlg.addLength(QStringLiteral("height"), QStringLiteral("Height"), shownH, metric_);
     QComboBox* orient = dlg.addChoice(QStringLiteral("orientation"), QStringLiteral("Orientation"),
                                       {QStringLiteral("Portrait"), QStringLiteral("Landscape")}, wasLandscape ? 1 : 0);
     QDoubleSpinBox* left = dlg.addLength(QStringLiteral("left"), QStringLiteral("Left margin"), p.marginLeft, metric_);
@@ -1223,16 +1239,28 @@ void WordProcessor::pageLayout() {
     const bool metric = metric_;
     connect(paper, &QComboBox::currentIndexChanged, &dlg, [=](int i) {
         if (i < 0 || i >= int(std::size(kPapers))) return;
-        const double perUnit = metric ? 1440.0 / 2.54 : 1440.0;
-        width->setValue(kPapers[i].width / perUnit);
-        height->setValue(kPapers[i].height / perUnit);
+        const bool wide = orient->currentIndex() == 1;
+        FormDialog::setLength(width, wide ? kPapers[i].height : kPapers[i].width, metric);
+        FormDialog::setLength(height, wide ? kPapers[i].width : kPapers[i].height, metric);
+    });
+    connect(orient, &QComboBox::currentIndexChanged, &dlg, [=](int i) {
+        // The paper turns: its width and height change places.
+        const int w = FormDialog::twipsOf(width, metric), h = FormDialog::twipsOf(height, metric);
+        if ((i == 1 && w < h) || (i == 0 && w > h)) {
+            FormDialog::setLength(width, h, metric);
+            FormDialog::setLength(height, w, metric);
+        }
     });
     if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
     PageSetup n = p;
-    n.paperWidth = std::max(1440, FormDialog::twipsOf(width, metric_));
-    n.paperHeight = std::max(1440, FormDialog::twipsOf(height, metric_));
-    n.landscape = false;
-    n.setLandscape(orient->currentIndex() == 1);
+    const bool landscape = orient->currentIndex() == 1;
+    const int w = FormDialog::twipsOf(width, metric_), h = FormDialog::twipsOf(height, metric_);
+    if (landscape != wasLandscape || w != shownW || h != shownH) {
+        n.paperWidth = std::max(1440, w);
+        n.paperHeight = std::max(1440, h);
+        n.landscape = false;
+        n.setLandscape(landscape);
+    }
     n.marginLeft = FormDialog::twipsOf(left, metric_);
     n.marginRight = FormDialog::twipsOf(right, metric_);
     n.marginTop = FormDialog::twipsOf(top, metric_);

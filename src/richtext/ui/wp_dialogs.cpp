@@ -169,14 +169,33 @@ void FormDialog::showEvent(QShowEvent* event) {
     else if (auto* line = qobject_cast<QLineEdit*>(first)) line->selectAll();
 }
 
+namespace {
+// A length box keeps the twips it was given beside the number it shows
+// (rounded to its places), so that a length the user leaves alone comes back
+// exactly: 1800 twips shown as 3.17 cm is not 1797 twips.
+const char* kTwips = "lengthTwips";
+const char* kTwipsShown = "lengthTwipsShown";
+} // namespace
+
 QDoubleSpinBox* FormDialog::addLength(const QString& name, const QString& label, int twips, bool metric,
                                       double maxInches, double minInches) {
     const double perUnit = metric ? 1440.0 / 2.54 : 1440.0;
-    return addNumber(name, label, minInches * 1440.0 / perUnit, maxInches * 1440.0 / perUnit, twips / perUnit, 2,
-                     metric ? QStringLiteral(" cm") : QStringLiteral(" in"));
+    QDoubleSpinBox* w = addNumber(name, label, minInches * 1440.0 / perUnit, maxInches * 1440.0 / perUnit, 0, 2,
+                                  metric ? QStringLiteral(" cm") : QStringLiteral(" in"));
+    setLength(w, twips, metric);
+    return w;
+}
+
+void FormDialog::setLength(QDoubleSpinBox* length, int twips, bool metric) {
+    const double perUnit = metric ? 1440.0 / 2.54 : 1440.0;
+    length->setValue(twips / perUnit);
+    length->setProperty(kTwips, twips);
+    length->setProperty(kTwipsShown, length->value());
 }
 
 int FormDialog::twipsOf(const QDoubleSpinBox* length, bool metric) {
+    const QVariant shown = length->property(kTwipsShown);
+    if (shown.isValid() && shown.toDouble() == length->value()) return length->property(kTwips).toInt();
     const double perUnit = metric ? 1440.0 / 2.54 : 1440.0;
     return int(std::lround(length->value() * perUnit));
 }

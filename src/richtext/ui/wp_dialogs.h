@@ -41,7 +41,11 @@ public:
     // (0, or less for an edge that may lie left of the margin) to maxInches.
     QDoubleSpinBox* addLength(const QString& name, const QString& label, int twips, bool metric,
                               double maxInches = 22, double minInches = 0);
+    // The length a length box holds, in twips: the twips it was given (or
+    // set to) while it shows their number unchanged, else what it shows.
     static int twipsOf(const QDoubleSpinBox* length, bool metric);
+    // Puts a length into a length box, kept as given.
+    static void setLength(QDoubleSpinBox* length, int twips, bool metric);
 
     QFormLayout* form() const { return form_; }
 

@@ -696,28 +696,31 @@ void Main::chooseLanguage(const QString& language) {
         if (QString::fromUtf8(l.language) == language) action(QLatin1String(l.name))->setChecked(true);
     g.CurrentLanguage = language;
     // Kept in the user's own quorvin.ini (a site's beside the program is
-    // never written); a choice that cannot be kept is said.
+    // never written) once the windows speak the language chosen: a choice
+    // that cannot be kept is said in it, naming the file and the cause (the
+    // file stays as it was).
     auto keep = [this, &language] {
-        if (!core::keepInIni(QStringLiteral("TSL"), QStringLiteral("Language"), language))
-            platform::prompter().message({Translate(QStringLiteral("INI file not updated.")),
-                                          Translate(QStringLiteral("Notice")), MsgIcon::Exclamation,
-                                          MsgButtons::OK},
-                                         this);
+        QString why;
+        if (core::keepInIni(QStringLiteral("TSL"), QStringLiteral("Language"), language, &why)) return;
+        QString text = Translate(QStringLiteral("INI file not updated."));
+        if (!why.isEmpty()) text += QStringLiteral("\r\n\r\n") + why;
+        platform::prompter().message({text, Translate(QStringLiteral("Notice")), MsgIcon::Exclamation, MsgButtons::OK},
+                                     this);
     };
     if (language == QLatin1String("english")) {
         RevertFormToEnglish();
-        keep();
         SetLanguageMenu();
         core::loadQtTranslations();
         showSegregationInLanguage();
+        keep();
         return;
     }
-    keep();
     RevertFormToEnglish();
     SetNewLanguage();
     core::TranslateFormToLocal(this);
     SetLanguageMenu();
     showSegregationInLanguage();
+    keep();
 }
 
 void Main::showSegregationInLanguage() {

@@ -1,0 +1,307 @@
+#include "platform/file_writer.h"
+
+#include "platform/ui_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tsl::platform {
+
+QString throughLinks(const QString& path) {
+    QFileInfo fi(path);
+    for (int depth = 0; depth < 128 && fi.isSymLink(); ++depth) fi.setFile(fi.symLinkTarget());
+    return fi.isSymLink() ? path : fi.filePath();
+}
+
+// Read without changing it: umask() sets the process's mask while it reads
+// it, and another thread making a file meanwhile would make it with the
+// mask 0.
+mode_t userFileMode() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok) return 0666 & ~mode_t(mask);
+        }
+    }
+    // Without /proc: the mask a file made now gets.
+    QTemporaryFile probe(QDir::temp().filePath(QStringLiteral(".tessaly-umask.XXXXXX")));
+    if (probe.open()) {
+        const QByteArray name = QFile::encodeName(probe.fileName());
+        probe.close();
+        probe.remove();
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            struct stat st {};
+            const bool known = ::fstat(fd, &st) == 0;
+            ::close(fd);
+            ::unlink(name.constData());
+            if (known) return st.st_mode & 0666;
+        }
+    }
+    return 0644;
+}
+
+QString writeFailureCause(int error) {
+    switch (error) {
+    case ENOSPC: return uiText(QStringLiteral("the disk is full"));
+    case EDQUOT: return uiText(QStringLiteral("this account's disk quota is used up"));
+    case EFBIG: return uiText(QStringLiteral("the file would be larger than the system allows"));
+    case EROFS: return uiText(QStringLiteral("the disk is read-only"));
+    case EACCES:
+    case EPERM: return uiText(QStringLiteral("this account may not write there"));
+    case EIO: return uiText(QStringLiteral("the disk reported an error while writing"));
+    case ENOENT:
+    case ENOTDIR: return uiText(QStringLiteral("its folder does not exist"));
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+QString fileNotWrittenMessage(const QString& path, const QString& why) {
+    return uiText(QStringLiteral("The file %1 cannot be written: %2")).arg(QDir::toNativeSeparators(path), why);
+}
+
+namespace {
+
+// The number written in `data` from `at` on (after blanks), or -1.
+qint64 numberAt(QByteArrayView data, qsizetype& at) {
+    while (at < data.size() && (data[at] == ' ' || data[at] == '\r' || data[at] == '\n')) ++at;
+    qint64 n = -1;
+    for (; at < data.size() && data[at] >= '0' && data[at] <= '9'; ++at) {
+        if (n > (qint64(1) << 48)) return -1;
+        n = (n < 0 ? 0 : n * 10) + (data[at] - '0');
+    }
+    return n;
+}
+
+} // namespace
+
+bool pdfIsWhole(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 32) return false;
+    const qint64 size = f.size();
+    QByteArray read;
+    const uchar* mapped = f.map(0, size);
+    if (!mapped) read = f.readAll();
+    const QByteArrayView data = mapped ? QByteArrayView(reinterpret_cast<const char*>(mapped), size) : QByteArrayView(read);
+    if (data.size() != size) return false;
+    // The trailer, last: "startxref", where the table begins, "%%EOF".
+    const QByteArrayView tail = data.last(std::min<qsizetype>(size, 1024));
+    if (!tail.trimmed().endsWith("%%EOF")) return false;
+    const qsizetype start = tail.lastIndexOf(QByteArrayView("startxref"));
+    if (start < 0) return false;
+    qsizetype at = size - tail.size() + start + 9;
+    const qint64 table = numberAt(data, at);
+    if (table < 0 || table + 4 > size || !data.sliced(table, 4).startsWith("xref")) return false;
+    // Its sections: "first count", then one line of 20 bytes an object:
+    // where it begins, its generation, "n" in use or "f" free.
+    at = table + 4;
+    for (;;) {
+        qsizetype next = at;
+        const qint64 first = numberAt(data, next);
+        if (first < 0) break;
+        const qint64 count = numberAt(data, next);
+        if (count < 0) return false;
+        while (next < size && data[next] != '\n') ++next;
+        at = next + 1;
+        if (count > (size - at) / 20 + 1) return false;
+        for (qint64 i = 0; i < count; ++i, at += 20) {
+            if (at + 20 > size) return false;
+            const QByteArrayView entry = data.sliced(at, 20);
+            if (entry[17] == 'f') continue;
+            if (entry[17] != 'n') return false;
+            bool ok = false;
+            const qint64 offset = entry.first(10).toByteArray().toLongLong(&ok);
+            bool known = false;
+            const int generation = entry.sliced(11, 5).toByteArray().toInt(&known);
+            if (!ok || !known) return false;
+            // Qt lists a number it took and never wrote at 0.
+            if (offset == 0) continue;
+            const QByteArray begins = QByteArray::number(first + i) + ' ' + QByteArray::number(generation) + " obj";
+            if (offset < 0 || offset >= size || !data.sliced(offset).startsWith(begins)) return false;
+        }
+    }
+    return QByteArrayView(data.sliced(at)).trimmed().startsWith("trailer");
+}
+
+// The temporary file as a device: no buffer of its own, so that a write
+// refused is known at once and kept by the writer.
+class FileWriter::Device : public QIODevice {
+public:
+    explicit Device(FileWriter& writer) : writer_(writer) {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        return writer_.write(QByteArrayView(data, size)) ? size : -1;
+    }
+
+private:
+    FileWriter& writer_;
+};
+
+FileWriter::FileWriter(const QString& path, bool claimed)
+    : named_(path), target_(QFileInfo(throughLinks(path)).absoluteFilePath()), claimed_(claimed) {}
+
+FileWriter::~FileWriter() {
+    device_.reset();
+    discard();
+    // A write that did not end gives back the name it claimed.
+    if (claimed_) QFile::remove(target_);
+}
+
+void FileWriter::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.isEmpty()) ::unlink(QFile::encodeName(temp_).constData());
+    temp_.clear();
+}
+
+bool FileWriter::fail(const QString& why) {
+    if (!failed_) cause_ = why;
+    failed_ = true;
+    return false;
+}
+
+bool FileWriter::failErrno() { return fail(writeFailureCause(errno)); }
+
+QString FileWriter::error() const { return cause_.isEmpty() ? QString() : fileNotWrittenMessage(named_, cause_); }
+
+QString FileWriter::open() {
+    if (!temp_.isEmpty()) return temp_;
+    if (failed_) return {};
+    const QFileInfo fi(target_);
+    if (fi.isDir()) {
+        errno = EISDIR;
+        failErrno();
+        return {};
+    }
+    // Hidden, named after the file it is for (cut short, so that a long
+    // name still leaves room for the rest), made for its owner alone.
+    const QString stem = fi.fileName().left(64);
+    QByteArray name = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + stem + QStringLiteral(".XXXXXX.part"));
+    const int fd = ::mkostemps(name.data(), 5, O_CLOEXEC);
+    if (fd < 0) {
+        failErrno();
+        return {};
+    }
+    fd_ = fd;
+    temp_ = QFile::decodeName(name);
+    return temp_;
+}
+
+bool FileWriter::write(QByteArrayView bytes) {
+    if (failed_) return false;
+    if (fd_ < 0 && open().isEmpty()) return false;
+    const char* at = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, at, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failErrno();
+        }
+        at += n;
+        left -= n;
+    }
+    return true;
+}
+
+QIODevice* FileWriter::device() {
+    if (device_) return device_.get();
+    if (fd_ < 0 && open().isEmpty()) return nullptr;
+    device_ = std::make_unique<Device>(*this);
+    device_->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    return device_.get();
+}
+
+bool FileWriter::commit(Check check, Mode mode) {
+    if (device_) device_->close();
+    if (temp_.isEmpty() && !failed_) open();   // nothing written: an empty file
+    if (failed_) {
+        discard();
+        return false;
+    }
+    const QByteArray temp = QFile::encodeName(temp_), target = QFile::encodeName(target_);
+    // On the disk before it takes the name: synced and closed, each step
+    // checked (a file system may report a write it could not make only
+    // here). A file written by name is opened for the sync.
+    const int fd = fd_ >= 0 ? fd_ : ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
+    fd_ = -1;
+    if (fd < 0) {
+        failErrno();
+        discard();
+        return false;
+    }
+    if (::fsync(fd) != 0) {
+        failErrno();
+        ::close(fd);
+        discard();
+        return false;
+    }
+    if (::close(fd) != 0) {
+        failErrno();
+        discard();
+        return false;
+    }
+    if (check == Check::WholePdf && !pdfIsWhole(temp_)) {
+        fail(uiText(QStringLiteral("the printer did not write all of it (the disk may be full)")));
+        discard();
+        return false;
+    }
+    // The mode of the file it takes the place of: the one replaced (its
+    // group too, where this account may give it), or a new file's under the
+    // user's umask. The rights alone: a set-user-ID or set-group-ID bit of
+    // another's file is not given to a file of this account's.
+    if (mode == Mode::OfTheFileReplaced) {
+        struct stat st {};
+        if (::stat(target.constData(), &st) == 0) {
+            struct stat own {};
+            if (::stat(temp.constData(), &own) == 0 && own.st_gid != st.st_gid)
+                (void)!::chown(temp.constData(), uid_t(-1), st.st_gid);
+            ::chmod(temp.constData(), mode_t(st.st_mode & 0777));
+        } else {
+            ::chmod(temp.constData(), userFileMode());
+        }
+    }
+    // rename() puts the whole file in the name's place in one step.
+    if (std::rename(temp.constData(), target.constData()) != 0) {
+        failErrno();
+        discard();
+        return false;
+    }
+    temp_.clear();
+    claimed_ = false;
+    // And the name with it (a folder that cannot be synced, as some file
+    // systems answer, has the name all the same).
+    const int folder = ::open(QFile::encodeName(QFileInfo(target_).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+bool writeWholeFile(const QString& path, QByteArrayView bytes, QString* error) {
+    FileWriter file(path);
+    const bool written = file.write(bytes) && file.commit();
+    if (error) *error = written ? QString() : file.error();
+    return written;
+}
+
+} // namespace tsl::platform
