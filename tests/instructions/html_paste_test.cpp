@@ -380,15 +380,24 @@ TEST_F(HtmlPasteTest, ADocumentNamingAFileNeverOpensItWhenShownOrPrinted) {
     ScriptedPrompter prompter;
     frm_WordProcessor w;
     activate(w);
-    QTest::keyClicks(body(w), "Named ");
+    // Two sections of their own paper (printed as runs of their own), a
+    // header, and the names in each.
+    w.rtb->setRtfText(QStringLiteral("{\\rtf1\\ansi {\\header\\pard Head\\par}\\pard Portrait\\par"
+                                     "\\sect\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240\\sbkpage\\pard Landscape\\par}"));
     QTextImageFormat named;
     named.setName(path("wiring.png"));
-    body(w)->textCursor().insertImage(named);
     QTextImageFormat sized;
     sized.setName(QUrl::fromLocalFile(path("wiring.png")).toString());
     sized.setWidth(40);
     sized.setHeight(30);
-    body(w)->textCursor().insertImage(sized);
+    for (const char* word : {"Portrait", "Landscape"}) {
+        QTextCursor c = body(w)->document()->find(QString::fromLatin1(word));
+        ASSERT_FALSE(c.isNull()) << word;
+        c.clearSelection();
+        c.insertImage(named);
+        c.insertImage(sized);
+    }
+    QTextCursor(w.rtb->document().header()).insertImage(named);
     OpenWatch watch(dir.path());
     w.action("mnuPageMode")->trigger();
     body(w)->viewport()->grab();
