@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QHash>
 #include <QImageReader>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -186,6 +187,7 @@ QImage dataPicture(const QString& name, qint64& memoryLeft) {
     buffer.setData(*bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    if (!isSelfContainedPictureFormat(reader.format())) return {};
     // The size from the picture's header, before a pixel is decoded.
     const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() * 4 > memoryLeft) return {};
@@ -202,8 +204,9 @@ struct Read {
 };
 
 // Reads the HTML into d (a SelfContainedDocument, empty): its tables
-// prepared (html_tables.h), read with nothing to look names up in, its
-// pictures taken from data: URLs only, the others (and all of them for
+// prepared (html_tables.h), read with a document that gives nothing for the
+// names it is asked about, its pictures taken from data: URLs only (in the
+// formats whose data is the whole picture), the others (and all of them for
 // `picturesAsText`) replaced by their alternative text.
 Read readHtml(QTextDocument* d, const QString& html, bool picturesAsText) {
     Read read;
@@ -219,6 +222,7 @@ Read readHtml(QTextDocument* d, const QString& html, bool picturesAsText) {
     std::vector<Picture> leftOut;
     qint64 memoryLeft = kPictureMemory;
     int pictures = 0;
+    QHash<QString, bool> taken;  // a picture shown more than once is read once
     for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
@@ -227,11 +231,13 @@ Read readHtml(QTextDocument* d, const QString& html, bool picturesAsText) {
             for (int i = 0; i < frag.length(); ++i) {
                 ++pictures;
                 if (!picturesAsText) {
-                    const QImage picture = dataPicture(f.name(), memoryLeft);
-                    if (!picture.isNull()) {
-                        d->addResource(QTextDocument::ImageResource, QUrl(f.name()), picture);
-                        continue;
+                    auto known = taken.find(f.name());
+                    if (known == taken.end()) {
+                        const QImage picture = dataPicture(f.name(), memoryLeft);
+                        if (!picture.isNull()) d->addResource(QTextDocument::ImageResource, QUrl(f.name()), picture);
+                        known = taken.insert(f.name(), !picture.isNull());
                     }
+                    if (*known) continue;
                 }
                 leftOut.push_back({frag.position() + i, f});
             }
@@ -248,7 +254,7 @@ Read readHtml(QTextDocument* d, const QString& html, bool picturesAsText) {
                              int(QTextFormat::ImageHeight), int(QTextFormat::ImageAltText),
                              int(QTextFormat::ImageTitle), int(QTextFormat::ImageQuality)})
             text.clearProperty(property);
-        QString alt = p->format.stringProperty(QTextFormat::ImageAltText).simplified();
+        const QString alt = p->format.stringProperty(QTextFormat::ImageAltText).simplified();
         QTextCursor c(d);
         c.setPosition(p->position);
         c.setPosition(p->position + 1, QTextCursor::KeepAnchor);

@@ -3,6 +3,8 @@
 #include "richtext/page_layout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QImageReader>
 #include <QHashFunctions>
 #include <QPainter>
 #include <QPixmap>
@@ -65,7 +67,7 @@ QImage pictureOf(QTextDocument* doc, const QTextImageFormat& f) {
     QImage picture;
     if (v.typeId() == QMetaType::QImage) picture = v.value<QImage>();
     else if (v.typeId() == QMetaType::QPixmap) picture = v.value<QPixmap>().toImage();
-    else if (v.typeId() == QMetaType::QByteArray) picture = QImage::fromData(v.toByteArray());
+    else if (v.typeId() == QMetaType::QByteArray) picture = selfContainedPicture(v.toByteArray());
     return picture.isNull() ? missing : picture;
 }
 
@@ -110,6 +112,20 @@ std::unique_ptr<QTextDocument> newPart() {
 } // namespace
 
 QVariant SelfContainedDocument::loadResource(int, const QUrl&) { return {}; }
+
+bool isSelfContainedPictureFormat(const QByteArray& format) {
+    const QByteArray f = format.toLower();
+    return f == "png" || f == "jpeg" || f == "jpg" || f == "bmp" || f == "gif";
+}
+
+QImage selfContainedPicture(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!isSelfContainedPictureFormat(reader.format())) return {};
+    return reader.read();
+}
 
 std::unique_ptr<QTextDocument> selfContainedDocument() {
     auto d = std::make_unique<SelfContainedDocument>();

@@ -3,6 +3,7 @@
 // plus what a word processor keeps beside it (default and first-page headers
 // and footers, and the page set-up of each section). RTF is read into and
 // written from this model (rtf_reader.h, rtf_writer.h).
+#include <QImage>
 #include <QMetaType>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -288,6 +289,14 @@ public:
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
 };
+
+// True for the picture formats a document or a paste may bring (PNG, JPEG,
+// BMP, GIF): data that is the whole picture. Qt's reader of another, such
+// as SVG, opens the files and addresses the picture names.
+bool isSelfContainedPictureFormat(const QByteArray& format);
+// The picture the bytes hold when its format is one of those; a null image
+// otherwise.
+QImage selfContainedPicture(const QByteArray& bytes);
 
 // A new, empty SelfContainedDocument whose layout gets registerObjectHandlers'
 // handlers the moment it is made, before it lays anything out: for a part,

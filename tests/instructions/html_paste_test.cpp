@@ -27,6 +27,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QListWidget>
 #include <QMimeData>
 #include <QProcess>
@@ -313,6 +314,38 @@ TEST_F(HtmlPasteTest, PicturesThePasteCarriesComeIn) {
         EXPECT_EQ(w.rtb->rtfText().count(QLatin1String("\\pngblip")), 1);
         EXPECT_FALSE(body(w)->toPlainText().contains(QLatin1String("Photo")));
         EXPECT_TRUE(prompter.messages.empty());
+    }
+}
+
+// A picture carried in the paste whose format names other files (SVG, read
+// by Qt's SVG plugin where it is installed, opens the pictures it names)
+// is left out as one the paste only names, in HTML and in RTF alike.
+TEST_F(HtmlPasteTest, ACarriedPictureThatNamesFilesIsLeftOut) {
+    if (!QImageReader::supportedImageFormats().contains("svg")) GTEST_SKIP() << "no SVG reader on this machine";
+    const QByteArray svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                          "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"20\" height=\"20\">"
+                                          "<image xlink:href=\"%1\" width=\"20\" height=\"20\"/></svg>")
+                               .arg(path("wiring.png"))
+                               .toUtf8();
+    const QString html = QStringLiteral("<p>Drawing <img src=\"data:image/svg+xml;base64,%1\" alt=\"Sketch\"></p>")
+                             .arg(QString::fromLatin1(svg.toBase64()));
+    const QString rtf = QStringLiteral("{\\rtf1\\ansi Drawing {\\pict\\pngblip\\picw20\\pich20 %1}\\par}")
+                            .arg(QString::fromLatin1(svg.toHex()));
+    for (bool asHtml : {true, false}) {
+        SCOPED_TRACE(asHtml ? "HTML" : "RTF");
+        ScriptedPrompter prompter;
+        frm_WordProcessor w;
+        activate(w);
+        OpenWatch watch(dir.path());
+        auto* data = new QMimeData;
+        if (asHtml) data->setHtml(html);
+        else data->setData(QStringLiteral("text/rtf"), rtf.toLatin1());
+        bring(w, data, Route::Paste);
+        QApplication::processEvents();
+        body(w)->viewport()->grab();
+        w.rtb->rtfText();
+        EXPECT_EQ(watch.opened(), QStringList());
+        if (asHtml) EXPECT_TRUE(body(w)->toPlainText().contains(QLatin1String("Sketch")));
     }
 }
 
