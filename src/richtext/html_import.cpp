@@ -1,10 +1,14 @@
 #include "richtext/html_import.h"
 
+#include "richtext/html_tables.h"
 #include "richtext/page_layout.h"
 #include "richtext/rich_document.h"
 #include "richtext/rtf_writer.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QHash>
+#include <QImageReader>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace tsl::richtext {
@@ -84,6 +89,18 @@ void keepListIndents(QTextDocument* d) {
     }
 }
 
+// Copies the pictures of `to` from `from`'s resources.
+void copyPictures(const QTextDocument* from, QTextDocument* to) {
+    for (QTextBlock b = to->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat()) continue;
+            const QUrl url(f.toImageFormat().name());
+            const QVariant v = from->resource(QTextDocument::ImageResource, url);
+            if (v.isValid()) to->addResource(QTextDocument::ImageResource, url, v);
+        }
+}
+
 // The width of a column's text as laid out: that of the first paragraph of
 // a cell of the column alone; -1 when every cell spans it with others.
 double columnTextWidth(QTextTable* t, int column) {
@@ -112,7 +129,8 @@ void keepTableWidths(QTextDocument* d, double textWidth) {
                            std::all_of(given.cbegin(), given.cend(),
                                        [](const QTextLength& l) { return l.type() == QTextLength::FixedLength; });
         if (fixed) continue;
-        QTextDocument alone;
+        SelfContainedDocument alone;
+        registerObjectHandlers(&alone);
         alone.setDefaultFont(d->defaultFont());
         alone.setUseDesignMetrics(d->useDesignMetrics());
         alone.setDocumentMargin(0);
@@ -123,6 +141,7 @@ void keepTableWidths(QTextDocument* d, double textWidth) {
             whole.setPosition(t->lastPosition() + 1, QTextCursor::KeepAnchor);
             QTextCursor(&alone).insertFragment(whole.selection());
         }
+        copyPictures(d, &alone);
         QTextTable* shown = nullptr;
         for (QTextFrame* f : alone.rootFrame()->childFrames())
             if ((shown = qobject_cast<QTextTable*>(f))) break;
@@ -146,6 +165,105 @@ void keepTableWidths(QTextDocument* d, double textWidth) {
     }
 }
 
+// The bytes a data: URL carries; nothing for any other name.
+std::optional<QByteArray> dataUrlBytes(const QString& name) {
+    if (!name.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) return std::nullopt;
+    const qsizetype comma = name.indexOf(u',');
+    if (comma < 0) return std::nullopt;
+    QByteArray bytes = QByteArray::fromPercentEncoding(QStringView(name).mid(comma + 1).toUtf8());
+    if (QStringView(name).mid(5, comma - 5).trimmed().endsWith(QLatin1String(";base64"), Qt::CaseInsensitive))
+        bytes = QByteArray::fromBase64(bytes);
+    return bytes;
+}
+
+// Decoded pictures of one paste, at most (as the RTF reader allows a document).
+constexpr qint64 kPictureMemory = 256 * 1024 * 1024;
+
+// The picture a data: URL carries, within what is left of the memory.
+QImage dataPicture(const QString& name, qint64& memoryLeft) {
+    const std::optional<QByteArray> bytes = dataUrlBytes(name);
+    if (!bytes || bytes->isEmpty()) return {};
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!isSelfContainedPictureFormat(reader.format())) return {};
+    // The size from the picture's header, before a pixel is decoded.
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() * 4 > memoryLeft) return {};
+    QImage picture = reader.read();
+    if (picture.isNull() || picture.sizeInBytes() > memoryLeft) return {};
+    memoryLeft -= picture.sizeInBytes();
+    return picture;
+}
+
+// What reading the HTML found.
+struct Read {
+    int picturesLeftOut = 0;
+    bool onlyPictures = false;
+};
+
+// Reads the HTML into d (a SelfContainedDocument, empty): its tables
+// prepared (html_tables.h), read with a document that gives nothing for the
+// names it is asked about, its pictures taken from data: URLs only (in the
+// formats whose data is the whole picture), the others (and all of them for
+// `picturesAsText`) replaced by their alternative text.
+Read readHtml(QTextDocument* d, const QString& html, bool picturesAsText) {
+    Read read;
+    // (Qt's parser asks the document it reads with for style sheets and
+    // backgrounds; one of its own would read the files they name.)
+    const SelfContainedDocument lookups;
+    const QString prepared = prepareHtmlTables(html, layoutDpi() / 96.0);
+    QTextCursor(d).insertFragment(QTextDocumentFragment::fromHtml(prepared, &lookups));
+    struct Picture {
+        int position;
+        QTextImageFormat format;
+    };
+    std::vector<Picture> leftOut;
+    qint64 memoryLeft = kPictureMemory;
+    int pictures = 0;
+    QHash<QString, bool> taken;  // a picture shown more than once is read once
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.charFormat().isImageFormat()) continue;
+            const QTextImageFormat f = frag.charFormat().toImageFormat();
+            for (int i = 0; i < frag.length(); ++i) {
+                ++pictures;
+                if (!picturesAsText) {
+                    auto known = taken.find(f.name());
+                    if (known == taken.end()) {
+                        const QImage picture = dataPicture(f.name(), memoryLeft);
+                        if (!picture.isNull()) d->addResource(QTextDocument::ImageResource, QUrl(f.name()), picture);
+                        known = taken.insert(f.name(), !picture.isNull());
+                    }
+                    if (*known) continue;
+                }
+                leftOut.push_back({frag.position() + i, f});
+            }
+        }
+    {
+        QString text = d->toPlainText();
+        text.remove(QChar::ObjectReplacementCharacter);
+        read.onlyPictures = pictures > 0 && text.trimmed().isEmpty();
+    }
+    // From the last, so that the positions before stay.
+    for (auto p = leftOut.rbegin(); p != leftOut.rend(); ++p) {
+        QTextCharFormat text = p->format;
+        for (int property : {int(QTextFormat::ObjectType), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
+                             int(QTextFormat::ImageHeight), int(QTextFormat::ImageAltText),
+                             int(QTextFormat::ImageTitle), int(QTextFormat::ImageQuality)})
+            text.clearProperty(property);
+        const QString alt = p->format.stringProperty(QTextFormat::ImageAltText).simplified();
+        QTextCursor c(d);
+        c.setPosition(p->position);
+        c.setPosition(p->position + 1, QTextCursor::KeepAnchor);
+        c.insertText(alt, text);
+    }
+    if (!picturesAsText) read.picturesLeftOut = int(leftOut.size());
+    return read;
+}
+
 // The looks of a document read from HTML made into what the RTF writer
 // keeps, in place (html_import.h).
 void keepHtmlLooks(QTextDocument* d, double textWidth) {
@@ -157,24 +275,25 @@ void keepHtmlLooks(QTextDocument* d, double textWidth) {
 
 } // namespace
 
-QByteArray htmlAsRtf(const QString& html, const QFont& defaultFont, double textWidth, const QTextDocument* resources) {
+HtmlAsRtf htmlAsRtf(const QString& html, const QFont& defaultFont, double textWidth) {
     RichDocument part;
     QTextDocument* d = part.body();
     d->setDefaultFont(defaultFont);
-    QTextCursor(d).insertFragment(QTextDocumentFragment::fromHtml(html, resources));
-    // The pictures the HTML names, where the document it goes to has them.
-    if (resources) {
-        for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextCharFormat f = it.fragment().charFormat();
-                if (!f.isImageFormat()) continue;
-                const QUrl url(f.toImageFormat().name());
-                const QVariant v = resources->resource(QTextDocument::ImageResource, url);
-                if (v.isValid()) d->addResource(QTextDocument::ImageResource, url, v);
-            }
-    }
+    HtmlAsRtf out;
+    const Read read = readHtml(d, html, false);
+    out.picturesLeftOut = read.picturesLeftOut;
+    out.onlyPictures = read.onlyPictures;
     keepHtmlLooks(d, textWidth);
-    return writeRtf(part);
+    out.rtf = writeRtf(part);
+    return out;
+}
+
+QString htmlText(const QString& html) {
+    SelfContainedDocument d;
+    readHtml(&d, html, true);
+    QString text = d.toPlainText();
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text;
 }
 
 } // namespace tsl::richtext

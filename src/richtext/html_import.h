@@ -14,14 +14,30 @@
 #include <QFont>
 #include <QString>
 
-class QTextDocument;
-
 namespace tsl::richtext {
 
+// Pictures come only from the HTML itself (data: URLs): one that it names by
+// a file, a path or an address is left out, its alternative text (alt)
+// standing in its place, and nothing is ever opened for it, nor for a
+// style sheet, an @import or a background it names (Qt's HTML import would
+// read any local file so named, a device or a FIFO included). Tables nested
+// deeper than kMaxHtmlTableNesting are flattened into the text of their
+// cell, and the column widths of <col>, <colgroup> and CSS are kept
+// (html_tables.h).
+struct HtmlAsRtf {
+    QByteArray rtf;
+    // Pictures left out (named by a file or an address, or unreadable).
+    int picturesLeftOut = 0;
+    // The HTML holds pictures and nothing else (no text, no table).
+    bool onlyPictures = false;
+};
+
 // The HTML as RTF. defaultFont: the document's, against which relative sizes
-// are taken; textWidth: the room a table has (layout units); resources: the
-// document whose pictures the HTML may name (may be null).
-QByteArray htmlAsRtf(const QString& html, const QFont& defaultFont, double textWidth,
-                     const QTextDocument* resources = nullptr);
+// are taken; textWidth: the room a table has (layout units).
+HtmlAsRtf htmlAsRtf(const QString& html, const QFont& defaultFont, double textWidth);
+
+// The HTML's text, as a paste of unformatted text takes it: a picture's
+// alternative text in its place, a table's cells a line each.
+QString htmlText(const QString& html);
 
 } // namespace tsl::richtext

@@ -520,7 +520,7 @@ HeaderFooterSet::HeaderFooterSet(const HeaderFooterParts& parts, const PageSetup
     auto make = [&](QTextDocument* src) -> std::unique_ptr<Part> {
         if (isEmptyDocument(src)) return nullptr;
         auto p = std::make_unique<Part>();
-        p->doc.reset(src->clone());
+        p->doc = copyOfPart(src);
         registerObjectHandlers(p->doc.get());
         p->doc->setUseDesignMetrics(true);
         QTextFrameFormat ff = p->doc->rootFrame()->frameFormat();
@@ -625,7 +625,7 @@ void applyPages(QTextDocument* body, const PageGeometry& geo, const QMarginsF& m
 // the copies of all the sections together are as large as the body. `end` is
 // the start of the next section's first paragraph, or the body's end.
 std::unique_ptr<QTextDocument> copyRange(const QTextDocument* body, int start, int end) {
-    auto d = std::make_unique<QTextDocument>();
+    std::unique_ptr<QTextDocument> d = selfContainedDocument();
     d->setUndoRedoEnabled(false);
     d->setDefaultFont(body->defaultFont());
     d->setDefaultTextOption(body->defaultTextOption());
@@ -785,7 +785,7 @@ Paginator::Paginator(const RichDocument& doc, SectionSetup setup, QDateTime now)
         }
         run->hf = hf;
         if (ranges.size() == 1) {
-            run->body.reset(doc.body()->clone());
+            run->body = copyOfPart(doc.body());
         } else {
             run->body = copyRange(doc.body(), r.start, r.end);
             if (r.start > 0) {

@@ -3,11 +3,16 @@
 #include "richtext/page_layout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QImageReader>
 #include <QHashFunctions>
 #include <QPainter>
+#include <QPixmap>
+#include <QUrl>
 #include <QTextBlock>
 #include <QTextObjectInterface>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
@@ -30,8 +35,69 @@ public:
     void drawObject(QPainter*, const QRectF&, QTextDocument*, int, const QTextFormat&) override {}
 };
 
+// Pictures from the document's own resources only (rich_document.h,
+// registerObjectHandlers), sized and drawn as Qt's own handler does.
+class PictureHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    using QObject::QObject;
+    QSizeF intrinsicSize(QTextDocument* doc, int, const QTextFormat& format) override;
+    void drawObject(QPainter* p, const QRectF& rect, QTextDocument* doc, int, const QTextFormat& format) override;
+};
+
+// True for a picture's name that cannot stand for a local file: the names
+// the program gives its pictures ("rtfimage:", "pasted:") and data: URLs.
+// A path, a relative name or a file: or qrc: URL is never looked up: a
+// document that is no SelfContainedDocument would read the file (and Qt's
+// own picture handler reads it in any case).
+bool namesOwnResource(const QUrl& url) {
+    const QString scheme = url.scheme();
+    return !scheme.isEmpty() && !url.isLocalFile() && scheme.compare(QLatin1String("qrc"), Qt::CaseInsensitive) != 0;
+}
+
+// The picture a format names, from the document's resources; Qt's mark of a
+// missing picture when there is none.
+
+QImage pictureOf(QTextDocument* doc, const QTextImageFormat& f) {
+    static const QImage missing(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+    const QUrl url(f.name());
+    if (!namesOwnResource(url)) return missing;
+    const QVariant v = doc->resource(QTextDocument::ImageResource, url);
+    QImage picture;
+    if (v.typeId() == QMetaType::QImage) picture = v.value<QImage>();
+    else if (v.typeId() == QMetaType::QPixmap) picture = v.value<QPixmap>().toImage();
+    else if (v.typeId() == QMetaType::QByteArray) picture = selfContainedPicture(v.toByteArray());
+    return picture.isNull() ? missing : picture;
+}
+
+QSizeF PictureHandler::intrinsicSize(QTextDocument* doc, int, const QTextFormat& format) {
+    const QTextImageFormat f = format.toImageFormat();
+    const bool hasWidth = f.hasProperty(QTextFormat::ImageWidth);
+    const bool hasHeight = f.hasProperty(QTextFormat::ImageHeight);
+    QSize size(qRound(f.width()), qRound(f.height()));
+    QImage picture;
+    if (!hasWidth || !hasHeight) {
+        picture = pictureOf(doc, f);
+        const int w = picture.width(), h = picture.height();
+        if (!hasWidth) size.setWidth(!hasHeight ? w : h > 0 ? qRound(size.height() * (w / qreal(h))) : 0);
+        if (!hasHeight) size.setHeight(!hasWidth ? h : w > 0 ? qRound(size.width() * (h / qreal(w))) : 0);
+    }
+    // Laid out for a device (a zoom, a printer): in the layout's units scaled to it.
+    if (QPaintDevice* device = doc->documentLayout()->paintDevice()) {
+        if (picture.isNull()) picture = pictureOf(doc, f);
+        if (!picture.isNull()) size *= device->logicalDpiY() / layoutDpi();
+    }
+    return QSizeF(size);
+}
+
+void PictureHandler::drawObject(QPainter* p, const QRectF& rect, QTextDocument* doc, int, const QTextFormat& format) {
+    const QImage picture = pictureOf(doc, format.toImageFormat());
+    p->drawImage(rect, picture, picture.rect());
+}
+
 std::unique_ptr<QTextDocument> newPart() {
-    auto d = std::make_unique<QTextDocument>();
+    auto d = selfContainedDocument();
     d->setUndoRedoEnabled(false);
     d->setDocumentMargin(0);
     // Paragraph and list indents are lengths of their own (a list's level
@@ -41,16 +107,68 @@ std::unique_ptr<QTextDocument> newPart() {
     // The layout is made when the part is first shown or measured (not
     // before: reading into a part with a layout would lay it out): its
     // handlers come with it.
+    return d;
+}
+} // namespace
+
+QVariant SelfContainedDocument::loadResource(int, const QUrl&) { return {}; }
+
+bool isSelfContainedPictureFormat(const QByteArray& format) {
+    const QByteArray f = format.toLower();
+    return f == "png" || f == "jpeg" || f == "jpg" || f == "bmp" || f == "gif";
+}
+
+QImage selfContainedPicture(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!isSelfContainedPictureFormat(reader.format())) return {};
+    return reader.read();
+}
+
+std::unique_ptr<QTextDocument> selfContainedDocument() {
+    auto d = std::make_unique<SelfContainedDocument>();
     QTextDocument* part = d.get();
     QObject::connect(part, &QTextDocument::documentLayoutChanged, part, [part] { registerObjectHandlers(part); });
     return d;
 }
-} // namespace
+
+std::unique_ptr<QTextDocument> copyOfPart(const QTextDocument* d) {
+    // (Without a layout until the text is in: one would lay out each step.)
+    std::unique_ptr<QTextDocument> copy = selfContainedDocument();
+    copy->setDefaultFont(d->defaultFont());
+    copy->setDefaultTextOption(d->defaultTextOption());
+    copy->setIndentWidth(d->indentWidth());
+    copy->setDefaultStyleSheet(d->defaultStyleSheet());
+    copy->setPageSize(d->pageSize());
+    if (d->isEmpty()) {
+        const QTextCursor from(const_cast<QTextDocument*>(d));
+        QTextCursor to(copy.get());
+        if (const QTextBlockFormat f = from.blockFormat(); f.isValid() && !f.isEmpty()) to.setBlockFormat(f);
+        if (const QTextCharFormat f = from.blockCharFormat(); f.isValid() && !f.isEmpty()) to.setBlockCharFormat(f);
+    } else {
+        QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(d));
+    }
+    copy->rootFrame()->setFrameFormat(d->rootFrame()->frameFormat());
+    // Its pictures, from the part's resources.
+    for (QTextBlock b = copy->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat()) continue;
+            const QUrl url(f.toImageFormat().name());
+            if (!namesOwnResource(url)) continue;
+            const QVariant v = d->resource(QTextDocument::ImageResource, url);
+            if (v.isValid()) copy->addResource(QTextDocument::ImageResource, url, v);
+        }
+    return copy;
+}
 
 void registerObjectHandlers(QTextDocument* d) {
     QAbstractTextDocumentLayout* layout = d->documentLayout();
     if (layout->handlerForObject(rtfprop::HiddenTextObject)) return;
     layout->registerHandler(rtfprop::HiddenTextObject, new HiddenTextHandler(d));
+    layout->registerHandler(QTextFormat::ImageObject, new PictureHandler(d));
 }
 
 void PageSetup::setLandscape(bool on) {

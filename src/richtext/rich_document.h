@@ -3,6 +3,7 @@
 // plus what a word processor keeps beside it (default and first-page headers
 // and footers, and the page set-up of each section). RTF is read into and
 // written from this model (rtf_reader.h, rtf_writer.h).
+#include <QImage>
 #include <QMetaType>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -275,10 +276,45 @@ private:
 // True when the document part holds no text and no object.
 bool isEmptyDocument(const QTextDocument* d);
 
+// A document whose pictures, style sheets and other resources are only those
+// given to it (addResource): it never opens a file, a device or the network
+// for a name it holds. (QTextDocument's own loadResource reads any local file
+// a name can stand for: a picture named "/dev/zero" or a FIFO in pasted HTML
+// would take the program's memory or hang it.) Every part of a RichDocument
+// is one.
+class SelfContainedDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+};
+
+// True for the picture formats a document or a paste may bring (PNG, JPEG,
+// BMP, GIF): data that is the whole picture. Qt's reader of another, such
+// as SVG, opens the files and addresses the picture names.
+bool isSelfContainedPictureFormat(const QByteArray& format);
+// The picture the bytes hold when its format is one of those; a null image
+// otherwise.
+QImage selfContainedPicture(const QByteArray& bytes);
+
+// A new, empty SelfContainedDocument whose layout gets registerObjectHandlers'
+// handlers the moment it is made, before it lays anything out: for a part,
+// or a copy of one laid out apart.
+std::unique_ptr<QTextDocument> selfContainedDocument();
+
+// A copy of a part (as QTextDocument::clone() makes one) to lay out apart,
+// for a print, a preview or a page count: a selfContainedDocument() with
+// its pictures (a clone lays its text out with Qt's own picture handler as
+// its layout is made).
+std::unique_ptr<QTextDocument> copyOfPart(const QTextDocument* d);
+
 // Makes a document's layout lay out the objects of our own kinds (hidden
-// text takes no room). The parts of a RichDocument get it with their layout,
-// whenever that is made; a copy (QTextDocument::clone(), a printing copy)
-// needs it.
+// text takes no room) and its pictures from the document's own resources
+// only: a picture whose name could be a file is never looked up (Qt's own
+// picture handler reads a file of that name), and shows as an empty box.
+// The parts of a RichDocument get it with their layout, whenever that is
+// made; a copy (QTextDocument::clone(), a printing copy) needs it.
 void registerObjectHandlers(QTextDocument* d);
 
 } // namespace tsl::richtext

@@ -10,6 +10,11 @@ QImage Reader::decodePicture(const QByteArray& bytes, const char* format, bool* 
     buf.open(QIODevice::ReadOnly);
     QImageReader reader(&buf, format);
     reader.setDecideFormatFromContent(true);  // the content decides, whatever the word says
+    // Only data that is the whole picture: an SVG's would open the files it names.
+    if (!isSelfContainedPictureFormat(reader.format())) {
+        if (unreadable) *unreadable = true;
+        return QImage();
+    }
     // The size from the picture's header, before a single pixel is decoded.
     const QSize size = reader.size();
     if (size.isValid() && pictureMemory_ + qint64(size.width()) * size.height() * 4 > limits_.pictureMemory) {

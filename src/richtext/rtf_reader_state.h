@@ -603,7 +603,7 @@ private:
 
     std::vector<Field> fields_;
     // Footnotes are read apart and put at the end of the body.
-    std::unique_ptr<QTextDocument> notes_ = std::make_unique<QTextDocument>();
+    std::unique_ptr<QTextDocument> notes_ = std::make_unique<SelfContainedDocument>();
     int noteNumber_ = 0;  // of the latest automatically numbered note
     int nextNote_ = 0;    // the number (rtfprop::FootnoteRef) of the note whose mark was just read
     void appendNotes();

@@ -258,7 +258,7 @@ TEST(WordProcessorHtmlPaste, SizesBecomePointsInHalfPoints) {
     for (const Case& k : cases) {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPointSizeF(12);
-        const QString rtf = QString::fromLatin1(htmlAsRtf(QString::fromLatin1(k.html), font, 600));
+        const QString rtf = QString::fromLatin1(htmlAsRtf(QString::fromLatin1(k.html), font, 600).rtf);
         const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\\\fs(\\d+)[^{}]* x\\}")).match(rtf);
         ASSERT_TRUE(m.hasMatch()) << k.html << "\n" << rtf.toStdString();
         EXPECT_EQ(m.captured(1).toInt(), k.halfPoints) << k.html;

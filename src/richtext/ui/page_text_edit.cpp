@@ -531,22 +531,36 @@ void PageTextEdit::insertFromMimeData(const QMimeData* source) {
     }
     // A picture alone (a screenshot, an image copied in a viewer) comes in as
     // a picture; text that comes with one stays text.
+    const QImage picture = source->hasImage() ? qvariant_cast<QImage>(source->imageData()) : QImage();
     if (source->hasImage() && !source->hasText()) {
-        insertPicture(qvariant_cast<QImage>(source->imageData()));
+        insertPicture(picture);
         return;
     }
     // HTML from elsewhere as the RTF writer keeps it: what the paste shows is
     // what is stored (sizes, table widths, the document's list indents).
+    // Its pictures come only from itself: one it names by a file or an
+    // address is left out, said once the paste is done (picturesLeftOut).
     if (acceptRichText() && source->hasHtml()) {
         // (A table's widths are those it shows on the page, in every view.)
-        insertRtfAtCursor(htmlAsRtf(source->html(), document()->defaultFont(), geo_.textWidth(), document()));
+        const HtmlAsRtf html = htmlAsRtf(source->html(), document()->defaultFont(), geo_.textWidth());
+        if (html.onlyPictures && html.picturesLeftOut > 0 && !picture.isNull()) {
+            // A picture copied with its address: the clipboard's own picture.
+            insertPicture(picture);
+            return;
+        }
+        insertRtfAtCursor(html.rtf);
+        if (html.picturesLeftOut > 0) emit picturesLeftOut(html.picturesLeftOut);
         return;
     }
     // Plain text: its lines do not take a page break of the paragraph
-    // they go into. (One step of the undo history with the paste.)
+    // they go into. (One step of the undo history with the paste.) Only the
+    // text: Qt's own paste would read Markdown or its rich text, and the
+    // pictures they name from files.
     const QTextBlock from = document()->findBlock(textCursor().selectionStart());
     const bool broke = startsPage(from.blockFormat());
-    QTextEdit::insertFromMimeData(source);
+    QMimeData text;
+    if (source->hasText()) text.setText(source->text());
+    QTextEdit::insertFromMimeData(&text);
     if (broke) {
         QTextCursor c = textCursor();
         c.joinPreviousEditBlock();
@@ -559,6 +573,13 @@ void PageTextEdit::insertFromMimeData(const QMimeData* source) {
 bool PageTextEdit::hasClipboardText() {
     const QMimeData* m = QApplication::clipboard()->mimeData();
     return m && (m->hasFormat(QString::fromLatin1(kRtfMime)) || m->hasHtml() || m->hasText());
+}
+
+PageTextEdit::FormattedKind PageTextEdit::clipboardFormattedKind() {
+    const QMimeData* m = QApplication::clipboard()->mimeData();
+    if (!m) return FormattedKind::None;
+    if (m->hasFormat(QString::fromLatin1(kRtfMime))) return FormattedKind::Rtf;
+    return m->hasHtml() ? FormattedKind::Html : FormattedKind::None;
 }
 
 bool PageTextEdit::hasClipboardPicture() {
@@ -606,11 +627,23 @@ void PageTextEdit::insertRtfAtCursor(const QByteArray& rtf) {
 
 void PageTextEdit::pastePlainText() {
     const QMimeData* m = QApplication::clipboard()->mimeData();
-    if (!m || !m->hasText()) return;
+    if (!m) return;
+    // The text the clipboard holds, else that of its HTML or RTF.
+    QString text;
+    if (m->hasText()) {
+        text = m->text();
+    } else if (m->hasHtml()) {
+        text = htmlText(m->html());
+    } else if (m->hasFormat(QString::fromLatin1(kRtfMime))) {
+        RichDocument part;
+        if (readRtf(m->data(QString::fromLatin1(kRtfMime)), part).ok) text = part.body()->toPlainText();
+        text.remove(QChar::ObjectReplacementCharacter);
+    }
+    if (text.isEmpty()) return;
     QTextCursor c = textCursor();
     const QTextBlock from = document()->findBlock(c.selectionStart());
     c.beginEditBlock();
-    c.insertText(m->text());
+    c.insertText(text);
     keepPageStartToItsParagraph(from, c.block());
     c.endEditBlock();
     setTextCursor(c);

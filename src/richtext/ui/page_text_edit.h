@@ -51,8 +51,12 @@ public:
     // whether it took the key.
     std::function<bool(int code)> commandHandler;
 
-    // Pastes the clipboard as plain text.
+    // Pastes the clipboard as plain text: its text, else the text of its
+    // HTML or RTF.
     void pastePlainText();
+    // The formatted text the clipboard holds, as a paste takes it.
+    enum class FormattedKind { None, Rtf, Html };
+    static FormattedKind clipboardFormattedKind();
     // The clipboard's picture at the cursor; whether the clipboard holds one,
     // and whether it holds text (RTF, HTML or plain).
     void pastePicture();
@@ -66,6 +70,11 @@ public:
     // The one key of Redo, as the Edit menu names it (the platform's other
     // Redo keys do nothing here).
     static QKeySequence redoKey() { return QKeySequence(Qt::ControlModifier | Qt::Key_Y); }
+
+signals:
+    // A paste or a drop of HTML left out pictures that it only names (a
+    // file, an address): their number. Emitted when the text is in.
+    void picturesLeftOut(int count);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -221,6 +221,16 @@ WordProcessor::WordProcessor(QWidget* parent) : QWidget(parent) {
             updateStatus();
         });
         connect(e, &QTextEdit::selectionChanged, this, [this] { updateToolbar(); });
+        // Said once the paste or the drop is done, never inside its handler.
+        connect(
+            e, &PageTextEdit::picturesLeftOut, this,
+            [this](int n) {
+                tell(this, wpText("Pictures left out of the pasted text: %1. A picture that the text only names (a "
+                                  "file or a web address) is never opened; its description, where it has one, "
+                                  "stands in its place.")
+                               .arg(n));
+            },
+            Qt::QueuedConnection);
         connect(e->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateStatus(); });
     }
     statusTimer_ = new QTimer(this);
@@ -1278,8 +1288,20 @@ void WordProcessor::pasteSpecial() {
     std::vector<Form> forms;
     QStringList names;
     if (PageTextEdit::hasClipboardText()) {
-        forms.insert(forms.end(), {Form::Formatted, Form::Plain});
-        names << wpText("Formatted text (RTF)") << wpText("Unformatted text");
+        // The formatted form by what it is (a paste takes RTF before HTML).
+        switch (PageTextEdit::clipboardFormattedKind()) {
+        case PageTextEdit::FormattedKind::Rtf:
+            forms.push_back(Form::Formatted);
+            names << wpText("Formatted text (RTF)");
+            break;
+        case PageTextEdit::FormattedKind::Html:
+            forms.push_back(Form::Formatted);
+            names << wpText("Formatted text (HTML)");
+            break;
+        case PageTextEdit::FormattedKind::None: break;
+        }
+        forms.push_back(Form::Plain);
+        names << wpText("Unformatted text");
     }
     if (PageTextEdit::hasClipboardPicture()) {
         forms.push_back(Form::Picture);

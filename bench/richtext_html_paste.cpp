@@ -1,0 +1,93 @@
+// Pasted HTML is imported in time proportional to its size, however deeply
+// its tables nest: tables nested N deep (each in the first cell of the one
+// around it) against the same N tables one after another, the same number
+// of characters, made into RTF as a paste makes them, read back and laid
+// out on pages as the editor then shows them. Targets ("ratio" counters):
+// 60 nested over 60 in a row, and 400 nested over 400 in a row, no more than
+// 2. (Before the import kept eight levels, Qt's layout doubled its time with
+// each level: 20 levels took 19 s, 60 never ended.)
+// Each ratio: the two sides alternate, five rounds a repetition (the order
+// within a round turning every round), the repetition's ratio is that of the
+// two sides' medians, and the target holds the median of five repetitions.
+#include "alternate.h"
+#include "richtext/html_import.h"
+#include "richtext/rich_document.h"
+#include "richtext/rtf_reader.h"
+
+#include <QFont>
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+using namespace tsl::richtext;
+
+namespace {
+
+QString tablesHtml(int n, bool nested) {
+    QString html;
+    for (int i = 0; i < n; ++i) {
+        html += QStringLiteral("<table border=\"1\"><tr><td>Step %1</td><td>").arg(i);
+        if (!nested) html += QStringLiteral("Value %1</td></tr></table>").arg(i);
+    }
+    if (nested)
+        for (int i = n; i-- > 0;) html += QStringLiteral("Value %1</td></tr></table>").arg(i);
+    return html;
+}
+
+// The paste's import: the HTML as RTF, read as the editor reads it, and its pages.
+void import(const QString& html) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(12);
+    const HtmlAsRtf rtf = htmlAsRtf(html, font, 576);
+    RichDocument doc;
+    readRtf(rtf.rtf, doc);
+    benchmark::DoNotOptimize(doc.pageCount());
+}
+
+void nestedOverFlat(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const QString flat = tablesHtml(n, false), nested = tablesHtml(n, true);
+    for (auto _ : state) {
+        const tsl::bench::Alternation a = tsl::bench::alternate(5, [&] { import(flat); }, [&] { import(nested); });
+        state.SetIterationTime(a.totalSeconds());
+        state.counters["ratio"] = a.ratio();
+        state.counters["flat_ms"] = a.baseMedianMs();
+        state.counters["nested_ms"] = a.subjectMedianMs();
+    }
+}
+
+void BM_NestedTablesOverFlat60(benchmark::State& state) { nestedOverFlat(state); }
+BENCHMARK(BM_NestedTablesOverFlat60)
+    ->Arg(60)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_NestedTablesOverFlat400(benchmark::State& state) { nestedOverFlat(state); }
+BENCHMARK(BM_NestedTablesOverFlat400)
+    ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    tsl::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const int failures = tsl::bench::checkTargets(
+        reporter,
+        {{"BM_NestedTablesOverFlat60", 2.0, "pasted HTML: 60 tables nested / 60 tables in a row"},
+         {"BM_NestedTablesOverFlat400", 2.0, "pasted HTML: 400 tables nested / 400 tables in a row"}},
+        tsl::bench::Unmeasured::Skipped);
+    return failures ? 1 : 0;
+}
