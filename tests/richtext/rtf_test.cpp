@@ -519,6 +519,15 @@ const std::vector<DocCase>& docCases() {
              c.insertText(", printed ", QTextCharFormat());
              c.insertText("2026-01-02", fmt([](auto& f) { f.setProperty(rtfprop::FieldInstruction, "DATE \\@ \"yyyy-MM-dd\""); }));
          }},
+        {"page fields side by side", [](RichDocument& d) {
+             // Each field its own, though nothing stands between them.
+             QTextCursor c(d.body());
+             c.insertText("Page ");
+             c.insertText("1", fmt([](auto& f) { f.setProperty(rtfprop::FieldInstruction, "PAGE"); }));
+             c.insertText("3", fmt([](auto& f) { f.setProperty(rtfprop::FieldInstruction, "NUMPAGES"); }));
+             c.insertText("2", fmt([](auto& f) { f.setProperty(rtfprop::FieldInstruction, "PAGE"); }));
+             c.insertText(" done", QTextCharFormat());
+         }},
         {"picture", [](RichDocument& d) {
              d.body()->addResource(QTextDocument::ImageResource, QUrl("mem:pic"), testImage());
              QTextCursor c(d.body());

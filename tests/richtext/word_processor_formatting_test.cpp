@@ -127,8 +127,8 @@ TEST(WordProcessorPageBreaks, TheBreakStaysWithTheParagraphItStandsBefore) {
         // One undo takes the Return back whole.
         c.wp.runCommand(cmd::Undo);
         EXPECT_TRUE(startsPage(c.blockOf("Bravo").blockFormat()));
-        EXPECT_EQ(c.blockOf("Bravo").previous().text(), "");
-        EXPECT_EQ(c.blockOf("Bravo").previous().previous().text(), "Alpha");
+        // (The break put at the empty paragraph's start is that paragraph's.)
+        EXPECT_EQ(c.blockOf("Bravo").previous().text(), "Alpha");
         // Return over a selection in it: the same.
         c.body()->setTextCursor(c.body()->document()->find("ravo"));
         c.key(Qt::Key_Return);

@@ -422,6 +422,13 @@ void PageTextEdit::keyPressEvent(QKeyEvent* e) {
         }
     }
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !e->text().isEmpty() && e->text().at(0).isPrint()) {
+        // Alt with a letter is a menu's key: one that no menu takes types
+        // nothing. (Ctrl+Alt, which some keyboards give for their third
+        // letters, still types them.)
+        e->ignore();
+        return;
+    }
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !mods && !isReadOnly()) {
         // The paragraph split off one that starts a page does not start
         // one too: the break stays with the paragraph it stood before.
@@ -597,6 +604,8 @@ void PageTextEdit::insertPicture(const QImage& picture) {
 void PageTextEdit::insertRtfAtCursor(const QByteArray& rtf) {
     RichDocument part;
     if (!readRtf(rtf, part).ok) return;
+    // Its date fields show the date the paper will.
+    updateDateFields(part.body());
     adoptPictures(part.body(), document());
     QTextCursor c = textCursor();
     c.insertFragment(QTextDocumentFragment(part.body()));

@@ -29,6 +29,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QAction;
@@ -137,8 +138,10 @@ public:
 
     // ---- Headers and footers
     bool hasHeaderFooter() const { return doc_.hasHeaderFooter(); }
-    // Deletes one kind (wp::HeaderFooterKind); true when there was one.
+    // Deletes one kind (wp::HeaderFooterKind), or several in one step of the
+    // body's undo history; true when there was one.
     bool deleteHeaderFooter(int kind);
+    bool deleteHeaderFooters(std::initializer_list<int> kinds);
     // A different first page: its header and footer are made and edited.
     void createFirstHeaderFooter();
     // The cursor into a header (or footer) of the default or first page;
@@ -186,9 +189,15 @@ private:
     void execute(int code);
     void loaded();
     void contentChanged();
+    // Rows of a height of their own made as high again after the text
+    // changed (page_layout.h, fitRowHeights): at once, or once the change is done.
+    void fitRows();
+    void fitRowsLater();
     void applyView();
     void applyPageFormat(bool layOutAgain = true, bool undoable = false);
     class PageSetupChange;
+    class HeaderFooterDeletion;
+    static void emptyPart(QTextDocument* d);
     const Paginator& pages() const;
     void refreshHeaderFooter();
     void updateStatus();
@@ -289,6 +298,7 @@ private:
     mutable bool tooLargeTold_ = false;         // the user was told the pages are cut short
     QTimer* statusTimer_ = nullptr;
     bool hfRefreshPending_ = false;
+    bool rowFitPending_ = false;
 };
 
 } // namespace tsl::richtext
