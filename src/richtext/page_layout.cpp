@@ -439,6 +439,14 @@ bool fitRowHeights(QTextDocument* d, const std::function<void()>& beforeChange) 
     // The tables in cells first: their height is part of their cell's text.
     for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
         QTextTable* table = *t;
+        // (The layout does not always lay a table out again when only its
+        // cells' formats changed, as an undo of their padding does: it is
+        // laid out afresh before it is measured, and after it changed.)
+        auto layOutAgain = [&] {
+            d->markContentsDirty(table->firstPosition(), table->lastPosition() - table->firstPosition());
+        };
+        layOutAgain();
+        bool tableChanged = false;
         const double padding = table->format().cellPadding();
         for (int r = 0; r < table->rows(); ++r) {
             int height = 0;
@@ -465,7 +473,7 @@ bool fitRowHeights(QTextDocument* d, const std::function<void()>& beforeChange) 
                     samePadding(f, QTextFormat::TableCellBottomPadding, bottom))
                     continue;
                 if (!changed && beforeChange) beforeChange();
-                changed = true;
+                changed = tableChanged = true;
                 if (top < 0) {
                     f.clearProperty(QTextFormat::TableCellTopPadding);
                     f.clearProperty(QTextFormat::TableCellBottomPadding);
@@ -476,6 +484,7 @@ bool fitRowHeights(QTextDocument* d, const std::function<void()>& beforeChange) 
                 cell.setFormat(f);
             }
         }
+        if (tableChanged) layOutAgain();
     }
     return changed;
 }

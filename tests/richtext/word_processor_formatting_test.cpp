@@ -418,6 +418,64 @@ TEST(WordProcessorLists, TabAndShiftTabChangeAnItemsLevel) {
     EXPECT_EQ(c.blockOf("four").text(), "four\t");
 }
 
+// Sub-steps count from 1 under each parent step, however the levels came
+// about: a step taken back out between sub-steps (Shift+Tab) is the parent
+// of those after it; taken in again (Tab) beside them, they count on after
+// it; out and in again renumbers nothing. One Undo takes each change back,
+// and the numbers come back from the stored RTF.
+TEST(WordProcessorLists, SubStepsCountFromOneUnderEachParent) {
+    Control c;
+    c.type("Step one");
+    ASSERT_TRUE(c.wp.runCommand(cmd::Numbering));
+    c.type("\nsub a");
+    c.toStartOf("sub a");
+    c.key(Qt::Key_Tab);
+    c.body()->moveCursor(QTextCursor::End);
+    c.type("\nStep two\nsub b\nsub c");
+    const QStringList allSubs{"1.Step one", "1.sub a", "2.Step two", "3.sub b", "4.sub c"};
+    ASSERT_EQ(markers(c.body()->document()), allSubs);
+    const QStringList split{"1.Step one", "1.sub a", "2.Step two", "1.sub b", "2.sub c"};
+    c.toStartOf("Step two");
+    c.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(markers(c.body()->document()), split);
+    for (const char* item : {"sub b", "sub c", "sub a"}) {
+        SCOPED_TRACE(item);
+        c.toStartOf(item);
+        c.key(Qt::Key_Backtab, Qt::ShiftModifier);
+        c.key(Qt::Key_Tab);
+        EXPECT_EQ(markers(c.body()->document()), split);
+        EXPECT_EQ(levelOf(c.blockOf(item)), 2);
+    }
+    // Stored and read back: the same numbers, each parent's sub-steps a list of their own.
+    {
+        const QString rtf = c.wp.rtfText();
+        Control opened;
+        opened.wp.setRtfText(rtf);
+        EXPECT_EQ(markers(opened.body()->document()), split) << rtf.toStdString();
+        EXPECT_NE(opened.blockOf("sub a").textList(), opened.blockOf("sub b").textList());
+        EXPECT_EQ(opened.blockOf("sub b").textList(), opened.blockOf("sub c").textList());
+    }
+    c.activate();
+    // Taken in again beside its former sub-steps: they count on after it.
+    c.toStartOf("Step two");
+    c.key(Qt::Key_Tab);
+    EXPECT_EQ(markers(c.body()->document()), allSubs);
+    EXPECT_EQ(c.blockOf("sub a").textList(), c.blockOf("sub c").textList());
+    c.wp.runCommand(cmd::Undo);
+    EXPECT_EQ(markers(c.body()->document()), split);
+    c.wp.runCommand(cmd::Redo);
+    EXPECT_EQ(markers(c.body()->document()), allSubs);
+    // A step out among sub-steps of the third level restarts only theirs.
+    c.toStartOf("sub b");
+    c.key(Qt::Key_Tab);
+    c.toStartOf("sub c");
+    c.key(Qt::Key_Tab);
+    EXPECT_EQ(markers(c.body()->document()), (QStringList{"1.Step one", "1.sub a", "2.Step two", "1.sub b", "2.sub c"}));
+    c.toStartOf("sub b");
+    c.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(markers(c.body()->document()), (QStringList{"1.Step one", "1.sub a", "2.Step two", "3.sub b", "1.sub c"}));
+}
+
 // Shift+Tab in the text, with the toolbar shown, types nothing and keeps
 // the keys in the document (it moved them to the toolbar's size box).
 TEST(WordProcessorKeys, ShiftTabStaysInTheText) {
