@@ -425,6 +425,13 @@ bool hasRowHeights(const QTextDocument* d) {
     return false;
 }
 
+void layOutRowHeightsAgain(QTextDocument* d) {
+    if (!hasRowHeights(d)) return;
+    std::vector<QTextTable*> tables;
+    collectTables(d->rootFrame(), tables);
+    for (QTextTable* t : tables) d->markContentsDirty(t->firstPosition(), t->lastPosition() - t->firstPosition());
+}
+
 bool fitRowHeights(QTextDocument* d, const std::function<void()>& beforeChange) {
     if (!hasRowHeights(d)) return false;
     std::vector<QTextTable*> tables;

@@ -111,6 +111,10 @@ bool updateDateFields(QTextDocument* d, const QDateTime& now = {});
 bool fitRowHeights(QTextDocument* d, const std::function<void()>& beforeChange = {});
 // True when a table of the document has a row of a height of its own.
 bool hasRowHeights(const QTextDocument* d);
+// Lays the tables with rows of a height of their own out again (after an
+// undo gave their cells their room back: the layout does not always follow
+// a change of cell formats alone).
+void layOutRowHeightsAgain(QTextDocument* d);
 
 // Gives the body's pages these margins (the root frame's, so that every page
 // of a paginated layout starts below its top margin). Only a change is

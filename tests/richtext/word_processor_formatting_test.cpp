@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -313,6 +314,71 @@ TEST(WordProcessorTables, InsertColumnKeepsTheTableWithinTheText) {
         EXPECT_EQ(QRegularExpression(QStringLiteral("\\\\cellx(\\d+)\\s*\\n")).match(c.wp.rtfText()).captured(1).toInt(),
                   k.cellx.back());
     }
+}
+
+// A row of its own height stays that high while its cells' text changes,
+// and through Undo and Redo of the changes: the room round the text goes
+// with the step that changed the text, and Redo stays possible.
+TEST(WordProcessorTables, ARowOfItsOwnHeightStaysThatHighThroughUndoAndRedo) {
+    Control c;
+    ScriptedPrompter prompter;
+    prompter.onDialog([](QDialog& d) {
+        d.findChild<QSpinBox*>("rows")->setValue(2);
+        d.findChild<QSpinBox*>("columns")->setValue(2);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(c.wp.runCommand(cmd::InsertTable));
+    QTextTable* t = c.body()->textCursor().currentTable();
+    ASSERT_NE(t, nullptr);
+    c.type("Nominal");
+    c.wp.setMetricUnits(false);
+    prompter.onDialog([](QDialog& d) {
+        d.findChild<QDoubleSpinBox*>("height")->setValue(1.0);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(c.wp.runCommand(cmd::RowHeight));
+    QAbstractTextDocumentLayout* layout = c.body()->document()->documentLayout();
+    auto rowHeight = [&] {
+        QCoreApplication::processEvents();
+        return layout->blockBoundingRect(t->cellAt(1, 0).firstCursorPosition().block()).top() -
+               layout->blockBoundingRect(t->cellAt(0, 0).firstCursorPosition().block()).top();
+    };
+    const double inch = twipsToLayout(1440);
+    EXPECT_NEAR(rowHeight(), inch, pointsToLayout(3));
+    // Lines that fit, then lines that do not: the row grows only with them.
+    QStringList lines;
+    for (int i = 0; i < 9; ++i) {
+        c.key(Qt::Key_Return);
+        c.type(QStringLiteral("line %1").arg(i));
+        lines << QString::number(rowHeight());
+    }
+    const double grown = rowHeight();
+    EXPECT_GT(grown, inch * 1.5) << lines.join(' ').toStdString();
+    EXPECT_NEAR(lines.first().toDouble(), inch, pointsToLayout(3)) << lines.join(' ').toStdString();
+    int steps = 0;
+    while (t->cellAt(0, 0).lastCursorPosition().block().text() != QLatin1String("Nominal") && steps < 40) {
+        ASSERT_TRUE(c.wp.runCommand(cmd::Undo));
+        ++steps;
+        EXPECT_LT(rowHeight(), inch + pointsToLayout(20 * 9)) << steps;
+    }
+    EXPECT_NEAR(rowHeight(), inch, pointsToLayout(3));
+    EXPECT_TRUE(c.wp.isCommandAvailable(cmd::Redo));
+    for (int i = 0; i < steps; ++i) ASSERT_TRUE(c.wp.runCommand(cmd::Redo)) << i;
+    EXPECT_NEAR(rowHeight(), grown, 1);
+    EXPECT_FALSE(c.wp.isCommandAvailable(cmd::Redo));
+    // Automatic again: the row as high as its one line.
+    for (int i = 0; i < steps; ++i) ASSERT_TRUE(c.wp.runCommand(cmd::Undo)) << i;
+    prompter.onDialog([](QDialog& d) {
+        d.findChild<QDoubleSpinBox*>("height")->setValue(0);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    c.body()->setTextCursor(t->cellAt(0, 0).firstCursorPosition());
+    ASSERT_TRUE(c.wp.runCommand(cmd::RowHeight));
+    EXPECT_LT(rowHeight(), inch / 2);
+    EXPECT_FALSE(c.wp.rtfText().contains(QLatin1String("\\trrh")));
 }
 
 // ---- Lists ---------------------------------------------------------------------------------

@@ -405,7 +405,10 @@ bool PageTextEdit::event(QEvent* e) {
             return true;
         }
     }
-    return QTextEdit::event(e);
+    const bool edit = e->type() == QEvent::KeyPress || e->type() == QEvent::InputMethod;
+    const bool taken = QTextEdit::event(e);
+    if (edit && afterEdit && !isReadOnly()) afterEdit();
+    return taken;
 }
 
 void PageTextEdit::keyPressEvent(QKeyEvent* e) {

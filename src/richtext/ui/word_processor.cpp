@@ -201,12 +201,14 @@ WordProcessor::WordProcessor(QWidget* parent) : QWidget(parent) {
             runCommand(code);
             return true;
         };
+        e->afterEdit = [this] { fitRows(); };
         e->installEventFilter(this);
         const bool isBody = e == body_;
         connect(d, &QTextDocument::contentsChange, this, [this, isBody](int, int removed, int added) {
             if (quiet_ || (removed == 0 && added == 0)) return;
             contentChanged();
-            fitRowsLater();
+            // (What Undo and Redo bring back brings its rows' room with it.)
+            if (!undoing_) fitRowsLater();
             if (!isBody && !hfRefreshPending_) {
                 hfRefreshPending_ = true;
                 QTimer::singleShot(0, this, [this] { refreshHeaderFooter(); });
@@ -360,15 +362,16 @@ void WordProcessor::fitRowsLater() {
     if (rowFitPending_) return;
     rowFitPending_ = true;
     QTimer::singleShot(0, this, [this] {
-        rowFitPending_ = false;
-        fitRows();
+        if (rowFitPending_) fitRows();
     });
 }
 
 void WordProcessor::fitRows() {
     // The room a row of a height of its own leaves round its cells' text
     // follows the text: changed with the step of the history that changed
-    // the text, so that Undo and Redo take both back together.
+    // the text, at once after the key, the command or the paste that made
+    // it, so that Undo and Redo take both back together.
+    rowFitPending_ = false;
     for (QTextDocument* d : {doc_.body(), doc_.header(), doc_.footer(), doc_.firstHeader(), doc_.firstFooter()}) {
         QTextCursor step(d);
         bool joined = false;
@@ -1076,6 +1079,8 @@ bool WordProcessor::runCommand(int code) {
     --preprocessDepth_;
     if (dropped) return false;
     execute(code);
+    // A change the command made gets its rows' room in its own step.
+    if (code != wp::Undo && code != wp::Redo) fitRows();
     updateToolbar();
     return true;
 }
@@ -1092,8 +1097,15 @@ void WordProcessor::execute(int code) {
     case wp::PasteSpecial: pasteSpecial(); break;
     case wp::Find: findDialog(false); break;
     case wp::Replace: findDialog(true); break;
-    case wp::Undo: ed->undo(); break;
-    case wp::Redo: ed->redo(); break;
+    case wp::Undo: case wp::Redo:
+        ++undoing_;
+        if (code == wp::Undo) ed->undo();
+        else ed->redo();
+        --undoing_;
+        // The rows of a height of their own as high as the room they got back.
+        for (QTextDocument* d : {doc_.body(), doc_.header(), doc_.footer(), doc_.firstHeader(), doc_.firstFooter()})
+            layOutRowHeightsAgain(d);
+        break;
     case wp::Save: saveDocument(); break;
     case wp::Print: printDocument(); break;
     case wp::PageLayout: pageLayout(); break;

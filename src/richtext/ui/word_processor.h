@@ -299,6 +299,7 @@ private:
     QTimer* statusTimer_ = nullptr;
     bool hfRefreshPending_ = false;
     bool rowFitPending_ = false;
+    int undoing_ = 0;   // > 0 while Undo or Redo runs
 };
 
 } // namespace tsl::richtext
