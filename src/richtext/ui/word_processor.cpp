@@ -5,6 +5,7 @@
 #include "platform/open_database_files.h"
 #include "platform/prompter.h"
 #include "richtext/rtf_writer.h"
+#include "richtext/ui/page_preview.h"
 #include "richtext/ui/page_text_edit.h"
 #include "platform/ui/print_dialog.h"
 #include "richtext/ui/wp_cells.h"
@@ -30,7 +31,6 @@
 #include <QLocale>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QDir>
 #include <QPrinter>
 #include <QPointer>
@@ -353,7 +353,7 @@ void WordProcessor::loaded() {
     body_->moveCursor(QTextCursor::Start);
     body_->verticalScrollBar()->setValue(0);
     body_->horizontalScrollBar()->setValue(0);
-    if (isPreview()) preview_->updatePreview();
+    if (isPreview()) refreshPreview();
     updateStatus();
     updateToolbar();
 }
@@ -488,7 +488,7 @@ void WordProcessor::setSectionOrientation(bool landscape) {
     doc_.page.setLandscape(landscape);
     applyPageFormat();
     pages_.reset();
-    if (isPreview()) preview_->updatePreview();
+    if (isPreview()) refreshPreview();
 }
 
 void WordProcessor::setPreview(bool on) {
@@ -515,17 +515,14 @@ void WordProcessor::setPreview(bool on) {
             barLayout->addWidget(close);
             barLayout->addStretch(1);
             page->addWidget(bar);
-            preview_ = new QPrintPreviewWidget(&printer(), previewPage_);
+            // Each page on its own paper, as the printer gets it.
+            preview_ = new PagePreview(previewPage_);
             preview_->setObjectName(QStringLiteral("preview"));
-            connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) {
-                // (Said once the preview is made, not while it is being made.)
-                if (printPages(*p)) QTimer::singleShot(0, this, [this] { sayIfTooLarge(true); });
-            });
             page->addWidget(preview_, 1);
             stack_->addWidget(previewPage_);
         }
         stack_->setCurrentWidget(previewPage_);
-        preview_->updatePreview();
+        refreshPreview();
         preview_->fitInView();
         // The keys go to the preview, so that Escape leaves it.
         preview_->setFocus();
@@ -535,6 +532,14 @@ void WordProcessor::setPreview(bool on) {
     }
     ruler_->setVisible(rulerShown_ && !on);
     updateToolbar();
+}
+
+void WordProcessor::refreshPreview() {
+    auto pages = std::make_unique<Paginator>(doc_);
+    const bool truncated = pages->truncated();
+    preview_->setPages(std::move(pages));
+    // (Said once the preview is made, not while it is being made.)
+    if (truncated) QTimer::singleShot(0, this, [this] { sayIfTooLarge(true); });
 }
 
 bool WordProcessor::isPreview() const { return previewPage_ && stack_->currentWidget() == previewPage_; }
@@ -862,7 +867,7 @@ private:
         QTimer::singleShot(0, wp_, [wp = wp_] {
             if (!wp) return;
             wp->refreshHeaderFooter();
-            if (wp->isPreview()) wp->preview_->updatePreview();
+            if (wp->isPreview()) wp->refreshPreview();
         });
     }
     QPointer<WordProcessor> wp_;
@@ -1170,7 +1175,7 @@ void WordProcessor::execute(int code) {
     case wp::Repaginate:
         pages_.reset();
         applyPageFormat();
-        if (isPreview()) preview_->updatePreview();
+        if (isPreview()) refreshPreview();
         break;
     case wp::DateTime: dateTimeDialog(); break;
     default: break;
@@ -1298,7 +1303,7 @@ private:
             if (!wp) return;
             wp->applyPageFormat();
             wp->showPartTabs();
-            if (wp->isPreview()) wp->preview_->updatePreview();
+            if (wp->isPreview()) wp->refreshPreview();
         });
     }
     QPointer<WordProcessor> wp_;

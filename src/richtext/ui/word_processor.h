@@ -36,7 +36,6 @@ class QAction;
 class QKeyEvent;
 class QLabel;
 class QPrinter;
-class QPrintPreviewWidget;
 class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
@@ -49,6 +48,7 @@ class QToolBar;
 
 namespace tsl::richtext {
 
+class PagePreview;
 class PageTextEdit;
 class WpRuler;
 
@@ -205,6 +205,8 @@ private:
     void setHeaderFooterEditing(bool on);
     void showPartTabs();
     void setView(View v);
+    // The preview shows the document's pages as they are now.
+    void refreshPreview();
     QPrinter& printer();
     // Prints the pages; true when the document was too large to lay out
     // whole, which sayIfTooLarge() tells the user.
@@ -267,7 +269,7 @@ private:
     QTabWidget* headerPane_ = nullptr;
     QTabWidget* footerPane_ = nullptr;
     QStackedWidget* stack_ = nullptr;
-    QPrintPreviewWidget* preview_ = nullptr;
+    PagePreview* preview_ = nullptr;
     QWidget* previewPage_ = nullptr;   // the preview under its bar with the Close button
     std::unique_ptr<QPrinter> printer_;
     QPrinter* sharedPrinter_ = nullptr;
