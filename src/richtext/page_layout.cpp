@@ -447,12 +447,11 @@ bool fitRowHeights(QTextDocument* d, const std::function<void()>& beforeChange) 
     for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
         QTextTable* table = *t;
         // (The layout does not always lay a table out again when only its
-        // cells' formats changed, as an undo of their padding does: it is
-        // laid out afresh before it is measured, and after it changed.)
+        // cells' formats changed: it is laid out afresh after they did. The
+        // heights of the cells' text do not depend on it.)
         auto layOutAgain = [&] {
             d->markContentsDirty(table->firstPosition(), table->lastPosition() - table->firstPosition());
         };
-        layOutAgain();
         bool tableChanged = false;
         const double padding = table->format().cellPadding();
         for (int r = 0; r < table->rows(); ++r) {
