@@ -93,6 +93,28 @@ QStringList dateTimeFormats();
 bool hasPageFields(const QTextDocument* d);
 // Writes each page field's text for ctx into d. True when a text changed.
 bool updatePageFields(QTextDocument* d, const PageFieldContext& ctx);
+// Writes the date and time fields' text for `now` (invalid: the current
+// time) into d, in the program's language, as the paper prints them: a
+// document read or pasted shows the date its printout will, not the one
+// stored with it. True when a text changed.
+bool updateDateFields(QTextDocument* d, const QDateTime& now = {});
+
+// Rows of a height of their own (rtfprop::RowHeight): each cell of such a
+// row gets the room above or below its text (its top and bottom padding)
+// that makes it as high as the row, where its text is lower, as its
+// vertical alignment places the text (top: the room below it, centre: half
+// each side, bottom: above it); a cell whose text is higher makes the row
+// higher, as word processors do. Cells of rows without a height have no
+// padding of their own. The text is measured as `d`'s layout lays it out;
+// call again after the text or its width changed. beforeChange is called
+// once, before the first change. True when a cell changed.
+bool fitRowHeights(QTextDocument* d, const std::function<void()>& beforeChange = {});
+// True when a table of the document has a row of a height of its own.
+bool hasRowHeights(const QTextDocument* d);
+// Lays the tables with rows of a height of their own out again (after an
+// undo gave their cells their room back: the layout does not always follow
+// a change of cell formats alone).
+void layOutRowHeightsAgain(QTextDocument* d);
 
 // Gives the body's pages these margins (the root frame's, so that every page
 // of a paginated layout starts below its top margin). Only a change is

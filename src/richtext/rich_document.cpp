@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QUrl>
 #include <QTextBlock>
+#include <QPointer>
 #include <QTextObjectInterface>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -299,12 +300,66 @@ void joinList(QTextList* list, const QTextBlock& b) {
     QTextCursor(b).setBlockFormat(f);
 }
 
+namespace {
+
+// The level of a list paragraph (1 the outermost), 0 outside lists.
+int levelOf(const QTextBlock& b) {
+    const QTextList* l = b.textList();
+    return l ? l->format().indent() : 0;
+}
+
+// A list of its own, from `item` on, with the format of the list it leaves,
+// counting from 1.
+QTextList* restartListAt(const QTextBlock& item, QTextListFormat format) {
+    format.clearProperty(rtfprop::ListStart);
+    return QTextCursor(item).createList(format);
+}
+
+// Sub-steps count from 1 under each of their parents: the items of a list
+// that an item of an outer level stands between (in the same cell) go on in
+// a list of their own, from 1.
+void restartUnderEachParent(QTextList* list) {
+    if (!list || list->count() < 2) return;
+    const int level = list->format().indent();
+    const QTextListFormat format = list->format();
+    std::vector<QTextBlock> items;
+    for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i));
+    QTextList* into = nullptr;
+    for (size_t i = 1; i < items.size(); ++i) {
+        bool parentBetween = false;
+        for (QTextBlock p = items[i - 1].next(); p.isValid() && p != items[i]; p = p.next()) {
+            const int at = levelOf(p);
+            if (at > 0 && at < level && !isHiddenByTable(p) && sameCell(p, items[i])) {
+                parentBetween = true;
+                break;
+            }
+        }
+        if (parentBetween) into = restartListAt(items[i], format);
+        else if (into) into->add(items[i]);
+    }
+}
+
+// The items of `list`'s level right after `b` (its own sub-steps before it
+// moved in beside them) join its list: one parent's sub-steps count on.
+void joinFollowingItems(QTextList* list, const QTextBlock& b) {
+    const int level = list->format().indent();
+    for (QTextBlock p = b.next(); p.isValid() && sameCell(p, b); p = p.next()) {
+        if (isHiddenByTable(p)) continue;
+        const int at = levelOf(p);
+        if (at == 0 || at < level) break;
+        if (at == level && p.textList() != list) joinList(list, p);
+    }
+}
+
+} // namespace
+
 bool changeListLevel(const QTextBlock& b, int delta) {
     QTextList* list = b.textList();
     if (!list || delta == 0) return false;
     const int level = list->format().indent();
     const int to = level + delta;
     if (to < 1 || to > 9) return false;
+    const QPointer<QTextList> left(list);
     // The list of that level it continues.
     QTextList* target = nullptr;
     for (QTextBlock p = b.previous(); p.isValid() && sameCell(p, b); p = p.previous()) {
@@ -320,19 +375,28 @@ bool changeListLevel(const QTextBlock& b, int delta) {
     }
     if (target) {
         joinList(target, b);
-        return true;
+    } else {
+        QTextListFormat lf = list->format();
+        lf.setIndent(to);
+        lf.clearProperty(rtfprop::ListStart);
+        // Without an item of its own yet, the new list's paragraph keeps its
+        // look moved by the levels.
+        QTextBlockFormat f = b.blockFormat();
+        list->remove(b);
+        f.clearProperty(QTextFormat::ObjectIndex);
+        giveListIndents(f, nullptr, delta, to);
+        QTextCursor c(b);
+        c.setBlockFormat(f);
+        c.createList(lf);
     }
-    QTextListFormat lf = list->format();
-    lf.setIndent(to);
-    // Without an item of its own yet, the new list's paragraph keeps its
-    // look moved by the levels.
-    QTextBlockFormat f = b.blockFormat();
-    list->remove(b);
-    f.clearProperty(QTextFormat::ObjectIndex);
-    giveListIndents(f, nullptr, delta, to);
-    QTextCursor c(b);
-    c.setBlockFormat(f);
-    c.createList(lf);
+    if (delta < 0) {
+        // Moved out, it is the parent of the items of its former level after
+        // it: they count from 1 under it.
+        restartUnderEachParent(left);
+    } else if (QTextList* now = b.textList()) {
+        // Moved in beside what were its sub-steps: they count on after it.
+        joinFollowingItems(now, b);
+    }
     return true;
 }
 

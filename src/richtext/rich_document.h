@@ -122,6 +122,15 @@ constexpr int CellVerticalMerge = QTextFormat::UserProperty + 0x7417;
 // its own would share one hash, and reading a document would compare each
 // new one with every one before it. Set with setSectionPageOf.
 constexpr int SectionPageKey = QTextFormat::UserProperty + 0x7419;
+// QTextTableCellFormat, on each cell that starts in a row: the row's height
+// in twips as RTF \trrh gives it (more than 0: at least that high; less
+// than 0: that high), and whether the row is kept on one page (RTF \trkeep).
+// The text layout has no height of a row: fitRowHeights (page_layout.h)
+// gives the row's cells the room above or below their text that makes the
+// row as high, as each cell's vertical alignment places its text; a kept
+// row's paragraphs keep their lines together.
+constexpr int RowHeight = QTextFormat::UserProperty + 0x741A;
+constexpr int RowKeepTogether = QTextFormat::UserProperty + 0x741B;
 } // namespace rtfprop
 
 // ---- List paragraphs --------------------------------------------------------------------
@@ -151,9 +160,12 @@ void joinList(QTextList* list, const QTextBlock& b);
 // Moves a list paragraph one level deeper (delta 1) or back out (-1): into
 // the list of that level that it continues (the nearest paragraph of that
 // level before it, with none of a level above it between), else into a new
-// list of that level; its indents follow, half an inch a level. False when
-// the paragraph is in no list or is at the first or the ninth level. The
-// caller opens the edit block.
+// list of that level; its indents follow, half an inch a level. Sub-steps
+// count from 1 under each parent: moved out, the paragraph's former
+// list goes on after it in a list of its own (from 1); moved in, the items
+// of its new level right after it (its sub-steps until then) join its list.
+// False when the paragraph is in no list or is at the first or the ninth
+// level. The caller opens the edit block.
 bool changeListLevel(const QTextBlock& b, int delta);
 // The text after a list's numbers ("." unless the list gives its own).
 QString listNumberSuffix(const QTextListFormat& lf);

@@ -98,7 +98,11 @@ const QHash<QByteArray, Keyword>& Reader::keywords() {
                  if (r.st().para.pnKind == 0) r.st().para.pnKind = QTextListFormat::ListDecimal;
              }}},
             {"field", {[](R r, W) {
-                 if (r.st().dest == Dest::Text) r.fields_.push_back(Field{QString(), r.st().target, 0, int(r.stack_.size())});
+                 if (r.st().dest != Dest::Text) return;
+                 r.fields_.push_back(Field{QString(), r.st().target, 0, int(r.stack_.size())});
+                 // A field right after another takes the other's place in the
+                 // list: the format kept for that one is not this one's.
+                 r.forgetCharFormat();
              }}},
             {"fldinst", {[](R r, W) {
                  if (r.fields_.empty() || r.st().dest != Dest::Text) return r.skipDestination();
@@ -392,7 +396,8 @@ const QHash<QByteArray, Keyword>& Reader::keywords() {
             {"trleft", {[](R r, W w) { r.curDef().left = w.n; }}},
             {"trgaph", {[](R r, W w) { r.curDef().gap = w.n; }}},
             {"trhdr", {[](R r, W) { r.curDef().header = true; }}},
-            {"trrh", {[](R r, W w) { r.curDef().height = w.n; }}},
+            {"trrh", {[](R r, W w) { r.curDef().height = std::clamp(w.n, -31680, 31680); }}},
+            {"trkeep", {[](R r, W w) { r.curDef().keep = w.on; }}},
             {"cellx", {[](R r, W w) { r.cellBoundary(w.n); }}},
             {"clmgf", {[](R r, W) { r.curDef().pending.hFirst = true; }}},
             {"clmrg", {[](R r, W) { r.curDef().pending.hCont = true; }}},

@@ -355,6 +355,7 @@ void Reader::textToDestination(const QString& s) {
         if (target().discarding()) return;
         if (g.fieldInst) {
             if (!fields_.empty()) fields_.back().inst += s;
+            forgetCharFormat();
             return;
         }
         Target& t = target();
@@ -718,6 +719,9 @@ bool Reader::symbolFont(int font) const {
 void Reader::applyList(Target& t, const ParaState& p) {
     if (p.ls > 0 && isListed(p)) {
         const int level = std::clamp(p.ilvl, 0, 8);
+        // The levels under this one count from 1 again after it, as under
+        // each parent step.
+        t.lists.erase(t.lists.upper_bound(std::make_pair(p.ls, level)), t.lists.lower_bound(std::make_pair(p.ls + 1, 0)));
         auto key = std::make_pair(p.ls, level);
         auto it = t.lists.find(key);
         if (it != t.lists.end() && it->second && it->second->count() > 0) {
@@ -743,6 +747,9 @@ void Reader::applyList(Target& t, const ParaState& p) {
         return;
     }
     if (p.pnKind != 0) {
+        // (Deeper levels, of whatever kind, count anew under this paragraph.)
+        for (auto it = t.pnLists.begin(); it != t.pnLists.end();)
+            it = it->first.second > p.pnLevel ? t.pnLists.erase(it) : std::next(it);
         auto key = std::make_pair(p.pnKind, p.pnLevel);
         auto it = t.pnLists.find(key);
         if (it != t.pnLists.end() && it->second && it->second->count() > 0) {

@@ -259,7 +259,8 @@ struct RowDef {
     int left = 0;
     int gap = 0;
     bool header = false;
-    int height = 0;
+    int height = 0;       // \trrh: at least (> 0) or exactly (< 0), twips
+    bool keep = false;    // \trkeep
     int borders = 0;  // any border on the row's cells or the table
     int tableBorderWidth = 0;  // twips of the table's own lines (\trbrdr...), 0: not given
     std::vector<CellDef> cells;
@@ -630,9 +631,12 @@ private:
         return p;
     }
 
+    // The format of the latest text, kept for the next text of the same
+    // state and field.
     QTextCharFormat lastFmt_;
     CharState lastChr_;
     int lastField_ = -2;
+    void forgetCharFormat() { lastField_ = -2; }
 
     RtfReadResult result_;
 };

@@ -462,6 +462,18 @@ void Reader::endRow(int level) {
         QTextTableCell cell = L.table->cellAt(L.row, col);
         QTextTableCellFormat cf = cell.format().toTableCellFormat();
         if (keptApart) cf.setProperty(rtfprop::CellVerticalMerge, keptApart);
+        // The row's own height and keeping go with each of its cells.
+        if (def.height) cf.setProperty(rtfprop::RowHeight, def.height);
+        if (def.keep) {
+            cf.setProperty(rtfprop::RowKeepTogether, true);
+            for (QTextBlock b = cell.firstCursorPosition().block(); b.isValid() && b.position() <= cell.lastPosition();
+                 b = b.next()) {
+                QTextBlockFormat bf = b.blockFormat();
+                if (bf.nonBreakableLines()) continue;
+                bf.setNonBreakableLines(true);
+                QTextCursor(b).setBlockFormat(bf);
+            }
+        }
         if (QColor bg = color(cd.shading); bg.isValid()) cf.setBackground(bg);
         if (cd.vAlign == 1) cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
         else if (cd.vAlign == 2) cf.setVerticalAlignment(QTextCharFormat::AlignBottom);

@@ -119,6 +119,7 @@ private:
     std::set<int> placedNotes_;
     std::set<int> writtenNotes_;
     bool inNote_ = false;
+    int keptRows_ = 0;  // > 0 while the cells of a row kept on one page are written
     std::vector<QColor> colors_;
     QHash<QRgb, int> colorIndex_;
     std::vector<const QTextList*> lists_;
@@ -418,11 +419,31 @@ void Writer::writeTable(QTextDocument* d, QTextTable* t, int level) {
 
     const bool tableBorder = tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None;
     const int gap = twips(tf.cellPadding());
+    // The row's own height and keeping, from the cells that start in it.
+    auto rowHeight = [&](int r) {
+        int height = 0;
+        for (int c = 0; c < cols; ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c) continue;
+            const int h = cell.format().intProperty(rtfprop::RowHeight);
+            if (std::abs(h) > std::abs(height)) height = h;
+        }
+        return height;
+    };
+    auto rowKept = [&](int r) {
+        for (int c = 0; c < cols; ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() == r && cell.format().boolProperty(rtfprop::RowKeepTogether)) return true;
+        }
+        return false;
+    };
     auto writeRowDefinition = [&](int r) {
         word("trowd");
         word("trgaph", gap);
         word("trleft", left);
         if (r < tf.headerRowCount()) word("trhdr");
+        if (const int h = rowHeight(r)) word("trrh", h);
+        if (rowKept(r)) word("trkeep");
         // The table's own lines (drawn where a cell has none of its own);
         // the cells' lines come with each cell.
         if (tableBorder) {
@@ -478,6 +499,9 @@ void Writer::writeTable(QTextDocument* d, QTextTable* t, int level) {
             writeRowDefinition(r);
             out_.append('\n');
         }
+        // The paragraphs of a kept row keep their lines by the row's keeping.
+        const bool kept = rowKept(r);
+        keptRows_ += kept;
         for (int c = 0; c < cols; ++c) {
             const QTextTableCell cell = t->cellAt(r, c);
             if (!cell.isValid() || cell.column() != c) continue;
@@ -524,6 +548,7 @@ void Writer::writeTable(QTextDocument* d, QTextTable* t, int level) {
                 writeBlock(d, items[i].block, level, i + 1 == items.size());
             }
         }
+        keptRows_ -= kept;
         if (level == 1) {
             out_.append("\\row\n");
         } else {
@@ -599,7 +624,7 @@ void Writer::writeParaFormat(const QTextBlock& b, int level) {
     default:
         break;
     }
-    if (f.nonBreakableLines()) word("keep");
+    if (f.nonBreakableLines() && keptRows_ == 0) word("keep");
     if (f.boolProperty(rtfprop::KeepWithNext)) word("keepn");
     if ((f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) &&
         !f.boolProperty(rtfprop::SectionBreakBefore))

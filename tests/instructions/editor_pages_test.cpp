@@ -18,6 +18,7 @@
 #include "printer_dialog_driver.h"
 #include "richtext/rich_document.h"
 #include "richtext/rtf_reader.h"
+#include "richtext/ui/page_preview.h"
 #include "richtext/ui/word_processor.h"
 
 #include <QAction>
@@ -27,7 +28,6 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QMenu>
-#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -240,14 +240,27 @@ TEST_P(EditorPreviewTest, ThePreviewShowsTheTableBeforeTheLandscapeSection) {
         prompter.file(writeFile(dir, "sheets.rtf", kTableBeforeLandscape));
         choose(w, "mnuFile", "mnuImport");
         choose(w, "mnuFile", "mnuPrintPreview");
-        auto* preview = w.findChild<QPrintPreviewWidget*>(QStringLiteral("preview"));
+        auto* preview = w.findChild<richtext::PagePreview*>(QStringLiteral("preview"));
         ASSERT_TRUE(preview && preview->isVisible());
         QCoreApplication::processEvents();
         EXPECT_EQ(preview->pageCount(), 2);
-        // Both pages side by side.
-        preview->setViewMode(QPrintPreviewWidget::AllPagesView);
+        // Both pages side by side, each on its own paper: Letter upright, then
+        // Letter turned.
+        preview->setAllPagesView(true);
         preview->fitInView();
         QCoreApplication::processEvents();
+        const QRectF portrait = preview->pageRect(0), landscape = preview->pageRect(1);
+        EXPECT_NEAR(portrait.width() / portrait.height(), 8.5 / 11, 0.01);
+        EXPECT_NEAR(landscape.width() / landscape.height(), 11 / 8.5, 0.01);
+        EXPECT_FALSE(portrait.intersects(landscape));
+        // The landscape page's text stands on its paper, which is white to its
+        // right edge; beside it lies the desk.
+        const QImage shown = preview->viewport()->grab().toImage();
+        const QPoint paperCorner = preview->mapFromScene(landscape.bottomRight() - QPointF(8, 8));
+        const QPoint desk = preview->mapFromScene(landscape.topRight() + QPointF(8, landscape.height() / 2));
+        ASSERT_TRUE(shown.rect().contains(paperCorner) && shown.rect().contains(desk));
+        EXPECT_EQ(shown.pixelColor(paperCorner), QColor(Qt::white));
+        EXPECT_NE(shown.pixelColor(desk), QColor(Qt::white));
         if (const QString grab = qEnvironmentVariable("TESSALY_GRAB_DIR"); !grab.isEmpty())
             w.grab().save(QDir(grab).filePath(QStringLiteral("preview-table-before-landscape-%1.png")
                                                    .arg(QString::fromUtf8(language.name))));

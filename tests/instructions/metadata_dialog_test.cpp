@@ -39,7 +39,7 @@ TEST(MetadataDialog, OpensOnTheMetadataItIsGiven) {
     frm_Save_Instructions d(info(QStringLiteral("Pressure Gauge Check")), true);
     d.layout()->activate();
     EXPECT_EQ(d.windowTitle(), "Save...");
-    const char* labels[] = {"Title (required)", "Document Number", "Author", "Version", "Comments"};
+    const char* labels[] = {"&Title (required)", "&Document Number", "&Author", "&Version", "Co&mments"};
     const char* texts[] = {"Pressure Gauge Check", "PG-7", "Tom Tech", "1.0", "zero first"};
     QLabel* const labelOf[] = {d.lbl_ReportTitle, d.lbl_DocNum, d.lblAuthor, d.lblVersion, d.lblComments};
     for (int i = 0; i < 5; ++i) {
@@ -178,6 +178,34 @@ TEST(MetadataDialog, TheButtonsAnswerTheKeyboard) {
         EXPECT_EQ(d.result(), save ? QDialog::Accepted : QDialog::Rejected);
         EXPECT_FALSE(d.isVisible());
     }
+}
+
+// Each label's Alt letter takes the keyboard to its box, from any other box
+// (Return in a box still moves on to the next); Alt+S saves from any of them.
+TEST(MetadataDialog, EachLabelsLetterReachesItsBoxAndAltSSaves) {
+    frm_Save_Instructions d(info(QStringLiteral("Scale")), true);
+    activate(d);
+    d.tb_Title->setFocus();
+    QTest::keyClick(d.tb_Title, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d.tb_DocumentNum);
+    struct Case {
+        Qt::Key key;
+        int box;
+    };
+    for (const Case c : {Case{Qt::Key_V, 3}, Case{Qt::Key_T, 0}, Case{Qt::Key_M, 4}, Case{Qt::Key_A, 2},
+                         Case{Qt::Key_D, 1}}) {
+        QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), d.tb_SaveField(c.box)) << c.box;
+    }
+    // What Alt typed stays out of the boxes.
+    const char* texts[] = {"Scale", "PG-7", "Tom Tech", "1.0", "zero first"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(d.fieldText(i), texts[i]) << i;
+    QTest::keyClicks(QApplication::focusWidget(), "PG-8");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    // (A button's letter presses it as a click drawn on the screen does.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.answer().has_value(); }, 2000));
+    EXPECT_EQ(d.answer()->DocumentNum, "PG-8");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
 TEST(MetadataDialog, ABoxThatGetsTheFocusHasItsTextSelected) {

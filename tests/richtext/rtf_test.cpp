@@ -131,6 +131,8 @@ QString tableDump(QTextTable* t) {
             if (cell.row() != r || cell.column() != c) continue;
             const QTextTableCellFormat cf = cell.format().toTableCellFormat();
             s += QStringLiteral("cell(%1,%2,%3x%4").arg(r).arg(c).arg(cell.rowSpan()).arg(cell.columnSpan());
+            if (const int h = cf.intProperty(rtfprop::RowHeight)) s += ",rowheight" + QString::number(h);
+            if (cf.boolProperty(rtfprop::RowKeepTogether)) s += ",rowkeep";
             if (cf.hasProperty(QTextFormat::BackgroundBrush)) s += ",bg" + cf.background().color().name();
             if (cf.verticalAlignment() != QTextCharFormat::AlignNormal && cf.verticalAlignment() != QTextCharFormat::AlignTop)
                 s += ",va" + QString::number(cf.verticalAlignment());
@@ -518,6 +520,40 @@ const std::vector<DocCase>& docCases() {
              }));
              c.insertText(", printed ", QTextCharFormat());
              c.insertText("2026-01-02", fmt([](auto& f) { f.setProperty(rtfprop::FieldInstruction, "DATE \\@ \"yyyy-MM-dd\""); }));
+         }},
+        {"rows of their own height kept on a page", [](RichDocument& d) {
+             QTextCursor c(d.body());
+             c.insertText("Readings:");
+             c.insertBlock();
+             QTextTableFormat tf;
+             tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 120),
+                                           QTextLength(QTextLength::FixedLength, 120)});
+             QTextTable* t = c.insertTable(3, 2, tf);
+             const int heights[] = {1440, 0, -720};
+             for (int r = 0; r < 3; ++r)
+                 for (int col = 0; col < 2; ++col) {
+                     QTextTableCell cell = t->cellAt(r, col);
+                     QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                     if (heights[r]) cf.setProperty(rtfprop::RowHeight, heights[r]);
+                     if (r == 1) cf.setProperty(rtfprop::RowKeepTogether, true);
+                     cell.setFormat(cf);
+                     QTextCursor cc = cell.firstCursorPosition();
+                     if (r == 1) {
+                         QTextBlockFormat kept = cc.blockFormat();
+                         kept.setNonBreakableLines(true);
+                         cc.setBlockFormat(kept);
+                     }
+                     cc.insertText(QStringLiteral("r%1c%2").arg(r).arg(col));
+                 }
+         }},
+        {"page fields side by side", [](RichDocument& d) {
+             // Each field its own, though nothing stands between them.
+             QTextCursor c(d.body());
+             c.insertText("Page ");
+             c.insertText("1", fmt([](auto& f) { f.setProperty(rtfprop::FieldInstruction, "PAGE"); }));
+             c.insertText("3", fmt([](auto& f) { f.setProperty(rtfprop::FieldInstruction, "NUMPAGES"); }));
+             c.insertText("2", fmt([](auto& f) { f.setProperty(rtfprop::FieldInstruction, "PAGE"); }));
+             c.insertText(" done", QTextCharFormat());
          }},
         {"picture", [](RichDocument& d) {
              d.body()->addResource(QTextDocument::ImageResource, QUrl("mem:pic"), testImage());
@@ -1305,6 +1341,36 @@ TEST(RtfLists, TextAroundTheNumberIsKept) {
             EXPECT_EQ(one.textList(), two.textList());
             EXPECT_EQ(one.textList()->itemText(one).toStdString(), c.first) << (trip ? "written back" : "read");
             EXPECT_EQ(two.textList()->itemText(two).toStdString(), c.second) << (trip ? "written back" : "read");
+        }
+    }
+}
+
+// A word processor's list of steps and sub-steps is one list of two levels:
+// the sub-steps count from 1 again under each step, as such a list is shown,
+// in the newer numbering and in the older; written back and read again alike.
+TEST(RtfLists, SubStepsCountFromOneUnderEachStep) {
+    const QByteArray newer =
+        "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+        "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}}\\listid3}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid3\\ls1}}"
+        "\\pard\\ls1\\ilvl0 Step one\\par\\pard\\ls1\\ilvl1 sub a\\par\\pard\\ls1\\ilvl0 Step two\\par"
+        "\\pard\\ls1\\ilvl1 sub b\\par\\pard\\ls1\\ilvl1 sub c\\par\\pard\\ls1\\ilvl0 Step three\\par}";
+    const QByteArray older =
+        "{\\rtf1 \\pard{\\*\\pn\\pnlvl1\\pndec{\\pntxta .}}Step one\\par\\pard{\\*\\pn\\pnlvl2\\pnlcltr{\\pntxta )}}sub a\\par"
+        "\\pard{\\*\\pn\\pnlvl1\\pndec{\\pntxta .}}Step two\\par\\pard{\\*\\pn\\pnlvl2\\pnlcltr{\\pntxta )}}sub b\\par"
+        "\\pard{\\*\\pn\\pnlvl2\\pnlcltr{\\pntxta )}}sub c\\par\\pard{\\*\\pn\\pnlvl1\\pndec{\\pntxta .}}Step three\\par}";
+    for (const auto& [name, rtf] : {std::pair{"newer", newer}, std::pair{"older", older}}) {
+        SCOPED_TRACE(name);
+        RichDocument read;
+        ASSERT_TRUE(readRtf(rtf, read).ok);
+        RichDocument back;
+        ASSERT_TRUE(readRtf(writeRtf(read), back).ok);
+        for (const RichDocument* d : {&read, &back}) {
+            QStringList shown;
+            for (QTextBlock b = d->body()->begin(); b.isValid(); b = b.next())
+                if (!b.text().isEmpty()) shown << listMarkerText(b) + b.text();
+            EXPECT_EQ(shown, (QStringList{"1.Step one", "a)sub a", "2.Step two", "a)sub b", "b)sub c", "3.Step three"}))
+                << (d == &read ? "read" : "written back");
         }
     }
 }

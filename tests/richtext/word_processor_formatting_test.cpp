@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -127,8 +128,8 @@ TEST(WordProcessorPageBreaks, TheBreakStaysWithTheParagraphItStandsBefore) {
         // One undo takes the Return back whole.
         c.wp.runCommand(cmd::Undo);
         EXPECT_TRUE(startsPage(c.blockOf("Bravo").blockFormat()));
-        EXPECT_EQ(c.blockOf("Bravo").previous().text(), "");
-        EXPECT_EQ(c.blockOf("Bravo").previous().previous().text(), "Alpha");
+        // (The break put at the empty paragraph's start is that paragraph's.)
+        EXPECT_EQ(c.blockOf("Bravo").previous().text(), "Alpha");
         // Return over a selection in it: the same.
         c.body()->setTextCursor(c.body()->document()->find("ravo"));
         c.key(Qt::Key_Return);
@@ -315,6 +316,71 @@ TEST(WordProcessorTables, InsertColumnKeepsTheTableWithinTheText) {
     }
 }
 
+// A row of its own height stays that high while its cells' text changes,
+// and through Undo and Redo of the changes: the room round the text goes
+// with the step that changed the text, and Redo stays possible.
+TEST(WordProcessorTables, ARowOfItsOwnHeightStaysThatHighThroughUndoAndRedo) {
+    Control c;
+    ScriptedPrompter prompter;
+    prompter.onDialog([](QDialog& d) {
+        d.findChild<QSpinBox*>("rows")->setValue(2);
+        d.findChild<QSpinBox*>("columns")->setValue(2);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(c.wp.runCommand(cmd::InsertTable));
+    QTextTable* t = c.body()->textCursor().currentTable();
+    ASSERT_NE(t, nullptr);
+    c.type("Nominal");
+    c.wp.setMetricUnits(false);
+    prompter.onDialog([](QDialog& d) {
+        d.findChild<QDoubleSpinBox*>("height")->setValue(1.0);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(c.wp.runCommand(cmd::RowHeight));
+    QAbstractTextDocumentLayout* layout = c.body()->document()->documentLayout();
+    auto rowHeight = [&] {
+        QCoreApplication::processEvents();
+        return layout->blockBoundingRect(t->cellAt(1, 0).firstCursorPosition().block()).top() -
+               layout->blockBoundingRect(t->cellAt(0, 0).firstCursorPosition().block()).top();
+    };
+    const double inch = twipsToLayout(1440);
+    EXPECT_NEAR(rowHeight(), inch, pointsToLayout(3));
+    // Lines that fit, then lines that do not: the row grows only with them.
+    QStringList lines;
+    for (int i = 0; i < 9; ++i) {
+        c.key(Qt::Key_Return);
+        c.type(QStringLiteral("line %1").arg(i));
+        lines << QString::number(rowHeight());
+    }
+    const double grown = rowHeight();
+    EXPECT_GT(grown, inch * 1.5) << lines.join(' ').toStdString();
+    EXPECT_NEAR(lines.first().toDouble(), inch, pointsToLayout(3)) << lines.join(' ').toStdString();
+    int steps = 0;
+    while (t->cellAt(0, 0).lastCursorPosition().block().text() != QLatin1String("Nominal") && steps < 40) {
+        ASSERT_TRUE(c.wp.runCommand(cmd::Undo));
+        ++steps;
+        EXPECT_LT(rowHeight(), inch + pointsToLayout(20 * 9)) << steps;
+    }
+    EXPECT_NEAR(rowHeight(), inch, pointsToLayout(3));
+    EXPECT_TRUE(c.wp.isCommandAvailable(cmd::Redo));
+    for (int i = 0; i < steps; ++i) ASSERT_TRUE(c.wp.runCommand(cmd::Redo)) << i;
+    EXPECT_NEAR(rowHeight(), grown, 1);
+    EXPECT_FALSE(c.wp.isCommandAvailable(cmd::Redo));
+    // Automatic again: the row as high as its one line.
+    for (int i = 0; i < steps; ++i) ASSERT_TRUE(c.wp.runCommand(cmd::Undo)) << i;
+    prompter.onDialog([](QDialog& d) {
+        d.findChild<QDoubleSpinBox*>("height")->setValue(0);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    c.body()->setTextCursor(t->cellAt(0, 0).firstCursorPosition());
+    ASSERT_TRUE(c.wp.runCommand(cmd::RowHeight));
+    EXPECT_LT(rowHeight(), inch / 2);
+    EXPECT_FALSE(c.wp.rtfText().contains(QLatin1String("\\trrh")));
+}
+
 // ---- Lists ---------------------------------------------------------------------------------
 
 namespace {
@@ -416,6 +482,64 @@ TEST(WordProcessorLists, TabAndShiftTabChangeAnItemsLevel) {
     c.key(Qt::Key_End);
     c.key(Qt::Key_Tab);
     EXPECT_EQ(c.blockOf("four").text(), "four\t");
+}
+
+// Sub-steps count from 1 under each parent step, however the levels came
+// about: a step taken back out between sub-steps (Shift+Tab) is the parent
+// of those after it; taken in again (Tab) beside them, they count on after
+// it; out and in again renumbers nothing. One Undo takes each change back,
+// and the numbers come back from the stored RTF.
+TEST(WordProcessorLists, SubStepsCountFromOneUnderEachParent) {
+    Control c;
+    c.type("Step one");
+    ASSERT_TRUE(c.wp.runCommand(cmd::Numbering));
+    c.type("\nsub a");
+    c.toStartOf("sub a");
+    c.key(Qt::Key_Tab);
+    c.body()->moveCursor(QTextCursor::End);
+    c.type("\nStep two\nsub b\nsub c");
+    const QStringList allSubs{"1.Step one", "1.sub a", "2.Step two", "3.sub b", "4.sub c"};
+    ASSERT_EQ(markers(c.body()->document()), allSubs);
+    const QStringList split{"1.Step one", "1.sub a", "2.Step two", "1.sub b", "2.sub c"};
+    c.toStartOf("Step two");
+    c.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(markers(c.body()->document()), split);
+    for (const char* item : {"sub b", "sub c", "sub a"}) {
+        SCOPED_TRACE(item);
+        c.toStartOf(item);
+        c.key(Qt::Key_Backtab, Qt::ShiftModifier);
+        c.key(Qt::Key_Tab);
+        EXPECT_EQ(markers(c.body()->document()), split);
+        EXPECT_EQ(levelOf(c.blockOf(item)), 2);
+    }
+    // Stored and read back: the same numbers, each parent's sub-steps a list of their own.
+    {
+        const QString rtf = c.wp.rtfText();
+        Control opened;
+        opened.wp.setRtfText(rtf);
+        EXPECT_EQ(markers(opened.body()->document()), split) << rtf.toStdString();
+        EXPECT_NE(opened.blockOf("sub a").textList(), opened.blockOf("sub b").textList());
+        EXPECT_EQ(opened.blockOf("sub b").textList(), opened.blockOf("sub c").textList());
+    }
+    c.activate();
+    // Taken in again beside its former sub-steps: they count on after it.
+    c.toStartOf("Step two");
+    c.key(Qt::Key_Tab);
+    EXPECT_EQ(markers(c.body()->document()), allSubs);
+    EXPECT_EQ(c.blockOf("sub a").textList(), c.blockOf("sub c").textList());
+    c.wp.runCommand(cmd::Undo);
+    EXPECT_EQ(markers(c.body()->document()), split);
+    c.wp.runCommand(cmd::Redo);
+    EXPECT_EQ(markers(c.body()->document()), allSubs);
+    // A step out among sub-steps of the third level restarts only theirs.
+    c.toStartOf("sub b");
+    c.key(Qt::Key_Tab);
+    c.toStartOf("sub c");
+    c.key(Qt::Key_Tab);
+    EXPECT_EQ(markers(c.body()->document()), (QStringList{"1.Step one", "1.sub a", "2.Step two", "1.sub b", "2.sub c"}));
+    c.toStartOf("sub b");
+    c.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(markers(c.body()->document()), (QStringList{"1.Step one", "1.sub a", "2.Step two", "3.sub b", "1.sub c"}));
 }
 
 // Shift+Tab in the text, with the toolbar shown, types nothing and keeps

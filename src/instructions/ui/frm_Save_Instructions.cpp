@@ -47,13 +47,13 @@ frm_Save_Instructions::frm_Save_Instructions(const DocInfoType& info, bool title
         connect(e, &QLineEdit::textChanged, this, [this] { tb_SaveField_Change(); });
         return e;
     };
-    lbl_ReportTitle = label("lbl_ReportTitle", "Title (required)");
+    lbl_ReportTitle = label("lbl_ReportTitle", "&Title (required)");
     tb_Title = line("tb_SaveField0", kTitleLength);
-    lbl_DocNum = label("lbl_DocNum", "Document Number");
+    lbl_DocNum = label("lbl_DocNum", "&Document Number");
     tb_DocumentNum = line("tb_SaveField1", kDocumentNumLength);
-    lblAuthor = label("lblAuthor", "Author");
+    lblAuthor = label("lblAuthor", "&Author");
     tb_Author = line("tb_SaveField2", kAuthorLength);
-    lblVersion = label("lblVersion", "Version");
+    lblVersion = label("lblVersion", "&Version");
     tb_Version = line("tb_SaveField3", kVersionLength);
     // A refused paste names its box by the caption over it.
     platform::setBoxCaption(tb_Title, lbl_ReportTitle);
@@ -61,7 +61,7 @@ frm_Save_Instructions::frm_Save_Instructions(const DocInfoType& info, bool title
     platform::setBoxCaption(tb_Author, lblAuthor);
     platform::setBoxCaption(tb_Version, lblVersion);
     tb_Version->setMaximumWidth(tb_Version->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12);
-    lblComments = label("lblComments", "Comments");
+    lblComments = label("lblComments", "Co&mments");
     tb_Comments = new QPlainTextEdit(this);
     tb_Comments->setObjectName(QStringLiteral("tb_SaveField4"));
     tb_Comments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -432,6 +432,8 @@ void frm_WordProcessor::mnuImport_Click() {
                 docs_.Current_Document_ID.clear();
                 rtb->setModified(true);
                 docs_.DocIsDirty = true;
+                // The file's text is edited in the body (its header panes closed).
+                uncheckHeaderItems();
                 // Shown on its pages, as an opened document is.
                 rtb->runCommand(cmd::PageModeOn);
                 rtb->runCommand(cmd::PageMode);
@@ -472,11 +474,11 @@ void frm_WordProcessor::mnuEditHeader_Click() {
 void frm_WordProcessor::mnuDeleteFirstPageHeader_Click() {
     try {
         if (!rtb->hasHeaderFooter()) return;
-        for (int kind : {cmd::FirstPageHeader, cmd::FirstPageFooter})
-            if (rtb->deleteHeaderFooter(kind)) {
-                rtb->setModified(true);
-                docs_.DocIsDirty = true;
-            }
+        // Both in one step that Undo takes back.
+        if (rtb->deleteHeaderFooters({cmd::FirstPageHeader, cmd::FirstPageFooter})) {
+            rtb->setModified(true);
+            docs_.DocIsDirty = true;
+        }
     } catch (...) {
         setBusy(false);
         core::reportCurrentError(QStringLiteral("frm_WordProcessor.mnuDeleteFirstPageHeader_Click"));
@@ -485,13 +487,11 @@ void frm_WordProcessor::mnuDeleteFirstPageHeader_Click() {
 
 void frm_WordProcessor::mnuDeleteHeader_Click() {
     try {
-        for (int kind : {cmd::Header, cmd::Footer}) {
-            if (!rtb->hasHeaderFooter()) break;
-            if (rtb->deleteHeaderFooter(kind)) {
-                rtb->setModified(true);
-                docs_.DocIsDirty = true;
-            }
-            QCoreApplication::processEvents();
+        if (!rtb->hasHeaderFooter()) return;
+        // Both in one step that Undo takes back.
+        if (rtb->deleteHeaderFooters({cmd::Header, cmd::Footer})) {
+            rtb->setModified(true);
+            docs_.DocIsDirty = true;
         }
     } catch (...) {
         setBusy(false);

@@ -405,7 +405,10 @@ bool PageTextEdit::event(QEvent* e) {
             return true;
         }
     }
-    return QTextEdit::event(e);
+    const bool edit = e->type() == QEvent::KeyPress || e->type() == QEvent::InputMethod;
+    const bool taken = QTextEdit::event(e);
+    if (edit && afterEdit && !isReadOnly()) afterEdit();
+    return taken;
 }
 
 void PageTextEdit::keyPressEvent(QKeyEvent* e) {
@@ -422,6 +425,13 @@ void PageTextEdit::keyPressEvent(QKeyEvent* e) {
         }
     }
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !e->text().isEmpty() && e->text().at(0).isPrint()) {
+        // Alt with a letter is a menu's key: one that no menu takes types
+        // nothing. (Ctrl+Alt, which some keyboards give for their third
+        // letters, still types them.)
+        e->ignore();
+        return;
+    }
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !mods && !isReadOnly()) {
         // The paragraph split off one that starts a page does not start
         // one too: the break stays with the paragraph it stood before.
@@ -618,6 +628,8 @@ void PageTextEdit::insertPicture(const QImage& picture) {
 void PageTextEdit::insertRtfAtCursor(const QByteArray& rtf) {
     RichDocument part;
     if (!readRtf(rtf, part).ok) return;
+    // Its date fields show the date the paper will.
+    updateDateFields(part.body());
     adoptPictures(part.body(), document());
     QTextCursor c = textCursor();
     c.insertFragment(QTextDocumentFragment(part.body()));

@@ -50,6 +50,9 @@ public:
     // handed to this handler instead of being handled here; it returns
     // whether it took the key.
     std::function<bool(int code)> commandHandler;
+    // Called after a key or an input method's text was taken (the edit it
+    // made, if any, is a finished step of the undo history).
+    std::function<void()> afterEdit;
 
     // Pastes the clipboard as plain text: its text, else the text of its
     // HTML or RTF.

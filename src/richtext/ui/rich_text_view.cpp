@@ -37,7 +37,11 @@ RtfReadResult RichTextView::loadFile(const QString& path) {
 
 void RichTextView::refresh() {
     if (document() != doc_.body()) setDocument(doc_.body());
+    // The date fields show the date the paper will.
+    updateDateFields(doc_.body());
     setPageMode(pageMode_);
+    // Rows of a height of their own, as this view lays the cells out.
+    fitRowHeights(doc_.body());
     moveCursor(QTextCursor::Start);
 }
 

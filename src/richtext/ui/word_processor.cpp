@@ -5,6 +5,7 @@
 #include "platform/open_database_files.h"
 #include "platform/prompter.h"
 #include "richtext/rtf_writer.h"
+#include "richtext/ui/page_preview.h"
 #include "richtext/ui/page_text_edit.h"
 #include "platform/ui/print_dialog.h"
 #include "richtext/ui/wp_cells.h"
@@ -30,7 +31,6 @@
 #include <QLocale>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QDir>
 #include <QPrinter>
 #include <QPointer>
@@ -40,6 +40,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextList>
 #include <QTextTable>
 #include <QTabBar>
@@ -199,11 +200,14 @@ WordProcessor::WordProcessor(QWidget* parent) : QWidget(parent) {
             runCommand(code);
             return true;
         };
+        e->afterEdit = [this] { fitRows(); };
         e->installEventFilter(this);
         const bool isBody = e == body_;
         connect(d, &QTextDocument::contentsChange, this, [this, isBody](int, int removed, int added) {
             if (quiet_ || (removed == 0 && added == 0)) return;
             contentChanged();
+            // (What Undo and Redo bring back brings its rows' room with it.)
+            if (!undoing_) fitRowsLater();
             if (!isBody && !hfRefreshPending_) {
                 hfRefreshPending_ = true;
                 QTimer::singleShot(0, this, [this] { refreshHeaderFooter(); });
@@ -335,9 +339,18 @@ void WordProcessor::hideToolbarIcon(int icon, bool hide) {
 // ---- Content ----------------------------------------------------------------------------
 
 void WordProcessor::loaded() {
+    // A document that replaces the one shown (New, Open, a file read) is
+    // edited in its body: the header and footer panes close, as the menu's
+    // mark says.
+    if (hfEditing_) setHeaderFooterEditing(false);
+    active_ = body_;
     ++quiet_;
     applyPageFormat();
     for (QTextDocument* d : {doc_.body(), doc_.header(), doc_.footer(), doc_.firstHeader(), doc_.firstFooter()}) {
+        // The date fields show the date the paper will, and rows of a height
+        // of their own are that high.
+        updateDateFields(d);
+        fitRowHeights(d);
         d->clearUndoRedoStacks();
         d->setModified(false);
     }
@@ -349,9 +362,39 @@ void WordProcessor::loaded() {
     body_->moveCursor(QTextCursor::Start);
     body_->verticalScrollBar()->setValue(0);
     body_->horizontalScrollBar()->setValue(0);
-    if (isPreview()) preview_->updatePreview();
+    if (isPreview()) refreshPreview();
     updateStatus();
     updateToolbar();
+}
+
+void WordProcessor::fitRowsLater() {
+    if (rowFitPending_) return;
+    rowFitPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (rowFitPending_) fitRows();
+    });
+}
+
+void WordProcessor::fitRows() {
+    // The room a row of a height of its own leaves round its cells' text
+    // follows the text: changed with the step of the history that changed
+    // the text, at once after the key, the command or the paste that made
+    // it, so that Undo and Redo take both back together.
+    rowFitPending_ = false;
+    for (QTextDocument* d : {doc_.body(), doc_.header(), doc_.footer(), doc_.firstHeader(), doc_.firstFooter()}) {
+        QTextCursor step(d);
+        bool joined = false;
+        ++quiet_;
+        fitRowHeights(d, [&] {
+            step.joinPreviousEditBlock();
+            joined = true;
+        });
+        if (joined) step.endEditBlock();
+        --quiet_;
+        if (!joined) continue;
+        pages_.reset();
+        if (d != doc_.body()) refreshHeaderFooter();
+    }
 }
 
 void WordProcessor::contentChanged() {
@@ -454,7 +497,7 @@ void WordProcessor::setSectionOrientation(bool landscape) {
     doc_.page.setLandscape(landscape);
     applyPageFormat();
     pages_.reset();
-    if (isPreview()) preview_->updatePreview();
+    if (isPreview()) refreshPreview();
 }
 
 void WordProcessor::setPreview(bool on) {
@@ -481,17 +524,14 @@ void WordProcessor::setPreview(bool on) {
             barLayout->addWidget(close);
             barLayout->addStretch(1);
             page->addWidget(bar);
-            preview_ = new QPrintPreviewWidget(&printer(), previewPage_);
+            // Each page on its own paper, as the printer gets it.
+            preview_ = new PagePreview(previewPage_);
             preview_->setObjectName(QStringLiteral("preview"));
-            connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) {
-                // (Said once the preview is made, not while it is being made.)
-                if (printPages(*p)) QTimer::singleShot(0, this, [this] { sayIfTooLarge(true); });
-            });
             page->addWidget(preview_, 1);
             stack_->addWidget(previewPage_);
         }
         stack_->setCurrentWidget(previewPage_);
-        preview_->updatePreview();
+        refreshPreview();
         preview_->fitInView();
         // The keys go to the preview, so that Escape leaves it.
         preview_->setFocus();
@@ -501,6 +541,14 @@ void WordProcessor::setPreview(bool on) {
     }
     ruler_->setVisible(rulerShown_ && !on);
     updateToolbar();
+}
+
+void WordProcessor::refreshPreview() {
+    auto pages = std::make_unique<Paginator>(doc_);
+    const bool truncated = pages->truncated();
+    preview_->setPages(std::move(pages));
+    // (Said once the preview is made, not while it is being made.)
+    if (truncated) QTimer::singleShot(0, this, [this] { sayIfTooLarge(true); });
 }
 
 bool WordProcessor::isPreview() const { return previewPage_ && stack_->currentWidget() == previewPage_; }
@@ -790,22 +838,88 @@ void WordProcessor::setPrinter(QPrinter* printer) { sharedPrinter_ = printer; }
 
 // ---- Headers and footers ----------------------------------------------------------------
 
-bool WordProcessor::deleteHeaderFooter(int kind) {
-    QTextDocument* d = nullptr;
-    switch (kind) {
-    case wp::Header: d = doc_.header(); break;
-    case wp::Footer: d = doc_.footer(); break;
-    case wp::FirstPageHeader: d = doc_.firstHeader(); break;
-    case wp::FirstPageFooter: d = doc_.firstFooter(); break;
-    default: return false;
+// Undo and Redo of deleting headers and footers, a step of the body's
+// history (where Ctrl+Z and Edit > Undo find it): each part's text comes
+// back whole, with the first page's own header and footer switched on again.
+class WordProcessor::HeaderFooterDeletion : public QAbstractUndoItem {
+public:
+    struct Part {
+        QTextDocument* doc;
+        std::unique_ptr<QTextDocument> text;  // as it was before the deletion
+    };
+    HeaderFooterDeletion(WordProcessor* wp, std::vector<Part> parts, bool titlePageBefore)
+        : wp_(wp), parts_(std::move(parts)), titlePageBefore_(titlePageBefore), titlePageAfter_(wp->doc_.page.titlePage) {}
+    void undo() override {
+        for (Part& p : parts_) {
+            QTextCursor c(p.doc);
+            c.select(QTextCursor::Document);
+            c.insertFragment(QTextDocumentFragment(p.text.get()));
+            // (A fragment takes the format of the paragraph it goes into.)
+            QTextCursor first(p.doc);
+            first.setBlockFormat(p.text->firstBlock().blockFormat());
+            first.setBlockCharFormat(p.text->firstBlock().charFormat());
+        }
+        done(titlePageBefore_);
     }
-    if (isEmptyDocument(d)) return false;
+    void redo() override {
+        for (Part& p : parts_) WordProcessor::emptyPart(p.doc);
+        done(titlePageAfter_);
+    }
+
+private:
+    void done(bool titlePage) {
+        // The parts' own histories would now undo what is no longer there.
+        for (Part& p : parts_) p.doc->clearUndoRedoStacks();
+        if (!wp_) return;
+        wp_->doc_.page.titlePage = titlePage;
+        wp_->pages_.reset();
+        QTimer::singleShot(0, wp_, [wp = wp_] {
+            if (!wp) return;
+            wp->refreshHeaderFooter();
+            if (wp->isPreview()) wp->refreshPreview();
+        });
+    }
+    QPointer<WordProcessor> wp_;
+    std::vector<Part> parts_;
+    bool titlePageBefore_, titlePageAfter_;
+};
+
+void WordProcessor::emptyPart(QTextDocument* d) {
     QTextCursor c(d);
     c.select(QTextCursor::Document);
     c.removeSelectedText();
     c.setBlockFormat(QTextBlockFormat());
-    if ((kind == wp::FirstPageHeader || kind == wp::FirstPageFooter) && !doc_.hasFirstHeaderFooter())
-        doc_.page.titlePage = false;
+}
+
+bool WordProcessor::deleteHeaderFooter(int kind) { return deleteHeaderFooters({kind}); }
+
+bool WordProcessor::deleteHeaderFooters(std::initializer_list<int> kinds) {
+    std::vector<HeaderFooterDeletion::Part> parts;
+    bool first = false;
+    for (int kind : kinds) {
+        QTextDocument* d = nullptr;
+        switch (kind) {
+        case wp::Header: d = doc_.header(); break;
+        case wp::Footer: d = doc_.footer(); break;
+        case wp::FirstPageHeader: d = doc_.firstHeader(); break;
+        case wp::FirstPageFooter: d = doc_.firstFooter(); break;
+        default: break;
+        }
+        if (!d || isEmptyDocument(d)) continue;
+        first |= kind == wp::FirstPageHeader || kind == wp::FirstPageFooter;
+        parts.push_back({d, std::unique_ptr<QTextDocument>(d->clone())});
+    }
+    if (parts.empty()) return false;
+    const bool titlePageBefore = doc_.page.titlePage;
+    for (auto& p : parts) emptyPart(p.doc);
+    if (first && !doc_.hasFirstHeaderFooter()) doc_.page.titlePage = false;
+    for (auto& p : parts) p.doc->clearUndoRedoStacks();
+    // One step of the body's history: the typing before it can still be
+    // undone after it, and so can the deletion.
+    QTextCursor step(doc_.body());
+    step.beginEditBlock();
+    doc_.body()->appendUndoItem(new HeaderFooterDeletion(this, std::move(parts), titlePageBefore));
+    step.endEditBlock();
     contentChanged();
     refreshHeaderFooter();
     return true;
@@ -979,6 +1093,8 @@ bool WordProcessor::runCommand(int code) {
     --preprocessDepth_;
     if (dropped) return false;
     execute(code);
+    // A change the command made gets its rows' room in its own step.
+    if (code != wp::Undo && code != wp::Redo) fitRows();
     updateToolbar();
     return true;
 }
@@ -995,8 +1111,15 @@ void WordProcessor::execute(int code) {
     case wp::PasteSpecial: pasteSpecial(); break;
     case wp::Find: findDialog(false); break;
     case wp::Replace: findDialog(true); break;
-    case wp::Undo: ed->undo(); break;
-    case wp::Redo: ed->redo(); break;
+    case wp::Undo: case wp::Redo:
+        ++undoing_;
+        if (code == wp::Undo) ed->undo();
+        else ed->redo();
+        --undoing_;
+        // The rows of a height of their own as high as the room they got back.
+        for (QTextDocument* d : {doc_.body(), doc_.header(), doc_.footer(), doc_.firstHeader(), doc_.firstFooter()})
+            layOutRowHeightsAgain(d);
+        break;
     case wp::Save: saveDocument(); break;
     case wp::Print: printDocument(); break;
     case wp::PageLayout: pageLayout(); break;
@@ -1061,7 +1184,7 @@ void WordProcessor::execute(int code) {
     case wp::Repaginate:
         pages_.reset();
         applyPageFormat();
-        if (isPreview()) preview_->updatePreview();
+        if (isPreview()) refreshPreview();
         break;
     case wp::DateTime: dateTimeDialog(); break;
     default: break;
@@ -1203,7 +1326,7 @@ private:
             if (!wp) return;
             wp->applyPageFormat();
             wp->showPartTabs();
-            if (wp->isPreview()) wp->preview_->updatePreview();
+            if (wp->isPreview()) wp->refreshPreview();
         });
     }
     QPointer<WordProcessor> wp_;
@@ -1377,7 +1500,14 @@ void WordProcessor::insertBreak(bool section) {
     QTextCursor c = body_->textCursor();
     c.beginEditBlock();
     if (c.hasSelection()) c.removeSelectedText();
-    c.insertBlock();
+    // At the start of a paragraph the break goes before it and belongs to
+    // it (a list item stays the one item, with its number): no paragraph
+    // is split off. Elsewhere, and where a page starts already, the
+    // paragraph is split there.
+    const QTextBlock at = c.block();
+    const bool beforeIt = c.atBlockStart() && at.previous().isValid() && !startsPage(at.blockFormat()) &&
+                          !isHiddenByTable(at);
+    if (!beforeIt) c.insertBlock();
     // Only the break asked for: not a section's start copied from the
     // paragraph it was split off.
     QTextBlockFormat f = c.blockFormat();

@@ -29,13 +29,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QAction;
 class QKeyEvent;
 class QLabel;
 class QPrinter;
-class QPrintPreviewWidget;
 class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
@@ -48,6 +48,7 @@ class QToolBar;
 
 namespace tsl::richtext {
 
+class PagePreview;
 class PageTextEdit;
 class WpRuler;
 
@@ -137,8 +138,10 @@ public:
 
     // ---- Headers and footers
     bool hasHeaderFooter() const { return doc_.hasHeaderFooter(); }
-    // Deletes one kind (wp::HeaderFooterKind); true when there was one.
+    // Deletes one kind (wp::HeaderFooterKind), or several in one step of the
+    // body's undo history; true when there was one.
     bool deleteHeaderFooter(int kind);
+    bool deleteHeaderFooters(std::initializer_list<int> kinds);
     // A different first page: its header and footer are made and edited.
     void createFirstHeaderFooter();
     // The cursor into a header (or footer) of the default or first page;
@@ -186,9 +189,15 @@ private:
     void execute(int code);
     void loaded();
     void contentChanged();
+    // Rows of a height of their own made as high again after the text
+    // changed (page_layout.h, fitRowHeights): at once, or once the change is done.
+    void fitRows();
+    void fitRowsLater();
     void applyView();
     void applyPageFormat(bool layOutAgain = true, bool undoable = false);
     class PageSetupChange;
+    class HeaderFooterDeletion;
+    static void emptyPart(QTextDocument* d);
     const Paginator& pages() const;
     void refreshHeaderFooter();
     void updateStatus();
@@ -196,6 +205,8 @@ private:
     void setHeaderFooterEditing(bool on);
     void showPartTabs();
     void setView(View v);
+    // The preview shows the document's pages as they are now.
+    void refreshPreview();
     QPrinter& printer();
     // Prints the pages; true when the document was too large to lay out
     // whole, which sayIfTooLarge() tells the user.
@@ -258,7 +269,7 @@ private:
     QTabWidget* headerPane_ = nullptr;
     QTabWidget* footerPane_ = nullptr;
     QStackedWidget* stack_ = nullptr;
-    QPrintPreviewWidget* preview_ = nullptr;
+    PagePreview* preview_ = nullptr;
     QWidget* previewPage_ = nullptr;   // the preview under its bar with the Close button
     std::unique_ptr<QPrinter> printer_;
     QPrinter* sharedPrinter_ = nullptr;
@@ -289,6 +300,8 @@ private:
     mutable bool tooLargeTold_ = false;         // the user was told the pages are cut short
     QTimer* statusTimer_ = nullptr;
     bool hfRefreshPending_ = false;
+    bool rowFitPending_ = false;
+    int undoing_ = 0;   // > 0 while Undo or Redo runs
 };
 
 } // namespace tsl::richtext

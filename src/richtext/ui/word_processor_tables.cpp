@@ -223,35 +223,40 @@ void WordProcessor::rowPosition(QTextTable* t) {
     t->setFormat(tf);
 }
 
-// A row's least height: the first line of each of its cells is at least that
-// high (less the cell's padding).
+// A row's least height, kept on the row (each of its cells carries it): the
+// cells get the room that makes the row as high (fitRowHeights), each
+// placing its text as its vertical alignment says.
 void WordProcessor::rowHeight(QTextCursor& c, QTextTable* t) {
     const CellRange range = cellRange(c, t);
-    const QTextBlockFormat first = t->cellAt(c).firstCursorPosition().blockFormat();
-    const double pad = t->format().cellPadding();
-    const int current = first.lineHeightType() == QTextBlockFormat::MinimumHeight
-                            ? int(std::lround(layoutToTwips(first.lineHeight() + 2 * pad))) : 0;
+    const int current = std::abs(t->cellAt(c).format().intProperty(rtfprop::RowHeight));
     FormDialog dlg(QStringLiteral("Row Height"), this);
     QDoubleSpinBox* h = dlg.addLength(QStringLiteral("height"), QStringLiteral("At least (0: automatic)"), current,
                                       metric_);
     if (platform::prompter().exec(dlg) != QDialog::Accepted) return;
-    const double units = twipsToLayout(FormDialog::twipsOf(h, metric_)) - 2 * pad;
+    const int twips = std::clamp(FormDialog::twipsOf(h, metric_), 0, 31680);
     c.beginEditBlock();
     forCells(t, CellRange{range.row, range.rows, 0, t->columns()}, [&](QTextTableCell& x) {
-        QTextCursor b = x.firstCursorPosition();
-        QTextBlockFormat f = b.blockFormat();
-        if (units > 0) f.setLineHeight(units, QTextBlockFormat::MinimumHeight);
-        else f.setLineHeight(0, QTextBlockFormat::SingleHeight);
-        b.setBlockFormat(f);
+        QTextTableCellFormat f = x.format().toTableCellFormat();
+        if (twips > 0) f.setProperty(rtfprop::RowHeight, twips);
+        else f.clearProperty(rtfprop::RowHeight);
+        x.setFormat(f);
     });
+    // The cells' room in the same step of the history.
+    fitRowHeights(active_->document());
     c.endEditBlock();
 }
 
+// A row kept on one page: kept on the row (each of its cells carries it),
+// and its paragraphs keep their lines together, as the layout can keep them.
 void WordProcessor::keepRowTogether(QTextCursor& c, QTextTable* t) {
     const CellRange range = cellRange(c, t);
-    const bool keep = !t->cellAt(c).firstCursorPosition().blockFormat().nonBreakableLines();
+    const bool keep = !t->cellAt(c).format().boolProperty(rtfprop::RowKeepTogether);
     c.beginEditBlock();
     forCells(t, CellRange{range.row, range.rows, 0, t->columns()}, [&](QTextTableCell& x) {
+        QTextTableCellFormat cf = x.format().toTableCellFormat();
+        if (keep) cf.setProperty(rtfprop::RowKeepTogether, true);
+        else cf.clearProperty(rtfprop::RowKeepTogether);
+        x.setFormat(cf);
         for (QTextBlock b = x.firstCursorPosition().block(); b.isValid() && b.position() <= x.lastPosition();
              b = b.next()) {
             QTextBlockFormat f = b.blockFormat();
