@@ -15,6 +15,7 @@
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
+#include <QXmlStreamReader>
 
 
 namespace tsl::core {
@@ -224,7 +225,45 @@ void LoadTranslatedNames() {
 
 namespace {
 QPointer<QTranslator> g_qtTranslator;
+QPointer<QTranslator> g_ownCatalogue;
 QPointer<QTranslator> g_ownQtTexts;
+
+// A catalogue of Qt's own texts in Qt's translation format (.ts) that the
+// program ships: where the distribution's catalogue of a language is of
+// another country (Qt's Portuguese is Brazilian), the program's own
+// catalogue of the texts its dialogs show goes before it.
+class TsCatalogue : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool read(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        QXmlStreamReader xml(&file);
+        QString context, source, translation;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement()) continue;
+            const auto name = xml.name();
+            if (name == QLatin1String("name")) context = xml.readElementText();
+            else if (name == QLatin1String("message")) source.clear(), translation.clear();
+            else if (name == QLatin1String("source")) source = xml.readElementText();
+            else if (name == QLatin1String("translation")) {
+                translation = xml.readElementText();
+                if (!context.isEmpty() && !source.isEmpty() && !translation.isEmpty())
+                    texts_.insert(context + QChar(0) + source, translation);
+            }
+        }
+        return !xml.hasError() && !texts_.isEmpty();
+    }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        if (!context || !sourceText) return {};
+        return texts_.value(QString::fromUtf8(context) + QChar(0) + QString::fromUtf8(sourceText));
+    }
+    bool isEmpty() const override { return texts_.isEmpty(); }
+
+private:
+    QHash<QString, QString> texts_;
+};
 
 // Texts of Qt's file dialog that Qt's translation of a language may lack
 // (the type "Folder" of its file list, which Qt's French leaves in English):
@@ -259,18 +298,21 @@ void loadQtTranslations() {
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
-    for (QPointer<QTranslator>* kept : {&g_qtTranslator, &g_ownQtTexts}) {
+    for (QPointer<QTranslator>* kept : {&g_qtTranslator, &g_ownCatalogue, &g_ownQtTexts}) {
         if (*kept) {
             QCoreApplication::removeTranslator(*kept);
             delete kept->data();
         }
     }
-    // Qt's file of each language (Portuguese as Qt translates it for Brazil).
+    // Qt's file of each language (Portuguese as Qt translates it for Brazil:
+    // the program's own European catalogue goes before it).
     static const struct {
         const char* language;
         const char* file;
-    } files[] = {{"español", "qtbase_es"}, {"italiano", "qtbase_it"},   {"french", "qtbase_fr"},
-                 {"deutsch", "qtbase_de"}, {"portuguese", "qtbase_pt_BR"}, {"czek", "qtbase_cs"}};
+        const char* own;
+    } files[] = {{"español", "qtbase_es", nullptr},   {"italiano", "qtbase_it", nullptr},
+                 {"french", "qtbase_fr", nullptr},    {"deutsch", "qtbase_de", nullptr},
+                 {"portuguese", "qtbase_pt_BR", "qtbase_pt_PT.ts"}, {"czek", "qtbase_cs", nullptr}};
     const QString language = globals().CurrentLanguage.toLower();
     for (const auto& f : files) {
         if (language != QString::fromUtf8(f.language)) continue;
@@ -280,6 +322,15 @@ void loadQtTranslations() {
             g_qtTranslator = t;
         } else {
             delete t;
+        }
+        if (f.own) {
+            auto* own = new TsCatalogue(app);
+            if (own->read(programFile(QString::fromLatin1(f.own)))) {
+                QCoreApplication::installTranslator(own);
+                g_ownCatalogue = own;
+            } else {
+                delete own;
+            }
         }
         // Installed last, so asked first.
         g_ownQtTexts = new LanguageFileQtTexts(app);

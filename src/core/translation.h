@@ -87,7 +87,10 @@ void LoadTranslatedNames();
 // translation of that language as the distribution installs it; it replaces
 // the one loaded before. In English, or without such a file, Qt's texts stay
 // in English. The texts of Qt's file dialog that Qt's translation lacks (the
-// type "Folder" of its list) come from the language file.
+// type "Folder" of its list) come from the language file. In Portuguese the
+// program's own European catalogue "qtbase_pt_PT.ts" (Qt's .ts form, in the
+// program's folder) is asked before Qt's catalogue, which is Brazilian, for
+// the texts of the dialogs the program shows.
 void loadQtTranslations();
 
 // A message box with OK only; prompt and title pass through Translate and an

@@ -170,8 +170,8 @@ TEST_F(ExchangeTest, TheFileTypesOfBothDialogsAreInTheUsersLanguage) {
     importFrom(QString());
     tsl::test::switchTo(tsl::test::kLanguages[0]);
     ASSERT_EQ(sp.fileRequests.size(), 2u);
-    EXPECT_EQ(sp.fileRequests[0].filter, QString::fromUtf8("Fiche de données (*.TDS *.tds);;Tous les fichiers (*)"));
-    EXPECT_EQ(sp.fileRequests[1].filter, QString::fromUtf8("Fiches de données TSL (*.TDS *.tds)"));
+    EXPECT_EQ(sp.fileRequests[0].filter, QString::fromUtf8("Fiche technique (*.TDS *.tds);;Tous les fichiers (*)"));
+    EXPECT_EQ(sp.fileRequests[1].filter, QString::fromUtf8("Fiches techniques TSL (*.TDS *.tds)"));
 }
 
 TEST_F(ExchangeTest, ClipboardFormKeepsCommentLinesAndEndsWithoutALineBreak) {

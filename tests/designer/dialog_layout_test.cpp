@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QListWidget>
@@ -181,6 +183,43 @@ TEST(DesignerDialogLayout, TypeNamesInFullInTheGrid) {
         w->editor().MakeClean();
         return w;
     }, true);
+}
+
+// The Test Type column is as wide as the widest type name it shows, in the
+// bold letters of its cells, with the cell's margins ("Fette Beschrift…",
+// "Rótulo em negr…" were cut): in each language, no name is cut as the
+// style draws the cell.
+TEST(DesignerDialogLayout, TestTypeColumnFitsItsWidestNameInEachLanguage) {
+    inEachLanguage([&](const test::Language& l, designer::frm_Editor& w) {
+        ds::StepArray& a = w.designer().steps();
+        w.resetGrid();
+        const int types[] = {ds::BlankLine, ds::Label, ds::BoldLabel, ds::EnterText};
+        a.redim(4);
+        for (int r = 0; r < 4; ++r) {
+            a.set(r, ds::Col::TestStep, QString::number(r + 1));
+            a.set(r, ds::Col::TestType, types[r]);
+        }
+        w.refreshGrid();
+        QCoreApplication::processEvents();
+        designer::StepGrid* grid = w.Grid;
+        for (int r = 0; r < 4; ++r) {
+            const QModelIndex cell = grid->model()->index(r, ds::Col::TestType);
+            QStyleOptionViewItem opt;
+            opt.initFrom(grid->viewport());
+            opt.rect = grid->visualRect(cell);
+            opt.font = cell.data(Qt::FontRole).value<QFont>();
+            opt.fontMetrics = QFontMetrics(opt.font);
+            opt.text = cell.data(Qt::DisplayRole).toString();
+            opt.features = QStyleOptionViewItem::HasDisplay;
+            opt.displayAlignment = Qt::AlignCenter;
+            opt.widget = grid;
+            ASSERT_FALSE(opt.text.isEmpty());
+            const QRect text = grid->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, grid);
+            EXPECT_LE(opt.fontMetrics.horizontalAdvance(opt.text), text.width())
+                << l.name << ": " << opt.text.toStdString() << " in a column of " << grid->columnWidth(ds::Col::TestType);
+        }
+        test::grab(&w, QStringLiteral("designer-type-column"), l);
+    });
 }
 
 // The Test Wizard in each state of its switches ("Multiligne" ticked read

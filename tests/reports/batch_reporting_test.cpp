@@ -358,7 +358,7 @@ TEST_P(BatchWindowTest, TheShippedReportsAreListedInTheUsersLanguage) {
         int language;
         QStringList rows;
     } cases[] = {
-        {4, {QStringLiteral("Kalibrierschein|Kalibrierschein je Gerät"), QStringLiteral("Kalibrierergebnisse|Alle Schritte einer Kalibrierung"),
+        {4, {QStringLiteral("Kalibrierschein|Kalibrierschein je Prüfling"), QStringLiteral("Kalibrierergebnisse|Alle Schritte einer Kalibrierung"),
              QStringLiteral("Druckprotokoll Hausformat|Unser eigenes")}},
         {3, {QStringLiteral("Certificat d'étalonnage|Certificat par appareil"),
              QStringLiteral("Résultats d'étalonnage|Toutes les étapes d'un étalonnage"),

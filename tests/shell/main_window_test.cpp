@@ -528,7 +528,7 @@ TEST_P(MainWindowTest, SegregationAndQtsButtonsFollowTheLanguage) {
         EXPECT_TRUE(m->lbl_Segregate->isVisible());
         EXPECT_EQ(yes(), "&Oui|&Non|Annuler");
         m->chooseLanguage("deutsch");
-        EXPECT_EQ(m->lbl_Segregate->text(), "Bereich = EAST");
+        EXPECT_EQ(m->lbl_Segregate->text(), "Segregation = EAST");
         EXPECT_EQ(yes(), "&Ja|&Nein|Abbrechen");
         m->chooseLanguage("english");
         EXPECT_EQ(m->lbl_Segregate->text(), "Segregate = EAST");

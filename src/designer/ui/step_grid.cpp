@@ -79,6 +79,12 @@ QString StepModel::typeText(int code) {
     }
 }
 
+QFont StepModel::typeFont() {
+    QFont f = QApplication::font();
+    f.setBold(true);
+    return f;
+}
+
 QVariant StepModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const int r = index.row();
@@ -98,11 +104,7 @@ QVariant StepModel::data(const QModelIndex& index, int role) const {
             return key.isEmpty() ? QVariant() : QVariant(testTypePicture(key));
         }
         case Qt::EditRole: return a.at(r, c);
-        case Qt::FontRole: {
-            QFont f = QApplication::font();
-            f.setBold(true);
-            return f;
-        }
+        case Qt::FontRole: return typeFont();
         case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
         default: return {};
         }
@@ -346,11 +348,14 @@ void StepGrid::layOutColumns(bool transducer) {
         widths_[size_t(c)] = design == 0 ? 0 : std::max(design, fm.horizontalAdvance(caption) + 12);
     }
     // The Test Type column names the types without a picture ("Bold Label"):
-    // wide enough for the longest of them in the user's language.
-    const QFontMetrics cells(font());
+    // wide enough for the longest of them in the user's language, in the
+    // bold letters of its cells, with the margins the style keeps on each
+    // side of a cell's text and the grid line.
+    const QFontMetrics cells(StepModel::typeFont());
+    const int margins = std::max(12, 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1);
     for (int code : {BlankLine, Label, BoldLabel, EnterText})
         widths_[size_t(Col::TestType)] =
-            std::max(widths_[size_t(Col::TestType)], cells.horizontalAdvance(StepModel::typeText(code)) + 12);
+            std::max(widths_[size_t(Col::TestType)], cells.horizontalAdvance(StepModel::typeText(code)) + margins);
     rowHeight_ = twipsToPixels(ColumnLayout::RowHeight);
     applyLayout();
     QScopedValueRollback guard(layingOut_, true);

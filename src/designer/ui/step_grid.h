@@ -52,6 +52,8 @@ public:
     void rebind();
     // The text of the value item of a type cell (Blank Line, Label, ...).
     static QString typeText(int code);
+    // The letters of the Test Type cells.
+    static QFont typeFont();
 
 private:
     Designer& d_;
