@@ -11,7 +11,6 @@
 #include "platform/number_mask.h"
 #include "platform/user_settings.h"
 
-
 namespace tsl::cal {
 
 namespace {

@@ -2,6 +2,7 @@
 // view, on a real worksheet and the demo database (both engines): the
 // as-left offers, the standards check at save, the buttons' states after
 // each command and the hand-off to the batch reports.
+#include "calibration/save_cal.h"
 #include "calibration/save_flow.h"
 #include "core/lookups.h"
 #include "core/state.h"
@@ -201,7 +202,10 @@ TEST_P(SaveFlowTest, SettingsTheDiskCannotTakeAreSaidAfterTheRecordsAreWritten) 
     EXPECT_EQ(p.recordsAtMessage, std::vector<int>{before + 2});
     EXPECT_EQ(contents(), kept);
     EXPECT_FALSE(sheet.UnsavedReadings);
+    // With room again: kept.
     QFile::remove(disk.filePath(QStringLiteral(".filler")));
+    EXPECT_EQ(writeEnvironment(QStringLiteral("21.5"), QStringLiteral("40")), "");
+    EXPECT_EQ(platform::UserSettings().value(QStringLiteral("Environment/Temp")), QStringLiteral("21.5"));
 }
 
 TEST_P(SaveFlowTest, AFailedUnitIsOfferedItsAsLeftColumn) {
