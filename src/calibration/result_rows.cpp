@@ -57,7 +57,10 @@ std::vector<ResultRow> Full_Results_Rows(const ws::Worksheet& w, int c, const QS
         step.low = w.cellText(r, WsCol::LowLimit);
         step.high = w.cellText(r, WsCol::HighLimit);
         step.resolution = w.cellText(r, WsCol::Res);
-        step.mask = ws::stepFormat(step.resolution, step.low);
+        // The limits are stored as they are judged, not rounded to the
+        // step's places (an actual or a limit may have more).
+        step.mask = ws::judgedFormat(ws::stepFormat(step.resolution, step.low),
+                                     {step.nominal.value_or(QString()), step.actual, step.low, step.high});
         step.input = core::storedNumberText(w.cellText(r, WsCol::TInput));
         step.inputUnits = w.cellText(r, WsCol::TUnits);
         step.tur = optionalText(w, r, WsCol::TUR);

@@ -198,7 +198,8 @@ void restoreActual(ws::Worksheet& sheet, int row, double actual, const QString& 
     const ws::ShiftedStep shifted = ws::shiftedStep(
         sheet.rowType(row), actual, sheet.cellText(row, WsCol::Tunits), low, sheet.cellText(row, WsCol::HighLimit),
         double(ws::actualOffset(actual, sheet.cellText(row, WsCol::Tnominal))),
-        ws::stepFormat(sheet.cellText(row, WsCol::Res), low),
+        ws::judgedFormat(ws::stepFormat(sheet.cellText(row, WsCol::Res), low),
+                         {sheet.cellText(row, WsCol::Tnominal), stored, low, sheet.cellText(row, WsCol::HighLimit)}),
         decimalSymbol.isEmpty() ? QLatin1Char('.') : decimalSymbol.at(0));
     if (!shifted.limits.isEmpty()) sheet.setCellText(row, WsCol::Limits, shifted.limits);
     sheet.column(WsCol::Limits).centredText = true;

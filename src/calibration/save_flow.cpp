@@ -44,9 +44,11 @@ std::vector<std::pair<int, QString>> unitColumns(const ws::Worksheet& sheet) {
 }
 
 // A question of the calibration window (title "Notice", exclamation icon).
-MsgAnswer ask(const QString& text, MsgButtons buttons, int defaultButton = 0) {
+// `keeps`: what Escape and the close box answer, when not Cancel or No.
+MsgAnswer ask(const QString& text, MsgButtons buttons, int defaultButton = 0,
+              std::optional<MsgAnswer> keeps = std::nullopt) {
     return platform::prompter().message(
-        {text, core::Translate(QStringLiteral("Notice")), MsgIcon::Exclamation, buttons, defaultButton});
+        {text, core::Translate(QStringLiteral("Notice")), MsgIcon::Exclamation, buttons, defaultButton, keeps});
 }
 
 } // namespace
@@ -133,7 +135,9 @@ bool SaveFlow::offerAsLeft() {
         const QString text = core::Translate(QStringLiteral("Asset number")) + QStringLiteral(" '") + asset +
                              QStringLiteral("' ") + core::Translate(QStringLiteral("has failed.")) + kCrLf +
                              core::Translate(QStringLiteral("Do you want to correct the problem, then enter the As-Left data?"));
-        if (ask(text, MsgButtons::YesNo) == MsgAnswer::Yes) {
+        // No goes on to save the failed unit without As-Left readings:
+        // Escape and the close box go back to the readings, as Yes does.
+        if (ask(text, MsgButtons::YesNo, 0, MsgAnswer::Yes) == MsgAnswer::Yes) {
             sheet_.Add_AsLeftColumn(c);
             view_.showAsLeftColumn(c);
             return true;
@@ -531,6 +535,11 @@ void SaveFlow::cmd_SavePartial_Click() {
             view_.setCommandEnabled(WsCommand::Hibernate, false);
             return;
         }
+        // A reading held with a refused key would be left behind unsaved,
+        // still shown on the locked worksheet: it is said first.
+        if (view_.sayHeldEntry()) return;
+        // The reading being typed is kept with the others, as by Save.
+        view_.commitPendingEdit();
         if (ask(core::Translate(QStringLiteral("Hibernate this incomplete calibration?")), MsgButtons::OKCancel, 1) !=
             MsgAnswer::OK)
             return;

@@ -46,6 +46,11 @@ public:
     virtual ~SaveFlowView() = default;
     // Commits a reading being typed in the grid, so that it is judged first.
     virtual void commitPendingEdit() {}
+    // A reading being typed that holds a refused key (a digit past its
+    // step's places) is not what was typed, and commits as nothing: says
+    // why beside it, gives it the keys back and answers true. Hibernate
+    // writes nothing then (Save is off while a reading is being typed).
+    virtual bool sayHeldEntry() { return false; }
     virtual void setCommandEnabled(ws::WsCommand command, bool enabled) {}
     // The Calibrate panel pnl_RunTime.
     virtual void setPanelEnabled(bool enabled) {}

@@ -364,19 +364,23 @@ void Setup::cmd_ClearUUT_Click() {
         if (ask(Translate(QStringLiteral("Really clear UUT list?")), QStringLiteral("Tessaly"), MsgIcon::Question,
                 MsgButtons::OKCancel, 1) != MsgAnswer::OK)
             return;
-        units_.clear();
-        view_->forgetLoadedDatasheet();
-        view_->clearWorksheetUnits();
-        datasheet_ = DatasheetChoice{};
-        view_->setCommandEnabled(SetupCommand::SelectDS, false);
-        view_->setCommandEnabled(SetupCommand::UpdateDB, false);
-        view_->setCommandEnabled(SetupCommand::Last, false);
-        view_->setCommandEnabled(SetupCommand::Tabs, true);
-        view_->unitsChanged();
-        view_->datasheetChanged();
+        emptyUnitList();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("cmd_ClearUUT_Click"));
     }
+}
+
+void Setup::emptyUnitList() {
+    units_.clear();
+    view_->forgetLoadedDatasheet();
+    view_->clearWorksheetUnits();
+    datasheet_ = DatasheetChoice{};
+    view_->setCommandEnabled(SetupCommand::SelectDS, false);
+    view_->setCommandEnabled(SetupCommand::UpdateDB, false);
+    view_->setCommandEnabled(SetupCommand::Last, false);
+    view_->setCommandEnabled(SetupCommand::Tabs, true);
+    view_->unitsChanged();
+    view_->datasheetChanged();
 }
 
 void Setup::deleteUnit(int index) {

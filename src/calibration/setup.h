@@ -110,6 +110,10 @@ public:
     void cmd_AddUUT_Click();
     // Empties the list after a question (cmd_ClearUUT_Click).
     void cmd_ClearUUT_Click();
+    // Empties the list as its question's OK does: the units, the datasheet
+    // chosen for them and the worksheet's unit columns go, and the commands
+    // follow (the resume's own question empties it so too).
+    void emptyUnitList();
     // The Delete key on the unit at `index` (-1: none selected).
     void deleteUnit(int index);
     // The asset numbers of the units, in list order.

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/state.h"
 #include "core/translation.h"
+#include "platform/number_mask.h"
 
 #include <QLocale>
 #include <QUuid>
@@ -251,7 +252,9 @@ QString Format_Places(const QString& text, const QString& places) {
             std::optional<double> n = readNumber(p);
             if (!n) n = readNumber(p, QStringLiteral("."));
             if (!n) typeMismatch();
-            const qint64 wanted = roundWhole(*n);
+            // A stored step of an older program may ask for any number of
+            // places: no more are written than a number holds.
+            const qint64 wanted = *n >= platform::MaxDecimalPlaces ? platform::MaxDecimalPlaces : roundWhole(*n);
             if (pos == 0) t += ds;
             t += QStringLiteral("0000000000000000000");
             pos = t.indexOf(ds) + 1;

@@ -58,9 +58,10 @@ QVariant ConvertToLocalNumeric(const QVariant& value);
 // Every DecimalSymbol becomes ".". Failure: "US_Numeric", empty text.
 QString US_Numeric(const QString& value);
 
-// The number text with exactly `places` decimals, DecimalSymbol as separator,
-// cut and never rounded; "0" cuts the separator and all after it, empty places
-// leave the text alone. Failure (places not a number, or too negative):
+// The number text with exactly `places` decimals (at most
+// platform::MaxDecimalPlaces, whatever `places` asks), DecimalSymbol as
+// separator, cut and never rounded; "0" cuts the separator and all after it,
+// empty places leave the text alone. Failure (places not a number, or too negative):
 // reported as "Tessaly.Format_Places", empty text.
 QString Format_Places(const QString& text, const QString& places);
 

@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/translation.h"
+#include "datasheet/cell_limits.h"
 #include "datasheet/messages.h"
 #include "datasheet/model.h"
 #include "datasheet/store.h"
@@ -15,6 +16,7 @@
 #include "platform/file_writer.h"
 #include "platform/open_database_files.h"
 #include "platform/prompter.h"
+#include "schema/own_tables.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -96,29 +98,52 @@ QDateTime parseVersionDate(const QString& text) {
     return {};
 }
 
-// The text of one cell as a step line carries it.
-QString cellText(const StepArray& a, int r, int c, bool numericRow) {
-    // The cell as the user sees it, written as it always was.
-    QString s = shownText(a, r, c);
+// The text of one cell as a step line carries it: the cell as stored, so
+// that every number, the uncertainty's among them, is written with "."
+// whatever the user's decimal symbol.
+QString cellText(const StepArray& a, int r, int c) {
+    QString s = a.text(r, c);
     if (c == Col::TestDesc) {
         s.replace(kCrLf, QStringLiteral(" "));
         s.replace(QStringLiteral("  "), QStringLiteral(" "));
-    }
-    if (numericRow && isNumberColumn(c)) {
-        const QString sym = core::globals().DecimalSymbol;
-        if (core::isNumber(s, sym)) s = core::storedNumberText(s, sym);
     }
     // Nothing inside a cell may end the line or start another field.
     return markedLayout(s);
 }
 
 QString stepLine(const StepArray& a, int r) {
-    const bool numericRow = isNumericType(a.testType(r));
     QString line;
-    if (holdsValue(a.at(r, Col::TestStep))) line += QLatin1Char(' ') + cellText(a, r, Col::TestStep, numericRow);
-    for (int c = Col::TestDesc; c <= Col::Uncertainty; ++c)
-        line += QStringLiteral(" \t") + cellText(a, r, c, numericRow);
+    if (holdsValue(a.at(r, Col::TestStep))) line += QLatin1Char(' ') + cellText(a, r, Col::TestStep);
+    for (int c = Col::TestDesc; c <= Col::Uncertainty; ++c) line += QStringLiteral(" \t") + cellText(a, r, c);
     return line;
+}
+
+// A number read with "." or ",", kept with ".": a text written by this
+// program holds ".", one written under another locale by an older one may
+// hold ",".
+QString pointNumber(const QString& text) {
+    if (core::isNumber(text, QStringLiteral(".")) || !core::isNumber(text, QStringLiteral(","))) return text;
+    return QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+// The uncertainty is a number, after blanks and a sign, followed by its
+// unit ("0,002 mV", "± 0,5 %"): its number is read as the other numbers
+// are, the rest kept as written.
+QString pointUncertainty(const QString& text) {
+    auto isSign = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QChar(0x00B1);
+    };
+    auto isNumberPart = [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') || c == QLatin1Char('.');
+    };
+    qsizetype from = 0;
+    while (from < text.size() && isSign(text.at(from))) ++from;
+    qsizetype to = from;
+    while (to < text.size() && isNumberPart(text.at(to))) ++to;
+    // A separator that ends the number belongs to the text after it.
+    while (to > from && !text.at(to - 1).isDigit()) --to;
+    if (to == from) return text;
+    return text.left(from) + pointNumber(text.mid(from, to - from)) + text.mid(to);
 }
 
 // A marker line: the marker alone on its line, in any case, blanks aside
@@ -157,9 +182,9 @@ bool addStepRow(StepArray& a, const QString& line) {
     // Numbers are read with "." or "," and kept with ".".
     for (int c = 0; c < n; ++c) {
         if (!isNumberColumn(c)) continue;
-        QString f = a.text(row, c);
-        if (core::isNumber(f, QStringLiteral(".")) || !core::isNumber(f, QStringLiteral(","))) continue;
-        a.set(row, c, f.replace(QLatin1Char(','), QLatin1Char('.')));
+        const QString f = a.text(row, c);
+        const QString point = c == Col::Uncertainty ? pointUncertainty(f) : pointNumber(f);
+        if (point != f) a.set(row, c, point);
     }
     return readable;
 }
@@ -200,8 +225,9 @@ void applyTransducer(DatasheetEditor& ed, bool transducer) {
     ed.view().setTransducerSwitch(transducer);
 }
 
-// Says which values just read are longer than their columns hold: they stay
-// as read, and the save refuses them until they are shortened.
+// Says which header values just read are longer than their columns hold
+// (the steps' were refused before): they stay as read, shown whole in the
+// save dialog, and the save refuses them until they are shortened.
 void reportOverlong(const DatasheetEditor& ed) {
     const QList<OverlongValue> overlong = overlongValues(ed.datasheet());
     if (overlong.isEmpty()) return;
@@ -209,6 +235,35 @@ void reportOverlong(const DatasheetEditor& ed) {
                                   "the datasheet:")) +
                     kCrLf + overlongLines(overlong),
                 IconExclamation, tr(QStringLiteral("Warning")));
+}
+
+// Refuses the steps just read when a value goes past what its cell takes,
+// as typing refuses it: each named, nothing read is kept. True when refused.
+bool refuseExcess(const StepArray& read, int from, ExchangeRead how) {
+    const QList<CellExcess> excess = cellExcesses(read, from);
+    if (excess.isEmpty()) return false;
+    msgBoxPlain((how == ExchangeRead::Import
+                     ? tr(QStringLiteral("These values go past what their cells take; the file was not imported:"))
+                     : tr(QStringLiteral("These values go past what their cells take; nothing was pasted:"))) +
+                    kCrLf + cellExcessLines(excess),
+                IconExclamation, tr(QStringLiteral("Warning")));
+    return true;
+}
+
+// Refuses a file whose interval length is no whole number its column holds
+// (one engine would keep "1.5" or "12a", the other round or refuse it at the
+// save). True when refused.
+bool refuseInterval(const DS_InfoType& header) {
+    const QString interval = header.Interval.trimmed();
+    const int most = schema::ownColumnSize(schema::OwnTable::DatasheetMgr, QStringLiteral("Interval"));
+    const bool digits = std::all_of(interval.begin(), interval.end(),
+                                    [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    if (digits && interval.size() <= most) return false;
+    msgBoxPlain(tr(QStringLiteral("These values go past what their cells take; the file was not imported:")) + kCrLf +
+                    tr(QStringLiteral("Interval Length")) + QStringLiteral(": ") +
+                    tr(QStringLiteral("%1 is not a whole number of at most %2 digits")).arg(interval).arg(most),
+                IconExclamation, tr(QStringLiteral("Warning")));
+    return true;
 }
 
 // The process's current directory, restored on leaving.
@@ -513,6 +568,7 @@ void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
                 msgBox(QStringLiteral("The datasheet file holds no test steps."), IconExclamation, QStringLiteral("Waning"));
                 return;
             }
+            if (refuseInterval(read.header) || refuseExcess(read.steps, 0, ExchangeRead::Import)) return;
             ed.ClearAll();
             ed.dsInfo() = read.header;
             ed.stepArray() = read.steps;
@@ -534,7 +590,6 @@ void mnuPasteDS_Click(DatasheetEditor& ed, ExchangeView& view) {
     DesignerView& v = ed.view();
     try {
         const QString text = trimBlanks(view.clipboardText());
-        if (text.isEmpty()) return;
         if (const auto control = firstControlCharacter(text)) {
             refuseControlCharacter(*control, ExchangeRead::Paste);
             return;
@@ -543,9 +598,24 @@ void mnuPasteDS_Click(DatasheetEditor& ed, ExchangeView& view) {
         const QString nameBefore = ed.dsInfo().DatasheetName;
         const int typeBefore = ed.dsInfo().DataSheetType;
 
-        if (ed.BlankDataSheet()) ed.stepArray().redim(0);
-        const bool transducer = ReadDatasheetText(ed.datasheet(), text, ExchangeRead::Paste).transducer;
-        if (ed.stepArray().rows() == 0) ed.stepArray() = before;
+        // Read beside the designer's datasheet: nothing of a paste that is
+        // refused reaches it.
+        Datasheet read = ed.datasheet();
+        if (ed.BlankDataSheet()) read.steps.redim(0);
+        const int first = read.steps.rows();
+        const bool transducer = ReadDatasheetText(read, text, ExchangeRead::Paste).transducer;
+        if (read.steps.rows() == first) {
+            // No step between the block's two lines (or no block at all):
+            // what the clipboard must hold is said, nothing changes.
+            msgBoxPlain(tr(QStringLiteral("The clipboard holds no test steps. Paste Datasheet takes the steps "
+                                          "between a line \"Begin Datasheet\" and a line \"End Datasheet\", as Copy "
+                                          "Datasheet puts them there.")),
+                        IconExclamation, tr(QStringLiteral("Warning")));
+            return;
+        }
+        if (refuseExcess(read.steps, first, ExchangeRead::Paste)) return;
+        ed.stepArray() = read.steps;
+        ed.dsInfo().DatasheetName = read.header.DatasheetName;
         applyTransducer(ed, transducer);
         view.rebindGrid();
         v.refreshGrid();

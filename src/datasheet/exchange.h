@@ -16,9 +16,11 @@
 // 0x1E or 0x1D and read back as itself, so such a datasheet reads back the
 // same.
 //
-// Numbers are written with "." whatever the user's decimal symbol, and read
-// with "." or ",", so a text written under one locale reads the same under
-// another. The file is Windows-1252 text; a datasheet holding characters that
+// Every cell is written as it is stored, so every number (the uncertainty's
+// too) is written with "." whatever the user's decimal symbol; numbers are
+// read with "." or "," (the uncertainty's number at its start, its unit
+// kept as written), so a text written under one locale, or by an older
+// program that wrote the user's form, reads the same under another. The file is Windows-1252 text; a datasheet holding characters that
 // code page cannot hold (Greek letters such as the ohm sign) is written as
 // UTF-8 with a byte-order mark instead, which the import recognises.
 #include "datasheet/editor.h"
@@ -102,13 +104,20 @@ void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view);
 // the four markers (each a line of its own), or with a test type that is no
 // type code, is refused ("The datasheet file has been corrupted."), and a
 // file whose block holds no step says so ("The datasheet file holds no test
-// steps."); a refused file changes nothing. Values longer than their columns
-// are kept as read and listed in a message (the save refuses them until they
-// are shortened); the paste says the same. Errors:
+// steps."); a refused file changes nothing. A step's value that its cell
+// does not take (ds::cellExcess: too long, too precise, a Resolution of too
+// many places) refuses the file, each such value named, as does an interval
+// length that is no whole number its column holds; header values longer
+// than their columns are kept as read and listed in a message (the save
+// refuses them until they are shortened). Errors:
 // "Tessaly.frm_Editor.mnuImportDatasheet_Click".
 void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view);
 // Replaces an untouched datasheet's rows by the clipboard's steps, or
-// appends them. Errors: "Tessaly.frm_Editor.mnuPasteDS_Click".
+// appends them. A clipboard without steps between the "Begin Datasheet" and
+// "End Datasheet" lines is said to hold none, with what it must hold; steps
+// holding a value their cell does not take are refused as the import
+// refuses them. Either way nothing changes. Errors:
+// "Tessaly.frm_Editor.mnuPasteDS_Click".
 void mnuPasteDS_Click(DatasheetEditor& ed, ExchangeView& view);
 
 } // namespace tsl::ds

@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/translation.h"
+#include "datasheet/cell_limits.h"
 #include "datasheet/messages.h"
 #include "datasheet/model.h"
 #include "platform/failure.h"
@@ -166,6 +167,21 @@ QString displayPattern(float value, int places) {
     return out;
 }
 
+namespace {
+
+// A Resolution box holding more places than a step may have (or no whole
+// number of them) is refused with the Resolution's rule, as the designer's
+// cell refuses it. True when refused.
+bool refusePlaces(const QString& box, WizardView& view) {
+    const std::optional<QString> refusal = wizardPlacesRefusal(box);
+    if (!refusal) return false;
+    msgBoxPlain(*refusal, IconExclamation, tr(QStringLiteral("Notice")));
+    view.focusBox(WizardBox::Places);
+    return true;
+}
+
+} // namespace
+
 // ---- the Test Wizard: one step ------------------------------------------------
 
 bool DoSingleStep(DatasheetEditor& ed, TestWizardPanel& p, WizardView& view) {
@@ -177,6 +193,7 @@ bool DoSingleStep(DatasheetEditor& ed, TestWizardPanel& p, WizardView& view) {
             view.focusBox(WizardBox::Places);
             return false;
         }
+        if (refusePlaces(p.tb_Places, view)) return false;
         if (blank(p.Spec[0])) {
             msgBox(QStringLiteral("Please enter a value in the Reading box."), IconExclamation,
                    QStringLiteral("Notice"));
@@ -257,6 +274,7 @@ bool DoMultiStep(DatasheetEditor& ed, TestWizardPanel& p, WizardView& view, bool
             view.focusBox(WizardBox::StepSize);
             return false;
         }
+        if (refusePlaces(p.tb_Places, view)) return false;
         if (blank(p.Spec[2]) && blank(p.Spec[3]) && blank(p.Spec[4])) {
             msgBox(QStringLiteral("Please enter a specification."), IconExclamation, QStringLiteral("Notice"));
             view.focusBox(WizardBox::Spec2);
@@ -381,10 +399,12 @@ bool CreateT_DataSheet(DatasheetEditor& ed, const TransducerPanel& p, WizardView
         const float slope = single(double((outEnd - outStart) / (inEnd - inStart)));
         float step = single(readBox(tb[6]));
         if (in5 < in0) step = -step;
-        const double resolution = readBox(tb[4]);
-        if (resolution < 0 || resolution > 99)
-            throw Failure(platform::ErrInvalidArgument, QStringLiteral("Invalid procedure call or argument"));
-        const int inputPlaces = wholeNumber(resolution);
+        if (const std::optional<QString> refusal = wizardPlacesRefusal(tb[4])) {
+            v.setBusy(false);
+            msgBoxPlain(*refusal, IconExclamation, tr(QStringLiteral("Notice")));
+            return false;
+        }
+        const int inputPlaces = wholeNumber(readBox(tb[4]));
 
         // The full-scale term: the output End as typed, or with "Span" the
         // output span (End - Start as typed, whichever way it runs).

@@ -199,6 +199,9 @@ bool DatasheetEditor::ds_Save() {
                     !f.overlong.isEmpty()
                         ? tr(QStringLiteral("These values are longer than their columns can hold:")) +
                               QStringLiteral("\r\n") + overlongLines(f.overlong)
+                    : !f.excess.isEmpty()
+                        ? tr(QStringLiteral("These values go past what their cells take:")) + QStringLiteral("\r\n") +
+                              cellExcessLines(f.excess)
                         : tr(QStringLiteral("These values hold a control character, which no datasheet may hold:")) +
                               QStringLiteral("\r\n") + unstorableLines(f.unstorable);
                 msgBoxPlain(tr(QStringLiteral("Unable to save the datasheet.")) + QStringLiteral("\r\n\r\n") + what,

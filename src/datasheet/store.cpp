@@ -2,6 +2,7 @@
 
 #include "core/numbers.h"
 #include "core/translation.h"
+#include "datasheet/cell_limits.h"
 #include "platform/database.h"
 #include "schema/own_tables.h"
 
@@ -293,17 +294,6 @@ void appendStepRow(QVariantList& row, const Step& s, const QString& key, int r) 
     row << cell(s.tur, false) << cell(s.uncertainty, false);
 }
 
-// Characters as the engines count them: a character outside the basic
-// plane is one, not two.
-int characterCount(const QString& text) {
-    int n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
-        ++n;
-    }
-    return n;
-}
-
 // The caption of a header column as the save dialog names its field.
 QString headerCaption(const QString& column) {
     static const QHash<QString, QString> captions = {
@@ -380,14 +370,6 @@ QList<UnstorableValue> unstorableOf(const RowValues& header, const StepArray& a,
     return out;
 }
 
-// The line of a step's row (and label), or nothing for a header field.
-QString rowText(int row, const StoredText& label) {
-    if (row < 0) return {};
-    QString line = core::Translate(QStringLiteral("Row")) + QLatin1Char(' ') + QString::number(row + 1);
-    if (label && !label->trimmed().isEmpty()) line += QStringLiteral(" (") + *label + QLatin1Char(')');
-    return line + QStringLiteral(", ");
-}
-
 QList<OverlongValue> overlongOf(const RowValues& header, const StepArray& a, const QString& key) {
     QList<OverlongValue> out;
     collectOverlong(out, sizesOf(OwnTable::DatasheetMgr, header.names), header.names, header.values, -1, std::nullopt);
@@ -401,7 +383,31 @@ QList<OverlongValue> overlongOf(const RowValues& header, const StepArray& a, con
     return out;
 }
 
+// The Resolutions the steps would store that their column may not hold.
+QList<CellExcess> resolutionExcesses(const StepArray& a) {
+    QList<CellExcess> out;
+    for (int r = 0; r < a.rows(); ++r) {
+        const Step& s = a.step(r);
+        // A blank line, or a row without a type, stores no Resolution.
+        if (s.type == NoType || s.type == BlankLine || !s.resolution) continue;
+        std::optional<CellExcess> e = cellExcess(Col::Resolution, s.type, *s.resolution);
+        if (!e || e->kind == CellExcess::Kind::Length) continue;
+        e->row = r;
+        e->label = s.label;
+        e->col = Col::Resolution;
+        out << *e;
+    }
+    return out;
+}
+
 } // namespace
+
+QString stepLineStart(int row, const StoredText& label) {
+    if (row < 0) return {};
+    QString line = core::Translate(QStringLiteral("Row")) + QLatin1Char(' ') + QString::number(row + 1);
+    if (label && !label->trimmed().isEmpty()) line += QStringLiteral(" (") + *label + QLatin1Char(')');
+    return line + QStringLiteral(", ");
+}
 
 QList<OverlongValue> overlongValues(const Datasheet& ds) {
     return overlongOf(headerRow(ds, ds.key, SaveOptions()), ds.steps, ds.key);
@@ -420,7 +426,7 @@ bool isUnstorableCharacter(QChar c) {
 QString unstorableLines(const QList<UnstorableValue>& values) {
     QStringList lines;
     for (const UnstorableValue& u : values)
-        lines << rowText(u.row, u.label) + core::Translate(u.caption) + QStringLiteral(": ") +
+        lines << stepLineStart(u.row, u.label) + core::Translate(u.caption) + QStringLiteral(": ") +
                      core::Translate(QStringLiteral("a control character (code %1)")).arg(u.code);
     return lines.join(QStringLiteral("\r\n"));
 }
@@ -428,7 +434,7 @@ QString unstorableLines(const QList<UnstorableValue>& values) {
 QString overlongLines(const QList<OverlongValue>& values) {
     QStringList lines;
     for (const OverlongValue& o : values) {
-        QString line = rowText(o.row, o.label);
+        QString line = stepLineStart(o.row, o.label);
         line += core::Translate(o.caption) + QStringLiteral(": ") +
                 core::Translate(QStringLiteral("%1 characters, at most %2")).arg(o.length).arg(o.size);
         lines << line;
@@ -471,6 +477,15 @@ SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options)
     if (QList<UnstorableValue> unstorable = unstorableOf(header, a, out.key); !unstorable.isEmpty()) {
         out.failure = failureOf(QStringLiteral("Values hold control characters."), Stage::Values);
         out.failure->unstorable = std::move(unstorable);
+        return out;
+    }
+    // The Resolution column holds whole numbers: a Resolution that is none,
+    // or asks for more places than a step may have, is refused too (SQLite
+    // would keep "2.5" or 1.0e+20 in it, the server refuse the row).
+    if (QList<CellExcess> places = resolutionExcesses(a); !places.isEmpty()) {
+        out.failure = failureOf(QStringLiteral("Resolutions are not whole numbers of places a step may have."),
+                                Stage::Values);
+        out.failure->excess = std::move(places);
         return out;
     }
     QStringList cols;

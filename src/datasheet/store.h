@@ -15,6 +15,7 @@
 // the header and the steps in one transaction; two saves of one datasheet
 // take turns (the first holds the datasheet until it commits).
 #include "core/errors.h"
+#include "datasheet/cell_limits.h"
 #include "datasheet/model.h"
 #include "platform/db_error.h"
 
@@ -62,6 +63,7 @@ struct StoreFailure {
     platform::DbErrorList errors;    // the engine's errors (empty: none)
     QList<OverlongValue> overlong;   // Values: what does not fit
     QList<UnstorableValue> unstorable;   // Values: what holds a control character
+    QList<CellExcess> excess;        // Values: a Resolution its integer column may not hold
     // Conflict: the account that stored the version now stored, and when.
     QString savedBy;
     QDateTime savedAt;
@@ -112,9 +114,11 @@ public:
     // for a version stored meanwhile by another save); nothing is stored when
     // any statement fails. The link must hold the stored source (for a
     // document its key). A datasheet without a name or without steps is not
-    // saved, nor one holding a value longer than its column (overlongValues)
-    // or a control character (StoreFailure::unstorable): that is refused before
-    // anything is written, whatever the engine would have done with it.
+    // saved, nor one holding a value longer than its column (overlongValues),
+    // a control character (StoreFailure::unstorable) or a Resolution that is
+    // not a whole number of places up to MaxResolution (StoreFailure::excess):
+    // that is refused before anything is written, whatever the engine would
+    // have done with it.
     SaveResult save(const Datasheet& ds, const SaveOptions& options);
 
     // The key of the instruction document of a title (empty when there is
@@ -140,6 +144,9 @@ int stepColumnSize(int col);
 // field: nothing) and the caption, with its length and the most its column
 // holds; the lines joined by CR LF.
 QString overlongLines(const QList<OverlongValue>& values);
+// The start of such a line: "Row 2 (1.02), " translated; nothing for a
+// header field (row -1).
+QString stepLineStart(int row, const StoredText& label);
 // Whether a value may not hold the character: a control character other
 // than tab, CR and LF.
 bool isUnstorableCharacter(QChar c);

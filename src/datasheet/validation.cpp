@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "core/numbers.h"
 #include "core/state.h"
+#include "datasheet/cell_limits.h"
 #include "datasheet/editor.h"
 #include "datasheet/messages.h"
 
@@ -83,7 +84,29 @@ private:
     bool transducer_;
 };
 
+// The first value of the row that its cell does not take (too long, too
+// precise, a Resolution of too many places): the rules typing keeps, which
+// a datasheet imported, pasted or stored by an older program may break.
+std::optional<Fault> limitFault(const StepArray& a, int r) {
+    for (int c = 0; c < StepColumnCount; ++c) {
+        if (c == Col::TestType || c == Col::Spare) continue;
+        std::optional<CellExcess> e = cellExcess(c, a.testType(r), a.text(r, c));
+        if (!e) continue;
+        e->row = r;
+        e->label = a.step(r).label;
+        e->col = c;
+        Fault f;
+        f.col = c;
+        f.message = tr(QStringLiteral("This value goes past what its cell takes:")) + QStringLiteral("\r\n") +
+                    cellExcessLines({*e});
+        f.title = tr(QStringLiteral("Warning"));
+        return f;
+    }
+    return std::nullopt;
+}
+
 std::optional<Fault> checkStandardRow(const StepArray& a, int r) {
+    if (auto f = limitFault(a, r)) return f;
     RowReader row(a, r, false);
     const QString step = row.step();
     std::optional<Fault> f;
@@ -149,6 +172,7 @@ std::optional<Fault> checkStandardRow(const StepArray& a, int r) {
 }
 
 std::optional<Fault> checkTransducerRow(const StepArray& a, int r) {
+    if (auto f = limitFault(a, r)) return f;
     RowReader row(a, r, true);
     const QString step = row.step();
     const int type = a.testType(r);

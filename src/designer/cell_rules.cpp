@@ -2,6 +2,7 @@
 
 #include "core/numbers.h"
 #include "core/translation.h"
+#include "datasheet/cell_limits.h"
 #include "platform/number_mask.h"
 
 #include <cmath>
@@ -105,6 +106,10 @@ LeaveCell leaveCell(int col, const QString& text, const QString& sym) {
             out.text = QStringLiteral("-0") + QString(s).remove(QLatin1Char('-'));
         if (number && s.endsWith(sym)) out.text = s + QLatin1Char('0');
     }
+    if (col == Col::Resolution && cellExcess(col, 0, text)) {
+        out.outcome = LeaveCell::Outcome::Refused;
+        return out;
+    }
     if (col == Col::Resolution && core::leadingNumber(text) > 6) {
         out.outcome = LeaveCell::Outcome::AskDecimals;
         return out;
@@ -126,7 +131,7 @@ QString fixedText(double value, int places) { return platform::decimalText(value
 
 void reformatForResolution(StepArray& a, int row, const QString& resolutionText) {
     if (row < 0 || row >= a.rows()) return;
-    const int places = int(std::lround(core::leadingNumber(resolutionText)));
+    const int places = platform::boundedPlaces(core::leadingNumber(resolutionText));
     auto rewrite = [&](int c) {
         const QVariant v = a.at(row, c);
         if (v.isNull()) return;

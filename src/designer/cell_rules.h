@@ -42,6 +42,7 @@ struct LeaveCell {
         Stay,          // the cell was emptied and the cursor stays
         AskDecimals,   // Resolution above 6: ask "Do you really want ..."
         TurZero,       // TUR of "0": warn, empty the cell, stay
+        Refused,       // a value its cell does not take: say the cell's rule, stay
     };
     Outcome outcome = Outcome::Move;
     QString text;      // the cell's text afterwards
@@ -50,7 +51,9 @@ struct LeaveCell {
 // The checks of a cell's text when the cursor is to leave it: a lone "-" in
 // a number column is emptied and keeps the cursor; ".5", "-.5" and "5." are
 // completed to "0.5", "-0.5" and "5.0" (with the given decimal symbol); a
-// Resolution above 6 wants a question; a TUR of exactly "0" is refused.
+// Resolution that is not a whole number of places up to ds::MaxResolution
+// is refused (a stored step may hold one) and one above 6 wants a question;
+// a TUR of exactly "0" is refused.
 LeaveCell leaveCell(int col, const QString& text, const QString& decimalSymbol);
 
 // The question asked before a Resolution above 6 is taken, in the user's

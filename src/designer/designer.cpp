@@ -457,6 +457,11 @@ bool Designer::Grid_BeforeRowColChange(int col, QString& text) {
         case LeaveCell::Outcome::TurZero:
             core::sMsgBox(QStringLiteral("A TUR cannot be set to Zero"), 48, QStringLiteral("Warning..."));
             return false;
+        case LeaveCell::Outcome::Refused:
+            // Said beside the cell, as a refused key is: the cell keeps its
+            // text for the user to mend.
+            window_->sayCellRule(col);
+            return false;
         }
         return true;
     } catch (...) {

@@ -79,6 +79,9 @@ public:
     virtual bool ctrlHeld() const { return false; }
     // Give a box of a wizard panel the focus (after a refused OK).
     virtual void focusWizardBox(ds::WizardBox box) {}
+    // Say beside the current cell what a cell of the column takes (a value
+    // it refuses stays for the user to mend).
+    virtual void sayCellRule(int col) {}
     virtual void clearClipboard();
     // The clipboard and the grid's caret, for the datasheet copy (Ctrl+P).
     virtual ds::ExchangeView& exchangeView();

@@ -11,11 +11,7 @@ namespace tsl::designer {
 
 using namespace ds;
 
-int columnMaxLength(int col) {
-    // The resolution is stored as a whole number: nine digits always fit.
-    if (col == Col::Resolution) return 9;
-    return stepColumnSize(col);
-}
+int columnMaxLength(int col) { return ds::cellMaxLength(col); }
 
 QString leadingMinus(const QString& editText) {
     // The exponent keeps its own sign (the one right after its E).
@@ -37,25 +33,6 @@ using Rule = CellRule;
 
 } // namespace
 
-CellRule cellRule(int col, int type) {
-    const bool numeric = isNumericType(type < 0 ? 0 : type);
-    switch (col) {
-    case Col::TestStep:
-    case Col::TestDesc:
-    case Col::Uncertainty: return Rule::Any;
-    case Col::TestType: return Rule::None;
-    case Col::InputValue: return Rule::InputValue;
-    case Col::InputUnits:
-    case Col::Units: return numeric ? Rule::Any : Rule::None;
-    case Col::TestValue:
-    case Col::LowLimit:
-    case Col::HighLimit:
-    case Col::TUR: return numeric ? Rule::Number : Rule::Any;
-    case Col::Resolution: return Rule::Digits;
-    default: return Rule::None;
-    }
-}
-
 namespace {
 
 bool isExponentMark(QChar c) { return c == QLatin1Char('e') || c == QLatin1Char('E'); }
@@ -66,8 +43,6 @@ qsizetype exponentAt(const QString& text) {
         if (isExponentMark(text.at(i))) return i;
     return -1;
 }
-
-qsizetype digitCount(QStringView text) { return std::count_if(text.begin(), text.end(), isDigit); }
 
 CharVerdict numberRule(QChar ch, const QString& editText, int selectionLength, const QString& sym) {
     if (ch == Backspace) return CharVerdict::Accept;
@@ -111,22 +86,31 @@ CharVerdict filterChar(int col, int type, QChar ch, const QString& editText, int
         break;
     }
     if (ch == Backspace || v == CharVerdict::Refuse) return v;
-    // No more digits in a number than a number keeps exactly, and in its
-    // exponent no more than keep it a number (1E400 is none).
-    const Rule rule = cellRule(col, type);
-    if ((rule == Rule::Number || rule == Rule::InputValue) && isDigit(ch) && selectionLength == 0) {
-        const qsizetype e = rule == Rule::Number ? exponentAt(editText) : -1;
-        if (e >= 0 ? digitCount(QStringView(editText).mid(e + 1)) >= NumberExponentDigits
-                   : digitCount(editText) >= NumberCellDigits)
-            return CharVerdict::TooManyDigits;
-    }
-    // No more characters than the stored column holds.
-    const int max = columnMaxLength(col);
-    if (max > 0) {
-        if (v == CharVerdict::LeadingMinus) {
-            if (leadingMinus(editText).size() > max) return CharVerdict::TooLong;
-        } else if (editText.size() - selectionLength >= max) {
-            return CharVerdict::TooLong;
+    // The text the key leaves keeps the cell's limits, the same that an
+    // import, a paste and Check keep: no more characters than the stored
+    // column holds, no more digits in a number than a number keeps exactly
+    // and in its exponent no more than keep it a number (1E400 is none), no
+    // more places in the Resolution than a step may have. Where the key goes
+    // inside the text does not change what is counted; a key that adds no
+    // digit is judged by the length alone (a stored value too precise still
+    // takes the keys that mend it).
+    const qsizetype kept = std::max<qsizetype>(editText.size() - std::max(selectionLength, 0), 0);
+    const QString after = v == CharVerdict::LeadingMinus ? leadingMinus(editText) : editText.left(kept) + ch;
+    if (const std::optional<ds::CellExcess> excess = ds::cellExcess(col, type, after)) {
+        switch (excess->kind) {
+        case ds::CellExcess::Kind::Length: return CharVerdict::TooLong;
+        case ds::CellExcess::Kind::Digits:
+        case ds::CellExcess::Kind::ExponentDigits:
+            if (isDigit(ch)) return CharVerdict::TooManyDigits;
+            break;
+        case ds::CellExcess::Kind::Places:
+            if (isDigit(ch)) return CharVerdict::Refuse;
+            break;
+        case ds::CellExcess::Kind::NotPlaces:
+            // A sign held in the text, marked until it is mended, makes no
+            // number of places yet: the digits around it are judged when
+            // the cell is left.
+            break;
         }
     }
     return v;

@@ -3,6 +3,8 @@
 // filter by column and test type, the shortcut keys of the grid, the keys of
 // the test-type list and what a paste or a drop may put into a cell. The
 // window asks these functions and acts on the answer.
+#include "datasheet/cell_limits.h"
+
 #include <QChar>
 #include <QString>
 #include <Qt>
@@ -13,9 +15,7 @@ namespace tsl::designer {
 // Backspace as a character.
 inline constexpr QChar Backspace = QChar(8);
 
-// The most characters a cell of the column may hold: what its stored column
-// holds (ds::stepColumnSize), the resolution 9 digits; 0 for the type
-// column, which takes no typing.
+// The most characters a cell of the column may hold (ds::cellMaxLength).
 int columnMaxLength(int col);
 
 enum class CharVerdict {
@@ -33,17 +33,12 @@ enum class CharVerdict {
     TooManyDigits,
 };
 
-// What a cell of the column takes for a step of type `type` (0 for an empty
-// type cell): any text, nothing, a number (digits, DecimalSymbol, a leading
-// minus), the Input Value's digits and DecimalSymbol, or digits alone.
-enum class CellRule { Any, None, Number, InputValue, Digits };
-CellRule cellRule(int col, int type);
-
-// The most digits of a number in a cell: what a number keeps exactly, so
-// that the number calculated with is the number typed; and of its exponent,
-// so that the number is never beyond what a number holds.
-constexpr int NumberCellDigits = 15;
-constexpr int NumberExponentDigits = 2;
+// The rules of a cell are the datasheet's (datasheet/cell_limits.h), which
+// an import, a paste and the Check command keep too.
+using ds::CellRule;
+using ds::cellRule;
+using ds::NumberCellDigits;
+using ds::NumberExponentDigits;
 
 // Whether a character typed into the cell being edited is taken. `type` is
 // the step's test-type code (an empty type cell: 0); `editText` and
@@ -54,9 +49,11 @@ constexpr int NumberExponentDigits = 2;
 // nothing (Backspace included) for the others; Test Value, the limits and
 // TUR the number rule for types 1 to 3 (digits, one DecimalSymbol, a minus
 // sign kept in front, and an exponent: E after the number, then an optional
-// "-" and digits) and anything for the others. A cell
-// that already holds as many characters as its stored column takes nothing
-// but Backspace (or a character that replaces a selection): TooLong.
+// "-" and digits) and anything for the others. The text the key leaves (the
+// character in place of the selection, or at the end) must keep the cell's
+// limits (ds::cellExcess): longer than its stored column is TooLong, a digit
+// past a number's digits TooManyDigits, and a digit that would make the
+// Resolution more than ds::MaxResolution places is refused.
 CharVerdict filterChar(int col, int type, QChar ch, const QString& editText, int selectionLength,
                        const QString& decimalSymbol);
 

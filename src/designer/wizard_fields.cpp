@@ -1,5 +1,7 @@
 #include "designer/wizard_fields.h"
 
+#include "datasheet/cell_limits.h"
+
 #include "core/numbers.h"
 #include "core/translation.h"
 
@@ -154,6 +156,8 @@ std::optional<TransRefusal> checkTransducerFields(const ds::TransducerPanel& p, 
     // The generator needs the decimal places and an input span to scale by.
     if (trimBlanks(tb[4]).isEmpty())
         return TransRefusal{QStringLiteral("Please enter the resolution."), TransBox::Resolution};
+    if (const std::optional<QString> refusal = ds::wizardPlacesRefusal(tb[4]))
+        return TransRefusal{*refusal, TransBox::Resolution};
     const auto in0 = core::readNumber(trimBlanks(tb[0]), sep);
     const auto in5 = core::readNumber(trimBlanks(tb[5]), sep);
     if (in0 && in5 && float(*in0) == float(*in5))

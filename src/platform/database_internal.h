@@ -44,6 +44,13 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 pg_conn* libpqConnection(const QSqlDriver* driver);
 pg_result* libpqResult(const QSqlQuery& query);
 
+// SQLite's locks on its files made as open-file-description locks, all of
+// one file on one description of the process (sqlite_file_locks.cpp), so
+// that closing any other handle of the file leaves them. Done once, before
+// the first connection opens a file (also before main); called again, it
+// does nothing.
+void holdSqliteLocksOnOneDescription();
+
 // The busy timeout of SQLite connections opened from now on.
 extern std::atomic<int> g_busyTimeoutMs;
 // How long a write refused as busy is tried again, in all.

@@ -28,10 +28,22 @@ MaskShape shapeOf(const QString& mask) {
 
 } // namespace
 
+int boundedPlaces(double places) {
+    if (!(places > 0)) return 0;   // NaN and negatives too
+    if (places >= MaxDecimalPlaces) return MaxDecimalPlaces;
+    return int(std::lround(places));
+}
+
 QString formatWithMask(double value, const QString& mask, QChar decimalPoint) {
     const MaskShape s = shapeOf(mask);
     const int places = s.required + s.optional;
-    QString t = QString::number(value, 'f', places);
+    // A number holds 15 significant digits: where the places ask for more,
+    // the digits past them are written as zeros, not as the binary value's
+    // noise (250.2 to 15 places is 250.200000000000000, not
+    // 250.199999999999989).
+    const double magnitude = std::fabs(value);
+    const int wholeDigits = magnitude >= 1 && std::isfinite(magnitude) ? int(std::floor(std::log10(magnitude))) + 1 : 0;
+    QString t = wholeDigits + places > 15 ? decimalText(value, places) : QString::number(value, 'f', places);
     if (places > 0) {
         // Trailing zeros beyond the required ones go.
         int keep = int(t.size());

@@ -6,6 +6,18 @@
 
 namespace tsl::platform {
 
+// The most decimal places a step's resolution asks for: a number keeps 15
+// significant digits, so more places would only show digits that mean
+// nothing (and a mask of a billion zeros would take all memory). The
+// designer, the wizards and the datasheet import refuse a resolution above
+// it; every number written by a resolution is written with at most this
+// many places, whatever a stored step holds.
+constexpr int MaxDecimalPlaces = 15;
+
+// A count of decimal places read from a resolution, rounded half away from
+// zero and held within 0 and MaxDecimalPlaces (not a number: 0).
+int boundedPlaces(double places);
+
 // The value written with a mask: the decimals after the mask's point are
 // rounded to the number of "0" and "#" there, trailing zeros are kept only up
 // to the number of "0"; the whole part has a leading zero only when the mask

@@ -285,6 +285,8 @@ void Database::followSqliteFile() {
 void Database::connectSqlite() {
     const QString path = ds_.database;
     sqliteReadOnlyOpen_ = SqliteReadOnlyOpen::No;
+    // Closing another handle of the file never drops the engine's locks.
+    detail::holdSqliteLocksOnOneDescription();
     // URI file names: the read-only way in below.
     db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(busyTimeoutMs_));
     if (!db_.open())

@@ -4,6 +4,8 @@
 
 #include "core/translation.h"
 #include "platform/codepage.h"
+#include "platform/open_database_files.h"
+#include "platform/ui_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +49,12 @@ enum class ReadEnd { Read, Missing, NotAFile, TooLarge, Failed };
 // report never holds the program, and is examined once opened, so that it
 // cannot be swapped between the test and the read.
 ReadEnd readRegularFile(const QString& path, qint64 cap, QByteArray& out, QString& error) {
+    // A database this process has open is neither a report nor a picture,
+    // and only its engine reads its files.
+    if (platform::isOpenDatabaseFile(path)) {
+        error = platform::uiText(QStringLiteral("This is the database's own file; choose another."));
+        return ReadEnd::Failed;
+    }
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {

@@ -1,5 +1,7 @@
 #include "richtext/rtf_reader_state.h"
 
+#include "platform/open_database_files.h"
+
 namespace tsl::richtext::rtf_read {
 
 int Reader::addTarget(QTextDocument* d) {
@@ -808,6 +810,13 @@ void readPlainText(const QByteArray& data, RichDocument& doc) {
 
 RtfReadResult readRichTextFile(const QString& path, RichDocument& doc) {
     RtfReadResult r;
+    // A database this process has open is no document, and only its engine
+    // reads its files.
+    if (platform::isOpenDatabaseFile(path)) {
+        r.ok = false;
+        r.error = QStringLiteral("The file \"%1\" is the database's own file.").arg(path);
+        return r;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         r.ok = false;

@@ -1,6 +1,7 @@
 #include "schema/grow.h"
 
 #include "platform/database.h"
+#include "platform/number_mask.h"
 #include "schema/own_tables.h"
 #include "schema/result_row.h"
 
@@ -296,7 +297,7 @@ double leading(const QString& t) { return numberOf(t).value_or(0.0); }
 std::optional<int> placesOf(const QString& resolution) {
     const std::optional<double> n = numberOf(resolution);
     if (!n || *n <= 0) return std::nullopt;
-    return int(std::lround(*n));
+    return platform::boundedPlaces(*n);
 }
 
 // The display mask of a step's numbers: its decimal places, else the form

@@ -63,7 +63,9 @@ QString leftStatus(const QString& foundMark, const QString& leftMark) {
 
 // 10 to the power of minus the decimal places, with that many decimals.
 QString resolutionText(double places) {
-    const int n = int(std::lround(places));
+    // A stored step of an older program may ask for any number of places:
+    // no more are written than a number holds.
+    const int n = places < 0 ? -platform::boundedPlaces(-places) : platform::boundedPlaces(places);
     return QString::number(std::pow(10.0, -n), 'f', std::max(n, 0));
 }
 

@@ -103,30 +103,38 @@ void ResultsModel::sortRows(int column, bool descending) {
     if (column < 0 || column >= rows_.columnCount()) return;
     std::vector<int> order(rows_.rowCount());
     std::iota(order.begin(), order.end(), 0);
-    // The column's values as numbers, when every cell that is not blank
-    // reads as one (a blank cell sorts as a Null).
+    // As a spreadsheet sorts a column of numbers and texts: blanks first,
+    // then the cells that read as numbers by their value, then the texts
+    // (a Y or N answer, a remark) among themselves; descending is the
+    // exact reverse. A cell reads as a number as it is shown, with the
+    // user's decimal symbol or the stored ".".
+    enum Kind { Blank, Number, Text };
     const QString& symbol = core::globals().DecimalSymbol;
-    std::vector<std::optional<double>> values(order.size());
-    bool byValue = true, anyValue = false;
-    for (int r = 0; r < rows_.rowCount() && byValue; ++r) {
+    std::vector<Kind> kinds(order.size(), Blank);
+    std::vector<double> values(order.size(), 0.0);
+    for (int r = 0; r < rows_.rowCount(); ++r) {
         const QVariant v = rows_.value(r, column);
         if (isNumberType(v)) {
+            kinds[size_t(r)] = Number;
             values[size_t(r)] = v.toDouble();
-        } else {
-            const QString t = text(v);
-            if (t.trimmed().isEmpty()) continue;
-            values[size_t(r)] = cellNumber(t, symbol);
-            byValue = values[size_t(r)].has_value();
+            continue;
         }
-        anyValue = true;
+        const QString t = text(v);
+        if (t.trimmed().isEmpty()) continue;
+        if (const std::optional<double> n = cellNumber(t, symbol)) {
+            kinds[size_t(r)] = Number;
+            values[size_t(r)] = *n;
+        } else {
+            kinds[size_t(r)] = Text;
+        }
     }
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        int cmp;
-        if (byValue && anyValue) {
-            const auto& x = values[size_t(a)];
-            const auto& y = values[size_t(b)];
-            cmp = !x || !y ? int(x.has_value()) - int(y.has_value()) : (*x < *y ? -1 : (*x > *y ? 1 : 0));
-        } else {
+        const Kind ka = kinds[size_t(a)], kb = kinds[size_t(b)];
+        int cmp = int(ka) - int(kb);
+        if (cmp == 0 && ka == Number) {
+            const double x = values[size_t(a)], y = values[size_t(b)];
+            cmp = x < y ? -1 : (x > y ? 1 : 0);
+        } else if (cmp == 0 && ka == Text) {
             cmp = RowSet::compare(rows_.value(a, column), rows_.value(b, column));
         }
         return descending ? cmp > 0 : cmp < 0;

@@ -49,9 +49,9 @@ public:
     // The text of a cell as shown and copied: its numbers in the user's form.
     QString text(int row, int column) const;
 
-    // A stable sort of the rows by one column (Nulls first when ascending):
-    // by value where every cell of the column that is not blank reads as a
-    // number (cellNumber), by text otherwise.
+    // A stable sort of the rows by one column, as a spreadsheet sorts:
+    // ascending, the blank cells first, then the cells that read as numbers
+    // (cellNumber) by value, then the other texts; descending the reverse.
     void sortRows(int column, bool descending);
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_.rowCount(); }

@@ -3,7 +3,9 @@
 #include "core/numbers.h"
 #include "platform/number_mask.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace tsl::ws {
@@ -17,8 +19,9 @@ namespace {
 QString entryMask(const QString& value, const QString& resolution) {
     QString mask = core::GetFormatString(value, resolution);
     mask.remove(QLatin1Char('-'));
-    const double places = core::readNumber(resolution.trimmed(), QStringLiteral(".")).value_or(0.0);
-    const int wanted = places > 0 && places < 100 ? int(std::lround(places)) : 0;
+    // A stored step of an older program may ask for any number of places.
+    const int wanted =
+        platform::boundedPlaces(core::readNumber(resolution.trimmed(), QStringLiteral(".")).value_or(0.0));
     if (wanted > platform::maskDecimals(mask)) {
         const qsizetype point = mask.indexOf(QLatin1Char('.'));
         QString whole = point < 0 ? mask : mask.left(point);
@@ -79,7 +82,9 @@ double storedValue(const QString& text) {
 
 QString stepFormat(const QString& resolution, const QString& lowLimit) {
     const double places = core::readNumber(resolution.trimmed(), QStringLiteral(".")).value_or(0.0);
-    if (places > 0) return QStringLiteral("0.") + QString(int(std::lround(places)), QLatin1Char('0'));
+    // However many places a stored step asks for, no more are written than
+    // a number holds.
+    if (places > 0) return QStringLiteral("0.") + QString(platform::boundedPlaces(places), QLatin1Char('0'));
     return core::GetFormatString(lowLimit, resolution);
 }
 
@@ -88,6 +93,40 @@ EntryMasks actualEntryMasks(const QString& nominal, const QString& resolution) {
         return {QStringLiteral("######0.0#######"), QStringLiteral("######0.0######")};
     const QString mask = entryMask(nominal, resolution);
     return {mask, mask};
+}
+
+int actualPlaces(const QString& nominal, const QString& resolution) {
+    return platform::maskDecimals(actualEntryMasks(nominal, resolution).edit);
+}
+
+namespace {
+
+// The decimals a number text needs to be written exactly (its trailing
+// zeros left out); 0 for a text that is no number.
+int neededDecimals(const QString& text) {
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const std::optional<double> v = core::readNumber(t, QStringLiteral("."));
+    if (!v || !std::isfinite(*v)) return 0;
+    const QString exact = core::doubleText(*v, QStringLiteral("."));
+    const qsizetype point = exact.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(exact.size() - point - 1);
+}
+
+} // namespace
+
+QString judgedFormat(const QString& format, const QStringList& numbers) {
+    int needed = 0;
+    for (const QString& n : numbers) needed = std::max(needed, neededDecimals(n));
+    needed = std::min(needed, MostJudgedDecimals);
+    const int has = platform::maskDecimals(format);
+    if (needed <= has) return format;
+    // Only a plain mask of digit places is widened.
+    for (const QChar c : format)
+        if (c != QLatin1Char('#') && c != QLatin1Char('0') && c != QLatin1Char('.')) return format;
+    QString wider = format;
+    if (!wider.contains(QLatin1Char('.'))) wider += QLatin1Char('.');
+    return wider + QString(needed - has, QLatin1Char('#'));
 }
 
 float actualOffset(double actual, const QString& nominalStored) {

@@ -36,7 +36,8 @@ QString standardDeviationText(const QStringList& readings, const QString& decima
 double storedValue(const QString& text);
 
 // The number format of a step's actual value and shifted limits: "0." and
-// as many zeros as its decimal places, else the mask of its low limit.
+// as many zeros as its decimal places (at most platform::MaxDecimalPlaces,
+// whatever the stored step asks for), else the mask of its low limit.
 QString stepFormat(const QString& resolution, const QString& lowLimit);
 
 // The masks of the Set Actual dialog's box for a nominal and a resolution
@@ -47,6 +48,20 @@ struct EntryMasks {
     QString edit;
 };
 EntryMasks actualEntryMasks(const QString& nominal, const QString& resolution);
+// The decimals an actual value of a step takes, however it is typed (the
+// Set Actual box, the Actual cell of the Set-Actual mode): those of
+// actualEntryMasks.
+int actualPlaces(const QString& nominal, const QString& resolution);
+
+// The format of a step's actual value and shifted limits as they are
+// judged: `format` (stepFormat), with more decimals ("#") where a number
+// the limits are shifted from or by has more (the limits, the nominal and
+// the actual value, either decimal sign), at most MostJudgedDecimals. So a
+// limit shown, stored and printed is the limit a reading is judged against,
+// never one rounded to the step's places, which could show a reading on it
+// as failed.
+constexpr int MostJudgedDecimals = 14;
+QString judgedFormat(const QString& format, const QStringList& numbers);
 
 // The offset an actual value gives a step: actual minus nominal, in single
 // precision as the limits are shifted.

@@ -59,7 +59,13 @@ QString numberRule(NumberField field, const QString& decimalSymbol, Decimals dec
         .arg(decimalSymbol);
 }
 
-QString placesRule(Decimals decimals) {
+QString placesRule(Decimals decimals, NumberField field) {
+    if (field == NumberField::Actual) {
+        if (decimals.most == 1)
+            return wsTranslate(QStringLiteral("The actual value of this step has at most 1 decimal place."));
+        return wsTranslate(QStringLiteral("The actual value of this step has at most %1 decimal places."))
+            .arg(decimals.most);
+    }
     if (decimals.most == 1) return wsTranslate(QStringLiteral("A reading of this step has at most 1 decimal place."));
     return wsTranslate(QStringLiteral("A reading of this step has at most %1 decimal places.")).arg(decimals.most);
 }
@@ -174,7 +180,7 @@ Insertion insertText(EntryKind kind, const QString& text, int selectionStart, in
         r.accepted = isNumberEntry(r.text, decimalSymbol, decimals);
         if (!r.accepted)
             r.refusal = isNumberEntry(r.text, decimalSymbol, Decimals::whole(decimals.wholeNumbers()))
-                            ? placesRule(decimals)
+                            ? placesRule(decimals, field)
                             : numberRule(field, decimalSymbol, decimals);
         return r;
     }

@@ -89,8 +89,8 @@ Insertion insertText(EntryKind kind, const QString& text, int selectionStart, in
                      NumberField field = NumberField::Reading);
 // What a number of this field takes, as a refusal says it.
 QString numberRule(NumberField field, const QString& decimalSymbol, Decimals decimals);
-// The refusal of a decimal past what a reading takes.
-QString placesRule(Decimals decimals);
+// The refusal of a decimal past what a reading (or the actual value) takes.
+QString placesRule(Decimals decimals, NumberField field = NumberField::Reading);
 // The refusal of a key that a yes/no step does not take.
 QString yesNoRule();
 

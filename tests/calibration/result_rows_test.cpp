@@ -420,7 +420,8 @@ TEST_F(ResultRowsTest, MasksAndResolutions) {
     const Case cases[] = {
         {QStringLiteral("3"), "9.9", "9.900", "0.001"},
         {QStringLiteral("1"), "9.9", "9.9", "0.1"},
-        {QStringLiteral("0"), "9.9", "10", "<none>"},     // "#######0"
+        // "#######0", with the limit's own decimal: stored as it is judged.
+        {QStringLiteral("0"), "9.9", "9.9", "<none>"},
         {QVariant(), "9.9", "9.9", "<none>"},             // "###0.0####"
         {QStringLiteral(""), "0.25", "0.25", "<none>"},   // an empty resolution as no resolution
     };
@@ -431,6 +432,46 @@ TEST_F(ResultRowsTest, MasksAndResolutions) {
         const ResultRow row = rows().at(0);
         EXPECT_EQ(col(row, "lower_limit"), QString::fromLatin1(c.lower));
         EXPECT_EQ(col(row, "uut_res"), QString::fromLatin1(c.uutRes));
+    }
+}
+
+// A stored limit is the limit the reading was judged against, however many
+// decimals the step has: an actual or a limit with more is stored with
+// them, not rounded to the step's places (rounded, 0.75 was stored 0.8 and
+// a reading of 0.8 read as failed on its upper limit). The reading reads
+// against the stored limits as it was judged.
+TEST_F(ResultRowsTest, AStoredLimitIsTheLimitJudged) {
+    struct Case {
+        const char* nominal;
+        const char* low;
+        const char* high;
+        QVariant res;
+        const char* actual;
+        const char* reading;
+        const char* lower;
+        const char* upper;
+        const char* status;
+    } const cases[] = {
+        {"0.0", "-0.5", "0.5", QStringLiteral("1"), "0.25", "0.8", "-0.25", "0.75", "Fail"},
+        {"0.0", "-0.5", "0.5", QStringLiteral("1"), "0.2", "0.7", "-0.3", "0.7", "Pass"},
+        {"0.25", "0", "0.5", QStringLiteral("1"), "0.31", "0.6", "0.06", "0.56", "Fail"},
+        {"10", "9.4", "10.6", QStringLiteral("0"), "10", "11", "9.4", "10.6", "Fail"},
+        {"10", "9.9", "10.1", QStringLiteral("3"), "10.5", "10.6", "10.400", "10.600", "Pass"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.actual);
+        load({stepOf(1, "1", "d", QString::fromLatin1(c.nominal), "V", QString::fromLatin1(c.low),
+                     QString::fromLatin1(c.high), c.res)});
+        setActual(0, QString::fromLatin1(c.actual));
+        enter(0, QString::fromLatin1(c.reading));
+        const ResultRow row = rows().at(0);
+        EXPECT_EQ(col(row, "sys_actual"), QString::fromLatin1(c.actual));
+        EXPECT_EQ(col(row, "lower_limit"), QString::fromLatin1(c.lower));
+        EXPECT_EQ(col(row, "upper_limit"), QString::fromLatin1(c.upper));
+        EXPECT_EQ(col(row, "test_status"), QString::fromLatin1(c.status));
+        const double reading = col(row, "uut_ind").toDouble();
+        const bool inside = col(row, "lower_limit").toDouble() <= reading && reading <= col(row, "upper_limit").toDouble();
+        EXPECT_EQ(inside, col(row, "test_status") == QLatin1String("Pass")) << col(row, "uut_ind").toStdString();
     }
 }
 

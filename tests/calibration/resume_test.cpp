@@ -754,6 +754,44 @@ TEST_P(ResumeWindowTest, ResumeAfterClearingTheUnitsOpensTheCalibrationWithItsRe
         EXPECT_FALSE(b->isEnabledTo(&w)) << b->objectName().toStdString();
 }
 
+// The resume empties the unit list after its own question as "Clear UUT"
+// does: the datasheet chosen for the emptied unit goes with it, and the
+// resume goes on from an empty set-up. Before, the unit's datasheet stayed
+// in the datasheet box, the resumed unit's datasheet was taken for a
+// conflict, and the resume was refused ("... select a datasheet first",
+// "The hibernated calibration was not resumed") with the Calibrate tab off.
+TEST_P(ResumeWindowTest, AResumeAfterItsQuestionEmptiedTheListStartsFromAnEmptySetup) {
+    setCalDate(0);
+    storeDatasheet(QStringLiteral("Ten volts"), QStringLiteral("1.0"),
+                   {{1, "1", "DC volts 10 V", "10", "V", "9.9", "10.1", 3}});
+    owner->exec(QStringLiteral("UPDATE zv.inventory SET I4241 = 'Ten volts' WHERE I4201 = 'E-101'"));
+    frm_RunTime& w = open();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.tb_AssetNumber, Qt::LeftButton);
+    QTest::keyClicks(w.tb_AssetNumber, QStringLiteral("E-101"));
+    QTest::keyClick(w.tb_AssetNumber, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.setup().unitAssets(), QStringList{QStringLiteral("E-101")});
+    ASSERT_EQ(w.lbl_DatasheetToUse->text(), QStringLiteral("Ten volts"));
+
+    prompter->answer(MsgAnswer::OK);
+    const size_t asked = prompter->messages.size();
+    QTest::mouseClick(w.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QStringList said;
+    for (size_t i = asked; i < prompter->messages.size(); ++i) said << prompter->messages[i].text;
+    EXPECT_EQ(said, QStringList{QStringLiteral("The items in the UUT list must be cleared before resuming a calibration.")});
+    EXPECT_EQ(w.currentTab(), 1);
+    EXPECT_EQ(w.setup().unitAssets(), QStringList{QStringLiteral("E-100")});
+    EXPECT_EQ(w.setup().datasheet().name, QStringLiteral("Five volts"));
+    EXPECT_FALSE(w.setup().datasheet().conflict);
+    EXPECT_EQ(w.worksheet().Loaded.DatasheetName, QStringLiteral("Five volts"));
+    EXPECT_EQ(w.worksheet().cellText(0, w.worksheet().FirstUUTCol), QStringLiteral("5.001"));
+    EXPECT_TRUE(prompter->errorWindows.isEmpty()) << prompter->errorWindows.join(QLatin1Char('|')).toStdString();
+    w.worksheet().UnsavedReadings = false;
+}
+
 // A standard of the calibration that cannot be used is named, with why,
 // before anything else is said: one without a current calibration record
 // (STD-003 was never calibrated), and one the technician's segregation does

@@ -8,16 +8,22 @@
 #include "cal_support.h"
 #include "window_save_support.h"
 #include "window_support.h"
+#include "real_message_box.h"
+#include "text_entry.h"
 #include "calibration/ui/frm_Save_Cal.h"
 #include "calibration/ui/frm_runtime.h"
 #include "calibration/resume.h"
 #include "calibration/ui/runtime_panels.h"
 #include "calibration/ui/runtime_save.h"
+#include "core/numbers.h"
 #include "core/ui/database_busy.h"
+#include "platform/ui/box_notice.h"
+#include "platform/ui/entry_box.h"
 #include "reports/report_paint.h"
 #include "reports/runner.h"
 #include "reports/ui/frm_Report_Called.h"
 #include "reports/ui/frm_Reports_Inst_Runner.h"
+#include "worksheet/entry_rules.h"
 #include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/worksheet.h"
@@ -860,6 +866,113 @@ TEST_P(WindowSaveTest, AWorksheetEmptiedBySetActualIsNeverSavedAsAPass) {
     EXPECT_TRUE(recordsOf(QStringLiteral("E-101")).isEmpty());
     EXPECT_FALSE(w.cmd_PopSave->isEnabled());
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+}
+
+// A reading that holds a digit past its step's places is no reading yet:
+// Hibernate says so beside it, asks nothing and writes nothing, and the keys
+// stay in it. Before, the step was hibernated Incomplete while the locked
+// worksheet went on showing 1.00019, and nothing said it was not kept.
+// Mended, the reading typed is hibernated (its entry still open: Hibernate
+// commits it first, as Save does).
+TEST_P(WindowSaveTest, AReadingHeldWithARefusedDigitIsSaidBeforeHibernating) {
+    frm_RunTime& w = openOnCalibrate();
+    const int a = w.worksheet().FirstUUTCol;
+    type(0, a, QStringLiteral("10.012"));
+    ASSERT_TRUE(w.cmd_SavePartial->isEnabled());
+    // The 1 V step takes four decimals.
+    QTableView* units = w.Grid->pane(1);
+    QTest::mouseClick(units->viewport(), Qt::LeftButton, {}, units->visualRect(w.Grid->model().index(1, a)).center());
+    QTest::keyClicks(units, QStringLiteral("1"));
+    QLineEdit* held = w.Grid->delegate()->openEditor();
+    ASSERT_TRUE(held);
+    QTest::keyClicks(held, QStringLiteral(".00019"));
+    ASSERT_TRUE(platform::holdsOtherDecimalSign(held));
+    platform::hideNote();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.messages.empty()) << "a question came with a reading held";
+    EXPECT_TRUE(prompter.dialogTitles.isEmpty()) << prompter.dialogTitles.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
+    ASSERT_EQ(w.Grid->delegate()->openEditor(), held);
+    EXPECT_EQ(held->text(), QStringLiteral("1.00019"));
+    EXPECT_EQ(QApplication::focusWidget(), held);
+    EXPECT_TRUE(test::noteBeside(held));
+    EXPECT_EQ(test::noteText(),
+              platform::refusedSignRule(ws::placesRule(ws::Decimals::upTo(4)), QStringLiteral("9")));
+    EXPECT_TRUE(w.cmd_SavePartial->isEnabled());
+
+    QTest::keyClick(held, Qt::Key_Backspace);
+    prompter.answer(MsgAnswer::OK);
+    answerDialog();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    const QList<QStringList> records = recordsOf(QStringLiteral("E-100"));
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0][2], QStringLiteral("h"));
+    const platform::RowSet r = owner->select(
+        QStringLiteral("SELECT uut_ind, test_status FROM zv.results WHERE ctag = ? AND test_step = '2'"), {records[0][0]});
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(core::readNumber(r.text(0, QStringLiteral("uut_ind")), QStringLiteral(".")), 1.0001);
+    EXPECT_EQ(r.text(0, QStringLiteral("test_status")), QStringLiteral("Pass"));
+}
+
+// Escape (or the close box) at "Asset number ... has failed. ... enter the
+// As-Left data?", in the real message box, goes back to the readings as Yes
+// does: the unit's As-Left column is shown and takes the next keys. Before,
+// it counted as No and the save dialog came with Save focused: one more
+// Return saved the failed unit without its As-Left readings.
+TEST_P(WindowSaveTest, EscapeAtTheAsLeftQuestionGoesBackToTheReadings) {
+    for (const test::LeaveBy how : {test::LeaveBy::EscapeKey, test::LeaveBy::CloseButton}) {
+        SCOPED_TRACE(how == test::LeaveBy::EscapeKey ? "Escape" : "close button");
+        frm_RunTime& w = openOnCalibrate();
+        const int a = w.worksheet().FirstUUTCol;
+        type(0, a, QStringLiteral("10.2"));   // E-100 fails
+        type(1, a, QStringLiteral("0.9987"));
+        type(0, a + 2, QStringLiteral("9.996"));
+        type(1, a + 2, QStringLiteral("1.0031"));
+        ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+        const qsizetype before = recordsOf(QStringLiteral("E-100")).size();
+        // A save dialog would wait for the user: closed at once, and said.
+        QStringList dialogs;
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [&dialogs] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || qobject_cast<QMessageBox*>(d)) return;
+            dialogs << d->windowTitle();
+            d->reject();
+        });
+        guard.start(20);
+        {
+            test::RealMessageBoxes boxes(how);
+            QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Asset number 'E-100' has failed.\r\nDo you want to "
+                                                              "correct the problem, then enter the As-Left data?")});
+            EXPECT_FALSE(boxes.stuck);
+        }
+        guard.stop();
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(recordsOf(QStringLiteral("E-100")).size(), before);
+        ASSERT_TRUE(w.worksheet().shownInUnitPane(a + 1)) << "the As-Left column is not shown";
+        EXPECT_EQ(w.Grid->currentColumn(), a + 1);
+        EXPECT_EQ(w.worksheet().cellText(0, a), QStringLiteral("10.200"));
+        // The As-Left reading typed, the save writes the unit with it.
+        type(0, a + 1, QStringLiteral("10.01"));
+        ASSERT_TRUE(w.cmd_PopSave->isEnabled());
+        answerDialog();
+        QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+        const QList<QStringList> records = recordsOf(QStringLiteral("E-100"));
+        ASSERT_EQ(records.size(), before + 1);
+        EXPECT_EQ(owner->scalar(QStringLiteral("SELECT count(*) FROM zv.results WHERE ctag = ? AND test_step LIKE "
+                                               "'%(as-left)'"),
+                                {records.last()[0]})
+                      .toInt(),
+                  1);
+        window.reset();
+    }
 }
 
 // A datasheet whose steps take no reading (labels only) is complete at once:

@@ -786,6 +786,18 @@ QStringList windowFaults(QWidget* window, const QString& name, bool cells, const
     return out;
 }
 
+QStringList messageFaults(const platform::MessageRequest& message) {
+    QMessageBox box;
+    platform::fillMessageBox(box, message);
+    box.show();
+    QCoreApplication::processEvents();
+    QStringList out;
+    for (const QString& c : mnemonicClashes(&box)) out << QStringLiteral("Alt letter: ") + c;
+    for (const QString& b : buttonsWithoutLetter(&box)) out << QStringLiteral("no Alt letter: ") + b;
+    for (const QString& e : untranslatedTexts(&box)) out << QStringLiteral("not in the language file: ") + e;
+    return out;
+}
+
 void expectTextsInFull(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make, bool cells) {
     for (const Language& l : kLanguages) {
         core::resetState();

@@ -125,6 +125,13 @@ QStringList untranslatedMessages(const QStringList& texts);
 QStringList windowFaults(QWidget* window, const QString& name, bool cells = false,
                          const QStringList& outerTitles = {});
 
+// The letters of `message` as the real prompter shows it
+// (platform::fillMessageBox), in the current language: a button without
+// its letter, two buttons of one letter (mnemonicClashes,
+// buttonsWithoutLetter), and its texts not in the current language
+// (untranslatedTexts).
+QStringList messageFaults(const platform::MessageRequest& message);
+
 // Builds the window with `make` in each of the six languages (a fresh
 // state, the language loaded, a scripted prompter for what the window may
 // report), shows it (a dialog at the size the prompters open it at) and

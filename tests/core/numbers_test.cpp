@@ -62,7 +62,11 @@ TEST_F(NumbersTest, FormatPlacesCutsAndPadsUnderPointLocale) {
         {"12", "", "12"},
         {"12", "  ", "12"},
         {"12", " 2 ", "12.00"},
-        {"3.5", "25", "3.50000000000000000000"},   // at most 19 zeros are added
+        // No more places than a number holds, whatever a stored step asks.
+        {"3.5", "25", "3.500000000000000"},
+        {"3.5", "999999999", "3.500000000000000"},
+        {"3.5", "1.0e+20", "3.500000000000000"},
+        {"3.5", "15", "3.500000000000000"},
         {" 1.5", "2", "1.50"},
         {"Y", "2", "Y.00"},         // any text is padded all the same
         {"12.5", "-1", "12"},

@@ -2,6 +2,7 @@
 // forms, export and import of every test type, the import's refusals, paste,
 // and numbers written under one locale read under another.
 #include "datasheet/exchange.h"
+#include "held_locks.h"
 
 #include "core/state.h"
 #include "datasheet/editor.h"
@@ -286,12 +287,14 @@ TEST_F(ExchangeTest, TransducerDatasheetComesBackInTransducerMode) {
 
 TEST_F(ExchangeTest, NumbersAreWrittenWithAPointAndReadWithEitherSeparator) {
     tsl::core::globals().DecimalSymbol = QStringLiteral(",");
-    fill(ed, {{"1.01", "DC Volts", "1", "", "", "10,000", "V", "9,990", "10,010", "3", "4,5", "0,002 V, k=2"},
+    fill(ed, {{"1.01", "DC Volts", "1", "", "", "10,000", "V", "9,990", "10,010", "3", "4,5", "0,002 V"},
           {"1.02", "Check", "6", "", "", "Is it 1,5 V, or more?", "", "", "", "", "", ""}});
     const StepArray commaForm = ed.stepArray();
     exportTo(path("comma.TDS"));
     const QByteArray bytes = readFile(path("comma.TDS"));
-    EXPECT_TRUE(bytes.contains(" 1.01 \tDC Volts \t1 \t \t \t10.000 \tV \t9.990 \t10.010 \t3 \t4.5 \t0,002 V, k=2\r\n"));
+    // Every number as stored, the uncertainty's too.
+    EXPECT_TRUE(bytes.contains(" 1.01 \tDC Volts \t1 \t \t \t10.000 \tV \t9.990 \t10.010 \t3 \t4.5 \t0.002 V\r\n"))
+        << bytes.constData();
     EXPECT_TRUE(bytes.contains("Is it 1,5 V, or more? \t")) << "texts are not numbers";
 
     // Read back under the same locale: unchanged, as the user sees it.
@@ -304,7 +307,31 @@ TEST_F(ExchangeTest, NumbersAreWrittenWithAPointAndReadWithEitherSeparator) {
     EXPECT_EQ(ed.shownText(0, Col::TestValue), QStringLiteral("10.000"));
     EXPECT_EQ(ed.shownText(0, Col::LowLimit), QStringLiteral("9.990"));
     EXPECT_EQ(ed.shownText(0, Col::TUR), QStringLiteral("4.5"));
+    EXPECT_EQ(ed.shownText(0, Col::Uncertainty), QStringLiteral("0.002 V"));
     EXPECT_EQ(ed.shownText(0, Col::TestStep), QStringLiteral("1.01")) << "a label is not a number";
+}
+
+// A file of an older program wrote the uncertainty in its user's form: its
+// number is read as the other numbers are, the rest of the text kept.
+TEST_F(ExchangeTest, TheUncertaintysNumberIsReadWithEitherSeparator) {
+    const struct {
+        const char* written;
+        const char* stored;
+    } cases[] = {
+        {"0,002 mV", "0.002 mV"},     {"0.002 mV", "0.002 mV"},   {"\xB1 0,5 %", "\xB1 0.5 %"},
+        {",5 mV", ".5 mV"},           {"2,5", "2.5"},             {"1,000.5 mV", "1,000.5 mV"},
+        {"k=2, 0,5 mV", "k=2, 0,5 mV"}, {"5, k=2", "5, k=2"},     {"mV", "mV"},
+    };
+    tsl::core::globals().DecimalSymbol = QStringLiteral(".");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        writeFile(path("unc.tds"), QByteArray("Begin Header\r\n Name: Unc\r\nEnd Header\r\nBegin Datasheet\r\n"
+                                              " 1 \tDC \t1 \t \t \t1.0 \tV \t0.9 \t1.1 \t1 \t4 \t") +
+                                       c.written + "\r\nEnd Datasheet\r\n");
+        importFrom(path("unc.tds"));
+        ASSERT_EQ(ed.stepArray().rows(), 1);
+        EXPECT_EQ(ed.stepArray().text(0, Col::Uncertainty), QString::fromLatin1(c.stored));
+    }
 }
 
 TEST_F(ExchangeTest, ACommaDecimalFileImportsUnderAPointLocale) {
@@ -421,40 +448,6 @@ TEST_F(ExchangeTest, AStepLabelWithAColonRenamesNothing) {
     EXPECT_EQ(ed.stepArray().rows(), 2);
 }
 
-// Values longer than their columns are read whole, never cut, and the import
-// names the steps and columns that hold them (the save refuses them until
-// they are shortened).
-TEST_F(ExchangeTest, TheImportSaysWhichStepsHoldValuesTooLongForTheirColumns) {
-    const QString description(70, QLatin1Char('d'));
-    writeFile(path("long.TDS"),
-              ("Begin Header\r\n Name: Long labels\r\nEnd Header\r\n\r\nBegin Datasheet\r\n"
-               " Calibration-01 \tFits \t7 \t \t \t \t \t \t \t \t \t\r\n"
-               " 2 \t" + description + " \t7 \t \t \t \t \t \t \t \t \t\r\n"
-               " 3 \tFits too \t7 \t \t \t \t \t \t \t \t \t\r\n"
-               "End Datasheet\r\n").toLatin1());
-    importFrom(path("long.TDS"));
-    ASSERT_EQ(ed.stepArray().rows(), 3);
-    EXPECT_EQ(ed.stepArray().text(0, Col::TestStep), QStringLiteral("Calibration-01"));
-    EXPECT_EQ(ed.stepArray().text(1, Col::TestDesc), description);
-    ASSERT_EQ(sp.messages.size(), 1u);
-    EXPECT_EQ(sp.messages[0].text,
-              "These values are longer than their columns can hold; shorten them before saving the datasheet:\r\n"
-              "Row 1 (Calibration-01), Test Step: 14 characters, at most 11\r\n"
-              "Row 2 (2), Test Description: 70 characters, at most 64");
-    EXPECT_EQ(sp.messages[0].icon, MsgIcon::Exclamation);
-    EXPECT_FALSE(ed.IsDirty);
-
-    // A paste says the same of what it brings.
-    sp.messages.clear();
-    ed.ClearAll();
-    xv.clipboard = QStringLiteral("Begin Header\r\n Name: x\r\nEnd Header\r\nBegin Datasheet\r\n"
-                                  " Calibration-01 \tFits \t7 \t \t \t \t \t \t \t \t \t\r\nEnd Datasheet");
-    mnuPasteDS_Click(ed, xv);
-    ASSERT_EQ(sp.messages.size(), 1u);
-    EXPECT_TRUE(sp.messages[0].text.endsWith("Row 1 (Calibration-01), Test Step: 14 characters, at most 11"));
-    EXPECT_EQ(ed.stepArray().text(0, Col::TestStep), QStringLiteral("Calibration-01"));
-}
-
 // A file that cannot be used leaves the designer as it was.
 struct Kept {
     void set(DatasheetEditor& ed) {
@@ -471,6 +464,107 @@ struct Kept {
         EXPECT_TRUE(ed.IsDirty);
     }
 };
+
+// A step's value that its cell does not take (too long, too precise, a
+// Resolution of too many places or none) refuses the file and the paste,
+// each value named, as typing refuses it: nothing is cut, nothing kept.
+TEST_F(ExchangeTest, AValueItsCellDoesNotTakeIsNamedAndRefused) {
+    const QString q70(70, QLatin1Char('q'));
+    const QString d70(70, QLatin1Char('d'));
+    const struct {
+        QString row;        // a step line after "1.01 \t"
+        const char* line;   // what the refusal says of it
+    } cases[] = {
+        {d70 + " \t4 \t \t \tIs it on? \t \t \t \t \t \t", "Row 1 (1.01), Test Description: 70 characters, at most 64"},
+        {"Power \t4 \t \t \t" + q70 + " \t \t \t \t \t \t", "Row 1 (1.01), Test Value: 70 characters, at most 64"},
+        {"DC \t1 \t \t \t1.00000000000000000001 \tV \t0.9 \t1.1 \t3 \t \t",
+         "Row 1 (1.01), Test Value: 21 digits, at most 15"},
+        {"DC \t1 \t \t \t1 \tV \t0.9E-100 \t1.1 \t3 \t \t", "Row 1 (1.01), Low Limit: an exponent of 3 digits, at most 2"},
+        {"DC \t1 \t \t \t1 \tV \t0.9 \t1.1 \t999999999 \t \t", "Row 1 (1.01), Resolution: 999999999 decimal places, at most 15"},
+        {"DC \t1 \t \t \t1 \tV \t0.9 \t1.1 \t99999999999999999999 \t \t",
+         "Row 1 (1.01), Resolution: 99999999999999999999 decimal places, at most 15"},
+        {"DC \t1 \t \t \t1 \tV \t0.9 \t1.1 \t16 \t \t", "Row 1 (1.01), Resolution: 16 decimal places, at most 15"},
+        {"DC \t1 \t \t \t1 \tV \t0.9 \t1.1 \t2.5 \t \t", "Row 1 (1.01), Resolution: 2.5 is not a whole number of decimal places"},
+        {"DC \t1 \t \t \t1 \tV \t0.9 \t1.1 \t3 \t \t" + QString(33, QLatin1Char('u')),
+         "Row 1 (1.01), Uncertainty: 33 characters, at most 32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString block = QStringLiteral("Begin Datasheet\r\n 1.01 \t") + c.row + "\r\nEnd Datasheet\r\n";
+        Kept kept;
+        kept.set(ed);
+        sp.messages.clear();
+        writeFile(path("long.TDS"), ("Begin Header\r\n Name: Long\r\nEnd Header\r\n\r\n" + block).toLatin1());
+        importFrom(path("long.TDS"));
+        ASSERT_EQ(sp.messages.size(), 1u);
+        EXPECT_EQ(sp.messages[0].text,
+                  QStringLiteral("These values go past what their cells take; the file was not imported:\r\n") + c.line);
+        EXPECT_EQ(sp.messages[0].icon, MsgIcon::Exclamation);
+        kept.expect(ed);
+
+        sp.messages.clear();
+        xv.clipboard = block;
+        mnuPasteDS_Click(ed, xv);
+        ASSERT_EQ(sp.messages.size(), 1u);
+        // Pasted after the step the designer holds, the value is named in
+        // the row it would have taken.
+        EXPECT_EQ(sp.messages[0].text, QStringLiteral("These values go past what their cells take; nothing was pasted:\r\n") +
+                                           QString::fromLatin1(c.line).replace("Row 1 ", "Row 2 "));
+        kept.expect(ed);
+    }
+
+    // Every value is named, by row; what the cells take is read whole.
+    sp.messages.clear();
+    writeFile(path("two.TDS"), ("Begin Header\r\n Name: Two\r\nEnd Header\r\nBegin Datasheet\r\n"
+                                " Calibration-01 \tFits \t7 \t \t \t \t \t \t \t \t \t\r\n"
+                                " 2 \t" + QString(64, QLatin1Char('d')) + " \t4 \t \t \t" + q70 +
+                                " \t \t \t \t15 \t \t\r\nEnd Datasheet\r\n").toLatin1());
+    importFrom(path("two.TDS"));
+    ASSERT_EQ(sp.messages.size(), 1u);
+    EXPECT_EQ(sp.messages[0].text, "These values go past what their cells take; the file was not imported:\r\n"
+                                   "Row 1 (Calibration-01), Test Step: 14 characters, at most 11\r\n"
+                                   "Row 2 (2), Test Value: 70 characters, at most 64");
+    writeFile(path("fits.TDS"), ("Begin Header\r\n Name: Fits\r\nEnd Header\r\nBegin Datasheet\r\n"
+                                 " 1.01 \t" + QString(64, QLatin1Char('d')) +
+                                 " \t1 \t \t \t1.00000000000000 \tV \t0.9E-99 \t1.1 \t15 \t \t\r\nEnd Datasheet\r\n")
+                                    .toLatin1());
+    sp.messages.clear();
+    importFrom(path("fits.TDS"));
+    EXPECT_TRUE(sp.messages.empty()) << sp.messages.front().text.toStdString();
+    EXPECT_EQ(ed.stepArray().text(0, Col::TestDesc), QString(64, QLatin1Char('d')));
+    EXPECT_EQ(ed.stepArray().text(0, Col::Resolution), QStringLiteral("15"));
+}
+
+
+// The interval length is stored in a column of whole numbers of 3 digits:
+// a file's interval that is none is named and refused (SQLite kept "1.5"
+// and "12a", the server rounded or refused them at the save).
+TEST_F(ExchangeTest, AnIntervalItsColumnDoesNotHoldRefusesTheFile) {
+    for (const char* interval : {"1.5", "12a", "1200", "-3", "99999999999999999999"}) {
+        SCOPED_TRACE(interval);
+        Kept kept;
+        kept.set(ed);
+        sp.messages.clear();
+        writeFile(path("interval.TDS"), QByteArray("Begin Header\r\n Name: Odd\r\n Interval: ") + interval +
+                                            "\r\nEnd Header\r\nBegin Datasheet\r\n 1 \tGood \t7\r\nEnd Datasheet\r\n");
+        importFrom(path("interval.TDS"));
+        ASSERT_EQ(sp.messages.size(), 1u);
+        EXPECT_EQ(sp.messages[0].text, QStringLiteral("These values go past what their cells take; the file was not "
+                                                      "imported:\r\nInterval Length: %1 is not a whole number of at "
+                                                      "most 3 digits")
+                                           .arg(QString::fromLatin1(interval)));
+        kept.expect(ed);
+    }
+    for (const char* interval : {"12", "", "999"}) {
+        SCOPED_TRACE(interval);
+        sp.messages.clear();
+        writeFile(path("interval.TDS"), QByteArray("Begin Header\r\n Name: Fine\r\n Interval: ") + interval +
+                                            "\r\nEnd Header\r\nBegin Datasheet\r\n 1 \tGood \t7\r\nEnd Datasheet\r\n");
+        importFrom(path("interval.TDS"));
+        EXPECT_TRUE(sp.messages.empty());
+        EXPECT_EQ(ed.dsInfo().Interval, QString::fromLatin1(interval));
+    }
+}
 
 TEST_F(ExchangeTest, ATestTypeThatIsNoTypeCodeIsRefused) {
     const char* types[] = {"1e40", "nan", "inf", "-1", "10", "2.5", "one", "99999999999999999999"};
@@ -643,22 +737,6 @@ TEST_F(ExchangeTest, CharactersOutsideWindows1252SurviveTheFile) {
         << "a 255 character in a comment comes back as a line break";
 }
 
-namespace {
-// The POSIX locks this process holds on a file, as /proc/locks lists them.
-int locksOf(const QString& file) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return 0;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly)) return -1;
-    int n = 0;
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() < 8 || f.at(1) != "POSIX") continue;
-        if (f.at(4).toLongLong() == ::getpid() && f.at(5).endsWith(":" + QByteArray::number(qulonglong(st.st_ino)))) ++n;
-    }
-    return n;
-}
-} // namespace
 
 // The session's embedded database and the files beside it are neither read
 // nor written as datasheet files: only the database engine opens them
@@ -669,8 +747,8 @@ TEST_F(ExchangeTest, TheSessionsDatabaseFilesAreNoDatasheetFiles) {
     db->exec(QStringLiteral("CREATE TABLE zv.t63 (a TEXT)"));
     db->exec(QStringLiteral("INSERT INTO zv.t63 VALUES ('kept')"));
     tsl::core::session().MainConnection = db;
-    const int held = locksOf(file) + locksOf(file + "-shm");
-    ASSERT_GT(held, 0);
+    const QStringList held = tsl::test::databaseLocks(file);
+    ASSERT_FALSE(held.isEmpty());
     setHeader();
     for (const QString& name : {file, file + "-wal", file + "-shm"}) {
         SCOPED_TRACE(name.toStdString());
@@ -679,9 +757,10 @@ TEST_F(ExchangeTest, TheSessionsDatabaseFilesAreNoDatasheetFiles) {
         // An export's name takes ".TDS": the file reached through a link of such a name.
         ASSERT_TRUE(QFile::link(name, name + ".TDS"));
         exportTo(name + ".TDS");
-        // Closing a second handle on the file would drop every lock of the
-        // process on it; the engine may take one more of its own meanwhile.
-        EXPECT_GE(locksOf(file) + locksOf(file + "-shm"), held);
+        // The engine's locks are all still held; it may take one more of
+        // its own meanwhile.
+        const QStringList now = tsl::test::databaseLocks(file);
+        for (const QString& lock : held) EXPECT_TRUE(now.contains(lock)) << lock.toStdString();
         // Each refused with what it is, not as a file that cannot be reached.
         ASSERT_EQ(sp.messages.size(), 2u);
         for (const auto& m : sp.messages)

@@ -476,6 +476,55 @@ TEST_P(DatasheetStorageTest, AValueLongerThanItsColumnIsRefusedBeforeWritingOnBo
         << prompter.messages[0].text.toStdString();
 }
 
+// The Resolution column holds whole numbers of places: a Resolution that is
+// none, or more places than a step may have, is refused before anything is
+// written, named, the same on both engines (SQLite kept 99999999999999999999
+// as 1.0e+20 in the integer column, the server refused the save without a
+// reason). One that fits is stored as a whole number.
+TEST_P(DatasheetStorageTest, AResolutionItsColumnDoesNotHoldIsRefusedBeforeWritingOnBothEngines) {
+    fillEveryType();
+    save(0);
+    const QStringList before = snapshot();
+    const struct {
+        const char* resolution;
+        const char* line;
+    } cases[] = {
+        {"99999999999999999999", "Row 2 (1.01), Resolution: 99999999999999999999 decimal places, at most 15"},
+        {"999999999", "Row 2 (1.01), Resolution: 999999999 decimal places, at most 15"},
+        {"16", "Row 2 (1.01), Resolution: 16 decimal places, at most 15"},
+        {"2.5", "Row 2 (1.01), Resolution: 2.5 is not a whole number of decimal places"},
+        {"-1", "Row 2 (1.01), Resolution: -1 is not a whole number of decimal places"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        prompter.messages.clear();
+        const Datasheet held = ed.datasheet();
+        ed.stepArray().set(1, Col::Resolution, QString::fromLatin1(c.resolution));
+        ed.MakeDirty();
+        save(0);
+        EXPECT_EQ(snapshot(), before) << "nothing is written";
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, "Unable to save the datasheet.\r\n\r\nThese values go past what their "
+                                             "cells take:\r\n" + QString::fromLatin1(c.line));
+        ed.datasheet() = held;
+    }
+    ed.stepArray().set(1, Col::Resolution, QStringLiteral("15"));
+    ed.MakeDirty();
+    prompter.messages.clear();
+    save(0);
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.messages.front().text.toStdString();
+    const QVariant stored = db->scalar(QStringLiteral("select Resolution from zv.tsl_DatasheetDetails where "
+                                                      "datasheet_id = ? and \"row\" = 1"),
+                                       {ed.Current_Datasheet_ID});
+    EXPECT_EQ(stored.toString(), "15");
+    if (db->engine() == tsl::platform::Engine::SQLite)
+        EXPECT_EQ(db->scalar(QStringLiteral("select typeof(Resolution) from zv.tsl_DatasheetDetails where "
+                                            "datasheet_id = ? and \"row\" = 1"),
+                             {ed.Current_Datasheet_ID})
+                      .toString(),
+                  "integer");
+}
+
 // A control character is never sent to the engine (a NUL cut the server
 // driver's statement: "unterminated quoted string"; SQLite kept it): the
 // save is refused before anything is written, naming the step or header

@@ -24,8 +24,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <QLineEdit>
@@ -652,6 +653,54 @@ TEST_P(DesignerDb, AnIntervalTypedWithADecimalSignIsNotStoredUntilMended) {
               10);
 }
 
+// Keys the Interval Length refuses, typed at full speed in the save dialog
+// (`1e3`, `-5`, `99999999`), store no interval the user did not type (13, 5
+// and 999 were stored): the refused key stays, marked, and OK stores
+// nothing while it is there; typed over, the months typed are stored.
+TEST_P(DesignerDb, AnIntervalWithARefusedKeyIsNotStoredUntilMended) {
+    const struct {
+        const char* keys;
+        const char* held;
+        const char* mended;
+    } cases[] = {{"1e3", "1e3", "100"}, {"-5", "-5", "5"}, {"99999999", "9999", "999"}};
+    int saved = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        frm_Editor& w = open();
+        typeValidStep(w);
+        w.cmd_CheckDS->click();
+        ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+        bool refused = false;
+        prompter->onDialog([&](QDialog& d) {
+            auto* dlg = qobject_cast<library::frm_Save_DS*>(&d);
+            if (!dlg) return int(QDialog::Rejected);
+            QApplication::setActiveWindow(dlg);
+            dlg->tbPic_1[0]->setText(QStringLiteral("Bench DMM %1").arg(saved));
+            QLineEdit* interval = dlg->tbPic_1[4];
+            interval->setFocus();
+            interval->selectAll();
+            QTest::keyClicks(interval, QString::fromLatin1(c.keys));
+            QTest::keyClick(interval, Qt::Key_Return);
+            dlg->cmd_Save->click();
+            QCoreApplication::processEvents();
+            refused = dlg->isVisible() && !dlg->answer() && interval->text() == QLatin1String(c.held);
+            // The user types the length over what the box holds.
+            interval->selectAll();
+            QTest::keyClicks(interval, QString::fromLatin1(c.mended));
+            dlg->cmd_Save->click();
+            return dlg->result();
+        });
+        w.cmd_Save_Procedure->click();
+        EXPECT_TRUE(refused);
+        ASSERT_EQ(stored(), ++saved);
+        EXPECT_EQ(db->scalar(QStringLiteral("select %1 from zv.tsl_DatasheetMgr where DatasheetName = ?")
+                                 .arg(db->dialect().quoteIdent("Interval")),
+                             {QStringLiteral("Bench DMM %1").arg(saved - 1)})
+                      .toInt(),
+                  QString::fromLatin1(c.mended).toInt());
+    }
+}
+
 // No to "Do you really want 7 decimal places?", asked by the real box that
 // takes the focus from the cell's editor, leaves the step as it was, and
 // Save stores it so: resolution, value and limits as stored before.
@@ -718,6 +767,164 @@ TEST_P(DesignerDb, NoToManyDecimalPlacesStoresTheStepAsItWas) {
     EXPECT_EQ(db->scalar(QStringLiteral("select SaveCount from zv.tsl_DatasheetMgr")).toInt(), 2);
     EXPECT_EQ(row(), before);
     EXPECT_EQ(real.messages.size(), 3u);
+}
+
+// A datasheet typed in German, exported (File > Export Datasheet) and
+// copied (Tools > Copy Datasheet), then imported and pasted in English,
+// stores every number as the original stored it: the uncertainty with its
+// point too (it reached the English laboratory as "0,002 mV").
+TEST_P(DesignerDb, NumbersExchangedFromGermanToEnglishAreStoredAsTheOriginalStoredThem) {
+    const QString file = tempPath() + QStringLiteral("/from-german.TDS");
+    test::switchTo(test::kLanguages[4]);
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    frm_Editor& w = open();
+    type(w, 0, Col::TestDesc, "DC millivolts");
+    type(w, 0, Col::TestValue, "10");
+    type(w, 0, Col::Units, "mV");
+    type(w, 0, Col::LowLimit, "9,99");
+    type(w, 0, Col::HighLimit, "10,01");
+    type(w, 0, Col::Resolution, "3");
+    type(w, 0, Col::TUR, "4,5");
+    type(w, 0, Col::Uncertainty, "0,002 mV");
+    w.cmd_Append_Line->click();
+    type(w, 1, Col::TestDesc, "Leakage");
+    chooseType(w, 1, ds::LessThanPasses);
+    type(w, 1, Col::TestValue, "0,5");
+    type(w, 1, Col::Units, "mA");
+    type(w, 1, Col::HighLimit, "0,75");
+    type(w, 1, Col::Uncertainty, QString::fromUtf8("\xC2\xB1 1,5 \xC2\xB5" "A"));
+    w.editor().setSaveDialog(namedSave("Original"));
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled()) << prompter->messages.size();
+    prompter->file(file);
+    w.mnuExportDatasheet->trigger();
+    w.mnuCopyDS->trigger();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    w.cmd_Save_Procedure->click();
+    ASSERT_EQ(stored(), 1);
+
+    test::switchTo(test::kLanguages[0]);
+    core::globals().DecimalSymbol = QStringLiteral(".");
+    w.mnuNewDS->trigger();
+    prompter->file(file);
+    w.mnuImportDatasheet->trigger();
+    w.editor().setSaveDialog(namedSave("Imported"));
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+    w.cmd_Save_Procedure->click();
+    w.mnuNewDS->trigger();
+    w.mnuPasteDS->trigger();
+    w.editor().setSaveDialog(namedSave("Pasted"));
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+    w.cmd_Save_Procedure->click();
+    ASSERT_EQ(stored(), 3);
+    EXPECT_TRUE(prompter->messages.empty()) << prompter->messages.front().text.toStdString();
+
+    auto rows = [&](const char* name) {
+        const platform::RowSet r = db->select(
+            QStringLiteral("select d.Nominal, d.Units, d.Low_Limit, d.High_Limit, d.Resolution, d.TUR, d.MeasUnc from "
+                           "zv.tsl_DatasheetDetails d join zv.tsl_DatasheetMgr m on m.Datasheet_ID = d.Datasheet_ID "
+                           "where m.DatasheetName = ? order by d.%1")
+                .arg(db->dialect().quoteIdent("Row")),
+            {QString::fromLatin1(name)});
+        QStringList out;
+        for (int i = 0; i < r.rowCount(); ++i)
+            for (int c = 0; c < r.columnCount(); ++c) out << (r.value(i, c).isNull() ? "<null>" : r.value(i, c).toString());
+        return out;
+    };
+    const QStringList original = rows("Original");
+    EXPECT_EQ(original, QStringList({"10.000", "mV", "9.990", "10.010", "3", "4.5", "0.002 mV", "0.5", "mA", "<null>", "0.75",
+                                     "<null>", "<null>", QString::fromUtf8("\xC2\xB1 1.5 \xC2\xB5" "A")}));
+    EXPECT_EQ(rows("Imported"), original);
+    EXPECT_EQ(rows("Pasted"), original);
+}
+
+// A value its cell does not take, from a file (File > Import Datasheet) or
+// the clipboard (Tools > Paste Datasheet), is named and refused: the
+// designer keeps its datasheet and nothing of it is stored, on both
+// engines. Rows without the block are said to hold no steps. A question
+// that fits is stored whole.
+TEST_P(DesignerDb, AValueItsCellDoesNotTakeIsRefusedByImportAndPaste) {
+    frm_Editor& w = open();
+    typeValidStep(w);
+    w.editor().setSaveDialog(namedSave("Mine"));
+    w.cmd_CheckDS->click();
+    w.cmd_Save_Procedure->click();
+    ASSERT_EQ(stored(), 1);
+    const QString q70(70, QLatin1Char('q'));
+    auto block = [](const QString& row) {
+        return QStringLiteral("Begin Datasheet\r\n 1 \t") + row + QStringLiteral("\r\nEnd Datasheet\r\n");
+    };
+    const struct {
+        QString row;
+        const char* line;
+    } cases[] = {
+        {"Power \t4 \t \t \t" + q70 + " \t \t \t \t \t \t", "Row 1 (1), Test Value: 70 characters, at most 64"},
+        {"DC \t1 \t \t \t1 \tV \t0.9 \t1.1 \t999999999 \t \t", "Row 1 (1), Resolution: 999999999 decimal places, at most 15"},
+        {"DC \t1 \t \t \t1 \tV \t0.9 \t1.1 \t99999999999999999999 \t \t",
+         "Row 1 (1), Resolution: 99999999999999999999 decimal places, at most 15"},
+        {"DC \t1 \t \t \t1.00000000000000000001 \tV \t0.9 \t1.1 \t3 \t \t", "Row 1 (1), Test Value: 21 digits, at most 15"},
+    };
+    const QString file = tempPath() + QStringLiteral("/refused.TDS");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(("Begin Header\r\n Name: Theirs\r\nEnd Header\r\n" + block(c.row)).toLatin1());
+        f.close();
+        prompter->messages.clear();
+        prompter->file(file);
+        w.mnuImportDatasheet->trigger();
+        ASSERT_EQ(prompter->messages.size(), 1u);
+        EXPECT_EQ(prompter->messages[0].text,
+                  QStringLiteral("These values go past what their cells take; the file was not imported:\r\n") + c.line);
+        EXPECT_EQ(w.editor().stepArray().rows(), 1);
+        EXPECT_EQ(w.editor().stepArray().text(0, Col::TestDesc), "DC volts");
+
+        prompter->messages.clear();
+        QApplication::clipboard()->setText(block(c.row));
+        w.mnuPasteDS->trigger();
+        ASSERT_EQ(prompter->messages.size(), 1u);
+        EXPECT_EQ(prompter->messages[0].text, QStringLiteral("These values go past what their cells take; nothing was "
+                                                             "pasted:\r\n") +
+                                                  QString::fromLatin1(c.line).replace("Row 1 ", "Row 2 "));
+        EXPECT_EQ(w.editor().stepArray().rows(), 1);
+        EXPECT_EQ(w.editor().dsInfo().DatasheetName, "Mine");
+    }
+
+    // Rows copied from elsewhere, without the block: said, nothing changes.
+    prompter->messages.clear();
+    QApplication::clipboard()->setText(QStringLiteral("1\tDC volts\t1\t\t\t10\tV\t9.9\t10.1\t1\t\t"));
+    w.mnuPasteDS->trigger();
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text,
+              "The clipboard holds no test steps. Paste Datasheet takes the steps between a line \"Begin Datasheet\" "
+              "and a line \"End Datasheet\", as Copy Datasheet puts them there.");
+    EXPECT_EQ(w.editor().stepArray().rows(), 1);
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from zv.tsl_DatasheetDetails")).toInt(), 1);
+
+    // 64 characters fit: imported, checked, stored whole.
+    const QString q64(64, QLatin1Char('q'));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(("Begin Header\r\n Name: Theirs\r\nEnd Header\r\n" +
+             block("Power \t4 \t \t \t" + q64 + " \t \t \t \t \t \t"))
+                .toLatin1());
+    f.close();
+    prompter->messages.clear();
+    prompter->file(file);
+    w.mnuImportDatasheet->trigger();
+    EXPECT_TRUE(prompter->messages.empty()) << prompter->messages.front().text.toStdString();
+    w.editor().setSaveDialog(namedSave("Theirs"));
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+    w.cmd_Save_Procedure->click();
+    EXPECT_EQ(db->scalar(QStringLiteral("select d.Nominal from zv.tsl_DatasheetDetails d join zv.tsl_DatasheetMgr m on "
+                                        "m.Datasheet_ID = d.Datasheet_ID where m.DatasheetName = 'Theirs'"))
+                  .toString(),
+              q64);
 }
 
 // The Save button shows the save-datasheet dialog; what is typed there is

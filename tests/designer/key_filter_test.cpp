@@ -105,6 +105,14 @@ TEST(KeyFilter, NoCellTakesMoreThanItsStoredColumnHolds) {
         EXPECT_EQ(filterChar(col, 1, '2', "-1234567.8901234", 0, "."), V::Accept) << col;
         EXPECT_EQ(filterChar(col, 1, '2', "-1234567.89012345", 0, "."), V::TooManyDigits) << col;
         EXPECT_EQ(filterChar(col, 1, '2', "-1234567.89012345", 1, "."), V::Accept) << col << " (replaces a selection)";
+        // The zeros that end the decimals change nothing of the number: 10
+        // at 15 places, as a new resolution writes it, is 2 digits; a digit
+        // after them counts them all.
+        EXPECT_EQ(filterChar(col, 1, '0', "10.00000000000000", 0, "."), V::Accept) << col;
+        EXPECT_EQ(filterChar(col, 1, '1', "10.00000000000000", 0, "."), V::TooManyDigits) << col;
+        EXPECT_EQ(filterChar(col, 1, '1', "0,00000000000000", 0, ","), V::TooManyDigits) << col;
+        EXPECT_EQ(filterChar(col, 1, '1', "0,0000000000000", 0, ","), V::Accept) << col;
+        EXPECT_EQ(filterChar(col, 1, '0', "123456789012345", 0, "."), V::TooManyDigits) << col << " (a whole number's zeros count)";
     }
     // A leading minus that would make the text too long is refused.
     EXPECT_EQ(filterChar(7, 1, '-', QString(38, '1'), 0, "."), V::TooLong);

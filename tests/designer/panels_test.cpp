@@ -245,6 +245,64 @@ TEST_F(DesignerPanels, APointTypedInACommaLanguageMakesNoStepUntilItIsMended) {
     EXPECT_EQ(cell(rows, Col::HighLimit), "10,010");
 }
 
+// In German a "." typed into a wizard's box is held, marked; a click on
+// another box does not end that entry (as in the designer's cells and the
+// save dialog): the focus comes back to the held box with the note, its
+// caret where it was. Its text was selected then, and the number meant for
+// the other box replaced it. Mended, a click moves on and the keys go into
+// the box clicked.
+TEST_F(DesignerPanels, AClickOnAnotherBoxLeavesAHeldWizardBoxAsItWas) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    for (const bool transducer : {false, true}) {
+        SCOPED_TRACE(transducer ? "Transducer Wizard" : "Test Wizard");
+        if (transducer) w->chk_Transducer->click();
+        openWizard();
+        QLineEdit* held = transducer ? tr->tb_Trans[8] : tw->Spec[2];
+        QLineEdit* other = transducer ? tr->tb_Trans[9] : tw->Spec[3];
+        if (!transducer) {
+            type(tw->Spec[0], QStringLiteral("10"));
+            type(tw->Spec[1], QStringLiteral("100"));
+            type(tw->tb_Places, QStringLiteral("3"));
+        }
+        type(held, QStringLiteral("0.5"), false);
+        ASSERT_TRUE(platform::holdsOtherDecimalSign(held));
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), held);
+        EXPECT_FALSE(held->hasSelectedText());
+        EXPECT_EQ(held->cursorPosition(), 3);
+        EXPECT_TRUE(tsl::test::noteBeside(held));
+        EXPECT_EQ(tsl::test::noteText(), platform::otherDecimalSignRule(QStringLiteral(",")));
+        // A key typed now goes on with the held box, never over it.
+        QTest::keyClick(QApplication::focusWidget(), '2');
+        EXPECT_EQ(held->text(), "0.52");
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(held));
+        EXPECT_EQ(other->text(), "");
+        QTest::keyClick(held, Qt::Key_Backspace);
+        // Mended ("," typed over the "."), a click moves on.
+        held->setSelection(1, 1);
+        QTest::keyClick(held, ',');
+        EXPECT_EQ(held->text(), "0,5");
+        EXPECT_FALSE(platform::holdsOtherDecimalSign(held));
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), other);
+        other->selectAll();
+        QTest::keyClick(other, '1');
+        EXPECT_EQ(other->text(), "1");
+        EXPECT_EQ(held->text(), "0,5");
+        if (!transducer) {
+            tw->OKButton->click();
+            ASSERT_EQ(w->designer().steps().rows(), 2);
+            // 0,5 % of 10 and 1 % of 100: 1,05 either side.
+            EXPECT_EQ(cell(1, Col::LowLimit), "8,950");
+            EXPECT_EQ(cell(1, Col::HighLimit), "11,050");
+        }
+        w->chk_Wizard->click();
+    }
+    EXPECT_TRUE(prompter->messages.empty()) << lastMessage().toStdString();
+}
+
 // In German `1 0 0 . 0 2` and `1 0 . , 0 0 1` typed into either wizard's
 // Resolution, one digit of places, leave neither 2 (the last digit in the
 // first one's place) nor 1 shown as "1,0": the box keeps its first digit,
@@ -300,6 +358,66 @@ TEST_F(DesignerPanels, BothWizardsResolutionsKeepTheDigitTypedAndHoldASign) {
     QTest::keyClick(places, Qt::Key_Tab);
     EXPECT_EQ(places->text(), "1");   // a count of places, shown whole
     EXPECT_TRUE(prompter->messages.empty());
+}
+
+// Neither wizard makes a step of more places than a step may have: their
+// Resolution boxes take one digit (a second is refused with the box's rule
+// said beside it), and a box that holds more all the same (set by a caller)
+// is refused at OK with the Resolution's rule, as the designer's cell says
+// it, and makes no step.
+TEST_F(DesignerPanels, BothWizardsRefuseAResolutionAboveFifteenPlaces) {
+    const QString rule = QStringLiteral("Resolution takes a whole number of decimal places from 0 to 15.");
+    openWizard();
+    type(tw->tb_Places, QStringLiteral("16"), false);
+    EXPECT_EQ(tw->tb_Places->text(), "1");
+    EXPECT_TRUE(tsl::test::noteBeside(tw->tb_Places));
+    EXPECT_EQ(tsl::test::noteText(), "Resolution takes one digit from 1 to 9.");
+    const int rows = w->designer().steps().rows();
+    for (bool multiLine : {false, true}) {
+        SCOPED_TRACE(multiLine ? "a range" : "one step");
+        ds::TestWizardPanel p;
+        p.Spec[0] = "10";
+        p.Spec[1] = "100";
+        p.Spec[3] = "1";
+        p.num_Step_Size = "10";
+        p.tb_Units = "V";
+        p.chk_MultiLine = multiLine;
+        p.tb_Places = "16";
+        tw->setFields(p);
+        prompter->messages.clear();
+        tw->OKButton->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lastMessage(), rule);
+        EXPECT_EQ(w->designer().steps().rows(), rows);
+        EXPECT_EQ(QApplication::focusWidget(), tw->tb_Places);
+    }
+
+    w->chk_Wizard->click();
+    w->chk_Transducer->click();
+    openWizard();
+    QLineEdit* places = tr->tb_Trans[4];
+    type(places, QStringLiteral("16"), false);
+    EXPECT_EQ(places->text(), "1");
+    EXPECT_TRUE(tsl::test::noteBeside(places));
+    EXPECT_EQ(tsl::test::noteText(), "Resolution takes one digit.");
+    ds::TransducerPanel p;
+    p.tb_Trans[0] = "0";
+    p.tb_Trans[5] = "100";
+    p.tb_Trans[6] = "25";
+    p.tb_Trans[2] = "4";
+    p.tb_Trans[7] = "20";
+    p.tb_Trans[4] = "99999999999999999999";
+    p.tb_Trans[8] = "0.5";
+    p.rtb_Trans_I_units = "kPa";
+    p.rtb_Trans_O_units = "mA";
+    tr->setFields(p);
+    prompter->messages.clear();
+    const int before = w->designer().steps().rows();
+    tr->cmd_T_OK->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lastMessage(), rule);
+    EXPECT_EQ(w->designer().steps().rows(), before);
+    EXPECT_EQ(QApplication::focusWidget(), places);
 }
 
 // The wizards' unit boxes go into the steps' Units columns: a key typed
@@ -393,6 +511,49 @@ TEST_F(DesignerPanels, MultiLineRunAndCtrlEnterReversesIt) {
     modifiers = Qt::ControlModifier;
     tw->OKButton->click();
     EXPECT_EQ(column(Col::TestValue), (QStringList{"10.00", "5.00", "0.00"}));
+}
+
+// Each wizard's OK is its default button: Return moves from box to box, each
+// box taking its value by its own rule as it is left (a Floor Value of 5e-2
+// shows 0.05), on to the OK, and Return there presses it (it did nothing, a
+// tool button takes only the space bar); Return on the panel's check boxes
+// presses it too.
+TEST_F(DesignerPanels, ReturnGoesOnToEachWizardsOkAndPressesIt) {
+    auto typeAndReturn = [](const QString& keys) {
+        QWidget* box = QApplication::focusWidget();
+        QTest::keyClicks(box, keys);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    openWizard();
+    ASSERT_EQ(QApplication::focusWidget(), tw->Spec[0]);
+    for (const char* keys : {"10", "100", "2", "V", "1", "", "5e-2"}) typeAndReturn(QString::fromLatin1(keys));
+    EXPECT_EQ(tw->Spec[4]->text(), "0.05");
+    ASSERT_EQ(QApplication::focusWidget(), tw->OKButton);
+    QTest::keyClick(tw->OKButton, Qt::Key_Return);
+    ASSERT_EQ(w->designer().steps().rows(), 2) << lastMessage().toStdString();
+    EXPECT_EQ(cell(1, Col::TestValue), "10.00");
+    EXPECT_EQ(cell(1, Col::LowLimit), "9.85");
+    EXPECT_EQ(cell(1, Col::HighLimit), "10.15");
+    // The keys go on in the Reading box for the next step.
+    EXPECT_EQ(QApplication::focusWidget(), tw->Spec[0]);
+    tw->chK_PPM_Reading->setFocus();
+    QTest::keyClick(tw->chK_PPM_Reading, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(w->designer().steps().rows(), 3);
+    EXPECT_TRUE(prompter->messages.empty()) << lastMessage().toStdString();
+
+    w->chk_Wizard->click();
+    w->designer().steps().makeNew();
+    w->refreshGrid();
+    w->chk_Transducer->click();
+    openWizard();
+    ASSERT_EQ(QApplication::focusWidget(), tr->tb_Trans[0]);
+    for (const char* keys : {"0", "100", "kPa", "50", "4", "20", "mA", "3", "0.5", "", ""})
+        typeAndReturn(QString::fromLatin1(keys));
+    ASSERT_EQ(QApplication::focusWidget(), tr->cmd_T_OK);
+    QTest::keyClick(tr->cmd_T_OK, Qt::Key_Return);
+    EXPECT_TRUE(prompter->messages.empty()) << lastMessage().toStdString();
+    EXPECT_EQ(column(Col::InputValue), (QStringList{"0.000", "50.000", "100.000"}));
+    EXPECT_EQ(column(Col::TestValue), (QStringList{"4.000", "12.000", "20.000"}));
 }
 
 TEST_F(DesignerPanels, FileNewEmptiesTheWizardsAndRaisesTheWizardButton) {

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -21,13 +22,20 @@ class RealBoxPrompter : public platform::ScriptedPrompter {
 public:
     // Queue the button the user clicks in the next real box.
     RealBoxPrompter& click(platform::MsgAnswer a) {
-        clicks_.push_back(a);
+        clicks_.push_back({a, 0});
+        return *this;
+    }
+    // Queue a key the user presses in the next real box (Return on its
+    // default button, Escape).
+    RealBoxPrompter& press(Qt::Key key) {
+        clicks_.push_back({platform::MsgAnswer::No, key});
         return *this;
     }
 
     platform::MsgAnswer message(const platform::MessageRequest& r, QWidget* parent) override {
         messages.push_back(r);
-        const platform::MsgAnswer answer = clicks_.empty() ? platform::MsgAnswer::No : clicks_.front();
+        const Answer given = clicks_.empty() ? Answer{platform::MsgAnswer::No, 0} : clicks_.front();
+        const platform::MsgAnswer answer = given.button;
         if (!clicks_.empty()) clicks_.pop_front();
         QTimer poll;
         int ticks = 0;
@@ -44,6 +52,15 @@ public:
             shownTexts << box->text();
             shownTitles << box->windowTitle();
             if (onShown) onShown(*box);
+            if (given.key) {
+                // Sent once to what has the focus in the box, as the window
+                // system does.
+                QKeyEvent press(QEvent::KeyPress, given.key, Qt::NoModifier);
+                QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+                QKeyEvent release(QEvent::KeyRelease, given.key, Qt::NoModifier);
+                if (QApplication::focusWidget()) QCoreApplication::sendEvent(QApplication::focusWidget(), &release);
+                return;
+            }
             const QMessageBox::StandardButton b = answer == platform::MsgAnswer::Yes   ? QMessageBox::Yes
                                                   : answer == platform::MsgAnswer::OK  ? QMessageBox::Ok
                                                                                        : QMessageBox::No;
@@ -61,8 +78,12 @@ public:
     std::function<void(QMessageBox&)> onShown;
 
 private:
+    struct Answer {
+        platform::MsgAnswer button;
+        int key;   // 0: the button is clicked
+    };
     platform::QtPrompter real_;
-    std::deque<platform::MsgAnswer> clicks_;
+    std::deque<Answer> clicks_;
 };
 
 } // namespace tsl::test

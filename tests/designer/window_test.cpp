@@ -338,6 +338,76 @@ TEST_F(DesignerWindow, ANewResolutionReformatsTheStep) {
     EXPECT_EQ(currentColumn(), Col::TUR);
 }
 
+// A Resolution takes a whole number of places up to 15: a digit that would
+// make more is refused with the rule said beside the cell, and so is a
+// paste; 15 is asked about and taken. A stored step's 999,999,999 (of an
+// older program) shows whole; leaving its cell says the rule and keeps the
+// cell for the user to mend, asking nothing and rewriting nothing; Check
+// names it, and the datasheet cannot be saved.
+TEST_F(DesignerWindow, AResolutionAboveFifteenPlacesIsRefusedWithItsRule) {
+    rows({{"", 1, "10.00", "V", "9.95", "10.05", "2"}, {"", 1, "5", "V", "4", "6", "999999999"}});
+    const QString rule = QStringLiteral("Resolution takes a whole number of decimal places from 0 to 15.");
+    CellEditor* e = edit(0, Col::Resolution);
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClicks(e, "16");
+    EXPECT_EQ(e->text(), "1");
+    EXPECT_TRUE(test::noteBeside(e));
+    EXPECT_EQ(test::noteText(), rule);
+    QTest::keyClick(e, '5');
+    EXPECT_EQ(e->text(), "15");
+    prompter->answer(MsgAnswer::Yes);
+    QTest::keyClick(e, Qt::Key_Tab);
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text, "Do you really want 15 decimal places?");
+    EXPECT_EQ(cell(0, Col::Resolution), "15");
+    EXPECT_EQ(cell(0, Col::LowLimit), "9.950000000000000");
+
+    // A paste takes no more than typing.
+    e = edit(0, Col::Resolution);
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("99"));
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->text(), "15");
+    EXPECT_EQ(test::noteText(), rule);
+    QTest::keyClick(e, Qt::Key_Escape);
+
+    // A stored step of a billion places.
+    prompter->messages.clear();
+    e = edit(1, Col::Resolution);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->text(), "999999999");
+    QTest::keyClick(e, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter->messages.empty());
+    ASSERT_EQ(w->Grid->openEditor(), e);
+    EXPECT_EQ(currentColumn(), Col::Resolution);
+    EXPECT_TRUE(test::noteBeside(e));
+    EXPECT_EQ(test::noteText(), rule);
+    EXPECT_EQ(w->designer().steps().text(1, Col::TestValue), "5");
+    QTest::keyClick(e, Qt::Key_Escape);
+
+    w->cmd_CheckDS->click();
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].text, "This value goes past what its cell takes:\r\n"
+                                          "Row 2, Resolution: 999999999 decimal places, at most 15");
+    EXPECT_FALSE(w->cmd_Save_Procedure->isEnabled());
+    EXPECT_EQ(w->Grid->currentRow(), 1);
+    EXPECT_EQ(currentColumn(), Col::Resolution);
+
+    // Mended, the datasheet passes.
+    e = edit(1, Col::Resolution);
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClick(e, '3');
+    QTest::keyClick(e, Qt::Key_Return);
+    prompter->messages.clear();
+    w->cmd_CheckDS->click();
+    EXPECT_TRUE(prompter->messages.empty()) << prompter->messages.front().text.toStdString();
+    EXPECT_TRUE(w->cmd_Save_Procedure->isEnabled());
+}
+
 // In a comma language, No to the question on many decimal places leaves
 // the step as it was before the resolution was typed: its resolution (a
 // number or none), its value and limits with their decimals. Leaving the
@@ -411,20 +481,20 @@ TEST_F(DesignerWindow, APointTypedInACommaLanguageStaysMarkedUntilItIsMended) {
 
 // In German a "." or "," typed into the Resolution cell, a whole number of
 // places, stays there, marked, with the cell's rule and the mend said beside
-// it: `10.,001` and `100.02` never become 10001 or 10002 places. Return, Tab
+// it: `1.,5` and `1.2` never become 15 or 12 places. Return, Tab
 // and a click on another row keep the cell, nothing is asked and nothing is
 // written; mended, the places typed are taken.
 TEST_F(DesignerWindow, ASignInTheResolutionStaysMarkedAndNothingIsAskedOrWritten) {
     core::globals().DecimalSymbol = QStringLiteral(",");
     test::switchTo(test::kLanguages[4]);
-    const QString rule = core::Translate(QStringLiteral("%1 takes a whole number of at most %2 digits."))
+    const QString rule = core::Translate(QStringLiteral("%1 takes a whole number of decimal places from 0 to %2."))
                              .arg(core::Translate(QStringLiteral("Resolution")))
-                             .arg(9);
+                             .arg(15);
     ASSERT_TRUE(rule.startsWith(QString::fromUtf8("Auflösung")));
     const struct {
         const char* keys;
         const char* held;
-    } cases[] = {{"10.,001", "10.001"}, {"100.02", "100.02"}};
+    } cases[] = {{"1.,5", "1.5"}, {"1.2", "1.2"}};
     bool shot = false;
     for (const auto& c : cases) {
         for (const char* way : {"Return", "Tab", "click"}) {
@@ -605,6 +675,72 @@ TEST_F(DesignerWindow, NoToManyDecimalPlacesInTheRealBoxLeavesTheStepAsItWas) {
     test::switchTo(test::kLanguages[0]);
 }
 
+// In Spanish, right after the Check's "The input value for test 1,00 is
+// blank." (the program's real box, closed with Return) a click on that row's
+// empty Input Value cell and `2,5` Return fill that cell: the click lands on
+// the cell the Check left current, whose editor Qt opened only after the
+// double-click time, so that the "2" went to the grid, which moved the
+// cursor to the row whose input begins with 2 (1,03), and ",5" replaced that
+// row's 2,500. The same without the message: a click on the current cell and
+// keys typed at once.
+TEST_F(DesignerWindow, KeysTypedAfterAClickOnTheCurrentCellGoIntoThatCell) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    test::switchTo(test::kLanguages[1]);
+    for (const bool afterMessage : {true, false}) {
+        SCOPED_TRACE(afterMessage ? "after the blank message" : "a click on the current cell");
+        test::RealBoxPrompter real;
+        w->chk_Transducer->click();
+        ds::StepArray& a = w->designer().steps();
+        w->resetGrid();
+        a.redim(4);
+        const char* inputs[] = {"", "1.000", "1.500", "2.500"};
+        for (int r = 0; r < 4; ++r) {
+            a.set(r, Col::TestStep, QStringLiteral("1,0%1").arg(r));
+            a.set(r, Col::TestType, int(ds::BetweenPasses));
+            a.set(r, Col::InputValue, QString::fromLatin1(inputs[r]));
+            a.set(r, Col::InputUnits, QStringLiteral("V"));
+            a.set(r, Col::TestValue, QStringLiteral("4.000"));
+            a.set(r, Col::Units, QStringLiteral("mA"));
+            a.set(r, Col::LowLimit, QStringLiteral("3.900"));
+            a.set(r, Col::HighLimit, QStringLiteral("4.100"));
+            a.set(r, Col::Resolution, QStringLiteral("3"));
+        }
+        w->refreshGrid();
+        w->editor().MakeDirty();
+        // The user was last on row 1,03's input.
+        w->Grid->setCurrentCell(3, Col::InputValue);
+        w->Grid->setFocus();
+        if (afterMessage) {
+            real.press(Qt::Key_Return);
+            QTest::mouseClick(w->cmd_CheckDS, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(real.shownTexts.size(), 1);
+            EXPECT_EQ(real.shownTexts[0], QString::fromUtf8("El valor de entrada de la prueba 1,00 está en blanco."));
+            // The box gone, the window manager activates the designer again.
+            QApplication::setActiveWindow(w.get());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(w->Grid->currentRow(), 0);
+            ASSERT_EQ(currentColumn(), Col::InputValue);
+        } else {
+            w->Grid->setCurrentCell(0, Col::InputValue);
+        }
+        QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {},
+                          w->Grid->visualRect(w->Grid->model()->index(0, Col::InputValue)).center());
+        // Each key to what has the focus then, as the window system sends it.
+        for (const char key : {'2', ',', '5'}) QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(a.text(0, Col::InputValue), "2.5");
+        EXPECT_EQ(a.text(3, Col::InputValue), "2.500");
+        EXPECT_EQ(cell(3, Col::InputValue), "2,500");
+        for (int r : {1, 2}) EXPECT_EQ(a.text(r, Col::InputValue), QString::fromLatin1(inputs[r]));
+        EXPECT_EQ(w->Grid->currentRow(), 0);
+        EXPECT_EQ(real.messages.size(), afterMessage ? 1u : 0u);
+        w->chk_Transducer->click();
+    }
+    test::switchTo(test::kLanguages[0]);
+}
+
 // A key typed past a text column's size is refused at the key and said
 // beside the cell, whether the keys come one by one or several in one key
 // event (as a window system may join keys typed fast): a 30-character unit
@@ -751,8 +887,8 @@ TEST_F(DesignerWindow, TheCharacterFilterActsInTheCellEditor) {
     // it never join the ones before.
     e = edit(0, Col::Resolution);
     ASSERT_TRUE(e);
-    QTest::keyClicks(e, "2.5");
-    EXPECT_EQ(e->text(), "2.5");
+    QTest::keyClicks(e, "1.5");
+    EXPECT_EQ(e->text(), "1.5");
     EXPECT_TRUE(platform::holdsOtherDecimalSign(e));
     QTest::keyClick(e, Qt::Key_Escape);
 

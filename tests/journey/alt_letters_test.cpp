@@ -8,7 +8,10 @@
 // Alt reaches at once, and not one whose underline is lost in its tail where
 // another is free. A window inside the main window that greys its menus
 // (the calibration window) has its letters to itself: Alt and the letter of
-// its tab reach no greyed menu of the same letter.
+// its tab reach no greyed menu of the same letter. The questions the
+// program asks give each of their buttons a letter of its own (a box of
+// every set of buttons, and the viewer's question before it deletes a view,
+// reached by its path), so that each answer is given by its letter.
 //
 // With TESSALY_GRAB_DIR set the menus and windows are saved as pictures.
 #include "../calibration/cal_support.h"
@@ -18,6 +21,7 @@
 #include "datasheet/store.h"
 #include "designer/ui/frm_editor.h"
 #include "instructions/ui/frm_WordProcessor.h"
+#include "viewer/ui/frm_view_results.h"
 
 #include <QMenuBar>
 
@@ -35,6 +39,10 @@ protected:
                         .save(test::datasheetOf(QStringLiteral("DMM 4-wire"), QStringLiteral("2.0"), test::meterSteps()), {})
                         .ok());
         owner->exec(QStringLiteral("UPDATE zv.tsl_DatasheetMgr SET Approved = 1"));
+        // A view of the user's own, for the question before it is deleted.
+        owner->exec(QStringLiteral("insert into zv.tsl_Viewers (Source, View_Owner, View_Public, View_Name, Query) "
+                                   "values (0, 'admin', '0', 'Weekly', ?)"),
+                    {QStringLiteral("Select test_step from zv.results where ctag = ''xxx'' order by row_num")});
     }
     // The titles of the main window's menu bar as they read now.
     QStringList mainTitles() const {
@@ -187,6 +195,43 @@ TEST_P(AltLettersTest, EveryMenuAndWindowHasItsOwnVisibleLettersInEveryLanguage)
 
         // The other windows the menus open inside the main window.
         checkInside("mnuResultsViewer", QStringLiteral("viewer"), l);
+
+        // The questions: the viewer's before it deletes a view, answered
+        // Cancel (its default), and a box of every set of buttons.
+        {
+            main->action(QStringLiteral("mnuResultsViewer"))->trigger();
+            QCoreApplication::processEvents();
+            auto* v = qobject_cast<viewer::frm_View_Results*>(main->mdiArea()->subWindowList().last()->widget());
+            ASSERT_TRUE(v);
+            QTreeWidgetItem* weekly = nullptr;
+            for (QTreeWidgetItemIterator it(v->TreeView1); *it; ++it)
+                if ((*it)->text(0) == QLatin1String("Weekly")) weekly = *it;
+            ASSERT_TRUE(weekly);
+            QTest::mouseClick(v->TreeView1->viewport(), Qt::LeftButton, {}, v->TreeView1->visualItemRect(weekly).center());
+            prompter.answer(platform::MsgAnswer::Cancel);
+            const size_t before = prompter.messages.size();
+            QTest::mouseClick(v->cmdDeleteView, Qt::LeftButton);
+            ASSERT_EQ(prompter.messages.size(), before + 1);
+            const platform::MessageRequest asked = prompter.messages.back();
+            EXPECT_EQ(asked.defaultButton, 1);   // Cancel
+            const QStringList f = test::messageFaults(asked);
+            EXPECT_TRUE(f.isEmpty()) << "the delete question in " << l.name << ":\n  " << f.join("\n  ").toStdString();
+            test::grabMessage(asked, QStringLiteral("viewer-delete-question"), l);
+            for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) sub->close();
+            QCoreApplication::processEvents();
+        }
+        for (const platform::MsgButtons set :
+             {platform::MsgButtons::OK, platform::MsgButtons::OKCancel, platform::MsgButtons::YesNo,
+              platform::MsgButtons::YesNoCancel, platform::MsgButtons::RetryCancel,
+              platform::MsgButtons::AbortRetryIgnore}) {
+            const platform::MessageRequest question{core::Translate(QStringLiteral("Really Clear Cell?")),
+                                                    core::Translate(QStringLiteral("Warning")),
+                                                    platform::MsgIcon::Question, set};
+            const QStringList f = test::messageFaults(question);
+            EXPECT_TRUE(f.isEmpty()) << "buttons " << int(set) << " in " << l.name << ":\n  "
+                                     << f.join("\n  ").toStdString();
+            if (set == platform::MsgButtons::YesNoCancel) test::grabMessage(question, QStringLiteral("question-yes-no-cancel"), l);
+        }
         checkOwn("mnuReportBrowser", QStringLiteral("report-browser"), l);
     }
     main->chooseLanguage(QStringLiteral("english"));

@@ -5,6 +5,7 @@
 // asset, and that asset calibrated with it. No error window may appear; the
 // stored datasheets, assignments, records and result rows are checked.
 #include "journey_support.h"
+#include "dialog_check.h"
 
 #include "core/settings.h"
 #include "core/translation.h"
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSettings>
 #include <cstdio>
 #include <QLabel>
 #include <QLineEdit>
@@ -309,6 +311,145 @@ TEST_P(DatasheetJourneyTest, DesignedWithTheWizardsApprovedAssignedAndCalibrated
 }
 
 TSL_DB_TEST_SUITE(DatasheetJourneyTest);
+
+// In Spanish one datasheet made with the Test Wizard and then, the
+// datasheet turned into a transducer's, with the Transducer Wizard: every
+// step label follows the one Test Step Format (the stored setting, or "1",
+// the user's decimal symbol and "00" where none is stored), whichever wizard
+// made the step; the Test Wizard's steps then lack their inputs, which the
+// Check names and the user types into the cells it points at; the labels
+// are stored as shown, on both engines.
+class SpanishDesignerJourneyTest : public DatasheetJourneyTest {
+protected:
+    void SetUp() override {
+        DatasheetJourneyTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+        QFile ini(tempPath() + QStringLiteral("/quorvin.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QStringLiteral("[startup]\r\nreport_dir=%1\r\n[TSL]\r\nlanguage=Espa\u00f1ol\r\n").arg(reportDir).toUtf8());
+        ini.close();
+        owner->exec(QStringLiteral("UPDATE zv.tsl_options SET autorenumber = 1"));
+    }
+    void TearDown() override {
+        QLocale::setDefault(before);
+        test::switchTo(test::kLanguages[0]);
+        DatasheetJourneyTest::TearDown();
+    }
+    // A cell of the designer's grid clicked and typed into, then Return.
+    static void typeIntoCell(designer::frm_Editor& e, int row, int col, const QString& text) {
+        QTest::mouseClick(e.Grid->viewport(), Qt::LeftButton, {},
+                          e.Grid->visualRect(e.Grid->model()->index(row, col)).center());
+        // Each key to what has the focus then, as the window system sends it
+        // (the first key opens the cell's editor).
+        for (const QChar ch : text) QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    QLocale before;
+};
+
+TEST_P(SpanishDesignerJourneyTest, BothWizardsLabelTheirStepsByTheOneTestStepFormat) {
+    const struct {
+        const char* stored;   // the user's Test Step Format (null: none stored)
+        const char* first;
+    } cases[] = {{nullptr, "1,00"}, {"1.00", "1.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        QSettings().remove(QStringLiteral("Settings/TestStepFormat"));
+        if (c.stored) QSettings().setValue(QStringLiteral("Settings/TestStepFormat"), QString::fromLatin1(c.stored));
+        start(QStringLiteral("super"));
+        ASSERT_EQ(core::globals().DecimalSymbol, QStringLiteral(","));
+        QStringList labels;
+        for (int n = 0; n < 7; ++n)
+            labels << QString::fromLatin1(c.first).left(3) + QString::number(n).rightJustified(1, QLatin1Char('0'));
+        const QString name = QStringLiteral("Transmisor %1").arg(QString::fromLatin1(c.first));
+        prompter.onDialog([&](QDialog& d) {
+            auto* e = dynamic_cast<designer::frm_Editor*>(&d);
+            if (!e) return int(QDialog::Rejected);
+            auto shown = [e] {
+                QStringList l;
+                for (int r = 0; r < e->designer().steps().rows(); ++r) l << e->editor().shownText(r, ds::Col::TestStep);
+                return l;
+            };
+            QTest::mouseClick(e->chk_Wizard, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            designer::TestWizard* t = e->testWizard;
+            QTest::mouseClick(t->chk_MultiLine, Qt::LeftButton, {}, QPoint(8, t->chk_MultiLine->height() / 2));
+            typeInto(t->Spec[0], QStringLiteral("1"));
+            typeInto(t->Spec[1], QStringLiteral("4"));
+            typeInto(t->num_Step_Size, QStringLiteral("1"));
+            typeInto(t->tb_Places, QStringLiteral("2"));
+            typeInto(t->tb_Units, QStringLiteral("V"));
+            typeInto(t->Spec[2], QStringLiteral("1"));
+            QTest::mouseClick(t->OKButton, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(shown(), labels.mid(0, 4));
+            // The datasheet becomes a transducer's: the Transducer Wizard.
+            QTest::mouseClick(e->chk_Transducer, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            designer::TransducerWizard* tr = e->transWizard;
+            EXPECT_TRUE(tr->cmd_T_OK->isVisible());
+            typeInto(tr->tb_Trans[0], QStringLiteral("0"));
+            typeInto(tr->tb_Trans[5], QStringLiteral("2"));
+            typeInto(tr->rtb_Trans_I_units, QStringLiteral("V"));
+            typeInto(tr->tb_Trans[6], QStringLiteral("1"));
+            typeInto(tr->tb_Trans[2], QStringLiteral("4"));
+            typeInto(tr->tb_Trans[7], QStringLiteral("20"));
+            typeInto(tr->rtb_Trans_O_units, QStringLiteral("mA"));
+            typeInto(tr->tb_Trans[4], QStringLiteral("2"));
+            typeInto(tr->tb_Trans[8], QStringLiteral("1"));
+            QTest::mouseClick(tr->cmd_T_OK, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(shown(), labels);
+            // The Check names the first input missing; the user types the
+            // inputs of the Test Wizard's steps where it points.
+            QTest::mouseClick(e->cmd_CheckDS, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(messages(), QString::fromUtf8("El valor de entrada de la prueba %1 está en blanco.").arg(labels[0]));
+            prompter.messages.clear();
+            for (int r = 0; r < 4; ++r) {
+                typeIntoCell(*e, r, ds::Col::InputValue, QStringLiteral("%1,5").arg(r));
+                typeIntoCell(*e, r, ds::Col::InputUnits, QStringLiteral("V"));
+            }
+            for (int r = 0; r < 4; ++r)
+                EXPECT_EQ(e->designer().steps().text(r, ds::Col::InputValue), QStringLiteral("%1.5").arg(r));
+            QTest::mouseClick(e->cmd_CheckDS, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(prompter.messages.empty()) << messages().toStdString();
+            EXPECT_EQ(shown(), labels);
+            EXPECT_TRUE(e->cmd_Save_Procedure->isEnabled());
+            prompter.onDialog([&](QDialog& dialog) {
+                auto* s = qobject_cast<library::frm_Save_DS*>(&dialog);
+                if (!s) return int(QDialog::Rejected);
+                typeInto(s->tbPic_1[0], name);
+                QTest::mouseClick(s->cmd_Save, Qt::LeftButton);
+                return dialog.result();
+            });
+            QTest::mouseClick(e->cmd_Save_Procedure, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(e->editor().IsDirty) << messages().toStdString();
+            e->editor().IsDirty = false;
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(main->cmd_Design, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const platform::RowSet stored = owner->select(
+            QStringLiteral("SELECT d.Test_Step FROM zv.tsl_DatasheetDetails d JOIN zv.tsl_DatasheetMgr m ON "
+                           "m.Datasheet_ID = d.Datasheet_ID WHERE m.DatasheetName = ? ORDER BY d.%1")
+                .arg(owner->dialect().quoteIdent(QStringLiteral("Row"))),
+            {name});
+        QStringList storedLabels;
+        for (int r = 0; r < stored.rowCount(); ++r) storedLabels << stored.value(r, 0).toString();
+        EXPECT_EQ(storedLabels, labels);
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+        main->mnuExit_Click();
+        main.reset();
+        prompter.messages.clear();
+    }
+}
+
+TSL_DB_TEST_SUITE(SpanishDesignerJourneyTest);
 
 // A laboratory's first day on a database of its own, as the README's section
 // "A laboratory's own database" tells it: the database made by tessaly-db

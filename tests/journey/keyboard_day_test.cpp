@@ -17,6 +17,10 @@
 #include "platform/ui/box_notice.h"
 #include "viewer/ui/frm_view_builder.h"
 #include "viewer/ui/frm_view_results.h"
+#include "designer/ui/frm_editor.h"
+#include "designer/ui/step_grid.h"
+
+#include <QRadioButton>
 
 #include <QPointer>
 #include <QScreen>
@@ -288,6 +292,243 @@ TEST_P(KeyboardDayTest, CtrlF4ClosesTheCalibrationWindowAndTheViewerAsTheirClose
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(v);
     EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+}
+
+namespace {
+
+// A group of option buttons is one stop for Tab, which reaches one of them
+// (the arrows and their letters the others): its first button stands for
+// it.
+QWidget* stopOf(QWidget* w) {
+    auto* option = qobject_cast<QRadioButton*>(w);
+    if (!option || !option->autoExclusive() || !option->parentWidget()) return w;
+    for (QRadioButton* first : option->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+        if (first->autoExclusive()) return first;
+    return w;
+}
+
+// The controls of `window` that the keys must reach: shown, enabled and
+// taking the focus by Tab.
+QSet<QWidget*> tabStops(QWidget* window) {
+    QSet<QWidget*> out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        out.insert(stopOf(w));
+    }
+    return out;
+}
+
+QStringList namesOf(const QSet<QWidget*>& widgets) {
+    QStringList out;
+    for (QWidget* w : widgets)
+        out << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':') + w->objectName();
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+// In the results viewer and in the designer's step grid, Ctrl+Tab and
+// Ctrl+Shift+Tab leave the grid (they moved from cell to cell, and Tab,
+// Shift+Tab with them, round and round: the view list, the asset and date
+// boxes and the view buttons could not be reached once a view was shown),
+// and going round with the keys reaches every control of the window, each
+// way. The viewer's grid, which nobody types into, passes Tab on as every
+// other control does; the designer's keeps Tab and Enter for its cells, and
+// a cell's edit goes with Ctrl+Tab into the datasheet.
+TEST_P(KeyboardDayTest, CtrlTabLeavesTheViewerAndDesignerGridsAndTheKeysReachEveryControl) {
+    start(QStringLiteral("admin"));
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    // Goes round the window from its grid with `key` (Ctrl+Tab in a grid
+    // that keeps Tab for itself) until the grid again: the controls passed.
+    const auto round = [&](QWidget* window, QAbstractItemView* grid, bool forward) {
+        QSet<QWidget*> passed;
+        QStringList order;
+        for (int i = 0; i < 80; ++i) {
+            QWidget* f = QApplication::focusWidget();
+            const bool inGrid = f == grid || (f && grid->isAncestorOf(f));
+            Qt::KeyboardModifiers mods = forward ? Qt::NoModifier : Qt::ShiftModifier;
+            if (inGrid && grid->tabKeyNavigation()) mods |= Qt::ControlModifier;
+            key(Qt::Key_Tab, mods);
+            f = QApplication::focusWidget();
+            order << nameOf(f);
+            EXPECT_TRUE(f && window->isAncestorOf(f)) << "the keys left the window: " << order.join(", ").toStdString();
+            if (!f || !window->isAncestorOf(f)) break;
+            if (f == grid) return std::pair{passed, order};
+            passed.insert(stopOf(f));
+        }
+        ADD_FAILURE() << "the keys never came back to the grid: " << order.join(", ").toStdString();
+        return std::pair{passed, order};
+    };
+
+    // The results viewer inside the main window, with a view built here, so
+    // that its Save, Rename and Delete are on, and a view shown.
+    main->action(QStringLiteral("mnuResultsViewer"))->trigger();
+    QCoreApplication::processEvents();
+    auto* v = qobject_cast<viewer::frm_View_Results*>(main->mdiArea()->subWindowList().last()->widget());
+    ASSERT_TRUE(v);
+    prompter.onDialog([](QDialog& d) {
+        auto& b = static_cast<viewer::frm_View_Builder&>(d);
+        b.tb_ViewName->setText(QStringLiteral("Steps"));
+        for (int r = 0; r < b.columns()->rowCount(); ++r)
+            if (b.columns()->lines()[r].tag == QLatin1String("test_desc"))
+                b.columns()->setData(b.columns()->index(r), Qt::Checked, Qt::CheckStateRole);
+        QTest::mouseClick(b.OKButton, Qt::LeftButton);
+        return d.result();
+    });
+    QTest::mouseClick(v->cmd_AddView, Qt::LeftButton);
+    dialogsGone();
+    QTest::mouseClick(v->Test_UUT->lineEdit(), Qt::LeftButton);
+    keys(QStringLiteral("E-100"));
+    key(Qt::Key_Return);
+    ASSERT_EQ(v->resultsModel()->rowCount(), 3) << messages().toStdString();
+    ASSERT_EQ(QApplication::focusWidget(), v->Grid);
+    ASSERT_TRUE(v->cmdDeleteView->isEnabled());
+    const QSet<QWidget*> viewerStops = tabStops(v);
+    for (QWidget* c : {static_cast<QWidget*>(v->TreeView1), static_cast<QWidget*>(v->Test_UUT),
+                       static_cast<QWidget*>(v->lb_CalDate), static_cast<QWidget*>(v->cmd_AddView),
+                       static_cast<QWidget*>(v->cmd_Save), static_cast<QWidget*>(v->cmd_RenameView),
+                       static_cast<QWidget*>(v->cmdDeleteView), static_cast<QWidget*>(v->cmd_RefreshView),
+                       static_cast<QWidget*>(v->GridView0)})
+        EXPECT_TRUE(viewerStops.contains(c)) << nameOf(c).toStdString();
+    // Ctrl+Tab and Ctrl+Shift+Tab leave the grid (the window's area took
+    // Ctrl+Tab for itself), to the control Tab and Shift+Tab go to.
+    QWidget* next = nullptr;
+    QWidget* previous = nullptr;
+    for (const bool ctrl : {false, true}) {
+        SCOPED_TRACE(ctrl ? "with Ctrl" : "without Ctrl");
+        const Qt::KeyboardModifiers c = ctrl ? Qt::ControlModifier : Qt::NoModifier;
+        v->Grid->setFocus();
+        key(Qt::Key_Tab, c);
+        EXPECT_NE(QApplication::focusWidget(), v->Grid);
+        EXPECT_TRUE(v->isAncestorOf(QApplication::focusWidget()));
+        if (!ctrl) next = QApplication::focusWidget();
+        else EXPECT_EQ(QApplication::focusWidget(), next);
+        v->Grid->setFocus();
+        key(Qt::Key_Tab, c | Qt::ShiftModifier);
+        EXPECT_NE(QApplication::focusWidget(), v->Grid);
+        EXPECT_TRUE(v->isAncestorOf(QApplication::focusWidget()));
+        if (!ctrl) previous = QApplication::focusWidget();
+        else EXPECT_EQ(QApplication::focusWidget(), previous);
+    }
+    // Round the window each way: every control.
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        v->Grid->setFocus();
+        const auto [passed, order] = round(v, v->Grid, forward);
+        EXPECT_EQ(namesOf(viewerStops - passed - QSet<QWidget*>{v->Grid}), QStringList()) << order.join(", ").toStdString();
+    }
+    // The display choices by their letters, and back into the grid's
+    // neighbours by the keys from there.
+    key(Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v->GridView1->isChecked(); }, 1000));   // a button's letter clicks it a moment later
+    EXPECT_EQ(QApplication::focusWidget(), v->Grid);
+    key(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), v->Grid);
+    key(Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v->GridView0->isChecked(); }, 1000));
+    v->dropWork();
+    for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) sub->close();
+    QCoreApplication::processEvents();
+
+    // The designer, a window of its own: Tab and Enter keep to the cells,
+    // Ctrl+Tab leaves with the cell's edit written.
+    bool opened = false;
+    prompter.onDialog([&](QDialog& d) -> int {
+        opened = true;
+        auto& e = dynamic_cast<designer::frm_Editor&>(d);
+        QApplication::setActiveWindow(&e);
+        QCoreApplication::processEvents();
+        designer::StepGrid* grid = e.Grid;
+        const QModelIndex step = grid->model()->index(0, ds::Col::TestStep);
+        const QModelIndex desc = grid->model()->index(0, ds::Col::TestDesc);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(step).center());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(grid->hasFocus());
+        key(Qt::Key_Tab);
+        EXPECT_TRUE(grid->hasFocus()) << nameOf(QApplication::focusWidget()).toStdString();
+        EXPECT_EQ(grid->currentIndex(), desc);
+        keys(QStringLiteral("Leak test"));
+        EXPECT_TRUE(grid->openEditor());
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        QWidget* f = QApplication::focusWidget();
+        EXPECT_TRUE(f && f != grid && !grid->isAncestorOf(f) && e.isAncestorOf(f)) << nameOf(f).toStdString();
+        EXPECT_FALSE(grid->openEditor());
+        EXPECT_EQ(grid->model()->index(0, ds::Col::TestDesc).data().toString(), QStringLiteral("Leak test"));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(desc).center());
+        key(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        f = QApplication::focusWidget();
+        EXPECT_TRUE(f && f != grid && !grid->isAncestorOf(f) && e.isAncestorOf(f)) << nameOf(f).toStdString();
+        const QSet<QWidget*> stops = tabStops(&e);
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+            grid->setFocus();
+            const auto [passed, order] = round(&e, grid, forward);
+            EXPECT_EQ(namesOf(stops - passed - QSet<QWidget*>{grid}), QStringList()) << order.join(", ").toStdString();
+        }
+        e.editor().IsDirty = false;
+        return int(QDialog::Rejected);
+    });
+    main->action(QStringLiteral("mnuDesignDS"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+}
+
+// An asset number typed into the viewer's asset box loads as the user
+// leaves the box, by Tab or Shift+Tab as by Return (Tab loaded nothing and
+// said nothing), and a number that names no asset is said; the focus goes
+// where Tab takes it, back to the box after a number that loads nothing.
+// Leaving the box again with the same number loads nothing twice.
+TEST_P(KeyboardDayTest, AnAssetNumberTypedIntoTheViewerLoadsByTabAsByReturn) {
+    start(QStringLiteral("admin"));
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    main->action(QStringLiteral("mnuResultsViewer"))->trigger();
+    QCoreApplication::processEvents();
+    auto* v = qobject_cast<viewer::frm_View_Results*>(main->mdiArea()->subWindowList().last()->widget());
+    ASSERT_TRUE(v);
+    ASSERT_EQ(QApplication::focusWidget(), v->Test_UUT);
+    keys(QStringLiteral("E-100"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(v->resultsModel()->rowCount(), 3) << messages().toStdString();
+    EXPECT_EQ(v->lb_CalDate->count(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), v->lb_CalDate);
+    EXPECT_TRUE(prompter.messages.empty()) << messages().toStdString();
+
+    // Back with Shift+Tab, a number of no asset, Tab: said, and the focus
+    // stays in the box to mend it.
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), v->Test_UUT);
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys(QStringLiteral("NO-SUCH-1"));
+    key(Qt::Key_Tab);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages.back().text, QStringLiteral("Asset \"NO-SUCH-1\" does not exist in the database."));
+    EXPECT_EQ(v->resultsModel()->rowCount(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), v->Test_UUT);
+    // Shift+Tab with the same number: nothing said again.
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(prompter.messages.size(), 1u);
+
+    // Return, as before; then the number of another asset and Shift+Tab.
+    v->Test_UUT->setFocus(Qt::MouseFocusReason);
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys(QStringLiteral("E-100"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(v->resultsModel()->rowCount(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), v->Grid);
+    v->Test_UUT->setFocus(Qt::MouseFocusReason);
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys(QStringLiteral("E-101"));
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages.back().text, QStringLiteral("This item does not have any calibration records."));
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
 }
 

@@ -16,10 +16,15 @@
 #include "reports/runner.h"
 #include "reports/ui/frm_Reports_Browser.h"
 #include "core/ui/asset_prompt.h"
+#include "core/ui/row_chooser.h"
+#include "platform/ui/box_notice.h"
+#include "platform/ui/entry_box.h"
+#include "worksheet/entry_rules.h"
 
 #include <QComboBox>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTableView>
 
 #include <QDate>
 
@@ -237,6 +242,190 @@ TEST_P(ThermometerDayTest, TheCertificateShowsTheAppliedValueAndTheStandardsReco
     EXPECT_FALSE(again.contains(standardLine + today)) << again.toStdString();
     EXPECT_TRUE(again.contains(QStringLiteral("250.0 °C, applied"))) << again.toStdString();
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+}
+
+// A datasheet stored by an older program may hold a Resolution of any size.
+// A step of 999,999,999 places, written straight into its table, loads,
+// takes an actual value, is hibernated, resumed and saved, its numbers
+// written with at most 15 places: a format of that many zeros once ended
+// the program in the save, and the technician's readings were lost.
+TEST_P(ThermometerDayTest, AStoredStepOfABillionPlacesCalibratesHibernatesResumesAndSaves) {
+    owner->exec(QStringLiteral("UPDATE zv.tsl_DatasheetDetails SET Resolution = 999999999 WHERE %1 = ? AND "
+                               "Datasheet_ID = (SELECT Datasheet_ID FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?)")
+                    .arg(owner->dialect().quoteIdent(QStringLiteral("Row"))),
+                {int(T250), ds::demo::kThermometer});
+    start(QStringLiteral("tech"));
+    cal::frm_RunTime& w = openCalibration();
+    setUp(w, QStringLiteral("E-103"), QStringLiteral("STD-004"));
+    const QString fifteen(15, QLatin1Char('0'));
+    setActual(w, T250, QStringLiteral("250.2"));
+    EXPECT_EQ(w.worksheet().cellText(T250, ws::WsCol::TestValue), QString::fromUtf8("@250.2") + fifteen.mid(1) +
+                                                                       QString::fromUtf8(" \xC2\xB0" "C"));
+    const int c = w.worksheet().FirstUUTCol;
+    tick(w, Probe, c);
+    test::typeReading(w, Battery, c, QStringLiteral("Y"));
+    test::typeReading(w, T0, c, QStringLiteral("0.1"));
+    test::typeReading(w, T100, c, QStringLiteral("100.2"));
+    test::typeReading(w, T250, c, QStringLiteral("250.4"));
+    EXPECT_EQ(w.worksheet().mark(T250, c), QStringLiteral("pass"));
+
+    // Hibernated with the ambient temperature still to read.
+    prompter.answer(MsgAnswer::OK);
+    answerSaveDialog();
+    QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+    closeWindows();
+
+    // Resumed in a new window: the step as it was left, then saved.
+    cal::frm_RunTime& again = openCalibration();
+    prompter.onDialog([](QDialog& d) {
+        auto* chooser = dynamic_cast<core::frmGrid_Selection*>(&d);
+        if (!chooser) {
+            ADD_FAILURE() << "not the chooser: " << d.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        QTableView* g = chooser->grid();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 0)).center());
+        QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
+        return d.result();
+    });
+    ASSERT_TRUE(again.cmd_GetHibernatedCalibrations->isVisible());
+    QTest::mouseClick(again.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(again.currentTab(), 1) << messages().toStdString();
+    ASSERT_EQ(again.setup().unitAssets(), QStringList{QStringLiteral("E-103")});
+    EXPECT_TRUE(again.worksheet().cellText(T250, ws::WsCol::TestValue).startsWith(QStringLiteral("@250.2")));
+    EXPECT_EQ(again.worksheet().cellText(T250, again.worksheet().FirstUUTCol), QStringLiteral("250.4") + fifteen.mid(1));
+    test::typeReading(again, Ambient, again.worksheet().FirstUUTCol, QStringLiteral("22 C"));
+    save(again);
+
+    const platform::RowSet r = owner->select(
+        QStringLiteral("SELECT r.uut_ind, r.sys_actual, r.lower_limit, r.upper_limit, r.uut_res, r.test_status "
+                       "FROM zv.results r JOIN zv.calibration c ON c.ctag = r.ctag JOIN zv.inventory i ON i.mtag = c.mtag "
+                       "WHERE i.I4201 = 'E-103' AND c.C2301 = ? AND r.test_step = ? AND c.C2363 IS NULL"),
+        {QDate::currentDate(), QString::number(int(T250) + 1)});
+    ASSERT_EQ(r.rowCount(), 1) << messages().toStdString();
+    EXPECT_EQ(r.value(0, 0).toString(), QStringLiteral("250.4") + fifteen.mid(1));
+    EXPECT_EQ(r.value(0, 1).toString(), QStringLiteral("250.2"));
+    EXPECT_EQ(r.value(0, 2).toString(), QStringLiteral("249.5") + fifteen.mid(1));
+    EXPECT_EQ(r.value(0, 3).toString(), QStringLiteral("250.9") + fifteen.mid(1));
+    EXPECT_EQ(r.value(0, 4).toString(), QStringLiteral("0.") + fifteen.left(14) + QLatin1Char('1'));
+    EXPECT_EQ(r.value(0, 5).toString(), QStringLiteral("Pass"));
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+}
+
+// Set All on the thermometer's 0 °C step (one decimal, limits -0.5 and 0.5),
+// started in German with "-ds=," and in English with "-ds=.": the actual
+// 0,25 typed into the Actual cell holds its "5" with the note, through
+// Return and the Set Actual button that would end the mode, as the Set
+// Actual box holds it; mended to 0,2, the step shows @0,2 °C and the limits
+// -0,3 and 0,7, a reading of 0,7 on the upper limit passes, and the results
+// and the certificate hold the limits it was judged against. Before, 0,25
+// was taken: the step showed @0,3 °C and the limits -0,3 and 0,8, stored
+// and printed them, and a reading of 0,8 was marked Fail beside an upper
+// limit of 0,8.
+TEST_P(ThermometerDayTest, SetAllTakesTheStepsPlacesAndTheLimitsJudgedAreStoredAndPrinted) {
+    const QString t0 = QString::fromUtf8("0 \xC2\xB0" "C");
+    const struct {
+        const char* language;
+        const char* symbol;
+    } cases[] = {{"deutsch", ","}, {"english", "."}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const QString symbol = QString::fromLatin1(c.symbol);
+        auto shown = [&](const char* stored) { return QString::fromUtf8(stored).replace(QLatin1Char('.'), symbol); };
+        core::globals().CommandArguments = {QStringLiteral("-l"), QStringLiteral("dsn=%1;uid=tech;pwd=tech").arg(dsn()),
+                                            QStringLiteral("-ds=") + symbol};
+        main = std::make_unique<shell::Main>();
+        main->instanceKey = QStringLiteral("tessaly-journey-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        main->pause = [](int) {};
+        ASSERT_TRUE(main->Form_Load());
+        QApplication::setActiveWindow(main.get());
+        main->chooseLanguage(QString::fromLatin1(c.language));
+        ASSERT_EQ(core::globals().DecimalSymbol, symbol);
+        cal::frm_RunTime& w = openCalibration();
+        setUp(w, QStringLiteral("E-103"), QStringLiteral("STD-004"));
+        const int unit = w.worksheet().FirstUUTCol;
+
+        // Set Actual, "Actual - Set All", OK: the cursor on the 0 °C step's Actual.
+        QTest::mouseClick(w.cmdSetActual, Qt::LeftButton);
+        QMenu* menu = w.Commands->mnuPopup2;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        prompter.answer(MsgAnswer::OK);
+        const QPoint setAll = menu->actionGeometry(w.Commands->mnuSetActualAll).center();
+        QTest::mouseMove(menu, setAll);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, setAll);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Commands->actualColumnShown(); }, 2000));
+        QTableView* steps = w.Grid->pane(0);
+        ASSERT_EQ(steps->currentIndex(), w.Grid->model().index(T0, ws::WsCol::Actual));
+        ASSERT_EQ(QApplication::focusWidget(), steps);
+        for (const QChar k : shown("0.25")) QTest::keyClicks(QApplication::focusWidget(), QString(k));
+        QLineEdit* actual = w.Grid->delegate(0)->openEditor();
+        ASSERT_TRUE(actual);
+        EXPECT_EQ(actual->text(), shown("0.25"));
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(actual));
+        const QString note = platform::refusedSignRule(ws::placesRule(ws::Decimals::upTo(1), ws::NumberField::Actual),
+                                                       QStringLiteral("5"));
+        EXPECT_EQ(platform::shownNoteText(), note);
+        QTest::keyClick(actual, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.Grid->delegate(0)->openEditor(), actual) << "Return took a cut actual";
+        platform::hideNote();
+        QTest::mouseClick(w.cmdSetActual, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.Commands->actualColumnShown()) << "the mode ended with the actual held";
+        ASSERT_EQ(w.Grid->delegate(0)->openEditor(), actual);
+        EXPECT_EQ(platform::shownNoteText(), note);
+        // Mended: 0,2.
+        QTest::keyClick(actual, Qt::Key_Backspace);
+        QTest::keyClick(actual, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.worksheet().cellText(T0, ws::WsCol::Actual), shown("0.2"));
+        QTest::mouseClick(w.cmdSetActual, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(w.Commands->actualColumnShown());
+        EXPECT_EQ(w.worksheet().cellText(T0, ws::WsCol::TestValue), QStringLiteral("@") + shown("0.2") + QString::fromUtf8(" \xC2\xB0" "C"));
+        EXPECT_EQ(w.worksheet().cellText(T0, ws::WsCol::Limits), shown("-0.3") + QString(8, QLatin1Char(' ')) + shown("0.7"));
+
+        tick(w, Probe, unit);
+        test::typeReading(w, Battery, unit, QStringLiteral("Y"));
+        test::typeReading(w, T0, unit, shown("0.7"));
+        test::typeReading(w, T100, unit, shown("100.2"));
+        test::typeReading(w, T250, unit, shown("250.3"));
+        test::typeReading(w, Ambient, unit, QStringLiteral("22 C"));
+        EXPECT_EQ(w.worksheet().mark(T0, unit), QStringLiteral("pass"));
+        ASSERT_TRUE(w.cmd_PopSave->isEnabled()) << messages().toStdString();
+        answerSaveDialog(shown("21.5"), QStringLiteral("45"));
+        QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(w.worksheet().UnsavedReadings) << messages().toStdString() << errors().toStdString();
+
+        const platform::RowSet r = owner->select(
+            QStringLiteral("SELECT r.sys_actual, r.lower_limit, r.upper_limit, r.uut_ind, r.test_status FROM zv.results r "
+                           "JOIN zv.calibration c ON c.ctag = r.ctag JOIN zv.inventory i ON i.mtag = c.mtag "
+                           "WHERE i.I4201 = 'E-103' AND r.test_desc = ? ORDER BY c.C2343 DESC"),
+            {t0});
+        ASSERT_GE(r.rowCount(), 1);
+        EXPECT_EQ(r.text(0, QStringLiteral("sys_actual")), QStringLiteral("0.2"));
+        EXPECT_EQ(r.text(0, QStringLiteral("lower_limit")), QStringLiteral("-0.3"));
+        EXPECT_EQ(r.text(0, QStringLiteral("upper_limit")), QStringLiteral("0.7"));
+        EXPECT_EQ(r.text(0, QStringLiteral("uut_ind")), QStringLiteral("0.7"));
+        EXPECT_EQ(r.text(0, QStringLiteral("test_status")), QStringLiteral("Pass"));
+
+        const QString text = printCertificate(w, QStringLiteral("E-103-%1.pdf").arg(++n)).simplified();
+        const qsizetype from = text.indexOf(QStringLiteral("5 ") + t0), to = text.indexOf(QStringLiteral("6 100 "));
+        ASSERT_TRUE(from >= 0 && to > from) << text.toStdString();
+        const QString step = text.mid(from, to - from);
+        for (const char* printed : {"0.2 \xC2\xB0" "C", "-0.3 \xC2\xB0" "C", "0.7 \xC2\xB0" "C", "Pass"})
+            EXPECT_TRUE(step.contains(shown(printed))) << shown(printed).toStdString() << "\n" << step.toStdString();
+        for (const char* never : {"0.25", "0.8", "Fail"})
+            EXPECT_FALSE(step.contains(shown(never))) << step.toStdString();
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+        main->mnuExit_Click();
+        main.reset();
+    }
 }
 
 TSL_DB_TEST_SUITE(ThermometerDayTest);

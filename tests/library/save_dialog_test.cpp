@@ -230,10 +230,10 @@ TEST_P(SaveDialogTest, KeysOfTheFields) {
     interval->setFocus();
     interval->clear();
     // Digits only: the stored interval is a whole number, so a decimal
-    // symbol would store another number than the one typed. A letter is
-    // refused; a decimal sign stays, marked, until it is deleted.
+    // symbol would store another number than the one typed. A letter stays,
+    // marked, until it is deleted; the keys refused meanwhile are said.
     QTest::keyClicks(interval, "1a,.5x");
-    EXPECT_EQ(interval->text(), "1,5");
+    EXPECT_EQ(interval->text(), "1a5");
     EXPECT_TRUE(platform::holdsOtherDecimalSign(interval));
     interval->setCursorPosition(2);
     QTest::keyClick(interval, Qt::Key_Backspace);
@@ -279,41 +279,77 @@ TEST_P(SaveDialogTest, PastedLettersNeverBecomeTheInterval) {
     EXPECT_EQ(again->answer()->Interval, "6");
 }
 
-// The interval takes digits: a letter typed into it is refused and said
-// beside the box, in the user's language; the box keeps what was typed and
-// the next digit goes on with it. A digit beyond its three is said alike.
-TEST_P(SaveDialogTest, TheIntervalSaysWhatItRefusesAndKeepsWhatWasTyped) {
+// A key the interval refuses that would change the length's meaning (a
+// letter, a sign, a digit beyond its three) is neither dropped nor taken,
+// typed at full speed: it stays in the box, marked, with the box's rule and
+// the mend beside it in the user's language, and neither Return nor OK takes
+// a length meanwhile (`1e3` stored 13, `-5` 5, `99999999` 999, the note gone
+// with the next key). Typed over, the box takes the length typed.
+TEST_P(SaveDialogTest, ARefusedKeyInTheIntervalIsHeldUntilItIsMended) {
     ScriptedPrompter p;
+    const struct {
+        const char* keys;
+        const char* held;
+        const char* sign;
+    } cases[] = {{"1e3", "1e3", "e"}, {"-5", "-5", "-"}, {"99999999", "9999", "9"}, {"12 0", "12 0", " "}};
     for (const int language : {0, 4}) {
         const test::Language& l = test::kLanguages[language];
-        SCOPED_TRACE(l.name);
         test::switchTo(l);
-        const QString says = language == 0 ? "Interval Length takes a whole number of at most 3 digits."
+        const QString rule = language == 0 ? "Interval Length takes a whole number of at most 3 digits."
                                            : "Intervalllänge nimmt eine ganze Zahl mit höchstens 3 Ziffern an.";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(l.name) + " " + c.keys);
+            auto d = open();
+            QApplication::setActiveWindow(d.get());
+            QLineEdit* interval = d->tbPic_1[4];
+            interval->setFocus();
+            QCoreApplication::processEvents();
+            interval->selectAll();
+            QTest::keyClicks(interval, QString::fromLatin1(c.keys));
+            EXPECT_EQ(interval->text(), c.held);
+            EXPECT_TRUE(platform::holdsOtherDecimalSign(interval));
+            QTest::keyClick(interval, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(interval->hasFocus());
+            EXPECT_EQ(test::noteText(), platform::refusedSignRule(rule, c.sign));
+            if (&c == &cases[0])
+                test::grabScreen(d.get(), QStringLiteral("save-dialog-interval-held-key-%1").arg(QString::fromLatin1(l.name).left(3)));
+            d->cmd_Save->click();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(d->answer().has_value());
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_TRUE(interval->hasFocus());
+            EXPECT_FALSE(interval->hasSelectedText());
+            EXPECT_EQ(interval->text(), c.held);
+            EXPECT_TRUE(test::noteBeside(interval));
+            EXPECT_EQ(test::noteText(), platform::refusedSignRule(rule, c.sign));
+            // Typed over, the held key goes with what it was typed over.
+            interval->selectAll();
+            QTest::keyClicks(interval, "18");
+            EXPECT_FALSE(platform::holdsOtherDecimalSign(interval));
+            d->cmd_Save->click();
+            ASSERT_TRUE(d->answer().has_value());
+            EXPECT_EQ(d->answer()->Interval, "18");
+        }
+        // Deleted, the box goes on with what the user had: a letter typed
+        // after a held one is said, not put in.
         auto d = open();
-        QApplication::setActiveWindow(d.get());
         QLineEdit* interval = d->tbPic_1[4];
         interval->setFocus();
-        QCoreApplication::processEvents();
         interval->selectAll();
-        QTest::keyClick(interval, '1');
-        QTest::keyClick(interval, Qt::Key_X);
-        EXPECT_EQ(interval->text(), "1");
-        EXPECT_TRUE(test::noteBeside(interval));
-        EXPECT_EQ(test::noteText(), says);
-        EXPECT_TRUE(interval->hasFocus());
-        EXPECT_FALSE(interval->hasSelectedText());
-        QTest::keyClick(interval, '2');
-        EXPECT_EQ(test::noteText(), "");
-        QTest::keyClicks(interval, "34");
-        EXPECT_EQ(interval->text(), "123");
-        EXPECT_TRUE(test::noteBeside(interval));
-        EXPECT_EQ(test::noteText(), says);
-        EXPECT_TRUE(p.messages.empty());
+        QTest::keyClicks(interval, "1xy2");
+        EXPECT_EQ(interval->text(), "1x2");
+        EXPECT_EQ(test::noteText(), QString());
+        interval->setCursorPosition(2);
+        QTest::keyClick(interval, Qt::Key_Backspace);
+        EXPECT_FALSE(platform::holdsOtherDecimalSign(interval));
+        QTest::keyClicks(interval, "0");
+        EXPECT_EQ(interval->text(), "102");
         d->cmd_Save->click();
         ASSERT_TRUE(d->answer().has_value());
-        EXPECT_EQ(d->answer()->Interval, "123");
+        EXPECT_EQ(d->answer()->Interval, "102");
     }
+    EXPECT_TRUE(p.messages.empty());
     test::switchTo(test::kLanguages[0]);
 }
 

@@ -5,13 +5,18 @@
 // remove the write-ahead log this program still writes to, and with it
 // every later save of this program).
 #include "db_fixture.h"
+#include "held_locks.h"
+#include "qt_print.h"
 #include "platform/database.h"
 #include "platform/ui/print_dialog.h"
 #include "platform/ui/prompters.h"
 #include "full_file_system.h"
 #include "printer_dialog_driver.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -38,26 +43,6 @@ using tsl::test::DbTest;
 
 namespace {
 
-// The POSIX locks this process holds on a file, as /proc/locks lists them.
-int locksOf(const QString& file) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return 0;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly)) return -1;
-    const QString pid = QString::number(::getpid());
-    const QString inode = QStringLiteral(":%1").arg(st.st_ino);
-    int n = 0;
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128" (a waiter has "->")
-        const QStringList f = QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (f.size() < 8 || f.at(1) == QLatin1String("->") || f.at(1) != QLatin1String("POSIX")) continue;
-        if (f.at(4) == pid && f.at(5).endsWith(inode)) ++n;
-    }
-    return n;
-}
-
-int programLocks(const QString& db) { return locksOf(db) + locksOf(db + QStringLiteral("-shm")); }
-
 // Another program on the database: this test's program run again, which
 // runs one statement through the engine and ends (see FileDialogChild).
 // Gives its exit code: for a count, the count.
@@ -82,8 +67,9 @@ TEST_P(FileDialogTest, ListingTheDatabasesFolderLeavesTheEngineItsLocksAndThisPr
     db->exec(QStringLiteral("CREATE TABLE zv.t63 (who TEXT)"));
     db->exec(QStringLiteral("INSERT INTO zv.t63 (who) VALUES ('mine-1')"));
     ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral("-shm")));
-    const int held = programLocks(file);
-    ASSERT_GT(held, 0);
+    const QStringList held = tsl::test::databaseLocks(file);
+    ASSERT_FALSE(held.isEmpty());
+    tsl::test::FileOpenings openings({file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")});
 
     {
         FileRequest request;
@@ -107,10 +93,11 @@ TEST_P(FileDialogTest, ListingTheDatabasesFolderLeavesTheEngineItsLocksAndThisPr
         }
         QTest::qWait(100);
         EXPECT_TRUE(listed.contains(QFileInfo(file).fileName() + QStringLiteral("-shm"))) << listed.join(' ').toStdString();
-        EXPECT_EQ(programLocks(file), held) << "while the dialog lists the folder";
+        EXPECT_EQ(tsl::test::databaseLocks(file), held) << "while the dialog lists the folder";
+        EXPECT_EQ(openings.take(), QStringList()) << "the list opened none of the database's files";
         dialog->reject();
     }
-    EXPECT_EQ(programLocks(file), held) << "after Cancel";
+    EXPECT_EQ(tsl::test::databaseLocks(file), held) << "after Cancel";
 
     // Another program opens, writes and closes the database; this program
     // saves after it, and a third program sees both.
@@ -121,6 +108,54 @@ TEST_P(FileDialogTest, ListingTheDatabasesFolderLeavesTheEngineItsLocksAndThisPr
     db.reset();
     auto after = Database::openSqliteFile(file, false);
     EXPECT_EQ(after->scalar(QStringLiteral("SELECT count(*) FROM zv.t63")).toInt(), 3);
+}
+
+// The database's folder typed into the printer dialog's file name: the
+// name's completer lists the folder's files, and opens none of the
+// database's for it (Qt's own list reads the first bytes of each file whose
+// name does not settle its type, to give it an icon and a type).
+TEST_P(FileDialogTest, TheFolderTypedIntoThePrinterDialogIsListedWithoutOpeningTheDatabase) {
+    if (isPostgres()) GTEST_SKIP() << "a server keeps its own files";
+    auto db = makeDatabase(Content::StandIn);
+    ASSERT_TRUE(db);
+    const QString file = sqlitePath();
+    db->exec(QStringLiteral("CREATE TABLE zv.t63 (who TEXT)"));
+    db->exec(QStringLiteral("INSERT INTO zv.t63 (who) VALUES ('mine')"));
+    const QStringList held = tsl::test::databaseLocks(file);
+    ASSERT_FALSE(held.isEmpty());
+    tsl::test::FileOpenings openings({file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")});
+
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    ASSERT_TRUE(offerPrintToFile(dialog));
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    ASSERT_TRUE(printers && name);
+    printers->setCurrentIndex(printers->findText(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)")));
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    // Typed as a user types, the completer following each folder as it loads.
+    QTest::keyClicks(name, QFileInfo(file).absolutePath() + QLatin1Char('/'), Qt::NoModifier, 30);
+    QCompleter* completer = name->completer();
+    ASSERT_TRUE(completer);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return completer->popup()->isVisible() && completer->completionModel()->rowCount() >= 3; }, 10000))
+        << "the completer lists " << completer->completionModel()->rowCount() << " files of "
+        << name->text().toStdString();
+    QStringList listed;
+    for (int row = 0; row < completer->completionModel()->rowCount(); ++row) {
+        const QModelIndex at = completer->completionModel()->index(row, 0);
+        listed << at.data().toString();
+        at.data(Qt::DecorationRole);
+    }
+    QTest::qWait(300);
+    EXPECT_TRUE(listed.contains(QFileInfo(file).fileName() + QStringLiteral("-shm"))) << listed.join(' ').toStdString();
+    EXPECT_EQ(openings.take(), QStringList());
+    EXPECT_EQ(tsl::test::databaseLocks(file), held);
+    dialog.reject();
 }
 
 TSL_DB_TEST_SUITE(FileDialogTest);

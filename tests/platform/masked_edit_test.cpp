@@ -1,5 +1,6 @@
 // The masked number entry: writing values with "#"/"0" masks, the keys the
 // box takes, and its text kept while its own menu is up.
+#include "platform/number_mask.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/entry_box.h"
 #include "platform/ui/masked_edit.h"
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace tsl::platform;
 
@@ -33,10 +35,25 @@ TEST(MaskedEdit, FormatsWithMasks) {
         {-0.00001, "0.00", '.', "0.00"},         // no sign on a rounded zero
         {7.0, "#######0", '.', "7"},
         {2.5, "#######0", '.', "3"},
+        // Past the 15 digits a number holds: zeros, not the binary noise.
+        {250.2, "0.000000000000000", '.', "250.200000000000000"},
+        {-249.5, "0.000000000000000", ',', "-249,500000000000000"},
+        {250.2, "0.000000000000", '.', "250.200000000000"},
+        {0.1, "0.000000000000000", '.', "0.100000000000000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatWithMask(c.value, QString::fromLatin1(c.mask), c.point), QString::fromLatin1(c.expected))
             << c.value << " " << c.mask;
+}
+
+// The places a resolution asks for, held to what a number holds.
+TEST(MaskedEdit, PlacesAreHeldToWhatANumberHolds) {
+    const struct {
+        double places;
+        int bounded;
+    } cases[] = {{0, 0}, {-3, 0}, {0.4, 0}, {2.5, 3}, {15, 15}, {16, 15}, {999999999, 15}, {1e20, 15},
+                 {std::numeric_limits<double>::infinity(), 15}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+    for (const auto& c : cases) EXPECT_EQ(boundedPlaces(c.places), c.bounded) << c.places;
 }
 
 TEST(MaskedEdit, TakesDigitsOneSeparatorAndALeadingMinus) {

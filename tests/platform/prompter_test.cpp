@@ -1,5 +1,6 @@
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
+#include "dialog_check.h"
 #include "real_message_box.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -85,12 +87,80 @@ TEST(QtPrompterOwner, AfterADialogClosedTheModalWindowUnderItOwnsTheNextBox) {
     EXPECT_EQ(windowOwning(nullptr), &main);
 }
 
-// A message box's Cancel has an Alt letter, as its Yes and No have.
-TEST(QtPrompterButtons, CancelHasAnAltLetter) {
-    QMessageBox box;
-    fillMessageBox(box, {"Save the instructions before exiting?", "Warning", MsgIcon::Question, MsgButtons::YesNoCancel});
-    ASSERT_TRUE(box.button(QMessageBox::Cancel));
-    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "&Cancel");
+namespace {
+QMessageBox::StandardButton standardButtonOf(MsgAnswer a) {
+    switch (a) {
+    case MsgAnswer::OK: return QMessageBox::Ok;
+    case MsgAnswer::Cancel: return QMessageBox::Cancel;
+    case MsgAnswer::Yes: return QMessageBox::Yes;
+    case MsgAnswer::No: return QMessageBox::No;
+    case MsgAnswer::Retry: return QMessageBox::Retry;
+    case MsgAnswer::Abort: return QMessageBox::Abort;
+    case MsgAnswer::Ignore: return QMessageBox::Ignore;
+    }
+    return QMessageBox::NoButton;
+}
+} // namespace
+
+// Every button of every question has a letter of its own in each of the
+// six languages, and the letter gives that button's answer, typed alone or
+// with Alt, in the real box; Return still gives the default button (Cancel
+// where the question makes it the default). Qt's own captions left OK
+// without a letter ("OK", "Aceptar") and Portuguese Yes ("Sim"), so that such
+// a question could not be answered by a letter.
+TEST(QtPrompterButtons, EveryButtonAnswersByItsOwnLetterInEveryLanguage) {
+    const MsgButtons sets[] = {MsgButtons::OK,          MsgButtons::OKCancel,    MsgButtons::YesNo,
+                               MsgButtons::YesNoCancel, MsgButtons::RetryCancel, MsgButtons::AbortRetryIgnore};
+    for (const tsl::test::Language& l : tsl::test::kLanguages) {
+        tsl::test::switchTo(l);
+        for (const MsgButtons set : sets) {
+            const std::vector<MsgAnswer> answers = buttonsOf(set);
+            SCOPED_TRACE(::testing::Message() << l.name << ", buttons " << int(set));
+            MessageRequest r{"Really delete view \"Weekly\"?", "Delete View", MsgIcon::Question, set};
+            r.defaultButton = int(answers.size()) - 1;
+            {
+                QMessageBox box;
+                fillMessageBox(box, r);
+                box.show();
+                EXPECT_EQ(tsl::test::buttonsWithoutLetter(&box), QStringList());
+                EXPECT_EQ(tsl::test::mnemonicClashes(&box), QStringList());
+            }
+            // Each answer by its letter, alone and with Alt; and Return.
+            for (size_t i = 0; i <= answers.size(); ++i) {
+                for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+                    if (i == answers.size() && mods) continue;
+                    QtPrompter real;
+                    setPrompter(&real);
+                    QString pressed;
+                    QTimer poll;
+                    QObject::connect(&poll, &QTimer::timeout, [&] {
+                        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                        if (!box || !box->isVisible() || !pressed.isEmpty()) return;
+                        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+                        if (i == answers.size()) {
+                            pressed = QStringLiteral("Return");
+                            QTest::keyClick(target, Qt::Key_Return);
+                            return;
+                        }
+                        QAbstractButton* b = box->button(standardButtonOf(answers[i]));
+                        pressed = b ? b->text() : QStringLiteral("(none)");
+                        const std::optional<Qt::Key> k = tsl::test::altKey(pressed);
+                        if (!k) {
+                            box->reject();
+                            return;
+                        }
+                        QTest::keyClick(target, *k, mods);
+                    });
+                    poll.start(10);
+                    const MsgAnswer got = prompter().message(r);
+                    setPrompter(nullptr);
+                    const MsgAnswer expected = i == answers.size() ? answers.back() : answers[i];
+                    EXPECT_EQ(got, expected) << pressed.toStdString() << (mods ? " with Alt" : "");
+                }
+            }
+        }
+    }
+    tsl::test::switchTo(tsl::test::kLanguages[0]);
 }
 
 // Escape and the close button of the real box give the answer that keeps

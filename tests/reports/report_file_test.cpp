@@ -4,10 +4,13 @@
 #include "reports/report_data.h"
 #include "reports/report_definition.h"
 
+#include "held_locks.h"
+#include "platform/database.h"
 #include "qt_print.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -310,6 +313,42 @@ TEST(ReportFile, ImagesComeOnlyFromTheReportsFolder) {
     for (const QString bad : {QStringLiteral("../outside.png"), dir.filePath(QStringLiteral("outside.png")),
                               QStringLiteral("link.png"), QStringLiteral("missing.png"), QStringLiteral("fifo.png")})
         EXPECT_THROW(withImage(bad), ReportFailure) << bad.toStdString();
+}
+
+// A report file or picture that is a file of the database this program has
+// open (the report folder beside the database) is not read: refused with
+// what it is, none of the database's files opened, the engine's locks kept.
+TEST(ReportFile, TheOpenDatabasesFilesAreNeitherReportsNorPictures) {
+    QTemporaryDir dir;
+    const QString lab = dir.filePath(QStringLiteral("lab.db"));
+    auto db = tsl::platform::Database::openSqliteFile(lab, true);
+    db->exec(QStringLiteral("CREATE TABLE zv.t (a TEXT)"));
+    db->exec(QStringLiteral("INSERT INTO zv.t VALUES ('kept')"));
+    const QStringList held = tsl::test::databaseLocks(lab);
+    ASSERT_FALSE(held.isEmpty());
+    const QStringList files{lab, lab + QStringLiteral("-wal"), lab + QStringLiteral("-shm")};
+    tsl::test::FileOpenings openings(files);
+    const QString own = QStringLiteral("This is the database's own file; choose another.");
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const QString name = QFileInfo(file).fileName();
+        QString report, picture;
+        try {
+            loadReportFile(file);
+        } catch (const ReportFailure& e) {
+            report = e.description();
+        }
+        try {
+            parseReport("TESSALY REPORT 1\n[ReportHeader]\nHeight = 10\nImage 0 0 20 10 : " + name.toUtf8() + "\n",
+                        dir.filePath(QStringLiteral("r.rpt")));
+        } catch (const ReportFailure& e) {
+            picture = e.description();
+        }
+        EXPECT_EQ(report, QStringLiteral("The report file %1 cannot be read: %2").arg(file, own));
+        EXPECT_EQ(picture, QStringLiteral("r.rpt, line 4: the image \"%1\" cannot be read (%2).").arg(name, own));
+    }
+    EXPECT_EQ(openings.take(), QStringList());
+    EXPECT_EQ(tsl::test::databaseLocks(lab), held);
 }
 
 // A file's lines may end with LF, CR LF or CR alone (as an editor of an

@@ -293,6 +293,9 @@ struct Limit {
     const char* says;      // what the refusal of `beyond` names
     bool text = false;     // a text box or cell: a pasted tab is refused and said
     bool typedSays = true; // a key beyond is said too (a plain text box only stops taking keys)
+    // A key beyond stays in the box, marked, until it is mended: the box
+    // holds a whole number, whose meaning a dropped digit would change.
+    bool heldBeyond = false;
 };
 
 QLineEdit* gridCell(QWidget* w, int col) {
@@ -367,7 +370,7 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
         {"frm_Save_DS Description (64)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_3"); }, x64.c_str(),
          x65.c_str(), "Description takes one line of at most 64 characters", true, false},
         {"frm_Save_DS Interval Length (3 digits)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_4"); }, "365",
-         "1000", "Interval Length"},
+         "1000", "Interval Length", false, true, true},
         {"frm_Save_DS Status (32)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_5"); }, x32.c_str(),
          x33.c_str(), "Status takes one line of at most 32 characters", true, false},
         {"frm_Save_DS Author (32)", dsDialog, [](QWidget* w) { return named(w, "tbPic_1_6"); }, x32.c_str(),
@@ -388,8 +391,8 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
         {"frm_Editor grid High Limit (15 digits)", designer,
          [](QWidget* w) { return gridCell(w, ds::Col::HighLimit); }, "0.12345678901234", "0.123456789012345",
          "High Limit"},
-        {"frm_Editor grid Resolution (9 digits)", designer, [](QWidget* w) { return gridCell(w, ds::Col::Resolution); },
-         "123456789", "1234567890", "Resolution"},
+        {"frm_Editor grid Resolution (0 to 15 places)", designer,
+         [](QWidget* w) { return gridCell(w, ds::Col::Resolution); }, "15", "16", "Resolution"},
         {"frm_Editor grid TUR (15 digits)", designer, [](QWidget* w) { return gridCell(w, ds::Col::TUR); },
          "123456789012345", "1234567890123456", "TUR"},
         {"frm_Editor grid Uncertainty (32)", designer, [](QWidget* w) { return gridCell(w, ds::Col::Uncertainty); },
@@ -475,13 +478,18 @@ TEST_P(EntryBoxes, HoldEveryBoxToItsLimit) {
             QCoreApplication::processEvents();
             ASSERT_TRUE(box);
             EXPECT_EQ(box->text(), QString::fromUtf8(b.longest));
-            // One beyond: the last key is not taken.
+            // One beyond: the last key is not taken (or held, marked).
             box->clear();
             prompter->messages.clear();
             QTest::keyClicks(box, QString::fromUtf8(b.beyond));
             QCoreApplication::processEvents();
             ASSERT_TRUE(box);
-            EXPECT_EQ(box->text(), QString::fromUtf8(b.beyond).chopped(1));
+            if (b.heldBeyond) {
+                EXPECT_EQ(box->text(), QString::fromUtf8(b.beyond));
+                EXPECT_TRUE(platform::holdsOtherDecimalSign(box));
+            } else {
+                EXPECT_EQ(box->text(), QString::fromUtf8(b.beyond).chopped(1));
+            }
             if (b.typedSays) {
                 EXPECT_TRUE(test::noteBeside(box));
                 EXPECT_TRUE(refusalSays(b.says)) << "typed: no note naming " << b.says;

@@ -131,7 +131,7 @@ TEST_P(ViewerWindowTest, OwnAndPublicViewsAreListedByNameOthersPrivateOnesHidden
     storeRow("Secret", "tech", "0", "q");
     open();
     EXPECT_EQ(nodeTexts().mid(5), QStringList({"Daily", "Weekly"}));
-    w->TreeView1->setCurrentItem(node("Daily"));
+    w->TreeView1->setCurrentItem(node("Weekly"));
     EXPECT_TRUE(w->cmd_RenameView->isEnabled());
     EXPECT_TRUE(w->cmdDeleteView->isEnabled());
     EXPECT_FALSE(w->cmd_Save->isEnabled());   // stored and clean
@@ -185,6 +185,36 @@ TEST_P(ViewerWindowTest, ATypedAssetNumberLoadsItsDatesAsAPickedOneDoes) {
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(lastMessage(), "Asset \"NO-SUCH-1\" does not exist in the database.");
     EXPECT_EQ(w->lb_CalDate->count(), 0);
+}
+
+// A number typed into the asset box loads when a click takes the focus to
+// another control, once: a click in the view tree loads as it chooses its
+// view, also on the view already chosen, and says an unknown number once.
+TEST_P(ViewerWindowTest, ATypedAssetNumberLoadsOnceWhenAClickTakesTheFocusElsewhere) {
+    open();
+    QLineEdit* box = w->Test_UUT->lineEdit();
+    const auto typeInto = [&](const char* typed) {
+        w->Test_UUT->setFocus(Qt::MouseFocusReason);
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+    };
+    typeInto("E-100");
+    QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
+    EXPECT_TRUE(prompter.messages.empty()) << lastMessage().toStdString();
+
+    // The button let go a moment after it went down, as a hand does.
+    typeInto("X1");
+    QTreeWidgetItem* chosen = w->TreeView1->currentItem();
+    const QPoint at = w->TreeView1->visualItemRect(chosen).center();
+    QTest::mousePress(w->TreeView1->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(w->TreeView1->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(lastMessage(), "Asset \"X1\" does not exist in the database.");
+    EXPECT_EQ(w->resultsModel()->rowCount(), 0);
 }
 
 TEST_P(ViewerWindowTest, AnAssetWithoutRecordsOrWithoutACurrentRecordIsTold) {
@@ -374,8 +404,11 @@ TEST_P(ViewerWindowTest, SavingANewViewStoresItAndDisablesSave) {
     prompter.answer(MsgAnswer::Cancel);
     w->cmdDeleteView->click();
     ASSERT_FALSE(prompter.messages.empty());
-    EXPECT_EQ(lastMessage(), "Really delete view? \"Weekly\"?");
+    EXPECT_EQ(lastMessage(), "Really delete view \"Weekly\"?");
     EXPECT_EQ(prompter.messages.back().title, "Delete View");
+    // Return keeps the view.
+    EXPECT_EQ(prompter.messages.back().buttons, platform::MsgButtons::OKCancel);
+    EXPECT_EQ(prompter.messages.back().defaultButton, 1);
     EXPECT_TRUE(node("Weekly"));
     prompter.answer(MsgAnswer::OK);
     w->cmdDeleteView->click();
@@ -493,16 +526,51 @@ TEST_P(ViewerWindowTest, ALongViewNameLeavesTheGridHalfTheWindow) {
     EXPECT_GE(after[1], after[0]) << after[0] << " " << after[1];
 }
 
+// Another user's public view offers no Rename and no Delete (both were
+// enabled and then refused); the user's own views, stored or not, and a
+// public one of another account, by click or by key, each as it allows.
+// The commands themselves still refuse such a view.
 TEST_P(ViewerWindowTest, AnotherUsersViewCannotBeRenamedOrDeleted) {
-    storeRow("Daily", "tech", "1", "Select test_step from zv.results where ctag = ''xxx'' order by row_num");
+    const char* q = "Select test_step from zv.results where ctag = ''xxx'' order by row_num";
+    storeRow("Daily", "tech", "1", q);
+    storeRow("Mine", "ADMIN", "0", q);   // the account's own, its name in another letter case
     open();
-    w->TreeView1->setCurrentItem(node("Daily"));
-    w->cmd_RenameView->click();
+    showAsset("E-100");
+    addViewThroughBuilder("Fresh");
+    struct Case {
+        const char* view;
+        bool own;
+    } const cases[] = {{"Daily", false}, {"Mine", true}, {"Fresh", true}, {"Basic view", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        QTest::mouseClick(w->TreeView1->viewport(), Qt::LeftButton, {},
+                          w->TreeView1->visualItemRect(node(c.view)).center());
+        EXPECT_EQ(w->cmd_RenameView->isEnabled(), c.own);
+        EXPECT_EQ(w->cmdDeleteView->isEnabled(), c.own);
+    }
+    // Reached by the arrow keys in the tree: the same.
+    w->TreeView1->setFocus();
+    QTest::keyClick(w->TreeView1, Qt::Key_Up);   // from Basic view to the root
+    QTest::keyClick(w->TreeView1, Qt::Key_End);  // the last view: Fresh
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->TreeView1->currentItem(), node("Fresh"));
+    EXPECT_TRUE(w->cmdDeleteView->isEnabled());
+    QTest::keyClick(w->TreeView1, Qt::Key_Up);   // Mine
+    QTest::keyClick(w->TreeView1, Qt::Key_Up);   // Daily
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->TreeView1->currentItem(), node("Daily"));
+    EXPECT_FALSE(w->cmd_RenameView->isEnabled());
+    EXPECT_FALSE(w->cmdDeleteView->isEnabled());
+    QTest::mouseClick(w->cmdDeleteView, Qt::LeftButton);
+    QTest::mouseClick(w->cmd_RenameView, Qt::LeftButton);
+    prompter.messages.clear();
+    // Run all the same, the commands refuse it.
+    w->cmd_RenameView_Click();
     EXPECT_EQ(lastMessage(), "Only the owner of a view can rename or delete it.");
-    w->cmdDeleteView->click();
+    w->cmdDeleteView_Click();
     EXPECT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(lastMessage(), "Only the owner of a view can rename or delete it.");
-    EXPECT_TRUE(prompter.dialogTitles.isEmpty());   // no name was asked
+    EXPECT_TRUE(prompter.dialogTitles.filter("View...").isEmpty());   // no name was asked
     EXPECT_TRUE(node("Daily"));
     EXPECT_EQ(db->scalar("select View_Owner from zv.tsl_Viewers where View_Name = 'Daily'").toString(), "tech");
 }
@@ -515,6 +583,7 @@ TEST_P(ViewerWindowTest, RenamingAStoredViewAsksAgainOnAConflictAndKeepsItClean)
         prompter.onDialog([proposed, text](QDialog& d) {
             auto& box = static_cast<QInputDialog&>(d);
             EXPECT_EQ(box.windowTitle(), "View...");
+            EXPECT_EQ(test::buttonsWithoutLetter(&box), QStringList());
             EXPECT_EQ(box.textValue(), proposed);   // the old name is proposed each time
             box.setTextValue(text);
             return int(QDialog::Accepted);
@@ -529,12 +598,57 @@ TEST_P(ViewerWindowTest, RenamingAStoredViewAsksAgainOnAConflictAndKeepsItClean)
     EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers where View_Name = 'mine2'").toInt(), 1);
     EXPECT_FALSE(w->cmd_Save->isEnabled());
 
-    // Renamed elsewhere meanwhile: the rename says so and keeps the old name.
-    db->exec("update zv.tsl_Viewers set View_Name = 'Gone' where View_Name = 'mine2'");
-    answer("mine2", "mine3");
-    w->cmd_RenameView->click();
-    EXPECT_EQ(lastMessage(), "The view \"mine2\" was not renamed: it is no longer in the database.");
-    EXPECT_TRUE(node("mine2"));
+}
+
+// A stored view that another program deleted (or renamed) is taken off the
+// list by the command that finds it gone, Rename as Delete, with the rows
+// it showed (Rename left it in the list, where a click still showed them).
+TEST_P(ViewerWindowTest, AViewFoundGoneByRenameOrDeleteIsTakenOffTheList) {
+    const char* q = "Select test_step from zv.results where ctag = ''xxx'' order by row_num";
+    struct Case {
+        const char* command;
+        const char* elsewhere;   // what the other program did
+        const char* said;
+    } const cases[] = {
+        {"rename", "delete from zv.tsl_Viewers where View_Name = 'Old'",
+         "The view \"Old\" was not renamed: it is no longer in the database, and it is taken off the list."},
+        {"rename", "update zv.tsl_Viewers set View_Name = 'Elsewhere' where View_Name = 'Old'",
+         "The view \"Old\" was not renamed: it is no longer in the database, and it is taken off the list."},
+        {"delete", "delete from zv.tsl_Viewers where View_Name = 'Old'",
+         "The view \"Old\" had already been deleted from the database; it is taken off the list."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + ": " + c.elsewhere);
+        db->exec("delete from zv.tsl_Viewers");
+        storeRow("Old", "admin", "0", q);
+        storeRow("Other", "admin", "0", q);
+        open();
+        showAsset("E-100");
+        QTest::mouseClick(w->TreeView1->viewport(), Qt::LeftButton, {},
+                          w->TreeView1->visualItemRect(node("Old")).center());
+        ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+        db->exec(c.elsewhere);
+        if (QLatin1String(c.command) == QLatin1String("rename")) {
+            prompter.onDialog([](QDialog& d) {
+                static_cast<QInputDialog&>(d).setTextValue("New name");
+                return int(QDialog::Accepted);
+            });
+            QTest::mouseClick(w->cmd_RenameView, Qt::LeftButton);
+        } else {
+            prompter.answer(MsgAnswer::OK);
+            QTest::mouseClick(w->cmdDeleteView, Qt::LeftButton);
+        }
+        EXPECT_EQ(lastMessage(), c.said);
+        EXPECT_FALSE(node("Old"));
+        EXPECT_FALSE(node("New name"));
+        EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+        EXPECT_FALSE(w->cmd_RenameView->isEnabled());
+        EXPECT_FALSE(w->cmdDeleteView->isEnabled());
+        EXPECT_TRUE(node("Other"));
+        EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers where View_Name = 'New name'").toInt(), 0);
+        EXPECT_TRUE(prompter.errorWindows.isEmpty());
+        frame.reset();
+    }
 }
 
 TEST_P(ViewerWindowTest, AStoredViewEditedOutsideTheBuildersFormIsRefused) {
@@ -550,6 +664,76 @@ TEST_P(ViewerWindowTest, AStoredViewEditedOutsideTheBuildersFormIsRefused) {
     EXPECT_EQ(w->resultsModel()->rowCount(), 3);
     EXPECT_EQ(column(0), shown);
     EXPECT_TRUE(prompter.dialogTitles.isEmpty());
+}
+
+// A view that cannot be shown (refused, or its query failing) leaves the
+// grid as it was, and the highlight with it on the view whose rows these
+// are, so that its commands and Ctrl+C are that view's (the tree highlighted
+// the failed view while Ctrl+C copied the other's rows); the tree's cursor
+// stays on the failed view, and the next arrow key goes on from there.
+TEST_P(ViewerWindowTest, AViewThatCannotBeShownLeavesTheHighlightOnTheViewShown) {
+    const char* q = "Select test_step from zv.results where ctag = ''xxx'' order by row_num";
+    storeRow("Edited", "admin", "0", "select * from zv.inventory");
+    storeRow("Later", "admin", "0", q);
+    open();
+    showAsset("E-100");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    QTreeWidgetItem* basic = node("Basic view");
+    const auto clickNode = [&](QTreeWidgetItem* n) {
+        QTest::mouseClick(w->TreeView1->viewport(), Qt::LeftButton, {}, w->TreeView1->visualItemRect(n).center());
+        QCoreApplication::processEvents();
+    };
+    QClipboard* clip = QGuiApplication::clipboard();
+    const auto copied = [&] {
+        clip->clear();
+        w->Grid->setFocus();
+        QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
+        return clip->text();
+    };
+    const QString basicRows = copied();
+    ASSERT_TRUE(basicRows.startsWith("test_step\ttest_desc")) << basicRows.toStdString();
+
+    // Refused, by a click: the Basic view stays highlighted and shown.
+    clickNode(node("Edited"));
+    EXPECT_EQ(lastMessage(), "The view \"Edited\" cannot be shown: its query is not a results view of the view builder.");
+    EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({basic}));
+    EXPECT_EQ(w->chosenNode(), basic);
+    EXPECT_EQ(w->shownNode(), basic);
+    EXPECT_FALSE(w->cmdDeleteView->isEnabled());   // the Basic view's commands
+    EXPECT_EQ(copied(), basicRows);
+    // The cursor stayed on it: Down goes on to the next view, which shows.
+    w->TreeView1->setFocus();
+    QTest::keyClick(w->TreeView1, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* later = node("Later");
+    EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({later}));
+    EXPECT_EQ(w->shownNode(), later);
+    EXPECT_TRUE(w->cmdDeleteView->isEnabled());
+    EXPECT_TRUE(copied().startsWith("test_step\r\n"));
+
+    // Refused, by the arrow key back onto it: the same.
+    QTest::keyClick(w->TreeView1, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({later}));
+    EXPECT_EQ(w->TreeView1->currentItem(), node("Edited"));
+    EXPECT_TRUE(copied().startsWith("test_step\r\n"));
+
+    // A query that fails: reported, and the highlight goes back as well.
+    db->exec("alter table zv.results rename column test_desc to test_text");
+    clickNode(basic);
+    EXPECT_EQ(prompter.errorWindows.size(), 1);
+    EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({later}));
+    EXPECT_EQ(w->chosenNode(), later);
+    EXPECT_TRUE(w->cmdDeleteView->isEnabled());
+    EXPECT_TRUE(copied().startsWith("test_step\r\n"));
+
+    // With nothing shown, the view that cannot be shown keeps the highlight
+    // (and its own commands: it may be deleted).
+    w->TreeView1->setCurrentItem(w->rootNode());
+    ASSERT_EQ(w->resultsModel()->rowCount(), 0);
+    clickNode(node("Edited"));
+    EXPECT_EQ(w->chosenNode(), node("Edited"));
+    EXPECT_TRUE(w->cmdDeleteView->isEnabled());
 }
 
 // The readings of a comma language show and copy with its decimal symbol
@@ -603,10 +787,11 @@ TEST_P(ViewerWindowTest, ReadingsShowCopyAndSortAsNumbersInTheUsersForm) {
     };
     clickHeading(step);
     EXPECT_EQ(column(step), QStringList({"10,00", "5,00", "4,00", "3,00", "2,00", "1,00"}));
-    // "FW 2.5" is no number: the readings sort as texts.
+    // "FW 2.5" is no number: it follows the numbers, which keep their order
+    // by value.
     clickHeading(reading);
-    EXPECT_EQ(column(reading).value(0), "15,999  V");
-    EXPECT_EQ(column(reading).value(5), "FW 2.5  ");
+    EXPECT_EQ(column(reading),
+              QStringList({"4,020  mA", "8,001  V", "15,999  V", "20,003  V", "40,00800  mA", "FW 2.5  "}));
 
     // Without the text reading, a stored view of the readings alone: by value.
     db->exec("delete from zv.results where ctag = ? and row_num = 5", {ctag});
@@ -626,6 +811,56 @@ TEST_P(ViewerWindowTest, ReadingsShowCopyAndSortAsNumbersInTheUsersForm) {
     core::session().MainConnection = db;
     core::session().LoginUser = "admin";
     core::session().SegregateOwner = "ZV";
+}
+
+// A readings column holds numbers and the answers of Y/N steps: a heading
+// click sorts the numbers by their value and puts the texts after them, as
+// a spreadsheet does, descending the exact reverse, in the user's decimal
+// form and in the stored one (it sorted the whole column as text: -3,000,
+// 1,00002, 10,2, 100,001, 9,5000, N, Y).
+TEST_P(ViewerWindowTest, AReadingsColumnWithYesNoAnswersSortsItsNumbersByValue) {
+    const QString ctag = db->scalar("select ctag from zv.calibration where mtag = 'ME102'").toString();
+    const QVariant readings[] = {QString("10.2"), QString("N"), QString("-3.000"), QString("100.001"), QVariant(),
+                                 QString("1.00002"), QString("Y"), QString("9.5000")};
+    int n = 0;
+    for (const QVariant& r : readings) {
+        db->exec("insert into zv.results (row_num, test_step, uut_ind, ctag, mtag) values (?, ?, ?, ?, 'ME102')",
+                 {n, QString::number(n + 1), r, ctag});
+        ++n;
+    }
+    storeRow("Readings", "admin", "0", "Select test_step, uut_ind from zv.results where ctag = ''xxx'' order by row_num");
+    struct Case {
+        int language;
+        const char* symbol;
+        QStringList ascending;
+    } const cases[] = {
+        {1, ",", {"", "-3,000", "1,00002", "9,5000", "10,2", "100,001", "N", "Y"}},
+        {0, ".", {"", "-3.000", "1.00002", "9.5000", "10.2", "100.001", "N", "Y"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        test::switchTo(test::kLanguages[c.language]);
+        core::globals().DecimalSymbol = c.symbol;
+        open();
+        w->TreeView1->setCurrentItem(node("Readings"));
+        showAsset("E-102");
+        ASSERT_EQ(w->resultsModel()->rowCount(), 8) << lastMessage().toStdString();
+        QHeaderView* h = w->Grid->horizontalHeader();
+        const auto clickHeading = [&] {
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 4, 5));
+        };
+        clickHeading();   // the first click of a new window sorts descending
+        QStringList descending = c.ascending;
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(column(1), descending);
+        clickHeading();
+        EXPECT_EQ(column(1), c.ascending);
+        // The rows go with their readings, and Ctrl+C copies them so.
+        EXPECT_EQ(column(0).mid(1, 2), QStringList({"3", "6"}));
+        frame.reset();
+    }
+    test::switchTo(test::kLanguages[0]);
+    core::globals().DecimalSymbol = ".";
 }
 
 // After a view is deleted, the view the tree then highlights is chosen by a

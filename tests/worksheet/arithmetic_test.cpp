@@ -70,6 +70,55 @@ TEST(WorksheetArithmetic, ActualValueShiftsTheLimitsOfTheStepsType) {
     }
 }
 
+// A stored step of an older program may ask for any number of places: the
+// formats made from it hold at most 15 (a billion zeros took all memory and
+// ended the program in the calibration save).
+TEST(WorksheetArithmetic, AStoredResolutionOfAnySizeFormatsWithAtMostFifteenPlaces) {
+    const QString fifteen(15, QLatin1Char('0'));
+    for (const char* res : {"15", "16", "999999999", "99999999999999999999", "1.0e+20", "1e308"}) {
+        SCOPED_TRACE(res);
+        EXPECT_EQ(stepFormat(res, "9.5"), "0." + fifteen);
+        EXPECT_EQ(actualEntryMasks("10", res).display, "##." + fifteen);
+        EXPECT_EQ(averagingMask("10", res), "#0." + fifteen + "#");
+        const ShiftedStep s = shiftedStep(1, 10.25, "V", "9.5", "10.5", actualOffset(10.25, "10"),
+                                          stepFormat(res, "9.5"), QLatin1Char('.'));
+        EXPECT_EQ(s.testValue, "@10.250000000000000 V");
+    }
+    EXPECT_EQ(stepFormat("14", "9.5"), "0." + QString(14, QLatin1Char('0')));
+}
+
+// The format of a step's actual and shifted limits gets the decimals its
+// numbers need, so that a limit is written as it is judged: the step's
+// places otherwise, and never more than a double keeps.
+TEST(WorksheetArithmetic, TheJudgedFormatWritesTheLimitsAsJudged) {
+    struct Case {
+        const char* format;
+        QStringList numbers;   // nominal, actual, low, high
+        const char* judged;
+    } const cases[] = {
+        {"0.0", {"0.0", "0,2", "-0.5", "0.5"}, "0.0"},
+        {"0.0", {"0.0", "0,25", "-0.5", "0.5"}, "0.0#"},
+        {"0.0", {"0.0", "0.25", "-0.5", "0.5"}, "0.0#"},
+        {"0.0", {"0.25", "0.31", "0", "0.5"}, "0.0#"},
+        {"#######0", {"10", "10", "9.4", "10.6"}, "#######0.#"},
+        {"0.000", {"10", "10.50", "9.9", "10.1"}, "0.000"},   // trailing zeros need no place
+        {"0.0", {"0", "1e-20", "-1", "1"}, "0.0#############"},
+        {"#e-#", {"0", "0.25", "-1", "1"}, "#e-#"},   // only a plain mask is widened
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.numbers.join(' ').toStdString());
+        EXPECT_EQ(judgedFormat(c.format, c.numbers), c.judged);
+    }
+    // Shown with it, the shifted limits are those judged.
+    const QString fmt = judgedFormat(stepFormat("1", "-0.5"), {"0.0", "0.25", "-0.5", "0.5"});
+    const ShiftedStep s = shiftedStep(1, 0.25, "C", "-0.5", "0.5", actualOffset(0.25, "0.0"), fmt, QLatin1Char(','));
+    EXPECT_EQ(s.testValue, "@0,25 C");
+    EXPECT_EQ(s.limits, "-0,25" + QString(8, ' ') + "0,75");
+    EXPECT_EQ(actualPlaces("0.0", "1"), 1);
+    EXPECT_EQ(actualPlaces("0.25", "1"), 2);
+    EXPECT_EQ(actualPlaces("10", "0"), 0);
+}
+
 // A table reads outside as the default value; a write outside changes
 // nothing (and stops a debug build).
 TEST(WorksheetGridTable, AddressedByRowThenColumn) {

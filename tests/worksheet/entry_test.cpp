@@ -1991,6 +1991,175 @@ TEST_F(EntryTest, TheSetActualBoxHoldsADigitPastTheStepsPlaces) {
     EXPECT_TRUE(prompter.messages.empty());
 }
 
+// The Actual cell of the Set-Actual mode takes the decimals the Set Actual
+// box takes (the step's places, or the nominal's own where it has more): a
+// digit past them is held, marked and said, through Return and the button
+// that ends the mode, until it is mended, and a pasted actual of more is
+// refused. Before, 0,25 was taken on a step of one decimal: the step showed
+// @0,3 and the limits -0,3 and 0,8 while a reading of 0,8 was judged
+// against 0,75 and failed. The limits shown are those judged.
+TEST_F(EntryTest, TheActualCellTakesWhatTheSetActualBoxTakes) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    struct Case {
+        const char* nominal;
+        const char* low;
+        const char* high;
+        int places;          // the actual's
+        const char* typed;   // one digit too many
+        const char* testValue;
+        const char* limits;
+        const char* passes;  // a reading on the shown high limit, or the last one below it
+        const char* fails;
+    } cases[] = {
+        {"0.0", "-0.5", "0.5", 1, "0,25", "@0,2 \u00B0C", "-0,3        0,7", "0,7", "0,8"},
+        // The nominal has two decimals: so has the actual, and the limits
+        // shifted by it are shown with them, not rounded to the step's one.
+        {"0.25", "0", "0.5", 2, "0,315", "@0,31 \u00B0C", "0,06        0,56", "0,5", "0,6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        load({step(1, c.nominal, "\u00B0C", c.low, c.high, 1)});
+        prompter.answer(platform::MsgAnswer::OK);
+        w->Commands->mnuSetActualAll_Click();
+        ASSERT_TRUE(w->Commands->actualColumnShown());
+        const QString typed = QString::fromUtf8(c.typed);
+        const QString note = placesRule(Decimals::upTo(c.places), NumberField::Actual);
+        // Pasted whole, it is refused with the rule.
+        click(0, WsCol::Actual, 0);
+        keys("0", 0);
+        ASSERT_TRUE(editor(0));
+        editor(0)->selectAll();
+        putIn(editor(0), typed, Way::CtrlV);
+        EXPECT_EQ(shown(0), "0");
+        EXPECT_EQ(test::noteText(), note);
+        // Typed, its last digit is held.
+        editor(0)->selectAll();
+        keys(typed, 0);
+        EXPECT_EQ(shown(0), typed);
+        ASSERT_TRUE(platform::holdsOtherDecimalSign(editor(0)));
+        EXPECT_TRUE(test::noteBeside(editor(0)));
+        EXPECT_EQ(test::noteText(), platform::refusedSignRule(note, typed.right(1)));
+        enter(0);
+        ASSERT_TRUE(editor(0)) << "Return ended an actual cut to its step's places";
+        platform::hideNote();
+        QTest::mouseClick(w->cmdSetActual, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->Commands->actualColumnShown()) << "the mode ended with an actual held";
+        ASSERT_TRUE(editor(0));
+        EXPECT_EQ(shown(0), typed);
+        EXPECT_TRUE(test::noteBeside(editor(0)));
+        EXPECT_FALSE(ws().cellText(0, WsCol::TestValue).startsWith(QLatin1Char('@')));
+        // Mended: the actual typed shifts the limits, shown as judged.
+        QTest::keyClick(editor(0), Qt::Key_Backspace);
+        enter(0);
+        EXPECT_EQ(ws().cellText(0, WsCol::Actual), typed.chopped(1));
+        QTest::mouseClick(w->cmdSetActual, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(w->Commands->actualColumnShown());
+        EXPECT_EQ(ws().cellText(0, WsCol::TestValue), QString::fromUtf8(c.testValue));
+        EXPECT_EQ(ws().cellText(0, WsCol::Limits), QString::fromUtf8(c.limits));
+        click(0, 19);
+        keys(QString::fromUtf8(c.passes));
+        enter();
+        EXPECT_EQ(ws().mark(0, 19), Mark::Pass) << c.passes;
+        click(0, 19);
+        keys(QString::fromUtf8(c.fails));
+        enter();
+        EXPECT_EQ(ws().mark(0, 19), Mark::Fail) << c.fails;
+        ws().UnsavedReadings = false;
+        w.reset();
+    }
+}
+
+// A key held past the places goes with a selection typed over it, and its
+// mark and note with it, also where the new text ends as the old one did:
+// "0" typed over the whole "10,00" (its last "0" held) stayed marked as the
+// held key, and the "," after it was refused with the old note; only
+// Backspace to empty let the box go on. In the Set Actual box and in a
+// reading's cell.
+TEST_F(EntryTest, ASelectionTypedOverReplacesTheHeldKey) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    load({step(1, "10", "V", "9", "11", 1), step(1, "4", "mA", "3.986", "4.014", 3)});
+    w->Grid->setCurrentCell(0, WsCol::TestValue);
+    bool asked = false;
+    prompter.onDialog([&asked](QDialog& d) {
+        asked = true;
+        auto& dlg = static_cast<frm_SetActual&>(d);
+        platform::MaskedEdit* box = dlg.nb_StdValue;
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "10,00");
+        EXPECT_TRUE(platform::holdsOtherDecimalSign(box));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        platform::hideNote();
+        QTest::keyClicks(box, "0,2");
+        EXPECT_EQ(box->text(), "0,2");
+        EXPECT_FALSE(platform::holdsOtherDecimalSign(box));
+        EXPECT_FALSE(platform::shownNote()) << platform::shownNoteText().toStdString();
+        QTest::keyClick(box, Qt::Key_Return);
+        return dlg.result();
+    });
+    w->Commands->mnu_SetActual_Click();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(ws().cellText(0, WsCol::TestValue), "@0,2 V");
+
+    click(1, 19);
+    keys("4,0149");
+    ASSERT_TRUE(platform::holdsOtherDecimalSign(editor()));
+    QTest::keyClick(editor(), Qt::Key_Home);
+    QTest::keyClick(editor(), Qt::Key_End, Qt::ShiftModifier);
+    platform::hideNote();
+    keys("9,5");
+    EXPECT_EQ(shown(), "9,5");
+    EXPECT_FALSE(platform::holdsOtherDecimalSign(editor()));
+    EXPECT_FALSE(platform::shownNote()) << platform::shownNoteText().toStdString();
+    enter();
+    EXPECT_EQ(ws().cellText(1, 19), "9,500");
+    EXPECT_EQ(ws().mark(1, 19), Mark::Fail);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+// "Set All" while a reading holds a refused key: the entry is not left
+// behind holding the keyboard (the keys typed into the Actual column went
+// to it until Escape). The mode does not open and the note is said again;
+// mended, the entry ends and Set All gives the Actual column the keys.
+TEST_F(EntryTest, SetAllWaitsForAHeldReadingToBeMended) {
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    load({step(1, "4", "mA", "3.986", "4.014", 3)});
+    click(0, 19);
+    keys("4,0149");
+    QLineEdit* held = editor();
+    ASSERT_TRUE(platform::holdsOtherDecimalSign(held));
+    auto chooseSetAll = [&] {
+        QTest::mouseClick(w->cmdSetActual, Qt::LeftButton);
+        QMenu* menu = w->Commands->mnuPopup2;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        QTest::mouseMove(menu, menu->actionGeometry(w->Commands->mnuSetActualAll).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(w->Commands->mnuSetActualAll).center());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    platform::hideNote();
+    chooseSetAll();
+    EXPECT_FALSE(w->Commands->actualColumnShown());
+    EXPECT_TRUE(prompter.messages.empty()) << "the mode's question came with a reading held";
+    ASSERT_EQ(editor(), held);
+    EXPECT_EQ(QApplication::focusWidget(), held);
+    EXPECT_TRUE(test::noteBeside(held));
+    EXPECT_EQ(test::noteText(), platform::refusedSignRule(placesRule(Decimals::upTo(3)), QStringLiteral("9")));
+    // The keys still go into the reading: mended, Set All opens the mode.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    EXPECT_EQ(shown(), "4,014");
+    prompter.answer(platform::MsgAnswer::OK);
+    chooseSetAll();
+    ASSERT_TRUE(w->Commands->actualColumnShown());
+    EXPECT_EQ(editor(1), nullptr);
+    for (QChar c : QStringLiteral("4,1")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ws().cellText(0, WsCol::Actual), "4,1");
+}
+
 // A yes/no step takes Y and N in every language and stores them so; the
 // German "j" and the French "o" for yes are said beside the cell in the
 // user's language, not dropped without a word.

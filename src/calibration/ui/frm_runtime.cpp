@@ -960,9 +960,9 @@ void frm_RunTime::cmd_GetHibernatedCalibrations_Click() {
                 Translate(QStringLiteral("The items in the UUT list must be cleared before resuming a calibration.")),
                 Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation, platform::MsgButtons::OKCancel};
             if (platform::prompter().message(clear, this) != platform::MsgAnswer::OK) return;
-            setup_.clearUnits();
-            keepReadings_ = false;
-            Grid->Clear_All_UUT();
+            // As "Clear UUT" empties it: the datasheet chosen for the units
+            // goes with them, and the resume starts from an empty set-up.
+            setup_.emptyUnitList();
         }
         resume(*cal);
     } catch (...) {

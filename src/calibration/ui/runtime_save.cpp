@@ -30,6 +30,8 @@ RunTimeSaveView::~RunTimeSaveView() {
 
 void RunTimeSaveView::commitPendingEdit() { w_.Grid->commitPendingEdit(); }
 
+bool RunTimeSaveView::sayHeldEntry() { return w_.Grid->sayHeldEntry(); }
+
 void RunTimeSaveView::setCommandEnabled(ws::WsCommand command, bool enabled) {
     w_.Grid->buttons().setCommandEnabled(command, enabled);
 }

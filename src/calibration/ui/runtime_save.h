@@ -17,6 +17,7 @@ public:
     ~RunTimeSaveView() override;
 
     void commitPendingEdit() override;
+    bool sayHeldEntry() override;
     void setCommandEnabled(ws::WsCommand command, bool enabled) override;
     void setPanelEnabled(bool enabled) override;
     void showAsLeftColumn(int asFoundCol) override;

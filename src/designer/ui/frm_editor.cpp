@@ -15,6 +15,7 @@
 #include "designer/ui/wizard_panels.h"
 #include "library/ui/frm_Save_DS.h"
 #include "platform/prompter.h"
+#include "platform/ui/grid_focus.h"
 #include "platform/ui/box_notice.h"
 #include "platform/ui/entry_box.h"
 #include "worksheet/ws_text.h"
@@ -211,6 +212,15 @@ frm_Editor::frm_Editor(QWidget* parent) : QDialog(parent), exchange_(std::make_u
     Grid->installEventFilter(this);
     Grid->viewport()->installEventFilter(this);
     Grid->stepDelegate().setKeyRoutine(this);
+    // Tab and Enter go from cell to cell; Ctrl+Tab and Ctrl+Shift+Tab leave
+    // the grid for the window's other controls, once the cell may be left
+    // (its checks passed, its edit written).
+    platform::leaveWithCtrlTab(Grid, [this](bool forward) {
+        if (!leaveCurrentCell()) return;
+        skipLeaveCheck_ = true;
+        platform::focusPastView(Grid, forward);
+        skipLeaveCheck_ = false;
+    });
     connect(&Grid->stepDelegate(), &StepDelegate::editorTextEdited, this, [this] { designer_.Grid_Change(); });
     // A number cell holds a "." typed where the numbers take "," (and the
     // other way round), marked, until it is mended: no number joins its
@@ -810,9 +820,8 @@ QString frm_Editor::cellRuleText(int column) const {
             .arg(NumberCellDigits)
             .arg(sym);
     case CellRule::Digits:
-        return Translate(QStringLiteral("%1 takes a whole number of at most %2 digits."))
-            .arg(caption)
-            .arg(columnMaxLength(column));
+        // The Resolution: a count of decimal places.
+        return ds::resolutionRule();
     case CellRule::None: break;
     }
     return {};

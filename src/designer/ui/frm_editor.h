@@ -183,6 +183,7 @@ public:
     void wizardButtonClicked() override;
     bool ctrlHeld() const override;
     void focusWizardBox(ds::WizardBox box) override;
+    void sayCellRule(int col) override { sayRefused(col, true); }
     void clearWizardFields() override;
     void setRadioButtons(int index) override;
     void clearInstructionLabel() override;

@@ -477,6 +477,19 @@ void StepGrid::setCurrentCell(int row, int col) {
     scrollTo(i);
 }
 
+bool StepGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // Qt opens the editor of a click on the current cell only after the
+    // double-click time, in case a second click follows. A key typed
+    // meanwhile found no editor: it went to the grid, which searched the
+    // rows for it and moved the cursor there (`2` to the row whose cell
+    // begins with 2), and the late editor then opened on that row and took
+    // the rest of the number. Opened at once, the keys go into the cell
+    // clicked; a second click goes into its editor.
+    if (trigger == SelectedClicked && (editTriggers() & SelectedClicked))
+        return QTableView::edit(index, EditKeyPressed, event);
+    return QTableView::edit(index, trigger, event);
+}
+
 int StepGrid::firstVisibleRow() const { return verticalScrollBar()->value(); }
 
 void StepGrid::setFirstVisibleRow(int row) { verticalScrollBar()->setValue(std::max(row, 0)); }

@@ -135,10 +135,17 @@ public:
     void autoSizeColumns(const QList<int>& cols);
     // Wide enough to show every column shown at once.
     QSize sizeHint() const override;
+    // A typed character never moves the cursor to another row: the grid
+    // is no list to search by its first letters.
+    void keyboardSearch(const QString&) override {}
 
     // The text of the current cell: the editor's when one is open.
     QString currentText() const;
     void setCurrentText(const QString& text);
+
+protected:
+    // A click on the current cell opens its editor at once.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 Q_SIGNALS:
     // The width of the Test Type column changed (the list follows it).

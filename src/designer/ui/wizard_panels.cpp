@@ -57,6 +57,29 @@ QToolButton* okButton(QFrame* frame, const char* name) {
     return b;
 }
 
+// The panel's OK is its default button, as a dialog's is: Return or Enter
+// presses it where it has the focus (the boxes' Return moves on to it), and
+// on the panel's check boxes, which take no Return of their own. A tool
+// button by itself takes only the space bar.
+class ReturnPressesOk : public QObject {
+public:
+    ReturnPressesOk(QToolButton* ok, std::initializer_list<QWidget*> also) : QObject(ok), ok_(ok) {
+        ok->installEventFilter(this);
+        for (QWidget* w : also) w->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
+        if (k->modifiers() & (Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier)) return false;
+        if (ok_->isEnabled() && ok_->isVisible()) ok_->click();
+        return true;
+    }
+
+private:
+    QToolButton* ok_;
+};
+
 // Keeps the OK button at the panel's top right when the panel is resized.
 class CornerKeeper : public QObject {
 public:
@@ -365,6 +388,7 @@ TestWizard::TestWizard(frm_Editor& owner, QFrame* frame) : QObject(frame), owner
     // said, not dropped.
     platform::sayKeysPastLength(tb_Units);
 
+    new ReturnPressesOk(OKButton, {chk_MultiLine, chK_PPM_Reading, chk_PPM_Range});
     connect(OKButton, &QToolButton::clicked, this, [this] { OKButton_Click(owner_.ctrlHeld()); });
     connect(chk_MultiLine, &QCheckBox::toggled, this, [this] { chk_MultiLine_Click(); });
     connect(chK_PPM_Reading, &QCheckBox::toggled, this, [this] { chK_PPM_Reading_Click(); });
@@ -552,6 +576,10 @@ bool TestWizard::eventFilter(QObject* o, QEvent* e) {
             return false;
         }
         case QEvent::FocusIn:
+            // A box that holds a marked sign gets the focus back to be
+            // mended (a click elsewhere does not end its entry), its caret
+            // where it was: selected, the next keys would replace it.
+            if (platform::holdsOtherDecimalSign(edit)) return false;
             if (edit == tb_Units) edit->selectAll();
             else edit->setSelection(0, 100);
             return false;
@@ -646,6 +674,7 @@ TransducerWizard::TransducerWizard(frm_Editor& owner, QFrame* frame) : QObject(f
 
     layOutTolerance();
 
+    new ReturnPressesOk(cmd_T_OK, {chK_T_PPM_Reading, chk_T_PPM_Range, chk_Span});
     connect(cmd_T_OK, &QToolButton::clicked, this, [this] { cmd_T_OK_Click(); });
     connect(chK_T_PPM_Reading, &QCheckBox::toggled, this, [this] { chK_T_PPM_Reading_Click(); });
     connect(chk_T_PPM_Range, &QCheckBox::toggled, this, [this] { rangeCaption(); });
@@ -816,6 +845,9 @@ bool TransducerWizard::eventFilter(QObject* o, QEvent* e) {
             return false;
         }
         case QEvent::FocusIn:
+            // As in the Test Wizard: a box that holds a marked sign keeps
+            // its caret.
+            if (platform::holdsOtherDecimalSign(edit)) return false;
             if (unitBox) edit->selectAll();
             else edit->setSelection(0, 100);
             return false;

@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -296,18 +297,28 @@ bool frm_Save_DS::eventFilter(QObject* o, QEvent* e) {
         }
         if (o == tbPic_1[IntervalBox] && !k->text().isEmpty() && k->text().at(0).isPrint() &&
             !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            // No key vanishes without a word: a letter, a "." or ",", the
-            // keypad's decimal key and a digit beyond the box's length are
-            // said alike, by what the box takes.
-            const QString t = k->text();
-            if (t.size() != 1 || !intervalKey(t.at(0))) {
-                sayIntervalLimit();
-                return true;
-            }
+            // A key the box refuses (a letter, a sign, a digit beyond its
+            // length) is neither dropped nor taken: dropped, the digits on
+            // both sides of it would join into a length the user did not
+            // type (`1e3` became 13, `-5` 5, `9999` 999). It stays, marked,
+            // with the box's rule beside it, and OK takes no length until it
+            // is deleted or typed over (the decimal signs are held so by the
+            // box's guard before they reach here).
             QLineEdit* box = tbPic_1[IntervalBox];
+            const QString t = k->text();
             const int selected = box->hasSelectedText() ? int(box->selectedText().size()) : 0;
-            if (box->text().size() - selected >= boxSize(IntervalBox)) {
-                sayIntervalLimit();
+            if (t.size() != 1 || !intervalKey(t.at(0)) ||
+                box->text().size() - selected >= boxSize(IntervalBox)) {
+                // One key at a time: a window system may join keys typed
+                // fast into one event.
+                if (t.size() > 1) {
+                    for (const QChar c : t) {
+                        QKeyEvent one(QEvent::KeyPress, 0, k->modifiers(), QString(c));
+                        QCoreApplication::sendEvent(box, &one);
+                    }
+                    return true;
+                }
+                platform::holdRefusedKey(box, t, intervalRule());
                 return true;
             }
         }

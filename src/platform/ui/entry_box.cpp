@@ -258,7 +258,13 @@ public:
         edit->installEventFilter(this);
         edit->setProperty(kGuard, QVariant::fromValue<QObject*>(this));
         connect(edit, &QLineEdit::textChanged, this, [this] { follow(); });
-        connect(edit, &QLineEdit::cursorPositionChanged, this, [this] { mark(); });
+        // The line edit tells of a new caret and selection after the text
+        // an edit changed: until then over_ is what the edit went over.
+        connect(edit, &QLineEdit::cursorPositionChanged, this, [this] {
+            over_ = typedOver();
+            mark();
+        });
+        connect(edit, &QLineEdit::selectionChanged, this, [this] { over_ = typedOver(); });
     }
 
     bool eventFilter(QObject* object, QEvent* event) override {
@@ -385,6 +391,15 @@ private:
     // at their end. A sign inside that part went with it.
     void follow() {
         const QString now = edit_->text();
+        if (held() && replacedOver(now)) {
+            // Typed, pasted or cut over a selection that holds it, the sign
+            // went with the selection, whatever the new text shares with the
+            // old at its ends ("0" typed over a "10,00" whose last "0" is
+            // held is a new "0", not the held one).
+            text_ = now;
+            release();
+            return;
+        }
         if (held()) {
             const qsizetype shortest = std::min(now.size(), text_.size());
             qsizetype head = 0;
@@ -402,6 +417,16 @@ private:
         }
         text_ = now;
         mark();
+    }
+
+    // Whether `now` is the text with the selection the last edit went over
+    // replaced, and that selection held the sign.
+    bool replacedOver(const QString& now) const {
+        const Span& o = over_;
+        if (o.length <= 0 || at_ < o.start || at_ >= o.start + o.length) return false;
+        if (o.start + o.length > text_.size() || now.size() < text_.size() - o.length) return false;
+        return now.startsWith(QStringView(text_).left(o.start)) &&
+               now.endsWith(QStringView(text_).mid(o.start + o.length));
     }
 
     // The held sign drawn in red on a pale red ground, so that the user sees
@@ -519,6 +544,8 @@ private:
     std::function<QString()> rule_;
     // The text as it was after the last edit, to follow the held sign.
     QString text_;
+    // The selection (or the caret) as it was before the last edit.
+    Span over_{0, 0};
     int at_ = -1;
     Kind kind_ = Kind::Other;
     QString sign_;

@@ -1,6 +1,8 @@
 #include "platform/ui/print_dialog.h"
 
 #include <QComboBox>
+#include <QCompleter>
+#include <QFileSystemModel>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QToolButton>
 
 #include "platform/prompter.h"
+#include "platform/ui/prompters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +102,14 @@ bool offerPrintToFile(QPrintDialog& dialog) {
                  "opens Qt's own file dialog.");
         if (!printers) return false;
     }
+    // The file name box completes names from a list of files of Qt's own
+    // (the home folder from the start, then each folder typed), whose icons
+    // and types Qt works out by reading the first bytes of each file whose
+    // name does not settle its type: an open database's among them. Set
+    // before the dialog runs, so before the list takes in its first files.
+    if (name)
+        if (QCompleter* completer = name->completer())
+            if (auto* files = qobject_cast<QFileSystemModel*>(completer->model())) typeFilesByName(*files, dialog);
     const QString toFile = QCoreApplication::translate("QPrintDialog", "Print to File (PDF)");
     // The widest entry the list will hold, in the letters it is drawn with.
     const QFontMetrics fm(printers->font());

@@ -111,8 +111,18 @@ void fillMessageBox(QMessageBox& box, const MessageRequest& r) {
     QMessageBox::StandardButtons all;
     for (auto a : answers) all |= toStd(a);
     box.setStandardButtons(all);
-    // Qt's Cancel has no Alt letter in any language; Yes and No have theirs.
-    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) cancel->setText(uiText(QStringLiteral("&Cancel")));
+    // Every button in the user's language with a letter of its own within
+    // the box, so that each answer is given by its letter, alone or with
+    // Alt. Qt's own captions leave some without one in one language or
+    // another (Cancel in every language, "Aceptar", "OK", "Sim").
+    static const struct {
+        QMessageBox::StandardButton button;
+        const char* caption;
+    } captions[] = {{QMessageBox::Ok, "&OK"},       {QMessageBox::Cancel, "&Cancel"}, {QMessageBox::Yes, "&Yes"},
+                    {QMessageBox::No, "&No"},       {QMessageBox::Retry, "&Retry"},   {QMessageBox::Abort, "&Abort"},
+                    {QMessageBox::Ignore, "&Ignore"}};
+    for (const auto& c : captions)
+        if (QAbstractButton* b = box.button(c.button)) b->setText(uiText(QString::fromLatin1(c.caption)));
     const int def = (r.defaultButton >= 0 && r.defaultButton < int(answers.size())) ? r.defaultButton : 0;
     box.setDefaultButton(toStd(answers[def]));
     // Escape and the close button give the answer that keeps what the user
@@ -279,6 +289,19 @@ QString startOf(const FileRequest& r) {
 
 } // namespace
 
+namespace {
+// The provider, kept by a window (its list, made before it, goes first).
+struct OwnedIconsByName : QObject {
+    IconsByName provider;
+};
+} // namespace
+
+void typeFilesByName(QFileSystemModel& files, QObject& owner) {
+    auto* icons = new OwnedIconsByName;
+    icons->setParent(&owner);
+    files.setIconProvider(&icons->provider);
+}
+
 std::unique_ptr<QFileDialog> fileDialog(const FileRequest& r, QWidget* parent, bool forSaving) {
     // Qt's own dialog, never the platform's: a native one (GTK's, a desktop
     // portal's) reads the files it lists to find their types, inside this
@@ -288,10 +311,7 @@ std::unique_ptr<QFileDialog> fileDialog(const FileRequest& r, QWidget* parent, b
     // The provider is in place before the folder is listed: the list's
     // icons and types are worked out as its entries arrive. The dialog owns
     // it (its model, made before it, goes first).
-    struct Icons : QObject {
-        IconsByName provider;
-    };
-    auto* icons = new Icons;
+    auto* icons = new OwnedIconsByName;
     icons->setParent(dialog.get());
     dialog->setIconProvider(&icons->provider);
     dialog->setProxyModel(new SizesAndDatesInTheLanguage(dialog.get()));
@@ -476,15 +496,30 @@ std::optional<QString> ScriptedPrompter::input(const InputRequest& r, QWidget* p
     return runInputBox(*this, r, parent);
 }
 
-QString ScriptedPrompter::openFileName(const FileRequest& r, QWidget*) {
+ScriptedPrompter& ScriptedPrompter::onFileDialog(FileDriver d) { fileDrivers_.push_back(std::move(d)); return *this; }
+
+QString ScriptedPrompter::fileName(const FileRequest& r, QWidget* parent, bool forSaving) {
     fileRequests.push_back(r);
+    if (!fileDrivers_.empty()) {
+        FileDriver d = std::move(fileDrivers_.front());
+        fileDrivers_.pop_front();
+        auto dialog = fileDialog(r, parent, forSaving);
+        fitFileDialog(*dialog);
+        dialog->setModal(true);
+        dialog->show();
+        const QString chosen = d(*dialog);
+        if (dialog->isVisible()) dialog->hide();
+        return chosen;
+    }
     if (files_.empty()) return {};
     QString f = files_.front();
     files_.pop_front();
     return f;
 }
 
-QString ScriptedPrompter::saveFileName(const FileRequest& r, QWidget* p) { return openFileName(r, p); }
+QString ScriptedPrompter::openFileName(const FileRequest& r, QWidget* p) { return fileName(r, p, false); }
+
+QString ScriptedPrompter::saveFileName(const FileRequest& r, QWidget* p) { return fileName(r, p, true); }
 
 void ScriptedPrompter::errorWindow(const QString& message, const QString& details) {
     errorWindows << message + QLatin1Char('\n') + details;

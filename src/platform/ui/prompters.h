@@ -7,6 +7,8 @@
 #include <QStringList>
 
 class QFileDialog;
+class QFileSystemModel;
+class QObject;
 class QMessageBox;
 #include <deque>
 #include <optional>
@@ -45,6 +47,13 @@ void fillMessageBox(QMessageBox& box, const MessageRequest& request);
 // with its default name.
 std::unique_ptr<QFileDialog> fileDialog(const FileRequest& request, QWidget* parent, bool forSaving);
 
+// Gives a list of files (a file chooser's, a name box's completer's) icons
+// and types by the files' names alone, with a provider that `owner` keeps
+// (it must outlive the list). Qt's own provider asks the MIME database,
+// which reads the first bytes of every file whose name does not settle its
+// type: an open database's among them.
+void typeFilesByName(QFileSystemModel& files, QObject& owner);
+
 // Widens the columns of Qt's own file dialog (not the system's) to their
 // captions in the user's language; QtPrompter's file choosers call it.
 void fitFileDialog(QFileDialog& dialog);
@@ -82,6 +91,12 @@ public:
     ScriptedPrompter& onDialog(DialogDriver driver);
     // Queue the answer of the next file chooser (empty: cancelled).
     ScriptedPrompter& file(const QString& path);
+    // Queue a driver for the next file chooser: it is given the real
+    // chooser QtPrompter shows for the request (fileDialog), shown, may
+    // browse in it with keys and the mouse, and returns the name chosen
+    // (empty: cancelled).
+    using FileDriver = std::function<QString(QFileDialog&)>;
+    ScriptedPrompter& onFileDialog(FileDriver driver);
 
     MsgAnswer message(const MessageRequest& request, QWidget* parent) override;
     int exec(QDialog& dialog) override;
@@ -116,12 +131,15 @@ public:
     // deleted) happens while the message is up.
     bool modalMessages = false;
 
-    bool exhausted() const { return answers_.empty() && drivers_.empty() && files_.empty(); }
+    bool exhausted() const { return answers_.empty() && drivers_.empty() && files_.empty() && fileDrivers_.empty(); }
 
 private:
+    QString fileName(const FileRequest& request, QWidget* parent, bool forSaving);
+
     std::deque<std::optional<MsgAnswer>> answers_;   // nullopt: Escape
     std::deque<DialogDriver> drivers_;
     std::deque<QString> files_;
+    std::deque<FileDriver> fileDrivers_;
     Prompter* previous_ = nullptr;
 };
 

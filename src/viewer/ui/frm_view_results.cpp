@@ -10,6 +10,7 @@
 #include "platform/display_locale.h"
 #include "platform/prompter.h"
 #include "platform/ui/entry_box.h"
+#include "platform/ui/grid_focus.h"
 #include "schema/own_tables.h"
 #include "core/ui/form_translation.h"
 #include "core/ui/window_services.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,6 +34,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -322,6 +325,10 @@ void frm_View_Results::buildControls() {
     Grid->setModel(results_);
     Grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The arrows go from cell to cell; Tab, Shift+Tab and Ctrl with either
+    // go on to the window's other controls, as from every other control.
+    Grid->setTabKeyNavigation(false);
+    platform::leaveWithCtrlTab(Grid);
     Grid->setAlternatingRowColors(true);
     Grid->setWordWrap(false);
     Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 6);
@@ -369,13 +376,20 @@ void frm_View_Results::buildControls() {
         }
     });
     connect(cmd_AutosizeColumns, &QToolButton::clicked, this, &frm_View_Results::AutoSizeGridColumns);
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1_Click(); });
+    connect(TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { holdHighlight(); });
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] {
+        heldHighlight_ = nullptr;
+        TreeView1_Click();
+    });
     // A click runs on the node it lands on also when that node is already
     // the current one (the node a delete left highlighted, or the view shown,
     // read again); a click that made it current has run already.
     TreeView1->viewport()->installEventFilter(this);
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        if (item && item == TreeView1->currentItem() && treeRunsAtPress_ == treeRuns_) TreeView1_Click();
+        if (item && item == TreeView1->currentItem() && treeRunsAtPress_ == treeRuns_) {
+            heldHighlight_ = nullptr;
+            TreeView1_Click();
+        }
     });
     connect(Test_UUT, &DropDownList::opening, this, &frm_View_Results::Test_UUT_Open);
     connect(Test_UUT, &DropDownList::closed, this, &frm_View_Results::PopulateGrid);
@@ -453,9 +467,58 @@ std::optional<ViewRecord> frm_View_Results::nodeRecord(QTreeWidgetItem* node) co
     return ViewRecord::fromText(node->data(0, kTagRole).toString());
 }
 
+QTreeWidgetItem* frm_View_Results::chosenNode() const {
+    return heldHighlight_ ? heldHighlight_ : TreeView1->currentItem();
+}
+
+namespace {
+bool sameUser(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+} // namespace
+
+void frm_View_Results::setViewCommands(QTreeWidgetItem* node) {
+    const auto record = nodeRecord(node);
+    const bool own = record && (!record->saved || sameUser(record->owner, core::session().LoginUser));
+    cmd_RenameView->setEnabled(own);
+    cmdDeleteView->setEnabled(own);
+    cmd_Save->setEnabled(record && record->dirty);
+}
+
+void frm_View_Results::highlightShownView() {
+    QTreeWidgetItem* shown = shownNode_;
+    if (!shown || results_->isEmpty() || shown == chosenNode()) return;
+    // Only the highlight: the cursor stays on the view that was refused, so
+    // that an arrow key goes on past it. The tree selects the node under
+    // its cursor once the handlers of its current node have run: that
+    // selection is turned back (holdHighlight) until the cursor moves.
+    heldHighlight_ = shown;
+    holdHighlight();
+    setViewCommands(shown);
+}
+
+void frm_View_Results::holdHighlight() {
+    if (!heldHighlight_) return;
+    const QModelIndex held = TreeView1->indexFromItem(heldHighlight_);
+    if (TreeView1->selectionModel()->isSelected(held) && TreeView1->selectedItems().size() == 1) return;
+    TreeView1->selectionModel()->select(held, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void frm_View_Results::takeOffTree(QTreeWidgetItem* node) {
+    heldHighlight_ = nullptr;
+    TreeView1->blockSignals(true);
+    delete node;
+    TreeView1->blockSignals(false);
+    unbindGrid();
+    cmd_Save->setEnabled(false);
+    cmd_RenameView->setEnabled(false);
+    cmdDeleteView->setEnabled(false);
+    Grid->setFocus();
+}
+
 void frm_View_Results::PopulateTreeView() {
     TreeView1->blockSignals(true);
     TreeView1->clear();
+    shownNode_ = nullptr;
+    heldHighlight_ = nullptr;
     auto* root = new QTreeWidgetItem(TreeView1, {Translate(QStringLiteral("Calibration results"))});
     root->setData(0, kKeyRole, QStringLiteral("FR"));
     for (BuiltInView v : kBuiltInViews) {
@@ -482,7 +545,7 @@ void frm_View_Results::PopulateTreeView() {
 }
 
 void frm_View_Results::SetCurrentNodeClean(bool clean) {
-    QTreeWidgetItem* node = TreeView1->currentItem();
+    QTreeWidgetItem* node = chosenNode();
     auto r = nodeRecord(node);
     if (!r) return;
     r->dirty = !clean;
@@ -490,7 +553,7 @@ void frm_View_Results::SetCurrentNodeClean(bool clean) {
 }
 
 void frm_View_Results::SetCurrentNodeSaved(bool saved) {
-    QTreeWidgetItem* node = TreeView1->currentItem();
+    QTreeWidgetItem* node = chosenNode();
     auto r = nodeRecord(node);
     if (!r) return;
     r->saved = saved;
@@ -500,11 +563,7 @@ void frm_View_Results::SetCurrentNodeSaved(bool saved) {
 void frm_View_Results::TreeView1_Click() {
     ++treeRuns_;
     try {
-        QTreeWidgetItem* node = TreeView1->currentItem();
-        const auto record = nodeRecord(node);
-        cmd_RenameView->setEnabled(record.has_value());
-        cmdDeleteView->setEnabled(record.has_value());
-        cmd_Save->setEnabled(record && record->dirty);
+        setViewCommands(chosenNode());
         PopulateGrid();
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("frm_View_Results.TreeView1_Click"));
@@ -527,12 +586,11 @@ void frm_View_Results::cmd_AddView_Click() {
         f.setBold(true);
         n->setFont(0, f);
         fitViewNames();
+        heldHighlight_ = nullptr;
         TreeView1->blockSignals(true);
         TreeView1->setCurrentItem(n);
         TreeView1->blockSignals(false);
-        cmd_Save->setEnabled(true);
-        cmd_RenameView->setEnabled(true);
-        cmdDeleteView->setEnabled(true);
+        setViewCommands(n);
         PopulateGrid();
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("frm_View_Results.cmd_AddView_Click"));
@@ -550,13 +608,11 @@ void drawStored(QTreeWidgetItem* n) {
     n->setFont(0, f);
 }
 
-bool sameUser(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
 } // namespace
 
 void frm_View_Results::cmd_RenameView_Click() {
     try {
-        QTreeWidgetItem* node = TreeView1->currentItem();
+        QTreeWidgetItem* node = chosenNode();
         auto record = nodeRecord(node);
         if (!record) return;
         const QString& user = core::session().LoginUser;
@@ -568,6 +624,9 @@ void frm_View_Results::cmd_RenameView_Click() {
             box.setWindowTitle(QStringLiteral("View..."));
             box.setLabelText(QStringLiteral("Enter new View name"));
             box.setInputMode(QInputDialog::TextInput);
+            // Qt's buttons have no letter; these have, in the user's language.
+            box.setOkButtonText(Translate(QStringLiteral("&OK")));
+            box.setCancelButtonText(Translate(QStringLiteral("&Cancel")));
             // The builder's limit, the stored name's: a name typed or pasted
             // beyond it is refused with a word.
             if (auto* e = box.findChild<QLineEdit*>()) {
@@ -590,12 +649,25 @@ void frm_View_Results::cmd_RenameView_Click() {
                           QStringLiteral("Notice:"));
         }
 
-        if (record->saved &&
-            !storeCommand(cmd_RenameView,
-                          [&] { return ViewStore(*core::mainConnection()).rename(record->name, newName, user); },
-                          QStringLiteral("The view xxx was not renamed: it is no longer in the database."),
-                          record->name, newName))
+        int renamed = 1;
+        if (record->saved && !storeCommand(cmd_RenameView,
+                                           [&] {
+                                               renamed = ViewStore(*core::mainConnection()).rename(record->name,
+                                                                                                   newName, user);
+                                               return 1;
+                                           },
+                                           record->name, newName))
             return;
+        if (renamed == 0) {
+            // Deleted (or renamed) by another program meanwhile: gone under
+            // this name, so it goes off the list.
+            notice(QStringLiteral("The view xxx was not renamed: it is no longer in the database, and it is taken "
+                                  "off the list."),
+                   QStringLiteral("Notice"), {quoted(record->name)});
+            flash(cmd_RenameView, false);
+            takeOffTree(node);
+            return;
+        }
         node->setText(0, newName);
         fitViewNames();
         record->name = newName;
@@ -614,7 +686,7 @@ void frm_View_Results::cmd_Save_Click() { saveCurrentNode(); }
 
 bool frm_View_Results::saveCurrentNode() {
     try {
-        QTreeWidgetItem* node = TreeView1->currentItem();
+        QTreeWidgetItem* node = chosenNode();
         const auto record = nodeRecord(node);
         if (!record) return false;
         drawStored(node);
@@ -625,7 +697,7 @@ bool frm_View_Results::saveCurrentNode() {
                     taken = ViewStore(*core::mainConnection()).save(*record);
                     return 1;
                 },
-                {}, record->name))
+                record->name))
             return false;
         if (taken) {
             // Stored meanwhile under this name (by this account elsewhere
@@ -656,17 +728,19 @@ bool frm_View_Results::saveCurrentNode() {
 
 void frm_View_Results::cmdDeleteView_Click() {
     try {
-        QTreeWidgetItem* node = TreeView1->currentItem();
+        QTreeWidgetItem* node = chosenNode();
         const auto record = nodeRecord(node);
         if (!record) return;
         const QString& user = core::session().LoginUser;
         if (refusedAsOthers(*record)) return;
         platform::MessageRequest ask;
-        ask.text = Translate(QStringLiteral("Really delete view?")) + QLatin1Char(' ') + quoted(node->text(0)) +
-                   QLatin1Char('?');
+        ask.text =
+            Translate(QStringLiteral("Really delete view xxx?")).replace(QLatin1String("xxx"), quoted(node->text(0)));
         ask.title = Translate(QStringLiteral("Delete View"));
         ask.icon = MsgIcon::Question;
         ask.buttons = MsgButtons::OKCancel;
+        // Return keeps the view: deleting takes OK's own letter or a click.
+        ask.defaultButton = 1;
         if (platform::prompter().message(ask, this) != MsgAnswer::OK) return;
 
         // A view another viewer deleted meanwhile is gone all the same: said,
@@ -677,20 +751,13 @@ void frm_View_Results::cmdDeleteView_Click() {
                                                removed = ViewStore(*core::mainConnection()).remove(record->name, user);
                                                return 1;
                                            },
-                                           {}, record->name))
+                                           record->name))
             return;
         if (removed > 0) flash(cmdDeleteView, true);
         else
             notice(QStringLiteral("The view xxx had already been deleted from the database; it is taken off the list."),
                    QStringLiteral("Notice"), {quoted(record->name)});
-        TreeView1->blockSignals(true);
-        delete node;
-        TreeView1->blockSignals(false);
-        unbindGrid();
-        cmd_Save->setEnabled(false);
-        cmd_RenameView->setEnabled(false);
-        cmdDeleteView->setEnabled(false);
-        Grid->setFocus();
+        takeOffTree(node);
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("frm_View_Results.cmdDeleteView_Click"));
     }
@@ -703,8 +770,8 @@ bool frm_View_Results::refusedAsOthers(const ViewRecord& record) {
     return true;
 }
 
-bool frm_View_Results::storeCommand(QToolButton* button, const std::function<int()>& run,
-                                    const QString& missingTemplate, const QString& name, const QString& newName) {
+bool frm_View_Results::storeCommand(QToolButton* button, const std::function<int()>& run, const QString& name,
+                                    const QString& newName) {
     int rows = 0;
     try {
         rows = run();
@@ -722,7 +789,6 @@ bool frm_View_Results::storeCommand(QToolButton* button, const std::function<int
         return false;
     }
     if (rows > 0) return true;
-    notice(missingTemplate, QStringLiteral("Notice"), {quoted(name)});
     flash(button, false);
     Grid->setFocus();
     return false;
@@ -744,7 +810,27 @@ void frm_View_Results::notice(const QString& englishTemplate, const QString& tit
     core::sMsgBox(text, title.startsWith(QLatin1String("Notice:")) ? 64 : 48, title);
 }
 
-void frm_View_Results::unbindGrid() { results_->clear(); }
+void frm_View_Results::unbindGrid() {
+    results_->clear();
+    shownNode_ = nullptr;
+}
+
+void frm_View_Results::loadTypedAsset(bool byClick) {
+    const QString asset = Test_UUT->currentText().trimmed();
+    if (asset.isEmpty() || asset == triedAsset_) return;
+    // Only where the focus went to another control of this window: not to
+    // the list dropped down, a message or another window, nor when the
+    // window closes. A click in the view tree loads by itself, as it
+    // chooses its view.
+    QWidget* to = QApplication::focusWidget();
+    if (!to || to == Test_UUT || !isAncestorOf(to) || !isVisible()) return;
+    if (byClick && (to == TreeView1 || TreeView1->isAncestorOf(to))) return;
+    const QPointer<QWidget> next(to);
+    PopulateGrid();
+    // The focus stays where the key or the click put it; a number that
+    // loads nothing keeps it in the asset box.
+    if (next && QApplication::focusWidget() == Grid && next != Grid) next->setFocus(Qt::OtherFocusReason);
+}
 
 void frm_View_Results::clearDates() {
     lb_CalDate->clear();
@@ -795,7 +881,8 @@ void frm_View_Results::PopulateGrid() {
     try {
         const QString asset = Test_UUT->currentText().trimmed();
         if (asset.isEmpty()) return;
-        QTreeWidgetItem* node = TreeView1->currentItem();
+        triedAsset_ = asset;
+        QTreeWidgetItem* node = chosenNode();
         if (!node || node->childCount() > 0) {
             unbindGrid();
             return;
@@ -854,6 +941,7 @@ void frm_View_Results::PopulateGrid() {
             // The grid keeps what it showed: the view could not replace it.
             notice(QStringLiteral("The view xxx cannot be shown: its query is not a results view of the view builder."),
                    QStringLiteral("Notice"), {quoted(node->text(0))});
+            highlightShownView();
             return;
         case ResultsOutcome::NoCurrentRecord:
             unbindGrid();
@@ -879,6 +967,7 @@ void frm_View_Results::PopulateGrid() {
             return;
         }
         results_->setResult(std::move(out.rows), out.headings, out.numberColumns);
+        shownNode_ = node;
         Grid->horizontalHeader()->setSortIndicatorShown(false);
         GridLoaded = true;
         if (Grid->isVisible()) AutoSizeGridColumns();
@@ -886,6 +975,8 @@ void frm_View_Results::PopulateGrid() {
     } catch (const std::exception&) {
         while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
         core::reportCurrentError(QStringLiteral("frm_View_Results.PopulateGrid"));
+        // The grid keeps the rows it showed, and the tree says whose they are.
+        highlightShownView();
     }
 }
 
@@ -1169,6 +1260,22 @@ bool frm_View_Results::eventFilter(QObject* o, QEvent* e) {
         }
     }
     if (TreeView1 && o == TreeView1->viewport() && e->type() == QEvent::MouseButtonPress) treeRunsAtPress_ = treeRuns_;
+    if (o == Test_UUT && e->type() == QEvent::FocusOut) {
+        // Tab, Shift+Tab, a click or an Alt letter that takes the focus to
+        // another control loads a number typed, as Enter does; once the
+        // focus has landed, so that the load sees where it went.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        switch (reason) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::MouseFocusReason:
+        case Qt::ShortcutFocusReason:
+            QMetaObject::invokeMethod(this, [this, reason] { loadTypedAsset(reason == Qt::MouseFocusReason); },
+                                      Qt::QueuedConnection);
+            break;
+        default: break;
+        }
+    }
     if (o == FieldsSplitter && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) applySplitterLimits();
     // Once the splitter has shared its new width out (after this filter).
     if (o == FieldsSplitter && e->type() == QEvent::Resize)
@@ -1230,6 +1337,7 @@ bool frm_View_Results::mayEnd() {
         // Each is stored as Save stores it; one that is not (its name taken
         // meanwhile, the database away) keeps the window with every view.
         for (QTreeWidgetItem* n : nodes) {
+            heldHighlight_ = nullptr;
             TreeView1->blockSignals(true);
             TreeView1->setCurrentItem(n);
             TreeView1->blockSignals(false);

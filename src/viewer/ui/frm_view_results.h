@@ -76,6 +76,13 @@ public:
     // The record of a user view's node (nullopt for the root and built-ins).
     std::optional<ViewRecord> nodeRecord(QTreeWidgetItem* node) const;
     bool isUserView(QTreeWidgetItem* node) const;
+    // The node the view commands act on: the one highlighted. After a view
+    // that could not be shown, the highlight goes back to the view whose
+    // rows the grid still shows, while the tree's cursor stays where the
+    // keys left it (so that the next key goes on from there).
+    QTreeWidgetItem* chosenNode() const;
+    // The node whose rows the grid shows (none when the grid is empty).
+    QTreeWidgetItem* shownNode() const { return shownNode_; }
     // True while the node is a view added in this window that no save was
     // attempted for (drawn red and bold).
     bool isNewNode(QTreeWidgetItem* node) const;
@@ -149,6 +156,22 @@ private:
     void unbindGrid();
     void clearDates();
     void applySplitterLimits();
+    // Save, Rename and Delete as the node allows them: Rename and Delete
+    // only on a view of the user's own or one not stored yet (another
+    // user's public view is refused by both), Save on a view with changes.
+    void setViewCommands(QTreeWidgetItem* node);
+    // After a view that could not be shown: the highlight back on the view
+    // the grid shows.
+    void highlightShownView();
+    // The held highlight selected again where the tree moved its selection.
+    void holdHighlight();
+    // A user view found no longer stored: off the tree, the grid emptied,
+    // the view commands off.
+    void takeOffTree(QTreeWidgetItem* node);
+    // The asset number typed into the asset box, once the focus has left it
+    // for another control of the window, loaded as Enter loads it (when it
+    // is not the number last loaded; `byClick`: the focus went by a click).
+    void loadTypedAsset(bool byClick);
     void fitMinimumWidth();
     void giveResultsRowItsRoom();
     int resultsPaneNeed() const;
@@ -166,11 +189,11 @@ private:
     void flash(QToolButton* button, bool ok);
     // Tells the user and is true when the view is stored and another user's.
     bool refusedAsOthers(const ViewRecord& record);
-    // Runs a statement on tsl_Viewers: false (shown, the button flashed red)
-    // when the database refused it or it touched no row.
-    // A name taken by another view is said so (`newName` for a rename).
-    bool storeCommand(QToolButton* button, const std::function<int()>& run, const QString& missingTemplate = {},
-                      const QString& name = {}, const QString& newName = {});
+    // Runs a statement on tsl_Viewers: false (the button flashed red) when
+    // the database refused it (said) or it touched no row. A name taken by
+    // another view is said so (`newName` for a rename).
+    bool storeCommand(QToolButton* button, const std::function<int()>& run, const QString& name = {},
+                      const QString& newName = {});
     // A colour of the grid green for a moment while a copy goes to the clipboard.
     void flashGrid(QPalette::ColorRole role, int ms);
     void notice(const QString& englishTemplate, const QString& title, const QStringList& values = {});
@@ -187,6 +210,11 @@ private:
     bool terminated_ = false;
     quint64 treeRuns_ = 0;          // how often TreeView1_Click ran
     quint64 treeRunsAtPress_ = 0;   // treeRuns_ when the tree was last pressed
+    QTreeWidgetItem* shownNode_ = nullptr;   // the view whose rows the grid shows
+    // The view highlighted back after another could not be shown, while the
+    // tree's cursor stays on that other one; none once the cursor moves.
+    QTreeWidgetItem* heldHighlight_ = nullptr;
+    QString triedAsset_;            // the asset text the last load ran for
     bool workDropped_ = false;   // the user answered No: the views not saved go with the window
 };
 

@@ -5,6 +5,7 @@
 #include "platform/prompter.h"
 #include "platform/ui/box_notice.h"
 #include "platform/ui/entry_box.h"
+#include "worksheet/arithmetic.h"
 #include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/entry_rules.h"
 #include "worksheet/ws_text.h"
@@ -77,10 +78,10 @@ WorksheetCommands::WorksheetCommands(WorksheetGrid& grid) : QObject(&grid), grid
                             const Decimals decimals = cellDecimals(row, split);
                             const KeyVerdict v =
                                 numberKey(key, text, start, length, core::globals().DecimalSymbol, decimals);
-                            if (v == KeyVerdict::TooManyPlaces) *refusal = placesRule(decimals);
+                            const NumberField field = split == 0 ? NumberField::Actual : NumberField::Reading;
+                            if (v == KeyVerdict::TooManyPlaces) *refusal = placesRule(decimals, field);
                             else if (v != KeyVerdict::Accept)
-                                *refusal = numberRule(split == 0 ? NumberField::Actual : NumberField::Reading,
-                                                      core::globals().DecimalSymbol, decimals);
+                                *refusal = numberRule(field, core::globals().DecimalSymbol, decimals);
                             return v == KeyVerdict::Accept;
                         },
                         [refusal] { return *refusal; });
@@ -305,7 +306,10 @@ bool WorksheetCommands::Grid_KeyPress(QLineEdit* editor, QKeyEvent* ke) {
             // until it is mended: refused and gone, Return would store and
             // judge the cut number, which the technician did not type.
             swallow = true;
-            if (editor) platform::holdRefusedKey(editor, QString(key), placesRule(cellDecimals(row, split)));
+            if (editor)
+                platform::holdRefusedKey(editor, QString(key),
+                                         placesRule(cellDecimals(row, split),
+                                                    split == 0 ? NumberField::Actual : NumberField::Reading));
             break;
         case KeyVerdict::LeadingMinus:
             swallow = true;
@@ -406,7 +410,8 @@ bool WorksheetCommands::wholeNumbers(int row) {
 }
 
 Decimals WorksheetCommands::cellDecimals(int row, int split) {
-    if (split == 0) return Decimals::whole(wholeNumbers(row));
+    // The Actual cell takes what the Set Actual box takes.
+    if (split == 0) return Decimals::upTo(actualPlaces(ws().cellText(row, WsCol::Tnominal), ws().cellText(row, WsCol::Res)));
     return readingDecimals(ws().cellText(row, WsCol::Res));
 }
 

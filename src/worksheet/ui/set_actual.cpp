@@ -183,7 +183,9 @@ bool WorksheetCommands::actualColumnShown() const { return grid_.worksheet().typ
 
 QString WorksheetCommands::stepFormat(int row) const {
     const Worksheet& w = grid_.worksheet();
-    return ws::stepFormat(w.cellText(row, WsCol::Res), w.cellText(row, WsCol::LowLimit));
+    return judgedFormat(ws::stepFormat(w.cellText(row, WsCol::Res), w.cellText(row, WsCol::LowLimit)),
+                        {w.cellText(row, WsCol::Tnominal), w.cellText(row, WsCol::Actual),
+                         w.cellText(row, WsCol::LowLimit), w.cellText(row, WsCol::HighLimit)});
 }
 
 void WorksheetCommands::Actual_Value_Set(int row, float offset) {
@@ -311,6 +313,8 @@ void WorksheetCommands::cmdSetActual_Click() {
             mnuPopup2->popup(at);
             return;
         }
+        // An actual held with a refused key is mended before the mode ends.
+        if (grid_.sayHeldEntry()) return;
         if (w.UnsavedReadings &&
             askOkCancel(wsTranslate(QStringLiteral("Existing readings will be cleared.")),
                         wsTranslate(QStringLiteral("Warning")), parentWindow()) != platform::MsgAnswer::OK)
@@ -350,6 +354,9 @@ void WorksheetCommands::showSetActualPicture(const QString& key) {
 void WorksheetCommands::mnuSetActualAll_Click() {
     try {
         Worksheet& w = ws();
+        // A reading held with a refused key keeps its entry (and the keys)
+        // until it is mended: the mode would leave it holding the keyboard.
+        if (grid_.sayHeldEntry()) return;
         QString text = wsTranslate(QStringLiteral("After entering Actual Values, click this button again."));
         if (w.UnsavedReadings)
             text += QStringLiteral("\r\n\r\n") + wsTranslate(QStringLiteral("Existing readings will be cleared."));
@@ -412,7 +419,8 @@ void WorksheetCommands::Toggle_Actual_Column() {
             grid_.pane(0)->setFocus();
             return;
         }
-        // Leaving: the actual being typed counts too.
+        // Leaving: the actual being typed counts too, once it is whole.
+        if (grid_.sayHeldEntry()) return;
         grid_.commitPendingEdit();
         setEnabled(controls().cmd_AsLeft, !core::appOptions().DisableAsLeft);
         setEnabled(controls().cmd_Comments, true);

@@ -162,8 +162,8 @@ private:
     // A step whose resolution is "0" takes whole numbers only.
     bool wholeNumbers(int row);
     // The decimals a number typed into a cell of the row takes: a reading
-    // no more than its step's resolution, the actual value any (a whole
-    // number where the step's resolution is "0").
+    // no more than its step's resolution, the actual value those of the
+    // Set Actual box (actualPlaces).
     Decimals cellDecimals(int row, int split);
     // Where a typed or pasted text goes: the selection (start, length), or
     // the caret; the end of the text without an editor.

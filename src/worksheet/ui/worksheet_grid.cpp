@@ -315,6 +315,21 @@ void WorksheetGrid::setCurrentCell(int row, int col) {
 
 void WorksheetGrid::commitPendingEdit() { delegate(currentSplit_)->commitOpenEditor(); }
 
+QLineEdit* WorksheetGrid::heldEditor() const {
+    for (int split : {0, 1}) {
+        QLineEdit* open = delegate(split)->openEditor();
+        if (open && platform::holdsOtherDecimalSign(open)) return open;
+    }
+    return nullptr;
+}
+
+bool WorksheetGrid::sayHeldEntry() {
+    QLineEdit* open = heldEditor();
+    if (!open) return false;
+    platform::sayOtherDecimalSign(open);
+    return true;
+}
+
 int WorksheetGrid::fTrueRow() const {
     try {
         QTableView* v = pane(currentSplit_);
@@ -616,15 +631,9 @@ bool WorksheetGrid::eventFilter(QObject* object, QEvent* event) {
     if (inStep || inUnit) {
         // A click elsewhere in the grid does not end an entry that holds
         // the other decimal sign: the cell's editor stays, and says why.
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-            for (int split : {0, 1}) {
-                QLineEdit* open = delegate(split)->openEditor();
-                if (open && platform::holdsOtherDecimalSign(open)) {
-                    platform::sayOtherDecimalSign(open);
-                    return true;
-                }
-            }
-        }
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+            sayHeldEntry())
+            return true;
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
             currentSplit_ = inStep ? 0 : 1;
         if (event->type() == QEvent::KeyPress && (object == stepView_ || object == unitView_)) {

@@ -87,6 +87,13 @@ public:
     void setCurrentSplit(int split);
     // Commits the pending edit of the current cell to the worksheet.
     void commitPendingEdit();
+    // The open cell editor of either pane that holds a refused sign or key
+    // (nullptr when none): its entry cannot end until it is mended.
+    QLineEdit* heldEditor() const;
+    // With such an editor: says beside it why its entry cannot end, gives
+    // it the focus back and returns true. For a command that would end the
+    // entry or take the keys from it.
+    bool sayHeldEntry();
 
     // ---- Layout procedures ---------------------------------------------------
     void Init_Worksheet_Columns();

@@ -33,6 +33,10 @@ WorksheetWindow::WorksheetWindow(QWidget* parent) : QWidget(parent) {
                              wsTranslate(QStringLiteral("Save Partial")));
     cmd_AsLeft = button("cmd_AsLeft", wsTranslate(QStringLiteral("As-Left")));
     cmdSetActual = button("cmdSetActual", wsTranslate(QStringLiteral("Set Actual")));
+    // As the calibration window's tool button: a click leaves the focus in
+    // the grid, which its release gives the focus back to (a button that
+    // took it would lose it there, and with it the click).
+    cmdSetActual->setFocusPolicy(Qt::TabFocus);
     chk_Instructions = button("chk_Instructions", wsTranslate(QStringLiteral("Instructions")));
     chk_Instructions->setCheckable(true);
     cmd_Average = button("cmd_Average", wsTranslate(QStringLiteral("Average")),
