@@ -1,10 +1,15 @@
 // Reading and laying out a report file takes time in proportion to the file,
-// whatever it holds. Four files that a reader with a look-up along a list (or
+// whatever it holds. Five files that a reader with a look-up along a list (or
 // a line breaker that measures a long word again for every line) takes
 // minutes over, each made at two sizes, n and 8n:
 //
 // - DatasetChain: datasets each the child of the one before, each binding a
 //   column of its master, and a detail over the last (3,000 at 8n);
+// - DetailChain: the same datasets with a detail over each, so that each
+//   detail prints inside the one over its master, nested as deep as the
+//   datasets (8,000 at 8n; the pages of a chain were once laid out in time
+//   growing with its square, 3.5 s for 8,000 deep, and 16,000 deep took the
+//   program's whole stack);
 // - Parameters: a [Parameters] section of many parameters (40,000 at 8n);
 // - ParameterFields: as many parameters, each printed by a text of its own
 //   in one band, the first of them growing (25,000 at 8n);
@@ -71,6 +76,17 @@ QByteArray datasetChain(int n) {
         f += "[Dataset d" + QByteArray::number(i) + " : d" + QByteArray::number(i - 1) + "]\nSELECT {d" +
              QByteArray::number(i - 1) + ".x} AS x FROM t\n";
     f += "[Detail last]\nData = d" + QByteArray::number(n - 1) + "\nHeight = 5\nText 0 0 50 5 : {x}\n";
+    return f;
+}
+
+// Datasets each the child of the one before, as above, and a detail over
+// each: every detail prints inside the one over its master, a chain of
+// details n deep, each of one row.
+QByteArray detailChain(int n) {
+    QByteArray f = datasetChain(n);
+    f.truncate(f.indexOf("[Detail last]"));
+    for (int i = 0; i < n; ++i)
+        f += "[Detail d" + QByteArray::number(i) + "]\nData = d" + QByteArray::number(i) + "\nHeight = 5\nText 0 0 50 5 : {x}\n";
     return f;
 }
 
@@ -193,6 +209,12 @@ void BM_DatasetChainLinear(benchmark::State& state) {
 }
 BENCHMARK(BM_DatasetChainLinear)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
+void BM_DetailChainLinear(benchmark::State& state) {
+    static bool warmed = false;
+    linear(state, detailChain, linesHashed, 1000, warmed);
+}
+BENCHMARK(BM_DetailChainLinear)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
 void BM_ParametersLinear(benchmark::State& state) {
     static bool warmed = false;
     linear(state, [](int n) { return parameterList(n, false); }, linesHashed, 5000, warmed);
@@ -223,6 +245,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--once") == 0) {
         const std::pair<const char*, QByteArray> files[] = {
             {"3,000 chained datasets", datasetChain(3000)},
+            {"8,000 chained details", detailChain(8000)},
             {"40,000 parameters", parameterList(40000, false)},
             {"25,000 parameter fields", parameterList(25000, true)},
             {"a word of 80,000 letters 1 mm wide", longWord(80000)}};
@@ -245,6 +268,9 @@ int main(int argc, char** argv) {
         reporter,
         {{"BM_DatasetChainLinear", 1.5,
           "time per dataset reading a chain of 3,000 datasets / of 375, each over a plain pass of its file"},
+         {"BM_DetailChainLinear", 1.5,
+          "time per detail laying out a chain of details 8,000 deep / 1,000 deep, each over a plain pass of its "
+          "file"},
          {"BM_ParametersLinear", 1.5,
           "time per parameter reading 40,000 parameters / 5,000, each over a plain pass of its file"},
          {"BM_ParameterFieldsLinear", 1.5,

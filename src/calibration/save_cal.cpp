@@ -9,8 +9,7 @@
 #include "platform/database.h"
 #include "platform/failure.h"
 #include "platform/number_mask.h"
-
-#include <QSettings>
+#include "platform/user_settings.h"
 
 namespace tsl::cal {
 
@@ -255,10 +254,9 @@ void fillExtraLists(const std::vector<SaveCalValue>& values, SaveCalAnswer& answ
     }
 }
 
-void writeEnvironment(const QString& temperature, const QString& humidity) {
-    QSettings settings;
-    settings.setValue(QStringLiteral("Environment/Temp"), temperature);
-    settings.setValue(QStringLiteral("Environment/Humidity"), humidity);
+QString writeEnvironment(const QString& temperature, const QString& humidity) {
+    return platform::keepUserSettings(
+        {{QStringLiteral("Environment/Temp"), temperature}, {QStringLiteral("Environment/Humidity"), humidity}});
 }
 
 } // namespace tsl::cal

@@ -146,6 +146,9 @@ QString pointedNumber(const QString& text);
 
 // Keeps the temperature and humidity confirmed for a save or hibernation in
 // the user's settings (group "Environment", keys "Temp" and "Humidity").
-void writeEnvironment(const QString& temperature, const QString& humidity);
+// Empty when they were kept; else the message to show once the save is
+// done (platform::keepUserSettings: said once while the file cannot be
+// written).
+QString writeEnvironment(const QString& temperature, const QString& humidity);
 
 } // namespace tsl::cal

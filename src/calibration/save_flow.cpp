@@ -478,10 +478,13 @@ bool SaveFlow::cmd_PopSave_Click() {
             return false;
         }
         if (!standardsInCalibration()) return false;
-        writeEnvironment(state_.CalInfo.Temperature, state_.CalInfo.Humidity);
+        const QString unsaved = writeEnvironment(state_.CalInfo.Temperature, state_.CalInfo.Humidity);
         progress = 8;
         writeRecords();
         progress = 9;
+        // Settings not kept are said once the records are written: no
+        // window in the middle of the save.
+        if (!unsaved.isEmpty()) ask(unsaved, MsgButtons::OK);
         // Reports need a record of this window: none after a save that wrote
         // nothing.
         const bool failed = outcome_ && !outcome_->completed;
@@ -552,8 +555,9 @@ void SaveFlow::cmd_SavePartial_Click() {
             view_.setCommandEnabled(WsCommand::Hibernate, true);
             view_.focusGrid();
         } else {
-            writeEnvironment(state_.CalInfo.Temperature, state_.CalInfo.Humidity);
+            const QString unsaved = writeEnvironment(state_.CalInfo.Temperature, state_.CalInfo.Humidity);
             writeRecords();
+            if (!unsaved.isEmpty()) ask(unsaved, MsgButtons::OK);
             view_.setCommandEnabled(WsCommand::Save, false);
             // A hibernation that did not complete keeps the window and its
             // readings; Hibernate writes the units it did not write.

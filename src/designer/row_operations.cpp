@@ -10,8 +10,8 @@
 #include "designer/designer.h"
 #include "platform/database.h"
 #include "platform/prompter.h"
+#include "platform/user_settings.h"
 
-#include <QSettings>
 #include <algorithm>
 
 namespace tsl::designer {
@@ -313,9 +313,21 @@ void Designer::mnuTestStepFormat_Click() {
             platform::prompter().message(m);
             q.text = *answer;
         }
-        QSettings().setValue(QStringLiteral("Settings/TestStepFormat"), core::trimBlanks(format));
+        // Kept for the next run; a format that cannot be kept numbers this
+        // run's steps all the same, and is said (once while the file cannot
+        // be written).
+        const QString unsaved =
+            platform::keepUserSetting(QStringLiteral("Settings/TestStepFormat"), core::trimBlanks(format));
         Renumber_Rows();
         editor_.MakeDirty();
+        if (!unsaved.isEmpty()) {
+            platform::MessageRequest m;
+            m.text = unsaved;
+            m.title = QStringLiteral("Tessaly");
+            m.icon = MsgIcon::Exclamation;
+            m.buttons = MsgButtons::OK;
+            platform::prompter().message(m);
+        }
         focusGridIfVisible();
     } catch (...) {
         core::reportCurrentError(QStringLiteral("Tessaly.frm_Editor.mnuTestStepFormat_Click"));

@@ -130,8 +130,10 @@ struct Instance {
 struct Placement {
     double top = 0;           // mm from the paper's top
     quint32 context = 0;
-    quint16 slot = 0;
-    bool quick = true;
+    // Which band (a file of more than 13,000 details has more bands than 16
+    // bits count), and whether it was quick: in the bytes of one number.
+    quint32 slot : 31 = 0;
+    quint32 quick : 1 = 1;
 };
 
 } // namespace
@@ -421,18 +423,49 @@ private:
         context_ = quint32(contexts_.size() - 1);
     }
 
+    // Sets the rows at hand to those of a node of the tree of contexts: the
+    // cursors of the nodes from the root down to it, a dataset's nearest
+    // cursor its own. The rows set last are kept as that path (each step with
+    // the cursor its dataset had above it), and only what differs is set:
+    // the bands that follow each other on a page lie next to each other in
+    // the tree (a row, the rows of the details printed inside it, the next
+    // row), so that a band costs the same whether it stands at the top or
+    // thousands of details deep.
     void restore(quint32 context) {
         if (context == restored_) return;
+        if (restored_ == quint32(-1)) {
+            path_.clear();
+            onPath_.clear();
+            current_.clear();
+        }
         restored_ = context;
         context_ = context;
         rowNumber_ = contexts_[context].rowNumber();
         ++stateVersion_;   // the rows at hand are others
-        current_.clear();
-        // From the node to the root: a dataset's nearest cursor is its own.
-        for (quint32 at = context; at != 0; at = contexts_[at].parent) {
-            const Context& c = contexts_[at];
+        // Up from the node to the path: what lies below that is set anew.
+        below_.clear();
+        quint32 at = context;
+        while (at != 0 && !onPath_.contains(at)) {
+            below_.push_back(at);
+            at = contexts_[at].parent;
+        }
+        const size_t keep = at == 0 ? 0 : onPath_.value(at) + 1;
+        while (path_.size() > keep) {
+            const Step& s = path_.back();
+            const QString& name = def_.datasets[contexts_[s.node].dataset].name;
+            if (s.had) current_.insert(name, s.above);
+            else current_.remove(name);
+            onPath_.remove(s.node);
+            path_.pop_back();
+        }
+        for (auto it = below_.rbegin(); it != below_.rend(); ++it) {
+            const Context& c = contexts_[*it];
             const QString& name = def_.datasets[c.dataset].name;
-            if (!current_.contains(name)) current_.insert(name, Cursor{&store_[c.rs], c.row});
+            const auto found = current_.constFind(name);
+            const bool had = found != current_.constEnd();
+            path_.push_back(Step{*it, had, had ? *found : Cursor{}});
+            onPath_.insert(*it, path_.size() - 1);
+            current_.insert(name, Cursor{&store_[c.rs], c.row});
         }
     }
 
@@ -642,7 +675,7 @@ private:
 
     // ---- pages
     void record(const Instance& inst, double top) {
-        placements_.push_back(Placement{top, inst.context, quint16(inst.slot), inst.quick});
+        placements_.push_back(Placement{top, inst.context, quint32(inst.slot), inst.quick});
     }
 
     // A new page: the page header, then the table heading of the rows it
@@ -750,66 +783,138 @@ private:
         return inst;
     }
 
-    void printDetail(int k) {
+    // A detail being printed: its rows, the row at hand, the next of the
+    // details nested in it to print after that row, and what to put back
+    // when it ends (the cursor its dataset had, the row number, the rows at
+    // hand when it began).
+    struct DetailRun {
+        int detail = 0;
+        ResultSet* rs = nullptr;
+        int dataset = 0;
+        int rows = 0;
+        int row = 0;
+        int nested = 0;
+        bool repeating = false;
+        QString prevGroup;
+        bool hadCursor = false;
+        Cursor saved;
+        int savedRowNumber = 0;
+        quint32 entry = 0;
+    };
+
+    // Prints a detail, and inside it, after each of its rows, the details
+    // over its dataset's children, as deep as they nest. The details at hand
+    // are kept on a list of their own rather than by the function calling
+    // itself: a file of thousands of datasets, each the child of the one
+    // before, nests its details as deep, and would take the program's whole
+    // stack.
+    void printDetail(int top) {
+        std::vector<DetailRun> runs;
+        beginDetail(top, runs);
+        while (!runs.empty()) {
+            DetailRun& r = runs.back();
+            const Detail& d = def_.details.at(r.detail);
+            if (r.nested < int(d.nested.size())) {
+                // (r goes with the list's next growth: nothing of it is read after.)
+                beginDetail(d.nested[r.nested++], runs);
+                continue;
+            }
+            if (++r.row < r.rows) {
+                printRow(r);
+                continue;
+            }
+            endDetail(r);
+            runs.pop_back();
+        }
+    }
+
+    void setRow(const DetailRun& r, int i) {
+        enterRow(r.entry, def_.details.at(r.detail).dataset, r.dataset, r.rs, i);
+    }
+
+    // A detail begins over the rows of its dataset for the rows at hand: one
+    // without rows prints its header and footer and ends there; one with
+    // rows prints its first row and is put on the list.
+    void beginDetail(int k, std::vector<DetailRun>& runs) {
         const Detail& d = def_.details.at(k);
         const QString& ds = d.dataset;
-        ResultSet* rs = rowsFor(ds);
-        const bool hadCursor = current_.contains(ds);
-        const Cursor saved = current_.value(ds);
-        const int savedRowNumber = rowNumber_;
-        const quint32 entry = context_;
-        const int dataset = indexOf(*def_.dataset(ds));
-        auto setRow = [&](int i) { enterRow(entry, ds, dataset, rs, i); };
-        const int n = int(rs->count);
-        bool repeating = false;
-        if (n == 0) {
-            setRow(0);
+        DetailRun r;
+        r.detail = k;
+        r.rs = rowsFor(ds);
+        r.hadCursor = current_.contains(ds);
+        r.saved = current_.value(ds);
+        r.savedRowNumber = rowNumber_;
+        r.entry = context_;
+        r.dataset = indexOf(*def_.dataset(ds));
+        r.rows = int(r.rs->count);
+        if (r.rows == 0) {
+            setRow(r, 0);
             const Instance h = instantiate(detailSlot(k, kHeader));
             const Instance f = instantiate(detailSlot(k, kFooter));
             place(h, f.visible ? f.height : 0);
             place(f);
-        } else {
-            QString prevGroup;
-            for (int i = 0; i < n; ++i) {
-                src_->checkpoint();
-                setRow(i);
-                bool newGroup = false;
-                QString group;
-                if (d.groupHeader.present) {
-                    line_ = d.groupHeader.sourceLine;
-                    group = valueText(columnValue(d.groupBy, ds));
-                    // Groups compare as the database does: without letter case.
-                    newGroup = i == 0 || group.compare(prevGroup, Qt::CaseInsensitive) != 0;
-                }
-                if (newGroup && i > 0) {
-                    setRow(i - 1);
-                    place(instantiate(detailSlot(k, kGroupFooter)));
-                    setRow(i);
-                }
-                const Instance row = instantiate(detailSlot(k, kRow));
-                const Instance gh = newGroup ? instantiate(detailSlot(k, kGroupHeader)) : Instance();
-                const double rowH = row.visible ? row.height : 0;
-                if (i == 0) {
-                    place(instantiate(detailSlot(k, kHeader)), (gh.visible ? gh.height : 0) + rowH);
-                    if (d.header.present) {
-                        repeat_.push_back(detailSlot(k, kHeader));
-                        repeating = true;
-                    }
-                }
-                place(gh, rowH);
-                place(row);
-                for (int nested : d.nested) printDetail(nested);
-                prevGroup = group;
-            }
-            setRow(n - 1);
-            place(instantiate(detailSlot(k, kGroupFooter)));
-            if (repeating) repeat_.pop_back();
-            place(instantiate(detailSlot(k, kFooter)));
+            putBack(r);
+            return;
         }
-        if (hadCursor) setCursor(ds, saved);
+        runs.push_back(std::move(r));
+        printRow(runs.back());
+    }
+
+    // The detail's row r.row, with its group's header (and the footer of
+    // the group before), its table heading before the first.
+    void printRow(DetailRun& r) {
+        const int k = r.detail;
+        const Detail& d = def_.details.at(k);
+        const int i = r.row;
+        src_->checkpoint();
+        setRow(r, i);
+        bool newGroup = false;
+        QString group;
+        if (d.groupHeader.present) {
+            line_ = d.groupHeader.sourceLine;
+            group = valueText(columnValue(d.groupBy, d.dataset));
+            // Groups compare as the database does: without letter case.
+            newGroup = i == 0 || group.compare(r.prevGroup, Qt::CaseInsensitive) != 0;
+        }
+        if (newGroup && i > 0) {
+            setRow(r, i - 1);
+            place(instantiate(detailSlot(k, kGroupFooter)));
+            setRow(r, i);
+        }
+        const Instance row = instantiate(detailSlot(k, kRow));
+        const Instance gh = newGroup ? instantiate(detailSlot(k, kGroupHeader)) : Instance();
+        const double rowH = row.visible ? row.height : 0;
+        if (i == 0) {
+            place(instantiate(detailSlot(k, kHeader)), (gh.visible ? gh.height : 0) + rowH);
+            if (d.header.present) {
+                repeat_.push_back(detailSlot(k, kHeader));
+                r.repeating = true;
+            }
+        }
+        place(gh, rowH);
+        place(row);
+        r.nested = 0;
+        r.prevGroup = group;
+    }
+
+    // After the detail's last row (and the details nested in it): the last
+    // group's footer and the detail's footer, then the rows at hand as they
+    // were before it.
+    void endDetail(DetailRun& r) {
+        const int k = r.detail;
+        setRow(r, r.rows - 1);
+        place(instantiate(detailSlot(k, kGroupFooter)));
+        if (r.repeating) repeat_.pop_back();
+        place(instantiate(detailSlot(k, kFooter)));
+        putBack(r);
+    }
+
+    void putBack(const DetailRun& r) {
+        const QString& ds = def_.details.at(r.detail).dataset;
+        if (r.hadCursor) setCursor(ds, r.saved);
         else removeCursor(ds);
-        setRowNumber(savedRowNumber);
-        context_ = entry;
+        setRowNumber(r.savedRowNumber);
+        context_ = r.entry;
     }
 
     const ReportDefinition def_;   // only read: its elements stay where they are
@@ -849,6 +954,16 @@ private:
     quint32 context_ = 0;              // the node of the rows at hand
     quint64 stateVersion_ = 1;
     quint32 restored_ = quint32(-1);   // the context the rows are set to for a page laid out again
+    // The path from the root to restored_ (see restore): each node with the
+    // cursor its dataset had above it; where each node lies on it.
+    struct Step {
+        quint32 node = 0;
+        bool had = false;
+        Cursor above;
+    };
+    std::vector<Step> path_;
+    QHash<quint32, size_t> onPath_;
+    std::vector<quint32> below_;
 
     // The first pass's page.
     double y_ = 0;

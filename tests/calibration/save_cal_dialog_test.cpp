@@ -9,6 +9,7 @@
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/prompters.h"
 #include "text_entry.h"
+#include "settings_folder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -526,8 +526,8 @@ TSL_DB_TEST_SUITE(SaveCalDialogTest);
 
 // The room's values confirmed for a save are kept in the user's settings.
 TEST(SaveCalEnvironment, TemperatureAndHumidityGoToTheUsersSettings) {
-    cal::writeEnvironment(QStringLiteral("21.5"), QStringLiteral("40"));
-    QSettings settings;
-    EXPECT_EQ(settings.value(QStringLiteral("Environment/Temp")).toString(), "21.5");
-    EXPECT_EQ(settings.value(QStringLiteral("Environment/Humidity")).toString(), "40");
+    EXPECT_EQ(cal::writeEnvironment(QStringLiteral("21.5"), QStringLiteral("40")), "");
+    const platform::UserSettings settings;
+    EXPECT_EQ(settings.value(QStringLiteral("Environment/Temp")), "21.5");
+    EXPECT_EQ(settings.value(QStringLiteral("Environment/Humidity")), "40");
 }

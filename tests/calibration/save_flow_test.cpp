@@ -2,6 +2,7 @@
 // view, on a real worksheet and the demo database (both engines): the
 // as-left offers, the standards check at save, the buttons' states after
 // each command and the hand-off to the batch reports.
+#include "calibration/save_cal.h"
 #include "calibration/save_flow.h"
 #include "core/lookups.h"
 #include "core/state.h"
@@ -10,10 +11,13 @@
 #include "datasheet/model.h"
 #include "platform/ui/prompters.h"
 #include "qt_print.h"
+#include "settings_folder.h"
+#include "full_file_system.h"
 
 #include <QDate>
-#include <QSettings>
+#include <QFile>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -145,8 +149,8 @@ TEST_P(SaveFlowTest, ACompleteSaveWritesEveryUnitAndLeavesOnlyNewAndReports) {
     EXPECT_TRUE(view.panel.value_or(false));
     EXPECT_FALSE(sheet.UnsavedReadings);
     EXPECT_FALSE(state.PartialSave);
-    EXPECT_EQ(QSettings().value(QStringLiteral("Environment/Temp")).toString(), QStringLiteral("21.5"));
-    EXPECT_EQ(QSettings().value(QStringLiteral("Environment/Humidity")).toString(), QStringLiteral("40"));
+    EXPECT_EQ(platform::UserSettings().value(QStringLiteral("Environment/Temp")), QStringLiteral("21.5"));
+    EXPECT_EQ(platform::UserSettings().value(QStringLiteral("Environment/Humidity")), QStringLiteral("40"));
 
     // Reports: the window gets the units and the keys in order.
     flow->cmd_reports_Click();
@@ -155,6 +159,53 @@ TEST_P(SaveFlowTest, ACompleteSaveWritesEveryUnitAndLeavesOnlyNewAndReports) {
     EXPECT_EQ(view.batch[0].savedCTags, state.SavedCTags.split(QLatin1Char(',')));
     EXPECT_FALSE(view.reportsEnabledDuring);
     EXPECT_TRUE(view.enabled[WsCommand::Reports]);
+}
+
+// The room's temperature and humidity that cannot be kept (the user's
+// settings on a full disk) stop no save: every unit is written, the
+// settings file stays as it was, and the failure is said once the records
+// are written, naming the file and the cause. (A full file system of its
+// own: the file-size limit would stop the database's writes too.)
+TEST_P(SaveFlowTest, SettingsTheDiskCannotTakeAreSaidAfterTheRecordsAreWritten) {
+    test::FullFileSystem disk;
+    if (!disk.ok()) GTEST_SKIP() << disk.whyNot();
+    const test::SettingsFolder folder(disk.path());
+    const QString file = platform::UserSettings::programFile();
+    ASSERT_TRUE(platform::UserSettings().setValues(
+        {{QStringLiteral("Environment/Temp"), QStringLiteral("19")}, {QStringLiteral("Environment/Humidity"), QStringLiteral("35")}}));
+    const auto contents = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray kept = contents();
+    // What the records are when each message is shown.
+    struct Prompter : platform::ScriptedPrompter {
+        std::function<int()> records;
+        std::vector<int> recordsAtMessage;
+        platform::MsgAnswer message(const platform::MessageRequest& r, QWidget* parent) override {
+            recordsAtMessage.push_back(records());
+            return ScriptedPrompter::message(r, parent);
+        }
+    } p;
+    p.records = [this] { return records(); };
+    enter();
+    const int before = records();
+    disk.fill();
+    EXPECT_TRUE(flow->cmd_PopSave_Click());
+    ASSERT_TRUE(flow->lastOutcome() && flow->lastOutcome()->completed);
+    EXPECT_EQ(records(), before + 2);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text.toStdString(),
+              QStringLiteral("Your settings were not saved.\r\n\r\nThe file %1 cannot be written: the disk is full")
+                  .arg(file)
+                  .toStdString());
+    EXPECT_EQ(p.recordsAtMessage, std::vector<int>{before + 2});
+    EXPECT_EQ(contents(), kept);
+    EXPECT_FALSE(sheet.UnsavedReadings);
+    // With room again: kept.
+    QFile::remove(disk.filePath(QStringLiteral(".filler")));
+    EXPECT_EQ(writeEnvironment(QStringLiteral("21.5"), QStringLiteral("40")), "");
+    EXPECT_EQ(platform::UserSettings().value(QStringLiteral("Environment/Temp")), QStringLiteral("21.5"));
 }
 
 TEST_P(SaveFlowTest, AFailedUnitIsOfferedItsAsLeftColumn) {

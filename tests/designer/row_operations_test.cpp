@@ -6,10 +6,13 @@
 #include "fake_window.h"
 #include "platform/ui/error_window.h"
 #include "platform/ui/prompters.h"
+#include "settings_folder.h"
+#include "full_file_system.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QInputDialog>
 #include <QLabel>
-#include <QSettings>
 #include <gtest/gtest.h>
 
 using namespace tsl;
@@ -311,7 +314,7 @@ TEST_F(RowOps, TestStepFormatIsStoredTrimmedAndRenumbersAlways) {
     });
     d.mnuTestStepFormat_Click();
     EXPECT_EQ(labels(), (QStringList{" 2.00 ", " 2.01 "}));
-    EXPECT_EQ(QSettings().value("Settings/TestStepFormat").toString(), "2.00");
+    EXPECT_EQ(platform::UserSettings().value("Settings/TestStepFormat"), "2.00");
     EXPECT_EQ(core::globals().StepNumberFormat, " 2.00 ");
 
     // Cancelled: the rows are renumbered from the format as it was.
@@ -325,6 +328,55 @@ TEST_F(RowOps, TestStepFormatIsStoredTrimmedAndRenumbersAlways) {
 // saved on every engine.
 // The prompt for the format asks in the user's language, in a box whose
 // buttons have their Alt letters.
+// A format given on a disk that takes no more (a full file system where one
+// can be mounted, and the file-size limit) numbers the steps all the same;
+// the user's settings file stays as it was, and the failure is said after
+// the steps are numbered, naming the file and the cause.
+TEST_F(RowOps, TestStepFormatOnAFullDiskNumbersTheStepsAndSaysItWasNotKept) {
+    QTemporaryDir tmp;
+    for (const test::FullDisk::Way way : test::FullDisk::kWays) {
+        test::FullDisk disk(way, tmp.path());
+        SCOPED_TRACE(disk.name());
+        if (!disk.ok()) continue;
+        const test::SettingsFolder folder(disk.folder());
+        const QString file = platform::UserSettings::programFile();
+        platform::UserSettings::Values kept{{"Settings/TestStepFormat", "1.00"}};
+        for (int i = 0; i < 60; ++i) kept.emplace_back(QStringLiteral("WrdProc/item%1.CHECKED").arg(i), "True");
+        ASSERT_TRUE(platform::UserSettings().setValues(kept));
+        const auto contents = [&file] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = contents();
+        ASSERT_GT(before.size(), 1000);
+        rows({{"", 1, "1"}, {"", 1, "2"}});
+        prompter.messages.clear();
+        prompter.onDialog([](QDialog& dlg) {
+            static_cast<QInputDialog&>(dlg).setTextValue(QStringLiteral("A-1"));
+            return int(QDialog::Accepted);
+        });
+        disk.whileFull([&] { d.mnuTestStepFormat_Click(); });
+        EXPECT_EQ(labels(), (QStringList{"A-1", "A-2"}));
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text.toStdString(),
+                  QStringLiteral("Your settings were not saved.\r\n\r\nThe file %1 cannot be written: %2")
+                      .arg(file, disk.isFileSystem() ? QStringLiteral("the disk is full")
+                                                     : QStringLiteral("the file would be larger than the system "
+                                                                      "allows"))
+                      .toStdString());
+        EXPECT_EQ(prompter.messages[0].icon, platform::MsgIcon::Exclamation);
+        EXPECT_EQ(contents(), before);
+        // With room: kept.
+        prompter.onDialog([](QDialog& dlg) {
+            static_cast<QInputDialog&>(dlg).setTextValue(QStringLiteral("B-1"));
+            return int(QDialog::Accepted);
+        });
+        d.mnuTestStepFormat_Click();
+        EXPECT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(platform::UserSettings().value("Settings/TestStepFormat"), "B-1");
+    }
+}
+
 TEST_F(RowOps, TestStepFormatAsksInTheUsersLanguage) {
     rows({{"", 1, "1"}});
     for (const test::Language& l : test::kLanguages) {
@@ -370,7 +422,7 @@ TEST_F(RowOps, TestStepFormatRefusesLabelsLongerThanAStepHolds) {
               "A step label holds at most 11 characters; this format gives the label \"100000000000\".");
     EXPECT_EQ(labels(), (QStringList{"Cal-01", "Cal-02", "Cal-03"}));
     EXPECT_EQ(core::globals().StepNumberFormat, "Cal-01");
-    EXPECT_EQ(QSettings().value("Settings/TestStepFormat").toString(), "Cal-01");
+    EXPECT_EQ(platform::UserSettings().value("Settings/TestStepFormat"), "Cal-01");
 
     // Cancelled after a refusal: the format stays, and the rows are
     // renumbered from it all the same. Eleven characters fit.

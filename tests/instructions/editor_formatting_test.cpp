@@ -10,13 +10,13 @@
 #include "richtext/rich_document.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/ui/word_processor.h"
+#include "settings_folder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFontDialog>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBlock>
@@ -38,7 +38,7 @@ class EditorFormattingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         core::resetState();
-        QSettings().remove(QStringLiteral("WrdProc"));
+        test::removeUserSettings();
         w_ = std::make_unique<frm_WordProcessor>();
         w_->show();
         QApplication::setActiveWindow(w_.get());
@@ -49,7 +49,7 @@ protected:
         w_->rtb->setModified(false);
         w_->dropWork();
         w_.reset();
-        QSettings().remove(QStringLiteral("WrdProc"));
+        test::removeUserSettings();
         core::resetState();
     }
     frm_WordProcessor& w() { return *w_; }

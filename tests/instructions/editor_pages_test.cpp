@@ -20,6 +20,7 @@
 #include "richtext/rtf_reader.h"
 #include "richtext/ui/page_preview.h"
 #include "richtext/ui/word_processor.h"
+#include "settings_folder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +33,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -130,11 +130,11 @@ class EditorPagesDbTest : public instructions::testing::DocumentsDbTest {
 protected:
     void SetUp() override {
         DocumentsDbTest::SetUp();
-        QSettings().remove(QStringLiteral("WrdProc"));
+        test::removeUserSettings();
         core::resetChooserSortDirection();
     }
     void TearDown() override {
-        QSettings().remove(QStringLiteral("WrdProc"));
+        test::removeUserSettings();
         DocumentsDbTest::TearDown();
     }
 
@@ -228,7 +228,7 @@ TEST_P(EditorPreviewTest, ThePreviewShowsTheTableBeforeTheLandscapeSection) {
     const test::Language& language = test::kLanguages[GetParam()];
     core::resetState();
     test::switchTo(language);
-    QSettings().remove(QStringLiteral("WrdProc"));
+    test::removeUserSettings();
     {
         QTemporaryDir dir;
         ScriptedPrompter prompter;
@@ -270,7 +270,7 @@ TEST_P(EditorPreviewTest, ThePreviewShowsTheTableBeforeTheLandscapeSection) {
         w.rtb->setModified(false);
         w.dropWork();
     }
-    QSettings().remove(QStringLiteral("WrdProc"));
+    test::removeUserSettings();
     test::switchTo(test::kLanguages[0]);
     core::resetState();
 }
@@ -284,7 +284,7 @@ class EditorPageLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         core::resetState();
-        QSettings().remove(QStringLiteral("WrdProc"));
+        test::removeUserSettings();
         w_ = std::make_unique<frm_WordProcessor>();
         w_->show();
         QApplication::setActiveWindow(w_.get());
@@ -295,7 +295,7 @@ protected:
         w_->rtb->setModified(false);
         w_->dropWork();
         w_.reset();
-        QSettings().remove(QStringLiteral("WrdProc"));
+        test::removeUserSettings();
         core::resetState();
     }
     frm_WordProcessor& w() { return *w_; }

@@ -15,6 +15,9 @@
 #include "qt_print.h"
 #include "real_message_box.h"
 #include "core/ui/row_chooser.h"
+#include "settings_folder.h"
+#include "dialog_check.h"
+#include "full_file_system.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,7 +32,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,10 +50,10 @@ namespace cmd = richtext::wp;
 
 namespace {
 
-void clearSettings() { QSettings().remove(QStringLiteral("WrdProc")); }
+void clearSettings() { test::removeUserSettings(); }
 
 QString stored(const char* item) {
-    return QSettings().value(frm_WordProcessor::settingKey(QString::fromLatin1(item))).toString();
+    return platform::UserSettings().value(frm_WordProcessor::settingKey(QString::fromLatin1(item)), QString());
 }
 
 QTextEdit* body(frm_WordProcessor& w) { return w.rtb->bodyEditor(); }
@@ -147,10 +149,9 @@ TEST_F(EditorWindowTest, StoredViewSwitchesAreReadAsBooleans) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.toolbar);
-        QSettings s;
-        s.setValue(frm_WordProcessor::settingKey("mnuToolBar"), c.toolbar);
-        s.setValue(frm_WordProcessor::settingKey("mnuStatusRibbon"), c.status);
-        s.setValue(frm_WordProcessor::settingKey("mnuRuler"), c.ruler);
+        ASSERT_TRUE(platform::UserSettings().setValues({{frm_WordProcessor::settingKey("mnuToolBar"), c.toolbar},
+                                                        {frm_WordProcessor::settingKey("mnuStatusRibbon"), c.status},
+                                                        {frm_WordProcessor::settingKey("mnuRuler"), c.ruler}}));
         frm_WordProcessor w;
         EXPECT_EQ(w.rtb->toolBarShown(), c.shown[0]);
         EXPECT_EQ(w.rtb->statusRibbonShown(), c.shown[1]);
@@ -158,6 +159,84 @@ TEST_F(EditorWindowTest, StoredViewSwitchesAreReadAsBooleans) {
         EXPECT_EQ(w.action("mnuToolBar")->isChecked(), c.shown[0]);
         EXPECT_EQ(w.action("mnuStatusRibbon")->isChecked(), c.shown[1]);
         EXPECT_EQ(w.action("mnuRuler")->isChecked(), c.shown[2]);
+    }
+}
+
+// View > Ruler and View > Status Ribbon by their keys on a disk that takes
+// no more (a full file system where one can be mounted, and the file-size
+// limit): the view changes, the user's settings file stays as it was, and
+// the failure is said once, naming the file and the cause (not again when
+// the window closes and keeps its switches); with room again the switches
+// are kept.
+TEST_F(EditorWindowTest, AViewSwitchOnAFullDiskLeavesTheSettingsWholeAndIsSaidOnce) {
+    QTemporaryDir tmp;
+    for (const test::FullDisk::Way way : test::FullDisk::kWays) {
+        test::FullDisk disk(way, tmp.path());
+        SCOPED_TRACE(disk.name());
+        if (!disk.ok()) continue;
+        const test::SettingsFolder folder(disk.folder());
+        const QString file = platform::UserSettings::programFile();
+        platform::UserSettings::Values kept{{frm_WordProcessor::settingKey("mnuRuler"), "True"}};
+        for (int i = 0; i < 60; ++i) kept.emplace_back(QStringLiteral("Settings/Other%1").arg(i), "kept as it was");
+        ASSERT_TRUE(platform::UserSettings().setValues(kept));
+        const auto contents = [&file] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = contents();
+        ASSERT_GT(before.size(), 1000);
+        const QString said = QStringLiteral("Your settings were not saved.\r\n\r\nThe file %1 cannot be written: %2")
+                                 .arg(file, disk.isFileSystem() ? QStringLiteral("the disk is full")
+                                                                : QStringLiteral("the file would be larger than the "
+                                                                                 "system allows"));
+        ScriptedPrompter prompter;
+        {
+            frm_WordProcessor w;
+            w.show();
+            QApplication::setActiveWindow(&w);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            QMenu* view = w.menu("mnuView");
+            const auto byKeys = [&](const char* item) {
+                const std::optional<Qt::Key> menuKey = test::altKey(view->title());
+                const std::optional<Qt::Key> itemKey = test::altKey(w.action(item)->text());
+                ASSERT_TRUE(menuKey && itemKey);
+                body(w)->setFocus();
+                QTest::keyClick(&w, *menuKey, Qt::AltModifier);
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(view->isVisible());
+                QTest::keyClick(view, *itemKey);
+                QCoreApplication::processEvents();
+            };
+            disk.whileFull([&] {
+                byKeys("mnuRuler");
+                byKeys("mnuStatusRibbon");
+            });
+            EXPECT_FALSE(w.rtb->rulerShown());
+            EXPECT_TRUE(w.rtb->statusRibbonShown());
+            ASSERT_EQ(prompter.messages.size(), 1u);
+            EXPECT_EQ(prompter.messages[0].text.toStdString(), said.toStdString());
+            EXPECT_EQ(prompter.messages[0].icon, platform::MsgIcon::Exclamation);
+            EXPECT_EQ(contents(), before);
+            // Closed on the full disk: its switches are still not kept, and
+            // that was said already.
+            disk.whileFull([&] { EXPECT_TRUE(w.close()); });
+            EXPECT_EQ(prompter.messages.size(), 1u);
+            EXPECT_EQ(contents(), before);
+        }
+        {
+            // Closed with room: the switches as the user left them are kept.
+            frm_WordProcessor w;
+            EXPECT_TRUE(w.rtb->rulerShown());
+            w.action("mnuRuler")->trigger();
+            w.action("mnuStatusRibbon")->trigger();
+            w.show();
+            EXPECT_TRUE(w.close());
+        }
+        EXPECT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(stored("mnuRuler"), "False");
+        EXPECT_EQ(stored("mnuStatusRibbon"), "True");
+        EXPECT_EQ(stored("mnuToolBar"), "True");
+        EXPECT_EQ(platform::UserSettings().value("Settings/Other59"), "kept as it was");
     }
 }
 

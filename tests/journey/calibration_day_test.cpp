@@ -23,6 +23,7 @@
 #include "worksheet/ui/frm_AvgReadings_2.h"
 #include "worksheet/ui/frm_SetActual.h"
 #include "worksheet/ui/worksheet_commands.h"
+#include "settings_folder.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -298,7 +299,7 @@ TEST_P(CalibrationDayTest, SetUpHibernateResumeFinishSaveAndCertify) {
         EXPECT_EQ(result(saved.ctag, "3", "remark"), u.note);
         EXPECT_EQ(result(saved.ctag, "7", "test_status"), QStringLiteral("Pass"));
         // The prompts' temperature, kept for the next calibration.
-        EXPECT_EQ(QSettings().value(QStringLiteral("Environment/Temp")).toString().toDouble(), 22.0);
+        EXPECT_EQ(platform::UserSettings().value(QStringLiteral("Environment/Temp"), QString()).toDouble(), 22.0);
 
         // The certificate names the unit and shows every reading typed, and
         // the actual value the 2 V step was read against (in the Nominal

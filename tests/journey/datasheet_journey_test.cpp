@@ -26,7 +26,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QSettings>
 #include <cstdio>
 #include <QLabel>
 #include <QLineEdit>
@@ -356,8 +355,10 @@ TEST_P(SpanishDesignerJourneyTest, BothWizardsLabelTheirStepsByTheOneTestStepFor
     } cases[] = {{nullptr, "1,00"}, {"1.00", "1.00"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
-        QSettings().remove(QStringLiteral("Settings/TestStepFormat"));
-        if (c.stored) QSettings().setValue(QStringLiteral("Settings/TestStepFormat"), QString::fromLatin1(c.stored));
+        test::removeUserSettings();
+        if (c.stored)
+            ASSERT_TRUE(platform::UserSettings().setValue(QStringLiteral("Settings/TestStepFormat"),
+                                                          QString::fromLatin1(c.stored)));
         start(QStringLiteral("super"));
         ASSERT_EQ(core::globals().DecimalSymbol, QStringLiteral(","));
         QStringList labels;

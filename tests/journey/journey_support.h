@@ -24,6 +24,7 @@
 #include "worksheet/ui/worksheet_commands.h"
 #include "worksheet/ui/worksheet_grid.h"
 #include "worksheet/worksheet.h"
+#include "settings_folder.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -35,7 +36,6 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSettings>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[startup]\r\nreport_dir=%1\r\n").arg(reportDir).toUtf8());
         ini.close();
-        QSettings().clear();
+        test::removeUserSettings();
         // Nothing waits on the flashes.
         cal::frm_RunTime::setDefaultFlashDurations(0, 0);
         cal::RunTimeSaveView::flashMs = 0;
@@ -86,7 +86,7 @@ protected:
         reports::setProgramPrinter(nullptr);
         printer.reset();
         shell::setEndProgramHook({});
-        QSettings().clear();
+        test::removeUserSettings();
         qunsetenv("QUORVIN_CONFIG_DIR");
         owner.reset();
         DbTest::TearDown();

@@ -33,6 +33,7 @@
 #include "richtext/ui/word_processor.h"
 #include "dialog_check.h"
 #include "full_file_system.h"
+#include "settings_folder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,7 +55,6 @@
 #include <QTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTableView>
 #include <QTest>
 #include <QTemporaryDir>
@@ -179,14 +179,14 @@ protected:
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[startup]\r\n");
         ini.close();
-        QSettings().clear();
+        test::removeUserSettings();
     }
     void TearDown() override {
         core::globals().CurrentLanguage = QStringLiteral("english");
         core::loadQtTranslations();
         shell::setEndProgramHook({});
         core::setProgramFolder({});
-        QSettings().clear();
+        test::removeUserSettings();
         owner.reset();
         qunsetenv("QUORVIN_CONFIG_DIR");
         DbTest::TearDown();
@@ -443,6 +443,96 @@ TEST_P(MainWindowTest, ALanguageChosenOnAFullDiskLeavesTheSettingsWholeAndSaysWh
         m->chooseLanguage("english");
         m->mnuExit_Click();
         qputenv("QUORVIN_CONFIG_DIR", tempPath().toUtf8());
+    }
+}
+
+// Tools > Toolbar by its keys.
+void toggleToolbarByKeys(Main& m) {
+    QApplication::setActiveWindow(&m);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+    QMenu* tools = m.menu("mnuTools");
+    const std::optional<Qt::Key> menuKey = test::altKey(tools->title());
+    const std::optional<Qt::Key> itemKey = test::altKey(m.action("mnuViewToolbar")->text());
+    ASSERT_TRUE(menuKey && itemKey);
+    QTest::keyClick(&m, *menuKey, Qt::AltModifier);
+    ASSERT_TRUE(tools->isVisible());
+    QTest::keyClick(tools, *itemKey);
+    QCoreApplication::processEvents();
+}
+
+// Tools > Toolbar by its keys on a disk that takes no more (a full file
+// system where one can be mounted, and the file-size limit): the toolbar
+// goes and comes back as chosen, the user's settings file stays as it was,
+// and the failure is said once while the file cannot be written, in the
+// user's language (English, then German), naming the file and the cause.
+// With room again the choice is kept.
+TEST_P(MainWindowTest, TheToolbarChosenOnAFullDiskLeavesTheSettingsWholeAndIsSaidOnce) {
+    const bool canMount = test::FullDisk::canMount();
+    for (const test::FullDisk::Way way : test::FullDisk::kWays) {
+        test::FullDisk disk(way, tempPath());
+        SCOPED_TRACE(disk.name());
+        if (!disk.ok()) continue;
+        const test::SettingsFolder folder(disk.folder());
+        const QString file = platform::UserSettings::programFile();
+        // The settings a user has, more than the size limit takes.
+        platform::UserSettings::Values kept{{"Settings/Toolbar", "1"}, {"Settings/TestStepFormat", "1.00"}};
+        for (int i = 0; i < 60; ++i) kept.emplace_back(QStringLiteral("WrdProc/item%1.CHECKED").arg(i), "True");
+        ASSERT_TRUE(platform::UserSettings().setValues(kept));
+        const auto contents = [&file] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = contents();
+        ASSERT_GT(before.size(), 1000);
+        core::session() = core::Session{};
+        ScriptedPrompter p;
+        auto m = start("tech");
+        m->show();
+        ASSERT_TRUE(m->toolBarPanel()->isVisible());
+        struct Language {
+            const char* name;
+            const char* said;
+        };
+        const Language languages[] = {
+            {"english", disk.isFileSystem()
+                            ? "Your settings were not saved.\r\n\r\nThe file %1 cannot be written: the disk is full"
+                            : "Your settings were not saved.\r\n\r\nThe file %1 cannot be written: the file would be "
+                              "larger than the system allows"},
+            {"deutsch", disk.isFileSystem()
+                            ? "Ihre Einstellungen wurden nicht gespeichert.\r\n\r\nDie Datei %1 kann nicht "
+                              "geschrieben werden: der Datenträger ist voll"
+                            : "Ihre Einstellungen wurden nicht gespeichert.\r\n\r\nDie Datei %1 kann nicht "
+                              "geschrieben werden: die Datei würde größer, als das System zulässt"},
+        };
+        for (const Language& l : languages) {
+            SCOPED_TRACE(l.name);
+            m->chooseLanguage(QString::fromUtf8(l.name));
+            p.messages.clear();
+            // Hidden, shown, hidden: said at the first.
+            std::vector<bool> shown;
+            disk.whileFull([&] {
+                for (int i = 0; i < 3; ++i) {
+                    toggleToolbarByKeys(*m);
+                    shown.push_back(m->toolBarPanel()->isVisible());
+                }
+            });
+            EXPECT_EQ(shown, (std::vector<bool>{false, true, false}));
+            ASSERT_EQ(p.messages.size(), 1u);
+            EXPECT_EQ(p.messages[0].text.toStdString(), QString::fromUtf8(l.said).arg(file).toStdString());
+            EXPECT_EQ(p.messages[0].icon, platform::MsgIcon::Exclamation);
+            if (disk.isFileSystem() || !canMount)
+                test::grabMessage(p.messages[0], "settings-on-a-full-disk",
+                                  l.name[0] == 'd' ? test::kLanguages[4] : test::kLanguages[0]);
+            EXPECT_EQ(contents(), before);
+            // With room again: kept, nothing said.
+            toggleToolbarByKeys(*m);
+            EXPECT_TRUE(m->toolBarPanel()->isVisible());
+            EXPECT_EQ(p.messages.size(), 1u);
+            EXPECT_EQ(platform::UserSettings().value("Settings/Toolbar"), "1");
+            EXPECT_EQ(platform::UserSettings().value("WrdProc/item59.CHECKED"), "True");
+        }
+        m->chooseLanguage("english");
+        m->mnuExit_Click();
     }
 }
 
@@ -1206,7 +1296,7 @@ TEST_P(MainWindowTest, CommandsCheckFirstAndToolbarSettingIsKept) {
     // The toolbar switch is stored per user.
     m->action("mnuViewToolbar")->trigger();
     EXPECT_FALSE(m->toolBarPanel()->isVisible());
-    EXPECT_EQ(QSettings().value("Settings/Toolbar").toString(), "0");
+    EXPECT_EQ(platform::UserSettings().value("Settings/Toolbar"), "0");
     m->mnuExit_Click();
 }
 

@@ -16,6 +16,7 @@
 #include "shell/ui/sysmgr_logon.h"
 #include "shell/ui/table_creation.h"
 #include "shell/ui/upgrade_progress.h"
+#include "settings_folder.h"
 
 #include <algorithm>
 #include <QCoreApplication>
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -1291,9 +1291,8 @@ TEST_P(OwnTablesTest, DropTablesNeedsTheSwitchAndTheDevelopmentAccount) {
     core::globals().DropSwitch = true;
     EXPECT_TRUE(shell::dropTablesVisible());
     EXPECT_EQ(shell::dropTablesUser(), "DBA");
-    QSettings settings;
-    settings.setValue("Developer/DropTablesUser", "zv");
-    settings.setValue("Developer/DropTablesPassword", "zv");
+    ASSERT_TRUE(platform::UserSettings().setValues(
+        {{"Developer/DropTablesUser", "zv"}, {"Developer/DropTablesPassword", "zv"}}));
     {
         ScriptedPrompter p;
         shell::mnuDropTables_Click();
@@ -1313,7 +1312,7 @@ TEST_P(OwnTablesTest, DropTablesNeedsTheSwitchAndTheDevelopmentAccount) {
         EXPECT_EQ(p.dialogTitles, QStringList{"Error..."});
         EXPECT_EQ(endProgram, 1);
     }
-    settings.remove("Developer");
+    test::removeUserSettings();
 }
 
 TEST_P(OwnTablesTest, DeleteProceduresAlsoDeleteOldResultsOnce) {

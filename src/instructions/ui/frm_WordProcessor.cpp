@@ -10,6 +10,7 @@
 #include "core/ui/window_services.h"
 #include "instructions/ui/frm_Save_Instructions.h"
 #include "platform/prompter.h"
+#include "platform/user_settings.h"
 #include "richtext/ui/word_processor.h"
 #include "richtext/wp_commands.h"
 
@@ -25,7 +26,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QScreen>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -143,16 +143,14 @@ constexpr ViewSwitch kViewSwitches[] = {
     {"mnuToolBar", cmd::ToolBar, true}, {"mnuStatusRibbon", cmd::StatusRibbon, false}, {"mnuRuler", cmd::Ruler, true}};
 
 bool storedSwitch(const QString& item, bool byDefault) {
-    const QString v = QSettings().value(frm_WordProcessor::settingKey(item)).toString().trimmed();
+    const QString v = platform::UserSettings().value(frm_WordProcessor::settingKey(item), QString()).trimmed();
     if (v == QLatin1String("1") || v == QLatin1String("-1") || v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
         return true;
     if (v == QLatin1String("0") || v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
     return byDefault;
 }
 
-void storeSwitch(const QString& item, bool on) {
-    QSettings().setValue(frm_WordProcessor::settingKey(item), on ? QStringLiteral("True") : QStringLiteral("False"));
-}
+QString switchText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
 
 } // namespace
 
@@ -328,18 +326,30 @@ void frm_WordProcessor::Form_Load() {
     }
 }
 
-void frm_WordProcessor::storeViewSwitches() {
+QString frm_WordProcessor::storeViewSwitches() {
+    const platform::UserSettings kept;
+    platform::UserSettings::Values changed;
     for (const ViewSwitch& s : kViewSwitches) {
-        const QString item = QString::fromLatin1(s.item);
-        storeSwitch(item, action(item)->isChecked());
+        const QString key = settingKey(QString::fromLatin1(s.item));
+        const QString value = switchText(action(QString::fromLatin1(s.item))->isChecked());
+        if (kept.value(key) != value) changed.emplace_back(key, value);
     }
+    return changed.empty() ? QString() : platform::keepUserSettings(changed);
 }
 
-void frm_WordProcessor::Form_Unload() {
+void frm_WordProcessor::sayUnsaved(const QString& text) {
+    if (text.isEmpty()) return;
+    platform::prompter().message({text, core::Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation,
+                                  platform::MsgButtons::OK},
+                                 this);
+}
+
+void frm_WordProcessor::Form_Unload(bool say) {
     if (unloaded_) return;
     unloaded_ = true;
     try {
-        storeViewSwitches();
+        const QString unsaved = storeViewSwitches();
+        if (say) sayUnsaved(unsaved);
         core::Toolbar_enabled(true);
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_WordProcessor.Form_Unload"));
@@ -357,7 +367,7 @@ void frm_WordProcessor::closeEvent(QCloseEvent* e) {
         return;
     }
     rtb->setModified(false);
-    Form_Unload();
+    Form_Unload(true);
     e->accept();
     done(QDialog::Rejected);
 }
@@ -505,7 +515,7 @@ void frm_WordProcessor::mnuViewSwitch_Click(QAction* item, int code) {
     try {
         item->setChecked(!item->isChecked());
         rtb->runCommand(code);
-        storeSwitch(item->objectName(), item->isChecked());
+        sayUnsaved(platform::keepUserSetting(settingKey(item->objectName()), switchText(item->isChecked())));
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_WordProcessor.") + item->objectName() + QStringLiteral("_Click"));
     }

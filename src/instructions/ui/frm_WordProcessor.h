@@ -71,11 +71,16 @@ protected:
 private:
     void buildMenus();
     void Form_Load();
-    void Form_Unload();
+    // `say`: view switches that cannot be kept are said (not where the
+    // window is being destroyed).
+    void Form_Unload(bool say = false);
     void enableMenu(QMenu* m, bool byCommands);
     // The check marks of the view items: the control's view.
     void showViewMode();
-    void storeViewSwitches();
+    // The view switches kept in the user's settings where they differ from
+    // what is kept; the text to say when they cannot be (keepUserSettings).
+    QString storeViewSwitches();
+    void sayUnsaved(const QString& text);
     void uncheckHeaderItems();
 
     // DocumentView

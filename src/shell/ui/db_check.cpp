@@ -3,6 +3,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/database.h"
+#include "platform/user_settings.h"
 #include "schema/delete_patch.h"
 #include "schema/standin.h"
 #include "schema/standin_sql.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <algorithm>
-#include <QSettings>
 
 namespace tsl::shell {
 
@@ -651,14 +651,12 @@ void rebuildDatasheetMgr(Database& owner) {
 bool dropTablesVisible() { return globals().DropSwitch; }
 
 QString dropTablesUser() {
-    QSettings settings;
-    return settings.value(QStringLiteral("Developer/DropTablesUser"), QStringLiteral("DBA")).toString();
+    return platform::UserSettings().value(QStringLiteral("Developer/DropTablesUser"), QStringLiteral("DBA"));
 }
 
 QString dropTablesPassword() {
-    QSettings settings;
-    return settings.value(QStringLiteral("Developer/DropTablesPassword"), QStringLiteral("__le_ki_mu_pa_de_vi_fy__"))
-        .toString();
+    return platform::UserSettings().value(QStringLiteral("Developer/DropTablesPassword"),
+                                          QStringLiteral("__le_ki_mu_pa_de_vi_fy__"));
 }
 
 void mnuDropTables_Click() {

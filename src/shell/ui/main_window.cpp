@@ -18,6 +18,7 @@
 #include "library/ui/frm_Assign_Datasheets.h"
 #include "platform/ini_file.h"
 #include "platform/prompter.h"
+#include "platform/user_settings.h"
 #include "reports/ui/frm_PrintDatasheet.h"
 #include "reports/ui/frm_Reports_Browser.h"
 #include "shell/ui/about.h"
@@ -47,7 +48,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSessionManager>
-#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -96,8 +96,6 @@ const LanguageItem kLanguages[] = {
     {"mnuLang_Port", "Portuguese", "&Portuguese", "portuguese", 5},
     {"mnuLang_Spa", "Español", "&Spanish", "español", 1},
 };
-
-QSettings userSettings() { return QSettings(); }
 
 } // namespace
 
@@ -567,8 +565,14 @@ void Main::mnuViewToolbar_Click() {
     try {
         QAction* a = action(QStringLiteral("mnuViewToolbar"));
         tbToolBar->setVisible(a->isChecked());
-        QSettings s = userSettings();
-        s.setValue(QStringLiteral("Settings/Toolbar"), a->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        // A choice that cannot be kept is said, once while the file cannot
+        // be written; the toolbar stays as chosen for this run.
+        const QString unsaved = platform::keepUserSetting(QStringLiteral("Settings/Toolbar"),
+                                                          a->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!unsaved.isEmpty())
+            platform::prompter().message({unsaved, Translate(QStringLiteral("Notice")), MsgIcon::Exclamation,
+                                          MsgButtons::OK},
+                                         this);
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Main.mnuViewToolbar_Click"));
     }
@@ -795,11 +799,11 @@ bool Main::Form_Load() {
                                           MsgButtons::OK},
                                          this);
 
-        QSettings settings = userSettings();
-        const QVariant stored = settings.value(QStringLiteral("Settings/TestStepFormat"));
-        if (!stored.isValid()) g.StepNumberFormat = QStringLiteral("1") + g.DecimalSymbol + QStringLiteral("00");
-        else if (stored.toString().trimmed().isEmpty()) g.StepNumberFormat = QStringLiteral("#1") + g.DecimalSymbol + QStringLiteral("00");
-        else g.StepNumberFormat = stored.toString();
+        const platform::UserSettings settings;
+        const std::optional<QString> stored = settings.value(QStringLiteral("Settings/TestStepFormat"));
+        if (!stored) g.StepNumberFormat = QStringLiteral("1") + g.DecimalSymbol + QStringLiteral("00");
+        else if (stored->trimmed().isEmpty()) g.StepNumberFormat = QStringLiteral("#1") + g.DecimalSymbol + QStringLiteral("00");
+        else g.StepNumberFormat = *stored;
 
         if (!isVisible()) {
             // Opened maximised; without a window manager that is the whole screen.
@@ -837,7 +841,7 @@ bool Main::Form_Load() {
         if (!core::logOnTextOfCommandLine(g.CommandArguments).isNull() && pause) pause(1500);
         ShowSplash(false);
         while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-        const bool toolbar = settings.value(QStringLiteral("Settings/Toolbar"), QStringLiteral("1")).toString() == QLatin1String("1");
+        const bool toolbar = settings.value(QStringLiteral("Settings/Toolbar"), QStringLiteral("1")) == QLatin1String("1");
         tbToolBar->setVisible(toolbar);
         action(QStringLiteral("mnuViewToolbar"))->setChecked(toolbar);
         return true;
