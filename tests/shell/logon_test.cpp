@@ -673,8 +673,8 @@ TEST_P(LogonTest, AServerThatDoesNotAnswerIsNamedWithItsDataSource) {
         EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
         ASSERT_EQ(p.messages.size(), 1u);
         EXPECT_EQ(p.messages[0].text,
-                  "Terminating...\r\nUnable to connect to the database.\r\n\r\nBe sure that the Brenthos has been "
-                  "started.\r\n\r\nThe data source \"Lab-Down\" names the database server 127.0.0.1, port 1, which "
+                  "Terminating...\r\nUnable to connect to the database.\r\n\r\nBe sure that the database server has "
+                  "been started.\r\n\r\nThe data source \"Lab-Down\" names the database server 127.0.0.1, port 1, which "
                   "does not answer.");
     }
     // Without a server written, the client library's own (the local one).
@@ -917,6 +917,60 @@ TEST_P(LogonTest, APasswordWithADoubleQuoteReachesTheLogOnWhole) {
     EXPECT_TRUE(p.dialogTitles.isEmpty());
     EXPECT_EQ(core::session().LoginPassword, "pa\"ss word ");
     EXPECT_TRUE(core::hasCommandSwitch(core::globals().CommandArguments, "-sfl"));
+}
+
+// A password that ends in a blank, typed into the log-on window, is taken as
+// typed (as from the command line): the account logs on whether the window
+// is left with Return in the password box or with a click on OK after Tab.
+TEST_P(LogonTest, APasswordEndingInABlankLogsOnInTheWindow) {
+    const QString user = QString("tb%1").arg(QCoreApplication::applicationPid());
+    std::shared_ptr<platform::Database> admin;
+    if (isPostgres()) {
+        const auto ci = platform::parseConnInfo(adminConnInfo());
+        admin = platform::Database::open(ci.server, ci.user, ci.password);
+    } else {
+        admin = platform::Database::openSqliteFile(sqlitePath(), false);
+    }
+    const QString database = isPostgres() ? platform::parseConnInfo(adminConnInfo()).server.database : QString();
+    const auto dropRole = qScopeGuard([&] {
+        if (!isPostgres()) return;
+        try {
+            admin->exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(database, user));
+            admin->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(user));
+        } catch (...) {
+        }
+    });
+    schema::standin::Account a;
+    a.name = user;
+    a.password = "word ";
+    schema::standin::addAccount(*admin, a);
+
+    const std::function<void(shell::frm_ODBCLogon&)> leave[] = {
+        [](shell::frm_ODBCLogon& f) { QTest::keyClick(f.txtPWD, Qt::Key_Return); },
+        [](shell::frm_ODBCLogon& f) {
+            QTest::keyClick(f.txtPWD, Qt::Key_Tab);
+            QTest::mouseClick(f.cmdOK, Qt::LeftButton);
+        },
+    };
+    for (const auto& out : leave) {
+        core::session() = core::Session{};
+        core::globals().CommandArguments = {"-l", QString("dsn=%1").arg(dsn())};
+        ScriptedPrompter p;
+        p.onDialog([&](QDialog& d) {
+             auto& f = static_cast<shell::frm_ODBCLogon&>(d);
+             QTest::keyClicks(f.txtUID, user);
+             QTest::keyClick(f.txtUID, Qt::Key_Return);
+             QTest::keyClicks(f.txtPWD, "word ");
+             out(f);
+             return d.result();
+         }).onDialog(cancelling());
+        ASSERT_TRUE(shell::OpenDatabase());
+        EXPECT_TRUE(p.messages.empty()) << p.messages.front().text.toStdString();
+        EXPECT_EQ(p.dialogTitles.size(), 1);
+        EXPECT_EQ(core::session().LoginPassword, "word ");
+        EXPECT_EQ(core::session().LoginUser, user);
+        core::session().MainConnection.reset();
+    }
 }
 
 // What this account may not read or enter is named as what it is: a

@@ -182,10 +182,10 @@ QString unreachableCause(const platform::DbException& e) {
     return {};
 }
 
-// A server that does not answer: the sentence of old, and the server the
-// data source names (with the defaults the client library takes).
+// A server that does not answer: said as such, with the server the data
+// source names (with the defaults the client library takes).
 QString serverNotAnswering() {
-    QString text = Translate(QStringLiteral("Be sure that the Brenthos has been started."));
+    QString text = Translate(QStringLiteral("Be sure that the database server has been started."));
     const auto ds = definedDataSource(session().LoginDSN.trimmed());
     if (ds && ds->engine == platform::Engine::PostgreSQL)
         text += QStringLiteral("\r\n\r\n") +
@@ -555,9 +555,7 @@ bool frm_ODBCLogon::eventFilter(QObject* o, QEvent* e) {
             if (box == txtUID) {
                 txtPWD->setFocus();
             } else {
-                auto& s = session();
-                s.LoginUser = txtUID->text().trimmed();
-                s.LoginPassword = txtPWD->text().trimmed();
+                takeTyped();
                 accept();
             }
             return true;
@@ -579,10 +577,17 @@ void frm_ODBCLogon::giveUser(const QString& user) {
     txtPWD->setFocus();
 }
 
-void frm_ODBCLogon::cmdOK_Click() {
+// The account's name without the blanks around it; the password as typed,
+// every blank of it included: a server compares it exactly, as it does the
+// password of the command line.
+void frm_ODBCLogon::takeTyped() {
     auto& s = session();
     s.LoginUser = txtUID->text().trimmed();
-    s.LoginPassword = txtPWD->text().trimmed();
+    s.LoginPassword = txtPWD->text();
+}
+
+void frm_ODBCLogon::cmdOK_Click() {
+    takeTyped();
     accept();
 }
 
