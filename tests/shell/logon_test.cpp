@@ -1022,22 +1022,46 @@ TEST_P(LogonTest, WhatThisAccountMayNotReadOrEnterIsNamed) {
                                  "the database %2/lab.db.")
                              .arg(account, closed),
                          "does not exist"});
+    // What is known before the password is said before any is asked for:
+    // with the password on the command line, without it (the log-on window
+    // would ask for it) and without the account.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.unreadableIni) {
-            ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), 47001, ::getegid()), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0600), 0);
+        for (const QString& given : {c.text, c.text.section(';', 0, 1), c.text.section(';', 0, 0)}) {
+            SCOPED_TRACE(std::string(c.name) + ": " + given.toStdString());
+            if (c.unreadableIni) {
+                ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), 47001, ::getegid()), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0600), 0);
+            }
+            ASSERT_TRUE(rootPassesRights(false));
+            core::globals().CommandArguments = {"-l", given};
+            core::session() = core::Session{};
+            ScriptedPrompter p;
+            p.onDialog(typing("tech", "tech"));
+            EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
+            ASSERT_TRUE(rootPassesRights(true));
+            EXPECT_TRUE(p.dialogTitles.isEmpty());
+            ASSERT_EQ(p.messages.size(), 1u);
+            EXPECT_EQ(p.messages[0].text.toStdString(), c.said.toStdString());
+            EXPECT_FALSE(p.messages[0].text.contains(c.notSaid)) << p.messages[0].text.toStdString();
+            ::chown(QFile::encodeName(ini).constData(), 0, 0);
+            ::chmod(QFile::encodeName(ini).constData(), 0644);
         }
+    }
+    // "Log-in as a new user" says it before its window too, and goes
+    // off-line.
+    if (!isPostgres()) {
         ASSERT_TRUE(rootPassesRights(false));
-        core::globals().CommandArguments = {"-l", c.text};
+        core::session() = core::Session{};
+        core::session().LoginDSN = "Closed";
         ScriptedPrompter p;
-        EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
+        p.onDialog(typing("tech", "tech"));
+        shell::mnu_Log_In_Click();
         ASSERT_TRUE(rootPassesRights(true));
+        EXPECT_TRUE(p.dialogTitles.isEmpty());
         ASSERT_EQ(p.messages.size(), 1u);
-        EXPECT_EQ(p.messages[0].text.toStdString(), c.said.toStdString());
-        EXPECT_FALSE(p.messages[0].text.contains(c.notSaid)) << p.messages[0].text.toStdString();
-        ::chown(QFile::encodeName(ini).constData(), 0, 0);
-        ::chmod(QFile::encodeName(ini).constData(), 0644);
+        EXPECT_TRUE(p.messages[0].text.startsWith("Unable to connect to the database.\r\n\r\nThis account"))
+            << p.messages[0].text.toStdString();
+        EXPECT_FALSE(core::session().MainConnection);
     }
 }
 
