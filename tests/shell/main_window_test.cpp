@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "db_fixture.h"
+#include "platform/file_rights.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 #include "qt_print.h"
@@ -39,6 +40,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
+#include <QProcess>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -529,14 +531,16 @@ TEST_P(MainWindowTest, ADatabaseThisAccountMayOnlyReadIsSaidAtTheLogOn) {
 }
 
 // Root writes every file whatever its mode (its capability to override
-// file modes): this thread gives it up, or takes it back. Nothing to do for
-// another account.
+// file modes), and gives any file another owner or mode (SQLite run as root
+// gives a -wal it opens the database file's owner, and an empty one its
+// mode): this thread gives these up, or takes them back, and meets the
+// files as another account does. Nothing to do for another account.
 bool overrideFileModes(bool on) {
     if (::geteuid() != 0) return true;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     if (::syscall(SYS_capget, &header, data) != 0) return false;
-    const unsigned bit = 1u << CAP_DAC_OVERRIDE;
+    const unsigned bit = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_CHOWN) | (1u << CAP_FOWNER);
     data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
     return ::syscall(SYS_capset, &header, data) == 0;
 }
@@ -617,6 +621,66 @@ TEST_P(MainWindowTest, ASideFileOfAnOldModeIsNamedAtTheLogOnWithWhatMendsIt) {
                                     .arg(account, shm, group)});
     if (!p.messages.empty()) grabMessage(p.messages[0], "side-file-of-an-old-mode");
     m->mnuExit_Click();
+}
+
+// Both files beside the database made another account's while the
+// database had another mode: the log-on names both in one message, with one
+// command that mends both (run here as their owner's root would); the next
+// start says nothing. In English and in German.
+TEST_P(MainWindowTest, BothSideFilesOfAnOldModeAreNamedInOneMessageWithOneCommand) {
+    if (isPostgres()) GTEST_SKIP() << "a server's database has no file of this account's";
+    const QString file = QFileInfo(sqlitePath()).absoluteFilePath();
+    owner->scalar("SELECT count(*) FROM zv.userlist");
+    const QString shm = file + "-shm", wal = file + "-wal";
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
+    const QString account = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const QString group = QString::fromLocal8Bit(::getgrgid(::getegid())->gr_name);
+    for (const char* language : {"english", "deutsch"}) {
+        SCOPED_TRACE(language);
+        for (const QString& side : {shm, wal}) {
+            ASSERT_TRUE(QFileInfo::exists(side)) << side.toStdString();
+            ASSERT_EQ(::chown(QFile::encodeName(side).constData(), 47001, ::getegid()), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(side).constData(), 0640), 0);
+        }
+        QFile ini(tempPath() + "/quorvin.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QString("[TSL]\r\nLanguage=%1\r\n").arg(language).toUtf8());
+        ini.close();
+        core::session() = core::Session{};
+        ASSERT_TRUE(overrideFileModes(false));
+        ScriptedPrompter p;
+        auto m = start("tech");
+        ASSERT_TRUE(overrideFileModes(true));
+        ASSERT_EQ(p.messages.size(), 1u);
+        const QString text = p.messages[0].text;
+        const QString command = QString("chmod 660 %1 %2").arg(shm, wal);
+        if (QString(language) == "english")
+            EXPECT_EQ(text.toStdString(),
+                      QString("The database can only be read: saving is refused until this account may write it. "
+                              "This account (%1) may not write the database's files %2 (owner 47001, group %3, mode "
+                              "rw-r-----) and %4 (owner 47001, group %3, mode rw-r-----), which the programs of the "
+                              "accounts that made them keep beside the database and which may hold records not yet "
+                              "in the database file: they kept the rights they were made with, unlike the database "
+                              "file (mode rw-rw----). Their owner or root gives them the database file's, with one "
+                              "command: %5 (never remove them).")
+                          .arg(account, shm, group, wal, command)
+                          .toStdString());
+        else
+            EXPECT_TRUE(text.startsWith("Die Datenbank kann nur gelesen werden") && text.contains(command) &&
+                        text.contains(shm + " (Besitzer 47001") && text.contains(wal + " (Besitzer 47001"))
+                << text.toStdString();
+        grabMessage(p.messages[0], QString("side-files-%1").arg(QString(language).left(3)));
+        m->mnuExit_Click();
+        // The one command mends both: the next start says nothing.
+        ASSERT_EQ(QProcess::execute("sh", {"-c", command}), 0);
+        core::session() = core::Session{};
+        ASSERT_TRUE(overrideFileModes(false));
+        ScriptedPrompter again;
+        auto next = start("tech");
+        ASSERT_TRUE(overrideFileModes(true));
+        EXPECT_TRUE(again.messages.empty()) << again.messages.front().text.toStdString();
+        next->mnuExit_Click();
+    }
 }
 
 // A second start that names another data source brings the running
