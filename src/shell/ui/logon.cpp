@@ -213,20 +213,6 @@ QString unreachableCause(const platform::DbException& e) {
     return {};
 }
 
-// A server that does not answer: said as such, with the server the data
-// source names (with the defaults the client library takes).
-QString serverNotAnswering() {
-    QString text = Translate(QStringLiteral("Be sure that the database server has been started."));
-    const auto ds = definedDataSource(session().LoginDSN.trimmed());
-    if (ds && ds->engine == platform::Engine::PostgreSQL)
-        text += QStringLiteral("\r\n\r\n") +
-                Translate(QStringLiteral("The data source \"%1\" names the database server %2, port %3, which does "
-                                         "not answer."))
-                    .arg(ds->name, ds->host.isEmpty() ? QStringLiteral("localhost") : ds->host,
-                         QString::number(ds->port > 0 ? ds->port : 5432));
-    return text;
-}
-
 // The database cannot be reached, for the cause given: the first log-on of
 // the process ends the program; "Log-in as a new user" goes off-line, so
 // that the windows the user left open stay.
@@ -338,9 +324,10 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
         waitCursor(false);
         if (e.kind() == platform::DbException::Kind::Unreachable) {
             // A data source not defined and a database that does not exist
-            // are said as such; a server that does not answer as before.
+            // are said as such; a server that does not answer with the data
+            // source, server and port.
             QString cause = unreachableCause(e);
-            if (cause.isEmpty()) cause = serverNotAnswering();
+            if (cause.isEmpty()) cause = core::serverNotAnsweringText();
             return cannotReach(fromMenu, cause);
         }
         if (e.kind() == platform::DbException::Kind::Refused) {
