@@ -782,9 +782,6 @@ TEST_P(LogonTest, FailuresThatEndTheFirstLogOnGoOfflineFromMenu) {
         {"version below 7", "UPDATE zv.dbconfig SET version = '6.5'", "UPDATE zv.dbconfig SET version = '7'",
          "Tessaly cannot be run in version 6.5.\r\nUpgrade to version 7 or later.\r\n\r\n\r\nTerminating!",
          "Tessaly cannot be run in version 6.5.\r\nUpgrade to version 7 or later."},
-        {"no user row", "UPDATE zv.userlist SET zvuser = 'gone' WHERE zvuser = 'tech'",
-         "UPDATE zv.userlist SET zvuser = 'tech' WHERE zvuser = 'gone'", "Quitting, unable to connect\r\n\r\nError Source: ",
-         "Unable to connect to the database.\r\n\r\nError Source: "},
         {"no level", "UPDATE zv.userlist SET zvlevel = NULL WHERE zvuser = 'tech'",
          "UPDATE zv.userlist SET zvlevel = 1 WHERE zvuser = 'tech'", "Quitting, unable to connect\r\n\r\nError Source: ",
          "Unable to connect to the database.\r\n\r\nError Source: "},
@@ -971,6 +968,115 @@ TEST_P(LogonTest, APasswordEndingInABlankLogsOnInTheWindow) {
         EXPECT_EQ(core::session().LoginUser, user);
         core::session().MainConnection.reset();
     }
+}
+
+// An account the System Manager retired, typed into the log-on window with
+// its own password, is told that it was retired (in the user's language),
+// and an account whose row of the user list was removed by hand that it is
+// gone, each with the data source; Yes asks again, and another account logs
+// on, No ends the log-on.
+TEST_P(LogonTest, ARetiredOrRemovedAccountIsToldSoAtTheLogOn) {
+    const QString retired = QString("rt%1").arg(QCoreApplication::applicationPid());
+    const QString removed = QString("rm%1").arg(QCoreApplication::applicationPid());
+    std::shared_ptr<platform::Database> admin;
+    if (isPostgres()) {
+        const auto ci = platform::parseConnInfo(adminConnInfo());
+        admin = platform::Database::open(ci.server, ci.user, ci.password);
+    } else {
+        admin = platform::Database::openSqliteFile(sqlitePath(), false);
+    }
+    const QString database = isPostgres() ? platform::parseConnInfo(adminConnInfo()).server.database : QString();
+    const auto dropRoles = qScopeGuard([&] {
+        if (!isPostgres()) return;
+        for (const QString& role : {retired, removed}) {
+            try {
+                admin->exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(database, role));
+                admin->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+            } catch (...) {
+            }
+        }
+    });
+    for (const QString& name : {retired, removed}) {
+        schema::standin::Account a;
+        a.name = name;
+        a.password = "Its-own-pw1";
+        schema::standin::addAccount(*admin, a);
+    }
+    schema::standin::retireAccount(*admin, retired);
+    admin->exec("DELETE FROM zv.userlist WHERE zvuser = ?", {removed});
+
+    struct Case {
+        QString account;
+        int language;   // of test::kLanguages
+        QString said;
+    };
+    const Case cases[] = {
+        {retired, 0,
+         QString("The account %1 has been retired from the database of the data source \"%2\": it may no longer log "
+                 "on. Log on with another account?")
+             .arg(retired, dsn())},
+        {retired, 4,
+         QString::fromUtf8("Das Konto %1 wurde in der Datenbank der Datenquelle \"%2\" deaktiviert: Es kann sich nicht "
+                           "mehr anmelden. Mit einem anderen Konto anmelden?")
+             .arg(retired, dsn())},
+        {removed, 0,
+         QString("The account %1 is not in the user list of the database of the data source \"%2\": it was removed, "
+                 "and may no longer log on. Log on with another account?")
+             .arg(removed, dsn())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        test::switchTo(test::kLanguages[c.language]);
+        core::session() = core::Session{};
+        core::globals().CommandArguments = {"-l", QString("dsn=%1").arg(dsn())};
+        // No: the log-on ends.
+        {
+            ScriptedPrompter p;
+            p.onDialog(typing(c.account, "Its-own-pw1")).answer(MsgAnswer::No);
+            EXPECT_FALSE(shell::OpenDatabase());
+            ASSERT_EQ(p.messages.size(), 1u);
+            EXPECT_EQ(p.messages[0].text.toStdString(), c.said.toStdString());
+            EXPECT_FALSE(core::session().MainConnection);
+        }
+        // Yes: another account logs on.
+        core::session() = core::Session{};
+        ScriptedPrompter p;
+        p.onDialog(typing(c.account, "Its-own-pw1")).answer(MsgAnswer::Yes).onDialog(typing("tech", "tech"));
+        EXPECT_TRUE(shell::OpenDatabase());
+        EXPECT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(core::session().LoginUser, "tech");
+        core::session().MainConnection.reset();
+    }
+    test::switchTo(test::kLanguages[0]);
+    // "Log-in as a new user" with the removed account, and No: off-line,
+    // the windows kept.
+    {
+        core::session() = core::Session{};
+        commandLine("east", "east");
+        ASSERT_TRUE(shell::OpenDatabase());
+        QStringList steps;
+        auto& a = shell::mainWindowActions();
+        a.logOut = [&] { steps << "log out"; };
+        a.offline = [&](bool on) { steps << (on ? "off-line" : "on-line"); };
+        ScriptedPrompter p;
+        p.onDialog(typing(removed, "Its-own-pw1")).answer(MsgAnswer::No);
+        shell::mnu_Log_In_Click();
+        EXPECT_EQ(steps, (QStringList{"log out", "off-line"}));
+        EXPECT_FALSE(core::session().MainConnection);
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text, cases[2].said);
+        a = {};
+        a.segregationLabel = [this](const QString& t) { label = t; };
+    }
+    // A wrong password for the retired account is refused as any wrong one:
+    // only its own password tells that it was retired.
+    core::session() = core::Session{};
+    commandLine(retired, "not-its-pw");
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::No);
+    EXPECT_FALSE(shell::OpenDatabase());
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, "Invalid User ID or Password, Try again?");
 }
 
 // What this account may not read or enter is named as what it is: a

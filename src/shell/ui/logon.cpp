@@ -213,6 +213,32 @@ QString unreachableCause(const platform::DbException& e) {
     return {};
 }
 
+// An account the System Manager retired (true), or one that is not in the
+// user list of the database (removed by hand): said as such, with the data
+// source, and whether to log on with another account.
+QString retiredOrGone(bool retired) {
+    const QString dsn = session().LoginDSN.trimmed();
+    const auto ds = definedDataSource(dsn);
+    return (retired ? Translate(QStringLiteral("The account %1 has been retired from the database of the data source "
+                                               "\"%2\": it may no longer log on. Log on with another account?"))
+                    : Translate(QStringLiteral("The account %1 is not in the user list of the database of the data "
+                                               "source \"%2\": it was removed, and may no longer log on. Log on with "
+                                               "another account?")))
+        .arg(session().LoginUser.trimmed().toLower(), ds ? ds->name : dsn);
+}
+
+// A question whose Yes asks for the account and password again.
+Attempt tryAgainOrDecline(const QString& question) {
+    auto& s = session();
+    if (platform::prompter().message({question, QStringLiteral("Tessaly"), MsgIcon::Question, MsgButtons::YesNo}) ==
+        MsgAnswer::Yes) {
+        s.LoginPassword.clear();
+        s.LogonCancelled = QStringLiteral("False");
+        return Attempt::TryAgain;
+    }
+    return Attempt::Declined;
+}
+
 // The database cannot be reached, for the cause given: the first log-on of
 // the process ends the program; "Log-in as a new user" goes off-line, so
 // that the windows the user left open stay.
@@ -273,6 +299,16 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
         if (!c1 || !c2) throw platform::Failure(13, QStringLiteral("Type mismatch"));
         s.RequiredFieldColor = QString::number(required);
         s.DefaultFieldColor = QString::number(deflt);
+
+        // An account whose row of the user list was removed (by hand) may
+        // still be let in by the server or the file's accounts: it is told
+        // that it is gone, and nothing is asked or checked for it.
+        if (!s.MainConnection->scalar(QStringLiteral("SELECT 1 FROM zv.userlist WHERE zvuser = ?"), {s.LoginUser})
+                 .isValid()) {
+            s.MainConnection.reset();
+            waitCursor(false);
+            return tryAgainOrDecline(retiredOrGone(false));
+        }
 
         // A database this account can only read, before Tessaly's own
         // tables are made: nobody could make them from here (the System
@@ -335,6 +371,9 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
             // An account of another laboratory of the server, with its own
             // right password: the server lets it not connect here.
             QString text = Translate(QStringLiteral("Invalid User ID or Password, Try again?"));
+            // An account the System Manager retired, with its own password.
+            if (platform::connectFailureOf(e) == platform::ConnectFailure::AccountRetired)
+                text = retiredOrGone(true);
             if (platform::connectFailureOf(e) == platform::ConnectFailure::NoConnectRight) {
                 const auto ds = definedDataSource(s.LoginDSN);
                 text = Translate(QStringLiteral("The account %1 may not use this laboratory's database \"%2\" (data "
@@ -343,14 +382,7 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
                            .arg(s.LoginUser.trimmed().toLower(), ds ? ds->database : QString(),
                                 ds ? ds->name : s.LoginDSN);
             }
-            const MsgAnswer a = platform::prompter().message(
-                {text, QStringLiteral("Tessaly"), MsgIcon::Question, MsgButtons::YesNo});
-            if (a == MsgAnswer::Yes) {
-                s.LoginPassword.clear();
-                s.LogonCancelled = QStringLiteral("False");
-                return Attempt::TryAgain;
-            }
-            return Attempt::Declined;
+            return tryAgainOrDecline(text);
         }
         const QString source = e.errors().isEmpty() ? QString() : e.errors().first().source;
         const QString description = e.errors().isEmpty() ? e.message() : e.errors().first().description;
