@@ -40,6 +40,8 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
+#include <QStandardPaths>
+#include <QLockFile>
 #include <QProcess>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -732,6 +734,77 @@ TEST_P(MainWindowTest, ASecondStartWithAnotherDataSourceIsSaidInTheRunningProgra
         grabMessage(p.messages[0], QString("second-start-%1").arg(QString(language).left(3)));
         m->chooseLanguage("english");
         m->mnuExit_Click();
+    }
+}
+
+// When the start cannot tell whether another Tessaly of this account runs,
+// it says so before the log-on and goes on: the folder of the lock cannot
+// be written (the system's temporary folder left at mode 755 for an
+// account that is not its owner, and no runtime folder of the account's
+// own), or the lock is held by a program that does not answer.
+TEST_P(MainWindowTest, AStartThatCannotTellWhetherAnotherRunsSaysSo) {
+    if (isPostgres()) GTEST_SKIP() << "the database does not matter here";
+    const QString key = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QTemporaryDir closed;
+    ASSERT_TRUE(closed.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(closed.path()).constData(), 47001, ::getegid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(closed.path()).constData(), 0755), 0);
+    const QByteArray tmp = qgetenv("TMPDIR"), runtime = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR"), hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const auto restoreEnv = qScopeGuard([&] {
+        if (hadTmp) qputenv("TMPDIR", tmp); else qunsetenv("TMPDIR");
+        if (hadRuntime) qputenv("XDG_RUNTIME_DIR", runtime); else qunsetenv("XDG_RUNTIME_DIR");
+    });
+    const QString group = QString::fromLocal8Bit(::getgrgid(::getegid())->gr_name);
+    const QString tail = " This program goes on; where another Tessaly of this account runs, the two work side by "
+                         "side, each logged on to its own data source.";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString said;
+    };
+    std::unique_ptr<QLockFile> held;
+    const Case cases[] = {
+        {"the lock's folder cannot be written",
+         [&] {
+             qunsetenv("XDG_RUNTIME_DIR");
+             qputenv("TMPDIR", QFile::encodeName(closed.path()));
+             ASSERT_TRUE(overrideFileModes(false));
+         },
+         QString("Tessaly cannot tell whether it is running already for this account: the folder %1, where it keeps "
+                 "the lock of a running Tessaly, cannot be written (owner 47001, group %2, mode rwxr-xr-x).")
+                 .arg(closed.path(), group) +
+             tail},
+        {"the lock's holder does not answer",
+         [&] {
+             held = std::make_unique<QLockFile>(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                                                "/" + key + ".lock");
+             ASSERT_TRUE(held->tryLock(0));
+         },
+         QString("Tessaly cannot tell whether it is running already for this account: a program holds the lock %1 "
+                 "of a running Tessaly, but does not answer.")
+                 .arg(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/" + key + ".lock") +
+             tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::session() = core::Session{};
+        c.arrange();
+        core::globals().CommandArguments = {"-l", QString("dsn=%1;uid=tech;pwd=tech").arg(dsn())};
+        auto m = std::make_unique<Main>();
+        m->instanceKey = key;
+        m->pause = [](int) {};
+        ScriptedPrompter p;
+        const bool started = m->Form_Load();
+        ASSERT_TRUE(overrideFileModes(true));
+        if (hadTmp) qputenv("TMPDIR", tmp); else qunsetenv("TMPDIR");
+        if (hadRuntime) qputenv("XDG_RUNTIME_DIR", runtime); else qunsetenv("XDG_RUNTIME_DIR");
+        EXPECT_TRUE(started);
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text.toStdString(), c.said.toStdString());
+        EXPECT_TRUE(core::session().MainConnection);   // logged on, after the notice
+        m->mnuExit_Click();
+        held.reset();
     }
 }
 
