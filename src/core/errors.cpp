@@ -165,15 +165,18 @@ bool sessionServerLost() {
     return db && db->connectionLost();
 }
 
+QString serverLostText() {
+    return Translate(QStringLiteral("The database server cannot be reached: what was asked of it was not done. Once it "
+                                    "answers again, the program connects to it again by itself, without a new "
+                                    "log-on.")) +
+           QStringLiteral("\r\n\r\n") + serverNotAnsweringText();
+}
+
 void ShowServerLost() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-    platform::prompter().message(
-        {Translate(QStringLiteral("The database server cannot be reached: what was asked of it was not done. Once it "
-                                  "answers again, the program connects to it again by itself, without a new "
-                                  "log-on.")) +
-             QStringLiteral("\r\n\r\n") + serverNotAnsweringText(),
-         Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation, platform::MsgButtons::OK});
+    platform::prompter().message({serverLostText(), Translate(QStringLiteral("Notice")),
+                                  platform::MsgIcon::Exclamation, platform::MsgButtons::OK});
 }
 
 // --- Passwords ---------------------------------------------------------------

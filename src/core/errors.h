@@ -76,6 +76,9 @@ QString serverNotAnsweringText();
 // again), as opposed to a statement that failed (call only inside a catch
 // block). False on SQLite.
 bool currentIsServerLost();
+// That the database server cannot be reached, what was asked was not done
+// and the program connects again by itself, then serverNotAnsweringText.
+QString serverLostText();
 // Says that the database server cannot be reached, what was asked was not
 // done and the program connects again by itself, with serverNotAnsweringText:
 // a notice in the user's language, not the error window (no procedure's
