@@ -728,18 +728,18 @@ namespace {
 // not retired, with level 5, every task right and every segregation: those
 // that may still design, delete and assign datasheets and see every asset.
 int otherFullAccounts(Database& db, const QString& name) {
-    const QString retired =
-        db.engine() == Engine::PostgreSQL
-            ? QStringLiteral("SELECT rolname FROM pg_catalog.pg_roles WHERE NOT rolcanlogin")
-            : QStringLiteral("SELECT lower(user_id) FROM zv.dbaccounts WHERE substr(pwhash, 1, 1) = '%1'")
-                  .arg(asset_session::kRetiredHashMark);
+    const bool pg = db.engine() == Engine::PostgreSQL;
+    const QString retired = pg ? QStringLiteral("SELECT rolname FROM pg_catalog.pg_roles WHERE NOT rolcanlogin")
+                               : QStringLiteral("SELECT lower(user_id) FROM zv.dbaccounts WHERE substr(pwhash, 1, 1) = ?");
+    QVariantList params{name};
+    if (!pg) params << asset_session::kRetiredHashMark;
     return db
         .scalar(QStringLiteral("SELECT count(*) FROM zv.userlist WHERE lower(zvuser) <> 'zv' AND lower(zvuser) <> ? "
                                "AND zvlevel = 5 AND (TaskPermission & %1) = %1 AND I4240 = 'ZV' AND "
                                "lower(zvuser) NOT IN (%2)")
                     .arg(tasks::all)
                     .arg(retired),
-                {name})
+                params)
         .toInt();
 }
 
