@@ -371,9 +371,6 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
             // An account of another laboratory of the server, with its own
             // right password: the server lets it not connect here.
             QString text = Translate(QStringLiteral("Invalid User ID or Password, Try again?"));
-            // An account the System Manager retired, with its own password.
-            if (platform::connectFailureOf(e) == platform::ConnectFailure::AccountRetired)
-                text = retiredOrGone(true);
             if (platform::connectFailureOf(e) == platform::ConnectFailure::NoConnectRight) {
                 const auto ds = definedDataSource(s.LoginDSN);
                 text = Translate(QStringLiteral("The account %1 may not use this laboratory's database \"%2\" (data "
@@ -382,6 +379,8 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
                            .arg(s.LoginUser.trimmed().toLower(), ds ? ds->database : QString(),
                                 ds ? ds->name : s.LoginDSN);
             }
+            // An account the System Manager retired, with its own password.
+            if (platform::connectFailureOf(e) == platform::ConnectFailure::AccountRetired) text = retiredOrGone(true);
             return tryAgainOrDecline(text);
         }
         const QString source = e.errors().isEmpty() ? QString() : e.errors().first().source;
