@@ -391,6 +391,8 @@ void SaveFlow::tellFailure(bool hibernating) {
                       : QStringLiteral("xxx of the yyy units were saved; click Save to save the rest."));
     text.replace(QLatin1String("xxx"), QString::number(saved));
     text.replace(QLatin1String("yyy"), QString::number(written_.size()));
+    // Which server: the data source, with the server and port it names.
+    if (serverLost) text += QStringLiteral("\r\n\r\n") + core::serverNotAnsweringText();
     lockSetup();
     ask(text, MsgButtons::OK);
     view_.flashSave(false);

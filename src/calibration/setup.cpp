@@ -245,6 +245,13 @@ void Setup::cmd_Enter_Click(const QString& typed) {
                 return;
             }
             const qint16 valid = core::ValidAsset(x);
+            // The server gone (said already): the asset was not looked for,
+            // and the box keeps what was typed for the next Enter.
+            if (valid == core::NotFound && core::sessionServerLost()) {
+                view_->busy(false);
+                view_->selectBox(SetupBox::AssetNumber);
+                return;
+            }
             if (valid == core::NotFound) {
                 refuse(Translate(QStringLiteral("Asset")) + QLatin1Char(' ') + kQuote + x + kQuote + QLatin1Char(' ') +
                            Translate(QStringLiteral("cannot be located")),
@@ -616,6 +623,11 @@ void Setup::cmd_EnterSTD_Click(const QString& typed) {
                 continue;
             }
             if (core::ValidAsset(x) == core::NotFound) {
+                // The server gone (said already): nothing more is looked for.
+                if (core::sessionServerLost()) {
+                    view_->standardsChanged();
+                    return;
+                }
                 notFound << x;
                 continue;
             }

@@ -3,6 +3,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "platform/codepage.h"
+#include "platform/connect_failure.h"
 #include "platform/database.h"
 #include "platform/display_locale.h"
 #include "platform/prompter.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 
@@ -74,6 +76,12 @@ void ReportError(const QString& procedure, qint32 number, const QString& descrip
                      qPrintable(maskPasswords(details)));
         return;
     }
+    // A database failure while the session's server is gone is that: said
+    // as such, in the user's language, wherever it was met.
+    if (number == kDatabaseFailure && sessionServerLost()) {
+        ShowServerLost();
+        return;
+    }
     const auto [msg, details] = errorWindowTexts(procedure, number, description, line);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
@@ -93,6 +101,10 @@ std::pair<QString, QString> errorWindowTexts(const QString& procedure, qint32 nu
 }
 
 void reportCurrentError(const QString& procedure, const QString& message, int line) {
+    if (currentIsServerLost() && platform::installedPrompter()) {
+        ShowServerLost();
+        return;
+    }
     if (currentIsDatabaseBusy()) {
         // Nothing is wrong with the program or the data: the user is told in
         // plain words, and the caller keeps what the user was doing.
@@ -114,6 +126,58 @@ bool currentIsDatabaseBusy() {
 }
 
 void ShowDatabaseBusy() { sMsgBox(platform::databaseBusyMessage(), 48, QStringLiteral("Notice")); }
+
+QString serverNotAnsweringText() {
+    std::optional<platform::DataSource> ds;
+    if (const auto& db = session().MainConnection) ds = db->dataSource();
+    if (!ds || ds->name.isEmpty()) {
+        try {
+            if (auto named = platform::findDataSource(session().LoginDSN.trimmed())) ds = named;
+        } catch (const std::exception&) {
+        }
+    }
+    QString text = Translate(QStringLiteral("Be sure that the database server has been started."));
+    if (ds && ds->engine == platform::Engine::PostgreSQL)
+        text += QStringLiteral("\r\n\r\n") +
+                Translate(QStringLiteral("The data source \"%1\" names the database server %2, port %3, which does "
+                                         "not answer."))
+                    .arg(ds->name.isEmpty() ? session().LoginDSN.trimmed() : ds->name,
+                         ds->host.isEmpty() ? QStringLiteral("localhost") : ds->host,
+                         QString::number(ds->port > 0 ? ds->port : 5432));
+    return text;
+}
+
+bool currentIsServerLost() {
+    try {
+        throw;
+    } catch (const platform::DbException& e) {
+        const auto& db = session().MainConnection;
+        return e.kind() == platform::DbException::Kind::Unreachable && db &&
+               db->engine() == platform::Engine::PostgreSQL &&
+               platform::connectFailureOf(e) == platform::ConnectFailure::Other;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool sessionServerLost() {
+    const auto& db = session().MainConnection;
+    return db && db->connectionLost();
+}
+
+QString serverLostText() {
+    return Translate(QStringLiteral("The database server cannot be reached: what was asked of it was not done. Once it "
+                                    "answers again, the program connects to it again by itself, without a new "
+                                    "log-on.")) +
+           QStringLiteral("\r\n\r\n") + serverNotAnsweringText();
+}
+
+void ShowServerLost() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    platform::prompter().message({serverLostText(), Translate(QStringLiteral("Notice")),
+                                  platform::MsgIcon::Exclamation, platform::MsgButtons::OK});
+}
 
 // --- Passwords ---------------------------------------------------------------
 

@@ -65,6 +65,32 @@ bool currentIsDatabaseBusy();
 // The translated notice that another program is using the database.
 void ShowDatabaseBusy();
 
+// A database server that does not answer, in the user's language: that it
+// is to be started, and the data source with the server and port it names
+// (the client library's defaults where it names none). The session's data
+// source: the one its connection was opened with, else the one it logs on
+// to. Only the first sentence where the data source names no server.
+QString serverNotAnsweringText();
+// Whether the failure being handled is the session's database server gone
+// (the server ended the connection, or does not answer when it is opened
+// again), as opposed to a statement that failed (call only inside a catch
+// block). False on SQLite.
+bool currentIsServerLost();
+// That the database server cannot be reached, what was asked was not done
+// and the program connects again by itself, then serverNotAnsweringText.
+QString serverLostText();
+// Says that the database server cannot be reached, what was asked was not
+// done and the program connects again by itself, with serverNotAnsweringText:
+// a notice in the user's language, not the error window (no procedure's
+// name, no engine's text). ReportError and reportCurrentError say a lost
+// server so.
+void ShowServerLost();
+// Whether the session's database server is gone as far as the session
+// knows (its last statement met it, and nothing has reached it since): a
+// look-up that failed so has not shown that what it looked for is not
+// there.
+bool sessionServerLost();
+
 // Appends an entry for the failure `failure` of the statement `sql` to
 // "tsl_ErrorLog.txt" in IniDirectory, with the connection's error list.
 // Lines end with CR LF; the file is Windows-1252 text. Passwords are masked.

@@ -56,7 +56,14 @@ bool DatasheetEditor::ds_Save() {
         view_->processEvents();
     };
     auto failed = [&](bool rowsFailed, const StoreFailure* f) {
-        msgBox(QStringLiteral("Unable to save the datasheet."), IconStop, QStringLiteral("Warning"));
+        // The database server gone: said so, with the data source and the
+        // server and port it names.
+        if (f && core::sessionServerLost())
+            msgBoxPlain(tr(QStringLiteral("Unable to save the datasheet.")) + QStringLiteral("\r\n\r\n") +
+                            core::serverLostText(),
+                        IconStop, tr(QStringLiteral("Warning")));
+        else
+            msgBox(QStringLiteral("Unable to save the datasheet."), IconStop, QStringLiteral("Warning"));
         if (f) logFailure(*f);
         if (rowsFailed) flash(false);
         controlsBack();

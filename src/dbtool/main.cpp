@@ -13,6 +13,7 @@
 //                   [--segregation CODE] [--tasks LIST] [--keep-connect | --revoke-connect]
 //   tessaly-db user change NAME (--sqlite FILE | --postgres "CONNINFO") [--password] [--full-name TEXT]
 //                   [--level N] [--segregation CODE] [--tasks LIST] [--keep-connect | --revoke-connect]
+//   tessaly-db user retire NAME (--sqlite FILE | --postgres "CONNINFO")
 //
 // Without --demo the System Manager's (zv) password is read from the
 // environment variable TESSALY_SYSMGR_PASSWORD, and the first account's
@@ -66,6 +67,7 @@ int usage(bool asked = false) {
                  "  tessaly-db user change NAME (--sqlite FILE | --postgres \"CONNINFO\") [--password]\n"
                  "                  [--full-name TEXT] [--level N] [--segregation CODE] [--tasks LIST]\n"
                  "                  [--keep-connect | --revoke-connect]\n"
+                 "  tessaly-db user retire NAME (--sqlite FILE | --postgres \"CONNINFO\")\n"
                  "  tessaly-db --help\n"
                  "\n"
                  "  --demo        add the demo data set and its accounts (each password is the account name)\n"
@@ -102,6 +104,10 @@ int usage(bool asked = false) {
                  "would lose that (connected now, granted anything in it, in the user list in capitals,\n"
                  "backup or monitoring roles), it names them and changes nothing unless told:\n"
                  "--keep-connect lets them keep connecting, --revoke-connect takes it from them too.\n"
+                 "user retire retires an account of someone who leaves the laboratory: it can no longer log on\n"
+                 "(on a server its role may no longer log in), and its row in the user list stays, so that the\n"
+                 "records it made keep its name; the name stays taken. A program logged on with it keeps its\n"
+                 "session until it ends.\n"
                  "The System Manager's password comes from TESSALY_SYSMGR_PASSWORD, the account's\n"
                  "password (add, or change --password) from TESSALY_USER_PASSWORD; either is asked for on the\n"
                  "terminal when its variable is not set.\n");
@@ -257,14 +263,32 @@ int grow(const QStringList& args) {
     return 0;
 }
 
-// The account work of the System Manager: add an account or change one.
+// A command the tool does not know: one line that names it and the ones it
+// knows, exit code 2.
+int unknownCommand(const QString& given, const QString& known) {
+    fail(QStringLiteral("unknown command \"%1\"; the commands are %2 (tessaly-db --help shows them)")
+             .arg(given, known));
+    return 2;
+}
+
+// The account work of the System Manager: add an account, change one, or
+// retire one.
 int user(const QStringList& argsIn) {
     if (asksForHelp(argsIn))
         return usage(true);
     QStringList args = argsIn;
-    if (args.size() < 2 || (args[0] != QLatin1String("add") && args[0] != QLatin1String("change")))
+    if (args.isEmpty())
         return usage();
+    const QStringList commands{QStringLiteral("add"), QStringLiteral("change"), QStringLiteral("retire")};
+    if (!commands.contains(args[0]))
+        return unknownCommand(QStringLiteral("user ") + args[0],
+                              QStringLiteral("user add, user change and user retire"));
+    if (args.size() < 2 || args[1].startsWith(QLatin1String("--"))) {
+        fail(QStringLiteral("user %1 needs the account's name: tessaly-db user %1 NAME ...").arg(args[0]));
+        return 2;
+    }
     const bool add = args[0] == QLatin1String("add");
+    const bool retire = args[0] == QLatin1String("retire");
     const QString name = args[1];
     args = args.mid(2);
     QString sqlite, postgres;
@@ -274,6 +298,11 @@ int user(const QStringList& argsIn) {
     enum class ConnectChoice { Ask, Keep, Revoke } connectChoice = ConnectChoice::Ask;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
+        if (retire && (a == QLatin1String("--password") || a == QLatin1String("--keep-connect") ||
+                       a == QLatin1String("--revoke-connect"))) {
+            fail(QStringLiteral("user retire takes only --sqlite FILE or --postgres CONNINFO, not \"%1\"").arg(a));
+            return 2;
+        }
         if (a == QLatin1String("--password")) {
             newPassword = true;
             continue;
@@ -293,6 +322,10 @@ int user(const QStringList& argsIn) {
         }
         const QString v = args[++i];
         bool ok = true;
+        if (retire && a != QLatin1String("--sqlite") && a != QLatin1String("--postgres")) {
+            fail(QStringLiteral("user retire takes only --sqlite FILE or --postgres CONNINFO, not \"%1\"").arg(a));
+            return 2;
+        }
         if (a == QLatin1String("--sqlite")) {
             sqlite = v;
         } else if (a == QLatin1String("--postgres")) {
@@ -347,6 +380,12 @@ int user(const QStringList& argsIn) {
     try {
         const std::shared_ptr<Database> db = openStandIn(sqlite, postgres);
         standin::checkSystemManager(*db, sysPw);
+        if (retire) {
+            standin::retireAccount(*db, name);
+            std::printf("Retired the account %s: it can no longer log on; the records it made keep its name.\n",
+                        qPrintable(name.trimmed().toLower()));
+            return 0;
+        }
         // A database made by an earlier tessaly-db still lets every role of
         // the server connect: the account of the connection text closes it
         // where it may, under the lock the programs take for it. Roles that
@@ -503,8 +542,10 @@ int main(int argc, char** argv) {
         return grow(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("user"))
         return user(args.mid(1));
-    if (args.isEmpty() || args.first() != QLatin1String("create"))
+    if (args.isEmpty())
         return usage();
+    if (args.first() != QLatin1String("create"))
+        return unknownCommand(args.first(), QStringLiteral("create, grow and user"));
     args.removeFirst();
     if (asksForHelp(args))
         return usage(true);

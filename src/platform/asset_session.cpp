@@ -92,9 +92,15 @@ QString checkSqliteAccount(Database& db, const QString& user, const QString& pas
     } catch (const DbException& e) {
         throw DbException(Kind::Refused, QStringLiteral("The database holds no accounts."), e.errors());
     }
-    if (rs.rowCount() != 1 || !verifyPassword(password, rs.text(0, QStringLiteral("pwhash"))))
+    const QString hash = rs.rowCount() == 1 ? rs.text(0, QStringLiteral("pwhash")) : QString();
+    const bool retired = hash.startsWith(kRetiredHashMark);
+    if (rs.rowCount() != 1 || !verifyPassword(password, retired ? hash.mid(kRetiredHashMark.size()) : hash))
         throw DbException(Kind::Refused, refused,
-                          {DbError{28000, QStringLiteral("28000"), refused, QStringLiteral("QSQLITE")}});
+                          {DbError{28, QStringLiteral("28P01"), refused, QStringLiteral("QSQLITE")}});
+    if (retired) {
+        const QString text = QStringLiteral("The account %1 is retired: it may no longer log on.").arg(user);
+        throw DbException(Kind::Refused, text, {DbError{28, QStringLiteral("28000"), text, QStringLiteral("QSQLITE")}});
+    }
     return rs.text(0, QStringLiteral("user_id"));
 }
 

@@ -43,8 +43,14 @@ QStringList sqliteSessionStatements(Database& db, const QString& code);
 
 // SQLite: checks the account's password against its salted hash, where a
 // server would refuse the log-on; returns the account's stored name. Throws
-// DbException(Refused).
+// DbException(Refused): a wrong password or an unknown account with the
+// state 28P01, as a server refuses them; a retired account's own password
+// with 28000, as a server refuses a role that may not log in (whoever does
+// not know the password is not told that the account was retired).
 QString checkSqliteAccount(Database& db, const QString& user, const QString& password);
+// SQLite: a retired account keeps its password hash behind this mark in
+// zv.dbaccounts, so that it can no longer log on (tessaly-db user retire).
+inline const QString kRetiredHashMark = QStringLiteral("!");
 // SQLite: makes the TEMP segregation views of the logged-on user (the server
 // keeps them for every user on PostgreSQL).
 void prepareSqliteSession(Database& db);

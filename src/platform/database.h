@@ -120,6 +120,14 @@ struct ReadOnlyCause {
     QString databaseGroup;   // empty where the file is of the database's group already
     QString databaseMode;    // "rw-rw----"
     QString databaseOctal;   // "660"
+    // SideFile: every file beside the database that this account may not
+    // write (the -shm, the -wal), the first of them the one above, so that
+    // one message names them all and one command mends them all.
+    struct SideFile {
+        QString path, owner, group, mode;
+        bool keptOldRights = false;
+    };
+    QList<SideFile> sideFiles;
     // FolderNotEntered, File, Folder: the system lists the account in the
     // file's (folder's) group, but this program runs without that group:
     // the account was added after it logged in.

@@ -29,6 +29,8 @@ ConnectFailure connectFailureOf(const DbException& e) {
     for (const DbError& err : e.errors()) {
         if (e.kind() == DbException::Kind::Refused && err.sqlState == QLatin1String("42501"))
             return ConnectFailure::NoConnectRight;
+        if (e.kind() == DbException::Kind::Refused && err.sqlState == QLatin1String("28000"))
+            return ConnectFailure::AccountRetired;
         if (e.kind() == DbException::Kind::Unreachable && err.sqlState == QLatin1String("3D000"))
             return ConnectFailure::NoSuchDatabase;
         if (e.kind() == DbException::Kind::Unreachable && err.sqlState == QLatin1String("IM002"))

@@ -70,6 +70,11 @@ DbException Database::openFailure(const QSqlError& e) const {
         msg = QStringLiteral("The account %1 may not use the database \"%2\" of this server: the server lets it "
                              "connect only to the databases of its own laboratory.")
                   .arg(user_, ds_.database);
+    } else if (t.contains(QLatin1String("not permitted to log in"))) {
+        // A role that may not log in: the server says so only once the
+        // password was right (a retired account).
+        state = QStringLiteral("28000");
+        msg = QStringLiteral("The account %1 is retired: it may no longer log on.").arg(user_);
     } else if (kind == DbException::Kind::Unreachable && t.contains(QLatin1String("database \"")) &&
                t.contains(QLatin1String("does not exist"))) {
         state = QStringLiteral("3D000");

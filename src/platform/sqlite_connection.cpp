@@ -156,11 +156,14 @@ ReadOnlyCause sqliteReadOnlyCause(const QString& databaseFile) {
     // The -wal and -shm files take the database file's mode but the group of
     // the account whose program made them (the folder's group only where the
     // folder has the set-group-ID bit), and keep both while they are there.
+    // Every such file is named at once, so that one command mends them all.
     const QString folder = QFileInfo(file).absolutePath();
+    ReadOnlyCause sides;
     for (const char* side : {"-shm", "-wal"}) {
         const QString path = file + QLatin1String(side);
         if (!QFileInfo::exists(path) || mayAccess(path, R_OK | W_OK)) continue;
         ReadOnlyCause c = causeOf(ReadOnlyCause::Kind::SideFile, path, file);
+        if (c.kind == ReadOnlyCause::Kind::None) continue;
         const FileRights db = fileRights(file), made = fileRights(path);
         // Of another group only because the folder passes no group on: the
         // folder is what needs mending. Otherwise the file kept the rights
@@ -170,8 +173,15 @@ ReadOnlyCause sqliteReadOnlyCause(const QString& databaseFile) {
         if (made.groupId != db.groupId) c.databaseGroup = db.group;
         c.databaseMode = db.mode;
         c.databaseOctal = db.octal;
-        return c;
+        if (sides.kind == ReadOnlyCause::Kind::None) {
+            sides = c;
+        } else {
+            if (sides.databaseGroup.isEmpty()) sides.databaseGroup = c.databaseGroup;
+            sides.groupJoinedAfterLogIn = sides.groupJoinedAfterLogIn || c.groupJoinedAfterLogIn;
+        }
+        sides.sideFiles << ReadOnlyCause::SideFile{c.path, c.owner, c.group, c.mode, c.keptOldRights};
     }
+    if (sides.kind != ReadOnlyCause::Kind::None) return sides;
     const bool sidesThere =
         QFileInfo::exists(file + QStringLiteral("-shm")) && QFileInfo::exists(file + QStringLiteral("-wal"));
     if (!sidesThere && !mayAccess(folder, W_OK | X_OK) &&
@@ -179,6 +189,64 @@ ReadOnlyCause sqliteReadOnlyCause(const QString& databaseFile) {
         return causeOf(ReadOnlyCause::Kind::Folder, folder, file);
     return {};
 }
+
+namespace {
+
+// The files beside the database that this account may not write, where
+// both are (the -shm and the -wal): named in one sentence, with one command
+// that gives them all the database file's group and mode (root may run it
+// for every file; each owner for its own). Where the folder passes no group
+// on, the files take the group of whoever made them again next time: the
+// folder's set-group-ID bit is said too. Where none of them kept the rights
+// it was made with, the folder alone is what needs mending.
+QString sideFilesText(const ReadOnlyCause& c, const std::function<QString(const QString&)>& tr) {
+    const ReadOnlyCause::SideFile& a = c.sideFiles.at(0);
+    const ReadOnlyCause::SideFile& b = c.sideFiles.at(1);
+    bool anyKept = false, anyOfMaker = false;
+    for (const auto& f : c.sideFiles) (f.keptOldRights ? anyKept : anyOfMaker) = true;
+    QString t;
+    if (anyKept) {
+        t = tr(QStringLiteral("This account (aaa) may not write the database's files fff (owner ooo, group ggg, mode "
+                              "mmm) and eee (owner ppp, group hhh, mode qqq), which the programs of the accounts "
+                              "that made them keep beside the database and which may hold records not yet in the "
+                              "database file: they kept the rights they were made with, unlike the database file "
+                              "(mode nnn). Their owner or root gives them the database file's, with one command: kkk "
+                              "(never remove them)."));
+        if (anyOfMaker)
+            t += QLatin1Char(' ') + tr(QStringLiteral("The folder needs the set-group-ID bit of the laboratory's group "
+                                                      "too, so that the files made beside the database take that "
+                                                      "group."));
+    } else {
+        t = tr(QStringLiteral("This account (aaa) may not write the database's files fff (owner ooo, group ggg, mode "
+                              "mmm) and eee (owner ppp, group hhh, mode qqq), which the programs of the accounts that "
+                              "made them keep beside the database: the folder needs the set-group-ID bit of the "
+                              "laboratory's group."));
+    }
+    if (c.groupJoinedAfterLogIn)
+        t += QLatin1Char(' ') + tr(QStringLiteral("The system lists this account in the group ggg, which this "
+                                                  "program does not have: the account was added to the group after "
+                                                  "it logged in, and has the group's rights once it logs in "
+                                                  "again."));
+    QStringList paths;
+    for (const auto& f : c.sideFiles) paths << shellWord(f.path);
+    QString mend;
+    if (!c.databaseGroup.isEmpty())
+        mend = QStringLiteral("chgrp %1 %2 && ").arg(shellWord(c.databaseGroup), paths.join(QLatin1Char(' ')));
+    mend += QStringLiteral("chmod %1 %2").arg(c.databaseOctal, paths.join(QLatin1Char(' ')));
+    return fillMarks(t, {{QStringLiteral("aaa"), c.account},
+                         {QStringLiteral("ooo"), a.owner},
+                         {QStringLiteral("ggg"), a.group},
+                         {QStringLiteral("mmm"), a.mode},
+                         {QStringLiteral("fff"), a.path},
+                         {QStringLiteral("ppp"), b.owner},
+                         {QStringLiteral("hhh"), b.group},
+                         {QStringLiteral("qqq"), b.mode},
+                         {QStringLiteral("eee"), b.path},
+                         {QStringLiteral("nnn"), c.databaseMode},
+                         {QStringLiteral("kkk"), mend}});
+}
+
+} // namespace
 
 QString readOnlyCauseText(const ReadOnlyCause& c, const std::function<QString(const QString&)>& translate) {
     const auto tr = [&](const QString& english) { return translate ? translate(english) : english; };
@@ -190,6 +258,7 @@ QString readOnlyCauseText(const ReadOnlyCause& c, const std::function<QString(co
                               "mmm)."));
         break;
     case ReadOnlyCause::Kind::SideFile:
+        if (c.sideFiles.size() > 1) return sideFilesText(c, tr);
         t = c.keptOldRights
                 ? tr(QStringLiteral("This account (aaa) may not write the database's file fff (owner ooo, group ggg, "
                                     "mode mmm), which the program of the account that made it keeps beside the "

@@ -3,6 +3,7 @@
 #include "platform/password_hash.h"
 #include "schema/standin_sql.h"
 #include "platform/asset_session.h"
+#include "platform/file_rights.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -661,7 +662,13 @@ void addAccount(Database& admin, const Account& account) {
         throw DbException(Kind::Other, QStringLiteral("The account's password is missing. Nothing was changed."));
     if (admin.scalar(QStringLiteral("SELECT 1 FROM zv.userlist WHERE lower(zvuser) = ?"), {name}).isValid())
         throw DbException(Kind::Other,
-                          QStringLiteral("The database already has an account %1. Nothing was changed.").arg(name));
+                          isRetired(admin, name)
+                              ? QStringLiteral("The database already has an account %1, retired: its name stays "
+                                               "taken, since the records it made keep it. Choose another name. "
+                                               "Nothing was changed.")
+                                    .arg(name)
+                              : QStringLiteral("The database already has an account %1. Nothing was changed.")
+                                    .arg(name));
     const bool pg = admin.engine() == Engine::PostgreSQL;
     if (pg) {
         checkMayCreateRoles(admin);
@@ -681,9 +688,9 @@ void addAccount(Database& admin, const Account& account) {
         throw DbException(Kind::Other,
                           QStringLiteral("The database still keeps the password of an account %1 whose user-list row "
                                          "was removed by hand (a row of zv.dbaccounts). Choose another name, or "
-                                         "remove that row first: sqlite3 FILE \"DELETE FROM dbaccounts WHERE "
+                                         "remove that row first: sqlite3 %2 \"DELETE FROM dbaccounts WHERE "
                                          "user_id = '%1'\". Nothing was changed.")
-                              .arg(name));
+                              .arg(name, platform::shellWord(QFileInfo(admin.dataSource().database).absoluteFilePath())));
     DemoAccount a;
     a.name = name;
     a.password = account.password;
@@ -712,6 +719,88 @@ void addAccount(Database& admin, const Account& account) {
     }
     for (const QString& s : accountStatements(admin.engine(), a))
         admin.exec(s, accountParams(a));
+    tx.commit();
+}
+
+namespace {
+
+// The accounts of the user list other than `name` and the System Manager,
+// not retired, with level 5, every task right and every segregation: those
+// that may still design, delete and assign datasheets and see every asset.
+int otherFullAccounts(Database& db, const QString& name) {
+    const bool pg = db.engine() == Engine::PostgreSQL;
+    const QString retired = pg ? QStringLiteral("SELECT rolname FROM pg_catalog.pg_roles WHERE NOT rolcanlogin")
+                               : QStringLiteral("SELECT lower(user_id) FROM zv.dbaccounts WHERE substr(pwhash, 1, 1) = ?");
+    QVariantList params{name};
+    if (!pg) params << asset_session::kRetiredHashMark;
+    return db
+        .scalar(QStringLiteral("SELECT count(*) FROM zv.userlist WHERE lower(zvuser) <> 'zv' AND lower(zvuser) <> ? "
+                               "AND zvlevel = 5 AND (TaskPermission & %1) = %1 AND I4240 = 'ZV' AND "
+                               "lower(zvuser) NOT IN (%2)")
+                    .arg(tasks::all)
+                    .arg(retired),
+                params)
+        .toInt();
+}
+
+} // namespace
+
+bool isRetired(Database& db, const QString& given) {
+    const QString name = given.trimmed().toLower();
+    if (db.engine() == Engine::PostgreSQL)
+        return db.scalar(QStringLiteral("SELECT NOT rolcanlogin FROM pg_catalog.pg_roles WHERE rolname = ?"), {name})
+            .toBool();
+    return db
+        .scalar(QStringLiteral("SELECT substr(pwhash, 1, 1) = ? FROM zv.dbaccounts WHERE lower(user_id) = ?"),
+                {asset_session::kRetiredHashMark, name})
+        .toBool();
+}
+
+void retireAccount(Database& admin, const QString& given) {
+    if (!exists(admin))
+        throw DbException(Kind::Other, QStringLiteral("The database holds no laboratory's tables: make it with tessaly-db create first."));
+    const QString name = given.trimmed().toLower();
+    const auto rs = admin.select(QStringLiteral("SELECT zvuser, zvlevel, TaskPermission, I4240 FROM zv.userlist "
+                                                "WHERE lower(zvuser) = ?"),
+                                 {name});
+    if (rs.isEmpty())
+        throw DbException(Kind::Other,
+                          QStringLiteral("The database has no account %1. Nothing was changed.").arg(given.trimmed()));
+    if (name == QLatin1String("zv"))
+        throw DbException(Kind::Other, QStringLiteral("zv is the System Manager: it is never retired. Nothing was "
+                                                      "changed."));
+    const bool pg = admin.engine() == Engine::PostgreSQL;
+    if (pg) checkMayCreateRoles(admin);
+    auto tx = admin.begin();
+    if (isRetired(admin, name))
+        throw DbException(Kind::Other,
+                          QStringLiteral("The account %1 is retired already. Nothing was changed.").arg(name));
+    const bool full = rs.value(0, 1).toInt() == 5 && (rs.value(0, 2).toLongLong() & tasks::all) == tasks::all &&
+                      rs.text(0, QStringLiteral("I4240")).trimmed().toUpper() == QLatin1String("ZV");
+    if (full && otherFullAccounts(admin, name) == 0)
+        throw DbException(Kind::Other,
+                          QStringLiteral("%1 is the last account with level 5, every task right and every "
+                                         "segregation (the System Manager does not log on to the program): without "
+                                         "it nobody could design, delete and assign datasheets or see every asset. "
+                                         "Give another account these rights first. Nothing was changed.")
+                              .arg(rs.text(0, QStringLiteral("zvuser"))));
+    if (pg) {
+        // The role may no longer log in; its row in the user list and the
+        // records that name it stay. (A program logged on with it keeps its
+        // session until it ends.)
+        if (!roleExists(admin, name))
+            throw DbException(Kind::Other,
+                              QStringLiteral("The server has no role %1 (removed by hand): the account cannot log "
+                                             "on already. Nothing was changed.")
+                                  .arg(name));
+        admin.exec(QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(checkedName(name, NameKind::Identifier)));
+    } else {
+        admin.exec(QStringLiteral("UPDATE zv.dbaccounts SET pwhash = ? || pwhash WHERE lower(user_id) = ?"),
+                   {asset_session::kRetiredHashMark, name});
+        if (admin.lastRowsAffected() != 1)
+            admin.exec(QStringLiteral("INSERT INTO zv.dbaccounts (user_id, pwhash) VALUES (?, ?)"),
+                       {rs.text(0, QStringLiteral("zvuser")), asset_session::kRetiredHashMark});
+    }
     tx.commit();
 }
 
@@ -755,13 +844,7 @@ void changeAccount(Database& admin, const QString& given, const AccountChange& c
     const QString seg = rs.text(0, QStringLiteral("I4240"));
     if (name != QLatin1String("zv") && full(level, mask, seg) &&
         !full(change.level.value_or(level), change.tasks.value_or(mask), change.segregation ? code : seg)) {
-        const int others = admin.scalar(QStringLiteral("SELECT count(*) FROM zv.userlist WHERE lower(zvuser) <> 'zv' "
-                                                       "AND lower(zvuser) <> ? AND zvlevel = 5 AND "
-                                                       "(TaskPermission & %1) = %1 AND I4240 = 'ZV'")
-                                            .arg(tasks::all),
-                                        {name})
-                               .toInt();
-        if (others == 0)
+        if (otherFullAccounts(admin, name) == 0)
             throw DbException(Kind::Other,
                               QStringLiteral("%1 is the last account with level 5, every task right and every "
                                              "segregation (the System Manager does not log on to the program): "
@@ -774,11 +857,12 @@ void changeAccount(Database& admin, const QString& given, const AccountChange& c
         if (pg) {
             setRolePassword(admin, checkedName(name, NameKind::Identifier), *change.password);
         } else {
-            admin.exec(QStringLiteral("UPDATE zv.dbaccounts SET pwhash = ? WHERE user_id = ?"),
-                       {hashPassword(*change.password), stored});
+            // A retired account stays retired with its new password.
+            const QString hash = (isRetired(admin, name) ? asset_session::kRetiredHashMark : QString()) +
+                                 hashPassword(*change.password);
+            admin.exec(QStringLiteral("UPDATE zv.dbaccounts SET pwhash = ? WHERE user_id = ?"), {hash, stored});
             if (admin.lastRowsAffected() != 1)
-                admin.exec(QStringLiteral("INSERT INTO zv.dbaccounts (user_id, pwhash) VALUES (?, ?)"),
-                           {stored, hashPassword(*change.password)});
+                admin.exec(QStringLiteral("INSERT INTO zv.dbaccounts (user_id, pwhash) VALUES (?, ?)"), {stored, hash});
         }
     }
     if (change.segregation)

@@ -150,6 +150,19 @@ void checkSystemManager(Database& db, const QString& password);
 void addAccount(Database& admin, const Account& account);
 void changeAccount(Database& admin, const QString& name, const AccountChange& change);
 
+// Retires an account of the user list (someone who leaves the laboratory):
+// it can no longer log on, and its row stays, so that the records it made
+// keep its name and the reports its full name. PostgreSQL: its role may no
+// longer log in (NOLOGIN; `admin` an account that may create roles); SQLite:
+// its password hash is kept behind the retired mark. Its name stays taken.
+// Refused (DbException, Kind::Other, nothing changed) for a name that is not
+// in the user list, the System Manager, an account retired already, and the
+// last account (not retired) with level 5, every task right and every
+// segregation. A change of a retired account's password keeps it retired.
+void retireAccount(Database& admin, const QString& name);
+// Whether the account of the user list is retired.
+bool isRetired(Database& db, const QString& name);
+
 // PostgreSQL: who may connect to the stand-in database that `db` is
 // connected to. Always false (nothing to do) on SQLite.
 //   connectOpenToEveryRole: every role of the server may (PUBLIC holds

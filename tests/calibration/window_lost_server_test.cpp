@@ -6,10 +6,12 @@
 // technician is told that the server cannot be reached, and the next click
 // once it is back saves every unit once, with one certificate number each.
 #include "cal_support.h"
+#include "dialog_check.h"
 #include "private_cluster.h"
 #include "window_save_support.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 
 using namespace tsl;
@@ -105,9 +107,32 @@ protected:
         use.reset();
     }
 
+    // What Save and Hibernate say while the server is away: how far they
+    // came, then the data source with the server and port it names.
+    QString away(int saved, const QString& button) const {
+        const platform::DataSource server = platform::parseConnInfo(cluster.connInfo()).server;
+        return kAway.arg(saved).arg(button) +
+               QStringLiteral("\r\n\r\nBe sure that the database server has been started.\r\n\r\nThe data source "
+                              "\"%1\" names the database server %2, port %3, which does not answer.")
+                   .arg(dsn(), server.host)
+                   .arg(server.port);
+    }
+
     test::PrivateCluster cluster;
     std::unique_ptr<test::ScopedTestCluster> use;
 };
+
+// A message as the program shows it, saved where TESSALY_GRAB_DIR names (to
+// look at); nothing without it.
+void grabMessage(const platform::MessageRequest& m, const QString& name) {
+    const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR");
+    if (dir.isEmpty()) return;
+    QMessageBox box;
+    platform::fillMessageBox(box, m);
+    box.show();
+    QCoreApplication::processEvents();
+    box.grab().save(QStringLiteral("%1/%2.png").arg(dir, name));
+}
 
 // While the server is away, Save says so (twice alike, with no error window
 // and without the post-calibration dialog) and keeps the readings and the
@@ -122,7 +147,7 @@ TEST_P(ServerRestartTest, SaveWhileTheServerIsAwayKeepsTheReadingsAndSavesOnceIt
         QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
         QCoreApplication::processEvents();
         ASSERT_EQ(int(prompter.messages.size()), attempt);
-        EXPECT_EQ(prompter.messages.back().text, kAway.arg(0).arg(QStringLiteral("Save")));
+        EXPECT_EQ(prompter.messages.back().text, away(0, QStringLiteral("Save")));
         EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(int(prompter.dialogTitles.size()), dialogsBefore);
         EXPECT_TRUE(w.isVisible());
@@ -151,7 +176,7 @@ TEST_P(ServerRestartTest, HibernateWhileTheServerIsAwayKeepsTheReadingsAndHibern
     QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
     QCoreApplication::processEvents();
     ASSERT_EQ(prompter.messages.size(), 2u);
-    EXPECT_EQ(prompter.messages[1].text, kAway.arg(0).arg(QStringLiteral("Hibernate")));
+    EXPECT_EQ(prompter.messages[1].text, away(0, QStringLiteral("Hibernate")));
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.cmd_SavePartial->isEnabled());
@@ -183,7 +208,7 @@ TEST_P(ServerRestartTest, TheServerGoneWhileTheDialogIsOpenKeepsTheReadings) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].text, kAway.arg(0).arg(QStringLiteral("Save")));
+    EXPECT_EQ(prompter.messages[0].text, away(0, QStringLiteral("Save")));
     EXPECT_TRUE(w.worksheet().UnsavedReadings);
     EXPECT_TRUE(w.cmd_PopSave->isEnabled());
 
@@ -214,7 +239,7 @@ TEST_P(ServerRestartTest, ASaveTheServerLeavesPartWayIsFinishedOnceItIsBack) {
     db->setBeforeStatement(nullptr);
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].text, kAway.arg(1).arg(QStringLiteral("Save")));
+    EXPECT_EQ(prompter.messages[0].text, away(1, QStringLiteral("Save")));
     EXPECT_TRUE(w.worksheet().UnsavedReadings);
     EXPECT_TRUE(w.cmd_PopSave->isEnabled());
 
@@ -294,7 +319,7 @@ TEST_P(ServerRestartTest, ASaveRefusedPartWayIsFinishedOnceTheAccountWorksAgain)
     QCoreApplication::processEvents();
     db->setBeforeStatement(nullptr);
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].text, kAway.arg(1).arg(QStringLiteral("Save")));
+    EXPECT_EQ(prompter.messages[0].text, away(1, QStringLiteral("Save")));
     EXPECT_EQ(recordsOf(QStringLiteral("E-100")).size(), 1);
 
     QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
@@ -334,7 +359,7 @@ TEST_P(ServerRestartTest, AHibernationTheServerLeavesPartWayIsFinishedOnceItIsBa
     db->setBeforeStatement(nullptr);
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(prompter.messages.size(), 2u);
-    EXPECT_EQ(prompter.messages[1].text, kAway.arg(1).arg(QStringLiteral("Hibernate")));
+    EXPECT_EQ(prompter.messages[1].text, away(1, QStringLiteral("Hibernate")));
     EXPECT_TRUE(w.cmd_SavePartial->isEnabled());
 
     ASSERT_TRUE(cluster.startServer());
@@ -345,6 +370,84 @@ TEST_P(ServerRestartTest, AHibernationTheServerLeavesPartWayIsFinishedOnceItIsBa
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(prompter.messages.size(), 3u);
     expectSavedOnce(QStringLiteral("I"), QStringLiteral("h"));
+}
+
+// The server stopped while the technician types an asset number on the
+// Setup tab, and while Save is clicked: each is said once, in the user's
+// language, with the data source and the server and port it names; no
+// error window names a procedure, and the asset is not said to be missing.
+// The number stays in its box, and once the server is back Enter takes it.
+TEST_P(ServerRestartTest, TheServerAwayIsSaidWithItsDataSourceServerAndPortInTheUsersLanguage) {
+    const platform::DataSource server = platform::parseConnInfo(cluster.connInfo()).server;
+    struct Case {
+        int language;   // of test::kLanguages
+        QString lookUp, save;
+    } const cases[] = {
+        {0,
+         QStringLiteral("The database server cannot be reached: what was asked of it was not done. Once it answers "
+                        "again, the program connects to it again by itself, without a new log-on.\r\n\r\nBe sure that "
+                        "the database server has been started.\r\n\r\nThe data source \"%1\" names the database "
+                        "server %2, port %3, which does not answer."),
+         away(0, QStringLiteral("Save"))},
+        {4,
+         QString::fromUtf8("Der Datenbankserver ist nicht erreichbar: Was von ihm verlangt wurde, ist nicht geschehen. "
+                           "Sobald er wieder antwortet, verbindet sich das Programm von selbst erneut mit ihm, ohne "
+                           "neue Anmeldung.\r\n\r\nStellen Sie sicher, dass der Datenbankserver gestartet wurde.\r\n\r\n"
+                           "Die Datenquelle \"%1\" nennt den Datenbankserver %2, Port %3, der nicht antwortet."),
+         QString::fromUtf8("Der Datenbankserver ist nicht erreichbar; die Messwerte bleiben erhalten. 0 der 2 "
+                           "Prüflinge wurden gespeichert; klicken Sie auf Speichern, um die übrigen zu speichern, "
+                           "sobald er wieder erreichbar ist.\r\n\r\nStellen Sie sicher, dass der Datenbankserver "
+                           "gestartet wurde.\r\n\r\nDie Datenquelle \"%1\" nennt den Datenbankserver %2, Port %3, der "
+                           "nicht antwortet.")},
+    };
+    for (const Case& c : cases) {
+        const test::Language& l = test::kLanguages[c.language];
+        SCOPED_TRACE(l.name);
+        test::switchTo(l);
+        prompter.messages.clear();
+        // The asset typed on the Setup tab, and Return.
+        window = std::make_unique<cal::frm_RunTime>();
+        cal::frm_RunTime& w = *window;
+        w.Form_Load();
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(cluster.stopServer());
+        QTest::mouseClick(w.tb_AssetNumber, Qt::LeftButton);
+        QTest::keyClicks(w.tb_AssetNumber, QStringLiteral("E-100"));
+        QTest::keyClick(w.tb_AssetNumber, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text.toStdString(),
+                  c.lookUp.arg(dsn(), server.host).arg(server.port).toStdString());
+        grabMessage(prompter.messages[0], QStringLiteral("lost-server-asset-%1").arg(QString(l.name).left(3)));
+        EXPECT_EQ(w.tb_AssetNumber->text(), QStringLiteral("E-100"));
+        EXPECT_TRUE(w.setup().units().empty());
+        ASSERT_TRUE(cluster.startServer());
+        QTest::keyClick(w.tb_AssetNumber, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(w.setup().units().size(), 1u);
+        window.reset();
+
+        // Save with the readings typed.
+        prompter.messages.clear();
+        cal::frm_RunTime& s = openOnCalibrate();
+        typeAll();
+        ASSERT_TRUE(cluster.stopServer());
+        QTest::mouseClick(s.cmd_PopSave, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text.toStdString(),
+                  (c.language == 0 ? c.save : c.save.arg(dsn(), server.host).arg(server.port)).toStdString());
+        grabMessage(prompter.messages[0], QStringLiteral("lost-server-save-%1").arg(QString(l.name).left(3)));
+        ASSERT_TRUE(cluster.startServer());
+        prompter.messages.clear();
+        window.reset();
+    }
+    test::switchTo(test::kLanguages[0]);
 }
 
 TSL_DB_TEST_SUITE(LostServerTest);

@@ -20,6 +20,7 @@
 #include "platform/display_locale.h"
 #include "platform/ui/prompters.h"
 #include "platform/ui/entry_box.h"
+#include "private_cluster.h"
 #include "real_box.h"
 
 #include <QApplication>
@@ -1386,6 +1387,63 @@ TEST_P(DesignerDb, AutoRenumberIsStoredForEveryone) {
     EXPECT_EQ(storedAutoRenumber().toInt(), 0);
 }
 
+// The designer on a server of the test's own, which it stops and starts.
+class DesignerServerRestart : public DesignerDb {
+protected:
+    void SetUp() override {
+        if (GetParam() != platform::Engine::PostgreSQL) GTEST_SKIP() << "an embedded database has no server";
+        if (!cluster.start()) GTEST_SKIP() << "no cluster of the test's own: " << cluster.error().toStdString();
+        use = std::make_unique<test::ScopedTestCluster>(cluster.connInfo());
+        setUp = true;
+        DesignerDb::SetUp();
+    }
+    void TearDown() override {
+        if (setUp) DesignerDb::TearDown();
+        use.reset();
+    }
+    test::PrivateCluster cluster;
+    std::unique_ptr<test::ScopedTestCluster> use;
+    bool setUp = false;
+};
+
+// Save with the server stopped: the one message says that the datasheet
+// was not saved because the database server cannot be reached, with the
+// data source and the server and port it names; the window keeps its work,
+// and once the server is back the closing question's Yes stores it.
+TEST_P(DesignerServerRestart, ASaveWithTheServerAwayNamesItsDataSourceServerAndPort) {
+    core::session().LoginDSN = dsn();
+    frm_Editor& w = open();
+    typeValidStep(w);
+    w.editor().setSaveDialog(namedSave("Bench meter"));
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+    prompter->messages.clear();
+    ASSERT_TRUE(cluster.stopServer());
+    w.cmd_Save_Procedure->click();
+    EXPECT_TRUE(prompter->errorWindows.isEmpty()) << prompter->errorWindows.join('|').toStdString();
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    const platform::DataSource server = platform::parseConnInfo(cluster.connInfo()).server;
+    EXPECT_EQ(prompter->messages[0].text.toStdString(),
+              QString("Unable to save the datasheet.\r\n\r\nThe database server cannot be reached: what was asked of "
+                      "it was not done. Once it answers again, the program connects to it again by itself, without a "
+                      "new log-on.\r\n\r\nBe sure that the database server has been started.\r\n\r\nThe data "
+                      "source \"%1\" names the database server %2, port %3, which does not answer.")
+                  .arg(core::session().MainConnection->dataSource().name.isEmpty()
+                           ? dsn()
+                           : core::session().MainConnection->dataSource().name,
+                       server.host)
+                  .arg(server.port)
+                  .toStdString());
+    EXPECT_TRUE(w.editor().IsDirty);
+    ASSERT_TRUE(cluster.startServer());
+    // Closed, its question's Yes saves it.
+    prompter->answer(MsgAnswer::Yes);
+    w.close();
+    EXPECT_EQ(stored(), 1);
+    EXPECT_FALSE(w.isVisible());
+}
+
 TSL_DB_TEST_SUITE(DesignerDb);
+TSL_DB_TEST_SUITE(DesignerServerRestart);
 
 } // namespace

@@ -875,13 +875,17 @@ TEST_P(DatabaseTest, AReconnectTheServerRefusesIsSaidAsARefusal) {
                     .arg(admin->scalar(QStringLiteral("SELECT current_database()")).toString(), role));
     struct Case {
         const char* what;
-        QString refuse, admit;
+        QString refuse, admit, said;
     };
+    // A log-on withdrawn with the password still right is an account
+    // retired, and said so.
     const Case cases[] = {
         {"password changed", QStringLiteral("ALTER ROLE %1 PASSWORD 'changed-pw'").arg(role),
-         QStringLiteral("ALTER ROLE %1 PASSWORD 'first-pw'").arg(role)},
+         QStringLiteral("ALTER ROLE %1 PASSWORD 'first-pw'").arg(role),
+         QStringLiteral("The server refused the user or password.")},
         {"log-on withdrawn", QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(role),
-         QStringLiteral("ALTER ROLE %1 LOGIN").arg(role)},
+         QStringLiteral("ALTER ROLE %1 LOGIN").arg(role),
+         QStringLiteral("The account %1 is retired: it may no longer log on.").arg(role)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -894,7 +898,7 @@ TEST_P(DatabaseTest, AReconnectTheServerRefusesIsSaidAsARefusal) {
                 ADD_FAILURE() << "the server let the account in";
             } catch (const DbException& e) {
                 EXPECT_EQ(e.kind(), DbException::Kind::Refused) << e.what();
-                EXPECT_EQ(e.message(), QStringLiteral("The server refused the user or password.")) << e.what();
+                EXPECT_EQ(e.message(), c.said) << e.what();
             }
             EXPECT_TRUE(db->connectionLost());
         }

@@ -1,6 +1,7 @@
 // The command tessaly-db, run as a program, on both engines.
 #include "db_fixture.h"
 #include "platform/data_source.h"
+#include "platform/connect_failure.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/asset_session.h"
@@ -719,8 +720,125 @@ TEST(DbTool, HelpPrintsTheUsageAndExitsZero) {
         EXPECT_EQ(r.code, 0);
         EXPECT_TRUE(r.out.contains("usage:")) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains("tessaly-db user change NAME"));
+        EXPECT_TRUE(r.out.contains("tessaly-db user retire NAME"));
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
+}
+
+// A command the tool does not know is named in one line (not the whole
+// usage), with the commands it knows; exit code 2.
+TEST(DbTool, AnUnknownCommandIsNamedInOneLine) {
+    if (!QFileInfo::exists(toolPath()))
+        GTEST_SKIP() << "tessaly-db is not built next to the tests";
+    const std::pair<QStringList, const char*> cases[] = {
+        {{"user", "remove", "tmiller", "--sqlite", "/tmp/x.db"},
+         "tessaly-db: unknown command \"user remove\"; the commands are user add, user change and user retire "
+         "(tessaly-db --help shows them)\n"},
+        {{"user", "delete", "tmiller"},
+         "tessaly-db: unknown command \"user delete\"; the commands are user add, user change and user retire "
+         "(tessaly-db --help shows them)\n"},
+        {{"drop", "--sqlite", "/tmp/x.db"},
+         "tessaly-db: unknown command \"drop\"; the commands are create, grow and user (tessaly-db --help shows "
+         "them)\n"},
+        {{"user", "retire", "--sqlite", "/tmp/x.db"},
+         "tessaly-db: user retire needs the account's name: tessaly-db user retire NAME ...\n"},
+    };
+    for (const auto& [args, said] : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const ToolRun r = runTool(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err.toStdString(), said);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+}
+
+// A technician leaves: user retire retires the account. Its log-on is then
+// refused as retired (only with its own password: another password is
+// refused as any wrong one), its calibration records keep its name and its
+// row stays for the certificates' full name; a new password keeps it
+// retired; the name stays taken. The System Manager, an unknown name, an
+// account retired already and the last full account are refused, changing
+// nothing.
+TEST_P(DbToolTest, RetiresAnAccountThatCanNoLongerLogOnWhileItsRecordsKeepItsName) {
+    ScopedEnv env;
+    const QString sysPw = isPostgres() ? "zv" : "S3cret-pw";
+    env.set("TESSALY_SYSMGR_PASSWORD", sysPw.toUtf8());
+    env.set("TESSALY_FIRST_USER_PASSWORD", "Fir5t-pw");
+    env.set("TESSALY_USER_PASSWORD", "Tech-Pw1");
+    const QStringList where = target();
+    const QString suffix = QString::number(QDateTime::currentMSecsSinceEpoch() % 1000000000);
+    const QString first = "lab" + suffix, tech = "tech" + suffix;
+    std::optional<RolesDropped> dropped;
+    if (isPostgres())
+        dropped.emplace(where[1], QStringList{first, tech}, QStringList{parseConnInfo(where[1]).server.database});
+    ToolRun r = runTool(QStringList{"create"} + where +
+                        QStringList{"--first-user", first, "--dsn", "Retiring", "--odbcini", odbcIniPath()});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = runTool(QStringList{"user", "add", tech} + where + QStringList{"--full-name", "Tom Miller", "--tasks", "calibrate"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    {
+        // The technician's record of a calibration, as the save writes its
+        // technician.
+        auto db = Database::open("Retiring", tech, "Tech-Pw1");
+        db->exec("INSERT INTO zv.inventory (mtag, I4201, I4240) VALUES ('MRET1', 'R-1', 'ZV')");
+        db->exec("INSERT INTO zv.calibration (ctag, mtag, C2301, C2333, C2307) VALUES ('CRET1', 'MRET1', "
+                 "'2024-01-01', '08:00:00', ?)",
+                 {tech});
+    }
+
+    r = runTool(QStringList{"user", "retire", tech} + where);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), QString("Retired the account %1: it can no longer log on; the records it made "
+                                           "keep its name.\n")
+                                       .arg(tech)
+                                       .toStdString());
+    auto refusal = [&](const QString& password) {
+        try {
+            Database::open("Retiring", tech, password);
+        } catch (const DbException& e) {
+            return std::pair{connectFailureOf(e), QString(e.message())};
+        }
+        return std::pair{ConnectFailure::Other, QStringLiteral("(logged on)")};
+    };
+    auto [failure, said] = refusal("Tech-Pw1");
+    EXPECT_EQ(failure, ConnectFailure::AccountRetired) << said.toStdString();
+    EXPECT_EQ(said, QString("The account %1 is retired: it may no longer log on.").arg(tech));
+    std::tie(failure, said) = refusal("wrong-pw");
+    EXPECT_EQ(failure, ConnectFailure::Other) << said.toStdString();
+    EXPECT_NE(said, QStringLiteral("(logged on)"));
+    {
+        auto db = Database::open("Retiring", first, "Fir5t-pw");
+        EXPECT_EQ(db->scalar("SELECT C2307 FROM zv.calibration WHERE ctag = 'CRET1'").toString(), tech);
+        EXPECT_EQ(db->scalar("SELECT name FROM zv.userlist WHERE zvuser = ?", {tech}).toString(), "Tom Miller");
+    }
+
+    // A new password and a new full name: still retired.
+    env.set("TESSALY_USER_PASSWORD", "Tech-Pw2");
+    r = runTool(QStringList{"user", "change", tech} + where + QStringList{"--password", "--full-name", "T. Miller"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(refusal("Tech-Pw2").first, ConnectFailure::AccountRetired);
+
+    struct Refusal {
+        QStringList args;
+        int code;
+        const char* said;
+    };
+    const Refusal refusals[] = {
+        {{"user", "retire", tech}, 1, "is retired already"},
+        {{"user", "retire", "zv"}, 1, "zv is the System Manager: it is never retired"},
+        {{"user", "retire", "nobody" + suffix}, 1, "has no account"},
+        {{"user", "retire", first}, 1, "is the last account with level 5"},
+        {{"user", "add", tech}, 1, "retired: its name stays taken"},
+        {{"user", "retire", first, "--level", "2"}, 2, "user retire takes only --sqlite FILE or --postgres CONNINFO"},
+    };
+    for (const Refusal& f : refusals) {
+        SCOPED_TRACE(f.args.join(' ').toStdString());
+        const ToolRun refused = runTool(f.args.mid(0, 3) + where + f.args.mid(3));
+        EXPECT_EQ(refused.code, f.code) << refused.out.toStdString();
+        EXPECT_TRUE(refused.err.contains(f.said)) << refused.err.toStdString();
+    }
+    // The first account still logs on.
+    EXPECT_NO_THROW(Database::open("Retiring", first, "Fir5t-pw"));
 }
 
 // Two laboratories on one server: each one's accounts (the first account and
@@ -994,8 +1112,10 @@ TEST_P(DbToolTest, TheSystemManagerAndTheLastFullAccountKeepTheirRights) {
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("removed by hand")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(isPostgres() ? QString("DROP ROLE %1").arg(tech)
-                                            : QString("DELETE FROM dbaccounts WHERE user_id = '%1'").arg(tech)))
+                                            : QString("sqlite3 %1 \"DELETE FROM dbaccounts WHERE user_id = '%2'\"")
+                                                  .arg(QFileInfo(where[1]).absoluteFilePath(), tech)))
         << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(" FILE ")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("UNIQUE")) << r.err.toStdString();
 
     // The System Manager's password changes as any account's (on a server

@@ -4,6 +4,9 @@
 #include "real_message_box.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTimer>
 #include <QDialog>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -202,4 +205,51 @@ TEST(QtPrompterEscape, EscapeAndTheCloseButtonGiveTheKeepingAnswer) {
         scripted.escape();
         EXPECT_EQ(prompter().message(r), c.expected);
     }
+}
+
+// The text of the real box can be copied (a command it names, to paste
+// into a terminal): Tab brings the keys to it, Ctrl+A and Ctrl+C copy it
+// whole; a stretch dragged over with the mouse is copied by Ctrl+C.
+TEST(QtPrompterText, TheTextOfTheBoxIsSelectedAndCopiedByKeysAndMouse) {
+    QtPrompter real;
+    setPrompter(&real);
+    const QString text = "Their owner or root gives them the database file's: chmod 660 /srv/lab/a.db-shm /srv/lab/a.db-wal";
+    QString byKeys, byMouse, selected;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        timer.stop();
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_TRUE(label);
+        // A drag over the first line, from its start to its middle.
+        QApplication::clipboard()->clear();
+        const QPoint from(label->contentsRect().left() + 1, label->contentsRect().top() + 4);
+        const QPoint to(label->contentsRect().center().x(), from.y());
+        QTest::mousePress(label, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), label->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(label, &move);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, to);
+        selected = label->selectedText();
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        byMouse = QApplication::clipboard()->text();
+        // Then the keys, from the button that has the focus.
+        QApplication::clipboard()->clear();
+        label->clearFocus();
+        box->defaultButton()->setFocus();
+        for (int i = 0; i < 5 && box->focusWidget() != label; ++i) QTest::keyClick(box->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(box->focusWidget(), label);
+        QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        byKeys = QApplication::clipboard()->text();
+        QTest::keyClick(label, Qt::Key_Escape);
+    });
+    timer.start(10);
+    EXPECT_EQ(prompter().message({text, "Notice", MsgIcon::Exclamation, MsgButtons::OK}), MsgAnswer::OK);
+    setPrompter(nullptr);
+    EXPECT_EQ(byKeys, text);
+    EXPECT_FALSE(selected.isEmpty());
+    EXPECT_TRUE(text.startsWith(selected)) << selected.toStdString();
+    EXPECT_EQ(byMouse, selected);
 }

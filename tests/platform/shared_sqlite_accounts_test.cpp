@@ -2,10 +2,12 @@
 // a group of the laboratory, a folder of that group with the set-group-ID
 // bit, the database file made by tessaly-db (rw-rw----). The second account
 // saves while the first one's program holds the database open. Without the
-// set-group-ID bit the first program's -shm file is of its own group: the
-// second account can only read, and is told which file keeps it from
-// writing, with the file's owner, group and mode. The accounts are numbers
-// without a name (setpriv), so nothing is added to the system's users.
+// set-group-ID bit the first program's -shm and -wal files are of its own
+// group: the second account can only read, and is told which files keep it
+// from writing, with their owner, group and mode. The accounts are numbers
+// without a name (setpriv), so nothing is added to the system's users; what
+// they run is a copy in the test's own folder, which every account may
+// enter, wherever the build is.
 #include "platform/database.h"
 
 #include <QCoreApplication>
@@ -35,15 +37,21 @@ QString setprivPath() {
     return {};
 }
 
+// The child program that the other accounts run: a copy in the test's own
+// folder, which they may enter (the build folder may be one that only its
+// owner enters, such as a clone in root's home). Set by the fixture.
+QString g_child;
+
 // The child program as account uid (its own group uid, and the laboratory's
 // group), with the users' umask of the README.
 std::unique_ptr<QProcess> startAs(int uid, const QString& file, const QString& action) {
     auto p = std::make_unique<QProcess>();
     p->setProgram(setprivPath());
+    p->setWorkingDirectory(QFileInfo(g_child).absolutePath());
     p->setArguments({QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
                      QStringLiteral("--groups=%1").arg(kLabGroup), QStringLiteral("--"), QStringLiteral("sh"),
-                     QStringLiteral("-c"), QStringLiteral("umask 0007 && exec \"$0\" \"$@\""),
-                     QStringLiteral(ACCOUNT_CHILD), file, action});
+                     QStringLiteral("-c"), QStringLiteral("umask 0007 && exec \"$0\" \"$@\""), g_child, file,
+                     action});
     p->start();
     return p;
 }
@@ -53,10 +61,23 @@ std::unique_ptr<QProcess> startAs(int uid, const QString& file, const QString& a
 QString runChild(const QStringList& privileges, const QString& file, const QString& action) {
     QProcess p;
     p.setProgram(setprivPath());
-    p.setArguments(privileges + QStringList{QStringLiteral("--"), QStringLiteral(ACCOUNT_CHILD), file, action});
+    p.setWorkingDirectory(QFileInfo(g_child).absolutePath());
+    p.setArguments(privileges + QStringList{QStringLiteral("--"), g_child, file, action});
     p.start();
     if (!p.waitForFinished(60000)) return QStringLiteral("(no answer)");
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// The first folder on the way to `path` (itself included) that accounts
+// other than its owner and group may not pass; empty when there is none.
+QString closedToOthers(const QString& path) {
+    QString at = QFileInfo(path).absoluteFilePath();
+    for (;;) {
+        struct stat s {};
+        if (::stat(QFile::encodeName(at).constData(), &s) != 0 || (s.st_mode & S_IXOTH) == 0) return at;
+        if (at == QLatin1String("/")) return {};
+        at = QFileInfo(at).absolutePath();
+    }
 }
 
 QString readLine(QProcess& p) {
@@ -86,6 +107,15 @@ protected:
         ASSERT_TRUE(base_.isValid());
         // The accounts pass through the test's folder to the laboratory's.
         ASSERT_EQ(::chmod(QFile::encodeName(base_.path()).constData(), 0755), 0);
+        if (const QString closed = closedToOthers(base_.path()); !closed.isEmpty())
+            GTEST_SKIP() << "the other accounts may not enter " << closed.toStdString()
+                         << ", on the way to the test's folder (the system's temporary folder)";
+        // What they run is put where they may reach it: the child program
+        // (it needs no library or file of the build), readable and runnable
+        // by every account.
+        g_child = base_.filePath(QStringLiteral("sqlite_account_child"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ACCOUNT_CHILD), g_child));
+        ASSERT_EQ(::chmod(QFile::encodeName(g_child).constData(), 0755), 0);
     }
     static QString tool() { return QCoreApplication::applicationDirPath() + QStringLiteral("/tessaly-db"); }
 
@@ -136,10 +166,10 @@ TEST_F(SharedSqliteAccounts, TheSecondAccountSavesWhileTheFirstsProgramIsOpen) {
               QStringLiteral("Saved by ") + file);
 }
 
-// A folder without the set-group-ID bit: the first program's -shm file is of
-// that account's own group, so the second account may only read. It is told
-// so when it opens the database (the file, its owner, group and mode), and
-// its save is refused, naming the same file.
+// A folder without the set-group-ID bit: the first program's -shm and -wal
+// files are of that account's own group, so the second account may only
+// read. It is told so when it opens the database (both files, each with its
+// owner, group and mode), and its save is refused.
 TEST_F(SharedSqliteAccounts, ASideFileOfAnotherAccountsGroupIsNamedWhenTheDatabaseCanOnlyBeRead) {
     const QString file = makeLab(QStringLiteral("plain"), 0770);
     ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, kLabGroup), 0);
@@ -150,13 +180,15 @@ TEST_F(SharedSqliteAccounts, ASideFileOfAnotherAccountsGroupIsNamedWhenTheDataba
 
     auto second = startAs(kSecond, file, QStringLiteral("save"));
     const QString cause = readLine(*second);
-    EXPECT_EQ(cause, QStringLiteral("cause: This account (%1) may not write the database's file %2-shm (owner %3, "
-                                    "group %3, mode rw-rw----), which the program of the account that made it keeps "
-                                    "beside the database: the folder needs the set-group-ID bit of the laboratory's "
-                                    "group.")
-                         .arg(kSecond)
-                         .arg(file)
-                         .arg(kFirst));
+    EXPECT_EQ(cause.toStdString(),
+              QStringLiteral("cause: This account (%1) may not write the database's files %2-shm (owner %3, group %3, "
+                             "mode rw-rw----) and %2-wal (owner %3, group %3, mode rw-rw----), which the programs of "
+                             "the accounts that made them keep beside the database: the folder needs the "
+                             "set-group-ID bit of the laboratory's group.")
+                  .arg(kSecond)
+                  .arg(file)
+                  .arg(kFirst)
+                  .toStdString());
     EXPECT_TRUE(readLine(*second).startsWith(QStringLiteral("refused:")));
     second->waitForFinished(20000);
     first->closeWriteChannel();
@@ -169,8 +201,9 @@ TEST_F(SharedSqliteAccounts, ASideFileOfAnotherAccountsGroupIsNamedWhenTheDataba
 // it on), saved a record and ended without closing: the record is only in
 // the -wal. Once the database is the group's again (rw-rw----), another
 // account is told which file still is not (not the folder, which has the
-// set-group-ID bit), with the command that gives it the database's mode;
-// the command it names mends it, file by file, and the record is kept.
+// set-group-ID bit), with the command that gives it the database's mode:
+// both files in one sentence, and the one command it names mends both; the
+// record is kept.
 TEST_F(SharedSqliteAccounts, ASideFileLeftWithAnOldModeIsNamedWithWhatMendsIt) {
     const QString file = makeLab(QStringLiteral("sides"), 02770);
     ASSERT_EQ(::chown(QFile::encodeName(file).constData(), kFirst, kLabGroup), 0);
@@ -188,31 +221,29 @@ TEST_F(SharedSqliteAccounts, ASideFileLeftWithAnOldModeIsNamedWithWhatMendsIt) {
     ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
 
-    // The account is told of each file in turn, and mends it as it is told.
-    QStringList told;
-    for (const char* side : {"-shm", "-wal"}) {
-        const QString path = file + QLatin1String(side);
-        const QString answer = runChild({QStringLiteral("--reuid=%1").arg(kSecond),
-                                         QStringLiteral("--regid=%1").arg(kSecond),
-                                         QStringLiteral("--groups=%1").arg(kLabGroup)},
-                                        file, QStringLiteral("save"));
-        const QString expected =
-            QStringLiteral("This account (%1) may not write the database's file %2 (owner %3, group %4, mode "
-                           "rw-r-----), which the program of the account that made it keeps beside the database and "
-                           "which may hold records not yet in the database file: it kept the rights it was made "
-                           "with, unlike the database file (mode rw-rw----). Its owner or root gives it the database "
-                           "file's: chmod 660 %2 (never remove it).")
-                .arg(kSecond)
-                .arg(path)
-                .arg(kFirst)
-                .arg(kLabGroup);
-        EXPECT_TRUE(answer.contains(expected)) << side << "\n" << answer.toStdString();
-        EXPECT_FALSE(answer.contains(QStringLiteral("set-group-ID"))) << answer.toStdString();
-        told << answer;
-        const QString command = answer.mid(answer.indexOf(QStringLiteral("file's: ")) + 8)
-                                    .section(QStringLiteral(" (never"), 0, 0);
-        ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command}), 0) << command.toStdString();
-    }
+    // The account is told of both files at once, with one command that
+    // mends both; run, it does.
+    const QString answer = runChild({QStringLiteral("--reuid=%1").arg(kSecond),
+                                     QStringLiteral("--regid=%1").arg(kSecond),
+                                     QStringLiteral("--groups=%1").arg(kLabGroup)},
+                                    file, QStringLiteral("save"));
+    const QString expected =
+        QStringLiteral("This account (%1) may not write the database's files %2-shm (owner %3, group %4, mode "
+                       "rw-r-----) and %2-wal (owner %3, group %4, mode rw-r-----), which the programs of the "
+                       "accounts that made them keep beside the database and which may hold records not yet in the "
+                       "database file: they kept the rights they were made with, unlike the database file (mode "
+                       "rw-rw----). Their owner or root gives them the database file's, with one command: chmod 660 "
+                       "%2-shm %2-wal (never remove them).")
+            .arg(kSecond)
+            .arg(file)
+            .arg(kFirst)
+            .arg(kLabGroup);
+    EXPECT_TRUE(answer.contains(expected)) << answer.toStdString();
+    EXPECT_FALSE(answer.contains(QStringLiteral("set-group-ID"))) << answer.toStdString();
+    const QStringList told{answer};
+    const QString command = answer.mid(answer.indexOf(QStringLiteral("with one command: ")) + 18)
+                                .section(QStringLiteral(" (never"), 0, 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command}), 0) << command.toStdString();
     // Mended: the record saved before is there, and the account saves.
     const QStringList second = {QStringLiteral("--reuid=%1").arg(kSecond), QStringLiteral("--regid=%1").arg(kSecond),
                                 QStringLiteral("--groups=%1").arg(kLabGroup)};
@@ -280,6 +311,26 @@ TEST(ReadOnlyCauses, TheTextNamesTheFileItsOwnerGroupAndMode) {
     c.path = QStringLiteral("/srv/lab");
     EXPECT_EQ(readOnlyCauseText(c), QStringLiteral("This account (tmiller) may not write the database's folder "
                                                    "/srv/lab (owner jsmith, group lab, mode rw-r-----)."));
+    // Both files beside the database, one of its maker's group because the
+    // folder passes none on: one sentence, one command for both (a path with
+    // a blank in quotes), and the folder's bit.
+    c.kind = ReadOnlyCause::Kind::SideFile;
+    c.databaseGroup = QStringLiteral("lab");
+    c.databaseMode = QStringLiteral("rw-rw----");
+    c.databaseOctal = QStringLiteral("660");
+    c.sideFiles = {{QStringLiteral("/srv/my lab/t.db-shm"), QStringLiteral("jsmith"), QStringLiteral("jsmith"),
+                    QStringLiteral("rw-rw----"), false},
+                   {QStringLiteral("/srv/my lab/t.db-wal"), QStringLiteral("jsmith"), QStringLiteral("lab"),
+                    QStringLiteral("rw-r-----"), true}};
+    EXPECT_EQ(readOnlyCauseText(c).toStdString(),
+              "This account (tmiller) may not write the database's files /srv/my lab/t.db-shm (owner jsmith, group "
+              "jsmith, mode rw-rw----) and /srv/my lab/t.db-wal (owner jsmith, group lab, mode rw-r-----), which the "
+              "programs of the accounts that made them keep beside the database and which may hold records not yet "
+              "in the database file: they kept the rights they were made with, unlike the database file (mode "
+              "rw-rw----). Their owner or root gives them the database file's, with one command: chgrp lab '/srv/my "
+              "lab/t.db-shm' '/srv/my lab/t.db-wal' && chmod 660 '/srv/my lab/t.db-shm' '/srv/my lab/t.db-wal' "
+              "(never remove them). The folder needs the set-group-ID bit of the laboratory's group too, so that the "
+              "files made beside the database take that group.");
     c.kind = ReadOnlyCause::Kind::None;
     EXPECT_TRUE(readOnlyCauseText(c).isEmpty());
     // A file this account may write has no cause.

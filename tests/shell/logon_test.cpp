@@ -673,8 +673,8 @@ TEST_P(LogonTest, AServerThatDoesNotAnswerIsNamedWithItsDataSource) {
         EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
         ASSERT_EQ(p.messages.size(), 1u);
         EXPECT_EQ(p.messages[0].text,
-                  "Terminating...\r\nUnable to connect to the database.\r\n\r\nBe sure that the Brenthos has been "
-                  "started.\r\n\r\nThe data source \"Lab-Down\" names the database server 127.0.0.1, port 1, which "
+                  "Terminating...\r\nUnable to connect to the database.\r\n\r\nBe sure that the database server has "
+                  "been started.\r\n\r\nThe data source \"Lab-Down\" names the database server 127.0.0.1, port 1, which "
                   "does not answer.");
     }
     // Without a server written, the client library's own (the local one).
@@ -782,9 +782,6 @@ TEST_P(LogonTest, FailuresThatEndTheFirstLogOnGoOfflineFromMenu) {
         {"version below 7", "UPDATE zv.dbconfig SET version = '6.5'", "UPDATE zv.dbconfig SET version = '7'",
          "Tessaly cannot be run in version 6.5.\r\nUpgrade to version 7 or later.\r\n\r\n\r\nTerminating!",
          "Tessaly cannot be run in version 6.5.\r\nUpgrade to version 7 or later."},
-        {"no user row", "UPDATE zv.userlist SET zvuser = 'gone' WHERE zvuser = 'tech'",
-         "UPDATE zv.userlist SET zvuser = 'tech' WHERE zvuser = 'gone'", "Quitting, unable to connect\r\n\r\nError Source: ",
-         "Unable to connect to the database.\r\n\r\nError Source: "},
         {"no level", "UPDATE zv.userlist SET zvlevel = NULL WHERE zvuser = 'tech'",
          "UPDATE zv.userlist SET zvlevel = 1 WHERE zvuser = 'tech'", "Quitting, unable to connect\r\n\r\nError Source: ",
          "Unable to connect to the database.\r\n\r\nError Source: "},
@@ -919,6 +916,169 @@ TEST_P(LogonTest, APasswordWithADoubleQuoteReachesTheLogOnWhole) {
     EXPECT_TRUE(core::hasCommandSwitch(core::globals().CommandArguments, "-sfl"));
 }
 
+// A password that ends in a blank, typed into the log-on window, is taken as
+// typed (as from the command line): the account logs on whether the window
+// is left with Return in the password box or with a click on OK after Tab.
+TEST_P(LogonTest, APasswordEndingInABlankLogsOnInTheWindow) {
+    const QString user = QString("tb%1").arg(QCoreApplication::applicationPid());
+    std::shared_ptr<platform::Database> admin;
+    if (isPostgres()) {
+        const auto ci = platform::parseConnInfo(adminConnInfo());
+        admin = platform::Database::open(ci.server, ci.user, ci.password);
+    } else {
+        admin = platform::Database::openSqliteFile(sqlitePath(), false);
+    }
+    const QString database = isPostgres() ? platform::parseConnInfo(adminConnInfo()).server.database : QString();
+    const auto dropRole = qScopeGuard([&] {
+        if (!isPostgres()) return;
+        try {
+            admin->exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(database, user));
+            admin->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(user));
+        } catch (...) {
+        }
+    });
+    schema::standin::Account a;
+    a.name = user;
+    a.password = "word ";
+    schema::standin::addAccount(*admin, a);
+
+    const std::function<void(shell::frm_ODBCLogon&)> leave[] = {
+        [](shell::frm_ODBCLogon& f) { QTest::keyClick(f.txtPWD, Qt::Key_Return); },
+        [](shell::frm_ODBCLogon& f) {
+            QTest::keyClick(f.txtPWD, Qt::Key_Tab);
+            QTest::mouseClick(f.cmdOK, Qt::LeftButton);
+        },
+    };
+    for (const auto& out : leave) {
+        core::session() = core::Session{};
+        core::globals().CommandArguments = {"-l", QString("dsn=%1").arg(dsn())};
+        ScriptedPrompter p;
+        p.onDialog([&](QDialog& d) {
+             auto& f = static_cast<shell::frm_ODBCLogon&>(d);
+             QTest::keyClicks(f.txtUID, user);
+             QTest::keyClick(f.txtUID, Qt::Key_Return);
+             QTest::keyClicks(f.txtPWD, "word ");
+             out(f);
+             return d.result();
+         }).onDialog(cancelling());
+        ASSERT_TRUE(shell::OpenDatabase());
+        EXPECT_TRUE(p.messages.empty()) << p.messages.front().text.toStdString();
+        EXPECT_EQ(p.dialogTitles.size(), 1);
+        EXPECT_EQ(core::session().LoginPassword, "word ");
+        EXPECT_EQ(core::session().LoginUser, user);
+        core::session().MainConnection.reset();
+    }
+}
+
+// An account the System Manager retired, typed into the log-on window with
+// its own password, is told that it was retired (in the user's language),
+// and an account whose row of the user list was removed by hand that it is
+// gone, each with the data source; Yes asks again, and another account logs
+// on, No ends the log-on.
+TEST_P(LogonTest, ARetiredOrRemovedAccountIsToldSoAtTheLogOn) {
+    const QString retired = QString("rt%1").arg(QCoreApplication::applicationPid());
+    const QString removed = QString("rm%1").arg(QCoreApplication::applicationPid());
+    std::shared_ptr<platform::Database> admin;
+    if (isPostgres()) {
+        const auto ci = platform::parseConnInfo(adminConnInfo());
+        admin = platform::Database::open(ci.server, ci.user, ci.password);
+    } else {
+        admin = platform::Database::openSqliteFile(sqlitePath(), false);
+    }
+    const QString database = isPostgres() ? platform::parseConnInfo(adminConnInfo()).server.database : QString();
+    const auto dropRoles = qScopeGuard([&] {
+        if (!isPostgres()) return;
+        for (const QString& role : {retired, removed}) {
+            try {
+                admin->exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(database, role));
+                admin->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+            } catch (...) {
+            }
+        }
+    });
+    for (const QString& name : {retired, removed}) {
+        schema::standin::Account a;
+        a.name = name;
+        a.password = "Its-own-pw1";
+        schema::standin::addAccount(*admin, a);
+    }
+    schema::standin::retireAccount(*admin, retired);
+    admin->exec("DELETE FROM zv.userlist WHERE zvuser = ?", {removed});
+
+    struct Case {
+        QString account;
+        int language;   // of test::kLanguages
+        QString said;
+    };
+    const Case cases[] = {
+        {retired, 0,
+         QString("The account %1 has been retired from the database of the data source \"%2\": it may no longer log "
+                 "on. Log on with another account?")
+             .arg(retired, dsn())},
+        {retired, 4,
+         QString::fromUtf8("Das Konto %1 wurde in der Datenbank der Datenquelle \"%2\" deaktiviert: Es kann sich nicht "
+                           "mehr anmelden. Mit einem anderen Konto anmelden?")
+             .arg(retired, dsn())},
+        {removed, 0,
+         QString("The account %1 is not in the user list of the database of the data source \"%2\": it was removed, "
+                 "and may no longer log on. Log on with another account?")
+             .arg(removed, dsn())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        test::switchTo(test::kLanguages[c.language]);
+        core::session() = core::Session{};
+        core::globals().CommandArguments = {"-l", QString("dsn=%1").arg(dsn())};
+        // No: the log-on ends.
+        {
+            ScriptedPrompter p;
+            p.onDialog(typing(c.account, "Its-own-pw1")).answer(MsgAnswer::No);
+            EXPECT_FALSE(shell::OpenDatabase());
+            ASSERT_EQ(p.messages.size(), 1u);
+            EXPECT_EQ(p.messages[0].text.toStdString(), c.said.toStdString());
+            EXPECT_FALSE(core::session().MainConnection);
+        }
+        // Yes: another account logs on.
+        core::session() = core::Session{};
+        ScriptedPrompter p;
+        p.onDialog(typing(c.account, "Its-own-pw1")).answer(MsgAnswer::Yes).onDialog(typing("tech", "tech"));
+        EXPECT_TRUE(shell::OpenDatabase());
+        EXPECT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(core::session().LoginUser, "tech");
+        core::session().MainConnection.reset();
+    }
+    test::switchTo(test::kLanguages[0]);
+    // "Log-in as a new user" with the removed account, and No: off-line,
+    // the windows kept.
+    {
+        core::session() = core::Session{};
+        commandLine("east", "east");
+        ASSERT_TRUE(shell::OpenDatabase());
+        QStringList steps;
+        auto& a = shell::mainWindowActions();
+        a.logOut = [&] { steps << "log out"; };
+        a.offline = [&](bool on) { steps << (on ? "off-line" : "on-line"); };
+        ScriptedPrompter p;
+        p.onDialog(typing(removed, "Its-own-pw1")).answer(MsgAnswer::No);
+        shell::mnu_Log_In_Click();
+        EXPECT_EQ(steps, (QStringList{"log out", "off-line"}));
+        EXPECT_FALSE(core::session().MainConnection);
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text, cases[2].said);
+        a = {};
+        a.segregationLabel = [this](const QString& t) { label = t; };
+    }
+    // A wrong password for the retired account is refused as any wrong one:
+    // only its own password tells that it was retired.
+    core::session() = core::Session{};
+    commandLine(retired, "not-its-pw");
+    ScriptedPrompter p;
+    p.answer(MsgAnswer::No);
+    EXPECT_FALSE(shell::OpenDatabase());
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, "Invalid User ID or Password, Try again?");
+}
+
 // What this account may not read or enter is named as what it is: a
 // data-source file it cannot read (not a data source "not defined"), and a
 // folder on the way to the database that it may not enter (not a database
@@ -968,22 +1128,46 @@ TEST_P(LogonTest, WhatThisAccountMayNotReadOrEnterIsNamed) {
                                  "the database %2/lab.db.")
                              .arg(account, closed),
                          "does not exist"});
+    // What is known before the password is said before any is asked for:
+    // with the password on the command line, without it (the log-on window
+    // would ask for it) and without the account.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.unreadableIni) {
-            ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), 47001, ::getegid()), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0600), 0);
+        for (const QString& given : {c.text, c.text.section(';', 0, 1), c.text.section(';', 0, 0)}) {
+            SCOPED_TRACE(std::string(c.name) + ": " + given.toStdString());
+            if (c.unreadableIni) {
+                ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), 47001, ::getegid()), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0600), 0);
+            }
+            ASSERT_TRUE(rootPassesRights(false));
+            core::globals().CommandArguments = {"-l", given};
+            core::session() = core::Session{};
+            ScriptedPrompter p;
+            p.onDialog(typing("tech", "tech"));
+            EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
+            ASSERT_TRUE(rootPassesRights(true));
+            EXPECT_TRUE(p.dialogTitles.isEmpty());
+            ASSERT_EQ(p.messages.size(), 1u);
+            EXPECT_EQ(p.messages[0].text.toStdString(), c.said.toStdString());
+            EXPECT_FALSE(p.messages[0].text.contains(c.notSaid)) << p.messages[0].text.toStdString();
+            ::chown(QFile::encodeName(ini).constData(), 0, 0);
+            ::chmod(QFile::encodeName(ini).constData(), 0644);
         }
+    }
+    // "Log-in as a new user" says it before its window too, and goes
+    // off-line.
+    if (!isPostgres()) {
         ASSERT_TRUE(rootPassesRights(false));
-        core::globals().CommandArguments = {"-l", c.text};
+        core::session() = core::Session{};
+        core::session().LoginDSN = "Closed";
         ScriptedPrompter p;
-        EXPECT_THROW(shell::OpenDatabase(), shell::ProgramEnded);
+        p.onDialog(typing("tech", "tech"));
+        shell::mnu_Log_In_Click();
         ASSERT_TRUE(rootPassesRights(true));
+        EXPECT_TRUE(p.dialogTitles.isEmpty());
         ASSERT_EQ(p.messages.size(), 1u);
-        EXPECT_EQ(p.messages[0].text.toStdString(), c.said.toStdString());
-        EXPECT_FALSE(p.messages[0].text.contains(c.notSaid)) << p.messages[0].text.toStdString();
-        ::chown(QFile::encodeName(ini).constData(), 0, 0);
-        ::chmod(QFile::encodeName(ini).constData(), 0644);
+        EXPECT_TRUE(p.messages[0].text.startsWith("Unable to connect to the database.\r\n\r\nThis account"))
+            << p.messages[0].text.toStdString();
+        EXPECT_FALSE(core::session().MainConnection);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "core/translation.h"
 #include "db_fixture.h"
+#include "platform/file_rights.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 #include "qt_print.h"
@@ -41,6 +42,9 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
+#include <QStandardPaths>
+#include <QLockFile>
+#include <QProcess>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -711,14 +715,16 @@ TEST_P(MainWindowTest, ADatabaseThisAccountMayOnlyReadIsSaidAtTheLogOn) {
 }
 
 // Root writes every file whatever its mode (its capability to override
-// file modes): this thread gives it up, or takes it back. Nothing to do for
-// another account.
+// file modes), and gives any file another owner or mode (SQLite run as root
+// gives a -wal it opens the database file's owner, and an empty one its
+// mode): this thread gives these up, or takes them back, and meets the
+// files as another account does. Nothing to do for another account.
 bool overrideFileModes(bool on) {
     if (::geteuid() != 0) return true;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     if (::syscall(SYS_capget, &header, data) != 0) return false;
-    const unsigned bit = 1u << CAP_DAC_OVERRIDE;
+    const unsigned bit = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_CHOWN) | (1u << CAP_FOWNER);
     data[0].effective = on ? data[0].effective | bit : data[0].effective & ~bit;
     return ::syscall(SYS_capset, &header, data) == 0;
 }
@@ -801,6 +807,66 @@ TEST_P(MainWindowTest, ASideFileOfAnOldModeIsNamedAtTheLogOnWithWhatMendsIt) {
     m->mnuExit_Click();
 }
 
+// Both files beside the database made another account's while the
+// database had another mode: the log-on names both in one message, with one
+// command that mends both (run here as their owner's root would); the next
+// start says nothing. In English and in German.
+TEST_P(MainWindowTest, BothSideFilesOfAnOldModeAreNamedInOneMessageWithOneCommand) {
+    if (isPostgres()) GTEST_SKIP() << "a server's database has no file of this account's";
+    const QString file = QFileInfo(sqlitePath()).absoluteFilePath();
+    owner->scalar("SELECT count(*) FROM zv.userlist");
+    const QString shm = file + "-shm", wal = file + "-wal";
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
+    const QString account = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const QString group = QString::fromLocal8Bit(::getgrgid(::getegid())->gr_name);
+    for (const char* language : {"english", "deutsch"}) {
+        SCOPED_TRACE(language);
+        for (const QString& side : {shm, wal}) {
+            ASSERT_TRUE(QFileInfo::exists(side)) << side.toStdString();
+            ASSERT_EQ(::chown(QFile::encodeName(side).constData(), 47001, ::getegid()), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(side).constData(), 0640), 0);
+        }
+        QFile ini(tempPath() + "/quorvin.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QString("[TSL]\r\nLanguage=%1\r\n").arg(language).toUtf8());
+        ini.close();
+        core::session() = core::Session{};
+        ASSERT_TRUE(overrideFileModes(false));
+        ScriptedPrompter p;
+        auto m = start("tech");
+        ASSERT_TRUE(overrideFileModes(true));
+        ASSERT_EQ(p.messages.size(), 1u);
+        const QString text = p.messages[0].text;
+        const QString command = QString("chmod 660 %1 %2").arg(shm, wal);
+        if (QString(language) == "english")
+            EXPECT_EQ(text.toStdString(),
+                      QString("The database can only be read: saving is refused until this account may write it. "
+                              "This account (%1) may not write the database's files %2 (owner 47001, group %3, mode "
+                              "rw-r-----) and %4 (owner 47001, group %3, mode rw-r-----), which the programs of the "
+                              "accounts that made them keep beside the database and which may hold records not yet "
+                              "in the database file: they kept the rights they were made with, unlike the database "
+                              "file (mode rw-rw----). Their owner or root gives them the database file's, with one "
+                              "command: %5 (never remove them).")
+                          .arg(account, shm, group, wal, command)
+                          .toStdString());
+        else
+            EXPECT_TRUE(text.startsWith("Die Datenbank kann nur gelesen werden") && text.contains(command) &&
+                        text.contains(shm + " (Besitzer 47001") && text.contains(wal + " (Besitzer 47001"))
+                << text.toStdString();
+        grabMessage(p.messages[0], QString("side-files-%1").arg(QString(language).left(3)));
+        m->mnuExit_Click();
+        // The one command mends both: the next start says nothing.
+        ASSERT_EQ(QProcess::execute("sh", {"-c", command}), 0);
+        core::session() = core::Session{};
+        ASSERT_TRUE(overrideFileModes(false));
+        ScriptedPrompter again;
+        auto next = start("tech");
+        ASSERT_TRUE(overrideFileModes(true));
+        EXPECT_TRUE(again.messages.empty()) << again.messages.front().text.toStdString();
+        next->mnuExit_Click();
+    }
+}
+
 // A second start that names another data source brings the running
 // program forward, which says that it is logged on to its own data source
 // and that the second log-on was not made; one that names the same data
@@ -850,6 +916,77 @@ TEST_P(MainWindowTest, ASecondStartWithAnotherDataSourceIsSaidInTheRunningProgra
         grabMessage(p.messages[0], QString("second-start-%1").arg(QString(language).left(3)));
         m->chooseLanguage("english");
         m->mnuExit_Click();
+    }
+}
+
+// When the start cannot tell whether another Tessaly of this account runs,
+// it says so before the log-on and goes on: the folder of the lock cannot
+// be written (the system's temporary folder left at mode 755 for an
+// account that is not its owner, and no runtime folder of the account's
+// own), or the lock is held by a program that does not answer.
+TEST_P(MainWindowTest, AStartThatCannotTellWhetherAnotherRunsSaysSo) {
+    if (isPostgres()) GTEST_SKIP() << "the database does not matter here";
+    const QString key = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QTemporaryDir closed;
+    ASSERT_TRUE(closed.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(closed.path()).constData(), 47001, ::getegid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(closed.path()).constData(), 0755), 0);
+    const QByteArray tmp = qgetenv("TMPDIR"), runtime = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR"), hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const auto restoreEnv = qScopeGuard([&] {
+        if (hadTmp) qputenv("TMPDIR", tmp); else qunsetenv("TMPDIR");
+        if (hadRuntime) qputenv("XDG_RUNTIME_DIR", runtime); else qunsetenv("XDG_RUNTIME_DIR");
+    });
+    const QString group = QString::fromLocal8Bit(::getgrgid(::getegid())->gr_name);
+    const QString tail = " This program goes on; where another Tessaly of this account runs, the two work side by "
+                         "side, each logged on to its own data source.";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString said;
+    };
+    std::unique_ptr<QLockFile> held;
+    const Case cases[] = {
+        {"the lock's folder cannot be written",
+         [&] {
+             qunsetenv("XDG_RUNTIME_DIR");
+             qputenv("TMPDIR", QFile::encodeName(closed.path()));
+             ASSERT_TRUE(overrideFileModes(false));
+         },
+         QString("Tessaly cannot tell whether it is running already for this account: the folder %1, where it keeps "
+                 "the lock of a running Tessaly, cannot be written (owner 47001, group %2, mode rwxr-xr-x).")
+                 .arg(closed.path(), group) +
+             tail},
+        {"the lock's holder does not answer",
+         [&] {
+             held = std::make_unique<QLockFile>(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                                                "/" + key + ".lock");
+             ASSERT_TRUE(held->tryLock(0));
+         },
+         QString("Tessaly cannot tell whether it is running already for this account: a program holds the lock %1 "
+                 "of a running Tessaly, but does not answer.")
+                 .arg(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/" + key + ".lock") +
+             tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::session() = core::Session{};
+        c.arrange();
+        core::globals().CommandArguments = {"-l", QString("dsn=%1;uid=tech;pwd=tech").arg(dsn())};
+        auto m = std::make_unique<Main>();
+        m->instanceKey = key;
+        m->pause = [](int) {};
+        ScriptedPrompter p;
+        const bool started = m->Form_Load();
+        ASSERT_TRUE(overrideFileModes(true));
+        if (hadTmp) qputenv("TMPDIR", tmp); else qunsetenv("TMPDIR");
+        if (hadRuntime) qputenv("XDG_RUNTIME_DIR", runtime); else qunsetenv("XDG_RUNTIME_DIR");
+        EXPECT_TRUE(started);
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text.toStdString(), c.said.toStdString());
+        EXPECT_TRUE(core::session().MainConnection);   // logged on, after the notice
+        m->mnuExit_Click();
+        held.reset();
     }
 }
 

@@ -1358,7 +1358,8 @@ TEST_P(ViewerWindowTest, AnEmbeddedDatabaseInAReadOnlyFolderIsRead) {
 
 // The server stopped and started again (a cluster of the test's own): while
 // it is away, showing an asset says that the server cannot be reached, each
-// time alike; once it is back, the asset is shown.
+// time alike, with the data source and the server and port it names; once
+// it is back, the asset is shown.
 class ViewerServerRestartTest : public ViewerWindowTest {
 protected:
     void SetUp() override {
@@ -1382,18 +1383,23 @@ TEST_P(ViewerServerRestartTest, WhileTheServerIsAwayTheViewerSaysSoAndShowsTheAs
     showAsset("E-100");
     ASSERT_EQ(w->resultsModel()->rowCount(), 3);
     ASSERT_TRUE(cluster.stopServer());
-    QStringList reported;
+    // Said as the server gone, with its data source, server and port (not
+    // an error window that names a procedure, nor an asset that does not
+    // exist).
+    prompter.messages.clear();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        prompter.onDialog([&](QDialog& d) {
-            if (auto* e = qobject_cast<platform::frm_ErrMessage*>(&d)) reported << e->lblDetailedMsg->text();
-            return int(QDialog::Rejected);
-        });
         w->LastMTag.clear();
         showAsset("E-102");
     }
-    ASSERT_EQ(reported.size(), 2) << reported.join('|').toStdString();
-    EXPECT_EQ(reported[0], reported[1]);
-    EXPECT_TRUE(reported[0].contains("cannot be reached")) << reported[0].toStdString();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join('|').toStdString();
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[0].text, prompter.messages[1].text);
+    const platform::DataSource server = platform::parseConnInfo(cluster.connInfo()).server;
+    EXPECT_TRUE(prompter.messages[0].text.startsWith("The database server cannot be reached"))
+        << prompter.messages[0].text.toStdString();
+    EXPECT_TRUE(prompter.messages[0].text.endsWith(
+        QString("names the database server %1, port %2, which does not answer.").arg(server.host).arg(server.port)))
+        << prompter.messages[0].text.toStdString();
 
     ASSERT_TRUE(cluster.startServer());
     const int dialogs = int(prompter.dialogTitles.size());

@@ -154,6 +154,8 @@ void frm_AssetPrompt::OKButton_Click() {
         accept();
         return;
     }
+    // The server gone (said already): the number was not looked for.
+    if (sessionServerLost()) return;
     showRefusal(Translate(QStringLiteral("Asset number cannot be located. Try again!")));
 }
 

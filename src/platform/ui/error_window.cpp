@@ -50,6 +50,7 @@ frm_ErrMessage::frm_ErrMessage(QWidget* parent) : QDialog(parent) {
     lblMsg->setWordWrap(true);
     lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblMsg->setTextFormat(Qt::PlainText);
+    lblMsg->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* line = new QFrame(this);
     line->setObjectName(QStringLiteral("Line1"));

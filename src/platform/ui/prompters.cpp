@@ -129,6 +129,11 @@ void fillMessageBox(QMessageBox& box, const MessageRequest& r) {
     // had. Qt would take No of a Yes/No question, which for "Resume the
     // calibration?" drops the readings.
     box.setEscapeButton(box.button(toStd(escapeAnswer(r))));
+    // The text can be selected and copied (a command it names, a file): with
+    // the mouse, and with the keys once Tab has brought the focus to it
+    // (Ctrl+A, Shift and the arrows, Ctrl+C).
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) label->setFocusPolicy(Qt::StrongFocus);
 }
 
 MsgAnswer QtPrompter::message(const MessageRequest& r, QWidget* parent) {

@@ -200,6 +200,11 @@ void RunBrowserReport(const BrowserRunRequest& rq) {
             if (!currentIsCancel()) notice(runFailedText(path, e.description), rq.owner);
             return;
         }
+        // The server gone: said as everywhere, in the user's language.
+        if (core::currentIsServerLost()) {
+            core::ShowServerLost();
+            return;
+        }
         platform::MessageRequest r;
         r.text = browserRunErrorText(e.number, path, e.description);
         r.title = QStringLiteral("Tessaly");

@@ -13,6 +13,7 @@
 #include "platform/connect_failure.h"
 #include "platform/data_source.h"
 #include "platform/database.h"
+#include "platform/file_rights.h"
 #include "platform/ini_file.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
@@ -146,35 +147,65 @@ std::optional<platform::DataSource> definedDataSource(const QString& name) {
     }
 }
 
+// A data source that no data-source file this account can read defines:
+// the files that cannot be read are named, rather than a data source said
+// to be missing; else the files looked in.
+QString notDefinedText(const QString& dsn) {
+    const QString unread = platform::unreadableDataSourceFilesText(&Translate);
+    if (!unread.isEmpty())
+        return Translate(QStringLiteral("The data source \"%1\" is not defined in the data-source files this "
+                                        "account can read."))
+                   .arg(dsn) +
+               QLatin1Char(' ') + unread;
+    return Translate(QStringLiteral("The data source \"%1\" is not defined in the data-source files looked in: "
+                                    "%2."))
+        .arg(dsn, platform::dataSourceFiles().join(QStringLiteral(", ")));
+}
+
+// A SQLite file that is there but cannot be opened, or cannot be seen for a
+// folder this account may not enter: the rights of the file or a folder
+// say why, where they do; a file that is not there is said so.
+QString sqliteFileCause(const platform::DataSource& ds) {
+    if (ds.engine != platform::Engine::SQLite || ds.database.isEmpty()) return {};
+    if (const QString why = platform::readOnlyCauseText(platform::sqliteReadOnlyCause(ds.database), &Translate);
+        !why.isEmpty())
+        return why;
+    if (!QFileInfo::exists(ds.database))
+        return Translate(QStringLiteral("The database \"%1\" of the data source \"%2\" does not exist."))
+            .arg(ds.database, ds.name);
+    return {};
+}
+
+// Why the log-on cannot reach the database, where that is known before the
+// account and password are: the data source is not defined where this
+// account can read, or its SQLite file cannot be read (a folder on its way
+// this account may not enter, the file's own rights) or is not there. Said
+// before the password is asked for. Empty otherwise (a file that can be
+// read but not written opens for reading; a server is asked by the log-on).
+QString causeKnownBeforeLogOn() {
+    const QString dsn = session().LoginDSN.trimmed();
+    if (dsn.isEmpty()) return {};
+    std::optional<platform::DataSource> ds;
+    try {
+        ds = platform::findDataSource(dsn);
+    } catch (const std::exception&) {
+        return {};   // a driver the log-on names itself
+    }
+    if (!ds) return notDefinedText(dsn);
+    if (ds->engine == platform::Engine::SQLite && !ds->database.isEmpty() &&
+        !(QFileInfo(ds->database).isFile() && platform::mayRead(ds->database)))
+        return sqliteFileCause(*ds);
+    return {};
+}
+
 // Why the database cannot be reached, where that is known: the data source
 // is not defined (named, with the files looked in), or its database does not
 // exist (the database named, with its data source). Empty otherwise.
 QString unreachableCause(const platform::DbException& e) {
     const QString dsn = session().LoginDSN.trimmed();
     const auto ds = definedDataSource(dsn);
-    if (!ds || platform::connectFailureOf(e) == platform::ConnectFailure::NoSuchDataSource) {
-        // A data-source file this account cannot read may define it: that
-        // file is named, rather than a data source said to be missing.
-        const QString unread = platform::unreadableDataSourceFilesText(&Translate);
-        if (!unread.isEmpty())
-            return Translate(QStringLiteral("The data source \"%1\" is not defined in the data-source files this "
-                                            "account can read."))
-                       .arg(dsn) +
-                   QLatin1Char(' ') + unread;
-        return Translate(QStringLiteral("The data source \"%1\" is not defined in the data-source files looked in: "
-                                        "%2."))
-            .arg(dsn, platform::dataSourceFiles().join(QStringLiteral(", ")));
-    }
-    // A file that is there but cannot be opened, or cannot be seen for a
-    // folder this account may not enter: the rights of the file, a file
-    // beside it or a folder say why, where they do.
-    if (ds->engine == platform::Engine::SQLite && !ds->database.isEmpty())
-        if (const QString why = platform::readOnlyCauseText(platform::sqliteReadOnlyCause(ds->database), &Translate);
-            !why.isEmpty())
-            return why;
-    if (ds->engine == platform::Engine::SQLite && !ds->database.isEmpty() && !QFileInfo::exists(ds->database))
-        return Translate(QStringLiteral("The database \"%1\" of the data source \"%2\" does not exist."))
-            .arg(ds->database, ds->name);
+    if (!ds || platform::connectFailureOf(e) == platform::ConnectFailure::NoSuchDataSource) return notDefinedText(dsn);
+    if (const QString why = sqliteFileCause(*ds); !why.isEmpty()) return why;
     if (platform::connectFailureOf(e) == platform::ConnectFailure::NoSuchDatabase)
         return Translate(QStringLiteral("The database \"%1\" of the data source \"%2\" does not exist on the "
                                         "server %3."))
@@ -182,18 +213,49 @@ QString unreachableCause(const platform::DbException& e) {
     return {};
 }
 
-// A server that does not answer: the sentence of old, and the server the
-// data source names (with the defaults the client library takes).
-QString serverNotAnswering() {
-    QString text = Translate(QStringLiteral("Be sure that the Brenthos has been started."));
-    const auto ds = definedDataSource(session().LoginDSN.trimmed());
-    if (ds && ds->engine == platform::Engine::PostgreSQL)
-        text += QStringLiteral("\r\n\r\n") +
-                Translate(QStringLiteral("The data source \"%1\" names the database server %2, port %3, which does "
-                                         "not answer."))
-                    .arg(ds->name, ds->host.isEmpty() ? QStringLiteral("localhost") : ds->host,
-                         QString::number(ds->port > 0 ? ds->port : 5432));
-    return text;
+// An account the System Manager retired (true), or one that is not in the
+// user list of the database (removed by hand): said as such, with the data
+// source, and whether to log on with another account.
+QString retiredOrGone(bool retired) {
+    const QString dsn = session().LoginDSN.trimmed();
+    const auto ds = definedDataSource(dsn);
+    return (retired ? Translate(QStringLiteral("The account %1 has been retired from the database of the data source "
+                                               "\"%2\": it may no longer log on. Log on with another account?"))
+                    : Translate(QStringLiteral("The account %1 is not in the user list of the database of the data "
+                                               "source \"%2\": it was removed, and may no longer log on. Log on with "
+                                               "another account?")))
+        .arg(session().LoginUser.trimmed().toLower(), ds ? ds->name : dsn);
+}
+
+// A question whose Yes asks for the account and password again.
+Attempt tryAgainOrDecline(const QString& question) {
+    auto& s = session();
+    if (platform::prompter().message({question, QStringLiteral("Tessaly"), MsgIcon::Question, MsgButtons::YesNo}) ==
+        MsgAnswer::Yes) {
+        s.LoginPassword.clear();
+        s.LogonCancelled = QStringLiteral("False");
+        return Attempt::TryAgain;
+    }
+    return Attempt::Declined;
+}
+
+// The database cannot be reached, for the cause given: the first log-on of
+// the process ends the program; "Log-in as a new user" goes off-line, so
+// that the windows the user left open stay.
+Attempt cannotReach(bool fromMenu, const QString& cause) {
+    waitCursor(false);
+    if (fromMenu) {
+        platform::prompter().message({Translate(QStringLiteral("Unable to connect to the database.")) +
+                                          QStringLiteral("\r\n\r\n") + cause,
+                                      QStringLiteral("Tessaly"), MsgIcon::Exclamation, MsgButtons::OK});
+        session().MainConnection.reset();
+        return Attempt::Declined;
+    }
+    platform::prompter().message({Translate(QStringLiteral("Terminating")) + QStringLiteral("...\r\n") +
+                                      Translate(QStringLiteral("Unable to connect to the database.")) +
+                                      QStringLiteral("\r\n\r\n") + cause,
+                                  QStringLiteral("Tessaly"), MsgIcon::Exclamation, MsgButtons::OK});
+    EndProgram(1);
 }
 
 // Opens the connection and reads the session's values; the failures of the
@@ -237,6 +299,16 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
         if (!c1 || !c2) throw platform::Failure(13, QStringLiteral("Type mismatch"));
         s.RequiredFieldColor = QString::number(required);
         s.DefaultFieldColor = QString::number(deflt);
+
+        // An account whose row of the user list was removed (by hand) may
+        // still be let in by the server or the file's accounts: it is told
+        // that it is gone, and nothing is asked or checked for it.
+        if (!s.MainConnection->scalar(QStringLiteral("SELECT 1 FROM zv.userlist WHERE zvuser = ?"), {s.LoginUser})
+                 .isValid()) {
+            s.MainConnection.reset();
+            waitCursor(false);
+            return tryAgainOrDecline(retiredOrGone(false));
+        }
 
         // A database this account can only read, before Tessaly's own
         // tables are made: nobody could make them from here (the System
@@ -288,22 +360,11 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
         waitCursor(false);
         if (e.kind() == platform::DbException::Kind::Unreachable) {
             // A data source not defined and a database that does not exist
-            // are said as such; a server that does not answer as before.
+            // are said as such; a server that does not answer with the data
+            // source, server and port.
             QString cause = unreachableCause(e);
-            if (cause.isEmpty()) cause = serverNotAnswering();
-            const QString text = Translate(QStringLiteral("Terminating")) + QStringLiteral("...\r\n") +
-                                 Translate(QStringLiteral("Unable to connect to the database.")) +
-                                 QStringLiteral("\r\n\r\n") + cause;
-            if (fromMenu) {
-                // Going off-line keeps the windows the user left open.
-                platform::prompter().message({Translate(QStringLiteral("Unable to connect to the database.")) +
-                                                  QStringLiteral("\r\n\r\n") + cause,
-                                              QStringLiteral("Tessaly"), MsgIcon::Exclamation, MsgButtons::OK});
-                session().MainConnection.reset();
-                return Attempt::Declined;
-            }
-            platform::prompter().message({text, QStringLiteral("Tessaly"), MsgIcon::Exclamation, MsgButtons::OK});
-            EndProgram(1);
+            if (cause.isEmpty()) cause = core::serverNotAnsweringText();
+            return cannotReach(fromMenu, cause);
         }
         if (e.kind() == platform::DbException::Kind::Refused) {
             session().MainConnection.reset();
@@ -318,14 +379,9 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
                            .arg(s.LoginUser.trimmed().toLower(), ds ? ds->database : QString(),
                                 ds ? ds->name : s.LoginDSN);
             }
-            const MsgAnswer a = platform::prompter().message(
-                {text, QStringLiteral("Tessaly"), MsgIcon::Question, MsgButtons::YesNo});
-            if (a == MsgAnswer::Yes) {
-                s.LoginPassword.clear();
-                s.LogonCancelled = QStringLiteral("False");
-                return Attempt::TryAgain;
-            }
-            return Attempt::Declined;
+            // An account the System Manager retired, with its own password.
+            if (platform::connectFailureOf(e) == platform::ConnectFailure::AccountRetired) text = retiredOrGone(true);
+            return tryAgainOrDecline(text);
         }
         const QString source = e.errors().isEmpty() ? QString() : e.errors().first().source;
         const QString description = e.errors().isEmpty() ? e.message() : e.errors().first().description;
@@ -413,6 +469,13 @@ bool OpenDatabase(bool fromMenu) {
         // A log-in string that names the user without a password: the
         // dialog asks only for the password.
         if (!skipDialog) givenUser = s.LoginUser.trimmed();
+    }
+    // What is known before the account and password is said first: nobody
+    // is asked for a password the log-on cannot use.
+    if (const QString known = causeKnownBeforeLogOn(); !known.isEmpty()) {
+        ForceLogonDialog() = false;
+        cannotReach(fromMenu, known);
+        return false;
     }
     for (;;) {
         if (!skipDialog) {
@@ -555,9 +618,7 @@ bool frm_ODBCLogon::eventFilter(QObject* o, QEvent* e) {
             if (box == txtUID) {
                 txtPWD->setFocus();
             } else {
-                auto& s = session();
-                s.LoginUser = txtUID->text().trimmed();
-                s.LoginPassword = txtPWD->text().trimmed();
+                takeTyped();
                 accept();
             }
             return true;
@@ -579,10 +640,17 @@ void frm_ODBCLogon::giveUser(const QString& user) {
     txtPWD->setFocus();
 }
 
-void frm_ODBCLogon::cmdOK_Click() {
+// The account's name without the blanks around it; the password as typed,
+// every blank of it included: a server compares it exactly, as it does the
+// password of the command line.
+void frm_ODBCLogon::takeTyped() {
     auto& s = session();
     s.LoginUser = txtUID->text().trimmed();
-    s.LoginPassword = txtPWD->text().trimmed();
+    s.LoginPassword = txtPWD->text();
+}
+
+void frm_ODBCLogon::cmdOK_Click() {
+    takeTyped();
     accept();
 }
 

@@ -66,6 +66,9 @@ public Q_SLOTS:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void takeTyped();
 };
 
 class frm_AboutYou : public QDialog {

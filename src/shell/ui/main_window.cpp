@@ -746,7 +746,8 @@ bool Main::Form_Load() {
             // The running copy is told the data source this start names, so
             // that it can say which one it is logged on to.
             if (instance_->ActivatePrevInstance(core::dataSourceOfCommandLine(g.CommandArguments))) return false;
-            // The other copy did not answer: carry on as the only one.
+            // The other copy did not answer: this one goes on, and says so
+            // once the language is known.
         }
         instance_->onActivate = [this](const QString& named) {
             if (isMinimized()) showNormal();
@@ -796,6 +797,14 @@ bool Main::Form_Load() {
         // instead, in the user's language.
         if (const QString unread = core::unreadIniSettingsText(); !unread.isEmpty())
             platform::prompter().message({unread, Translate(QStringLiteral("Notice")), MsgIcon::Exclamation,
+                                          MsgButtons::OK},
+                                         this);
+        // Whether another Tessaly of this account runs could not be told (the
+        // lock's folder cannot be written, or its holder does not answer):
+        // said, rather than a second program opened beside the first
+        // without a word.
+        if (const QString unsure = instance_->cannotTell(&Translate); !unsure.isEmpty())
+            platform::prompter().message({unsure, Translate(QStringLiteral("Notice")), MsgIcon::Exclamation,
                                           MsgButtons::OK},
                                          this);
 

@@ -893,6 +893,11 @@ void frm_View_Results::PopulateGrid() {
         if (CurrentMTag.isEmpty()) {
             clearDates();
             unbindGrid();
+            // The server gone (said already): the asset was not looked for.
+            if (core::sessionServerLost()) {
+                Test_UUT->setFocus();
+                return;
+            }
             notice(QStringLiteral("Asset xxx does not exist in the database."), QStringLiteral("Notice"),
                    {quoted(asset)});
             Test_UUT->setFocus();
