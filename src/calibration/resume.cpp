@@ -188,7 +188,9 @@ namespace {
 // The actual value goes back into the step's Actual column and its limits
 // are shifted by it, as when it was set: later entries are judged against
 // the limits the stored readings were judged against, and a save writes
-// the actual value the Test Value cell shows, not the nominal.
+// the actual value the Test Value cell shows, not the nominal. The Test
+// Value and the limits show in the form Set Actual gave them (the step's
+// places), not in the stored form of the actual.
 void restoreActual(ws::Worksheet& sheet, int row, double actual, const QString& stored,
                    const QString& decimalSymbol) {
     namespace WsCol = ws::WsCol;
@@ -201,6 +203,7 @@ void restoreActual(ws::Worksheet& sheet, int row, double actual, const QString& 
         ws::judgedFormat(ws::stepFormat(sheet.cellText(row, WsCol::Res), low),
                          {sheet.cellText(row, WsCol::Tnominal), stored, low, sheet.cellText(row, WsCol::HighLimit)}),
         decimalSymbol.isEmpty() ? QLatin1Char('.') : decimalSymbol.at(0));
+    sheet.setCellText(row, WsCol::TestValue, shifted.testValue);
     if (!shifted.limits.isEmpty()) sheet.setCellText(row, WsCol::Limits, shifted.limits);
     sheet.column(WsCol::Limits).centredText = true;
 }
@@ -245,13 +248,8 @@ RestoreOutcome restoreReadings(ws::Worksheet& sheet, const std::vector<StoredRes
             bool okA = false, okN = false;
             const double actual = s.sysActual.toString().trimmed().toDouble(&okA);
             const double nominal = s.nominal.toString().trimmed().toDouble(&okN);
-            if (okA && (!okN || actual != nominal)) {
-                QString shown = s.sysActual.toString();
-                shown.replace(QLatin1Char('.'), decimalSymbol);
-                sheet.setCellText(t, ws::WsCol::TestValue,
-                                  QStringLiteral("@") + shown + QLatin1Char(' ') + s.nominalUnits.toString());
+            if (okA && (!okN || actual != nominal))
                 restoreActual(sheet, t, actual, s.sysActual.toString().trimmed(), decimalSymbol);
-            }
         }
 
         sheet.setNumMeas(t, c, int(trimmed(s.numMeas).toDouble()));

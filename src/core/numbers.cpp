@@ -172,6 +172,30 @@ QString storedNumberText(const QString& shown, const QString& decimalSymbol) {
     return t;
 }
 
+namespace {
+
+// The text with its leading number written with `to` for `from`, when that
+// number reads as a number with `from`.
+QString withLeadingNumberSymbol(const QString& text, const QString& from, const QString& to) {
+    if (from.isEmpty() || from == to) return text;
+    const platform::TextSpan n = platform::leadingNumberSpan(text, from);
+    if (n.length == 0) return text;
+    QString number = text.mid(n.from, n.length);
+    if (!isNumber(number, from)) return text;
+    number.replace(from, to);
+    return text.left(n.from) + number + text.mid(n.from + n.length);
+}
+
+} // namespace
+
+QString storedLeadingNumberText(const QString& shown, const QString& decimalSymbol) {
+    return withLeadingNumberSymbol(shown, decimalSymbol, QStringLiteral("."));
+}
+
+QString shownLeadingNumberText(const QString& stored, const QString& decimalSymbol) {
+    return withLeadingNumberSymbol(stored, QStringLiteral("."), decimalSymbol);
+}
+
 double leadingNumber(const QString& text) {
     // Blanks, tabs and line feeds are skipped wherever they stand.
     QByteArray s;

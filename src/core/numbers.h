@@ -33,6 +33,13 @@ bool isNumber(const QString& text, const QString& decimalSymbol);
 // text changes (no sign is taken for a thousands separator and dropped).
 QString storedNumberText(const QString& shown);
 QString storedNumberText(const QString& shown, const QString& decimalSymbol);
+// The same rule for a text that opens with a number and goes on with words,
+// as a step's uncertainty does ("0,002 mV, k=2"; platform::leadingNumberSpan):
+// only that number changes between the user's form and the stored one, and
+// only when it reads as a number in the form it comes in; the words keep
+// their "," and "." as typed.
+QString storedLeadingNumberText(const QString& shown, const QString& decimalSymbol);
+QString shownLeadingNumberText(const QString& stored, const QString& decimalSymbol);
 
 // The number at the start of a text, with "." as decimal point: blanks are
 // skipped, reading stops at the first character that cannot continue the

@@ -12,6 +12,7 @@
 #include "platform/database.h"
 #include "platform/display_locale.h"
 #include "platform/failure.h"
+#include "platform/number_mask.h"
 #include "platform/file_choice.h"
 #include "platform/file_writer.h"
 #include "platform/open_database_files.h"
@@ -126,26 +127,6 @@ QString pointNumber(const QString& text) {
     return QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
 }
 
-// The uncertainty is a number, after blanks and a sign, followed by its
-// unit ("0,002 mV", "± 0,5 %"): its number is read as the other numbers
-// are, the rest kept as written.
-QString pointUncertainty(const QString& text) {
-    auto isSign = [](QChar c) {
-        return c == QLatin1Char(' ') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QChar(0x00B1);
-    };
-    auto isNumberPart = [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') || c == QLatin1Char('.');
-    };
-    qsizetype from = 0;
-    while (from < text.size() && isSign(text.at(from))) ++from;
-    qsizetype to = from;
-    while (to < text.size() && isNumberPart(text.at(to))) ++to;
-    // A separator that ends the number belongs to the text after it.
-    while (to > from && !text.at(to - 1).isDigit()) --to;
-    if (to == from) return text;
-    return text.left(from) + pointNumber(text.mid(from, to - from)) + text.mid(to);
-}
-
 // A marker line: the marker alone on its line, in any case, blanks aside
 // (around it and between its words).
 bool isMarker(const QString& line, QLatin1String marker) {
@@ -183,7 +164,8 @@ bool addStepRow(StepArray& a, const QString& line) {
     for (int c = 0; c < n; ++c) {
         if (!isNumberColumn(c)) continue;
         const QString f = a.text(row, c);
-        const QString point = c == Col::Uncertainty ? pointUncertainty(f) : pointNumber(f);
+        // The uncertainty's number is read as the others are, its words kept.
+        const QString point = c == Col::Uncertainty ? platform::pointedLeadingNumber(f) : pointNumber(f);
         if (point != f) a.set(row, c, point);
     }
     return readable;

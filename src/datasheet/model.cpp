@@ -262,9 +262,12 @@ bool convertedWhenTyped(int type, int c, const QVariant& v) {
     return false;
 }
 
+// The uncertainty opens with its number and goes on with words
+// ("0,002 mV, k=2"): only the number is in the user's form or the stored one.
 QVariant storedFormOf(int type, int c, const QVariant& typed) {
     const QString sym = symbol();
     if (sym == kDot || !convertedWhenTyped(type, c, typed)) return typed;
+    if (c == Col::Uncertainty) return core::storedLeadingNumberText(typed.toString(), sym);
     return core::storedNumberText(typed.toString(), sym);
 }
 
@@ -274,6 +277,7 @@ QVariant shownCell(const StepArray& a, int r, int c) {
     const QVariant v = a.at(r, c);
     const QString sym = symbol();
     if (sym == kDot || !convertedWhenShown(a, r, c)) return v;
+    if (c == Col::Uncertainty) return core::shownLeadingNumberText(v.toString(), sym);
     QString t = v.toString();
     return t.replace(kDot, sym);
 }

@@ -254,13 +254,15 @@ bool holdsValue(const QVariant& cell);
 // The cell as the user sees it: in rows of type 1 to 3 the Test Value and
 // (when it holds a value) the Input Value, and in every row the Low Limit,
 // High Limit, TUR and Uncertainty (when they hold a value) show
-// DecimalSymbol for ".". Null stays Null.
+// DecimalSymbol for "." (the Uncertainty only in the number it opens with,
+// core::shownLeadingNumberText). Null stays Null.
 QVariant shownCell(const StepArray& a, int r, int c);
 QString shownText(const StepArray& a, int r, int c);
 
 // Writes what the user typed into a cell: in rows of type 1 to 3 the Test
 // Value and the Input Value, Low Limit, High Limit, TUR and Uncertainty
-// (when they hold a value) take "." for DecimalSymbol. A type cell that
+// (when they hold a value) take "." for DecimalSymbol (the Uncertainty only
+// in the number it opens with, its words as typed). A type cell that
 // makes a row numeric turns that row's number cells to the stored form.
 void typeCell(StepArray& a, int r, int c, const QVariant& typed);
 

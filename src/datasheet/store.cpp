@@ -4,6 +4,7 @@
 #include "core/translation.h"
 #include "datasheet/cell_limits.h"
 #include "platform/database.h"
+#include "platform/number_mask.h"
 #include "schema/own_tables.h"
 
 #include <QDate>
@@ -159,7 +160,9 @@ StepArray stepsOf(const RowSet& rows) {
         s.setCell(Col::HighLimit, pointForm(v(cHigh)));
         s.setCell(Col::Resolution, pointForm(v(cRes)));
         s.setCell(Col::TUR, pointForm(v(cTur)));
-        s.setCell(Col::Uncertainty, pointForm(v(cUnc)));
+        // The uncertainty's words keep their "," (its number is a number).
+        const QVariant unc = v(cUnc);
+        s.setCell(Col::Uncertainty, unc.isNull() ? unc : QVariant(platform::pointedLeadingNumber(unc.toString())));
         s.setCell(Col::Spare, QString(QLatin1String("")));
     }
     return a;

@@ -122,4 +122,31 @@ QString formatDecimalWithMask(double value, const QString& mask, QChar decimalPo
     return formatWithMask(roundDecimalText(value, maskDecimals(mask)), mask, decimalPoint);
 }
 
+TextSpan leadingNumberSpan(const QString& text, const QString& decimalSymbol) {
+    auto isSign = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QChar(0x00B1);
+    };
+    auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const QChar other = decimalSymbol.size() == 1 ? decimalSymbol.at(0) : QLatin1Char('.');
+    auto isNumberPart = [&](QChar c) {
+        return isDigit(c) || c == QLatin1Char(',') || c == QLatin1Char('.') || c == other;
+    };
+    qsizetype from = 0;
+    while (from < text.size() && isSign(text.at(from))) ++from;
+    qsizetype to = from;
+    while (to < text.size() && isNumberPart(text.at(to))) ++to;
+    while (to > from && !isDigit(text.at(to - 1))) --to;
+    return to == from ? TextSpan{} : TextSpan{from, to - from};
+}
+
+QString pointedLeadingNumber(const QString& text) {
+    const TextSpan n = leadingNumberSpan(text);
+    if (n.length == 0) return text;
+    const QStringView number = QStringView(text).mid(n.from, n.length);
+    if (number.count(QLatin1Char(',')) != 1 || number.contains(QLatin1Char('.'))) return text;
+    QString out = text;
+    out[n.from + number.indexOf(QLatin1Char(','))] = QLatin1Char('.');
+    return out;
+}
+
 } // namespace tsl::platform

@@ -41,4 +41,24 @@ double roundDecimalText(double value, int places);
 // roundDecimalText to the mask's decimals.
 QString formatDecimalWithMask(double value, const QString& mask, QChar decimalPoint = QLatin1Char('.'));
 
+// A text that opens with a number and goes on with words, as a step's
+// uncertainty does ("0,002 mV, k=2", "± 0.5 %"): only its number is a
+// number, the words stay as written, their "," and "." included.
+//
+// The number: after the blanks and signs (+, -, ±) that open the text,
+// the digits and decimal signs ("." and ",", and `decimalSymbol` when it is
+// another) up to the last digit; a sign after that digit is the words'
+// ("5, k=2"). Length 0 when the text opens with no digit.
+struct TextSpan {
+    qsizetype from = 0;
+    qsizetype length = 0;
+};
+TextSpan leadingNumberSpan(const QString& text, const QString& decimalSymbol = {});
+
+// The text with its leading number (leadingNumberSpan) read with "." or ","
+// and written with ".", the words as written: the stored form of such a
+// text that a file or a database written under another locale holds with
+// ",". A number of more than one decimal sign is kept as it is.
+QString pointedLeadingNumber(const QString& text);
+
 } // namespace tsl::platform

@@ -479,7 +479,10 @@ public:
             st.high = pointForm(rows.value(r, 6));
             st.resolution = pointForm(rows.value(r, 7));
             st.tur = pointForm(rows.value(r, 8));
-            st.uncertainty = pointForm(rows.value(r, 9));
+            // Only the number the uncertainty opens with; its words as stored.
+            st.uncertainty = rows.value(r, 9).isNull()
+                                 ? QVariant()
+                                 : QVariant(platform::pointedLeadingNumber(rows.value(r, 9).toString()));
             st.input = pointForm(rows.value(r, 10));
             st.inputUnits = rows.value(r, 11);
             sheet.steps.push_back(std::move(st));

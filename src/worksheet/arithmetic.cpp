@@ -136,8 +136,8 @@ float actualOffset(double actual, const QString& nominalStored) {
 ShiftedStep shiftedStep(int type, double actual, const QString& units, const QString& lowStored,
                         const QString& highStored, double offset, const QString& format, QChar point) {
     ShiftedStep out;
-    out.testValue = QStringLiteral("@") + platform::formatWithMask(actual, format) + QLatin1Char(' ') + units;
-    out.testValue.replace(QLatin1Char('.'), point);
+    // Only the number takes the decimal symbol: the units stay as written.
+    out.testValue = QStringLiteral("@") + platform::formatWithMask(actual, format, point) + QLatin1Char(' ') + units;
     auto shifted = [&](const QString& limit) {
         return platform::formatWithMask(storedValue(limit) + offset, format, point);
     };

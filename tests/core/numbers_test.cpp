@@ -134,6 +134,45 @@ TEST_F(NumbersTest, StoredNumberTextTurnsOnlyTheUsersSymbolIntoAPoint) {
     EXPECT_EQ(storedNumberText("3,09"), "3.09");
 }
 
+// A text that opens with a number and goes on with words (a step's
+// uncertainty): only that number changes between the user's form and the
+// stored one, and only when it reads as a number in the form it comes in;
+// the words keep their "," and "." both ways, so that a text shown and
+// typed again is stored as it was. Before, every "," of "0,002 mV, k=2"
+// typed in German became a point ("0.002 mV. k=2").
+TEST_F(NumbersTest, OnlyTheNumberATextOpensWithChangesItsDecimalSymbol) {
+    const struct {
+        const char* symbol;
+        const char* shown;
+        const char* stored;
+    } cases[] = {
+        {",", "0,002 mV, k=2", "0.002 mV, k=2"},
+        {",", "0,5 % (k=2, approx.)", "0.5 % (k=2, approx.)"},
+        {",", "\xC2\xB1 1,5 \xC2\xB5" "A", "\xC2\xB1 1.5 \xC2\xB5" "A"},
+        {",", "-0,5mV", "-0.5mV"},
+        {",", ",5 mV", ".5 mV"},
+        {",", "5, k=2", "5, k=2"},
+        {",", "2,5", "2.5"},
+        {",", "1,5E-3 V, rect.", "1.5E-3 V, rect."},
+        {",", "k=2, 0,5 mV", "k=2, 0,5 mV"},
+        {",", "mV", "mV"},
+        {",", "", ""},
+        {".", "0.002 mV, k=2", "0.002 mV, k=2"},
+        {".", "0,002 mV", "0,002 mV"},
+    };
+    for (const auto& c : cases) {
+        const QString shown = QString::fromUtf8(c.shown), stored = QString::fromUtf8(c.stored);
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(storedLeadingNumberText(shown, c.symbol), stored);
+        EXPECT_EQ(shownLeadingNumberText(stored, c.symbol), shown);
+    }
+    // A number of the other sign, or of two signs, is no number in the form
+    // it comes in: it is kept both ways.
+    for (const char* kept : {"1.5 mV, k=2", "1,000.5 mV", "1.000,5 mV"})
+        EXPECT_EQ(storedLeadingNumberText(kept, ","), kept);
+    for (const char* kept : {"1,5 mV", "1,000.5 mV"}) EXPECT_EQ(shownLeadingNumberText(kept, ","), kept);
+}
+
 TEST_F(NumbersTest, GetFormatString) {
     const struct {
         const char* value;

@@ -321,6 +321,7 @@ TEST_F(ExchangeTest, TheUncertaintysNumberIsReadWithEitherSeparator) {
         {"0,002 mV", "0.002 mV"},     {"0.002 mV", "0.002 mV"},   {"\xB1 0,5 %", "\xB1 0.5 %"},
         {",5 mV", ".5 mV"},           {"2,5", "2.5"},             {"1,000.5 mV", "1,000.5 mV"},
         {"k=2, 0,5 mV", "k=2, 0,5 mV"}, {"5, k=2", "5, k=2"},     {"mV", "mV"},
+        {"0,002 mV, k=2", "0.002 mV, k=2"}, {"0.002 mV, k=2", "0.002 mV, k=2"},
     };
     tsl::core::globals().DecimalSymbol = QStringLiteral(".");
     for (const auto& c : cases) {

@@ -67,7 +67,7 @@ protected:
         };
         //        step    desc               type in      inU     value              units lo       hi      res  TUR    unc
         row(0, {"1.00", "",                  0,   "",     "",     "",                "",   "",      "",     "",  "",    ""});
-        row(1, {"1.01", "DC volts 10 V",     1,   "",     "",     "10,000",          "V",  "9,995", "10,005", "3", "4,0", "0,001 V"});
+        row(1, {"1.01", "DC volts 10 V",     1,   "",     "",     "10,000",          "V",  "9,995", "10,005", "3", "4,0", "0,001 V, k=2"});
         row(2, {"1.02", "Leakage",           2,   "",     "",     "0,5",             "mA", "",      "0,75", "2", "",    ""});
         row(3, {"1.03", "Insulation",        3,   "",     "",     "100",             "MΩ", "99,5",  "",     "1", "",    ""});
         row(4, {"1.04", "Display lit?",      4,   "",     "",     "Lit, all segments. OK?", "", "",  "",     "",  "",    ""});
@@ -163,7 +163,8 @@ TEST_P(DatasheetStorageTest, EveryTestTypeComesBackCellForCell) {
     EXPECT_EQ(rows.text(1, "Nominal"), "10.000");
     EXPECT_EQ(rows.text(1, "Low_Limit"), "9.995");
     EXPECT_EQ(rows.text(1, "TUR"), "4.0");
-    EXPECT_EQ(rows.text(1, "MeasUnc"), "0.001 V");
+    // Only the number the uncertainty opens with: its words keep their ",".
+    EXPECT_EQ(rows.text(1, "MeasUnc"), "0.001 V, k=2");
     EXPECT_EQ(rows.text(4, "Nominal"), "Lit, all segments. OK?");
     EXPECT_TRUE(rows.value(0, "Test_Desc").isNull());
     EXPECT_TRUE(rows.value(2, "Low_Limit").isNull());
@@ -204,6 +205,7 @@ TEST_P(DatasheetStorageTest, EveryTestTypeComesBackCellForCell) {
             EXPECT_EQ(got.text(r, c), expected.text(r, c)) << "row " << r << " col " << c;
         }
     EXPECT_EQ(ed.shownText(1, Col::TestValue), "10,000");
+    EXPECT_EQ(ed.shownText(1, Col::Uncertainty), "0,001 V, k=2");
     EXPECT_EQ(got.text(4, Col::TestValue), "Lit, all segments. OK?");
 
     const DS_InfoType& d = ed.dsInfo();
@@ -240,10 +242,13 @@ TEST_P(DatasheetStorageTest, PointDecimalLocaleShowsStoredCommasAsPoints) {
     fillEveryType();
     save(0);
     const QString key = ed.Current_Datasheet_ID;
-    db->exec(QStringLiteral("update zv.tsl_DatasheetDetails set Nominal = '1,5' where datasheet_id = ? and \"row\" = 1"),
+    db->exec(QStringLiteral("update zv.tsl_DatasheetDetails set Nominal = '1,5', MeasUnc = '0,002 mV, k=2' where "
+                            "datasheet_id = ? and \"row\" = 1"),
              {key});
     open(key);
     EXPECT_EQ(ed.shownText(1, Col::TestValue), "1.5");
+    // The uncertainty's number only: its words are as they were typed.
+    EXPECT_EQ(ed.shownText(1, Col::Uncertainty), "0.002 mV, k=2");
     EXPECT_EQ(ed.shownText(4, Col::TestValue), "Lit, all segments. OK?");
 }
 

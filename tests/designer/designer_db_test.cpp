@@ -841,6 +841,95 @@ TEST_P(DesignerDb, NumbersExchangedFromGermanToEnglishAreStoredAsTheOriginalStor
     EXPECT_EQ(rows("Pasted"), original);
 }
 
+// An uncertainty typed in German takes the point only in the number it
+// opens with: its words are stored as typed, and it shows as typed when
+// the datasheet is opened again in German (typed over, it is stored the
+// same), and with its point in English. The units and the TUR are stored
+// as they always were. Before, every "," of "0,002 mV, k=2" became a
+// point ("0.002 mV. k=2").
+TEST_P(DesignerDb, AnUncertaintyTypedInGermanKeepsItsWordsAsTyped) {
+    const QString pm = QString::fromUtf8("\xC2\xB1 1,5 \xC2\xB5" "A (k=2, ca.)");
+    test::switchTo(test::kLanguages[4]);
+    core::globals().DecimalSymbol = QStringLiteral(",");
+    frm_Editor& w = open();
+    type(w, 0, Col::TestDesc, "DC millivolts");
+    type(w, 0, Col::TestValue, "10");
+    type(w, 0, Col::Units, "mV, DC");
+    type(w, 0, Col::LowLimit, "9,99");
+    type(w, 0, Col::HighLimit, "10,01");
+    type(w, 0, Col::TUR, "4,5");
+    type(w, 0, Col::Uncertainty, "0,002 mV, k=2");
+    w.cmd_Append_Line->click();
+    type(w, 1, Col::TestDesc, "Leakage");
+    chooseType(w, 1, ds::LessThanPasses);
+    type(w, 1, Col::TestValue, "0,5");
+    type(w, 1, Col::Units, "mA");
+    type(w, 1, Col::HighLimit, "0,75");
+    type(w, 1, Col::Uncertainty, pm);
+    auto shown = [](frm_Editor& on, int row, int col) { return on.Grid->model()->index(row, col).data().toString(); };
+    EXPECT_EQ(shown(w, 0, Col::Uncertainty), "0,002 mV, k=2");
+    EXPECT_EQ(shown(w, 1, Col::Uncertainty), pm);
+    w.editor().setSaveDialog(namedSave("Typed in German"));
+    w.cmd_CheckDS->click();
+    ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled()) << prompter->messages.size();
+    w.cmd_Save_Procedure->click();
+    ASSERT_EQ(stored(), 1);
+    const QString key = w.editor().Current_Datasheet_ID;
+    auto storedRows = [&] {
+        const platform::RowSet r = db->select(
+            QStringLiteral("select Units, TUR, MeasUnc from zv.tsl_DatasheetDetails where Datasheet_ID = ? order by %1")
+                .arg(db->dialect().quoteIdent("Row")),
+            {key});
+        QStringList out;
+        for (int i = 0; i < r.rowCount(); ++i)
+            for (int c = 0; c < r.columnCount(); ++c) out << (r.value(i, c).isNull() ? "<null>" : r.value(i, c).toString());
+        return out;
+    };
+    const QStringList expected = {"mV, DC", "4.5", "0.002 mV, k=2",
+                                  "mA", "<null>", QString::fromUtf8("\xC2\xB1 1.5 \xC2\xB5" "A (k=2, ca.)")};
+    EXPECT_EQ(storedRows(), expected);
+
+    auto reopen = [&]() -> frm_Editor& {
+        frm_Editor& o = open();
+        o.editor().setRowChooser([&](const core::ChooserRequest&) {
+            return std::optional<core::ChooserResult>(core::ChooserResult{key, QString()});
+        });
+        o.cmd_OpenDS->click();
+        return o;
+    };
+    frm_Editor& german = reopen();
+    EXPECT_EQ(shown(german, 0, Col::Uncertainty), "0,002 mV, k=2");
+    EXPECT_EQ(shown(german, 1, Col::Uncertainty), pm);
+    EXPECT_EQ(shown(german, 0, Col::TUR), "4,5");
+    EXPECT_EQ(shown(german, 0, Col::Units), "mV, DC");
+    // Opened for typing and left with Tab: the cell is typed again as shown.
+    for (int row : {0, 1}) {
+        german.Grid->setCurrentCell(row, Col::Uncertainty);
+        german.Grid->setFocus();
+        QTest::keyClick(german.Grid, Qt::Key_F2);
+        CellEditor* e = german.Grid->openEditor();
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->text(), shown(german, row, Col::Uncertainty));
+        QTest::keyClick(e, Qt::Key_End);
+        QTest::keyClick(e, Qt::Key_Space);
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClick(e, Qt::Key_Tab);
+    }
+    german.editor().setSaveDialog(namedSave("Typed in German"));
+    german.cmd_CheckDS->click();
+    ASSERT_TRUE(german.cmd_Save_Procedure->isEnabled()) << prompter->messages.size();
+    german.cmd_Save_Procedure->click();
+    EXPECT_EQ(storedRows(), expected);
+
+    test::switchTo(test::kLanguages[0]);
+    core::globals().DecimalSymbol = QStringLiteral(".");
+    frm_Editor& english = reopen();
+    EXPECT_EQ(shown(english, 0, Col::Uncertainty), "0.002 mV, k=2");
+    EXPECT_EQ(shown(english, 1, Col::Uncertainty), QString::fromUtf8("\xC2\xB1 1.5 \xC2\xB5" "A (k=2, ca.)"));
+    EXPECT_EQ(shown(english, 0, Col::TUR), "4.5");
+    EXPECT_TRUE(prompter->messages.empty()) << prompter->messages.front().text.toStdString();
+}
+
 // A value its cell does not take, from a file (File > Import Datasheet) or
 // the clipboard (Tools > Paste Datasheet), is named and refused: the
 // designer keeps its datasheet and nothing of it is stored, on both

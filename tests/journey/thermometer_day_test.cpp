@@ -315,6 +315,110 @@ TEST_P(ThermometerDayTest, AStoredStepOfABillionPlacesCalibratesHibernatesResume
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
 }
 
+// One number shows in one form however it reached its cell. The 250 °C
+// step of 15 places (the most a step has), its actual set with Set Actual
+// and its readings typed, shows the same test value, limits and readings
+// after it is hibernated and resumed in a new window as before, in German
+// with "-ds=," and in English with "-ds=."; saved, its uncertainty keeps
+// its words as the datasheet holds them. Before, the resumed step showed
+// "@250,2 °C" where Set Actual had shown "@250,200000000000000 °C", and
+// the uncertainty "0.15 °C, k=2" was saved as "0.15 °C. k=2".
+TEST_P(ThermometerDayTest, AResumedStepShowsItsActualLimitsAndReadingsAsTheyShowedBefore) {
+    owner->exec(QStringLiteral("UPDATE zv.tsl_DatasheetDetails SET Resolution = 15, MeasUnc = ? WHERE %1 = ? AND "
+                               "Datasheet_ID = (SELECT Datasheet_ID FROM zv.tsl_DatasheetMgr WHERE DatasheetName = ?)")
+                    .arg(owner->dialect().quoteIdent(QStringLiteral("Row"))),
+                {QString::fromUtf8("0.15 \xC2\xB0" "C, k=2"), int(T250), ds::demo::kThermometer});
+    const QString degrees = QString::fromUtf8(" \xC2\xB0" "C");
+    const QString fourteen(14, QLatin1Char('0'));
+    const struct {
+        const char* language;
+        const char* symbol;
+    } cases[] = {{"deutsch", ","}, {"english", "."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const QString symbol = QString::fromLatin1(c.symbol);
+        auto shown = [&](const QString& stored) { return QString(stored).replace(QLatin1Char('.'), symbol); };
+        core::globals().CommandArguments = {QStringLiteral("-l"), QStringLiteral("dsn=%1;uid=tech;pwd=tech").arg(dsn()),
+                                            QStringLiteral("-ds=") + symbol};
+        main = std::make_unique<shell::Main>();
+        main->instanceKey = QStringLiteral("tessaly-journey-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        main->pause = [](int) {};
+        ASSERT_TRUE(main->Form_Load());
+        QApplication::setActiveWindow(main.get());
+        main->chooseLanguage(QString::fromLatin1(c.language));
+        ASSERT_EQ(core::globals().DecimalSymbol, symbol);
+
+        cal::frm_RunTime& w = openCalibration();
+        setUp(w, QStringLiteral("E-103"), QStringLiteral("STD-004"));
+        setActual(w, T250, shown(QStringLiteral("250.2")));
+        const int unit = w.worksheet().FirstUUTCol;
+        tick(w, Probe, unit);
+        test::typeReading(w, Battery, unit, QStringLiteral("Y"));
+        test::typeReading(w, T0, unit, shown(QStringLiteral("0.1")));
+        test::typeReading(w, T100, unit, shown(QStringLiteral("100.2")));
+        test::typeReading(w, T250, unit, shown(QStringLiteral("250.4")));
+        EXPECT_EQ(w.worksheet().mark(T250, unit), QStringLiteral("pass"));
+        // What the steps pane and the readings pane show.
+        auto texts = [](cal::frm_RunTime& on) {
+            QStringList out;
+            const int first = on.worksheet().FirstUUTCol;
+            for (int row : {T0, T100, T250})
+                for (int col : {int(ws::WsCol::TestValue), int(ws::WsCol::Limits), first})
+                    out << on.Grid->model().index(row, col).data().toString();
+            return out;
+        };
+        const QStringList before = texts(w);
+        EXPECT_EQ(before.at(6), QStringLiteral("@") + shown(QStringLiteral("250.2")) + fourteen + degrees);
+        EXPECT_EQ(before.at(8), shown(QStringLiteral("250.4")) + fourteen);
+
+        prompter.answer(MsgAnswer::OK);
+        answerSaveDialog(shown(QStringLiteral("21.5")));
+        QTest::mouseClick(w.cmd_SavePartial, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+        closeWindows();
+
+        cal::frm_RunTime& again = openCalibration();
+        prompter.onDialog([](QDialog& d) {
+            auto* chooser = dynamic_cast<core::frmGrid_Selection*>(&d);
+            if (!chooser) {
+                ADD_FAILURE() << "not the chooser: " << d.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            QTableView* g = chooser->grid();
+            EXPECT_EQ(g->model()->rowCount(), 1) << "only this hibernation";
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 0)).center());
+            QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
+            return d.result();
+        });
+        ASSERT_TRUE(again.cmd_GetHibernatedCalibrations->isVisible());
+        QTest::mouseClick(again.cmd_GetHibernatedCalibrations, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(again.currentTab(), 1) << messages().toStdString();
+        EXPECT_EQ(texts(again), before);
+
+        test::typeReading(again, Ambient, again.worksheet().FirstUUTCol, QStringLiteral("22 C"));
+        answerSaveDialog(shown(QStringLiteral("21.5")));
+        QTest::mouseClick(again.cmd_PopSave, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(again.worksheet().UnsavedReadings) << messages().toStdString() << errors().toStdString();
+        const platform::RowSet r = owner->select(
+            QStringLiteral("SELECT r.sys_actual, r.lower_limit, r.upper_limit, r.uut_ind, r.exp_uncert FROM zv.results r "
+                           "JOIN zv.calibration c ON c.ctag = r.ctag JOIN zv.inventory i ON i.mtag = c.mtag "
+                           "WHERE i.I4201 = 'E-103' AND r.test_step = ? AND c.C2363 IS NULL ORDER BY c.C2343 DESC"),
+            {QString::number(int(T250) + 1)});
+        ASSERT_GE(r.rowCount(), 1);
+        EXPECT_EQ(r.text(0, QStringLiteral("sys_actual")), QStringLiteral("250.2"));
+        EXPECT_EQ(r.text(0, QStringLiteral("lower_limit")), QStringLiteral("249.5") + fourteen);
+        EXPECT_EQ(r.text(0, QStringLiteral("upper_limit")), QStringLiteral("250.9") + fourteen);
+        EXPECT_EQ(r.text(0, QStringLiteral("uut_ind")), QStringLiteral("250.4") + fourteen);
+        EXPECT_EQ(r.text(0, QStringLiteral("exp_uncert")), QString::fromUtf8("0.15 \xC2\xB0" "C, k=2"));
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << errors().toStdString();
+        main->mnuExit_Click();
+        main.reset();
+    }
+}
+
 // Set All on the thermometer's 0 °C step (one decimal, limits -0.5 and 0.5),
 // started in German with "-ds=," and in English with "-ds=.": the actual
 // 0,25 typed into the Actual cell holds its "5" with the note, through

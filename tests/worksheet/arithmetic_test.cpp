@@ -47,6 +47,9 @@ TEST(WorksheetArithmetic, ActualValueShiftsTheLimitsOfTheStepsType) {
     EXPECT_NEAR(offset, 0.02, 1e-6);
     const ShiftedStep t1 = shiftedStep(1, 10.02, "V", "9.5", "10.5", offset, fmt, QLatin1Char(','));
     EXPECT_EQ(t1.testValue, "@10,02 V");
+    // Only the number takes the decimal symbol; units are written as typed.
+    EXPECT_EQ(shiftedStep(1, 10.02, "V r.m.s.", "9.5", "10.5", offset, fmt, QLatin1Char(',')).testValue,
+              "@10,02 V r.m.s.");
     EXPECT_EQ(t1.limits, "9,52" + QString(8, ' ') + "10,52");
     EXPECT_EQ(shiftedStep(2, 10.02, "V", "", "10.5", offset, fmt, QLatin1Char('.')).limits, "10.52");
     EXPECT_EQ(shiftedStep(3, 10.02, "V", "9.5", "", offset, fmt, QLatin1Char('.')).limits, "9.52");
