@@ -88,9 +88,11 @@ TEST(FileDialogLanguage, SizesAndDatesInTheUsersLanguageAndTypesWhole) {
         int language;
         const char* size;
         const char* month;
+        const char* type;
     };
-    const Case cases[] = {{3, "700 octets", "d\u00e9c."}, {4, "700 Bytes", "Dez."}, {1, "700 bytes", "dic"},
-                          {2, "700 byte", "dic"},          {5, "700 bytes", "dez."}, {0, "700 bytes", "Dec"}};
+    const Case cases[] = {{3, "700 octets", "d\u00e9c.", "Fichier PDF"}, {4, "700 Bytes", "Dez.", "PDF-Datei"},
+                          {1, "700 bytes", "dic", "Archivo PDF"},         {2, "700 byte", "dic", "File PDF"},
+                          {5, "700 bytes", "dez.", "Ficheiro PDF"},       {0, "700 bytes", "Dec", "PDF File"}};
     test::ShortDatesNameTheMonth monthNames;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -123,6 +125,8 @@ TEST(FileDialogLanguage, SizesAndDatesInTheUsersLanguageAndTypesWhole) {
         EXPECT_EQ(columnOf(list, name, 1), QString::fromUtf8(c.size));
         const QString date = columnOf(list, name, 3);
         EXPECT_TRUE(date.contains(QString::fromUtf8(c.month)) && date.contains(QLatin1String("2026"))) << date.toStdString();
+        // The type in the language too, not the system's description of it.
+        EXPECT_EQ(columnOf(list, name, 2), QString::fromUtf8(c.type));
         // The type and the date whole in their columns.
         QCoreApplication::processEvents();
         // The text and the item's margin on each side, as the list draws it.

@@ -250,10 +250,14 @@ public:
         const QIcon themed = QIcon::fromTheme(typeOf(info).iconName());
         return themed.isNull() ? icon(QAbstractFileIconProvider::File) : themed;
     }
+    // A file's type in the program's language ("Ficheiro PDF", "PDF-Datei"):
+    // the MIME database's descriptions follow the system's locale, whatever
+    // the language the program speaks.
     QString type(const QFileInfo& info) const override {
         if (!info.isFile()) return QFileIconProvider::type(info);   // folders and drives: no file is read
-        const QMimeType mime = typeOf(info);
-        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+        const QString suffix = info.suffix();
+        if (suffix.isEmpty()) return QCoreApplication::translate("QAbstractFileIconProvider", "File");
+        return QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg(suffix.toUpper());
     }
 
 private:
