@@ -702,6 +702,7 @@ frm_AboutYou::frm_AboutYou(QWidget* parent) : QDialog(parent) {
         grid->addWidget(new QLabel(QLatin1String(rows[i]), this), i + 1, 0);
         lbl_Info[i] = new QLabel(this);
         lbl_Info[i]->setObjectName(QStringLiteral("lbl_Info%1").arg(i));
+        lbl_Info[i]->setTextFormat(Qt::PlainText);   // the account's record, as stored
         grid->addWidget(lbl_Info[i], i + 1, 1);
     }
     grid->addWidget(heading("Permissions:"), 5, 0, 1, 2);
