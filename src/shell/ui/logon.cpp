@@ -654,9 +654,15 @@ void frm_ODBCLogon::cmdOK_Click() {
     accept();
 }
 
-void frm_ODBCLogon::cmdCancel_Click() {
+void frm_ODBCLogon::cmdCancel_Click() { reject(); }
+
+// The close box and Escape give the answer that keeps what the user had:
+// Cancel. Taken as no answer, the log-on went on with the values held
+// before: asked again with "Insufficient data to Log-On" at the start, or
+// the previous user logged on again from "Log-in as a new user".
+void frm_ODBCLogon::reject() {
     session().LogonCancelled = QStringLiteral("True");
-    reject();
+    QDialog::reject();
 }
 
 // ---------------------------------------------------------------------------
