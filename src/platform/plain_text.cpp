@@ -9,7 +9,7 @@ QString plainToolTip(const QString& text) {
     // only such a text is written out, so that any other tip keeps its
     // lines and its width as Qt lays out plain text.
     if (!Qt::mightBeRichText(text)) return text;
-    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
 }
 
 } // namespace tsl::platform
