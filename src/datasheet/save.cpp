@@ -38,6 +38,19 @@ bool DatasheetEditor::showSaveDialog(bool hasId) {
 }
 
 bool DatasheetEditor::ds_Save() {
+    // The commands as the user had them: a save that fails stores nothing,
+    // and the datasheet is as unsaved as before it. Its commands come back
+    // as they were (Save and Export enabled again where they were), so that
+    // it can be saved once the cause is gone (the server back, the database
+    // free again), not only by the closing question.
+    const CommandStates before = commands_;
+    auto commandsBack = [&] {
+        commands_.cmd_Save_Procedure = before.cmd_Save_Procedure;
+        commands_.mnuExportDatasheet = before.mnuExportDatasheet;
+        commands_.cmd_CheckDS = commands_.cmd_CheckDS || before.cmd_CheckDS;
+        commands_.mnuCheck = commands_.mnuCheck || before.mnuCheck;
+        notifyCommands();
+    };
     auto controlsBack = [&] {
         view_->setControlsEnabled(true);
         view_->focusGrid();
@@ -66,6 +79,7 @@ bool DatasheetEditor::ds_Save() {
             msgBox(QStringLiteral("Unable to save the datasheet."), IconStop, QStringLiteral("Warning"));
         if (f) logFailure(*f);
         if (rowsFailed) flash(false);
+        commandsBack();
         controlsBack();
         return false;
     };
@@ -235,6 +249,7 @@ bool DatasheetEditor::ds_Save() {
         const core::ErrorInfo e = core::currentErrorInfo();
         core::ReportError(QStringLiteral("Datasheet Save"), e.number, e.description,
                           QStringLiteral("Unable to save the datasheet"), 0);
+        commandsBack();
         view_->setControlsEnabled(true);
         return false;
     }

@@ -4,6 +4,7 @@
 #include "core/list_filter.h"
 #include "core/state.h"
 #include "platform/database.h"
+#include "platform/plain_text.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -721,7 +722,7 @@ QVariant BatchRows::data(const QModelIndex& index, int role) const {
         return column == checkColumn_ ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ToolTipRole:
         if (!wholeTextTip_.contains(column) || v.isNull()) return {};
-        return displayText(v);
+        return platform::plainToolTip(displayText(v));
     case Qt::BackgroundRole:
         if (background_.contains(column) && background_.value(column).isValid()) return background_.value(column);
         return {};

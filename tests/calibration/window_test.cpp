@@ -4,6 +4,7 @@
 // with their own calibrations, the splitter and the instructions pane.
 #include "cal_support.h"
 #include "dialog_check.h"
+#include "file_opens.h"
 #include "real_message_box.h"
 #include "window_support.h"
 #include "calibration/ui/frm_runtime.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -26,9 +28,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -678,6 +682,43 @@ TEST_P(CalibrationWindowTest, ADemoCalibrationShowsItsTextsInFull) {
     EXPECT_EQ(w.Grid->y() + w.Grid->height(), w.pnl_RunTime->height());
     test::grab(&w, "calibration-window-no-instructions", test::kLanguages[0]);
     // Nothing saved: the window closes without asking.
+    w.worksheet().UnsavedReadings = false;
+}
+
+// An asset number and a datasheet name that look like HTML show as they are
+// stored: the datasheet to use and the unit's label over its columns show
+// the angle brackets, and nothing an <img> of theirs names is opened (a
+// FIFO nobody writes to would hang the program).
+TEST_P(CalibrationWindowTest, AnAssetNumberAndADatasheetNameShowAsStored) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    test::Fifo fifo(folder.filePath("pipe"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    const QString datasheet = "<img src=pipe><b>x</b>";
+    const QString asset = "<b>A1</b>";
+    storeDatasheet(datasheet);
+    addAsset(asset, "M", "EAST", datasheet);
+    ASSERT_TRUE(logOn("east"));
+    test::OpenWatch watch(folder.path());
+    frm_RunTime& w = open();
+    QTest::keyClicks(w.tb_AssetNumber, asset);
+    QTest::keyClick(w.tb_AssetNumber, Qt::Key_Return);
+    ASSERT_EQ(w.setup().unitAssets(), QStringList({asset}));
+    w.grab();
+    EXPECT_EQ(w.lbl_DatasheetToUse->text(), datasheet);
+    EXPECT_EQ(w.lbl_DatasheetToUse->textFormat(), Qt::PlainText);
+    listStandard(w, "STD-001");
+    clickTab(w, 1);
+    ASSERT_EQ(w.currentTab(), 1);
+    w.grab();
+    QLabel* unit = w.Grid->assetLabel(19);
+    ASSERT_TRUE(unit);
+    EXPECT_TRUE(unit->isVisible());
+    EXPECT_EQ(unit->text(), asset);
+    EXPECT_EQ(unit->textFormat(), Qt::PlainText);
+    EXPECT_EQ(watch.opened(), QStringList());
     w.worksheet().UnsavedReadings = false;
 }
 

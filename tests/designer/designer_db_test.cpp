@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <QLineEdit>
@@ -37,6 +38,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 using namespace tsl;
 using namespace tsl::designer;
@@ -114,6 +118,72 @@ protected:
         type(w, 0, Col::Units, "V");
         type(w, 0, Col::LowLimit, "9.9");
         type(w, 0, Col::HighLimit, "10.1");
+    }
+    // A Save that fails before anything is written (`away` makes it fail,
+    // `back` takes the cause away) leaves the datasheet unsaved and its
+    // commands as they were before it: Save enabled again, Check and Export
+    // as they were. Once the cause is gone, the user saves by the Save
+    // button, File > Save or Ctrl+S, each route failing first and then
+    // storing the datasheet once.
+    void aFailedSaveKeepsItsCommands(const std::function<void()>& away, const std::function<void()>& back) {
+        const struct {
+            const char* name;
+            std::function<void(frm_Editor&)> save;
+        } routes[] = {
+            {"the Save button", [](frm_Editor& w) { QTest::mouseClick(w.cmd_Save_Procedure, Qt::LeftButton); }},
+            {"File > Save", [](frm_Editor& w) { w.mnuSave->trigger(); }},
+            {"Ctrl+S", [](frm_Editor& w) { QTest::keyClick(w.Grid, Qt::Key_S, Qt::ControlModifier); }},
+        };
+        int n = 0;
+        for (const auto& route : routes) {
+            SCOPED_TRACE(route.name);
+            const QString name = QStringLiteral("Bench meter %1").arg(++n);
+            frm_Editor& w = open();
+            typeValidStep(w);
+            w.editor().setSaveDialog(namedSave(name));
+            w.cmd_CheckDS->click();
+            ASSERT_TRUE(w.cmd_Save_Procedure->isEnabled());
+            ASSERT_TRUE(w.mnuSave->isEnabled());
+            const bool checkBefore = w.cmd_CheckDS->isEnabled();
+            const bool exportBefore = w.mnuExportDatasheet->isEnabled();
+            prompter->messages.clear();
+            away();
+            route.save(w);
+            EXPECT_TRUE(prompter->errorWindows.isEmpty()) << prompter->errorWindows.join('|').toStdString();
+            ASSERT_EQ(prompter->messages.size(), 1u);
+            EXPECT_TRUE(prompter->messages[0].text.startsWith("Unable to save the datasheet."))
+                << prompter->messages[0].text.toStdString();
+            back();
+            EXPECT_EQ(storedNamed(name), 0);
+            EXPECT_TRUE(w.editor().IsDirty);
+            EXPECT_TRUE(w.cmd_Save_Procedure->isEnabled());
+            EXPECT_TRUE(w.mnuSave->isEnabled());
+            EXPECT_EQ(w.cmd_CheckDS->isEnabled(), checkBefore);
+            EXPECT_EQ(w.mnuExportDatasheet->isEnabled(), exportBefore);
+            EXPECT_TRUE(w.Grid->isEnabled());
+
+            prompter->messages.clear();
+            route.save(w);
+            EXPECT_TRUE(prompter->messages.empty()) << prompter->messages.front().text.toStdString();
+            EXPECT_FALSE(w.editor().IsDirty);
+            EXPECT_EQ(storedNamed(name), 1);
+            const QString key = w.editor().Current_Datasheet_ID;
+            EXPECT_EQ(db->scalar(QStringLiteral("select SaveCount from zv.tsl_DatasheetMgr where Datasheet_ID = ?"), {key})
+                          .toInt(),
+                      1);
+            EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from zv.tsl_DatasheetDetails where Datasheet_ID = ?"),
+                                 {key})
+                          .toInt(),
+                      1);
+            // Saved: closing asks nothing.
+            w.close();
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_TRUE(prompter->messages.empty());
+        }
+    }
+    int storedNamed(const QString& name) {
+        return db->scalar(QStringLiteral("select count(*) from zv.tsl_DatasheetMgr where DatasheetName = ?"), {name})
+            .toInt();
     }
     static ds::SaveDialog namedSave(const QString& name, int* calls = nullptr) {
         return [name, calls](const ds::SaveDialogRequest& r) -> std::optional<ds::DS_InfoType> {
@@ -1530,6 +1600,34 @@ TEST_P(DesignerServerRestart, ASaveWithTheServerAwayNamesItsDataSourceServerAndP
     w.close();
     EXPECT_EQ(stored(), 1);
     EXPECT_FALSE(w.isVisible());
+}
+
+// The server gone at a Save (stopped as a restart stops it) and back.
+TEST_P(DesignerServerRestart, AFailedSaveKeepsItsCommandsAndSavesOnceTheServerIsBack) {
+    core::session().LoginDSN = dsn();
+    aFailedSaveKeepsItsCommands([this] { ASSERT_TRUE(cluster.stopServer()); },
+                                [this] { ASSERT_TRUE(cluster.startServer()); });
+}
+
+// The database file held by another program's write at a Save, and free
+// again.
+TEST_P(DesignerDb, AFailedSaveKeepsItsCommandsAndSavesOnceTheDatabaseIsFree) {
+    if (isPostgres()) GTEST_SKIP() << "the server queues writers without a time limit (its own test stops the server)";
+    platform::Database::setBusyRetryTime(300);
+    const auto retryBack = qScopeGuard([] { platform::Database::setBusyRetryTime(0); });
+    db->setBusyTimeout(100);
+    const std::shared_ptr<platform::Database> other = connectAs("zv", "zv");
+    ASSERT_TRUE(other);
+    std::optional<platform::Transaction> held;
+    aFailedSaveKeepsItsCommands(
+        [&] {
+            held.emplace(other->begin());
+            other->exec(QStringLiteral("update zv.tsl_Options set AutoRenumber = AutoRenumber"));
+        },
+        [&] {
+            held->commit();
+            held.reset();
+        });
 }
 
 TSL_DB_TEST_SUITE(DesignerDb);

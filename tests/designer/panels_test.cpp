@@ -5,6 +5,7 @@
 #include "platform/ui/entry_box.h"
 #include "core/state.h"
 #include "dialog_check.h"
+#include "file_opens.h"
 #include "designer/examples.h"
 #include "designer/ui/frm_editor.h"
 #include "designer/ui/instruction_panel.h"
@@ -730,6 +731,34 @@ TEST_F(DesignerPanels, InstructionPanelChoosesAndPreviewsALink) {
     EXPECT_EQ(w->editor().instLink().InstType, ds::InstNone);
     EXPECT_TRUE(ip->lbl_Filespec->text().isEmpty());
     EXPECT_FALSE(ip->cmd_ExtPreview->isEnabled());
+}
+
+// An instruction file whose name looks like HTML shows as named in the
+// panel's file box, and nothing an <img> of the name names is opened (a
+// FIFO nobody writes to would hang the program).
+TEST_F(DesignerPanels, AFileNameThatLooksLikeHtmlShowsAsNamed) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    test::Fifo fifo(folder.filePath("pipe"));
+    const QString file = folder.filePath("<img src=pipe><b>x.pdf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    test::OpenWatch watch(folder.path());
+    w->chk_Instructions->click();
+    InstructionPanelUi* ip = w->instructionPanel;
+    chooseType(*prompter, 2);
+    prompter->file(file);
+    ip->cmd_Inst_Select->click();
+    w->grab();
+    EXPECT_EQ(w->editor().instLink().InstSource.toStdString(), file.toStdString());
+    EXPECT_EQ(ip->lbl_Filespec->text().toStdString(), file.toStdString());
+    EXPECT_EQ(ip->lbl_Filespec->textFormat(), Qt::PlainText);
+    EXPECT_EQ(watch.opened(), QStringList());
+    ASSERT_TRUE(QDir::setCurrent(before));
 }
 
 TEST_F(DesignerPanels, InstructionFilePreviewChecksTheFileAgain) {

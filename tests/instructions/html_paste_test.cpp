@@ -42,18 +42,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "file_opens.h"
 
 #include <functional>
 #include <map>
-#include <thread>
 
 using namespace tsl;
 using instructions::frm_WordProcessor;
 using platform::ScriptedPrompter;
+using test::Fifo;
+using test::OpenWatch;
 
 namespace {
 
@@ -67,62 +65,6 @@ void activate(frm_WordProcessor& w) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     body(w)->setFocus();
 }
-
-// The files of a folder that anything opens from now on (inotify): opening
-// is what the kernel reports, whatever reads it and however it was named.
-class OpenWatch {
-public:
-    explicit OpenWatch(const QString& folder) {
-        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        EXPECT_GE(fd_, 0);
-        EXPECT_GE(inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS), 0);
-    }
-    ~OpenWatch() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    // The names opened or read since the last call.
-    QStringList opened() {
-        QStringList names;
-        alignas(inotify_event) char buffer[8192];
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            for (char* p = buffer; p < buffer + n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(p);
-                names << (e->len ? QString::fromLocal8Bit(e->name) : QStringLiteral("(the folder)"));
-                p += sizeof(inotify_event) + e->len;
-            }
-        }
-        return names;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-// A FIFO with a writer waiting for a reader: a program that opens it to
-// read gets an empty file rather than hanging the test (the opening is seen
-// by an OpenWatch all the same).
-class Fifo {
-public:
-    explicit Fifo(const QString& path) : path_(QFile::encodeName(path)) {
-        EXPECT_EQ(::mkfifo(path_.constData(), 0600), 0);
-        writer_ = std::thread([p = path_] {
-            const int fd = ::open(p.constData(), O_WRONLY);
-            if (fd >= 0) ::close(fd);
-        });
-    }
-    ~Fifo() {
-        // This reader is the one the writer waits for.
-        const int fd = ::open(path_.constData(), O_RDONLY | O_NONBLOCK);
-        writer_.join();
-        if (fd >= 0) ::close(fd);
-    }
-
-private:
-    QByteArray path_;
-    std::thread writer_;
-};
 
 QByteArray pngBytes(QColor colour, QSize size = QSize(12, 8)) {
     QImage image(size, QImage::Format_RGB32);

@@ -2,6 +2,7 @@
 // engines, with its notes editor.
 #include "datasheet/store.h"
 #include "dialog_check.h"
+#include "file_opens.h"
 #include "library/approval.h"
 #include "library/batch_rows.h"
 #include "library/ui/batch_grid.h"
@@ -16,6 +17,10 @@
 #include <QApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <QHeaderView>
 #include <QTextCursor>
 #include <QToolTip>
@@ -263,6 +268,37 @@ TEST_P(ApprovalTest, NotesSavedInTheEditorAreWrittenBySave) {
     clickNotesButton(*w, rowOf(*w, "Agilent 34401A"));
     w->cmd_Save->click();
     EXPECT_EQ(stored("Agilent 34401A", "ApprovalNotes").toString(), "Checked by Sam; it's fine");
+}
+
+// A note that looks like HTML is the cell's tip as typed: the tip shows
+// its angle brackets, and nothing an <img> of it names is opened (a FIFO
+// nobody writes to would hang the program).
+TEST_P(ApprovalTest, ANoteThatLooksLikeHtmlIsItsTipAsTyped) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    test::Fifo fifo(folder.filePath("pipe"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    ScriptedPrompter p;
+    const QString note = "<img src=pipe> <b>x</b>  checked\nby Sam";
+    add({"Html noted", "Acme", "HN-1", 0, note});
+    auto w = open();
+    QTableView* t = w->Grid->table();
+    const QModelIndex cell = w->rows()->index(rowOf(*w, "Html noted"), ApprovalNotes);
+    test::OpenWatch watch(folder.path());
+    const QPoint at = t->visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, t->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(t->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    for (QWidget* tip : QApplication::topLevelWidgets())
+        if (tip->inherits("QTipLabel")) tip->grab();   // laid out and painted, as on the screen
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText().replace(QChar::Nbsp, ' ').replace(QChar::LineSeparator, '\n').toStdString(),
+              note.toStdString());
+    QToolTip::hideText();
+    EXPECT_EQ(watch.opened(), QStringList());
 }
 
 // A long note keeps to the window: the notes column takes the room the other

@@ -2,12 +2,16 @@
 #include "platform/ui/prompters.h"
 #include "dialog_check.h"
 #include "real_message_box.h"
+#include "file_opens.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QTimer>
 #include <QDialog>
+#include <QDir>
+#include <QInputDialog>
+#include <QTemporaryDir>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTest>
@@ -252,4 +256,88 @@ TEST(QtPrompterText, TheTextOfTheBoxIsSelectedAndCopiedByKeysAndMouse) {
     EXPECT_FALSE(selected.isEmpty());
     EXPECT_TRUE(text.startsWith(selected)) << selected.toStdString();
     EXPECT_EQ(byMouse, selected);
+}
+
+// A message shows its text as typed, whatever user data it carries: a first
+// line that looks like HTML (an asset number, a datasheet's or a file's
+// name such as "<b>x</b>" or "<img src=...>") is not taken for HTML, so the
+// box shows the angle brackets (Ctrl+A, Ctrl+C copy the text whole) and
+// opens no file or device an <img> names (a FIFO nobody writes to would
+// hang the program). The same holds for an input box's prompt, and for the
+// values of a box of labelled lines (a table of its own).
+TEST(QtPrompterText, AMessageShowsItsTextAsTypedAndOpensNothingItNames) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath("pipe");
+    tsl::test::Fifo fifo(pipe);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    struct Case {
+        const char* what;
+        QString text;
+        bool copied;   // a plain box: its text is copied whole by the keys
+    };
+    const Case cases[] = {
+        {"a picture by its path", QStringLiteral("<img src=\"%1\"> cannot be found.").arg(pipe), true},
+        {"a picture by a name in the working folder", QStringLiteral("<img src=pipe>"), true},
+        {"bold", QStringLiteral("<b>x</b> is not a datasheet.\n\nCreate it?"), true},
+        {"a table's values", QStringLiteral("Asset:\t<img src=\"%1\">\nName:\t<b>x</b>").arg(pipe), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tsl::test::OpenWatch watch(dir.path());
+        tsl::test::RealMessageBoxes boxes;
+        QString copied;
+        Qt::TextFormat format = Qt::AutoText;
+        boxes.shown = [&](QMessageBox& box) {
+            box.grab();   // laid out and painted, as on the screen
+            auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_TRUE(label);
+            format = label->textFormat();
+            QApplication::clipboard()->clear();
+            box.defaultButton()->setFocus();
+            for (int i = 0; i < 5 && box.focusWidget() != label; ++i) QTest::keyClick(box.focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+            copied = QApplication::clipboard()->text();
+        };
+        EXPECT_EQ(prompter().message({c.text, "Notice", MsgIcon::Exclamation, MsgButtons::OK}), MsgAnswer::OK);
+        EXPECT_EQ(boxes.texts.size(), 1);
+        EXPECT_EQ(watch.opened(), QStringList());
+        if (c.copied) {
+            EXPECT_EQ(format, Qt::PlainText);
+            EXPECT_EQ(copied.toStdString(), c.text.toStdString());
+        } else {
+            EXPECT_TRUE(copied.contains("<b>x</b>")) << copied.toStdString();
+            EXPECT_TRUE(copied.contains("<img src=")) << copied.toStdString();
+        }
+    }
+    // An input box whose prompt names the asset.
+    {
+        QtPrompter real;
+        setPrompter(&real);
+        tsl::test::OpenWatch watch(dir.path());
+        const QString prompt = QStringLiteral("Enter Cal Cert Number for asset '<img src=\"%1\"><b>x</b>'").arg(pipe);
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            timer.stop();
+            box->grab();
+            auto* label = box->findChild<QLabel*>();
+            ASSERT_TRUE(label);
+            format = label->textFormat();
+            shown = label->text();
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
+        });
+        timer.start(10);
+        EXPECT_FALSE(prompter().input({"Cert Number", prompt, QString()}).has_value());
+        setPrompter(nullptr);
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(shown.toStdString(), prompt.toStdString());
+        EXPECT_EQ(watch.opened(), QStringList());
+    }
+    ASSERT_TRUE(QDir::setCurrent(before));
 }

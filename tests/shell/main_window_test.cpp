@@ -1250,6 +1250,96 @@ TEST_P(MainWindowTest, CancelledLogOnEndsAfterItsMessage) {
     EXPECT_EQ(p.messages.back().text, "Log-on canceled. \r\n\r\nTerminating");
 }
 
+// Escape and the log-on window's close box cancel the log-on, as its
+// Cancel does (the answer that keeps what the user had), whatever was typed
+// and wherever the keys are: at the start the program ends after "Log-on
+// canceled."; from "Log-in as a new user" it stays, off-line, as after
+// Cancel. Neither asks again with "Insufficient data to Log-On".
+TEST_P(MainWindowTest, EscapeAndTheCloseBoxCancelTheLogOnAsCancelDoes) {
+    using shell::frm_ODBCLogon;
+    struct Way {
+        const char* name;
+        std::function<void(frm_ODBCLogon&)> leave;
+    };
+    const Way ways[] = {
+        {"Cancel", [](frm_ODBCLogon& f) { f.cmdCancel->click(); }},
+        {"Escape in the user box", [](frm_ODBCLogon& f) { QTest::keyClick(f.txtUID, Qt::Key_Escape); }},
+        {"Escape in the password box, something typed",
+         [](frm_ODBCLogon& f) {
+             QTest::keyClicks(f.txtUID, "tech");
+             QTest::keyClick(f.txtUID, Qt::Key_Return);
+             QTest::keyClicks(f.txtPWD, "te");
+             QTest::keyClick(f.txtPWD, Qt::Key_Escape);
+         }},
+        {"Escape on the OK button",
+         [](frm_ODBCLogon& f) {
+             f.cmdOK->setFocus();
+             QTest::keyClick(f.cmdOK, Qt::Key_Escape);
+         }},
+        {"the close box, something typed",
+         [](frm_ODBCLogon& f) {
+             QTest::keyClicks(f.txtPWD, "tech");
+             f.close();
+         }},
+    };
+    // A second window (the fault) is cancelled by its button, so that a
+    // loop ends.
+    auto leaving = [](std::function<void(frm_ODBCLogon&)> leave) {
+        return [leave](QDialog& d) {
+            leave(static_cast<frm_ODBCLogon&>(d));
+            return d.result();
+        };
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        {
+            SCOPED_TRACE("at the start");
+            core::session() = core::Session{};
+            core::globals().CommandArguments = {"-l", QString("dsn=%1;uid=tech").arg(dsn())};
+            Main m;
+            m.instanceKey = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+            ScriptedPrompter p;
+            p.onDialog(leaving(way.leave)).onDialog(leaving([](frm_ODBCLogon& f) { f.cmdCancel->click(); }));
+            EXPECT_THROW(m.Form_Load(), shell::ProgramEnded);
+            EXPECT_EQ(p.dialogTitles.size(), 1);
+            QStringList said;
+            for (const auto& r : p.messages) said << r.text;
+            EXPECT_EQ(said, QStringList{"Log-on canceled. \r\n\r\nTerminating"});
+            EXPECT_FALSE(core::session().MainConnection);
+        }
+        {
+            SCOPED_TRACE("Log-in as a new user");
+            core::session() = core::Session{};
+            ScriptedPrompter p;
+            auto m = start("tech");
+            p.onDialog(leaving(way.leave)).onDialog(leaving([](frm_ODBCLogon& f) { f.cmdCancel->click(); }));
+            m->action("mnu_Log_In")->trigger();
+            EXPECT_EQ(p.dialogTitles.size(), 1);
+            EXPECT_TRUE(p.messages.empty());
+            EXPECT_TRUE(p.errorWindows.isEmpty()) << p.errorWindows.join('|').toStdString();
+            EXPECT_TRUE(m->isVisible());
+            EXPECT_FALSE(core::session().MainConnection);
+            EXPECT_TRUE(core::session().LoginUser.isEmpty());
+            EXPECT_TRUE(m->lbl_disconnected->isVisible());
+            EXPECT_FALSE(m->pic_Splash->isVisible());
+            EXPECT_FALSE(m->action("mnuLog_out")->isEnabled());
+            // Off-line until a log-on that goes through.
+            ScriptedPrompter again;
+            again.onDialog([](QDialog& d) {
+                auto& f = static_cast<frm_ODBCLogon&>(d);
+                QTest::keyClicks(f.txtUID, "east");
+                QTest::keyClicks(f.txtPWD, "east");
+                QTest::keyClick(f.txtPWD, Qt::Key_Return);
+                return d.result();
+            });
+            m->action("mnu_Log_In")->trigger();
+            EXPECT_EQ(core::session().LoginUser, "east");
+            EXPECT_FALSE(m->lbl_disconnected->isVisible());
+            m->mnuExit_Click();
+        }
+    }
+}
+
 // "Log-in as a new user" shows the splash panel and then the log-on dialog:
 // the dialog opens clear of the panel, whose text stays readable, at the
 // first log-on and at a later one, on a maximised window and on a smaller one.

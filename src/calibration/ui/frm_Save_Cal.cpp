@@ -12,6 +12,7 @@
 #include "platform/ui/label_room.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/entry_box.h"
+#include "platform/plain_text.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -252,8 +253,12 @@ void frm_Save_Cal::buildFields() {
         auto* v = new QVBoxLayout(cell);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(0);
-        out.title = new QLabel(f.title, cell);
+        // The field's caption and tip as the laboratory defined them, never
+        // taken for HTML.
+        out.title = new QLabel(cell);
         out.title->setObjectName(QStringLiteral("lbl_Title_%1").arg(k));
+        out.title->setTextFormat(Qt::PlainText);
+        out.title->setText(f.title);
         out.title->setProperty(kCode, f.code);
         v->addWidget(out.title);
 
@@ -312,7 +317,7 @@ void frm_Save_Cal::buildFields() {
         }
         }
         control->setProperty(kCode, f.code);
-        control->setToolTip(f.toolTip);
+        control->setToolTip(platform::plainToolTip(f.toolTip));
         if (f.kind != FieldKind::Date) control->setFixedWidth(tw(kValueWidth));
         paint(control, f.colour);
         enterMovesOn(control);

@@ -278,6 +278,7 @@ void frm_RunTime::buildSetup() {
     Label4 = label(pnl_DataSheets, "Label4", QStringLiteral("Datasheet to use..."), 120, 240, true);
     lbl_DatasheetToUse = new QLabel(pnl_DataSheets);
     lbl_DatasheetToUse->setObjectName(QStringLiteral("lbl_DatasheetToUse"));
+    lbl_DatasheetToUse->setTextFormat(Qt::PlainText);   // the datasheet's name, as stored
     lbl_DatasheetToUse->setFrameShape(QFrame::Box);
     lbl_DatasheetToUse->setAutoFillBackground(true);
     lbl_DatasheetToUse->setGeometry(px(120), px(660), px(4025), px(315));
@@ -381,6 +382,7 @@ void frm_RunTime::buildCalibrate() {
 
     lbl_DS_ID = new QLabel(QStringLiteral("Datasheet ID"), pnl_RunTime);
     lbl_DS_ID->setObjectName(QStringLiteral("lbl_DS_ID"));
+    lbl_DS_ID->setTextFormat(Qt::PlainText);   // the datasheet's name, as stored
     lbl_DS_ID->setStyleSheet(QStringLiteral("color: white; font-weight: bold"));
     lbl_DS_ID->move(px(kGridLeftTw), px(1500));
     lbl_DS_ID->setFixedHeight(px(225) + 2);

@@ -81,9 +81,12 @@ InstructionPanelUi::InstructionPanelUi(frm_Editor& owner, QFrame* frame) : QObje
 
     lbl_SpecTitle = panelLabel(frame, "lbl_SpecTitle", Translate(QStringLiteral("Title")), 3180, 650);
     colour(lbl_SpecTitle, QColor(0, 0, 192));
+    // The document's title and file as stored, never taken for HTML.
+    lbl_SpecTitle->setTextFormat(Qt::PlainText);
     lbl_SpecTitle->setMinimumWidth(twipsToPixels(3000));
     lbl_Filespec = new QLabel(frame);
     lbl_Filespec->setObjectName(QStringLiteral("lbl_Filespec"));
+    lbl_Filespec->setTextFormat(Qt::PlainText);
     lbl_Filespec->setFrameShape(QFrame::Box);
     lbl_Filespec->setAutoFillBackground(true);
     lbl_Filespec->setGeometry(twipsToPixels(3180), twipsToPixels(852), twipsToPixels(5775), twipsToPixels(315));

@@ -82,7 +82,12 @@ void fillMessageBox(QMessageBox& box, const MessageRequest& r) {
                               return l.isEmpty() || l.contains(QLatin1Char('\t'));
                           });
     if (!labelled) {
-        box.setTextFormat(Qt::AutoText);
+        // Plain text: a message carries the user's data (an asset number, a
+        // datasheet's or a file's name), and Qt would take a first line that
+        // looks like HTML ("<b>x</b>", "<img src=...>") for HTML, show
+        // something other than what was typed and open any file or device an
+        // <img> names. No message of the program is written in HTML.
+        box.setTextFormat(Qt::PlainText);
         box.setText(r.text);
     } else {
         QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
@@ -218,6 +223,9 @@ std::optional<QString> runInputBox(Prompter& p, const InputRequest& r, QWidget* 
     QInputDialog box(parent);
     box.setWindowTitle(r.title.isEmpty() ? QStringLiteral("Tessaly") : r.title);
     box.setLabelText(r.label);
+    // The prompt may name the user's data ("Enter Cal Cert Number for asset
+    // '...'"): shown as typed, never taken for HTML (see fillMessageBox).
+    if (auto* label = box.findChild<QLabel*>()) label->setTextFormat(Qt::PlainText);
     box.setInputMode(QInputDialog::TextInput);
     box.setTextValue(r.text);
     // Qt's buttons have no Alt letter; these have, in the user's language.
@@ -453,6 +461,7 @@ namespace {
 void showModalMoment(const MessageRequest& r, QWidget* parent) {
     QMessageBox box(ownerOf(parent, nullptr));
     box.setWindowTitle(r.title);
+    box.setTextFormat(Qt::PlainText);
     box.setText(r.text);
     QTimer poll;
     QElapsedTimer clock;

@@ -36,8 +36,8 @@ QWidget* windowOwning(QWidget* parent, const QWidget* self = nullptr);
 inline constexpr char kKeepClearOf[] = "tslKeepClearOf";
 
 // Fills a message box with a request as QtPrompter shows it: title, text
-// (lines of a label and a value parted by tabs shown as a table, the values
-// in one column), icon and buttons.
+// (as plain text, never taken for HTML; lines of a label and a value parted
+// by tabs shown as a table, the values in one column), icon and buttons.
 void fillMessageBox(QMessageBox& box, const MessageRequest& request);
 
 // The file chooser QtPrompter shows: Qt's own dialog (never the

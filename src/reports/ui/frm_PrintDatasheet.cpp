@@ -94,6 +94,7 @@ frm_PrintDatasheet::frm_PrintDatasheet(QWidget* parent)
     DrevantLogo = productLogo(this, "DrevantLogo");
     lbl_Status = new QLabel(this);
     lbl_Status->setObjectName(QStringLiteral("lbl_Status"));
+    lbl_Status->setTextFormat(Qt::PlainText);   // it names the files and printers, as the user named them
     lbl_Status->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     lbl_Status->setWordWrap(true);
     lbl_Status->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -7,6 +7,7 @@
 #include "reports/ui/report_progress.h"
 #include "reports/ui/report_runs.h"
 #include "reports/ui/run_support.h"
+#include "platform/plain_text.h"
 
 #include "core/errors.h"
 #include "platform/ui/print_dialog.h"
@@ -112,6 +113,7 @@ frm_Reports_Inst_Runner::frm_Reports_Inst_Runner(BatchReportRequest request, QWi
     LB_Copies->setGeometry(twips(1620), twips(420), twips(675), twips(315) + 2);
     lbl_Status = new QLabel(client_);
     lbl_Status->setObjectName(QStringLiteral("lbl_Status"));
+    lbl_Status->setTextFormat(Qt::PlainText);   // it names the files and printers, as the user named them
     // Beside the copies, down to the list: a long folder wraps.
     lbl_Status->setGeometry(twips(2400), twips(180), twips(7200), twips(600));
     lbl_Status->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
@@ -354,7 +356,7 @@ void frm_Reports_Inst_Runner::RuntimeBatchReporting() {
         if (jobs) {
             const QString said = jobs->said();
             lbl_Status->setText(said);
-            lbl_Status->setToolTip(said);
+            lbl_Status->setToolTip(platform::plainToolTip(said));
         }
     } catch (...) {
         core::reportCurrentError(QStringLiteral("frm_Reports_Inst_Runner.RuntimeBatchReporting"));

@@ -43,8 +43,10 @@ RunProgress::RunProgress(const QString& title, QWidget* owner)
     setObjectName(QStringLiteral("RunProgress"));
     setWindowTitle(core::Translate(QStringLiteral("Running report...")));
     auto* layout = new QVBoxLayout(this);
-    lbl_Report = new QLabel(title, this);
+    lbl_Report = new QLabel(this);
     lbl_Report->setObjectName(QStringLiteral("lbl_Report"));
+    lbl_Report->setTextFormat(Qt::PlainText);   // the report's title, as its file or the user names it
+    lbl_Report->setText(title);
     lbl_Report->setMinimumWidth(280);
     lbl_Report->setWordWrap(true);
     layout->addWidget(lbl_Report);

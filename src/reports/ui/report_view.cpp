@@ -3,6 +3,7 @@
 #include "reports/report_paint.h"
 #include "reports/ui/report_printing.h"
 #include "reports/ui/report_progress.h"
+#include "platform/plain_text.h"
 
 #include "core/errors.h"
 #include "core/translation.h"
@@ -171,6 +172,7 @@ ReportView::ReportView(QWidget* parent) : QWidget(parent) {
     v->addWidget(scroll_, 1);
     lbl_Status = new QLabel(this);
     lbl_Status->setObjectName(QStringLiteral("lbl_Status"));
+    lbl_Status->setTextFormat(Qt::PlainText);   // it names the files and printers, as the user named them
     lbl_Status->setContentsMargins(4, 2, 4, 2);
     lbl_Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A long path must not widen the window that holds the view.
@@ -296,7 +298,7 @@ void ReportView::keyPressEvent(QKeyEvent* e) {
 
 void ReportView::say(const QString& text) {
     lbl_Status->setText(text);
-    lbl_Status->setToolTip(text);
+    lbl_Status->setToolTip(platform::plainToolTip(text));
     lbl_Status->setVisible(!text.isEmpty());
 }
 

@@ -654,9 +654,15 @@ void frm_ODBCLogon::cmdOK_Click() {
     accept();
 }
 
-void frm_ODBCLogon::cmdCancel_Click() {
+void frm_ODBCLogon::cmdCancel_Click() { reject(); }
+
+// The close box and Escape give the answer that keeps what the user had:
+// Cancel. Taken as no answer, the log-on went on with the values held
+// before: asked again with "Insufficient data to Log-On" at the start, or
+// the previous user logged on again from "Log-in as a new user".
+void frm_ODBCLogon::reject() {
     session().LogonCancelled = QStringLiteral("True");
-    reject();
+    QDialog::reject();
 }
 
 // ---------------------------------------------------------------------------
@@ -702,6 +708,7 @@ frm_AboutYou::frm_AboutYou(QWidget* parent) : QDialog(parent) {
         grid->addWidget(new QLabel(QLatin1String(rows[i]), this), i + 1, 0);
         lbl_Info[i] = new QLabel(this);
         lbl_Info[i]->setObjectName(QStringLiteral("lbl_Info%1").arg(i));
+        lbl_Info[i]->setTextFormat(Qt::PlainText);   // the account's record, as stored
         grid->addWidget(lbl_Info[i], i + 1, 1);
     }
     grid->addWidget(heading("Permissions:"), 5, 0, 1, 2);

@@ -62,6 +62,9 @@ public:
 public Q_SLOTS:
     void cmdOK_Click();
     void cmdCancel_Click();
+    // Every way the window closes without OK (Cancel, Escape, the close
+    // box) cancels the log-on.
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -415,6 +415,7 @@ void Main::bindActions() {
         if (!on) lbl_disconnected->setText(Translate(QStringLiteral("Off-Line")));
     };
     a.segregationLabel = [this](const QString& caption) {
+        lbl_Segregate->setTextFormat(Qt::PlainText);   // it names the segregation code as stored
         lbl_Segregate->setText(caption);
         lbl_Segregate->setVisible(!caption.isEmpty());
     };

@@ -65,6 +65,7 @@ frm_SetActual::frm_SetActual(const ActualRequest& request, QWidget* parent) : QD
     lbl_Nominal->setStyleSheet(QStringLiteral("color: rgb(0,0,192);"));
     lbl_NominalValue = new QLabel(this);
     lbl_NominalValue->setObjectName(QStringLiteral("lbl_NominalValue"));
+    lbl_NominalValue->setTextFormat(Qt::PlainText);   // the step's nominal, as stored
     QFont bold = lbl_NominalValue->font();
     bold.setBold(true);
     lbl_NominalValue->setFont(bold);

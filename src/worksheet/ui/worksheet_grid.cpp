@@ -395,8 +395,11 @@ void WorksheetGrid::rebuildLabels() {
         const int c = ws_->FirstUUTCol + 2 * k;
         const QString asset = k < ws_->UnitAssets.size() ? ws_->UnitAssets.at(k) : QString();
         for (int e : {c, c + 1}) {
-            auto* l = new QLabel(asset, labelStrip_);
+            auto* l = new QLabel(labelStrip_);
             l->setObjectName(QStringLiteral("lbl_Asset_%1").arg(e));
+            // The asset number as typed, never taken for HTML.
+            l->setTextFormat(Qt::PlainText);
+            l->setText(asset);
             l->setAlignment(Qt::AlignCenter);
             l->setAutoFillBackground(true);
             QPalette p = l->palette();

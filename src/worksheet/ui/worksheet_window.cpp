@@ -46,6 +46,7 @@ WorksheetWindow::WorksheetWindow(QWidget* parent) : QWidget(parent) {
     bar->addStretch(1);
     lbl_DS_ID = new QLabel(this);
     lbl_DS_ID->setObjectName(QStringLiteral("lbl_DS_ID"));
+    lbl_DS_ID->setTextFormat(Qt::PlainText);   // the datasheet's name, as stored
     bar->addWidget(lbl_DS_ID);
     top->addLayout(bar);
 
