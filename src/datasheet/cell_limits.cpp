@@ -118,20 +118,23 @@ std::optional<QString> wizardPlacesRefusal(const QString& box) {
     return resolutionRule();
 }
 
-QList<CellExcess> cellExcesses(const StepArray& steps, int from) {
+std::optional<CellExcess> stepCellExcess(const StepArray& steps, int r, int col) {
+    std::optional<CellExcess> e = cellExcess(col, steps.testType(r), steps.text(r, col));
+    if (!e) return e;
+    e->row = r;
+    e->label = steps.step(r).label;
+    e->col = col;
+    return e;
+}
+
+QList<CellExcess> cellExcesses(const StepArray& steps, int from, int to) {
     QList<CellExcess> out;
-    for (int r = std::max(from, 0); r < steps.rows(); ++r) {
-        const int type = steps.testType(r);
+    const int end = to < 0 ? steps.rows() : std::min(to, steps.rows());
+    for (int r = std::max(from, 0); r < end; ++r)
         for (int c = 0; c < StepColumnCount; ++c) {
             if (c == Col::TestType || c == Col::Spare) continue;
-            std::optional<CellExcess> e = cellExcess(c, type, steps.text(r, c));
-            if (!e) continue;
-            e->row = r;
-            e->label = steps.step(r).label;
-            e->col = c;
-            out << *e;
+            if (std::optional<CellExcess> e = stepCellExcess(steps, r, c)) out << *e;
         }
-    }
     return out;
 }
 

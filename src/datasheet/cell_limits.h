@@ -76,9 +76,14 @@ QString resolutionRule();
 // blank or a whole number of places the Resolution takes, else the rule.
 std::optional<QString> wizardPlacesRefusal(const QString& box);
 
-// Every value of the steps from row `from` on that its cell refuses, by row
-// and column, with its row and label.
-QList<CellExcess> cellExcesses(const StepArray& steps, int from = 0);
+// What the cell's rules refuse in the value of the step at row `r`, column
+// `col` (cellExcess for the step's type), named with its row, label and
+// column.
+std::optional<CellExcess> stepCellExcess(const StepArray& steps, int r, int col);
+
+// Every value of the steps of rows [from, to) (to -1: to the last) that its
+// cell refuses, by row and column (stepCellExcess).
+QList<CellExcess> cellExcesses(const StepArray& steps, int from = 0, int to = -1);
 
 // One line per value, translated: the row and label of its step, the
 // column's caption and what goes past the cell ("Row 2 (1.02), Test Value:

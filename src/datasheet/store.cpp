@@ -390,15 +390,10 @@ QList<OverlongValue> overlongOf(const RowValues& header, const StepArray& a, con
 QList<CellExcess> resolutionExcesses(const StepArray& a) {
     QList<CellExcess> out;
     for (int r = 0; r < a.rows(); ++r) {
-        const Step& s = a.step(r);
         // A blank line, or a row without a type, stores no Resolution.
-        if (s.type == NoType || s.type == BlankLine || !s.resolution) continue;
-        std::optional<CellExcess> e = cellExcess(Col::Resolution, s.type, *s.resolution);
-        if (!e || e->kind == CellExcess::Kind::Length) continue;
-        e->row = r;
-        e->label = s.label;
-        e->col = Col::Resolution;
-        out << *e;
+        if (a.testType(r) == NoType || a.testType(r) == BlankLine) continue;
+        const std::optional<CellExcess> e = stepCellExcess(a, r, Col::Resolution);
+        if (e && e->kind != CellExcess::Kind::Length) out << *e;
     }
     return out;
 }

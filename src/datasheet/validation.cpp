@@ -88,21 +88,14 @@ private:
 // precise, a Resolution of too many places): the rules typing keeps, which
 // a datasheet imported, pasted or stored by an older program may break.
 std::optional<Fault> limitFault(const StepArray& a, int r) {
-    for (int c = 0; c < StepColumnCount; ++c) {
-        if (c == Col::TestType || c == Col::Spare) continue;
-        std::optional<CellExcess> e = cellExcess(c, a.testType(r), a.text(r, c));
-        if (!e) continue;
-        e->row = r;
-        e->label = a.step(r).label;
-        e->col = c;
-        Fault f;
-        f.col = c;
-        f.message = tr(QStringLiteral("This value goes past what its cell takes:")) + QStringLiteral("\r\n") +
-                    cellExcessLines({*e});
-        f.title = tr(QStringLiteral("Warning"));
-        return f;
-    }
-    return std::nullopt;
+    const QList<CellExcess> excess = cellExcesses(a, r, r + 1);
+    if (excess.isEmpty()) return std::nullopt;
+    Fault f;
+    f.col = excess.first().col;
+    f.message = tr(QStringLiteral("This value goes past what its cell takes:")) + QStringLiteral("\r\n") +
+                cellExcessLines({excess.first()});
+    f.title = tr(QStringLiteral("Warning"));
+    return f;
 }
 
 std::optional<Fault> checkStandardRow(const StepArray& a, int r) {

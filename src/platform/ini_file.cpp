@@ -2,76 +2,13 @@
 
 #include "platform/codepage.h"
 #include "platform/file_writer.h"
-
-#include "platform/ui_text.h"
+#include "platform/text_lines.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace tsl::platform {
 
 namespace {
-
-struct Lines {
-    QList<QByteArray> lines;   // without their line ends
-    QList<QByteArray> ends;    // each line's own end ("\r\n", "\n"; empty for an unended last line)
-    QByteArray eol = "\n";     // the end of lines the program adds: the file's own
-
-    // Inserts a line at i with the file's line end, ending the line before
-    // it when that was the unended last line.
-    void insert(qsizetype i, const QByteArray& line) {
-        if (i > 0 && i == lines.size() && ends[i - 1].isEmpty()) ends[i - 1] = eol;
-        lines.insert(i, line);
-        ends.insert(i, eol);
-    }
-    void remove(qsizetype from, qsizetype to) {
-        lines.erase(lines.begin() + from, lines.begin() + to);
-        ends.erase(ends.begin() + from, ends.begin() + to);
-    }
-};
-
-Lines load(const QString& path, bool* ok = nullptr, QString* error = nullptr) {
-    Lines l;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (ok) *ok = false;
-        // A file that is there and cannot be read is not written over: the
-        // lines the program cannot see would be lost.
-        if (error && QFileInfo::exists(path))
-            *error = fileNotWrittenMessage(path, uiText(QStringLiteral("it cannot be read, and the lines it holds would be lost")));
-        return l;
-    }
-    if (ok) *ok = true;
-    const QByteArray all = f.readAll();
-    qsizetype crlf = 0, lf = 0;
-    qsizetype start = 0;
-    while (start < all.size()) {
-        const qsizetype at = all.indexOf('\n', start);
-        if (at < 0) {
-            l.lines.append(all.mid(start));
-            l.ends.append(QByteArray());
-            break;
-        }
-        qsizetype end = at;
-        if (end > start && all.at(end - 1) == '\r') --end;
-        l.lines.append(all.mid(start, end - start));
-        l.ends.append(all.mid(end, at + 1 - end));
-        ++(end < at ? crlf : lf);
-        start = at + 1;
-    }
-    // Lines the program adds end as most lines of the file do (LF in a new
-    // file, as the system's own tools write it).
-    if (crlf > lf) l.eol = "\r\n";
-    return l;
-}
-
-// The whole file through the program's one writer: the file that was there
-// stays as it was unless every byte of the new one is on the disk.
-bool save(const QString& path, const Lines& l, QString* error) {
-    QByteArray out;
-    for (qsizetype i = 0; i < l.lines.size(); ++i) out += l.lines[i] + l.ends[i];
-    return writeWholeFile(path, out, error);
-}
 
 // The text of a line's bytes: UTF-8 (what the program, the editors and the
 // system's tools write) where they are valid UTF-8, else Windows-1252 (a
@@ -112,7 +49,7 @@ bool keyValue(const QByteArray& line, QString* key, QString* value) {
 bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // [first, end) of the body of the first section named name; -1 when absent.
-std::pair<qsizetype, qsizetype> findSection(const Lines& l, const QString& name) {
+std::pair<qsizetype, qsizetype> findSection(const TextLines& l, const QString& name) {
     for (qsizetype i = 0; i < l.lines.size(); ++i) {
         const QString s = sectionOf(l.lines[i]);
         if (!s.isNull() && same(s, name)) {
@@ -129,9 +66,7 @@ std::pair<qsizetype, qsizetype> findSection(const Lines& l, const QString& name)
 bool IniFile::exists() const { return QFile::exists(path_); }
 
 std::optional<QString> IniFile::find(const QString& section, const QString& key, int maxChars) const {
-    bool ok = false;
-    const Lines l = load(path_, &ok);
-    if (!ok) return std::nullopt;
+    const TextLines l = readLines(path_);
     auto [b, e] = findSection(l, section);
     for (qsizetype i = b; b >= 0 && i < e; ++i) {
         QString k, v;
@@ -154,7 +89,7 @@ QString IniFile::read(const QString& section, const QString& key, const QString&
 
 QStringList IniFile::keys(const QString& section) const {
     QStringList out;
-    const Lines l = load(path_);
+    const TextLines l = readLines(path_);
     auto [b, e] = findSection(l, section);
     for (qsizetype i = b; b >= 0 && i < e; ++i) {
         QString k, v;
@@ -165,7 +100,7 @@ QStringList IniFile::keys(const QString& section) const {
 
 QStringList IniFile::sections() const {
     QStringList out;
-    const Lines l = load(path_);
+    const TextLines l = readLines(path_);
     for (const auto& line : l.lines) {
         const QString s = sectionOf(line);
         if (!s.isNull()) out << s;
@@ -174,15 +109,14 @@ QStringList IniFile::sections() const {
 }
 
 bool IniFile::write(const QString& section, const QString& key, const QString& value) {
-    error_.clear();
-    Lines l = load(path_, nullptr, &error_);
+    TextLines l = readLines(path_, &error_);
     if (!error_.isEmpty()) return false;
     const QByteArray newLine = encoded(key) + '=' + encoded(value);
     auto [b, e] = findSection(l, section);
     if (b < 0) {
         l.insert(l.lines.size(), '[' + encoded(section) + ']');
         l.insert(l.lines.size(), newLine);
-        return save(path_, l, &error_);
+        return writeWholeFile(path_, l.joined(), &error_);
     }
     qsizetype lastKey = b - 1;
     for (qsizetype i = b; i < e; ++i) {
@@ -190,7 +124,7 @@ bool IniFile::write(const QString& section, const QString& key, const QString& v
         if (keyValue(l.lines[i], &k, &v)) {
             if (same(k, key)) {
                 l.lines[i] = newLine;
-                return save(path_, l, &error_);
+                return writeWholeFile(path_, l.joined(), &error_);
             }
             lastKey = i;
         }
@@ -198,32 +132,30 @@ bool IniFile::write(const QString& section, const QString& key, const QString& v
     // After the last key of the section, so blank lines and comments that
     // separate it from the next section stay where they are.
     l.insert(lastKey + 1, newLine);
-    return save(path_, l, &error_);
+    return writeWholeFile(path_, l.joined(), &error_);
 }
 
 bool IniFile::removeKey(const QString& section, const QString& key) {
-    error_.clear();
-    Lines l = load(path_, nullptr, &error_);
+    TextLines l = readLines(path_, &error_);
     if (!error_.isEmpty()) return false;
     auto [b, e] = findSection(l, section);
     for (qsizetype i = b; b >= 0 && i < e; ++i) {
         QString k, v;
         if (keyValue(l.lines[i], &k, &v) && same(k, key)) {
             l.remove(i, i + 1);
-            return save(path_, l, &error_);
+            return writeWholeFile(path_, l.joined(), &error_);
         }
     }
     return true;
 }
 
 bool IniFile::removeSection(const QString& section) {
-    error_.clear();
-    Lines l = load(path_, nullptr, &error_);
+    TextLines l = readLines(path_, &error_);
     if (!error_.isEmpty()) return false;
     auto [b, e] = findSection(l, section);
     if (b < 0) return true;
     l.remove(b - 1, e);
-    return save(path_, l, &error_);
+    return writeWholeFile(path_, l.joined(), &error_);
 }
 
 } // namespace tsl::platform

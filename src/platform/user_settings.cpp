@@ -1,57 +1,17 @@
 #include "platform/user_settings.h"
 
 #include "platform/file_writer.h"
+#include "platform/text_lines.h"
 #include "platform/ui_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
 namespace tsl::platform {
 
 namespace {
-
-// The file's lines as they are, each with its own end, so that a change
-// rewrites one line and keeps every other byte.
-struct Lines {
-    QList<QByteArray> lines;   // without their ends
-    QList<QByteArray> ends;    // "\n", "\r\n"; empty for an unended last line
-    QByteArray eol = "\n";     // the end of the lines added: the file's own (QSettings writes "\n")
-
-    void insert(qsizetype i, const QByteArray& line) {
-        if (i > 0 && i == lines.size() && ends[i - 1].isEmpty()) ends[i - 1] = eol;
-        lines.insert(i, line);
-        ends.insert(i, eol);
-    }
-    QByteArray joined() const {
-        QByteArray out;
-        for (qsizetype i = 0; i < lines.size(); ++i) out += lines[i] + ends[i];
-        return out;
-    }
-};
-
-Lines split(const QByteArray& all) {
-    Lines l;
-    qsizetype crlf = 0, lf = 0, start = 0;
-    while (start < all.size()) {
-        const qsizetype at = all.indexOf('\n', start);
-        if (at < 0) {
-            l.lines.append(all.mid(start));
-            l.ends.append(QByteArray());
-            break;
-        }
-        qsizetype end = at;
-        if (end > start && all.at(end - 1) == '\r') --end;
-        l.lines.append(all.mid(start, end - start));
-        l.ends.append(all.mid(end, at + 1 - end));
-        ++(end < at ? crlf : lf);
-        start = at + 1;
-    }
-    if (crlf > lf) l.eol = "\r\n";
-    return l;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -315,7 +275,7 @@ qsizetype equalsOf(QByteArrayView line) {
     return -1;
 }
 
-Parsed parse(const Lines& l) {
+Parsed parse(const TextLines& l) {
     Parsed p;
     QString group;
     for (qsizetype i = 0; i < l.lines.size(); ++i) {
@@ -368,35 +328,18 @@ QString UserSettings::programFile() {
 }
 
 std::optional<QString> UserSettings::value(const QString& key) const {
-    QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const Lines l = split(f.readAll());
+    const TextLines l = readLines(path_);
     const auto [group, name] = groupAndName(key);
     std::optional<QString> found;
-    bool seen = false;
     // The last of a key written twice counts, as QSettings reads it.
     for (const Entry& e : parse(l).entries)
-        if (e.group == group && e.name == name) {
-            found = unescapedValue(e.value);
-            seen = true;
-        }
-    return seen ? found : std::nullopt;
+        if (e.group == group && e.name == name) found = unescapedValue(e.value);
+    return found;
 }
 
 bool UserSettings::setValues(const Values& values) {
-    error_.clear();
-    QByteArray before;
-    if (QFileInfo::exists(path_)) {
-        QFile f(path_);
-        if (!f.open(QIODevice::ReadOnly)) {
-            // Its lines would be lost.
-            error_ = fileNotWrittenMessage(
-                path_, uiText(QStringLiteral("it cannot be read, and the lines it holds would be lost")));
-            return false;
-        }
-        before = f.readAll();
-    }
-    Lines l = split(before);
+    TextLines l = readLines(path_, &error_);
+    if (!error_.isEmpty()) return false;
     for (const auto& [key, value] : values) {
         const auto [group, name] = groupAndName(key);
         const QByteArray line = escapedName(name) + '=' + escapedValue(value);

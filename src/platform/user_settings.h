@@ -11,7 +11,7 @@
 // A change is written through the program's one writer (file_writer.h):
 // the file is rewritten whole with the one line changed (every other line
 // kept as it was), and on any failure the file that was there stays as it
-// was. QSettings no longer writes it: it writes through Qt's QSaveFile,
+// was. QSettings does not write it: it writes through Qt's QSaveFile,
 // which on a full disk cuts the file it replaces and reports no error.
 #include <QString>
 

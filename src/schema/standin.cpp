@@ -743,6 +743,41 @@ int otherFullAccounts(Database& db, const QString& name) {
         .toInt();
 }
 
+// Level 5, every task right and every segregation: what an account needs to
+// design, delete and assign datasheets and to see every asset.
+bool hasEveryRight(int level, qint64 mask, const QString& segregation) {
+    return level == 5 && (mask & tasks::all) == tasks::all && segregation.trimmed().toUpper() == QLatin1String("ZV");
+}
+
+// The System Manager does not log on to the program: some other account
+// must keep every right, or nobody could design, delete, assign or see every
+// asset any more. Refuses taking them from `stored` (`name` in lower case)
+// when it is the last account that has them.
+void keepAnotherFullAccount(Database& db, const QString& name, const QString& stored) {
+    if (otherFullAccounts(db, name) > 0) return;
+    throw DbException(Kind::Other,
+                      QStringLiteral("%1 is the last account with level 5, every task right and every segregation "
+                                     "(the System Manager does not log on to the program): without it nobody could "
+                                     "design, delete and assign datasheets or see every asset. Give another account "
+                                     "these rights first. Nothing was changed.")
+                          .arg(stored));
+}
+
+// The user-list row of the account `name` (in lower case; `given` as the
+// administrator wrote it): its name as stored, level, task rights and
+// segregation. Refused for a database without the laboratory's tables and
+// for a name that is not in the user list.
+RowSet accountRow(Database& admin, const QString& name, const QString& given) {
+    if (!exists(admin))
+        throw DbException(Kind::Other, QStringLiteral("The database holds no laboratory's tables: make it with tessaly-db create first."));
+    RowSet rs = admin.select(
+        QStringLiteral("SELECT zvuser, zvlevel, TaskPermission, I4240 FROM zv.userlist WHERE lower(zvuser) = ?"), {name});
+    if (rs.isEmpty())
+        throw DbException(Kind::Other,
+                          QStringLiteral("The database has no account %1. Nothing was changed.").arg(given.trimmed()));
+    return rs;
+}
+
 } // namespace
 
 bool isRetired(Database& db, const QString& given) {
@@ -757,15 +792,8 @@ bool isRetired(Database& db, const QString& given) {
 }
 
 void retireAccount(Database& admin, const QString& given) {
-    if (!exists(admin))
-        throw DbException(Kind::Other, QStringLiteral("The database holds no laboratory's tables: make it with tessaly-db create first."));
     const QString name = given.trimmed().toLower();
-    const auto rs = admin.select(QStringLiteral("SELECT zvuser, zvlevel, TaskPermission, I4240 FROM zv.userlist "
-                                                "WHERE lower(zvuser) = ?"),
-                                 {name});
-    if (rs.isEmpty())
-        throw DbException(Kind::Other,
-                          QStringLiteral("The database has no account %1. Nothing was changed.").arg(given.trimmed()));
+    const RowSet rs = accountRow(admin, name, given);
     if (name == QLatin1String("zv"))
         throw DbException(Kind::Other, QStringLiteral("zv is the System Manager: it is never retired. Nothing was "
                                                       "changed."));
@@ -775,15 +803,8 @@ void retireAccount(Database& admin, const QString& given) {
     if (isRetired(admin, name))
         throw DbException(Kind::Other,
                           QStringLiteral("The account %1 is retired already. Nothing was changed.").arg(name));
-    const bool full = rs.value(0, 1).toInt() == 5 && (rs.value(0, 2).toLongLong() & tasks::all) == tasks::all &&
-                      rs.text(0, QStringLiteral("I4240")).trimmed().toUpper() == QLatin1String("ZV");
-    if (full && otherFullAccounts(admin, name) == 0)
-        throw DbException(Kind::Other,
-                          QStringLiteral("%1 is the last account with level 5, every task right and every "
-                                         "segregation (the System Manager does not log on to the program): without "
-                                         "it nobody could design, delete and assign datasheets or see every asset. "
-                                         "Give another account these rights first. Nothing was changed.")
-                              .arg(rs.text(0, QStringLiteral("zvuser"))));
+    if (hasEveryRight(rs.value(0, 1).toInt(), rs.value(0, 2).toLongLong(), rs.text(0, QStringLiteral("I4240"))))
+        keepAnotherFullAccount(admin, name, rs.text(0, QStringLiteral("zvuser")));
     if (pg) {
         // The role may no longer log in; its row in the user list and the
         // records that name it stay. (A program logged on with it keeps its
@@ -805,15 +826,8 @@ void retireAccount(Database& admin, const QString& given) {
 }
 
 void changeAccount(Database& admin, const QString& given, const AccountChange& change) {
-    if (!exists(admin))
-        throw DbException(Kind::Other, QStringLiteral("The database holds no laboratory's tables: make it with tessaly-db create first."));
     const QString name = given.trimmed().toLower();
-    const auto rs = admin.select(QStringLiteral("SELECT zvuser, zvlevel, TaskPermission, I4240 FROM zv.userlist "
-                                                "WHERE lower(zvuser) = ?"),
-                                 {name});
-    if (rs.isEmpty())
-        throw DbException(Kind::Other,
-                          QStringLiteral("The database has no account %1. Nothing was changed.").arg(given.trimmed()));
+    const RowSet rs = accountRow(admin, name, given);
     const QString stored = rs.text(0, QStringLiteral("zvuser"));
     if (name == QLatin1String("zv") && (change.level || change.tasks || change.segregation))
         throw DbException(Kind::Other,
@@ -833,26 +847,12 @@ void changeAccount(Database& admin, const QString& given, const AccountChange& c
     auto tx = admin.begin();
     if (pg)
         joinZv(admin);
-    // The System Manager does not log on to the program: some other account
-    // must keep level 5, every task right and every segregation, or nobody
-    // could design, delete, assign or see every asset any more.
-    const auto full = [](int level, qint64 mask, const QString& seg) {
-        return level == 5 && (mask & tasks::all) == tasks::all && seg.trimmed().toUpper() == QLatin1String("ZV");
-    };
     const int level = rs.value(0, 1).toInt();
     const qint64 mask = rs.value(0, 2).toLongLong();
     const QString seg = rs.text(0, QStringLiteral("I4240"));
-    if (name != QLatin1String("zv") && full(level, mask, seg) &&
-        !full(change.level.value_or(level), change.tasks.value_or(mask), change.segregation ? code : seg)) {
-        if (otherFullAccounts(admin, name) == 0)
-            throw DbException(Kind::Other,
-                              QStringLiteral("%1 is the last account with level 5, every task right and every "
-                                             "segregation (the System Manager does not log on to the program): "
-                                             "without it nobody could design, delete and assign datasheets or see "
-                                             "every asset. Give another account these rights first. Nothing was "
-                                             "changed.")
-                                  .arg(stored));
-    }
+    if (name != QLatin1String("zv") && hasEveryRight(level, mask, seg) &&
+        !hasEveryRight(change.level.value_or(level), change.tasks.value_or(mask), change.segregation ? code : seg))
+        keepAnotherFullAccount(admin, name, stored);
     if (change.password) {
         if (pg) {
             setRolePassword(admin, checkedName(name, NameKind::Identifier), *change.password);

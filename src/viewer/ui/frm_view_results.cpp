@@ -650,13 +650,11 @@ void frm_View_Results::cmd_RenameView_Click() {
         }
 
         int renamed = 1;
-        if (record->saved && !storeCommand(cmd_RenameView,
-                                           [&] {
-                                               renamed = ViewStore(*core::mainConnection()).rename(record->name,
-                                                                                                   newName, user);
-                                               return 1;
-                                           },
-                                           record->name, newName))
+        if (record->saved &&
+            !storeCommand(
+                cmd_RenameView,
+                [&] { renamed = ViewStore(*core::mainConnection()).rename(record->name, newName, user); },
+                record->name, newName))
             return;
         if (renamed == 0) {
             // Deleted (or renamed) by another program meanwhile: gone under
@@ -691,13 +689,7 @@ bool frm_View_Results::saveCurrentNode() {
         if (!record) return false;
         drawStored(node);
         std::optional<ViewStore::Taken> taken;
-        if (!storeCommand(
-                cmd_Save,
-                [&] {
-                    taken = ViewStore(*core::mainConnection()).save(*record);
-                    return 1;
-                },
-                record->name))
+        if (!storeCommand(cmd_Save, [&] { taken = ViewStore(*core::mainConnection()).save(*record); }, record->name))
             return false;
         if (taken) {
             // Stored meanwhile under this name (by this account elsewhere
@@ -746,12 +738,10 @@ void frm_View_Results::cmdDeleteView_Click() {
         // A view another viewer deleted meanwhile is gone all the same: said,
         // and taken off the list.
         int removed = 1;
-        if (record->saved && !storeCommand(cmdDeleteView,
-                                           [&] {
-                                               removed = ViewStore(*core::mainConnection()).remove(record->name, user);
-                                               return 1;
-                                           },
-                                           record->name))
+        if (record->saved &&
+            !storeCommand(
+                cmdDeleteView, [&] { removed = ViewStore(*core::mainConnection()).remove(record->name, user); },
+                record->name))
             return;
         if (removed > 0) flash(cmdDeleteView, true);
         else
@@ -770,11 +760,10 @@ bool frm_View_Results::refusedAsOthers(const ViewRecord& record) {
     return true;
 }
 
-bool frm_View_Results::storeCommand(QToolButton* button, const std::function<int()>& run, const QString& name,
+bool frm_View_Results::storeCommand(QToolButton* button, const std::function<void()>& run, const QString& name,
                                     const QString& newName) {
-    int rows = 0;
     try {
-        rows = run();
+        run();
     } catch (const platform::DbException& e) {
         if (instructions::isUniqueViolation(e))
             // Names are unique over every user's views, the private ones of
@@ -788,10 +777,7 @@ bool frm_View_Results::storeCommand(QToolButton* button, const std::function<int
         Grid->setFocus();
         return false;
     }
-    if (rows > 0) return true;
-    flash(button, false);
-    Grid->setFocus();
-    return false;
+    return true;
 }
 
 void frm_View_Results::flash(QToolButton* button, bool ok) {

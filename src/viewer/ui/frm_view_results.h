@@ -190,9 +190,9 @@ private:
     // Tells the user and is true when the view is stored and another user's.
     bool refusedAsOthers(const ViewRecord& record);
     // Runs a statement on tsl_Viewers: false (the button flashed red) when
-    // the database refused it (said) or it touched no row. A name taken by
-    // another view is said so (`newName` for a rename).
-    bool storeCommand(QToolButton* button, const std::function<int()>& run, const QString& name = {},
+    // the database refused it (said); what it changed is for the caller to
+    // read. A name taken by another view is said so (`newName` for a rename).
+    bool storeCommand(QToolButton* button, const std::function<void()>& run, const QString& name = {},
                       const QString& newName = {});
     // A colour of the grid green for a moment while a copy goes to the clipboard.
     void flashGrid(QPalette::ColorRole role, int ms);
