@@ -312,6 +312,12 @@ TEST(QtPrompterText, AMessageShowsItsTextAsTypedAndOpensNothingItNames) {
             EXPECT_TRUE(copied.contains("<img src=")) << copied.toStdString();
         }
     }
+    // To be looked at: the bold case as the user sees it, in two languages.
+    for (const tsl::test::Language& l : {tsl::test::kLanguages[4], tsl::test::kLanguages[0]}) {
+        tsl::test::switchTo(l);
+        tsl::test::grabMessage({cases[2].text, "Notice", MsgIcon::Exclamation, MsgButtons::YesNo},
+                               QStringLiteral("message-as-typed"), l);
+    }
     // An input box whose prompt names the asset.
     {
         QtPrompter real;
