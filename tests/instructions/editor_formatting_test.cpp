@@ -2,6 +2,7 @@
 // window's menus and the keys: a page break, the Fonts dialog, a column added
 // to a table, numbering switched off and on, list levels by Tab and
 // Shift+Tab. What the author sees is what is stored.
+#include "editor_helpers.h"
 #include "core/state.h"
 #include "instructions/ui/frm_WordProcessor.h"
 #include "platform/prompter.h"
@@ -28,31 +29,13 @@
 
 using namespace tsl;
 using instructions::frm_WordProcessor;
+using namespace instructions::editor_test;
 using platform::ScriptedPrompter;
 
 namespace {
 
-QTextEdit* body(frm_WordProcessor& w) { return w.rtb->bodyEditor(); }
-
-class EditorFormattingTest : public ::testing::Test {
+class EditorFormattingTest : public OpenEditorTest {
 protected:
-    void SetUp() override {
-        core::resetState();
-        test::removeUserSettings();
-        w_ = std::make_unique<frm_WordProcessor>();
-        w_->show();
-        QApplication::setActiveWindow(w_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w_.get()));
-        body(*w_)->setFocus();
-    }
-    void TearDown() override {
-        w_->rtb->setModified(false);
-        w_->dropWork();
-        w_.reset();
-        test::removeUserSettings();
-        core::resetState();
-    }
-    frm_WordProcessor& w() { return *w_; }
     QTextEdit* text() { return body(*w_); }
     void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(text(), k, m); }
     // Lines typed, Return between them.
@@ -63,18 +46,7 @@ protected:
             QTest::keyClicks(text(), parts[i]);
         }
     }
-    // An item chosen from its menu, as a click does: the menu opens (and
-    // enables its items), the item runs, the menu closes.
-    void choose(const char* menu, const char* item) {
-        QMenu* m = w_->menu(QString::fromLatin1(menu));
-        ASSERT_TRUE(m) << menu;
-        emit m->aboutToShow();
-        QAction* a = w_->action(QString::fromLatin1(item));
-        ASSERT_TRUE(a) << item;
-        EXPECT_TRUE(a->isEnabled()) << item;
-        a->trigger();
-        emit m->aboutToHide();
-    }
+    void choose(const char* menu, const char* item) { instructions::editor_test::choose(w(), menu, item); }
     void toStartOf(const QString& s) {
         QTextCursor c = text()->document()->find(s);
         ASSERT_FALSE(c.isNull()) << s.toStdString();
@@ -83,9 +55,6 @@ protected:
     }
     QTextBlock blockOf(const QString& s) { return text()->document()->find(s).block(); }
     QString rtf() { return w_->rtb->rtfText(); }
-
-private:
-    std::unique_ptr<frm_WordProcessor> w_;
 };
 
 int countWord(const QString& rtf, const char* word) {

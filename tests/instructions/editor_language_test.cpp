@@ -5,6 +5,7 @@
 //
 // With TESSALY_GRAB_DIR set the Font menu and the Date and Time dialog are
 // saved as pictures.
+#include "editor_helpers.h"
 #include "core/state.h"
 #include "dialog_check.h"
 #include "instructions/ui/frm_WordProcessor.h"
@@ -29,13 +30,12 @@
 
 using namespace tsl;
 using instructions::frm_WordProcessor;
+using namespace instructions::editor_test;
 using platform::ScriptedPrompter;
 
 namespace {
 
 using test::altKey;
-
-QTextEdit* body(frm_WordProcessor& w) { return w.rtb->bodyEditor(); }
 
 // Language `l` from its making (before the window that it translates) to
 // its end, then English again.

@@ -7,6 +7,7 @@
 //
 // With TESSALY_GRAB_DIR set the preview of the table before a landscape
 // section is saved as a picture, in English and in French.
+#include "editor_helpers.h"
 #include "core/state.h"
 #include "core/ui/row_chooser.h"
 #include "dialog_check.h"
@@ -43,11 +44,10 @@
 
 using namespace tsl;
 using instructions::frm_WordProcessor;
+using namespace instructions::editor_test;
 using platform::ScriptedPrompter;
 
 namespace {
-
-QTextEdit* body(frm_WordProcessor& w) { return w.rtb->bodyEditor(); }
 
 // "Before table.", a 2 x 2 table, then a landscape section.
 const char* kTableBeforeLandscape =
@@ -58,32 +58,10 @@ const char* kTableBeforeLandscape =
     "\\sect\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240\\sbkpage\n"
     "\\pard Landscape section text.\\par}";
 
-QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& content) {
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    return path;
-}
-
 QByteArray fixture(const char* name) {
     QFile f(QStringLiteral(TESSALY_SOURCE_DIR "/tests/richtext/data/rtf/") + QLatin1String(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll();
-}
-
-// What a PDF reader copies out of the file, its blanks and line ends made
-// single blanks; pages end with a form feed.
-QString pdfWords(const QString& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext failed on " << pdf.toStdString();
-        return {};
-    }
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression blanks(QStringLiteral("[ \\t\\n]+"));
-    return text.replace(blanks, QStringLiteral(" "));
 }
 
 // The page boxes of a PDF file, in points, in page order.
@@ -98,30 +76,6 @@ std::vector<QSizeF> pdfPageBoxes(const QString& pdf) {
         out.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
     }
     return out;
-}
-
-// True when the words stand in the text in this order.
-::testing::AssertionResult inOrder(const QString& text, const QStringList& words) {
-    qsizetype at = 0;
-    for (const QString& w : words) {
-        const qsizetype found = text.indexOf(w, at);
-        if (found < 0) return ::testing::AssertionFailure() << '"' << w.toStdString() << "\" missing or out of order in: " << text.toStdString();
-        at = found + w.size();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// An item chosen from its menu, as a click does: the menu opens (and
-// enables its items), the item runs, the menu closes.
-void choose(frm_WordProcessor& w, const char* menu, const char* item) {
-    QMenu* m = w.menu(QString::fromLatin1(menu));
-    ASSERT_TRUE(m) << menu;
-    emit m->aboutToShow();
-    QAction* a = w.action(QString::fromLatin1(item));
-    ASSERT_TRUE(a) << item;
-    EXPECT_TRUE(a->isEnabled()) << item;
-    a->trigger();
-    emit m->aboutToHide();
 }
 
 // ---- A table before a section on another paper -----------------------------------------
@@ -280,25 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, EditorPreviewTest, ::testing::Values(0, 3),
 
 // ---- Page Layout ---------------------------------------------------------------------------
 
-class EditorPageLayoutTest : public ::testing::Test {
+class EditorPageLayoutTest : public OpenEditorTest {
 protected:
-    void SetUp() override {
-        core::resetState();
-        test::removeUserSettings();
-        w_ = std::make_unique<frm_WordProcessor>();
-        w_->show();
-        QApplication::setActiveWindow(w_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w_.get()));
-        body(*w_)->setFocus();
-    }
-    void TearDown() override {
-        w_->rtb->setModified(false);
-        w_->dropWork();
-        w_.reset();
-        test::removeUserSettings();
-        core::resetState();
-    }
-    frm_WordProcessor& w() { return *w_; }
     // File > Page Layout, its dialog answered by `driver`.
     void pageLayout(ScriptedPrompter& prompter, std::function<void(QDialog&)> driver) {
         bool shown = false;
@@ -325,8 +262,6 @@ protected:
         QTest::keyClick(combo, key);
     }
 
-private:
-    std::unique_ptr<frm_WordProcessor> w_;
 };
 
 // OK with nothing changed leaves every length as it was, in centimetres and

@@ -8,6 +8,7 @@
 //
 // With TESSALY_GRAB_DIR set the sub-step list after Shift+Tab is saved as a
 // picture, in English and in French.
+#include "editor_helpers.h"
 #include "core/state.h"
 #include "core/ui/row_chooser.h"
 #include "dialog_check.h"
@@ -51,34 +52,11 @@
 
 using namespace tsl;
 using instructions::frm_WordProcessor;
+using namespace instructions::editor_test;
 using platform::MsgAnswer;
 using platform::ScriptedPrompter;
 
 namespace {
-
-QTextEdit* body(frm_WordProcessor& w) { return w.rtb->bodyEditor(); }
-
-QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& content) {
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    return path;
-}
-
-// What a PDF reader copies out of the file, its blanks and line ends made
-// single blanks; pages end with a form feed.
-QString pdfWords(const QString& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext failed on " << pdf.toStdString();
-        return {};
-    }
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression blanks(QStringLiteral("[ \\t\\n]+"));
-    return text.replace(blanks, QStringLiteral(" "));
-}
 
 // Where a PDF reader finds each word on the paper (points from the page's
 // top left corner), the first time the word stands there.
@@ -99,32 +77,6 @@ QHash<QString, QRectF> pdfWordBoxes(const QString& pdf) {
                                 QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
     }
     return out;
-}
-
-// True when the words stand in the text in this order.
-::testing::AssertionResult inOrder(const QString& text, const QStringList& words) {
-    qsizetype at = 0;
-    for (const QString& w : words) {
-        const qsizetype found = text.indexOf(w, at);
-        if (found < 0)
-            return ::testing::AssertionFailure() << '"' << w.toStdString() << "\" missing or out of order in: "
-                                                 << text.toStdString();
-        at = found + w.size();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// An item chosen from its menu, as a click does: the menu opens (and
-// enables its items), the item runs, the menu closes.
-void choose(frm_WordProcessor& w, const char* menu, const char* item) {
-    QMenu* m = w.menu(QString::fromLatin1(menu));
-    ASSERT_TRUE(m) << menu;
-    emit m->aboutToShow();
-    QAction* a = w.action(QString::fromLatin1(item));
-    ASSERT_TRUE(a) << item;
-    EXPECT_TRUE(a->isEnabled()) << item;
-    a->trigger();
-    emit m->aboutToHide();
 }
 
 // The metadata dialog answered with a title, or with Save as it stands.

@@ -1,6 +1,7 @@
 // The instructions editor window: its view switches, the enabling of its
 // menus, the header and footer items, import, New and closing, and a
 // document typed through the menus, stored and opened again.
+#include "editor_helpers.h"
 #include "core/state.h"
 #include "documents_fixture.h"
 #include "instructions/instruction_store.h"
@@ -44,6 +45,7 @@
 
 using namespace tsl;
 using instructions::frm_WordProcessor;
+using namespace instructions::editor_test;
 using platform::MsgAnswer;
 using platform::ScriptedPrompter;
 namespace cmd = richtext::wp;
@@ -55,8 +57,6 @@ void clearSettings() { test::removeUserSettings(); }
 QString stored(const char* item) {
     return platform::UserSettings().value(frm_WordProcessor::settingKey(QString::fromLatin1(item)), QString());
 }
-
-QTextEdit* body(frm_WordProcessor& w) { return w.rtb->bodyEditor(); }
 
 void typeText(frm_WordProcessor& w, const QString& text) {
     body(w)->setFocus();

@@ -5,6 +5,7 @@
 // flattened into their cell; the column widths of <col>, <colgroup> and CSS
 // are stored, opened again and printed; Paste Special names the clipboard's
 // forms as they are.
+#include "editor_helpers.h"
 #include "core/state.h"
 #include "core/ui/row_chooser.h"
 #include "documents_fixture.h"
@@ -49,6 +50,7 @@
 
 using namespace tsl;
 using instructions::frm_WordProcessor;
+using namespace instructions::editor_test;
 using platform::ScriptedPrompter;
 using test::Fifo;
 using test::OpenWatch;
@@ -56,8 +58,6 @@ using test::OpenWatch;
 namespace {
 
 void clearSettings() { QSettings().remove(QStringLiteral("WrdProc")); }
-
-QTextEdit* body(frm_WordProcessor& w) { return w.rtb->bodyEditor(); }
 
 void activate(frm_WordProcessor& w) {
     w.show();
