@@ -94,19 +94,8 @@ TEST_P(LostServerTest, HibernateAfterTheSessionsServerProcessEndedHibernatesOnce
 }
 
 // The server is stopped and started again, on a cluster of the test's own.
-class ServerRestartTest : public LostServerTest {
+class ServerRestartTest : public test::OnOwnServer<LostServerTest> {
 protected:
-    void SetUp() override {
-        if (GetParam() != platform::Engine::PostgreSQL) GTEST_SKIP() << "an embedded database has no server";
-        if (!cluster.start()) GTEST_SKIP() << "no cluster of the test's own: " << cluster.error().toStdString();
-        use = std::make_unique<test::ScopedTestCluster>(cluster.connInfo());
-        LostServerTest::SetUp();
-    }
-    void TearDown() override {
-        LostServerTest::TearDown();
-        use.reset();
-    }
-
     // What Save and Hibernate say while the server is away: how far they
     // came, then the data source with the server and port it names.
     QString away(int saved, const QString& button) const {
@@ -117,9 +106,6 @@ protected:
                    .arg(dsn(), server.host)
                    .arg(server.port);
     }
-
-    test::PrivateCluster cluster;
-    std::unique_ptr<test::ScopedTestCluster> use;
 };
 
 // A message as the program shows it, saved where TESSALY_GRAB_DIR names (to

@@ -7,8 +7,16 @@
 //   if (!cluster.start()) GTEST_SKIP() << cluster.error();
 //   ScopedTestCluster use(cluster.connInfo());   // the fixture's databases go there
 //   ... cluster.stopServer(); ... cluster.startServer();
+//
+// or, for a fixture of tests run on both engines: class T : public
+// OnOwnServer<Fixture> (skipped on SQLite).
+#include "platform/engine.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace tsl::test {
 
@@ -49,6 +57,31 @@ public:
 private:
     QByteArray old_;
     bool had_ = false;
+};
+
+// A fixture of the tests run on both engines moved onto a cluster of the
+// test's own, whose server the test stops and starts; an embedded database
+// has no server, and its run is skipped.
+template <class Fixture>
+class OnOwnServer : public Fixture {
+protected:
+    void SetUp() override {
+        if (this->GetParam() != platform::Engine::PostgreSQL) GTEST_SKIP() << "an embedded database has no server";
+        if (!cluster.start()) GTEST_SKIP() << "no cluster of the test's own: " << cluster.error().toStdString();
+        use_ = std::make_unique<ScopedTestCluster>(cluster.connInfo());
+        setUp_ = true;
+        Fixture::SetUp();
+    }
+    void TearDown() override {
+        if (setUp_) Fixture::TearDown();
+        use_.reset();
+    }
+
+    PrivateCluster cluster;
+
+private:
+    std::unique_ptr<ScopedTestCluster> use_;
+    bool setUp_ = false;
 };
 
 } // namespace tsl::test

@@ -1547,23 +1547,7 @@ TEST_P(DesignerDb, AutoRenumberIsStoredForEveryone) {
 }
 
 // The designer on a server of the test's own, which it stops and starts.
-class DesignerServerRestart : public DesignerDb {
-protected:
-    void SetUp() override {
-        if (GetParam() != platform::Engine::PostgreSQL) GTEST_SKIP() << "an embedded database has no server";
-        if (!cluster.start()) GTEST_SKIP() << "no cluster of the test's own: " << cluster.error().toStdString();
-        use = std::make_unique<test::ScopedTestCluster>(cluster.connInfo());
-        setUp = true;
-        DesignerDb::SetUp();
-    }
-    void TearDown() override {
-        if (setUp) DesignerDb::TearDown();
-        use.reset();
-    }
-    test::PrivateCluster cluster;
-    std::unique_ptr<test::ScopedTestCluster> use;
-    bool setUp = false;
-};
+class DesignerServerRestart : public test::OnOwnServer<DesignerDb> {};
 
 // Save with the server stopped: the one message says that the datasheet
 // was not saved because the database server cannot be reached, with the

@@ -1360,23 +1360,7 @@ TEST_P(ViewerWindowTest, AnEmbeddedDatabaseInAReadOnlyFolderIsRead) {
 // it is away, showing an asset says that the server cannot be reached, each
 // time alike, with the data source and the server and port it names; once
 // it is back, the asset is shown.
-class ViewerServerRestartTest : public ViewerWindowTest {
-protected:
-    void SetUp() override {
-        if (GetParam() != platform::Engine::PostgreSQL) GTEST_SKIP() << "an embedded database has no server";
-        if (!cluster.start()) GTEST_SKIP() << "no cluster of the test's own: " << cluster.error().toStdString();
-        use = std::make_unique<test::ScopedTestCluster>(cluster.connInfo());
-        setUp = true;
-        ViewerWindowTest::SetUp();
-    }
-    void TearDown() override {
-        if (setUp) ViewerWindowTest::TearDown();
-        use.reset();
-    }
-    test::PrivateCluster cluster;
-    std::unique_ptr<test::ScopedTestCluster> use;
-    bool setUp = false;
-};
+class ViewerServerRestartTest : public test::OnOwnServer<ViewerWindowTest> {};
 
 TEST_P(ViewerServerRestartTest, WhileTheServerIsAwayTheViewerSaysSoAndShowsTheAssetOnceItIsBack) {
     open();
