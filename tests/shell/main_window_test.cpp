@@ -1247,7 +1247,34 @@ TEST_P(MainWindowTest, CancelledLogOnEndsAfterItsMessage) {
     });
     EXPECT_THROW(m.Form_Load(), shell::ProgramEnded);
     ASSERT_FALSE(p.messages.empty());
-    EXPECT_EQ(p.messages.back().text, "Log-on canceled. \r\n\r\nTerminating");
+    EXPECT_EQ(p.messages.back().text, "Log-on canceled.\r\n\r\nTerminating");
+}
+
+// A refused password answered No ends the program with its message wholly
+// in the user's language, the title too ("Log-on canceled. Terminating"
+// stayed English in German).
+TEST_P(MainWindowTest, RefusedLogOnAnsweredNoEndsInTheUsersLanguage) {
+    QFile ini(tempPath() + "/quorvin.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[TSL]\r\nLanguage=deutsch\r\n");
+    ini.close();
+    core::globals().CommandArguments = {"-l", QString("dsn=%1;uid=tech;pwd=wrong").arg(dsn())};
+    Main m;
+    m.instanceKey = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QStringList shown;
+    {
+        ScriptedPrompter p;
+        p.answer(platform::MsgAnswer::No);
+        EXPECT_THROW(m.Form_Load(), shell::ProgramEnded);
+        for (const auto& r : p.messages) shown << r.text << r.title;
+        ASSERT_EQ(p.messages.size(), 2u);
+        EXPECT_EQ(p.messages.back().text, QString::fromUtf8("Anmeldung abgebrochen. \r\n\r\nBeenden"));
+        EXPECT_EQ(p.messages.back().title, "Hinweis");
+        test::grabMessage(p.messages.back(), "logon-cancelled", test::kLanguages[4]);
+    }
+    const QStringList english = test::untranslatedMessages(shown);
+    test::switchTo(test::kLanguages[0]);
+    EXPECT_TRUE(english.isEmpty()) << english.join("\n").toStdString();
 }
 
 // Escape and the log-on window's close box cancel the log-on, as its
@@ -1304,7 +1331,7 @@ TEST_P(MainWindowTest, EscapeAndTheCloseBoxCancelTheLogOnAsCancelDoes) {
             EXPECT_EQ(p.dialogTitles.size(), 1);
             QStringList said;
             for (const auto& r : p.messages) said << r.text;
-            EXPECT_EQ(said, QStringList{"Log-on canceled. \r\n\r\nTerminating"});
+            EXPECT_EQ(said, QStringList{"Log-on canceled.\r\n\r\nTerminating"});
             EXPECT_FALSE(core::session().MainConnection);
         }
         {
