@@ -659,7 +659,11 @@ void Main::SetNewLanguage() {
         if (core::hasCommandSwitch(g.CommandArguments, QStringLiteral("-ds=,"))) g.DecimalSymbol = QStringLiteral(",");
         for (const LanguageItem& l : kLanguages)
             if (g.CurrentLanguage.toLower() == QString::fromUtf8(l.language)) g.LanguageColumn = l.column;
-        if (g.CurrentLanguage == QLatin1String("english")) return;
+        if (g.CurrentLanguage == QLatin1String("english")) {
+            // Qt's own dialogs take the program's letters in English too.
+            core::loadQtTranslations();
+            return;
+        }
         if (QFileInfo::exists(core::programFile(QStringLiteral("tsl_Language.dat")))) {
             core::newTranslationTable();
             core::LoadTranslatedNames();
