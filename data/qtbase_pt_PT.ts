@@ -52,11 +52,11 @@
     </message>
     <message>
         <source>&amp;Custom colors</source>
-        <translation>&amp;Cores personalizadas</translation>
+        <translation>Cor&amp;es personalizadas</translation>
     </message>
     <message>
         <source>&amp;Green:</source>
-        <translation>&amp;Verde:</translation>
+        <translation>Ver&amp;de:</translation>
     </message>
     <message>
         <source>&amp;HTML:</source>
@@ -64,7 +64,7 @@
     </message>
     <message>
         <source>&amp;Pick Screen Color</source>
-        <translation>&amp;Selecionar cor no ecrã</translation>
+        <translation>Selecio&amp;nar cor no ecrã</translation>
     </message>
     <message>
         <source>&amp;Red:</source>
@@ -752,7 +752,7 @@ Deseja eliminá-lo mesmo assim?</translation>
     </message>
     <message>
         <source>&amp;Size</source>
-        <translation>&amp;Tamanho</translation>
+        <translation>Tama&amp;nho</translation>
     </message>
     <message>
         <source>&amp;Underline</source>
@@ -764,7 +764,7 @@ Deseja eliminá-lo mesmo assim?</translation>
     </message>
     <message>
         <source>Font st&amp;yle</source>
-        <translation>Es&amp;tilo</translation>
+        <translation>&amp;Estilo</translation>
     </message>
     <message>
         <source>Sample</source>
@@ -1017,7 +1017,7 @@ Deseja eliminá-lo mesmo assim?</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation>Cancelar</translation>
+        <translation>&amp;Cancelar</translation>
     </message>
     <message>
         <source>Close</source>
@@ -1041,7 +1041,7 @@ Deseja eliminá-lo mesmo assim?</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation>OK</translation>
+        <translation>&amp;OK</translation>
     </message>
     <message>
         <source>Open</source>

@@ -86,7 +86,7 @@ bool askIsAsLeft(const QString& assetNumber) {
 
 QString askCertNumber(const QString& assetNumber) {
     platform::InputRequest r;
-    r.title = QStringLiteral("Cert Number");
+    r.title = core::Translate(QStringLiteral("Cert Number"));
     r.label = core::Translate(QStringLiteral("Enter Cal Cert Number for asset '")) + assetNumber +
               QStringLiteral("'");
     const std::optional<QString> typed = platform::prompter().input(r);

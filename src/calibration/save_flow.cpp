@@ -196,7 +196,7 @@ bool SaveFlow::standardsInCalibration() {
                                                       "out-of-calibration on the calibration date of yyy."));
         text.replace(QLatin1String("xxx"), QLatin1Char('"') + asset + QLatin1Char('"'));
         text.replace(QLatin1String("yyy"), state_.CalInfo.CalDate);
-        platform::prompter().message({text, QStringLiteral("Warning"), MsgIcon::Critical, MsgButtons::OK});
+        platform::prompter().message({text, core::Translate(QStringLiteral("Warning")), MsgIcon::Critical, MsgButtons::OK});
         sheet_.UnsavedReadings = true;
         view_.keepReadingsForSetup();
         view_.setCommandEnabled(WsCommand::Save, true);

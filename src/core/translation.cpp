@@ -304,24 +304,30 @@ void loadQtTranslations() {
             delete kept->data();
         }
     }
-    // Qt's file of each language (Portuguese as Qt translates it for Brazil:
-    // the program's own European catalogue goes before it).
+    // Qt's file of each language, and before it the program's own catalogue
+    // of the language: the Alt letters of Qt's printer and page set-up
+    // dialogs (each caption a letter of its own, Cancel and OK the letters
+    // of the program's own boxes), and for Portuguese, which Qt translates
+    // for Brazil, the European words of the dialogs the program shows.
     static const struct {
         const char* language;
-        const char* file;
+        const char* file;   // nullptr: Qt's own English
         const char* own;
-    } files[] = {{"español", "qtbase_es", nullptr},   {"italiano", "qtbase_it", nullptr},
-                 {"french", "qtbase_fr", nullptr},    {"deutsch", "qtbase_de", nullptr},
-                 {"portuguese", "qtbase_pt_BR", "qtbase_pt_PT.ts"}, {"czek", "qtbase_cs", nullptr}};
+    } files[] = {{"english", nullptr, "qtbase_en.ts"},        {"español", "qtbase_es", "qtbase_es.ts"},
+                 {"italiano", "qtbase_it", "qtbase_it.ts"},   {"french", "qtbase_fr", "qtbase_fr.ts"},
+                 {"deutsch", "qtbase_de", "qtbase_de.ts"},    {"portuguese", "qtbase_pt_BR", "qtbase_pt_PT.ts"},
+                 {"czek", "qtbase_cs", nullptr}};
     const QString language = globals().CurrentLanguage.toLower();
     for (const auto& f : files) {
         if (language != QString::fromUtf8(f.language)) continue;
-        auto* t = new QTranslator(app);
-        if (t->load(QString::fromLatin1(f.file), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-            QCoreApplication::installTranslator(t);
-            g_qtTranslator = t;
-        } else {
-            delete t;
+        if (f.file) {
+            auto* t = new QTranslator(app);
+            if (t->load(QString::fromLatin1(f.file), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                QCoreApplication::installTranslator(t);
+                g_qtTranslator = t;
+            } else {
+                delete t;
+            }
         }
         if (f.own) {
             auto* own = new TsCatalogue(app);
@@ -333,8 +339,10 @@ void loadQtTranslations() {
             }
         }
         // Installed last, so asked first.
-        g_ownQtTexts = new LanguageFileQtTexts(app);
-        QCoreApplication::installTranslator(g_ownQtTexts);
+        if (!isEnglish()) {
+            g_ownQtTexts = new LanguageFileQtTexts(app);
+            QCoreApplication::installTranslator(g_ownQtTexts);
+        }
     }
 }
 

@@ -85,12 +85,15 @@ void LoadTranslatedNames();
 // Qt's own texts (the standard buttons of message boxes, Yes, No and Cancel,
 // and the other texts of Qt's dialogs) in the current language, from Qt's
 // translation of that language as the distribution installs it; it replaces
-// the one loaded before. In English, or without such a file, Qt's texts stay
-// in English. The texts of Qt's file dialog that Qt's translation lacks (the
-// type "Folder" of its list) come from the language file. In Portuguese the
-// program's own European catalogue "qtbase_pt_PT.ts" (Qt's .ts form, in the
-// program's folder) is asked before Qt's catalogue, which is Brazilian, for
-// the texts of the dialogs the program shows.
+// the one loaded before. Without such a file Qt's texts stay in English. The
+// texts of Qt's file dialog that Qt's translation lacks (the type "Folder" of
+// its list) come from the language file. The program's own catalogue of each
+// language ("qtbase_en.ts", "qtbase_de.ts", ..., Qt's .ts form, in the
+// program's folder) is asked before Qt's: it gives every caption of Qt's
+// printer and page set-up dialogs an Alt letter of its own, and Cancel and
+// OK their letters; in Portuguese ("qtbase_pt_PT.ts") it also says the
+// texts of the dialogs the program shows in European words, where Qt's
+// catalogue is Brazilian.
 void loadQtTranslations();
 
 // A message box with OK only; prompt and title pass through Translate and an

@@ -445,6 +445,9 @@ void mnuCopyDS_Click(DatasheetEditor& ed, ExchangeView& view) {
 
 namespace {
 
+// The files Export writes and Import reads, named alike in both choosers.
+QString exchangeFileType() { return tr(QStringLiteral("Datasheets")) + QStringLiteral(" (*.TDS *.tds)"); }
+
 // The chosen file is the open database's own: said as such, not as a file
 // that cannot be reached.
 void refuseDatabaseFile() {
@@ -460,8 +463,7 @@ void mnuExportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
         platform::FileRequest req;
         req.title = tr(QStringLiteral("Save As..."));
         req.directory = QDir::currentPath();
-        req.filter = tr(QStringLiteral("Datasheet")) + QStringLiteral(" (*.TDS *.tds);;") + tr(QStringLiteral("All Files")) +
-                     QStringLiteral(" (*)");
+        req.filter = exchangeFileType() + QStringLiteral(";;") + tr(QStringLiteral("All Files")) + QStringLiteral(" (*)");
         // The file that will be written (the name with ".TDS", which Import
         // lists, through its links) is the one checked (a folder, a
         // database's file, a folder this account may not write: said, and
@@ -509,7 +511,7 @@ void mnuImportDatasheet_Click(DatasheetEditor& ed, ExchangeView& view) {
         platform::FileRequest req;
         req.title = tr(QStringLiteral("Import Datasheet"));
         req.directory = QDir::currentPath();
-        req.filter = tr(QStringLiteral("TSL Datasheets")) + QStringLiteral(" (*.TDS *.tds)");
+        req.filter = exchangeFileType();
         const QString name = trimBlanks(platform::prompter().openFileName(req));
         if (!name.isEmpty()) {
             QFile f(name);

@@ -47,7 +47,7 @@ void restoreState(DatasheetEditor& ed, const LinkState& s) {
 QString askWebAddress() {
     platform::InputRequest r;
     r.title = QStringLiteral("Tessaly");
-    r.label = QStringLiteral("Enter Web address");
+    r.label = tr(QStringLiteral("Enter Web address"));
     return platform::prompter().input(r).value_or(QString());
 }
 
@@ -273,8 +273,8 @@ void cmd_Inst_Clear_Click(DatasheetEditor& ed, InstructionView& view) {
     try {
         if (trimBlanks(ed.instructionPanel().filespec).isEmpty()) return;
         platform::MessageRequest q;
-        q.text = QStringLiteral("Really clear instructions?");
-        q.title = QStringLiteral("Warning");
+        q.text = tr(QStringLiteral("Really clear instructions?"));
+        q.title = tr(QStringLiteral("Warning"));
         q.icon = platform::MsgIcon::Question;
         q.buttons = platform::MsgButtons::OKCancel;
         q.defaultButton = 1;

@@ -30,8 +30,8 @@ void DatasheetEditor::setPanel(const InstructionPanel& p) {
 void DatasheetEditor::ds_New() {
     if (IsDirty) {
         platform::MessageRequest q;
-        q.text = QStringLiteral("Really clear datasheet?");
-        q.title = QStringLiteral("Warning");
+        q.text = tr(QStringLiteral("Really clear datasheet?"));
+        q.title = tr(QStringLiteral("Warning"));
         q.icon = platform::MsgIcon::Exclamation;
         q.buttons = platform::MsgButtons::OKCancel;
         q.defaultButton = 1;

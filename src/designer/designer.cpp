@@ -329,7 +329,7 @@ void Designer::cmd_Info_Click() {
         window_->focusGrid();
         platform::MessageRequest m;
         m.text = infoText();
-        m.title = QStringLiteral("Info...");
+        m.title = core::Translate(QStringLiteral("Info..."));
         m.icon = MsgIcon::Information;
         m.buttons = MsgButtons::OK;
         platform::prompter().message(m);

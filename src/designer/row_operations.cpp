@@ -247,8 +247,8 @@ void Designer::cmd_Delete_line_Click() {
 void Designer::Command2_Click() {
     try {
         platform::MessageRequest q;
-        q.text = QStringLiteral("Really clear worksheet?");
-        q.title = QStringLiteral("Warning");
+        q.text = core::Translate(QStringLiteral("Really clear worksheet?"));
+        q.title = core::Translate(QStringLiteral("Warning"));
         q.icon = MsgIcon::Exclamation;
         q.buttons = MsgButtons::OKCancel;
         q.defaultButton = 1;

@@ -2,6 +2,7 @@
 // view, on a real worksheet and the demo database (both engines): the
 // as-left offers, the standards check at save, the buttons' states after
 // each command and the hand-off to the batch reports.
+#include "dialog_check.h"
 #include "calibration/save_cal.h"
 #include "calibration/save_flow.h"
 #include "core/lookups.h"
@@ -266,6 +267,21 @@ TEST_P(SaveFlowTest, AStandardOutOfCalibrationRefusesTheSaveAndKeepsTheReadings)
     EXPECT_TRUE(view.panel.value_or(true));
     EXPECT_TRUE(sheet.UnsavedReadings);
     EXPECT_EQ(view.keptForSetup, 1);
+
+    // In German the whole box is German, its title too (it was "Warning").
+    prompter->messages.clear();
+    test::switchTo(test::kLanguages[4]);
+    flow->cmd_PopSave_Click();
+    QStringList shown;
+    for (const auto& m : prompter->messages) shown << m.text << m.title;
+    const QStringList english = test::untranslatedMessages(shown);
+    if (!prompter->messages.empty())
+        test::grabMessage(prompter->messages[0], QStringLiteral("standard-out-of-calibration"), test::kLanguages[4]);
+    test::switchTo(test::kLanguages[0]);
+    EXPECT_EQ(records(), before);
+    ASSERT_EQ(prompter->messages.size(), 1u);
+    EXPECT_EQ(prompter->messages[0].title, QStringLiteral("Warnung"));
+    EXPECT_TRUE(english.isEmpty()) << english.join("\n").toStdString();
 
     // With the standard in calibration the same readings are saved.
     refused.clear();

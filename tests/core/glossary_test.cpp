@@ -130,7 +130,7 @@ TEST(GlossaryTest, GlossaryReadsWhole) {
     EXPECT_TRUE(g.faults.isEmpty()) << g.faults.join('\n').toStdString();
     for (const char* thing : {"datasheet", "asset", "unit under test", "as found", "as left", "hibernate", "resume",
                               "standard", "step", "reading", "limit", "resolution", "calibration", "certificate",
-                              "view", "instructions", "approval", "segregation"})
+                              "view", "instructions", "approval", "segregation", "item", "designer", "Tools menu"})
         EXPECT_TRUE(g.things.contains(QString::fromLatin1(thing))) << thing;
 }
 
@@ -162,6 +162,27 @@ TEST(GlossaryTest, CatchesVariantsInInflectionsAndCompounds) {
         // The "Standard" type of a datasheet is not a calibration standard.
         {"Standard", 1, "Estándar", nullptr},
         {"Delete standard xxx from list?", 1, "¿Quitar el estándar xxx de la lista?", "standard"},
+        // "Item" names the unit under test, and in the asset prompt and the
+        // viewer the asset; never a neutral word.
+        {"Items to be calibrated...", 4, "Zu kalibrierende Geräte...", "unit under test"},
+        {"Items to be calibrated...", 4, "Zu kalibrierende Prüflinge...", nullptr},
+        {"Calibrate one or more items", 2, "Tarare uno o più elementi", "item"},
+        {"Calibrate one or more items", 5, "Calibrar um ou mais itens", "item"},
+        {"Item is clean and undamaged", 3, "L'instrument est propre et intact", "unit under test"},
+        {"Calibrate Instruments", 4, "Instrumente kalibrieren", "unit under test"},
+        {"Select item...", 4, "Element wählen...", "item"},
+        {"Select item...", 2, "Selezionare lo strumento...", "asset"},
+        {"Select item...", 4, "Gerät wählen...", nullptr},
+        {"This item does not have any calibration records.", 5, "Este item não tem registos de calibração.", "item"},
+        {"This item does not have any calibration records.", 5, "Este ativo não tem registos de calibração.", nullptr},
+        // The kind of unit a datasheet is for keeps "instrument".
+        {"UUT is a Measurement instrument (e.g. dmm)", 3, "L'appareil est un instrument de mesure (ex. multimètre)",
+         nullptr},
+        // One name for the designer; the Italian Tools menu is not the units.
+        {"&Designers", 5, "&Criadores", "designer"},
+        {"Datasheet Designer", 2, "Progettazione schede dati", "designer"},
+        {"Datasheet Designer", 2, "Editor schede dati", nullptr},
+        {"&Tools", 2, "Str&umenti", "Tools menu"},
         // A line of another thing may use the word.
         {"An administrator sets this limit with report_row_limit in the section [startup] of quorvin.ini.", 4,
          "Ein Administrator legt diese Grenze mit report_row_limit fest.", nullptr},

@@ -158,20 +158,32 @@ TEST_F(ExchangeTest, ExportWritesTheExactLayout) {
     EXPECT_EQ(readFile(path("dmm.TDS")), expected);
     ASSERT_EQ(sp.fileRequests.size(), 1u);
     EXPECT_EQ(sp.fileRequests[0].title, QStringLiteral("Save As..."));
-    EXPECT_TRUE(sp.fileRequests[0].filter.startsWith(QStringLiteral("Datasheet (*.TDS")));
+    EXPECT_TRUE(sp.fileRequests[0].filter.startsWith(QStringLiteral("Datasheets (*.TDS")));
     EXPECT_EQ(xv.carets, 1);
 }
 
 // The export and import dialogs name their file types in the user's
-// language ("Datasheet (*.TDS *.tds)" stayed English in French).
+// language ("Datasheet (*.TDS *.tds)" stayed English in French), and name
+// the same files alike (German said "Datenblatt" in one and
+// "TSL-Datenblätter" in the other).
 TEST_F(ExchangeTest, TheFileTypesOfBothDialogsAreInTheUsersLanguage) {
-    tsl::test::switchTo(tsl::test::kLanguages[3]);
-    exportTo(QString());
-    importFrom(QString());
-    tsl::test::switchTo(tsl::test::kLanguages[0]);
-    ASSERT_EQ(sp.fileRequests.size(), 2u);
-    EXPECT_EQ(sp.fileRequests[0].filter, QString::fromUtf8("Fiche technique (*.TDS *.tds);;Tous les fichiers (*)"));
-    EXPECT_EQ(sp.fileRequests[1].filter, QString::fromUtf8("Fiches techniques TSL (*.TDS *.tds)"));
+    const struct {
+        int language;
+        const char* files;
+        const char* all;
+    } cases[] = {{3, "Fiches techniques (*.TDS *.tds)", "Tous les fichiers (*)"},
+                 {4, "Datenblätter (*.TDS *.tds)", "Alle Dateien (*)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        sp.fileRequests.clear();
+        tsl::test::switchTo(tsl::test::kLanguages[c.language]);
+        exportTo(QString());
+        importFrom(QString());
+        tsl::test::switchTo(tsl::test::kLanguages[0]);
+        ASSERT_EQ(sp.fileRequests.size(), 2u);
+        EXPECT_EQ(sp.fileRequests[0].filter, QString::fromUtf8(c.files) + QStringLiteral(";;") + QString::fromUtf8(c.all));
+        EXPECT_EQ(sp.fileRequests[1].filter, QString::fromUtf8(c.files));
+    }
 }
 
 TEST_F(ExchangeTest, ClipboardFormKeepsCommentLinesAndEndsWithoutALineBreak) {

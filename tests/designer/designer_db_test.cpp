@@ -295,7 +295,7 @@ TEST_P(DesignerDb, ClosingAChangedDatasheetWithCancelKeepsEverything) {
 }
 
 // In French the closing question has a French title, and Qt's own Yes, No
-// and Cancel are French as well.
+// and Cancel are French as well (Cancel with the program's letter).
 TEST_P(DesignerDb, InFrenchTheClosingQuestionIsFrench) {
     test::switchTo(test::kLanguages[3]);
     frm_Editor& w = open();
@@ -309,7 +309,7 @@ TEST_P(DesignerDb, InFrenchTheClosingQuestionIsFrench) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Oui");
     EXPECT_EQ(box.button(QMessageBox::No)->text(), "&Non");
-    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "Annuler");
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "&Annuler");
 }
 
 // The Open chooser of a French designer: every column under a caption the

@@ -605,7 +605,8 @@ TEST_P(MainWindowTest, EveryAltLetterOfTheMenuBarOpensItsOwnMenuInEveryLanguage)
 
 // The segregation label and Qt's own buttons follow the language: switched
 // after the log-on, and chosen before it (the label is set by the log-on,
-// after the window's translation).
+// after the window's translation). Qt's Cancel takes the letter of the
+// program's own boxes.
 TEST_P(MainWindowTest, SegregationAndQtsButtonsFollowTheLanguage) {
     auto yes = [] {
         QMessageBox box;
@@ -620,13 +621,13 @@ TEST_P(MainWindowTest, SegregationAndQtsButtonsFollowTheLanguage) {
         m->chooseLanguage("french");
         EXPECT_EQ(m->lbl_Segregate->text(), QString::fromUtf8("Ségrégation = EAST"));
         EXPECT_TRUE(m->lbl_Segregate->isVisible());
-        EXPECT_EQ(yes(), "&Oui|&Non|Annuler");
+        EXPECT_EQ(yes(), "&Oui|&Non|&Annuler");
         m->chooseLanguage("deutsch");
         EXPECT_EQ(m->lbl_Segregate->text(), "Segregation = EAST");
-        EXPECT_EQ(yes(), "&Ja|&Nein|Abbrechen");
+        EXPECT_EQ(yes(), "&Ja|&Nein|&Abbrechen");
         m->chooseLanguage("english");
         EXPECT_EQ(m->lbl_Segregate->text(), "Segregate = EAST");
-        EXPECT_EQ(yes(), "&Yes|&No|Cancel");
+        EXPECT_EQ(yes(), "&Yes|&No|&Cancel");
         m->mnuExit_Click();
     }
     core::session() = core::Session{};
@@ -637,7 +638,7 @@ TEST_P(MainWindowTest, SegregationAndQtsButtonsFollowTheLanguage) {
     ScriptedPrompter p;
     auto m = start("east");
     EXPECT_EQ(m->lbl_Segregate->text(), QString::fromUtf8("Ségrégation = EAST"));
-    EXPECT_EQ(yes(), "&Oui|&Non|Annuler");
+    EXPECT_EQ(yes(), "&Oui|&Non|&Annuler");
     m->chooseLanguage("english");
     m->mnuExit_Click();
 }
@@ -1247,7 +1248,46 @@ TEST_P(MainWindowTest, CancelledLogOnEndsAfterItsMessage) {
     });
     EXPECT_THROW(m.Form_Load(), shell::ProgramEnded);
     ASSERT_FALSE(p.messages.empty());
-    EXPECT_EQ(p.messages.back().text, "Log-on canceled. \r\n\r\nTerminating");
+    EXPECT_EQ(p.messages.back().text, "Log-on canceled.\r\n\r\nTerminating");
+}
+
+// Started in English, the program gives Qt's own dialogs its letters too
+// (Cancel "&Cancel"), whatever Qt's catalogue held before.
+TEST_P(MainWindowTest, StartedInEnglishQtsDialogsTakeTheProgramsLetters) {
+    test::switchTo(test::kLanguages[4]);
+    ASSERT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "&Abbrechen");
+    ScriptedPrompter p;
+    auto m = start("tech");   // no language chosen: English
+    EXPECT_EQ(core::globals().CurrentLanguage, "english");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "&Cancel");
+    m->mnuExit_Click();
+}
+
+// A refused password answered No ends the program with its message wholly
+// in the user's language, the title too ("Log-on canceled. Terminating"
+// stayed English in German).
+TEST_P(MainWindowTest, RefusedLogOnAnsweredNoEndsInTheUsersLanguage) {
+    QFile ini(tempPath() + "/quorvin.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[TSL]\r\nLanguage=deutsch\r\n");
+    ini.close();
+    core::globals().CommandArguments = {"-l", QString("dsn=%1;uid=tech;pwd=wrong").arg(dsn())};
+    Main m;
+    m.instanceKey = "tessaly-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QStringList shown;
+    {
+        ScriptedPrompter p;
+        p.answer(platform::MsgAnswer::No);
+        EXPECT_THROW(m.Form_Load(), shell::ProgramEnded);
+        for (const auto& r : p.messages) shown << r.text << r.title;
+        ASSERT_EQ(p.messages.size(), 2u);
+        EXPECT_EQ(p.messages.back().text, QString::fromUtf8("Anmeldung abgebrochen. \r\n\r\nBeenden"));
+        EXPECT_EQ(p.messages.back().title, "Hinweis");
+        test::grabMessage(p.messages.back(), "logon-cancelled", test::kLanguages[4]);
+    }
+    const QStringList english = test::untranslatedMessages(shown);
+    test::switchTo(test::kLanguages[0]);
+    EXPECT_TRUE(english.isEmpty()) << english.join("\n").toStdString();
 }
 
 // Escape and the log-on window's close box cancel the log-on, as its
@@ -1304,7 +1344,7 @@ TEST_P(MainWindowTest, EscapeAndTheCloseBoxCancelTheLogOnAsCancelDoes) {
             EXPECT_EQ(p.dialogTitles.size(), 1);
             QStringList said;
             for (const auto& r : p.messages) said << r.text;
-            EXPECT_EQ(said, QStringList{"Log-on canceled. \r\n\r\nTerminating"});
+            EXPECT_EQ(said, QStringList{"Log-on canceled.\r\n\r\nTerminating"});
             EXPECT_FALSE(core::session().MainConnection);
         }
         {

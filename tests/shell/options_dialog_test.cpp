@@ -201,7 +201,8 @@ TEST_P(OptionsDialogTest, SameStatusFieldAndStatusFieldAmongPostCalFieldsAreRefu
     dlg.Combo[1]->setCurrentIndex(entryOf(dlg.Combo[1], "2330"));
     dlg.cmdApply->click();
     ASSERT_EQ(p.messages.size(), 1u);
-    EXPECT_EQ(p.messages[0].text, "\"Field for As-Found\" cannot be set the the same as \"Field for As-Left\"");
+    // The fields by the captions the dialog shows them under.
+    EXPECT_EQ(p.messages[0].text, "\"As-Found status field\" cannot be set the the same as \"As-Left status field\"");
     EXPECT_EQ(p.messages[0].buttons, platform::MsgButtons::OK);
     EXPECT_NE(dlg.result(), QDialog::Accepted);
 

@@ -1004,7 +1004,7 @@ bool frm_RunTime::resume(const HibernatedCalibration& cal) {
         const platform::MessageRequest changed{
             Translate(QStringLiteral("The Datasheet has been modified since the calibration.")) +
                 QStringLiteral("\r\n") + Translate(QStringLiteral("Do you want to continue?")),
-            QStringLiteral("Warning..."), platform::MsgIcon::Exclamation, platform::MsgButtons::YesNo, 1};
+            Translate(QStringLiteral("Warning...")), platform::MsgIcon::Exclamation, platform::MsgButtons::YesNo, 1};
         if (platform::prompter().message(changed, this) != platform::MsgAnswer::Yes) {
             cmd_SavePartial->setEnabled(true);
             return false;

@@ -292,8 +292,8 @@ CheckOutcome upgradeStep(Step step) {
                 if (!skippable(step)) {
                     ui::doEvents();
                     if (s.LogonCancelled == QStringLiteral("True")) {
-                        const MsgAnswer again = ui::plainBox(QStringLiteral("Try again?"), QString(),
-                                                             MsgIcon::Question, MsgButtons::YesNo);
+                        const MsgAnswer again = ui::translatedBox(QStringLiteral("Try again?"), QString(),
+                                                                  MsgIcon::Question, MsgButtons::YesNo);
                         if (again == MsgAnswer::Yes) continue;
                         ui::sMsg(QStringLiteral("Unable to update the database. Terminating"), MsgIcon::Critical,
                                  QStringLiteral("Warning..."));
@@ -315,8 +315,8 @@ CheckOutcome upgradeStep(Step step) {
             } catch (const DbException&) {
                 // 4. Refused.
                 const MsgAnswer a =
-                    ui::plainBox(QStringLiteral("Incorrect System Manager Log-on. Try Again?"),
-                                 QStringLiteral("Warning"), MsgIcon::Critical, MsgButtons::OKCancel);
+                    ui::translatedBox(QStringLiteral("Incorrect System Manager Log-on. Try Again?"),
+                                      QStringLiteral("Warning"), MsgIcon::Critical, MsgButtons::OKCancel);
                 if (a == MsgAnswer::OK) {
                     s.SysMgrPassword.clear();
                     continue;
@@ -677,15 +677,15 @@ void mnuDropTables_Click() {
             try {
                 tx.commit();
             } catch (const DbException&) {
-                ui::plainBox(QStringLiteral("Drop table failed"));
+                ui::translatedBox(QStringLiteral("Drop table failed"), QString(), MsgIcon::None, MsgButtons::OK);
                 return;
             }
         }
-        ui::plainBox(QStringLiteral("Drop table succeeded"));
+        ui::translatedBox(QStringLiteral("Drop table succeeded"), QString(), MsgIcon::None, MsgButtons::OK);
         OwnerConnection.reset();
         ui::run(mainWindowActions().logOut);
         ui::normalPointer();
-        ui::plainBox(QStringLiteral("Quitting..."));
+        ui::translatedBox(QStringLiteral("Quitting..."), QString(), MsgIcon::None, MsgButtons::OK);
         ui::run(mainWindowActions().endProgram);
     } catch (...) {
         ui::reportCurrent(QStringLiteral("Main.mnuDropTables_Click"));

@@ -278,15 +278,17 @@ Attempt connectAndRead(bool fromMenu, bool* ok) {
             const QString text =
                 (s.DatabaseVersion.trimmed().isEmpty()
                      ? Translate(QStringLiteral("Tessaly cannot be run on a database that records no version."))
-                     : QStringLiteral("Tessaly cannot be run in version ") + s.DatabaseVersion + QStringLiteral(".")) +
-                QStringLiteral("\r\nUpgrade to version 7 or later.");
+                     : Translate(QStringLiteral("Tessaly cannot be run in version xxx."))
+                           .replace(QLatin1String("xxx"), s.DatabaseVersion)) +
+                QStringLiteral("\r\n") + Translate(QStringLiteral("Upgrade to version 7 or later."));
             if (fromMenu) {
                 // Going off-line keeps the windows the user left open.
                 core::sMsgBox(text, 16, QString());
                 s.MainConnection.reset();
                 return Attempt::Declined;
             }
-            core::sMsgBox(text + QStringLiteral("\r\n\r\n\r\nTerminating!"), 16, QString());
+            core::sMsgBox(text + QStringLiteral("\r\n\r\n\r\n") + Translate(QStringLiteral("Terminating")) + QLatin1Char('!'),
+                          16, QString());
             EndProgram(1);
         }
         const platform::RowSet colours = s.MainConnection->select(

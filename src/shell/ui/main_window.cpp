@@ -659,7 +659,11 @@ void Main::SetNewLanguage() {
         if (core::hasCommandSwitch(g.CommandArguments, QStringLiteral("-ds=,"))) g.DecimalSymbol = QStringLiteral(",");
         for (const LanguageItem& l : kLanguages)
             if (g.CurrentLanguage.toLower() == QString::fromUtf8(l.language)) g.LanguageColumn = l.column;
-        if (g.CurrentLanguage == QLatin1String("english")) return;
+        if (g.CurrentLanguage == QLatin1String("english")) {
+            // Qt's own dialogs take the program's letters in English too.
+            core::loadQtTranslations();
+            return;
+        }
         if (QFileInfo::exists(core::programFile(QStringLiteral("tsl_Language.dat")))) {
             core::newTranslationTable();
             core::LoadTranslatedNames();
@@ -834,7 +838,10 @@ bool Main::Form_Load() {
             setMenuEnabled(QStringLiteral("mnuFile"), true);
             setMenuEnabled(QStringLiteral("mnuHelp"), false);
             action(QStringLiteral("mnuLog_out"))->setEnabled(false);
-            core::sMsgBox(QStringLiteral("Log-on canceled. \r\n\r\nTerminating"), 16, QStringLiteral("Notice"));
+            platform::prompter().message({core::Translate(QStringLiteral("Log-on canceled.")) + QStringLiteral("\r\n\r\n") +
+                                              core::Translate(QStringLiteral("Terminating")),
+                                          core::Translate(QStringLiteral("Notice")), platform::MsgIcon::Critical,
+                                          platform::MsgButtons::OK});
             EndProgram(0);
         }
         core::Open_Qx7Customiz_And_DbConfig();
@@ -1077,8 +1084,11 @@ void Main::mnuManual_Click() {
     try {
         const QString path = helpFilePath();
         if (FileExists(path)) ShowHelp(this);
-        else core::sMsgBox(QStringLiteral("Cannot load the help file") + QStringLiteral("\r\n") + QDir::toNativeSeparators(path), 48,
-                           QStringLiteral("Notice"));
+        else
+            platform::prompter().message({core::Translate(QStringLiteral("Cannot load the help file")) +
+                                              QStringLiteral("\r\n") + QDir::toNativeSeparators(path),
+                                          core::Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation,
+                                          platform::MsgButtons::OK});
     } catch (const std::exception&) {
         core::sMsgBox(QStringLiteral("Cannot load the help file."), 48, QStringLiteral("Notice"));
     }

@@ -175,7 +175,7 @@ bool frm_Options::Form_Load() {
         return true;
     } catch (...) {
         const core::ErrorInfo info = core::currentErrorInfo();
-        platform::prompter().message({QStringLiteral("Error in line %1").arg(step), QString(), MsgIcon::None,
+        platform::prompter().message({Translate(QStringLiteral("Error in line %1")).arg(step), QString(), MsgIcon::None,
                                       MsgButtons::OK},
                                      this);
         core::ReportError(QStringLiteral("frmOptions.Form_Load"), info.number, info.description,
@@ -256,9 +256,11 @@ void frm_Options::cmdApply_Click() {
     const QString foundNo = found.trimmed().isEmpty() ? QString() : statusValue(found);
     const QString leftNo = left.trimmed().isEmpty() ? QString() : statusValue(left);
     if (!foundNo.isEmpty() && !leftNo.isEmpty() && found == left) {
-        platform::prompter().message({QStringLiteral("\"Field for As-Found\" ") +
-                                          Translate(QStringLiteral("cannot be set the the same as")) +
-                                          QStringLiteral(" \"Field for As-Left\""),
+        // The two fields by the captions the dialog shows them under.
+        platform::prompter().message({QLatin1Char('"') + Translate(QStringLiteral("As-Found status field")) +
+                                          QStringLiteral("\" ") + Translate(QStringLiteral("cannot be set the the same as")) +
+                                          QStringLiteral(" \"") + Translate(QStringLiteral("As-Left status field")) +
+                                          QLatin1Char('"'),
                                       QStringLiteral("Tessaly"), MsgIcon::None, MsgButtons::OK},
                                      this);
         Combo[1]->setFocus();

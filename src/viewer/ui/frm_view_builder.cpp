@@ -186,8 +186,8 @@ void frm_View_Builder::chk_ShowChecked_Click() {
 void frm_View_Builder::mnuFind_Click() {
     try {
         QInputDialog box(this);
-        box.setWindowTitle(QStringLiteral("Search"));
-        box.setLabelText(QStringLiteral("Enter search string"));
+        box.setWindowTitle(core::Translate(QStringLiteral("Search")));
+        box.setLabelText(core::Translate(QStringLiteral("Enter search string")));
         box.setInputMode(QInputDialog::TextInput);
         box.setTextValue(LastSearchText());
         const QString answer = platform::prompter().exec(box) == QDialog::Accepted ? box.textValue() : QString();

@@ -621,8 +621,8 @@ void frm_View_Results::cmd_RenameView_Click() {
         QString newName;
         for (;;) {
             QInputDialog box(this);
-            box.setWindowTitle(QStringLiteral("View..."));
-            box.setLabelText(QStringLiteral("Enter new View name"));
+            box.setWindowTitle(Translate(QStringLiteral("View...")));
+            box.setLabelText(Translate(QStringLiteral("Enter new View name")));
             box.setInputMode(QInputDialog::TextInput);
             // Qt's buttons have no letter; these have, in the user's language.
             box.setOkButtonText(Translate(QStringLiteral("&OK")));
