@@ -281,7 +281,7 @@ TEST_P(DesignerDb, ClosingAChangedDatasheetWithCancelKeepsEverything) {
         w.close();
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(boxes.texts, QStringList{"The datasheet has changed.\r\n\r\nDo you want to save the changes?"});
-        EXPECT_FALSE(boxes.stuck);
+        EXPECT_FALSE(boxes.stuck());
         EXPECT_EQ(w.editor().shownText(0, Col::TestDesc), "changed");
         EXPECT_TRUE(w.editor().IsDirty);
     }
