@@ -1,4 +1,5 @@
 #include "shell/ui/main_window.h"
+#include "viewer/ui/frm_view_results.h"
 
 #include "calibration/ui/frm_runtime.h"
 
@@ -126,8 +127,8 @@ TEST(MainWindowRights, LevelsAndTaskMasksSetMenusAndButtons) {
     // An unknown level: Tools and Reports on, Calibrate and Designers off,
     // the Calibrate and Reports buttons as they were.
     core::session().UserLevel = "7";
-    m.cmd_Cal->setEnabled(true);
-    m.cmd_InstReports->setEnabled(false);
+    m.offer(m.cmd_Cal, true);
+    m.offer(m.cmd_InstReports, false);
     shell::GetTasks(m);
     EXPECT_TRUE(enabled(m, "mnuTools"));
     EXPECT_TRUE(enabled(m, "mnuRunReports"));
@@ -1574,7 +1575,7 @@ TEST_P(MainWindowTest, DesignersOpensTheDatasheetDesigner) {
     m->mnuExit_Click();
 }
 
-TEST_P(MainWindowTest, CalibrateOpensANewCalibrationWindowAtEachRequest) {
+TEST_P(MainWindowTest, CalibrateOpensACalibrationWindowAndNoSecondWhileItIsOpen) {
     ds::Datasheet d;
     d.header.DatasheetName = "Meter";
     d.steps.redim(1);
@@ -1595,29 +1596,31 @@ TEST_P(MainWindowTest, CalibrateOpensANewCalibrationWindowAtEachRequest) {
     owner->exec("UPDATE zv.tsl_DatasheetMgr SET Approved = 1");
     m->cmd_Cal->click();
     ASSERT_EQ(m->mdiArea()->subWindowList().size(), 1);
-    // The window shuts the toolbar while it is open; while it is the active
-    // child the menu bar shows its own disabled menus.
+    QPointer<QWidget> first = m->mdiArea()->subWindowList().first()->widget();
+    EXPECT_TRUE(qobject_cast<cal::frm_RunTime*>(first.data()));
+    EXPECT_EQ(m->mdiArea()->subWindowList().first()->windowTitle(), "Calibration Run-Time...");
+    // The window shuts the toolbar while it is open, and the Calibrate
+    // command with it; while it is the active child the menu bar shows its
+    // own disabled menus.
     EXPECT_FALSE(m->cmd_Cal->isEnabled());
+    EXPECT_FALSE(m->action("mnu_Calibrate_Select_Procedure")->isEnabled());
     QCoreApplication::processEvents();
     for (const char* name : {"mnuFile", "mnuCalibrate", "mnuHelp"})
         EXPECT_FALSE(m->menu(name)->menuAction()->isEnabled()) << name;
     m->action("mnu_Calibrate_Select_Procedure")->trigger();
-    const auto windows = m->mdiArea()->subWindowList();
-    ASSERT_EQ(windows.size(), 2);
-    for (QMdiSubWindow* w : windows) {
-        EXPECT_TRUE(qobject_cast<cal::frm_RunTime*>(w->widget()));
-        EXPECT_EQ(w->windowTitle(), "Calibration Run-Time...");
-    }
-    EXPECT_NE(windows[0]->widget(), windows[1]->widget());
-    // Closing one gives the toolbar back by the user's rights; with none
-    // open the menus are the main window's again.
-    windows[0]->close();
-    QCoreApplication::processEvents();
+    m->cmd_Cal->click();
+    EXPECT_EQ(m->mdiArea()->subWindowList().size(), 1);
+    // Closed, it gives the toolbar back by the user's rights, and the menus
+    // are the main window's again; the next request is a new window.
+    m->mdiArea()->subWindowList().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
     EXPECT_TRUE(m->cmd_Cal->isEnabled());
-    windows[1]->close();
-    QCoreApplication::processEvents();
     for (const char* name : {"mnuFile", "mnuCalibrate", "mnuHelp"})
         EXPECT_TRUE(m->menu(name)->menuAction()->isEnabled()) << name;
+    m->action("mnu_Calibrate_Select_Procedure")->trigger();
+    ASSERT_EQ(m->mdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(qobject_cast<cal::frm_RunTime*>(m->mdiArea()->subWindowList().first()->widget()));
     m->mnuExit_Click();
 }
 
@@ -1638,8 +1641,14 @@ TEST_P(MainWindowTest, AnActiveResultsViewerShowsItsOwnDisabledMenus) {
     ASSERT_TRUE(byRights.value("mnuCalibrate"));
     ASSERT_TRUE(enabled(*m, "mnuPrintDatasheet"));
 
+    // A second viewer comes from the first one's own New Viewer (the main
+    // window opens none while one is open).
     m->action("mnuResultsViewer")->trigger();
-    m->action("mnuResultsViewer")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m->mdiArea()->subWindowList().size(), 1);
+    auto* first = qobject_cast<viewer::frm_View_Results*>(m->mdiArea()->subWindowList().first()->widget());
+    ASSERT_TRUE(first);
+    QTest::mouseClick(first->cmd_New_Viewer, Qt::LeftButton);
     QCoreApplication::processEvents();
     const auto viewers = m->mdiArea()->subWindowList();
     ASSERT_EQ(viewers.size(), 2);

@@ -42,9 +42,7 @@ void GetTasks(Main& main) {
             if (QAction* a = m->action(QLatin1String(name))) a->setEnabled(on);
             else m->setMenuEnabled(QLatin1String(name), on);
         };
-        auto button = [](QToolButton* b, bool on) {
-            if (b) b->setEnabled(on);
-        };
+        auto button = [m](QToolButton* b, bool on) { m->offer(b, on); };
         enable("mnuTools", true);
         enable("mnuRunReports", true);
         const QString level = session().UserLevel;
@@ -87,8 +85,10 @@ void GetTasks(Main& main) {
             enable("mnuTools", true);
         }
         enable("mnuHelp", true);
+        m->followOpenWindows();
         QApplication::processEvents();
     } catch (const std::exception&) {
+        m->followOpenWindows();
         core::reportCurrentError(QStringLiteral("Main.GetTasks"));
     }
 }
@@ -99,8 +99,8 @@ std::array<QToolButton*, 3> toolbarButtons(Main& m) { return {m.cmd_Cal, m.cmd_I
 
 void Toolbar_enabled(Main& m, bool enabled) {
     try {
-        for (QToolButton* b : toolbarButtons(m))
-            if (b) b->setEnabled(enabled);
+        // On only where no working window is open (Main::offer).
+        for (QToolButton* b : toolbarButtons(m)) m.offer(b, enabled);
         QApplication::processEvents();
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Toolbar_enabled"));
@@ -109,14 +109,13 @@ void Toolbar_enabled(Main& m, bool enabled) {
 
 core::ToolbarState Toolbar_state(Main& m) {
     core::ToolbarState state;
-    for (QToolButton* b : toolbarButtons(m)) state.push_back(b && b->isEnabled());
+    for (QToolButton* b : toolbarButtons(m)) state.push_back(m.offered(b));
     return state;
 }
 
 void Toolbar_restore(Main& m, const core::ToolbarState& state) {
     const auto buttons = toolbarButtons(m);
-    for (size_t i = 0; i < buttons.size() && i < state.size(); ++i)
-        if (buttons[i]) buttons[i]->setEnabled(state[i]);
+    for (size_t i = 0; i < buttons.size() && i < state.size(); ++i) m.offer(buttons[i], state[i]);
 }
 
 void Log_out(Main& main) {
