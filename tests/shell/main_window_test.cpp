@@ -103,6 +103,11 @@ TEST(MainWindowRights, LevelsAndTaskMasksSetMenusAndButtons) {
         {"2", "1024", false, false, false, true, true},   // wider masks: the same four digits from the left
         {"2", "1500", false, false, false, true, true},
         {"5", "0", true, true, true, true, true},
+        // A mask beyond 16 bits does not read: none of its rights, and the
+        // levels that do not read it keep theirs.
+        {"2", "65535", false, false, false, false, true},
+        {"5", "65535", true, true, true, true, true},
+        {"1", "65535", false, false, false, true, false},
     };
     Main m;
     for (const Case& c : cases) {
@@ -1235,6 +1240,58 @@ TEST_P(MainWindowTest, ASessionEndWithoutLeaveToAskKeepsWorkNotSaved) {
     k->holds = false;
     EXPECT_TRUE(m->sessionMayEnd(false));
     m->mnuExit_Click();
+}
+
+// A task mask the program cannot read (65535, written by another tool):
+// the log-on goes on with none of the rights it decides and no error
+// window, and says once, in the user's language, that the account's
+// permissions cannot be read, naming the account, the value and the
+// tessaly-db command that mends them on this database. About You shows no
+// right ticked, without an error either.
+TEST_P(MainWindowTest, AnUnreadableTaskMaskIsSaidAtTheLogOnWithTheCommandThatMendsIt) {
+    owner->exec("UPDATE zv.userlist SET TaskPermission = 65535 WHERE zvuser = 'tech'");
+    for (const test::Language& l : {test::kLanguages[0], test::kLanguages[2]}) {
+        SCOPED_TRACE(l.name);
+        core::session() = core::Session{};
+        QFile ini(tempPath() + "/quorvin.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QStringLiteral("[startup]\r\n[TSL]\r\nlanguage=%1\r\n").arg(QString::fromUtf8(l.name)).toUtf8());
+        ini.close();
+        ScriptedPrompter p;
+        auto m = start("tech");
+        ASSERT_TRUE(core::session().MainConnection);
+        EXPECT_TRUE(p.errorWindows.isEmpty()) << p.errorWindows.join('|').toStdString();
+        QStringList said;
+        for (const auto& r : p.messages) said << r.text;
+        ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+        test::grabMessage(p.messages[0], "unreadable-task-mask", l);
+        const platform::DataSource& ds = core::session().MainConnection->dataSource();
+        const QString command =
+            isPostgres() ? QString("tessaly-db user change tech --postgres 'host=%1 port=%2 dbname=%3' --tasks LIST")
+                               .arg(ds.host)
+                               .arg(ds.port)
+                               .arg(ds.database)
+                         : QString("tessaly-db user change tech --sqlite %1 --tasks LIST").arg(sqlitePath());
+        EXPECT_TRUE(said[0].endsWith("\r\n" + command)) << said[0].toStdString();
+        if (l.column == 0)
+            EXPECT_TRUE(said[0].startsWith("The permissions stored for the account tech (65535) cannot be read"))
+                << said[0].toStdString();
+        else
+            EXPECT_TRUE(said[0].contains("tech (65535)") && !said[0].contains("cannot be read")) << said[0].toStdString();
+        // A technician's rights come from the mask: none of them.
+        for (const char* name : {"mnuDesignDS", "mnu_Calibrate_Select_Procedure", "mnuDeleteDatasheet"})
+            EXPECT_FALSE(enabled(*m, name)) << name;
+        EXPECT_FALSE(m->cmd_Cal->isEnabled());
+        EXPECT_FALSE(m->cmd_Design->isEnabled());
+        EXPECT_FALSE(m->cmd_InstReports->isEnabled());
+        // The rights again (a window closed): no second message.
+        shell::GetTasks(*m);
+        EXPECT_EQ(p.messages.size(), 1u);
+        shell::frm_AboutYou you(m.get());
+        for (int i = 0; i < 4; ++i) EXPECT_FALSE(you.taskTicked(i)) << i;
+        EXPECT_TRUE(p.errorWindows.isEmpty()) << p.errorWindows.join('|').toStdString();
+        m->mnuExit_Click();
+    }
 }
 
 TEST_P(MainWindowTest, CancelledLogOnEndsAfterItsMessage) {

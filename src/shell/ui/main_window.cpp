@@ -918,6 +918,7 @@ bool Main::Form_Load() {
         UserCanUpdate_I4241();
         action(QStringLiteral("mnuAssignDS"))->setEnabled(session().CanUpdateI4241);
         GetTasks(*this);
+        sayUnreadableTaskRights(this);
         setMenuEnabled(QStringLiteral("mnuHelp"), true);
         const bool approval = core::leadingNumber(session().UserLevel) > 3 && core::appOptions().EnableApproval;
         mainWindowActions().approvalMenu(approval);

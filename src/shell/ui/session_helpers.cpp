@@ -6,6 +6,8 @@
 #include "core/translation.h"
 #include "core/ui/work_window.h"
 #include "platform/database.h"
+#include "platform/file_rights.h"
+#include "platform/prompter.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
@@ -37,7 +39,9 @@ void GetTasks(Main& main) {
     Main* m = &main;
     try {
         m->MainMenu_State(false);
-        const QString digits = taskDigits(session().UserTaskPermission);
+        // A mask that does not read grants none of its rights (said once at
+        // the log-on, unreadableTaskRightsText).
+        const QString digits = core::readableTaskDigits(session().UserTaskPermission);
         auto enable = [m](const char* name, bool on) {
             if (QAction* a = m->action(QLatin1String(name))) a->setEnabled(on);
             else m->setMenuEnabled(QLatin1String(name), on);
@@ -91,6 +95,46 @@ void GetTasks(Main& main) {
         m->followOpenWindows();
         core::reportCurrentError(QStringLiteral("Main.GetTasks"));
     }
+}
+
+QString unreadableTaskRightsText() {
+    const auto& s = session();
+    if (core::taskMaskReadable(s.UserTaskPermission)) return {};
+    const QString account = s.LoginUser.trimmed().toLower();
+    // The command names this database as tessaly-db reaches it: the file,
+    // or the server and the database (the administrator's own account
+    // added to it).
+    QString where;
+    if (s.MainConnection) {
+        const platform::DataSource& ds = s.MainConnection->dataSource();
+        if (ds.engine == platform::Engine::PostgreSQL) {
+            QStringList info;
+            if (!ds.host.isEmpty()) info << QStringLiteral("host=") + ds.host;
+            if (ds.port > 0) info << QStringLiteral("port=%1").arg(ds.port);
+            info << QStringLiteral("dbname=") + ds.database;
+            where = QStringLiteral("--postgres ") + platform::shellWord(info.join(QLatin1Char(' ')));
+        } else {
+            where = QStringLiteral("--sqlite ") + platform::shellWord(QFileInfo(ds.database).absoluteFilePath());
+        }
+    }
+    const QString command = QStringLiteral("tessaly-db user change ") + platform::shellWord(account) +
+                            (where.isEmpty() ? QString() : QLatin1Char(' ') + where) + QStringLiteral(" --tasks LIST");
+    return core::Translate(QStringLiteral("The permissions stored for the account %1 (%2) cannot be read: they must be "
+                                          "a whole number up to 32767. Until they are mended, the account has none of "
+                                          "the permissions they give."))
+               .arg(account, s.UserTaskPermission.trimmed()) +
+           QStringLiteral("\r\n\r\n") +
+           core::Translate(QStringLiteral("The laboratory's administrator mends them with this command, LIST naming the "
+                                          "permissions the account is to have (tessaly-db --help names them):")) +
+           QStringLiteral("\r\n\r\n") + command;
+}
+
+void sayUnreadableTaskRights(QWidget* parent) {
+    const QString text = unreadableTaskRightsText();
+    if (text.isEmpty()) return;
+    platform::prompter().message({text, core::Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation,
+                                  platform::MsgButtons::OK},
+                                 parent);
 }
 
 namespace {
