@@ -39,6 +39,11 @@ public:
         // Wait for the window to be the active one with the focus before the
         // first answer (a menu, which never is, is answered once it is up).
         bool waitForActivation = true;
+        // Answered on the tick it is first seen (a window that is up for a
+        // moment only, such as a short run's Cancel), rather than on the
+        // next, after the events of its opening.
+        bool atFirstSight = false;
+        int pollMs = 10;
         int pressAgainMs = 300;
         int deadlineMs = 30000;
     };
@@ -47,7 +52,7 @@ public:
     ModalAnswer(Find find, See press, Options options)
         : find_(std::move(find)), press_(std::move(press)), options_(options) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-        timer_.start(10);
+        timer_.start(options_.pollMs);
     }
     ~ModalAnswer() { timer_.stop(); }
     ModalAnswer(const ModalAnswer&) = delete;
@@ -93,7 +98,7 @@ private:
             ready_ = false;
             presses_ = 0;
             up_.start();
-            return;
+            if (!options_.atFirstSight) return;
         }
         if (up_.elapsed() > options_.deadlineMs) {
             timedOut = true;
