@@ -526,9 +526,10 @@ bool Main::offered(const QToolButton* button) const {
 
 bool Main::workingWindowOpen() const {
     if (modalWork_ > 0) return true;
-    // A window of the frame that is closing is hidden before it goes.
+    // A window of the frame that is closing is hidden before it goes; one
+    // whose window inside closed by itself leaves only its empty frame.
     for (QMdiSubWindow* sub : mdi_->subWindowList())
-        if (sub && sub->widget() && !sub->isHidden()) return true;
+        if (sub && sub->widget() && !sub->isHidden() && !sub->widget()->isHidden()) return true;
     return false;
 }
 
@@ -564,7 +565,10 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
             if (QObject* child = static_cast<QChildEvent*>(event)->child()) child->installEventFilter(this);
     } else if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
         // A window of the frame shown, or hidden as it closes (a closing
-        // question kept it open: it was never hidden).
+        // question kept it open: it was never hidden); the window inside it
+        // is watched too, since it may close by itself.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && sub->widget())
+            sub->widget()->installEventFilter(this);
         followOpenWindows();
     }
     return QMainWindow::eventFilter(watched, event);
