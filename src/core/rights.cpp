@@ -7,9 +7,17 @@ namespace tsl::core {
 
 QString taskDigits(const QString& taskPermission) {
     // The mask is a 16-bit integer, as the rights have always been read.
+    if (!taskMaskReadable(taskPermission)) throw platform::Failure(platform::ErrOverflow, QStringLiteral("Overflow"));
+    return Num2Bin(int(qint16(leadingNumber(taskPermission))), 10);
+}
+
+bool taskMaskReadable(const QString& taskPermission) {
     const double v = leadingNumber(taskPermission);
-    if (v > 32767 || v < -32768) throw platform::Failure(platform::ErrOverflow, QStringLiteral("Overflow"));
-    return Num2Bin(int(qint16(v)), 10);
+    return v <= 32767 && v >= -32768;
+}
+
+QString readableTaskDigits(const QString& taskPermission) {
+    return taskMaskReadable(taskPermission) ? taskDigits(taskPermission) : QString(10, QLatin1Char('0'));
 }
 
 bool taskGranted(const QString& digits, int digit) {

@@ -11,6 +11,12 @@ namespace tsl::core {
 // (more when the mask does not fit). An empty or non-numeric text counts as 0.
 // Throws platform::Failure (overflow) for a mask beyond 16 bits.
 QString taskDigits(const QString& taskPermission);
+// Whether a mask text reads as taskDigits reads it (a mask beyond 16 bits,
+// such as 65535 written by hand or by another tool, does not: it grants no
+// right, and the account's administrator is told at the log-on).
+bool taskMaskReadable(const QString& taskPermission);
+// The task digits of a mask, or no right at all where it does not read.
+QString readableTaskDigits(const QString& taskPermission);
 // Whether a right is granted: digit 1 design (512), 2 calibrate (256),
 // 3 delete (128), 8 reports (4), counted from the left.
 bool taskGranted(const QString& digits, int digit);

@@ -10,6 +10,7 @@
 // decimal symbol; the steps themselves always hold "." numbers.
 #include "core/chooser.h"
 #include "datasheet/model.h"
+#include "datasheet/store.h"
 
 #include <QString>
 #include <QStringList>
@@ -240,12 +241,19 @@ private:
     // from it and replaces only that version (SaveOptions::replacesSaveCount),
     // so that a save made elsewhere meanwhile is never replaced unseen. A key
     // made by this window's save before anything was stored under it has
-    // the count 0 and no version (`stored` false).
+    // the count 0 and no version (`stored` false). Its approval as read or
+    // saved here: an approval given since is told before a save replaces it
+    // (SaveOptions::replacesApproval).
     struct StoredVersion {
         QString key;
         int saveCount = 0;
         bool stored = false;
+        std::optional<StoredApproval> approval;
     };
+    // Asked when an approval was given or changed after the datasheet was
+    // read: who and when, its notes, and what the save does to them. True
+    // when the user saves all the same.
+    bool askToReplaceApproval(const StoreFailure& f, bool approvalRequired);
     std::optional<StoredVersion> storedVersion_;
     DesignerView defaultView_;
     RowChooser chooser_;

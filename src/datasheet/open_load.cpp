@@ -204,7 +204,7 @@ bool DatasheetEditor::LoadDatasheet() {
             view_->clearInstructionLabel();
             Current_Datasheet_ID = ds.key.isEmpty() ? key : ds.key;
             // A Null count was read as the emptied header's 0.
-            storedVersion_ = StoredVersion{Current_Datasheet_ID, ds_.header.SaveCount, true};
+            storedVersion_ = StoredVersion{Current_Datasheet_ID, ds_.header.SaveCount, true, loaded.approval};
             const int instType = ds.link.InstType;
             Inst_Type_Shown = instType;
             ds_.link.InstType = instType;

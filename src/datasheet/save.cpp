@@ -10,6 +10,7 @@
 #include "datasheet/store.h"
 #include "platform/database.h"
 #include "platform/display_locale.h"
+#include "platform/prompter.h"
 
 #include <climits>
 #include <stdexcept>
@@ -28,6 +29,48 @@ void logFailure(const StoreFailure& f) {
 }
 
 } // namespace
+
+bool DatasheetEditor::askToReplaceApproval(const StoreFailure& f, bool approvalRequired) {
+    const StoredApproval& a = f.approval;
+    const QString crlf = QStringLiteral("\r\n");
+    const QString name = QLatin1Char('"') + ds_.header.DatasheetName.trimmed() + QLatin1Char('"');
+    const QString at = f.savedAt.isValid()    ? platform::displayLocale().toString(f.savedAt, QLocale::ShortFormat)
+                       : a.approvedOn.isValid() ? platform::displayLocale().toString(a.approvedOn, QLocale::ShortFormat)
+                                                : tr(QStringLiteral("an unknown time"));
+    QString text;
+    if (a.approved) {
+        const QString by = !a.approver.isEmpty() ? a.approver
+                           : !f.savedBy.isEmpty() ? f.savedBy
+                                                  : tr(QStringLiteral("another user"));
+        text = tr(QStringLiteral("The datasheet %1 was approved by %2 on %3, after you opened it.")).arg(name, by, at);
+    } else {
+        const QString by = f.savedBy.isEmpty() ? tr(QStringLiteral("another user")) : f.savedBy;
+        text = tr(QStringLiteral("The approval of the datasheet %1 was changed by %2 on %3, after you opened it."))
+                   .arg(name, by, at);
+    }
+    // The notes as the approver wrote them (a long one cut short here; the
+    // approval manager shows it whole).
+    const QString notes = a.notes.trimmed();
+    if (!notes.isEmpty()) {
+        constexpr int shown = 600;
+        text += crlf + crlf + tr(QStringLiteral("Approval Notes")) + QStringLiteral(":") + crlf +
+                (notes.size() > shown ? notes.left(shown) + QChar(0x2026) : notes);
+    }
+    text += crlf;
+    if (a.approved && approvalRequired)
+        text += crlf + tr(QStringLiteral("Saving your changes undoes this approval: the datasheet must be approved again."));
+    if (!notes.isEmpty()) text += crlf + tr(QStringLiteral("Saving your changes removes the approval notes."));
+    text += crlf + tr(QStringLiteral("Do you want to save the changes?"));
+    platform::MessageRequest q;
+    q.text = text;
+    q.title = tr(QStringLiteral("Warning"));
+    q.icon = platform::MsgIcon::Exclamation;
+    q.buttons = platform::MsgButtons::YesNo;
+    // No (and Escape) keeps both: the approval stored, the changes here.
+    q.defaultButton = 1;
+    q.keeps = platform::MsgAnswer::No;
+    return platform::prompter().message(q) == platform::MsgAnswer::Yes;
+}
 
 bool DatasheetEditor::showSaveDialog(bool hasId) {
     if (!saveDialog_) return false;
@@ -172,11 +215,28 @@ bool DatasheetEditor::ds_Save() {
 
         SaveOptions options;
         options.approvalRequired = core::appOptions().EnableApproval;
-        if (storedVersion_ && storedVersion_->stored && storedVersion_->key == Current_Datasheet_ID)
+        if (storedVersion_ && storedVersion_->stored && storedVersion_->key == Current_Datasheet_ID) {
             options.replacesSaveCount = storedVersion_->saveCount;
-        view_->setBusy(true);
-        const SaveResult result = store.save(stored, options);
-        view_->setBusy(false);
+            options.replacesApproval = storedVersion_->approval;
+        }
+        SaveResult result;
+        for (;;) {
+            view_->setBusy(true);
+            result = store.save(stored, options);
+            view_->setBusy(false);
+            if (result.ok() || result.failure->stage != StoreFailure::Stage::Approval) break;
+            // Approved (or its approval changed) by another user after this
+            // window read it: nothing was written. Told who and when, with
+            // the notes, the user saves over it or keeps the work unsaved.
+            if (!askToReplaceApproval(*result.failure, options.approvalRequired)) {
+                commands_.mnuSaveAs = true;
+                notifyCommands();
+                commandsBack();
+                controlsBack();
+                return false;
+            }
+            options.replacesApproval = result.failure->approval;
+        }
         if (!result.ok()) {
             const StoreFailure& f = *result.failure;
             if (f.stage == StoreFailure::Stage::Conflict) {
@@ -236,7 +296,7 @@ bool DatasheetEditor::ds_Save() {
             if (f.stage == StoreFailure::Stage::Commit) IsDirty = true;
             return failed(f.stage != StoreFailure::Stage::Header, &f);
         }
-        storedVersion_ = StoredVersion{Current_Datasheet_ID, info.SaveCount, true};
+        storedVersion_ = StoredVersion{Current_Datasheet_ID, info.SaveCount, true, result.approval};
         MakeClean();
         setCaptionFor(info.DatasheetName);
         flash(true);

@@ -125,6 +125,18 @@ DS_InfoType headerOf(const RowSet& head, const DS_InfoType& base) {
     return info;
 }
 
+// The approval columns of a header row, as the approval manager wrote them
+// (a Null as nothing).
+StoredApproval approvalOf(const RowSet& head) {
+    StoredApproval a;
+    auto h = [&](const char* col) { return head.value(0, QString::fromLatin1(col)); };
+    a.approved = !h("Approved").isNull() && flagOf(h("Approved"));
+    a.approver = h("Approver").toString().trimmed();
+    if (!h("Approved Date").isNull()) a.approvedOn = dateTimeOf(h("Approved Date")).date();
+    a.notes = h("ApprovalNotes").toString();
+    return a;
+}
+
 StepArray stepsOf(const RowSet& rows) {
     StepArray a;
     const int cStep = rows.indexOf(QStringLiteral("Test_Step"));
@@ -200,6 +212,7 @@ LoadResult DatasheetStore::load(const QString& column, const QVariant& value, co
         const QVariant key = head.value(0, QStringLiteral("Datasheet_ID"));
         ds.key = key.toString();
         ds.header = headerOf(head, base);
+        out.approval = approvalOf(head);
         const QVariant instType = head.value(0, QStringLiteral("Inst_Type"));
         ds.link.InstType = instType.isNull() ? InstNone : instType.toInt();
         ds.link.InstSource = head.value(0, QStringLiteral("Inst_Source")).toString();
@@ -515,9 +528,12 @@ SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options)
         db_.lockForWrite(QStringLiteral("tsl_datasheet:") + out.key.toUpper());
         if (options.replacesSaveCount) {
             // Every save inserts the header row anew, so its creation columns
-            // name the last save: who and when.
-            current = QStringLiteral("Select SaveCount, Who_Created, When_Created from zv.tsl_DatasheetMgr "
-                                     "where Datasheet_ID = ?");
+            // name the last save: who and when. The approval manager updates
+            // the row: its modification columns name the last approval.
+            current = QStringLiteral("Select SaveCount, Who_Created, When_Created, Approved, Approver, %1, "
+                                     "ApprovalNotes, Who_Modified, When_Modified from zv.tsl_DatasheetMgr "
+                                     "where Datasheet_ID = ?")
+                          .arg(q(QStringLiteral("Approved Date")));
             const RowSet stored = db_.select(current, {out.key});
             if (stored.isEmpty()) {
                 // Deleted after its saver read it (Tools > Delete
@@ -532,6 +548,17 @@ SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options)
                                         Stage::Conflict, current);
                 out.failure->savedBy = stored.value(0, 1).toString().trimmed();
                 out.failure->savedAt = dateTimeOf(stored.value(0, 2));
+                return out;
+            }
+            // The same version, approved (or its approval or notes changed)
+            // since the saver read it: not replaced unseen.
+            if (const StoredApproval now = approvalOf(stored);
+                options.replacesApproval && now != *options.replacesApproval) {
+                out.failure = failureOf(QStringLiteral("The datasheet's approval changed since it was read."),
+                                        Stage::Approval, current);
+                out.failure->approval = now;
+                out.failure->savedBy = stored.value(0, QStringLiteral("Who_Modified")).toString().trimmed();
+                out.failure->savedAt = dateTimeOf(stored.value(0, QStringLiteral("When_Modified")));
                 return out;
             }
         }
@@ -582,6 +609,12 @@ SaveResult DatasheetStore::save(const Datasheet& ds, const SaveOptions& options)
         stage = Stage::Commit;
         current = QStringLiteral("COMMIT");
         tx.commit();
+        // What the header row stored of the approval (headerRow).
+        out.approval.approved = !options.approvalRequired;
+        if (info.Approved) {
+            out.approval.approver = info.Approver.trimmed();
+            if (info.ApprovedDate.isValid()) out.approval.approvedOn = info.ApprovedDate.date();
+        }
     } catch (const std::exception& e) {
         out.failure = failureOf(e, stage);
         if (out.failure->statement.isEmpty()) out.failure->statement = current;

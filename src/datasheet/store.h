@@ -19,6 +19,7 @@
 #include "datasheet/model.h"
 #include "platform/db_error.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -49,14 +50,29 @@ struct UnstorableValue {
     bool operator==(const UnstorableValue&) const = default;
 };
 
+// The approval of a stored datasheet as it was read: what the approval
+// manager writes (the flag, the approver, the day of the approval and the
+// notes). A designer's save replaces it (the datasheet is stored anew: not
+// approved while approval is on, without notes), so one given or changed
+// after the saver read the datasheet is told before it is replaced
+// (SaveOptions::replacesApproval).
+struct StoredApproval {
+    bool approved = false;
+    QString approver;
+    QDate approvedOn;
+    QString notes;
+    bool operator==(const StoredApproval&) const = default;
+};
+
 // Why a load or a save failed.
 struct StoreFailure {
     // Where a save failed: before writing (values longer than their columns,
     // in `overlong`), before or in the header row, in the steps, or at the
     // commit; or before writing because another save replaced the version
     // this one was to replace (Conflict), or because that version was
-    // deleted since (Deleted). A load fails in Header.
-    enum class Stage { Values, Header, Steps, Commit, Conflict, Deleted };
+    // deleted since (Deleted), or because its approval changed since it was
+    // read (Approval). A load fails in Header.
+    enum class Stage { Values, Header, Steps, Commit, Conflict, Deleted, Approval };
     Stage stage = Stage::Header;
     QString statement;               // the statement that failed (empty: none)
     core::ErrorInfo info;            // number and description
@@ -65,13 +81,18 @@ struct StoreFailure {
     QList<UnstorableValue> unstorable;   // Values: what holds a control character
     QList<CellExcess> excess;        // Values: a Resolution its integer column may not hold
     // Conflict: the account that stored the version now stored, and when.
+    // Approval: the account that last changed the approval, and when.
     QString savedBy;
     QDateTime savedAt;
+    // Approval: the approval stored now.
+    StoredApproval approval;
 };
 
 struct LoadResult {
     // The datasheet; nullopt when it is not stored (or the load failed).
     std::optional<Datasheet> datasheet;
+    // Its approval as read with it.
+    StoredApproval approval;
     std::optional<StoreFailure> failure;
 };
 
@@ -88,12 +109,22 @@ struct SaveOptions {
     // save fails with Stage::Deleted. Unset: the save replaces whatever is
     // stored (a datasheet of a new key).
     std::optional<int> replacesSaveCount;
+    // The approval of that version as its saver saw it (read with it, or
+    // stored by its own last save). An approval given, withdrawn or noted
+    // since (in the approval manager, which leaves SaveCount as it is) is
+    // not replaced unseen: nothing is written and the save fails with
+    // Stage::Approval, naming the approval now and who changed it when. The
+    // saver, once told, saves again with that approval as seen. Unset: not
+    // checked.
+    std::optional<StoredApproval> replacesApproval;
 };
 
 struct SaveResult {
     // The key the datasheet was (or was to be) stored under: its own, or a
     // new one when it had none.
     QString key;
+    // The approval the save stored (nothing when it failed).
+    StoredApproval approval;
     std::optional<StoreFailure> failure;
     bool ok() const { return !failure; }
 };

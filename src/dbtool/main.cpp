@@ -98,7 +98,8 @@ int usage(bool asked = false) {
                  "\n"
                  "user adds an account of the laboratory (level 2, segregation ZV and no task rights unless\n"
                  "given) or changes one; what is not given stays. LIST is any of design,calibrate,delete,reports\n"
-                 "(or none alone). A change takes effect at the account's next log-on. On a server database\n"
+                 "(or none alone). A change takes effect at the account's next log-on (a retired account stays\n"
+                 "retired, a new password too). On a server database\n"
                  "that every role of the server may still connect to (made by an earlier tessaly-db), user\n"
                  "also lets only the laboratory's accounts connect; where roles that use the database today\n"
                  "would lose that (connected now, granted anything in it, in the user list in capitals,\n"
@@ -433,8 +434,14 @@ int user(const QStringList& argsIn) {
                 return 2;
             }
             standin::changeAccount(*db, name, change);
-            std::printf("Changed the account %s; the change takes effect at its next log-on.\n",
-                        qPrintable(name.trimmed().toLower()));
+            // A retired account stays retired whatever is changed (a new
+            // password too): it is not told it will log on.
+            if (standin::isRetired(*db, name))
+                std::printf("Changed the account %s; it stays retired: it can no longer log on.\n",
+                            qPrintable(name.trimmed().toLower()));
+            else
+                std::printf("Changed the account %s; the change takes effect at its next log-on.\n",
+                            qPrintable(name.trimmed().toLower()));
         }
         if (standin::connectOpenToEveryRole(*db)) {
             if (mayClose) {

@@ -9,6 +9,8 @@
 #include "window_save_support.h"
 #include "window_support.h"
 #include "real_message_box.h"
+
+#include <optional>
 #include "text_entry.h"
 #include "calibration/ui/frm_Save_Cal.h"
 #include "calibration/ui/frm_runtime.h"
@@ -935,23 +937,26 @@ TEST_P(WindowSaveTest, EscapeAtTheAsLeftQuestionGoesBackToTheReadings) {
         const qsizetype before = recordsOf(QStringLiteral("E-100")).size();
         // A save dialog would wait for the user: closed at once, and said.
         QStringList dialogs;
-        QTimer guard;
-        QObject::connect(&guard, &QTimer::timeout, [&dialogs] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!d || qobject_cast<QMessageBox*>(d)) return;
-            dialogs << d->windowTitle();
-            d->reject();
-        });
-        guard.start(20);
+        std::optional<test::ModalAnswer> guard;
+        guard.emplace(
+            [] {
+                QWidget* d = test::ModalAnswer::modalWindow();
+                return qobject_cast<QMessageBox*>(d) ? nullptr : d;
+            },
+            [](QWidget& d) {
+                if (auto* dialog = qobject_cast<QDialog*>(&d)) dialog->reject();
+                else d.close();
+            });
+        guard->shown = [&dialogs](QWidget& d) { dialogs << d.windowTitle(); };
         {
             test::RealMessageBoxes boxes(how);
             QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
             QCoreApplication::processEvents();
             EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Asset number 'E-100' has failed.\r\nDo you want to "
                                                               "correct the problem, then enter the As-Left data?")});
-            EXPECT_FALSE(boxes.stuck);
+            EXPECT_FALSE(boxes.stuck());
         }
-        guard.stop();
+        guard.reset();
         EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(recordsOf(QStringLiteral("E-100")).size(), before);
         ASSERT_TRUE(w.worksheet().shownInUnitPane(a + 1)) << "the As-Left column is not shown";

@@ -408,7 +408,7 @@ TEST_P(CalibrationWindowTest, EscapeOnTheResumeQuestionKeepsTheReadings) {
             EXPECT_FALSE(w.close());
             QTest::mouseClick(w.cmd_New, Qt::LeftButton);
             EXPECT_EQ(boxes.texts, QStringList(2, "The calibration is not complete. Resume the calibration?"));
-            EXPECT_FALSE(boxes.stuck);
+            EXPECT_FALSE(boxes.stuck());
         }
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(w.currentTab(), 1);

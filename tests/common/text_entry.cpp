@@ -1,4 +1,5 @@
 #include "text_entry.h"
+#include "real_message_box.h"
 
 #include "platform/ui/box_notice.h"
 
@@ -53,20 +54,14 @@ void putIn(QLineEdit* box, const QString& text, Way way, QWidget* menuOwner) {
         // answers it (the window system's events of its opening first),
         // whether it runs in a loop of its own (a spin box's) or pops up.
         bool answered = false;
-        int ticks = 0;
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!QApplication::activePopupWidget() || ++ticks < 3) return;
-            answered = choosePaste();
-            poll.stop();
-        });
-        poll.start();
-        const QPoint at = owner->rect().center();
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, owner->mapToGlobal(at));
-        QCoreApplication::sendEvent(owner, &menu);
-        for (int i = 0; i < 50 && !answered; ++i) QCoreApplication::processEvents();
-        poll.stop();
+        {
+            ModalAnswer answering(&ModalAnswer::popupMenu, [&answered](QWidget&) { answered = choosePaste() || answered; },
+                                  {.waitForActivation = false});
+            const QPoint at = owner->rect().center();
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, owner->mapToGlobal(at));
+            QCoreApplication::sendEvent(owner, &menu);
+            QTest::qWaitFor([&] { return answered && !ModalAnswer::popupMenu(); }, 5000);
+        }
         EXPECT_TRUE(answered) << "no menu popped up";
         break;
     }

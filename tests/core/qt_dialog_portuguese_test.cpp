@@ -2,6 +2,7 @@
 // catalogue is Brazilian ("Salvar", "arquivo", "Excluir", "Fonte"), and the
 // file dialog showed "Salvar" beside the program's "Guardar".
 #include "core/state.h"
+#include "real_message_box.h"
 #include "core/translation.h"
 #include "dialog_check.h"
 #include "platform/ui/prompters.h"
@@ -182,12 +183,8 @@ TEST_F(QtDialogPortugueseTest, PrinterFontColourAndInputDialogs) {
         ASSERT_NE(properties, nullptr);
         ASSERT_TRUE(properties->isEnabled());
         QStringList texts;
-        QTimer::singleShot(50, [&texts] {
-            QWidget* shown = QApplication::activeModalWidget();
-            if (!shown) return;
-            texts = textsOf(shown);
-            shown->close();
-        });
+        test::ModalAnswer answering(&test::ModalAnswer::modalWindow, [](QWidget& w) { w.close(); });
+        answering.shown = [&texts](QWidget& w) { texts = textsOf(&w); };
         properties->click();
         EXPECT_TRUE(texts.contains(QStringLiteral("Orientação"))) << texts.join(" | ").toStdString();
         const QStringList found = brazilianIn(texts);
@@ -213,22 +210,20 @@ TEST_F(QtDialogPortugueseTest, ContextMenusOfEntryBoxes) {
         // The menu of a line or text box pops up and returns; a spin box's
         // runs its own loop: read it once it shows, then close it.
         QStringList texts;
-        const auto readMenu = [&texts] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !texts.isEmpty()) return;
-            for (QAction* a : menu->actions()) {
+        // Read once it is up, then closed (again until it is).
+        test::ModalAnswer answering(&test::ModalAnswer::popupMenu, [](QWidget& menu) { menu.close(); },
+                                    {.waitForActivation = false});
+        answering.shown = [&texts](QWidget& w) {
+            for (QAction* a : w.actions()) {
                 texts << a->text().section('\t', 0, 0);
                 if (a->menu())
                     for (QAction* sub : a->menu()->actions()) texts << sub->text().section('\t', 0, 0);
             }
-            menu->close();
         };
-        QTimer::singleShot(50, readMenu);
         QWidget* target = box == &text ? text.viewport() : box;
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(target, &click);
-        settle();
-        readMenu();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answering.windows > 0 && !test::ModalAnswer::popupMenu(); }, 10000));
         EXPECT_TRUE(texts.contains(QStringLiteral("Cor&tar"))) << texts.join(" | ").toStdString();
         const QStringList found = brazilianIn(texts);
         EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();

@@ -15,6 +15,7 @@
 #include "datasheet/store.h"
 #include "db_fixture.h"
 #include "designer/ui/frm_editor.h"
+#include "library/approval.h"
 #include "library/ui/deletion_commands.h"
 #include "library/ui/frm_Save_DS.h"
 #include "platform/display_locale.h"
@@ -281,7 +282,7 @@ TEST_P(DesignerDb, ClosingAChangedDatasheetWithCancelKeepsEverything) {
         w.close();
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(boxes.texts, QStringList{"The datasheet has changed.\r\n\r\nDo you want to save the changes?"});
-        EXPECT_FALSE(boxes.stuck);
+        EXPECT_FALSE(boxes.stuck());
         EXPECT_EQ(w.editor().shownText(0, Col::TestDesc), "changed");
         EXPECT_TRUE(w.editor().IsDirty);
     }
@@ -645,6 +646,142 @@ TEST_P(DesignerDb, ASaveOverADatasheetDeletedMeanwhileIsRefusedAndTheWorkKeptFor
         EXPECT_EQ(storedUnder(key), 0);
         EXPECT_FALSE(b.editor().IsDirty);
         b.close();
+    }
+}
+
+// Two programs: A opens a datasheet in the designer and changes a TUR; B, a
+// supervisor in another program (a connection of its own), approves it in
+// the approval manager with a note. A's save is not made over that approval
+// unseen: nothing is written, and A is asked, told who approved it and
+// when, with the note, and that the save undoes the approval. No (and
+// Escape) keeps the approval, its note and A's changes, unsaved; Yes saves
+// them and the datasheet goes back for approval as every save sends it
+// (approval and notes gone). A's own save is the version its next save
+// replaces without a question; an approval after it is asked about again.
+TEST_P(DesignerDb, ASaveOverAnApprovalGivenMeanwhileIsAskedAboutNamingTheApproverAndTheNote) {
+    ds::demo::writeDemoDatasheets(*db);
+    db->exec(QStringLiteral("update zv.tsl_DatasheetMgr set Approved = 0, Approver = null"));
+    const QString key = db->scalar(QStringLiteral("select Datasheet_ID from zv.tsl_DatasheetMgr where DatasheetName = ?"),
+                                   {ds::demo::kOscilloscope})
+                            .toString();
+    core::appOptions().EnableApproval = 1;
+    const std::shared_ptr<platform::Database> other = connectAs(QStringLiteral("super"), QStringLiteral("super"));
+    ASSERT_TRUE(other);
+    // B approves it in its approval manager (the approval list read, the
+    // tick and the note, Save), as the supervisor.
+    auto approveInB = [&](const QString& note) {
+        const QString user = core::session().LoginUser;
+        const QString level = core::session().UserLevel;
+        core::session().LoginUser = QStringLiteral("super");
+        core::session().UserLevel = QStringLiteral("4");
+        library::BatchRows rows;
+        library::loadApprovalList(*other, rows);
+        int row = -1;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (rows.value(r, library::ApprovalCol::DatasheetName).toString().trimmed() == ds::demo::kOscilloscope) row = r;
+        ASSERT_GE(row, 0);
+        rows.setValue(row, library::ApprovalCol::Approved, 1);
+        if (!note.isEmpty()) rows.setValue(row, library::ApprovalCol::ApprovalNotes, note);
+        EXPECT_TRUE(library::saveApprovals(*other, rows).isEmpty());
+        core::session().LoginUser = user;
+        core::session().UserLevel = level;
+    };
+    auto column = [&](const char* name) {
+        return db->scalar(QStringLiteral("select %1 from zv.tsl_DatasheetMgr where Datasheet_ID = ?")
+                              .arg(db->dialect().quoteIdent(QString::fromLatin1(name))),
+                          {key});
+    };
+    auto storedTur = [&] {
+        return db->scalar(QStringLiteral("select TUR from zv.tsl_DatasheetDetails where Datasheet_ID = ? and %1 = 2")
+                              .arg(db->dialect().quoteIdent(QStringLiteral("Row"))),
+                          {key})
+            .toString();
+    };
+    const QString note = QStringLiteral("Checked against the maker's manual, revision C.");
+    for (const test::Language& language : {test::kLanguages[0], test::kLanguages[4]}) {
+        SCOPED_TRACE(language.name);
+        test::switchTo(language);
+        db->exec(QStringLiteral("update zv.tsl_DatasheetMgr set Approved = 0, Approver = null, ApprovalNotes = null"));
+        const QString turBefore = storedTur();
+        frm_Editor& a = open();
+        a.editor().setRowChooser([key](const core::ChooserRequest&) {
+            return std::optional<core::ChooserResult>(core::ChooserResult{key, QString()});
+        });
+        a.cmd_OpenDS->click();
+        const int countRead = column("SaveCount").toInt();
+        type(a, 2, Col::TUR, "4.5");
+        approveInB(note);
+        ASSERT_TRUE(column("Approved").toInt() != 0);
+
+        // No: nothing of A's is written, B's approval and note stay.
+        for (const bool byEscape : {false, true}) {
+            prompter->messages.clear();
+            if (byEscape) prompter->escape();
+            else prompter->answer(MsgAnswer::No);
+            a.cmd_CheckDS->click();
+            ASSERT_TRUE(a.cmd_Save_Procedure->isEnabled());
+            a.cmd_Save_Procedure->click();
+            ASSERT_EQ(prompter->messages.size(), 1u);
+            const platform::MessageRequest said = prompter->messages[0];
+            if (!byEscape) test::grabMessage(said, QStringLiteral("designer-save-over-approval"), language);
+            EXPECT_EQ(said.buttons, platform::MsgButtons::YesNo);
+            EXPECT_EQ(said.defaultButton, 1);
+            EXPECT_TRUE(said.text.contains(QStringLiteral("super"))) << said.text.toStdString();
+            EXPECT_TRUE(said.text.contains(platform::displayLocale().toString(QDate::currentDate(), QLocale::ShortFormat)))
+                << said.text.toStdString();
+            EXPECT_TRUE(said.text.contains(note)) << said.text.toStdString();
+            EXPECT_TRUE(said.text.contains(QString(ds::demo::kOscilloscope))) << said.text.toStdString();
+            if (language.column == 0)
+                EXPECT_TRUE(said.text.startsWith("The datasheet \"" + QString(ds::demo::kOscilloscope) +
+                                                 "\" was approved by super on "))
+                    << said.text.toStdString();
+            if (language.column == 0)
+                EXPECT_TRUE(said.text.contains("Saving your changes undoes this approval")) << said.text.toStdString();
+            EXPECT_NE(column("Approved").toInt(), 0);
+            EXPECT_EQ(column("Approver").toString().trimmed(), "super");
+            EXPECT_EQ(column("ApprovalNotes").toString(), note);
+            EXPECT_EQ(column("SaveCount").toInt(), countRead);
+            EXPECT_EQ(storedTur(), turBefore);
+            EXPECT_TRUE(a.editor().IsDirty);
+            EXPECT_EQ(a.editor().shownText(2, Col::TUR), "4.5");
+            EXPECT_TRUE(a.cmd_Save_Procedure->isEnabled());
+            EXPECT_TRUE(prompter->errorWindows.isEmpty()) << prompter->errorWindows.join('|').toStdString();
+        }
+
+        // Yes: A's changes are stored, and the datasheet goes back for
+        // approval without the note.
+        prompter->messages.clear();
+        prompter->answer(MsgAnswer::Yes);
+        a.cmd_Save_Procedure->click();
+        ASSERT_EQ(prompter->messages.size(), 1u);
+        EXPECT_EQ(storedTur(), "4.5");
+        EXPECT_EQ(column("Approved").toInt(), 0);
+        EXPECT_TRUE(column("ApprovalNotes").toString().isEmpty());
+        EXPECT_EQ(column("SaveCount").toInt(), countRead + 1);
+        EXPECT_FALSE(a.editor().IsDirty);
+
+        // Its own save is what the next one replaces: nothing to ask.
+        prompter->messages.clear();
+        type(a, 2, Col::TUR, "4.6");
+        a.cmd_CheckDS->click();
+        a.cmd_Save_Procedure->click();
+        EXPECT_TRUE(prompter->messages.empty()) << prompter->messages.front().text.toStdString();
+        EXPECT_EQ(storedTur(), "4.6");
+
+        // Approved again, without a note: asked again, with no note to lose.
+        approveInB(QString());
+        prompter->messages.clear();
+        prompter->answer(MsgAnswer::No);
+        type(a, 2, Col::TUR, "4.7");
+        a.cmd_CheckDS->click();
+        a.cmd_Save_Procedure->click();
+        ASSERT_EQ(prompter->messages.size(), 1u);
+        if (language.column == 0)
+            EXPECT_FALSE(prompter->messages[0].text.contains("approval notes")) << prompter->messages[0].text.toStdString();
+        EXPECT_EQ(storedTur(), "4.6");
+        EXPECT_NE(column("Approved").toInt(), 0);
+        a.editor().IsDirty = false;
+        a.close();
     }
 }
 

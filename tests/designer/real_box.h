@@ -2,9 +2,11 @@
 // A prompter whose message boxes are the program's real ones: each is shown
 // modal by the real prompter, takes the activation and the focus from the
 // window under it (a cell editor open there loses it, as in the program), and
-// is answered by a click on its button once it has them. Dialogs and files
+// is answered by a click on its button (or a key) once it has them, again
+// until it closes, and closed with a failure after a deadline. Dialogs and files
 // are answered from the script as ScriptedPrompter does.
 #include "platform/ui/prompters.h"
+#include "real_message_box.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,26 +39,16 @@ public:
         const Answer given = clicks_.empty() ? Answer{platform::MsgAnswer::No, 0} : clicks_.front();
         const platform::MsgAnswer answer = given.button;
         if (!clicks_.empty()) clicks_.pop_front();
-        QTimer poll;
-        int ticks = 0;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            ++ticks;
-            // A platform without a window manager activates it when asked.
-            if (!box->isActiveWindow() && ticks == 5) QApplication::setActiveWindow(box);
-            const QWidget* focus = QApplication::focusWidget();
-            if (!box->isActiveWindow() || !focus || focus->window() != box) return;
-            poll.stop();
-            tookFocus = true;
-            shownTexts << box->text();
-            shownTitles << box->windowTitle();
-            if (onShown) onShown(*box);
+        // Answered once the box has the activation and the focus, and again
+        // until it closes (ModalAnswer).
+        ModalAnswer answering(&ModalAnswer::messageBox, [given, answer](QWidget& w) {
+            auto& box = static_cast<QMessageBox&>(w);
             if (given.key) {
-                // Sent once to what has the focus in the box, as the window
+                // Sent to what has the focus in the box, as the window
                 // system does.
+                QWidget* target = ModalAnswer::keyTarget(box);
                 QKeyEvent press(QEvent::KeyPress, given.key, Qt::NoModifier);
-                QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+                QCoreApplication::sendEvent(target, &press);
                 QKeyEvent release(QEvent::KeyRelease, given.key, Qt::NoModifier);
                 if (QApplication::focusWidget()) QCoreApplication::sendEvent(QApplication::focusWidget(), &release);
                 return;
@@ -64,10 +56,17 @@ public:
             const QMessageBox::StandardButton b = answer == platform::MsgAnswer::Yes   ? QMessageBox::Yes
                                                   : answer == platform::MsgAnswer::OK  ? QMessageBox::Ok
                                                                                        : QMessageBox::No;
-            if (QAbstractButton* button = box->button(b)) QTest::mouseClick(button, Qt::LeftButton);
-            else box->reject();
+            if (QAbstractButton* button = box.button(b)) QTest::mouseClick(button, Qt::LeftButton);
+            else box.reject();
         });
-        poll.start(10);
+        answering.shown = [this](QWidget& w) {
+            auto& box = static_cast<QMessageBox&>(w);
+            const QWidget* focus = QApplication::focusWidget();
+            if (box.isActiveWindow() && focus && focus->window() == &box) tookFocus = true;
+            shownTexts << box.text();
+            shownTitles << box.windowTitle();
+            if (onShown) onShown(box);
+        };
         return real_.message(r, parent);
     }
 

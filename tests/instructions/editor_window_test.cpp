@@ -457,7 +457,7 @@ TEST_F(EditorWindowTest, AnImportedDocumentIsNotDroppedWithoutTheQuestion) {
         QTest::keyClick(body(w), Qt::Key_F3, Qt::ControlModifier);
         w.action("mnuNew")->trigger();
         EXPECT_EQ(boxes.texts, (QStringList{"Save the instructions before exiting?", "Save the instructions before clearing?"}));
-        EXPECT_FALSE(boxes.stuck);
+        EXPECT_FALSE(boxes.stuck());
         EXPECT_TRUE(w.isVisible());
         EXPECT_TRUE(body(w)->toPlainText().startsWith("Imported step one"));
     }

@@ -390,7 +390,7 @@ TEST_P(ProgramEndTest, EscapeOnEveryClosingQuestionKeepsTheWork) {
                         };
                     EXPECT_FALSE(takeRoute(route));
                     EXPECT_EQ(boxes.texts, QStringList{QString::fromUtf8(c.question)});
-                    EXPECT_FALSE(boxes.stuck);
+                    EXPECT_FALSE(boxes.stuck());
                 }
                 ASSERT_TRUE(window) << "the window was closed";
                 EXPECT_TRUE(main->isVisible());

@@ -163,7 +163,7 @@ TEST_P(ApprovalTest, CloseBoxAsksBeforeDiscardingAndYesSaves) {
         w->close();
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(boxes.texts.size(), 1);
-        EXPECT_FALSE(boxes.stuck);
+        EXPECT_FALSE(boxes.stuck());
         EXPECT_EQ(stored("Acme supply", "Approved").toInt(), 0);
     }
     w->close();

@@ -233,7 +233,7 @@ TEST_P(AssignmentTest, ClosingWithChangesAsks) {
         w->close();
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(boxes.texts, QStringList{"Changes have been made.\r\n\r\nDo you want to save the changes?"});
-        EXPECT_FALSE(boxes.stuck);
+        EXPECT_FALSE(boxes.stuck());
         EXPECT_TRUE(w->changed());
     }
     w->close();

@@ -139,7 +139,7 @@ TEST_F(NotesEditorTest, ChangedTextAsksOnCancelAndOnTheCloseBox) {
         box->close();
         EXPECT_TRUE(box->isVisible());
         EXPECT_EQ(boxes.texts, QStringList{"The Approval notes has not been saved. Save now?"});
-        EXPECT_FALSE(boxes.stuck);
+        EXPECT_FALSE(boxes.stuck());
         EXPECT_EQ(box->textBox->toPlainText(), "line one\nline two!");
     }
     box->close();   // Yes

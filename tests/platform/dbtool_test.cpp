@@ -369,6 +369,8 @@ TEST_P(DbToolTest, AddsAndChangesAnAccount) {
     r = runTool(QStringList{"user", "change", tech} + where +
                 QStringList{"--password", "--level", "3", "--tasks", "design,calibrate", "--segregation", "lab2"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QString("Changed the account %1; the change takes effect at its next log-on.\n").arg(tech)))
+        << r.out.toStdString();
     EXPECT_THROW(Database::open("Users", tech, "Tech-Pw1"), DbException);
     auto db = Database::open("Users", tech, "Tech-Pw2");
     const auto row = db->select("SELECT zvlevel, TaskPermission, I4240 FROM zv.userlist WHERE zvuser = ?", {tech});
@@ -812,10 +814,14 @@ TEST_P(DbToolTest, RetiresAnAccountThatCanNoLongerLogOnWhileItsRecordsKeepItsNam
         EXPECT_EQ(db->scalar("SELECT name FROM zv.userlist WHERE zvuser = ?", {tech}).toString(), "Tom Miller");
     }
 
-    // A new password and a new full name: still retired.
+    // A new password and a new full name: still retired, and said so (not
+    // that the change takes effect at a log-on that will not come).
     env.set("TESSALY_USER_PASSWORD", "Tech-Pw2");
     r = runTool(QStringList{"user", "change", tech} + where + QStringList{"--password", "--full-name", "T. Miller"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QString("Changed the account %1; it stays retired: it can no longer log on.\n").arg(tech)))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("log-on.")) << r.out.toStdString();
     EXPECT_EQ(refusal("Tech-Pw2").first, ConnectFailure::AccountRetired);
 
     struct Refusal {

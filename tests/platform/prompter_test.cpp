@@ -139,28 +139,28 @@ TEST(QtPrompterButtons, EveryButtonAnswersByItsOwnLetterInEveryLanguage) {
                     QtPrompter real;
                     setPrompter(&real);
                     QString pressed;
-                    QTimer poll;
-                    QObject::connect(&poll, &QTimer::timeout, [&] {
-                        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                        if (!box || !box->isVisible() || !pressed.isEmpty()) return;
-                        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+                    // The key pressed once the box has the keys, and again
+                    // until it closes.
+                    tsl::test::ModalAnswer answering(&tsl::test::ModalAnswer::messageBox, [&](QWidget& w) {
+                        auto& box = static_cast<QMessageBox&>(w);
+                        QWidget* target = tsl::test::ModalAnswer::keyTarget(box);
                         if (i == answers.size()) {
                             pressed = QStringLiteral("Return");
                             QTest::keyClick(target, Qt::Key_Return);
                             return;
                         }
-                        QAbstractButton* b = box->button(standardButtonOf(answers[i]));
+                        QAbstractButton* b = box.button(standardButtonOf(answers[i]));
                         pressed = b ? b->text() : QStringLiteral("(none)");
                         const std::optional<Qt::Key> k = tsl::test::altKey(pressed);
                         if (!k) {
-                            box->reject();
+                            box.reject();
                             return;
                         }
                         QTest::keyClick(target, *k, mods);
                     });
-                    poll.start(10);
                     const MsgAnswer got = prompter().message(r);
                     setPrompter(nullptr);
+                    EXPECT_EQ(answering.windows, 1);
                     const MsgAnswer expected = i == answers.size() ? answers.back() : answers[i];
                     EXPECT_EQ(got, expected) << pressed.toStdString() << (mods ? " with Alt" : "");
                 }
@@ -202,7 +202,7 @@ TEST(QtPrompterEscape, EscapeAndTheCloseButtonGiveTheKeepingAnswer) {
             tsl::test::RealMessageBoxes boxes(how);
             EXPECT_EQ(prompter().message(r), c.expected);
             EXPECT_EQ(boxes.texts.size(), 1);
-            EXPECT_FALSE(boxes.stuck);
+            EXPECT_FALSE(boxes.stuck());
         }
         EXPECT_EQ(escapeAnswer(r), c.expected);
         ScriptedPrompter scripted;
@@ -219,11 +219,11 @@ TEST(QtPrompterText, TheTextOfTheBoxIsSelectedAndCopiedByKeysAndMouse) {
     setPrompter(&real);
     const QString text = "Their owner or root gives them the database file's: chmod 660 /srv/lab/a.db-shm /srv/lab/a.db-wal";
     QString byKeys, byMouse, selected;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        timer.stop();
+    tsl::test::ModalAnswer answering(&tsl::test::ModalAnswer::messageBox, [](QWidget& box) {
+        QTest::keyClick(tsl::test::ModalAnswer::keyTarget(box), Qt::Key_Escape);
+    });
+    answering.shown = [&](QWidget& w) {
+        auto* box = static_cast<QMessageBox*>(&w);
         auto* label = box->findChild<QLabel*>("qt_msgbox_label");
         ASSERT_TRUE(label);
         // A drag over the first line, from its start to its middle.
@@ -247,9 +247,7 @@ TEST(QtPrompterText, TheTextOfTheBoxIsSelectedAndCopiedByKeysAndMouse) {
         QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
         byKeys = QApplication::clipboard()->text();
-        QTest::keyClick(label, Qt::Key_Escape);
-    });
-    timer.start(10);
+    };
     EXPECT_EQ(prompter().message({text, "Notice", MsgIcon::Exclamation, MsgButtons::OK}), MsgAnswer::OK);
     setPrompter(nullptr);
     EXPECT_EQ(byKeys, text);
@@ -326,19 +324,17 @@ TEST(QtPrompterText, AMessageShowsItsTextAsTypedAndOpensNothingItNames) {
         const QString prompt = QStringLiteral("Enter Cal Cert Number for asset '<img src=\"%1\"><b>x</b>'").arg(pipe);
         QString shown;
         Qt::TextFormat format = Qt::AutoText;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            timer.stop();
-            box->grab();
-            auto* label = box->findChild<QLabel*>();
+        tsl::test::ModalAnswer answering(&tsl::test::ModalAnswer::modalWindow, [](QWidget& box) {
+            QTest::keyClick(tsl::test::ModalAnswer::keyTarget(box), Qt::Key_Escape);
+        });
+        answering.shown = [&](QWidget& box) {
+            ASSERT_TRUE(qobject_cast<QInputDialog*>(&box)) << box.metaObject()->className();
+            box.grab();
+            auto* label = box.findChild<QLabel*>();
             ASSERT_TRUE(label);
             format = label->textFormat();
             shown = label->text();
-            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
-        });
-        timer.start(10);
+        };
         EXPECT_FALSE(prompter().input({"Cert Number", prompt, QString()}).has_value());
         setPrompter(nullptr);
         EXPECT_EQ(format, Qt::PlainText);

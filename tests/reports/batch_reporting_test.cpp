@@ -3,6 +3,7 @@
 // calibration record do, and the batch window as the user drives it, up to
 // the certificates of two units just calibrated.
 #include "report_session_fixture.h"
+#include "real_message_box.h"
 #include "report_test_support.h"
 #include "report_windows_support.h"
 
@@ -47,6 +48,12 @@ using namespace tsl::test;
 namespace core = tsl::core;
 
 namespace {
+
+// The window of a running report while its Cancel may be clicked.
+QWidget* cancellableRun() {
+    runs::RunProgress* p = runs::RunGuard::shown();
+    return p && p->isVisible() && p->cmd_Cancel->isEnabled() ? p : nullptr;
+}
 
 QString marksOf(const std::vector<bool>& marks) {
     QString s;
@@ -662,28 +669,25 @@ TEST_P(BatchWindowTest, ALongStatementShowsTheWindowAndCancelStopsIt) {
     w.Form_Load();
     w.show();
 
-    int windows = 0;
     int runningOnServer = -1;
-    QTimer clicker;
-    QObject::connect(&clicker, &QTimer::timeout, [&] {
-        runs::RunProgress* p = runs::RunGuard::shown();
-        if (!p || !p->cmd_Cancel->isEnabled()) return;
-        ++windows;
-        EXPECT_TRUE(p->isVisible());
+    // The run's window: its Cancel clicked once it may be, until it goes.
+    ModalAnswer clicker(&cancellableRun,
+                              [](QWidget& w) { QTest::mouseClick(static_cast<runs::RunProgress&>(w).cmd_Cancel, Qt::LeftButton); },
+                              {.waitForActivation = false, .atFirstSight = true, .pollMs = 0});
+    clicker.shown = [&](QWidget& w) {
+        EXPECT_TRUE(w.isVisible());
         if (isPostgres())   // the statement is at work on the server right now
             runningOnServer = db_->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' "
                                                          "AND datname = current_database() AND pid <> pg_backend_pid()"))
                                   .toInt();
-        QTest::mouseClick(p->cmd_Cancel, Qt::LeftButton);
-    });
-    clicker.start(20);
+    };
     {
         Watchdog watchdog(*db_, 30000);
         QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
         EXPECT_FALSE(watchdog.fired()) << "the statement was stopped only by the test's watchdog";
     }
     clicker.stop();
-    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(clicker.windows, 1);
     if (isPostgres()) EXPECT_EQ(runningOnServer, 1);
     EXPECT_TRUE(prompter.events.isEmpty()) << prompter.events.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(printedPages().isEmpty());
@@ -718,25 +722,22 @@ TEST_P(BatchWindowTest, CancelStopsTheRunningReportAndTheBatch) {
     w.Form_Load();
     w.show();
     runs::RunGuard::setShowAfterMs(0);
-    int windows = 0;
     QString caption;
-    QTimer clicker;
-    QObject::connect(&clicker, &QTimer::timeout, [&] {
-        runs::RunProgress* p = runs::RunGuard::shown();
-        if (!p || !p->cmd_Cancel->isEnabled()) return;
-        ++windows;
-        caption = p->windowTitle();
+    ModalAnswer clicker(&cancellableRun,
+                              [](QWidget& w) { QTest::mouseClick(static_cast<runs::RunProgress&>(w).cmd_Cancel, Qt::LeftButton); },
+                              {.waitForActivation = false, .atFirstSight = true, .pollMs = 0});
+    clicker.shown = [&](QWidget& w) {
+        auto& p = static_cast<runs::RunProgress&>(w);
+        caption = p.windowTitle();
         if (const QString dir = qEnvironmentVariable("TESSALY_GRAB_DIR"); !dir.isEmpty())   // to be looked at
-            p->grab().save(QDir(dir).filePath(QStringLiteral("running-report.png")));
-        EXPECT_TRUE(p->isVisible());
-        EXPECT_EQ(p->windowModality(), Qt::ApplicationModal);
-        QTest::mouseClick(p->cmd_Cancel, Qt::LeftButton);
-    });
-    clicker.start(0);
+            p.grab().save(QDir(dir).filePath(QStringLiteral("running-report.png")));
+        EXPECT_TRUE(p.isVisible());
+        EXPECT_EQ(p.windowModality(), Qt::ApplicationModal);
+    };
     QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
     clicker.stop();
     runs::RunGuard::setShowAfterMs(-1);
-    EXPECT_EQ(windows, 1);   // the second unit's report never started
+    EXPECT_EQ(clicker.windows, 1);   // the second unit's report never started
     EXPECT_EQ(caption, QStringLiteral("Running report..."));
     EXPECT_TRUE(prompter.events.isEmpty()) << prompter.events.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(printedPages().isEmpty());

@@ -2,6 +2,7 @@
 // name a job claims when it starts (two writers in one folder), a chosen
 // symbolic link and a chosen folder.
 #include "report_test_support.h"
+#include "real_message_box.h"
 
 #include "reports/report.h"
 #include "reports/report_data.h"
@@ -393,16 +394,15 @@ TEST_F(PrintToFile, AFileMadeWhileTheReplaceQuestionIsOpenIsKept) {
         };
         // Qt's own question, were it asked, is answered the same way (and
         // is a fault: no test could answer it).
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            ADD_FAILURE() << "Qt's own question: " << box->text().toStdString();
-            if (c.meanwhile) c.meanwhile(same, folder.path());
-            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
-            else box->reject();
+        tsl::test::ModalAnswer watch(&tsl::test::ModalAnswer::messageBox, [](QWidget& w) {
+            auto& box = static_cast<QMessageBox&>(w);
+            if (QAbstractButton* yes = box.button(QMessageBox::Yes)) yes->click();
+            else box.reject();
         });
-        watch.start(20);
+        watch.shown = [&](QWidget& w) {
+            ADD_FAILURE() << "Qt's own question: " << static_cast<QMessageBox&>(w).text().toStdString();
+            if (c.meanwhile) c.meanwhile(same, folder.path());
+        };
         QStringList offered;
         prompter.answer(tsl::platform::MsgAnswer::Yes);
         prompter.onDialog(printToPdfFile(same, &offered));

@@ -1,6 +1,7 @@
 // The report viewer: paging by its buttons and keys, its two zooms, and its
 // print and PDF commands, on a report laid out from rows of a test's own.
 #include "report_test_support.h"
+#include "real_message_box.h"
 
 #include "reports/report.h"
 #include "reports/report_data.h"
@@ -148,15 +149,13 @@ public:
         dialog->show();
         // Laid out where the clicks land.
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            choosersQuestions << box->text();
-            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
-            else box->reject();
+        // The chooser's own question, were it asked: Yes, until it closes.
+        tsl::test::ModalAnswer watch(&tsl::test::ModalAnswer::messageBox, [](QWidget& w) {
+            auto& box = static_cast<QMessageBox&>(w);
+            if (QAbstractButton* yes = box.button(QMessageBox::Yes)) yes->click();
+            else box.reject();
         });
-        watch.start(20);
+        watch.shown = [this](QWidget& w) { choosersQuestions << static_cast<QMessageBox&>(w).text(); };
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (!edit) {
             ADD_FAILURE() << "not Qt's own file dialog";

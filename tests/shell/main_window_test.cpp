@@ -1,4 +1,5 @@
 #include "shell/ui/main_window.h"
+#include "viewer/ui/frm_view_results.h"
 
 #include "calibration/ui/frm_runtime.h"
 
@@ -102,6 +103,11 @@ TEST(MainWindowRights, LevelsAndTaskMasksSetMenusAndButtons) {
         {"2", "1024", false, false, false, true, true},   // wider masks: the same four digits from the left
         {"2", "1500", false, false, false, true, true},
         {"5", "0", true, true, true, true, true},
+        // A mask beyond 16 bits does not read: none of its rights, and the
+        // levels that do not read it keep theirs.
+        {"2", "65535", false, false, false, false, true},
+        {"5", "65535", true, true, true, true, true},
+        {"1", "65535", false, false, false, true, false},
     };
     Main m;
     for (const Case& c : cases) {
@@ -126,8 +132,8 @@ TEST(MainWindowRights, LevelsAndTaskMasksSetMenusAndButtons) {
     // An unknown level: Tools and Reports on, Calibrate and Designers off,
     // the Calibrate and Reports buttons as they were.
     core::session().UserLevel = "7";
-    m.cmd_Cal->setEnabled(true);
-    m.cmd_InstReports->setEnabled(false);
+    m.offer(m.cmd_Cal, true);
+    m.offer(m.cmd_InstReports, false);
     shell::GetTasks(m);
     EXPECT_TRUE(enabled(m, "mnuTools"));
     EXPECT_TRUE(enabled(m, "mnuRunReports"));
@@ -1237,6 +1243,58 @@ TEST_P(MainWindowTest, ASessionEndWithoutLeaveToAskKeepsWorkNotSaved) {
     m->mnuExit_Click();
 }
 
+// A task mask the program cannot read (65535, written by another tool):
+// the log-on goes on with none of the rights it decides and no error
+// window, and says once, in the user's language, that the account's
+// permissions cannot be read, naming the account, the value and the
+// tessaly-db command that mends them on this database. About You shows no
+// right ticked, without an error either.
+TEST_P(MainWindowTest, AnUnreadableTaskMaskIsSaidAtTheLogOnWithTheCommandThatMendsIt) {
+    owner->exec("UPDATE zv.userlist SET TaskPermission = 65535 WHERE zvuser = 'tech'");
+    for (const test::Language& l : {test::kLanguages[0], test::kLanguages[2]}) {
+        SCOPED_TRACE(l.name);
+        core::session() = core::Session{};
+        QFile ini(tempPath() + "/quorvin.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QStringLiteral("[startup]\r\n[TSL]\r\nlanguage=%1\r\n").arg(QString::fromUtf8(l.name)).toUtf8());
+        ini.close();
+        ScriptedPrompter p;
+        auto m = start("tech");
+        ASSERT_TRUE(core::session().MainConnection);
+        EXPECT_TRUE(p.errorWindows.isEmpty()) << p.errorWindows.join('|').toStdString();
+        QStringList said;
+        for (const auto& r : p.messages) said << r.text;
+        ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+        test::grabMessage(p.messages[0], "unreadable-task-mask", l);
+        const platform::DataSource& ds = core::session().MainConnection->dataSource();
+        const QString command =
+            isPostgres() ? QString("tessaly-db user change tech --postgres 'host=%1 port=%2 dbname=%3' --tasks LIST")
+                               .arg(ds.host)
+                               .arg(ds.port)
+                               .arg(ds.database)
+                         : QString("tessaly-db user change tech --sqlite %1 --tasks LIST").arg(sqlitePath());
+        EXPECT_TRUE(said[0].endsWith("\r\n" + command)) << said[0].toStdString();
+        if (l.column == 0)
+            EXPECT_TRUE(said[0].startsWith("The permissions stored for the account tech (65535) cannot be read"))
+                << said[0].toStdString();
+        else
+            EXPECT_TRUE(said[0].contains("tech (65535)") && !said[0].contains("cannot be read")) << said[0].toStdString();
+        // A technician's rights come from the mask: none of them.
+        for (const char* name : {"mnuDesignDS", "mnu_Calibrate_Select_Procedure", "mnuDeleteDatasheet"})
+            EXPECT_FALSE(enabled(*m, name)) << name;
+        EXPECT_FALSE(m->cmd_Cal->isEnabled());
+        EXPECT_FALSE(m->cmd_Design->isEnabled());
+        EXPECT_FALSE(m->cmd_InstReports->isEnabled());
+        // The rights again (a window closed): no second message.
+        shell::GetTasks(*m);
+        EXPECT_EQ(p.messages.size(), 1u);
+        shell::frm_AboutYou you(m.get());
+        for (int i = 0; i < 4; ++i) EXPECT_FALSE(you.taskTicked(i)) << i;
+        EXPECT_TRUE(p.errorWindows.isEmpty()) << p.errorWindows.join('|').toStdString();
+        m->mnuExit_Click();
+    }
+}
+
 TEST_P(MainWindowTest, CancelledLogOnEndsAfterItsMessage) {
     core::globals().CommandArguments = {"-l", QString("dsn=%1;uid=tech").arg(dsn())};
     Main m;
@@ -1614,7 +1672,7 @@ TEST_P(MainWindowTest, DesignersOpensTheDatasheetDesigner) {
     m->mnuExit_Click();
 }
 
-TEST_P(MainWindowTest, CalibrateOpensANewCalibrationWindowAtEachRequest) {
+TEST_P(MainWindowTest, CalibrateOpensACalibrationWindowAndNoSecondWhileItIsOpen) {
     ds::Datasheet d;
     d.header.DatasheetName = "Meter";
     d.steps.redim(1);
@@ -1635,29 +1693,31 @@ TEST_P(MainWindowTest, CalibrateOpensANewCalibrationWindowAtEachRequest) {
     owner->exec("UPDATE zv.tsl_DatasheetMgr SET Approved = 1");
     m->cmd_Cal->click();
     ASSERT_EQ(m->mdiArea()->subWindowList().size(), 1);
-    // The window shuts the toolbar while it is open; while it is the active
-    // child the menu bar shows its own disabled menus.
+    QPointer<QWidget> first = m->mdiArea()->subWindowList().first()->widget();
+    EXPECT_TRUE(qobject_cast<cal::frm_RunTime*>(first.data()));
+    EXPECT_EQ(m->mdiArea()->subWindowList().first()->windowTitle(), "Calibration Run-Time...");
+    // The window shuts the toolbar while it is open, and the Calibrate
+    // command with it; while it is the active child the menu bar shows its
+    // own disabled menus.
     EXPECT_FALSE(m->cmd_Cal->isEnabled());
+    EXPECT_FALSE(m->action("mnu_Calibrate_Select_Procedure")->isEnabled());
     QCoreApplication::processEvents();
     for (const char* name : {"mnuFile", "mnuCalibrate", "mnuHelp"})
         EXPECT_FALSE(m->menu(name)->menuAction()->isEnabled()) << name;
     m->action("mnu_Calibrate_Select_Procedure")->trigger();
-    const auto windows = m->mdiArea()->subWindowList();
-    ASSERT_EQ(windows.size(), 2);
-    for (QMdiSubWindow* w : windows) {
-        EXPECT_TRUE(qobject_cast<cal::frm_RunTime*>(w->widget()));
-        EXPECT_EQ(w->windowTitle(), "Calibration Run-Time...");
-    }
-    EXPECT_NE(windows[0]->widget(), windows[1]->widget());
-    // Closing one gives the toolbar back by the user's rights; with none
-    // open the menus are the main window's again.
-    windows[0]->close();
-    QCoreApplication::processEvents();
+    m->cmd_Cal->click();
+    EXPECT_EQ(m->mdiArea()->subWindowList().size(), 1);
+    // Closed, it gives the toolbar back by the user's rights, and the menus
+    // are the main window's again; the next request is a new window.
+    m->mdiArea()->subWindowList().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
     EXPECT_TRUE(m->cmd_Cal->isEnabled());
-    windows[1]->close();
-    QCoreApplication::processEvents();
     for (const char* name : {"mnuFile", "mnuCalibrate", "mnuHelp"})
         EXPECT_TRUE(m->menu(name)->menuAction()->isEnabled()) << name;
+    m->action("mnu_Calibrate_Select_Procedure")->trigger();
+    ASSERT_EQ(m->mdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(qobject_cast<cal::frm_RunTime*>(m->mdiArea()->subWindowList().first()->widget()));
     m->mnuExit_Click();
 }
 
@@ -1678,8 +1738,14 @@ TEST_P(MainWindowTest, AnActiveResultsViewerShowsItsOwnDisabledMenus) {
     ASSERT_TRUE(byRights.value("mnuCalibrate"));
     ASSERT_TRUE(enabled(*m, "mnuPrintDatasheet"));
 
+    // A second viewer comes from the first one's own New Viewer (the main
+    // window opens none while one is open).
     m->action("mnuResultsViewer")->trigger();
-    m->action("mnuResultsViewer")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m->mdiArea()->subWindowList().size(), 1);
+    auto* first = qobject_cast<viewer::frm_View_Results*>(m->mdiArea()->subWindowList().first()->widget());
+    ASSERT_TRUE(first);
+    QTest::mouseClick(first->cmd_New_Viewer, Qt::LeftButton);
     QCoreApplication::processEvents();
     const auto viewers = m->mdiArea()->subWindowList();
     ASSERT_EQ(viewers.size(), 2);

@@ -559,6 +559,7 @@ void mnu_Log_In_Click() {
         ui::run(a.assignMenuEnabled, session().CanUpdateI4241);
         ui::run(a.showSplash, false);
         ui::run(a.getTasks);
+        sayUnreadableTaskRights(nullptr);
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Main.mnu_Log_In_Click"));
     }
@@ -763,7 +764,8 @@ frm_AboutYou::frm_AboutYou(QWidget* parent) : QDialog(parent) {
 void frm_AboutYou::DisplayTasks(const QString& taskPermission) {
     try {
         // The same digits, counted from the left, by which the menus are enabled.
-        const QString digits = taskDigits(taskPermission);
+        // A mask that does not read grants nothing (said at the log-on).
+        const QString digits = core::readableTaskDigits(taskPermission);
         const int digitOf[4] = {2, 1, 3, 8};
         for (int i = 0; i < 4; ++i) {
             ticked_[i] = taskGranted(digits, digitOf[i]);

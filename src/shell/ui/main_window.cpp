@@ -33,9 +33,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QShortcut>
 #include <QApplication>
 #include <QClipboard>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -128,6 +130,9 @@ Main::Main(QWidget* parent) : QMainWindow(parent) {
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     v->addWidget(mdi_, 1);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &Main::childActivated);
+    // The windows of the frame are watched as they come and go: what the
+    // main window offers follows them.
+    mdi_->viewport()->installEventFilter(this);
     // Alt+minus opens the active child window's own menu (Close Ctrl+F4 and
     // the window's sizes), as a multiple-document frame does.
     auto* childMenuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Minus), this);
@@ -335,6 +340,16 @@ void Main::buildMenus() {
     sep(help);
     addItem(help, "mnuHelpAbout", "&About Tessaly");
     addItem(help, "mnuAboutYou", "About You");
+
+    // The commands that open a working window: off while one is open. A
+    // command's own state (the rights, the log-on's choice of the approval
+    // and Assign items) is kept beneath and shows again when none is.
+    opensWorkingWindow_ = new QActionGroup(this);
+    opensWorkingWindow_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (const char* name : {"mnu_Calibrate_Select_Procedure", "mnuPrintDatasheet", "mnuReportBrowser", "mnuDesignDS",
+                             "mnuInst", "mnuApproveDS", "mnuAssignDS", "mnuDeleteDatasheet", "mnuDeleteInstructions",
+                             "mnuResultsViewer", "mnuOptions"})
+        opensWorkingWindow_->addAction(action(QLatin1String(name)));
 }
 
 QAction* Main::action(const QString& name) const { return actions_.value(name); }
@@ -360,7 +375,9 @@ void Main::bindActions() {
     on("mnuDropTables", [] { mnuDropTables_Click(); });
     on("mnuInitDB", [] { mnuInitDB_Click(); });
     on("mnuViewToolbar", &Main::mnuViewToolbar_Click);
-    on("mnuOptions", [this] { mnuOptions_Click(this); });
+    on("mnuOptions", [this] {
+        runModalWork([this] { mnuOptions_Click(this); });
+    });
     on("mnuManual", &Main::mnuManual_Click);
     on("mnuHelpAbout", &Main::mnuHelpAbout_Click);
     on("mnuAboutYou", &Main::mnuAboutYou_Click);
@@ -495,11 +512,73 @@ void Main::childActivated(QMdiSubWindow* sub) {
     }
 }
 
+void Main::offer(QToolButton* button, bool on) {
+    if (!button) return;
+    button->setProperty("tslOffered", on);
+    button->setEnabled(on && !workingWindowOpen());
+}
+
+bool Main::offered(const QToolButton* button) const {
+    if (!button) return false;
+    const QVariant v = button->property("tslOffered");
+    return v.isValid() ? v.toBool() : button->isEnabled();
+}
+
+bool Main::workingWindowOpen() const {
+    if (modalWork_ > 0) return true;
+    // A window of the frame that is closing is hidden before it goes; one
+    // whose window inside closed by itself leaves only its empty frame.
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (sub && sub->widget() && !sub->isHidden() && !sub->widget()->isHidden()) return true;
+    return false;
+}
+
+void Main::followOpenWindows() {
+    const bool working = workingWindowOpen();
+    if (opensWorkingWindow_) opensWorkingWindow_->setEnabled(!working);
+    for (QToolButton* b : {cmd_Cal, cmd_InstReports, cmd_Design})
+        if (b) b->setEnabled(offered(b) && !working);
+}
+
+void Main::runModalWork(const std::function<void()>& command) {
+    // Counted while it runs, whatever way it ends.
+    struct Open {
+        Main& m;
+        explicit Open(Main& main) : m(main) {
+            ++m.modalWork_;
+            m.followOpenWindows();
+        }
+        ~Open() {
+            --m.modalWork_;
+            m.followOpenWindows();
+        }
+        Open(const Open&) = delete;
+        Open& operator=(const Open&) = delete;
+    } const open(*this);
+    command();
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event) {
+    if (mdi_ && watched == mdi_->viewport()) {
+        // Each window of the frame, from its making on.
+        if (event->type() == QEvent::ChildAdded)
+            if (QObject* child = static_cast<QChildEvent*>(event)->child()) child->installEventFilter(this);
+    } else if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+        // A window of the frame shown, or hidden as it closes (a closing
+        // question kept it open: it was never hidden); the window inside it
+        // is watched too, since it may close by itself.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && sub->widget())
+            sub->widget()->installEventFilter(this);
+        followOpenWindows();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void Main::MainMenu_State(bool state) {
     try {
         for (const char* name : {"mnuCalibrate", "mnuRunReports", "mnuTools", "mnuWindow", "mnuDesign"})
             setMenuEnabled(QLatin1String(name), state);
-        cmd_Design->setEnabled(state);
+        offer(cmd_Design, state);
         setMenuEnabled(QStringLiteral("mnuHelp"), state);
         QApplication::processEvents();
     } catch (const std::exception&) {
@@ -828,7 +907,7 @@ bool Main::Form_Load() {
         MainMenu_State(false);
         for (const char* name : {"mnuCalibrate", "mnuRunReports", "mnuDesign", "mnuTools"})
             setMenuEnabled(QLatin1String(name), false);
-        cmd_Design->setEnabled(false);
+        offer(cmd_Design, false);
         const bool drop = core::hasCommandSwitch(g.CommandArguments, QStringLiteral("\\Drop"), true);
         g.DropSwitch = drop;
         action(QStringLiteral("mnuDropTables"))->setVisible(drop);
@@ -850,6 +929,7 @@ bool Main::Form_Load() {
         UserCanUpdate_I4241();
         action(QStringLiteral("mnuAssignDS"))->setEnabled(session().CanUpdateI4241);
         GetTasks(*this);
+        sayUnreadableTaskRights(this);
         setMenuEnabled(QStringLiteral("mnuHelp"), true);
         const bool approval = core::leadingNumber(session().UserLevel) > 3 && core::appOptions().EnableApproval;
         mainWindowActions().approvalMenu(approval);
@@ -983,7 +1063,8 @@ void Main::mnuPrintDatasheet_Click() {
             core::sMsgBox(QStringLiteral("The Field calibration reports are missing."), 16, QStringLiteral("Notice"));
             return;
         }
-        reports::ShowPrintDatasheet(this);
+        // The window switches the toolbar off and runs the rights itself.
+        runModalWork([this] { reports::ShowPrintDatasheet(this); });
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Main.mnuPrintDatasheet_Click"));
     }
@@ -994,7 +1075,7 @@ void Main::reportsCommand(const QString& failureName) {
         const QString dir = globals().ReportDirectory;
         if (IsDirectory(dir)) {
             Toolbar_enabled(*this, false);
-            reports::ShowReportBrowser(this);
+            runModalWork([this] { reports::ShowReportBrowser(this); });
             GetTasks(*this);
         } else {
             QString text = Translate(QStringLiteral("The report directory xxx cannot be located."));
@@ -1014,13 +1095,13 @@ void Main::designerCommand(const QString& failureName) {
         Toolbar_enabled(*this, false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QApplication::processEvents();
-        {
+        runModalWork([this] {
             // A window of its own at each opening, from the button as from
             // the menu: nothing of one opening is needed by the next.
             designer::frm_Editor editor(this);
             QApplication::restoreOverrideCursor();
             platform::prompter().exec(editor);
-        }
+        });
         GetTasks(*this);
     } catch (const std::exception&) {
         core::reportCurrentError(failureName);
@@ -1032,8 +1113,10 @@ void Main::cmd_Design_Click() { designerCommand(QStringLiteral("Tessaly.Main.cmd
 
 void Main::mnuInst_Click() {
     try {
-        // The editor switches the toolbar off and on again itself.
-        instructions::ShowInstructionEditor(this);
+        // The editor switches the toolbar off and on again itself; the
+        // user's rights then decide it, as after every working window.
+        runModalWork([this] { instructions::ShowInstructionEditor(this); });
+        GetTasks(*this);
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Main.mnuInst_Click"));
     }
@@ -1049,20 +1132,24 @@ bool Main::anyDatasheetStored() {
 void Main::mnuApproveDS_Click() {
     if (!anyDatasheetStored()) return;
     Toolbar_enabled(*this, false);
-    library::frm_ApproveDS::Show(this);
+    runModalWork([this] { library::frm_ApproveDS::Show(this); });
     GetTasks(*this);
 }
 
 void Main::mnuAssignDS_Click() {
     if (!anyDatasheetStored()) return;
     Toolbar_enabled(*this, false);
-    library::frm_Assign_Datasheets::Show(this);
+    runModalWork([this] { library::frm_Assign_Datasheets::Show(this); });
     GetTasks(*this);
 }
 
-void Main::mnuDeleteDatasheet_Click() { library::mnuDeleteDatasheet_Click(this); }
+void Main::mnuDeleteDatasheet_Click() {
+    runModalWork([this] { library::mnuDeleteDatasheet_Click(this); });
+}
 
-void Main::mnuDeleteInstructions_Click() { library::mnuDeleteInstructions_Click(this); }
+void Main::mnuDeleteInstructions_Click() {
+    runModalWork([this] { library::mnuDeleteInstructions_Click(this); });
+}
 
 void Main::mnuResultsViewer_Click() {
     try {

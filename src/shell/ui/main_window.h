@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -53,6 +54,23 @@ public:
     // own is the active child, its disabled menus show in place of the six
     // main ones: the state is then kept for when it is no longer active.
     void setMenuEnabled(const QString& name, bool on);
+
+    // What the main window offers follows one rule: a command is on when
+    // the user's rights give it (GetTasks) and no working window takes it
+    // away. While a working window is open (a modal one opened by a command
+    // of this window: the designer, the instruction editor, the approval
+    // manager, Assign, the deletion choosers, a report window, the options;
+    // or a calibration window or results viewer in the frame), the three
+    // toolbar buttons and every menu command that opens a working window
+    // are off, by the menu, its key and the button alike, whatever a
+    // window's own switching or a closing question's answer did meanwhile.
+    // `offer` sets a button as the rights or a window's switching give it;
+    // the button shows that once no working window is open.
+    void offer(QToolButton* button, bool on);
+    bool offered(const QToolButton* button) const;
+    // The rule applied now (run whenever a working window opens or closes).
+    void followOpenWindows();
+    bool workingWindowOpen() const;
 
     // The desktop session's end (the session manager's request to save):
     // each window with work not saved is asked once, as the close box asks
@@ -101,6 +119,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -122,6 +141,9 @@ private:
     // True when a datasheet is stored; otherwise says there is none.
     bool anyDatasheetStored();
     QAction* addItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = {});
+    // Runs a command that shows a modal working window: while it runs the
+    // window counts as open, and the rights apply again after it.
+    void runModalWork(const std::function<void()>& command);
 
     QMdiArea* mdi_ = nullptr;
     QHash<QString, QAction*> actions_;
@@ -137,6 +159,9 @@ private:
     static void closeKeyOfChild(QMdiSubWindow* sub);
     QList<QPair<QPointer<QObject>, QString>> englishNames_;
     SingleInstance* instance_ = nullptr;
+    // The menu commands that open a working window (off while one is open).
+    QActionGroup* opensWorkingWindow_ = nullptr;
+    int modalWork_ = 0;   // modal working windows of this window's commands open now
     bool closingFromCode_ = false;
     bool unloaded_ = false;
 };

@@ -6,6 +6,8 @@
 #include "core/translation.h"
 #include "core/ui/work_window.h"
 #include "platform/database.h"
+#include "platform/file_rights.h"
+#include "platform/prompter.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
@@ -37,14 +39,14 @@ void GetTasks(Main& main) {
     Main* m = &main;
     try {
         m->MainMenu_State(false);
-        const QString digits = taskDigits(session().UserTaskPermission);
+        // A mask that does not read grants none of its rights (said once at
+        // the log-on, unreadableTaskRightsText).
+        const QString digits = core::readableTaskDigits(session().UserTaskPermission);
         auto enable = [m](const char* name, bool on) {
             if (QAction* a = m->action(QLatin1String(name))) a->setEnabled(on);
             else m->setMenuEnabled(QLatin1String(name), on);
         };
-        auto button = [](QToolButton* b, bool on) {
-            if (b) b->setEnabled(on);
-        };
+        auto button = [m](QToolButton* b, bool on) { m->offer(b, on); };
         enable("mnuTools", true);
         enable("mnuRunReports", true);
         const QString level = session().UserLevel;
@@ -87,10 +89,52 @@ void GetTasks(Main& main) {
             enable("mnuTools", true);
         }
         enable("mnuHelp", true);
+        m->followOpenWindows();
         QApplication::processEvents();
     } catch (const std::exception&) {
+        m->followOpenWindows();
         core::reportCurrentError(QStringLiteral("Main.GetTasks"));
     }
+}
+
+QString unreadableTaskRightsText() {
+    const auto& s = session();
+    if (core::taskMaskReadable(s.UserTaskPermission)) return {};
+    const QString account = s.LoginUser.trimmed().toLower();
+    // The command names this database as tessaly-db reaches it: the file,
+    // or the server and the database (the administrator's own account
+    // added to it).
+    QString where;
+    if (s.MainConnection) {
+        const platform::DataSource& ds = s.MainConnection->dataSource();
+        if (ds.engine == platform::Engine::PostgreSQL) {
+            QStringList info;
+            if (!ds.host.isEmpty()) info << QStringLiteral("host=") + ds.host;
+            if (ds.port > 0) info << QStringLiteral("port=%1").arg(ds.port);
+            info << QStringLiteral("dbname=") + ds.database;
+            where = QStringLiteral("--postgres ") + platform::shellWord(info.join(QLatin1Char(' ')));
+        } else {
+            where = QStringLiteral("--sqlite ") + platform::shellWord(QFileInfo(ds.database).absoluteFilePath());
+        }
+    }
+    const QString command = QStringLiteral("tessaly-db user change ") + platform::shellWord(account) +
+                            (where.isEmpty() ? QString() : QLatin1Char(' ') + where) + QStringLiteral(" --tasks LIST");
+    return core::Translate(QStringLiteral("The permissions stored for the account %1 (%2) cannot be read: they must be "
+                                          "a whole number up to 32767. Until they are mended, the account has none of "
+                                          "the permissions they give."))
+               .arg(account, s.UserTaskPermission.trimmed()) +
+           QStringLiteral("\r\n\r\n") +
+           core::Translate(QStringLiteral("The laboratory's administrator mends them with this command, LIST naming the "
+                                          "permissions the account is to have (tessaly-db --help names them):")) +
+           QStringLiteral("\r\n\r\n") + command;
+}
+
+void sayUnreadableTaskRights(QWidget* parent) {
+    const QString text = unreadableTaskRightsText();
+    if (text.isEmpty()) return;
+    platform::prompter().message({text, core::Translate(QStringLiteral("Notice")), platform::MsgIcon::Exclamation,
+                                  platform::MsgButtons::OK},
+                                 parent);
 }
 
 namespace {
@@ -99,8 +143,8 @@ std::array<QToolButton*, 3> toolbarButtons(Main& m) { return {m.cmd_Cal, m.cmd_I
 
 void Toolbar_enabled(Main& m, bool enabled) {
     try {
-        for (QToolButton* b : toolbarButtons(m))
-            if (b) b->setEnabled(enabled);
+        // On only where no working window is open (Main::offer).
+        for (QToolButton* b : toolbarButtons(m)) m.offer(b, enabled);
         QApplication::processEvents();
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Toolbar_enabled"));
@@ -109,14 +153,13 @@ void Toolbar_enabled(Main& m, bool enabled) {
 
 core::ToolbarState Toolbar_state(Main& m) {
     core::ToolbarState state;
-    for (QToolButton* b : toolbarButtons(m)) state.push_back(b && b->isEnabled());
+    for (QToolButton* b : toolbarButtons(m)) state.push_back(m.offered(b));
     return state;
 }
 
 void Toolbar_restore(Main& m, const core::ToolbarState& state) {
     const auto buttons = toolbarButtons(m);
-    for (size_t i = 0; i < buttons.size() && i < state.size(); ++i)
-        if (buttons[i]) buttons[i]->setEnabled(state[i]);
+    for (size_t i = 0; i < buttons.size() && i < state.size(); ++i) m.offer(buttons[i], state[i]);
 }
 
 void Log_out(Main& main) {

@@ -16,11 +16,21 @@ namespace tsl::shell {
 class Main;
 
 // Sets the main window's menus and toolbar buttons from UserLevel and the
-// task bits of UserTaskPermission.
+// task bits of UserTaskPermission; a working window open keeps the
+// commands it takes away off (Main::followOpenWindows).
 void GetTasks(Main& m);
-// Switches the three toolbar buttons together.
+// The account's stored permissions (its task mask) when the program cannot
+// read them, so that GetTasks gives none of the rights they decide: the
+// message that says so, naming the account, the value and the tessaly-db
+// command that mends them on this database, in the user's language; empty
+// when they read. Said once at each log-on (sayUnreadableTaskRights).
+QString unreadableTaskRightsText();
+void sayUnreadableTaskRights(QWidget* parent);
+// Switches the three toolbar buttons together (on only while no working
+// window is open; they come on when the last one closes).
 void Toolbar_enabled(Main& m, bool enabled);
-// The three buttons' states, and the same put back.
+// The three buttons' states as the rights and the windows' switching gave
+// them, and the same put back.
 core::ToolbarState Toolbar_state(Main& m);
 void Toolbar_restore(Main& m, const core::ToolbarState& state);
 // Closes every working window (newest first; one that refuses stays open),
