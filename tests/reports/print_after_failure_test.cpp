@@ -188,6 +188,7 @@ TEST_F(PrintAfterFailure, AfterARefusedOrCancelledDialogTheNextPrintIsWhole) {
             printTo(c.file);
             ASSERT_EQ(prompter.messages.size(), 1u);
             EXPECT_EQ(prompter.messages[0].text, c.said);
+            grabMessage(prompter.messages[0], QStringLiteral("print-refused-%1").arg(n), kLanguages[0]);
         }
         EXPECT_FALSE(QFileInfo::exists(c.file));
         // Nothing was printed: the line still tells of the print before.
@@ -198,20 +199,33 @@ TEST_F(PrintAfterFailure, AfterARefusedOrCancelledDialogTheNextPrintIsWhole) {
 }
 
 // In the user's language: the message names the file and the cause, the
-// line under the page says the print failed (German).
+// line under the page says the print failed (English and German).
 TEST_F(PrintAfterFailure, TheFailureIsSaidInTheUsersLanguage) {
-    switchTo(kLanguages[4]);
+    const struct {
+        int language;
+        const char* said;
+        const char* title;
+        const char* status;
+    } cases[] = {
+        {0, "The file %1 cannot be written: the file would be larger than the system allows", "Notice",
+         "Printing failed."},
+        {4, "Die Datei %1 kann nicht geschrieben werden: die Datei würde größer, als das System zulässt", "Hinweis",
+         "Das Drucken ist fehlgeschlagen."},
+    };
     view.setReport(rowsReport(2000));
-    FullDisk disk(FullDisk::Way::SizeLimit, dir.path(), 4000);
-    const QString file = disk.filePath(QStringLiteral("bericht.pdf"));
-    disk.whileFull([&] { printTo(file); });
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].text,
-              QStringLiteral("Die Datei %1 kann nicht geschrieben werden: die Datei würde größer, als das System zulässt")
-                  .arg(file));
-    EXPECT_EQ(prompter.messages[0].title, QStringLiteral("Hinweis"));
-    EXPECT_EQ(view.lbl_Status->text(), QStringLiteral("Das Drucken ist fehlgeschlagen."));
-    grabMessage(prompter.messages[0], QStringLiteral("print-failed-message"), kLanguages[4]);
-    grab(&view, QStringLiteral("print-failed-view"), kLanguages[4]);
-    EXPECT_FALSE(QFileInfo::exists(file));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kLanguages[c.language].name);
+        switchTo(kLanguages[c.language]);
+        prompter.messages.clear();
+        FullDisk disk(FullDisk::Way::SizeLimit, dir.path(), 4000);
+        const QString file = disk.filePath(QStringLiteral("report.pdf"));
+        disk.whileFull([&] { printTo(file); });
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, QString::fromUtf8(c.said).arg(file));
+        EXPECT_EQ(prompter.messages[0].title, QString::fromUtf8(c.title));
+        EXPECT_EQ(view.lbl_Status->text(), QString::fromUtf8(c.status));
+        EXPECT_FALSE(QFileInfo::exists(file));
+        grabMessage(prompter.messages[0], QStringLiteral("print-failed-message"), kLanguages[c.language]);
+        grab(&view, QStringLiteral("print-failed-view"), kLanguages[c.language]);
+    }
 }

@@ -749,6 +749,8 @@ TEST_P(ViewerWindowTest, AViewWhoseColumnWasDroppedSaysWhichAndCanBeRenamedAndDe
     QCoreApplication::processEvents();
     ASSERT_EQ(w->TreeView1->currentItem(), node("Steps"));
     saysTheColumn("Steps");
+    test::grabMessage(prompter.messages.back(), "viewer-view-failed", test::kLanguages[0]);
+    test::grab(frame.get(), "viewer-view-failed-window", test::kLanguages[0]);
     EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({node("Steps")}));
     EXPECT_EQ(w->chosenNode(), node("Steps"));
     EXPECT_EQ(w->resultsModel()->rowCount(), 0);
@@ -778,6 +780,7 @@ TEST_P(ViewerWindowTest, AViewWhoseColumnWasDroppedSaysWhichAndCanBeRenamedAndDe
         << said.toStdString();
     EXPECT_TRUE(said.contains("test_desc")) << said.toStdString();
     test::grabMessage(prompter.messages.back(), "viewer-view-failed", test::kLanguages[5]);
+    test::grab(frame.get(), "viewer-view-failed-window", test::kLanguages[5]);
     EXPECT_EQ(w->chosenNode(), node("Steps (old)"));
     ASSERT_TRUE(w->cmdDeleteView->isEnabled());
     prompter.answer(MsgAnswer::OK);
