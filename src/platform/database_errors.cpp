@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "platform/database_internal.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 
 namespace tsl::platform {
@@ -44,6 +45,16 @@ DbException::DbException(Kind kind, QString message, DbErrorList errors, QString
     if (errors_.isEmpty())
         errors_ << makeError(message_, QStringLiteral("Tessaly"));
     what_ = message_.toStdString();
+}
+
+QString DbException::engineText() const {
+    QString text = errors_.isEmpty() ? message_ : errors_.first().description;
+    text = text.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    static const QRegularExpression level(QStringLiteral("^(ERROR|FATAL|PANIC):\\s+"));
+    static const QRegularExpression state(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)$"));
+    text.remove(level);
+    text.remove(state);
+    return text.isEmpty() ? message_ : text;
 }
 
 DbException Database::errorOf(const QSqlError& e, const QString& sql) {

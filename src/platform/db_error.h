@@ -34,6 +34,12 @@ public:
     const DbErrorList& errors() const { return errors_; }
     // The statement that failed (empty for a connection failure).
     const QString& sql() const { return sql_; }
+    // What the engine said of the failure, as it said it, for a message
+    // that names the cause: the first error's first line, without the
+    // level ("ERROR:") and the state in parentheses that the PostgreSQL
+    // client puts around it ("column results.x does not exist", "no such
+    // column: x").
+    QString engineText() const;
     const char* what() const noexcept override { return what_.c_str(); }
 
 private:

@@ -54,9 +54,14 @@ QString refusalToWrite(const QString& path, const QString& shown) {
     // The file is made beside its name and then takes its place: the folder
     // must take a new file, even where the file itself may be written.
     const QFileInfo folder(fi.absolutePath());
-    if (folder.isDir() && !mayAccess(folder.filePath(), W_OK | X_OK))
-        return uiText(QStringLiteral("The file xxx cannot be written: this account may not write in its folder yyy. "
-                                     "Choose another folder."))
+    const bool folderRefuses = folder.isDir() && !mayAccess(folder.filePath(), W_OK | X_OK);
+    const int why = errno;
+    if (folderRefuses)
+        // A read-only file system refuses every account: said as what it is.
+        return uiText(why == EROFS ? QStringLiteral("The file xxx cannot be written: the file system of its folder "
+                                                      "yyy is read-only. Choose another folder.")
+                                     : QStringLiteral("The file xxx cannot be written: this account may not write in "
+                                                      "its folder yyy. Choose another folder."))
             .replace(QLatin1String("xxx"), QDir::toNativeSeparators(target))
             .replace(QLatin1String("yyy"), QDir::toNativeSeparators(folder.filePath()));
     if (!folder.isDir() || (fi.exists() && !mayAccess(target, W_OK)))

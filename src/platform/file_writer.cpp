@@ -61,7 +61,7 @@ QString writeFailureCause(int error) {
     case ENOSPC: return uiText(QStringLiteral("the disk is full"));
     case EDQUOT: return uiText(QStringLiteral("this account's disk quota is used up"));
     case EFBIG: return uiText(QStringLiteral("the file would be larger than the system allows"));
-    case EROFS: return uiText(QStringLiteral("the disk is read-only"));
+    case EROFS: return uiText(QStringLiteral("the file system it is on is read-only"));
     case EACCES:
     case EPERM: return uiText(QStringLiteral("this account may not write there"));
     case EIO: return uiText(QStringLiteral("the disk reported an error while writing"));

@@ -5,6 +5,7 @@
 #include "reports/report_text.h"
 #include "core/state.h"
 #include "core/translation.h"
+#include "platform/db_error.h"
 #include "platform/display_locale.h"
 
 #include <QFileInfo>
@@ -263,6 +264,13 @@ private:
             // The source knows why it stopped; the run knows which dataset.
             if (!e.dataset().isEmpty() || e.reason() == ReportStopped::Reason::Cancelled) throw;
             throw ReportStopped(e.reason(), d.name, e.limit());
+        } catch (const platform::DbException& e) {
+            // A query the database refuses (a column that is not there) is
+            // the file's: named with the file, the dataset's line and the
+            // dataset, in the user's language, and the database's own words.
+            // A server gone or busy is said as such by the caller.
+            if (e.kind() != platform::DbException::Kind::Other) throw;
+            fail(inUserLanguage("the database refused the query of the dataset \"%1\": %2").arg(d.name, e.engineText()));
         }
         // Into the dataset's pool, a new one where its columns differ from
         // those of the pool's rows (or where the dataset is of its own).

@@ -94,6 +94,11 @@ QString runFailedText(const QString& path, const QString& reason) {
            QStringLiteral("\r\n\r\n") + reason;
 }
 
+QString printFailedText(const QString& path, const QString& reason) {
+    return core::Translate(QStringLiteral("The report xxx could not be printed.")).replace(QLatin1String("xxx"), path) +
+           QStringLiteral("\r\n\r\n") + reason;
+}
+
 QString browserRunErrorText(qint32 number, const QString& path, const QString& reason) {
     QString text = core::Translate(QStringLiteral("The report xxx could not be run.")).replace(QLatin1String("xxx"), path);
     // What is wrong, and where: a report file's mistake names the file and

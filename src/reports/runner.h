@@ -72,6 +72,9 @@ std::optional<QString> locateReport(const QString& folder, const QString& fileNa
 QString cannotFindFileText(const QString& path);
 // What a run that failed for any other reason says (title "Notice").
 QString runFailedText(const QString& path, const QString& reason);
+// "The report xxx could not be printed." and the reason after a blank line:
+// the report ran, its print did not (a file the disk took no more of).
+QString printFailedText(const QString& path, const QString& reason);
 // The browser run's error text, in the user's language: the report that
 // could not run, what went wrong (a mistake of the report file names the
 // file and its line, the one line number the text gives) and the error's

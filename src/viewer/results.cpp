@@ -306,7 +306,14 @@ ResultsOutcome ResultsLoader::load(const QString& mtag, const QString& ctag, con
             return out;
         }
     }
-    out.rows = db->select(statement->sql, {out.ctag});
+    try {
+        out.rows = db->select(statement->sql, {out.ctag});
+    } catch (const platform::DbException& e) {
+        if (e.kind() != platform::DbException::Kind::Other) throw;
+        out.kind = ResultsOutcome::ViewFailed;
+        out.cause = e.engineText();
+        return out;
+    }
     out.headings = statement->headings;
     const QStringList columns = statement->columns.isEmpty() ? out.rows.columns() : statement->columns;
     for (const QString& c : columns) out.numberColumns << holdsNumbers(c);

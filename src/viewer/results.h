@@ -97,8 +97,10 @@ struct ResultsOutcome {
         NoCurrentRecord,  // "Most Recent" while no record of the asset is marked current
         RecordGone,       // the chosen date's record is no longer stored
         ViewRefused,      // a user view whose query is not the builder's form
+        ViewFailed,       // the database refused the view's query (a column dropped): see `cause`
     } kind = Rows;
     QString ctag;
+    QString cause;              // ViewFailed: the database's own words
     platform::RowSet rows;
     QStringList headings;       // empty: the field names
     QList<bool> numberColumns;  // per column: it keeps numbers (holdsNumbers)
@@ -122,7 +124,9 @@ public:
     std::optional<ViewStatement> statementFor(const QString& viewSql, bool builtIn);
 
     // The rows of the view for the asset's calibration named by `ctag`; an
-    // empty key means its current record ("Most Recent").
+    // empty key means its current record ("Most Recent"). A query the
+    // database refuses is ViewFailed with the database's words; a server
+    // gone or busy throws, as any statement does.
     ResultsOutcome load(const QString& mtag, const QString& ctag, const QString& viewSql, bool builtIn);
 
     // The columns of the results table from the catalogue, in order (read

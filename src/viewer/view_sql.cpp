@@ -304,8 +304,10 @@ std::optional<QList<ViewColumn>> readBuilderForm(const QString& sql, const QStri
         qsizetype at = -1;
         for (qsizetype i = 0; i < catalogue.size() && at < 0; ++i)
             if (catalogue[i].compare(t.text, Qt::CaseInsensitive) == 0) at = i;
-        if (at < 0) return std::nullopt;
-        ViewColumn col{catalogue.at(at), t.text};
+        // A name the catalogue lacks (a column dropped since the view was
+        // built) is kept as written, a plain name, for the server to say
+        // what it lacks.
+        ViewColumn col{at >= 0 ? catalogue.at(at) : t.text, t.text, at >= 0};
         t = lex.next();
         if (isWord(t, "as")) {
             t = lex.next();
@@ -339,14 +341,18 @@ ViewStatement builtInStatement(const QString& builtInSql) {
 }
 
 ViewStatement userViewStatement(const QList<ViewColumn>& columns) {
-    // Only catalogue names enter the text; the headings stay out of SQL.
+    // Only names enter the text, the headings stay out of SQL; a name the
+    // catalogue lacks is written as a column of the results table, so that
+    // no engine reads it as anything else (a keyword, a quoted text).
     QStringList names;
+    QStringList written;
     QStringList headings;
     for (const ViewColumn& c : columns) {
         names << c.column.toLower();
+        written << (c.known ? c.column.toLower() : QStringLiteral("zv.results.") + c.column.toLower());
         headings << c.heading;
     }
-    return {QStringLiteral("select ") + names.join(QStringLiteral(", ")) +
+    return {QStringLiteral("select ") + written.join(QStringLiteral(", ")) +
                 QStringLiteral(" from zv.results where ctag = ? order by row_num"),
             headings, names};
 }

@@ -79,8 +79,9 @@ QString queryFromStore(const QString& stored);
 // One column of a user view: the catalogue column it shows and the heading
 // the grid gives it (the alias, or the column as written).
 struct ViewColumn {
-    QString column;     // the catalogue's spelling
+    QString column;     // the catalogue's spelling (a name it lacks as written)
     QString heading;
+    bool known = true;  // the catalogue lists it
     bool operator==(const ViewColumn&) const = default;
 };
 
@@ -88,8 +89,10 @@ struct ViewColumn {
 //   Select col [as alias], ... from zv.results where ctag = 'xxx' order by row_num
 // (keywords in any letter case, any blanks and line breaks between the
 // words; an alias in single or double quotes, with its quote doubled inside,
-// or a plain name). Every column must be one of `catalogue` (the results
-// table's columns, compared without case). Anything else gives nullopt.
+// or a plain name). A column is a plain name (letters, digits, "_"), looked
+// up in `catalogue` (the results table's columns, compared without case);
+// one it lacks (a column dropped since) is kept, not known, so that running
+// the view says which. Anything else gives nullopt.
 std::optional<QList<ViewColumn>> readBuilderForm(const QString& sql, const QStringList& catalogue);
 
 // A statement that is run for a view: bind the calibration key as its one
@@ -104,7 +107,10 @@ struct ViewStatement {
 // The statement of a built-in view: its text with the quoted key placeholder
 // as a parameter.
 ViewStatement builtInStatement(const QString& builtInSql);
-// The statement of a user view read in the builder's form.
+// The statement of a user view read in the builder's form: the catalogue's
+// columns by their names, a column the catalogue lacks as
+// zv.results.<name>, which every engine reads as a column of that table
+// and refuses, naming it, when the table has none of that name.
 ViewStatement userViewStatement(const QList<ViewColumn>& columns);
 
 } // namespace tsl::viewer

@@ -56,6 +56,13 @@ public:
     QString filePath(const QString& name) const { return QDir(path_).filePath(name); }
     const QString& path() const { return path_; }
 
+    // Mounts it again read-only (every write there fails with EROFS, for
+    // root too): false when it could not be.
+    bool makeReadOnly() {
+        return mounted_ && ::mount(nullptr, QFile::encodeName(path_).constData(), nullptr,
+                                   MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+    }
+
     // Takes the room that is left (after the files put there first) with a
     // hidden file of its own.
     void fill() {

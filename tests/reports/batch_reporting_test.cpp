@@ -20,6 +20,7 @@
 #include "core/translation.h"
 #include "db_fixture.h"
 #include "dialog_check.h"
+#include "full_file_system.h"
 #include "platform/ui/prompters.h"
 #include "platform/ini_file.h"
 
@@ -868,6 +869,102 @@ TEST_P(BatchWindowTest, PrintingNeverReplacesAFileAndSaysWhereItWent) {
     EXPECT_TRUE(prompter.errorWindows.isEmpty());
     printer.setOutputFileName(fileBefore);
     printer.setOutputFormat(formatBefore);
+}
+
+// The calibration's certificates printed from the batch window after a
+// print that failed, in one program: a disk that took no more (said with
+// the file and the cause, for each unit), then a report that did not run;
+// the next print goes through whole, to the name the printer was set up
+// with. A disk that took no more once left the printer writing nothing
+// until the program was started again; the word given in the dialog of a
+// print whose report did not run was kept, and a later print replaced the
+// file agreed to without asking.
+TEST_P(BatchWindowTest, AfterAFailedPrintTheNextPrintIsWhole) {
+    const BatchReportRequest rq = twoRecordsOfRows(*db_, reportDir_);
+    const QString report = QDir(reportDir_).filePath(QStringLiteral("rows.rpt"));
+    setProgramPrinter(nullptr);   // the program's own printer
+    const QString fileBefore = programPrinter().outputFileName();
+    const QString folder = QFileInfo(tmp_.path()).absoluteFilePath();
+    EventPrompter prompter;
+    frm_Reports_Inst_Runner w(rq);
+    w.Form_Load();
+    w.show();
+    QStringList offered;
+    const auto printedWhole = [&](const QString& name) {
+        const QString text = pdfText(tmp_.filePath(name));
+        EXPECT_EQ(text.count(QLatin1Char('\f')), 2) << name.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("Row 59"))) << name.toStdString();
+    };
+
+    // A disk that takes no more, either way.
+    int n = 0;
+    for (const FullDisk::Way way : FullDisk::kWays) {
+        FullDisk disk(way, tmp_.filePath(QStringLiteral("limited")));
+        QDir().mkpath(disk.folder());
+        if (!disk.ok()) continue;
+        SCOPED_TRACE(disk.name());
+        const QString full = disk.filePath(QStringLiteral("certificates.pdf"));
+        prompter.onDialog(printToPdfFile(full, &offered));
+        prompter.events.clear();
+        disk.whileFull([&] { w.mnuPrintSetup->trigger(); QTest::mouseClick(w.cmd_Print, Qt::LeftButton); });
+        const QString cause = disk.isFileSystem() ? QStringLiteral("the disk is full")
+                                                  : QStringLiteral("the file would be larger than the system allows");
+        // One for each unit (the first unit's job gave its name back, and
+        // the second's took it again).
+        const QString said =
+            QStringLiteral("message: The report %1 could not be printed.\r\n\r\nThe file %2 cannot be written: %3")
+                .arg(report, full, cause);
+        EXPECT_EQ(prompter.events, QStringList({QStringLiteral("window: Printer Setup"), said, said}));
+        EXPECT_TRUE(QDir(disk.folder()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+        // Set up on an ordinary folder: both certificates, whole.
+        const QString name = QStringLiteral("after-%1.pdf").arg(++n);
+        prompter.onDialog(printToPdfFile(tmp_.filePath(name), &offered));
+        w.mnuPrintSetup->trigger();
+        QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+        printedWhole(name);
+        printedWhole(QStringLiteral("after-%1 (2).pdf").arg(n));
+        EXPECT_EQ(w.lbl_Status->text(),
+                  QStringLiteral("Printed to %1, after-%2 (2).pdf in %3.").arg(name).arg(n).arg(folder));
+    }
+
+    // A report that does not run, after the user agreed in the dialog to
+    // replace the file there.
+    const QString agreed = tmp_.filePath(QStringLiteral("agreed.pdf"));
+    {
+        QFile f(agreed);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    QFile::rename(report, report + QStringLiteral(".good"));
+    {
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("TESSALY REPORT 1\n[Parameters]\n{?asset_ctag}\n[Dataset r]\n"
+                "SELECT row_num, tset_step FROM zv.results WHERE ctag = {?asset_ctag}\n"
+                "[Detail r]\nData = r\nHeight = 5\nText 0 0 50 5 : Row {row_num}\n");
+    }
+    prompter.onDialog(printToPdfFile(agreed, &offered));
+    prompter.answer(tsl::platform::MsgAnswer::Yes);   // replace agreed.pdf
+    prompter.events.clear();
+    w.mnuPrintSetup->trigger();
+    QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+    ASSERT_EQ(prompter.events.size(), 4) << prompter.events.join('\n').toStdString();
+    EXPECT_TRUE(prompter.events[2].startsWith(QStringLiteral("message: The report %1 could not be run.").arg(report)))
+        << prompter.events[2].toStdString();
+    // The report mended: printed without a dialog, beside the file agreed
+    // to, which stays.
+    QFile::remove(report);
+    QFile::rename(report + QStringLiteral(".good"), report);
+    prompter.events.clear();
+    QTest::mouseClick(w.cmd_Print, Qt::LeftButton);
+    EXPECT_TRUE(prompter.events.isEmpty()) << prompter.events.join('\n').toStdString();
+    QFile f(agreed);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("kept"));
+    printedWhole(QStringLiteral("agreed (2).pdf"));
+    printedWhole(QStringLiteral("agreed (3).pdf"));
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join('|').toStdString();
+    programPrinter().setOutputFileName(fileBefore);
 }
 
 TEST_P(BatchWindowTest, ACancelledPrinterSetupChangesNothing) {

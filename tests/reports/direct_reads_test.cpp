@@ -442,7 +442,7 @@ TEST_P(DirectReadsTest, AReadThatFailsOnBindingLeavesNothingOpenOnTheFile) {
         auto d = connect();
         reports::RunLimits limits;
         limits.rowLimit = limit;
-        EXPECT_THROW(report.render(*d, QStringLiteral("ZV"), QDateTime::currentDateTime(), limits), DbException);
+        EXPECT_THROW(report.render(*d, QStringLiteral("ZV"), QDateTime::currentDateTime(), limits), reports::ReportFailure);
         d.reset();
         if (!pg) {
             EXPECT_EQ(descriptorsOn(sqlitePath()), 0);

@@ -286,7 +286,8 @@ TEST_F(PrintToFile, AChosenLinkIsWrittenThroughAsSaveAsPdfWritesIt) {
 
 // A print cut short (the disk full) leaves the file the user agreed to
 // replace as it was, gives back a name it claimed, leaves nothing of its own
-// in the folder, and says so rather than that it printed.
+// in the folder, and says so, with the disk's cause, rather than that it
+// printed.
 TEST_F(PrintToFile, APrintCutShortLeavesTheFileThatWasThere) {
     for (const bool there : {true, false}) {
         SCOPED_TRACE(there ? "a file agreed to replace" : "a new name");
@@ -301,8 +302,9 @@ TEST_F(PrintToFile, APrintCutShortLeavesTheFileThatWasThere) {
             printReport(onePage(QStringLiteral("cut short")), printer, 1, false);
             ADD_FAILURE() << "a print cut short was taken as printed";
         } catch (const ReportFailure& e) {
-            EXPECT_EQ(e.description(), QStringLiteral("The file %1 cannot be written: the printer did not write all of "
-                                                      "it (the disk may be full)")
+            // The disk's own cause, which Qt's engine keeps to itself.
+            EXPECT_EQ(e.description(), QStringLiteral("The file %1 cannot be written: the file would be larger than the "
+                                                      "system allows")
                                            .arg(path));
         }
         EXPECT_EQ(filesIn(folder.path()), there ? QStringList{QStringLiteral("cut.pdf")} : QStringList());

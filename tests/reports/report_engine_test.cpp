@@ -117,7 +117,14 @@ TEST_P(ReportEngineTest, ADatasetThatWritesFailsAndChangesNothing) {
         const Report r(parseReport(QByteArray("TESSALY REPORT 1\n[Dataset d]\n") + sql + "\n[Detail d]\nData = d\n"
                                                                                           "Height = 5\n",
                                    QStringLiteral("/tmp/w.rpt")));
-        EXPECT_THROW(r.render(*db, QStringLiteral("ZV")), DbException) << sql;
+        try {
+            r.render(*db, QStringLiteral("ZV"));
+            ADD_FAILURE() << "ran: " << sql;
+        } catch (const ReportFailure& e) {
+            EXPECT_TRUE(e.description().startsWith(
+                QStringLiteral("w.rpt, line 2: the database refused the query of the dataset \"d\": ")))
+                << e.description().toStdString();
+        }
         EXPECT_FALSE(db->inTransaction());
     }
     EXPECT_EQ(resultCount(*db), before);
@@ -151,9 +158,13 @@ TEST_P(ReportEngineTest, ARowThatFailsAsItIsReadFailsTheRun) {
     try {
         const LaidOutReport doc = run.render(*db, QStringLiteral("ZV"));
         FAIL() << "printed " << rowsShown(doc).size() << " rows";
-    } catch (const DbException& e) {
+    } catch (const ReportFailure& e) {
+        // The file, the dataset and the engine's words.
         const QString engineText = sqlite ? QStringLiteral("malformed JSON") : QStringLiteral("invalid input syntax");
-        EXPECT_TRUE(e.message().contains(engineText)) << e.message().toStdString();
+        EXPECT_TRUE(e.description().startsWith(
+            QStringLiteral("json.rpt, line 4: the database refused the query of the dataset \"r\": ")))
+            << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(engineText)) << e.description().toStdString();
     }
     EXPECT_FALSE(db->inTransaction());
 }

@@ -645,10 +645,13 @@ TEST(ReportView, SaveAsPdfOnAFullDiskLeavesTheFileThatWasThere) {
             const tsl::test::FileSizeLimit full(512);
             QTest::mouseClick(v.cmd_SavePdf, Qt::LeftButton);
         }
-        ASSERT_EQ(prompter.errorWindows.size(), 1);
-        EXPECT_TRUE(prompter.errorWindows[0].contains(
-            QStringLiteral("The file %1 cannot be written: the file would be larger than the system allows").arg(report)))
-            << prompter.errorWindows[0].toStdString();
+        // Said as a message, not as an error of the program, and the line
+        // under the page says so.
+        EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join('|').toStdString();
+        ASSERT_EQ(prompter.messages.size(), 2u);   // the question, then the failure
+        EXPECT_EQ(prompter.messages[1].text,
+                  QStringLiteral("The file %1 cannot be written: the file would be larger than the system allows").arg(report));
+        EXPECT_EQ(v.lbl_Status->text(), QStringLiteral("Saving failed."));
         EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
         QFile f(report);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

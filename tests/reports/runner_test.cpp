@@ -414,6 +414,57 @@ TEST_P(ReportRunTest, ABrowserRunSaysWhichFileWhichLineAndWhatIsWrong) {
     }
 }
 
+// A dataset whose query the database refuses (a column that is not there)
+// is said as the report reader says a mistake of the file: the file, the
+// dataset's line, the dataset and the cause, in the user's language, with
+// the database's own words naming the column (it showed those words alone,
+// in English).
+TEST_P(ReportRunTest, ADatasetTheDatabaseRefusesIsNamedWithItsFileAndCause) {
+    insertResultRows(*db_, QStringLiteral("CTAG5"), QStringLiteral("ME100"), {0, 1});
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("mine.rpt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("TESSALY REPORT 1\n[Report]\nTitle = Mine\n[Parameters]\n{?asset_ctag}\n"
+            "[Dataset steps]\nSELECT row_num, tset_step FROM zv.results WHERE ctag = {?asset_ctag}\n"
+            "[Detail steps]\nData = steps\nHeight = 5\nText 0 0 50 5 : {row_num}\n");
+    f.close();
+    const struct {
+        int language;
+        const char* said;
+    } cases[] = {
+        {0, "The report %1 could not be run.\r\n\r\nmine.rpt, line 6: the database refused the query of the "
+            "dataset \"steps\": "},
+        {4, "Der Bericht %1 konnte nicht ausgeführt werden.\r\n\r\nmine.rpt, Zeile 6: die Datenbank hat die Abfrage "
+            "des Datensatzes \"steps\" abgelehnt: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kLanguages[c.language].name);
+        switchTo(kLanguages[c.language]);
+        ReportView viewer;
+        bool running = true;
+        BrowserRunRequest rq;
+        rq.viewer = &viewer;
+        rq.folder = dir.path();
+        rq.file = QStringLiteral("mine.rpt");
+        rq.reportRunning = &running;
+        rq.promptCtag = [] { return QStringLiteral("CTAG5"); };
+        prompter_.messages.clear();
+        RunBrowserReport(rq);
+        EXPECT_FALSE(running);
+        EXPECT_FALSE(viewer.hasReport());
+        ASSERT_EQ(prompter_.messages.size(), 1u);
+        const QString text = prompter_.messages[0].text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.said).arg(f.fileName()))) << text.toStdString();
+        // The column as the database names it, on one line.
+        const QString cause = text.section(QStringLiteral("\r\n\r\n"), 1, 1);
+        EXPECT_TRUE(cause.contains(QLatin1String("tset_step"))) << text.toStdString();
+        EXPECT_FALSE(cause.contains(QLatin1Char('\n'))) << text.toStdString();
+        EXPECT_FALSE(cause.contains(QLatin1String("ERROR:"))) << text.toStdString();
+        grabMessage(prompter_.messages[0], QStringLiteral("report-dataset-refused"), kLanguages[c.language]);
+    }
+    EXPECT_TRUE(prompter_.errorWindows.isEmpty());
+}
+
 // The error window of a report file that does not parse speaks the user's
 // language, names the file's line, the one line number it gives, and says
 // the rest of the report format's words as the file writes them.

@@ -101,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"Select test_step from zv.results where ctag = 'xxx' order by row_num; delete from zv.tsl_Viewers",
                  {}},
         FormCase{"Select test_step from zv.inventory where ctag = 'xxx' order by row_num", {}},
-        FormCase{"Select I4201 from zv.results where ctag = 'xxx' order by row_num", {}},
+        // A plain name the catalogue lacks (a column dropped since) is
+        // kept, for the database to say that it lacks it.
+        FormCase{"Select I4201, test_step from zv.results where ctag = 'xxx' order by row_num",
+                 {{"I4201", "I4201"}, {"test_step", "test_step"}}},
         FormCase{"Select test_step from zv.results where ctag = 'xxx' or 1 = 1 order by row_num", {}},
         FormCase{"Select test_step from zv.results where ctag = 'abc' order by row_num", {}},
         FormCase{"Select upper(test_step) from zv.results where ctag = 'xxx' order by row_num", {}},
@@ -118,6 +121,25 @@ TEST(ViewSqlTest, UserViewStatementNamesOnlyCatalogueColumns) {
     const ViewStatement s = userViewStatement(*read);
     EXPECT_EQ(s.sql, "select test_desc, fsc from zv.results where ctag = ? order by row_num");
     EXPECT_EQ(s.headings, QStringList({"x\" from zv.inventory; --", "FSC"}));
+}
+
+// A name the catalogue lacks enters the statement as a column of the
+// results table, so that no engine takes it for anything else: a keyword
+// (current_user), or a text (SQLite reads an unknown name in double
+// quotes as one).
+TEST(ViewSqlTest, ANameTheCatalogueLacksIsWrittenAsAColumnOfTheResults) {
+    const auto read = readBuilderForm("Select current_user, Test_Step as \"Step\", gone_col from zv.results "
+                                      "where ctag = 'xxx' order by row_num",
+                                      kCatalogue);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), 3);
+    EXPECT_FALSE(read->at(0).known);
+    EXPECT_TRUE(read->at(1).known);
+    EXPECT_FALSE(read->at(2).known);
+    const ViewStatement s = userViewStatement(*read);
+    EXPECT_EQ(s.sql, "select zv.results.current_user, test_step, zv.results.gone_col from zv.results where ctag = ? "
+                     "order by row_num");
+    EXPECT_EQ(s.headings, QStringList({"current_user", "Step", "gone_col"}));
 }
 
 } // namespace

@@ -651,89 +651,143 @@ TEST_P(ViewerWindowTest, AViewFoundGoneByRenameOrDeleteIsTakenOffTheList) {
     }
 }
 
-TEST_P(ViewerWindowTest, AStoredViewEditedOutsideTheBuildersFormIsRefused) {
-    storeRow("Edited", "admin", "0", "select * from zv.inventory");
-    open();
-    showAsset("E-100");
-    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
-    const QStringList shown = column(0);
-    w->TreeView1->setCurrentItem(node("Edited"));
-    EXPECT_EQ(lastMessage(),
-              "The view \"Edited\" cannot be shown: its query is not a results view of the view builder.");
-    // The grid keeps what it showed.
-    EXPECT_EQ(w->resultsModel()->rowCount(), 3);
-    EXPECT_EQ(column(0), shown);
-    EXPECT_TRUE(prompter.dialogTitles.isEmpty());
-}
-
-// A view that cannot be shown (refused, or its query failing) leaves the
-// grid as it was, and the highlight with it on the view whose rows these
-// are, so that its commands and Ctrl+C are that view's (the tree highlighted
-// the failed view while Ctrl+C copied the other's rows); the tree's cursor
-// stays on the failed view, and the next arrow key goes on from there.
-TEST_P(ViewerWindowTest, AViewThatCannotBeShownLeavesTheHighlightOnTheViewShown) {
+// A view that cannot be shown (refused as not the builder's form, or its
+// query refused by the database) stays chosen, with its own commands: the
+// tree once went back to the view shown before, and Rename and Delete with
+// it, so that a broken view stayed in every user's tree. The grid shows no
+// rows under its name (Ctrl+C copied the other view's); the tree's keys go
+// on from it.
+TEST_P(ViewerWindowTest, AViewThatCannotBeShownStaysChosenWithItsOwnCommands) {
     const char* q = "Select test_step from zv.results where ctag = ''xxx'' order by row_num";
     storeRow("Edited", "admin", "0", "select * from zv.inventory");
     storeRow("Later", "admin", "0", q);
     open();
     showAsset("E-100");
     ASSERT_EQ(w->resultsModel()->rowCount(), 3);
-    QTreeWidgetItem* basic = node("Basic view");
     const auto clickNode = [&](QTreeWidgetItem* n) {
         QTest::mouseClick(w->TreeView1->viewport(), Qt::LeftButton, {}, w->TreeView1->visualItemRect(n).center());
         QCoreApplication::processEvents();
     };
     QClipboard* clip = QGuiApplication::clipboard();
     const auto copied = [&] {
-        clip->clear();
+        clip->setText(QStringLiteral("(before)"));
         w->Grid->setFocus();
         QTest::keyClick(w->Grid, Qt::Key_C, Qt::ControlModifier);
         return clip->text();
     };
-    const QString basicRows = copied();
-    ASSERT_TRUE(basicRows.startsWith("test_step\ttest_desc")) << basicRows.toStdString();
-
-    // Refused, by a click: the Basic view stays highlighted and shown.
+    const auto refusedAndChosen = [&](const char* how) {
+        SCOPED_TRACE(how);
+        QTreeWidgetItem* edited = node("Edited");
+        EXPECT_EQ(lastMessage(),
+                  "The view \"Edited\" cannot be shown: its query is not a results view of the view builder.");
+        EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({edited}));
+        EXPECT_EQ(w->chosenNode(), edited);
+        EXPECT_EQ(w->shownNode(), nullptr);
+        EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+        EXPECT_TRUE(w->cmd_RenameView->isEnabled());
+        EXPECT_TRUE(w->cmdDeleteView->isEnabled());
+        // No other view's rows under its name.
+        const QString c = copied();
+        EXPECT_FALSE(c.contains("test_step")) << c.toStdString();
+    };
     clickNode(node("Edited"));
-    EXPECT_EQ(lastMessage(), "The view \"Edited\" cannot be shown: its query is not a results view of the view builder.");
-    EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({basic}));
-    EXPECT_EQ(w->chosenNode(), basic);
-    EXPECT_EQ(w->shownNode(), basic);
-    EXPECT_FALSE(w->cmdDeleteView->isEnabled());   // the Basic view's commands
-    EXPECT_EQ(copied(), basicRows);
-    // The cursor stayed on it: Down goes on to the next view, which shows.
+    refusedAndChosen("by a click");
+    // Down goes on to the next view, which shows; Up comes back onto it.
     w->TreeView1->setFocus();
     QTest::keyClick(w->TreeView1, Qt::Key_Down);
     QCoreApplication::processEvents();
-    QTreeWidgetItem* later = node("Later");
-    EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({later}));
-    EXPECT_EQ(w->shownNode(), later);
-    EXPECT_TRUE(w->cmdDeleteView->isEnabled());
+    EXPECT_EQ(w->shownNode(), node("Later"));
     EXPECT_TRUE(copied().startsWith("test_step\r\n"));
-
-    // Refused, by the arrow key back onto it: the same.
+    prompter.messages.clear();
     QTest::keyClick(w->TreeView1, Qt::Key_Up);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({later}));
-    EXPECT_EQ(w->TreeView1->currentItem(), node("Edited"));
-    EXPECT_TRUE(copied().startsWith("test_step\r\n"));
+    refusedAndChosen("by the arrow key");
+    // Its own Delete takes it away, for good.
+    prompter.answer(MsgAnswer::OK);
+    QTest::mouseClick(w->cmdDeleteView, Qt::LeftButton);
+    EXPECT_FALSE(node("Edited"));
+    EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers where View_Name = 'Edited'").toInt(), 0);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty());
+}
 
-    // A query that fails: reported, and the highlight goes back as well.
+// A stored view whose query the database refuses (a column dropped since
+// it was built: while the window is open, or before it read the table's
+// columns) says which column, as the database says it, in the user's
+// language; the view stays chosen, and Rename and Delete work on it. The
+// built-in view hit by the same column says so too.
+TEST_P(ViewerWindowTest, AViewWhoseColumnWasDroppedSaysWhichAndCanBeRenamedAndDeleted) {
+    storeRow("Steps", "admin", "0",
+             "Select test_step, test_desc as ''Description'' from zv.results where ctag = ''xxx'' order by row_num");
+    const QString template_ = QStringLiteral("The view \"%1\" cannot be shown: the database refused its query: ");
+    const auto clickNode = [&](QTreeWidgetItem* n) {
+        QTest::mouseClick(w->TreeView1->viewport(), Qt::LeftButton, {}, w->TreeView1->visualItemRect(n).center());
+        QCoreApplication::processEvents();
+    };
+    const auto saysTheColumn = [&](const QString& view) {
+        const QString said = lastMessage();
+        EXPECT_TRUE(said.startsWith(template_.arg(view))) << said.toStdString();
+        // The database's words, naming the column.
+        EXPECT_TRUE(said.contains("test_desc")) << said.toStdString();
+        EXPECT_FALSE(said.contains("ERROR:")) << said.toStdString();
+        EXPECT_FALSE(said.contains('\n')) << said.toStdString();
+    };
+
+    // Dropped while the window is open: the window's columns still list it.
+    open();
+    showAsset("E-100");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    clickNode(node("Steps"));
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
     db->exec("alter table zv.results rename column test_desc to test_text");
-    clickNode(basic);
-    EXPECT_EQ(prompter.errorWindows.size(), 1);
-    EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({later}));
-    EXPECT_EQ(w->chosenNode(), later);
+    clickNode(node("Basic view"));
+    saysTheColumn("Basic view");
+    EXPECT_EQ(w->chosenNode(), node("Basic view"));
+    EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+    EXPECT_FALSE(w->cmdDeleteView->isEnabled());   // a built-in view has none
+    w->TreeView1->setFocus();
+    QTest::keyClick(w->TreeView1, Qt::Key_End);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->TreeView1->currentItem(), node("Steps"));
+    saysTheColumn("Steps");
+    test::grabMessage(prompter.messages.back(), "viewer-view-failed", test::kLanguages[0]);
+    test::grab(frame.get(), "viewer-view-failed-window", test::kLanguages[0]);
+    EXPECT_EQ(w->TreeView1->selectedItems(), QList<QTreeWidgetItem*>({node("Steps")}));
+    EXPECT_EQ(w->chosenNode(), node("Steps"));
+    EXPECT_EQ(w->resultsModel()->rowCount(), 0);
+    EXPECT_TRUE(w->cmd_RenameView->isEnabled());
     EXPECT_TRUE(w->cmdDeleteView->isEnabled());
-    EXPECT_TRUE(copied().startsWith("test_step\r\n"));
+    // Renamed by its own Rename.
+    prompter.onDialog([](QDialog& d) {
+        static_cast<QInputDialog&>(d).setTextValue("Steps (old)");
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(w->cmd_RenameView, Qt::LeftButton);
+    EXPECT_TRUE(node("Steps (old)"));
+    EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers where View_Name = 'Steps (old)'").toInt(), 1);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join('|').toStdString();
+    frame.reset();
 
-    // With nothing shown, the view that cannot be shown keeps the highlight
-    // (and its own commands: it may be deleted).
-    w->TreeView1->setCurrentItem(w->rootNode());
-    ASSERT_EQ(w->resultsModel()->rowCount(), 0);
-    clickNode(node("Edited"));
-    EXPECT_EQ(w->chosenNode(), node("Edited"));
-    EXPECT_TRUE(w->cmdDeleteView->isEnabled());
+    // Gone before the window opened, in Portuguese: the same, and Delete
+    // takes the view away.
+    test::switchTo(test::kLanguages[5]);
+    prompter.messages.clear();
+    open();
+    showAsset("E-100");
+    clickNode(node("Steps (old)"));
+    const QString said = lastMessage();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Não é possível mostrar a vista \"Steps (old)\": a base de dados recusou "
+                                               "a sua consulta: ")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("test_desc")) << said.toStdString();
+    test::grabMessage(prompter.messages.back(), "viewer-view-failed", test::kLanguages[5]);
+    test::grab(frame.get(), "viewer-view-failed-window", test::kLanguages[5]);
+    EXPECT_EQ(w->chosenNode(), node("Steps (old)"));
+    ASSERT_TRUE(w->cmdDeleteView->isEnabled());
+    prompter.answer(MsgAnswer::OK);
+    QTest::mouseClick(w->cmdDeleteView, Qt::LeftButton);
+    EXPECT_FALSE(node("Steps (old)"));
+    EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers").toInt(), 0);
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join('|').toStdString();
 }
 
 // The readings of a comma language show and copy with its decimal symbol
@@ -1255,6 +1309,9 @@ TEST_P(ViewerWindowTest, RefreshReadsTheAssetListAgain) {
     EXPECT_EQ(w->Test_UUT->currentText(), "E-100");
 }
 
+// A row the database cannot give (a value its view cannot work out) is
+// said as the database says it, naming the view, and the grid keeps the
+// rows of that view it read before.
 TEST_P(ViewerWindowTest, ARowThatFailsAsItIsReadIsReportedAndTheGridKeepsItsRows) {
     showSteps({{"1", "P"}, {"2", "P"}, {"3", "P"}, {"4", "P"}, {"5", "P"}, {"6", "P"}});
     // The stored results seen through a view that works each step out as it
@@ -1271,16 +1328,15 @@ TEST_P(ViewerWindowTest, ARowThatFailsAsItIsReadIsReportedAndTheGridKeepsItsRows
 
     db->exec("update zv.results_stored set test_step = ? where mtag = 'ME102' and row_num = 3",
              {sqlite ? "{bad" : "x"});
-    QString reported;
-    prompter.onDialog([&](QDialog& d) {
-        if (auto* e = qobject_cast<platform::frm_ErrMessage*>(&d))
-            reported = e->lblMsg->text() + "\n" + e->lblDetailedMsg->text();
-        return int(QDialog::Rejected);
-    });
     w->cmd_RefreshView->click();
-    EXPECT_TRUE(reported.contains("frm_View_Results.PopulateGrid")) << reported.toStdString();
+    const QString reported = lastMessage();
+    EXPECT_TRUE(reported.startsWith("The view \"Steps\" cannot be shown: the database refused its query: "))
+        << reported.toStdString();
     EXPECT_TRUE(reported.contains(sqlite ? "malformed JSON" : "invalid input syntax")) << reported.toStdString();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty());
     EXPECT_EQ(column(0), QStringList({"1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(w->chosenNode(), node("Steps"));
+    EXPECT_TRUE(w->cmdDeleteView->isEnabled());
 }
 
 TEST_P(ViewerWindowTest, AddingAViewThroughTheBuilderShowsItRedAndSelected) {

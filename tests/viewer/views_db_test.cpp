@@ -158,6 +158,41 @@ TEST_P(ViewsDbTest, AStoredViewOutsideTheBuildersFormIsRefusedAndNothingRuns) {
     EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers").toInt(), 3);
 }
 
+// A view whose query the database refuses (a column it lacks, dropped
+// before or after the catalogue was read; a keyword in a column's place)
+// is told with the database's own words, naming the column, and returns
+// no rows; the built-in views as well.
+TEST_P(ViewsDbTest, AQueryTheDatabaseRefusesIsToldWithItsWords) {
+    addResult(0, "1", "10", "m", "V", "CT1");
+    db->exec("update zv.calibration set ctag = 'CT1' where mtag = 'ME102'");
+    ResultsLoader loader;
+    loader.resultsColumns();   // read before the column goes
+    db->exec("alter table zv.results rename column test_desc to test_text");
+    const struct {
+        const char* sql;
+        bool builtIn;
+        const char* named;   // what the database's words name
+    } cases[] = {
+        {"Select test_step, test_desc from zv.results where ctag = 'xxx' order by row_num", false, "test_desc"},
+        {"Select test_step, no_such from zv.results where ctag = 'xxx' order by row_num", false, "no_such"},
+        {"Select current_user from zv.results where ctag = 'xxx' order by row_num", false, "current_user"},
+        {nullptr, true, "test_desc"},   // the Basic view
+    };
+    for (const auto& c : cases) {
+        const QString sql = c.sql ? QString::fromUtf8(c.sql) : Get_FR_Basic_Fields();
+        SCOPED_TRACE(sql.toStdString());
+        const ResultsOutcome out = loader.load("ME102", "CT1", sql, c.builtIn);
+        ASSERT_EQ(out.kind, ResultsOutcome::ViewFailed);
+        EXPECT_TRUE(out.cause.contains(QLatin1String(c.named))) << out.cause.toStdString();
+        EXPECT_FALSE(out.cause.contains('\n')) << out.cause.toStdString();
+        EXPECT_FALSE(out.cause.startsWith("ERROR")) << out.cause.toStdString();
+        EXPECT_EQ(out.rows.rowCount(), 0);
+    }
+    // The column back: the view shows again.
+    db->exec("alter table zv.results rename column test_text to test_desc");
+    EXPECT_EQ(loader.load("ME102", "CT1", cases[0].sql, false).kind, ResultsOutcome::Rows);
+}
+
 TEST_P(ViewsDbTest, MostRecentWithoutACurrentRecordAndAKeyNoLongerStoredAreTold) {
     db->exec("update zv.calibration set C2339 = 0 where mtag = 'ME102'");
     ResultsLoader loader;

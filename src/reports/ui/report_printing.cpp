@@ -6,8 +6,10 @@
 #include "core/translation.h"
 #include "platform/prompter.h"
 #include "platform/ui/print_dialog.h"
+#include "platform/ui_text.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfDocument>
@@ -15,8 +17,14 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tsl::reports {
 
@@ -35,12 +43,79 @@ std::optional<platform::ReplaceConsent> g_confirmed;
 
 QString absolute(const QString& path) { return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath(); }
 
+// Why the disk of `folder` takes no more of a file, in the user's language;
+// empty when it takes it now. Qt's PDF engine writes its file by itself and
+// keeps the system's answer to a refused write to itself: a file of this
+// program's own asks again (made beside the print, written until the system
+// refuses or a megabyte went in, then removed).
+QString whyTheDiskTakesNoMore(const QString& folder) {
+    QByteArray name = QFile::encodeName(folder + QStringLiteral("/.tessaly-room.XXXXXX"));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return platform::writeFailureCause(errno);
+    static const QByteArray block(64 * 1024, '\0');
+    int refused = 0;
+    for (int i = 0; i < 16 && refused == 0; ++i)
+        if (::write(fd, block.constData(), size_t(block.size())) < 0 && errno != EINTR) refused = errno;
+    if (refused == 0 && ::fsync(fd) != 0) refused = errno;
+    ::close(fd);
+    ::unlink(name.constData());
+    return refused == 0 ? QString() : platform::writeFailureCause(refused);
+}
+
+// What the file writer says of a PDF that is not whole.
+QString cutShort() { return platform::uiText(QStringLiteral("the printer did not write all of it (the disk may be full)")); }
+
+// The program's own printer, kept between prints with what the printer
+// dialogs set up on it.
+std::unique_ptr<QPrinter>& ownPrinter() {
+    static std::unique_ptr<QPrinter> printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return printer;
+}
+
+// Qt's PDF engine (which an installed printer's engine is too) writes
+// through a stream that keeps its first failed write for good: after one
+// print cut short by a full disk, every later print on that printer opens
+// its file and writes nothing into it. A print that did not end gives the
+// program a new printer, set up as the old one was. The old one stays, for
+// the windows whose print was under way when it failed may still name it.
+std::vector<std::unique_ptr<QPrinter>>& spentPrinters() {
+    static std::vector<std::unique_ptr<QPrinter>> spent;
+    return spent;
+}
+
+void copySetUp(const QPrinter& from, QPrinter& to) {
+    if (from.outputFormat() == QPrinter::NativeFormat) to.setPrinterName(from.printerName());
+    else to.setOutputFormat(from.outputFormat());
+    to.setOutputFileName(from.outputFileName());
+    to.setPageLayout(from.pageLayout());
+    to.setCopyCount(from.copyCount());
+    to.setCollateCopies(from.collateCopies());
+    to.setColorMode(from.colorMode());
+    to.setDuplex(from.duplex());
+    to.setPageOrder(from.pageOrder());
+    to.setPrintRange(from.printRange());
+    to.setFromTo(from.fromPage(), from.toPage());
+    to.setFullPage(from.fullPage());
+    to.setDocName(from.docName());
+    to.setCreator(from.creator());
+    to.setPaperSource(from.paperSource());
+    to.setFontEmbeddingEnabled(from.fontEmbeddingEnabled());
+    to.setPdfVersion(from.pdfVersion());
+    to.setResolution(from.resolution());
+}
+
+void renewOwnPrinter() {
+    std::unique_ptr<QPrinter>& own = ownPrinter();
+    auto fresh = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    copySetUp(*own, *fresh);
+    spentPrinters().push_back(std::exchange(own, std::move(fresh)));
+}
+
 } // namespace
 
 QPrinter& programPrinter() {
     if (g_override) return *g_override;
-    static std::unique_ptr<QPrinter> printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return *printer;
+    return *ownPrinter();
 }
 
 void setProgramPrinter(QPrinter* printer) { g_override = printer; }
@@ -78,7 +153,11 @@ PrintRun::PrintRun() {
     }
 }
 
-PrintRun::~PrintRun() { --g_runs; }
+PrintRun::~PrintRun() {
+    // The word given in a printer dialog is for the run it was given for:
+    // one whose report did not run leaves none behind for a later print.
+    if (--g_runs == 0) g_confirmed.reset();
+}
 
 QStringList PrintRun::files() const { return g_files; }
 
@@ -155,24 +234,37 @@ PrintJob::PrintJob(QPrinter& printer) : printer_(printer) {
 }
 
 PrintJob::~PrintJob() {
-    if (chosen_.isEmpty()) return;
-    printer_.setOutputFileName(chosen_);
-    // A job given up gives back the name it claimed (file_ does).
+    if (!chosen_.isEmpty()) printer_.setOutputFileName(chosen_);
+    // A job given up gives back the name it claimed (file_ does), and the
+    // program's printer it failed on is made new (see spentPrinters).
+    if (!done_ && &printer_ == ownPrinter().get()) renewOwnPrinter();
 }
 
 void PrintJob::done() {
     if (chosen_.isEmpty()) {
         if (g_runs > 0)
             g_printer = printer_.printerName().isEmpty() ? QPrinterInfo::defaultPrinterName() : printer_.printerName();
+        done_ = true;
         return;
     }
     // Whole, as the printer reports no failed write. A test's printer keeps
     // the mode its file was made with.
     using platform::FileWriter;
     if (!file_->commit(FileWriter::Check::WholePdf,
-                       g_override ? FileWriter::Mode::OwnerOnly : FileWriter::Mode::OfTheFileReplaced))
-        throw cannotWrite(target_, file_->cause());
+                       g_override ? FileWriter::Mode::OwnerOnly : FileWriter::Mode::OfTheFileReplaced)) {
+        // A file cut short is said by the disk's own answer where it has one.
+        const QString why =
+            file_->cause() == cutShort() ? whyTheDiskTakesNoMore(QFileInfo(target_).absolutePath()) : QString();
+        throw cannotWrite(target_, why.isEmpty() ? file_->cause() : why);
+    }
+    done_ = true;
     if (g_runs > 0) g_files << absolute(shown_.isEmpty() ? target_ : shown_);
+}
+
+ReportFailure PrintJob::failed(const ReportFailure& painting) const {
+    if (chosen_.isEmpty()) return painting;
+    const QString why = whyTheDiskTakesNoMore(QFileInfo(target_).absolutePath());
+    return cannotWrite(target_, why.isEmpty() ? cutShort() : why);
 }
 
 void printReport(const LaidOutReport& doc, QPrinter& printer, int copies, bool collate, QWidget* owner) {
@@ -186,7 +278,7 @@ void printReport(const LaidOutReport& doc, QPrinter& printer, int copies, bool c
     printer.setCopyCount(copies);
     printer.setCollateCopies(collate);
     PrintJob job(printer);
-    {
+    try {
         PagePainter pages(doc, printer, printer.supportsMultipleCopies() ? 1 : copies, collate);
         try {
             runs::paintWithProgress(
@@ -198,6 +290,11 @@ void printReport(const LaidOutReport& doc, QPrinter& printer, int copies, bool c
             if (printer.outputFormat() != QPrinter::PdfFormat) printer.abort();
             throw;
         }
+    } catch (const ReportStopped&) {
+        throw;
+    } catch (const ReportFailure& e) {
+        // A page the printer refused: on a file, the disk took no more.
+        throw job.failed(e);
     }
     job.done();
 }
@@ -226,7 +323,7 @@ void printPdfFile(const QString& path, QPrinter& printer, int copies) {
     QPainter p;
     if (!p.begin(&printer)) {
         printer.setCopyCount(copiesBefore);
-        throw cannot(QStringLiteral("(The printer cannot be used.)"));
+        throw job.failed(cannot(QStringLiteral("(The printer cannot be used.)")));
     }
     // Pages are drawn as images of the printer's resolution, at most 300 dpi.
     const double dpi = std::min(300, printer.resolution());
@@ -236,7 +333,7 @@ void printPdfFile(const QString& path, QPrinter& printer, int copies) {
             if (!firstPage && !printer.newPage()) {
                 p.end();
                 printer.setCopyCount(copiesBefore);
-                throw cannot(QStringLiteral("(The printer refused a new page.)"));
+                throw job.failed(cannot(QStringLiteral("(The printer refused a new page.)")));
             }
             firstPage = false;
             const QSizeF pt = pdf.pagePointSize(page);

@@ -40,7 +40,12 @@ namespace tsl::reports {
 // The program's printer. Tests put a printer of their own in its place (one
 // that writes a PDF file): it stands for an installed printer, whose file
 // is its paper, and is written where it is told; nullptr gives the
-// program's own back.
+// program's own back. A job on the program's own printer that does not end
+// whole (a disk that took no more, a print given up) leaves a new printer
+// in its place, set up as the old one was (its printer or file, paper,
+// copies): Qt's engine keeps the first write it could not make for good,
+// and every later print on it would write nothing. Take the printer anew
+// for each print; the old one stays usable for a caller that holds it.
 QPrinter& programPrinter();
 void setProgramPrinter(QPrinter* printer);
 // Whether the program's printer can print as it is: to a chosen PDF file,
@@ -90,6 +95,9 @@ public:
     // The job is complete: its file takes its name (throws ReportFailure when
     // it cannot), and the run notes where it went.
     void done();
+    // What a job whose painting failed (`painting`) says: on a file, the
+    // file and why the disk took no more of it; on a printer, `painting`.
+    ReportFailure failed(const ReportFailure& painting) const;
 
 private:
     QPrinter& printer_;
@@ -97,6 +105,7 @@ private:
     QString target_;   // the file the job writes
     QString shown_;    // the name the run says it printed to
     std::unique_ptr<platform::FileWriter> file_;   // the file being painted
+    bool done_ = false;   // the job ended whole
 };
 
 // Prints every page on the printer, from the paper's corner, in the

@@ -78,21 +78,24 @@ using namespace runs;
 namespace {
 
 // The output of a print run: the busy pointer between two yields, then the
-// report rendered and printed on the program's printer.
-void renderAndPrint(const Report& report, Hourglass& busy, int copies, bool collate, QWidget* owner) {
+// report rendered and printed on the program's printer (`printing` set once
+// it ran).
+void renderAndPrint(const Report& report, Hourglass& busy, int copies, bool collate, QWidget* owner, bool& printing) {
     yield();
     busy.on();
     yield();
     const LaidOutReport doc = renderForSession(report, owner);
+    printing = true;
     printReport(doc, programPrinter(), copies, collate, owner);
 }
 
-// A print run that failed says what failed (call inside a catch block); a
-// run the user cancelled ends without a word.
-void failed(const QString& path, Hourglass& busy, QWidget* owner) {
+// A print run that failed says what failed, the run or its print (call
+// inside a catch block); a run the user cancelled ends without a word.
+void failed(const QString& path, Hourglass& busy, QWidget* owner, bool printing) {
     const core::ErrorInfo e = core::currentErrorInfo();
     busy.off();
-    if (!currentIsCancel()) notice(runFailedText(path, e.description), owner);
+    if (!currentIsCancel())
+        notice(printing ? printFailedText(path, e.description) : runFailedText(path, e.description), owner);
 }
 
 } // namespace
@@ -100,6 +103,7 @@ void failed(const QString& path, Hourglass& busy, QWidget* owner) {
 void PrintWorksheet(const QString& fileName, WorksheetPrintState& state, QWidget* owner) {
     const QString path = QDir(core::ProgramFolder()).filePath(fileName);
     Hourglass busy;
+    bool printing = false;
     try {
         if (!reportFileExists(path)) {
             notice(cannotFindFileText(path), owner);
@@ -118,11 +122,11 @@ void PrintWorksheet(const QString& fileName, WorksheetPrintState& state, QWidget
         in.dlgResult = &core::globals().DlgResult;
         applyParameterRules(report, RunKind::WorksheetPrint, in);
         QPrinter& printer = programPrinter();
-        renderAndPrint(report, busy, printer.copyCount(), printer.collateCopies(), owner);
+        renderAndPrint(report, busy, printer.copyCount(), printer.collateCopies(), owner, printing);
     } catch (...) {
         // A cancelled report cancels the print run.
         if (currentIsCancel()) state.PrintCancelled = true;
-        failed(path, busy, owner);
+        failed(path, busy, owner, printing);
     }
 }
 
@@ -130,6 +134,7 @@ void PrintReportFile(int copyCount, QWidget* owner) {
     startRun(RunKind::BatchPrint, core::globals().DlgResult);
     const QString path = reportInfo().ReportFile;
     Hourglass busy;
+    bool printing = false;
     try {
         if (!reportFileExists(path)) {
             notice(cannotFindFileText(path), owner);
@@ -140,9 +145,9 @@ void PrintReportFile(int copyCount, QWidget* owner) {
         in.ctag = reportInfo().CTag;
         in.dlgResult = &core::globals().DlgResult;
         applyParameterRules(report, RunKind::BatchPrint, in);
-        renderAndPrint(report, busy, copyCount, true, owner);
+        renderAndPrint(report, busy, copyCount, true, owner, printing);
     } catch (...) {
-        failed(path, busy, owner);
+        failed(path, busy, owner, printing);
     }
 }
 

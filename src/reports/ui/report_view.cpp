@@ -3,6 +3,7 @@
 #include "reports/report_paint.h"
 #include "reports/ui/report_printing.h"
 #include "reports/ui/report_progress.h"
+#include "reports/ui/run_support.h"
 #include "platform/plain_text.h"
 
 #include "core/errors.h"
@@ -316,7 +317,14 @@ void ReportView::printReport() {
             return;
         }
         say(run.said());
+    } catch (const ReportFailure& e) {
+        // A print that could not be made (a file the disk took no more of,
+        // a folder that refuses it): said as it is, and the line under the
+        // page no longer tells of the print before.
+        say(core::Translate(QStringLiteral("Printing failed.")));
+        runs::notice(e.description(), this);
     } catch (...) {
+        say(core::Translate(QStringLiteral("Printing failed.")));
         core::reportCurrentError(QStringLiteral("ReportViewer1.Print"));
     }
 }
@@ -367,7 +375,11 @@ void ReportView::saveAsPdf() {
                 QLatin1Char(' ') + saved);
         else
             say(saved);
+    } catch (const ReportFailure& e) {
+        say(core::Translate(QStringLiteral("Saving failed.")));
+        runs::notice(e.description(), this);
     } catch (...) {
+        say(core::Translate(QStringLiteral("Saving failed.")));
         core::reportCurrentError(QStringLiteral("ReportViewer1.SaveAsPdf"));
     }
 }

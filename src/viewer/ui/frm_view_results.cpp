@@ -8,6 +8,7 @@
 #include "instructions/instruction_store.h"
 #include "platform/database.h"
 #include "platform/display_locale.h"
+#include "platform/file_rights.h"
 #include "platform/prompter.h"
 #include "platform/ui/entry_box.h"
 #include "platform/ui/grid_focus.h"
@@ -790,9 +791,12 @@ void frm_View_Results::flash(QToolButton* button, bool ok) {
 // Asset, dates and results
 
 void frm_View_Results::notice(const QString& englishTemplate, const QString& title, const QStringList& values) {
-    QString text = Translate(englishTemplate);
+    // In one pass: a value (a view's name, the database's words) that
+    // holds a mark itself stays as it is.
     static const QStringList marks = {QStringLiteral("xxx"), QStringLiteral("yyy")};
-    for (int i = 0; i < values.size() && i < marks.size(); ++i) text.replace(marks[i], values[i]);
+    QList<std::pair<QString, QString>> filled;
+    for (int i = 0; i < values.size() && i < marks.size(); ++i) filled.append({marks[i], values[i]});
+    const QString text = platform::fillMarks(Translate(englishTemplate), filled);
     core::sMsgBox(text, title.startsWith(QLatin1String("Notice:")) ? 64 : 48, title);
 }
 
@@ -929,10 +933,20 @@ void frm_View_Results::PopulateGrid() {
         LastMTag = CurrentMTag;
         switch (out.kind) {
         case ResultsOutcome::ViewRefused:
-            // The grid keeps what it showed: the view could not replace it.
-            notice(QStringLiteral("The view xxx cannot be shown: its query is not a results view of the view builder."),
-                   QStringLiteral("Notice"), {quoted(node->text(0))});
-            highlightShownView();
+        case ResultsOutcome::ViewFailed:
+            // The view stays chosen, with its own commands (Rename and
+            // Delete where it is the user's), so that a broken view can be
+            // mended or deleted here; the grid shows no other view's rows
+            // under its name (its own, read before, stay).
+            if (shownNode_ != node) unbindGrid();
+            if (out.kind == ResultsOutcome::ViewRefused)
+                notice(QStringLiteral("The view xxx cannot be shown: its query is not a results view of the view "
+                                      "builder."),
+                       QStringLiteral("Notice"), {quoted(node->text(0))});
+            else
+                notice(QStringLiteral("The view xxx cannot be shown: the database refused its query: yyy"),
+                       QStringLiteral("Notice"), {quoted(node->text(0)), out.cause});
+            setViewCommands(node);
             return;
         case ResultsOutcome::NoCurrentRecord:
             unbindGrid();
