@@ -28,6 +28,7 @@
 #include "library/ui/frm_Assign_Datasheets.h"
 #include "library/ui/frm_BigTextBox.h"
 #include "library/ui/frm_Save_DS.h"
+#include "library/ui/batch_write_progress.h"
 #include "platform/ui/error_window.h"
 #include "platform/ui/work_area.h"
 #include "reports/ui/frm_PrintDatasheet.h"
@@ -43,6 +44,7 @@
 #include "shell/ui/options_dialog.h"
 #include "shell/ui/post_cal_fields.h"
 #include "shell/ui/sysmgr_logon.h"
+#include "shell/ui/upgrade_progress.h"
 #include "viewer/ui/frm_view_builder.h"
 #include "viewer/ui/frm_view_results.h"
 #include "worksheet/ui/frm_AvgReadings_2.h"
@@ -497,6 +499,17 @@ void WindowsFitTest::dialogs() {
         checkDialog(QStringLiteral("running-report"), d);
     }
     {
+        // The windows of a long database work: the rows of a batch being
+        // written, an upgrade step.
+        library::BatchWriteProgress rows(library::BatchWrite(), JourneyTest::owner->likeness(), owner);
+        checkDialog(QStringLiteral("writing-rows"), rows);
+        rows.finish();
+        shell::UpgradeProgress upgrade(QStringLiteral("Building an index of the datasheet steps..."),
+                                       [](platform::Database&) {}, JourneyTest::owner->likeness(), owner);
+        checkDialog(QStringLiteral("upgrade"), upgrade);
+        upgrade.finish();
+    }
+    {
         reports::frm_Reports_Inst_Runner d(reports::BatchReportRequest(), owner);
         d.Form_Load();
         checkDialog(QStringLiteral("batch-reports"), d);
@@ -603,7 +616,7 @@ TEST_P(WindowsFitTest, EveryWindowAndDialogFitsALaptopsWorkAreaInEachLanguage) {
               "about-you", "report-browser", "print-datasheet", "delete-datasheets", "system-manager", "options",
               "help", "log-on", "chooser", "asset-prompt", "select-dates", "database-busy", "error-window",
               "approval-notes", "select-instructions", "instruction-preview", "report-window", "running-report",
-              "batch-reports", "input-box", "file-chooser", "printer", "printer-options", "message"})
+              "writing-rows", "upgrade", "batch-reports", "input-box", "file-chooser", "printer", "printer-options", "message"})
             if (!seen_.contains(QLatin1String(name))) missing << QLatin1String(name);
         EXPECT_TRUE(missing.isEmpty()) << "not opened in " << l.name << ": " << missing.join(", ").toStdString();
         EXPECT_TRUE(prompter.exhausted()) << "dialogs: " << prompter.dialogTitles.join(", ").toStdString();
