@@ -492,6 +492,8 @@ TEST_P(SaveDialogTest, ReturnWalksEveryControlAndTheFocusIsDrawn) {
             << "Return on " << from->objectName().toStdString() << " went to "
             << (at ? at->objectName().toStdString() : "nothing") << ", not " << order[i]->objectName().toStdString();
         EXPECT_TRUE(drawn(at)) << "the focus on " << at->objectName().toStdString() << " is not drawn";
+        if (at == d->cmd_DB_Select || at == d->chk_AllowHibernate)
+            test::grab(d.get(), QStringLiteral("save-return-") + at->objectName(), test::kLanguages[0]);
     }
     EXPECT_EQ(d->chk_AllowHibernate->isChecked(), ticked);
     EXPECT_FALSE(chooserOpened);

@@ -367,6 +367,23 @@ void WindowsFitTest::viewer() {
     auto* v = qobject_cast<viewer::frm_View_Results*>(main->mdiArea()->subWindowList().last()->widget());
     ASSERT_TRUE(v);
     check(QStringLiteral("viewer"), v);
+    // An asset's results, and the grid's menu by the Menu key.
+    QApplication::setActiveWindow(main.get());
+    v->Test_UUT->setFocus();
+    QTest::keyClicks(v->Test_UUT, QStringLiteral("E-100"));
+    QTest::keyClick(v->Test_UUT, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_GT(v->resultsModel()->rowCount(), 0) << messages().toStdString();
+    check(QStringLiteral("viewer-results"), v);
+    QTest::keyClick(v->Grid, Qt::Key_Menu);
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        EXPECT_TRUE(main->screen()->availableGeometry().contains(menu->frameGeometry()))
+            << "the grid's menu " << rectText(menu->frameGeometry()).toStdString() << " in " << language_;
+        test::grab(menu, QStringLiteral("screen-viewer-grid-menu"), *current_);
+        menu->close();
+    } else {
+        ADD_FAILURE() << "the Menu key opened no menu in " << language_;
+    }
     viewer::frm_View_Builder builder({}, v);
     checkDialog(QStringLiteral("view-builder"), builder);
     closeInside();
@@ -610,7 +627,7 @@ TEST_P(WindowsFitTest, EveryWindowAndDialogFitsALaptopsWorkAreaInEachLanguage) {
              {"designer", "designer-chk_Wizard", "designer-chk_Transducer", "designer-chk_Instructions",
               "designer-transducer-wizard",
               "save-datasheet", "calibration-setup", "calibration-calibrate", "average", "set-actual", "note",
-              "save-calibration", "viewer", "view-builder", "instruction-editor", "editor-page-layout", "editor-find",
+              "save-calibration", "viewer", "viewer-results", "view-builder", "instruction-editor", "editor-page-layout", "editor-find",
               "editor-replace", "editor-zoom", "editor-date-and-time", "editor-style", "editor-borders",
               "editor-spacing", "editor-insert-table", "save-instructions", "assign", "approve", "about",
               "about-you", "report-browser", "print-datasheet", "delete-datasheets", "system-manager", "options",
