@@ -334,15 +334,27 @@ void WindowsFitTest::calibration() {
         QTest::keyClick(keyTarget(), Qt::Key_Return);
         QCoreApplication::processEvents();
     }
-    const QModelIndex current = readings->currentIndex();
-    EXPECT_EQ(current.row(), int(keptSteps_.size()) - 1);
-    const QRect cell = readings->visualRect(current);
-    EXPECT_TRUE(readings->viewport()->rect().contains(cell))
-        << "the current cell " << rectText(cell).toStdString() << " lies outside the grid's view "
-        << rectText(readings->viewport()->rect()).toStdString() << " in " << language_;
-    const QRect onScreen(readings->viewport()->mapToGlobal(cell.topLeft()), cell.size());
-    EXPECT_TRUE(main->screen()->availableGeometry().contains(onScreen))
-        << "the current cell " << rectText(onScreen).toStdString() << " lies off the work area in " << language_;
+    const auto expectCurrentCellInView = [&](const char* how) {
+        const QModelIndex current = readings->currentIndex();
+        EXPECT_EQ(current.row(), int(keptSteps_.size()) - 1) << how;
+        const QRect cell = readings->visualRect(current);
+        EXPECT_TRUE(readings->viewport()->rect().contains(cell))
+            << how << ": the current cell " << rectText(cell).toStdString() << " lies outside the grid's view "
+            << rectText(readings->viewport()->rect()).toStdString() << " in " << language_;
+        const QRect onScreen(readings->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+        EXPECT_TRUE(main->screen()->availableGeometry().contains(onScreen))
+            << how << ": the current cell " << rectText(onScreen).toStdString() << " lies off the work area in "
+            << language_;
+    };
+    expectCurrentCellInView("as opened");
+    // Maximised in the main window as well.
+    QMdiSubWindow* sub = main->mdiArea()->subWindowList().last();
+    sub->showMaximized();
+    QCoreApplication::processEvents();
+    check(QStringLiteral("calibration-maximised"), &w);
+    expectCurrentCellInView("maximised");
+    sub->showNormal();
+    QCoreApplication::processEvents();
     // The window's own dialogs over it.
     ws::AverageRequest avg;
     ws::frm_AvgReadings_2 average(avg, &w);
@@ -626,7 +638,7 @@ TEST_P(WindowsFitTest, EveryWindowAndDialogFitsALaptopsWorkAreaInEachLanguage) {
         for (const char* name :
              {"designer", "designer-chk_Wizard", "designer-chk_Transducer", "designer-chk_Instructions",
               "designer-transducer-wizard",
-              "save-datasheet", "calibration-setup", "calibration-calibrate", "average", "set-actual", "note",
+              "save-datasheet", "calibration-setup", "calibration-calibrate", "calibration-maximised", "average", "set-actual", "note",
               "save-calibration", "viewer", "viewer-results", "view-builder", "instruction-editor", "editor-page-layout", "editor-find",
               "editor-replace", "editor-zoom", "editor-date-and-time", "editor-style", "editor-borders",
               "editor-spacing", "editor-insert-table", "save-instructions", "assign", "approve", "about",

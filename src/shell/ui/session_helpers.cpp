@@ -6,6 +6,7 @@
 #include "core/translation.h"
 #include "core/ui/work_window.h"
 #include "platform/database.h"
+#include "platform/ui/work_area.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
@@ -231,8 +232,10 @@ void ShowHelp(QWidget* owner) {
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser);
-    w->resize(720, 560);
+    // As large as designed, as far as the work area allows with the frame.
+    w->resize(QSize(720, 560).boundedTo(platform::clientRoom(owner)));
     w->show();
+    platform::keepOnWorkArea(*w);
 }
 
 bool FileExists(const QString& path) {
