@@ -10,14 +10,24 @@ int main(int argc, char** argv) {
     // The offscreen screen as a common laptop's (1280 by 800 at 96 dots an
     // inch) rather than the plugin's square default, so that the windows open
     // at the sizes users see and the layout tests judge them there.
+    // TESSALY_TEST_SCREEN=WIDTHxHEIGHT gives another, offscreen whatever
+    // the platform asked for (the small laptop's work area of the screen
+    // tests, 1024x576: 1280 by 720 at 125 %).
     QTemporaryDir screenDir;
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform == "offscreen") {
+    const QList<QByteArray> size = qgetenv("TESSALY_TEST_SCREEN").split('x');
+    const bool sized = size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0;
+    if (platform.isEmpty() || platform == "offscreen" || sized) {
+        const int width = sized ? size[0].toInt() : 1280;
+        const int height = sized ? size[1].toInt() : 800;
         const QString config = screenDir.filePath(QStringLiteral("screen.json"));
         QFile f(config);
         if (f.open(QIODevice::WriteOnly)) {
-            f.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1280, "height": 800,)"
-                    R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            f.write(QStringLiteral(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                                   R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                        .arg(width)
+                        .arg(height)
+                        .toUtf8());
             f.close();
             qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
         } else {

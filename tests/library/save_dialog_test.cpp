@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -453,6 +455,56 @@ TEST_P(SaveDialogTest, TabFollowsTheDialogAsItReadsAndEnterPressesTheFocusedButt
     QTest::keyClick(d->cmd_Save, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_TRUE(d->answer());
+}
+
+// Return moves on from every control as Tab does, the picture button and
+// the hibernation box included (it stopped there, and the keys after it went
+// nowhere), and the control it lands on shows the focus; it neither ticks
+// the box nor opens the asset list. The date goes on as a whole, not by its
+// day, month and year.
+TEST_P(SaveDialogTest, ReturnWalksEveryControlAndTheFocusIsDrawn) {
+    bool chooserOpened = false;
+    auto d = open();
+    d->chooser = [&](const ds::ChooserRequest&) -> std::optional<ds::ChooserResult> {
+        chooserOpened = true;
+        return std::nullopt;
+    };
+    QApplication::setActiveWindow(d.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    const bool ticked = d->chk_AllowHibernate->isChecked();
+    const std::vector<QWidget*> order{d->opt_SourceMeasure[0], d->tbPic_1[0],   d->tbPic_1[1], d->tbPic_1[2],
+                                      d->cmd_DB_Select,        d->tbPic_1[3],   d->chk_AllowHibernate,
+                                      d->tbPic_1[4],           d->LB_Int_Type, d->tbPic_1[5], d->tbPic_1[6],
+                                      d->tbPic_1[7],           d->d_Info,      d->RTB};
+    const auto drawn = [](QWidget* w) {
+        QStyleOption o;
+        o.initFrom(w);
+        return o.state.testFlag(QStyle::State_HasFocus) && o.state.testFlag(QStyle::State_KeyboardFocusChange);
+    };
+    // A click puts the keys on the first kind of unit; from there on, Return alone.
+    QTest::mouseClick(d->opt_SourceMeasure[0], Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), d->opt_SourceMeasure[0]);
+    for (size_t i = 1; i < order.size(); ++i) {
+        QWidget* from = QApplication::focusWidget();
+        QTest::keyClick(from, Qt::Key_Return);
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_TRUE(at == order[i] || order[i]->isAncestorOf(at))
+            << "Return on " << from->objectName().toStdString() << " went to "
+            << (at ? at->objectName().toStdString() : "nothing") << ", not " << order[i]->objectName().toStdString();
+        EXPECT_TRUE(drawn(at)) << "the focus on " << at->objectName().toStdString() << " is not drawn";
+        if (at == d->cmd_DB_Select || at == d->chk_AllowHibernate)
+            test::grab(d.get(), QStringLiteral("save-return-") + at->objectName(), test::kLanguages[0]);
+    }
+    EXPECT_EQ(d->chk_AllowHibernate->isChecked(), ticked);
+    EXPECT_FALSE(chooserOpened);
+    EXPECT_FALSE(d->answer());
+    // In the comments Return starts a new line.
+    d->RTB->clear();
+    QTest::keyClicks(d->RTB, "a");
+    QTest::keyClick(d->RTB, Qt::Key_Return);
+    QTest::keyClicks(d->RTB, "b");
+    EXPECT_EQ(d->RTB->toPlainText(), "a\nb");
+    EXPECT_EQ(QApplication::focusWidget(), d->RTB);
 }
 
 // The dialog opens with the keys in the name box, its text selected, so that

@@ -25,6 +25,8 @@
 #include "shell/ui/sysmgr_logon.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
@@ -80,6 +82,48 @@ TEST_F(DialogLayoutTest, OptionsAndRowChooser) {
         return w;
     });
     check("chooser", [] { return std::make_unique<core::frmGrid_Selection>(core::ChooserRequest{}); });
+}
+
+// Every label of the Options dialog leads to its list by an Alt letter of
+// its own and every check box has one, in each language: Alt and the
+// letter puts the keys in the list or ticks the box.
+TEST_F(DialogLayoutTest, EveryOptionIsReachedByItsAltLetterInEachLanguage) {
+    for (const test::Language& l : test::kLanguages) {
+        SCOPED_TRACE(l.name);
+        core::resetState();
+        test::switchTo(l);
+        platform::ScriptedPrompter prompter;
+        shell::frm_Options dlg;
+        core::TranslateFormToLocal(&dlg);
+        dlg.fields->InitPost();
+        platform::placeOverOwner(dlg);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        EXPECT_TRUE(test::mnemonicClashes(&dlg).isEmpty()) << test::mnemonicClashes(&dlg).join("\n").toStdString();
+        int labels = 0;
+        for (QLabel* label : dlg.findChildren<QLabel*>()) {
+            if (!label->buddy()) continue;
+            ++labels;
+            const std::optional<Qt::Key> key = test::altKey(label->text());
+            ASSERT_TRUE(key) << "no letter: " << label->text().toStdString();
+            dlg.cmdCancel->setFocus();
+            QTest::keyClick(&dlg, *key, Qt::AltModifier);
+            EXPECT_EQ(QApplication::focusWidget(), label->buddy()) << label->text().toStdString();
+        }
+        EXPECT_EQ(labels, 5);   // three status and method lists, two field lists
+        for (QCheckBox* box : {dlg.cb_ApproveDS, dlg.chk_Complete_MFG_Model, dlg.chkDisableFoundLeft, dlg.chk_Beep}) {
+            const std::optional<Qt::Key> key = test::altKey(box->text());
+            ASSERT_TRUE(key) << "no letter: " << box->text().toStdString();
+            const bool before = box->isChecked();
+            dlg.cmdCancel->setFocus();
+            QTest::keyClick(&dlg, *key, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return box->isChecked() != before; }, 2000)) << box->text().toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), box) << box->text().toStdString();
+        }
+        dlg.hide();
+    }
+    test::switchTo(test::kLanguages[0]);
 }
 
 // The post-calibration fields as a laboratory defines them: each value of

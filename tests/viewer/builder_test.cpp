@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -270,6 +272,49 @@ TEST_P(ViewBuilderDialogTest, ShowCheckedAndFindWorkOnTheListAndTheSearchIsRemem
     search("zzz", "");
     again.mnuFind_Click();
     EXPECT_EQ(frm_View_Builder::LastSearchText(), "zzz");
+}
+
+// Find (the list's menu, opened with the right button on a line) makes the
+// line it finds the current one: Space then ticks that line, not the one
+// the right button was pressed on, now scrolled out of sight.
+TEST_P(ViewBuilderDialogTest, AfterFindSpaceTicksTheLineFoundNotTheOneRightClicked) {
+    frm_View_Builder::LastSearchText().clear();
+    frm_View_Builder b({});
+    b.resize(b.width(), 300);
+    b.show();
+    QApplication::setActiveWindow(&b);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
+    QTreeView* list = b.Full_ListView;
+    const auto& lines = b.columns()->lines();
+    ASSERT_GT(lines.size(), 20);
+    const QString wanted = lines.last().text;
+    const int found = b.columns()->find(wanted);
+    ASSERT_GT(found, 15);
+
+    // The right button on the first line: it becomes current, and the menu opens.
+    list->scrollToTop();
+    const QModelIndex first = b.columns()->index(0);
+    const QPoint at = list->viewport()->mapTo(&b, list->visualRect(first).center());
+    QTest::mouseClick(b.windowHandle(), Qt::RightButton, {}, at);
+    ASSERT_EQ(list->currentIndex(), first);
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu, b.mnuPopup);
+    // Find, the menu's first item, by the keys.
+    prompter.onDialog([&](QDialog& d) {
+        static_cast<QInputDialog&>(d).setTextValue(wanted);
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
+    ASSERT_TRUE(prompter.exhausted()) << "Find asked nothing";
+    EXPECT_EQ(list->currentIndex().row(), found);
+    EXPECT_FALSE(list->viewport()->rect().intersects(list->visualRect(first))) << "the first line is still in sight";
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(b.columns()->index(found))));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(lines[found].checked) << "Space did not tick the line found";
+    EXPECT_FALSE(lines[0].checked) << "Space ticked the line last right-clicked";
 }
 
 TSL_DB_TEST_SUITE(ViewBuilderDialogTest);

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSplitter>
@@ -788,6 +789,103 @@ TEST_P(ViewerWindowTest, AViewWhoseColumnWasDroppedSaysWhichAndCanBeRenamedAndDe
     EXPECT_FALSE(node("Steps (old)"));
     EXPECT_EQ(db->scalar("select count(*) from zv.tsl_Viewers").toInt(), 0);
     EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join('|').toStdString();
+}
+
+// The arrows walk the view tree one view at a time, each shown as the
+// cursor lands on it, and the focus stays in the tree for the next key;
+// Enter, and a click, give the grid the focus.
+TEST_P(ViewerWindowTest, ArrowKeysShowViewAfterViewWithTheFocusInTheTree) {
+    open();
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    showAsset("E-100");
+    ASSERT_EQ(w->resultsModel()->rowCount(), 3);
+    ASSERT_EQ(w->shownNode(), node("Basic view"));
+    // Into the tree by Shift+Tab from the grid, as a keyboard user goes.
+    QWidget* at = QApplication::focusWidget();
+    for (int i = 0; i < 12 && at != w->TreeView1; ++i) {
+        QTest::keyClick(at, Qt::Key_Backtab, Qt::ShiftModifier);
+        at = QApplication::focusWidget();
+    }
+    ASSERT_EQ(at, w->TreeView1);
+    for (const char* view : {"Meas Uncert view", "All columns"}) {
+        QTest::keyClick(w->TreeView1, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->shownNode(), node(view)) << view;
+        EXPECT_EQ(QApplication::focusWidget(), w->TreeView1) << "the grid took the focus after " << view;
+    }
+    QTest::keyClick(w->TreeView1, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->shownNode(), node("Meas Uncert view"));
+    EXPECT_EQ(QApplication::focusWidget(), w->TreeView1);
+    // Enter shows the view again and goes on to its rows.
+    QTest::keyClick(w->TreeView1, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w->Grid);
+    // A click on a view gives the grid the focus, as the view commands do.
+    w->TreeView1->setFocus(Qt::TabFocusReason);
+    QTreeWidgetItem* basic = node("Basic view");
+    QTest::mouseClick(w->TreeView1->viewport(), Qt::LeftButton, {}, w->TreeView1->visualItemRect(basic).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->shownNode(), basic);
+    EXPECT_EQ(QApplication::focusWidget(), w->Grid);
+    EXPECT_TRUE(prompter.messages.empty()) << lastMessage().toStdString();
+}
+
+// The sort of a heading click by keys: the grid's menu (the Menu key,
+// Shift+F10) sorts the current cell's column ascending or descending, and
+// the next heading click turns that round; pivoted, it sorts nothing.
+TEST_P(ViewerWindowTest, TheGridsMenuSortsTheCurrentColumnByKeys) {
+    open();
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    showAsset("E-100");
+    ASSERT_EQ(column(0), QStringList({"1", "2", "3"}));
+    ASSERT_EQ(QApplication::focusWidget(), w->Grid);
+    QTest::keyClick(w->Grid, Qt::Key_Home, Qt::ControlModifier);
+    ASSERT_EQ(w->Grid->currentIndex().column(), 0);
+
+    const auto openMenu = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) -> QMenu* {
+        QTest::keyClick(w->Grid, key, modifiers);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_EQ(menu, w->mnuGrid) << "no menu for key " << key;
+        return menu == w->mnuGrid ? menu : nullptr;
+    };
+    // The Menu key, then the letter of "Sort Descending".
+    QMenu* menu = openMenu(Qt::Key_Menu, Qt::NoModifier);
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(w->mnuSortAsc->isEnabled());
+    EXPECT_TRUE(w->mnuSortDesc->isEnabled());
+    const std::optional<Qt::Key> descLetter = test::altKey(w->mnuSortDesc->text());
+    ASSERT_TRUE(descLetter) << w->mnuSortDesc->text().toStdString();
+    QTest::keyClick(menu, *descLetter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
+    EXPECT_EQ(column(0), QStringList({"3", "2", "1"}));
+    EXPECT_TRUE(w->LastSortDescending);
+    EXPECT_EQ(QApplication::focusWidget(), w->Grid);
+    // Shift+F10 opens it on "Sort Ascending": Return takes it.
+    menu = openMenu(Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->activeAction(), w->mnuSortAsc);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
+    EXPECT_EQ(column(0), QStringList({"1", "2", "3"}));
+    EXPECT_FALSE(w->LastSortDescending);
+    // The next heading click goes the other way.
+    QHeaderView* h = w->Grid->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(0) + 4, 5));
+    EXPECT_EQ(column(0), QStringList({"3", "2", "1"}));
+
+    // Pivoted, the menu's sorts are off, as the heading click is.
+    w->GridView1->click();
+    ASSERT_TRUE(w->isPivoted());
+    w->Grid->setFocus();
+    menu = openMenu(Qt::Key_Menu, Qt::NoModifier);
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(w->mnuSortAsc->isEnabled());
+    EXPECT_FALSE(w->mnuSortDesc->isEnabled());
+    QTest::keyClick(menu, *descLetter);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_EQ(column(0), QStringList({"3", "2", "1"}));
 }
 
 // The readings of a comma language show and copy with its decimal symbol

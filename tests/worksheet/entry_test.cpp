@@ -862,6 +862,68 @@ TEST_F(EntryTest, AveragingPutsTheMeanCountAndDeviationIntoTheCell) {
     EXPECT_EQ(units()->currentIndex().row(), 1);
 }
 
+// The readings list keeps no Tab of its own: Tab, Shift+Tab and Ctrl with
+// either go on from it to the dialog's other controls, and the arrows still
+// walk its readings; Alt+O then takes the average.
+TEST_F(EntryTest, TabLeavesTheAveragingListAndTheArrowsWalkIt) {
+    load({step(1, "10.000", "V", "9.990", "10.010", 3), step(1, "5", "V", "4", "6", 1)});
+    click(0, 19);
+    bool driven = false;
+    prompter.onDialog([&](QDialog& d) -> int {
+        driven = true;
+        auto& dlg = static_cast<frm_AvgReadings_2&>(d);
+        QApplication::setActiveWindow(&dlg);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        for (const char* r : {"10.001", "10.003", "10.002"}) {
+            dlg.nb_Reading->selectAll();
+            QTest::keyClicks(dlg.nb_Reading, r);
+            QTest::keyClick(dlg.nb_Reading, Qt::Key_Return);
+        }
+        QTableWidget* list = dlg.Reading_Grid;
+        // By Tab from the reading box, past "+", into the list.
+        QTest::keyClick(dlg.nb_Reading, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), dlg.cmd_Enter);
+        QTest::keyClick(dlg.cmd_Enter, Qt::Key_Tab);
+        if (QApplication::focusWidget() != list) {
+            ADD_FAILURE() << "Tab did not reach the readings";
+            return QDialog::Rejected;
+        }
+        // The arrows move within the list.
+        list->setCurrentCell(0, 1);
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentRow(), 1);
+
+        struct Case {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QWidget* next;
+        };
+        const Case cases[] = {{Qt::Key_Tab, Qt::NoModifier, dlg.cmd_ClearCurrent},
+                              {Qt::Key_Backtab, Qt::ShiftModifier, dlg.cmd_Enter},
+                              {Qt::Key_Tab, Qt::ControlModifier, dlg.cmd_ClearCurrent},
+                              {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, dlg.cmd_Enter},
+                              {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, dlg.cmd_Enter}};
+        for (const Case& c : cases) {
+            list->setFocus(Qt::TabFocusReason);
+            EXPECT_EQ(QApplication::focusWidget(), list);
+            QTest::keyClick(list, c.key, c.modifiers);
+            EXPECT_EQ(QApplication::focusWidget(), c.next)
+                << "key " << c.key << " with " << int(c.modifiers) << " went to "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+            EXPECT_EQ(list->currentRow(), 1) << "the key moved within the list";
+        }
+        // Alt+O from the list takes the average of the three.
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_O, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.answer().has_value(); }, 2000)) << "Alt+O did not press OK";
+        return dlg.result();
+    });
+    w->Commands->Pop_Average();
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(ws().cellText(0, 19), "10.002");
+    EXPECT_EQ(ws().numMeas(0, 19), 3);
+}
+
 TEST_F(EntryTest, AveragingListEditsAndKeepsAnExtraDecimal) {
     load({step(1, "10.000", "V", "9.990", "10.010", 3)});
     w->Grid->setCurrentCell(0, 19);

@@ -14,6 +14,7 @@
 #include "designer/ui/instruction_panel.h"
 #include "designer/ui/wizard_panels.h"
 #include "library/ui/frm_Save_DS.h"
+#include "platform/ui/work_area.h"
 #include "platform/prompter.h"
 #include "platform/ui/grid_focus.h"
 #include "platform/ui/box_notice.h"
@@ -486,6 +487,11 @@ void frm_Editor::WizardVisible(int state) {
         f_Spec_Wizard->setVisible(state == 1);
         f_TransWiz->setVisible(state == 2);
         f_Document->setVisible(state == 3);
+        // A panel that makes the window grow leaves it on the work area.
+        if (isVisible()) {
+            if (QLayout* l = layout()) l->activate();
+            platform::keepOnWorkArea(*this);
+        }
         switch (state) {
         case 0:
             chk_Wizard->setEnabled(true);
@@ -598,8 +604,7 @@ void frm_Editor::wizardButtonClicked() { chk_Wizard_Click(); }
 
 void frm_Editor::Form_Load() {
     try {
-        QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
-        const int screenHeight = sc ? sc->availableGeometry().height() : 768;
+        const int screenHeight = platform::workArea(this).isValid() ? platform::workArea(this).height() : 768;
         resize(std::max(twipsToPixels(WindowWidth), menuBar->sizeHint().width()), int(screenHeight * 0.7));
         widenToColumns();
         setMinimumHeight(twipsToPixels(MinimumHeight));
@@ -1163,20 +1168,24 @@ void frm_Editor::autoSizeColumns(const QList<int>& cols) { Grid->autoSizeColumns
 void frm_Editor::showTransducerColumns(bool shown) { Grid->showTransducerColumns(shown); }
 
 void frm_Editor::widenForTransducer() {
-    QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
+    // As wide as the transducer's columns want, as far as the work area
+    // allows, centred across it (a wider window went off both edges, its
+    // Open button, its menus and the wizard's OK with it).
     const int width = std::max(twipsToPixels(TransducerWidth), minimumWidth());
-    resize(width, height());
+    resize(std::min(width, std::max(platform::clientRoom(this).width(), minimumWidth())), height());
     widenToColumns();
-    if (sc) move(sc->geometry().width() / 2 - this->width() / 2, y());
+    const QRect area = platform::workArea(this);
+    if (area.isValid()) move(area.center().x() + 1 - frameGeometry().width() / 2, y());
+    platform::keepOnWorkArea(*this);
 }
 
 void frm_Editor::widenToColumns() {
-    // Every column of the grid in view, as far as the screen allows.
+    // Every column of the grid in view, as far as the work area allows.
     const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
     int need = Grid->sizeHint().width() + m.left() + m.right();
-    if (const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen())
-        need = std::min(need, sc->availableGeometry().width() - (frameGeometry().width() - width()));
+    need = std::min(need, platform::clientRoom(this).width());
     if (need > width()) resize(need, height());
+    if (isVisible()) platform::keepOnWorkArea(*this);
 }
 
 void frm_Editor::layOutColumns(bool transducer) {

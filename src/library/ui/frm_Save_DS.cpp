@@ -206,6 +206,11 @@ frm_Save_DS::frm_Save_DS(const ds::SaveDialogRequest& request, QWidget* parent)
                                     cmd_Cancel};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    // Return moves on from every control but the comments (a new line) and
+    // the buttons (which it presses).
+    for (QWidget* w : {static_cast<QWidget*>(opt_SourceMeasure[0]), static_cast<QWidget*>(opt_SourceMeasure[1]),
+                       static_cast<QWidget*>(cmd_DB_Select), static_cast<QWidget*>(chk_AllowHibernate)})
+        w->installEventFilter(this);
     Form_Load();
 }
 
@@ -272,6 +277,9 @@ ds::SaveDialog saveDialog(QWidget* parent) {
 void frm_Save_DS::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     centerOnParent(this);
+    // The dialog is one of keys (Return walks it): the control that has
+    // the focus shows it from the start.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void frm_Save_DS::tbPic_1_Change() {
@@ -291,7 +299,10 @@ bool frm_Save_DS::eventFilter(QObject* o, QEvent* e) {
             }
             return QDialog::eventFilter(o, e);
         }
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && o != RTB) {
+            // On to the next control as Tab goes, the focus drawn there as
+            // after Tab (Qt draws it only after a key that moves it).
+            setAttribute(Qt::WA_KeyboardFocusChange);
             focusNextChild();
             return true;
         }

@@ -1,4 +1,5 @@
 #include "platform/ui/print_dialog.h"
+#include "platform/ui/work_area.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -91,6 +92,9 @@ std::optional<ReplaceConsent> replaceConsent(const QPrintDialog& dialog) {
 
 bool offerPrintToFile(QPrintDialog& dialog) {
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    // Its Options button unfolds the options below: the dialog grows to
+    // show them whole, on the work area.
+    growWithContents(dialog);
     // Qt's dialog keeps these widgets under names of its own, which a new
     // version of Qt may change: then its own file button stays (and the
     // caller learns it).

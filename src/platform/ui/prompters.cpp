@@ -4,6 +4,7 @@
 #include "platform/ui_text.h"
 #include "platform/ui/error_window.h"
 #include "platform/ui/label_room.h"
+#include "platform/ui/work_area.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -24,6 +25,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QGridLayout>
+#include <QStyle>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -69,6 +73,45 @@ static QMessageBox::StandardButton toStd(MsgAnswer a) {
     }
     return QMessageBox::Ok;
 }
+
+namespace {
+
+// A text taller than the work area leaves room for goes into a part of the
+// box that scrolls, so that the box and its buttons stay on the screen (a
+// long list of files on a small laptop's screen). Qt's box wraps its text
+// at half the screen's width, 500 pixels at most.
+void scrollLongText(QMessageBox& box, QLabel* label) {
+    QWidget* owner = box.parentWidget() ? box.parentWidget()->window() : &box;
+    const QRect area = workArea(owner);
+    const QSize room = clientRoom(owner);
+    QGridLayout* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!area.isValid() || !grid) return;
+    const int width = std::min(area.width() / 2, 500);
+    // The text's own width: the box's less its icon and the room around.
+    int textWidth = width - 2 * label->fontMetrics().height();
+    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+        textWidth -= icon->sizeHint().width();
+    const bool wrapped = label->wordWrap();
+    label->setWordWrap(true);
+    const int textHeight = label->heightForWidth(std::max(textWidth, 100));
+    label->setWordWrap(wrapped);
+    // The buttons, the margins and the title's room beside the text.
+    const int rest = 8 * label->fontMetrics().height();
+    const int most = std::max(room.height() - rest, 4 * label->fontMetrics().height());
+    if (textHeight <= most) return;
+    auto* scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("messageScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->replaceWidget(label, scroll);
+    label->setWordWrap(true);
+    scroll->setWidget(label);
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    scroll->setMinimumSize(std::max(textWidth, 100) + bar + 4, most);
+}
+
+} // namespace
 
 void fillMessageBox(QMessageBox& box, const MessageRequest& r) {
     box.setWindowTitle(r.title.isEmpty() ? QStringLiteral("Tessaly") : r.title);
@@ -138,7 +181,10 @@ void fillMessageBox(QMessageBox& box, const MessageRequest& r) {
     // the mouse, and with the keys once Tab has brought the focus to it
     // (Ctrl+A, Shift and the arrows, Ctrl+C).
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) label->setFocusPolicy(Qt::StrongFocus);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setFocusPolicy(Qt::StrongFocus);
+        scrollLongText(box, label);
+    }
 }
 
 MsgAnswer QtPrompter::message(const MessageRequest& r, QWidget* parent) {
@@ -168,22 +214,30 @@ void placeOverOwner(QDialog& dialog) {
     size.setWidth(std::max(size.width(), titleBarWidth(dialog)));
     size = size.boundedTo(dialog.maximumSize());
     QWidget* owner = ownerOf(dialog.parentWidget(), &dialog);
-    const QScreen* screen = owner ? owner->screen() : dialog.screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
-    if (area.isValid()) size = size.boundedTo(area.size()).expandedTo(dialog.minimumSize());
+    const QRect area = workArea(owner ? owner : &dialog);
+    // Never larger than the work area with its frame: contents that need
+    // more room scroll (a small laptop's screen).
+    const QSize room = clientRoom(owner ? owner : &dialog);
+    if (area.isValid()) {
+        if (scrollWhenLarger(dialog, room)) size = dialog.size();
+        size = size.boundedTo(room).expandedTo(dialog.minimumSize());
+    }
     const QRect clear = dialog.property(kKeepClearOf).toRect();
     if (!owner && (!clear.isValid() || !area.isValid())) {
         // Qt places it when it is shown.
         dialog.resize(size);
         return;
     }
+    const QMargins frame = frameMargins(owner ? owner : &dialog);
     QRect r(QPoint(0, 0), size);
     r.moveCenter(owner ? owner->geometry().center() : area.center());
+    // The frame around it on the work area.
     auto clampToArea = [&](QRect& g) {
         if (!area.isValid()) return;
-        g.moveLeft(std::clamp(g.left(), area.left(), std::max(area.left(), area.right() - g.width())));
-        g.moveTop(std::clamp(g.top(), area.top(), std::max(area.top(), area.bottom() - g.height())));
+        QRect f = g.marginsAdded(frame);
+        f.moveLeft(std::clamp(f.left(), area.left(), std::max(area.left(), area.right() + 1 - f.width())));
+        f.moveTop(std::clamp(f.top(), area.top(), std::max(area.top(), area.bottom() + 1 - f.height())));
+        g = f.marginsRemoved(frame);
     };
     clampToArea(r);
     // A panel the dialog must not hide (the splash panel under the log-on):
@@ -198,7 +252,7 @@ void placeOverOwner(QDialog& dialog) {
         left.moveRight(clear.left() - 1 - gap);
         bool placed = false;
         for (QRect* c : {&below, &above, &right, &left}) {
-            if (area.isValid() && !area.contains(*c)) continue;
+            if (area.isValid() && !area.contains(c->marginsAdded(frame))) continue;
             r = *c;
             placed = true;
             break;
@@ -209,7 +263,7 @@ void placeOverOwner(QDialog& dialog) {
             r = below;
         }
     }
-    // The client area centred (the frame is not known before the first show).
+    // The client area; the window manager's frame goes around it.
     dialog.setGeometry(r);
 }
 
@@ -372,6 +426,7 @@ void widenForColumns(QFileDialog& dialog) {
     if (width <= dialog.width()) return;
     const QList<int> before = splitter ? splitter->sizes() : QList<int>();
     dialog.resize(width, dialog.height());
+    keepOnWorkArea(dialog);
     if (placesMore > 0 && before.size() == 2) {
         const int grown = width - dialog.width() + (before[0] + before[1]);
         const int side = std::min(before[0] + placesMore, grown / 2);

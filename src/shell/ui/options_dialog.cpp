@@ -57,23 +57,27 @@ frm_Options::frm_Options(QWidget* parent) : QDialog(parent) {
 
     auto* calScreen = new QGroupBox(QStringLiteral("Calibration Screen"), this);
     auto* cs = new QVBoxLayout(calScreen);
-    const char* labels[3] = {"As-Found status field", "As-Left status field", "Auto cert number method (C2395)"};
+    // Every list and box is reached by its Alt letter (each language's line
+    // gives its own).
+    const char* labels[3] = {"As-&Found status field", "As-&Left status field", "&Auto cert number method (C2395)"};
     for (int i = 0; i < 3; ++i) {
-        cs->addWidget(new QLabel(QLatin1String(labels[i]), calScreen));
+        auto* caption = new QLabel(QLatin1String(labels[i]), calScreen);
+        cs->addWidget(caption);
         Combo[i] = new QComboBox(calScreen);
         Combo[i]->setObjectName(QStringLiteral("Combo%1").arg(i));
         Combo[i]->setEditable(false);
+        caption->setBuddy(Combo[i]);
         cs->addWidget(Combo[i]);
     }
     auto* general = new QGroupBox(QStringLiteral("General"), this);
     auto* gl = new QVBoxLayout(general);
-    cb_ApproveDS = new QCheckBox(QStringLiteral("Enable datasheet approval system"), general);
+    cb_ApproveDS = new QCheckBox(QStringLiteral("&Enable datasheet approval system"), general);
     cb_ApproveDS->setObjectName(QStringLiteral("cb_ApproveDS"));
-    chk_Complete_MFG_Model = new QCheckBox(QStringLiteral("Name + Mfg + Model must be unique"), general);
+    chk_Complete_MFG_Model = new QCheckBox(QStringLiteral("&Name + Mfg + Model must be unique"), general);
     chk_Complete_MFG_Model->setObjectName(QStringLiteral("chk_Complete_MFG_Model"));
-    chkDisableFoundLeft = new QCheckBox(QStringLiteral("Disable Run-Time As-Left"), general);
+    chkDisableFoundLeft = new QCheckBox(QStringLiteral("&Disable Run-Time As-Left"), general);
     chkDisableFoundLeft->setObjectName(QStringLiteral("chkDisableFoundLeft"));
-    chk_Beep = new QCheckBox(QStringLiteral("Beep when test out-of-tolerance"), general);
+    chk_Beep = new QCheckBox(QStringLiteral("&Beep when test out-of-tolerance"), general);
     chk_Beep->setObjectName(QStringLiteral("chk_Beep"));
     for (QCheckBox* c : {cb_ApproveDS, chk_Complete_MFG_Model, chkDisableFoundLeft, chk_Beep}) gl->addWidget(c);
 

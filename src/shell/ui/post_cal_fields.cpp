@@ -173,9 +173,12 @@ void FieldListView::focusOutEvent(QFocusEvent* e) {
 PostCalFields::PostCalFields(QWidget* parent) : QWidget(parent) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(new QLabel(QStringLiteral("Available fields"), this));
+    // Each list is reached by its caption's Alt letter.
+    auto* availableCaption = new QLabel(QStringLiteral("A&vailable fields"), this);
+    v->addWidget(availableCaption);
     lv_AvailableFields = new FieldListView(false, this);
     lv_AvailableFields->setObjectName(QStringLiteral("lv_AvailableFields"));
+    availableCaption->setBuddy(lv_AvailableFields);
     v->addWidget(lv_AvailableFields, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -194,9 +197,11 @@ PostCalFields::PostCalFields(QWidget* parent) : QWidget(parent) {
     buttons->addStretch(1);
     v->addLayout(buttons);
 
-    v->addWidget(new QLabel(QStringLiteral("Selected fields"), this));
+    auto* selectedCaption = new QLabel(QStringLiteral("&Selected fields"), this);
+    v->addWidget(selectedCaption);
     lv_SelectedFields = new FieldListView(true, this);
     lv_SelectedFields->setObjectName(QStringLiteral("lv_SelectedFields"));
+    selectedCaption->setBuddy(lv_SelectedFields);
     v->addWidget(lv_SelectedFields, 1);
 
     connect(cmd_AddField, &QToolButton::clicked, this, &PostCalFields::cmd_AddField_Click);

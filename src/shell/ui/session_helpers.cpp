@@ -8,6 +8,7 @@
 #include "platform/database.h"
 #include "platform/file_rights.h"
 #include "platform/prompter.h"
+#include "platform/ui/work_area.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/schema_ui.h"
 #include "shell/ui/sysmgr_logon.h"
@@ -274,8 +275,10 @@ void ShowHelp(QWidget* owner) {
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser);
-    w->resize(720, 560);
+    // As large as designed, as far as the work area allows with the frame.
+    w->resize(QSize(720, 560).boundedTo(platform::clientRoom(owner)));
     w->show();
+    platform::keepOnWorkArea(*w);
 }
 
 bool FileExists(const QString& path) {

@@ -201,9 +201,12 @@ void frm_View_Builder::mnuFind_Click() {
             platform::prompter().message(r, this);
             return;
         }
+        // The line found becomes the current one as well as the highlighted
+        // one: Space and F2 act on it, not on the line last clicked.
         const QModelIndex at = columns_->index(row);
-        Full_ListView->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
+        Full_ListView->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
         Full_ListView->scrollTo(at);
+        Full_ListView->setFocus();
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("Tessaly.frm_View_Builder.mnuFind_Click"));
     }

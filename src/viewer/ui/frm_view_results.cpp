@@ -14,6 +14,7 @@
 #include "platform/ui/grid_focus.h"
 #include "schema/own_tables.h"
 #include "core/ui/form_translation.h"
+#include "core/ui/menu_letters.h"
 #include "core/ui/window_services.h"
 #include "viewer/ui/frm_view_builder.h"
 #include "viewer/ui/viewer_look.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -34,6 +36,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRadioButton>
@@ -71,8 +74,39 @@ QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'
 class ResultsGrid : public QTableView {
 public:
     using QTableView::QTableView;
+    // Opens the grid's menu at a point of the grid's viewport.
+    std::function<void(const QPoint& at)> openMenu;
 
 protected:
+    // The menu by the Menu key or Shift+F10 (at the current cell), and by
+    // the right mouse button (where it was pressed). Some window systems
+    // send the Menu key as a key and a context-menu request both: the
+    // request finds the menu open and is left.
+    void keyPressEvent(QKeyEvent* e) override {
+        const bool menuKey = e->key() == Qt::Key_Menu && !(e->modifiers() & ~Qt::KeypadModifier);
+        const bool shiftF10 = e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier;
+        if ((menuKey || shiftF10) && openMenu) {
+            openMenu(atCurrentCell());
+            e->accept();
+            return;
+        }
+        QTableView::keyPressEvent(e);
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        if (!openMenu) return QTableView::contextMenuEvent(e);
+        e->accept();
+        if (QApplication::activePopupWidget()) return;
+        if (e->reason() != QContextMenuEvent::Mouse) {
+            openMenu(atCurrentCell());
+            return;
+        }
+        const QPoint at = viewport()->mapFromGlobal(e->globalPos());
+        // A press on a cell makes it the current one, whose column the menu sorts.
+        const QModelIndex cell = indexAt(at);
+        if (cell.isValid()) selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+        openMenu(at);
+    }
+
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override {
         const QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
@@ -96,6 +130,12 @@ protected:
         if (flags.testFlag(QItemSelectionModel::Clear) && flags.testFlag(QItemSelectionModel::Select))
             return QItemSelectionModel::Clear;
         return flags;
+    }
+
+private:
+    QPoint atCurrentCell() const {
+        const QRect cell = visualRect(currentIndex());
+        return cell.isValid() && viewport()->rect().intersects(cell) ? cell.center() : viewport()->rect().center();
     }
 };
 
@@ -340,6 +380,17 @@ void frm_View_Results::buildControls() {
     disconnect(Grid->horizontalHeader(), &QHeaderView::sectionEntered, Grid, nullptr);
     Grid->installEventFilter(this);
     right->addWidget(Grid, 1);
+    // The sort of a heading click, reached by keys too: the grid's menu
+    // (Menu key, Shift+F10, right button) sorts the current cell's column.
+    mnuGrid = new QMenu(QStringLiteral("Grid"), this);
+    mnuGrid->setObjectName(QStringLiteral("mnuGrid"));
+    mnuSortAsc = mnuGrid->addAction(QStringLiteral("Sort Ascending"));
+    mnuSortAsc->setObjectName(QStringLiteral("mnuSortAsc"));
+    mnuSortDesc = mnuGrid->addAction(QStringLiteral("Sort Descending"));
+    mnuSortDesc->setObjectName(QStringLiteral("mnuSortDesc"));
+    connect(mnuSortAsc, &QAction::triggered, this, [this] { sortGrid(Grid->currentIndex().column(), false); });
+    connect(mnuSortDesc, &QAction::triggered, this, [this] { sortGrid(Grid->currentIndex().column(), true); });
+    static_cast<ResultsGrid*>(Grid)->openMenu = [this](const QPoint& at) { openGridMenu(at); };
 
     FieldsSplitter->addWidget(leftPane_);
     FieldsSplitter->addWidget(rightPane_);
@@ -429,6 +480,7 @@ void frm_View_Results::Form_Load() {
         Test_UUT->setEditText(QString());
         clearDates();
         if (core::globals().CurrentLanguage != QLatin1String("english")) core::TranslateFormToLocal(this);
+        core::giveMenuItemsLetters(mnuGrid);
         fitMinimumWidth();
         // It opens wide enough for the views' names and the results' boxes
         // and buttons side by side, also in a small main window (whose area
@@ -975,8 +1027,12 @@ void frm_View_Results::PopulateGrid() {
         shownNode_ = node;
         Grid->horizontalHeader()->setSortIndicatorShown(false);
         GridLoaded = true;
-        if (Grid->isVisible()) AutoSizeGridColumns();
-        Grid->setFocus();
+        // A view chosen by a key in the tree leaves the focus there, so that
+        // the next key goes on to the next view; chosen otherwise (a click,
+        // Enter, the asset or date lists), the grid takes it.
+        const bool keysInTree = treeKeysPending_ > 0 && TreeView1->hasFocus();
+        if (Grid->isVisible()) fitGridColumns();
+        if (!keysInTree) Grid->setFocus();
     } catch (const std::exception&) {
         while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
         core::reportCurrentError(QStringLiteral("frm_View_Results.PopulateGrid"));
@@ -1011,19 +1067,35 @@ void frm_View_Results::GetCalDates() {
 }
 
 void frm_View_Results::AutoSizeGridColumns() {
+    if (fitGridColumns()) Grid->setFocus();
+}
+
+bool frm_View_Results::fitGridColumns() {
     try {
-        if (!Grid->isVisible()) return;
+        if (!Grid->isVisible()) return false;
         Grid->resizeColumnsToContents();
-        Grid->setFocus();
+        return true;
     } catch (const std::exception&) {
         core::reportCurrentError(QStringLiteral("frm_View_Results.AutoSizeGridColumns"));
+        return false;
     }
 }
 
-void frm_View_Results::Grid_HeadClick(int column) {
+void frm_View_Results::Grid_HeadClick(int column) { sortGrid(column, !LastSortDescending); }
+
+bool frm_View_Results::gridSortable() const { return !isPivoted() && GridLoaded && !results_->isEmpty(); }
+
+void frm_View_Results::openGridMenu(const QPoint& at) {
+    const bool sortable = gridSortable() && Grid->currentIndex().isValid();
+    mnuSortAsc->setEnabled(sortable);
+    mnuSortDesc->setEnabled(sortable);
+    mnuGrid->popup(Grid->viewport()->mapToGlobal(at));
+    if (QAction* first = sortable ? mnuSortAsc : nullptr) mnuGrid->setActiveAction(first);
+}
+
+void frm_View_Results::sortGrid(int column, bool descending) {
     try {
-        if (isPivoted() || !GridLoaded || results_->isEmpty()) return;
-        const bool descending = !LastSortDescending;
+        if (!gridSortable() || column < 0) return;
         LastSortDescending = descending;
         Hourglass busy;
         const int firstVisible = Grid->horizontalScrollBar()->value();
@@ -1302,9 +1374,12 @@ bool frm_View_Results::eventFilter(QObject* o, QEvent* e) {
         const bool leaves = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Escape;
         if (o == TreeView1 && !modifierOnly && !leaves && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             const quint64 before = treeRuns_;
+            // Until then a view loaded runs for a key of the tree.
+            ++treeKeysPending_;
             QMetaObject::invokeMethod(
                 this, [this, before] {
                     if (treeRuns_ == before && TreeView1->currentItem()) TreeView1_Click();
+                    --treeKeysPending_;
                 },
                 Qt::QueuedConnection);
         }

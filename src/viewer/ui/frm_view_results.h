@@ -15,7 +15,9 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QMdiArea;
 class QRadioButton;
 class QSplitter;
@@ -131,6 +133,10 @@ public:
     QToolButton* cmdDeleteView = nullptr;
     QSplitter* FieldsSplitter = nullptr;
     QTableView* Grid = nullptr;
+    // The grid's menu: the sort of its current cell's column.
+    QMenu* mnuGrid = nullptr;
+    QAction* mnuSortAsc = nullptr;
+    QAction* mnuSortDesc = nullptr;
 
 public Q_SLOTS:
     void TreeView1_Click();
@@ -153,6 +159,15 @@ protected:
 
 private:
     void buildControls();
+    // Sorts the results by a column as a heading click does, in the
+    // direction given (which the next heading click turns round); nothing
+    // while pivoted or before results were shown.
+    void sortGrid(int column, bool descending);
+    // Fits the columns to their contents (AutoSizeGridColumns without
+    // taking the focus); false when the grid is not shown.
+    bool fitGridColumns();
+    bool gridSortable() const;
+    void openGridMenu(const QPoint& at);
     void unbindGrid();
     void clearDates();
     void applySplitterLimits();
@@ -210,6 +225,7 @@ private:
     bool terminated_ = false;
     quint64 treeRuns_ = 0;          // how often TreeView1_Click ran
     quint64 treeRunsAtPress_ = 0;   // treeRuns_ when the tree was last pressed
+    int treeKeysPending_ = 0;       // keys of the tree whose view is still being chosen
     QTreeWidgetItem* shownNode_ = nullptr;   // the view whose rows the grid shows
     // The view highlighted back after another could not be shown, while the
     // tree's cursor stays on that other one; none once the cursor moves.

@@ -6,6 +6,7 @@
 #include "platform/ui/box_notice.h"
 #include "platform/ui/masked_edit.h"
 #include "platform/ui/entry_box.h"
+#include "platform/ui/grid_focus.h"
 #include "worksheet/entry_rules.h"
 #include "worksheet/arithmetic.h"
 #include "platform/prompter.h"
@@ -65,6 +66,11 @@ frm_AvgReadings_2::frm_AvgReadings_2(const AverageRequest& request, QWidget* par
     Reading_Grid->horizontalHeader()->hide();
     Reading_Grid->horizontalHeader()->setStretchLastSection(true);
     Reading_Grid->setColumnWidth(0, twipsToPixels(1000));
+    // The arrows go from reading to reading; Tab, Shift+Tab and Ctrl with
+    // either go on to the dialog's other controls, as from every other
+    // control (the list has no cell to type into).
+    Reading_Grid->setTabKeyNavigation(false);
+    platform::leaveWithCtrlTab(Reading_Grid);
     cmd_ClearCurrent = new QToolButton(this);
     cmd_ClearCurrent->setObjectName(QStringLiteral("cmd_ClearCurrent"));
     cmd_ClearCurrent->setText(QStringLiteral("-"));
