@@ -315,6 +315,40 @@ TEST(PrintDialogFile, AnotherProgramsDatabaseAndItsSideFilesAreRefused) {
     EXPECT_TRUE(p.messages[0].text.contains(QLatin1String("already exists"))) << p.messages[0].text.toStdString();
 }
 
+// A relative link reached through a linked folder leads where the system
+// leads it (al -> d/sub, d/sub/log.pdf -> ../real/lab.db-wal is
+// d/real/lab.db-wal): another program's -wal there is refused as such, not
+// taken for a name beside al where nothing is.
+TEST(PrintDialogFile, ADatabasesSideFileReachedThroughALinkedFolderIsRefused) {
+    QTemporaryDir dir;
+    const QDir base(dir.path());
+    ASSERT_TRUE(base.mkpath(QStringLiteral("d/sub")));
+    ASSERT_TRUE(base.mkpath(QStringLiteral("d/real")));
+    const QString theirs = base.filePath(QStringLiteral("d/real/lab.db"));
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(theirs).constData(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE records (who TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(h);
+    }
+    {
+        QFile wal(theirs + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        wal.write("records not yet in the database");
+    }
+    ASSERT_EQ(::symlink("d/sub", QFile::encodeName(base.filePath(QStringLiteral("al"))).constData()), 0);
+    ASSERT_EQ(::symlink("../real/lab.db-wal",
+                        QFile::encodeName(base.filePath(QStringLiteral("d/sub/log.pdf"))).constData()),
+              0);
+    ScriptedPrompter p;
+    EXPECT_FALSE(printOn(base.filePath(QStringLiteral("al/log.pdf"))));
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(p.messages[0].text.startsWith(QDir::toNativeSeparators(theirs + QStringLiteral("-wal")) +
+                                              QStringLiteral(" belongs to a database")))
+        << p.messages[0].text.toStdString();
+    EXPECT_EQ(bytesOf(theirs + QStringLiteral("-wal")), QByteArray("records not yet in the database"));
+}
+
 // Print to File on a link asks about the file the print will replace: the
 // one the link leads to, by its own name.
 TEST(PrintDialogFile, TheQuestionNamesTheFileALinkLeadsTo) {
