@@ -589,6 +589,7 @@ SaveStop saveStopOf(const std::exception& e) {
     if (!db) return SaveStop::Failure;
     const bool server = std::any_of(db->errors().begin(), db->errors().end(),
                                     [](const platform::DbError& d) { return d.source == QLatin1String("QPSQL"); });
+    if (platform::databaseFilesReplaced(*db)) return SaveStop::FilesMoved;
     if (db->kind() == platform::DbException::Kind::Unreachable) return server ? SaveStop::ServerLost : SaveStop::Failure;
     if (db->kind() == platform::DbException::Kind::Refused) return server ? SaveStop::Refused : SaveStop::Failure;
     if (db->kind() != platform::DbException::Kind::Other) return SaveStop::Failure;

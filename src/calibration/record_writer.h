@@ -122,8 +122,10 @@ enum class SaveStop {
     DiskFull,     // the database's disk is full
     WriteError,   // writing the embedded database's file failed (SQLite's I/O error: a file or folder made
                   // unchangeable, a failing disk)
-    Refused       // the server refused the account when the connection was opened again (its password
+    Refused,      // the server refused the account when the connection was opened again (its password
                   // changed, the account barred or dropped)
+    FilesMoved    // the embedded database's files were moved, replaced or deleted while the program had them
+                  // open: nothing is written until the program is started again
 };
 // The stop a failure of a save is.
 SaveStop saveStopOf(const std::exception& e);

@@ -352,6 +352,10 @@ void SaveFlow::tellFailure(bool hibernating) {
                                              "logged on, no longer barred); then the units not yet saved can be "
                                              "saved.")) +
               QLatin1Char(' ');
+    // The database's files moved or replaced under the program: which file,
+    // and that the program must be started again (the refusal's own words).
+    if (!serverLost && stop == SaveStop::FilesMoved && outcome_ && outcome_->failure)
+        why = outcome_->failure->description + QLatin1Char(' ');
     if (!serverLost && (stop == SaveStop::ReadOnly || stop == SaveStop::DiskFull || stop == SaveStop::WriteError)) {
         const bool server = db && db->engine() == platform::Engine::PostgreSQL;
         why = core::Translate(
@@ -376,7 +380,11 @@ void SaveFlow::tellFailure(bool hibernating) {
         if (stop == SaveStop::ReadOnly && !server && db && db->readOnlyCause().kind != platform::ReadOnlyCause::Kind::None) {
             why = core::Translate(QStringLiteral("The database cannot be written. ccc The readings are kept; once this "
                                                  "account may write it, the units not yet saved can be saved."));
-            why.replace(QLatin1String("ccc"), platform::readOnlyCauseText(db->readOnlyCause(), &core::Translate));
+            // The cause ends with the command that mends it: what follows
+            // stands apart from it.
+            const QString cause = platform::readOnlyCauseText(db->readOnlyCause(), &core::Translate);
+            if (!why.contains(QLatin1String("ccc "))) why.replace(QLatin1String("ccc"), cause);
+            else why.replace(QLatin1String("ccc "), cause + QStringLiteral("\r\n\r\n"));
             why += QLatin1Char(' ');
         }
     }

@@ -82,6 +82,16 @@ void ReportError(const QString& procedure, qint32 number, const QString& descrip
         ShowServerLost();
         return;
     }
+    // A write refused because the database's files were moved, replaced or
+    // deleted under the program: nothing is wrong with the program, and the
+    // refusal says in the user's language which file and what to do.
+    if (number == qint32(platform::kDatabaseFilesReplaced)) {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+        platform::prompter().message({description, Translate(QStringLiteral("Notice")),
+                                      platform::MsgIcon::Exclamation, platform::MsgButtons::OK});
+        return;
+    }
     const auto [msg, details] = errorWindowTexts(procedure, number, description, line);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();

@@ -90,7 +90,9 @@ void GetQuorvinDirectory() {
     // folder: a bare relative name here would depend on the working
     // directory).
     const QString site = programFile(QStringLiteral("quorvin.ini"));
-    const bool siteExists = QFileInfo(site).isFile();
+    // Whatever stands under the name (through links) is the site's file: one
+    // that is no file is said when it is read, not passed over.
+    const bool siteExists = QFileInfo::exists(site);
     const QString dir = QuorvinConfigDirectory();
     if (dir.isEmpty()) {
         // No configuration folder can be named: the program's folder is the

@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "platform/codepage.h"
 #include "platform/display_locale.h"
+#include "platform/outside_file.h"
 #include "platform/prompter.h"
 #include "platform/ui_text.h"
 
@@ -25,6 +26,8 @@ using platform::Failure;
 namespace {
 
 QString g_programFolder;
+// The language file holds some thousands of lines: far below this.
+constexpr qint64 kLanguageFileBound = 16 * 1024 * 1024;
 std::unique_ptr<TranslationTable> g_table;
 
 bool isEnglish() { return globals().CurrentLanguage == QLatin1String("english"); }
@@ -174,21 +177,30 @@ QString Translate(const QString& text) {
 void LoadTranslatedNames() {
     if (isEnglish()) return;
     const QString path = programFile(QStringLiteral("tsl_Language.dat"));
-    if (!QFileInfo(path).isFile()) {
+    // Read only as a regular file of a bounded size, without waiting: a
+    // named pipe, a device or a huge file under its name is said, and the
+    // program goes on in English.
+    const platform::OutsideRead read = platform::readOutsideFile(path, kLanguageFileBound);
+    if (read.end == platform::OutsideRead::End::Missing) {
         sMsgBox(QStringLiteral("Cannot locate language file. Continuing in English."), 16,
                 QStringLiteral("Warning"));
+        return;
+    }
+    if (read.end == platform::OutsideRead::End::NotAFile || read.end == platform::OutsideRead::End::TooLarge) {
+        platform::prompter().message({platform::outsideReadRefusal(path, read) + QStringLiteral("\r\n") +
+                                          QStringLiteral("Continuing in English."),
+                                      QStringLiteral("Warning"), platform::MsgIcon::Critical, platform::MsgButtons::OK});
         return;
     }
     bool empty = false;
     try {
         WaitCursor wait;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (read.end != platform::OutsideRead::End::Read)
             throw Failure(platform::ErrFileAccess, QStringLiteral("Path/File access error: ") + path);
         // Lines end with CR LF, and a lone LF then stays inside its line. A
         // file that holds no CR LF at all was saved with LF line ends (as
         // editors on this platform save it): its LFs end the lines.
-        const QString text = platform::fromAnsi(file.readAll());
+        const QString text = platform::fromAnsi(read.bytes);
         const QString eol = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
         const QStringList lines = text.split(eol);
         if (lines.size() > 32768) throw Failure(platform::ErrOverflow, QStringLiteral("Overflow"));

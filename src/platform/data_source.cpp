@@ -3,6 +3,7 @@
 #include "platform/db_error.h"
 #include "platform/file_rights.h"
 #include "platform/ini_file.h"
+#include "platform/outside_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,10 +19,24 @@ QStringList dataSourceFiles() {
     return files;
 }
 
+namespace {
+
+// Why a data-source file that is there is not read as one (not a file, far
+// too large); empty when it is read or cannot be read for its rights.
+QString notReadAsFile(const QString& file) {
+    const OutsideRead r = lookAtOutsideFile(file, kSettingsFileBound);
+    if (r.end != OutsideRead::End::NotAFile && r.end != OutsideRead::End::TooLarge) return {};
+    return outsideReadReason(r);
+}
+
+} // namespace
+
 QStringList unreadableDataSourceFiles() {
     QStringList out;
     for (const QString& file : dataSourceFiles()) {
-        if (QFileInfo::exists(file) ? !mayRead(file) : !folderNotEntered(file).isEmpty()) out << file;
+        if (QFileInfo::exists(file) ? !mayRead(file) || !notReadAsFile(file).isEmpty()
+                                    : !folderNotEntered(file).isEmpty())
+            out << file;
     }
     return out;
 }
@@ -30,6 +45,12 @@ QString unreadableDataSourceFilesText(const std::function<QString(const QString&
     const auto tr = [&](const QString& english) { return translate ? translate(english) : english; };
     QStringList sentences;
     for (const QString& file : unreadableDataSourceFiles()) {
+        if (const QString why = QFileInfo::exists(file) ? notReadAsFile(file) : QString(); !why.isEmpty()) {
+            sentences << fillMarks(tr(QStringLiteral("The data-source file fff is not read: rrr. The data sources it "
+                                                     "defines are not found.")),
+                                   {{QStringLiteral("fff"), shownWithLinkTarget(file)}, {QStringLiteral("rrr"), why}});
+            continue;
+        }
         const QString closed = QFileInfo::exists(file) ? QString() : folderNotEntered(file);
         const FileRights r = fileRights(closed.isEmpty() ? file : closed);
         const QString t = closed.isEmpty()

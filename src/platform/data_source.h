@@ -28,9 +28,11 @@ QStringList dataSourceFiles();
 
 // The data-source files of dataSourceFiles() that are there (or may be:
 // behind a folder this account may not enter) and that this account cannot
-// read: a data source they define is not found. Each said in a sentence,
-// with the file's owner, group and mode (or the folder's); translate, where
-// given, takes each English sentence with its marks to the user's language.
+// read, or that are not read as files (a folder, a named pipe, a device, a
+// file far too large: platform/outside_file.h): a data source they define
+// is not found. Each said in a sentence, with the file's owner, group and
+// mode (or the folder's), or why it is not read; translate, where given,
+// takes each English sentence with its marks to the user's language.
 // Empty when every file there can be read.
 QStringList unreadableDataSourceFiles();
 QString unreadableDataSourceFilesText(const std::function<QString(const QString&)>& translate = {});

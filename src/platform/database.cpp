@@ -142,6 +142,7 @@ Database::~Database() {
             letGoOfLostConnection();
         dropKeptQueries();
         detachProgressChecks();
+        keepOthersFilesOnClose();
         db_.close();
     }
     db_ = QSqlDatabase();
@@ -265,6 +266,8 @@ QSqlQuery Database::run(const QString& sqlIn, const QVariantList& params, KeptQu
     lastRowsAffected_ = q.numRowsAffected();
     if (countView)
         lastRowsAffected_ = std::max(lastRowsAffected_, 0) + (viewCount() - viewBefore);
+    if (!isSelect && levels_.empty())
+        noteSqliteSideFilesMade();
     return q;
 }
 

@@ -132,6 +132,28 @@ struct ReadOnlyCause {
     // file's (folder's) group, but this program runs without that group:
     // the account was added after it logged in.
     bool groupJoinedAfterLogIn = false;
+
+    // Everything else that stops this account, so that one message names
+    // it all with one command that mends it all (readOnlyCauseText): the
+    // database file where this account may not write it, the folder where
+    // it may not make the files beside the database (now, or once they are
+    // gone: after the last program closes the database, or a backup that
+    // removes them), with whether the folder passes its group on (the
+    // set-group-ID bit).
+    struct Item {
+        QString path, owner, group, mode;
+        uint permissions = 0;          // the permission bits, with the set-group-ID bit
+        bool ownedByAccount = false;   // this account owns it: its owner's rights are the ones that count
+    };
+    std::optional<Item> databaseFile;
+    std::optional<Item> folder;
+    // The folder stops the account only once the files beside the database
+    // are gone (they are there now).
+    bool folderOnceSideFilesGone = false;
+    // The group every file of the database is to be of (the database
+    // file's), and whether the system lists this account in it.
+    QString laboratoryGroup;
+    bool accountInGroup = true;
 };
 // The cause for a database file as the rights stand now (stat and access
 // only; no file is opened).
@@ -293,6 +315,18 @@ public:
     // it (see ReadOnlyCause); Kind None when it can be written, and on
     // PostgreSQL.
     const ReadOnlyCause& readOnlyCause() const { return readOnlyCause_; }
+    // SQLite: where the file system of the database file (or of its -shm)
+    // refuses open-file-description locks, so that the engine's locks on it
+    // are the process's own (see sqlite_file_locks.cpp), what that risks for
+    // a database that several programs use, naming the file and the
+    // system's refusal; translate, where given, takes the English sentences
+    // with their marks to the user's language. Empty otherwise, and on
+    // PostgreSQL.
+    QString sqliteLockNotice(const std::function<QString(const QString&)>& translate = {}) const;
+    // Tests: the file system of every file whose name (as the system gives
+    // it) `refused` accepts refuses open-file-description locks, from the
+    // next file the engine locks on; empty: none does.
+    static void refuseOpenFileDescriptionLocks(std::function<bool(const QString& file)> refused);
     // Outside a transaction: when the server has ended this connection,
     // opens it again now, with the session's account and settings (as the
     // next statement would). Throws DbException(Unreachable) while the server
@@ -491,6 +525,10 @@ private:
     enum class SqliteReadOnlyOpen { No, NotWritable, DiskFull };
     SqliteReadOnlyOpen sqliteReadOnlyOpen_ = SqliteReadOnlyOpen::No;
     ReadOnlyCause readOnlyCause_;
+    // SQLite: the file whose locks are the process's own because its file
+    // system refused OFD locks, and the system's answer (errno; 0: none).
+    QString processLocksFile_;
+    int processLocksError_ = 0;
     // Below this room on the file's disk, a failure to make the -shm file is
     // a full disk.
     static constexpr qint64 kDiskFullBelowBytes = 1 << 20;
@@ -519,6 +557,31 @@ private:
     // SQLite: attaches the database file as zv, the ordinary way or, where
     // its write-ahead log cannot be made, immutable (see connectSqlite).
     void attachSqliteDatabase();
+    // SQLite: the database file, its -wal and its -shm as the engine opened
+    // them (device and inode), noted when it attaches the file the ordinary
+    // way; before each write, outside a transaction, a file moved, replaced
+    // or deleted since refuses the write with DbException(Other) naming it
+    // (databaseFilesReplaced; sqlite_file_identity.cpp).
+    struct SqliteFileId {
+        QString path;
+        bool there = false;
+        bool beside = false;   // the -wal or the -shm
+        quint64 device = 0, inode = 0;
+    };
+    static SqliteFileId sqliteFileIdOf(const QString& path);
+    std::vector<SqliteFileId> sqliteFilesOpen_;
+    QString sqliteEngineFile_;   // the database file as the engine named it
+    void noteSqliteFilesOpen();
+    // After a write of this connection: the -wal and -shm not noted yet
+    // (a new database gets them with its first write) are noted as they are.
+    void noteSqliteSideFilesMade();
+    void refuseWriteToFilesNotOpen();
+    bool sqliteFilesStillOpen() const;
+    // Before the connection closes: where the files are no longer the ones
+    // it opened, it closes without folding its -wal into the database and
+    // removing the files beside it (which would take away what other
+    // programs committed through the files now under those names).
+    void keepOthersFilesOnClose();
     QString sqliteSegregation_;                // SQLite: the code of the session's views (empty: none)
     const QElapsedTimer* busyWindow_ = nullptr;   // the retryWhileBusy under way
     // PostgreSQL: the last statement that another session's lock kept out

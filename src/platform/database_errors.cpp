@@ -40,6 +40,12 @@ ConnectFailure connectFailureOf(const DbException& e) {
     return ConnectFailure::Other;
 }
 
+bool databaseFilesReplaced(const DbException& e) {
+    for (const DbError& err : e.errors())
+        if (err.number == kDatabaseFilesReplaced && err.source == QLatin1String("Tessaly")) return true;
+    return false;
+}
+
 DbException::DbException(Kind kind, QString message, DbErrorList errors, QString sql)
     : kind_(kind), message_(std::move(message)), errors_(std::move(errors)), sql_(std::move(sql)) {
     if (errors_.isEmpty())

@@ -50,6 +50,13 @@ pg_result* libpqResult(const QSqlQuery& query);
 // the first connection opens a file (also before main); called again, it
 // does nothing.
 void holdSqliteLocksOnOneDescription();
+// The errno with which the file system of `file` refused its OFD locks,
+// when the engine's locks on it are the process's own for that reason; 0
+// when they are OFD locks (or it holds none).
+int processLocksOf(const QString& file);
+// Tests: the file system of every file whose name `refused` accepts
+// refuses OFD locks (EINVAL), as some file systems do; empty: none.
+void refuseOfdLocksForTests(std::function<bool(const QString& file)> refused);
 
 // The busy timeout of SQLite connections opened from now on.
 extern std::atomic<int> g_busyTimeoutMs;

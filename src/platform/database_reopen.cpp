@@ -36,8 +36,14 @@ void Database::reopenIfDue(bool forWrite) {
     followSqliteFile();
     if (!reconnectDue_ && serverEndedConnection())
         reconnectDue_ = true;
-    if (!reconnectDue_ && !(reopenDue_ && forWrite))
+    if (!reconnectDue_ && !(reopenDue_ && forWrite)) {
+        // A write goes to the files the engine has open: only while they
+        // are still the database's (SQLite; a connection opened again just
+        // now has the files as they are).
+        if (forWrite)
+            refuseWriteToFilesNotOpen();
         return;
+    }
     // The session's set-up below runs statements of its own.
     const bool readOnlyDue = reopenDue_, lostDue = reconnectDue_;
     reopenDue_ = reconnectDue_ = false;
@@ -46,6 +52,7 @@ void Database::reopenIfDue(bool forWrite) {
             dropKeptQueries();
             releaseInterruptTarget();
             detachProgressChecks();
+            keepOthersFilesOnClose();
             db_.close();
             connectSqlite();
             // The views of the code the session was opened with, whatever the

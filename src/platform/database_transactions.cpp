@@ -133,6 +133,8 @@ void Database::commitLevel(int depth) {
         throw;
     }
     levels_.pop_back();
+    if (depth == 1 && writeTransaction_)
+        noteSqliteSideFilesMade();
 }
 
 void Database::rollbackLevel(int depth) noexcept {

@@ -50,6 +50,14 @@ private:
     std::string what_;
 };
 
+// The number (DbError::number, source "Tessaly") of a write refused because
+// the database's files were moved, replaced or deleted while the program
+// had them open (SQLite): its message, in the user's language, says which
+// file and that the program must be started again, and is shown as a
+// message, not as an error.
+constexpr qint64 kDatabaseFilesReplaced = 20106;
+bool databaseFilesReplaced(const DbException& e);
+
 // The message of DbException::Kind::Busy: what the user is told when
 // another program holds the database longer than a statement waits.
 QString databaseBusyMessage();

@@ -3,6 +3,7 @@
 #include "platform/file_rights.h"
 #include "platform/file_writer.h"
 #include "platform/open_database_files.h"
+#include "platform/outside_file.h"
 #include "platform/ui_text.h"
 
 #include <QDir>
@@ -48,6 +49,14 @@ QString refusalToWrite(const QString& path, const QString& shown) {
     if (fi.exists() && fi.isDir())
         return uiText(QStringLiteral("xxx is a folder. Choose the name of a file to print to."))
             .replace(QLatin1String("xxx"), shown);
+    // A named pipe, a device or a socket (or a link to one) is no file to
+    // replace: refused with what it is, not asked about.
+    if (const FileKind kind = fileKindAt(target);
+        kind == FileKind::Fifo || kind == FileKind::Device || kind == FileKind::Socket)
+        return fillMarks(uiText(QStringLiteral("xxx is kkk, not a file: nothing is written to it. Choose the name of "
+                                               "a file.")),
+                         {{QStringLiteral("xxx"), shownWithLinkTarget(path, shown)},
+                          {QStringLiteral("kkk"), fileKindWords(kind)}});
     // Written over, a database would be lost with what it keeps: refused,
     // not asked about.
     if (const QString database = databaseFileRefusal(path); !database.isEmpty()) return database;

@@ -40,7 +40,8 @@ QString writtenFile(const QString& path);
 
 // Why no file for the user may be written at `path` (absolute, as chosen;
 // `shown` as the user named it), in the user's language; empty when it
-// may: a folder, a database's file (platform/open_database_files.h), a file
+// may: a folder, a named pipe, a device or a socket (or a link to one: no
+// file to replace), a database's file (platform/open_database_files.h), a file
 // this account may not write or one in a folder it may not write (the file
 // is made beside its name before it takes the name's place).
 QString refusalToWrite(const QString& path, const QString& shown);

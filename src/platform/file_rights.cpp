@@ -106,6 +106,18 @@ bool groupJoinedAfterLogIn(uint groupId) {
     return false;
 }
 
+bool accountOfGroup(uint groupId) {
+    if (::getegid() == gid_t(groupId)) return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> groups(size_t(count), 0);
+        if (::getgroups(count, groups.data()) == count)
+            for (const gid_t g : groups)
+                if (g == gid_t(groupId)) return true;
+    }
+    return groupJoinedAfterLogIn(groupId);
+}
+
 bool mayAccess(const QString& path, int how) {
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), how, AT_EACCESS) == 0;
 }

@@ -40,6 +40,10 @@ QString folderNotEntered(const QString& path);
 // logged in: the group's rights come with its next log-in).
 bool groupJoinedAfterLogIn(uint groupId);
 
+// Whether this account is of the group: this program has it, or the
+// system's group list names the account in it.
+bool accountOfGroup(uint groupId);
+
 // Whether this account may use the file as `how` says (access()'s R_OK,
 // W_OK, X_OK, together): its mode, its folders, its mount, and the
 // program's own rights as they stand on this thread (AT_EACCESS: root that

@@ -1,5 +1,6 @@
 #include "platform/file_writer.h"
 
+#include "platform/outside_file.h"
 #include "platform/ui_text.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,9 +22,37 @@
 namespace tsl::platform {
 
 QString throughLinks(const QString& path) {
-    QFileInfo fi(path);
-    for (int depth = 0; depth < 128 && fi.isSymLink(); ++depth) fi.setFile(fi.symLinkTarget());
-    return fi.isSymLink() ? path : fi.filePath();
+    // A name that is no link is the file itself, as named.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    // A link is followed as the system follows it: its text is read against
+    // the folder the system reached (the links of the folder's own name
+    // followed first), so that a relative link reached through a linked
+    // folder leads where the system leads it, not to a name beside the
+    // folder as it was named. A link whose file is not there yet is
+    // followed to that name. Split by hand: Qt cleans names as text ("a/../b"
+    // is "b"), where the system follows the links before a "..".
+    QString at = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+    for (int depth = 0; depth < 40; ++depth) {
+        const qsizetype slash = at.lastIndexOf(QLatin1Char('/'));
+        const QString name = at.mid(slash + 1);
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return QDir::cleanPath(at);
+        const QString named = slash > 0 ? at.left(slash) : QStringLiteral("/");
+        char* real = ::realpath(QFile::encodeName(named).constData(), nullptr);
+        if (!real) return QDir::cleanPath(at);   // a folder that is not there: nothing more to follow
+        const QString folder = QFile::decodeName(real);
+        std::free(real);
+        at = (folder == QLatin1String("/") ? folder : folder + QLatin1Char('/')) + name;
+        const QByteArray native = QFile::encodeName(at);
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        QByteArray text(qsizetype(st.st_size > 0 ? st.st_size + 1 : PATH_MAX), Qt::Uninitialized);
+        const ssize_t n = ::readlink(native.constData(), text.data(), size_t(text.size()));
+        if (n < 0) return at;
+        text.truncate(qsizetype(n));
+        const QString target = QFile::decodeName(text);
+        at = QDir::isAbsolutePath(target) ? target : folder + QLatin1Char('/') + target;
+    }
+    return path;   // a loop of links: the name as given (its write fails as the system's does)
 }
 
 // Read without changing it: umask() sets the process's mask while it reads
@@ -69,6 +99,12 @@ QString writeFailureCause(int error) {
     case ENOTDIR: return uiText(QStringLiteral("its folder does not exist"));
     default: return QString::fromLocal8Bit(std::strerror(error));
     }
+}
+
+QString notAFileToWrite(const QString& path) {
+    const FileKind kind = fileKindAt(path);
+    if (kind == FileKind::Missing || kind == FileKind::File || kind == FileKind::Folder) return {};
+    return uiText(QStringLiteral("it is kkk, not a file")).replace(QLatin1String("kkk"), fileKindWords(kind));
 }
 
 QString fileNotWrittenMessage(const QString& path, const QString& why) {
@@ -190,6 +226,12 @@ QString FileWriter::open() {
         failErrno();
         return {};
     }
+    // A named pipe, a device or a socket under the name is not replaced by
+    // a file.
+    if (const QString no = notAFileToWrite(target_); !no.isEmpty()) {
+        fail(no);
+        return {};
+    }
     // Hidden, named after the file it is for (cut short, so that a long
     // name still leaves room for the rest), made for its owner alone.
     const QString stem = fi.fileName().left(64);
@@ -277,6 +319,12 @@ bool FileWriter::commit(Check check, Mode mode) {
         } else {
             ::chmod(temp.constData(), userFileMode());
         }
+    }
+    // Nor one put under the name while the file was written.
+    if (const QString no = notAFileToWrite(target_); !no.isEmpty()) {
+        fail(no);
+        discard();
+        return false;
     }
     // rename() puts the whole file in the name's place in one step.
     if (std::rename(temp.constData(), target.constData()) != 0) {

@@ -3,9 +3,11 @@
 // document, a PDF, a print to a file) or for itself (quorvin.ini, a data
 // source): the whole content goes into a temporary file beside the file it
 // is for, each write and the sync are checked, and only a whole file takes
-// the name, in one step (rename), the folder synced after. Whatever fails,
-// the file that was there stays as it was, and the failure names the file
-// and its cause in the user's language.
+// the name, in one step (rename), the folder synced after. A name that
+// stands for no file (a named pipe, a device, a socket, or a link to one)
+// is refused, never replaced by a file. Whatever fails, the file that was
+// there stays as it was, and the failure names the file and its cause in
+// the user's language.
 //
 // Qt's QSaveFile is not used: Qt 6.4's commit() answers true after a flush
 // that failed (a small file on a full disk), and renames the empty or cut
@@ -21,7 +23,9 @@ class QIODevice;
 namespace tsl::platform {
 
 // The file a name stands for: a symbolic link followed to the file it names
-// (whether that is there or not).
+// (whether that is there or not), as the system follows it (a relative link
+// read against the folder the system reached, every link of that folder
+// followed first, as realpath() does); a name that is no link, as given.
 QString throughLinks(const QString& path);
 
 // The mode a new file of the user gets (the umask applied to 0666).
@@ -31,6 +35,11 @@ mode_t userFileMode();
 // quota, the file-size limit, a read-only disk, a right missing, the disk's
 // own error; else the system's words.
 QString writeFailureCause(int error);
+
+// Why nothing is written at `path` (through links): a named pipe, a device
+// or a socket stands there ("it is a device, not a file", in the user's
+// language); empty for a file, a folder or nothing.
+QString notAFileToWrite(const QString& path);
 
 // "The file xxx cannot be written: why", in the user's language.
 QString fileNotWrittenMessage(const QString& path, const QString& why);

@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 #include <fcntl.h>
@@ -31,13 +32,30 @@ bool sameFile(const struct stat& a, const QString& path) {
 }
 
 // `path` and the names its links lead to, in order (a loop of links ends
-// the list).
+// the list), each link read as the system reads it: against the folder the
+// system reached, its own links followed (Qt's symLinkTarget reads it
+// against the folder as named).
 QStringList namesThroughLinks(const QString& path) {
     QStringList names{QFileInfo(path).absoluteFilePath()};
-    QFileInfo fi(path);
-    for (int depth = 0; depth < 40 && fi.isSymLink(); ++depth) {
-        fi.setFile(fi.symLinkTarget());
-        names << fi.absoluteFilePath();
+    QString at = names.front();
+    for (int depth = 0; depth < 40; ++depth) {
+        const QByteArray native = QFile::encodeName(at);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        QByteArray text(qsizetype(st.st_size > 0 ? st.st_size + 1 : 4096), Qt::Uninitialized);
+        const ssize_t n = ::readlink(native.constData(), text.data(), size_t(text.size()));
+        if (n < 0) break;
+        text.truncate(qsizetype(n));
+        const QString target = QFile::decodeName(text);
+        if (QDir::isAbsolutePath(target)) {
+            at = QDir::cleanPath(target);
+        } else {
+            char* real = ::realpath(QFile::encodeName(QFileInfo(at).absolutePath()).constData(), nullptr);
+            if (!real) break;
+            at = QDir::cleanPath(QFile::decodeName(real) + QLatin1Char('/') + target);
+            std::free(real);
+        }
+        names << at;
     }
     return names;
 }

@@ -19,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <optional>
@@ -121,180 +122,24 @@ QString immutableUri(const QString& path) {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro&immutable=1");
 }
 
-ReadOnlyCause causeOf(ReadOnlyCause::Kind kind, const QString& path, const QString& database) {
-    ReadOnlyCause c;
-    const FileRights r = fileRights(path);
-    if (!r.known) return c;
-    c.kind = kind;
-    c.path = path;
-    c.owner = r.owner;
-    c.group = r.group;
-    c.mode = r.mode;
-    c.account = accountName();
-    c.database = database;
-    c.groupJoinedAfterLogIn = groupJoinedAfterLogIn(r.groupId);
-    return c;
-}
-
 } // namespace
 
-ReadOnlyCause sqliteReadOnlyCause(const QString& databaseFile) {
-    const QString file = QFileInfo(databaseFile).absoluteFilePath();
-    // Looked at with stat, as the account's own rights allow (Qt's look
-    // asks access(), which lets root by whatever it gave up).
-    struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
-        // A folder on the way that this account may not enter hides a file
-        // that is there.
-        const QString closed = folderNotEntered(file);
-        return closed.isEmpty() ? ReadOnlyCause{} : causeOf(ReadOnlyCause::Kind::FolderNotEntered, closed, file);
-    }
-    // A read-only mount refuses every account alike: no right of a file is
-    // the cause (EROFS).
-    if (!mayAccess(file, R_OK | W_OK))
-        return errno == EROFS ? ReadOnlyCause{} : causeOf(ReadOnlyCause::Kind::File, file, file);
-    // The -wal and -shm files take the database file's mode but the group of
-    // the account whose program made them (the folder's group only where the
-    // folder has the set-group-ID bit), and keep both while they are there.
-    // Every such file is named at once, so that one command mends them all.
-    const QString folder = QFileInfo(file).absolutePath();
-    ReadOnlyCause sides;
-    for (const char* side : {"-shm", "-wal"}) {
-        const QString path = file + QLatin1String(side);
-        if (!QFileInfo::exists(path) || mayAccess(path, R_OK | W_OK)) continue;
-        ReadOnlyCause c = causeOf(ReadOnlyCause::Kind::SideFile, path, file);
-        if (c.kind == ReadOnlyCause::Kind::None) continue;
-        const FileRights db = fileRights(file), made = fileRights(path);
-        // Of another group only because the folder passes no group on: the
-        // folder is what needs mending. Otherwise the file kept the rights
-        // it was made with (the database's mode of the time, a group the
-        // folder gave then): the file itself takes the database file's.
-        c.keptOldRights = made.groupId == db.groupId || fileRights(folder).setGroupId;
-        if (made.groupId != db.groupId) c.databaseGroup = db.group;
-        c.databaseMode = db.mode;
-        c.databaseOctal = db.octal;
-        if (sides.kind == ReadOnlyCause::Kind::None) {
-            sides = c;
-        } else {
-            if (sides.databaseGroup.isEmpty()) sides.databaseGroup = c.databaseGroup;
-            sides.groupJoinedAfterLogIn = sides.groupJoinedAfterLogIn || c.groupJoinedAfterLogIn;
-        }
-        sides.sideFiles << ReadOnlyCause::SideFile{c.path, c.owner, c.group, c.mode, c.keptOldRights};
-    }
-    if (sides.kind != ReadOnlyCause::Kind::None) return sides;
-    const bool sidesThere =
-        QFileInfo::exists(file + QStringLiteral("-shm")) && QFileInfo::exists(file + QStringLiteral("-wal"));
-    if (!sidesThere && !mayAccess(folder, W_OK | X_OK) &&
-        errno != EROFS)
-        return causeOf(ReadOnlyCause::Kind::Folder, folder, file);
-    return {};
-}
-
-namespace {
-
-// The files beside the database that this account may not write, where
-// both are (the -shm and the -wal): named in one sentence, with one command
-// that gives them all the database file's group and mode (root may run it
-// for every file; each owner for its own). Where the folder passes no group
-// on, the files take the group of whoever made them again next time: the
-// folder's set-group-ID bit is said too. Where none of them kept the rights
-// it was made with, the folder alone is what needs mending.
-QString sideFilesText(const ReadOnlyCause& c, const std::function<QString(const QString&)>& tr) {
-    const ReadOnlyCause::SideFile& a = c.sideFiles.at(0);
-    const ReadOnlyCause::SideFile& b = c.sideFiles.at(1);
-    bool anyKept = false, anyOfMaker = false;
-    for (const auto& f : c.sideFiles) (f.keptOldRights ? anyKept : anyOfMaker) = true;
-    QString t;
-    if (anyKept) {
-        t = tr(QStringLiteral("This account (aaa) may not write the database's files fff (owner ooo, group ggg, mode "
-                              "mmm) and eee (owner ppp, group hhh, mode qqq), which the programs of the accounts "
-                              "that made them keep beside the database and which may hold records not yet in the "
-                              "database file: they kept the rights they were made with, unlike the database file "
-                              "(mode nnn). Their owner or root gives them the database file's, with one command: kkk "
-                              "(never remove them)."));
-        if (anyOfMaker)
-            t += QLatin1Char(' ') + tr(QStringLiteral("The folder needs the set-group-ID bit of the laboratory's group "
-                                                      "too, so that the files made beside the database take that "
-                                                      "group."));
-    } else {
-        t = tr(QStringLiteral("This account (aaa) may not write the database's files fff (owner ooo, group ggg, mode "
-                              "mmm) and eee (owner ppp, group hhh, mode qqq), which the programs of the accounts that "
-                              "made them keep beside the database: the folder needs the set-group-ID bit of the "
-                              "laboratory's group."));
-    }
-    if (c.groupJoinedAfterLogIn)
-        t += QLatin1Char(' ') + tr(QStringLiteral("The system lists this account in the group ggg, which this "
-                                                  "program does not have: the account was added to the group after "
-                                                  "it logged in, and has the group's rights once it logs in "
-                                                  "again."));
-    QStringList paths;
-    for (const auto& f : c.sideFiles) paths << shellWord(f.path);
-    QString mend;
-    if (!c.databaseGroup.isEmpty())
-        mend = QStringLiteral("chgrp %1 %2 && ").arg(shellWord(c.databaseGroup), paths.join(QLatin1Char(' ')));
-    mend += QStringLiteral("chmod %1 %2").arg(c.databaseOctal, paths.join(QLatin1Char(' ')));
-    return fillMarks(t, {{QStringLiteral("aaa"), c.account},
-                         {QStringLiteral("ooo"), a.owner},
-                         {QStringLiteral("ggg"), a.group},
-                         {QStringLiteral("mmm"), a.mode},
-                         {QStringLiteral("fff"), a.path},
-                         {QStringLiteral("ppp"), b.owner},
-                         {QStringLiteral("hhh"), b.group},
-                         {QStringLiteral("qqq"), b.mode},
-                         {QStringLiteral("eee"), b.path},
-                         {QStringLiteral("nnn"), c.databaseMode},
-                         {QStringLiteral("kkk"), mend}});
-}
-
-} // namespace
-
-QString readOnlyCauseText(const ReadOnlyCause& c, const std::function<QString(const QString&)>& translate) {
+QString Database::sqliteLockNotice(const std::function<QString(const QString&)>& translate) const {
+    if (processLocksError_ == 0) return {};
     const auto tr = [&](const QString& english) { return translate ? translate(english) : english; };
-    QString t;
-    switch (c.kind) {
-    case ReadOnlyCause::Kind::None: return {};
-    case ReadOnlyCause::Kind::File:
-        t = tr(QStringLiteral("This account (aaa) may not write the database file fff (owner ooo, group ggg, mode "
-                              "mmm)."));
-        break;
-    case ReadOnlyCause::Kind::SideFile:
-        if (c.sideFiles.size() > 1) return sideFilesText(c, tr);
-        t = c.keptOldRights
-                ? tr(QStringLiteral("This account (aaa) may not write the database's file fff (owner ooo, group ggg, "
-                                    "mode mmm), which the program of the account that made it keeps beside the "
-                                    "database and which may hold records not yet in the database file: it kept the "
-                                    "rights it was made with, unlike the database file (mode nnn). Its owner or "
-                                    "root gives it the database file's: kkk (never remove it)."))
-                : tr(QStringLiteral("This account (aaa) may not write the database's file fff (owner ooo, group ggg, "
-                                    "mode mmm), which the program of the account that made it keeps beside the "
-                                    "database: the folder needs the set-group-ID bit of the laboratory's group."));
-        break;
-    case ReadOnlyCause::Kind::Folder:
-        t = tr(QStringLiteral("This account (aaa) may not write the database's folder fff (owner ooo, group ggg, "
-                              "mode mmm)."));
-        break;
-    case ReadOnlyCause::Kind::FolderNotEntered:
-        t = tr(QStringLiteral("This account (aaa) may not enter the folder fff (owner ooo, group ggg, mode mmm), on "
-                              "the way to the database xxx."));
-        break;
-    }
-    if (c.groupJoinedAfterLogIn)
-        t += QLatin1Char(' ') + tr(QStringLiteral("The system lists this account in the group ggg, which this "
-                                                  "program does not have: the account was added to the group after "
-                                                  "it logged in, and has the group's rights once it logs in "
-                                                  "again."));
-    QString mend;
-    if (!c.databaseGroup.isEmpty())
-        mend = QStringLiteral("chgrp %1 %2 && ").arg(shellWord(c.databaseGroup), shellWord(c.path));
-    mend += QStringLiteral("chmod %1 %2").arg(c.databaseOctal, shellWord(c.path));
-    return fillMarks(t, {{QStringLiteral("aaa"), c.account},
-                         {QStringLiteral("ooo"), c.owner},
-                         {QStringLiteral("ggg"), c.group},
-                         {QStringLiteral("mmm"), c.mode},
-                         {QStringLiteral("nnn"), c.databaseMode},
-                         {QStringLiteral("kkk"), mend},
-                         {QStringLiteral("xxx"), c.database},
-                         {QStringLiteral("fff"), c.path}});
+    return fillMarks(
+        tr(QStringLiteral("The file system of the database file fff refuses open-file-description locks (rrr), "
+                          "so this program locks that file with locks of the process instead. The system drops "
+                          "those whenever the program opens and closes the file in any other way (a file chooser "
+                          "showing its folder, for one): another program that then closes the database takes its "
+                          "write-ahead log away, and what this program saves after that is lost. While the "
+                          "database is on this file system, use it from one program at a time.")),
+        {{QStringLiteral("fff"), QDir::toNativeSeparators(processLocksFile_)},
+         {QStringLiteral("rrr"), QString::fromLocal8Bit(std::strerror(processLocksError_))}});
+}
+
+void Database::refuseOpenFileDescriptionLocks(std::function<bool(const QString& file)> refused) {
+    detail::refuseOfdLocksForTests(std::move(refused));
 }
 
 Database::SqliteFileStamp Database::stampOf(const QString& file) {
@@ -390,6 +235,9 @@ void Database::attachSqliteDatabase() {
     const QString file = QFileInfo(path).absoluteFilePath();
     sqliteReadOnlyOpen_ = SqliteReadOnlyOpen::No;
     readOnlyCause_ = {};
+    sqliteFilesOpen_.clear();
+    processLocksFile_.clear();
+    processLocksError_ = 0;
     const auto cannotBeRead = [&](const DbException& e) {
         // Where the rights of a file say why, the reason comes with it.
         QString text = QStringLiteral("The database file \"%1\" cannot be read.").arg(path);
@@ -419,6 +267,17 @@ void Database::attachSqliteDatabase() {
         try {
             attachSqliteFile(file);
             useWalJournal();
+            // The files the engine has open now: the ones each write goes to.
+            noteSqliteFilesOpen();
+            // Locked with locks of the process where the file system refuses
+            // the others: said (sqliteLockNotice).
+            for (const QString& locked : {file, file + QStringLiteral("-shm")}) {
+                if (const int refusal = detail::processLocksOf(locked); refusal != 0) {
+                    processLocksFile_ = file;
+                    processLocksError_ = refusal;
+                    break;
+                }
+            }
             reopenDue_ = false;
             // Opened the ordinary way, it may still be read-only (SQLite
             // falls back to reading a file it may not write while another

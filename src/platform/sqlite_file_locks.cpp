@@ -17,6 +17,13 @@
 // calls fcntl through a table it lets a program replace, so every lock call
 // of the engine comes here and is made as an OFD lock.
 //
+// A file system may refuse OFD locks (some network and user-space file
+// systems; a system without them). That is decided per file, on the file's
+// first lock call: that file alone is then locked as the engine locks it,
+// with locks of the process, and the connection says so with what it risks
+// (Database::sqliteLockNotice); every other file, another database of the
+// same program included, keeps its OFD locks.
+//
 // The engine keeps the locks of all its connections of one process to one
 // file in one record per file (its unixInodeInfo) and takes or releases
 // the file's lock through whichever connection's descriptor is at hand:
@@ -34,10 +41,14 @@
 // did; F_GETLK reports, as before, only the locks of others.
 #include "platform/database_internal.h"
 
+#include <QFile>
+#include <QString>
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdarg>
+#include <functional>
+#include <string>
 #include <fcntl.h>
 #include <limits>
 #include <map>
@@ -77,12 +88,31 @@ struct LockedFile {
     std::set<int> engineFds;    // the engine's descriptors of the file it locked through
     std::vector<Held> held;     // what the description holds
     bool heldKnown = true;      // false after a lock not counted from the file's start
+    // The file's file system refused an OFD lock (its errno) on the file's
+    // first lock call: this file's locks are the process's own, made on
+    // the engine's descriptors as the engine makes them (no description).
+    int processLocks = 0;
 };
 
 std::mutex g_mutex;
 std::map<FileKey, LockedFile> g_files;
 std::unordered_map<int, FileKey> g_fileOf;   // engine's descriptor -> its file
-bool g_noOfdLocks = false;                  // a system without them: locks of the process, as before
+// Tests: the files (by the name of the engine's descriptor) whose file
+// system is to refuse OFD locks.
+std::function<bool(const QString&)> g_refuseOfd;
+
+// How a file system (or a system without them) refuses an OFD lock: not
+// the answer to a lock another holds.
+bool refusesOfdLocks(int error) {
+    return error == EINVAL || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == ENOLCK;
+}
+
+// The name of a descriptor's file, as the system gives it.
+QString nameOf(int fd) {
+    char buffer[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buffer, sizeof buffer);
+    return n > 0 ? QString::fromLocal8Bit(buffer, qsizetype(n)) : QString();
+}
 
 bool mayWrite(int fd) {
     const int flags = g_fcntl(fd, F_GETFL);
@@ -115,7 +145,7 @@ void forget(int fd) {
     if (file == g_files.end()) return;
     file->second.engineFds.erase(fd);
     if (file->second.engineFds.empty()) {
-        letGo(file->second.description);
+        if (file->second.description >= 0) letGo(file->second.description);
         g_files.erase(file);
     }
 }
@@ -179,7 +209,6 @@ bool takeWritableDescription(LockedFile& f, int fd) {
 // writes.)
 int lockOnDescription(int fd, int cmd, struct flock* lock) {
     const std::lock_guard<std::mutex> guard(g_mutex);
-    if (g_noOfdLocks) return g_fcntl(fd, cmd, lock);
     struct stat st {};
     if (::fstat(fd, &st) != 0) return -1;
     const FileKey key{st.st_dev, st.st_ino};
@@ -187,34 +216,46 @@ int lockOnDescription(int fd, int cmd, struct flock* lock) {
     // this wrapper) is that file's no longer.
     if (const auto at = g_fileOf.find(fd); at != g_fileOf.end() && at->second != key) forget(fd);
     LockedFile& f = g_files[key];
+    f.engineFds.insert(fd);
+    g_fileOf[fd] = key;
+    // A file whose file system refuses OFD locks: the engine's own locks.
+    if (f.processLocks) return g_fcntl(fd, cmd, lock);
     if (f.description < 0) {
         f.description = duplicate(fd);
         if (f.description < 0) {
             const int e = errno;
-            g_files.erase(key);
+            f.engineFds.erase(fd);
+            g_fileOf.erase(fd);
+            if (f.engineFds.empty()) g_files.erase(key);
             errno = e;
             return -1;
         }
         f.writable = mayWrite(fd);
     }
-    f.engineFds.insert(fd);
-    g_fileOf[fd] = key;
     if (cmd != F_GETLK && lock->l_type == F_WRLCK && !f.writable && mayWrite(fd)) takeWritableDescription(f, fd);
 
     struct flock ofd = *lock;
     ofd.l_pid = 0;   // asked of OFD locks
     const int ofdCmd = cmd == F_GETLK ? F_OFD_GETLK : cmd == F_SETLKW ? F_OFD_SETLKW : F_OFD_SETLK;
-    const int rc = g_fcntl(f.description, ofdCmd, &ofd);
+    int rc;
+    if (g_refuseOfd && f.held.empty() && g_refuseOfd(nameOf(fd))) {
+        rc = -1;
+        errno = EINVAL;
+    } else {
+        rc = g_fcntl(f.description, ofdCmd, &ofd);
+    }
     const int e = errno;
-    if (rc != 0 && e == EINVAL && !g_noOfdLocks) {
-        // A system without OFD locks: the engine's own locks, as it makes
-        // them (none has been taken as an OFD lock then).
-        bool none = true;
-        for (const auto& [k, file] : g_files) none = none && file.held.empty();
-        if (none) {
-            g_noOfdLocks = true;
-            return g_fcntl(fd, cmd, lock);
-        }
+    if (rc != 0 && refusesOfdLocks(e) && f.held.empty() && f.heldKnown) {
+        // The file system of this file refuses OFD locks (some network and
+        // user-space file systems, a system without them): this file alone
+        // is locked as the engine locks it, with locks of the process; the
+        // description goes before any such lock is taken (closing it after
+        // would drop them). Every other file keeps its OFD locks. The
+        // connection says so (Database::sqliteLockNotice).
+        g_close(f.description);
+        f.description = -1;
+        f.processLocks = e;
+        return g_fcntl(fd, cmd, lock);
     }
     if (rc == 0) {
         if (cmd == F_GETLK) *lock = ofd;
@@ -273,6 +314,19 @@ void install() {
 void holdSqliteLocksOnOneDescription() {
     static std::once_flag once;
     std::call_once(once, install);
+}
+
+int processLocksOf(const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return 0;
+    const std::lock_guard<std::mutex> guard(g_mutex);
+    const auto at = g_files.find(FileKey{st.st_dev, st.st_ino});
+    return at == g_files.end() ? 0 : at->second.processLocks;
+}
+
+void refuseOfdLocksForTests(std::function<bool(const QString& file)> refused) {
+    const std::lock_guard<std::mutex> guard(g_mutex);
+    g_refuseOfd = std::move(refused);
 }
 
 } // namespace tsl::platform::detail

@@ -1,10 +1,9 @@
 #include "platform/text_lines.h"
 
 #include "platform/file_writer.h"
+#include "platform/outside_file.h"
 #include "platform/ui_text.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 namespace tsl::platform {
 
@@ -48,13 +47,20 @@ TextLines splitLines(const QByteArray& all) {
 
 TextLines readLines(const QString& path, QString* error) {
     if (error) error->clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error && QFileInfo::exists(path))
-            *error = fileNotWrittenMessage(path, uiText(QStringLiteral("it cannot be read, and the lines it holds would be lost")));
-        return {};
-    }
-    return splitLines(f.readAll());
+    const OutsideRead r = readOutsideFile(path, kSettingsFileBound);
+    // Read for its values: a refusal is said once (the program goes on
+    // without them).
+    if (!error) noteFileNotRead(path, r);
+    if (r.end == OutsideRead::End::Read) return splitLines(r.bytes);
+    if (r.end == OutsideRead::End::Missing || !error) return {};
+    // Changed, it would be written over: a file that cannot be read would
+    // lose the lines the program cannot see; one that is no file is not
+    // replaced by one.
+    *error = fileNotWrittenMessage(path, r.end == OutsideRead::End::Failed
+                                             ? uiText(QStringLiteral("it cannot be read, and the lines it holds "
+                                                                     "would be lost"))
+                                             : outsideReadReason(r));
+    return {};
 }
 
 } // namespace tsl::platform

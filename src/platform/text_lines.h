@@ -28,10 +28,13 @@ struct TextLines {
 // The lines of a file's bytes.
 TextLines splitLines(const QByteArray& all);
 
-// The lines of the file at `path`; none when it is not there or cannot be
-// read. A file that is there and cannot be read sets `error` (naming the
-// file and the cause, in the user's language): a change written over it
-// would lose the lines the program cannot see. `error` is empty otherwise.
+// The lines of the file at `path`; none when it is not there or is not read.
+// It is read only as a regular file of a bounded size, without waiting
+// (platform/outside_file.h). A file that is there and is not read sets
+// `error` (naming the file and the cause, in the user's language): a change
+// written over it would lose the lines the program cannot see, or replace
+// what is no file. `error` is empty otherwise. Without `error` (a read for
+// the file's values), the refusal is noted to be said (filesNotReadText).
 TextLines readLines(const QString& path, QString* error = nullptr);
 
 } // namespace tsl::platform

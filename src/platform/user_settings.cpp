@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
+#include <QStandardPaths>
 
 namespace tsl::platform {
 
@@ -320,11 +320,33 @@ UserSettings::UserSettings() : path_(programFile()) {}
 
 UserSettings::UserSettings(QString path) : path_(std::move(path)) {}
 
+namespace {
+
+QString& folderInstead() {
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
 QString UserSettings::programFile() {
-    // Only asked where the file is: this QSettings writes nothing.
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::organizationName(),
-                     QCoreApplication::applicationName())
-        .fileName();
+    // Qt's own rule for the settings of the user scope in its native format
+    // here: <configuration folder>/<organisation>/<application>.conf. Not
+    // asked of a QSettings, which reads every file of its list as it is
+    // made (a named pipe there would hold the program for ever).
+    QString folder = folderInstead();
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QString organisation = QCoreApplication::organizationName();
+    if (organisation.isEmpty()) organisation = QStringLiteral("Unknown Organization");
+    return folder + QLatin1Char('/') + organisation + QLatin1Char('/') + QCoreApplication::applicationName() +
+           QStringLiteral(".conf");
+}
+
+void UserSettings::setFolder(const QString& folder) { folderInstead() = folder; }
+
+QString UserSettings::folder() {
+    return folderInstead().isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                     : folderInstead();
 }
 
 std::optional<QString> UserSettings::value(const QString& key) const {

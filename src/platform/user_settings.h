@@ -28,9 +28,13 @@ public:
     explicit UserSettings(QString path);
 
     // Where QSettings keeps the user's settings of the program's
-    // organisation and application name (its own rule, which a test may
-    // redirect with QSettings::setPath).
+    // organisation and application name, by its own rule, found without
+    // reading a file (a QSettings reads its files as it is made).
     static QString programFile();
+    // Tests: the folder that stands for the user's configuration folder
+    // (empty: the user's own), and the one in force.
+    static void setFolder(const QString& folder);
+    static QString folder();
 
     const QString& path() const { return path_; }
 

@@ -5,6 +5,7 @@
 #include "core/translation.h"
 #include "platform/codepage.h"
 #include "platform/open_database_files.h"
+#include "platform/outside_file.h"
 #include "platform/ui_text.h"
 
 #include <QDir>
@@ -26,9 +27,6 @@
 #include <map>
 #include <optional>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tsl::reports {
 
@@ -44,10 +42,9 @@ constexpr qint64 kMaxImageSize = 16 * 1024 * 1024;
 enum class ReadEnd { Read, Missing, NotAFile, TooLarge, Failed };
 
 // Reads a file of the report folder: only a regular file (a symbolic link is
-// followed to its target, which must be one), and at most `cap` bytes. The
-// file is opened without waiting, so that a FIFO or a device named like a
-// report never holds the program, and is examined once opened, so that it
-// cannot be swapped between the test and the read.
+// followed to its target, which must be one), and at most `cap` bytes, as
+// the program reads every file from outside (platform/outside_file.h): a
+// FIFO or a device named like a report never holds the program.
 ReadEnd readRegularFile(const QString& path, qint64 cap, QByteArray& out, QString& error) {
     // A database this process has open is neither a report nor a picture,
     // and only its engine reads its files.
@@ -55,42 +52,16 @@ ReadEnd readRegularFile(const QString& path, qint64 cap, QByteArray& out, QStrin
         error = platform::uiText(QStringLiteral("This is the database's own file; choose another."));
         return ReadEnd::Failed;
     }
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return errno == ENOENT || errno == ENOTDIR ? ReadEnd::Missing : ReadEnd::Failed;
+    platform::OutsideRead r = platform::readOutsideFile(path, cap);
+    if (r.error != 0) error = QString::fromLocal8Bit(std::strerror(r.error));
+    switch (r.end) {
+    case platform::OutsideRead::End::Read: out = std::move(r.bytes); return ReadEnd::Read;
+    case platform::OutsideRead::End::Missing: return ReadEnd::Missing;
+    case platform::OutsideRead::End::NotAFile: return ReadEnd::NotAFile;
+    case platform::OutsideRead::End::TooLarge: return ReadEnd::TooLarge;
+    case platform::OutsideRead::End::Failed: break;
     }
-    struct stat st {};
-    ReadEnd end = ReadEnd::Read;
-    if (::fstat(fd, &st) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        end = ReadEnd::Failed;
-    } else if (!S_ISREG(st.st_mode)) {
-        end = ReadEnd::NotAFile;
-    } else if (st.st_size > cap) {
-        end = ReadEnd::TooLarge;
-    } else {
-        // At most one byte beyond the cap: a file that grew meanwhile is refused too.
-        out.resize(qsizetype(cap + 1));
-        qint64 got = 0;
-        while (got <= cap) {
-            const ssize_t n = ::read(fd, out.data() + got, size_t(cap + 1 - got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = QString::fromLocal8Bit(std::strerror(errno));
-                end = ReadEnd::Failed;
-                break;
-            }
-            if (n == 0) break;
-            got += n;
-        }
-        out.resize(qsizetype(got));
-        if (end == ReadEnd::Read && got > cap) end = ReadEnd::TooLarge;
-    }
-    ::close(fd);
-    if (end != ReadEnd::Read) out.clear();
-    return end;
+    return ReadEnd::Failed;
 }
 
 struct Paper {

@@ -5,14 +5,18 @@
 // connection of its own, the datasheet as the designer loads it); Save and
 // Hibernate are refused with the read-only or disk-full message and the
 // readings kept; once the database is writable again, the same button in the
-// same window writes every unit once. One refusal gives one window.
+// same window writes every unit once. One refusal gives one window. So for a
+// database moved away under the window.
 #include "cal_support.h"
 #include "datasheet/store.h"
 #include "reports/statement_worker.h"
 #include "window_save_support.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
 
 using namespace tsl;
 using namespace tsl::cal;
@@ -75,17 +79,18 @@ protected:
         const QString file = QFileInfo(sqlitePath()).absoluteFilePath();
         const QString named =
             QStringLiteral("The database cannot be written. This account (%1) may not write %2 (owner %1, group %3, "
-                           "mode %4). The readings are kept; once this account may write it, the units not yet "
-                           "saved can be saved.");
+                           "mode %4). Its owner or root mends it with one command: %5\r\n\r\nThe readings are kept; "
+                           "once this account may write it, the units not yet saved can be saved.");
+        const QString folder = QFileInfo(file).absolutePath();
         const QString why =
             full ? QStringLiteral("The database cannot be written: the disk it is on is full. The readings are kept; "
                                   "once room has been made on the disk, the units not yet saved can be saved.")
             : how == Unwritable::File
                 ? named.arg(ownAccountName(), QStringLiteral("the database file ") + file, ownGroupName(),
-                            QStringLiteral("r--r--r--"))
+                            QStringLiteral("r--r--r--"), QStringLiteral("chmod u+rw ") + file)
             : how == Unwritable::Folder
-                ? named.arg(ownAccountName(), QStringLiteral("the database's folder ") + QFileInfo(file).absolutePath(),
-                            ownGroupName(), QStringLiteral("r-xr-xr-x"))
+                ? named.arg(ownAccountName(), QStringLiteral("the database's folder ") + folder, ownGroupName(),
+                            QStringLiteral("r-xr-xr-x"), QStringLiteral("chmod u+rwx ") + folder)
                 : QStringLiteral("The database cannot be written: its file, its folder or the disk it is on is "
                                  "read-only. The readings are kept; once this program may write the file and its "
                                  "folder, the units not yet saved can be saved.");
@@ -195,6 +200,41 @@ TEST_P(SqliteBadDayTest, HibernateInAReadOnlyFolder) { hibernate(Unwritable::Fol
 TEST_P(SqliteBadDayTest, HibernateOnAFullDisk) { hibernate(Unwritable::FullDisk); }
 TEST_P(SqliteBadDayTest, HibernateOnAFullDiskWith16KBLeft) { hibernate(Unwritable::FullDisk16K); }
 TEST_P(SqliteBadDayTest, HibernateOnAReadOnlyMount) { hibernate(Unwritable::Mount); }
+
+// The database moved to another folder while the window is open: Save
+// writes nothing (not into the -wal left at the old place), one notice
+// names the file and says to start the program again, and the readings
+// stay. With the file back where it was, Save writes every unit once.
+TEST_P(SqliteBadDayTest, ASaveAfterTheDatabaseWasMovedWritesNothingAndNamesTheFile) {
+    cal::frm_RunTime& w = openOnCalibrate();
+    typeAll();
+    const QString file = QFileInfo(sqlitePath()).absoluteFilePath();
+    const QString moved = QFileInfo(file).absolutePath() + QStringLiteral("/moved.db");
+    ASSERT_EQ(std::rename(QFile::encodeName(file).constData(), QFile::encodeName(moved).constData()), 0);
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.errorWindows.isEmpty()) << prompter.errorWindows.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text,
+              QStringLiteral("Nothing was written. The database file %1 is no longer there: it was moved, renamed or "
+                             "deleted while this program had it open. What this program wrote now would go where no "
+                             "other program reads it. Close the program and start it again; never move, replace or "
+                             "delete the files of a database in use. 0 of the 2 units were saved; click Save to save "
+                             "the rest.")
+                  .arg(file));
+    EXPECT_TRUE(w.worksheet().UnsavedReadings);
+    EXPECT_EQ(w.worksheet().cellText(0, w.worksheet().FirstUUTCol), QStringLiteral("10.012"));
+
+    ASSERT_EQ(std::rename(QFile::encodeName(moved).constData(), QFile::encodeName(file).constData()), 0);
+    EXPECT_TRUE(recordsOf(QStringLiteral("E-100")).isEmpty());
+    answerDialog();
+    QTest::mouseClick(w.cmd_PopSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    EXPECT_FALSE(w.worksheet().UnsavedReadings);
+    expectWrittenOnce(QStringLiteral("Y"));
+}
 
 TSL_DB_TEST_SUITE(SqliteBadDayTest);
 

@@ -528,7 +528,8 @@ TEST_P(WindowSaveTest, ASaveRefusedByAReadOnlyDatabaseSavesOnceItIsWritable) {
                             // The file's own mode keeps this account from writing it: the file
                             // is named with its owner, group and mode.
                             : QStringLiteral("The database cannot be written. This account (%1) may not write the "
-                                             "database file %2 (owner %1, group %3, mode r--------). The readings are "
+                                             "database file %2 (owner %1, group %3, mode r--------). Its owner or "
+                                             "root mends it with one command: chmod u+rw %2\r\n\r\nThe readings are "
                                              "kept; once this account may write it, the units not yet saved can be "
                                              "saved.")
                                   .arg(ownAccountName(), QFileInfo(sqlitePath()).absoluteFilePath(), ownGroupName())) +

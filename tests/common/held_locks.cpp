@@ -15,16 +15,16 @@ namespace {
 
 bool statOf(const QString& path, struct stat* st) { return ::stat(QFile::encodeName(path).constData(), st) == 0; }
 
-} // namespace
-
-QStringList heldLocks(const QString& file) {
+// The lines of the locks held on `file`, split in their fields ("lock:",
+// "1:", kind, "ADVISORY", type, pid, place, first, last).
+QList<QList<QByteArray>> lockLines(const QString& file) {
     struct stat st {};
     if (!statOf(file, &st)) return {};
     // As the system writes a file's place: "fe:00:10952932".
     const QByteArray where = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
                              QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
                              QByteArray::number(qulonglong(st.st_ino));
-    QSet<QString> locks;
+    QList<QList<QByteArray>> lines;
     const QDir fds(QStringLiteral("/proc/self/fdinfo"));
     for (const QString& fd : fds.entryList(QDir::Files)) {
         QFile info(fds.filePath(fd));
@@ -34,10 +34,27 @@ QStringList heldLocks(const QString& file) {
             if (!line.startsWith("lock:")) continue;
             const QList<QByteArray> f = line.simplified().split(' ');
             if (f.size() < 9 || f.at(2) == "->" || f.at(6) != where) continue;
-            locks.insert(QString::fromLatin1(f.at(4) + ' ' + f.at(7) + ' ' + f.at(8)));
+            lines << f;
         }
     }
+    return lines;
+}
+
+} // namespace
+
+QStringList heldLocks(const QString& file) {
+    QSet<QString> locks;
+    for (const QList<QByteArray>& f : lockLines(file))
+        locks.insert(QString::fromLatin1(f.at(4) + ' ' + f.at(7) + ' ' + f.at(8)));
     QStringList list(locks.begin(), locks.end());
+    list.sort();
+    return list;
+}
+
+QStringList heldLockKinds(const QString& file) {
+    QSet<QString> kinds;
+    for (const QList<QByteArray>& f : lockLines(file)) kinds.insert(QString::fromLatin1(f.at(2)));
+    QStringList list(kinds.begin(), kinds.end());
     list.sort();
     return list;
 }

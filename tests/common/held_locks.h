@@ -14,6 +14,10 @@ namespace tsl::test {
 // when the file is not there.
 QStringList heldLocks(const QString& file);
 
+// The kinds of the locks this process holds on `file`: "OFDLCK" (an open
+// file description's), "POSIX" (the process's), each once, sorted.
+QStringList heldLockKinds(const QString& file);
+
 // The engine's locks on an SQLite database: those on the file ("db: READ
 // ...") and on its -shm file ("shm: READ ...").
 QStringList databaseLocks(const QString& database);

@@ -15,12 +15,13 @@ namespace tsl::test {
 
 class SettingsFolder {
 public:
-    explicit SettingsFolder(const QString& folder)
-        // <folder>/<organisation>/<application>.conf
-        : before_(QFileInfo(QFileInfo(platform::UserSettings::programFile()).absolutePath()).absolutePath()) {
+    explicit SettingsFolder(const QString& folder) : before_(platform::UserSettings::folder()) { use(folder); }
+    ~SettingsFolder() { use(before_); }
+    // The folder of the user's settings, for the program and for QSettings.
+    static void use(const QString& folder) {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+        platform::UserSettings::setFolder(folder);
     }
-    ~SettingsFolder() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, before_); }
     SettingsFolder(const SettingsFolder&) = delete;
     SettingsFolder& operator=(const SettingsFolder&) = delete;
 

@@ -37,16 +37,16 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("TessalyTests");
     QApplication::setApplicationName("TessalyTests");
-    // Per-user settings of this test process only: ctest runs tests in
-    // parallel processes, which must not see each other's settings.
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     // The user's configuration folder of this test process only: a test
     // without a quorvin.ini of its own has the program make one there, not
-    // in the home folder of whoever runs the tests.
+    // in the home folder of whoever runs the tests, and the per-user
+    // settings are there too (ctest runs tests in parallel processes, which
+    // must not see each other's settings), for the program's own reader as
+    // for QSettings.
     QTemporaryDir configDir;
     qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,11 +7,14 @@
 #include "platform/codepage.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
+#include "not_a_file.h"
 #include "qt_print.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -173,6 +176,35 @@ TEST_F(TranslationTest, MissingFileWarnsAndKeepsEnglish) {
     EXPECT_EQ(p.messages[0].icon, MsgIcon::Critical);
     EXPECT_TRUE(p.dialogTitles.isEmpty());   // no error report
     EXPECT_EQ(Translate("Close"), "Close");
+}
+
+// A language file that is no file (a named pipe, a link to /dev/zero, a
+// sparse file of 1 GB, a folder) is not waited for nor read: within a
+// second the warning names it and why, and the program goes on in English
+// without an error window.
+TEST_F(TranslationTest, ALanguageFileThatIsNoFileIsNamedAndEnglishKept) {
+    for (const tsl::test::NotAFile& n : tsl::test::kNotAFiles) {
+        SCOPED_TRACE(n.name);
+        const QString path = dir.filePath("tsl_Language.dat");
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        ASSERT_TRUE(tsl::test::makeNotAFile(n, path));
+        ScriptedPrompter p;
+        QElapsedTimer took;
+        took.start();
+        {
+            tsl::test::PipeDeadline deadline(path, 5);
+            switchTo("french", 3);
+        }
+        EXPECT_LT(took.elapsed(), 1000);
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text,
+                  tsl::test::notReadSentence(n, path, 16 * 1024 * 1024) + QStringLiteral("\r\nContinuing in English."));
+        EXPECT_EQ(p.messages[0].title, "Warning");
+        EXPECT_EQ(p.messages[0].icon, MsgIcon::Critical);
+        EXPECT_TRUE(p.dialogTitles.isEmpty());   // no error report
+        EXPECT_EQ(Translate("Close"), "Close");
+    }
 }
 
 TEST_F(TranslationTest, LineEndsOfTheFileItself) {

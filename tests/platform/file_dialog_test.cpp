@@ -8,6 +8,7 @@
 #include "held_locks.h"
 #include "qt_print.h"
 #include "platform/database.h"
+#include "platform/file_choice.h"
 #include "platform/ui/print_dialog.h"
 #include "platform/ui/prompters.h"
 #include "full_file_system.h"
@@ -35,6 +36,7 @@
 #include <sqlite3.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -313,6 +315,40 @@ TEST(PrintDialogFile, AnotherProgramsDatabaseAndItsSideFilesAreRefused) {
     EXPECT_TRUE(p.messages[0].text.contains(QLatin1String("already exists"))) << p.messages[0].text.toStdString();
 }
 
+// A relative link reached through a linked folder leads where the system
+// leads it (al -> d/sub, d/sub/log.pdf -> ../real/lab.db-wal is
+// d/real/lab.db-wal): another program's -wal there is refused as such, not
+// taken for a name beside al where nothing is.
+TEST(PrintDialogFile, ADatabasesSideFileReachedThroughALinkedFolderIsRefused) {
+    QTemporaryDir dir;
+    const QDir base(dir.path());
+    ASSERT_TRUE(base.mkpath(QStringLiteral("d/sub")));
+    ASSERT_TRUE(base.mkpath(QStringLiteral("d/real")));
+    const QString theirs = base.filePath(QStringLiteral("d/real/lab.db"));
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(theirs).constData(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE records (who TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(h);
+    }
+    {
+        QFile wal(theirs + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        wal.write("records not yet in the database");
+    }
+    ASSERT_EQ(::symlink("d/sub", QFile::encodeName(base.filePath(QStringLiteral("al"))).constData()), 0);
+    ASSERT_EQ(::symlink("../real/lab.db-wal",
+                        QFile::encodeName(base.filePath(QStringLiteral("d/sub/log.pdf"))).constData()),
+              0);
+    ScriptedPrompter p;
+    EXPECT_FALSE(printOn(base.filePath(QStringLiteral("al/log.pdf"))));
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(p.messages[0].text.startsWith(QDir::toNativeSeparators(theirs + QStringLiteral("-wal")) +
+                                              QStringLiteral(" belongs to a database")))
+        << p.messages[0].text.toStdString();
+    EXPECT_EQ(bytesOf(theirs + QStringLiteral("-wal")), QByteArray("records not yet in the database"));
+}
+
 // Print to File on a link asks about the file the print will replace: the
 // one the link leads to, by its own name.
 TEST(PrintDialogFile, TheQuestionNamesTheFileALinkLeadsTo) {
@@ -374,6 +410,60 @@ TEST(PrintDialogFile, AFileInAFolderThisAccountMayNotWriteIsRefusedWithTheReason
     ::chmod(QFile::encodeName(shared).constData(), 0755);
     EXPECT_EQ(bytesOf(kept), QByteArray("kept"));
     EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.pdf")});
+}
+
+// A named pipe, a device or a link to one is no file to print or save over:
+// Print to File and the save chooser refuse it with what it is (where a
+// link leads, that too), without the question whether to replace it; the
+// printer dialog stays open, the chooser opens again, and what stands
+// there stays as it was.
+TEST(PrintDialogFile, ANamedPipeOrADeviceIsRefusedWithWhatItIs) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString pipe = folder.filePath(QStringLiteral("pipe.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    // A device of the test's own (the null device's numbers), never the
+    // system's: a failure would replace it.
+    const QString device = folder.filePath(QStringLiteral("device.pdf"));
+    const bool devices = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    ASSERT_TRUE(QFile::link(pipe, folder.filePath(QStringLiteral("to-pipe.pdf"))));
+    if (devices) ASSERT_TRUE(QFile::link(device, folder.filePath(QStringLiteral("to-device.pdf"))));
+    struct Case {
+        const char* chosen;
+        const char* said;   // after the name
+    };
+    const QString native = QDir::toNativeSeparators(folder.path());
+    for (const Case c : {Case{"pipe.pdf", " is a named pipe (FIFO), not a file"},
+                         Case{"to-pipe.pdf", " (a link to %1/pipe.pdf) is a named pipe (FIFO), not a file"},
+                         Case{"device.pdf", " is a device, not a file"},
+                         Case{"to-device.pdf", " (a link to %1/device.pdf) is a device, not a file"}}) {
+        SCOPED_TRACE(c.chosen);
+        const QString chosen = folder.filePath(QString::fromLatin1(c.chosen));
+        if (!QFileInfo(chosen).isSymLink() && !QFileInfo::exists(chosen)) continue;   // no device without root
+        const QString expected = QDir::toNativeSeparators(chosen) + QString::fromLatin1(c.said).arg(native) +
+                                 QStringLiteral(": nothing is written to it. Choose the name of a file.");
+        {
+            ScriptedPrompter p;
+            EXPECT_FALSE(printOn(chosen));
+            ASSERT_EQ(p.messages.size(), 1u);
+            EXPECT_EQ(p.messages[0].text, expected);
+        }
+        ScriptedPrompter p;
+        p.file(chosen).file(QString());
+        FileRequest request;
+        request.title = QStringLiteral("Save as PDF");
+        EXPECT_FALSE(chooseFileToWrite(request, QStringLiteral(".pdf"), nullptr));
+        EXPECT_EQ(p.fileRequests.size(), 2u);
+        ASSERT_EQ(p.messages.size(), 1u);
+        EXPECT_EQ(p.messages[0].text, expected);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (devices) {
+        ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
 }
 
 // The other program of the test above: runs TSL_CHILD_SQL on TSL_CHILD_DB

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using tsl::platform::FileWriter;
@@ -178,4 +179,79 @@ TEST(FileWriter, AWriteGivenUpLeavesNothingOfItsOwn) {
     }
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("kept.pdf")});
     EXPECT_EQ(contentsOf(kept), QByteArray("earlier"));
+}
+
+// A named pipe, a device node, or a link to one under the name is no file
+// to replace: the write is refused with what stands there, which stays as
+// it was (a device stays a device, nothing is left beside it).
+TEST(FileWriter, ANamedPipeOrADeviceUnderTheNameIsNotReplaced) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    // A device of the test's own (the null device's numbers), never the
+    // system's: a failure would replace it.
+    const QString device = dir.filePath(QStringLiteral("device.pdf"));
+    const bool devices = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    ASSERT_TRUE(QFile::link(fifo, dir.filePath(QStringLiteral("to-pipe.pdf"))));
+    if (devices) ASSERT_TRUE(QFile::link(device, dir.filePath(QStringLiteral("to-device.pdf"))));
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    for (const Case c : {Case{"pipe.pdf", "it is a named pipe (FIFO), not a file"},
+                         Case{"to-pipe.pdf", "it is a named pipe (FIFO), not a file"},
+                         Case{"device.pdf", "it is a device, not a file"},
+                         Case{"to-device.pdf", "it is a device, not a file"}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        if (!QFileInfo(path).isSymLink() && !QFileInfo::exists(path)) continue;   // no device without root
+        const QStringList before = filesIn(dir.path());
+        const QString expected = QStringLiteral("The file %1 cannot be written: %2").arg(path, QLatin1String(c.why));
+        QString error;
+        EXPECT_FALSE(tsl::platform::writeWholeFile(path, "a print", &error));
+        EXPECT_EQ(error, expected);
+        // A printer writes the file by its name: none is made for it.
+        FileWriter byName(path);
+        EXPECT_TRUE(byName.open().isEmpty());
+        EXPECT_EQ(byName.device(), nullptr);
+        EXPECT_FALSE(byName.commit());
+        EXPECT_EQ(byName.error(), expected);
+        EXPECT_EQ(filesIn(dir.path()), before);
+    }
+    EXPECT_TRUE(S_ISFIFO(statOf(fifo).st_mode));
+    if (devices) EXPECT_TRUE(S_ISCHR(statOf(device).st_mode));
+}
+
+// A relative link reached through a linked folder leads where the system
+// leads it: al -> d/sub, d/sub/link.txt -> ../real/f.txt is d/real/f.txt
+// (what `cat al/link.txt` shows), not real/f.txt beside al. That file is
+// written, the one beside al stays, and the links stay links.
+TEST(FileWriter, ALinkReachedThroughALinkedFolderIsFollowedAsTheSystemFollowsIt) {
+    QTemporaryDir dir;
+    const QDir base(dir.path());
+    ASSERT_TRUE(base.mkpath(QStringLiteral("d/sub")));
+    ASSERT_TRUE(base.mkpath(QStringLiteral("d/real")));
+    ASSERT_TRUE(base.mkpath(QStringLiteral("real")));
+    put(base.filePath(QStringLiteral("d/real/f.txt")), "the file the link shows");
+    put(base.filePath(QStringLiteral("real/f.txt")), "another file beside al");
+    ASSERT_EQ(::symlink("d/sub", QFile::encodeName(base.filePath(QStringLiteral("al"))).constData()), 0);
+    ASSERT_EQ(::symlink("../real/f.txt", QFile::encodeName(base.filePath(QStringLiteral("d/sub/link.txt"))).constData()),
+              0);
+    const QString named = base.filePath(QStringLiteral("al/link.txt"));
+    ASSERT_EQ(contentsOf(named), QByteArray("the file the link shows"));
+
+    EXPECT_EQ(tsl::platform::throughLinks(named), QFileInfo(named).canonicalFilePath());
+    QString error;
+    ASSERT_TRUE(tsl::platform::writeWholeFile(named, "written", &error)) << error.toStdString();
+    EXPECT_EQ(contentsOf(base.filePath(QStringLiteral("d/real/f.txt"))), QByteArray("written"));
+    EXPECT_EQ(contentsOf(base.filePath(QStringLiteral("real/f.txt"))), QByteArray("another file beside al"));
+    EXPECT_TRUE(QFileInfo(base.filePath(QStringLiteral("d/sub/link.txt"))).isSymLink());
+    EXPECT_EQ(contentsOf(named), QByteArray("written"));
+
+    // A link whose file is not there yet is followed to that name.
+    ASSERT_EQ(::symlink("../real/new.txt", QFile::encodeName(base.filePath(QStringLiteral("d/sub/new.txt"))).constData()),
+              0);
+    ASSERT_TRUE(tsl::platform::writeWholeFile(base.filePath(QStringLiteral("al/new.txt")), "new"));
+    EXPECT_EQ(contentsOf(base.filePath(QStringLiteral("d/real/new.txt"))), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo::exists(base.filePath(QStringLiteral("real/new.txt"))));
 }

@@ -180,19 +180,32 @@ TEST_F(SharedSqliteAccounts, ASideFileOfAnotherAccountsGroupIsNamedWhenTheDataba
 
     auto second = startAs(kSecond, file, QStringLiteral("save"));
     const QString cause = readLine(*second);
+    const QString folder = QFileInfo(file).absolutePath();
     EXPECT_EQ(cause.toStdString(),
               QStringLiteral("cause: This account (%1) may not write the database's files %2-shm (owner %3, group %3, "
                              "mode rw-rw----) and %2-wal (owner %3, group %3, mode rw-rw----), which the programs of "
                              "the accounts that made them keep beside the database: the folder needs the "
-                             "set-group-ID bit of the laboratory's group.")
+                             "set-group-ID bit of the laboratory's group. Root mends it all with one command: chgrp "
+                             "%4 %2-shm %2-wal && chmod 660 %2-shm %2-wal && chmod g+s %5")
                   .arg(kSecond)
                   .arg(file)
                   .arg(kFirst)
+                  .arg(kLabGroup)
+                  .arg(folder)
                   .toStdString());
     EXPECT_TRUE(readLine(*second).startsWith(QStringLiteral("refused:")));
     second->waitForFinished(20000);
+    // The command, run while the first program still has the files open,
+    // lets the second account save; files made later take the group.
+    const QString command = cause.mid(cause.indexOf(QStringLiteral("with one command: ")) + 18);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command}), 0) << command.toStdString();
+    auto again = startAs(kSecond, file, QStringLiteral("save"));
+    EXPECT_EQ(readLine(*again), QStringLiteral("cause:"));
+    EXPECT_EQ(readLine(*again), QStringLiteral("saved"));
+    again->waitForFinished(20000);
     first->closeWriteChannel();
     EXPECT_TRUE(first->waitForFinished(20000));
+    EXPECT_EQ(rightsOf(folder).mode, mode_t(02770));
 }
 
 // The files beside the database keep the rights they were made with. While
@@ -231,9 +244,9 @@ TEST_F(SharedSqliteAccounts, ASideFileLeftWithAnOldModeIsNamedWithWhatMendsIt) {
         QStringLiteral("This account (%1) may not write the database's files %2-shm (owner %3, group %4, mode "
                        "rw-r-----) and %2-wal (owner %3, group %4, mode rw-r-----), which the programs of the "
                        "accounts that made them keep beside the database and which may hold records not yet in the "
-                       "database file: they kept the rights they were made with, unlike the database file (mode "
-                       "rw-rw----). Their owner or root gives them the database file's, with one command: chmod 660 "
-                       "%2-shm %2-wal (never remove them).")
+                       "database file (never remove them): they kept the rights they were made with, unlike the "
+                       "database file (mode rw-rw----). Their owner or root mends them with one command: chmod 660 "
+                       "%2-shm %2-wal")
             .arg(kSecond)
             .arg(file)
             .arg(kFirst)
@@ -241,8 +254,7 @@ TEST_F(SharedSqliteAccounts, ASideFileLeftWithAnOldModeIsNamedWithWhatMendsIt) {
     EXPECT_TRUE(answer.contains(expected)) << answer.toStdString();
     EXPECT_FALSE(answer.contains(QStringLiteral("set-group-ID"))) << answer.toStdString();
     const QStringList told{answer};
-    const QString command = answer.mid(answer.indexOf(QStringLiteral("with one command: ")) + 18)
-                                .section(QStringLiteral(" (never"), 0, 0);
+    const QString command = answer.mid(answer.indexOf(QStringLiteral("with one command: ")) + 18).section(QLatin1Char('\n'), 0, 0);
     ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command}), 0) << command.toStdString();
     // Mended: the record saved before is there, and the account saves.
     const QStringList second = {QStringLiteral("--reuid=%1").arg(kSecond), QStringLiteral("--regid=%1").arg(kSecond),
@@ -252,6 +264,76 @@ TEST_F(SharedSqliteAccounts, ASideFileLeftWithAnOldModeIsNamedWithWhatMendsIt) {
     EXPECT_EQ(readLine(*saving), QStringLiteral("cause:")) << told.join('\n').toStdString();
     EXPECT_EQ(readLine(*saving), QStringLiteral("saved"));
     saving->waitForFinished(20000);
+}
+
+// Files beside the database left with an old mode and a folder the group
+// may not write: one message names both (the folder, which stops the
+// account once the files are gone), with one command that mends it all.
+// Run, it does: the account saves; then every program ends, the files
+// beside the database go, and the account still saves, making them again.
+TEST_F(SharedSqliteAccounts, EverythingThatStopsTheAccountIsNamedAtOnceWithOneCommand) {
+    const QString file = makeLab(QStringLiteral("both"), 02770);
+    const QString folder = QFileInfo(file).absolutePath();
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), kFirst, kLabGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    auto first = startAs(kFirst, file, QStringLiteral("save-hold"));
+    EXPECT_EQ(readLine(*first), QStringLiteral("cause:"));
+    ASSERT_EQ(readLine(*first), QStringLiteral("saved"));
+    first->kill();   // what it saved stays in the -wal, of the old mode
+    first->waitForFinished(20000);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02750), 0);
+
+    const QStringList second = {QStringLiteral("--reuid=%1").arg(kSecond), QStringLiteral("--regid=%1").arg(kSecond),
+                                QStringLiteral("--groups=%1").arg(kLabGroup)};
+    const QString answer = runChild(second, file, QStringLiteral("save"));
+    const QString expected =
+        QStringLiteral("cause: This account (%1) may not write the database's files %2-shm (owner %3, group %4, mode "
+                       "rw-r-----) and %2-wal (owner %3, group %4, mode rw-r-----), which the programs of the "
+                       "accounts that made them keep beside the database and which may hold records not yet in the "
+                       "database file (never remove them): they kept the rights they were made with, unlike the "
+                       "database file (mode rw-rw----). This account (%1) may not write the database's folder %5 "
+                       "(owner root, group %4, mode rwxr-s---), where the files beside the database are made again "
+                       "once they are gone. Root mends it all with one command: chmod 660 %2-shm %2-wal && chmod "
+                       "g+rwx %5\nrefused: ")
+            .arg(kSecond)
+            .arg(file)
+            .arg(kFirst)
+            .arg(kLabGroup)
+            .arg(folder);
+    EXPECT_TRUE(answer.startsWith(expected)) << answer.toStdString();
+    const QString command = answer.mid(answer.indexOf(QStringLiteral("with one command: ")) + 18).section(QLatin1Char('\n'), 0, 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command}), 0) << command.toStdString();
+
+    EXPECT_EQ(runChild(second, file, QStringLiteral("save")), QStringLiteral("cause: \nsaved"));
+    // That program was the last one: the files beside the database are gone
+    // (as after a backup that removes them), and are made again.
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-shm")));
+    EXPECT_EQ(runChild(second, file, QStringLiteral("save")), QStringLiteral("cause: \nsaved"));
+    EXPECT_EQ(runChild(second, file, QStringLiteral("read")), QStringLiteral("cause: \nread: Saved by ") + file);
+}
+
+// The database file alone, of a mode that lets its group only read: the
+// message gives the command too, and it mends it.
+TEST_F(SharedSqliteAccounts, ADatabaseFileTheGroupMayOnlyReadIsNamedWithItsCommand) {
+    const QString file = makeLab(QStringLiteral("file"), 02770);
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), kFirst, kLabGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    const QStringList second = {QStringLiteral("--reuid=%1").arg(kSecond), QStringLiteral("--regid=%1").arg(kSecond),
+                                QStringLiteral("--groups=%1").arg(kLabGroup)};
+    const QString answer = runChild(second, file, QStringLiteral("save"));
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("cause: This account (%1) may not write the database file %2 (owner "
+                                                 "%3, group %4, mode rw-r-----). Its owner or root mends it with one "
+                                                 "command: chmod g+rw %2\n")
+                                      .arg(kSecond)
+                                      .arg(file)
+                                      .arg(kFirst)
+                                      .arg(kLabGroup)))
+        << answer.toStdString();
+    const QString command = answer.mid(answer.indexOf(QStringLiteral("with one command: ")) + 18).section(QLatin1Char('\n'), 0, 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command}), 0) << command.toStdString();
+    EXPECT_EQ(runChild(second, file, QStringLiteral("save")), QStringLiteral("cause: \nsaved"));
 }
 
 // An account that may not enter the laboratory's folder (not in its group)
@@ -306,11 +388,49 @@ TEST(ReadOnlyCauses, TheTextNamesTheFileItsOwnerGroupAndMode) {
     c.mode = QStringLiteral("rw-r-----");
     c.account = QStringLiteral("tmiller");
     EXPECT_EQ(readOnlyCauseText(c), QStringLiteral("This account (tmiller) may not write the database file "
-                                                   "/srv/lab/tessaly.db (owner jsmith, group lab, mode rw-r-----)."));
+                                                   "/srv/lab/tessaly.db (owner jsmith, group lab, mode rw-r-----). "
+                                                   "Its owner or root mends it with one command: chmod g+rw "
+                                                   "/srv/lab/tessaly.db"));
     c.kind = ReadOnlyCause::Kind::Folder;
     c.path = QStringLiteral("/srv/lab");
+    c.mode = QStringLiteral("rwxr-x---");
     EXPECT_EQ(readOnlyCauseText(c), QStringLiteral("This account (tmiller) may not write the database's folder "
-                                                   "/srv/lab (owner jsmith, group lab, mode rw-r-----)."));
+                                                   "/srv/lab (owner jsmith, group lab, mode rwxr-x---). Its owner or "
+                                                   "root mends it with one command: chmod g+rwxs /srv/lab"));
+    // The database file, the files beside it and the folder at once, of
+    // other owners and groups, and an account the system does not list in
+    // the laboratory's group: one message, one command (root's).
+    {
+        ReadOnlyCause all;
+        all.kind = ReadOnlyCause::Kind::File;
+        all.path = QStringLiteral("/srv/lab/t.db");
+        all.owner = QStringLiteral("root");
+        all.group = QStringLiteral("root");
+        all.mode = QStringLiteral("rw-r--r--");
+        all.account = QStringLiteral("tmiller");
+        all.database = QStringLiteral("/srv/lab/t.db");
+        all.databaseFile = ReadOnlyCause::Item{all.path, all.owner, all.group, all.mode, 0644, false};
+        all.folder = ReadOnlyCause::Item{QStringLiteral("/srv/lab"), QStringLiteral("root"), QStringLiteral("root"),
+                                         QStringLiteral("rwxr-xr-x"), 0755, false};
+        all.folderOnceSideFilesGone = true;
+        all.databaseMode = QStringLiteral("rw-r--r--");
+        all.databaseOctal = QStringLiteral("644");
+        all.sideFiles = {{QStringLiteral("/srv/lab/t.db-shm"), QStringLiteral("jsmith"), QStringLiteral("jsmith"),
+                          QStringLiteral("rw-r--r--"), true}};
+        all.laboratoryGroup = QStringLiteral("lab");
+        all.accountInGroup = false;
+        EXPECT_EQ(readOnlyCauseText(all).toStdString(),
+                  "This account (tmiller) may not write the database file /srv/lab/t.db (owner root, group root, mode "
+                  "rw-r--r--). This account (tmiller) may not write the database's file /srv/lab/t.db-shm (owner "
+                  "jsmith, group jsmith, mode rw-r--r--), which the program of the account that made it keeps beside "
+                  "the database and which may hold records not yet in the database file (never remove it). This "
+                  "account (tmiller) may not write the database's folder /srv/lab (owner root, group root, mode rwxr-xr-x), where the files "
+                  "beside the database are made again once they are gone. This account (tmiller) is not in the group "
+                  "lab of the database's files: it has the group's rights once it logs in again after the command "
+                  "below. Root mends it all with one command: chgrp lab /srv/lab/t.db /srv/lab/t.db-shm /srv/lab && "
+                  "chmod g+rw /srv/lab/t.db && chmod 664 /srv/lab/t.db-shm && chmod g+rwxs /srv/lab && usermod -aG "
+                  "lab tmiller");
+    }
     // Both files beside the database, one of its maker's group because the
     // folder passes none on: one sentence, one command for both (a path with
     // a blank in quotes), and the folder's bit.
@@ -326,11 +446,12 @@ TEST(ReadOnlyCauses, TheTextNamesTheFileItsOwnerGroupAndMode) {
               "This account (tmiller) may not write the database's files /srv/my lab/t.db-shm (owner jsmith, group "
               "jsmith, mode rw-rw----) and /srv/my lab/t.db-wal (owner jsmith, group lab, mode rw-r-----), which the "
               "programs of the accounts that made them keep beside the database and which may hold records not yet "
-              "in the database file: they kept the rights they were made with, unlike the database file (mode "
-              "rw-rw----). Their owner or root gives them the database file's, with one command: chgrp lab '/srv/my "
-              "lab/t.db-shm' '/srv/my lab/t.db-wal' && chmod 660 '/srv/my lab/t.db-shm' '/srv/my lab/t.db-wal' "
-              "(never remove them). The folder needs the set-group-ID bit of the laboratory's group too, so that the "
-              "files made beside the database take that group.");
+              "in the database file (never remove them): they kept the rights they were made with, unlike the "
+              "database file (mode "
+              "rw-rw----). The folder needs the set-group-ID bit of the laboratory's group too, so that the files "
+              "made beside the database take that group. Root mends it all with one command: chgrp lab '/srv/my "
+              "lab/t.db-shm' '/srv/my lab/t.db-wal' && chmod 660 '/srv/my lab/t.db-shm' '/srv/my lab/t.db-wal' && "
+              "chmod g+s '/srv/my lab'");
     c.kind = ReadOnlyCause::Kind::None;
     EXPECT_TRUE(readOnlyCauseText(c).isEmpty());
     // A file this account may write has no cause.

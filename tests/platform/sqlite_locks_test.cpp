@@ -23,6 +23,7 @@
 
 using namespace tsl::platform;
 using tsl::test::databaseLocks;
+using tsl::test::heldLockKinds;
 using tsl::test::heldLocks;
 using tsl::test::openDescriptors;
 
@@ -219,4 +220,63 @@ TEST_F(SqliteLocks, AWriterAfterAReaderOfAFileItMayNotWriteTakesItsLocksOver) {
     EXPECT_TRUE(heldLocks(file_).isEmpty());
     EXPECT_EQ(openDescriptors(file_), 0);
     EXPECT_EQ(rows(), "first\nsecond");
+}
+
+// A file system that refuses open-file-description locks for one database
+// file: that file alone is locked with locks of the process, whichever
+// database this program opened first, and its connection says so with the
+// system's refusal and what it risks; the other database keeps its OFD
+// locks and says nothing. Both read and write, and each still keeps
+// another program out while it writes.
+TEST_F(SqliteLocks, AFileSystemThatRefusesOfdLocksIsDecidedForThatFileAlone) {
+    const QString refusing = QDir(dir_.path()).filePath(QStringLiteral("refusing.db"));
+    for (const bool refusingFirst : {true, false}) {
+        SCOPED_TRACE(refusingFirst ? "the refusing file opened first" : "the other file opened first");
+        QFile::remove(refusing);
+        QFile::remove(file_);
+        Database::refuseOpenFileDescriptionLocks(
+            [&](const QString& name) { return name.startsWith(refusing); });
+        std::shared_ptr<Database> refused, other;
+        if (refusingFirst) refused = Database::openSqliteFile(refusing, true);
+        other = Database::openSqliteFile(file_, true);
+        if (!refusingFirst) refused = Database::openSqliteFile(refusing, true);
+        // (A new database's -shm is made with its first table.)
+        for (const auto& db : {refused, other}) {
+            db->exec(QStringLiteral("CREATE TABLE zv.t (who TEXT)"));
+            db->exec(QStringLiteral("INSERT INTO zv.t VALUES ('mine')"));
+        }
+        Database::refuseOpenFileDescriptionLocks({});
+        EXPECT_EQ(heldLockKinds(refusing), QStringList{QStringLiteral("POSIX")});
+        EXPECT_EQ(heldLockKinds(refusing + QStringLiteral("-shm")), QStringList{QStringLiteral("POSIX")});
+        EXPECT_EQ(heldLockKinds(file_), QStringList{QStringLiteral("OFDLCK")});
+        EXPECT_EQ(heldLockKinds(shm()), QStringList{QStringLiteral("OFDLCK")});
+
+        EXPECT_EQ(refused->sqliteLockNotice(),
+                  QStringLiteral("The file system of the database file %1 refuses open-file-description locks "
+                                 "(Invalid argument), so this program locks that file with locks of the process "
+                                 "instead. The system drops those whenever the program opens and closes the file in "
+                                 "any other way (a file chooser showing its folder, for one): another program that "
+                                 "then closes the database takes its write-ahead log away, and what this program "
+                                 "saves after that is lost. While the database is on this file system, use it from "
+                                 "one program at a time.")
+                      .arg(refusing));
+        EXPECT_TRUE(other->sqliteLockNotice().isEmpty());
+
+        // Each still keeps another program out while it writes.
+        for (const auto& [db, name] : {std::pair{refused, refusing}, std::pair{other, file_}}) {
+            auto tx = db->tryBegin(1000);
+            ASSERT_TRUE(tx);
+            EXPECT_EQ(otherProgram({QStringLiteral("-wait"), QStringLiteral("200"), name,
+                                    QStringLiteral("INSERT INTO t VALUES ('other')")}),
+                      "failed: database is locked")
+                << name.toStdString();
+            tx->commit();
+        }
+        refused.reset();
+        other.reset();
+        EXPECT_EQ(otherProgram({refusing, QStringLiteral("SELECT who FROM t")}), "mine");
+        EXPECT_EQ(rows(), "mine");
+        EXPECT_TRUE(heldLocks(refusing).isEmpty());
+        EXPECT_EQ(openDescriptors(refusing), 0);
+    }
 }

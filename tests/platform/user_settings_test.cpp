@@ -2,11 +2,14 @@
 // (an earlier version of the program) is read as it stands, what is written
 // reads the same in QSettings, every line not changed stays as it was, and a
 // write the disk cannot take leaves the file whole and is said once.
+#include "platform/outside_file.h"
 #include "platform/user_settings.h"
 
 #include "full_file_system.h"
+#include "not_a_file.h"
 #include "settings_folder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRect>
 #include <QSettings>
@@ -195,4 +198,31 @@ TEST(UserSettings, AFileThatCannotBeReadIsNotWrittenOver) {
                   .toStdString());
     ::chmod(QFile::encodeName(path).constData(), 0600);
     EXPECT_EQ(contentsOf(path), before);
+}
+
+// The program finds the user's settings where QSettings keeps those of the
+// program's organisation and application, without making a QSettings (which
+// reads its files as it is made): what QSettings wrote there is read, and a
+// named pipe there is passed over at once, not waited for.
+TEST(UserSettings, TheProgramsFileIsTheOneQSettingsKeepsAndANamedPipeThereIsNotWaitedFor) {
+    QTemporaryDir folder;
+    const tsl::test::SettingsFolder settings(folder.path());
+    {
+        QSettings qs;
+        qs.setValue(QStringLiteral("Settings/TestStepFormat"), QStringLiteral("#1.00"));
+        qs.sync();
+        ASSERT_EQ(qs.status(), QSettings::NoError);
+        EXPECT_EQ(UserSettings::programFile(), qs.fileName());
+    }
+    EXPECT_EQ(UserSettings().value(QStringLiteral("Settings/TestStepFormat")), QStringLiteral("#1.00"));
+    const QString path = UserSettings::programFile();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    tsl::test::PipeDeadline deadline(path, 5);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(UserSettings::programFile(), path);
+    EXPECT_FALSE(UserSettings().value(QStringLiteral("Settings/TestStepFormat")));
+    EXPECT_LT(took.elapsed(), 1000);
+    tsl::platform::filesNotReadText();
 }

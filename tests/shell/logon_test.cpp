@@ -1195,7 +1195,9 @@ TEST_P(LogonTest, AReadOnlyAccountBeforeTheOwnTablesIsToldOnceAndAskedNothing) {
         EXPECT_TRUE(p.messages[0].text.startsWith(start)) << p.messages[0].text.toStdString();
         EXPECT_TRUE(p.messages[0].text.contains(QString(") may not write the database file %1 (owner ").arg(file)))
             << p.messages[0].text.toStdString();
-        EXPECT_TRUE(p.messages[0].text.endsWith(", mode r--------).")) << p.messages[0].text.toStdString();
+        EXPECT_TRUE(p.messages[0].text.endsWith(
+            QString(", mode r--------). Its owner or root mends it with one command: chmod u+rw %1").arg(file)))
+            << p.messages[0].text.toStdString();
         EXPECT_TRUE(p.dialogTitles.isEmpty());
         EXPECT_TRUE(p.errorWindows.isEmpty());
         EXPECT_FALSE(core::session().MainConnection);

@@ -35,6 +35,7 @@
 #include "richtext/ui/word_processor.h"
 #include "dialog_check.h"
 #include "full_file_system.h"
+#include "not_a_file.h"
 #include "settings_folder.h"
 
 #include <QAction>
@@ -698,6 +699,47 @@ TEST_P(MainWindowTest, AnUnreadableSettingIsSaidAtTheStartWithTheValueUsed) {
     }
 }
 
+// The user's quorvin.ini or settings file that is no file (a named pipe, a
+// link to /dev/zero, a sparse file of 1 GB, a folder) is neither waited for
+// nor read whole: the start says which file and why, and goes on logged on,
+// with what the file would have given left at its default.
+TEST_P(MainWindowTest, ASettingsFileThatIsNoFileIsNamedAtTheStartWhichGoesOn) {
+    QTemporaryDir settings;
+    test::SettingsFolder folder(settings.path());
+    const QString userSettings = platform::UserSettings::programFile();
+    QDir().mkpath(QFileInfo(userSettings).absolutePath());
+    const QString ini = tempPath() + "/quorvin.ini";
+    for (const QString& file : {ini, userSettings}) {
+        for (const test::NotAFile& n : test::kNotAFiles) {
+            SCOPED_TRACE(file.toStdString() + " that is " + n.name);
+            QFile::remove(file);
+            ASSERT_TRUE(test::makeNotAFile(n, file));
+            core::session() = core::Session{};
+            ScriptedPrompter p;
+            std::unique_ptr<Main> m;
+            {
+                test::PipeDeadline deadline(file, 5);
+                m = start("tech");
+                EXPECT_FALSE(deadline.released()) << "the start waited on the pipe";
+            }
+            QStringList said;
+            for (const auto& r : p.messages) said << r.text;
+            EXPECT_TRUE(said.contains(test::notReadSentence(n, file))) << said.join("|").toStdString();
+            EXPECT_TRUE(m->action("mnuLog_out")->isEnabled());   // the start went on
+            EXPECT_EQ(core::globals().CurrentLanguage, "english");
+            EXPECT_EQ(core::globals().StepNumberFormat, "1" + core::globals().DecimalSymbol + "00");
+            m->mnuExit_Click();
+            if (n.kind == test::NotAFile::Folder) QDir(file).removeRecursively();
+            QFile::remove(file);
+        }
+        if (file == ini) {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[startup]\r\n");
+        }
+    }
+}
+
 // A database file this account may only read is said at the log-on, naming
 // the file with its owner, group and mode; the program then goes on, logged
 // on, reading it.
@@ -712,12 +754,28 @@ TEST_P(MainWindowTest, ADatabaseThisAccountMayOnlyReadIsSaidAtTheLogOn) {
     auto m = start("tech");
     QStringList said;
     for (const auto& r : p.messages) said << r.text;
+    // The -wal the test's own connection left took the file's mode: named
+    // with it, in one message, and mended by the same command.
+    const QString file = QFileInfo(sqlitePath()).absoluteFilePath();
+    ASSERT_TRUE(QFileInfo::exists(file + "-wal"));
     EXPECT_EQ(said, QStringList{QString("The database can only be read: saving is refused until this account may "
                                         "write it. This account (%1) may not write the database file %2 (owner %1, "
-                                        "group %3, mode r--------).")
-                                    .arg(account, QFileInfo(sqlitePath()).absoluteFilePath(), groupName)});
+                                        "group %3, mode r--------). This account (%1) may not write the database's "
+                                        "file %2-wal (owner %1, group %3, mode r--------), which the program of the "
+                                        "account that made it keeps beside the database and which may hold records "
+                                        "not yet in the database file (never remove it). Their owner or root mends "
+                                        "them with one command: chmod u+rw %2 && chmod 600 %2-wal")
+                                    .arg(account, file, groupName)});
     EXPECT_TRUE(m->action("mnuLog_out")->isEnabled());
     m->mnuExit_Click();
+    // The command, run, mends it: the next start says nothing.
+    const QString command = said.value(0).section(QStringLiteral("with one command: "), 1);
+    ASSERT_EQ(QProcess::execute("sh", {"-c", command}), 0) << command.toStdString();
+    core::session() = core::Session{};
+    ScriptedPrompter again;
+    auto next = start("tech");
+    EXPECT_TRUE(again.messages.empty()) << again.messages.front().text.toStdString();
+    next->mnuExit_Click();
     ASSERT_TRUE(setDatabaseReadOnly(false));
 }
 
@@ -806,9 +864,9 @@ TEST_P(MainWindowTest, ASideFileOfAnOldModeIsNamedAtTheLogOnWithWhatMendsIt) {
                                         "write it. This account (%1) may not write the database's file %2 (owner "
                                         "47001, group %3, mode rw-r-----), which the program of the account that "
                                         "made it keeps beside the database and which may hold records not yet in the "
-                                        "database file: it kept the rights it was made with, unlike the database "
-                                        "file (mode rw-rw----). Its owner or root gives it the database file's: "
-                                        "chmod 660 %2 (never remove it).")
+                                        "database file (never remove it): it kept the rights it was made with, unlike "
+                                        "the database file (mode rw-rw----). Its owner or root mends it with one "
+                                        "command: chmod 660 %2")
                                     .arg(account, shm, group)});
     if (!p.messages.empty()) grabMessage(p.messages[0], "side-file-of-an-old-mode");
     m->mnuExit_Click();
@@ -851,9 +909,9 @@ TEST_P(MainWindowTest, BothSideFilesOfAnOldModeAreNamedInOneMessageWithOneComman
                               "This account (%1) may not write the database's files %2 (owner 47001, group %3, mode "
                               "rw-r-----) and %4 (owner 47001, group %3, mode rw-r-----), which the programs of the "
                               "accounts that made them keep beside the database and which may hold records not yet "
-                              "in the database file: they kept the rights they were made with, unlike the database "
-                              "file (mode rw-rw----). Their owner or root gives them the database file's, with one "
-                              "command: %5 (never remove them).")
+                              "in the database file (never remove them): they kept the rights they were made with, "
+                              "unlike the database file (mode rw-rw----). Their owner or root mends them with one "
+                              "command: %5")
                           .arg(account, shm, group, wal, command)
                           .toStdString());
         else

@@ -15,6 +15,7 @@
 #include "platform/database.h"
 #include "platform/file_rights.h"
 #include "platform/ini_file.h"
+#include "platform/outside_file.h"
 #include "platform/prompter.h"
 #include "platform/ui/prompters.h"
 #include "schema/own_tables.h"
@@ -413,6 +414,26 @@ void tellIfOnlyRead() {
     platform::prompter().message({text, Translate(QStringLiteral("Notice")), MsgIcon::Exclamation, MsgButtons::OK});
 }
 
+// A data-source file that is no file or far too large was passed over when
+// the data source was looked up (another file defined it): said once, with
+// the file and why.
+// A database whose file system refuses the locks that only this program's
+// connection holds is locked with locks of the process: said at the log-on,
+// with what that risks for a database other programs use.
+void tellProcessLocks() {
+    const auto& db = session().MainConnection;
+    if (!db) return;
+    const QString notice = db->sqliteLockNotice(&Translate);
+    if (notice.isEmpty()) return;
+    platform::prompter().message({notice, Translate(QStringLiteral("Notice")), MsgIcon::Exclamation, MsgButtons::OK});
+}
+
+void tellFilesNotRead() {
+    const QString notRead = platform::filesNotReadText();
+    if (notRead.isEmpty()) return;
+    platform::prompter().message({notRead, Translate(QStringLiteral("Notice")), MsgIcon::Exclamation, MsgButtons::OK});
+}
+
 bool OpenDatabase(bool fromMenu) {
     auto& s = session();
     s.LogonCancelled = QStringLiteral("False");
@@ -505,7 +526,11 @@ bool OpenDatabase(bool fromMenu) {
         }
         bool ok = false;
         switch (connectAndRead(fromMenu, &ok)) {
-        case Attempt::Connected: tellIfOnlyRead(); return true;
+        case Attempt::Connected:
+            tellIfOnlyRead();
+            tellProcessLocks();
+            tellFilesNotRead();
+            return true;
         case Attempt::TryAgain: continue;
         case Attempt::Declined: return false;
         }

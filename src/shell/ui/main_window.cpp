@@ -17,6 +17,7 @@
 #include "library/ui/frm_ApproveDS.h"
 #include "library/ui/frm_Assign_Datasheets.h"
 #include "platform/ini_file.h"
+#include "platform/outside_file.h"
 #include "platform/prompter.h"
 #include "platform/user_settings.h"
 #include "reports/ui/frm_PrintDatasheet.h"
@@ -897,6 +898,13 @@ bool Main::Form_Load() {
         if (!stored) g.StepNumberFormat = QStringLiteral("1") + g.DecimalSymbol + QStringLiteral("00");
         else if (stored->trimmed().isEmpty()) g.StepNumberFormat = QStringLiteral("#1") + g.DecimalSymbol + QStringLiteral("00");
         else g.StepNumberFormat = *stored;
+        // A settings file (quorvin.ini, the user's settings) that is no file
+        // or far too large was not read, nor waited for: said, with the file
+        // and why, rather than a start that goes on as if it held nothing.
+        if (const QString notRead = platform::filesNotReadText(); !notRead.isEmpty())
+            platform::prompter().message({notRead, Translate(QStringLiteral("Notice")), MsgIcon::Exclamation,
+                                          MsgButtons::OK},
+                                         this);
 
         if (!isVisible()) {
             // Opened maximised; without a window manager that is the whole screen.
