@@ -92,11 +92,9 @@ bool typeUsesColumn(int code, int col, bool transducer) {
     }
 }
 
-std::optional<double> storedNumber(const StoredText& text) {
+std::optional<platform::Decimal> storedNumber(const StoredText& text) {
     if (!text) return std::nullopt;
-    if (auto v = core::readNumber(*text, QStringLiteral("."))) return v;
-    if (!text->contains(QLatin1Char('.'))) return core::readNumber(*text, QStringLiteral(","));
-    return std::nullopt;
+    return platform::Decimal::read(*text);
 }
 
 // ---------------------------------------------------------------------------
@@ -155,7 +153,9 @@ void Step::setCell(int col, const QVariant& v) {
     case Col::Resolution: {
         resolution = textOf(v);
         const auto n = storedNumber(resolution);
-        decimals = n && *n >= 0 && *n <= 99 ? std::optional<int>(int(*n)) : std::nullopt;
+        decimals = n && !n->isNegative() && n->places() == 0 && *n <= platform::Decimal(99)
+                       ? std::optional<int>(int(n->toDouble()))
+                       : std::nullopt;
         break;
     }
     case Col::TUR: tur = textOf(v); break;

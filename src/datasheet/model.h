@@ -14,6 +14,8 @@
 // step holds its test type as an enum and the numbers its texts read as, so
 // that nothing downstream parses them again. The user's decimal symbol is
 // applied only where a value is shown or typed (shownText, typeCell).
+#include "platform/decimal.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -145,10 +147,10 @@ bool typeUsesColumn(int code, int col, bool transducer);
 // A text as stored; nullopt is Null.
 using StoredText = std::optional<QString>;
 
-// A stored number text read as a number: "." is the decimal point (a text
-// written with a decimal comma and no point reads too); nullopt when it holds
-// no number.
-std::optional<double> storedNumber(const StoredText& text);
+// A stored number text read as the exact number it writes: the stored form
+// alone, "." as the decimal point (platform::Decimal::read); nullopt when it
+// holds no number in that form (Null, "", "abc", "NaN", "0x10", "1,5").
+std::optional<platform::Decimal> storedNumber(const StoredText& text);
 
 // One step.
 struct Step {
@@ -167,11 +169,12 @@ struct Step {
     StoredText spare;         // never stored
 
     // The numbers the texts read as (storedNumber), kept up to date by
-    // setCell: the input, the nominal, the two limits and the decimal places.
-    std::optional<double> inputNumber;
-    std::optional<double> nominal;
-    std::optional<double> lowLimit;
-    std::optional<double> highLimit;
+    // setCell: the input, the nominal, the two limits, exactly, and the
+    // decimal places (a whole number of them, else none).
+    std::optional<platform::Decimal> inputNumber;
+    std::optional<platform::Decimal> nominal;
+    std::optional<platform::Decimal> lowLimit;
+    std::optional<platform::Decimal> highLimit;
     std::optional<int> decimals;
 
     // The cell of a grid column (Col): Null as a null QVariant, the type as

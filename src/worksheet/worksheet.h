@@ -307,8 +307,10 @@ private:
 QString shownReading(int testType, const QString& stored);
 QString storedReading(int testType, const QString& shown);
 
-// Numbers as judging reads them: in a "," locale every "." is turned into ","
-// first, then the text is read in the user's locale.
-std::optional<double> readJudgedNumber(const QString& text);
+// Numbers as judging reads them, exactly: in a "," locale every "." is
+// turned into "," first, then the text is read in the user's notation
+// (platform::Decimal::read), so that a stored number and a typed one read
+// alike.
+std::optional<platform::Decimal> readJudgedNumber(const QString& text);
 
 } // namespace tsl::ws

@@ -436,7 +436,7 @@ TEST_F(WorksheetTest, BlankReadingsAreNoReadingsInAnyCount) {
 }
 
 TEST_F(WorksheetTest, MarginalUsesTheAdjustmentThreshold) {
-    core::globals().AdjustmentThreshold = 0.85;
+    core::globals().AdjustmentThreshold = *platform::Decimal::read(QStringLiteral("0.85"));
     load({step(1, "10", "9", "11"), step(1, "10", "9", "11")});
     enter(0, "10.8");
     enter(1, "10.9");

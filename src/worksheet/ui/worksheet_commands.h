@@ -8,6 +8,7 @@
 //
 // One WorksheetCommands is attached to each WorksheetGrid; the commands
 // reach the window's buttons through the grid's buttons().
+#include "platform/decimal.h"
 #include "worksheet/entry_rules.h"
 #include "worksheet/ui/worksheet_grid.h"
 
@@ -30,15 +31,15 @@ struct ActualRequest {
     QString Resolution;
 };
 struct ActualAnswer {
-    QString Actual;       // as typed, with the user's decimal symbol
-    float Offset = 0;     // actual minus nominal
+    QString Actual;               // as typed, with the user's decimal symbol
+    platform::Decimal Offset;     // actual minus nominal, exactly
 };
 
 // The averaging dialog is given the mask of its reading box and the value it
 // starts with, and answers the count, mean and standard deviation.
 struct AverageRequest {
     QString mask;
-    double value = 0;
+    platform::Decimal value;
     // The step takes whole numbers only (its resolution is "0").
     bool wholeNumbers = false;
 };
@@ -111,7 +112,7 @@ public:
     // The number format of a step's actual value and shifted limits.
     QString stepFormat(int row) const;
     // Shows a step's actual value with the limits shifted by `offset`.
-    void Actual_Value_Set(int row, float offset);
+    void Actual_Value_Set(int row, const platform::Decimal& offset);
     void Actual_Value_Clear(int row);
     // Empties the reading cells of one step (text, mark, note, count).
     void emptyStepReadings(int row);
