@@ -405,10 +405,6 @@ void WorksheetCommands::readingsUnderWay(int col) {
     if (col != WsCol::Actual) ws().UnsavedReadings = true;
 }
 
-bool WorksheetCommands::wholeNumbers(int row) {
-    return ws().cellText(row, WsCol::Res) == QLatin1String("0");
-}
-
 Decimals WorksheetCommands::cellDecimals(int row, int split) {
     // The Actual cell takes what the Set Actual box takes.
     if (split == 0) return Decimals::upTo(actualPlaces(ws().cellText(row, WsCol::Tnominal), ws().cellText(row, WsCol::Res)));

@@ -40,8 +40,9 @@ struct ActualAnswer {
 struct AverageRequest {
     QString mask;
     platform::Decimal value;
-    // The step takes whole numbers only (its resolution is "0").
-    bool wholeNumbers = false;
+    // The decimals a reading of the step takes (none: a whole number),
+    // as its cell takes them.
+    Decimals decimals = Decimals::any();
 };
 struct AverageAnswer {
     int ReadingCount = 0;
@@ -160,8 +161,6 @@ private:
     void sayAtCell(QLineEdit* editor, int row, int col, const QString& text);
     // Step 7 of a key: the set-up can no longer be reached, readings are unsaved.
     void readingsUnderWay(int col);
-    // A step whose resolution is "0" takes whole numbers only.
-    bool wholeNumbers(int row);
     // The decimals a number typed into a cell of the row takes: a reading
     // no more than its step's resolution, the actual value those of the
     // Set Actual box (actualPlaces).
