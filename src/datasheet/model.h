@@ -272,11 +272,26 @@ void typeCell(StepArray& a, int r, int c, const QVariant& typed);
 // ---------------------------------------------------------------------------
 // The datasheet
 
+// A value of a stored step as its column held it, where the load took it
+// otherwise: a number written with a decimal comma (taken with a point, as
+// an older program or database wrote it), a test type that is none of the
+// ten (taken as none, or kept as a code no rule knows). Whoever cannot use
+// the value so taken names it as it was stored.
+struct StoredAs {
+    int row = -1;
+    int col = 0;          // the grid column (Col)
+    QVariant stored;      // as the column held it (null: Null)
+    bool operator==(const StoredAs&) const = default;
+};
+
 struct Datasheet {
     QString key;               // Datasheet_ID; empty: never saved
     DS_InfoType header;
     InstLinkType link;
     StepArray steps;
+    // The values the load took otherwise than stored (empty for a datasheet
+    // not loaded from the database).
+    std::vector<StoredAs> storedAs;
 };
 
 } // namespace tsl::ds
