@@ -34,9 +34,10 @@ QList<UnusableValue> unusableForCalibration(const Datasheet& d) {
         };
         const int code = int(s.type);
         if (code < 0 || code >= TestTypeCount) {
-            const StoredAs* as = storedAsAt(d, r, Col::TestType);
             add(UnusableValue::Kind::NoTestType, Col::TestType,
-                as ? as->stored : (code < 0 ? QVariant() : QVariant(code)));
+                s.unknownType && !s.unknownType->isEmpty() ? QVariant(*s.unknownType)
+                : code < 0                                   ? QVariant()
+                                                             : QVariant(code));
             continue;
         }
         if (!isNumericType(code)) continue;

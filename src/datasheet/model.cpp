@@ -143,7 +143,10 @@ void Step::setCell(int col, const QVariant& v) {
     switch (col) {
     case Col::TestStep: label = textOf(v); break;
     case Col::TestDesc: description = textOf(v); break;
-    case Col::TestType: type = TestType(testTypeCode(v)); break;
+    case Col::TestType:
+        type = TestType(testTypeCode(v));
+        unknownType.reset();
+        break;
     case Col::InputValue: input = textOf(v); inputNumber = storedNumber(input); break;
     case Col::InputUnits: inputUnits = textOf(v); break;
     case Col::TestValue: value = textOf(v); nominal = storedNumber(value); break;

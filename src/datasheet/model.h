@@ -167,6 +167,11 @@ struct Step {
     StoredText tur;           // TUR
     StoredText uncertainty;   // MeasUnc
     StoredText spare;         // never stored
+    // The test type as stored where it is none of the ten ("-1", "10",
+    // Null as the empty text), as the load read it; nullopt when the type
+    // is one of them or was set since. A save that would write the step
+    // otherwise names it instead.
+    StoredText unknownType;
 
     // The numbers the texts read as (storedNumber), kept up to date by
     // setCell: the input, the nominal, the two limits, exactly, and the
@@ -272,11 +277,10 @@ void typeCell(StepArray& a, int r, int c, const QVariant& typed);
 // ---------------------------------------------------------------------------
 // The datasheet
 
-// A value of a stored step as its column held it, where the load took it
-// otherwise: a number written with a decimal comma (taken with a point, as
-// an older program or database wrote it), a test type that is none of the
-// ten (taken as none, or kept as a code no rule knows). Whoever cannot use
-// the value so taken names it as it was stored.
+// A number of a stored step as its column held it, where the load took it
+// otherwise: written with a decimal comma, it is taken with a point (as an
+// older program or database wrote it). Whoever cannot use the number so
+// taken names it as it was stored.
 struct StoredAs {
     int row = -1;
     int col = 0;          // the grid column (Col)

@@ -158,7 +158,7 @@ StepArray stepsOf(const RowSet& rows, std::vector<StoredAs>& storedAs) {
         s.setCell(Col::TestStep, v(cStep));
         s.setCell(Col::TestDesc, v(cDesc));
         s.setCell(Col::TestType, v(cType));
-        if (int(s.type) < 0 || int(s.type) >= TestTypeCount) storedAs.push_back({i, Col::TestType, v(cType)});
+        if (int(s.type) < 0 || int(s.type) >= TestTypeCount) s.unknownType = v(cType).toString();
         s.setCell(Col::InputValue, pointed(Col::InputValue, v(cSrcNom)));
         s.setCell(Col::InputUnits, v(cSrcUnits));
         // The nominal of a numeric step is a number; other steps hold a text.

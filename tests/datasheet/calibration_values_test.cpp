@@ -93,12 +93,13 @@ TEST(CalibrationValues, EveryValueACalibrationCannotUseIsNamed) {
 }
 
 // A value the load took otherwise than stored is named as stored: a limit
-// written with a comma, a test type stored as -1 or as text.
+// written with a comma, a test type stored as -1.
 TEST(CalibrationValues, ValuesTheLoadTookOtherwiseAreNamedAsStored) {
     Datasheet d = goodSheet();
     d.steps.set(0, Col::LowLimit, QStringLiteral("1.5"));
     d.steps.set(2, Col::TestType, QVariant());
-    d.storedAs = {{0, Col::LowLimit, QStringLiteral("1,5")}, {2, Col::TestType, QStringLiteral("-1")}};
+    d.steps.step(2).unknownType = QStringLiteral("-1");
+    d.storedAs = {{0, Col::LowLimit, QStringLiteral("1,5")}};
     const QList<UnusableValue> found = unusableForCalibration(d);
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found[0], (UnusableValue{Kind::DecimalComma, 0, QStringLiteral("1"), Col::LowLimit, QStringLiteral("1,5")}));

@@ -2270,7 +2270,11 @@ TEST_F(EntryTest, ADigitPastWhatAReadingHoldsIsRefusedNeverChanged) {
     keys("1,000000000000003");
     EXPECT_EQ(shown(), "1,00000000");
     EXPECT_TRUE(test::noteBeside(editor()));
-    EXPECT_TRUE(test::noteText().contains("10")) << test::noteText().toStdString();
+    // The note names the reading's ten characters and the places that fit.
+    EXPECT_TRUE(test::noteText().contains("at most 10 characters")) << test::noteText().toStdString();
+    EXPECT_TRUE(test::noteText().endsWith("At most 8 of this step's 15 decimal places fit: the places not typed count "
+                                          "as zeros."))
+        << test::noteText().toStdString();
     enter();
     EXPECT_EQ(ws().cellText(0, 19), "1,000000000000000");
     EXPECT_EQ(ws().mark(0, 19), "pass");
